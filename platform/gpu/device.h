@@ -1,0 +1,221 @@
+#pragma once
+// The graphics device as the engine uses it: a `gpu_system` that lists adapters,
+// display modes and the format combinations they accept and creates devices, and
+// a `device` with the frame's operations (reset, present, the lost-device test,
+// viewport, clear). Results are our own codes so the frame's recovery paths
+// (lost device, failed reset, out of video memory) run the same on every backend.
+//
+// Two backends: OpenGL 3.3 core through SDL (gl_system.h) and a null device that
+// keeps everything in memory and fails on request (null_device.h).
+//
+// Resources (textures, surfaces, vertex and index buffers, vertex layouts,
+// shaders, effects) and render states are added to `device` as further virtual
+// operations with their own headers in this folder; each resource kind is an
+// object created by the device and counted in outstanding_resources() until it
+// is released.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hm::platform {
+class window;
+}
+
+namespace hm::platform::gpu {
+
+enum class result {
+  ok,
+  device_lost,          // the device is lost and cannot be reset yet
+  device_not_reset,     // the device is lost and can be reset now
+  out_of_video_memory,
+  out_of_memory,
+  invalid_call,
+  not_available,        // no such adapter, device type or format combination
+  driver_internal_error,
+  failed,
+};
+
+inline bool succeeded(result r) { return r == result::ok; }
+const char* result_name(result r);
+
+enum class device_type { hal = 1, ref = 2, sw = 3 };
+
+// Surface formats: colour formats of the display, the back buffer and textures,
+// and depth-stencil formats.
+enum class format : std::uint32_t {
+  unknown = 0,
+  r8g8b8,
+  a8r8g8b8,
+  x8r8g8b8,
+  r5g6b5,
+  x1r5g5b5,
+  a1r5g5b5,
+  a4r4g4b4,
+  r3g3b2,
+  a8r3g3b2,
+  x4r4g4b4,
+  a2b10g10r10,
+  a2r10g10b10,
+  d16_lockable,
+  d32,
+  d15s1,
+  d24s8,
+  d24x8,
+  d24x4s4,
+  d16,
+};
+
+// 0 none, 1 non-maskable, 2 to 16 the number of samples.
+using multisample_type = int;
+inline constexpr multisample_type multisample_none = 0;
+inline constexpr multisample_type multisample_nonmaskable = 1;
+inline constexpr multisample_type multisample_max = 16;
+
+enum class present_interval : std::uint32_t { default_interval, one, two, three, four, immediate };
+// Bit of an interval in device_caps::presentation_intervals.
+inline constexpr std::uint32_t interval_bit(present_interval i) { return 1u << static_cast<std::uint32_t>(i); }
+
+// 0 software, 1 mixed, 2 hardware, 3 pure hardware.
+enum class vertex_processing { software = 0, mixed = 1, hardware = 2, pure_hardware = 3 };
+
+struct display_mode {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t refresh_rate = 0;
+  format fmt = format::unknown;
+  bool operator==(const display_mode&) const = default;
+};
+
+struct adapter_identifier {
+  std::string description;  // names the adapter to the user
+  std::string driver;
+};
+
+struct device_caps {
+  device_type type = device_type::hal;
+  std::uint32_t adapter_ordinal = 0;
+  bool hardware_transform_and_lighting = false;
+  bool pure_device = false;
+  // The device renders nothing (a stand-in for a missing reference device).
+  bool null_reference = false;
+  std::uint32_t presentation_intervals = 0;  // interval_bit()s
+  std::uint32_t max_texture_width = 0;
+  std::uint32_t max_texture_height = 0;
+  std::uint32_t vertex_shader_version = 0;  // major * 256 + minor, 0 none
+  std::uint32_t pixel_shader_version = 0;
+};
+
+struct surface_desc {
+  format fmt = format::unknown;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  multisample_type multisample = multisample_none;
+  std::uint32_t multisample_quality = 0;
+};
+
+struct present_parameters {
+  std::uint32_t back_buffer_width = 0;
+  std::uint32_t back_buffer_height = 0;
+  format back_buffer_format = format::unknown;
+  std::uint32_t back_buffer_count = 1;
+  multisample_type multisample = multisample_none;
+  std::uint32_t multisample_quality = 0;
+  window* device_window = nullptr;
+  bool windowed = true;
+  bool enable_auto_depth_stencil = false;
+  format auto_depth_stencil_format = format::unknown;
+  bool discard_depth_stencil = false;
+  std::uint32_t refresh_rate = 0;  // full screen only; 0 in a window
+  present_interval interval = present_interval::default_interval;
+};
+
+struct viewport {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  float min_z = 0.0f;
+  float max_z = 1.0f;
+  bool operator==(const viewport&) const = default;
+};
+
+// Flags of device::clear.
+inline constexpr std::uint32_t clear_target = 1;
+inline constexpr std::uint32_t clear_zbuffer = 2;
+inline constexpr std::uint32_t clear_stencil = 4;
+
+class device {
+ public:
+  virtual ~device() = default;
+
+  // ok while the device can render; device_lost while it cannot be reset yet;
+  // device_not_reset when a reset would bring it back.
+  virtual result test_cooperative_level() = 0;
+  // Rebuilds the swap chain with new parameters (size, mode, windowed or not).
+  virtual result reset(const present_parameters& params) = 0;
+  // Shows the back buffer; device_lost when the device was lost meanwhile.
+  virtual result present() = 0;
+
+  virtual const device_caps& caps() const = 0;
+  virtual surface_desc back_buffer_desc() const = 0;
+
+  virtual result begin_scene() = 0;
+  virtual result end_scene() = 0;
+  virtual result set_viewport(const viewport& vp) = 0;
+  virtual viewport get_viewport() const = 0;
+  // Clears the viewport's area; colour as 0xAARRGGBB.
+  virtual result clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint32_t stencil) = 0;
+
+  // The cursor drawn over the scene in full screen.
+  virtual void show_cursor(bool shown) = 0;
+  virtual void set_cursor_position(int x, int y) = 0;
+
+  // Reads back-buffer pixels as 0xAARRGGBB, rows from the top (screenshots, tests).
+  virtual result read_back_buffer(std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                                  std::uint32_t height, std::vector<std::uint32_t>& argb) = 0;
+
+  // Resources created by the device and not yet released. Destroying the device
+  // with resources left is a clean-up fault the engine reports.
+  virtual std::uint32_t outstanding_resources() const = 0;
+  // Bytes of video memory the device reports as available (a fixed default
+  // where the driver does not tell).
+  virtual std::uint64_t available_video_memory() const = 0;
+};
+
+// Adapters, their modes and format checks, and device creation.
+class gpu_system {
+ public:
+  virtual ~gpu_system() = default;
+
+  virtual std::uint32_t adapter_count() const = 0;
+  virtual result get_adapter_identifier(std::uint32_t adapter, adapter_identifier& out) const = 0;
+  virtual std::uint32_t adapter_mode_count(std::uint32_t adapter, format fmt) const = 0;
+  virtual result enum_adapter_modes(std::uint32_t adapter, format fmt, std::uint32_t index,
+                                    display_mode& out) const = 0;
+  // The adapter's current (desktop) mode.
+  virtual result adapter_display_mode(std::uint32_t adapter, display_mode& out) const = 0;
+  virtual result get_device_caps(std::uint32_t adapter, device_type type, device_caps& out) const = 0;
+
+  virtual result check_device_type(std::uint32_t adapter, device_type type, format adapter_format,
+                                    format back_buffer_format, bool windowed) const = 0;
+  // Whether the format can be a depth-stencil surface with this adapter format.
+  virtual result check_depth_stencil_format(std::uint32_t adapter, device_type type,
+                                            format adapter_format, format depth_format) const = 0;
+  virtual result check_depth_stencil_match(std::uint32_t adapter, device_type type,
+                                           format adapter_format, format render_target_format,
+                                           format depth_format) const = 0;
+  // quality_levels (may be null) receives the number of quality levels.
+  virtual result check_multisample_type(std::uint32_t adapter, device_type type, format surface_format,
+                                        bool windowed, multisample_type type_of_multisample,
+                                        std::uint32_t* quality_levels) const = 0;
+
+  virtual result create_device(std::uint32_t adapter, device_type type, window* focus_window,
+                               vertex_processing processing, const present_parameters& params,
+                               std::unique_ptr<device>& out) = 0;
+};
+
+// Which backend a run uses.
+enum class backend { null, opengl };
+
+}  // namespace hm::platform::gpu
