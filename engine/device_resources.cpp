@@ -1,0 +1,123 @@
+#include "engine/device_resources.h"
+
+#include "engine/log.h"
+#include "engine/render_target.h"
+#include "engine/resource_manager.h"
+#include "engine/ruv_config.h"
+#include "engine/shader_record.h"
+#include "engine/texture_record.h"
+#include "platform/gpu/device.h"
+
+namespace hm {
+
+namespace gpu = platform::gpu;
+
+device_resources g_device_resources;
+
+namespace {
+constexpr std::uint32_t shader_version_1_1 = 0x101;
+}
+
+void gpu_resource_device::set_device(gpu::device* device) {
+  device_ = device;
+  caps = {};
+  caps.use_pixel_shaders_setting = g_ruv_config.use_pixel_shaders != 0;
+  caps.use_vertex_shaders_setting = g_ruv_config.use_vertex_shaders != 0;
+  if (device) {
+    caps.pixel_shader_version = device->caps().pixel_shader_version;
+    caps.vertex_shader_version = device->caps().vertex_shader_version;
+  }
+  caps.pixel_shaders_in_use = caps.use_pixel_shaders_setting && caps.pixel_shader_version >= shader_version_1_1;
+}
+
+bool gpu_resource_device::is_supported(const shader& s) const { return shader_supported_by(s, caps); }
+
+int gpu_resource_device::load_texture(texture& t, bool try_module_folder, const ruv_string& module_folder) {
+  texture_load_context ctx;
+  ctx.device = device_;
+  ctx.pixel_shaders_in_use = caps.pixel_shaders_in_use;
+  ctx.texture_detail = g_ruv_config.texture_detail;
+  ctx.read_file = read_file;
+  return hm::load_texture(t, try_module_folder, module_folder, ctx);
+}
+
+void gpu_resource_device::release_texture(texture& t) { release_texture_device_objects(t); }
+
+void gpu_resource_device::create_render_target_surfaces(texture& t) {
+  if (device_) hm::create_render_target_surfaces(t, *device_);
+}
+
+void gpu_resource_device::create_shader_device_objects(shader& s) {
+  if (s.device_objects_created) return;
+  if ((s.flags & shader::flag_assembled_pixel_shader) && caps.use_pixel_shaders_setting && is_supported(s) &&
+      device_) {
+    const std::optional<std::string> source = read_file(s.technique.c_str());
+    std::unique_ptr<gpu::pixel_program> program;
+    std::string errors;
+    const gpu::result r = source ? device_->create_pixel_program(*source, program, errors) : gpu::result::failed;
+    if (!source || r == gpu::result::failed) {
+      if (!errors.empty()) log_line(errors + "\n");
+      ruv_error("Failed to assemble shader %s from file", s.name.c_str());
+    }
+    if (r != gpu::result::ok) ruv_error("Failed to create pixel shader %s", s.name.c_str());
+    delete static_cast<gpu::pixel_program*>(s.pixel_shader);
+    s.pixel_shader = program.release();
+  }
+  s.device_objects_created = true;
+}
+
+void gpu_resource_device::release_pixel_shader(shader& s) {
+  delete static_cast<gpu::pixel_program*>(s.pixel_shader);
+  s.pixel_shader = nullptr;
+  // Made again with the next device.
+  s.device_objects_created = false;
+}
+
+resource_manager& device_resources::resources() { return manager ? *manager : g_resource_manager; }
+
+int init_device_resources(device_resources& r, gpu::device& device) {
+  r.hooks.set_device(&device);
+  resource_manager& m = r.resources();
+  m.set_device_hooks(&r.hooks);
+  m.init_device_objects(true, m.module_folder);
+  return 0;
+}
+
+int restore_device_resources(device_resources& r) {
+  resource_manager& m = r.resources();
+  gpu::device* device = r.hooks.device();
+  if (!device) return 0;
+  std::string errors;
+  r.effect = load_effect_file(*device, m, r.effect_path, errors);
+  if (!r.effect) {
+    log_line("Effect file " + r.effect_path + ": " + errors + "\n");
+    ruv_error("Unable to compile the effect file.");
+  }
+  m.restore_device_textures(r.effect.get());
+  ++r.device_generation;
+  r.render_to_depth_shader = m.get_shader(ruv_string("render_to_depth_shader"));
+  r.render_to_depth_skin_shader = m.get_shader(ruv_string("render_to_depth_skin_shader"));
+  r.render_character_shadow = m.get_shader(ruv_string("render_character_shadow"));
+  r.render_character_shadow_with_skin = m.get_shader(ruv_string("render_character_shadow_with_skin"));
+  return 0;
+}
+
+int invalidate_device_resources(device_resources& r) {
+  r.effect.reset();
+  r.resources().release_render_target_textures();
+  return 0;
+}
+
+int delete_device_resources(device_resources& r) {
+  resource_manager& m = r.resources();
+  m.delete_device_objects();
+  // Pixel programs belong to the device that goes now, whether or not pixel
+  // shaders were in use.
+  for (shader* s : m.shaders) {
+    if (s->pixel_shader) r.hooks.release_pixel_shader(*s);
+    s->device_objects_created = false;
+  }
+  return 0;
+}
+
+}  // namespace hm
