@@ -90,6 +90,7 @@ game_application::game_application() {
   state_hosts = std::make_unique<application_hosts>([this] { create_game_objects(); },
                                                     [this] { return campaign_.get(); }, g_window_manager);
   state_hosts->end_game = [this] { end_game(); };
+  state_hosts->mission_services().scene_editing = [this] { return scene_editor && scene_editor->editing(); };
   menu_host_ = std::make_unique<application_menu_host>(*this);
   previous_menu_host_ = set_menu_window_host(menu_host_.get());
   screen_host_ = std::make_unique<application_screen_host>(*this);
