@@ -298,13 +298,16 @@ void module_setup_steps::prepare_terrain_code(mission& m, const mission_scene_in
   if (s == nullptr || !info.outdoor()) return;
   g_terrain_generator.code.parse(s->terrain_code.c_str());
   // A random scene is the land where the player's party stands: its seeds
-  // come from the party's place on the map.
+  // come from the party's place on the map and the game's and the mission's
+  // counters (each new mission on one spot gets other land), its kind,
+  // river and plants from the map's terrain there.
   if ((info.flags & scene_flag::random_terrain) == 0) return;
   const party* p = campaign_.find_party(campaign_.player_party);
   if (p == nullptr) return;
-  const std::int32_t mission_counter = p->stack_count > 0 ? p->stacks.front().mission_counter : 0;
   set_random_scene_seeds(g_terrain_generator.code, p->position.x, p->position.y, game_.encounter_counter,
-                         mission_counter);
+                         m.mission_sequence);
+  const int face = p->map_face >= 0 ? p->map_face : campaign_.map.find_map_face(p->position.x, p->position.y);
+  set_random_scene_land(g_terrain_generator.code, face >= 0 ? campaign_.map.map_face_terrain(face) : -1);
 }
 
 float module_setup_steps::prop_radius(const mission& m, int instance) {

@@ -35,6 +35,8 @@
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/scene_world.h"
 #include "render/terrain/ai_mesh.h"
+#include "render/terrain/terrain_code.h"
+#include "render/terrain/terrain_generator.h"
 
 namespace hm {
 namespace {
@@ -325,6 +327,40 @@ TEST(SampleBattle, BlowsStrikeTheBonesTheEngineNumbers) {
   // At rest the right hand's grip is 0.86 above the ground, beside the hip.
   EXPECT_NEAR(body.transform_point_to_local(grip.origin).z, 0.86f * man->height_factor, 1e-3f);
   m.clear();
+}
+
+// A random scene's seeds take the mission's copy of the mission sequence as
+// their mission counter (modulo 3), so the next battle on one spot is on
+// other land; its region comes from the map under the party (steppe while no
+// map is loaded).
+TEST(SampleBattle, RandomSceneSeedsTakeTheMissionsSequence) {
+  sample_game& sample = the_sample();
+  game& g = *g_game;
+  campaign_state& state = sample.campaign->state;
+  party* player = state.find_party(state.player_party);
+  ASSERT_NE(player, nullptr);
+  const vec3 saved_position = player->position;
+  const std::int32_t saved_counter = g.encounter_counter;
+  player->position = vec3(100.7f, 200.2f, 0.0f);
+  g.encounter_counter = 3;
+  module_agent_hooks hooks(g, state);
+  module_setup_steps steps(g, state, hooks);
+  mission_scene_info info;
+  info.flags = scene_flag::outdoor_terrain | scene_flag::random_terrain;
+  const int scene = index_of_scene(g, "scn_field_battle");
+  ASSERT_GE(scene, 0);
+  for (const auto& [sequence, expected_seed] :
+       {std::pair{4, 17u * 100u + 6923u * 3u + 1u + 8971u * 200u}, std::pair{6, 17u * 100u + 6923u * 3u + 8971u * 200u},
+        std::pair{8, 17u * 100u + 6923u * 3u + 2u + 8971u * 200u}}) {
+    mission m;
+    m.scene_index = scene;
+    m.mission_sequence = sequence;
+    steps.prepare_terrain_code(m, info);
+    EXPECT_EQ(g_terrain_generator.code.terrain_seed(), expected_seed) << sequence;
+    EXPECT_EQ(g_terrain_generator.code.region_type(), static_cast<std::uint32_t>(region_steppe));
+  }
+  player->position = saved_position;
+  g.encounter_counter = saved_counter;
 }
 
 TEST(SampleBattle, UnknownTemplateOrSceneIsRefusedByNumber) {
