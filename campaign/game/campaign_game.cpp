@@ -62,15 +62,17 @@ void campaign_game::remove_script_host() {
   set_script_host(host);
 }
 
-void campaign_game::load_map_data() {
-  if (map.scene_built) return;
+bool campaign_game::load_map_data() {
+  if (map.scene_built) return false;
   map.map = world_map{};
   load_map_file(module_file_path("map.txt"), map.map);
+  return true;
 }
 
-void campaign_game::init_map() {
-  if (map.scene_built) return;
+bool campaign_game::init_map() {
+  if (map.scene_built) return false;
   hm::init_map(map.map);
+  return true;
 }
 
 void campaign_game::build_map_scene() {

@@ -44,10 +44,11 @@ class campaign_game final : public game_party_pool {
 
   // --- the world map, in the launch's order ---
   // Reads the module's map.txt (fatal when missing or broken); nothing once
-  // the map scene stands.
-  void load_map_data();
-  // Prepares the map for movement (face grid, edge costs, regions).
-  void init_map();
+  // the map scene stands. True when it read the file.
+  bool load_map_data();
+  // Prepares the map for movement (face grid, edge costs, regions); nothing
+  // once the map scene stands. True when it ran.
+  bool init_map();
   // The map's scene (terrain built once, kept on a rebuild), every active
   // party placed on the map, the tracks set on it, the troops refreshed and,
   // the first time in a campaign, game_start run.

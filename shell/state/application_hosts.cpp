@@ -420,7 +420,13 @@ bool application_hosts::read_saved_game() {
   return true;
 }
 
-void application_hosts::create_game(std::int32_t, bool) { new_game_(); }
+void application_hosts::create_game(std::int32_t start_value, bool without_map) {
+  new_game_();
+  if (!g_game) return;
+  g_game->start_value = start_value;
+  g_game->without_map = without_map;
+  g_game->launching = 1;
+}
 
 void application_hosts::load_world_data() {
   if (!g_game) return;
@@ -429,8 +435,10 @@ void application_hosts::load_world_data() {
   g_game->parties = campaign_();
 }
 
-void application_hosts::set_player_names(const ruv_string& player_name, const ruv_string&) {
+void application_hosts::set_player_names(const ruv_string& player_name, const ruv_string& save_name) {
   set_player_name(player_name);
+  loading_save_name_ = save_name;
+  if (campaign_game* c = campaign_()) c->scalars.save_name = save_name;
 }
 
 void application_hosts::set_player_name(const ruv_string& name) {
@@ -442,12 +450,14 @@ void application_hosts::read_module_parties() {
   if (g_game) load_parties(*g_game);
 }
 
-void application_hosts::load_map_data() {
-  if (campaign_game* c = campaign_()) c->load_map_data();
+bool application_hosts::load_map_data() {
+  campaign_game* c = campaign_();
+  return c != nullptr && c->load_map_data();
 }
 
-void application_hosts::init_map() {
-  if (campaign_game* c = campaign_()) c->init_map();
+bool application_hosts::init_map() {
+  campaign_game* c = campaign_();
+  return c != nullptr && c->init_map();
 }
 
 void application_hosts::build_map_scene() {
