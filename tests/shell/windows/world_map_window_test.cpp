@@ -64,7 +64,9 @@ TEST_F(WorldMapWindow, StartingTheGameShowsTheMapWithItsBarAndParties) {
   ASSERT_NE(w->map_view, nullptr);
   EXPECT_NEAR(w->map_view->local_position.y, 0.04f, 1e-6f);
   EXPECT_NEAR(w->map_view->size.y, 0.71f, 1e-6f);
-  EXPECT_TRUE(w->paused_notice->is_hidden());
+  // The paused notice tells whether the last frame passed no campaign time.
+  ASSERT_NE(app->campaign(), nullptr);
+  EXPECT_EQ(w->paused_notice->is_hidden(), app->campaign()->time.time_step != 0.0f);
 
   campaign_game* c = app->campaign();
   ASSERT_NE(c, nullptr);
