@@ -5,12 +5,20 @@
 
 #include <cmath>
 #include <deque>
+#include <filesystem>
+#include <string>
 #include <memory>
 
 #include "campaign/ai/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
+#include "campaign/time/map_time.h"
+#include "engine/app/input_state.h"
+#include "engine/core/stream.h"
 #include "engine/core/timer.h"
+#include "engine/settings/key_bindings.h"
+#include "module/loading/game.h"
+#include "module/text/translation_table.h"
 #include "mission/records/mission.h"
 #include "platform/gpu/null_device.h"
 #include "platform/window.h"
@@ -202,6 +210,189 @@ TEST_F(WorldMapWindow, OnlyTheContextMenusRowsActAndTheAttackRowSendsTheParty) {
   EXPECT_EQ(player->current_target, other);
   EXPECT_TRUE(w->camera_follow);
   words.context_menu_count = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// A key pressed in this frame (down now, up before), then let go.
+struct key_press {
+  explicit key_press(int code) : code_(code) {
+    g_input_state.keys[code_] = 1;
+    g_input_state.previous_keys[code_] = 0;
+  }
+  ~key_press() { g_input_state.keys[code_] = 0; }
+  int code_;
+};
+
+// The party's place in the map view, in interface space (false when the
+// camera does not see it).
+bool view_point(const world_map_window& w, const vec3& p, ui_vec2& out) {
+  float sx = 0.0f;
+  float sy = 0.0f;
+  if (!w.map_view->view_camera.world_to_screen(p, sx, sy)) return false;
+  out = {w.map_view->absolute_position.x + sx * w.map_view->size.x,
+         w.map_view->absolute_position.y + (1.0f - sy) * w.map_view->size.y};
+  return sx >= 0.0f && sx <= 1.0f && sy >= 0.0f && sy <= 1.0f;
+}
+
+TEST_F(WorldMapWindow, TheBarShowsThePartOfTheDayAndTheModulesDate) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  w->frame(0.0f);
+  const double hours = campaign_hours(*g_game);
+  const float h = static_cast<float>(std::fmod(hours, 24.0));
+  EXPECT_EQ(std::string(w->time_line->text.view()),
+            std::string(g_translation_table.get_string_by_id(time_of_day_key(h)).view()));
+  // The sample's date script counts days from 1.
+  EXPECT_EQ(std::string(w->date_line->text.view()), "Day " + std::to_string(static_cast<int>(hours) / 24 + 1));
+}
+
+TEST_F(WorldMapWindow, WhileRestingOnlyTheReportsAndEscapeAct) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  c->state.rest_time = 3.0f;
+  c->state.rest_flag = 1;
+  {
+    // The inventory key and the quests and camp buttons do nothing.
+    key_press inventory(g_key_bindings.keys[16][0]);
+    w->quests_button->pending_events |= ui_event::clicked;
+    w->camp_button->pending_events |= ui_event::clicked;
+    w->frame(0.0f);
+  }
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+  EXPECT_FALSE(w->wait_notice->is_hidden());
+  for (int slot = 0; slot < c->state.events.slot_count(); ++slot) {
+    const map_event* e = c->state.events.get(slot);
+    EXPECT_FALSE(e && e->state == 1 && e->side_parties[0] == c->state.player_party);
+  }
+  // The reports are the module's menu 4.
+  w->reports_button->pending_events |= ui_event::clicked;
+  w->frame(0.0f);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
+  EXPECT_EQ(g_window_manager.top()->return_window, window_id::world_map);
+  EXPECT_EQ(c->campaign_host.game_words().current_menu, 4);
+  g_window_manager.set_window(window_id::world_map);
+  // Escape opens the in-game menu, resting or not.
+  {
+    key_press escape(1);
+    w->frame(0.0f);
+  }
+  EXPECT_EQ(g_window_manager.top_id(), window_id::in_game_menu);
+  EXPECT_EQ(g_window_manager.top()->return_window, window_id::world_map);
+  c->state.rest_time = 0.0f;
+  c->state.rest_flag = 0;
+  g_window_manager.set_window(window_id::world_map);
+}
+
+TEST_F(WorldMapWindow, TheCampButtonMakesABattleOfThePlayersPartyWithItself) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+  w->camp_button->pending_events |= ui_event::clicked;
+  w->frame(0.0f);
+  const map_event* e = c->state.events.get(player->map_event);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->type, map_event_battle);
+  EXPECT_EQ(e->side_parties[0], player->id);
+  EXPECT_EQ(e->side_parties[1], player->id);
+  EXPECT_NEAR(e->position[0], player->position.x, 1e-5f);
+  // Nothing of it stays for the other tests.
+  c->state.events.release(player->map_event);
+  player->map_event = -1;
+  player->current_behaviour = behaviour::hold;
+}
+
+TEST_F(WorldMapWindow, PartiesCarryLabelsAndATooltipUnderTheMouse) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  const party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+  // The nearest town to the player's party.
+  const party* town = nullptr;
+  party_pool& pool = c->state.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
+    const party* p = pool.find_active(id);
+    if (!p || !(p->flags & party_flag_fixed_place) || (p->flags & (party_flag_hidden | party_flag_no_troop_count)))
+      continue;
+    if (!town || std::hypot(p->position.x - player->position.x, p->position.y - player->position.y) <
+                     std::hypot(town->position.x - player->position.x, town->position.y - player->position.y))
+      town = p;
+  }
+  ASSERT_NE(town, nullptr);
+  // The camera over the town.
+  w->camera_follow = false;
+  w->camera.target = town->position + vec3(0.0f, 0.0f, 1.0f);
+  w->frame(0.0f);
+
+  ASSERT_TRUE(w->labels.count(town->id));
+  const widget* label = w->labels[town->id];
+  EXPECT_FALSE(label->is_hidden());
+  const std::string name = town->custom_name ? std::string(town->name.view())
+                           : g_translation_table.find_translation(town->identifier.view())
+                               ? std::string(g_translation_table.find_translation(town->identifier.view())->view())
+                               : std::string(town->name.view());
+  EXPECT_EQ(std::string(label->text.view()), name);
+  // The label stands over the town, centred on it.
+  ui_vec2 at;
+  ASSERT_TRUE(view_point(*w, town->position, at));
+  const ui_vec2 middle = {label->absolute_position.x + label->size.x * 0.5f, label->absolute_position.y};
+  EXPECT_NEAR(middle.x, at.x, 0.02f);
+  EXPECT_GT(middle.y, at.y);
+  // The player's own party shows its count in white.
+  if (w->labels.count(player->id) && !w->labels[player->id]->is_hidden()) {
+    EXPECT_EQ(w->labels[player->id]->colour, 0xFFFFFFFFu);
+    EXPECT_EQ(std::string(w->labels[player->id]->text.view()), std::to_string(player->count_members()));
+  }
+
+  // The mouse over the town: its tooltip names it first.
+  ASSERT_TRUE(view_point(*w, town->position + vec3(0.0f, 0.0f, 0.3f), g_ui_manager.mouse_position));
+  ASSERT_EQ(w->party_under_mouse(nullptr, nullptr), town->id);
+  w->frame(0.0f);
+  EXPECT_EQ(w->tooltip_kind, 1);
+  EXPECT_EQ(w->tooltip_id, town->id);
+  ASSERT_GT(g_ui_manager.overlay_count, 0);
+  EXPECT_EQ(std::string(g_ui_manager.overlay_texts[0].view()).rfind(name, 0), 0u);
+  w->camera_follow = true;
+}
+
+TEST_F(WorldMapWindow, TheCameraPlaceGoesThroughTheWindowsStateHooks) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  const map_camera kept = w->camera;
+  w->camera.target = vec3(1.0f, 2.0f, 3.0f);
+  w->camera.follow_velocity = vec3(4.0f, 5.0f, 6.0f);
+  w->camera.heading = 0.7f;
+  w->camera.pitch = 0.9f;
+  w->camera.distance = 42.0f;
+  const std::string path = (home->path() / "camera.bin").string();
+  {
+    binary_writer out;
+    ASSERT_EQ(out.open(path), 0);
+    w->write_state(out);
+    // flush reports a failure with true.
+    ASSERT_FALSE(out.flush());
+  }
+  EXPECT_EQ(std::filesystem::file_size(path), 9u * 4u);
+  w->camera = kept;
+  binary_reader in;
+  ASSERT_TRUE(in.open(path));
+  w->read_state(in);
+  for (const auto& [got, want] : {std::pair{w->camera.target, vec3(1.0f, 2.0f, 3.0f)},
+                                  std::pair{w->camera.follow_velocity, vec3(4.0f, 5.0f, 6.0f)}}) {
+    EXPECT_EQ(got.x, want.x);
+    EXPECT_EQ(got.y, want.y);
+    EXPECT_EQ(got.z, want.z);
+  }
+  EXPECT_EQ(w->camera.heading, 0.7f);
+  EXPECT_EQ(w->camera.pitch, 0.9f);
+  EXPECT_EQ(w->camera.distance, 42.0f);
+  w->camera = kept;
 }
 
 }  // namespace
