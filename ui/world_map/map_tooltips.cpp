@@ -27,7 +27,7 @@ struct tooltip_builder {
   const map_tooltip_texts& texts;
   map_tooltip& out;
 
-  void line(std::string text, std::uint32_t colour, float size = 1.0f) {
+  void line(std::string text, std::uint32_t colour, float size = map_tooltip_line_size) {
     out.lines.push_back({std::move(text), size, colour});
   }
   std::string tr(const char* key) const { return texts.translate ? texts.translate(key) : std::string(key); }
@@ -205,7 +205,7 @@ std::vector<map_tooltip_line> track_tooltip_lines(int age_hours, int troop_count
                                                   const std::function<std::string(const char* key)>& translate) {
   const auto tr = [&](const char* key) { return translate ? translate(key) : std::string(key); };
   std::vector<map_tooltip_line> lines;
-  lines.push_back({tr(battle_remains ? "ui_battleground" : "ui_tracks"), 1.0f, track_title_colour});
+  lines.push_back({tr(battle_remains ? "ui_battleground" : "ui_tracks"), map_tooltip_line_size, track_title_colour});
   if (skill <= 1) return lines;
   int lo = 0;
   int hi = 0;

@@ -15,9 +15,12 @@ namespace hm {
 
 struct campaign_state;
 
+// The text height of a tooltip line (interface units) unless told.
+inline constexpr float map_tooltip_line_size = 0.025f;
+
 struct map_tooltip_line {
   std::string text;
-  float size = 1.0f;
+  float size = map_tooltip_line_size;
   std::uint32_t colour = 0xFFFFFFFFu;
 };
 

@@ -21,6 +21,7 @@
 #include "module/base/module_settings.h"
 #include "module/records/map_icon.h"
 #include "module/text/translation_table.h"
+#include "render/entity/entity.h"
 #include "render/scene/scene_lighting.h"
 #include "render/scene/scene_world.h"
 #include "render/view/interface_view.h"
@@ -75,7 +76,9 @@ constexpr std::uint32_t map_clear_colour = 0xFF5A7A9Au;
 // A label stands this high over its party's feet, and its text is this tall
 // at label scale 1.
 constexpr float label_height_over_party = 1.2f;
-constexpr float label_text_size = 0.02f;
+constexpr float label_text_size = 0.03f;
+// The height of a row of the party context menu.
+constexpr float menu_row_height = 0.015f;
 
 bool control_held(int c) {
   for (std::int32_t key : g_key_bindings.keys[c])
@@ -450,12 +453,14 @@ void world_map_window::show_party_context_menu(std::int32_t party_id) {
   const game_script_words& words = campaign->game_words();
   const party* player = c->state.find_party(c->state.player_party);
   const float relation = player ? c->state.world.faction_relation(p->faction, player->faction) : 0.0f;
-  g_ui_manager.add_overlay_text_line(p->name, 1.0f, relation_to_label_colour(relation, true), false);
+  // The menu's rows are a line of text each.
+  g_ui_manager.add_overlay_text_line(ruv_string(shown_party_name(*p)), menu_row_height,
+                                     relation_to_label_colour(relation, true), false);
   const int n = std::clamp(words.context_menu_count, 0, game_script_words::context_menu_size);
   for (int i = 0; i < n; ++i)
-    g_ui_manager.add_overlay_text_line(words.context_menu[static_cast<std::size_t>(i)].text, 1.0f,
+    g_ui_manager.add_overlay_text_line(words.context_menu[static_cast<std::size_t>(i)].text, menu_row_height,
                                        i == highlighted_item ? 0xFFFF0000u : 0xFFFFFFFFu, false);
-  menu_size = {0.2f, static_cast<float>(n + 1) * 0.015f};
+  menu_size = {0.2f, static_cast<float>(n + 1) * menu_row_height};
   if (party_id != shown_menu_party_ && map_view) {
     // A new menu opens over the party.
     float sx = 0.5f;
@@ -629,6 +634,7 @@ void world_map_window::frame(float seconds) {
   if (host) host->advance(seconds);
   // The campaign's time may have opened another window (an encounter, a menu).
   if (g_window_manager.top() != this) return;
+  place_compass();
   if (c && g_ruv_config.enable_edit_mode &&
       (g_input_state.is_key_down(key_left_control) || g_input_state.is_key_down(key_right_control)) &&
       g_input_state.is_key_clicked(key_t))
@@ -643,6 +649,20 @@ void world_map_window::frame(float seconds) {
   }
   sync_party_icons();
   sync_labels();
+}
+
+void world_map_window::place_compass() {
+  campaign_game* c = host ? host->campaign() : nullptr;
+  if (!c || !c->scene.compass_entity) return;
+  // In the lower left of the view, just beyond the near plane, turned with
+  // the world so that it shows the world's directions.
+  const hm::camera& eye = camera.view;
+  const float h = eye.view_right / 0.1f;
+  const float v = eye.view_top / 0.095f;
+  const vec3 local(0.0175f - 0.1975f * h, 0.015f - 0.18f * v, -0.4f);
+  hm::frame f = hm::frame::identity();
+  f.origin = eye.frame.origin + eye.frame.rot.s * local.x + eye.frame.rot.f * local.y + eye.frame.rot.u * local.z;
+  c->scene.compass_entity->set_frame(f);
 }
 
 void world_map_window::write_state(binary_stream& s) {

@@ -121,6 +121,8 @@ class world_map_window final : public top_level_window {
   void sync_party_icons();
   void sync_labels();
   void update_clock_lines();
+  // Keeps the compass in the lower left of the view.
+  void place_compass();
   void read_camera_keys(float seconds);
   // True when a button or key opened another window (the frame ends).
   bool serve_buttons(bool resting);
