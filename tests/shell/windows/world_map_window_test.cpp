@@ -395,4 +395,48 @@ TEST_F(WorldMapWindow, TheCameraPlaceGoesThroughTheWindowsStateHooks) {
   w->camera = kept;
 }
 
+TEST_F(WorldMapWindow, CameraKeysPanZoomAndTurn) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  w->camera_follow = true;
+  w->camera.heading = 0.0f;
+  const vec3 before = w->camera.target;
+  {
+    // Forward moves the camera along its heading and stops the following.
+    key_press forward(g_key_bindings.keys[0][0]);
+    g_input_state.previous_keys[g_key_bindings.keys[0][0]] = 1;
+    w->frame(0.1f);
+  }
+  EXPECT_FALSE(w->camera_follow);
+  EXPECT_GT(w->camera.target.y, before.y);
+  EXPECT_NEAR(w->camera.target.x, before.x, 1e-3f);
+  // A wheel step up comes closer: the distance shrinks over the next frames
+  // and the pitch follows it down.
+  const float far = w->camera.distance;
+  const float far_pitch = w->camera.pitch;
+  {
+    key_press wheel(238);
+    w->frame(0.02f);
+  }
+  for (int i = 0; i < 10; ++i) w->frame(0.02f);
+  EXPECT_LT(w->camera.distance, far);
+  EXPECT_LT(w->camera.pitch, far_pitch);
+  // Moving the mouse turns the camera while the right button is held; its
+  // release ends the turn.
+  g_input_state.keys[225] = 1;
+  g_input_state.previous_keys[225] = 1;
+  g_input_state.mouse_dx = 20.0f;
+  const float heading = w->camera.heading;
+  w->frame(0.02f);
+  EXPECT_TRUE(w->mouse_turn);
+  g_input_state.mouse_dx = 0.0f;
+  w->frame(0.02f);
+  EXPECT_NE(w->camera.heading, heading);
+  g_input_state.keys[225] = 0;
+  w->frame(0.02f);
+  EXPECT_FALSE(w->mouse_turn);
+  g_input_state.previous_keys[225] = 0;
+  w->camera_follow = true;
+}
+
 }  // namespace
