@@ -439,4 +439,50 @@ TEST_F(WorldMapWindow, CameraKeysPanZoomAndTurn) {
   w->camera_follow = true;
 }
 
+TEST_F(WorldMapWindow, ABattleIsLabelledBattleOrSiegeByItsSecondSide) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  party* moving = nullptr;
+  party* place = nullptr;
+  party_pool& pool = c->state.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
+    party* p = pool.find_active(id);
+    if (!p || id == c->state.player_party || p->map_event >= 0) continue;
+    if (p->flags & party_flag_fixed_place) {
+      if (!place) place = p;
+    } else if (!moving) {
+      moving = p;
+    }
+  }
+  ASSERT_NE(moving, nullptr);
+  ASSERT_NE(place, nullptr);
+  struct battle_case {
+    party* second;
+    const char* key;
+  };
+  for (const battle_case& k : {battle_case{place, "ui_siege"}, battle_case{moving, "ui_battle"}}) {
+    party* first = k.second == place ? moving : place;
+    const std::int32_t b1 = first->current_behaviour;
+    const std::int32_t b2 = k.second->current_behaviour;
+    const int slot = c->state.create_battle_event(k.second->position.x, k.second->position.y, first->id, k.second->id);
+    w->camera_follow = false;
+    w->camera.target = k.second->position + vec3(0.0f, 0.0f, 1.0f);
+    w->frame(0.0f);
+    ASSERT_TRUE(w->labels.count(-slot - 1)) << k.key;
+    const widget* label = w->labels[-slot - 1];
+    EXPECT_FALSE(label->is_hidden());
+    EXPECT_EQ(std::string(label->text.view()), std::string(g_translation_table.get_string_by_id(k.key).view()));
+    // The sides fight: their own labels give way to the battle's.
+    EXPECT_TRUE(!w->labels.count(first->id) || w->labels[first->id]->is_hidden());
+    c->state.events.release(slot);
+    first->map_event = k.second->map_event = -1;
+    first->current_behaviour = b1;
+    k.second->current_behaviour = b2;
+    w->frame(0.0f);
+    EXPECT_TRUE(label->is_hidden()) << "the battle's label goes with it";
+  }
+  w->camera_follow = true;
+}
+
 }  // namespace
