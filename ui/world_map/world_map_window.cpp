@@ -466,10 +466,13 @@ void world_map_window::show_party_context_menu(std::int32_t party_id) {
     float sx = 0.5f;
     float sy = 0.5f;
     camera.view.world_to_screen(p->position, sx, sy);
-    menu_corner = {std::clamp(map_view->absolute_position.x + sx * map_view->size.x, 0.05f, 0.95f),
-                   map_view->absolute_position.y + (1.0f - sy) * map_view->size.y};
+    menu_anchor_ = {map_view->absolute_position.x + sx * map_view->size.x,
+                    map_view->absolute_position.y + (1.0f - sy) * map_view->size.y};
   }
-  g_ui_manager.set_overlay_position(menu_corner);
+  g_ui_manager.set_overlay_position(menu_anchor_);
+  // The lines hang below the overlay's place (kept on the screen): the rows
+  // the mouse is tested against lie there.
+  menu_corner = {g_ui_manager.overlay_position.x, g_ui_manager.overlay_position.y - menu_size.y};
   shown_menu_party_ = party_id;
 }
 

@@ -138,6 +138,8 @@ class world_map_window final : public top_level_window {
   // Battles on the map by event slot.
   std::unordered_map<std::int32_t, party_icon> battle_icons_;
   std::int32_t shown_menu_item_ = -1;
+  // Where the open menu was placed (over its party).
+  ui_vec2 menu_anchor_;
   std::int32_t shown_menu_party_ = -1;
   render_view view_;
   std::vector<std::unique_ptr<mesh_light>> lights_;

@@ -186,6 +186,8 @@ TEST_F(WorldMapWindow, OnlyTheContextMenusRowsActAndTheAttackRowSendsTheParty) {
     w->context_party = other;
     w->show_party_context_menu(other);
     ASSERT_NEAR(w->menu_size.y, 0.06f, 1e-6f);
+    // The rows hang below the overlay's place, where its lines are drawn.
+    ASSERT_NEAR(w->menu_corner.y + w->menu_size.y, g_ui_manager.overlay_position.y, 1e-6f);
   };
   const std::int32_t behaviour_before = player->current_behaviour;
   // A release over the header line closes the menu and orders nothing.
