@@ -12,7 +12,9 @@
 #include "campaign/ai/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
+#include "campaign/save/save_slots.h"
 #include "campaign/time/map_time.h"
+#include "module/base/module_paths.h"
 #include "engine/app/input_state.h"
 #include "engine/core/stream.h"
 #include "engine/core/timer.h"
@@ -485,6 +487,37 @@ TEST_F(WorldMapWindow, ABattleIsLabelledBattleOrSiegeByItsSecondSide) {
     EXPECT_TRUE(label->is_hidden()) << "the battle's label goes with it";
   }
   w->camera_follow = true;
+}
+
+TEST_F(WorldMapWindow, TheQuickSaveKeySavesUnlessSavingIsBlocked) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  const std::string saying(g_translation_table.get_string_by_id("ui_quick_saving").view());
+  auto said = [&] {
+    int n = 0;
+    for (const ruv_string& line : g_ui_manager.messages.log_history) n += std::string(line.view()) == saying ? 1 : 0;
+    return n;
+  };
+  const int key = g_key_bindings.keys[36][0];
+  ASSERT_GE(key, 0);
+  // Blocked: nothing is said or saved.
+  c->scalars.quick_save_blocked = 1;
+  const int before = said();
+  {
+    key_press save(key);
+    w->frame(0.0f);
+  }
+  EXPECT_EQ(said(), before);
+  c->scalars.quick_save_blocked = 0;
+  {
+    key_press save(key);
+    w->frame(0.0f);
+  }
+  EXPECT_EQ(said(), before + 1);
+  // The game is in a slot now.
+  EXPECT_GE(latest_save_slot(module_name().view()), 0);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
 }
 
 }  // namespace
