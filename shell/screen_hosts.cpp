@@ -121,6 +121,12 @@ void application_world_map_host::advance(float dt) {
   c->advance_map_time(dt, ctrl);
 }
 
+void application_world_map_host::quick_save() {
+  if (!app_.hosts()) return;
+  current_script_host().ui->add_message_line(app_.hosts()->translate("ui_quick_saving").view(), 0xFFFFFFFFu);
+  app_.hosts()->save_game(-1);
+}
+
 // --- the mission screen -------------------------------------------------------------------------
 
 std::string mission_casualty_line(const mission& m) {

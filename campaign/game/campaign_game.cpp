@@ -1,7 +1,11 @@
 #include "campaign/game/campaign_game.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "campaign/map/map_file.h"
 #include "campaign/map/map_navigation.h"
+#include "render/view/scene_view.h"
 #include "engine/core/log.h"
 #include "module/base/module_paths.h"
 #include "module/troops/troop_refresh.h"
@@ -77,6 +81,8 @@ bool campaign_game::init_map() {
 
 void campaign_game::build_map_scene() {
   scene.build(map.map);
+  // The map opens in the light of its hour, not fading in from black.
+  light_map(1.0f);
   party_pool& pool = state.parties;
   int placed = 0;
   for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
@@ -107,6 +113,15 @@ void campaign_game::run_game_start() {
 void campaign_game::advance_map_time(float dt, bool ctrl_held) {
   map_time_context c{world_game, state, scalars, map, time, {}, {}};
   hm::advance_map_time(c, dt, ctrl_held);
+  light_map(std::min(0.9f * std::max(dt, 0.0f), 1.0f));
+}
+
+void campaign_game::light_map(float a) {
+  const float hour = std::fmod(static_cast<float>(std::max(campaign_hours(world_game), 0.0)), 24.0f);
+  const bool pixel_shaders = g_scene_view.pixel_shaders;
+  update_map_lighting(scene,
+                      map_light_targets(is_map_daytime(hour), scalars.cloud_amount, scalars.haze_amount, pixel_shaders),
+                      a, pixel_shaders);
 }
 
 }  // namespace hm

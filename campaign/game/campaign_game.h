@@ -67,6 +67,9 @@ class campaign_game final : public game_party_pool {
 
   // One frame of campaign time on the world map (dt real seconds).
   void advance_map_time(float dt, bool ctrl_held);
+  // Eases the map's light by a (0..1) towards the colours of the hour and
+  // the weather.
+  void light_map(float a);
 
  private:
   bool installed_ = false;
