@@ -53,6 +53,7 @@ class campaign_world_map final : public campaign_map {
   // Particle systems hang on the strategic entity: without one, -1.
   int add_party_particle_system(party& p, int kind) override;
   void clear_party_particle_systems(party& p) override;
+  void add_battle_remains(const vec3& position, std::uint32_t word, float heading) override;
 
   // --- the per-frame step ---
   // One step of one party over dt campaign hours: AI decision and steering
