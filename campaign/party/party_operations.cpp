@@ -383,30 +383,36 @@ void campaign_state::leave_battle(std::int32_t id) {
 void campaign_state::end_battle(int event_slot) {
   map_event* e = events.get(event_slot);
   if (e == nullptr || e->state == 0) return;
-  if (e->type == map_event_battle) {
-    std::int32_t ids[2][attached_party_limit];
-    int counts[2] = {0, 0};
-    for (int k = 0; k < 2; ++k) collect_attached_party_ids(e->side_parties[k], ids[k], counts[k]);
-    // The sides go back to their own business: side 1 (the one that started
-    // the fight) thinks again a little later than side 2.
-    std::int64_t remaining = 0;
-    for (int k = 0; k < 2; ++k) {
-      party* p = find_party(e->side_parties[k]);
-      if (p == nullptr) continue;
-      p->current_behaviour = 0;
-      p->ai_interval = k == 0 ? 0.4f : 0.1f;
-      p->ai_timer.reset();
-      p->map_event = -1;
-      remaining += p->count_members();
-      // The parties that joined the battle leave with it, the last first.
-      const std::vector<std::int32_t> attached(p->attached_parties.rbegin(), p->attached_parties.rend());
-      for (std::int32_t child : attached) {
-        party* c = find_party(child);
-        if (c == nullptr || !c->joined) continue;
-        detach_party(child);
-        c->current_behaviour = 0;
-      }
+  const bool battle = e->type == map_event_battle;
+  // Both sides with the parties attached to them, as they fought.
+  std::int32_t ids[2][attached_party_limit];
+  int counts[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) collect_attached_party_ids(e->side_parties[k], ids[k], counts[k]);
+  const party* player = find_party(player_party);
+  const bool player_pointing = player != nullptr && player->map_event == event_slot &&
+                               e->side_parties[0] != player_party && e->side_parties[1] != player_party;
+  // Every side lets go of the event, whatever its type, so that no party goes
+  // on naming a slot the pool hands out again. Side 1 (the one that started
+  // the fight) thinks again a little later than side 2.
+  std::int64_t remaining = 0;
+  for (int k = 0; k < 2; ++k) {
+    party* p = find_party(e->side_parties[k]);
+    if (p == nullptr) continue;
+    p->current_behaviour = 0;
+    p->ai_interval = k == 0 ? 0.4f : 0.1f;
+    p->ai_timer.reset();
+    p->map_event = -1;
+    remaining += p->count_members();
+    // The parties that joined the battle leave with it, the last first.
+    const std::vector<std::int32_t> attached(p->attached_parties.rbegin(), p->attached_parties.rend());
+    for (std::int32_t child : attached) {
+      party* c = find_party(child);
+      if (c == nullptr || !c->joined) continue;
+      detach_party(child);
+      c->current_behaviour = 0;
     }
+  }
+  if (battle) {
     // Fewer stand than began: the fallen leave their remains on the ground.
     if (e->starting_troop_total > remaining) {
       const std::uint32_t word = (static_cast<std::uint32_t>(e->starting_troop_total) & 0xFF) | 0x10000000u;
@@ -414,12 +420,10 @@ void campaign_state::end_battle(int event_slot) {
       map.add_battle_remains(vec3(e->position[0], e->position[1], e->height), word, heading);
     }
     // A party with nobody left is gone; one that fought the player's side
-    // counts as beaten by the player.
-    const party* player = find_party(player_party);
-    const bool player_in_event = player != nullptr && player->map_event == event_slot;
+    // counts as beaten by the player (who joins others' battle against its
+    // side 1).
     for (int k = 0; k < 2; ++k) {
-      // The player joins others' battle against its side 1.
-      const bool against_player = e->side_parties[1 - k] == player_party || (player_in_event && k == 0);
+      const bool against_player = e->side_parties[1 - k] == player_party || (player_pointing && k == 0);
       for (int i = 0; i < counts[k]; ++i) {
         party* p = find_party(ids[k][i]);
         if (p == nullptr || (p->flags & party_flag_fixed_place) != 0 || ids[k][i] == player_party) continue;
@@ -435,10 +439,8 @@ void campaign_state::end_battle(int event_slot) {
   }
   // The player's party joins a battle by pointing at it without being a
   // side; it must not go on pointing at a slot that a later battle takes.
-  if (party* player = find_party(player_party); player != nullptr && player->map_event == event_slot) {
-    player->map_event = -1;
-  }
-  if (e->map_entity != nullptr) e->map_entity = nullptr;
+  if (party* pp = find_party(player_party); pp != nullptr && pp->map_event == event_slot) pp->map_event = -1;
+  e->map_entity = nullptr;
   events.release(event_slot);
 }
 
@@ -459,6 +461,8 @@ int campaign_state::create_battle_event(float x, float y, std::int32_t side_1, s
   e.position[1] = y;
   e.side_parties[0] = side_1;
   e.side_parties[1] = side_2;
+  e.simulation_interval = 1.0f;
+  e.simulation_timer.reset();
   party_troop_totals totals;
   for (std::int32_t side : e.side_parties) count_party_troops_with_attached(side, totals);
   e.starting_troop_total = totals.members;

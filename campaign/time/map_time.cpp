@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "campaign/ai/party_ai.h"
+#include "campaign/events/map_battles.h"
 #include "campaign/game/campaign_scalars.h"
 #include "campaign/mover/party_mover.h"
 #include "campaign/party/campaign_state.h"
@@ -68,6 +69,7 @@ void advance_slice(map_time_context& c, float hours, std::int32_t event_code) {
   if (party* p = c.state.find_party(c.state.player_party)) p->changed = 1;
   update_calendar(c);
   move_parties(c, hours);
+  update_map_events(c.world_game, c.state);
 }
 
 }  // namespace
