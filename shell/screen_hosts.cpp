@@ -10,6 +10,7 @@
 #include "campaign/save/save_slots.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/settings/ruv_config.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/screen/mission_results.h"
@@ -134,6 +135,10 @@ void application_world_map_host::advance(float dt) {
   }
   const bool ctrl = g_input_state.is_key_down(key_left_ctrl) || g_input_state.is_key_down(key_right_ctrl);
   c->advance_map_time(dt, ctrl);
+  // The cheat that shows the whole map: Ctrl+T.
+  constexpr int key_t = 20;
+  if (g_ruv_config.cheat_mode != 0 && g_input_state.is_key_down(key_left_ctrl) && g_input_state.is_key_clicked(key_t))
+    c->time.reveal_all = c->time.reveal_all != 0 ? 0 : 1;
 }
 
 // --- the mission screen -------------------------------------------------------------------------

@@ -25,6 +25,8 @@ struct map_time_state {
   float time_step = 0.0f;
   // Cleared every frame before the triggers run.
   std::int32_t encounter_clear = 0;
+  // Shows every party, battle and track (a cheat).
+  std::uint8_t reveal_all = 0;
 };
 
 // Trigger event codes of a frame: travelling or waiting, and resting.
