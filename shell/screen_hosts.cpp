@@ -24,6 +24,7 @@
 #include "shell/state/game_services.h"
 #include "shell/windows/conversation_scene.h"
 #include "shell/state/state_dispatcher.h"
+#include "ui/options/settings_notice.h"
 #include "ui/windows/window_manager.h"
 
 namespace hm {
@@ -105,6 +106,12 @@ campaign_game* application_world_map_host::campaign() { return app_.campaign(); 
 void application_world_map_host::advance(float dt) {
   campaign_game* c = app_.campaign();
   if (!c || !c->map.has_map()) return;
+  // A report left for the player shows over the map first.
+  if (c->time.notice_pending != 0) {
+    c->time.notice_pending = 0;
+    push_notice(c->time.notice_title, c->time.notice_body);
+    return;
+  }
   // The player's party became a side of a battle: the encounter opens the
   // module's menu (or the meeting screen) through the dispatcher, and no
   // campaign time passes in this frame.

@@ -9,6 +9,7 @@
 #include "campaign/ai/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
+#include "engine/core/timer.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "module/loading/game.h"
@@ -20,6 +21,7 @@
 #include "ui/manager/ui_manager.h"
 #include "ui/menus/briefing_windows.h"
 #include "ui/menus/game_menu_window.h"
+#include "ui/windows/game_window.h"
 #include "ui/windows/window_manager.h"
 
 using namespace hm;
@@ -152,6 +154,48 @@ TEST_F(MapEncounter, MeetingTheLootersOpensTheEncounterMenuAndTheBattleComesBack
   // The map runs on without meeting anyone again.
   for (int i = 0; i < 10; ++i) frame();
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+// The evening's check of the party runs on the map's campaign time; its
+// report of deserters shows over the map as a notice.
+TEST_F(MapEncounter, TheEveningReportOfDesertersShowsOverTheMap) {
+  g_window_manager.set_window(window_id::world_map);
+  frame();
+  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  campaign_state& st = c->state;
+  party* player = st.find_party(st.player_party);
+  ASSERT_NE(player, nullptr);
+  // Far more men than the leader can keep, in low spirits.
+  int regular = -1;
+  for (int t = 0; t < st.world.troop_count() && regular < 0; ++t)
+    if ((st.world.troop_flags(t) & troop_flag_hero) == 0) regular = t;
+  ASSERT_GE(regular, 0);
+  ASSERT_GE(player->add_troop_stack(st, regular, 200, 0, 0, true), 1);
+  player->morale = 0.0f;
+  // The campaign's clock at 23:00 of a later day; an hour of waiting
+  // brings the day's report.
+  const double now = campaign_hours(*g_game);
+  const double target = (static_cast<std::int64_t>(now / 24.0) + 2) * 24.0 - 1.0;
+  advance_clock(clock_campaign, static_cast<float>(target - now));
+  c->scalars.calendar[1] = static_cast<std::int32_t>(target / 24.0) - 1;
+  c->scalars.last_report_day = c->scalars.calendar[1] - 1;
+  c->time.time_mode = time_mode_waiting;
+  c->advance_map_time(0.5f, false);
+  ASSERT_EQ(c->time.notice_pending, 1);
+  const std::int32_t left = player->count_members();
+  EXPECT_LT(left, 201);
+  frame();
+  ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
+  auto* box = dynamic_cast<message_box_window*>(g_window_manager.top());
+  ASSERT_NE(box, nullptr);
+  // (The test's game runs without the language's texts: keys show.)
+  EXPECT_NE(std::string(box->title.view()).find("ui_weekly_report"), std::string::npos);
+  EXPECT_NE(std::string(box->text.view()).find("ui_party_morale_is_low"), std::string::npos);
+  EXPECT_NE(std::string(box->text.view()).find("deserted_the_party"), std::string::npos);
+  EXPECT_EQ(c->time.notice_pending, 0);
+  g_window_manager.set_window(window_id::world_map);
 }
 
 }  // namespace
