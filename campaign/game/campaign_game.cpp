@@ -7,6 +7,8 @@
 #include "campaign/map/map_navigation.h"
 #include "render/view/scene_view.h"
 #include "engine/core/log.h"
+#include "module/text/translation_table.h"
+#include "script/script_host.h"
 #include "module/base/module_paths.h"
 #include "module/troops/troop_refresh.h"
 #include "engine/core/stream.h"
@@ -110,8 +112,28 @@ void campaign_game::run_game_start() {
   hm::run_game_start(world_game);
 }
 
+upkeep_voice campaign_game::voice() {
+  upkeep_voice v;
+  v.translate = [](const char* key) { return g_translation_table.get_string_by_id(key); };
+  v.message = [](std::string_view text, std::uint32_t colour) {
+    if (script_ui_host* ui = current_script_host().ui) ui->add_message_line(text, colour);
+  };
+  return v;
+}
+
 void campaign_game::advance_map_time(float dt, bool ctrl_held) {
-  map_time_context c{world_game, state, scalars, map, time, {}, {}};
+  // The evening's report waits for the world map's next frame; the
+  // morning's training speaks to the message log.
+  auto report = [this] {
+    ruv_string title;
+    ruv_string body;
+    if (!check_party_limits(state, voice(), title, body)) return;
+    time.notice_title = title;
+    time.notice_body = body;
+    time.notice_pending = 1;
+  };
+  auto training = [this] { process_training(state, voice()); };
+  map_time_context c{world_game, state, scalars, map, time, report, training};
   hm::advance_map_time(c, dt, ctrl_held);
   light_map(std::min(0.9f * std::max(dt, 0.0f), 1.0f));
 }

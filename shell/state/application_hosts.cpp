@@ -325,6 +325,12 @@ void application_hosts::apply_encounter_results(const meta_mission_words& m) {
   const std::int32_t other_side = m.encounter.side == 0 ? m.encounter.second_party : m.encounter.first_party;
   settle_side(player_side);
   if (m.second_side_joined) settle_side(other_side);
+  // A meeting on the map (or a result that says so) ends the event's battle:
+  // the sides go back to the map and a side left with nobody is removed.
+  constexpr std::int32_t meeting_mission_kind = 3;
+  constexpr std::int32_t result_ends_battle = 0x2;
+  if (m.mission_kind == meeting_mission_kind || (m.result_flags & result_ends_battle) != 0)
+    st.end_battle(m.encounter_event);
   // The player's encounter is over.
   game_script_words& w = c->campaign_host.game_words();
   w.encountered_party = -1;
