@@ -20,6 +20,8 @@ namespace hm {
 struct map_track {
   vec3 position;
   float heading = 0.0f;
+  // Game hours since the track was laid.
+  float age = 0.0f;
   std::uint32_t word = 0;
   frame placement = frame::identity();
 };
