@@ -467,10 +467,12 @@ TEST_F(Program, CtrlTOpensTheTerrainGeneratorOnlyInTheDevelopersMode) {
   EXPECT_NE(log.find(opened), std::string::npos) << log;
 }
 
-TEST_F(Program, HeadlessRunWithoutInputPlaysTheFirstBattleToItsResultTheSameEachTime) {
+TEST_F(Program, HeadlessRunWithoutInputPlaysTheCampaignRoadTheSameEachTime) {
   // No recorded keys: the run takes the first menu's battle option, the
-  // battle is fought to its end, the debrief is done and the result menu
-  // ends the run.
+  // battle is fought to its end, the debrief is done, the result menu leads
+  // back to the world map, the party goes for the looter band, the game is
+  // saved from the in-game menu and loaded from the main menu, and the
+  // party travels on.
   const std::string args = data_arg() + " --headless --seed 3";
   ASSERT_EQ(run_program(env(), args), 0);
   std::string err;
@@ -518,6 +520,27 @@ TEST_F(Program, HeadlessRunWithoutInputPlaysTheFirstBattleToItsResultTheSameEach
                                     std::to_string(5 - killed[0] - wounded[0]) + " still standing. The enemy: " +
                                     std::to_string(killed[1]) + " lost, " + std::to_string(wounded[1]) + " wounded.\n";
   EXPECT_EQ(first.substr(result, expected_menu.size()), expected_menu);
+
+  // The campaign half of the road, in its order.
+  std::size_t at = result;
+  for (const char* line : {"Travelling toward Looter Band.\n", "Saving the game from the in-game menu: day ",
+                           "Savegame succeded...\n", "Loading slot 0.\n", "Loading tracks\n", "launch complete.\n",
+                           "Loaded from slot 0: day ", "Travelling on toward ", "The road is done.\n"}) {
+    const std::size_t next = first.find(line, at);
+    ASSERT_NE(next, std::string::npos) << "no \"" << line << "\" after:\n" << first.substr(at);
+    at = next;
+  }
+  // The loaded game's calendar is the saved one's.
+  const auto after = [&first](const std::string& head) {
+    const std::size_t from = first.find(head);
+    if (from == std::string::npos) return std::string();
+    return first.substr(from + head.size(), first.find('\n', from) - from - head.size());
+  };
+  const std::string saved_day = after("Saving the game from the in-game menu: ");
+  const std::string loaded_day = after("Loaded from slot 0: ");
+  EXPECT_NE(saved_day, "");
+  EXPECT_EQ(saved_day, loaded_day);
+  EXPECT_TRUE(fs::exists(home.path() / "documents" / "Hoofmarch Savegames" / "Sample" / "sg00.sav"));
 }
 
 TEST_F(Program, HelpListsEveryArgument) {
