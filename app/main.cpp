@@ -255,13 +255,13 @@ int main(int argc, char** argv) {
   // The engine's objects in their start-up order (the key bindings read from
   // controls.dat among them), released after the application.
   hm::global_objects globals;
-  hm::game_application app;
   // The scene editor (Ctrl+E on the mission screen with enable_edit_mode);
-  // it outlives the application's frames.
+  // it outlives the application, whose end of the game closes its dialog.
   hm::scene_editor editor;
   // Its sub-mode 4 edits the scene's navigation graph.
   hm::ai_mesh_tools_host ai_mesh_tools;
   editor.set_ai_mesh_tools(&ai_mesh_tools);
+  hm::game_application app;
   app.scene_editor = &editor;
   app.frame_limit = static_cast<std::uint32_t>(opts.frames);
   app.screenshot_path = screenshot;

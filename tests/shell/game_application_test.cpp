@@ -405,6 +405,10 @@ TEST_F(Program, BadCommandLinesAreRefusedWithTheReason) {
       {data_arg() + " --headless --battle-frame 0 --screenshot x.png",
        "--battle-frame needs a number from 1 to 100000000, not \"0\""},
       {data_arg() + " --headless --battle-frame 5", "--battle-frame needs --screenshot <file>"},
+      {data_arg() + " --headless --map-frame 5", "--map-frame needs --screenshot <file>"},
+      {data_arg() + " --headless --map-frame x --screenshot x.png", "--map-frame needs a number from 1 to 100000000"},
+      {data_arg() + " --headless --battle-frame 5 --map-frame 5 --screenshot x.png",
+       "--battle-frame and --map-frame both name the picture's frame"},
       {data_arg() + " --headless --pilot --input " + bad_input.string(), "--pilot and --input both play the game"},
       {"--data " + (home.path() / "missing").string() + " --headless --frames 1", "cannot enter the data folder",
        false},
@@ -549,7 +553,7 @@ TEST_F(Program, HelpListsEveryArgument) {
     EXPECT_EQ(test::run_program_keeping_output(env(), flag, out), 0);
     for (const char* argument : {"--data <dir>", "--generated <dir>", "--module <name>", "--headless", "--windowed",
                                  "--frames N", "--screenshot <file>", "--seed N", "--input <file>", "--help",
-                                 "--pilot", "--battle-frame N",
+                                 "--pilot", "--battle-frame N", "--map-frame N",
                                  "ruv_config.txt"})
       EXPECT_NE(out.find(argument), std::string::npos) << flag << " lacks " << argument << "\n" << out;
   }
@@ -648,6 +652,26 @@ TEST_F(Program, ScreenshotOfABattleFrame) {
   ASSERT_NE(setup, std::string::npos) << log;
   EXPECT_NE(log.find("Screenshot written to " + shot.string() + "\n", setup), std::string::npos) << log;
   EXPECT_EQ(log.find("Mission over"), std::string::npos) << log;
+  EXPECT_TRUE(log.ends_with("Saving options...\n")) << log;
+}
+
+// The picture of a world map frame: the run plays through the first battle
+// onto the map by itself and ends with the picture, before the party sets
+// out.
+TEST_F(Program, ScreenshotOfAMapFrame) {
+  const fs::path shot = home.path() / "map.png";
+  std::string err;
+  ASSERT_EQ(test::run_program_keeping_stderr(
+                env(), data_arg() + " --headless --seed 7 --map-frame 10 --screenshot " + shot.string(), err),
+            0)
+      << err;
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(platform::read_png(shot.string()));
+  const std::string log = read_text(home.data() / "ruv_log.txt");
+  const std::size_t over = log.find("Mission over");
+  ASSERT_NE(over, std::string::npos) << log;
+  EXPECT_NE(log.find("Screenshot written to " + shot.string() + "\n", over), std::string::npos) << log;
+  EXPECT_EQ(log.find("Travelling toward"), std::string::npos) << log;
   EXPECT_TRUE(log.ends_with("Saving options...\n")) << log;
 }
 
