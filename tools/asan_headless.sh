@@ -51,19 +51,20 @@ if grep -q "SCRIPT ERROR\|WARNING" "$scratch/data/ruv_log.txt"; then
 fi
 grep -q "^The road is done." "$scratch/data/ruv_log.txt" || { echo "FAILED: the road did not end"; exit 1; }
 
-# stopped <where> <log line>: a run stopped by SIGTERM a moment after its log
-# shows the line.
+# stopped <where> <log line> <later line> [arguments]: a run stopped by
+# SIGTERM a moment after its log shows the line, before it shows the later one.
 stopped() {
-  local where=$1 line=$2
+  local where=$1 line=$2 later=$3
+  shift 3
   echo "== stopped by SIGTERM $where"
   rm -f "$scratch/data/ruv_log.txt"
-  "${game[@]}" 2>"$scratch/term.err" &
+  "${game[@]}" "$@" 2>"$scratch/term.err" &
   local pid=$!
-  for _ in $(seq 1 1200); do
+  for _ in $(seq 1 6000); do
     grep -q "$line" "$scratch/data/ruv_log.txt" 2>/dev/null && break
-    sleep 0.1
+    sleep 0.02
   done
-  sleep 0.2
+  sleep 0.1
   kill -TERM "$pid"
   local status=0
   wait "$pid" || status=$?
@@ -73,10 +74,14 @@ stopped() {
     exit 1
   fi
   grep -q "$line" "$scratch/data/ruv_log.txt" || { echo "FAILED: the run never got $where"; exit 1; }
+  if grep -q "$later" "$scratch/data/ruv_log.txt"; then echo "FAILED: the run was not stopped $where"; exit 1; fi
   cp "$scratch/data/ruv_log.txt" "$build/asan_stopped_${where// /_}_log.txt"
   tail -n 2 "$scratch/data/ruv_log.txt"
 }
-stopped "in a game menu" "^Switching to menu window"
-stopped "in the battle" "^end_setup"
-stopped "on the world map" "^Travelling toward"
+# Recorded input that presses nothing: the first game menu waits there.
+echo "1 move 0 0" >"$scratch/idle.txt"
+stopped "in a game menu" "^Switching to menu window" "^begin_setup" --input "$scratch/idle.txt"
+stopped "in the battle" "^end_setup" "^Mission over"
+# The journey after the load: thirty seconds of the map.
+stopped "on the world map" "^Travelling on toward" "^The road is done"
 echo "No leak or error reported. Logs: $build/asan_road_log.txt, $build/asan_stopped_*_log.txt"

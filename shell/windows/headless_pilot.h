@@ -47,7 +47,7 @@ class headless_pilot {
   // the road (its party, or one that met it, never came), and frames of the
   // journey after the load.
   static constexpr int travel_frames = 3600;
-  static constexpr int travel_on_frames = 600;
+  static constexpr int travel_on_frames = 1800;
   // A meeting that opens no menu is waited for this many frames.
   static constexpr int meeting_frames = 120;
   // Game menus taken in one step at most: a module whose menus lead only
