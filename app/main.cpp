@@ -63,12 +63,14 @@ struct options {
   bool help = false;
   long frames = 0;
   long battle_frame = 0;
+  long map_frame = 0;
 };
 
 void usage(std::FILE* out) {
   std::fprintf(out,
                "usage: hoofmarch [--data <dir>] [--generated <dir>] [--module <name>] [--headless] [--windowed]\n"
-               "                 [--pilot] [--frames N] [--battle-frame N] [--screenshot <file.png>] [--seed N]\n"
+               "                 [--pilot] [--frames N] [--battle-frame N] [--map-frame N]\n"
+               "                 [--screenshot <file.png>] [--seed N]\n"
                "                 [--input <file>] [--no-launcher] [--help]\n"
                "\n"
                "  --data <dir>        the data folder the game runs from (default: %s)\n"
@@ -81,11 +83,14 @@ void usage(std::FILE* out) {
                "                      moves the game by 1/60 s, and a new game starts at once\n"
                "  --windowed          start in a window whatever ruv_config.txt says\n"
                "  --pilot             play by itself as --headless does without --input: a new game,\n"
-               "                      the first battle of its menu, the debrief, the result menu\n"
+               "                      the first battle of its menu, the world map, the meeting on\n"
+               "                      the road, a save and a load, and the journey on\n"
                "  --frames N          close the window after N drawn frames (1 to 100000000)\n"
                "  --battle-frame N    with --screenshot: the picture is of the N-th frame of the battle\n"
                "                      (1 to 100000000), and the window closes after it\n"
-               "  --screenshot <file> write the last frame of --frames N (or the frame of --battle-frame N)\n"
+               "  --map-frame N       the same for the N-th frame of the world map\n"
+               "  --screenshot <file> write the last frame of --frames N (or the frame of --battle-frame N\n"
+               "                      or --map-frame N)\n"
                "                      as a PNG picture\n"
                "  --seed N            seed the random source (0 to 4294967295): two runs with the\n"
                "                      same seed and input play the same (default: from the clock)\n"
@@ -155,12 +160,12 @@ bool parse(int argc, char** argv, options& out) {
         return false;
       }
       out.seed = static_cast<std::uint32_t>(v);
-    } else if (arg == "--frames" || arg == "--battle-frame") {
+    } else if (arg == "--frames" || arg == "--battle-frame" || arg == "--map-frame") {
       const char* number = value("a number from 1 to 100000000");
       if (!number) return false;
       char* end = nullptr;
       errno = 0;
-      long& count = arg == "--frames" ? out.frames : out.battle_frame;
+      long& count = arg == "--frames" ? out.frames : arg == "--battle-frame" ? out.battle_frame : out.map_frame;
       count = std::strtol(number, &end, 10);
       if (errno != 0 || !end || *end != 0 || count < 1 || count > 100000000) {
         std::fprintf(stderr, "hoofmarch: %s needs a number from 1 to 100000000, not \"%s\"\n", arg.c_str(), number);
@@ -175,13 +180,20 @@ bool parse(int argc, char** argv, options& out) {
     std::fprintf(stderr, "hoofmarch: --input needs --headless (a run with a window takes its own keys)\n");
     return false;
   }
-  if (out.screenshot && out.frames == 0 && out.battle_frame == 0) {
+  if (out.screenshot && out.frames == 0 && out.battle_frame == 0 && out.map_frame == 0) {
     std::fprintf(stderr,
-                 "hoofmarch: --screenshot needs --frames N (the picture is of the last frame) or --battle-frame N\n");
+                 "hoofmarch: --screenshot needs --frames N (the picture is of the last frame), --battle-frame N or "
+                 "--map-frame N\n");
     return false;
   }
-  if (out.battle_frame != 0 && !out.screenshot) {
-    std::fprintf(stderr, "hoofmarch: --battle-frame needs --screenshot <file> (it names the picture's frame)\n");
+  for (const auto& [count, name] : {std::pair{out.battle_frame, "--battle-frame"}, {out.map_frame, "--map-frame"}}) {
+    if (count != 0 && !out.screenshot) {
+      std::fprintf(stderr, "hoofmarch: %s needs --screenshot <file> (it names the picture's frame)\n", name);
+      return false;
+    }
+  }
+  if (out.battle_frame != 0 && out.map_frame != 0) {
+    std::fprintf(stderr, "hoofmarch: --battle-frame and --map-frame both name the picture's frame: give one\n");
     return false;
   }
   if (out.pilot && out.input) {
@@ -243,17 +255,18 @@ int main(int argc, char** argv) {
   // The engine's objects in their start-up order (the key bindings read from
   // controls.dat among them), released after the application.
   hm::global_objects globals;
-  hm::game_application app;
   // The scene editor (Ctrl+E on the mission screen with enable_edit_mode);
-  // it outlives the application's frames.
+  // it outlives the application, whose end of the game closes its dialog.
   hm::scene_editor editor;
   // Its sub-mode 4 edits the scene's navigation graph.
   hm::ai_mesh_tools_host ai_mesh_tools;
   editor.set_ai_mesh_tools(&ai_mesh_tools);
+  hm::game_application app;
   app.scene_editor = &editor;
   app.frame_limit = static_cast<std::uint32_t>(opts.frames);
   app.screenshot_path = screenshot;
   app.screenshot_battle_frame = static_cast<std::uint32_t>(opts.battle_frame);
+  app.screenshot_map_frame = static_cast<std::uint32_t>(opts.map_frame);
   // From the data folder: a remembered module is only taken while its folder exists.
   app.module_name = hm::choose_module_name(opts.module_name);
   // A run without a person makes no sound, moves the game by fixed steps and

@@ -2,10 +2,21 @@
 // (100 x 100 squares with lakes, a river with bridges and mountain ridges):
 // every party decides, steers, plans paths and walks, at the world map's
 // usual time step (0.0025 game hours a frame), on one core.
+//
+// Then a campaign week of the sample module as a headless run plays it: the
+// new game on the world map, the player's party resting 168 hours frame after
+// frame (the whole frame: the window's, the world's triggers, the hourly
+// work, every party's movement), with the sample's own parties and with
+// looter bands added up to 1,000 parties. Each repetition is a further week
+// of the same game.
+//
+// Run pinned to one core, from a Release or RelWithDebInfo build:
+//   taskset -c 2 build/test/bench/campaign_map_bench
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "bench/sample_campaign.h"
 #include "campaign/map/map_navigation.h"
 #include "campaign/map/map_picture.h"
 #include "campaign/mover/party_mover.h"
@@ -123,3 +134,24 @@ void one_campaign_hour(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(one_campaign_hour)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
+
+namespace {
+
+hm::bench::sample_campaign& sample() {
+  static hm::bench::sample_campaign s;
+  return s;
+}
+
+// Argument 0: the sample's own parties; else the parties it grows to first.
+void sample_campaign_week(benchmark::State& state) {
+  hm::bench::sample_campaign& s = sample();
+  s.grow_to(static_cast<int>(state.range(0)));
+  int frames = 0;
+  for (auto _ : state) frames = s.rest(168.0f);
+  state.counters["parties"] = static_cast<double>(s.active_parties());
+  state.counters["frames"] = static_cast<double>(frames);
+}
+
+}  // namespace
+
+BENCHMARK(sample_campaign_week)->Arg(0)->Arg(1000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,12 @@
 // and the folder's flush); the raw write writes and flushes the same bytes to
 // one file. The load reads the file and the whole state into the game; the
 // raw read reads the file into memory.
+//
+// The same for the sample module's campaign as a headless run leaves it after
+// a week on the world map with 1,000 parties (bench/sample_campaign.h): saved
+// into a slot of the sample and loaded back into the running game.
+//
+// Run pinned to one core: taskset -c 2 build/test/bench/save_bench
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +22,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "bench/sample_campaign.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/save/save_format.h"
 #include "campaign/save/save_game.h"
@@ -136,6 +143,76 @@ void raw_read(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(f.bytes.size()));
 }
 
+// --- the sample's campaign after a week with 1,000 parties ---------------------------------
+
+struct sample_week {
+  sample_week() {
+    campaign.grow_to(party_count);
+    campaign.rest(168.0f);
+    bytes = save_game_bytes(*g_game, *campaign.campaign(), nullptr);
+  }
+  bench::sample_campaign campaign;
+  std::string bytes;
+};
+
+sample_week& week() {
+  static sample_week w;
+  return w;
+}
+
+constexpr int sample_slot = 8;
+
+void sample_save_whole(benchmark::State& state) {
+  sample_week& w = week();
+  save_target target;
+  target.module = "Sample";
+  for (auto _ : state) {
+    if (save_game(*g_game, *w.campaign.campaign(), sample_slot, nullptr, target) != 0) state.SkipWithError("save failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(w.bytes.size()));
+}
+
+void sample_raw_write(benchmark::State& state) {
+  sample_week& w = week();
+  const fs::path path = work_folder() / "sample_raw.sav";
+  for (auto _ : state) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, w.bytes.data(), w.bytes.size()) != static_cast<ssize_t>(w.bytes.size()) ||
+        ::fsync(fd) != 0) {
+      state.SkipWithError("raw write failed");
+    }
+    ::close(fd);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(w.bytes.size()));
+}
+
+void sample_load_whole(benchmark::State& state) {
+  sample_week& w = week();
+  const std::string path = slot_file_path("Sample", sample_slot).string();
+  for (auto _ : state) {
+    binary_reader reader;
+    if (!reader.open(path)) state.SkipWithError("open failed");
+    save_header header;
+    if (!try_read_save_header(header, reader).empty() ||
+        !try_read_game_state(*g_game, *w.campaign.campaign(), reader).empty())
+      state.SkipWithError("load failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(w.bytes.size()));
+}
+
+void sample_raw_read(benchmark::State& state) {
+  sample_week& w = week();
+  const std::string path = slot_file_path("Sample", sample_slot).string();
+  std::string buffer(w.bytes.size(), '\0');
+  for (auto _ : state) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file || std::fread(buffer.data(), 1, buffer.size(), file) != buffer.size()) state.SkipWithError("raw read failed");
+    if (file) std::fclose(file);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(w.bytes.size()));
+}
+
 class ratio_reporter final : public hm::bench::best_figure_reporter {
  public:
   ratio_reporter() : best_figure_reporter(figure::seconds_per_run) {}
@@ -147,6 +224,18 @@ class ratio_reporter final : public hm::bench::best_figure_reporter {
     std::printf("\n%d parties, %zu bytes\n", party_count, fixture().bytes.size());
     if (save && write) std::printf("  save over raw write: %.2f (%.3f ms against %.3f ms)\n", *save / *write, *save * 1e3, *write * 1e3);
     if (load && read) std::printf("  load over raw read:  %.2f (%.3f ms against %.3f ms)\n", *load / *read, *load * 1e3, *read * 1e3);
+    const double* sample_save = best("sample_week/save_whole");
+    const double* sample_write = best("sample_week/raw_write");
+    const double* sample_load = best("sample_week/load_whole");
+    const double* sample_read = best("sample_week/raw_read");
+    if (!sample_save && !sample_load) return;
+    std::printf("\nthe sample's campaign after a week, %d parties, %zu bytes\n", party_count, week().bytes.size());
+    if (sample_save && sample_write)
+      std::printf("  save over raw write: %.2f (%.3f ms against %.3f ms)\n", *sample_save / *sample_write,
+                  *sample_save * 1e3, *sample_write * 1e3);
+    if (sample_load && sample_read)
+      std::printf("  load over raw read:  %.2f (%.3f ms against %.3f ms)\n", *sample_load / *sample_read,
+                  *sample_load * 1e3, *sample_read * 1e3);
   }
 };
 
@@ -163,6 +252,12 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("save/raw_write", raw_write)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("load/whole", load_whole)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("load/raw_read", raw_read)->Unit(benchmark::kMillisecond);
+  // After the synthetic ones: the sample's campaign moves the documents
+  // folder to its own.
+  benchmark::RegisterBenchmark("sample_week/save_whole", sample_save_whole)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("sample_week/raw_write", sample_raw_write)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("sample_week/load_whole", sample_load_whole)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("sample_week/raw_read", sample_raw_read)->Unit(benchmark::kMillisecond);
   ratio_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.print_ratios();

@@ -385,12 +385,14 @@ hresult game_application::frame_move() {
   update_sound();
   // A run without a person goes from the main menu into a new game, once
   // the menu was up for a frame; so does a main menu that shows no buttons
-  // to leave it by.
+  // to leave it by. The pilot that left its game to load it again leaves
+  // the main menu itself.
   if (module_loaded && !game_started && g_window_manager.top_id() == window_id::main_menu) {
     const game_window* menu = g_window_manager.top();
-    if (skip_main_menu || !menu || !menu->root) start_new_game();
+    const bool pilot_loads = piloted && pilot.plays_main_menu();
+    if (!pilot_loads && (skip_main_menu || !menu || !menu->root)) start_new_game();
   }
-  if (piloted && game_started && pilot.frame()) exit_requested = true;
+  if (piloted && (game_started || pilot.plays_main_menu()) && pilot.frame(campaign_.get())) exit_requested = true;
   // The top window's frame: the loading window loads the module, the launch
   // window starts the game, and the screens hand their requests to the
   // dispatcher. While a box is open over a window, only the box's runs.
@@ -506,8 +508,11 @@ hresult game_application::render() {
   g_render_pass_state.read_view_depth(*device);
   debug_text.clear();
   if (g_window_manager.top_id() == window_id::mission_screen) ++battle_frames_drawn;
-  if (screenshot_battle_frame != 0) {
-    if (battle_frames_drawn == screenshot_battle_frame && !screenshot_path.empty()) {
+  if (g_window_manager.top_id() == window_id::world_map) ++map_frames_drawn;
+  if (screenshot_battle_frame != 0 || screenshot_map_frame != 0) {
+    const bool due = screenshot_battle_frame != 0 ? battle_frames_drawn == screenshot_battle_frame
+                                                  : map_frames_drawn == screenshot_map_frame;
+    if (due && !screenshot_path.empty()) {
       write_screenshot();
       quit_request = 1;
     }

@@ -75,6 +75,9 @@ class game_application : public application_frame, public game_services {
   // drawn while the mission screen is the top window, after which the window
   // closes (a run without a display shows what the battle looks like).
   std::uint32_t screenshot_battle_frame = 0;
+  // The same for the world map: the frame-th frame drawn with the world map
+  // on top.
+  std::uint32_t screenshot_map_frame = 0;
   // Whether the one-time initialisation opens the real audio output (runs
   // without a person stay silent).
   bool sound_output = false;
@@ -89,8 +92,8 @@ class game_application : public application_frame, public game_services {
   // game) leave the main menu for a new game as soon as it is up.
   bool skip_main_menu = false;
   // A run without a person and without recorded input is played by the
-  // pilot: into the first game menu's battle, through the debrief to the
-  // battle's result, which ends the run.
+  // pilot: the first game menu's battle, the world map and the meeting on
+  // the road, a save and a load, and the journey on, which ends the run.
   bool piloted = false;
   headless_pilot pilot;
   // When above 0, every frame moves by this time step whatever the machine's
@@ -156,6 +159,7 @@ class game_application : public application_frame, public game_services {
   std::uint32_t frame_counter = 0;   // frames moved
   std::uint32_t render_counter = 0;  // frames rendered
   std::uint32_t battle_frames_drawn = 0;  // of them with the mission screen on top
+  std::uint32_t map_frames_drawn = 0;     // of them with the world map on top
   // 1 while the key (by engine key code) is down.
   std::array<std::uint8_t, 256> key_down_table{};
   // The last character typed (-1: none), taken by the next frame move.

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Builds the game with AddressSanitizer and UndefinedBehaviorSanitizer in a
-# build folder of its own and plays the sample module's first battle headless
-# (a new game, the battle to its end, the debrief and the result menu), then a
-# second run that is stopped by SIGTERM in the middle of the battle. Any leak,
-# memory error or undefined behaviour ends the run with its report.
+# build folder of its own and plays the sample module's campaign road
+# headless (a new game, the first battle to its end, the debrief and the
+# result menu, the world map, the looter band, a save from the in-game menu,
+# a load from the main menu and the journey on), then three runs stopped by
+# SIGTERM, as a closed window stops them: in the first game menu, in the
+# middle of the battle and on the world map. Any leak, memory error or
+# undefined behaviour ends the run with its report; so does a line on
+# standard error, or a script error or warning in the road's log.
 #
 #   tools/asan_headless.sh [seed]
 #
 # The build folder is $HOOFMARCH_ASAN_BUILD_DIR (default build/asan); the log
-# of each run is kept in that folder (asan_battle_log.txt, asan_stopped_log.txt).
+# of each run is kept in that folder (asan_road_log.txt, asan_stopped_<where>_log.txt).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${HOOFMARCH_ASAN_BUILD_DIR:-$top/build/asan}
@@ -32,30 +36,52 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_erro
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 game=("$build/app/hoofmarch" --data "$scratch/data" --generated "$build/data" --headless --seed "$seed")
 
-echo "== the battle to its result (seed $seed)"
+export XDG_DOCUMENTS_DIR="$scratch/documents"
+mkdir -p "$XDG_DOCUMENTS_DIR"
+
+echo "== the campaign road (seed $seed)"
 "${game[@]}" 2>"$scratch/full.err" || { cat "$scratch/full.err"; echo "FAILED: the full run"; exit 1; }
 if [ -s "$scratch/full.err" ]; then cat "$scratch/full.err"; echo "FAILED: the full run wrote to standard error"; exit 1; fi
-cp "$scratch/data/ruv_log.txt" "$build/asan_battle_log.txt"
-grep "Mission over\|Game menu" "$scratch/data/ruv_log.txt"
-
-echo "== stopped by SIGTERM in the middle of the battle"
-rm -f "$scratch/data/ruv_log.txt"
-"${game[@]}" 2>"$scratch/term.err" &
-pid=$!
-# Until the battle is set up, then a little into it.
-for _ in $(seq 1 600); do
-  grep -q "^end_setup" "$scratch/data/ruv_log.txt" 2>/dev/null && break
-  sleep 0.1
-done
-sleep 0.2
-kill -TERM "$pid"
-status=0
-wait "$pid" || status=$?
-if [ "$status" -ne 0 ] || [ -s "$scratch/term.err" ]; then
-  cat "$scratch/term.err"
-  echo "FAILED: the stopped run (exit status $status)"
+cp "$scratch/data/ruv_log.txt" "$build/asan_road_log.txt"
+grep -E "^(Mission over|Game menu|Travelling|Saving the game|Loaded from|The road is done)" "$scratch/data/ruv_log.txt"
+if grep -q "SCRIPT ERROR\|WARNING" "$scratch/data/ruv_log.txt"; then
+  grep "SCRIPT ERROR\|WARNING" "$scratch/data/ruv_log.txt"
+  echo "FAILED: the road's log holds a script error or warning"
   exit 1
 fi
-cp "$scratch/data/ruv_log.txt" "$build/asan_stopped_log.txt"
-tail -n 2 "$scratch/data/ruv_log.txt"
-echo "No leak or error reported. Logs: $build/asan_battle_log.txt, $build/asan_stopped_log.txt"
+grep -q "^The road is done." "$scratch/data/ruv_log.txt" || { echo "FAILED: the road did not end"; exit 1; }
+
+# stopped <where> <log line> <later line> [arguments]: a run stopped by
+# SIGTERM a moment after its log shows the line, before it shows the later one.
+stopped() {
+  local where=$1 line=$2 later=$3
+  shift 3
+  echo "== stopped by SIGTERM $where"
+  rm -f "$scratch/data/ruv_log.txt"
+  "${game[@]}" "$@" 2>"$scratch/term.err" &
+  local pid=$!
+  for _ in $(seq 1 6000); do
+    grep -q "$line" "$scratch/data/ruv_log.txt" 2>/dev/null && break
+    sleep 0.02
+  done
+  sleep 0.1
+  kill -TERM "$pid"
+  local status=0
+  wait "$pid" || status=$?
+  if [ "$status" -ne 0 ] || [ -s "$scratch/term.err" ]; then
+    cat "$scratch/term.err"
+    echo "FAILED: the run stopped $where (exit status $status)"
+    exit 1
+  fi
+  grep -q "$line" "$scratch/data/ruv_log.txt" || { echo "FAILED: the run never got $where"; exit 1; }
+  if grep -q "$later" "$scratch/data/ruv_log.txt"; then echo "FAILED: the run was not stopped $where"; exit 1; fi
+  cp "$scratch/data/ruv_log.txt" "$build/asan_stopped_${where// /_}_log.txt"
+  tail -n 2 "$scratch/data/ruv_log.txt"
+}
+# Recorded input that presses nothing: the first game menu waits there.
+echo "1 move 0 0" >"$scratch/idle.txt"
+stopped "in a game menu" "^Switching to menu window" "^begin_setup" --input "$scratch/idle.txt"
+stopped "in the battle" "^end_setup" "^Mission over"
+# The journey after the load: thirty seconds of the map.
+stopped "on the world map" "^Travelling on toward" "^The road is done"
+echo "No leak or error reported. Logs: $build/asan_road_log.txt, $build/asan_stopped_*_log.txt"

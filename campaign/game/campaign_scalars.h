@@ -1,28 +1,15 @@
 #pragma once
 // The running campaign's words that nothing else holds yet but that a saved
 // game carries: the calendar counters, the weather amounts, the timed rest,
-// the campaign's free words and text, the map's tracks and the closing words.
+// the campaign's free words and text and the closing words.
 // A new game starts them at these values; a loaded game takes them from its
 // file, and saving writes them back as they stand.
 #include <array>
 #include <cstdint>
-#include <vector>
 
 #include "engine/core/ruv_string.h"
 
 namespace hm {
-
-// The saved part of a track on the world map: its place and two values of
-// its look, and a word; the rest of a track is rebuilt from these.
-struct saved_track {
-  float x = 0.0f;
-  float y = 0.0f;
-  float z = 0.0f;
-  float value_1 = 0.0f;
-  float value_2 = 0.0f;
-  std::int32_t word = 0;
-  friend bool operator==(const saved_track&, const saved_track&) = default;
-};
 
 struct campaign_scalars {
   // The slot the game was loaded from or last saved to, and its save name
@@ -52,7 +39,6 @@ struct campaign_scalars {
   std::int32_t rest_word = 0;
   // The campaign's free text (blanks allowed).
   ruv_string campaign_text;
-  std::vector<saved_track> tracks;
   // The four closing words, in their own order.
   std::array<std::int32_t, 4> closing_words{};
 };

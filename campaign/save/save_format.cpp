@@ -250,25 +250,30 @@ void read_factions(stream& s, game& g) {
   }
 }
 
-void write_tracks(stream& s, const campaign_scalars& k) {
-  s.write_u32(static_cast<std::uint32_t>(k.tracks.size()));
-  for (const saved_track& t : k.tracks) {
-    s.write_float(t.x).write_float(t.y).write_float(t.z);
-    s.write_float(t.value_1).write_float(t.value_2);
-    s.write_int(t.word);
+// The map's tracks: place, heading, age and word. The placement on the map's
+// face is not kept: the map scene sets it again when it is built, from the
+// map the game has then.
+void write_tracks(stream& s, const std::vector<map_track>& tracks) {
+  s.write_u32(static_cast<std::uint32_t>(tracks.size()));
+  for (const map_track& t : tracks) {
+    s.write_float(t.position.x).write_float(t.position.y).write_float(t.position.z);
+    s.write_float(t.heading).write_float(t.age);
+    s.write_u32(t.word);
   }
 }
 
-void read_tracks(stream& s, campaign_scalars& k) {
+void read_tracks(stream& s, std::vector<map_track>& tracks) {
   log_line("Loading tracks\n");
   std::uint32_t raw = 0;
   s.read_u32(raw);
   const std::int32_t n = checked_count(s, static_cast<std::int32_t>(raw), track_bytes, "tracks");
-  k.tracks.resize(static_cast<std::size_t>(n));
-  for (saved_track& t : k.tracks) {
-    s.read_float(t.x).read_float(t.y).read_float(t.z);
-    s.read_float(t.value_1).read_float(t.value_2);
-    s.read_int(t.word);
+  tracks.resize(static_cast<std::size_t>(n));
+  for (map_track& t : tracks) {
+    s.read_float(t.position.x).read_float(t.position.y).read_float(t.position.z);
+    s.read_float(t.heading).read_float(t.age);
+    s.read_u32(t.word);
+    t.placement = frame::identity();
+    t.placement.origin = t.position;
   }
 }
 
@@ -522,7 +527,7 @@ int save_game_state(game& g, campaign_game& c, stream& s) {
   write_quests(s, g);
   write_scenes(s, g);
   write_factions(s, g);
-  write_tracks(s, c.scalars);
+  write_tracks(s, c.map.tracks);
   write_templates(s);
   write_parties(s, g, c);
   write_events(s, c.state.events);
@@ -549,7 +554,7 @@ void read_game_state(game& g, campaign_game& c, stream& s) {
   read_quests(s, g);
   read_scenes(s, g);
   read_factions(s, g);
-  read_tracks(s, c.scalars);
+  read_tracks(s, c.map.tracks);
   read_templates(s);
   read_parties(s, g, c);
   read_events(s, c.state.events);

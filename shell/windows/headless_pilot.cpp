@@ -2,43 +2,108 @@
 
 #include <string>
 
+#include "campaign/game/campaign_game.h"
 #include "engine/core/log.h"
 #include "module/records/game_menu.h"
 #include "script/operation.h"
 #include "ui/menus/briefing_windows.h"
+#include "ui/menus/front_menus.h"
 #include "ui/menus/game_menu_window.h"
 #include "ui/widget/widget.h"
+#include "ui/windows/save_load_window.h"
 #include "ui/windows/window_manager.h"
+#include "ui/world_map/world_map_window.h"
 
 namespace hm {
 
 namespace {
 
-// The operation that changes the screen to the mission.
+// The operations that change the screen to the mission and back to the map.
 constexpr std::uint32_t change_screen_to_mission = 2048;
+constexpr std::uint32_t change_screen_to_map = 2040;
+// Below this relation a faction's party is the player's enemy.
+constexpr float hostile_relation = -0.01f;
 
-bool starts_mission(const statement_block& block) {
+bool has_operation(const statement_block& block, std::uint32_t code) {
   for (const operation& op : block.operations)
-    if (op.opcode_bits() == change_screen_to_mission && (op.opcode_word & negate_bit) == 0) return true;
+    if (op.opcode_bits() == code && (op.opcode_word & negate_bit) == 0) return true;
   return false;
 }
 
-}  // namespace
-
-int mission_option(const game_window& menu_window) {
+// The first shown option whose consequence passes the test; -1 for none.
+template <typename Test>
+int first_option(const game_window& menu_window, Test test) {
   const auto* w = dynamic_cast<const game_menu_window*>(&menu_window);
   if (!w) return -1;
   const game_menu* menu = w->shown_menu();
   if (!menu) return -1;
   for (int i = 0; i < w->option_count; ++i) {
     const std::int32_t item = w->option_items[static_cast<std::size_t>(i)];
-    if (item >= 0 && item < menu->item_count() && starts_mission(menu->items[static_cast<std::size_t>(item)].consequence))
+    if (item >= 0 && item < menu->item_count() && test(menu->items[static_cast<std::size_t>(item)].consequence))
       return i;
   }
   return -1;
 }
 
-bool headless_pilot::frame() {
+void click(widget* w) {
+  if (w) w->raise_event(ui_event::clicked);
+}
+
+}  // namespace
+
+int mission_option(const game_window& menu_window) {
+  return first_option(menu_window, [](const statement_block& b) { return has_operation(b, change_screen_to_mission); });
+}
+
+int map_option(const game_window& menu_window) {
+  return first_option(menu_window, [](const statement_block& b) {
+    return has_operation(b, change_screen_to_map) && !has_operation(b, change_screen_to_mission);
+  });
+}
+
+int peaceful_option(const game_window& menu_window) {
+  return first_option(menu_window, [](const statement_block& b) { return !has_operation(b, change_screen_to_mission); });
+}
+
+std::int32_t nearest_party(const campaign_game& campaign, bool hostile) {
+  const campaign_state& st = campaign.state;
+  const party* player = st.find_party(st.player_party);
+  if (!player) return -1;
+  std::int32_t best = -1;
+  float best_distance = 0.0f;
+  const party_pool& pool = st.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
+    const party* p = pool.find_active(id);
+    if (!p || id == st.player_party || p->attached_to >= 0) continue;
+    const bool enemy = st.world.faction_relation(p->faction, player->faction) < hostile_relation;
+    if (enemy != hostile) continue;
+    const float dx = p->position.x - player->position.x;
+    const float dy = p->position.y - player->position.y;
+    const float d = dx * dx + dy * dy;
+    if (best < 0 || d < best_distance) {
+      best = id;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+void headless_pilot::go_to(step s) {
+  step_ = s;
+  step_frames_ = 0;
+  menus_taken_ = 0;
+  met_frames_ = 0;
+  ordered_ = false;
+  slot_chosen_ = false;
+}
+
+void headless_pilot::finish(const char* why) {
+  log_line(std::string(why) + "\n");
+  step_ = step::done;
+  finished = true;
+}
+
+bool headless_pilot::frame(campaign_game* campaign) {
   if (finished) return true;
   game_window* top = g_window_manager.top();
   if (!top) return false;
@@ -47,31 +112,198 @@ bool headless_pilot::frame() {
     seen_ = top;
     seen_frames_ = 0;
   }
+  ++step_frames_;
   if (++seen_frames_ < reading_frames) return false;
   switch (g_window_manager.top_id()) {
-    case window_id::game_menu: {
-      auto* menu = dynamic_cast<game_menu_window*>(top);
-      if (!menu || !menu->root) return false;
-      if (battle_taken) {
-        const std::string text = menu->text_widget ? std::string(menu->text_widget->text.view()) : std::string();
-        log_line("Game menu " + std::to_string(menu->shown_menu_number()) + ": " + text + "\n");
-        finished = true;
-        return true;
-      }
-      const int option = mission_option(*menu);
-      if (option < 0) return false;
-      log_line("Taking the game menu's option " + std::to_string(option) + ".\n");
-      menu->option_buttons[static_cast<std::size_t>(option)]->raise_event(ui_event::clicked);
-      battle_taken = true;
-      return false;
-    }
+    case window_id::game_menu:
+      on_game_menu(*top);
+      break;
     case window_id::debrief:
       if (auto* debrief = dynamic_cast<debrief_window*>(top); debrief && debrief->done_button)
-        debrief->done_button->raise_event(ui_event::clicked);
-      return false;
+        click(debrief->done_button);
+      break;
+    case window_id::world_map:
+      on_world_map(*top, campaign);
+      break;
+    case window_id::in_game_menu:
+      if (campaign) slot_ = campaign->scalars.current_slot;
+      on_in_game_menu(*top);
+      break;
+    case window_id::main_menu:
+      on_main_menu(*top);
+      break;
+    case window_id::save_load:
+      on_save_load(*top);
+      break;
     default:
-      return false;
+      break;
   }
+  return finished;
+}
+
+void headless_pilot::on_game_menu(game_window& top) {
+  auto* menu = dynamic_cast<game_menu_window*>(&top);
+  if (!menu || !menu->root) return;
+  if (++menus_taken_ > menus_per_step) {
+    finish("The game menus lead only into one another: the pilot stops.");
+    return;
+  }
+  const std::string text = menu->text_widget ? std::string(menu->text_widget->text.view()) : std::string();
+  log_line("Game menu " + std::to_string(menu->shown_menu_number()) + ": " + text + "\n");
+  int option = -1;
+  switch (step_) {
+    case step::first_battle:
+      // The new game's first menu: its battle, once; the menus after the
+      // battle lead to the map.
+      if (!battle_taken) {
+        option = mission_option(*menu);
+        if (option >= 0) battle_taken = true;
+      } else {
+        go_to(step::to_map);
+        menus_taken_ = 1;
+      }
+      break;
+    case step::travel:
+      // What the meeting on the road opened: its fight when it offers one.
+      go_to(step::meeting);
+      menus_taken_ = 1;
+      option = mission_option(*menu);
+      if (option < 0 && menu->option_count > 0) option = 0;
+      break;
+    default:
+      break;
+  }
+  if (option < 0) {
+    option = map_option(*menu);
+    if (option < 0) option = peaceful_option(*menu);
+  }
+  if (option < 0) {
+    finish("The game menu has no option to take: the pilot stops.");
+    return;
+  }
+  log_line("Taking the game menu's option " + std::to_string(option) + ".\n");
+  click(menu->option_buttons[static_cast<std::size_t>(option)]);
+  // The screen the option leads to is read anew, even in the same window.
+  seen_frames_ = 0;
+}
+
+void headless_pilot::on_world_map(game_window& top, campaign_game* campaign) {
+  auto* map = dynamic_cast<world_map_window*>(&top);
+  if (!map || !campaign) return;
+  switch (step_) {
+    case step::first_battle:
+    case step::to_map:
+      go_to(step::travel);
+      [[fallthrough]];
+    case step::travel: {
+      if (!ordered_) {
+        ordered_ = true;
+        const std::int32_t target = nearest_party(*campaign, true);
+        const party* p = campaign->state.find_party(target);
+        if (!p || !map->order_player_to_party(target)) {
+          log_line("No enemy on the map to travel to.\n");
+          go_to(step::save);
+          return;
+        }
+        log_line("Travelling toward " + std::string(p->name.view()) + ".\n");
+        engagements_ = campaign->map.engagements;
+        return;
+      }
+      // The parties met; what the meeting opens is waited for a while.
+      if (campaign->map.engagements > engagements_ && ++met_frames_ > meeting_frames) {
+        log_line("The meeting on the road opened no game menu.\n");
+        go_to(step::save);
+      } else if (step_frames_ > travel_frames) {
+        log_line("Nobody met the party on the road.\n");
+        go_to(step::save);
+      }
+      return;
+    }
+    case step::meeting:
+      go_to(step::save);
+      return;
+    case step::save: {
+      const auto& cal = campaign->scalars.calendar;
+      log_line("Saving the game from the in-game menu: day " + std::to_string(cal[1]) + ", hour " +
+               std::to_string(cal[0]) + ".\n");
+      top.return_window = window_id::world_map;
+      if (game_window* w = g_window_manager.window(window_id::in_game_menu)) w->return_window = window_id::world_map;
+      g_window_manager.set_window(window_id::in_game_menu);
+      return;
+    }
+    case step::load: {
+      go_to(step::travel_on);
+      const auto& cal = campaign->scalars.calendar;
+      log_line("Loaded from slot " + std::to_string(slot_) + ": day " + std::to_string(cal[1]) + ", hour " +
+               std::to_string(cal[0]) + ".\n");
+      return;
+    }
+    case step::travel_on:
+      if (!ordered_) {
+        ordered_ = true;
+        const std::int32_t target = nearest_party(*campaign, false);
+        const party* p = campaign->state.find_party(target);
+        if (p && map->order_player_to_party(target))
+          log_line("Travelling on toward " + std::string(p->name.view()) + ".\n");
+        else
+          log_line("Travelling on: nowhere to go.\n");
+        return;
+      }
+      if (step_frames_ > travel_on_frames) finish("The road is done.");
+      return;
+    case step::done:
+      return;
+  }
+}
+
+void headless_pilot::on_in_game_menu(game_window& top) {
+  auto* menu = dynamic_cast<in_game_menu_window*>(&top);
+  if (!menu || step_ != step::save) return;
+  // A save that fails keeps the game and the menu: it is tried again a few
+  // times.
+  if (++menus_taken_ > menus_per_step) {
+    finish("The game could not be saved: the pilot stops.");
+    return;
+  }
+  log_line("Save and exit.\n");
+  click(menu->save_and_exit_button);
+  seen_frames_ = 0;
+}
+
+void headless_pilot::on_main_menu(game_window& top) {
+  auto* menu = dynamic_cast<main_menu_window*>(&top);
+  if (!menu) return;
+  if (step_ == step::save) {
+    const std::int32_t slot = slot_;
+    go_to(step::load);
+    slot_ = slot;
+  }
+  if (step_ != step::load) return;
+  if (++menus_taken_ > menus_per_step) {
+    finish("The saved game could not be loaded: the pilot stops.");
+    return;
+  }
+  log_line("Load a saved game.\n");
+  click(menu->restore_button);
+  seen_frames_ = 0;
+}
+
+void headless_pilot::on_save_load(game_window& top) {
+  auto* window = dynamic_cast<save_load_window*>(&top);
+  if (!window || step_ != step::load) return;
+  if (slot_ < 0 || slot_ >= save_slot_count) {
+    finish("The game's slot is not one of the window's: the pilot stops.");
+    return;
+  }
+  if (!slot_chosen_) {
+    slot_chosen_ = true;
+    click(window->slot_buttons[static_cast<std::size_t>(slot_)]);
+    return;
+  }
+  log_line("Loading slot " + std::to_string(slot_) + ".\n");
+  slot_chosen_ = false;
+  click(window->main_button);
+  seen_frames_ = 0;
 }
 
 }  // namespace hm

@@ -1,35 +1,81 @@
 #pragma once
 // What plays a run without a person and without recorded input: the road
-// from the new game's first menu into one battle and back. In a game menu it
-// takes the first shown option whose consequence starts a mission; the battle
-// is fought by the agents' AI while the player's agent stands; it presses the
-// debrief's "done"; and the first game menu after the battle, the battle's
-// result, goes to the log ("Game menu <id>: <text>") before the run ends.
+// from the new game's first menu through a battle, onto the world map, to
+// the looter band, through whatever the meeting opens, then a save from the
+// in-game menu, a load from the main menu and the journey going on. In a
+// game menu it takes the option the road needs (a battle, else the way back
+// to the map, else the first shown option); the battle is fought by the
+// agents' AI while the player's agent stands; it presses the debrief's
+// "done"; on the map it sends the player's party as a click would. Each step
+// goes to the log, and every game menu's text as "Game menu <id>: <text>".
 #include <cstdint>
 
 namespace hm {
 
+class campaign_game;
 class game_window;
 struct game_menu;
 
 // The first shown option of the game menu window whose consequence starts a
 // mission (changes the screen to the mission); -1 for none.
 int mission_option(const game_window& menu_window);
+// The first shown option whose consequence goes back to the world map; -1
+// for none.
+int map_option(const game_window& menu_window);
+// The first shown option that starts no mission; -1 for none.
+int peaceful_option(const game_window& menu_window);
+
+// The nearest active party to the player's party, not attached to another,
+// that is hostile to it (hostile) or not (!hostile); -1 for none.
+std::int32_t nearest_party(const campaign_game& campaign, bool hostile);
 
 class headless_pilot {
  public:
-  // Looks at the top window before its frame and acts as a player would.
-  // True once the run has reached its end.
-  bool frame();
+  // Looks at the top window before its frame and acts as a player would,
+  // reading the running campaign (null when none runs). True once the run
+  // has reached its end.
+  bool frame(campaign_game* campaign);
+  // While the pilot has left its game to load it again, the main menu is
+  // the pilot's to leave (no new game starts by itself).
+  bool plays_main_menu() const { return step_ == step::save || step_ == step::load; }
 
   bool battle_taken = false;
   bool finished = false;
   // A window is read for this many frames before the pilot acts on it.
   static constexpr int reading_frames = 30;
+  // Frames on the map before the pilot stops waiting for the meeting on
+  // the road (its party, or one that met it, never came), and frames of the
+  // journey after the load.
+  static constexpr int travel_frames = 3600;
+  static constexpr int travel_on_frames = 1800;
+  // A meeting that opens no menu is waited for this many frames.
+  static constexpr int meeting_frames = 120;
+  // Game menus taken in one step at most: a module whose menus lead only
+  // into one another ends the run instead of going round for ever.
+  static constexpr int menus_per_step = 20;
 
  private:
+  enum class step { first_battle, to_map, travel, meeting, save, load, travel_on, done };
+  void on_game_menu(game_window& top);
+  void on_world_map(game_window& top, campaign_game* campaign);
+  void on_in_game_menu(game_window& top);
+  void on_main_menu(game_window& top);
+  void on_save_load(game_window& top);
+  void go_to(step s);
+  void finish(const char* why);
+
+  step step_ = step::first_battle;
   const void* seen_ = nullptr;
   int seen_frames_ = 0;
+  int step_frames_ = 0;
+  int menus_taken_ = 0;
+  // The engagements on the map when the pilot set out.
+  std::int32_t engagements_ = 0;
+  int met_frames_ = 0;
+  bool ordered_ = false;
+  // The slot the game was saved to, and whether it is chosen in the window.
+  std::int32_t slot_ = 0;
+  bool slot_chosen_ = false;
 };
 
 }  // namespace hm

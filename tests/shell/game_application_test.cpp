@@ -405,6 +405,10 @@ TEST_F(Program, BadCommandLinesAreRefusedWithTheReason) {
       {data_arg() + " --headless --battle-frame 0 --screenshot x.png",
        "--battle-frame needs a number from 1 to 100000000, not \"0\""},
       {data_arg() + " --headless --battle-frame 5", "--battle-frame needs --screenshot <file>"},
+      {data_arg() + " --headless --map-frame 5", "--map-frame needs --screenshot <file>"},
+      {data_arg() + " --headless --map-frame x --screenshot x.png", "--map-frame needs a number from 1 to 100000000"},
+      {data_arg() + " --headless --battle-frame 5 --map-frame 5 --screenshot x.png",
+       "--battle-frame and --map-frame both name the picture's frame"},
       {data_arg() + " --headless --pilot --input " + bad_input.string(), "--pilot and --input both play the game"},
       {"--data " + (home.path() / "missing").string() + " --headless --frames 1", "cannot enter the data folder",
        false},
@@ -482,10 +486,12 @@ TEST_F(Program, CtrlShiftVReloadsTheLayoutVariablesOnlyInTheDevelopersMode) {
   EXPECT_NE(log.find(reloaded), std::string::npos) << log;
 }
 
-TEST_F(Program, HeadlessRunWithoutInputPlaysTheFirstBattleToItsResultTheSameEachTime) {
+TEST_F(Program, HeadlessRunWithoutInputPlaysTheCampaignRoadTheSameEachTime) {
   // No recorded keys: the run takes the first menu's battle option, the
-  // battle is fought to its end, the debrief is done and the result menu
-  // ends the run.
+  // battle is fought to its end, the debrief is done, the result menu leads
+  // back to the world map, the party goes for the looter band, the game is
+  // saved from the in-game menu and loaded from the main menu, and the
+  // party travels on.
   const std::string args = data_arg() + " --headless --seed 3";
   ASSERT_EQ(run_program(env(), args), 0);
   std::string err;
@@ -533,6 +539,27 @@ TEST_F(Program, HeadlessRunWithoutInputPlaysTheFirstBattleToItsResultTheSameEach
                                     std::to_string(5 - killed[0] - wounded[0]) + " still standing. The enemy: " +
                                     std::to_string(killed[1]) + " lost, " + std::to_string(wounded[1]) + " wounded.\n";
   EXPECT_EQ(first.substr(result, expected_menu.size()), expected_menu);
+
+  // The campaign half of the road, in its order.
+  std::size_t at = result;
+  for (const char* line : {"Travelling toward Looter Band.\n", "Saving the game from the in-game menu: day ",
+                           "Savegame succeded...\n", "Loading slot 0.\n", "Loading tracks\n", "launch complete.\n",
+                           "Loaded from slot 0: day ", "Travelling on toward ", "The road is done.\n"}) {
+    const std::size_t next = first.find(line, at);
+    ASSERT_NE(next, std::string::npos) << "no \"" << line << "\" after:\n" << first.substr(at);
+    at = next;
+  }
+  // The loaded game's calendar is the saved one's.
+  const auto after = [&first](const std::string& head) {
+    const std::size_t from = first.find(head);
+    if (from == std::string::npos) return std::string();
+    return first.substr(from + head.size(), first.find('\n', from) - from - head.size());
+  };
+  const std::string saved_day = after("Saving the game from the in-game menu: ");
+  const std::string loaded_day = after("Loaded from slot 0: ");
+  EXPECT_NE(saved_day, "");
+  EXPECT_EQ(saved_day, loaded_day);
+  EXPECT_TRUE(fs::exists(home.path() / "documents" / "Hoofmarch Savegames" / "Sample" / "sg00.sav"));
 }
 
 TEST_F(Program, HelpListsEveryArgument) {
@@ -541,7 +568,7 @@ TEST_F(Program, HelpListsEveryArgument) {
     EXPECT_EQ(test::run_program_keeping_output(env(), flag, out), 0);
     for (const char* argument : {"--data <dir>", "--generated <dir>", "--module <name>", "--headless", "--windowed",
                                  "--frames N", "--screenshot <file>", "--seed N", "--input <file>", "--help",
-                                 "--pilot", "--battle-frame N",
+                                 "--pilot", "--battle-frame N", "--map-frame N",
                                  "ruv_config.txt"})
       EXPECT_NE(out.find(argument), std::string::npos) << flag << " lacks " << argument << "\n" << out;
   }
@@ -640,6 +667,26 @@ TEST_F(Program, ScreenshotOfABattleFrame) {
   ASSERT_NE(setup, std::string::npos) << log;
   EXPECT_NE(log.find("Screenshot written to " + shot.string() + "\n", setup), std::string::npos) << log;
   EXPECT_EQ(log.find("Mission over"), std::string::npos) << log;
+  EXPECT_TRUE(log.ends_with("Saving options...\n")) << log;
+}
+
+// The picture of a world map frame: the run plays through the first battle
+// onto the map by itself and ends with the picture, before the party sets
+// out.
+TEST_F(Program, ScreenshotOfAMapFrame) {
+  const fs::path shot = home.path() / "map.png";
+  std::string err;
+  ASSERT_EQ(test::run_program_keeping_stderr(
+                env(), data_arg() + " --headless --seed 7 --map-frame 10 --screenshot " + shot.string(), err),
+            0)
+      << err;
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(platform::read_png(shot.string()));
+  const std::string log = read_text(home.data() / "ruv_log.txt");
+  const std::size_t over = log.find("Mission over");
+  ASSERT_NE(over, std::string::npos) << log;
+  EXPECT_NE(log.find("Screenshot written to " + shot.string() + "\n", over), std::string::npos) << log;
+  EXPECT_EQ(log.find("Travelling toward"), std::string::npos) << log;
   EXPECT_TRUE(log.ends_with("Saving options...\n")) << log;
 }
 

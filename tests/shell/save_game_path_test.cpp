@@ -46,6 +46,12 @@ class SavedGame : public test::started_game {
  protected:
   void SetUp() override {
     ASSERT_NE(app, nullptr);
+    // A test that left the game for the main menu: a new game, up to its
+    // first menu.
+    if (!app->campaign() && g_window_manager.top_id() == window_id::main_menu) {
+      app->start_new_game();
+      for (int i = 0; i < 20 && g_window_manager.top_id() != window_id::game_menu; ++i) frame();
+    }
     ASSERT_NE(app->campaign(), nullptr);
   }
   // The game as the bytes of its save.
@@ -150,6 +156,65 @@ TEST_F(SavedGame, ABrokenSlotFileIsRefusedAndTheMainMenuStays) {
   const std::size_t at = shown.rfind("Load error: ");
   ASSERT_NE(at, std::string::npos) << shown;
   EXPECT_NE(shown.find("sg01.sav", at), std::string::npos) << shown;
+}
+
+
+// A game that ran on the world map for a day and more: its calendar, its
+// weather and the tracks its parties left come back from the save as they
+// were, the tracks placed on the map again; and the game saved, loaded and
+// saved again is the same file.
+TEST_F(SavedGame, TheMapsCalendarWeatherAndTracksComeBackFromASave) {
+  // The world map, as the dispatcher opens it when the new game's first
+  // screens are done.
+  if (g_window_manager.top_id() != window_id::world_map) g_window_manager.set_window(window_id::world_map);
+  frame();
+  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
+  campaign_game* c = app->campaign();
+  c->state.rest_time = 30.0f;
+  for (int i = 0; i < 1000 && c->state.rest_time > 0.0f; ++i) frame();
+  c->state.rest_time = 0.0f;
+  frame();
+  const campaign_scalars before = c->scalars;
+  const std::vector<map_track> tracks = c->map.tracks;
+  ASSERT_GE(before.calendar[1], 1);
+  ASSERT_GE(before.calendar[0], 24);
+  ASSERT_FALSE(tracks.empty());
+  // Weather that moved off its start in thirty hours.
+  ASSERT_TRUE(before.cloud_amount != 0.0f || before.haze_amount != 0.0f);
+
+  ASSERT_EQ(current_menu_host().save_game(6, nullptr), 0);
+  const std::filesystem::path file = home->path() / "documents" / "Hoofmarch Savegames" / "Sample" / "sg06.sav";
+  EXPECT_EQ(first_difference(test::read_text(file), state()), std::string::npos);
+  // The game's next frame with the map's time standing, as the launch's last
+  // frame leaves the loaded game (the world's triggers run in both).
+  c->time.time_frozen = 1;
+  random_seed(99);
+  frame();
+  const std::string next = state();
+  restore(6);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
+  c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->scalars.calendar, before.calendar);
+  EXPECT_EQ(c->scalars.last_report_day, before.last_report_day);
+  EXPECT_EQ(c->scalars.cloud_amount, before.cloud_amount);
+  EXPECT_EQ(c->scalars.haze_amount, before.haze_amount);
+  ASSERT_EQ(c->map.tracks.size(), tracks.size());
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    const map_track& a = tracks[i];
+    const map_track& b = c->map.tracks[i];
+    EXPECT_EQ(b.position.x, a.position.x) << i;
+    EXPECT_EQ(b.position.y, a.position.y) << i;
+    EXPECT_EQ(b.position.z, a.position.z) << i;
+    EXPECT_EQ(b.heading, a.heading) << i;
+    EXPECT_EQ(b.age, a.age) << i;
+    EXPECT_EQ(b.word, a.word) << i;
+    // Its placement on the map's face, which the file does not hold.
+    EXPECT_EQ(b.placement.origin.z, a.placement.origin.z) << i;
+    EXPECT_EQ(b.placement.rot.u.z, a.placement.rot.u.z) << i;
+  }
+  // The loaded game is, byte for byte, the saved game after the same frame.
+  EXPECT_EQ(first_difference(state(), next), std::string::npos);
 }
 
 }  // namespace

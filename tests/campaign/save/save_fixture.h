@@ -92,7 +92,16 @@ inline void play_some(game& g, campaign_game& c) {
   k.rest_speed = 3;
   k.rest_word = -2;
   k.campaign_text = ruv_string("a text with blanks");
-  k.tracks = {{1.0f, 2.0f, 3.0f, 0.5f, 0.25f, 9}, {-1.0f, 0.0f, 0.0f, 1.0f, 2.0f, -1}};
+  // A party's track and spotted battle remains.
+  c.map.tracks.resize(2);
+  c.map.tracks[0].position = vec3(1.0f, 2.0f, 3.0f);
+  c.map.tracks[0].heading = 0.5f;
+  c.map.tracks[0].age = 0.25f;
+  c.map.tracks[0].word = 9;
+  c.map.tracks[1].position = vec3(-1.0f, 0.0f, 0.0f);
+  c.map.tracks[1].heading = 1.0f;
+  c.map.tracks[1].age = 2.0f;
+  c.map.tracks[1].word = 0x300A0105u;
   k.closing_words = {11, 22, 33, 44};
   game_script_words& w = c.campaign_host.game_words();
   w.difficulty_average = 80.0f;

@@ -121,7 +121,11 @@ TEST(SaveGameState, ARoundTripGivesTheSameBytesAndTheSameGame) {
   EXPECT_EQ(g.start_time_stamp, 1000);
   EXPECT_EQ(c.scalars.campaign_text.view(), "a text with blanks");
   EXPECT_EQ(c.scalars.closing_words, (std::array<std::int32_t, 4>{11, 22, 33, 44}));
-  EXPECT_EQ(c.scalars.tracks.size(), 2u);
+  ASSERT_EQ(c.map.tracks.size(), 2u);
+  EXPECT_EQ(c.map.tracks[1].position.x, -1.0f);
+  EXPECT_EQ(c.map.tracks[1].heading, 1.0f);
+  EXPECT_EQ(c.map.tracks[1].age, 2.0f);
+  EXPECT_EQ(c.map.tracks[1].word, 0x300A0105u);
   EXPECT_EQ(c.campaign_host.game_words().second_encounter_party, -1);
   EXPECT_EQ(g_script_state.global_variables, (std::vector<std::int64_t>{0, 5, -7, 1LL << 40}));
   EXPECT_EQ(g.triggers.triggers[0].state, 1);
@@ -152,6 +156,35 @@ TEST(SaveGameState, ARoundTripGivesTheSameBytesAndTheSameGame) {
     EXPECT_EQ(e.side_parties[1], 5);
   }
   EXPECT_EQ(battles, 1);
+}
+
+// A track is six values in the file: x, y, z, heading, age and the word,
+// after the count of tracks; nothing else of it is kept.
+TEST(SaveGameState, TracksAreSixLittleEndianValuesAfterTheirCount) {
+  std::string with, without;
+  {
+    save_fixture f;
+    test::play_some(f.g, *f.c);
+    with = save_of(f);
+    f.c->map.tracks.clear();
+    without = save_of(f);
+  }
+  ASSERT_EQ(with.size(), without.size() + 2 * 24);
+  // Everything before the first track is the same in both.
+  std::size_t at = 0;
+  while (at < without.size() && with[at] == without[at]) ++at;
+  ASSERT_LT(at, without.size());
+  // The count's low byte (2 against 0) is the first difference.
+  EXPECT_EQ(with.substr(at, 4), std::string("\x02\0\0\0", 4));
+  EXPECT_EQ(without.substr(at, 4), std::string(4, '\0'));
+  const std::string tracks(
+      "\x00\x00\x80\x3f" "\x00\x00\x00\x40" "\x00\x00\x40\x40" "\x00\x00\x00\x3f" "\x00\x00\x80\x3e"
+      "\x09\x00\x00\x00"
+      "\x00\x00\x80\xbf" "\x00\x00\x00\x00" "\x00\x00\x00\x00" "\x00\x00\x80\x3f" "\x00\x00\x00\x40"
+      "\x05\x01\x0a\x30",
+      48);
+  EXPECT_EQ(with.substr(at + 4, 48), tracks);
+  EXPECT_EQ(with.substr(at + 52), without.substr(at + 4));
 }
 
 TEST(SaveGameState, RemovedPartiesArePurgedAndAnEmptyTextComesBackEmpty) {

@@ -1,0 +1,99 @@
+#pragma once
+// The sample module's campaign as a headless run plays it: the game
+// application over the null window and graphics device, in a scratch copy of
+// the data folder (the run's log and settings stay there), a new game taken
+// to the world map. Frames move the game by the headless run's fixed step.
+// One a process: the engine's resources are loaded once.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "campaign/game/campaign_game.h"
+#include "platform/fs.h"
+#include "platform/gpu/null_device.h"
+#include "platform/window.h"
+#include "shell/game_application.h"
+#include "ui/windows/window_manager.h"
+
+namespace hm::bench {
+
+class sample_campaign {
+ public:
+  sample_campaign() {
+    namespace fs = std::filesystem;
+    folder_ = fs::temp_directory_path() / ("hoofmarch_campaign_bench_" + std::to_string(::getpid()));
+    const fs::path source = HOOFMARCH_DATA_DIR;
+    fs::create_directories(folder_ / "data" / "Modules");
+    fs::copy(source / "Data", folder_ / "data" / "Data", fs::copy_options::recursive);
+    fs::copy(source / "Modules" / "Sample", folder_ / "data" / "Modules" / "Sample", fs::copy_options::recursive);
+    setenv("XDG_DATA_HOME", (folder_ / "xdg").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+    setenv("XDG_DOCUMENTS_DIR", (folder_ / "documents").c_str(), 1);
+    fs::current_path(folder_ / "data");
+    platform::set_generated_data_folder(fs::path(HOOFMARCH_BINARY_DIR) / "data");
+    app_ = std::make_unique<game_application>();
+    app_->skip_main_menu = true;
+    app_->fixed_frame_time = game_application::headless_frame_time;
+    app_->set_window(std::make_unique<platform::null_window>());
+    if (app_->attach_graphics(std::make_unique<platform::gpu::null_system>()) != 0 || app_->create_window() != 0 ||
+        app_->initialise() != 0)
+      std::abort();
+    // To the new game's first menu, then the world map as the first screens
+    // leave it.
+    for (int i = 0; i < 40 && g_window_manager.top_id() != window_id::game_menu; ++i) frame();
+    g_window_manager.set_window(window_id::world_map);
+    frame();
+    if (!campaign() || g_window_manager.top_id() != window_id::world_map) std::abort();
+  }
+  ~sample_campaign() {
+    app_.reset();
+    platform::set_generated_data_folder({});
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  void frame() { app_->render_3d_environment(); }
+  campaign_game* campaign() { return app_->campaign(); }
+
+  // The party rests on the map for the hours, frame after frame; the frames
+  // it took.
+  int rest(float hours) {
+    campaign_game& c = *campaign();
+    c.state.rest_time = hours;
+    int frames = 0;
+    while (c.state.rest_time > 0.0f) {
+      frame();
+      ++frames;
+    }
+    c.state.rest_time = 0.0f;
+    return frames;
+  }
+
+  // Looter bands spawned around the player's party until the pool holds n
+  // active parties.
+  void grow_to(int n) {
+    campaign_game& c = *campaign();
+    const party* player = c.state.find_party(c.state.player_party);
+    const float x = player ? player->position.x : 0.0f;
+    const float y = player ? player->position.y : 0.0f;
+    constexpr int looters_template = 2;
+    for (int have = active_parties(); have < n; ++have)
+      if (c.state.spawn_party_near(x, y, looters_template, 35.0f) < 0) std::abort();
+  }
+
+  int active_parties() {
+    const party_pool& pool = campaign()->state.parties;
+    int n = 0;
+    for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) ++n;
+    return n;
+  }
+
+ private:
+  std::filesystem::path folder_;
+  std::unique_ptr<game_application> app_;
+};
+
+}  // namespace hm::bench
