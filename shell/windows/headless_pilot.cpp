@@ -10,7 +10,7 @@
 #include "ui/menus/front_menus.h"
 #include "ui/menus/game_menu_window.h"
 #include "ui/widget/widget.h"
-#include "ui/windows/save_load_window.h"
+#include "ui/menus/save_load_window.h"
 #include "ui/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
 
