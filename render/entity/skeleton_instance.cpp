@@ -407,6 +407,12 @@ void skeleton_instance::compute_animated_pose() {
         bone.parent < 0 ? bone.local_rotation
                         : quaternion_multiply(bones[static_cast<std::size_t>(bone.parent)].global_rotation,
                                               bone.local_rotation);
+  }
+  // The frames in a pass of their own: the rotations above are a chain of
+  // square roots and divisions per bone, and with the matrix work out of the
+  // way the processor overlaps one bone's chain with the next one's.
+  for (int b = 0; b < bone_count; ++b) {
+    skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
     bone.local_frame.rot = rotation_from_quaternion(bone.local_rotation);
     if (b == 0) bone.local_frame.origin = root_displacement + root_origin;
     bone.pose_frame =
