@@ -90,6 +90,24 @@ void mesh::make_faces_own() {
 
 // --- building ----------------------------------------------------------------------------------------
 
+namespace {
+
+template <class T>
+void reserve_more_of(std::vector<T>& list, std::size_t more) {
+  const std::size_t wanted = list.size() + more;
+  if (wanted > list.capacity()) list.reserve(std::max(wanted, 2 * list.capacity()));
+}
+
+}  // namespace
+
+void mesh::reserve_more(std::size_t more_points, std::size_t more_vertices, std::size_t more_faces) {
+  make_geometry_own();
+  make_faces_own();
+  reserve_more_of(points, more_points);
+  reserve_more_of(vertices, more_vertices);
+  reserve_more_of(faces, more_faces);
+}
+
 std::int32_t mesh::add_point(const vec3& p) {
   make_geometry_own();
   points.push_back(mesh_point{p, p});

@@ -171,6 +171,10 @@ class mesh : public resource {
   const std::vector<mesh_face>& get_faces() const { return faces_owner().faces; }
 
   // --- building ---------------------------------------------------------------------------
+  // Room for that many more points, vertices and faces at once, for a builder
+  // that knows its count (owning the geometry and faces first); growth stays
+  // geometric, so a mesh built up by many such calls still grows in few steps.
+  void reserve_more(std::size_t more_points, std::size_t more_vertices, std::size_t more_faces);
   std::int32_t add_point(const vec3& p);
   std::int32_t add_vertex(std::int32_t point, float u, float v, std::uint32_t color, const vec3& normal,
                           std::uint32_t extra = 0);

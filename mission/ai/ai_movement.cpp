@@ -162,14 +162,24 @@ void melee_mode(mission& m, agent& a) {
   vec3 friend_sum;
   int close_enemies = 0;
   int last_close = -1;
-  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+  // The scan visits every live agent for every fighter, so it walks the
+  // slots directly and reads the agent's relations from one row looked up
+  // once; the order of the sums is the slots' as before.
+  bool enemy_team[team_count] = {};
+  if (a.team >= 0 && a.team < team_count) {
+    for (int u = 0; u < team_count; ++u) enemy_team[u] = m.team_relation(a.team, u) == team_relation_enemy;
+  }
+  const vec3 here = a.position();
+  const int target_index = t->index;
+  const int slots = m.agents.count();
+  for (int i = 0; i < slots; ++i) {
     const agent* o = m.get_live_agent(i);
-    if (o == nullptr || !o->is_alive() || o->is_horse() || i == a.index || i == t->index) continue;
-    const vec3 offset = o->position() - a.position();
+    if (o == nullptr || !o->is_alive() || o->is_horse() || i == a.index || i == target_index) continue;
+    const vec3 offset = o->position() - here;
     const float d = offset.length();
     const float w = (2.0f / (2.0f + d)) * (2.0f / (2.0f + d));
     const vec3 unit = d > 1e-4f ? offset * (1.0f / d) : vec3();
-    if (teams_are_enemies(m, a, *o)) {
+    if (o->team >= 0 && o->team < team_count && enemy_team[o->team]) {
       enemy_weight += w;
       enemy_sum += unit * w;
       if (d < 5.0f) {

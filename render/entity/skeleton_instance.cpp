@@ -12,20 +12,6 @@ namespace hm {
 
 // --- quaternions -----------------------------------------------------------------------------
 
-quaternion quaternion_multiply(const quaternion& a, const quaternion& b) {
-  return quaternion{a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-                    a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
-}
-
-quaternion quaternion_conjugate(const quaternion& q) { return quaternion{q.w, -q.x, -q.y, -q.z}; }
-
-quaternion quaternion_normalized(const quaternion& q) {
-  const float length = std::sqrt(dot_product(q, q));
-  if (!(length >= 1e-7f)) return quaternion{0.0f, 1.0f, 0.0f, 0.0f};
-  const float k = 1.0f / length;
-  return quaternion{q.w * k, q.x * k, q.y * k, q.z * k};
-}
-
 quaternion quaternion_from_rotation(const rotation& r) {
   // Matrix columns are the axes: m[row][column].
   const float m00 = r.s.x, m10 = r.s.y, m20 = r.s.z;
@@ -51,15 +37,6 @@ quaternion quaternion_from_rotation(const rotation& r) {
     q = quaternion{(m10 - m01) * k, (m02 + m20) * k, (m12 + m21) * k, z};
   }
   return q;
-}
-
-rotation rotation_from_quaternion(const quaternion& q) {
-  const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-  const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-  const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
-  return rotation{vec3(1.0f - 2.0f * (yy + zz), 2.0f * (xy + wz), 2.0f * (xz - wy)),
-                  vec3(2.0f * (xy - wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz + wx)),
-                  vec3(2.0f * (xz + wy), 2.0f * (yz - wx), 1.0f - 2.0f * (xx + yy))};
 }
 
 namespace {
@@ -430,6 +407,12 @@ void skeleton_instance::compute_animated_pose() {
         bone.parent < 0 ? bone.local_rotation
                         : quaternion_multiply(bones[static_cast<std::size_t>(bone.parent)].global_rotation,
                                               bone.local_rotation);
+  }
+  // The frames in a pass of their own: the rotations above are a chain of
+  // square roots and divisions per bone, and with the matrix work out of the
+  // way the processor overlaps one bone's chain with the next one's.
+  for (int b = 0; b < bone_count; ++b) {
+    skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
     bone.local_frame.rot = rotation_from_quaternion(bone.local_rotation);
     if (b == 0) bone.local_frame.origin = root_displacement + root_origin;
     bone.pose_frame =

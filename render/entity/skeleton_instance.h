@@ -8,6 +8,7 @@
 //
 // Quaternions are (w, x, y, z) and compose like the frames they stand for: the
 // product a * b turns by b first, then by a.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,13 +23,30 @@ namespace hm {
 class mesh_render_view;
 class particle_system_instance;
 
-quaternion quaternion_multiply(const quaternion& a, const quaternion& b);
-quaternion quaternion_conjugate(const quaternion& q);
+// The small quaternion helpers are inline: posing calls them several times
+// per bone per frame, and a call each costs more than the arithmetic.
+inline quaternion quaternion_multiply(const quaternion& a, const quaternion& b) {
+  return quaternion{a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+                    a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
+}
+inline quaternion quaternion_conjugate(const quaternion& q) { return quaternion{q.w, -q.x, -q.y, -q.z}; }
 // Unit length; a length below 1e-7 gives (0, 1, 0, 0).
-quaternion quaternion_normalized(const quaternion& q);
+inline quaternion quaternion_normalized(const quaternion& q) {
+  const float length = std::sqrt(dot_product(q, q));
+  if (!(length >= 1e-7f)) return quaternion{0.0f, 1.0f, 0.0f, 0.0f};
+  const float k = 1.0f / length;
+  return quaternion{q.w * k, q.x * k, q.y * k, q.z * k};
+}
 // The quaternion of a proper rotation (trace method).
 quaternion quaternion_from_rotation(const rotation& r);
-rotation rotation_from_quaternion(const quaternion& q);
+inline rotation rotation_from_quaternion(const quaternion& q) {
+  const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+  const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+  const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+  return rotation{vec3(1.0f - 2.0f * (yy + zz), 2.0f * (xy + wz), 2.0f * (xz - wy)),
+                  vec3(2.0f * (xy - wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz + wx)),
+                  vec3(2.0f * (xz + wy), 2.0f * (yz - wx), 1.0f - 2.0f * (xx + yy))};
+}
 
 // Finds the key interval of a frame in a list of key times (count at least 2):
 // the frame is clamped to the first and last keys; the cached index is kept,

@@ -274,8 +274,18 @@ void scene_world::update_entities(float time) {
     unlink_entity(*e);
     link_entity(*e);
   }
-  // The pool's emitters are placed by their own local frame alone.
-  for (auto& p : particle_pool) p->update(time, frame::identity());
+  // The pool's emitters are placed by their own local frame alone. Those past
+  // the used count fell idle (nothing left to emit, no particle alive): a step
+  // of theirs would only zero their radius, so that is all they get, unless
+  // someone restarted one behind the pool's back.
+  for (std::size_t i = 0; i < particle_pool.size(); ++i) {
+    particle_system_instance& p = *particle_pool[i];
+    if (static_cast<std::int32_t>(i) >= particle_pool_used && p.to_emit < 1 && !p.has_live_particles()) {
+      p.radius = 0.0f;
+    } else {
+      p.update(time, frame::identity());
+    }
+  }
   particle_pool_used = static_cast<std::int32_t>(particle_pool.size());
   for (std::int32_t i = 0; i < particle_pool_used;) {
     particle_system_instance& p = *particle_pool[static_cast<std::size_t>(i)];

@@ -113,6 +113,12 @@ void build_text_mesh(const font_details& font, vec3& out_size, std::string_view 
     }
   }
 
+  // Every glyph but line breaks and tabs is a quad: the mesh is sized for
+  // them once rather than grown glyph by glyph.
+  const auto quads = static_cast<std::size_t>(
+      std::count_if(codes.begin(), codes.end(), [](std::int32_t c) { return c != '\n' && c != '\t'; }));
+  m.reserve_more(4 * quads, 4 * quads, 2 * quads);
+
   const float start_y = pen.y;
   const float line_step = ((flags & text_flag_wide_lines) ? 1.2f : 1.0f) * m2 * glyph_size.y * m3 * 0.9f;
   float largest_x = rect_min.x;

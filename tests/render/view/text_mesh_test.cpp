@@ -219,5 +219,28 @@ TEST(BuildTextMesh, CentredFixedTextReportsTheRectangleWidthAndFreshEmptiesTheMe
   EXPECT_EQ(quads_of(m).size(), 1u);
 }
 
+// A string's mesh is sized once for its glyphs (line breaks and tabs make no
+// quad), and strings appended one after another still grow it geometrically.
+TEST(BuildTextMesh, SizesTheMeshOnceForTheStringsGlyphs) {
+  const font_details font = test::make_test_font();
+  mesh m;
+  vec3 size;
+  build_text_mesh(font, size, "ab\tc\nde", vec3(0, 0, 0), 0xFFFFFFFFu, unit_size, m, vec3(0, 0, 0),
+                  vec3(1, 0, 0), 0);
+  EXPECT_EQ(m.get_points().size(), 20u);
+  EXPECT_EQ(m.get_points().capacity(), 20u);
+  EXPECT_EQ(m.get_vertices().capacity(), 20u);
+  EXPECT_EQ(m.get_faces().capacity(), 10u);
+
+  int growths = 0;
+  for (int i = 0; i < 64; ++i) {
+    const std::size_t before = m.get_vertices().capacity();
+    build_text_mesh(font, size, "x", vec3(0, 0, 0), 0xFFFFFFFFu, unit_size, m, vec3(0, 0, 0), vec3(1, 0, 0), 0);
+    if (m.get_vertices().capacity() != before) ++growths;
+  }
+  EXPECT_EQ(m.get_vertices().size(), 276u);
+  EXPECT_LE(growths, 4);  // 20 -> 40 -> 80 -> 160 -> 320
+}
+
 }  // namespace
 }  // namespace hm
