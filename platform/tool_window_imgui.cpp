@@ -196,7 +196,12 @@ bool tool_window::open(const std::string& title, int width, int height) {
   if (impl_) return true;
   if (!dialogs_enabled() || !video_has_display()) return false;
   auto w = std::make_unique<impl>();
-  if (!open_imgui_panel_window(w->panel, title, width, height, SDL_WINDOW_RESIZABLE, 0)) return false;
+  // A tool window opens beside the running game: it must not take the focus
+  // (the game pauses without it) nor the keyboard, until the user clicks it.
+  SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
+  const bool made = open_imgui_panel_window(w->panel, title, width, height, SDL_WINDOW_RESIZABLE, 0);
+  SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
+  if (!made) return false;
   w->id = SDL_GetWindowID(w->panel.window);
   g_open_windows.push_back(w.get());
   impl_ = std::move(w);

@@ -141,6 +141,11 @@ class window {
   virtual bool cursor_clipped() const = 0;
   // Where the pointer is, in client coordinates.
   virtual void cursor_position(int& x, int& y) const = 0;
+  // Holds the mouse for turning a view: the pointer hidden and kept in the
+  // window, its movement reported whole even at the screen's edge. False
+  // gives the pointer back.
+  virtual void hold_mouse(bool held) = 0;
+  virtual bool mouse_held() const = 0;
 
   // The area a maximised window may use (screen minus panels) and the screen's
   // current mode.
@@ -202,6 +207,8 @@ class null_window : public window {
     x = cursor_position_.first;
     y = cursor_position_.second;
   }
+  void hold_mouse(bool held) override { mouse_held_ = held; }
+  bool mouse_held() const override { return mouse_held_; }
   rect usable_desktop_area() const override { return usable_area_; }
   screen_mode desktop_mode() const override { return desktop_; }
   bool poll_event(window_event& event) override;
@@ -220,6 +227,7 @@ class null_window : public window {
   bool fullscreen_ = false;
   bool cursor_shown_ = true;
   bool cursor_clipped_ = false;
+  bool mouse_held_ = false;
   int create_count_ = 0;
   std::pair<int, int> cursor_position_{0, 0};
 };

@@ -115,6 +115,8 @@ class sdl_window final : public window {
   void destroy() override {
     if (!window_) return;
     SDL_SetWindowGrab(window_, SDL_FALSE);
+    if (mouse_held_) SDL_SetRelativeMouseMode(SDL_FALSE);
+    mouse_held_ = false;
     SDL_DestroyWindow(window_);
     window_ = nullptr;
   }
@@ -205,6 +207,13 @@ class sdl_window final : public window {
   bool cursor_shown() const override { return cursor_shown_; }
   bool cursor_clipped() const override { return cursor_clipped_; }
   void cursor_position(int& x, int& y) const override { SDL_GetMouseState(&x, &y); }
+  void hold_mouse(bool held) override {
+    mouse_held_ = held;
+    // Relative mode needs a window with the focus; SDL takes it up again when
+    // the focus comes back.
+    if (window_) SDL_SetRelativeMouseMode(held ? SDL_TRUE : SDL_FALSE);
+  }
+  bool mouse_held() const override { return mouse_held_; }
 
   rect usable_desktop_area() const override {
     SDL_Rect r{0, 0, 0, 0};
@@ -330,6 +339,7 @@ class sdl_window final : public window {
   bool fullscreen_ = false;
   bool cursor_shown_ = true;
   bool cursor_clipped_ = false;
+  bool mouse_held_ = false;
   std::deque<std::uint32_t> pending_text_;
 };
 

@@ -161,8 +161,13 @@ hresult game_application::one_time_init() {
   init_ui_text();
   g_window_manager.create_game_windows();
   install_windows();
+  // A screen without the pointer (a battle) turns its view with the mouse:
+  // the window holds the mouse there, so turning does not stop at the
+  // screen's edge, and gives it back to every screen with a pointer.
   g_window_manager.show_cursor = [this](bool shown) {
-    if (window) window->show_cursor(shown);
+    if (!window) return;
+    window->show_cursor(shown);
+    window->hold_mouse(!shown);
   };
   g_window_manager.dispatch_meta_mission_requests = [this] { dispatch_requests(); };
   install_module_script_host();
@@ -486,7 +491,13 @@ void game_application::update_debugger_window() {
   // A run without a display cannot show it; a window the user closed stays
   // closed for this game.
   if (!debugger_window_->is_open()) {
-    if (!debugger_window_->open()) debugger_requested_ = false;
+    if (!debugger_window_->open()) {
+      debugger_requested_ = false;
+    } else if (window) {
+      // The debugger's window stands beside the game: the game keeps the
+      // focus and the keyboard, and does not pause.
+      window->raise_and_focus();
+    }
   } else if (!debugger_window_->frame()) {
     debugger_requested_ = false;
   }

@@ -18,8 +18,9 @@
 // top-left corner of the glyph's bitmap and w, h its bottom-right corner; the
 // reader widens the box by 4 pixels before and 6 after, so every box gets that
 // margin in the texture. preshift is the bitmap's left bearing, postshift the
-// rest of the advance, and yadjust the height of the bitmap's top above the top
-// of the line (so at most 0). The texture's rows run from the top; the font data
+// rest of the advance, and yadjust the height of the bitmap's top above the
+// baseline: a text mesh's pen stands on the baseline, and widgets place it
+// there (a label's pen is 0.63 of its text size below its top). The texture's rows run from the top; the font data
 // reader turns rows into v coordinates that grow from the bottom row, so text
 // meshes sample it with v pointing up.
 #include <tinyxml.h>
@@ -110,7 +111,7 @@ int layout(int texture_size, int pixels, const char* out_path) {
     g->SetAttribute("w", u + m.width);
     g->SetAttribute("h", v + m.height);
     g->SetAttribute("preshift", m.left);
-    g->SetAttribute("yadjust", m.top - ascent);
+    g->SetAttribute("yadjust", m.top);
     g->SetAttribute("postshift", m.advance - m.left);
     details->LinkEndChild(g);
     x += cell_w;

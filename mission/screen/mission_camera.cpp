@@ -220,6 +220,13 @@ rotation camera_rotation(float yaw, float pitch, float roll) {
   return f.rot;
 }
 
+vec3 look_direction(float yaw, float pitch) {
+  frame f = frame::identity();
+  f.rotate_z(yaw);
+  f.rotate_x(pitch);
+  return f.rot.f;
+}
+
 void update_mission_camera(mission& m, mission_screen_state& st, const screen_input& in, float t, float aspect,
                            camera* view) {
   mission_camera_state& cam = st.cam;

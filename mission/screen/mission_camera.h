@@ -45,6 +45,12 @@ float perspective_view_angle(float field_of_view, float aspect);
 // vertical, the third points from the scene towards the camera.
 rotation camera_rotation(float yaw, float pitch, float roll);
 
+// Where the player looks: the forward axis of the identity turned by the yaw
+// about the vertical and by the pitch about the side axis. It is the view
+// direction of camera_rotation(yaw, pitch, 0), so the player's agent turns,
+// walks and shoots where the camera looks.
+vec3 look_direction(float yaw, float pitch);
+
 // Places the camera for this frame (t: the frame time). `aspect` is the
 // screen's height / width; the result goes to `view` when given.
 // The scene edit mode's free camera: a glide towards a chosen point, the

@@ -114,7 +114,7 @@ void update_player_input(mission& m, mission_screen_state& st, const screen_inpu
   if (!player) return;
 
   agent_input& block = player->input;
-  if (!in.held(control::view_outfit)) block.set_direction(camera_rotation(cam.yaw, cam.pitch, 0.0f).f);
+  if (!in.held(control::view_outfit)) block.set_direction(look_direction(cam.yaw, cam.pitch));
   if (st.first_frames < first_frames_aligned) {
     const vec3 f = player->forward();
     block.set_direction(f);

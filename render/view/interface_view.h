@@ -37,7 +37,7 @@ void fit_view_window(camera& eye, const view_rectangle& area);
 void set_up_interface_view(render_view& view, std::uint32_t width, std::uint32_t height);
 
 // Where the message log sits: the newest line's start position is `anchor`
-// (lines hang below it), older lines stack above up to `max_height`.
+// (its baseline), older lines stack above up to `max_height`.
 struct message_log_placement {
   vec3 anchor{0.0f, 0.18f, 0.0f};
   float max_height = 0.45f;

@@ -174,4 +174,12 @@ void build_text_mesh_fresh(const font_details& font, vec3& out_size, std::string
   build_text_mesh(font, out_size, text, position, colour, glyph_size, m, rect_min, rect_max, flags);
 }
 
+float text_ascent(const font_details& font, float glyph_height) {
+  if (font.size_v <= 0.0f) return 0.0f;
+  const float sy = glyph_height / font.size_v * font.font_scale;
+  float highest = 0.0f;
+  for (std::int32_t c = 33; c < 127; ++c) highest = std::max(highest, font.get_glyph(c).y_adjust);
+  return highest * sy;
+}
+
 }  // namespace hm

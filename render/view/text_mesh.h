@@ -59,4 +59,9 @@ void build_text_mesh_fresh(const font_details& font, vec3& out_size, std::string
                            std::uint32_t colour, const vec3& glyph_size, mesh& m, const vec3& rect_min,
                            const vec3& rect_max, std::uint32_t flags);
 
+// How far the printable ASCII glyphs' boxes rise above the pen at a nominal
+// character height: where a text whose first line must start below a given
+// top puts its pen (the top less this).
+float text_ascent(const font_details& font, float glyph_height);
+
 }  // namespace hm

@@ -213,6 +213,10 @@ TEST(GameApplication, RunsItsHooksOverTheNullBackends) {
     g_window_manager.dispatch_meta_mission_requests();
     EXPECT_EQ(g_window_manager.stack, std::deque<std::int32_t>{window_id::mission_screen});
     EXPECT_EQ(g_window_manager.window(window_id::mission_screen)->return_window, 100);
+    // The battle turns its view with the mouse: the window holds it, with
+    // the pointer hidden.
+    EXPECT_TRUE(win->mouse_held());
+    EXPECT_FALSE(win->cursor_shown());
     EXPECT_EQ(g_meta_mission.request_mask, 0x400u);
     EXPECT_EQ(current_mission->template_index, 0);
     EXPECT_EQ(current_mission->scene_index, 0);
@@ -239,6 +243,9 @@ TEST(GameApplication, RunsItsHooksOverTheNullBackends) {
     EXPECT_FALSE(app.dispatch_waiting());
     EXPECT_EQ(g_window_manager.stack, (std::deque<std::int32_t>{window_id::mission_screen, window_id::debrief}));
     EXPECT_EQ(g_window_manager.window(window_id::debrief)->return_window, 100);
+    // The debrief has a pointer: the mouse is given back.
+    EXPECT_FALSE(win->mouse_held());
+    EXPECT_TRUE(win->cursor_shown());
     EXPECT_TRUE(app.state_hosts->mission_running());
 
     // The debrief is done; the battle's result finishes the encounter and

@@ -2,6 +2,7 @@
 // face the player, the view-outfit offsets, the eased scripted transitions
 // and the perspective's view angle.
 #include "mission/screen/mission_camera.h"
+#include "mission/screen/player_input.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,61 @@ TEST(CameraPerspective, ViewAngleWidensWithTheScreenUpToItsCap) {
   EXPECT_NEAR(perspective_view_angle(97.0f, 0.4f), 97.0f * 0.86f * 1.17f, 1e-3f);
   EXPECT_NEAR(perspective_view_angle(60.0f, 1.0f), 60.0f * 0.86f, 1e-4f);
   EXPECT_FLOAT_EQ(perspective_view_angle(120.0f, 0.4f), 102.0f);
+}
+
+// The player looks, turns and shoots where the camera looks: yaw 0 along +y,
+// a quarter turn to the left along -x, the pitch lifting the view.
+TEST(CameraLook, TheLookDirectionIsTheCamerasViewDirection) {
+  struct row {
+    float yaw, pitch;
+    vec3 expected;
+  };
+  const float c30 = std::sqrt(3.0f) * 0.5f;
+  const row rows[] = {
+      {0.0f, 0.0f, vec3(0.0f, 1.0f, 0.0f)},
+      {pi * 0.5f, 0.0f, vec3(-1.0f, 0.0f, 0.0f)},
+      {-pi * 0.5f, 0.0f, vec3(1.0f, 0.0f, 0.0f)},
+      {0.0f, pi / 6.0f, vec3(0.0f, c30, 0.5f)},
+      {pi, -pi / 6.0f, vec3(0.0f, -c30, -0.5f)},
+  };
+  for (const row& r : rows) {
+    const vec3 look = look_direction(r.yaw, r.pitch);
+    const vec3 view = -camera_rotation(r.yaw, r.pitch, 0.0f).u;
+    for (const vec3& v : {look, view}) {
+      EXPECT_NEAR(v.x, r.expected.x, 1e-5f) << r.yaw << " " << r.pitch;
+      EXPECT_NEAR(v.y, r.expected.y, 1e-5f) << r.yaw << " " << r.pitch;
+      EXPECT_NEAR(v.z, r.expected.z, 1e-5f) << r.yaw << " " << r.pitch;
+    }
+  }
+}
+
+// After the first frames the player's agent takes the camera's direction as
+// its look direction, never the camera's up axis.
+TEST_F(MissionCamera, ThePlayersAgentLooksWhereTheCameraLooks) {
+  st.first_frames = 100;
+  st.cam.yaw = pi * 0.5f;
+  st.cam.pitch = 0.2f;
+  update_player_input(m, st, in, player_input_settings{}, 1.0f / 60.0f);
+  const vec3 look = m.get_live_agent(m.player_agent)->input.direction_vec3();
+  EXPECT_NEAR(look.x, -std::cos(0.2f), 1e-4f);
+  EXPECT_NEAR(look.y, 0.0f, 1e-4f);
+  EXPECT_NEAR(look.z, std::sin(0.2f), 1e-4f);
+}
+
+// First person: the eye 0.15 above and 0.11 behind the head point, looking
+// ahead along the yaw, not back at the player's own face.
+TEST_F(MissionCamera, FirstPersonLooksAheadFromTheHead) {
+  g_first_person_view = 1;
+  st.cam.yaw = pi * 0.5f;
+  place();
+  g_first_person_view = 0;
+  // Without a posed skeleton the head point is 1.6 over the agent's feet.
+  const frame& cam = st.cam.camera;
+  EXPECT_NEAR(cam.origin.x, 6.0f + 0.11f, 1e-4f);
+  EXPECT_NEAR(cam.origin.y, 6.0f, 1e-4f);
+  EXPECT_NEAR(cam.origin.z, 1.6f + 0.15f, 1e-4f);
+  EXPECT_NEAR(-cam.rot.u.x, -1.0f, 1e-5f);
+  EXPECT_NEAR(cam.rot.f.z, 1.0f, 1e-5f);
 }
 
 TEST_F(MissionCamera, ScriptedTransitionBlendsTowardsTheTarget) {

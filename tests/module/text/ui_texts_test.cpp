@@ -12,13 +12,15 @@
 #include <sstream>
 #include <string>
 
+#include "engine/core/text_format.h"
 #include "module/text/translation_table.h"
 #include "script/shared_routines.h"
 
 namespace hm {
 namespace {
 
-// What each text's callers pass: 'd' an integer, 's' a text, in order.
+// What each text's callers pass: 'd' an integer, 's' a text, 'f' a real
+// number (alone), in order.
 const std::map<std::string, std::string> argument_kinds = {
     {"ui_loading_module_info_file", ""},
     {"ui_processing_ini_file", ""},
@@ -511,16 +513,100 @@ const std::map<std::string, std::string> argument_kinds = {
     {"ui_zoom", ""},
     {"ui_zoom_in", ""},
     {"ui_zoom_out", ""},
+    {"ui_access_inventory", ""},
+    {"ui_advance_e_", ""},
+    {"ui_archers", ""},
+    {"ui_baggage", ""},
+    {"ui_cant_reload_this_weapon_on_horseback", ""},
+    {"ui_cant_retreat_there_are_enemies_nearby", ""},
+    {"ui_cavalry", ""},
+    {"ui_charge_e_", ""},
+    {"ui_chest", ""},
+    {"ui_delivered_couched_lance_damage", "d"},
+    {"ui_delivered_number_damage", "d"},
+    {"ui_delivered_number_damage_to_horse", "d"},
+    {"ui_dismount", ""},
+    {"ui_dismount_e_", ""},
+    {"ui_door_to", ""},
+    {"ui_dropping_picking_up", "ss"},
+    {"ui_equip", ""},
+    {"ui_everyone", ""},
+    {"ui_everyone_hear_me", ""},
+    {"ui_exit", ""},
+    {"ui_fall_back_e_", ""},
+    {"ui_fire_at_will_e_", ""},
+    {"ui_follow_me_e_", ""},
+    {"ui_go", ""},
+    {"ui_head_shot", ""},
+    {"ui_hold_fire_e_", ""},
+    {"ui_hold_this_position_e_", ""},
+    {"ui_horse_charged_for_number_damage", "d"},
+    {"ui_horse_crippled", ""},
+    {"ui_horse_fell_dead", ""},
+    {"ui_horse_received_number_damage", "d"},
+    {"ui_infantry", ""},
+    {"ui_leave_area", ""},
+    {"ui_new_enemies_have_arrived", ""},
+    {"ui_no_more_arrows", ""},
+    {"ui_no_more_bolts", ""},
+    {"ui_open", ""},
+    {"ui_order_dismount", ""},
+    {"ui_order_group", ""},
+    {"ui_order_hold_position", ""},
+    {"ui_order_vidid", ""},
+    {"ui_picking_up", "s"},
+    {"ui_question_leave_area", ""},
+    {"ui_received_couched_lance_damage", "d"},
+    {"ui_received_number_damage", "d"},
+    {"ui_reinforcements_have_arrived", ""},
+    {"ui_retreat_battle", ""},
+    {"ui_riding_skill_not_adequate_to_vidid", ""},
+    {"ui_shield_broken", ""},
+    {"ui_shield_cracked", ""},
+    {"ui_shield_deformed", ""},
+    {"ui_shot_difficulty", "f"},
+    {"ui_speed_bonus", "d"},
+    {"ui_speed_bonus_plus", "d"},
+    {"ui_spread_out_e_", ""},
+    {"ui_stand_closer_e_", ""},
+    {"ui_stand_ground_e_", ""},
+    {"ui_str_and_str", "ss"},
+    {"ui_str_comma_str", "ss"},
+    {"ui_str_hear_me", "s"},
+    {"ui_unable_to_take", ""},
+    {"ui_use_any_weapon_e_", ""},
+    {"ui_use_blunt_weapons_e_", ""},
+    {"ui_value_fell_dead", "s"},
+    {"ui_value_fell_unconscious", "s"},
+    {"ui_value_killed_by_value", "ss"},
+    {"ui_value_knocked_unconscious_by_value", "ss"},
+    {"ui_vidid", ""},
+    {"ui_vidid_horses_e_", ""},
+    {"ui_you_are_not_carrying_any_arrows", ""},
+    {"ui_you_are_not_carrying_any_bolts", ""},
+    {"ui_you_have_improved_your_proficiency_in_value_to_number", "sd"},
+    {"ui_you_hit_a_friendly_troop", ""},
+    {"ui_your_proficiency_in_value_has_improved_by_number_to_number", "sdd"},
+    {"ui_entry_point_entrypointname", "d"},
+    {"ui_hit_shield_on_back", ""},
+    {"ui_item_itemname", "s"},
+    {"ui_no_discard_changes", ""},
+    {"ui_passage_menu_item_passagename", "d"},
+    {"ui_plant_plantname", "s"},
+    {"ui_prop_propname", "s"},
+    {"ui_question_save_changes", ""},
+    {"ui_unknown_unknownname", "s"},
+    {"ui_yes_save", ""},
 };
 
 // Names in the code that look like keys but name resources.
-const std::set<std::string> not_texts = {"ui_font", "ui_font_background"};
+const std::set<std::string> not_texts = {"ui_font", "ui_font_background", "ui_item_shadow"};
 
 // Every "ui_..." string literal of the engine's sources.
 std::set<std::string> keys_named_in_code() {
   const std::regex literal("\"(ui_[a-z0-9_]+)\"");
   std::set<std::string> keys;
-  for (const char* folder : {"app", "campaign", "engine", "module", "platform", "render", "script", "shell", "tools", "ui"}) {
+  for (const char* folder : {"app", "campaign", "editor", "engine", "mission", "module", "platform", "render", "script", "shell", "tools", "ui"}) {
     const std::filesystem::path root = std::filesystem::path(HOOFMARCH_SOURCE_DIR) / folder;
     if (!std::filesystem::exists(root)) continue;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
@@ -538,6 +624,12 @@ std::set<std::string> keys_named_in_code() {
 
 // Formats the text with sample arguments of the first n kinds.
 bool formats_with(const std::string& text, const std::string& kinds, std::size_t n) {
+  if (kinds == "f") {
+    // A real number goes through the engine's formatter, which leaves a
+    // placeholder without its value as written.
+    const std::string out = n == 0 ? format_text(text, {}) : format_text(text, {7.5});
+    return out.find('%') == std::string::npos && (n == 0 || out.find("7.5") != std::string::npos);
+  }
   auto arg = [&](std::size_t i) { return kinds[i] == 's' ? format_arg(std::string_view("Name")) : format_arg(7); };
   ruv_string out;
   switch (n) {

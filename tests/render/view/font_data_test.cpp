@@ -1,5 +1,6 @@
 // The game's font data file, read by the engine and laid out by the text
-// meshes: glyphs sit on one baseline, in reading order, inside their line.
+// meshes: glyphs stand on the pen's baseline, in reading order, inside their
+// line.
 #include <gtest/gtest.h>
 
 #include <tinyxml.h>
@@ -42,27 +43,27 @@ TEST(FontData, GlyphsShareABaselineAndKeepReadingOrder) {
   EXPECT_GT(font.glyph_advance(0xE9), 0.0f);    // é
   EXPECT_GT(font.glyph_advance(0x20AC), 0.0f);  // €, in the map
 
-  // "Hxlp": H, x and l stand on the baseline, p reaches below it.
+  // "Hxlp": the pen stands on the baseline, where widgets put it: H, x and l
+  // stand on it, p reaches below it.
   mesh m;
   vec3 size;
-  const float line_top = -0.03f;
-  build_text_mesh(font, size, "Hxlp", vec3(0.02f, line_top, 0), 0xFFFFFFFFu, vec3(0.021f, 0.021f, 0), m, vec3(0, 0, 0),
+  const float baseline = -0.03f;
+  build_text_mesh(font, size, "Hxlp", vec3(0.02f, baseline, 0), 0xFFFFFFFFu, vec3(0.021f, 0.021f, 0), m, vec3(0, 0, 0),
                   vec3(0.8f, 0, 0), 0);
   ASSERT_EQ(m.get_points().size(), 16u);
   const box h = glyph_box(m, 0), x = glyph_box(m, 1), l = glyph_box(m, 2), p = glyph_box(m, 3);
   const float pixel = 0.021f / static_cast<float>(font.font_size);  // one texture pixel in mesh units
-  EXPECT_NEAR(h.bottom, x.bottom, 1.01f * pixel);
-  EXPECT_NEAR(h.bottom, l.bottom, 1.01f * pixel);
+  // Each box has the reader's margin of 6 pixels below the bitmap.
+  for (const box& b : {h, x, l}) EXPECT_NEAR(b.bottom, baseline - 6.0f * pixel, 1.01f * pixel);
   EXPECT_LT(p.bottom, h.bottom - 3.0f * pixel);
   EXPECT_LT(x.top, h.top - 3.0f * pixel);  // x is lower than H
   EXPECT_LT(h.left, x.left);
   EXPECT_LT(x.left, l.left);
   EXPECT_LT(l.left, p.left);
-  // Everything hangs below the line's top, within about one line step.
-  for (const box& b : {h, x, l, p}) {
-    EXPECT_LE(b.top, line_top + 4.0f * pixel);
-    EXPECT_GE(b.bottom, line_top - 0.021f * 1.2f);
-  }
+  // A capital rises above the baseline by more than half the text size, and
+  // no glyph rises above it by more than a line step.
+  EXPECT_GT(h.top, baseline + 0.021f * 0.5f);
+  for (const box& b : {h, x, l, p}) EXPECT_LE(b.top, baseline + 0.021f * 0.9f + 4.0f * pixel);
 }
 
 std::uint32_t word_at(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
