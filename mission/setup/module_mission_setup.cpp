@@ -16,6 +16,7 @@
 #include "mission/props/prop_entity.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
+#include "mission/setup/agent_meshes.h"
 #include "mission/setup/scene_file.h"
 #include "mission/setup/spawning.h"
 #include "module/data/data_files.h"
@@ -64,8 +65,6 @@ int put_on_skeleton(skeleton_instance& skel, std::unique_ptr<mesh> m, const char
   skel.attach_mesh_to_bone(b, std::move(m), frame::identity());
   return b;
 }
-
-std::unique_ptr<mesh> copy_of(const mesh* m) { return m != nullptr ? m->create_copy() : nullptr; }
 
 // The item's mesh for its modifier; an item whose mesh no resource file has
 // shows nothing (a log line says which).
@@ -117,6 +116,12 @@ face_state face_of_seed(const skin& s, int skin_index, std::int32_t seed) {
   std::vector<std::vector<std::int32_t>> hair_lists;
   for (const skin_face_texture& t : s.face_textures) hair_lists.push_back(t.hair_textures);
   return randomize_face_keys(static_cast<std::uint32_t>(seed), low, high, hair_lists, s.constraints);
+}
+
+// The colour the skin's own body parts are tinted with: the face texture's.
+std::uint32_t skin_color_of(const skin& s, const face_state& face) {
+  if (face.face_texture < 0 || face.face_texture >= static_cast<int>(s.face_textures.size())) return 0xFFFFFFFFu;
+  return s.face_textures[static_cast<std::size_t>(face.face_texture)].color_word;
 }
 
 }  // namespace
@@ -177,17 +182,6 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
     equip_from_troop(a, *t);
     if (e->animated_skeleton && s != nullptr) {
       skeleton_instance& skel = *e->animated_skeleton;
-      // The skin's own body, feet and hands where no armour covers them.
-      const auto worn = [&a](int slot) { return a.equipment[static_cast<std::size_t>(slot)].get_kind() != nullptr; };
-      if (!worn(equipment_slot::body)) put_on_skeleton(skel, copy_of(s->body_mesh), "abdomen");
-      if (!worn(equipment_slot::foot)) {
-        put_on_skeleton(skel, copy_of(s->calf_left), "calf.L");
-        put_on_skeleton(skel, copy_of(s->calf_right), "calf.R");
-      }
-      if (!worn(equipment_slot::hand)) {
-        put_on_skeleton(skel, copy_of(s->hand_left), "hand.L");
-        put_on_skeleton(skel, copy_of(s->hand_right), "hand.R");
-      }
       // A hero wears the face his code gives, unless a seed asks for another
       // and he does not keep his own; everyone else's is drawn from the seed,
       // or from his troop when he has none.
@@ -195,13 +189,9 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
           t->is_hero() && ((t->flags & troop_flag_keep_face) != 0 || a.face_seed < 0);
       const face_state face = coded_face ? decode_face_code(t->face_code_1, *s, skin_index)
                                          : face_of_seed(*s, skin_index, a.face_seed < 0 ? a.troop : a.face_seed);
-      skin_face built = build_skin_face(*s, face, true, true);
-      put_on_skeleton(skel, std::move(built.head), "head");
-      put_on_skeleton(skel, std::move(built.hair), "head");
-      put_on_skeleton(skel, std::move(built.beard), "head");
+      build_agent_meshes(skel, a, *s, build_skin_face(*s, face, true, true), skin_color_of(*s, face));
       bool weapon_in_hand = false;
-      for (int slot = 0; slot < agent_equipment_slot_count; ++slot) {
-        if (slot == equipment_slot::horse) continue;
+      for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
         const item& it = a.equipment[static_cast<std::size_t>(slot)];
         const item_kind* kind = it.get_kind();
         if (kind == nullptr) continue;
