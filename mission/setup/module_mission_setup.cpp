@@ -12,6 +12,7 @@
 #include "engine/resource/resource_manager.h"
 #include "mission/agent/agent_item_triggers.h"
 #include "mission/control/action_keys.h"
+#include "mission/control/wielding.h"
 #include "mission/physics/physics_worker.h"
 #include "mission/props/prop_entity.h"
 #include "mission/records/mission.h"
@@ -79,27 +80,6 @@ std::unique_ptr<mesh> item_mesh(const item& it) {
     return nullptr;
   }
   return m->create_copy();
-}
-
-// Where a carried item hangs on a human: the first weapon in its grip (a
-// bow's in the left hand, any other in the right), a shield on the left
-// forearm, the rest of the weapons on the back. A skeleton without grip bones
-// holds the weapon by the hand itself.
-const char* item_bone(const skeleton* s, int slot, int type, bool& weapon_in_hand) {
-  if (slot == agent_slot_head) return "head";
-  if (slot >= agent_slot_body) return "spine";
-  if (type == item_type::shield) return "forearm.L";
-  const bool hand_weapon = type == item_type::one_handed || type == item_type::two_handed ||
-                           type == item_type::polearm || type == item_type::bow || type == item_type::crossbow ||
-                           type == item_type::thrown;
-  if (hand_weapon && !weapon_in_hand) {
-    weapon_in_hand = true;
-    const bool left = type == item_type::bow;
-    const char* grip = left ? "item.L" : "item.R";
-    if (s != nullptr && bone_named(*s, grip) >= 0) return grip;
-    return left ? "hand.L" : "hand.R";
-  }
-  return "spine";
 }
 
 face_state face_of_seed(const skin& s, int skin_index, std::int32_t seed) {
@@ -190,13 +170,11 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
       const face_state face = coded_face ? decode_face_code(t->face_code_1, *s, skin_index)
                                          : face_of_seed(*s, skin_index, a.face_seed < 0 ? a.troop : a.face_seed);
       build_agent_meshes(skel, a, *s, build_skin_face(*s, face, true, true), skin_color_of(*s, face));
-      bool weapon_in_hand = false;
+      // The weapons go where they are carried once the entity stands (the
+      // wielding puts each in its hand or at its carry place).
       for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
         const item& it = a.equipment[static_cast<std::size_t>(slot)];
-        const item_kind* kind = it.get_kind();
-        if (kind == nullptr) continue;
-        a.item_bones[static_cast<std::size_t>(slot)] =
-            put_on_skeleton(skel, item_mesh(it), item_bone(skel.skeleton, slot, kind->type(), weapon_in_hand));
+        if (it.get_kind() != nullptr) put_on_skeleton(skel, item_mesh(it), "abdomen");
       }
     }
   }
@@ -210,6 +188,7 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
   }
   e->set_frame_and_scale(a.body_frame, vec3(h, h, h));
   a.agent_entity = e.get();
+  if (a.kind != agent_kind_horse) attach_item_entities(m, a);
   choose_agent_particle_systems(a);
   if (m.scene) m.scene->adopt_entity(std::move(e));
   else log_line("Agent " + std::to_string(a.index) + " spawned without a scene");

@@ -2,13 +2,19 @@
 // hang where, and the armour of the worn pieces adds up.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../support/sample_game.h"
 #include "engine/core/timer.h"
 #include "engine/resource/mesh.h"
+#include "engine/resource/resource_manager.h"
+#include "mission/control/wielding.h"
 #include "mission/records/agent.h"
+#include "mission/records/mission.h"
+#include "render/entity/entity.h"
 #include "mission/setup/agent_meshes.h"
 #include "module/media/skin.h"
 #include "module/records/item_kind.h"
@@ -135,6 +141,74 @@ TEST(AgentMeshes, ClosedHelmetHidesFaceHairAndBeard) {
   EXPECT_TRUE(has(head, "cap_a"));
   for (const char* n : {"head_male", "beard_full", "hair_cropped"}) EXPECT_FALSE(has(head, n)) << n;
   EXPECT_EQ(d.sums.head, 12);
+}
+
+// A sample man carrying a sword in slots 0 and 2, a shield in 1 and a spear
+// in 3, their meshes put on his hips as spawning leaves them.
+struct armed_man {
+  armed_man() {
+    test::the_sample();
+    e.animated_skeleton = std::make_unique<skeleton_instance>(clock_mission);
+    e.animated_skeleton->set_skeleton(*g_skins.skins[0].body_skeleton);
+    a.agent_entity = &e;
+    const int kinds[4] = {item_index("itm_sword"), item_index("itm_round_shield"), item_index("itm_sword"),
+                          item_index("itm_spear")};
+    for (int slot = 0; slot < 4; ++slot) {
+      item& it = a.equipment[static_cast<std::size_t>(slot)];
+      it.kind = kinds[slot];
+      it.set_hit_points(it.get_max_hit_points());
+      const mesh* look = g_resource_manager.find_mesh(it.get_kind()->get_mesh_name(0));
+      e.animated_skeleton->attach_mesh_to_bone(0, look->create_copy(), frame::identity());
+    }
+  }
+  // Each slot's (bone, shown) by where its item's copies hang now: the
+  // copies of one item are told apart by the agent's item bones.
+  std::vector<std::pair<int, bool>> where(const char* mesh_name) const {
+    std::vector<std::pair<int, bool>> out;
+    for (std::size_t b = 0; b < e.animated_skeleton->bones.size(); ++b)
+      for (const auto& m : e.animated_skeleton->bones[b].meshes)
+        if (m->name.equals_cstr(mesh_name)) out.emplace_back(static_cast<int>(b), m->visibility_mask != 0);
+    return out;
+  }
+  skeleton_entity e;
+  agent a;
+  mission m;
+};
+
+TEST(AgentWeaponMeshes, DrawnWeaponsMoveToTheHandsAndSheathedOnesToTheirCarryPlaces) {
+  armed_man man;
+  // Sword and shield drawn: the sword in the right grip (19), the shield on
+  // the left forearm (12); the second sword at the hips (bone 0) and the
+  // spear on the back (bone 8), each place free.
+  man.a.wielded_slots = {0, 1};
+  attach_item_entities(man.m, man.a);
+  EXPECT_EQ(man.a.item_bones[0], 19);
+  EXPECT_EQ(man.a.item_bones[1], 12);
+  EXPECT_EQ(man.a.item_bones[2], 0);
+  EXPECT_EQ(man.a.item_bones[3], 8);
+  EXPECT_EQ(man.where("shield_round_a"), (std::vector<std::pair<int, bool>>{{12, true}}));
+  EXPECT_EQ(man.where("spear_a"), (std::vector<std::pair<int, bool>>{{8, true}}));
+  EXPECT_EQ(man.where("sword_a"), (std::vector<std::pair<int, bool>>{{0, true}, {19, true}}));
+
+  // All sheathed: the first sword takes the hips and the second has no place
+  // left (hidden); the shield takes the back before the spear (hidden).
+  man.a.wielded_slots = {-1, -1};
+  attach_item_entities(man.m, man.a);
+  EXPECT_EQ(man.a.item_bones[0], 0);
+  EXPECT_EQ(man.a.item_bones[1], 8);
+  EXPECT_EQ(man.a.item_bones[2], -1);
+  EXPECT_EQ(man.a.item_bones[3], -1);
+  EXPECT_EQ(man.where("shield_round_a"), (std::vector<std::pair<int, bool>>{{8, true}}));
+  EXPECT_EQ(man.where("spear_a"), (std::vector<std::pair<int, bool>>{{0, false}}));
+  EXPECT_EQ(man.where("sword_a"), (std::vector<std::pair<int, bool>>{{0, true}, {0, false}}));
+
+  // Drawn again: nothing was lost or doubled on the way.
+  man.a.wielded_slots = {2, -1};
+  attach_item_entities(man.m, man.a);
+  EXPECT_EQ(man.a.item_bones[2], 19);
+  EXPECT_EQ(man.a.item_bones[0], 0);
+  EXPECT_EQ(man.where("sword_a").size(), 2u);
+  EXPECT_EQ(man.where("shield_round_a").size(), 1u);
 }
 
 }  // namespace

@@ -317,17 +317,20 @@ TEST(SampleBattle, BlowsStrikeTheBonesTheEngineNumbers) {
     }
   }
 
-  // The sword hangs from the grip bone; wielded, the weapon's frame is that
-  // bone's.
+  // Sheathed, the sword hangs at the hips (its carry place, bone 0); drawn,
+  // it moves to the grip bone and the weapon's frame is that bone's.
   int sword_slot = -1;
   for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
     const item_kind* k = man->equipment[static_cast<std::size_t>(slot)].get_kind();
     if (k != nullptr && k->type() == item_type::one_handed) sword_slot = slot;
   }
   ASSERT_GE(sword_slot, 0);
-  EXPECT_EQ(man->item_bones[static_cast<std::size_t>(sword_slot)], 19);
+  man->wielded_slots[0] = -1;
+  attach_item_entities(m, *man);
+  EXPECT_EQ(man->item_bones[static_cast<std::size_t>(sword_slot)], 0);
   man->wielded_slots[0] = sword_slot;
   attach_item_entities(m, *man);
+  EXPECT_EQ(man->item_bones[static_cast<std::size_t>(sword_slot)], 19);
   const frame weapon = agent_weapon_frame(*man);
   const frame grip = agent_bone_world_frame(*man, 19);
   EXPECT_NEAR((weapon.origin - grip.origin).length(), 0.0f, 1e-4f);
