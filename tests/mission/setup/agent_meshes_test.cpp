@@ -178,28 +178,27 @@ struct armed_man {
 TEST(AgentWeaponMeshes, DrawnWeaponsMoveToTheHandsAndSheathedOnesToTheirCarryPlaces) {
   armed_man man;
   // Sword and shield drawn: the sword in the right grip (19), the shield on
-  // the left forearm (12); the second sword at the hips (bone 0) and the
-  // spear on the back (bone 8), each place free.
+  // the left forearm (12); the second sword at the hips (carry place 1 on
+  // bone 0) and the spear at the left hip (place 4 on bone 0).
   man.a.wielded_slots = {0, 1};
   attach_item_entities(man.m, man.a);
   EXPECT_EQ(man.a.item_bones[0], 19);
   EXPECT_EQ(man.a.item_bones[1], 12);
   EXPECT_EQ(man.a.item_bones[2], 0);
-  EXPECT_EQ(man.a.item_bones[3], 8);
+  EXPECT_EQ(man.a.item_bones[3], 0);
   EXPECT_EQ(man.where("shield_round_a"), (std::vector<std::pair<int, bool>>{{12, true}}));
-  EXPECT_EQ(man.where("spear_a"), (std::vector<std::pair<int, bool>>{{8, true}}));
+  EXPECT_EQ(man.where("spear_a"), (std::vector<std::pair<int, bool>>{{0, true}}));
   EXPECT_EQ(man.where("sword_a"), (std::vector<std::pair<int, bool>>{{0, true}, {19, true}}));
 
-  // All sheathed: the first sword takes the hips and the second has no place
-  // left (hidden); the shield takes the back before the spear (hidden).
+  // All sheathed: the first sword takes place 1 and the second finds it
+  // taken (hidden); the shield hangs from the chest (place 0 on bone 8).
   man.a.wielded_slots = {-1, -1};
   attach_item_entities(man.m, man.a);
   EXPECT_EQ(man.a.item_bones[0], 0);
   EXPECT_EQ(man.a.item_bones[1], 8);
   EXPECT_EQ(man.a.item_bones[2], -1);
-  EXPECT_EQ(man.a.item_bones[3], -1);
+  EXPECT_EQ(man.a.item_bones[3], 0);
   EXPECT_EQ(man.where("shield_round_a"), (std::vector<std::pair<int, bool>>{{8, true}}));
-  EXPECT_EQ(man.where("spear_a"), (std::vector<std::pair<int, bool>>{{0, false}}));
   EXPECT_EQ(man.where("sword_a"), (std::vector<std::pair<int, bool>>{{0, true}, {0, false}}));
 
   // Drawn again: nothing was lost or doubled on the way.
@@ -209,6 +208,7 @@ TEST(AgentWeaponMeshes, DrawnWeaponsMoveToTheHandsAndSheathedOnesToTheirCarryPla
   EXPECT_EQ(man.a.item_bones[0], 0);
   EXPECT_EQ(man.where("sword_a").size(), 2u);
   EXPECT_EQ(man.where("shield_round_a").size(), 1u);
+  EXPECT_EQ(man.where("spear_a").size(), 1u);
 }
 
 }  // namespace
