@@ -68,11 +68,12 @@ void hang_weapon_meshes_on_skeleton(agent& a) {
     std::unique_ptr<mesh>& m = taken[static_cast<std::size_t>(slot)];
     if (!m) continue;
     const agent::item_display& d = a.item_displays[static_cast<std::size_t>(slot)];
-    const bool shown = d.bone >= 0 && d.bone < static_cast<int>(skel.bones.size());
+    const bool shown = d.bone >= 0;
+    // A skeleton shorter than the engine's numbering holds it by its root.
+    const int bone = shown && d.bone < static_cast<int>(skel.bones.size()) ? d.bone : 0;
     m->visibility_mask = shown ? 0xFFFFu : 0u;
-    a.item_bones[static_cast<std::size_t>(slot)] = shown ? d.bone : -1;
-    const frame placement = shown ? d.placement : frame::identity();
-    skel.attach_mesh_to_bone(shown ? d.bone : 0, std::move(m), placement);
+    a.item_bones[static_cast<std::size_t>(slot)] = shown ? bone : -1;
+    skel.attach_mesh_to_bone(bone, std::move(m), bone == d.bone ? d.placement : frame::identity());
   }
 }
 

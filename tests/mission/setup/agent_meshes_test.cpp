@@ -16,6 +16,7 @@
 #include "mission/records/mission.h"
 #include "render/entity/entity.h"
 #include "mission/setup/agent_meshes.h"
+#include "engine/resource/skeleton.h"
 #include "module/media/skin.h"
 #include "module/records/item_kind.h"
 #include "module/troops/troop.h"
@@ -209,6 +210,34 @@ TEST(AgentWeaponMeshes, DrawnWeaponsMoveToTheHandsAndSheathedOnesToTheirCarryPla
   EXPECT_EQ(man.where("sword_a").size(), 2u);
   EXPECT_EQ(man.where("shield_round_a").size(), 1u);
   EXPECT_EQ(man.where("spear_a").size(), 1u);
+}
+
+TEST(AgentWeaponMeshes, SkeletonWithoutTheGripBoneHoldsTheDrawnWeaponByItsRoot) {
+  test::the_sample();
+  // Three bones: neither the grip (19) nor the hips' carry places beyond 0.
+  skeleton short_skeleton;
+  for (int b = 0; b < 3; ++b) {
+    skeleton_bone_def def;
+    def.parent = b - 1;
+    short_skeleton.bones.push_back(def);
+  }
+  short_skeleton.bone_count = 3;
+  short_skeleton.derive();
+  skeleton_entity e;
+  e.animated_skeleton = std::make_unique<skeleton_instance>(clock_mission);
+  e.animated_skeleton->set_skeleton(short_skeleton);
+  agent a;
+  a.agent_entity = &e;
+  a.equipment[0].kind = item_index("itm_sword");
+  e.animated_skeleton->attach_mesh_to_bone(2, g_resource_manager.find_mesh(ruv_string("sword_a"))->create_copy(),
+                                           frame::identity());
+  mission m;
+  a.wielded_slots = {0, -1};
+  attach_item_entities(m, a);
+  EXPECT_EQ(a.item_bones[0], 0);
+  ASSERT_EQ(e.animated_skeleton->bones[0].meshes.size(), 1u);
+  EXPECT_EQ(e.animated_skeleton->bones[0].meshes[0]->visibility_mask, 0xFFFFu);
+  EXPECT_TRUE(e.animated_skeleton->bones[2].meshes.empty());
 }
 
 }  // namespace
