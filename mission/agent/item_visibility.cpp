@@ -1,8 +1,13 @@
 #include "mission/agent/item_visibility.h"
 
+#include <memory>
+#include <vector>
+
 #include "engine/resource/lod_mesh_group.h"
 #include "engine/resource/mesh.h"
 #include "mission/records/agent.h"
+#include "module/records/item_kind.h"
+#include "render/entity/skeleton_instance.h"
 #include "render/entity/entity.h"
 
 namespace hm {
@@ -35,6 +40,41 @@ entity* wielded_item_entity(const agent& a, int hand) {
   if (slot < 0 || slot >= agent_weapon_slot_count) return nullptr;
   if (a.equipment[static_cast<std::size_t>(slot)].kind < 0) return nullptr;
   return a.item_entities[static_cast<std::size_t>(slot)];
+}
+
+void hang_weapon_meshes_on_skeleton(agent& a) {
+  if (a.agent_entity == nullptr || !a.agent_entity->animated_skeleton) return;
+  skeleton_instance& skel = *a.agent_entity->animated_skeleton;
+  if (skel.bones.empty()) return;
+  // Every weapon's mesh off the skeleton first, so that moving one cannot
+  // change which copy the next slot finds.
+  std::array<std::unique_ptr<mesh>, agent_weapon_slot_count> taken;
+  for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
+    const item& it = a.equipment[static_cast<std::size_t>(slot)];
+    const item_kind* kind = it.get_kind();
+    if (kind == nullptr) continue;
+    const ruv_string name = kind->get_mesh_name(it.modifier());
+    for (skeleton_bone& bone : skel.bones) {
+      for (auto m = bone.meshes.begin(); m != bone.meshes.end(); ++m) {
+        if (!*m || !((*m)->name == name)) continue;
+        taken[static_cast<std::size_t>(slot)] = std::move(*m);
+        bone.meshes.erase(m);
+        break;
+      }
+      if (taken[static_cast<std::size_t>(slot)]) break;
+    }
+  }
+  for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
+    std::unique_ptr<mesh>& m = taken[static_cast<std::size_t>(slot)];
+    if (!m) continue;
+    const agent::item_display& d = a.item_displays[static_cast<std::size_t>(slot)];
+    const bool shown = d.bone >= 0;
+    // A skeleton shorter than the engine's numbering holds it by its root.
+    const int bone = shown && d.bone < static_cast<int>(skel.bones.size()) ? d.bone : 0;
+    m->visibility_mask = shown ? 0xFFFFu : 0u;
+    a.item_bones[static_cast<std::size_t>(slot)] = shown ? bone : -1;
+    skel.attach_mesh_to_bone(bone, std::move(m), bone == d.bone ? d.placement : frame::identity());
+  }
 }
 
 }  // namespace hm

@@ -16,4 +16,12 @@ void cut_entity_show_word(entity& e, std::uint32_t mask);
 // the slot has no entity.
 entity* wielded_item_entity(const agent& a, int hand);
 
+// For an agent whose weapons hang as meshes on its own skeleton (no item
+// entities): each weapon slot's mesh moves to the bone and frame its display
+// names (in the hand when wielded, at its carry place when not), hidden on
+// the hips when the display shows it nowhere (a bone the skeleton lacks
+// holds it by the root). A slot's mesh is the item's
+// mesh by name; two slots with the same item take the copies in slot order.
+void hang_weapon_meshes_on_skeleton(agent& a);
+
 }  // namespace hm

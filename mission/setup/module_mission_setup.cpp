@@ -12,10 +12,12 @@
 #include "engine/resource/resource_manager.h"
 #include "mission/agent/agent_item_triggers.h"
 #include "mission/control/action_keys.h"
+#include "mission/control/wielding.h"
 #include "mission/physics/physics_worker.h"
 #include "mission/props/prop_entity.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
+#include "mission/setup/agent_meshes.h"
 #include "mission/setup/scene_file.h"
 #include "mission/setup/spawning.h"
 #include "module/data/data_files.h"
@@ -65,8 +67,6 @@ int put_on_skeleton(skeleton_instance& skel, std::unique_ptr<mesh> m, const char
   return b;
 }
 
-std::unique_ptr<mesh> copy_of(const mesh* m) { return m != nullptr ? m->create_copy() : nullptr; }
-
 // The item's mesh for its modifier; an item whose mesh no resource file has
 // shows nothing (a log line says which).
 std::unique_ptr<mesh> item_mesh(const item& it) {
@@ -80,27 +80,6 @@ std::unique_ptr<mesh> item_mesh(const item& it) {
     return nullptr;
   }
   return m->create_copy();
-}
-
-// Where a carried item hangs on a human: the first weapon in its grip (a
-// bow's in the left hand, any other in the right), a shield on the left
-// forearm, the rest of the weapons on the back. A skeleton without grip bones
-// holds the weapon by the hand itself.
-const char* item_bone(const skeleton* s, int slot, int type, bool& weapon_in_hand) {
-  if (slot == agent_slot_head) return "head";
-  if (slot >= agent_slot_body) return "spine";
-  if (type == item_type::shield) return "forearm.L";
-  const bool hand_weapon = type == item_type::one_handed || type == item_type::two_handed ||
-                           type == item_type::polearm || type == item_type::bow || type == item_type::crossbow ||
-                           type == item_type::thrown;
-  if (hand_weapon && !weapon_in_hand) {
-    weapon_in_hand = true;
-    const bool left = type == item_type::bow;
-    const char* grip = left ? "item.L" : "item.R";
-    if (s != nullptr && bone_named(*s, grip) >= 0) return grip;
-    return left ? "hand.L" : "hand.R";
-  }
-  return "spine";
 }
 
 face_state face_of_seed(const skin& s, int skin_index, std::int32_t seed) {
@@ -117,6 +96,12 @@ face_state face_of_seed(const skin& s, int skin_index, std::int32_t seed) {
   std::vector<std::vector<std::int32_t>> hair_lists;
   for (const skin_face_texture& t : s.face_textures) hair_lists.push_back(t.hair_textures);
   return randomize_face_keys(static_cast<std::uint32_t>(seed), low, high, hair_lists, s.constraints);
+}
+
+// The colour the skin's own body parts are tinted with: the face texture's.
+std::uint32_t skin_color_of(const skin& s, const face_state& face) {
+  if (face.face_texture < 0 || face.face_texture >= static_cast<int>(s.face_textures.size())) return 0xFFFFFFFFu;
+  return s.face_textures[static_cast<std::size_t>(face.face_texture)].color_word;
 }
 
 }  // namespace
@@ -177,17 +162,6 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
     equip_from_troop(a, *t);
     if (e->animated_skeleton && s != nullptr) {
       skeleton_instance& skel = *e->animated_skeleton;
-      // The skin's own body, feet and hands where no armour covers them.
-      const auto worn = [&a](int slot) { return a.equipment[static_cast<std::size_t>(slot)].get_kind() != nullptr; };
-      if (!worn(equipment_slot::body)) put_on_skeleton(skel, copy_of(s->body_mesh), "abdomen");
-      if (!worn(equipment_slot::foot)) {
-        put_on_skeleton(skel, copy_of(s->calf_left), "calf.L");
-        put_on_skeleton(skel, copy_of(s->calf_right), "calf.R");
-      }
-      if (!worn(equipment_slot::hand)) {
-        put_on_skeleton(skel, copy_of(s->hand_left), "hand.L");
-        put_on_skeleton(skel, copy_of(s->hand_right), "hand.R");
-      }
       // A hero wears the face his code gives, unless a seed asks for another
       // and he does not keep his own; everyone else's is drawn from the seed,
       // or from his troop when he has none.
@@ -195,18 +169,12 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
           t->is_hero() && ((t->flags & troop_flag_keep_face) != 0 || a.face_seed < 0);
       const face_state face = coded_face ? decode_face_code(t->face_code_1, *s, skin_index)
                                          : face_of_seed(*s, skin_index, a.face_seed < 0 ? a.troop : a.face_seed);
-      skin_face built = build_skin_face(*s, face, true, true);
-      put_on_skeleton(skel, std::move(built.head), "head");
-      put_on_skeleton(skel, std::move(built.hair), "head");
-      put_on_skeleton(skel, std::move(built.beard), "head");
-      bool weapon_in_hand = false;
-      for (int slot = 0; slot < agent_equipment_slot_count; ++slot) {
-        if (slot == equipment_slot::horse) continue;
+      build_agent_meshes(skel, a, *s, build_skin_face(*s, face, true, true), skin_color_of(*s, face));
+      // The weapons go where they are carried once the entity stands (the
+      // wielding puts each in its hand or at its carry place).
+      for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
         const item& it = a.equipment[static_cast<std::size_t>(slot)];
-        const item_kind* kind = it.get_kind();
-        if (kind == nullptr) continue;
-        a.item_bones[static_cast<std::size_t>(slot)] =
-            put_on_skeleton(skel, item_mesh(it), item_bone(skel.skeleton, slot, kind->type(), weapon_in_hand));
+        if (it.get_kind() != nullptr) put_on_skeleton(skel, item_mesh(it), "abdomen");
       }
     }
   }
@@ -220,6 +188,7 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
   }
   e->set_frame_and_scale(a.body_frame, vec3(h, h, h));
   a.agent_entity = e.get();
+  if (a.kind != agent_kind_horse) attach_item_entities(m, a);
   choose_agent_particle_systems(a);
   if (m.scene) m.scene->adopt_entity(std::move(e));
   else log_line("Agent " + std::to_string(a.index) + " spawned without a scene");

@@ -149,7 +149,7 @@ TEST(SampleBattle, BothArmiesStandOnTheGroundWithTheirMeshes) {
   }
   EXPECT_EQ(props, 5);
 
-  int humans = 0, horses = 0, riders = 0;
+  int humans = 0, horses = 0, riders = 0, in_short_body_items = 0;
   int team_count[2] = {0, 0};
   for_each_live_agent(m.agents, [&](const agent& a) {
     const face* ground = nullptr;
@@ -173,6 +173,14 @@ TEST(SampleBattle, BothArmiesStandOnTheGroundWithTheirMeshes) {
     if (a.mount >= 0) ++riders;
     // Body, hands, calves and head on the skeleton, the weapons beside them.
     EXPECT_GE(attached + static_cast<int>(skel->skinned_meshes.size()), 6) << "agent " << a.index;
+    // A body item that stops at the hips leaves the legs to the trousers.
+    const item_kind* body_item = a.equipment[static_cast<std::size_t>(equipment_slot::body)].get_kind();
+    if (body_item != nullptr && (body_item->flags & 0x1000000u) == 0) {
+      ++in_short_body_items;
+      const bool trousers = std::any_of(skel->skinned_meshes.begin(), skel->skinned_meshes.end(),
+                                        [](const auto& mesh) { return mesh->name.equals_cstr("def_trousers"); });
+      EXPECT_TRUE(trousers) << "agent " << a.index;
+    }
   });
   // 12 of each record: the player's party and its allies for team 0, two
   // enemy groups for team 1. A stack's random draw may pass over every stack
@@ -189,6 +197,7 @@ TEST(SampleBattle, BothArmiesStandOnTheGroundWithTheirMeshes) {
   EXPECT_GE(humans, 40);
   EXPECT_EQ(horses, riders);
   EXPECT_GT(riders, 0);
+  EXPECT_GT(in_short_body_items, 0);
   ASSERT_GE(m.player_agent, 0);
   EXPECT_EQ(m.get_agent(m.player_agent)->troop, state.player_troop);
   m.clear();
@@ -310,17 +319,20 @@ TEST(SampleBattle, BlowsStrikeTheBonesTheEngineNumbers) {
     }
   }
 
-  // The sword hangs from the grip bone; wielded, the weapon's frame is that
-  // bone's.
+  // Sheathed, the sword hangs at the hips (its carry place, bone 0); drawn,
+  // it moves to the grip bone and the weapon's frame is that bone's.
   int sword_slot = -1;
   for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
     const item_kind* k = man->equipment[static_cast<std::size_t>(slot)].get_kind();
     if (k != nullptr && k->type() == item_type::one_handed) sword_slot = slot;
   }
   ASSERT_GE(sword_slot, 0);
-  EXPECT_EQ(man->item_bones[static_cast<std::size_t>(sword_slot)], 19);
+  man->wielded_slots[0] = -1;
+  attach_item_entities(m, *man);
+  EXPECT_EQ(man->item_bones[static_cast<std::size_t>(sword_slot)], 0);
   man->wielded_slots[0] = sword_slot;
   attach_item_entities(m, *man);
+  EXPECT_EQ(man->item_bones[static_cast<std::size_t>(sword_slot)], 19);
   const frame weapon = agent_weapon_frame(*man);
   const frame grip = agent_bone_world_frame(*man, 19);
   EXPECT_NEAR((weapon.origin - grip.origin).length(), 0.0f, 1e-4f);

@@ -1,0 +1,46 @@
+#pragma once
+// A man's meshes on his skeleton from what he wears: helmet, face, hair and
+// beard on the head; the body item or the skin's own body; gloves or the
+// skin's hands on the hands; boots or the skin's feet on the calves; the
+// default trousers when nothing covers the legs. The armour of every worn
+// piece is summed on the way.
+#include <cstdint>
+
+#include "module/media/skin.h"
+
+namespace hm {
+
+class skeleton_instance;
+struct agent;
+
+// The bones the meshes hang on, in the engine's numbering of a man.
+inline constexpr int agent_bone_left_calf = 2;
+inline constexpr int agent_bone_right_calf = 5;
+inline constexpr int agent_bone_head = 9;
+inline constexpr int agent_bone_left_hand = 13;
+inline constexpr int agent_bone_right_hand = 18;
+
+// Worn on a body item: the item reaches down over the legs.
+inline constexpr std::uint32_t item_kind_flag_covers_legs = 0x1000000u;
+// Worn on a head item: the helmet closes over the whole head (no face shows).
+inline constexpr std::uint32_t item_kind_flag_closed_helmet = 0x80000000u;
+
+struct agent_armour_sums {
+  std::int32_t head = 0;
+  std::int32_t body = 0;
+  std::int32_t legs = 0;
+  bool legs_covered = false;
+};
+
+// Puts the worn pieces of `a`'s equipment (slots 4..7) and the skin's parts
+// on `skel`, with the face already built for him. `skin_color` tints the
+// skin's own body, hands and feet. A piece whose mesh no resource has is left
+// out with a log line naming the item. A helmet hung on the head bone is
+// recorded in the agent's item bones.
+agent_armour_sums build_agent_meshes(skeleton_instance& skel, agent& a, const skin& s, skin_face face,
+                                     std::uint32_t skin_color);
+
+// Every vertex colour multiplied channel by channel by `argb`.
+void tint_mesh(mesh& m, std::uint32_t argb);
+
+}  // namespace hm

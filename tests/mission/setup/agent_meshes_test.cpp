@@ -1,0 +1,244 @@
+// A man dressed on the sample's skeleton: what he wears decides which meshes
+// hang where, and the armour of the worn pieces adds up.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../support/sample_game.h"
+#include "engine/core/timer.h"
+#include "engine/resource/mesh.h"
+#include "engine/resource/resource_manager.h"
+#include "mission/control/wielding.h"
+#include "mission/records/agent.h"
+#include "mission/records/mission.h"
+#include "render/entity/entity.h"
+#include "mission/setup/agent_meshes.h"
+#include "engine/resource/skeleton.h"
+#include "module/media/skin.h"
+#include "module/records/item_kind.h"
+#include "module/troops/troop.h"
+#include "render/entity/skeleton_instance.h"
+
+namespace hm {
+namespace {
+
+int item_index(const char* id) {
+  for (std::size_t i = 0; i < g_item_kinds.size(); ++i) {
+    if (g_item_kinds[i].id.equals_cstr(id)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// A copy of a sample item kind with extra flags, at the end of the table for
+// the test's length.
+class extra_kind {
+ public:
+  extra_kind(const char* id, std::uint32_t flags) {
+    item_kind k = g_item_kinds[static_cast<std::size_t>(item_index(id))];
+    k.flags |= flags;
+    g_item_kinds.push_back(k);
+    index = static_cast<int>(g_item_kinds.size()) - 1;
+  }
+  ~extra_kind() { g_item_kinds.pop_back(); }
+  int index = -1;
+};
+
+std::vector<std::string> skinned_names(const skeleton_instance& s) {
+  std::vector<std::string> out;
+  for (const auto& m : s.skinned_meshes) out.emplace_back(m->name.c_str());
+  return out;
+}
+
+std::vector<std::string> names_on_bone(const skeleton_instance& s, int bone) {
+  std::vector<std::string> out;
+  for (const auto& m : s.bones[static_cast<std::size_t>(bone)].meshes) out.emplace_back(m->name.c_str());
+  return out;
+}
+
+bool has(const std::vector<std::string>& names, const char* name) {
+  for (const std::string& n : names)
+    if (n == name) return true;
+  return false;
+}
+
+struct dressed {
+  skeleton_instance skel{clock_mission};
+  agent a;
+  agent_armour_sums sums;
+};
+
+// Head, body and foot slots as given (-1 none); a face with hair and a beard.
+void dress(dressed& d, int head, int body, int foot = -1) {
+  test::the_sample();
+  const skin& s = g_skins.skins[0];
+  d.skel.set_skeleton(*s.body_skeleton);
+  d.a.equipment[equipment_slot::head].kind = head;
+  d.a.equipment[equipment_slot::body].kind = body;
+  d.a.equipment[equipment_slot::foot].kind = foot;
+  face_state face;
+  face.beard = 0;
+  d.sums = build_agent_meshes(d.skel, d.a, s, build_skin_face(s, face, true, true), 0xFFFFFFFFu);
+}
+
+TEST(AgentMeshes, SampleSkeletonNumbersTheBonesTheMeshesHangOn) {
+  test::the_sample();
+  const skeleton& s = *g_skins.skins[0].body_skeleton;
+  const std::vector<std::pair<int, const char*>> bones = {
+      {agent_bone_left_calf, "calf.L"}, {agent_bone_right_calf, "calf.R"}, {agent_bone_head, "head"},
+      {agent_bone_left_hand, "hand.L"}, {agent_bone_right_hand, "hand.R"}};
+  for (const auto& [index, name] : bones) EXPECT_EQ(s.bones.at(static_cast<std::size_t>(index)).name.c_str(), std::string(name));
+}
+
+TEST(AgentMeshes, ShortBodyItemLeavesTheLegsToTheDefaultTrousers) {
+  dressed d;
+  dress(d, item_index("itm_leather_cap"), item_index("itm_padded_tunic"));
+  const std::vector<std::string> skinned = skinned_names(d.skel);
+  EXPECT_TRUE(has(skinned, "tunic_a"));
+  EXPECT_TRUE(has(skinned, "def_trousers"));
+  EXPECT_FALSE(has(skinned, "body_male"));
+  EXPECT_FALSE(d.sums.legs_covered);
+  // Cap 12 on the head; tunic 14 on the body and 4 on the legs.
+  EXPECT_EQ(d.sums.head, 12);
+  EXPECT_EQ(d.sums.body, 14);
+  EXPECT_EQ(d.sums.legs, 4);
+  // The cap, the face, the beard and the hair hang on the head bone.
+  const std::vector<std::string> head = names_on_bone(d.skel, agent_bone_head);
+  for (const char* n : {"cap_a", "head_male", "beard_full", "hair_cropped"}) EXPECT_TRUE(has(head, n)) << n;
+  EXPECT_EQ(d.a.item_bones[equipment_slot::head], agent_bone_head);
+}
+
+TEST(AgentMeshes, SkinBodyOrLongBodyItemCoversTheLegs) {
+  {
+    dressed bare;
+    dress(bare, -1, -1);
+    const std::vector<std::string> skinned = skinned_names(bare.skel);
+    EXPECT_TRUE(has(skinned, "body_male"));
+    EXPECT_FALSE(has(skinned, "def_trousers"));
+    EXPECT_TRUE(bare.sums.legs_covered);
+    EXPECT_EQ(bare.sums.head + bare.sums.body + bare.sums.legs, 0);
+    // Without gloves or boots the skin's own hands and calves are there.
+    std::vector<std::string> all = skinned;
+    for (int b : {agent_bone_left_hand, agent_bone_right_hand, agent_bone_left_calf, agent_bone_right_calf})
+      for (const std::string& n : names_on_bone(bare.skel, b)) all.push_back(n);
+    for (const char* n : {"hand_l", "hand_r", "calf_l", "calf_r"}) EXPECT_TRUE(has(all, n)) << n;
+  }
+  {
+    const extra_kind robe("itm_padded_tunic", item_kind_flag_covers_legs);
+    dressed d;
+    dress(d, -1, robe.index);
+    EXPECT_TRUE(d.sums.legs_covered);
+    EXPECT_FALSE(has(skinned_names(d.skel), "def_trousers"));
+  }
+}
+
+TEST(AgentMeshes, ClosedHelmetHidesFaceHairAndBeard) {
+  const extra_kind helm("itm_leather_cap", item_kind_flag_closed_helmet);
+  dressed d;
+  dress(d, helm.index, -1);
+  const std::vector<std::string> head = names_on_bone(d.skel, agent_bone_head);
+  EXPECT_TRUE(has(head, "cap_a"));
+  for (const char* n : {"head_male", "beard_full", "hair_cropped"}) EXPECT_FALSE(has(head, n)) << n;
+  EXPECT_EQ(d.sums.head, 12);
+}
+
+// A sample man carrying a sword in slots 0 and 2, a shield in 1 and a spear
+// in 3, their meshes put on his hips as spawning leaves them.
+struct armed_man {
+  armed_man() {
+    test::the_sample();
+    e.animated_skeleton = std::make_unique<skeleton_instance>(clock_mission);
+    e.animated_skeleton->set_skeleton(*g_skins.skins[0].body_skeleton);
+    a.agent_entity = &e;
+    const int kinds[4] = {item_index("itm_sword"), item_index("itm_round_shield"), item_index("itm_sword"),
+                          item_index("itm_spear")};
+    for (int slot = 0; slot < 4; ++slot) {
+      item& it = a.equipment[static_cast<std::size_t>(slot)];
+      it.kind = kinds[slot];
+      it.set_hit_points(it.get_max_hit_points());
+      const mesh* look = g_resource_manager.find_mesh(it.get_kind()->get_mesh_name(0));
+      e.animated_skeleton->attach_mesh_to_bone(0, look->create_copy(), frame::identity());
+    }
+  }
+  // Each slot's (bone, shown) by where its item's copies hang now: the
+  // copies of one item are told apart by the agent's item bones.
+  std::vector<std::pair<int, bool>> where(const char* mesh_name) const {
+    std::vector<std::pair<int, bool>> out;
+    for (std::size_t b = 0; b < e.animated_skeleton->bones.size(); ++b)
+      for (const auto& m : e.animated_skeleton->bones[b].meshes)
+        if (m->name.equals_cstr(mesh_name)) out.emplace_back(static_cast<int>(b), m->visibility_mask != 0);
+    return out;
+  }
+  skeleton_entity e;
+  agent a;
+  mission m;
+};
+
+TEST(AgentWeaponMeshes, DrawnWeaponsMoveToTheHandsAndSheathedOnesToTheirCarryPlaces) {
+  armed_man man;
+  // Sword and shield drawn: the sword in the right grip (19), the shield on
+  // the left forearm (12); the second sword at the hips (carry place 1 on
+  // bone 0) and the spear at the left hip (place 4 on bone 0).
+  man.a.wielded_slots = {0, 1};
+  attach_item_entities(man.m, man.a);
+  EXPECT_EQ(man.a.item_bones[0], 19);
+  EXPECT_EQ(man.a.item_bones[1], 12);
+  EXPECT_EQ(man.a.item_bones[2], 0);
+  EXPECT_EQ(man.a.item_bones[3], 0);
+  EXPECT_EQ(man.where("shield_round_a"), (std::vector<std::pair<int, bool>>{{12, true}}));
+  EXPECT_EQ(man.where("spear_a"), (std::vector<std::pair<int, bool>>{{0, true}}));
+  EXPECT_EQ(man.where("sword_a"), (std::vector<std::pair<int, bool>>{{0, true}, {19, true}}));
+
+  // All sheathed: the first sword takes place 1 and the second finds it
+  // taken (hidden); the shield hangs from the chest (place 0 on bone 8).
+  man.a.wielded_slots = {-1, -1};
+  attach_item_entities(man.m, man.a);
+  EXPECT_EQ(man.a.item_bones[0], 0);
+  EXPECT_EQ(man.a.item_bones[1], 8);
+  EXPECT_EQ(man.a.item_bones[2], -1);
+  EXPECT_EQ(man.a.item_bones[3], 0);
+  EXPECT_EQ(man.where("shield_round_a"), (std::vector<std::pair<int, bool>>{{8, true}}));
+  EXPECT_EQ(man.where("sword_a"), (std::vector<std::pair<int, bool>>{{0, true}, {0, false}}));
+
+  // Drawn again: nothing was lost or doubled on the way.
+  man.a.wielded_slots = {2, -1};
+  attach_item_entities(man.m, man.a);
+  EXPECT_EQ(man.a.item_bones[2], 19);
+  EXPECT_EQ(man.a.item_bones[0], 0);
+  EXPECT_EQ(man.where("sword_a").size(), 2u);
+  EXPECT_EQ(man.where("shield_round_a").size(), 1u);
+  EXPECT_EQ(man.where("spear_a").size(), 1u);
+}
+
+TEST(AgentWeaponMeshes, SkeletonWithoutTheGripBoneHoldsTheDrawnWeaponByItsRoot) {
+  test::the_sample();
+  // Three bones: neither the grip (19) nor the hips' carry places beyond 0.
+  skeleton short_skeleton;
+  for (int b = 0; b < 3; ++b) {
+    skeleton_bone_def def;
+    def.parent = b - 1;
+    short_skeleton.bones.push_back(def);
+  }
+  short_skeleton.bone_count = 3;
+  short_skeleton.derive();
+  skeleton_entity e;
+  e.animated_skeleton = std::make_unique<skeleton_instance>(clock_mission);
+  e.animated_skeleton->set_skeleton(short_skeleton);
+  agent a;
+  a.agent_entity = &e;
+  a.equipment[0].kind = item_index("itm_sword");
+  e.animated_skeleton->attach_mesh_to_bone(2, g_resource_manager.find_mesh(ruv_string("sword_a"))->create_copy(),
+                                           frame::identity());
+  mission m;
+  a.wielded_slots = {0, -1};
+  attach_item_entities(m, a);
+  EXPECT_EQ(a.item_bones[0], 0);
+  ASSERT_EQ(e.animated_skeleton->bones[0].meshes.size(), 1u);
+  EXPECT_EQ(e.animated_skeleton->bones[0].meshes[0]->visibility_mask, 0xFFFFu);
+  EXPECT_TRUE(e.animated_skeleton->bones[2].meshes.empty());
+}
+
+}  // namespace
+}  // namespace hm
