@@ -9,7 +9,7 @@
 #include "mission/setup/agent_spawn.h"
 #include "mission/setup/mission_setup.h"
 #include "mission/setup/troop_choice.h"
-#include "render/terrain/ai_mesh.h"
+#include "render/scene/ai_mesh.h"
 
 namespace hm {
 

@@ -34,7 +34,7 @@
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/scene_world.h"
-#include "render/terrain/ai_mesh.h"
+#include "render/scene/ai_mesh.h"
 
 namespace hm {
 namespace {

@@ -21,7 +21,7 @@
 #include "shell/state/state_dispatcher.h"
 #include "shell/support/shell_test_support.h"
 #include "shell/support/started_game.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/menus/game_menu_window.h"
 #include "ui/widget/mesh_builders.h"
 #include "ui/widget/widget.h"
