@@ -9,8 +9,8 @@
 #include "module/records/game_menu.h"
 #include "script/operation.h"
 #include "ui/menus/briefing_windows.h"
-#include "ui/manager/ui_manager.h"
 #include "ui/menus/game_menu_window.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/widget/widget.h"
 #include "ui/windows/window_manager.h"
 
