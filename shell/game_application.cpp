@@ -1,6 +1,7 @@
 #include "shell/game_application.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -381,9 +382,12 @@ hresult game_application::frame_move() {
   advance_clock(clock_real_time, frame_time);
   typed_char = pending_char;
   pending_char = -1;
+  // A run the pilot plays gets its hands: an input stream its presses go into.
+  if (piloted && !recorded_) use_recorded_input(std::make_unique<recorded_input>(std::vector<recorded_input_event>{}));
   run_ui_input();
   if (recorded_) recorded_->advance_to(frame_counter);
   update_input(frame_time);
+  if (recorded_) move_replayed_pointer();
   check_developer_keys();
   check_hot_keys();
   update_music_volume(g_music_tracks, g_script_state, g_game_options.music_volume);
@@ -394,14 +398,40 @@ hresult game_application::frame_move() {
   // the main menu itself.
   if (module_loaded && !game_started && g_window_manager.top_id() == window_id::main_menu) {
     const game_window* menu = g_window_manager.top();
+    // Once: a game left for the main menu stays there, whose Exit ends the
+    // run, unless the pilot left it to load its save again.
     const bool pilot_loads = piloted && pilot.plays_main_menu();
-    if (!pilot_loads && (skip_main_menu || !menu || !menu->root)) start_new_game();
+    if (!pilot_loads && (skip_main_menu || !menu || !menu->root)) {
+      skip_main_menu = false;
+      start_new_game();
+    }
   }
-  if (piloted && (game_started || pilot.plays_main_menu()) && pilot.frame(campaign_.get())) exit_requested = true;
+  if (piloted && (game_started || pilot.plays_main_menu())) {
+    pilot_hands hands;
+    hands.input = recorded_.get();
+    hands.frame = frame_counter;
+    hands.pointer_x = replayed_pointer_x;
+    hands.pointer_y = replayed_pointer_y;
+    if (window) window->client_size(hands.width, hands.height);
+    if (pilot.frame(campaign_.get(), hands)) exit_requested = true;
+  }
+  // Recorded input played out in a run without a window: nobody is left to
+  // end it, so it ends a while after the last event.
+  if (recorded_ && !piloted && fixed_frame_time > 0.0f && recorded_->finished() &&
+      frame_counter >= recorded_->last_frame() + replay_tail_frames) {
+    if (!exit_requested) log_line("The recorded input is played out.\n");
+    exit_requested = true;
+  }
   // The top window's frame: the loading window loads the module, the launch
   // window starts the game, and the screens hand their requests to the
   // dispatcher. While a box is open over a window, only the box's runs.
   g_window_manager.frame(frame_time);
+  // A replay tells which screens it went through, so that a recording can be
+  // checked against the log.
+  if (recorded_ && !piloted && g_window_manager.top_id() != replayed_top_) {
+    replayed_top_ = g_window_manager.top_id();
+    if (replayed_top_ >= 0) log_line("Window " + std::to_string(replayed_top_) + " on top.\n");
+  }
   // A game ended by module code ends here, where no block is running.
   carry_out_end_game_request();
   if (game_ended) {
@@ -545,6 +575,15 @@ void game_application::write_screenshot() {
            "\n");
 }
 
+void game_application::move_replayed_pointer() {
+  int width = 0, height = 0;
+  if (window) window->client_size(width, height);
+  replayed_pointer_x = std::clamp(replayed_pointer_x + static_cast<int>(std::lround(g_input_state.mouse_dx)), 0,
+                                  std::max(width - 1, 0));
+  replayed_pointer_y = std::clamp(replayed_pointer_y + static_cast<int>(std::lround(g_input_state.mouse_dy)), 0,
+                                  std::max(height - 1, 0));
+}
+
 void game_application::run_ui_input() {
   mouse_input input;
   input.records = mouse_records_from_input(g_input_state);
@@ -553,6 +592,12 @@ void game_application::run_ui_input() {
   if (window) {
     window->cursor_position(input.cursor_x, input.cursor_y);
     window->client_size(input.client_width, input.client_height);
+  }
+  // Replayed input moves a pointer of its own: the window's stays where the
+  // person at the display (if any) left it.
+  if (recorded_) {
+    input.cursor_x = replayed_pointer_x;
+    input.cursor_y = replayed_pointer_y;
   }
   g_ui_manager.typed_character = typed_char;
   g_ui_manager.process_input(frame_time, input);
@@ -603,6 +648,8 @@ void game_application::queue_overlay_texts() {
 
 void game_application::use_recorded_input(std::unique_ptr<recorded_input> input) {
   recorded_ = std::move(input);
+  // A new stream starts with its pointer at the window's top left.
+  replayed_pointer_x = replayed_pointer_y = 0;
   g_input_state.keyboard = recorded_ ? &recorded_->keyboard() : nullptr;
   g_input_state.mouse = recorded_ ? &recorded_->mouse() : nullptr;
 }

@@ -106,6 +106,14 @@ class game_application : public application_frame, public game_services {
   // without a person); null for the window's own.
   void use_recorded_input(std::unique_ptr<recorded_input> input);
   recorded_input* recorded() const { return recorded_.get(); }
+  // The pointer the replayed mouse moves, in the window's pixels from its top
+  // left (it starts there and stays inside the window): the UI manager's
+  // pointer while input is replayed.
+  int replayed_pointer_x = 0;
+  int replayed_pointer_y = 0;
+  // A run without a window whose recorded input is played out ends this many
+  // frames (five seconds) after the last event.
+  static constexpr std::uint32_t replay_tail_frames = 300;
   // The random source's seed; without one the one-time initialisation seeds
   // it from the clock.
   std::optional<std::uint32_t> random_seed_value;
@@ -201,6 +209,8 @@ class game_application : public application_frame, public game_services {
   void init_ui_text();
   // The UI manager's input step with this frame's mouse and character.
   void run_ui_input();
+  // Moves the replayed pointer by the frame's mouse movement.
+  void move_replayed_pointer();
   // Queues the widgets, the message log and the overlay texts into the interface's view.
   void queue_interface();
   // The frame rate and the debug lines, while show_framerate is on.
@@ -228,6 +238,8 @@ class game_application : public application_frame, public game_services {
   // Set when module code ended the game; the frame then destroys it.
   bool game_ended = false;
   std::unique_ptr<recorded_input> recorded_;
+  // The top window the replay last logged.
+  int replayed_top_ = -1;
   // What the menu windows and the mission screen reach beyond the interface.
   std::unique_ptr<application_menu_host> menu_host_;
   menu_window_host* previous_menu_host_ = nullptr;

@@ -116,6 +116,11 @@ bool parse_recorded_input(std::string_view text, std::vector<recorded_input_even
 
 recorded_input::recorded_input(std::vector<recorded_input_event> events) : events_(std::move(events)) {}
 
+void recorded_input::add(recorded_input_event event) {
+  event.frame = std::max(event.frame, last_frame());
+  events_.push_back(event);
+}
+
 void recorded_input::advance_to(std::uint32_t frame) {
   for (; next_ < events_.size() && events_[next_].frame <= frame; ++next_) {
     const recorded_input_event& e = events_[next_];

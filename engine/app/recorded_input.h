@@ -52,6 +52,12 @@ class recorded_input {
   void advance_to(std::uint32_t frame);
   // Whether events are left for later frames.
   bool finished() const { return next_ >= events_.size(); }
+  // The frame of the last event (0 without events).
+  std::uint32_t last_frame() const { return events_.empty() ? 0 : events_.back().frame; }
+  // Adds an event after those already there, for input made while the run
+  // plays (the pilot's hands). An event for a frame before the last one's is
+  // moved to that frame, so the events stay in frame order.
+  void add(recorded_input_event event);
 
   platform::keyboard_device& keyboard() { return keyboard_; }
   platform::mouse_device& mouse() { return mouse_; }

@@ -101,6 +101,10 @@ void load_window_frame(game_launch_host& host, dispatcher_host& dispatch, game_l
       host.reset_face_generator_window();
       dispatch.set_return_window(game_menu_window, character_window);
       dispatch.set_window(game_menu_window);
+      // The menu opened here is the game-menu request the meta mission starts
+      // with; left pending, it would be served before the menu's own first
+      // request and turn a talk asked for there into the meeting screen.
+      meta.request_mask &= ~meta_request::game_menu;
       return;
     case launch_mode_value::load_game:
       dispatch.set_window(world_map_window);

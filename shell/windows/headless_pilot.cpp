@@ -1,14 +1,18 @@
 #include "shell/windows/headless_pilot.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "campaign/game/campaign_game.h"
+#include "engine/app/recorded_input.h"
 #include "engine/core/log.h"
 #include "module/records/game_menu.h"
 #include "script/operation.h"
 #include "ui/menus/briefing_windows.h"
 #include "ui/menus/front_menus.h"
 #include "ui/menus/game_menu_window.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/widget/widget.h"
 #include "ui/menus/save_load_window.h"
 #include "ui/windows/window_manager.h"
@@ -43,10 +47,6 @@ int first_option(const game_window& menu_window, Test test) {
       return i;
   }
   return -1;
-}
-
-void click(widget* w) {
-  if (w) w->raise_event(ui_event::clicked);
 }
 
 }  // namespace
@@ -103,8 +103,48 @@ void headless_pilot::finish(const char* why) {
   finished = true;
 }
 
-bool headless_pilot::frame(campaign_game* campaign) {
+void widget_centre_pixel(const widget& w, int width, int height, int& x, int& y) {
+  // The UI manager's pointer mapping turned round: x across the width, y
+  // from the top down to the UI's height.
+  const float cx = w.absolute_position.x + (w.extent_min.x + w.size.x) * 0.5f;
+  const float cy = w.absolute_position.y + (w.extent_min.y + w.size.y) * 0.5f;
+  const float ui_height = g_ui_manager.ui_height > 0.0f ? g_ui_manager.ui_height : 0.75f;
+  x = std::clamp(static_cast<int>(std::lround(cx * static_cast<float>(width))), 0, std::max(width - 1, 0));
+  y = std::clamp(static_cast<int>(std::lround((1.0f - cy / ui_height) * static_cast<float>(height))), 0,
+                 std::max(height - 1, 0));
+}
+
+bool headless_pilot::press(const widget& button, const pilot_hands& hands) {
+  if (!hands.input || hands.width <= 0 || hands.height <= 0) return false;
+  int x = 0, y = 0;
+  widget_centre_pixel(button, hands.width, hands.height, x, y);
+  recorded_input_event e;
+  e.frame = hands.frame + 1;
+  e.what = recorded_input_event::kind::move;
+  e.dx = x - hands.pointer_x;
+  e.dy = y - hands.pointer_y;
+  hands.input->add(e);
+  e = {};
+  e.frame = hands.frame + 1;
+  e.what = recorded_input_event::kind::button;
+  e.code = 0;
+  e.down = true;
+  hands.input->add(e);
+  e.frame = hands.frame + 2;
+  e.down = false;
+  hands.input->add(e);
+  busy_until_ = hands.frame + 3;
+  return true;
+}
+
+void headless_pilot::click(const widget* button) {
+  if (button && hands_) press(*button, *hands_);
+}
+
+bool headless_pilot::frame(campaign_game* campaign, const pilot_hands& hands) {
+  hands_ = &hands;
   if (finished) return true;
+  if (hands.frame <= busy_until_) return false;
   game_window* top = g_window_manager.top();
   if (!top) return false;
   // A new screen is read for a while first, as a person would.

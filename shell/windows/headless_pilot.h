@@ -8,13 +8,33 @@
 // agents' AI while the player's agent stands; it presses the debrief's
 // "done"; on the map it sends the player's party as a click would. Each step
 // goes to the log, and every game menu's text as "Game menu <id>: <text>".
+// It presses buttons with the input a player's mouse makes (the pointer moved
+// onto the button, the left button pressed and let go), so the UI manager
+// routes its clicks as it routes a person's.
 #include <cstdint>
 
 namespace hm {
 
 class campaign_game;
 class game_window;
+class recorded_input;
+class widget;
 struct game_menu;
+
+// What the pilot plays with in a frame: the input stream its presses go into,
+// the frame being moved, and the pointer and window in the window's pixels.
+struct pilot_hands {
+  recorded_input* input = nullptr;
+  std::uint32_t frame = 0;
+  int pointer_x = 0;
+  int pointer_y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// The pixel of the window (from its top left) at the middle of the widget's
+// area, for a window of the given client size.
+void widget_centre_pixel(const widget& w, int width, int height, int& x, int& y);
 
 // The first shown option of the game menu window whose consequence starts a
 // mission (changes the screen to the mission); -1 for none.
@@ -32,9 +52,9 @@ std::int32_t nearest_party(const campaign_game& campaign, bool hostile);
 class headless_pilot {
  public:
   // Looks at the top window before its frame and acts as a player would,
-  // reading the running campaign (null when none runs). True once the run
-  // has reached its end.
-  bool frame(campaign_game* campaign);
+  // reading the running campaign (null when none runs) and pressing with
+  // the hands' input. True once the run has reached its end.
+  bool frame(campaign_game* campaign, const pilot_hands& hands);
   // While the pilot has left its game to load it again, the main menu is
   // the pilot's to leave (no new game starts by itself).
   bool plays_main_menu() const { return step_ == step::save || step_ == step::load; }
@@ -63,6 +83,12 @@ class headless_pilot {
   void on_save_load(game_window& top);
   void go_to(step s);
   void finish(const char* why);
+  // Queues the press of a button: the pointer onto it and the left button
+  // down in the next frame, up in the one after; the window's frame sees the
+  // click a frame later, and the pilot waits for it.
+  bool press(const widget& button, const pilot_hands& hands);
+  // A press with this frame's hands; nothing without a button.
+  void click(const widget* button);
 
   step step_ = step::first_battle;
   const void* seen_ = nullptr;
@@ -76,6 +102,10 @@ class headless_pilot {
   // The slot the game was saved to, and whether it is chosen in the window.
   std::int32_t slot_ = 0;
   bool slot_chosen_ = false;
+  // The pilot does nothing up to this frame: a press is on its way.
+  std::uint32_t busy_until_ = 0;
+  // The hands of the frame being played (null outside frame()).
+  const pilot_hands* hands_ = nullptr;
 };
 
 }  // namespace hm

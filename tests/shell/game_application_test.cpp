@@ -199,7 +199,9 @@ TEST(GameApplication, RunsItsHooksOverTheNullBackends) {
     EXPECT_EQ(g_window_manager.stack, std::deque<std::int32_t>{window_id::game_menu});
     EXPECT_EQ(g_window_manager.window(window_id::game_menu)->return_window, window_id::character);
     EXPECT_EQ(g_window_manager.window(window_id::character)->state_word, 0);
-    EXPECT_EQ(g_meta_mission.request_mask, 0x400u);
+    // The menu opened is the game-menu request the launch began with: served,
+    // it no longer stands before the menu's own first request.
+    EXPECT_EQ(g_meta_mission.request_mask, 0u);
     ASSERT_FALSE(g_mission_templates.empty());
 
     // A menu option asks for a mission: its template and values wait in the
@@ -217,7 +219,7 @@ TEST(GameApplication, RunsItsHooksOverTheNullBackends) {
     // the pointer hidden.
     EXPECT_TRUE(win->mouse_held());
     EXPECT_FALSE(win->cursor_shown());
-    EXPECT_EQ(g_meta_mission.request_mask, 0x400u);
+    EXPECT_EQ(g_meta_mission.request_mask, 0u);
     EXPECT_EQ(current_mission->template_index, 0);
     EXPECT_EQ(current_mission->scene_index, 0);
     EXPECT_EQ(current_mission->player_entry_point, 2);
@@ -256,7 +258,7 @@ TEST(GameApplication, RunsItsHooksOverTheNullBackends) {
     g_window_manager.dispatch_meta_mission_requests();
     EXPECT_EQ(g_window_manager.stack, std::deque<std::int32_t>{window_id::world_map});
     EXPECT_EQ(g_meta_mission.apply_pending, 0);
-    EXPECT_EQ(g_meta_mission.request_mask, 0x400u);
+    EXPECT_EQ(g_meta_mission.request_mask, 0u);
     EXPECT_FALSE(app.state_hosts->mission_running());
 
     // A window id outside the table is refused.

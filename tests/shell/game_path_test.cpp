@@ -83,8 +83,8 @@ TEST_F(StartedGame, MissionTypeNoTemplateMatchesIsAScriptErrorAndTheMenuStays) {
   g_window_manager.dispatch_meta_mission_requests();
   EXPECT_EQ(g_window_manager.stack, std::deque<std::int32_t>{window_id::game_menu});
   EXPECT_FALSE(app->state_hosts->mission_running());
-  // The game menu's own request is still there for the menu to come back to.
-  EXPECT_EQ(g_meta_mission.request_mask, 0x400u);
+  // The refused request is gone and nothing else waits.
+  EXPECT_EQ(g_meta_mission.request_mask, 0u);
   const std::string log = read_text(home->data() / "ruv_log.txt");
   EXPECT_NE(log.find("Unable to find matching mission template for mission type " + std::to_string(unknown_type) +
                      "."),

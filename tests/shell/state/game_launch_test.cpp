@@ -51,6 +51,8 @@ TEST_F(Launch, NewGameReachesTheGameMenuInEightFramesWithItsLogLines) {
   EXPECT_EQ(host.top, -1);
   load_window_frame(host, host, launch, meta, state);
   EXPECT_EQ(host.top, 23);
+  // The menu it opened served the game-menu request the launch began with.
+  EXPECT_EQ(meta.request_mask, 0u);
   EXPECT_EQ(host.calls, (calls_t{"create_game 5 0", "world_data", "parties", "map_data", "init_map", "map_scene",
                                  "game_start", "game_launch_mode 0", "reset_character", "reset_face_generator", "return 23 15",
                                  "set_window 23"}));

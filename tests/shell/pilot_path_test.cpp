@@ -1,0 +1,124 @@
+// The pilot and recorded input press buttons the way a player's mouse does:
+// the pointer moved onto the button, the button pressed and let go, the
+// click routed by the UI manager to the widget under the pointer.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/recorded_input.h"
+#include "shell/game_application.h"
+#include "shell/support/started_game.h"
+#include "shell/windows/headless_pilot.h"
+#include "ui/menus/game_menu_window.h"
+#include "ui/widget/widget.h"
+#include "ui/windows/window_manager.h"
+
+using namespace hm;
+
+namespace {
+
+TEST(WidgetCentrePixel, IsTheMiddleOfTheWidgetsAreaCountedFromTheWindowsTopLeft) {
+  // UI space runs x 0..1 to the right and y 0..0.75 upwards.
+  struct row {
+    float x, y, w, h;
+    int width, height;
+    int px, py;
+  };
+  const row rows[] = {
+      // A button across the middle: its centre (0.5, 0.42) is 56 % of the
+      // height up, 44 % of it (330 of 750 pixels) down from the top.
+      {0.25f, 0.375f, 0.5f, 0.09f, 1000, 750, 500, 330},
+      // The same button in a wider, flatter window.
+      {0.25f, 0.375f, 0.5f, 0.09f, 1904, 1010, 952, 444},
+      // Half outside the right and bottom edges: the pixel stays inside the window.
+      {0.9f, -0.1f, 0.2f, 0.1f, 800, 600, 799, 599},
+  };
+  for (const row& r : rows) {
+    widget w;
+    w.set_position({r.x, r.y});
+    w.set_size({r.w, r.h});
+    w.absolute_position = {r.x, r.y};
+    int x = -1, y = -1;
+    widget_centre_pixel(w, r.width, r.height, x, y);
+    EXPECT_EQ(x, r.px) << r.x << " " << r.y;
+    EXPECT_EQ(y, r.py) << r.x << " " << r.y;
+  }
+}
+
+class PilotPath : public test::started_game {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(app, nullptr);
+    ASSERT_EQ(g_window_manager.stack, std::deque<std::int32_t>{window_id::game_menu});
+  }
+  static game_menu_window* menu() { return dynamic_cast<game_menu_window*>(g_window_manager.top()); }
+  static widget* option(std::size_t shown) { return menu() ? menu()->option_buttons[shown] : nullptr; }
+};
+
+TEST_F(PilotPath, AReplayedClickLandsOnTheButtonUnderThePointerOnly) {
+  // "Review your party", the sixth option of the sample's first menu.
+  widget* party = option(5);
+  ASSERT_NE(party, nullptr);
+  int width = 0, height = 0;
+  app->window->client_size(width, height);
+  int x = 0, y = 0;
+  widget_centre_pixel(*party, width, height, x, y);
+  const std::uint32_t f = app->frame_counter + 1;
+  // Pushed far past the top left first: the pointer stops at the window's
+  // corner, so the next move places it exactly. A click beside the options
+  // (on the menu's text) opens nothing; the one on the option does.
+  const std::string text = std::to_string(f) + " move -100000 -100000\n" + std::to_string(f + 1) + " move " +
+                           std::to_string(x) + " 5\n" + std::to_string(f + 2) + " button 0 down\n" +
+                           std::to_string(f + 3) + " button 0 up\n" + std::to_string(f + 5) + " move 0 " +
+                           std::to_string(y - 5) + "\n" + std::to_string(f + 6) + " button 0 down\n" +
+                           std::to_string(f + 7) + " button 0 up\n";
+  std::vector<recorded_input_event> events;
+  recorded_input_error error;
+  ASSERT_TRUE(parse_recorded_input(text, events, error)) << error.message;
+  app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
+  // Five frames: the first click's release reaches the UI in the fifth.
+  for (int i = 0; i < 5; ++i) frame();
+  EXPECT_EQ(app->replayed_pointer_x, x);
+  EXPECT_EQ(app->replayed_pointer_y, 5);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
+  for (int i = 0; i < 4 && g_window_manager.top_id() == window_id::game_menu; ++i) frame();
+  EXPECT_EQ(app->replayed_pointer_y, y);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::party);
+  app->use_recorded_input(nullptr);
+  g_window_manager.set_window(window_id::game_menu);
+}
+
+TEST_F(PilotPath, ThePilotTakesTheBattleOptionWithTheMouse) {
+  // The battle option is the second shown; the pilot reads the menu for its
+  // reading frames, then moves the pointer there and clicks.
+  widget* battle = option(1);
+  ASSERT_NE(battle, nullptr);
+  int width = 0, height = 0;
+  app->window->client_size(width, height);
+  int x = 0, y = 0;
+  widget_centre_pixel(*battle, width, height, x, y);
+  app->piloted = true;
+  app->fixed_frame_time = game_application::headless_frame_time;
+  int frames = 0;
+  while (!app->pilot.battle_taken && frames < 2 * headless_pilot::reading_frames) {
+    frame();
+    ++frames;
+  }
+  ASSERT_TRUE(app->pilot.battle_taken);
+  // Decided, not yet done: the click is on its way through the input.
+  EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
+  ASSERT_NE(app->recorded(), nullptr);
+  EXPECT_FALSE(app->recorded()->finished());
+  for (int i = 0; i < 6 && g_window_manager.top_id() == window_id::game_menu; ++i) frame();
+  EXPECT_EQ(app->replayed_pointer_x, x);
+  EXPECT_EQ(app->replayed_pointer_y, y);
+  EXPECT_TRUE(app->recorded()->finished());
+  EXPECT_EQ(g_window_manager.top_id(), window_id::mission_screen);
+  // The pilot waits for the battle; it does not read the menu's result yet.
+  EXPECT_FALSE(app->pilot.finished);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The recorded play under data/inputs/ replayed by the built game, headless:
+// each file's clicks land on the buttons it was recorded against, so its log
+// lists the windows a player opens that way, in order, and the run ends by
+// itself once the input is played out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "shell/support/shell_test_support.h"
+
+using namespace hm;
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_text;
+using test::run_program;
+
+class RecordedPlay : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(HOOFMARCH_BINARY_DIR "/app/hoofmarch")) GTEST_FAIL() << "the game is not built";
+  }
+  std::string env() const {
+    return "XDG_DATA_HOME=" + (home.path() / "xdg").string() + " XDG_CONFIG_HOME=" +
+           (home.path() / "config").string() + " XDG_DOCUMENTS_DIR=" + (home.path() / "documents").string();
+  }
+  // Replays the file and returns the log.
+  std::string replay(const std::string& file) {
+    const std::string input = std::string(HOOFMARCH_DATA_DIR) + "/inputs/" + file;
+    EXPECT_TRUE(fs::exists(input)) << input;
+    EXPECT_EQ(run_program(env(), "--data " + home.data().string() + " --headless --seed 3 --input " + input), 0)
+        << file;
+    return read_text(home.data() / "ruv_log.txt");
+  }
+  test::temp_home home;
+};
+
+// Each line is looked for after the one before it.
+void expect_in_order(const std::string& log, const std::vector<std::string>& lines) {
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    const std::size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "\"" << line << "\" after byte " << at << " of:\n" << log;
+    at = found + line.size();
+  }
+}
+
+TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
+  struct row {
+    const char* file;
+    std::vector<std::string> lines;
+  };
+  // Windows: 0 message box, 1 choice, 6 meeting, 7 world map, 8 inventory,
+  // 11 debrief, 12 party, 13 quests, 14 mission screen, 15 character,
+  // 16 conversation, 18 options, 19 video options, 20 controls, 23 game menu,
+  // 25 game log, 26 notes, 29 face generator.
+  const row rows[] = {
+      {"new_character.txt",
+       {"Window 23 on top.", "Window 1 on top.", "Window 15 on top.", "Window 29 on top.", "Window 23 on top.",
+        "Window 15 on top.", "Window 23 on top.", "Window 12 on top.", "Window 23 on top.", "Window 8 on top.",
+        "Window 23 on top.", "Window 8 on top.", "Window 23 on top."}},
+      // The talk starts in the conversation window (not the meeting), and
+      // leaving the retinue be saves the game on the way to the map.
+      {"lord_and_notes.txt",
+       {"Window 23 on top.", "Window 16 on top.", "Window 26 on top.", "Window 25 on top.", "Window 16 on top.",
+        "Window 6 on top.", "Savegame succeded...", "Window 7 on top."}},
+      {"world_map.txt",
+       {"Window 7 on top.", "Window 13 on top.", "Window 7 on top.", "Window 8 on top.", "Window 7 on top.",
+        "Window 12 on top.", "Window 7 on top."}},
+      {"battle_orders.txt",
+       {"Window 14 on top.", "Window 18 on top.", "Window 20 on top.", "Window 18 on top.", "Window 19 on top.",
+        "Window 18 on top.", "Window 14 on top.", "Mission over: team 0: ", "Window 11 on top.",
+        "Window 23 on top.", "Window 12 on top.", "Window 23 on top."}},
+      {"merchant_and_chest.txt",
+       {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 8 on top.",
+        "Window 23 on top."}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.file);
+    const std::string log = replay(r.file);
+    expect_in_order(log, r.lines);
+    EXPECT_TRUE(log.ends_with("The recorded input is played out.\nSaving options...\n")) << log;
+    EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
+  }
+}
+
+TEST_F(RecordedPlay, CtrlEEntersTheSceneEditorOnlyWhereTheSettingsAllowIt) {
+  EXPECT_EQ(replay("battle_orders.txt").find("Scene edit mode entered."), std::string::npos);
+  const fs::path config = home.path() / "xdg" / "Hoofmarch" / "ruv_config.txt";
+  fs::create_directories(config.parent_path());
+  std::ofstream(config) << "enable_edit_mode = 1\n";
+  expect_in_order(replay("battle_orders.txt"), {"Window 14 on top.", "Scene edit mode entered."});
+}
+
+TEST_F(RecordedPlay, AClickOffTheButtonsOpensNothing) {
+  // At the height of the lord's option but at the window's left edge, off
+  // every option: the game menu stays, and the run still ends.
+  const fs::path input = home.path() / "off.txt";
+  std::ofstream(input) << "60 move 20 904\n61 button 0 down\n62 button 0 up\n";
+  ASSERT_EQ(run_program(env(), "--data " + home.data().string() + " --headless --seed 3 --input " + input.string()),
+            0);
+  const std::string log = read_text(home.data() / "ruv_log.txt");
+  EXPECT_NE(log.find("Window 23 on top.\nThe recorded input is played out.\n"), std::string::npos) << log;
+}
+
+}  // namespace
