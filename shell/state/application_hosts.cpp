@@ -195,6 +195,7 @@ void application_hosts::set_up_mission(std::int32_t sequence) {
   const int scene_index = m.scene_index;
   m.clear();
   start_ = {};
+  start_.sky = {c->scalars.cloud_amount, c->scalars.haze_amount};
   if (start_mission(m, *g_game, c->state, template_index, scene_index, start_)) services_.steps = start_.steps.get();
 }
 

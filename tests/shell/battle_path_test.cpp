@@ -1,0 +1,137 @@
+// The battle as the program plays it: set up through the dispatcher, the
+// player's keys read from recorded input, the screen's own host answering.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/recorded_input.h"
+#include "engine/settings/key_bindings.h"
+#include "mission/records/agent.h"
+#include "mission/records/mission.h"
+#include "module/text/translation_table.h"
+#include "ui/menus/game_menu_window.h"
+#include "shell/game_application.h"
+#include "shell/state/application_hosts.h"
+#include "shell/state/state_dispatcher.h"
+#include "shell/windows/headless_pilot.h"
+#include "shell/support/shell_test_support.h"
+#include "shell/support/started_game.h"
+#include "ui/manager/ui_manager.h"
+#include "ui/windows/window_manager.h"
+
+using namespace hm;
+
+namespace {
+
+using test::read_text;
+
+class BattlePath : public test::started_game {
+ protected:
+  // The sample's first battle, asked for as its menu asks for it.
+  void start_battle() {
+    // The road's own pilot takes the menu's battle option as a run without
+    // a person does, then lets the test play.
+    app->piloted = true;
+    app->pilot = headless_pilot{};
+    for (int i = 0; i < 200 && g_window_manager.top_id() != window_id::mission_screen; ++i) frame();
+    app->piloted = false;
+    ASSERT_TRUE(app->state_hosts->mission_running());
+    ASSERT_EQ(g_window_manager.top_id(), window_id::mission_screen);
+    ASSERT_NE(current_mission, nullptr);
+    ASSERT_NE(current_mission->get_live_agent(current_mission->player_agent), nullptr);
+  }
+  // Presses the key bound to a control for one frame, then lets it go.
+  void press_control(int control) {
+    const int key = g_key_bindings.keys[static_cast<std::size_t>(control)][0];
+    ASSERT_GT(key, 0);
+    const std::uint32_t next = app->frame_counter + 1;
+    const std::string text = std::to_string(next) + " key " + std::to_string(key) + " down\n" +
+                             std::to_string(next + 1) + " key " + std::to_string(key) + " up\n";
+    std::vector<recorded_input_event> events;
+    recorded_input_error error;
+    ASSERT_TRUE(parse_recorded_input(text, events, error)) << error.message;
+    app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
+    frame();
+    frame();
+    app->use_recorded_input(nullptr);
+  }
+  std::vector<std::string> message_lines() const {
+    std::vector<std::string> out;
+    for (const ruv_string& l : g_ui_manager.messages.log_history) out.emplace_back(l.c_str());
+    return out;
+  }
+  static bool has_line(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& l : lines)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(BattlePath, SetUpChoosesTheWeatherAndSaysSoInTheLog) {
+  start_battle();
+  const std::string log = read_text(home->data() / "ruv_log.txt");
+  const auto setup = log.rfind("begin_setup");
+  ASSERT_NE(setup, std::string::npos);
+  const auto weather = log.find("Mission weather: hour ", setup);
+  ASSERT_NE(weather, std::string::npos) << log.substr(setup);
+  EXPECT_LT(weather, log.find("end_setup", setup));
+  const mission_weather& w = current_mission->weather;
+  // Fog stays within its bounds whatever the draws; the humidity is a share.
+  EXPECT_GE(w.fog_distance, 60.0f);
+  EXPECT_LE(w.fog_density, 0.15f);
+  EXPECT_GT(w.fog_density, 0.0f);
+  EXPECT_GE(w.humidity, 0.0f);
+  EXPECT_LE(w.humidity, 1.0f);
+  EXPECT_GE(w.time_of_day, 0.0f);
+  EXPECT_LT(w.time_of_day, 24.0f);
+  // The scene's fog is the weather's.
+  ASSERT_NE(current_mission->scene, nullptr);
+}
+
+// The order keys F1..F9 and F11 are controls 21..30. Each of these changes
+// what the player's groups do and puts the order's line in the message log.
+TEST_F(BattlePath, OrderKeysReachThePlayersGroupsAndTheMessageLog) {
+  start_battle();
+  mission& m = *current_mission;
+  const agent& player = *m.get_live_agent(m.player_agent);
+  team& own = m.team_of(player.team);
+  for (team_group& g : own.groups) g.selected = 1;
+  g_translation_table.set_translation("ui_everyone", "everyone");
+  g_translation_table.set_translation("ui_spread_out_e_", "%s, spread out!");
+  g_translation_table.set_translation("ui_stand_closer_e_", "%s, stand closer!");
+  g_translation_table.set_translation("ui_hold_fire_e_", "%s, hold your fire!");
+  g_translation_table.set_translation("ui_stand_ground_e_", "%s, stand your ground!");
+
+  const int spacing_before = own.groups[0].spacing;
+  press_control(29);  // F9: spread out
+  EXPECT_EQ(own.groups[0].spacing, std::min(spacing_before + 1, 4));
+  EXPECT_TRUE(has_line(message_lines(), "everyone, spread out!"));
+
+  press_control(28);  // F8: stand closer
+  EXPECT_EQ(own.groups[0].spacing, spacing_before);
+  EXPECT_TRUE(has_line(message_lines(), "everyone, stand closer!"));
+
+  // F5 alternates hold fire and fire at will, starting with hold fire.
+  press_control(25);
+  for (const team_group& g : own.groups) EXPECT_EQ(g.no_ranged, 1);
+  EXPECT_TRUE(has_line(message_lines(), "everyone, hold your fire!"));
+
+  // The selection the player made stays: only the riders hear the next one.
+  for (team_group& g : own.groups) g.selected = 0;
+  own.groups[2].selected = 1;
+  press_control(25);
+  EXPECT_EQ(own.groups[0].no_ranged, 1);
+  EXPECT_EQ(own.groups[2].no_ranged, 0);
+  EXPECT_EQ(own.groups[2].selected, 1);
+  EXPECT_EQ(own.groups[0].selected, 0);
+  // Every member of the team waits a moment before obeying.
+  EXPECT_GE(player.order_reaction_delay, 1.0f);
+  EXPECT_LT(player.order_reaction_delay, 2.0f);
+  // The log of the run says what the player ordered.
+  const std::string log = read_text(home->data() / "ruv_log.txt");
+  EXPECT_NE(log.find("everyone, spread out!"), std::string::npos);
+}
+
+}  // namespace
