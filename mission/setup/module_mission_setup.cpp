@@ -17,6 +17,7 @@
 #include "engine/settings/game_options.h"
 #include "engine/resource/resource_manager.h"
 #include "mission/agent/agent_item_triggers.h"
+#include "mission/agent/agent_queries.h"
 #include "mission/control/action_keys.h"
 #include "mission/physics/physics_worker.h"
 #include "mission/props/prop_entity.h"
@@ -230,6 +231,8 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
   }
   e->set_frame_and_scale(a.body_frame, vec3(h, h, h));
   a.agent_entity = e.get();
+  // What the agent carries slows it from its first step.
+  if (a.kind != agent_kind_horse) a.equipment_weight = get_equipment_weight(a);
   choose_agent_particle_systems(a);
   if (m.scene) m.scene->adopt_entity(std::move(e));
   else log_line("Agent " + std::to_string(a.index) + " spawned without a scene");
@@ -415,7 +418,11 @@ void module_setup_steps::create_scene_world(mission& m, const mission_scene_info
 }
 
 void module_setup_steps::build_terrain(mission& m, const mission_scene_info& info) {
-  if (info.outdoor()) g_terrain_generator.generate_terrain(m.scene.get());
+  if (!info.outdoor()) return;
+  g_terrain_generator.generate_terrain(m.scene.get());
+  // Sight lines walk the height grid first: a hill between two men blocks
+  // them without testing the ground's faces.
+  m.ground_grid = &g_terrain_generator.heights;
 }
 
 void module_setup_steps::build_nav_mesh(mission& m, const mission_scene_info& info) {

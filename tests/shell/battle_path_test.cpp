@@ -9,6 +9,7 @@
 #include "engine/app/recorded_input.h"
 #include "engine/settings/key_bindings.h"
 #include "mission/records/agent.h"
+#include "module/records/item_kind.h"
 #include "mission/records/mission.h"
 #include "module/text/translation_table.h"
 #include "ui/menus/game_menu_window.h"
@@ -132,6 +133,36 @@ TEST_F(BattlePath, OrderKeysReachThePlayersGroupsAndTheMessageLog) {
   // The log of the run says what the player ordered.
   const std::string log = read_text(home->data() / "ruv_log.txt");
   EXPECT_NE(log.find("everyone, spread out!"), std::string::npos);
+}
+
+TEST_F(BattlePath, MenStartWithWhatTheyCarryAndTheTeamsCounted) {
+  start_battle();
+  mission& m = *current_mission;
+  int armed = 0;
+  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+    const agent* a = m.get_live_agent(i);
+    if (a == nullptr || a->is_horse()) continue;
+    // At spawn every slot's full weight (no shot spent, no shield broken).
+    float carried = 0.0f;
+    for (int slot = 0; slot < agent_slot_horse; ++slot)
+      if (const item_kind* k = a->equipment[static_cast<std::size_t>(slot)].get_kind()) carried += k->weight;
+    EXPECT_NEAR(a->equipment_weight, carried, 1e-3f) << "agent " << i;
+    if (carried > 0.0f) ++armed;
+  }
+  EXPECT_GT(armed, 0);
+  // Dropping everything lightens the man at his next frame.
+  agent& player = *m.get_live_agent(m.player_agent);
+  for (int slot = 0; slot < agent_slot_horse; ++slot) player.equipment[static_cast<std::size_t>(slot)] = item{};
+  frame();
+  EXPECT_EQ(player.equipment_weight, 0.0f);
+
+  // The settling frames of set-up counted the groups.
+  float fielded = 0.0f;
+  for (const team& t : m.teams)
+    for (const team_group& g : t.groups) fielded += g.size;
+  EXPECT_GT(fielded, 0.0f);
+  // The field's sight lines walk its height grid.
+  EXPECT_NE(m.ground_grid, nullptr);
 }
 
 }  // namespace
