@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/text_format.h"
+#include "engine/resource/mesh.h"
 #include "engine/resource/particle_system.h"
 #include "engine/settings/game_options.h"
 #include "mission/agent/agent_queries.h"
@@ -118,7 +119,9 @@ int mission_script_host::agent_troop(int agent) const {
 int mission_script_host::mission_value() const { return mission_.script_value; }
 
 bool mission_script_host::event_object_position(int context, vec3& out) const {
-  if (is_prop_context(context)) {
+  const bool lying_item =
+      (context == context_agent_a || context == context_agent_b) && mission_.event_item_slot == event_slot_lying_item;
+  if (is_prop_context(context) || lying_item) {
     const scene_prop_instance* p = mission_.get_scene_prop_instance(mission_.event_prop_instance);
     if (p == nullptr) return false;
     out = p->current_frame.origin;
@@ -682,7 +685,9 @@ namespace {
 // The trigger object's strategic entity (a scene-prop instance's); null for
 // an agent's item, whose systems go to a bone.
 strategic_entity* trigger_prop_entity(mission& m, int context) {
-  if (!is_prop_context(context)) return nullptr;
+  const bool lying_item =
+      (context == context_agent_a || context == context_agent_b) && m.event_item_slot == event_slot_lying_item;
+  if (!is_prop_context(context) && !lying_item) return nullptr;
   scene_prop_instance* p = m.get_scene_prop_instance(m.event_prop_instance);
   return p != nullptr ? dynamic_cast<strategic_entity*>(p->entity) : nullptr;
 }
@@ -718,6 +723,21 @@ void mission_script_host::add_trigger_particle_system(int context, int kind, con
   } else {
     wearer->add_particle_system(std::move(instance));
   }
+}
+
+void mission_script_host::add_trigger_light(int context, const vec3& local, const vec3& colour, float flicker,
+                                            float interval) {
+  int bone = -1;
+  skeleton_entity* wearer = trigger_item_entity(mission_, context, bone);
+  if (wearer == nullptr || bone < 0 || !wearer->animated_skeleton) return;
+  auto l = std::make_unique<mesh_light>();
+  l->type = mesh_light::point;
+  l->diffuse = color{colour.x, colour.y, colour.z, 1.0f};
+  l->local_position = local;
+  l->radius = (colour.x + colour.y + colour.z) * 10.0f;
+  l->flicker_amount = flicker;
+  l->flicker_cell = interval;
+  wearer->animated_skeleton->set_light_of_bone(bone, std::move(l));
 }
 
 void mission_script_host::restart_trigger_particle_system(int context, int kind, int emissions) {
