@@ -38,6 +38,8 @@
 @parameter float fFogDensity = 0.002
 @parameter float output_gamma = 2.2
 @parameter float output_gamma_inv = 0.45454545
+@parameter float fShadowMapSize = 1024
+@parameter float fShadowMapNextPixel = 0.0009765625
 @parameter float2 texture_offset
 @parameter float time_var
 @sampler diffuse_texture 0
@@ -63,7 +65,7 @@ vec3 light_at(vec3 n) { return ambient_at(n) + sun_at(n); }
 float sunlight_at(vec4 sun_space) {
   vec3 s = sun_space.xyz / sun_space.w;
   if (s.x < 0.0 || s.x > 1.0 || s.y < 0.0 || s.y > 1.0 || s.z > 1.0) return 1.0;
-  vec2 texel = 1.0 / vec2(textureSize(shadowmap_texture, 0));
+  vec2 texel = vec2(fShadowMapNextPixel);
   float lit = 0.0;
   for (int i = 0; i < 4; ++i) {
     vec2 at = clamp(s.xy + (vec2(i % 2, i / 2) - 0.5) * texel, vec2(0.0), vec2(1.0));

@@ -112,6 +112,7 @@ void scene_editor::leave_now(mission& m) {
   state.add_object_mode = 0;
   state.object_class = state.object_kind = state.preview_class = state.preview_kind = -1;
   if (screen_) screen_->game.edit_mode = 0;
+  markers_.hide(m);
   if (ai_tools_) ai_tools_->leave(m, state);
   if (host_) host_->show_overlay({}, 0.5f, 0.5f);
   if (!state.scene_changed || !screen_) return;
@@ -215,7 +216,10 @@ void scene_editor::frame(mission& m, edit_mode_view& view) {
       if (ai_tools_) ai_tools_->frame(m, state, view);
       break;
     case edit_sub_mode::objects:
-      if (state.hide_overlays) return;
+      if (state.hide_overlays) {
+        show_markers(m);
+        return;
+      }
       if (in.key_clicked(platform::key::space)) {
         state.add_object_mode = 1 - state.add_object_mode;
         state.add_object_scale = vec3(1.0f, 1.0f, 1.0f);
@@ -234,6 +238,16 @@ void scene_editor::frame(mission& m, edit_mode_view& view) {
     hover_timer_.reset();
   }
   if (hovered_instance == -1 && host_) host_->show_overlay({}, 0.5f, 0.5f);
+  show_markers(m);
+}
+
+void scene_editor::show_markers(mission& m) {
+  const bool objects = state.edit_sub_mode == edit_sub_mode::objects && !state.hide_overlays;
+  const bool adding = objects && (state.add_object_mode || state.place_at_stored_frame);
+  markers_.show_selection(m, state, selection_dirty, objects);
+  selection_dirty = false;
+  markers_.show_hover(m, hovered_instance, objects && !adding && !mouse_transform);
+  if (!adding) markers_.place_preview(m, preview_frame, state.add_object_scale, false);
 }
 
 void scene_editor::mouse_ray(const edit_mode_view& view, vec3& from, vec3& direction) const {
@@ -312,12 +326,13 @@ void scene_editor::edit_objects_frame(mission& m, edit_mode_view& view) {
   hm::frame new_frame = turned;
   new_frame.origin = position;
   apply_selection_transform(m, state, old_frame, new_frame, scale, f);
+  // The outline is drawn at the primary's size.
+  if (f.scale) selection_dirty = true;
   state.scene_changed = 1;
   refresh_selected(m);
 }
 
 void scene_editor::new_preview(mission& m, edit_mode_view& view) {
-  (void)m;
   state.preview_class = state.object_class;
   state.preview_kind = state.object_kind;
   state.add_object_scale = vec3(1.0f, 1.0f, 1.0f);
@@ -330,6 +345,7 @@ void scene_editor::new_preview(mission& m, edit_mode_view& view) {
   preview_frame = upright_frame_ahead(at, view.state.cam.camera, 0.0f);
   if (state.randomize_rotation) preview_frame.rotate_z(random_turn());
   preview_variation = state.object_class == object_class::plant ? random_plant_variation(state.object_kind) : 0;
+  markers_.build_preview(m, state.object_class, state.object_kind, preview_variation);
 }
 
 void scene_editor::add_object_frame(mission& m, edit_mode_view& view) {
@@ -371,6 +387,7 @@ void scene_editor::add_object_frame(mission& m, edit_mode_view& view) {
     last_ground_point = *ground;
     preview_frame.origin = *ground + vec3(0.0f, 0.0f, state.add_object_height);
   }
+  markers_.place_preview(m, preview_frame, state.add_object_scale, ground.has_value());
   const bool at_stored = state.place_at_stored_frame != 0;
   const bool place = at_stored || (ground && in.key_clicked(right_button));
   if (!place || state.object_class < 0 || state.object_kind < 0) return;
@@ -394,7 +411,10 @@ void scene_editor::add_object_frame(mission& m, edit_mode_view& view) {
     state.add_object_scale = vec3(k, k, k);
   }
   if (state.randomize_rotation) preview_frame.rotate_z(random_turn());
-  if (state.object_class == object_class::plant) preview_variation = random_plant_variation(state.object_kind);
+  if (state.object_class == object_class::plant) {
+    preview_variation = random_plant_variation(state.object_kind);
+    markers_.build_preview(m, state.object_class, state.object_kind, preview_variation);
+  }
   refresh_selected(m);
 }
 

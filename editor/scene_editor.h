@@ -9,6 +9,7 @@
 #include <string>
 
 #include "editor/dialog/edit_mode_dialog.h"
+#include "editor/markers/edit_markers.h"
 #include "editor/mode/ai_mesh_tools.h"
 #include "editor/mode/edit_mode_state.h"
 #include "engine/core/timer.h"
@@ -32,6 +33,7 @@ class scene_editor final : public scene_edit_mode {
   bool save(mission& m) override;
   void update_dialog() override;
   void close_dialog() override;
+  bool editing() const override { return state.edit_mode_active != 0; }
 
   // The path and id of the mission's scene file; false without a scene.
   static bool scene_file_of(const mission& m, std::string& path, std::string& id);
@@ -71,7 +73,11 @@ class scene_editor final : public scene_edit_mode {
   void leave_now(mission& m);
   std::string text(const char* key) const;
 
+  // The outlines and the preview shown over the scene.
+  void show_markers(mission& m);
+
   ai_mesh_tools* ai_tools_ = nullptr;
+  edit_markers markers_;
   mission* mission_ = nullptr;
   mission_screen_state* screen_ = nullptr;
   mission_screen_host* host_ = nullptr;

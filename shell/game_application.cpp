@@ -90,6 +90,7 @@ game_application::game_application() {
   state_hosts = std::make_unique<application_hosts>([this] { create_game_objects(); },
                                                     [this] { return campaign_.get(); }, g_window_manager);
   state_hosts->end_game = [this] { end_game(); };
+  state_hosts->mission_services().scene_editing = [this] { return scene_editor && scene_editor->editing(); };
   menu_host_ = std::make_unique<application_menu_host>(*this);
   previous_menu_host_ = set_menu_window_host(menu_host_.get());
   screen_host_ = std::make_unique<application_screen_host>(*this);
@@ -340,6 +341,9 @@ hresult game_application::restore_device_objects() {
   device_resources& d = g_device_resources;
   g_scene_view.pixel_shaders = d.hooks.pixel_shaders_in_use();
   g_scene_view.set_effect(d.effect ? &d.effect->get() : nullptr);
+  if (d.effect && device)
+    set_shadow_map_parameters(d.effect->get(), g_ruv_config.active_shadowmap_quality, device->caps().max_texture_width,
+                              device->caps().max_texture_height);
   g_scene_view.render_to_depth_shader = d.render_to_depth_shader;
   g_scene_view.render_to_depth_skin_shader = d.render_to_depth_skin_shader;
   g_scene_view.render_character_shadow = d.render_character_shadow;
@@ -445,6 +449,7 @@ void game_application::reload_layout_variables(bool forced) {
   const int top = g_window_manager.top_id();
   if (top >= 0) g_window_manager.set_window(top);
   add_message_line_default(messages, "Menu variables are loaded...");
+  log_line("Menu variables are loaded...\n");
 }
 
 void game_application::take_screenshot() {

@@ -6,6 +6,7 @@
 #include "engine/settings/ruv_config.h"
 #include "engine/resource/shader_record.h"
 #include "engine/resource/texture_record.h"
+#include "platform/fs.h"
 #include "platform/gpu/device.h"
 
 namespace hm {
@@ -121,9 +122,10 @@ int restore_device_resources(device_resources& r) {
   gpu::device* device = r.hooks.device();
   if (!device) return 0;
   std::string errors;
-  r.effect = load_effect_file(*device, m, r.effect_path, errors);
+  const std::string path = r.effect_path.empty() ? effect_file_path(std::string(m.module_folder.c_str())) : r.effect_path;
+  r.effect = load_effect_file(*device, m, path, errors);
   if (!r.effect) {
-    log_line("Effect file " + r.effect_path + ": " + errors + "\n");
+    log_line("Effect file " + platform::display_path(path) + ": " + errors + "\n");
     ruv_error("Unable to compile the effect file.");
   }
   m.restore_device_textures(r.effect.get());

@@ -87,7 +87,9 @@ struct device_resources {
   gpu_resource_device hooks;
   std::unique_ptr<engine_effect> effect;
   resource_manager* manager = nullptr;  // the global manager when null
-  std::string effect_path = effect_file_name;
+  // The effect file; empty: the module's own or the game's, chosen at each
+  // restore (effect_file_path), since the module is known only after start.
+  std::string effect_path;
   // Counts restores, so that views can tell device objects made before one.
   std::uint32_t device_generation = 0;
   // The scene view's shaders, looked up at every restore.

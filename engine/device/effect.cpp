@@ -6,6 +6,14 @@
 
 namespace hm {
 
+std::string effect_file_path(const std::string& module_folder) {
+  if (!module_folder.empty()) {
+    const std::string own = module_folder + effect_file_name;
+    if (platform::file_exists(own)) return own;
+  }
+  return effect_file_name;
+}
+
 std::unique_ptr<engine_effect> load_effect_file(platform::gpu::device& device, resource_manager& manager,
                                                 const std::string& path, std::string& errors) {
   manager.clear_technique_records();

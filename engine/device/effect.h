@@ -19,6 +19,11 @@ class resource_manager;
 // The effect file the game compiles, in the data folder.
 inline constexpr const char* effect_file_name = "hoofmarch.fx";
 
+// The effect file a module plays with: its own source, when the module's
+// folder (an engine path ending in a separator) has one, so that a module can
+// carry shaders of its own; else the game's, in the working folder.
+std::string effect_file_path(const std::string& module_folder);
+
 class engine_effect final : public effect_techniques {
  public:
   explicit engine_effect(std::unique_ptr<platform::gpu::effect> effect) : effect_(std::move(effect)) {}

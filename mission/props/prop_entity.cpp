@@ -143,7 +143,9 @@ void create_scene_prop_entity(mission& m, int index, int agent_index) {
   scene_prop_instance* p = m.get_scene_prop_instance(index);
   if (p == nullptr || !m.scene) return;
   p->current_frame = p->placed_frame;
-  const bool editing = m.services().edit_mode().editing;
+  // Editor-only meshes (entry arrows, passages, editor props) are made
+  // whenever the edit mode is allowed; their visibility follows the editor.
+  const bool editing = m.services().edit_mode().edit_mode_enabled;
   const prop_entity_names names = prop_entity_names_for(*p, editing);
   const std::vector<const mesh*> meshes = meshes_named(names.mesh);
   const body* collision =

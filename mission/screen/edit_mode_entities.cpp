@@ -1,5 +1,7 @@
 #include "mission/screen/edit_mode_entities.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "engine/resource/material.h"
@@ -98,6 +100,41 @@ entity* find_marker_entity(const mission& m, std::int32_t owner) {
   for (const auto& e : m.scene->pending_entities)
     if (e->owner_word == owner) return e.get();
   return nullptr;
+}
+
+entity* edit_marker(mission& m, std::int32_t owner) {
+  if (!m.scene) return nullptr;
+  if (entity* e = find_marker_entity(m, owner)) return e;
+  entity* e = new_marker(m, owner);
+  e->visible = 0;
+  return e;
+}
+
+std::unique_ptr<mesh> new_marker_mesh() { return marker_mesh(); }
+
+void add_box_outline(mesh& out, const vec3& lo, const vec3& hi, std::uint32_t colour) {
+  const vec3 size = hi - lo;
+  // Strips a few hundredths wide, thinner on small objects.
+  const float w = std::clamp(std::min({std::fabs(size.x), std::fabs(size.y), std::fabs(size.z)}) * 0.05f, 0.005f, 0.03f);
+  auto corner = [&](int i) { return vec3(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z); };
+  for (int a = 0; a < 8; ++a) {
+    for (int axis = 0; axis < 3; ++axis) {
+      const int b = a | (1 << axis);
+      if (b == a) continue;
+      const vec3 from = corner(a);
+      const vec3 to = corner(b);
+      // Two strips across each other along the edge.
+      const vec3 d1 = axis == 0 ? vec3(0.0f, w, 0.0f) : vec3(w, 0.0f, 0.0f);
+      const vec3 d2 = axis == 2 ? vec3(0.0f, w, 0.0f) : vec3(0.0f, 0.0f, w);
+      add_quad(out, from - d1, to - d1, to + d1, from + d1, colour);
+      add_quad(out, from - d2, to - d2, to + d2, from + d2, colour);
+    }
+  }
+}
+
+void hide_edit_markers(mission& m) {
+  for (std::int32_t owner : {hover_marker_owner, selection_marker_owner, preview_marker_owner})
+    if (entity* e = find_marker_entity(m, owner)) e->visible = 0;
 }
 
 void create_edit_mode_entities(mission& m) {

@@ -43,6 +43,9 @@ class scene_edit_mode {
   virtual void update_dialog() = 0;
   // The program ends: the dialog goes.
   virtual void close_dialog() = 0;
+  // While the edit mode is on, entry points, passages and editor-only props
+  // show their markers.
+  virtual bool editing() const = 0;
 };
 
 }  // namespace hm

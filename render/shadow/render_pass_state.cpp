@@ -10,6 +10,7 @@
 #include "engine/settings/game_options.h"
 #include "engine/settings/ruv_config.h"
 #include "platform/gpu/device.h"
+#include "platform/gpu/effect.h"
 #include "render/scene/scene_lighting.h"
 #include "render/view/scene_view.h"
 #include "render/scene/scene_world.h"
@@ -70,6 +71,15 @@ void shadow_map_size(std::int32_t quality, std::uint32_t max_width, std::uint32_
     width = static_cast<std::int32_t>(std::min<std::uint32_t>(max_width ? max_width : 1024, 0x7FFFFFFF));
     height = static_cast<std::int32_t>(std::min<std::uint32_t>(max_height ? max_height : 1024, 0x7FFFFFFF));
   }
+}
+
+void set_shadow_map_parameters(gpu::effect& effect, std::int32_t quality, std::uint32_t max_width,
+                               std::uint32_t max_height) {
+  std::int32_t width = 0, height = 0;
+  shadow_map_size(quality, max_width, max_height, width, height);
+  const float size = static_cast<float>(std::max(width, 1));
+  effect.set_float(effect.get_parameter_by_name("fShadowMapSize"), size);
+  effect.set_float(effect.get_parameter_by_name("fShadowMapNextPixel"), 1.0f / size);
 }
 
 std::uint32_t shadow_readback::read_texel(std::int32_t x, std::int32_t y) const {

@@ -33,6 +33,7 @@ struct ruv_config;
 
 namespace platform::gpu {
 class device;
+class effect;
 enum class format : std::uint32_t;
 }
 
@@ -62,6 +63,11 @@ bool target_is_valid(const texture* t);
 // limited to the device's largest texture (a limit of 0 is none).
 void shadow_map_size(std::int32_t quality, std::uint32_t max_width, std::uint32_t max_height, std::int32_t& width,
                      std::int32_t& height);
+// Hands a freshly made effect the shadow map's side ("fShadowMapSize") and
+// the step from one texel to the next ("fShadowMapNextPixel"), which its
+// shadow lookups sample by.
+void set_shadow_map_parameters(platform::gpu::effect& effect, std::int32_t quality, std::uint32_t max_width,
+                               std::uint32_t max_height);
 
 // A system-memory copy of the shadow map: its texels as the map stores them
 // (32-bit floats, 16-bit ones in hardware-shadow mode), rows from the top.

@@ -55,6 +55,13 @@ application_hosts::~application_hosts() {
   }
 }
 
+edit_mode_flags application_mission_services::edit_mode() const {
+  edit_mode_flags flags;
+  flags.edit_mode_enabled = g_ruv_config.enable_edit_mode != 0;
+  flags.editing = flags.edit_mode_enabled && scene_editing && scene_editing();
+  return flags;
+}
+
 void application_mission_services::check_reinforcements(mission& m) {
   if (steps) hm::check_reinforcements(m, *steps);
 }

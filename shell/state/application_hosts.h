@@ -32,6 +32,10 @@ class window_manager;
 class application_mission_services final : public mission_services {
  public:
   void check_reinforcements(mission& m) override;
+  // The setting that allows the edit mode, and whether the scene editor is
+  // on (scene_editing: the program's editor; unset, never).
+  edit_mode_flags edit_mode() const override;
+  std::function<bool()> scene_editing;
   // The set-up of the running mission (null: none spawns).
   mission_setup_steps* steps = nullptr;
 };
@@ -140,6 +144,7 @@ class application_hosts final : public dispatcher_host, public game_launch_host 
   bool mission_running() const { return mission_scope_ != nullptr; }
   mission_script_scope* mission_scope() { return mission_scope_.get(); }
   void end_mission();
+  application_mission_services& mission_services() { return services_; }
 
  private:
   std::function<void()> new_game_;

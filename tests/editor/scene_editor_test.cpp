@@ -14,7 +14,11 @@
 #include "engine/settings/key_bindings.h"
 #include "engine/settings/ruv_config.h"
 #include "mission/records/mission.h"
+#include "engine/resource/mesh.h"
+#include "mission/screen/edit_mode_entities.h"
 #include "mission/screen/mission_screen_window.h"
+#include "render/entity/entity.h"
+#include "render/scene/scene_world.h"
 
 namespace hm {
 namespace {
@@ -122,6 +126,62 @@ TEST_F(SceneEditor, DeletingAndLeavingAsksTheSaveQuestion) {
   EXPECT_EQ(st.game.scene_save_answer, -1);
   ctrl_e();
   EXPECT_EQ(editor.state.scene_changed, 0u);
+}
+
+// Two selected instances with no mesh of their own (half-metre boxes), the
+// primary 3 m along x and 4 m along y from the other: the outline stands at
+// the primary, the other's box drawn in the primary's frame.
+TEST_F(SceneEditor, TheSelectionIsOutlinedAtItsPrimaryAndHidesWithTheOverlaysAndTheMode) {
+  hm::frame at = hm::frame::identity();
+  at.origin = vec3(3.0f, 4.0f, 0.0f);
+  m.add_scene_prop_instance(prop_kind_item, -1, 0, hm::frame::identity());
+  m.add_scene_prop_instance(prop_kind_item, -1, 0, at);
+  m.scene = std::make_unique<scene_world>();
+  ctrl_e();
+  editor.state.selection = {0, 1};
+  editor.state.selected_instance = 1;
+  editor.selection_dirty = true;
+  frame({});
+  const entity* outline = find_marker_entity(m, selection_marker_owner);
+  ASSERT_NE(outline, nullptr);
+  EXPECT_EQ(outline->visible, 1);
+  EXPECT_FLOAT_EQ(outline->frame.origin.x, 3.0f);
+  EXPECT_FLOAT_EQ(outline->frame.origin.y, 4.0f);
+  ASSERT_EQ(outline->meshes.size(), 1u);
+  std::vector<std::uint32_t> colours;
+  for (const mesh_vertex& v : outline->meshes[0]->get_vertices())
+    if (std::find(colours.begin(), colours.end(), v.color) == colours.end()) colours.push_back(v.color);
+  std::sort(colours.begin(), colours.end());
+  EXPECT_EQ(colours, (std::vector<std::uint32_t>{selection_outline_colour, primary_outline_colour}));
+  // The other's box, x -0.5..0.5 about its origin, is -3.5..-2.5 from the
+  // primary; pushed out 0.01 and drawn with strips 0.03 wide.
+  float least_x = 1e9f;
+  for (const mesh_point& p : outline->meshes[0]->get_points()) least_x = std::min(least_x, p.position.x);
+  EXPECT_NEAR(least_x, -3.54f, 1e-4f);
+  frame({platform::key::h});
+  EXPECT_EQ(outline->visible, 0);
+  frame({});
+  frame({platform::key::h});
+  EXPECT_EQ(outline->visible, 1);
+  ctrl_e();
+  EXPECT_EQ(outline->visible, 0);
+}
+
+// In the add-object mode the chosen kind stands under the mouse before it is
+// placed; leaving the mode hides it.
+TEST_F(SceneEditor, TheObjectToAddIsPreviewedAndHiddenAfterwards) {
+  m.scene = std::make_unique<scene_world>();
+  ctrl_e();
+  frame({platform::key::space});
+  editor.state.object_class = object_class::entry_point;
+  editor.state.object_kind = 0;
+  frame({});
+  EXPECT_EQ(editor.state.preview_class, object_class::entry_point);
+  const entity* preview = find_marker_entity(m, preview_marker_owner);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_FALSE(preview->meshes.empty());
+  frame({platform::key::space});
+  EXPECT_EQ(preview->visible, 0);
 }
 
 }  // namespace

@@ -467,6 +467,21 @@ TEST_F(Program, CtrlTOpensTheTerrainGeneratorOnlyInTheDevelopersMode) {
   EXPECT_NE(log.find(opened), std::string::npos) << log;
 }
 
+TEST_F(Program, CtrlShiftVReloadsTheLayoutVariablesOnlyInTheDevelopersMode) {
+  const fs::path input = home.path() / "keys.txt";
+  std::ofstream(input) << "20 key 29 down\n20 key 42 down\n21 key 47 down\n22 key 47 up\n22 key 42 up\n22 key 29 up\n";
+  const std::string args = data_arg() + " --headless --frames 26 --seed 5 --input " + input.string();
+  const std::string reloaded = "Menu variables are loaded...\n";
+  ASSERT_EQ(run_program(env(), args), 0);
+  EXPECT_EQ(read_text(home.data() / "ruv_log.txt").find(reloaded), std::string::npos);
+  const fs::path config = home.path() / "xdg" / "Hoofmarch" / "ruv_config.txt";
+  fs::create_directories(config.parent_path());
+  std::ofstream(config) << "enable_edit_mode = 1\n";
+  ASSERT_EQ(run_program(env(), args), 0);
+  const std::string log = read_text(home.data() / "ruv_log.txt");
+  EXPECT_NE(log.find(reloaded), std::string::npos) << log;
+}
+
 TEST_F(Program, HeadlessRunWithoutInputPlaysTheFirstBattleToItsResultTheSameEachTime) {
   // No recorded keys: the run takes the first menu's battle option, the
   // battle is fought to its end, the debrief is done and the result menu

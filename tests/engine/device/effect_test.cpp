@@ -4,6 +4,8 @@
 // every render target and technique record and leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "engine/device/device_resources.h"
@@ -152,6 +154,24 @@ TEST(EffectFile, TheEngineEffectHasEveryCoreTechnique) {
     EXPECT_NE(effect->get_technique_by_name(t), nullptr) << t;
   EXPECT_NE(effect->get().get_parameter_by_name("matWorldViewProj"), nullptr);
   EXPECT_NE(effect->get().get_parameter_by_name("diffuse_texture"), nullptr);
+  // The shadow lookups step by these, set whenever the effect is made.
+  EXPECT_NE(effect->get().get_parameter_by_name("fShadowMapSize"), nullptr);
+  EXPECT_NE(effect->get().get_parameter_by_name("fShadowMapNextPixel"), nullptr);
+}
+
+// A module with an effect source of its own plays with it; any other with the
+// game's, from the working folder.
+TEST(EffectFile, AModuleFolderWithItsOwnEffectUsesIt) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "hoofmarch_effect_choice";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "Own");
+  std::filesystem::create_directories(folder / "Plain");
+  std::ofstream(folder / "Own" / "hoofmarch.fx") << effect_with({"def_shader"});
+  const std::string own = (folder / "Own").string() + "/";
+  EXPECT_EQ(effect_file_path(own), own + "hoofmarch.fx");
+  EXPECT_EQ(effect_file_path((folder / "Plain").string() + "/"), "hoofmarch.fx");
+  EXPECT_EQ(effect_file_path(""), "hoofmarch.fx");
+  std::filesystem::remove_all(folder);
 }
 
 // The game's device hooks over a small set of core resources.
