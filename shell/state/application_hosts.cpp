@@ -203,7 +203,11 @@ void application_hosts::set_up_mission(std::int32_t sequence) {
   m.clear();
   start_ = {};
   start_.sky = {c->scalars.cloud_amount, c->scalars.haze_amount};
-  if (start_mission(m, *g_game, c->state, template_index, scene_index, start_)) services_.steps = start_.steps.get();
+  if (start_mission(m, *g_game, c->state, template_index, scene_index, start_)) {
+    services_.steps = start_.steps.get();
+    // Men and horses module code brings in are made as set-up made its own.
+    mission_scope_->host().connect_spawning(c->state, *start_.hooks);
+  }
 }
 
 void application_hosts::end_mission() { mission_scope_.reset(); }

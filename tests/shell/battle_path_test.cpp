@@ -9,17 +9,24 @@
 #include "engine/app/recorded_input.h"
 #include "engine/settings/key_bindings.h"
 #include "mission/records/agent.h"
-#include "module/records/item_kind.h"
 #include "mission/records/mission.h"
+#include "mission/setup/spawning.h"
+#include "module/records/item_kind.h"
+#include "module/records/mission_template.h"
 #include "module/text/translation_table.h"
-#include "ui/menus/game_menu_window.h"
+#include "script/operand.h"
+#include "script/operation.h"
+#include "script/script_host.h"
+#include "script/script_state.h"
+#include "script/triggers.h"
 #include "shell/game_application.h"
 #include "shell/state/application_hosts.h"
 #include "shell/state/state_dispatcher.h"
-#include "shell/windows/headless_pilot.h"
 #include "shell/support/shell_test_support.h"
 #include "shell/support/started_game.h"
+#include "shell/windows/headless_pilot.h"
 #include "ui/manager/ui_manager.h"
+#include "ui/menus/game_menu_window.h"
 #include "ui/windows/window_manager.h"
 
 using namespace hm;
@@ -163,6 +170,44 @@ TEST_F(BattlePath, MenStartWithWhatTheyCarryAndTheTeamsCounted) {
   EXPECT_GT(fielded, 0.0f);
   // The field's sight lines walk its height grid.
   EXPECT_NE(m.ground_grid, nullptr);
+}
+
+// A man a script brings into the battle is dressed, weighed and announced
+// to the template's spawn triggers, as the first wave was.
+TEST_F(BattlePath, AManBroughtInFiresTheTemplatesSpawnTriggers) {
+  start_battle();
+  mission& m = *current_mission;
+  mission_template* t = current_mission_template(m);
+  ASSERT_NE(t, nullptr);
+  // An event trigger of the spawn event that counts in register 40.
+  trigger counting;
+  counting.check_interval = -25.0f;
+  operation count;
+  count.opcode_word = opcode::val_add;
+  count.param_count = 2;
+  count.params[0] = register_operand(40);
+  count.params[1] = 1;
+  counting.consequences.operations.push_back(count);
+  t->triggers.triggers.push_back(counting);
+  g_script_state.registers[40] = 0;
+
+  const agent* looter = nullptr;
+  for (int i = m.first_live_agent(); i < m.agents.count() && looter == nullptr; i = m.next_live_agent(i)) {
+    const agent* a = m.get_live_agent(i);
+    if (a != nullptr && !a->is_horse() && a->index != m.player_agent && a->mount < 0) looter = a;
+  }
+  ASSERT_NE(looter, nullptr);
+  hm::frame at = hm::frame::identity();
+  at.origin = looter->position();
+  const int added = current_script_host().mission->spawn_agent_at(looter->troop, at);
+  t->triggers.triggers.pop_back();
+  ASSERT_GE(added, 0);
+  EXPECT_EQ(g_script_state.registers[40], 1);
+  const agent& newcomer = *m.get_live_agent(added);
+  float carried = 0.0f;
+  for (int slot = 0; slot < agent_slot_horse; ++slot)
+    if (const item_kind* k = newcomer.equipment[static_cast<std::size_t>(slot)].get_kind()) carried += k->weight;
+  EXPECT_NEAR(newcomer.equipment_weight, carried, 1e-3f);
 }
 
 }  // namespace
