@@ -10,10 +10,13 @@
 #include "engine/settings/key_bindings.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
+#include "mission/screen/action_prompt.h"
+#include "mission/screen/mission_screen_window.h"
 #include "mission/setup/spawning.h"
 #include "module/records/item_kind.h"
 #include "module/records/mission_template.h"
 #include "module/text/translation_table.h"
+#include "script/dialog/conversation.h"
 #include "script/operand.h"
 #include "script/operation.h"
 #include "script/script_host.h"
@@ -208,6 +211,32 @@ TEST_F(BattlePath, AManBroughtInFiresTheTemplatesSpawnTriggers) {
   for (int slot = 0; slot < agent_slot_horse; ++slot)
     if (const item_kind* k = newcomer.equipment[static_cast<std::size_t>(slot)].get_kind()) carried += k->weight;
   EXPECT_NEAR(newcomer.equipment_weight, carried, 1e-3f);
+}
+
+// The action key on a friend the prompt names opens the talk with him, in
+// this battle's scene. Last of the suite: the conversation stays open.
+TEST_F(BattlePath, TheActionKeyOnAFriendStartsTheConversation) {
+  start_battle();
+  mission& m = *current_mission;
+  const agent& player = *m.get_live_agent(m.player_agent);
+  const agent* friend_agent = nullptr;
+  for (int i = m.first_live_agent(); i < m.agents.count() && friend_agent == nullptr; i = m.next_live_agent(i)) {
+    const agent* a = m.get_live_agent(i);
+    if (a != nullptr && !a->is_horse() && a->index != m.player_agent && a->team == player.team) friend_agent = a;
+  }
+  ASSERT_NE(friend_agent, nullptr);
+  auto* screen = dynamic_cast<mission_screen_window*>(g_window_manager.top());
+  ASSERT_NE(screen, nullptr);
+  // What the prompt shows when the player looks at him from near.
+  screen->state.prompt = prompt_kind::talk;
+  screen->state.prompt_target = friend_agent->index;
+  screen->state.prompt_in_range = 1;
+  screen->state.prompt_timer.reset();
+  press_control(control::action);
+  EXPECT_EQ(g_conversation.partner_agent, friend_agent->index);
+  EXPECT_EQ(g_conversation.partner_troop, friend_agent->troop);
+  EXPECT_EQ(app->state_hosts->words.conversation_troop, friend_agent->troop);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::conversation);
 }
 
 }  // namespace
