@@ -15,7 +15,7 @@
 #include "engine/resource/mesh.h"
 #include "render/entity/render_view.h"
 #include "render/scene/scene_world.h"
-#include "render/entity/strategic_entity.h"
+#include "render/scene/strategic_entity.h"
 
 namespace {
 

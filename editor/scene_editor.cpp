@@ -21,7 +21,7 @@
 #include "platform/fs.h"
 #include "render/scene/scene_objects.h"
 #include "render/terrain/terrain_generator.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/widget/mesh_builders.h"
 #include "ui/windows/game_window.h"
 #include "ui/windows/window_manager.h"

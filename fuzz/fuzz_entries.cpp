@@ -62,14 +62,14 @@
 #include "ui/character/character_file.h"
 #include "platform/settings_store.h"
 #include "render/scene/scene_objects.h"
-#include "render/terrain/ai_mesh.h"
-#include "render/terrain/ground_paint.h"
+#include "render/scene/ai_mesh.h"
+#include "render/scene/ground_paint.h"
 #include "render/terrain/terrain_generator.h"
 #include "script/debugger/script_debugger.h"
 #include "script/debugger/watch_text.h"
 #include "script/operation.h"
 #include "script/script_state.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/widget/widget_kinds.h"
 
 namespace hm::fuzz {

@@ -5,6 +5,12 @@
 
 namespace hm {
 
+// The sizes of what operands address: the registers, a block's locals and
+// the global variables.
+inline constexpr int script_register_count = 128;
+inline constexpr int script_local_count = 128;
+inline constexpr int global_variable_limit = 65536;
+
 inline constexpr int operand_tag_shift = 56;
 inline constexpr std::int64_t operand_payload_mask = (std::int64_t{1} << operand_tag_shift) - 1;
 

@@ -7,7 +7,6 @@
 #include "script/operand.h"
 #include "script/operation.h"
 #include "script/script_host.h"
-#include "script/script_state.h"
 
 namespace hm {
 

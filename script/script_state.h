@@ -13,10 +13,6 @@
 
 namespace hm {
 
-inline constexpr int script_register_count = 128;
-inline constexpr int script_local_count = 128;
-inline constexpr int global_variable_limit = 65536;
-
 struct script_state {
   std::int32_t unused_word = 0;
   std::int64_t trigger_param_1 = -100000;

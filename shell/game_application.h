@@ -23,7 +23,7 @@
 #include "shell/state/application_hosts.h"
 #include "shell/state/game_services.h"
 #include "shell/windows/headless_pilot.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/windows/launch_window_build.h"
 
 namespace hm {

@@ -4,11 +4,13 @@
 #include <string>
 
 #include "campaign/ai/party_ai.h"
+#include "campaign/encounter/map_encounter.h"
 #include "campaign/game/campaign_game.h"
 #include "engine/app/input_state.h"
 #include "campaign/save/save_slots.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/settings/ruv_config.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/screen/mission_results.h"
@@ -22,6 +24,8 @@
 #include "shell/state/game_services.h"
 #include "shell/windows/conversation_scene.h"
 #include "shell/state/state_dispatcher.h"
+#include "ui/options/settings_notice.h"
+#include "ui/windows/window_manager.h"
 
 namespace hm {
 
@@ -102,6 +106,25 @@ campaign_game* application_world_map_host::campaign() { return app_.campaign(); 
 void application_world_map_host::advance(float dt) {
   campaign_game* c = app_.campaign();
   if (!c || !c->map.has_map()) return;
+  // A report left for the player shows over the map first.
+  if (c->time.notice_pending != 0) {
+    c->time.notice_pending = 0;
+    push_notice(c->time.notice_title, c->time.notice_body);
+    return;
+  }
+  // The player's party became a side of a battle: the encounter opens the
+  // module's menu (or the meeting screen) through the dispatcher, and no
+  // campaign time passes in this frame.
+  if (const std::int32_t menu = begin_player_encounter(*c, g_meta_mission); menu != 0) {
+    if (app_.hosts()) app_.hosts()->words.encounter_active = 1;
+    g_window_switch_state.entering = 1;
+    g_window_switch_state.in_conversation = 0;
+    g_window_switch_state.menu_opened = 0;
+    g_window_switch_state.launch_party = g_meta_mission.encounter_event;
+    g_window_switch_state.launch_mode = menu;
+    if (g_window_manager.dispatch_meta_mission_requests) g_window_manager.dispatch_meta_mission_requests();
+    return;
+  }
   constexpr int key_space = 57;
   constexpr int key_left_ctrl = 29;
   constexpr int key_right_ctrl = 157;
@@ -119,6 +142,16 @@ void application_world_map_host::advance(float dt) {
   }
   const bool ctrl = g_input_state.is_key_down(key_left_ctrl) || g_input_state.is_key_down(key_right_ctrl);
   c->advance_map_time(dt, ctrl);
+  // The cheat that shows the whole map: Ctrl+T.
+  constexpr int key_t = 20;
+  if (g_ruv_config.cheat_mode != 0 && g_input_state.is_key_down(key_left_ctrl) && g_input_state.is_key_clicked(key_t))
+    c->time.reveal_all = c->time.reveal_all != 0 ? 0 : 1;
+}
+
+void application_world_map_host::quick_save() {
+  if (!app_.hosts()) return;
+  current_script_host().ui->add_message_line(app_.hosts()->translate("ui_quick_saving").view(), 0xFFFFFFFFu);
+  app_.hosts()->save_game(-1);
 }
 
 // --- the mission screen -------------------------------------------------------------------------

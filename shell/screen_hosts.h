@@ -106,6 +106,7 @@ class application_world_map_host final : public world_map_host {
   explicit application_world_map_host(game_services& app) : app_(app) {}
   campaign_game* campaign() override;
   void advance(float seconds) override;
+  void quick_save() override;
 
  private:
   game_services& app_;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "campaign/ai/party_ai.h"
+#include "campaign/events/map_battles.h"
 #include "campaign/game/campaign_game.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
@@ -182,6 +183,8 @@ int main(int argc, char** argv) {
     const int hour_of_day = static_cast<int>(hour) % 24;
     map.travel->night = hour_of_day < 4 || hour_of_day >= 20;
     map.move_parties(dt);
+    // Battles between the AI parties fight their rounds on campaign time.
+    hm::update_map_events(g, s);
     if (map.engagements != engagements) {
       engagements = map.engagements;
       int slot = -1;
@@ -194,7 +197,9 @@ int main(int argc, char** argv) {
     }
     if (step % report_every == 0) report(s, hour);
   }
-  std::printf("%d encounters, %zu tracks\n", map.engagements, map.tracks.size());
+  int remains = 0;
+  for (const hm::map_track& t : map.tracks) remains += (t.word & 0x10000000u) != 0 ? 1 : 0;
+  std::printf("%d encounters, %zu tracks, %d battle remains\n", map.engagements, map.tracks.size(), remains);
   campaign.reset();
   hm::g_game.reset();
   return 0;

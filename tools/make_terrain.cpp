@@ -26,7 +26,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
-#include "render/terrain/ai_mesh.h"
+#include "render/scene/ai_mesh.h"
 #include "platform/png_file.h"
 #include "render/terrain/terrain_generator.h"
 #include "terrain_kinds_file.h"

@@ -62,7 +62,7 @@
 #include "render/entity/entity.h"
 #include "render/scene/light.h"
 #include "render/shadow/render_pass_state.h"
-#include "render/scene/scene_environment.h"
+#include "render/view/scene_environment.h"
 #include "render/view/scene_view.h"
 #include "render/scene/scene_world.h"
 #include "render/entity/skeleton_instance.h"

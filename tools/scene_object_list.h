@@ -21,8 +21,8 @@
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
 #include "render/scene/scene_objects.h"
-#include "render/terrain/ai_mesh.h"
-#include "render/terrain/height_field.h"
+#include "render/scene/ai_mesh.h"
+#include "render/scene/height_field.h"
 #include "render/terrain/terrain_generator.h"
 #include "terrain_kinds_file.h"
 

@@ -1,8 +1,14 @@
 #include "campaign/game/campaign_game.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "campaign/map/map_file.h"
 #include "campaign/map/map_navigation.h"
+#include "render/view/scene_view.h"
 #include "engine/core/log.h"
+#include "module/text/translation_table.h"
+#include "script/script_host.h"
 #include "module/base/module_paths.h"
 #include "module/troops/troop_refresh.h"
 #include "engine/core/stream.h"
@@ -62,19 +68,23 @@ void campaign_game::remove_script_host() {
   set_script_host(host);
 }
 
-void campaign_game::load_map_data() {
-  if (map.scene_built) return;
+bool campaign_game::load_map_data() {
+  if (map.scene_built) return false;
   map.map = world_map{};
   load_map_file(module_file_path("map.txt"), map.map);
+  return true;
 }
 
-void campaign_game::init_map() {
-  if (map.scene_built) return;
+bool campaign_game::init_map() {
+  if (map.scene_built) return false;
   hm::init_map(map.map);
+  return true;
 }
 
 void campaign_game::build_map_scene() {
   scene.build(map.map);
+  // The map opens in the light of its hour, not fading in from black.
+  light_map(1.0f);
   party_pool& pool = state.parties;
   int placed = 0;
   for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
@@ -102,9 +112,38 @@ void campaign_game::run_game_start() {
   hm::run_game_start(world_game);
 }
 
+upkeep_voice campaign_game::voice() {
+  upkeep_voice v;
+  v.translate = [](const char* key) { return g_translation_table.get_string_by_id(key); };
+  v.message = [](std::string_view text, std::uint32_t colour) {
+    if (script_ui_host* ui = current_script_host().ui) ui->add_message_line(text, colour);
+  };
+  return v;
+}
+
 void campaign_game::advance_map_time(float dt, bool ctrl_held) {
-  map_time_context c{world_game, state, scalars, map, time, {}, {}};
+  // The evening's report waits for the world map's next frame; the
+  // morning's training speaks to the message log.
+  auto report = [this] {
+    ruv_string title;
+    ruv_string body;
+    if (!check_party_limits(state, voice(), title, body)) return;
+    time.notice_title = title;
+    time.notice_body = body;
+    time.notice_pending = 1;
+  };
+  auto training = [this] { process_training(state, voice()); };
+  map_time_context c{world_game, state, scalars, map, time, report, training};
   hm::advance_map_time(c, dt, ctrl_held);
+  light_map(std::min(0.9f * std::max(dt, 0.0f), 1.0f));
+}
+
+void campaign_game::light_map(float a) {
+  const float hour = std::fmod(static_cast<float>(std::max(campaign_hours(world_game), 0.0)), 24.0f);
+  const bool pixel_shaders = g_scene_view.pixel_shaders;
+  update_map_lighting(scene,
+                      map_light_targets(is_map_daytime(hour), scalars.cloud_amount, scalars.haze_amount, pixel_shaders),
+                      a, pixel_shaders);
 }
 
 }  // namespace hm

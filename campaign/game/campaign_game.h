@@ -14,6 +14,7 @@
 #include "campaign/map/map_scene.h"
 #include "campaign/mover/party_mover.h"
 #include "campaign/time/map_time.h"
+#include "campaign/upkeep/daily_upkeep.h"
 #include "module/loading/new_game.h"
 #include "script/script_host.h"
 
@@ -44,10 +45,11 @@ class campaign_game final : public game_party_pool {
 
   // --- the world map, in the launch's order ---
   // Reads the module's map.txt (fatal when missing or broken); nothing once
-  // the map scene stands.
-  void load_map_data();
-  // Prepares the map for movement (face grid, edge costs, regions).
-  void init_map();
+  // the map scene stands. True when it read the file.
+  bool load_map_data();
+  // Prepares the map for movement (face grid, edge costs, regions); nothing
+  // once the map scene stands. True when it ran.
+  bool init_map();
   // The map's scene (terrain built once, kept on a rebuild), every active
   // party placed on the map, the tracks set on it, the troops refreshed and,
   // the first time in a campaign, game_start run.
@@ -64,8 +66,15 @@ class campaign_game final : public game_party_pool {
   // The world map frame's time words.
   map_time_state time;
 
-  // One frame of campaign time on the world map (dt real seconds).
+  // One frame of campaign time on the world map (dt real seconds), with the
+  // party's evening report and morning training.
   void advance_map_time(float dt, bool ctrl_held);
+  // Eases the map's light by a (0..1) towards the colours of the hour and
+  // the weather.
+  void light_map(float a);
+  // The upkeep's texts in the current language and its lines on the
+  // message log.
+  static upkeep_voice voice();
 
  private:
   bool installed_ = false;

@@ -50,12 +50,11 @@ ruv_string module_campaign_world::troop_name(int t) const {
 int module_campaign_world::troop_skill_level(int t, int s) const { return game_.troops[t].get_raw_skill_level(s); }
 
 int module_campaign_world::troop_effective_skill_level(int t, int s) const {
-  int level = game_.troops[t].get_skill_level(s);
+  // The module's hook may add to (or take from) the stored level; the sum
+  // stays within the skill's own range.
   g_script_state.trigger_result = 0;
-  if (call_game_script(game_hook_code::game_get_skill_modifier_for_troop, t, s)) {
-    level += static_cast<int>(g_script_state.trigger_result);
-  }
-  return std::max(level, 0);
+  call_game_script(game_hook_code::game_get_skill_modifier_for_troop, t, s);
+  return game_.troops[t].get_modified_skill_level(s, g_script_state.trigger_result);
 }
 
 int module_campaign_world::troop_upgrade(int t) const { return game_.troops[t].upgrade_troop_1; }
@@ -70,7 +69,9 @@ void module_campaign_world::add_troop_experience(int t, int amount) {
   troop& tr = game_.troops[t];
   amount = std::clamp(amount, 0, most_experience_at_once);
   const bool is_player = t == game_.player_troop;
-  if (is_player && amount > 0 && g_game_options.report_experience != 0) {
+  // Outside a running game (a troop table read for a tool, a game still
+  // being built) there is nobody to tell.
+  if (is_player && amount > 0 && g_game != nullptr && g_game_options.report_experience != 0) {
     post(format_ui_text("ui_you_got_number_experience", {amount}), message_white);
   }
   // A troop at the top of the level table keeps gathering experience; it

@@ -85,10 +85,14 @@ void map_scene::build(const world_map& map) {
   log_line("get_ideal_sun_color.\n");
   log_line("get_ideal_fog_color.\n");
   light& sun = s.create_light();
+  sun.type = light_type_directional;
   sun.colour = color{0.35f, 0.37f, 0.4f, 1.0f};
-  vec3 direction(700.0f, 200.0f, 900.0f);
+  // The light comes from high up towards (700, 200, 900) and travels down
+  // onto the map: the terrain's vertex light takes the same sun.
+  vec3 direction(-700.0f, -200.0f, -900.0f);
   direction.normalize();
   sun.direction = direction;
+  sun_light = &sun;
   // One entity draws every track (their merged mesh is rebuilt as they come
   // and go); the marker and the compass.
   track_entity = entity_with(s, strategic_entity_type, named_mesh_copy("map_track", 1.0f));

@@ -5,12 +5,14 @@
 #include <memory>
 #include <vector>
 
+#include "campaign/map/map_lighting.h"
 #include "campaign/map/map_terrain.h"
 
 namespace hm {
 
 class entity;
 class scene_world;
+class light;
 
 // The module settings' tree sets, each held to 64 (the held value is written
 // back to the setting).
@@ -36,6 +38,10 @@ class map_scene {
   entity* track_entity = nullptr;
   entity* marker_entity = nullptr;
   entity* compass_entity = nullptr;
+  // The map's sun light and the colours it and the scene's ambient have
+  // eased to.
+  light* sun_light = nullptr;
+  map_light_colours lighting;
   bool terrain_built = false;
 
  private:

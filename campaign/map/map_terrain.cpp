@@ -193,8 +193,12 @@ map_terrain build_map_terrain(const world_map& map, const map_terrain_settings& 
             }
           }
           if (!face_in_map_layer(layer, face.terrain, bits, coast)) continue;
-          for (int i = 0; i < 3; ++i) {
-            const auto v = static_cast<std::size_t>(face.vertices[i]);
+          // A face of four vertices is drawn whole, as two triangles that
+          // share its first and third vertices.
+          static constexpr int triangle_corners[6] = {0, 1, 2, 0, 2, 3};
+          const int corners = face.vertex_count == 4 ? 6 : 3;
+          for (int k = 0; k < corners; ++k) {
+            const auto v = static_cast<std::size_t>(face.vertices[triangle_corners[k]]);
             if (slot[v] < 0) {
               slot[v] = static_cast<std::int32_t>(mesh.vertices.size());
               used.push_back(static_cast<std::int32_t>(v));
@@ -280,7 +284,7 @@ map_terrain build_map_terrain(const world_map& map, const map_terrain_settings& 
             }
             mesh.triangles.push_back(slot[v]);
           }
-          mesh.faces.push_back(f);
+          for (int k = 0; k < corners; k += 3) mesh.faces.push_back(f);
         }
         for (const std::int32_t v : used) slot[static_cast<std::size_t>(v)] = -1;
       }

@@ -88,6 +88,15 @@ void campaign_world_map::add_track(const party& p, const vec3& position, float h
   tracks.push_back(t);
 }
 
+void campaign_world_map::add_battle_remains(const vec3& position, std::uint32_t word, float heading) {
+  map_track t;
+  t.position = position;
+  t.heading = heading;
+  t.word = word;
+  set_track_frame(map, t);
+  tracks.push_back(t);
+}
+
 void campaign_world_map::move_parties(float dt) {
   if (!travel) return;
   party_pool& pool = travel->game.parties;

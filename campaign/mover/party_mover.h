@@ -20,6 +20,8 @@ namespace hm {
 struct map_track {
   vec3 position;
   float heading = 0.0f;
+  // Game hours since the track was laid.
+  float age = 0.0f;
   std::uint32_t word = 0;
   frame placement = frame::identity();
 };
@@ -53,6 +55,7 @@ class campaign_world_map final : public campaign_map {
   // Particle systems hang on the strategic entity: without one, -1.
   int add_party_particle_system(party& p, int kind) override;
   void clear_party_particle_systems(party& p) override;
+  void add_battle_remains(const vec3& position, std::uint32_t word, float heading) override;
 
   // --- the per-frame step ---
   // One step of one party over dt campaign hours: AI decision and steering

@@ -63,6 +63,9 @@ struct campaign_state {
   // The party the party window hires from; -1 while module code set none.
   std::int32_t mercenary_source_party = -1;
   member_seed_table member_seeds = {};
+  // The seeds of the party the player's party meets, computed when the
+  // encounter is set up.
+  member_seed_table encounter_seeds = {};
   // The rest state: hours left and the flag.
   float rest_time = 0.0f;
   std::int32_t rest_flag = 0;

@@ -5,6 +5,7 @@
 // fakes.
 #include <cstdint>
 
+#include "engine/core/math.h"
 #include "engine/core/ruv_string.h"
 
 namespace hm {
@@ -98,6 +99,9 @@ class campaign_map {
   virtual int add_party_particle_system(party& p, int kind) = 0;
   // Frees the particle systems of the party's entity.
   virtual void clear_party_particle_systems(party& p) = 0;
+  // Lays the remains of a battle at a point: a track with the word (the
+  // troops who fell, mod 256, and the battle bit) and the heading.
+  virtual void add_battle_remains(const vec3& position, std::uint32_t word, float heading) = 0;
 };
 
 }  // namespace hm

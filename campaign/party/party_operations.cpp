@@ -8,6 +8,7 @@
 #include "campaign/party/campaign_state.h"
 #include "engine/core/random.h"
 #include "module/base/module_settings.h"
+#include "module/records/party_template.h"
 #include "script/shared_routines.h"
 
 namespace hm {
@@ -382,11 +383,26 @@ void campaign_state::leave_battle(std::int32_t id) {
 void campaign_state::end_battle(int event_slot) {
   map_event* e = events.get(event_slot);
   if (e == nullptr || e->state == 0) return;
-  for (std::int32_t side : e->side_parties) {
-    party* p = find_party(side);
+  const bool battle = e->type == map_event_battle;
+  // Both sides with the parties attached to them, as they fought.
+  std::int32_t ids[2][attached_party_limit];
+  int counts[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) collect_attached_party_ids(e->side_parties[k], ids[k], counts[k]);
+  const party* player = find_party(player_party);
+  const bool player_pointing = player != nullptr && player->map_event == event_slot &&
+                               e->side_parties[0] != player_party && e->side_parties[1] != player_party;
+  // Every side lets go of the event, whatever its type, so that no party goes
+  // on naming a slot the pool hands out again. Side 1 (the one that started
+  // the fight) thinks again a little later than side 2.
+  std::int64_t remaining = 0;
+  for (int k = 0; k < 2; ++k) {
+    party* p = find_party(e->side_parties[k]);
     if (p == nullptr) continue;
     p->current_behaviour = 0;
+    p->ai_interval = k == 0 ? 0.4f : 0.1f;
+    p->ai_timer.reset();
     p->map_event = -1;
+    remaining += p->count_members();
     // The parties that joined the battle leave with it, the last first.
     const std::vector<std::int32_t> attached(p->attached_parties.rbegin(), p->attached_parties.rend());
     for (std::int32_t child : attached) {
@@ -396,11 +412,34 @@ void campaign_state::end_battle(int event_slot) {
       c->current_behaviour = 0;
     }
   }
+  if (battle) {
+    // Fewer stand than began: the fallen leave their remains on the ground.
+    if (e->starting_troop_total > remaining) {
+      const std::uint32_t word = (static_cast<std::uint32_t>(e->starting_troop_total) & 0xFF) | 0x10000000u;
+      const float heading = static_cast<float>(random_next() % 15817) * 0.00039724255f;
+      map.add_battle_remains(vec3(e->position[0], e->position[1], e->height), word, heading);
+    }
+    // A party with nobody left is gone; one that fought the player's side
+    // counts as beaten by the player (who joins others' battle against its
+    // side 1).
+    for (int k = 0; k < 2; ++k) {
+      const bool against_player = e->side_parties[1 - k] == player_party || (player_pointing && k == 0);
+      for (int i = 0; i < counts[k]; ++i) {
+        party* p = find_party(ids[k][i]);
+        if (p == nullptr || (p->flags & party_flag_fixed_place) != 0 || ids[k][i] == player_party) continue;
+        std::int64_t troops = 0;
+        for (int s = 0; s < p->stack_count; ++s) troops += std::max(p->stacks[static_cast<std::size_t>(s)].count, 0);
+        if (troops > 0) continue;
+        if (against_player && p->template_index >= 0 &&
+            p->template_index < static_cast<int>(g_party_templates.size()))
+          ++g_party_templates[static_cast<std::size_t>(p->template_index)].beaten_by_player_count;
+        remove_party(ids[k][i]);
+      }
+    }
+  }
   // The player's party joins a battle by pointing at it without being a
   // side; it must not go on pointing at a slot that a later battle takes.
-  if (party* player = find_party(player_party); player != nullptr && player->map_event == event_slot) {
-    player->map_event = -1;
-  }
+  if (party* pp = find_party(player_party); pp != nullptr && pp->map_event == event_slot) pp->map_event = -1;
   e->map_entity = nullptr;
   events.release(event_slot);
 }
@@ -422,6 +461,8 @@ int campaign_state::create_battle_event(float x, float y, std::int32_t side_1, s
   e.position[1] = y;
   e.side_parties[0] = side_1;
   e.side_parties[1] = side_2;
+  e.simulation_interval = 1.0f;
+  e.simulation_timer.reset();
   party_troop_totals totals;
   for (std::int32_t side : e.side_parties) count_party_troops_with_attached(side, totals);
   e.starting_troop_total = totals.members;

@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "campaign/ai/party_ai.h"
+#include "campaign/events/map_battles.h"
 #include "campaign/game/campaign_scalars.h"
 #include "campaign/mover/party_mover.h"
 #include "campaign/party/campaign_state.h"
+#include "campaign/visibility/map_visibility.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "module/base/module_settings.h"
@@ -67,7 +69,12 @@ void advance_slice(map_time_context& c, float hours, std::int32_t event_code) {
   check_triggers(c.world_game.triggers, event_code);
   if (party* p = c.state.find_party(c.state.player_party)) p->changed = 1;
   update_calendar(c);
+  const bool daytime = is_campaign_daytime(campaign_hours(c.world_game));
+  if (c.map.travel) c.map.travel->night = !daytime;
+  if (hours > 0.00000001f) update_map_tracks(c.state, c.map, hours, daytime);
+  update_map_visibility(c.state, c.map, hours, c.time.reveal_all != 0);
   move_parties(c, hours);
+  update_map_events(c.world_game, c.state);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/core/ruv_string.h"
+
 namespace hm {
 
 class game;
@@ -25,6 +27,12 @@ struct map_time_state {
   float time_step = 0.0f;
   // Cleared every frame before the triggers run.
   std::int32_t encounter_clear = 0;
+  // Shows every party, battle and track (a cheat).
+  std::uint8_t reveal_all = 0;
+  // A report for the player that the world map shows in its next frame.
+  std::uint8_t notice_pending = 0;
+  ruv_string notice_title;
+  ruv_string notice_body;
 };
 
 // Trigger event codes of a frame: travelling or waiting, and resting.

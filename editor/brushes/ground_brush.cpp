@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "render/terrain/ground_paint.h"
+#include "render/scene/ground_paint.h"
 
 namespace hm {
 

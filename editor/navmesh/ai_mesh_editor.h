@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "render/terrain/ai_mesh.h"
+#include "render/scene/ai_mesh.h"
 
 namespace hm {
 

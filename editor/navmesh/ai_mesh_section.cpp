@@ -2,7 +2,7 @@
 
 #include "editor/navmesh/ai_mesh_editor.h"
 #include "engine/core/stream.h"
-#include "render/terrain/ai_mesh.h"
+#include "render/scene/ai_mesh.h"
 
 namespace hm {
 

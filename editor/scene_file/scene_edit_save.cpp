@@ -10,7 +10,7 @@
 #include "module/records/scene_prop.h"
 #include "platform/fs.h"
 #include "render/scene/scene_objects.h"
-#include "render/terrain/ground_paint.h"
+#include "render/scene/ground_paint.h"
 
 namespace hm {
 

@@ -6,7 +6,7 @@
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
 #include "mission/scene/scene_queries.h"
-#include "render/terrain/ai_mesh.h"
+#include "render/scene/ai_mesh.h"
 
 namespace hm {
 

@@ -165,6 +165,9 @@ void weigh_combat(mission& m, agent& a, ai_mode_weights& w, int enemy, float d) 
   }
 }
 
+// The pace of the short goal of an agent told to stand.
+constexpr float standing_goal_speed = 2.0f;
+
 // Sets up the goal of mode 1 by the group's order.
 void set_up_position_goal(mission& m, agent& a) {
   const team_group& g = group_of(m, a);
@@ -173,9 +176,13 @@ void set_up_position_goal(mission& m, agent& a) {
   const bool scripted = a.ai.scripted_destination == 1;
   if (g.mode == 1 || (g.mode == group_order_follow_leader && leader != a.index)) {
     agent_set_formation_move_target(m, a, at, 0.0f);
-  } else if (g.mode == 3 && !scripted) {
-    // Standing where it is: a goal on its own face, no search.
-    agent_set_move_goal(m, a, at, a.ground_face_index);
+  } else if (g.mode == 3 && !scripted && a.ai.aim_result == 0) {
+    // Standing where it is: a short goal on its own face, no search, where
+    // its entity stands (its offset included), at a slow pace. An agent
+    // whose aim was refused searches its way like any other.
+    vec3 stand = a.position() + a.visual_offset;
+    stand.w = standing_goal_speed;
+    agent_set_move_goal(m, a, stand, a.ground_face_index);
   } else {
     agent_set_move_target(m, a, at, 0.0f);
   }

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "mission/scene/scene_queries.h"
-#include "render/terrain/ai_mesh.h"
+#include "render/scene/ai_mesh.h"
 
 namespace hm {
 

@@ -9,8 +9,8 @@
 #include "mission/records/agent.h"
 #include "render/scene/light.h"
 #include "render/scene/scene_world.h"
-#include "render/terrain/ai_mesh.h"
-#include "render/terrain/height_field.h"
+#include "render/scene/ai_mesh.h"
+#include "render/scene/height_field.h"
 
 namespace hm {
 

@@ -13,7 +13,7 @@
 #include "mission/records/mission.h"
 #include "mission/records/rider_aim.h"
 #include "mission/screen/screen_controls.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/tableau/item_preview.h"
 #include "ui/widget/container.h"
 #include "ui/widget/mesh_builders.h"

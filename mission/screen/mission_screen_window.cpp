@@ -32,7 +32,7 @@
 #include "script/script_host.h"
 #include "script/script_state.h"
 #include "script/triggers.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/presentation/presentation.h"
 #include "ui/widget/container.h"
 #include "ui/widget/mesh_builders.h"

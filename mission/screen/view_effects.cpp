@@ -14,7 +14,7 @@
 #include "module/data/data_files.h"
 #include "module/loading/game.h"
 #include "render/entity/entity.h"
-#include "render/entity/strategic_entity.h"
+#include "render/scene/strategic_entity.h"
 #include "render/scene/light.h"
 #include "render/scene/scene_lighting.h"
 #include "render/scene/scene_world.h"

@@ -29,7 +29,7 @@
 #include "module/text/translation_table.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
-#include "render/entity/strategic_entity.h"
+#include "render/scene/strategic_entity.h"
 #include "render/scene/light.h"
 #include "render/scene/scene_attachments.h"
 #include "render/scene/scene_world.h"

@@ -51,6 +51,7 @@ void agent_spawn_hooks::create_entity(mission&, agent&) {}
 int agent_spawn_hooks::choose_horse_item(mission&, const agent&) { return -1; }
 float agent_spawn_hooks::horse_hit_points(const item&) { return 100.0f; }
 float agent_spawn_hooks::hero_hit_points(int) { return 0.0f; }
+int agent_spawn_hooks::troop_kind(int) { return agent_kind_human; }
 float agent_spawn_hooks::player_party_health_factor() { return 0.0f; }
 void agent_spawn_hooks::draw_weapons(mission& m, agent& a) {
   cycle_wielded_item(m, a, 0);
@@ -120,7 +121,7 @@ int spawn_agent(mission& m, campaign_state& game, const spawn_agent_request& r, 
   }
   a.max_hit_points = hp;
   a.hit_points = hp;
-  a.kind = agent_kind_human;
+  a.kind = hooks.troop_kind(r.troop);
   a.state = agent_state_alive;
   if (is_player) {
     a.controller = agent_controller_player;
@@ -163,8 +164,8 @@ int spawn_agent(mission& m, campaign_state& game, const spawn_agent_request& r, 
 }
 
 bool spawn_at_entry_point(mission& m, campaign_state& game, placed_troops& placed, int record,
-                          agent_spawn_hooks& hooks) {
-  const spawn_choice c = choose_spawn_troop(m, game, placed, record);
+                          agent_spawn_hooks& hooks, const spawn_scene_source* scene) {
+  const spawn_choice c = choose_spawn_troop(m, game, placed, record, scene);
   if (c.troop < 0) return false;
   const mission_template* t = current_mission_template(m);
   const spawn_record& r = t->spawn_records[static_cast<std::size_t>(record)];

@@ -17,6 +17,7 @@ struct agent;
 struct campaign_state;
 struct item;
 struct placed_troops;
+class spawn_scene_source;
 
 // The skill whose level adds hit points.
 inline constexpr int hit_point_skill = 36;
@@ -37,6 +38,8 @@ class agent_spawn_hooks {
   virtual float horse_hit_points(const item& horse);
   // A hero's stored hit points.
   virtual float hero_hit_points(int troop);
+  // The troop's kind word, which becomes its agent's kind (0 human).
+  virtual int troop_kind(int troop);
   // The player's party's wear, 0 for a rested, fed party: above 0.5 its
   // soldiers come in weaker, down to half their hit points at 1.
   virtual float player_party_health_factor();
@@ -72,6 +75,6 @@ int spawn_horse(mission& m, const frame& at, int horse_item, int troop, agent_sp
 // then spawn_agent with the record's flags and items; false when no troop is
 // left for it.
 bool spawn_at_entry_point(mission& m, campaign_state& game, placed_troops& placed, int record,
-                          agent_spawn_hooks& hooks);
+                          agent_spawn_hooks& hooks, const spawn_scene_source* scene = nullptr);
 
 }  // namespace hm

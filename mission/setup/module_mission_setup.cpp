@@ -36,7 +36,7 @@
 #include "module/records/world_records.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
-#include "render/entity/strategic_entity.h"
+#include "render/scene/strategic_entity.h"
 #include "render/scene/scene_attachments.h"
 #include "render/scene/scene_lighting.h"
 #include "render/scene/scene_world.h"
@@ -261,6 +261,11 @@ float module_agent_hooks::hero_hit_points(int troop) {
   return campaign_.is_valid_troop(troop) ? campaign_.world.troop_health(troop) : 0.0f;
 }
 
+int module_agent_hooks::troop_kind(int troop_index) {
+  const hm::troop* t = game_.find_troop(troop_index);
+  return t != nullptr ? t->reserved : agent_kind_human;
+}
+
 float module_agent_hooks::player_party_health_factor() {
   const party* p = campaign_.find_party(campaign_.player_party);
   return p != nullptr ? p->hunger : 0.0f;
@@ -388,13 +393,16 @@ void module_setup_steps::prepare_terrain_code(mission& m, const mission_scene_in
   if (s == nullptr || !info.outdoor()) return;
   g_terrain_generator.code.parse(s->terrain_code.c_str());
   // A random scene is the land where the player's party stands: its seeds
-  // come from the party's place on the map.
+  // come from the party's place on the map and the game's and the mission's
+  // counters (each new mission on one spot gets other land), its kind,
+  // river and plants from the map's terrain there.
   if ((info.flags & scene_flag::random_terrain) == 0) return;
   const party* p = campaign_.find_party(campaign_.player_party);
   if (p == nullptr) return;
-  const std::int32_t mission_counter = p->stack_count > 0 ? p->stacks.front().mission_counter : 0;
   set_random_scene_seeds(g_terrain_generator.code, p->position.x, p->position.y, game_.encounter_counter,
-                         mission_counter);
+                         m.mission_sequence);
+  const int face = p->map_face >= 0 ? p->map_face : campaign_.map.find_map_face(p->position.x, p->position.y);
+  set_random_scene_land(g_terrain_generator.code, face >= 0 ? campaign_.map.map_face_terrain(face) : -1);
 }
 
 float module_setup_steps::prop_radius(const mission& m, int instance) {
@@ -506,8 +514,32 @@ void module_setup_steps::reset_spawn_counters(mission& m) {
 }
 
 bool module_setup_steps::spawn_at_entry_point(mission& m, int record) {
-  return hm::spawn_at_entry_point(m, campaign_, placed_, record, hooks_);
+  return hm::spawn_at_entry_point(m, campaign_, placed_, record, hooks_, this);
 }
+
+int module_setup_steps::scene_troop_count(const mission& m, int record) { return scene_slot(m, record).count; }
+
+scene_spawn_slot module_setup_steps::scene_slot(const mission& m, int slot) const {
+  const hm::scene* s = scene_record(game_, m.scene_index);
+  if (s == nullptr || slot < 0 || slot >= scene_entry_words) return {};
+  const auto i = static_cast<std::size_t>(slot);
+  return {s->entry_pairs[2 * i], s->entry_pairs[2 * i + 1], s->entry_words[i]};
+}
+
+int module_setup_steps::stationed_troop(const mission& m, int entry_point, const placed_troops& placed) const {
+  // The station word: the scene in its low 16 bits, the entry point in the
+  // byte above them.
+  for (int t = game_.troop_count() - 1; t >= 1; --t) {
+    const std::int32_t station = game_.troops[static_cast<std::size_t>(t)].scene_placement;
+    if ((station & 0xFFFF) == (m.scene_index & 0xFFFF) && ((station >> 16) & 0xFF) == entry_point &&
+        !placed.is_placed(t)) {
+      return t;
+    }
+  }
+  return -1;
+}
+
+std::int32_t module_setup_steps::face_seed_word() const { return game_.random_seed; }
 
 // --- the entry ------------------------------------------------------------------------------------
 

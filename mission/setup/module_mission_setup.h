@@ -9,7 +9,7 @@
 #include "mission/setup/agent_spawn.h"
 #include "mission/setup/mission_setup.h"
 #include "mission/setup/troop_choice.h"
-#include "render/terrain/ai_mesh.h"
+#include "render/scene/ai_mesh.h"
 
 namespace hm {
 
@@ -36,6 +36,7 @@ class module_agent_hooks : public agent_spawn_hooks {
   int choose_horse_item(mission& m, const agent& rider) override;
   float horse_hit_points(const item& horse) override;
   float hero_hit_points(int troop) override;
+  int troop_kind(int troop) override;
   // The player's party's hunger: fed soldiers come in whole.
   float player_party_health_factor() override;
 
@@ -44,8 +45,6 @@ class module_agent_hooks : public agent_spawn_hooks {
   campaign_state& campaign_;
 };
 
-// The steps of set-up that reach the module, the terrain generator and the
-// campaign. The navigation graph lives here while its mission runs.
 // The campaign's weather the mission's weather starts from: the game's cloud
 // value and haze (0..1).
 struct campaign_sky_values {
@@ -53,7 +52,9 @@ struct campaign_sky_values {
   float haze = 0.0f;
 };
 
-class module_setup_steps : public mission_setup_steps {
+// The steps of set-up that reach the module, the terrain generator and the
+// campaign. The navigation graph lives here while its mission runs.
+class module_setup_steps : public mission_setup_steps, public spawn_scene_source {
  public:
   module_setup_steps(game& g, campaign_state& campaign, agent_spawn_hooks& hooks,
                      campaign_sky_values sky = {})
@@ -76,7 +77,12 @@ class module_setup_steps : public mission_setup_steps {
   void add_features(mission& m, const mission_scene_info& info) override;
   void create_weather_effects(mission& m, const mission_scene_info& info) override;
   void reset_spawn_counters(mission& m) override;
+  // The scene's count for the record's slot (records of scene troops).
+  int scene_troop_count(const mission& m, int record) override;
   bool spawn_at_entry_point(mission& m, int record) override;
+  scene_spawn_slot scene_slot(const mission& m, int slot) const override;
+  int stationed_troop(const mission& m, int entry_point, const placed_troops& placed) const override;
+  std::int32_t face_seed_word() const override;
 
  private:
   game& game_;

@@ -63,7 +63,10 @@ bool class_filter_accepts(const campaign_state& game, const troop_stack& s, int 
 
 }  // namespace
 
-spawn_choice choose_spawn_troop(mission& m, campaign_state& game, placed_troops& placed, int record) {
+spawn_scene_source::~spawn_scene_source() = default;
+
+spawn_choice choose_spawn_troop(mission& m, campaign_state& game, placed_troops& placed, int record,
+                                const spawn_scene_source* scene) {
   spawn_choice c;
   mission_template* t = current_mission_template(m);
   if (t == nullptr || record < 0 || record >= t->spawn_record_count()) return c;
@@ -76,13 +79,41 @@ spawn_choice choose_spawn_troop(mission& m, campaign_state& game, placed_troops&
   c.team = static_cast<std::int32_t>((flags >> 12) & 7) - 1;
   int side_team = -1;
 
+  // The scene's own troops: the slot of the record's number names the troop
+  // and its face; a slot without a seed gets one made from the game, the
+  // record, the slot and the scene, so each soldier of the slot differs.
+  if ((flags & spawn_flag::scene_troops) != 0) {
+    if (scene == nullptr) return c;
+    const scene_spawn_slot slot = scene->scene_slot(m, record);
+    c.troop = slot.troop;
+    c.equipment_mode = 0;
+    if (slot.value != scene_slot_no_value) {
+      c.face_seed = slot.value;
+    } else {
+      c.face_seed = static_cast<std::int32_t>(static_cast<std::uint32_t>(scene->face_seed_word()) * 147u +
+                                              static_cast<std::uint32_t>(r.spawned) * 19u +
+                                              static_cast<std::uint32_t>(record) * 37u +
+                                              static_cast<std::uint32_t>(m.scene_index) * 79u);
+    }
+    if (c.troop < 0) return c;
+    placed.place(c.troop);
+    if (game.is_valid_troop(c.troop) && game.is_hero(c.troop)) c.face_seed = -1;
+    if (c.team == -1) c.team = 0;
+    return c;
+  }
+
   if ((flags & spawn_flag::player_or_stationed) != 0) {
     if (r.entry_point == m.player_entry_point) {
       c.troop = game.player_troop;
-      placed.place(c.troop);
-      c.face_seed = -1;
-      if (c.team == -1) c.team = 0;
+    } else if (m.frame_counter == 0 && scene != nullptr) {
+      // Away from the player's entry, only as the mission opens: the troop
+      // stationed at this entry point of the scene.
+      c.troop = scene->stationed_troop(m, r.entry_point, placed);
     }
+    if (c.troop < 0) return c;
+    placed.place(c.troop);
+    c.face_seed = -1;
+    if (c.team == -1) c.team = 0;
     return c;
   }
 

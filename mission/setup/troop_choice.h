@@ -51,9 +51,36 @@ struct placed_troops {
   void clear() { marks.clear(); }
 };
 
+// A scene's entry slot value that gives no face seed of its own.
+inline constexpr std::int32_t scene_slot_no_value = -53453;
+
+// The troops a scene puts at its entry slots.
+struct scene_spawn_slot {
+  std::int32_t troop = -1;
+  std::int32_t value = scene_slot_no_value;
+  std::int32_t count = 0;
+};
+
+// Where the troops of the records that do not draw from parties come from:
+// the mission scene's entry slots and the troops stationed in the scene.
+class spawn_scene_source {
+ public:
+  virtual ~spawn_scene_source();
+  // Slot `slot` of the mission's scene (none outside the scene's slots).
+  virtual scene_spawn_slot scene_slot(const mission& m, int slot) const = 0;
+  // The last troop t >= 1 whose station names the mission's scene and this
+  // entry point and that is not placed yet; -1 for none.
+  virtual int stationed_troop(const mission& m, int entry_point, const placed_troops& placed) const = 0;
+  // The game's word that varies the faces of scene troops given no seed.
+  virtual std::int32_t face_seed_word() const = 0;
+};
+
 // The next troop of record `record` of the current template; troop -1 when
 // none is left (the record's blocked byte then stays set). An empty side
-// list gives no party.
-spawn_choice choose_spawn_troop(mission& m, campaign_state& game, placed_troops& placed, int record);
+// list gives no party. Records of scene troops (flag 0x10) and stationed
+// troops (flag 0x4 away from the player's entry) ask `scene`; without one
+// they give none.
+spawn_choice choose_spawn_troop(mission& m, campaign_state& game, placed_troops& placed, int record,
+                                const spawn_scene_source* scene = nullptr);
 
 }  // namespace hm

@@ -74,6 +74,14 @@ class game {
   // only on leaving and by autosave, 1 saves at will.
   std::int32_t save_mode = 0;
 
+  // What the launch started the game with: the launcher's start value
+  // (handed on, read by nothing of the engine yet) and whether the game runs
+  // without the world map. The launching byte stays set from the game's
+  // creation on.
+  std::int32_t start_value = 0;
+  bool without_map = false;
+  std::uint8_t launching = 0;
+
   // The parties of the world map; null until the campaign binds its pool.
   game_party_pool* parties = nullptr;
 

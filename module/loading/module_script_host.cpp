@@ -284,8 +284,7 @@ int module_script_host::troop_effective_skill_level(int troop, int skill) const 
   // The module's hook may add to (or take from) the stored level.
   g_script_state.trigger_result = 0;
   call_game_script(game_hook_code::game_get_skill_modifier_for_troop, troop, skill);
-  const std::int64_t level = t->get_raw_skill_level(skill) + g_script_state.trigger_result;
-  return static_cast<int>(std::clamp<std::int64_t>(level, 0, g_skills[static_cast<std::size_t>(skill)].max_level));
+  return t->get_modified_skill_level(skill, g_script_state.trigger_result);
 }
 
 int module_script_host::count_troop_items(int troop, int item_kind, int flag) const {

@@ -6,7 +6,7 @@
 #include "engine/core/stream.h"
 #include "module/base/module_text.h"
 #include "module/text/translation_table.h"
-#include "render/terrain/ai_mesh.h"
+#include "render/scene/ai_mesh.h"
 
 namespace hm {
 

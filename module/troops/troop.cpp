@@ -75,6 +75,12 @@ int troop::get_skill_level(int skill) const {
   return std::min(raw, g_skills[static_cast<std::size_t>(skill)].max_level);
 }
 
+int troop::get_modified_skill_level(int skill, std::int64_t modifier) const {
+  const std::int64_t level = std::max<std::int64_t>(get_raw_skill_level(skill) + modifier, 0);
+  if (skill < 0 || skill >= skill_count) return static_cast<int>(std::min<std::int64_t>(level, 15));
+  return static_cast<int>(std::min<std::int64_t>(level, g_skills[static_cast<std::size_t>(skill)].max_level));
+}
+
 void troop::set_skill_level(int skill, int new_level) {
   if (skill < 0 || skill >= troop_skill_words * 8) return;
   const int shift = 4 * (skill % 8);

@@ -103,6 +103,9 @@ struct troop {
   // the skill's maximum level of the skill table.
   int get_raw_skill_level(int skill) const;
   int get_skill_level(int skill) const;
+  // The stored level with the module's modifier added, held to 0 .. the
+  // skill's maximum level.
+  int get_modified_skill_level(int skill, std::int64_t modifier) const;
   // Stores a level (held to 0 .. 15) into the skill's field.
   void set_skill_level(int skill, int level);
   int get_proficiency(int n) const;

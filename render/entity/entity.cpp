@@ -11,9 +11,7 @@
 #include "engine/resource/particle_system.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/skeleton.h"
-#include "render/entity/dynamic_entity.h"
 #include "render/entity/skeleton_instance.h"
-#include "render/entity/strategic_entity.h"
 
 namespace hm {
 
@@ -204,23 +202,5 @@ void skeleton_entity::submit_skinned_meshes(mesh_render_view& view) {
   for (auto& p : particle_instances) p->build_quads(view);
 }
 
-std::unique_ptr<entity> new_entity_of_type(int type_id) {
-  switch (type_id) {
-    case entity_type:
-      return std::make_unique<entity>();
-    case mesh_entity_type:
-      return std::make_unique<mesh_entity>();
-    case static_entity_type:
-      return std::make_unique<static_entity>();
-    case dynamic_entity_type:
-      return std::make_unique<dynamic_entity>();
-    case skeleton_entity_type:
-      return std::make_unique<skeleton_entity>();
-    case strategic_entity_type:
-      return std::make_unique<strategic_entity>();
-    default:
-      return nullptr;
-  }
-}
 
 }  // namespace hm

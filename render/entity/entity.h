@@ -205,7 +205,4 @@ class skeleton_entity : public collision_entity {
   std::vector<std::unique_ptr<particle_system_instance>> particle_instances;
 };
 
-// A new entity of the kind with that type id (0, 1, 5, 7, 9 or 11), or null.
-std::unique_ptr<entity> new_entity_of_type(int type_id);
-
 }  // namespace hm

@@ -8,7 +8,7 @@
 #include "engine/resource/particle_system.h"
 #include "engine/resource/resource_manager.h"
 #include "render/scene/scene_world.h"
-#include "render/entity/strategic_entity.h"
+#include "render/scene/strategic_entity.h"
 
 namespace hm {
 

@@ -7,7 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
 #include "render/view/message_log.h"
-#include "render/terrain/ground_paint.h"
+#include "render/scene/ground_paint.h"
 
 namespace hm {
 namespace {

@@ -18,9 +18,10 @@
 #include "render/entity/camera.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
+#include "render/scene/dynamic_entity.h"
 #include "render/scene/light.h"
-#include "render/shadow/render_pass_state.h"
-#include "render/terrain/ai_mesh.h"
+#include "render/scene/strategic_entity.h"
+#include "render/scene/ai_mesh.h"
 
 namespace hm {
 
@@ -72,10 +73,36 @@ scene_world::scene_world(const vec3& first_corner, const vec3& second_corner, in
 
 scene_world::scene_world() : scene_world(vec3(-1000.0f, -1000.0f, 0.0f), vec3(1000.0f, 1000.0f, 0.0f), 0, 0, 0) {}
 
+namespace {
+scene_gone_hook g_scene_gone = nullptr;
+}
+
+void set_scene_gone_hook(scene_gone_hook hook) { g_scene_gone = hook; }
+
+std::unique_ptr<entity> new_entity_of_type(int type_id) {
+  switch (type_id) {
+    case entity_type:
+      return std::make_unique<entity>();
+    case mesh_entity_type:
+      return std::make_unique<mesh_entity>();
+    case static_entity_type:
+      return std::make_unique<static_entity>();
+    case dynamic_entity_type:
+      return std::make_unique<dynamic_entity>();
+    case skeleton_entity_type:
+      return std::make_unique<skeleton_entity>();
+    case strategic_entity_type:
+      return std::make_unique<strategic_entity>();
+    default:
+      return nullptr;
+  }
+}
+
+
 scene_world::~scene_world() {
   clear();
   // The render passes must not draw a scene that is gone.
-  detach_scene_from_render_passes(*this);
+  if (g_scene_gone) g_scene_gone(*this);
 }
 
 void scene_world::set_bounds(const vec3& first_corner, const vec3& second_corner, int shift_x, int shift_y) {

@@ -19,9 +19,9 @@
 #include "engine/core/ruv_string.h"
 #include "render/scene/ground_manifold.h"
 #include "render/entity/render_view.h"
-#include "render/terrain/height_field.h"
-#include "render/scene/scene_environment.h"
-#include "render/shadow/shadow_bounds.h"
+#include "render/scene/height_field.h"
+#include "render/view/scene_environment.h"
+#include "render/scene/shadow_bounds.h"
 
 namespace hm {
 
@@ -106,6 +106,15 @@ class scene_owned_object {
 // The density of a fog that is complete at `end`: 3 / end, held to
 // 0.001..0.95 (an end of 0 gives 0.95, a negative end 0.001).
 float fog_density_for_end(float end);
+
+// Told of every scene as it goes, so that what keeps a pointer to one (the
+// render passes keep the scene they were last handed) lets go of it. The
+// render passes set it; null: nobody listens.
+using scene_gone_hook = void (*)(const scene_world&);
+
+// A new entity of the kind with that type id (0, 1, 5, 7, 9 or 11), or null.
+std::unique_ptr<entity> new_entity_of_type(int type_id);
+void set_scene_gone_hook(scene_gone_hook hook);
 
 class scene_world {
  public:

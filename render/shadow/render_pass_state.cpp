@@ -14,7 +14,9 @@
 #include "render/scene/scene_lighting.h"
 #include "render/view/scene_view.h"
 #include "render/scene/scene_world.h"
+#include "render/shadow/character_shadow.h"
 #include "render/shadow/sun_visibility.h"
+#include "render/scene/strategic_entity.h"
 
 namespace hm {
 
@@ -403,5 +405,12 @@ void render_shadow_texture_pass(render_pass_state& state) {
 void detach_scene_from_render_passes(const scene_world& s) {
   if (g_render_pass_state.scene == &s) g_render_pass_state.scene = nullptr;
 }
+
+namespace {
+// Every scene tells the passes as it goes, whoever handed it to them; the
+// characters the scenes draw add their shadows through the passes' textures.
+const bool render_pass_hooks = (set_scene_gone_hook(&detach_scene_from_render_passes),
+                                set_character_shadow_submitter(&submit_character_shadows), true);
+}  // namespace
 
 }  // namespace hm

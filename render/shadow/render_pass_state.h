@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "render/entity/render_view.h"
-#include "render/shadow/shadow_bounds.h"
+#include "render/scene/shadow_bounds.h"
 
 namespace hm {
 

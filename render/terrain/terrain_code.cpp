@@ -108,4 +108,28 @@ void set_random_scene_seeds(terrain_code& code, float map_x, float map_y, std::i
   code.set_flora_seed((19u * x + 3917u * d + c + 5793u * y) & low_23);
 }
 
+void set_random_scene_land(terrain_code& code, std::int32_t map_terrain_kind) {
+  constexpr std::int32_t map_bridge = 7;
+  std::uint32_t region = region_plain;
+  if (map_terrain_kind == map_bridge) {
+    region = region_river;
+  } else if (map_terrain_kind > 0 && map_terrain_kind < 16 && map_terrain_kind != map_bridge &&
+             (*terrain_region_name(static_cast<std::uint32_t>(map_terrain_kind)) != '\0' ||
+              map_terrain_kind == region_desert_forest)) {
+    region = static_cast<std::uint32_t>(map_terrain_kind);
+  }
+  code.set_region_type(region);
+  code.set_place_river(region == region_river || code.river_seed() % 8u == 0u);
+  const std::uint32_t flora = code.flora_seed();
+  std::uint32_t percent = 0;
+  if (region > region_river) {
+    percent = 55u + flora % 36u;
+  } else if (region == region_steppe || region == region_snow || region == region_desert) {
+    percent = flora % 11u;
+  } else {
+    percent = 5u + flora % 21u;
+  }
+  code.set_bits(149, 155, percent);
+}
+
 }  // namespace hm

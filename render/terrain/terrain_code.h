@@ -91,4 +91,17 @@ struct terrain_code {
 void set_random_scene_seeds(terrain_code& code, float map_x, float map_y, std::int32_t counter,
                             std::int32_t mission_counter);
 
+// A random scene's land after its seeds are set, from the world map's
+// terrain kind under the party and the seeds themselves (so the same place
+// and counters give the same land):
+// - region: the map's kind where the code has one of that number; a bridge
+//   stands over a river; open water and kinds without a region fight on
+//   plain land;
+// - river: always by a river or a bridge, else one place in eight by the
+//   river seed;
+// - vegetation (percent): forests 55 .. 90, steppe, snow and desert 0 .. 10,
+//   other land 5 .. 25, by the flora seed.
+// The code's size, shape and other fields stay as they are.
+void set_random_scene_land(terrain_code& code, std::int32_t map_terrain_kind);
+
 }  // namespace hm

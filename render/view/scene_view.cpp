@@ -12,7 +12,7 @@
 #include "engine/resource/texture_record.h"
 #include "engine/settings/game_options.h"
 #include "platform/clock.h"
-#include "render/scene/scene_environment.h"
+#include "render/view/scene_environment.h"
 
 namespace hm {
 

@@ -1,5 +1,6 @@
 #include "script/ops/encounter.h"
 
+#include "engine/core/log.h"
 #include "script/ops/battle_advantage.h"
 #include "script/script_host.h"
 
@@ -21,6 +22,18 @@ void encounter_record::set_side(std::int32_t s) {
       update_size_class(enemy, current_script_host().campaign->player_party(), enemy, ally);
   size_class = strength.size_class;
   advantage = strength.advantage;
+}
+
+void init_meta_mission(meta_mission_words& m) {
+  m = meta_mission_words{};
+  m.encounter = encounter_record{};
+  m.encounter.first_party = m.encounter.second_party = -1;
+  m.encounter_event = m.other_party = -1;
+  m.conversation_party = m.conversation_troop = -1;
+  m.jump_template = m.jump_value_1 = m.jump_value_2 = -1;
+  m.next_menu = -1;
+  m.request_mask = 0x400;
+  log_line("init_meta_mission complete.\n");
 }
 
 }  // namespace hm

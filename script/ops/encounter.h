@@ -99,6 +99,15 @@ struct meta_mission_words {
   std::int32_t mission_sequence = 0;
   std::int32_t reinforcements = 0;
   std::uint8_t second_side_joined = 0;
+  // An encounter set up on the world map: its kind (0 the player's party is
+  // the event's side 2, 1 its side 1, 2 the player came upon a battle of two
+  // others), whether it is open, whether the player takes part, the menu the
+  // module chose for it (-1 none) and the player's non-hero troops then.
+  std::int32_t encounter_kind = 0;
+  std::uint8_t encounter_open = 0;
+  std::int32_t takes_part = 0;
+  std::int32_t encounter_menu = -1;
+  std::int32_t player_non_hero_troops = 0;
   // The meeting: the pair the player chose, the outcome entry drawn for it
   // (-1 none) and the outcome records by kind.
   std::int32_t chosen_kind = -1;
@@ -108,6 +117,12 @@ struct meta_mission_words {
 };
 
 extern meta_mission_words g_meta_mission;
+
+// The reset at the end of a game launch and at the start of an encounter on
+// the map: the encounter's ids, the two conversation ids and the three jump
+// words -1; the request mask 0x400 (the game menu); everything else 0. Logs
+// "init_meta_mission complete.\n".
+void init_meta_mission(meta_mission_words& m);
 
 // The scene chosen for the scene-slot operations, -1 before any.
 extern std::int32_t g_script_scene_index;

@@ -330,6 +330,12 @@ void application_hosts::apply_encounter_results(const meta_mission_words& m) {
   const std::int32_t other_side = m.encounter.side == 0 ? m.encounter.second_party : m.encounter.first_party;
   settle_side(player_side);
   if (m.second_side_joined) settle_side(other_side);
+  // A meeting on the map (or a result that says so) ends the event's battle:
+  // the sides go back to the map and a side left with nobody is removed.
+  constexpr std::int32_t meeting_mission_kind = 3;
+  constexpr std::int32_t result_ends_battle = 0x2;
+  if (m.mission_kind == meeting_mission_kind || (m.result_flags & result_ends_battle) != 0)
+    st.end_battle(m.encounter_event);
   // The player's encounter is over.
   game_script_words& w = c->campaign_host.game_words();
   w.encountered_party = -1;
@@ -425,7 +431,13 @@ bool application_hosts::read_saved_game() {
   return true;
 }
 
-void application_hosts::create_game(std::int32_t, bool) { new_game_(); }
+void application_hosts::create_game(std::int32_t start_value, bool without_map) {
+  new_game_();
+  if (!g_game) return;
+  g_game->start_value = start_value;
+  g_game->without_map = without_map;
+  g_game->launching = 1;
+}
 
 void application_hosts::load_world_data() {
   if (!g_game) return;
@@ -434,8 +446,10 @@ void application_hosts::load_world_data() {
   g_game->parties = campaign_();
 }
 
-void application_hosts::set_player_names(const ruv_string& player_name, const ruv_string&) {
+void application_hosts::set_player_names(const ruv_string& player_name, const ruv_string& save_name) {
   set_player_name(player_name);
+  loading_save_name_ = save_name;
+  if (campaign_game* c = campaign_()) c->scalars.save_name = save_name;
 }
 
 void application_hosts::set_player_name(const ruv_string& name) {
@@ -447,12 +461,14 @@ void application_hosts::read_module_parties() {
   if (g_game) load_parties(*g_game);
 }
 
-void application_hosts::load_map_data() {
-  if (campaign_game* c = campaign_()) c->load_map_data();
+bool application_hosts::load_map_data() {
+  campaign_game* c = campaign_();
+  return c != nullptr && c->load_map_data();
 }
 
-void application_hosts::init_map() {
-  if (campaign_game* c = campaign_()) c->init_map();
+bool application_hosts::init_map() {
+  campaign_game* c = campaign_();
+  return c != nullptr && c->init_map();
 }
 
 void application_hosts::build_map_scene() {

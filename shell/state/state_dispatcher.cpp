@@ -89,18 +89,6 @@ void back_to_map(dispatcher_host& host, meta_mission_words& m) {
 
 }  // namespace
 
-void init_meta_mission(meta_mission_words& m) {
-  m = meta_mission_words{};
-  m.encounter = encounter_record{};
-  m.encounter.first_party = m.encounter.second_party = -1;
-  m.encounter_event = m.other_party = -1;
-  m.conversation_party = m.conversation_troop = -1;
-  m.jump_template = m.jump_value_1 = m.jump_value_2 = -1;
-  m.next_menu = -1;
-  m.request_mask = meta_request::game_menu;
-  log_line("init_meta_mission complete.\n");
-}
-
 std::uint32_t pop_meta_mission_request(meta_mission_words& m) {
   for (int i = 0; i < 32; ++i) {
     const std::uint32_t bit = 1u << i;

@@ -120,11 +120,6 @@ class dispatcher_host {
   virtual int random() = 0;
 };
 
-// The reset at the end of a game launch: the encounter's ids, the two
-// conversation ids and the three jump words -1; the request mask 0x400;
-// everything else 0. Logs "init_meta_mission complete.\n".
-void init_meta_mission(meta_mission_words& m);
-
 // The lowest set bit of the mask, cleared there; 0 when none is set.
 std::uint32_t pop_meta_mission_request(meta_mission_words& m);
 

@@ -30,7 +30,7 @@
 #include "platform/window.h"
 #include "script/script_host.h"
 #include "shell/game_application.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 
 using namespace hm;
 namespace fs = std::filesystem;

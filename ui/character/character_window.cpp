@@ -17,7 +17,7 @@
 #include "ui/character/character_file.h"
 #include "ui/face/face_gen_window.h"
 #include "ui/layout/layout_variables.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"
 #include "ui/tableau/tableau_manager.h"
 #include "ui/widget/container.h"

@@ -18,7 +18,7 @@
 #include "render/scene/scene_world.h"
 #include "script/script_host.h"
 #include "ui/layout/layout_variables.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"
 #include "ui/widget/container.h"
 #include "ui/widget/mesh_builders.h"

@@ -15,7 +15,7 @@
 #include "script/shared_routines.h"
 #include "ui/inventory/inventory_window.h"
 #include "ui/layout/layout_variables.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/tableau/item_preview.h"
 #include "ui/tableau/tableau_manager.h"
 #include "ui/widget/container.h"

@@ -16,7 +16,7 @@
 #include "ui/inventory/inventory_window.h"
 #include "ui/inventory/item_details.h"
 #include "ui/inventory/trade_prices.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/tableau/item_preview.h"
 #include "ui/widget/container.h"
 #include "ui/widget/widget_kinds.h"

@@ -10,7 +10,7 @@
 #include "module/text/translation_table.h"
 #include "script/game_hooks.h"
 #include "script/script_state.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 
 namespace hm {
 

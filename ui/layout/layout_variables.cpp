@@ -8,7 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/resource/mesh.h"
 #include "module/base/ini_table.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/widget/container.h"
 #include "ui/widget/widget_kinds.h"
 

@@ -10,7 +10,7 @@
 #include "module/text/translation_table.h"
 #include "script/ops/encounter.h"
 #include "script/script_host.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/widget/container.h"
 #include "ui/widget/widget_kinds.h"
 #include "ui/windows/window_manager.h"

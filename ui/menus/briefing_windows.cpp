@@ -10,7 +10,7 @@
 #include "script/ops/encounter.h"
 #include "script/script_host.h"
 #include "ui/layout/layout_variables.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"
 #include "ui/menus/menu_window_host.h"
 #include "ui/widget/container.h"

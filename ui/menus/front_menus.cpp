@@ -12,7 +12,7 @@
 #include "render/view/message_log.h"
 #include "script/script_state.h"
 #include "engine/core/text_format.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/menus/menu_window_host.h"
 #include "ui/widget/container.h"
 #include "ui/widget/widget_kinds.h"

@@ -17,7 +17,7 @@
 #include "script/script_errors.h"
 #include "script/script_host.h"
 #include "script/script_state.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/menus/menu_window_host.h"
 #include "ui/tableau/tableau_manager.h"
 #include "ui/widget/container.h"

@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/resource/mesh.h"
 #include "module/loading/module_loading.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/menus/menu_window_host.h"
 #include "ui/widget/container.h"
 #include "ui/windows/window_manager.h"

@@ -6,7 +6,7 @@
 #include "module/text/translation_table.h"
 #include "script/script_state.h"
 #include "ui/layout/layout_variables.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/notes/note_book.h"
 #include "ui/text/rich_text.h"
 #include "ui/widget/container.h"

@@ -3,7 +3,7 @@
 #include "engine/app/input_state.h"
 #include "module/text/translation_table.h"
 #include "ui/layout/layout_variables.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"
 #include "ui/options/key_names.h"
 #include "ui/options/options_window.h"

@@ -4,7 +4,7 @@
 
 #include "engine/resource/mesh.h"
 #include "ui/layout/layout_variables.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/widget/container.h"
 #include "ui/widget/widget_kinds.h"
 

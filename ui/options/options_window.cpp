@@ -11,7 +11,7 @@
 #include "module/text/translation_table.h"
 #include "script/shared_routines.h"
 #include "ui/layout/layout_variables.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"
 #include "ui/options/option_makers.h"
 #include "ui/widget/container.h"

@@ -10,7 +10,7 @@
 #include "engine/settings/ruv_config.h"
 #include "module/text/translation_table.h"
 #include "ui/layout/layout_variables.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"
 #include "ui/options/option_makers.h"
 #include "ui/options/options_window.h"

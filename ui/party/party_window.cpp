@@ -19,7 +19,7 @@
 #include "script/script_state.h"
 #include "script/shared_routines.h"
 #include "ui/layout/layout_variables.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"
 #include "ui/tableau/tableau_manager.h"
 #include "ui/widget/container.h"

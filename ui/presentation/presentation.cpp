@@ -10,7 +10,7 @@
 #include "module/records/presentation_table.h"
 #include "script/script_state.h"
 #include "script/triggers.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/tableau/tableau_manager.h"
 #include "ui/widget/container.h"
 #include "ui/widget/mesh_builders.h"

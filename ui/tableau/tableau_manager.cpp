@@ -13,12 +13,12 @@
 #include "module/records/map_icon.h"
 #include "module/records/module_mesh.h"
 #include "platform/gpu/device.h"
-#include "render/entity/strategic_entity.h"
+#include "render/scene/strategic_entity.h"
 #include "render/scene/light.h"
 #include "render/scene/scene_lighting.h"
 #include "render/view/scene_view.h"
 #include "script/executor.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/widget/mesh_builders.h"
 
 namespace hm {

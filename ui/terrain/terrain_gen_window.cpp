@@ -12,7 +12,7 @@
 #include "render/scene/scene_world.h"
 #include "render/terrain/terrain_generator.h"
 #include "ui/layout/layout_variables.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/widget/container.h"
 #include "ui/widget/mesh_builders.h"
 #include "ui/widget/widget_kinds.h"

@@ -6,7 +6,7 @@
 #include "engine/resource/mesh.h"
 #include "engine/text/font_details.h"
 #include "render/view/text_mesh.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 
 namespace hm {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/resource/mesh.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/widget/widget_kinds.h"
 
 namespace hm {

@@ -9,7 +9,7 @@
 #include "module/media/tableau_material.h"
 #include "module/records/module_mesh.h"
 #include "render/view/mesh_building.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 
 namespace hm {
 

@@ -12,7 +12,7 @@
 #include "ui/inventory/inventory_window.h"
 #include "ui/layout/layout_variables.h"
 #include "ui/terrain/terrain_gen_window.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/character/character_export_window.h"
 #include "ui/character/character_window.h"
 #include "ui/meeting/meeting_window.h"
@@ -29,7 +29,7 @@
 #include "ui/options/video_options_window.h"
 #include "ui/widget/container.h"
 #include "ui/widget/widget_kinds.h"
-#include "ui/windows/save_load_window.h"
+#include "ui/menus/save_load_window.h"
 #include "ui/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
 

@@ -7,7 +7,7 @@
 #include "module/base/module_settings.h"
 #include "module/text/translation_table.h"
 #include "platform/clock.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/widget/container.h"
 
 namespace hm {

@@ -1,6 +1,6 @@
 #include "ui/windows/window_manager.h"
 
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/presentation/presentation.h"
 
 namespace hm {

@@ -2,7 +2,7 @@
 
 #include "render/view/message_log.h"
 #include "script/script_errors.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/windows/window_manager.h"
 
 namespace hm {

@@ -37,3 +37,34 @@ float party_label_scale(std::uint32_t flags) {
 }
 
 }  // namespace hm
+
+namespace hm {
+
+namespace {
+
+std::uint32_t brightened(std::uint32_t argb, float k) {
+  std::uint32_t out = 0xFF000000u;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const float v = static_cast<float>((argb >> shift) & 0xFFu) * k;
+    out |= static_cast<std::uint32_t>(v > 255.0f ? 255.0f : v) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::uint32_t party_label_colour(const party_label_look& look) {
+  if (look.is_player) return 0xFFFFFFFFu;
+  if (look.flags & party_flag_fixed_label_colours) return look.relation < -0.01f ? 0xFFAA22DDu : 0xFF22AAFFu;
+  if (look.show_faction_colour)
+    return look.colour_mode != 0 ? brightened(look.faction_colour, 1.2f) : look.faction_colour;
+  return relation_to_label_colour(look.relation, look.colour_mode != 0);
+}
+
+std::string party_label_text(std::uint32_t flags, const std::string& name, int members, int prisoners) {
+  if (flags & party_flag_no_troop_count) return {};
+  if (flags & party_flag_fixed_place) return name;
+  return troop_count_label(members, prisoners);
+}
+
+}  // namespace hm

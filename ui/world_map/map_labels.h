@@ -17,3 +17,29 @@ std::string troop_count_label(int members, int prisoners);
 float party_label_scale(std::uint32_t flags);
 
 }  // namespace hm
+
+namespace hm {
+
+// What a party's label colour depends on.
+struct party_label_look {
+  std::uint32_t flags = 0;
+  bool is_player = false;
+  // The relation of the party's faction to the player's faction (0).
+  float relation = 0.0f;
+  // Set: the brighter colours (and the faction's colour brightened).
+  std::int32_t colour_mode = 0;
+  // The module shows factions' own colours instead of relations.
+  bool show_faction_colour = false;
+  std::uint32_t faction_colour = 0xFFFFFFFFu;
+};
+
+// The label's colour: the player's party white, a party with fixed label
+// colours blue (purple when hostile), else the faction's colour or the
+// relation's.
+std::uint32_t party_label_colour(const party_label_look& look);
+
+// The label's text: nothing for a party without a troop count, a fixed
+// place's name, else the troop count.
+std::string party_label_text(std::uint32_t flags, const std::string& name, int members, int prisoners);
+
+}  // namespace hm

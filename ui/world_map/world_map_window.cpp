@@ -5,6 +5,14 @@
 
 #include "campaign/ai/party_ai.h"
 #include "campaign/game/campaign_game.h"
+#include "campaign/time/map_time.h"
+#include "engine/core/stream.h"
+#include "engine/core/text_format.h"
+#include "campaign/party/map_event.h"
+#include "engine/settings/game_options.h"
+#include "engine/settings/key_bindings.h"
+#include "module/loading/game.h"
+#include "script/script_state.h"
 #include "engine/app/input_state.h"
 #include "engine/core/log.h"
 #include "engine/resource/mesh.h"
@@ -13,13 +21,14 @@
 #include "module/base/module_settings.h"
 #include "module/records/map_icon.h"
 #include "module/text/translation_table.h"
+#include "render/entity/entity.h"
 #include "render/scene/scene_lighting.h"
 #include "render/scene/scene_world.h"
 #include "render/view/interface_view.h"
 #include "script/game_hooks.h"
 #include "script/script_host.h"
 #include "ui/layout/layout_variables.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"
 #include "ui/widget/container.h"
 #include "ui/widget/mesh_builders.h"
@@ -27,22 +36,63 @@
 #include "ui/windows/window_manager.h"
 #include "ui/world_map/map_labels.h"
 #include "ui/world_map/map_picking.h"
+#include "ui/world_map/map_tooltips.h"
 
 namespace hm {
 
 namespace {
 
-// Key codes of the camera's keys and the report menu's number.
-constexpr int key_up = 200;
-constexpr int key_left = 203;
-constexpr int key_right = 205;
-constexpr int key_down = 208;
+// Raw key codes the map reads besides the controls.
+constexpr int key_escape = 1;
+constexpr int key_t = 20;
 constexpr int key_left_control = 29;
 constexpr int key_left_shift = 42;
+constexpr int key_space = 57;
+constexpr int key_keypad_5 = 76;
+constexpr int key_keypad_1 = 79;
+constexpr int key_keypad_2 = 80;
+constexpr int key_keypad_3 = 81;
+constexpr int key_right_control = 157;
+constexpr int key_left_mouse = 224;
+constexpr int key_right_mouse = 225;
 constexpr int key_wheel_up = 238;
 constexpr int key_wheel_down = 239;
+
+// The controls the map reads (indexes into the key bindings).
+constexpr int control_move_forward = 0;
+constexpr int control_move_backward = 1;
+constexpr int control_move_left = 2;
+constexpr int control_move_right = 3;
+constexpr int control_character = 15;
+constexpr int control_inventory = 16;
+constexpr int control_party = 17;
+constexpr int control_quests = 18;
+constexpr int control_game_log = 19;
+constexpr int control_quick_save = 36;
+
 constexpr std::int32_t reports_menu = 4;
+constexpr std::int32_t notes_quest_page = 4;
 constexpr std::uint32_t map_clear_colour = 0xFF5A7A9Au;
+// A label stands this high over its party's feet, and its text is this tall
+// at label scale 1.
+constexpr float label_height_over_party = 1.2f;
+constexpr float label_text_size = 0.03f;
+// The height of a row of the party context menu.
+constexpr float menu_row_height = 0.015f;
+
+bool control_held(int c) {
+  for (std::int32_t key : g_key_bindings.keys[c])
+    if (key != key_bindings::no_key && g_input_state.is_key_down(key)) return true;
+  return false;
+}
+
+bool control_clicked(int c) {
+  for (std::int32_t key : g_key_bindings.keys[c])
+    if (key != key_bindings::no_key && g_input_state.is_key_clicked(key)) return true;
+  return false;
+}
+
+bool key_released(int code) { return g_input_state.keys[code] == 0 && g_input_state.previous_keys[code] != 0; }
 
 ruv_string ui_text(const char* key) { return g_translation_table.get_string_by_id(key); }
 
@@ -52,13 +102,31 @@ float map_ground_height(void* context, float x, float y) {
   return face >= 0 ? map.height_at(face, x, y) : -1.0e9f;
 }
 
-// Opens a window over the map that comes back to it.
-void open_from_map(int id, std::int32_t mode) {
+// Opens a window that comes back to the map; the windows that have modes
+// open in their first.
+void open_from_map(int id, bool first_mode = true) {
   game_window* w = g_window_manager.window(id);
   if (!w) return;
   w->return_window = window_id::world_map;
-  w->mode = mode;
+  if (first_mode) w->mode = 0;
   g_window_manager.set_window(id);
+}
+
+std::string tr(const char* key) { return std::string(g_translation_table.get_string_by_id(key).view()); }
+
+// The name the map shows for a party: its identifier when the module asks
+// for ids, its own name when it was given one, else the translation of its
+// identifier, else its name.
+std::string shown_party_name(const party& p) {
+  if (g_module_settings.show_party_ids_instead_of_names) return std::string(p.identifier.view());
+  if (p.custom_name) return std::string(p.name.view());
+  if (const ruv_string* t = g_translation_table.find_translation(p.identifier.view())) return std::string(t->view());
+  return std::string(p.name.view());
+}
+
+std::uint32_t faction_colour(int faction) {
+  if (!g_game || faction < 0 || faction >= g_game->faction_count()) return 0xFFFFFFFFu;
+  return g_game->factions[static_cast<std::size_t>(faction)].colour;
 }
 
 }  // namespace
@@ -86,6 +154,12 @@ void world_map_window::build() {
   v->set_position({0.0f, 0.04f});
   v->set_size({1.0f, 0.71f});
   map_view = r->add(std::move(v));
+  auto layer = std::make_unique<container>();
+  layer->set_position({0.0f, 0.04f});
+  layer->set_size({1.0f, 0.71f});
+  layer->disable();
+  label_layer = static_cast<container*>(r->add_child(std::move(layer)));
+  labels.clear();
 
   auto b = std::make_unique<container>();
   b->set_position({0.0f, 0.0f});
@@ -104,6 +178,10 @@ void world_map_window::build() {
   party_button = make_medium_button(bar_ref, ui_text("ui_party"), 0.68f, y, h);
   time_line = make_text_label(bar_ref, ruv_string(), 0.8f, -0.006f, 0.2f, 0.027f);
   date_line = make_text_label(bar_ref, ruv_string(), 0.8f, 0.015f, 0.2f, 0.027f);
+  for (widget* line : {time_line, date_line}) {
+    line->set_text_flags(0x11);
+    line->set_colour(0xFFFFFFFFu);
+  }
   bar = static_cast<container*>(r->add_child(std::move(b)));
 
   paused_notice = make_label(*r, ui_text("ui_paused"), 0.445f, 0.06f, 0.09f, 0.04f);
@@ -128,7 +206,11 @@ void world_map_window::build() {
   icon_scale = map_icon_scale(camera.distance);
   camera.update(0.0f, camera_inputs());
   map_view->view_camera = camera.view;
+  tooltip_kind = tooltip_id = -1;
+  mouse_turn = false;
   sync_party_icons();
+  sync_labels();
+  update_clock_lines();
 }
 
 void world_map_window::leave() {
@@ -140,6 +222,8 @@ void world_map_window::leave() {
       party_button = nullptr;
   time_line = date_line = paused_notice = wait_notice = nullptr;
   map_view = nullptr;
+  label_layer = nullptr;
+  labels.clear();
   root = nullptr;
 }
 
@@ -166,14 +250,40 @@ map_camera::inputs world_map_window::camera_inputs() const {
   return in;
 }
 
+const char* time_of_day_key(float hour) {
+  if (hour < 1.0f) return "ui_midnight";
+  if (hour < 4.0f) return "ui_late_night";
+  if (hour < 6.0f) return "ui_dawn";
+  if (hour < 8.0f) return "ui_early_morning";
+  if (hour < 11.0f) return "ui_morning";
+  if (hour < 13.0f) return "ui_noon";
+  if (hour < 16.0f) return "ui_afternoon";
+  if (hour < 18.0f) return "ui_late_afternoon";
+  if (hour < 20.0f) return "ui_dusk";
+  if (hour < 23.0f) return "ui_evening";
+  return "ui_midnight";
+}
+
+void world_map_window::update_clock_lines() {
+  if (!g_game || !time_line || !date_line) return;
+  const auto hours = static_cast<float>(campaign_hours(*g_game));
+  const float h = std::fmod(std::max(hours, 0.0f), 24.0f);
+  time_line->set_text(ui_text(time_of_day_key(h)));
+  // The module's script words the date; without it the line stays empty.
+  const auto n = static_cast<std::int32_t>(hours);
+  g_script_state.result_string = ruv_string();
+  call_game_script(game_hook_code::game_get_date_text, n / 24, n);
+  date_line->set_text(g_script_state.result_string);
+}
+
 void world_map_window::read_camera_keys(float seconds) {
-  // The arrow keys pan along the heading and stop following the party.
+  // The movement controls pan along the heading and stop following the party.
   float ax = 0.0f;
   float ay = 0.0f;
-  if (g_input_state.is_key_down(key_up)) ay += 1.0f;
-  if (g_input_state.is_key_down(key_down)) ay -= 1.0f;
-  if (g_input_state.is_key_down(key_right)) ax += 1.0f;
-  if (g_input_state.is_key_down(key_left)) ax -= 1.0f;
+  if (control_held(control_move_forward)) ay += 1.0f;
+  if (control_held(control_move_backward)) ay -= 1.0f;
+  if (control_held(control_move_right)) ax += 1.0f;
+  if (control_held(control_move_left)) ax -= 1.0f;
   if (ax != 0.0f || ay != 0.0f) {
     const float step = (camera.distance + 10.0f) * seconds;
     const float c = std::cos(camera.heading);
@@ -184,37 +294,90 @@ void world_map_window::read_camera_keys(float seconds) {
     campaign_game* g = host ? host->campaign() : nullptr;
     followed_party = g ? g->state.player_party : -1;
   }
-  // The wheel zooms by a fifth of the distance a step: up comes closer.
-  if (g_input_state.is_key_clicked(key_wheel_up)) camera.zoom_velocity -= 0.2f * camera.distance;
-  if (g_input_state.is_key_clicked(key_wheel_down)) camera.zoom_velocity += 0.2f * camera.distance;
+  // The keypad tilts (the pitch follows the distance again at the update)
+  // and turns.
+  if (g_input_state.is_key_down(key_keypad_5)) camera.pitch += 1.1f * seconds;
+  if (g_input_state.is_key_down(key_keypad_2)) camera.pitch -= 1.1f * seconds;
+  if (g_input_state.is_key_down(key_keypad_1)) camera.heading_velocity += 1.1f * seconds;
+  if (g_input_state.is_key_down(key_keypad_3)) camera.heading_velocity -= 1.1f * seconds;
+  // Dragging with the right button turns the camera; a right click that did
+  // not drag may open a party's menu.
+  if (key_released(key_right_mouse)) mouse_turn = false;
+  if (g_input_state.mouse_dx != 0.0f) mouse_turn = true;
+  // The mouse pushed past the screen's edges turns (sideways) and zooms
+  // (up and down).
+  const float mx = std::clamp(g_ui_manager.edge_push.x * 0.1f, -1.0f, 1.0f);
+  const float my = std::clamp(g_ui_manager.edge_push.y * 0.1f, -2.0f, 2.0f);
+  camera.heading_velocity += mx * seconds;
+  if (g_input_state.is_key_down(key_right_mouse))
+    camera.heading_velocity +=
+        std::exp(4.0f * g_game_options.mouse_sensitivity) * 0.03f * g_input_state.mouse_dx * seconds;
+  const bool wheel_up = g_input_state.is_key_clicked(key_wheel_up);
+  const bool wheel_down = g_input_state.is_key_clicked(key_wheel_down);
+  if (my != 0.0f || wheel_up || wheel_down) {
+    camera.zoom_velocity -= my * camera.distance * seconds;
+    // A wheel step up comes closer by a fifth of the distance.
+    if (wheel_up) camera.zoom_velocity -= 0.2f * camera.distance;
+    if (wheel_down) camera.zoom_velocity += 0.2f * camera.distance;
+  }
 }
 
-void world_map_window::serve_buttons() {
+bool world_map_window::serve_buttons(bool resting) {
   auto take = [](widget* w) { return w && w->take_event(ui_event::clicked); };
+  campaign_game* c = host ? host->campaign() : nullptr;
   if (take(terrain_button)) {
-    open_from_map(window_id::terrain_generator, 0);
-    return;
+    open_from_map(window_id::terrain_generator);
+    return true;
   }
-  if (take(reports_button) || take(camp_button)) {
-    // The camp and the reports are module menus; the reports have a fixed number.
-    script_campaign_host* campaign = current_script_host().campaign;
-    if (campaign) campaign->game_words().current_menu = reports_menu;
-    open_from_map(window_id::game_menu, 0);
-    return;
+  if (!resting && (take(quests_button) || control_clicked(control_quests))) {
+    if (g_module_settings.show_quest_notes != 0) {
+      if (script_campaign_host* campaign = current_script_host().campaign) {
+        campaign->game_words().notes_kind = notes_quest_page;
+        campaign->game_words().notes_id = 0;
+      }
+      open_from_map(window_id::note, false);
+    } else {
+      open_from_map(window_id::quests);
+    }
+    return true;
   }
-  if (take(quests_button)) {
-    open_from_map(window_id::quests, 0);
-    return;
+  if (!resting) {
+    if (take(inventory_button) || control_clicked(control_inventory)) {
+      open_from_map(window_id::inventory);
+      return true;
+    }
+    if (take(party_button) || control_clicked(control_party)) {
+      open_from_map(window_id::party);
+      return true;
+    }
+    if (take(character_button) || control_clicked(control_character)) {
+      if (game_window* w = g_window_manager.window(window_id::character))
+        w->parameters[0] = c ? c->state.player_troop : 0;
+      open_from_map(window_id::character);
+      return true;
+    }
+    if (control_clicked(control_game_log)) {
+      open_from_map(window_id::game_log);
+      return true;
+    }
+    if (take(camp_button)) {
+      // A battle of the player's party against itself: the next frame's
+      // encounter turns it into the module's camp menu.
+      if (c) {
+        if (const party* p = c->state.find_party(c->state.player_party))
+          c->state.create_battle_event(p->position.x, p->position.y, p->id, p->id);
+      }
+      return true;
+    }
   }
-  if (take(inventory_button)) {
-    open_from_map(window_id::inventory, 0);
-    return;
+  if (take(reports_button)) {
+    // The reports are a module menu with a fixed number.
+    if (script_campaign_host* campaign = current_script_host().campaign)
+      campaign->game_words().current_menu = reports_menu;
+    open_from_map(window_id::game_menu, false);
+    return true;
   }
-  if (take(character_button)) {
-    open_from_map(window_id::character, 0);
-    return;
-  }
-  if (take(party_button)) open_from_map(window_id::party, 0);
+  return false;
 }
 
 std::int32_t world_map_window::party_under_mouse(vec3* ground, int* face) const {
@@ -272,6 +435,13 @@ bool world_map_window::order_player_to_party(std::int32_t party_id) {
 }
 
 void world_map_window::show_party_context_menu(std::int32_t party_id) {
+  // An unchanged menu is redrawn once a second.
+  if (party_id >= 0 && party_id == shown_menu_party_ && highlighted_item == shown_menu_item_ && menu_timer < 1.0f)
+    return;
+  menu_timer = 0.0f;
+  shown_menu_item_ = highlighted_item;
+  // The tooltip that shares the overlay is drawn anew once the menu is gone.
+  tooltip_kind = tooltip_id = -1;
   g_ui_manager.reset_overlay_texts(nullptr, true);
   campaign_game* c = host ? host->campaign() : nullptr;
   const party* p = c && party_id >= 0 ? c->state.find_party(party_id) : nullptr;
@@ -283,21 +453,26 @@ void world_map_window::show_party_context_menu(std::int32_t party_id) {
   const game_script_words& words = campaign->game_words();
   const party* player = c->state.find_party(c->state.player_party);
   const float relation = player ? c->state.world.faction_relation(p->faction, player->faction) : 0.0f;
-  g_ui_manager.add_overlay_text_line(p->name, 1.0f, relation_to_label_colour(relation, true), false);
+  // The menu's rows are a line of text each.
+  g_ui_manager.add_overlay_text_line(ruv_string(shown_party_name(*p)), menu_row_height,
+                                     relation_to_label_colour(relation, true), false);
   const int n = std::clamp(words.context_menu_count, 0, game_script_words::context_menu_size);
   for (int i = 0; i < n; ++i)
-    g_ui_manager.add_overlay_text_line(words.context_menu[static_cast<std::size_t>(i)].text, 1.0f,
+    g_ui_manager.add_overlay_text_line(words.context_menu[static_cast<std::size_t>(i)].text, menu_row_height,
                                        i == highlighted_item ? 0xFFFF0000u : 0xFFFFFFFFu, false);
-  menu_size = {0.2f, static_cast<float>(n + 1) * 0.015f};
+  menu_size = {0.2f, static_cast<float>(n + 1) * menu_row_height};
   if (party_id != shown_menu_party_ && map_view) {
     // A new menu opens over the party.
     float sx = 0.5f;
     float sy = 0.5f;
     camera.view.world_to_screen(p->position, sx, sy);
-    menu_corner = {std::clamp(map_view->absolute_position.x + sx * map_view->size.x, 0.05f, 0.95f),
-                   map_view->absolute_position.y + (1.0f - sy) * map_view->size.y};
+    menu_anchor_ = {map_view->absolute_position.x + sx * map_view->size.x,
+                    map_view->absolute_position.y + (1.0f - sy) * map_view->size.y};
   }
-  g_ui_manager.set_overlay_position(menu_corner);
+  g_ui_manager.set_overlay_position(menu_anchor_);
+  // The lines hang below the overlay's place (kept on the screen): the rows
+  // the mouse is tested against lie there.
+  menu_corner = {g_ui_manager.overlay_position.x, g_ui_manager.overlay_position.y - menu_size.y};
   shown_menu_party_ = party_id;
 }
 
@@ -354,42 +529,221 @@ void world_map_window::serve_context_menu(const ui_vec2& mouse, bool released) {
   show_party_context_menu(context_party);
 }
 
-void world_map_window::frame(float seconds) {
-  if (host) host->advance(seconds);
-  // The advance may have opened another window (an encounter, a menu).
-  if (g_window_manager.top() != this) return;
-  serve_buttons();
-  if (g_window_manager.top() != this) return;
-  read_camera_keys(seconds);
+void world_map_window::map_input_frame() {
+  campaign_game* c = host ? host->campaign() : nullptr;
+  if (!c || !map_view) return;
   if (context_menu_open) {
-    const bool released = map_view && map_view->take_event(ui_event::release);
+    const bool released = map_view->take_event(ui_event::release);
     serve_context_menu(g_ui_manager.mouse_position, released);
+    // A release served by the menu is no click on the map.
     if (released || g_window_manager.top() != this) return;
-  } else if (map_view && map_view->take_event(ui_event::right_release)) {
-    const std::int32_t hovered = party_under_mouse(nullptr, nullptr);
-    if (hovered >= 0) open_party_context_menu(hovered);
   }
-  if (!context_menu_open && map_view && map_view->take_event(ui_event::release)) {
+  vec3 ground;
+  int face = -1;
+  const std::int32_t hovered = party_under_mouse(&ground, &face);
+  const bool right_release = map_view->take_event(ui_event::right_release);
+  if (hovered >= 0 && !context_menu_open && right_release && !mouse_turn) open_party_context_menu(hovered);
+  // The menu and the tooltips share the overlay: an open menu keeps it.
+  if (!context_menu_open) {
+    const party* p = c->state.find_party(hovered);
+    if (p && !(p->flags & party_flag_no_troop_count))
+      make_map_tooltip(1, hovered);
+    else
+      make_map_tooltip(0, face >= 0 ? c->map.map.faces[static_cast<std::size_t>(face)].terrain : -1);
+  }
+  if (!context_menu_open && map_view->take_event(ui_event::release)) {
     camera_follow = true;
-    campaign_game* c = host ? host->campaign() : nullptr;
-    followed_party = c ? c->state.player_party : -1;
-    vec3 ground;
-    int face = -1;
-    const std::int32_t hovered = party_under_mouse(&ground, &face);
-    if (hovered >= 0)
+    followed_party = c->state.player_party;
+    if (hovered >= 0) {
       order_player_to_party(hovered);
-    else if (face >= 0)
+    } else if (face >= 0) {
+      party* player = c->state.find_party(c->state.player_party);
+      if (player && g_ruv_config.cheat_mode && g_input_state.is_key_down(key_left_control)) {
+        // The cheat: the party stands there at once.
+        player->position = vec3(ground.x, ground.y, 0.0f);
+        player->map_face = face;
+      }
       order_player_to_point(ground.x, ground.y, face);
+    }
   }
+}
+
+void world_map_window::make_map_tooltip(int kind, std::int32_t id) {
+  if (kind == tooltip_kind && id == tooltip_id && tooltip_timer < 1.0f) return;
+  tooltip_timer = 0.0f;
+  tooltip_kind = kind;
+  tooltip_id = id;
+  g_ui_manager.reset_overlay_texts(nullptr, true);
+  campaign_game* c = host ? host->campaign() : nullptr;
+  if (kind != 1 || !c) return;
+  map_tooltip_texts texts;
+  texts.translate = tr;
+  texts.party_name = shown_party_name;
+  texts.faction_name = [](int index) {
+    if (!g_game || index < 0 || index >= g_game->faction_count()) return std::string();
+    const auto& f = g_game->factions[static_cast<std::size_t>(index)];
+    return std::string(translate_record_name(f.id, f.name).view());
+  };
+  texts.faction_colour = faction_colour;
+  texts.show_faction_colour = g_module_settings.show_faction_color != 0;
+  const map_tooltip t = party_map_tooltip(c->state, id, texts);
+  for (const map_tooltip_line& line : t.lines)
+    g_ui_manager.add_overlay_text_line(ruv_string(line.text), line.size, line.colour, false);
+  g_ui_manager.overlay_colour = t.background;
+  if (t.placed && map_view) {
+    float sx = 0.5f;
+    float sy = 0.5f;
+    camera.view.world_to_screen(t.anchor, sx, sy);
+    g_ui_manager.set_overlay_position({map_view->absolute_position.x + sx * map_view->size.x,
+                                       map_view->absolute_position.y + (1.0f - sy) * map_view->size.y});
+  }
+}
+
+void world_map_window::frame(float seconds) {
+  campaign_game* c = host ? host->campaign() : nullptr;
+  update_clock_lines();
+  const bool resting = c && c->state.rest_time > 0.0f;
+  if (c && c->scalars.quick_save_blocked == 0 && control_clicked(control_quick_save)) host->quick_save();
+  if (g_input_state.is_key_clicked(key_escape)) {
+    open_from_map(window_id::in_game_menu, false);
+    return;
+  }
+  if (serve_buttons(resting)) return;
+  if (paused_notice) {
+    if (c && c->time.time_step == 0.0f)
+      paused_notice->show();
+    else
+      paused_notice->hide();
+  }
+  g_ui_manager.flush_pending_messages();
+  if (wait_notice) {
+    if (c && c->state.rest_time > 0.0f && c->state.rest_flag != 0) {
+      wait_notice->show();
+      // A left click cancels the wait.
+      if (key_released(key_left_mouse)) c->state.rest_time = 0.0f;
+    } else {
+      wait_notice->hide();
+    }
+  }
+  if (!c || c->state.rest_time <= 0.0f || c->state.rest_flag != 0) read_camera_keys(seconds);
   if (camera.update(seconds, camera_inputs())) icon_scale = map_icon_scale(camera.distance);
   if (map_view) map_view->view_camera = camera.view;
+  if (!c || c->state.rest_time <= 0.0f) {
+    map_input_frame();
+    if (g_window_manager.top() != this) return;
+    tooltip_timer += seconds;
+    menu_timer += seconds;
+  }
+  if (host) host->advance(seconds);
+  // The campaign's time may have opened another window (an encounter, a menu).
+  if (g_window_manager.top() != this) return;
+  place_compass();
+  if (c && g_ruv_config.enable_edit_mode &&
+      (g_input_state.is_key_down(key_left_control) || g_input_state.is_key_down(key_right_control)) &&
+      g_input_state.is_key_clicked(key_t))
+    show_position = !show_position;
+  if (c && show_position) {
+    if (const party* p = c->state.find_party(c->state.player_party)) {
+      log_line(";-------------------;\n");
+      log_line(format_text("Position: %.2f, %.2f ;\n",
+                           {static_cast<double>(p->position.x), static_cast<double>(p->position.y)}));
+      log_line(";-------------------;\n");
+    }
+  }
   sync_party_icons();
+  sync_labels();
+}
+
+void world_map_window::place_compass() {
+  campaign_game* c = host ? host->campaign() : nullptr;
+  if (!c || !c->scene.compass_entity) return;
+  // In the lower left of the view, just beyond the near plane, turned with
+  // the world so that it shows the world's directions.
+  const hm::camera& eye = camera.view;
+  const float h = eye.view_right / 0.1f;
+  const float v = eye.view_top / 0.095f;
+  const vec3 local(0.0175f - 0.1975f * h, 0.015f - 0.18f * v, -0.4f);
+  hm::frame f = hm::frame::identity();
+  f.origin = eye.frame.origin + eye.frame.rot.s * local.x + eye.frame.rot.f * local.y + eye.frame.rot.u * local.z;
+  c->scene.compass_entity->set_frame(f);
+}
+
+void world_map_window::write_state(binary_stream& s) {
+  for (float v : {camera.target.x, camera.target.y, camera.target.z, camera.follow_velocity.x,
+                  camera.follow_velocity.y, camera.follow_velocity.z, camera.heading, camera.pitch, camera.distance})
+    s.write_float(v);
+}
+
+void world_map_window::read_state(binary_stream& s) {
+  float v[9] = {};
+  for (float& x : v) s.read_float(x);
+  camera.target = vec3(v[0], v[1], v[2]);
+  camera.follow_velocity = vec3(v[3], v[4], v[5]);
+  camera.heading = v[6];
+  camera.pitch = v[7];
+  camera.distance = std::clamp(std::isfinite(v[8]) ? v[8] : map_camera::min_distance, map_camera::min_distance,
+                               map_camera::free_max_distance);
+}
+
+void world_map_window::sync_labels() {
+  campaign_game* c = host ? host->campaign() : nullptr;
+  if (!label_layer || !map_view) return;
+  for (auto& [key, w] : labels) w->hide();
+  if (!c) return;
+  // Places a label (made the first time) over a world point in the view.
+  auto place = [&](std::int32_t key, const vec3& at, const std::string& text, std::uint32_t colour, float scale) {
+    if (text.empty()) return;
+    float sx = 0.0f;
+    float sy = 0.0f;
+    if (!camera.view.world_to_screen(at, sx, sy) || sx < 0.0f || sx > 1.0f || sy < 0.0f || sy > 1.0f) return;
+    widget*& w = labels[key];
+    if (!w) {
+      w = make_label(*label_layer, ruv_string(), 0.0f, 0.0f, 0.3f, 0.03f);
+      w->set_text_flags(0x10);
+    }
+    const float h = label_text_size * scale;
+    w->set_text_size({h, h});
+    if (std::string_view(w->text.view()) != text) w->set_text(ruv_string(text));
+    w->set_colour(colour);
+    w->set_position({sx * map_view->size.x - 0.15f, (1.0f - sy) * map_view->size.y});
+    w->show();
+  };
+  const party* player = c->state.find_party(c->state.player_party);
+  const int player_faction = player ? player->faction : 0;
+  party_pool& pool = c->state.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
+    party* p = pool.find_active(id);
+    if (!p || (p->flags & party_flag_hidden) || p->attached_to >= 0 || p->map_event >= 0) continue;
+    party_troop_totals totals;
+    c->state.count_party_troops_with_attached(id, totals);
+    party_label_look look;
+    look.flags = p->flags;
+    look.is_player = id == c->state.player_party;
+    look.relation = c->world.faction_relation(p->faction, player_faction);
+    look.colour_mode = p->label_colour_mode;
+    look.show_faction_colour = g_module_settings.show_faction_color != 0;
+    look.faction_colour = faction_colour(p->faction);
+    const float k = (p->flags & party_flag_fixed_place) ? 1.0f : icon_scale;
+    place(id, p->position + vec3(0.0f, 0.0f, label_height_over_party * k),
+          party_label_text(p->flags, shown_party_name(*p), totals.members, totals.prisoners), party_label_colour(look),
+          (p->flags & party_flag_no_troop_count) ? 1.0f : party_label_scale(p->flags));
+    p->label_dirty = 0;
+  }
+  for (const auto& [slot, shown] : battle_icons_) {
+    const map_event* e = c->state.events.get(slot);
+    if (!e) continue;
+    const party* second = c->state.find_party(e->side_parties[1]);
+    const bool siege = second && (second->flags & party_flag_fixed_place);
+    place(-slot - 1, shown.placement.origin + vec3(0.0f, 0.0f, 1.0f), tr(siege ? "ui_siege" : "ui_battle"),
+          0xFFFFFFFFu, 1.0f);
+  }
 }
 
 void world_map_window::sync_party_icons() {
   campaign_game* c = host ? host->campaign() : nullptr;
   if (!c) {
     icons_.clear();
+    battle_icons_.clear();
     return;
   }
   party_pool& pool = c->state.parties;
@@ -421,6 +775,25 @@ void world_map_window::sync_party_icons() {
     f.origin = p->position;
     shown.placement = f;
   }
+  // Battles between parties stand as crossed swords at their place.
+  for (auto it = battle_icons_.begin(); it != battle_icons_.end();) {
+    const map_event* e = c->state.events.get(it->first);
+    it = e && e->state == 1 && e->type == map_event_battle ? std::next(it) : battle_icons_.erase(it);
+  }
+  for (int slot = 0; slot < c->state.events.slot_count(); ++slot) {
+    const map_event* e = c->state.events.get(slot);
+    // The player's own camp is no battle to show.
+    if (!e || e->state != 1 || e->type != map_event_battle || e->side_parties[0] == e->side_parties[1]) continue;
+    party_icon& shown = battle_icons_[slot];
+    if (!shown.figure)
+      if (mesh* source = g_resource_manager.find_mesh("battle_icon")) shown.figure = source->create_copy();
+    hm::frame f = hm::frame::identity();
+    // A quarter turn about the up axis.
+    f.rot.s = vec3(0.0f, 1.0f, 0.0f);
+    f.rot.f = vec3(-1.0f, 0.0f, 0.0f);
+    f.origin = vec3(e->position[0], e->position[1], e->height + 0.4f);
+    shown.placement = f;
+  }
 }
 
 void world_map_window::queue_scene(std::uint32_t width, std::uint32_t height) {
@@ -441,6 +814,8 @@ void world_map_window::queue_scene(std::uint32_t width, std::uint32_t height) {
   put_scene_lights_in_view(scene, view_, lights_, false);
   scene.submit_to_view(view_, false);
   for (auto& [id, shown] : icons_)
+    if (shown.figure) shown.figure->render(view_, shown.placement);
+  for (auto& [slot, shown] : battle_icons_)
     if (shown.figure) shown.figure->render(view_, shown.placement);
 }
 

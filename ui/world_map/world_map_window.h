@@ -31,7 +31,12 @@ class world_map_host {
   // Advances the campaign by a frame of real time (its clock and the parties'
   // movement).
   virtual void advance(float seconds) = 0;
+  // Saves into the current slot, telling the player so.
+  virtual void quick_save() = 0;
 };
+
+// The UI key of the time of day at hour h of the day (0..24).
+const char* time_of_day_key(float hour);
 
 class world_map_window final : public top_level_window {
  public:
@@ -42,6 +47,10 @@ class world_map_window final : public top_level_window {
   void frame(float seconds) override;
   void leave() override;
   void queue_scene(std::uint32_t width, std::uint32_t height) override;
+  // The camera's place kept with a saved game: the target, the follow
+  // velocity, the heading, the pitch and the distance, as nine floats.
+  void write_state(binary_stream& s) override;
+  void read_state(binary_stream& s) override;
 
   void set_host(world_map_host* h) { host = h; }
   world_map_host* host = nullptr;
@@ -70,6 +79,17 @@ class world_map_window final : public top_level_window {
   // The party under the mouse (-1 none) and the ground point under it.
   std::int32_t party_under_mouse(vec3* ground, int* face) const;
 
+  // The tooltip of what is under the mouse (kind 1 a party, 0 the ground,
+  // which shows none): rebuilt when it changes, else once a second.
+  void make_map_tooltip(int kind, std::int32_t id);
+  std::int32_t tooltip_kind = -1;
+  std::int32_t tooltip_id = -1;
+  // Real seconds since the tooltip and the menu were last rebuilt.
+  float tooltip_timer = 0.0f;
+  float menu_timer = 0.0f;
+  // Set while the mouse turns the camera: a right release then opens no menu.
+  bool mouse_turn = false;
+
   container* bar = nullptr;
   widget* terrain_button = nullptr;
   widget* camp_button = nullptr;
@@ -83,16 +103,30 @@ class world_map_window final : public top_level_window {
   mesh_view_widget* map_view = nullptr;
   widget* paused_notice = nullptr;
   widget* wait_notice = nullptr;
+  // The parties' and battles' floating labels, over the map and under the
+  // bar; it takes no mouse events, so clicks reach the map.
+  container* label_layer = nullptr;
+  // The label of a party (by id) or of a battle (by event slot, negated - 1).
+  std::unordered_map<std::int32_t, widget*> labels;
   map_camera camera;
   // The camera follows the followed party (the player's unless told).
   bool camera_follow = true;
+  // Edit mode's Ctrl+T: the player's party's position goes to the log each
+  // frame.
+  bool show_position = false;
   std::int32_t followed_party = -1;
   float icon_scale = 1.0f;
 
  private:
   void sync_party_icons();
+  void sync_labels();
+  void update_clock_lines();
+  // Keeps the compass in the lower left of the view.
+  void place_compass();
   void read_camera_keys(float seconds);
-  void serve_buttons();
+  // True when a button or key opened another window (the frame ends).
+  bool serve_buttons(bool resting);
+  void map_input_frame();
   map_camera::inputs camera_inputs() const;
 
   struct party_icon {
@@ -101,6 +135,11 @@ class world_map_window final : public top_level_window {
     hm::frame placement = hm::frame::identity();
   };
   std::unordered_map<std::int32_t, party_icon> icons_;
+  // Battles on the map by event slot.
+  std::unordered_map<std::int32_t, party_icon> battle_icons_;
+  std::int32_t shown_menu_item_ = -1;
+  // Where the open menu was placed (over its party).
+  ui_vec2 menu_anchor_;
   std::int32_t shown_menu_party_ = -1;
   render_view view_;
   std::vector<std::unique_ptr<mesh_light>> lights_;

@@ -14,8 +14,12 @@
 #include "engine/settings/ruv_config.h"
 #include "engine/core/stream.h"
 #include "engine/core/timer.h"
+#include "engine/settings/game_options.h"
 #include "module/loading/game.h"
+#include "module/records/world_records.h"
 #include "platform/audio/audio.h"
+#include "script/game_hooks.h"
+#include "script/support/fake_script_host.h"
 
 namespace hm {
 namespace {
@@ -210,6 +214,54 @@ TEST_F(CampaignGameTest, EveryLevelThePlayerGainsSoundsTheGong) {
   g_sound_manager.clear();
   platform::set_audio_output(nullptr);
   g_ruv_config = saved_config;
+}
+
+// The module's modifier is added to the stored level and the sum held to
+// 0 .. the skill's maximum: a troop at 8 of a skill whose maximum is 10 with
+// +5 stands at 10, not 13; with -12 at 0; the skill's maximum caps a stored
+// level above it even without a modifier.
+TEST_F(CampaignGameTest, EffectiveSkillHoldsTheModifiedLevelToTheSkillsRange) {
+  const auto saved_skills = g_skills;
+  g_skills[1].max_level = 10;
+  g.troops[1].set_skill_level(1, 8);
+  g.troops[2].set_skill_level(1, 12);
+  struct row {
+    int troop;
+    std::int64_t modifier;
+    int expected;
+  };
+  for (const row& r : {row{1, 5, 10}, row{1, -12, 0}, row{1, 1, 9}, row{1, -3, 5}, row{2, 0, 10}}) {
+    test::fake_script_host host;
+    clear_hook_script_map();
+    host.module.scripts.push_back(test::make_block({{2075, {r.modifier}}}));
+    set_hook_script(game_hook_code::game_get_skill_modifier_for_troop, 0);
+    campaign_game c(g);
+    EXPECT_EQ(c.world.troop_effective_skill_level(r.troop, 1), r.expected) << r.troop << " " << r.modifier;
+  }
+  clear_hook_script_map();
+  g_skills = saved_skills;
+}
+
+// The experience gained is told only while a game runs; the count and the
+// level move either way.
+TEST_F(CampaignGameTest, ExperienceIsToldOnlyWhileAGameRuns) {
+  test::fake_script_host host;
+  const std::int32_t saved_report = g_game_options.report_experience;
+  g_game_options.report_experience = 1;
+  campaign_game c(g);
+  g.player_troop = 0;
+  g.troops[0].level = 5;
+  g.troops[0].experience = 0;
+  ASSERT_EQ(g_game, nullptr);
+  c.world.add_troop_experience(0, 40);
+  EXPECT_TRUE(host.take_messages().empty());
+  EXPECT_EQ(g.troops[0].experience, 40);
+  g_game = std::make_unique<game>();
+  c.world.add_troop_experience(0, 40);
+  EXPECT_EQ(host.take_messages().size(), 1u);
+  EXPECT_EQ(g.troops[0].experience, 80);
+  g_game.reset();
+  g_game_options.report_experience = saved_report;
 }
 
 }  // namespace

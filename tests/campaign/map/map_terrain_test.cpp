@@ -138,5 +138,26 @@ TEST(map_terrain, the_largest_coordinate_falls_in_the_last_block) {
   for (int f = 0; f < m.face_count(); ++f) EXPECT_FALSE(layers_of(t, f).empty()) << f;
 }
 
+TEST(map_terrain, a_face_of_four_vertices_is_drawn_whole) {
+  world_map m;
+  build_picture_map(".\n", m);
+  ASSERT_EQ(m.face_count(), 1);
+  ASSERT_EQ(m.faces[0].vertex_count, 4);
+  const map_terrain t = terrain_of(m);
+  // The plain layer (3) holds the cell as two triangles over its four
+  // corners, sharing the first and third: (0, 1, 2) and (0, 2, 3).
+  const map_layer_mesh* plain = nullptr;
+  for (const map_terrain_block& b : t.blocks)
+    if (!b.layers[3].triangles.empty()) plain = &b.layers[3];
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(plain->triangles.size(), 6u);
+  EXPECT_EQ(plain->faces, (std::vector<std::int32_t>{0, 0}));
+  std::vector<std::int32_t> corners;
+  for (std::int32_t k : plain->triangles)
+    corners.push_back(plain->vertices[static_cast<std::size_t>(k)].map_vertex);
+  const auto& v = m.faces[0].vertices;
+  EXPECT_EQ(corners, (std::vector<std::int32_t>{v[0], v[1], v[2], v[0], v[2], v[3]}));
+}
+
 }  // namespace
 }  // namespace hm

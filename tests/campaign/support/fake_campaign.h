@@ -128,6 +128,14 @@ class fake_map final : public campaign_map {
   }
   int cleared_particle_systems = 0;
   void clear_party_particle_systems(party&) override { ++cleared_particle_systems; }
+  struct remains {
+    vec3 position;
+    std::uint32_t word = 0;
+  };
+  std::vector<remains> battle_remains;
+  void add_battle_remains(const vec3& position, std::uint32_t word, float) override {
+    battle_remains.push_back({position, word});
+  }
 };
 
 // A world, a map and a campaign over them, with the random source seeded and

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "render/terrain/ground_paint.h"
+#include "render/scene/ground_paint.h"
 
 namespace hm {
 namespace {

@@ -8,7 +8,7 @@
 #include "editor/navmesh/ai_mesh_operations.h"
 #include "editor/navmesh/ai_mesh_section.h"
 #include "editor/navmesh/ai_mesh_view.h"
-#include "render/terrain/height_field.h"
+#include "render/scene/height_field.h"
 
 namespace hm {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "editor/navmesh/ai_mesh_editor.h"
-#include "render/terrain/ai_mesh.h"
+#include "render/scene/ai_mesh.h"
 
 namespace hm::test {
 

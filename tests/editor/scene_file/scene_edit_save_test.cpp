@@ -16,7 +16,7 @@
 #include "mission/records/mission.h"
 #include "module/records/scene_prop.h"
 #include "render/scene/scene_objects.h"
-#include "render/terrain/ground_paint.h"
+#include "render/scene/ground_paint.h"
 
 namespace hm {
 namespace {

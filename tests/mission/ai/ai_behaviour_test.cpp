@@ -89,6 +89,38 @@ TEST_F(BehaviourChoice, HorsesAndScriptedDestinationsOutweighEverything) {
   }
 }
 
+// An alarmed soldier whose group is told to stand goes to where its entity
+// stands, its offset included, on its own face at pace 2.0; with its aim
+// refused (aim result not 0) it searches its way there like any other goal,
+// without the offset.
+TEST_F(BehaviourChoice, AStandingOrderGoesToTheEntitysPlaceUnlessTheAimWasRefused) {
+  for (const std::int32_t aim_result : {0, 1}) {
+    SCOPED_TRACE(aim_result);
+    agent& a = place(agent_kind_human);
+    a.ai.flags = 1u;  // alarmed
+    a.ai.aim_result = aim_result;
+    a.position() = vec3(10.0f, 20.0f, 0.0f);
+    a.visual_offset = vec3(0.25f, -0.5f, 0.0f);
+    a.ground_face_index = 7;
+    m.teams[0].groups[0].mode = 3;
+    agent_ai_select_target(m, a, passes);
+    ASSERT_EQ(a.ai.mode, ai_mode_go_to_position);
+    EXPECT_NE(a.goal_flags & 0x20u, 0u);
+    EXPECT_FLOAT_EQ(a.ai.speed_factor, 1.0f);
+    if (aim_result == 0) {
+      EXPECT_FLOAT_EQ(a.goal_position.x, 10.25f);
+      EXPECT_FLOAT_EQ(a.goal_position.y, 19.5f);
+      EXPECT_FLOAT_EQ(a.goal_velocity.w, 2.0f);
+      EXPECT_EQ(a.goal_face, 7);
+    } else {
+      EXPECT_FLOAT_EQ(a.goal_position.x, 10.0f);
+      EXPECT_FLOAT_EQ(a.goal_position.y, 20.0f);
+      EXPECT_NE(a.goal_velocity.w, 2.0f);
+      EXPECT_NE(a.goal_face, 7);  // the search finds its own face (none without a graph)
+    }
+  }
+}
+
 TEST_F(BehaviourChoice, ARejectedShotIsForgottenAndTheSameModeKeepsTheMovementTimer) {
   agent& a = place(agent_kind_human);
   a.ai.mode = ai_mode_idle;

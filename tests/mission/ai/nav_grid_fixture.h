@@ -3,7 +3,7 @@
 #include <map>
 #include <utility>
 
-#include "render/terrain/ai_mesh.h"
+#include "render/scene/ai_mesh.h"
 #include "mission/ai/nav_path.h"
 
 namespace hm {

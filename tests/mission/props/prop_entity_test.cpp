@@ -12,7 +12,7 @@
 #include "module/data/flora_kind.h"
 #include "module/records/item_kind.h"
 #include "module/records/scene_prop.h"
-#include "render/entity/dynamic_entity.h"
+#include "render/scene/dynamic_entity.h"
 #include "render/entity/entity.h"
 #include "render/scene/scene_world.h"
 

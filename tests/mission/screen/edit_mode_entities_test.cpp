@@ -10,7 +10,7 @@
 #include "mission/records/mission.h"
 #include "render/entity/entity.h"
 #include "render/scene/scene_world.h"
-#include "render/terrain/ai_mesh.h"
+#include "render/scene/ai_mesh.h"
 
 namespace hm {
 namespace {

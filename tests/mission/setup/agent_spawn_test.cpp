@@ -43,11 +43,13 @@ class recording_hooks : public agent_spawn_hooks {
   int choose_horse_item(mission&, const agent& a) override { return a.troop == mounted_troop ? 7 : -1; }
   float horse_hit_points(const item&) override { return 80.0f; }
   float hero_hit_points(int) override { return 44.0f; }
+  int troop_kind(int troop) override { return troop == kind_one_troop ? 1 : 0; }
   float player_party_health_factor() override { return health; }
   void agent_spawned(mission&, int index) override { spawned.push_back(index); }
   void announce(mission&, const std::string& key) override { texts.push_back(key); }
 
   int mounted_troop = -1;
+  int kind_one_troop = -1;
   float health = 0.0f;
   std::vector<int> entities;
   std::vector<int> spawned;
@@ -211,6 +213,16 @@ TEST_F(AgentSpawn, PlayersWornPartyComesInWeaker) {
   // Hooks that know nothing of the party's wear bring the soldiers in whole.
   agent_spawn_hooks plain;
   EXPECT_FLOAT_EQ(m.get_agent(spawn_agent(m, c.game, r, plain))->hit_points, 64.0f);
+}
+
+// The agent's kind is its troop's kind word, not always a human's.
+TEST_F(AgentSpawn, TheAgentTakesItsTroopsKind) {
+  hooks.kind_one_troop = rider;
+  spawn_agent_request r;
+  r.troop = rider;
+  EXPECT_EQ(m.get_agent(spawn_agent(m, c.game, r, hooks))->kind, 1);
+  r.troop = soldier;
+  EXPECT_EQ(m.get_agent(spawn_agent(m, c.game, r, hooks))->kind, 0);
 }
 
 }  // namespace

@@ -34,7 +34,9 @@
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/scene_world.h"
-#include "render/terrain/ai_mesh.h"
+#include "render/scene/ai_mesh.h"
+#include "render/terrain/terrain_code.h"
+#include "render/terrain/terrain_generator.h"
 
 namespace hm {
 namespace {
@@ -325,6 +327,98 @@ TEST(SampleBattle, BlowsStrikeTheBonesTheEngineNumbers) {
   // At rest the right hand's grip is 0.86 above the ground, beside the hip.
   EXPECT_NEAR(body.transform_point_to_local(grip.origin).z, 0.86f * man->height_factor, 1e-3f);
   m.clear();
+}
+
+// A random scene's seeds take the mission's copy of the mission sequence as
+// their mission counter (modulo 3), so the next battle on one spot is on
+// other land; its region comes from the map under the party (steppe while no
+// map is loaded).
+TEST(SampleBattle, RandomSceneSeedsTakeTheMissionsSequence) {
+  sample_game& sample = the_sample();
+  game& g = *g_game;
+  campaign_state& state = sample.campaign->state;
+  party* player = state.find_party(state.player_party);
+  ASSERT_NE(player, nullptr);
+  const vec3 saved_position = player->position;
+  const std::int32_t saved_counter = g.encounter_counter;
+  player->position = vec3(100.7f, 200.2f, 0.0f);
+  g.encounter_counter = 3;
+  module_agent_hooks hooks(g, state);
+  module_setup_steps steps(g, state, hooks);
+  mission_scene_info info;
+  info.flags = scene_flag::outdoor_terrain | scene_flag::random_terrain;
+  const int scene = index_of_scene(g, "scn_field_battle");
+  ASSERT_GE(scene, 0);
+  for (const auto& [sequence, expected_seed] :
+       {std::pair{4, 17u * 100u + 6923u * 3u + 1u + 8971u * 200u}, std::pair{6, 17u * 100u + 6923u * 3u + 8971u * 200u},
+        std::pair{8, 17u * 100u + 6923u * 3u + 2u + 8971u * 200u}}) {
+    mission m;
+    m.scene_index = scene;
+    m.mission_sequence = sequence;
+    steps.prepare_terrain_code(m, info);
+    EXPECT_EQ(g_terrain_generator.code.terrain_seed(), expected_seed) << sequence;
+    EXPECT_EQ(g_terrain_generator.code.region_type(), static_cast<std::uint32_t>(region_steppe));
+  }
+  player->position = saved_position;
+  g.encounter_counter = saved_counter;
+}
+
+// The module's scene gives the records of scene troops its entry slot (troop,
+// value, count) and the stationed troop: the last troop whose station word
+// holds the scene in its low 16 bits and the entry point in the byte above,
+// not yet placed. The agent's kind is its troop's kind word.
+TEST(SampleBattle, TheModulesSceneGivesItsSlotsStationsAndKinds) {
+  the_sample();
+  game& g = *g_game;
+  campaign_state& state = the_sample().campaign->state;
+  module_agent_hooks hooks(g, state);
+  module_setup_steps steps(g, state, hooks);
+  const int scene = index_of_scene(g, "scn_field_battle");
+  const int swordsman = index_of_troop(g, "trp_swordsman");
+  const int looter = index_of_troop(g, "trp_looter");
+  ASSERT_GE(scene, 0);
+  ASSERT_GE(swordsman, 1);
+  ASSERT_GE(looter, 1);
+  hm::scene& record = *g.scenes[static_cast<std::size_t>(scene)];
+  const auto saved_pairs = record.entry_pairs;
+  const auto saved_words = record.entry_words;
+  record.entry_pairs[4] = swordsman;
+  record.entry_pairs[5] = -53453;
+  record.entry_words[2] = 3;
+  mission m;
+  m.scene_index = scene;
+  const scene_spawn_slot slot = steps.scene_slot(m, 2);
+  EXPECT_EQ(slot.troop, swordsman);
+  EXPECT_EQ(slot.value, -53453);
+  EXPECT_EQ(slot.count, 3);
+  EXPECT_EQ(steps.scene_troop_count(m, 2), 3);
+  EXPECT_EQ(steps.scene_slot(m, 64).troop, -1);
+  EXPECT_EQ(steps.scene_slot(m, 64).count, 0);
+  EXPECT_EQ(steps.face_seed_word(), g.random_seed);
+
+  const int first = std::min(swordsman, looter);
+  const int last = std::max(swordsman, looter);
+  const std::int32_t saved_first = g.troops[static_cast<std::size_t>(first)].scene_placement;
+  const std::int32_t saved_last = g.troops[static_cast<std::size_t>(last)].scene_placement;
+  g.troops[static_cast<std::size_t>(first)].scene_placement = (4 << 16) | scene;
+  g.troops[static_cast<std::size_t>(last)].scene_placement = (4 << 16) | scene;
+  placed_troops placed;
+  EXPECT_EQ(steps.stationed_troop(m, 4, placed), last);
+  placed.place(last);
+  EXPECT_EQ(steps.stationed_troop(m, 4, placed), first);
+  placed.place(first);
+  EXPECT_EQ(steps.stationed_troop(m, 4, placed), -1);
+  EXPECT_EQ(steps.stationed_troop(m, 5, placed_troops{}), -1);
+  g.troops[static_cast<std::size_t>(first)].scene_placement = saved_first;
+  g.troops[static_cast<std::size_t>(last)].scene_placement = saved_last;
+
+  const std::int32_t saved_kind = g.troops[static_cast<std::size_t>(swordsman)].reserved;
+  EXPECT_EQ(hooks.troop_kind(swordsman), 0);
+  g.troops[static_cast<std::size_t>(swordsman)].reserved = 1;
+  EXPECT_EQ(hooks.troop_kind(swordsman), 1);
+  g.troops[static_cast<std::size_t>(swordsman)].reserved = saved_kind;
+  record.entry_pairs = saved_pairs;
+  record.entry_words = saved_words;
 }
 
 TEST(SampleBattle, UnknownTemplateOrSceneIsRefusedByNumber) {

@@ -21,6 +21,26 @@ class zero_draw_services : public mission_services {
   int random_next() override { return 0; }
 };
 
+// A scene with its entry slots and the troops stationed in it.
+class table_scene_source : public spawn_scene_source {
+ public:
+  scene_spawn_slot scene_slot(const mission&, int slot) const override {
+    return slot >= 0 && slot < static_cast<int>(slots.size()) ? slots[static_cast<std::size_t>(slot)]
+                                                              : scene_spawn_slot{};
+  }
+  int stationed_troop(const mission&, int entry_point, const placed_troops& placed) const override {
+    for (const auto& [troop, entry] : stations) {
+      if (entry == entry_point && !placed.is_placed(troop)) return troop;
+    }
+    return -1;
+  }
+  std::int32_t face_seed_word() const override { return seed_word; }
+
+  std::vector<scene_spawn_slot> slots;
+  std::vector<std::pair<int, int>> stations;  // (troop, entry point), the last one first
+  std::int32_t seed_word = 0;
+};
+
 class TroopChoice : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -84,6 +104,62 @@ TEST_F(TroopChoice, PlayerTroopComesFirstFromThePlayersParty) {
   const spawn_choice none = choose_spawn_troop(m, c.game, placed, r);
   EXPECT_EQ(none.troop, -1);
   EXPECT_EQ(m.blocked_spawn_records[static_cast<std::size_t>(r)], 1);
+}
+
+// Flag 0x10 takes the scene slot of the record's number: its troop, its
+// value as the face seed or, for a slot without one, game word x 147 +
+// spawned x 19 + record x 37 + scene x 79; equipment mode 0 and no party.
+// It wins over 0x4 and the party flags on the same record.
+TEST_F(TroopChoice, SceneTroopsComeFromTheScenesSlotOfTheRecord) {
+  table_scene_source scene;
+  scene.seed_word = 2;
+  scene.slots = {scene_spawn_slot{foot, 777, 4}, scene_spawn_slot{mounted, scene_slot_no_value, 2},
+                 scene_spawn_slot{wounded_hero, 55, 1}};
+  m.scene_index = 5;
+  const int with_seed = add_record(spawn_flag::scene_troops | spawn_flag::enemy_parties);
+  const int without_seed = add_record(spawn_flag::scene_troops | spawn_flag::player_or_stationed | 0x2000, 3);
+  const int hero_slot = add_record(spawn_flag::scene_troops);
+  g_mission_templates[0].spawn_records[static_cast<std::size_t>(without_seed)].spawned = 3;
+
+  const spawn_choice a = choose_spawn_troop(m, c.game, placed, with_seed, &scene);
+  EXPECT_EQ(a.troop, foot);
+  EXPECT_EQ(a.face_seed, 777);
+  EXPECT_EQ(a.equipment_mode, 0);
+  EXPECT_EQ(a.party, -1);
+  EXPECT_EQ(a.team, 0);
+  const spawn_choice b = choose_spawn_troop(m, c.game, placed, without_seed, &scene);
+  EXPECT_EQ(b.troop, mounted);
+  EXPECT_EQ(b.face_seed, 2 * 147 + 3 * 19 + 1 * 37 + 5 * 79);
+  EXPECT_EQ(b.team, 1);  // team bits 0x2000: team 1
+  EXPECT_TRUE(placed.is_placed(mounted));
+  // A hero keeps his own face.
+  EXPECT_EQ(choose_spawn_troop(m, c.game, placed, hero_slot, &scene).face_seed, -1);
+  // Without the scene nothing comes.
+  EXPECT_EQ(choose_spawn_troop(m, c.game, placed, with_seed).troop, -1);
+}
+
+// Flag 0x4 away from the player's entry brings the troop stationed there,
+// only as the mission opens and only once; at the player's entry the
+// player's troop.
+TEST_F(TroopChoice, StationedTroopComesAtItsEntryOnTheFirstFrameOnly) {
+  table_scene_source scene;
+  scene.stations = {{foot, 3}, {mounted, 3}};
+  m.player_entry_point = 0;
+  const int at_player = add_record(spawn_flag::player_or_stationed, 0);
+  const int at_post = add_record(spawn_flag::player_or_stationed, 3);
+  const int elsewhere = add_record(spawn_flag::player_or_stationed, 4);
+
+  m.frame_counter = 1;
+  EXPECT_EQ(choose_spawn_troop(m, c.game, placed, at_post, &scene).troop, -1);
+  m.frame_counter = 0;
+  const spawn_choice first = choose_spawn_troop(m, c.game, placed, at_post, &scene);
+  EXPECT_EQ(first.troop, foot);
+  EXPECT_EQ(first.team, 0);
+  EXPECT_EQ(first.face_seed, -1);
+  EXPECT_EQ(choose_spawn_troop(m, c.game, placed, at_post, &scene).troop, mounted);
+  EXPECT_EQ(choose_spawn_troop(m, c.game, placed, at_post, &scene).troop, -1);
+  EXPECT_EQ(choose_spawn_troop(m, c.game, placed, elsewhere, &scene).troop, -1);
+  EXPECT_EQ(choose_spawn_troop(m, c.game, placed, at_player, &scene).troop, hero);
 }
 
 TEST_F(TroopChoice, EmptySideListGivesNoPartyAndBlocksTheRecord) {

@@ -28,7 +28,7 @@
 #include "module/records/item_kind.h"
 #include "module/records/scene_prop.h"
 #include "render/entity/skeleton_instance.h"
-#include "render/entity/strategic_entity.h"
+#include "render/scene/strategic_entity.h"
 #include "render/scene/scene_world.h"
 
 namespace hm {

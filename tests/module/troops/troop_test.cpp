@@ -11,7 +11,7 @@
 #include "module/troops/troop_equipment.h"
 #include "module/troops/troop_refresh.h"
 #include "module/records/world_records.h"
-#include "render/terrain/ai_mesh.h"
+#include "render/scene/ai_mesh.h"
 
 namespace hm {
 namespace {

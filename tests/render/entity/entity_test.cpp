@@ -7,9 +7,10 @@
 #include "engine/collision/body_part.h"
 #include "engine/core/stream.h"
 #include "engine/support/resource_test_helpers.h"
-#include "render/entity/dynamic_entity.h"
+#include "render/scene/dynamic_entity.h"
+#include "render/scene/scene_world.h"
 #include "render/entity/skeleton_instance.h"
-#include "render/entity/strategic_entity.h"
+#include "render/scene/strategic_entity.h"
 #include "render/support/scene_fixtures.h"
 
 namespace hm {

@@ -7,7 +7,7 @@
 #include "engine/resource/particle_system.h"
 #include "engine/support/resource_test_helpers.h"
 #include "render/scene/scene_world.h"
-#include "render/entity/strategic_entity.h"
+#include "render/scene/strategic_entity.h"
 #include "render/support/scene_fixtures.h"
 
 namespace hm {

@@ -13,8 +13,8 @@
 #include "engine/core/stream.h"
 #include "engine/resource/material.h"
 #include "engine/resource/resource_manager.h"
-#include "render/terrain/ai_mesh.h"
-#include "render/terrain/ground_paint.h"
+#include "render/scene/ai_mesh.h"
+#include "render/scene/ground_paint.h"
 #include "render/support/message_log_materials.h"
 #include "render/view/message_log.h"
 

@@ -10,11 +10,11 @@
 #include "engine/collision/sphere.h"
 #include "engine/resource/particle_system.h"
 #include "engine/support/resource_test_helpers.h"
-#include "render/entity/dynamic_entity.h"
+#include "render/scene/dynamic_entity.h"
 #include "render/entity/entity.h"
-#include "render/entity/strategic_entity.h"
+#include "render/scene/strategic_entity.h"
 #include "render/support/scene_fixtures.h"
-#include "render/terrain/ai_mesh.h"
+#include "render/scene/ai_mesh.h"
 
 namespace hm {
 namespace {

@@ -19,7 +19,7 @@
 #include "render/scene/light.h"
 #include "render/shadow/render_pass_state.h"
 #include "render/scene/scene_world.h"
-#include "render/entity/strategic_entity.h"
+#include "render/scene/strategic_entity.h"
 
 namespace hm {
 namespace {

@@ -99,5 +99,48 @@ TEST(TerrainCode, RandomSceneSeedsFromThePartysPlace) {
   EXPECT_EQ(code.terrain_seed(), 8988000u - 8388608u);
 }
 
+// A random scene's land from the map's kind under the party and the seeds:
+// the region is the map's kind (a bridge's a river, water and kinds without
+// a region plain); a river by a river or bridge, else when the river seed is
+// a multiple of 8; vegetation 55 + flora mod 36 in forests, flora mod 11 on
+// steppe, snow and desert, 5 + flora mod 21 elsewhere.
+TEST(TerrainCode, RandomSceneLandFollowsTheMapKindAndTheSeeds) {
+  struct row {
+    std::int32_t map_kind;
+    std::uint32_t river_seed;
+    std::uint32_t flora_seed;
+    std::uint32_t region;
+    bool river;
+    std::uint32_t vegetation;
+  };
+  const row rows[] = {
+      {11, 16, 100, 11, true, 83},  // forest: 55 + 28
+      {7, 3, 40, 8, true, 24},      // bridge: a river's land, 5 + 19
+      {0, 5, 7, 3, false, 12},      // open water fights on plain land
+      {2, 9, 25, 2, false, 3},      // steppe: 25 mod 11
+      {6, 24, 0, 3, true, 5},       // a kind without a region: plain
+      {13, 1, 35, 13, false, 90},   // desert forest: 55 + 35
+      {4, 2, 21, 4, false, 10},     // snow: 21 mod 11
+      {-1, 8, 20, 3, true, 25},     // no map face: plain, 5 + 20
+  };
+  for (const row& r : rows) {
+    terrain_code code;
+    code.set_size_x(300);
+    code.set_region_detail(2);
+    code.set_terrain_seed(77);
+    code.set_river_seed(r.river_seed);
+    code.set_flora_seed(r.flora_seed);
+    code.set_place_river(!r.river);
+    set_random_scene_land(code, r.map_kind);
+    EXPECT_EQ(code.region_type(), r.region) << r.map_kind;
+    EXPECT_EQ(code.place_river(), r.river) << r.map_kind;
+    EXPECT_EQ(code.vegetation(), r.vegetation) << r.map_kind;
+    EXPECT_EQ(code.size_x(), 300u);
+    EXPECT_EQ(code.region_detail(), 2u);
+    EXPECT_EQ(code.terrain_seed(), 77u);
+    EXPECT_EQ(code.river_seed(), r.river_seed);
+  }
+}
+
 }  // namespace
 }  // namespace hm

@@ -18,7 +18,7 @@
 #include "render/view/scene_view.h"
 #include "render/scene/scene_world.h"
 #include "engine/settings/game_options.h"
-#include "render/terrain/ai_mesh.h"
+#include "render/scene/ai_mesh.h"
 #include "render/terrain/manifold_building.h"
 #include "render/terrain/terrain_fixture.h"
 #include "render/terrain/terrain_generator.h"

@@ -90,5 +90,31 @@ TEST(ApplicationHosts, PreparingAMissionResetsTeamOrdersAndTheCamera) {
   current_mission = saved;
 }
 
+// The game the launch makes carries what the launch started it with, and a
+// loaded game's save name is the campaign's from the step that reads the
+// header's names on.
+TEST(ApplicationHosts, TheNewGameKeepsTheStartValueTheMapFlagAndTheSaveName) {
+  test::sample_game& sample = test::the_sample();
+  std::unique_ptr<game> saved = std::move(g_game);
+  const ruv_string saved_name = sample.campaign->scalars.save_name;
+  application_hosts hosts([] { g_game = std::make_unique<game>(); }, [&sample] { return sample.campaign.get(); },
+                          g_window_manager);
+  struct row {
+    std::int32_t start_value;
+    bool without_map;
+  };
+  for (const row& r : {row{0, false}, row{7, true}, row{-3, false}}) {
+    hosts.create_game(r.start_value, r.without_map);
+    ASSERT_NE(g_game, nullptr);
+    EXPECT_EQ(g_game->start_value, r.start_value);
+    EXPECT_EQ(g_game->without_map, r.without_map);
+    EXPECT_EQ(g_game->launching, 1);
+  }
+  hosts.set_player_names(ruv_string("Aldric"), ruv_string("Before the siege"));
+  EXPECT_EQ(sample.campaign->scalars.save_name.view(), "Before the siege");
+  g_game = std::move(saved);
+  sample.campaign->scalars.save_name = saved_name;
+}
+
 }  // namespace
 }  // namespace hm

@@ -67,6 +67,23 @@ TEST_F(Launch, NewGameReachesTheGameMenuInEightFramesWithItsLogLines) {
   EXPECT_TRUE(host.calls.empty());
 }
 
+// A map step that found nothing to do (the map already standing, no
+// campaign to read it into) is not reported complete; the rest of the log
+// and the steps are the same.
+TEST_F(Launch, TheLogCallsAMapStepCompleteOnlyWhenItRan) {
+  const fs::path log_path = fs::temp_directory_path() / ("hoofmarch_launch_idle_" + std::to_string(::getpid()) + ".txt");
+  ASSERT_TRUE(open_engine_log(log_path.string()));
+  host.map_work_runs = false;
+  EXPECT_EQ(run_to_switch(), 8);
+  engine_log().close();
+  const std::string log = test::read_text(log_path);
+  fs::remove(log_path);
+  EXPECT_EQ(log, "Starting new log file.\ninit_meta_mission complete.\nlaunch complete.\nSwitching to menu window...\n");
+  EXPECT_EQ(host.calls, (calls_t{"create_game 0 0", "world_data", "parties", "map_data", "init_map", "map_scene",
+                                 "game_start", "game_launch_mode 0", "reset_character", "reset_face_generator",
+                                 "return 23 15", "set_window 23"}));
+}
+
 TEST_F(Launch, FramesFromFirstStepToTheSwitch) {
   EXPECT_EQ(run_to_switch(), 8);
 }

@@ -5,12 +5,22 @@
 
 #include <cmath>
 #include <deque>
+#include <filesystem>
+#include <string>
 #include <memory>
 
 #include "campaign/ai/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
+#include "campaign/save/save_slots.h"
+#include "campaign/time/map_time.h"
+#include "module/base/module_paths.h"
+#include "engine/app/input_state.h"
+#include "engine/core/stream.h"
 #include "engine/core/timer.h"
+#include "engine/settings/key_bindings.h"
+#include "module/loading/game.h"
+#include "module/text/translation_table.h"
 #include "mission/records/mission.h"
 #include "platform/gpu/null_device.h"
 #include "platform/window.h"
@@ -21,7 +31,7 @@
 #include "shell/state/state_dispatcher.h"
 #include "shell/support/shell_test_support.h"
 #include "shell/support/started_game.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/menus/game_menu_window.h"
 #include "ui/widget/mesh_builders.h"
 #include "ui/widget/widget.h"
@@ -64,7 +74,9 @@ TEST_F(WorldMapWindow, StartingTheGameShowsTheMapWithItsBarAndParties) {
   ASSERT_NE(w->map_view, nullptr);
   EXPECT_NEAR(w->map_view->local_position.y, 0.04f, 1e-6f);
   EXPECT_NEAR(w->map_view->size.y, 0.71f, 1e-6f);
-  EXPECT_TRUE(w->paused_notice->is_hidden());
+  // The paused notice tells whether the last frame passed no campaign time.
+  ASSERT_NE(app->campaign(), nullptr);
+  EXPECT_EQ(w->paused_notice->is_hidden(), app->campaign()->time.time_step != 0.0f);
 
   campaign_game* c = app->campaign();
   ASSERT_NE(c, nullptr);
@@ -176,6 +188,8 @@ TEST_F(WorldMapWindow, OnlyTheContextMenusRowsActAndTheAttackRowSendsTheParty) {
     w->context_party = other;
     w->show_party_context_menu(other);
     ASSERT_NEAR(w->menu_size.y, 0.06f, 1e-6f);
+    // The rows hang below the overlay's place, where its lines are drawn.
+    ASSERT_NEAR(w->menu_corner.y + w->menu_size.y, g_ui_manager.overlay_position.y, 1e-6f);
   };
   const std::int32_t behaviour_before = player->current_behaviour;
   // A release over the header line closes the menu and orders nothing.
@@ -200,6 +214,310 @@ TEST_F(WorldMapWindow, OnlyTheContextMenusRowsActAndTheAttackRowSendsTheParty) {
   EXPECT_EQ(player->current_target, other);
   EXPECT_TRUE(w->camera_follow);
   words.context_menu_count = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// A key pressed in this frame (down now, up before), then let go.
+struct key_press {
+  explicit key_press(int code) : code_(code) {
+    g_input_state.keys[code_] = 1;
+    g_input_state.previous_keys[code_] = 0;
+  }
+  ~key_press() { g_input_state.keys[code_] = 0; }
+  int code_;
+};
+
+// The party's place in the map view, in interface space (false when the
+// camera does not see it).
+bool view_point(const world_map_window& w, const vec3& p, ui_vec2& out) {
+  float sx = 0.0f;
+  float sy = 0.0f;
+  if (!w.map_view->view_camera.world_to_screen(p, sx, sy)) return false;
+  out = {w.map_view->absolute_position.x + sx * w.map_view->size.x,
+         w.map_view->absolute_position.y + (1.0f - sy) * w.map_view->size.y};
+  return sx >= 0.0f && sx <= 1.0f && sy >= 0.0f && sy <= 1.0f;
+}
+
+TEST_F(WorldMapWindow, TheBarShowsThePartOfTheDayAndTheModulesDate) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  w->frame(0.0f);
+  const double hours = campaign_hours(*g_game);
+  const float h = static_cast<float>(std::fmod(hours, 24.0));
+  EXPECT_EQ(std::string(w->time_line->text.view()),
+            std::string(g_translation_table.get_string_by_id(time_of_day_key(h)).view()));
+  // The sample's date script counts days from 1.
+  EXPECT_EQ(std::string(w->date_line->text.view()), "Day " + std::to_string(static_cast<int>(hours) / 24 + 1));
+}
+
+TEST_F(WorldMapWindow, WhileRestingOnlyTheReportsAndEscapeAct) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  c->state.rest_time = 3.0f;
+  c->state.rest_flag = 1;
+  {
+    // The inventory key and the quests and camp buttons do nothing.
+    key_press inventory(g_key_bindings.keys[16][0]);
+    w->quests_button->pending_events |= ui_event::clicked;
+    w->camp_button->pending_events |= ui_event::clicked;
+    w->frame(0.0f);
+  }
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+  EXPECT_FALSE(w->wait_notice->is_hidden());
+  for (int slot = 0; slot < c->state.events.slot_count(); ++slot) {
+    const map_event* e = c->state.events.get(slot);
+    EXPECT_FALSE(e && e->state == 1 && e->side_parties[0] == c->state.player_party);
+  }
+  // The reports are the module's menu 4.
+  w->reports_button->pending_events |= ui_event::clicked;
+  w->frame(0.0f);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
+  EXPECT_EQ(g_window_manager.top()->return_window, window_id::world_map);
+  EXPECT_EQ(c->campaign_host.game_words().current_menu, 4);
+  g_window_manager.set_window(window_id::world_map);
+  // Escape opens the in-game menu, resting or not.
+  {
+    key_press escape(1);
+    w->frame(0.0f);
+  }
+  EXPECT_EQ(g_window_manager.top_id(), window_id::in_game_menu);
+  EXPECT_EQ(g_window_manager.top()->return_window, window_id::world_map);
+  c->state.rest_time = 0.0f;
+  c->state.rest_flag = 0;
+  g_window_manager.set_window(window_id::world_map);
+}
+
+TEST_F(WorldMapWindow, TheCampButtonMakesABattleOfThePlayersPartyWithItself) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+  w->camp_button->pending_events |= ui_event::clicked;
+  w->frame(0.0f);
+  const map_event* e = c->state.events.get(player->map_event);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->type, map_event_battle);
+  EXPECT_EQ(e->side_parties[0], player->id);
+  EXPECT_EQ(e->side_parties[1], player->id);
+  EXPECT_NEAR(e->position[0], player->position.x, 1e-5f);
+  // Nothing of it stays for the other tests.
+  c->state.events.release(player->map_event);
+  player->map_event = -1;
+  player->current_behaviour = behaviour::hold;
+}
+
+TEST_F(WorldMapWindow, PartiesCarryLabelsAndATooltipUnderTheMouse) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  const party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+  // The nearest town to the player's party.
+  const party* town = nullptr;
+  party_pool& pool = c->state.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
+    const party* p = pool.find_active(id);
+    if (!p || !(p->flags & party_flag_fixed_place) || (p->flags & (party_flag_hidden | party_flag_no_troop_count)))
+      continue;
+    if (!town || std::hypot(p->position.x - player->position.x, p->position.y - player->position.y) <
+                     std::hypot(town->position.x - player->position.x, town->position.y - player->position.y))
+      town = p;
+  }
+  ASSERT_NE(town, nullptr);
+  // The camera over the town.
+  w->camera_follow = false;
+  w->camera.target = town->position + vec3(0.0f, 0.0f, 1.0f);
+  w->frame(0.0f);
+
+  ASSERT_TRUE(w->labels.count(town->id));
+  const widget* label = w->labels[town->id];
+  EXPECT_FALSE(label->is_hidden());
+  const std::string name = town->custom_name ? std::string(town->name.view())
+                           : g_translation_table.find_translation(town->identifier.view())
+                               ? std::string(g_translation_table.find_translation(town->identifier.view())->view())
+                               : std::string(town->name.view());
+  EXPECT_EQ(std::string(label->text.view()), name);
+  // The label stands over the town, centred on it.
+  ui_vec2 at;
+  ASSERT_TRUE(view_point(*w, town->position, at));
+  const ui_vec2 middle = {label->absolute_position.x + label->size.x * 0.5f, label->absolute_position.y};
+  EXPECT_NEAR(middle.x, at.x, 0.02f);
+  EXPECT_GT(middle.y, at.y);
+  // The player's own party shows its count in white.
+  if (w->labels.count(player->id) && !w->labels[player->id]->is_hidden()) {
+    EXPECT_EQ(w->labels[player->id]->colour, 0xFFFFFFFFu);
+    EXPECT_EQ(std::string(w->labels[player->id]->text.view()), std::to_string(player->count_members()));
+  }
+
+  // The mouse over the town: its tooltip names it first.
+  ASSERT_TRUE(view_point(*w, town->position + vec3(0.0f, 0.0f, 0.3f), g_ui_manager.mouse_position));
+  ASSERT_EQ(w->party_under_mouse(nullptr, nullptr), town->id);
+  w->frame(0.0f);
+  EXPECT_EQ(w->tooltip_kind, 1);
+  EXPECT_EQ(w->tooltip_id, town->id);
+  ASSERT_GT(g_ui_manager.overlay_count, 0);
+  EXPECT_EQ(std::string(g_ui_manager.overlay_texts[0].view()).rfind(name, 0), 0u);
+  w->camera_follow = true;
+}
+
+TEST_F(WorldMapWindow, TheCameraPlaceGoesThroughTheWindowsStateHooks) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  const map_camera kept = w->camera;
+  w->camera.target = vec3(1.0f, 2.0f, 3.0f);
+  w->camera.follow_velocity = vec3(4.0f, 5.0f, 6.0f);
+  w->camera.heading = 0.7f;
+  w->camera.pitch = 0.9f;
+  w->camera.distance = 42.0f;
+  const std::string path = (home->path() / "camera.bin").string();
+  {
+    binary_writer out;
+    ASSERT_EQ(out.open(path), 0);
+    w->write_state(out);
+    // flush reports a failure with true.
+    ASSERT_FALSE(out.flush());
+  }
+  EXPECT_EQ(std::filesystem::file_size(path), 9u * 4u);
+  w->camera = kept;
+  binary_reader in;
+  ASSERT_TRUE(in.open(path));
+  w->read_state(in);
+  for (const auto& [got, want] : {std::pair{w->camera.target, vec3(1.0f, 2.0f, 3.0f)},
+                                  std::pair{w->camera.follow_velocity, vec3(4.0f, 5.0f, 6.0f)}}) {
+    EXPECT_EQ(got.x, want.x);
+    EXPECT_EQ(got.y, want.y);
+    EXPECT_EQ(got.z, want.z);
+  }
+  EXPECT_EQ(w->camera.heading, 0.7f);
+  EXPECT_EQ(w->camera.pitch, 0.9f);
+  EXPECT_EQ(w->camera.distance, 42.0f);
+  w->camera = kept;
+}
+
+TEST_F(WorldMapWindow, CameraKeysPanZoomAndTurn) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  w->camera_follow = true;
+  w->camera.heading = 0.0f;
+  const vec3 before = w->camera.target;
+  {
+    // Forward moves the camera along its heading and stops the following.
+    key_press forward(g_key_bindings.keys[0][0]);
+    g_input_state.previous_keys[g_key_bindings.keys[0][0]] = 1;
+    w->frame(0.1f);
+  }
+  EXPECT_FALSE(w->camera_follow);
+  EXPECT_GT(w->camera.target.y, before.y);
+  EXPECT_NEAR(w->camera.target.x, before.x, 1e-3f);
+  // A wheel step up comes closer: the distance shrinks over the next frames
+  // and the pitch follows it down.
+  const float far = w->camera.distance;
+  const float far_pitch = w->camera.pitch;
+  {
+    key_press wheel(238);
+    w->frame(0.02f);
+  }
+  for (int i = 0; i < 10; ++i) w->frame(0.02f);
+  EXPECT_LT(w->camera.distance, far);
+  EXPECT_LT(w->camera.pitch, far_pitch);
+  // Moving the mouse turns the camera while the right button is held; its
+  // release ends the turn.
+  g_input_state.keys[225] = 1;
+  g_input_state.previous_keys[225] = 1;
+  g_input_state.mouse_dx = 20.0f;
+  const float heading = w->camera.heading;
+  w->frame(0.02f);
+  EXPECT_TRUE(w->mouse_turn);
+  g_input_state.mouse_dx = 0.0f;
+  w->frame(0.02f);
+  EXPECT_NE(w->camera.heading, heading);
+  g_input_state.keys[225] = 0;
+  w->frame(0.02f);
+  EXPECT_FALSE(w->mouse_turn);
+  g_input_state.previous_keys[225] = 0;
+  w->camera_follow = true;
+}
+
+TEST_F(WorldMapWindow, ABattleIsLabelledBattleOrSiegeByItsSecondSide) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  party* moving = nullptr;
+  party* place = nullptr;
+  party_pool& pool = c->state.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
+    party* p = pool.find_active(id);
+    if (!p || id == c->state.player_party || p->map_event >= 0) continue;
+    if (p->flags & party_flag_fixed_place) {
+      if (!place) place = p;
+    } else if (!moving) {
+      moving = p;
+    }
+  }
+  ASSERT_NE(moving, nullptr);
+  ASSERT_NE(place, nullptr);
+  struct battle_case {
+    party* second;
+    const char* key;
+  };
+  for (const battle_case& k : {battle_case{place, "ui_siege"}, battle_case{moving, "ui_battle"}}) {
+    party* first = k.second == place ? moving : place;
+    const std::int32_t b1 = first->current_behaviour;
+    const std::int32_t b2 = k.second->current_behaviour;
+    const int slot = c->state.create_battle_event(k.second->position.x, k.second->position.y, first->id, k.second->id);
+    w->camera_follow = false;
+    w->camera.target = k.second->position + vec3(0.0f, 0.0f, 1.0f);
+    w->frame(0.0f);
+    ASSERT_TRUE(w->labels.count(-slot - 1)) << k.key;
+    const widget* label = w->labels[-slot - 1];
+    EXPECT_FALSE(label->is_hidden());
+    EXPECT_EQ(std::string(label->text.view()), std::string(g_translation_table.get_string_by_id(k.key).view()));
+    // The sides fight: their own labels give way to the battle's.
+    EXPECT_TRUE(!w->labels.count(first->id) || w->labels[first->id]->is_hidden());
+    c->state.events.release(slot);
+    first->map_event = k.second->map_event = -1;
+    first->current_behaviour = b1;
+    k.second->current_behaviour = b2;
+    w->frame(0.0f);
+    EXPECT_TRUE(label->is_hidden()) << "the battle's label goes with it";
+  }
+  w->camera_follow = true;
+}
+
+TEST_F(WorldMapWindow, TheQuickSaveKeySavesUnlessSavingIsBlocked) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  const std::string saying(g_translation_table.get_string_by_id("ui_quick_saving").view());
+  auto said = [&] {
+    int n = 0;
+    for (const ruv_string& line : g_ui_manager.messages.log_history) n += std::string(line.view()) == saying ? 1 : 0;
+    return n;
+  };
+  const int key = g_key_bindings.keys[36][0];
+  ASSERT_GE(key, 0);
+  // Blocked: nothing is said or saved.
+  c->scalars.quick_save_blocked = 1;
+  const int before = said();
+  {
+    key_press save(key);
+    w->frame(0.0f);
+  }
+  EXPECT_EQ(said(), before);
+  c->scalars.quick_save_blocked = 0;
+  {
+    key_press save(key);
+    w->frame(0.0f);
+  }
+  EXPECT_EQ(said(), before + 1);
+  // The game is in a slot now.
+  EXPECT_GE(latest_save_slot(module_name().view()), 0);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "engine/resource/mesh_render_view.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/text/font_details.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 
 namespace hm::test {
 

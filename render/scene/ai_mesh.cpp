@@ -1,11 +1,11 @@
-#include "render/terrain/ai_mesh.h"
+#include "render/scene/ai_mesh.h"
 
 #include <cmath>
 #include <cstdio>
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
-#include "render/terrain/height_field.h"
+#include "render/scene/height_field.h"
 
 namespace hm {
 

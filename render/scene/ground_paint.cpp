@@ -1,4 +1,4 @@
-#include "render/terrain/ground_paint.h"
+#include "render/scene/ground_paint.h"
 
 namespace hm {
 

@@ -1,4 +1,4 @@
-#include "render/entity/dynamic_entity.h"
+#include "render/scene/dynamic_entity.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "engine/collision/sphere.h"
 #include "engine/resource/particle_system.h"
 #include "render/scene/scene_world.h"
-#include "render/entity/strategic_entity.h"
+#include "render/scene/strategic_entity.h"
 
 namespace hm {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 
 #include <algorithm>
 #include <cmath>

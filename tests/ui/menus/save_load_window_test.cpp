@@ -3,7 +3,7 @@
 // enables, loading only a loadable slot, saving under a typed name (a failed
 // save keeps the window open and never says "saved"), deleting after the
 // question; and the in-game menu's save buttons.
-#include "ui/windows/save_load_window.h"
+#include "ui/menus/save_load_window.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@
 #include "engine/core/stream.h"
 #include "module/base/module_paths.h"
 #include "module/base/module_settings.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"
 #include "ui/menus/menu_window_host.h"
 #include "ui/support/ui_test_support.h"

@@ -1,4 +1,4 @@
-#include "render/entity/dynamic_entity.h"
+#include "render/scene/dynamic_entity.h"
 
 #include <algorithm>
 #include <cmath>

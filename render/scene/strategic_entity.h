@@ -16,6 +16,14 @@ class particle_system_instance;
 class render_view;
 class skeleton_instance;
 
+class strategic_entity;
+
+// Draws an entity's shadow silhouettes into a view after its meshes; the
+// render passes, which own the shadow textures, hand it over. Null: no
+// character shadows.
+using character_shadow_submitter = void (*)(strategic_entity& e, mesh_render_view& view);
+void set_character_shadow_submitter(character_shadow_submitter submit);
+
 class strategic_entity : public entity {
  public:
   strategic_entity();

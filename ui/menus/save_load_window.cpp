@@ -1,4 +1,4 @@
-#include "ui/windows/save_load_window.h"
+#include "ui/menus/save_load_window.h"
 
 #include <filesystem>
 #include <system_error>
@@ -10,7 +10,7 @@
 #include "module/text/translation_table.h"
 #include "render/view/message_log.h"
 #include "ui/layout/layout_variables.h"
-#include "ui/manager/ui_manager.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/menus/menu_window_host.h"
 #include "ui/widget/container.h"
 #include "ui/widget/widget_kinds.h"

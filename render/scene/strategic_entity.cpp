@@ -1,4 +1,4 @@
-#include "render/entity/strategic_entity.h"
+#include "render/scene/strategic_entity.h"
 
 #include "engine/collision/body_part.h"
 #include "engine/core/log.h"
@@ -6,12 +6,17 @@
 #include "engine/resource/mesh.h"
 #include "engine/resource/particle_system.h"
 #include "engine/resource/resource_manager.h"
-#include "render/shadow/character_shadow.h"
 #include "render/entity/render_view.h"
 #include "render/scene/scene_world.h"
 #include "render/entity/skeleton_instance.h"
 
 namespace hm {
+
+namespace {
+character_shadow_submitter g_character_shadows = nullptr;
+}
+
+void set_character_shadow_submitter(character_shadow_submitter submit) { g_character_shadows = submit; }
 
 strategic_entity::strategic_entity() : shadow_timer(clock_real_time), shadow_texture_timer(clock_real_time) {}
 
@@ -92,7 +97,7 @@ void strategic_entity::submit_meshes(mesh_render_view& view, reflection_info& re
   if (!visible) return;
   if (animated_skeleton) animated_skeleton->render(view, frame, lod_factor);
   entity::submit_meshes(view, reflection);
-  submit_character_shadows(*this, view);
+  if (g_character_shadows) g_character_shadows(*this, view);
   for (auto& p : particle_instances) p->build_quads(view);
   ++submit_count;
 }

@@ -1,3 +1,6 @@
+// The stand-ins a script host has for each neighbour the program has not
+// handed it (a module, a campaign, a mission, a window layer, a renderer),
+// the engine host the game runs with, and the current host.
 #include "script/script_host.h"
 
 #include <string>

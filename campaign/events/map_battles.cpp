@@ -1,0 +1,57 @@
+#include "campaign/events/map_battles.h"
+
+#include "campaign/party/campaign_state.h"
+#include "engine/core/random.h"
+#include "module/loading/game.h"
+#include "script/game_hooks.h"
+#include "script/script_state.h"
+#include "script/triggers.h"
+
+namespace hm {
+
+void simulate_battle_round(game& g, campaign_state& st, int slot) {
+  const map_event* e = st.events.get(slot);
+  if (e == nullptr || e->state == 0) return;
+  const std::int32_t side_1 = e->side_parties[0];
+  const std::int32_t side_2 = e->side_parties[1];
+  g_script_state.trigger_param_1 = side_2;
+  g_script_state.trigger_param_2 = side_1;
+  g_script_state.trigger_result = 0;
+  run_simple_triggers(g.simple_triggers, battle_round_trigger_code);
+  if (g_script_state.trigger_result == 0)
+    call_game_script(game_hook_code::game_event_simulate_battle, side_2, side_1);
+  const std::int64_t result = g_script_state.trigger_result;
+  for (std::int32_t side : {side_1, side_2}) {
+    std::int32_t ids[attached_party_limit];
+    int count = 0;
+    st.collect_attached_party_ids(side, ids, count);
+    for (int i = 0; i < count; ++i) {
+      party* p = st.find_party(ids[i]);
+      if (p == nullptr) continue;
+      st.remove_empty_party_stacks(ids[i]);
+      p->mark_changed();
+    }
+  }
+  if (result == 0) return;
+  st.end_battle(slot);
+  call_game_script(game_hook_code::game_event_battle_end, side_2, side_1);
+}
+
+void update_map_event(game& g, campaign_state& st, int slot) {
+  map_event* e = st.events.get(slot);
+  if (e == nullptr || e->state == 0) return;
+  // The player's battle is driven by the encounter's menus.
+  if (e->side_parties[0] == st.player_party || e->side_parties[1] == st.player_party) return;
+  if (e->type != map_event_battle) return;
+  if (e->simulation_timer.elapsed() > e->simulation_interval) {
+    e->simulation_interval = 1.0f + random_unit_float();
+    e->simulation_timer.reset();
+    simulate_battle_round(g, st, slot);
+  }
+}
+
+void update_map_events(game& g, campaign_state& st) {
+  for (int slot = 0; slot < st.events.slot_count(); ++slot) update_map_event(g, st, slot);
+}
+
+}  // namespace hm

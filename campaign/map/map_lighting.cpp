@@ -1,0 +1,52 @@
+#include "campaign/map/map_lighting.h"
+
+#include <cmath>
+
+#include "campaign/map/map_scene.h"
+#include "render/scene/light.h"
+#include "render/scene/scene_world.h"
+
+namespace hm {
+
+namespace {
+
+color eased(const color& from, const color& to, float a) {
+  return {(1.0f - a) * from.r + a * to.r, (1.0f - a) * from.g + a * to.g, (1.0f - a) * from.b + a * to.b, 1.0f};
+}
+
+color gamma(const color& c) {
+  constexpr float k = 0.45454544f;
+  return {std::pow(std::max(c.r, 0.0f), k), std::pow(std::max(c.g, 0.0f), k), std::pow(std::max(c.b, 0.0f), k), 1.0f};
+}
+
+}  // namespace
+
+bool is_map_daytime(float hour_of_day) { return hour_of_day >= 4.0f && hour_of_day < 20.0f; }
+
+map_light_colours map_light_targets(bool day, float cloud, float haze, bool pixel_shaders) {
+  map_light_colours t;
+  if (day) {
+    const float g = 3.3f - 2.0f * cloud - haze;
+    t.sun = {g * 0.339f, g * 0.3f, g * 0.198f, 1.0f};
+    t.second = {0.65f, 0.68f, 0.71f, 1.0f};
+    const float c = (2.0f * (haze + cloud) + 1.0f) * 0.08f;
+    t.ambient = {c + 0.24f, c + 0.28f, c + 0.44f, 1.0f};
+  } else {
+    t.sun = {0.095f, 0.116f, 0.24f, 1.0f};
+    t.second = {0.11f, 0.18f, 0.25f, 1.0f};
+    t.ambient = {0.035f, 0.04f, 0.14f, 1.0f};
+  }
+  if (!pixel_shaders) t.second = {std::sqrt(t.second.r), std::sqrt(t.second.g), std::sqrt(t.second.b), 1.0f};
+  return t;
+}
+
+void update_map_lighting(map_scene& scene, const map_light_colours& targets, float a, bool pixel_shaders) {
+  map_light_colours& c = scene.lighting;
+  c.sun = eased(c.sun, targets.sun, a);
+  c.second = eased(c.second, targets.second, a);
+  c.ambient = eased(c.ambient, targets.ambient, a);
+  if (scene.sun_light) scene.sun_light->colour = pixel_shaders ? c.sun : gamma(c.sun);
+  if (scene.scene) scene.scene->ambient_colour = pixel_shaders ? c.ambient : gamma(c.ambient);
+}
+
+}  // namespace hm

@@ -1,0 +1,31 @@
+#pragma once
+// The world map's light through the day: the sun, a second and an ambient
+// colour each ease towards their targets for the hour and the weather, and
+// the map's light and scene take them.
+#include "engine/core/math.h"
+
+namespace hm {
+
+class map_scene;
+
+struct map_light_colours {
+  color sun{0.0f, 0.0f, 0.0f, 1.0f};
+  color second{0.0f, 0.0f, 0.0f, 1.0f};
+  color ambient{0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// Day lasts from hour 4 up to hour 20 of the day.
+bool is_map_daytime(float hour_of_day);
+
+// The colours the light eases towards, by day or night and the weather
+// (cloud and haze 0..1). Without pixel shaders the second colour's channels
+// are square roots of their values.
+map_light_colours map_light_targets(bool day, float cloud, float haze, bool pixel_shaders);
+
+// Eases the scene's colours towards the targets by a (0 keeps them, 1 takes
+// the targets) and hands them to the map's light and scene: the sun colour
+// to the sun light and the ambient to the scene, gamma-corrected without
+// pixel shaders.
+void update_map_lighting(map_scene& scene, const map_light_colours& targets, float a, bool pixel_shaders);
+
+}  // namespace hm

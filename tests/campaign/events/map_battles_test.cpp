@@ -1,0 +1,163 @@
+#include "campaign/events/map_battles.h"
+
+#include <gtest/gtest.h>
+
+#include "campaign/time/map_time.h"
+#include "engine/core/timer.h"
+#include "module/base/module_settings.h"
+#include "module/records/party_template.h"
+#include "script/interpreter.h"
+#include "script/operand.h"
+#include "script/operation.h"
+#include "script/script_state.h"
+#include "tests/campaign/save/save_fixture.h"
+
+namespace hm {
+namespace {
+
+operation op(std::uint32_t code, std::initializer_list<std::int64_t> params) {
+  operation o;
+  o.opcode_word = code;
+  o.param_count = static_cast<std::int32_t>(params.size());
+  int i = 0;
+  for (std::int64_t p : params) o.params[i++] = p;
+  return o;
+}
+
+// A module whose round trigger counts the rounds in global 0, keeps the
+// trigger parameters in globals 1 and 2, and ends the battle in round 3.
+struct battle_fixture : test::save_fixture {
+  battle_fixture() {
+    reset_clocks();
+    g.start_time_stamp = 0;
+    g_module_settings.time_multiplier = 1.0f;
+    g_script_state.reset();
+    g_script_state.global_variables.assign(8, 0);
+    install_script_operations();
+    simple_trigger t;
+    t.interval = static_cast<float>(battle_round_trigger_code);
+    t.block.operations = {
+        op(opcode::val_add, {global_operand(0), 1}),
+        op(2071, {global_operand(1)}),
+        op(2072, {global_operand(2)}),
+        op(opcode::ge, {global_operand(0), 3}),
+        op(2075, {1}),
+    };
+    g.simple_triggers.triggers.clear();
+    g.simple_triggers.triggers.push_back(t);
+    g.triggers.triggers.clear();
+    c->install_script_host();
+    player = new_party(0, 1);
+    c->state.player_party = player;
+    a = new_party(1, 5);
+    b = new_party(2, 3);
+  }
+  ~battle_fixture() {
+    c->remove_script_host();
+    g_module_settings = module_settings{};
+  }
+  std::int32_t new_party(int troop, int count) {
+    campaign_state& st = c->state;
+    const std::int32_t id = st.parties.take_free_party();
+    party& p = *st.parties.get_party_by_id(id);
+    p.reset();
+    p.add_troop_stack(st, troop, count, 0, 0, true);
+    return id;
+  }
+  party& get(std::int32_t id) { return *c->state.find_party(id); }
+  std::int64_t rounds() const { return get_global_variable(0); }
+  void hours(float h) {
+    advance_clock(clock_campaign, h);
+    update_map_events(g, c->state);
+  }
+  std::int32_t player = -1, a = -1, b = -1;
+};
+
+TEST(MapBattles, TwoAIPartiesFightRoundsUntilTheScriptsEndTheirBattle) {
+  battle_fixture f;
+  campaign_state& st = f.c->state;
+  const int slot = st.create_battle_event(1.0f, 2.0f, f.a, f.b);
+  EXPECT_EQ(st.events.get(slot)->starting_troop_total, 8);
+  // Campaign time on the world map fights the rounds: the first comes once a
+  // game hour has passed.
+  f.c->time.time_mode = time_mode_waiting;
+  map_time_context c{f.g, st, f.c->scalars, f.c->map, f.c->time, [] {}, [] {}};
+  advance_map_time(c, 0.99f, false);
+  EXPECT_EQ(f.rounds(), 0);
+  advance_map_time(c, 0.02f, false);
+  ASSERT_EQ(f.rounds(), 1);
+  // The trigger parameters are (side 2, side 1).
+  EXPECT_EQ(get_global_variable(1), f.b);
+  EXPECT_EQ(get_global_variable(2), f.a);
+  EXPECT_EQ(f.get(f.a).current_behaviour, 7);
+  // The next round comes 1 to 2 hours later.
+  f.hours(0.99f);
+  EXPECT_EQ(f.rounds(), 1);
+  // Side 2 is cut down: its empty stack goes in the next round.
+  f.get(f.b).stacks[0].count = 0;
+  f.hours(1.02f);
+  ASSERT_EQ(f.rounds(), 2);
+  EXPECT_EQ(f.get(f.b).stack_count, 0);
+  EXPECT_NE(st.events.get(slot)->state, 0);
+  // The third round's result ends the battle: the side with nobody left is
+  // removed, the other goes back to its business, the fallen leave remains.
+  f.hours(2.01f);
+  ASSERT_EQ(f.rounds(), 3);
+  EXPECT_EQ(st.find_party(f.b), nullptr);
+  const party& winner = f.get(f.a);
+  EXPECT_EQ(winner.current_behaviour, 0);
+  EXPECT_EQ(winner.map_event, -1);
+  EXPECT_FLOAT_EQ(winner.ai_interval, 0.4f);
+  EXPECT_EQ(st.events.get(slot)->state, 0);
+  ASSERT_EQ(f.c->map.tracks.size(), 1u);
+  EXPECT_EQ(f.c->map.tracks[0].word, 8u | 0x10000000u);
+  EXPECT_FLOAT_EQ(f.c->map.tracks[0].position.x, 1.0f);
+  EXPECT_FLOAT_EQ(f.c->map.tracks[0].position.y, 2.0f);
+  // Nothing is fought any more.
+  f.hours(5.0f);
+  EXPECT_EQ(f.rounds(), 3);
+}
+
+TEST(MapBattles, ThePlayersBattleWaitsForTheEncounter) {
+  battle_fixture f;
+  f.c->state.create_battle_event(0.0f, 0.0f, f.player, f.a);
+  f.hours(5.0f);
+  f.hours(5.0f);
+  EXPECT_EQ(f.rounds(), 0);
+}
+
+TEST(MapBattles, EndingABattleReleasesItsSidesAndRemovesOnlyEmptyParties) {
+  battle_fixture f;
+  campaign_state& st = f.c->state;
+  g_party_templates.assign(3, party_template{});
+  // A fixed place with nobody in it stands against the player's party, with
+  // a band that joined its side; a party of template 2 with nobody left
+  // joined too.
+  const std::int32_t town = f.new_party(1, 1);
+  f.get(town).flags |= party_flag_fixed_place;
+  f.get(town).set_stack_count(0);
+  const std::int32_t empty = f.new_party(2, 1);
+  f.get(empty).set_stack_count(0);
+  f.get(empty).template_index = 2;
+  const int slot = st.create_battle_event(0.0f, 0.0f, f.player, town);
+  ASSERT_TRUE(st.attach_party_to_party(f.a, town));
+  f.get(f.a).joined = 1;
+  ASSERT_TRUE(st.attach_party_to_party(empty, town));
+  f.get(empty).joined = 1;
+  st.end_battle(slot);
+  // The fixed place stays; the empty party is gone and counts as beaten by
+  // the player; the band that joined is let go.
+  EXPECT_NE(st.find_party(town), nullptr);
+  EXPECT_EQ(st.find_party(empty), nullptr);
+  EXPECT_EQ(g_party_templates[2].beaten_by_player_count, 1);
+  EXPECT_EQ(f.get(f.a).attached_to, -1);
+  EXPECT_EQ(f.get(f.a).current_behaviour, 0);
+  EXPECT_FLOAT_EQ(f.get(town).ai_interval, 0.1f);
+  EXPECT_FLOAT_EQ(f.get(f.player).ai_interval, 0.4f);
+  // Nobody fell (the two sides still hold what they began with): no remains.
+  EXPECT_TRUE(f.c->map.tracks.empty());
+  g_party_templates.clear();
+}
+
+}  // namespace
+}  // namespace hm

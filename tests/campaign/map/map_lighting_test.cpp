@@ -1,0 +1,75 @@
+// The world map's light: its targets by day and night and the weather, the
+// easing towards them, and what the map's sun and scene receive.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "campaign/map/map_lighting.h"
+#include "campaign/map/map_scene.h"
+#include "render/scene/light.h"
+#include "render/scene/scene_world.h"
+
+namespace hm {
+namespace {
+
+void expect_colour(const color& c, float r, float g, float b, const char* what) {
+  EXPECT_NEAR(c.r, r, 1e-5f) << what;
+  EXPECT_NEAR(c.g, g, 1e-5f) << what;
+  EXPECT_NEAR(c.b, b, 1e-5f) << what;
+}
+
+TEST(map_lighting, day_lasts_from_hour_4_up_to_hour_20) {
+  EXPECT_FALSE(is_map_daytime(3.99f));
+  EXPECT_TRUE(is_map_daytime(4.0f));
+  EXPECT_TRUE(is_map_daytime(19.99f));
+  EXPECT_FALSE(is_map_daytime(20.0f));
+}
+
+TEST(map_lighting, targets_by_day_night_and_weather) {
+  // A clear day: g = 3.3, c = 0.08.
+  const map_light_colours clear = map_light_targets(true, 0.0f, 0.0f, true);
+  expect_colour(clear.sun, 3.3f * 0.339f, 3.3f * 0.3f, 3.3f * 0.198f, "clear sun");
+  expect_colour(clear.ambient, 0.32f, 0.36f, 0.52f, "clear ambient");
+  expect_colour(clear.second, 0.65f, 0.68f, 0.71f, "clear second");
+  // Cloud 0.5 and haze 0.25: g = 3.3 - 1 - 0.25 = 2.05, c = (2 x 0.75 + 1) x 0.08 = 0.2.
+  const map_light_colours grey = map_light_targets(true, 0.5f, 0.25f, true);
+  expect_colour(grey.sun, 2.05f * 0.339f, 2.05f * 0.3f, 2.05f * 0.198f, "cloudy sun");
+  expect_colour(grey.ambient, 0.44f, 0.48f, 0.64f, "cloudy ambient");
+  // Night ignores the weather.
+  const map_light_colours night = map_light_targets(false, 1.0f, 1.0f, true);
+  expect_colour(night.sun, 0.095f, 0.116f, 0.24f, "night sun");
+  expect_colour(night.ambient, 0.035f, 0.04f, 0.14f, "night ambient");
+  // Without pixel shaders the second colour is the square root.
+  expect_colour(map_light_targets(false, 0.0f, 0.0f, false).second, std::sqrt(0.11f), std::sqrt(0.18f),
+                std::sqrt(0.25f), "fixed-function second");
+}
+
+TEST(map_lighting, eases_towards_the_targets_and_lights_the_map) {
+  map_scene s;
+  s.scene = std::make_unique<scene_world>();
+  light& sun = s.scene->create_light();
+  s.sun_light = &sun;
+  map_light_colours target;
+  target.sun = {0.8f, 0.6f, 0.4f, 1.0f};
+  target.second = {0.5f, 0.5f, 0.5f, 1.0f};
+  target.ambient = {0.4f, 0.2f, 0.0f, 1.0f};
+  // A quarter of the way from black.
+  update_map_lighting(s, target, 0.25f, true);
+  expect_colour(s.lighting.sun, 0.2f, 0.15f, 0.1f, "eased sun");
+  expect_colour(sun.colour, 0.2f, 0.15f, 0.1f, "sun light");
+  expect_colour(s.scene->ambient_colour, 0.1f, 0.05f, 0.0f, "scene ambient");
+  // 0 keeps the colours; 1 takes the targets.
+  update_map_lighting(s, target, 0.0f, true);
+  expect_colour(s.lighting.sun, 0.2f, 0.15f, 0.1f, "kept sun");
+  update_map_lighting(s, target, 1.0f, false);
+  expect_colour(s.lighting.ambient, 0.4f, 0.2f, 0.0f, "taken ambient");
+  // Without pixel shaders the map receives the colours gamma-corrected.
+  expect_colour(sun.colour, std::pow(0.8f, 0.45454544f), std::pow(0.6f, 0.45454544f), std::pow(0.4f, 0.45454544f),
+                "gamma sun");
+  expect_colour(s.scene->ambient_colour, std::pow(0.4f, 0.45454544f), std::pow(0.2f, 0.45454544f), 0.0f,
+                "gamma ambient");
+}
+
+}  // namespace
+}  // namespace hm

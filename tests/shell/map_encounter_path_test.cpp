@@ -1,0 +1,201 @@
+// The player's party meeting the sample's looters on the world map: the
+// encounter opens the module's menu through the dispatcher, its first option
+// leads into the battle, and after the battle the game returns to the map
+// with the losses applied and the beaten band gone.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "campaign/ai/party_ai.h"
+#include "campaign/game/campaign_game.h"
+#include "campaign/party/party.h"
+#include "engine/core/timer.h"
+#include "mission/records/agent.h"
+#include "mission/records/mission.h"
+#include "module/loading/game.h"
+#include "script/ops/encounter.h"
+#include "shell/game_application.h"
+#include "shell/state/application_hosts.h"
+#include "shell/state/state_dispatcher.h"
+#include "shell/support/started_game.h"
+#include "ui/widget/ui_manager.h"
+#include "ui/menus/briefing_windows.h"
+#include "ui/menus/game_menu_window.h"
+#include "ui/windows/game_window.h"
+#include "ui/windows/window_manager.h"
+
+using namespace hm;
+
+namespace {
+
+class MapEncounter : public test::started_game {
+ protected:
+  // A click the top window's frame sees.
+  static void take_option(const std::string& text) {
+    auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < menu->option_count; ++i) {
+      widget* b = menu->option_buttons[static_cast<std::size_t>(i)];
+      if (b && !b->is_hidden() && std::string(b->text.view()) == text) {
+        // The window's own frame sees it; the game's input step would clear it.
+        b->raise_event(ui_event::clicked);
+        g_window_manager.frame(0.02f);
+        return;
+      }
+    }
+    FAIL() << "no option " << text;
+  }
+  // Frames until the top window is `id`, at most `limit`.
+  static bool frames_until(int id, int limit) {
+    for (int i = 0; i < limit && g_window_manager.top_id() != id; ++i) frame();
+    return g_window_manager.top_id() == id;
+  }
+  static std::int32_t party_named(const campaign_state& st, const char* identifier) {
+    for (std::int32_t id = st.parties.first_active_party(); id < st.parties.next_id();
+         id = st.parties.next_active_party(id))
+      if (st.find_party(id)->identifier.view() == identifier) return id;
+    return -1;
+  }
+};
+
+TEST_F(MapEncounter, MeetingTheLootersOpensTheEncounterMenuAndTheBattleComesBackToTheMap) {
+  // The new game's first menu leads to the character's making; the map is
+  // where the game then goes.
+  g_window_manager.set_window(window_id::world_map);
+  frame();
+  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  campaign_state& st = c->state;
+  const std::int32_t looters = party_named(st, "p_looter_band");
+  ASSERT_GE(looters, 0);
+  party* player = st.find_party(st.player_party);
+  ASSERT_NE(player, nullptr);
+  const std::int32_t looters_before = st.find_party(looters)->count_members();
+  ASSERT_GT(looters_before, 0);
+
+  // The player's party is sent onto the looters, a little way off.
+  const party& band = *st.find_party(looters);
+  ASSERT_TRUE(st.place_on_map(*player, band.position.x - 0.6f, band.position.y));
+  player->current_behaviour = behaviour::attack;
+  player->current_target = looters;
+  apply_behaviour(*c->map.travel, *player);
+  ASSERT_TRUE(frames_until(window_id::game_menu, 600));
+
+  // The module's encounter script chose its menu; the dispatcher opened it.
+  auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->return_window, return_through_dispatcher);
+  EXPECT_EQ(menu->shown_menu_number(), 4);
+  EXPECT_EQ(c->campaign_host.game_words().encountered_party, looters);
+  EXPECT_EQ(g_window_switch_state.launch_mode, 4);
+  const int event_slot = player->map_event;
+  ASSERT_GE(event_slot, 0);
+  EXPECT_EQ(g_meta_mission.encounter_event, event_slot);
+  EXPECT_EQ(g_window_switch_state.launch_party, event_slot);
+  // The looters are the party fought: the slot opposite the player's side.
+  EXPECT_EQ(g_meta_mission.encounter.side == 1 ? g_meta_mission.encounter.first_party
+                                               : g_meta_mission.encounter.second_party,
+            looters);
+  EXPECT_EQ(g_meta_mission.mission_kind, 3);
+  EXPECT_EQ(app->state_hosts->words.encounter_active, 1);
+
+  // The first option fights them.
+  ASSERT_NO_FATAL_FAILURE(take_option("Attack them"));
+  ASSERT_TRUE(frames_until(window_id::mission_screen, 5)) << g_window_manager.top_id() << " "
+      << (g_ui_manager.messages.log_history.empty() ? "" : std::string(g_ui_manager.messages.log_history.back().view()));
+  ASSERT_NE(current_mission, nullptr);
+  mission& m = *current_mission;
+  // The looters stand on the enemy side; every one of them falls.
+  const auto& enemies = m.side_lists[static_cast<std::size_t>(m.side_value & 1)];
+  ASSERT_EQ(enemies.count, 1);
+  EXPECT_EQ(enemies.parties[0], looters);
+  int enemy_agents = 0;
+  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+    agent* a = m.get_agent(i);
+    if (!a || a->kind != agent_kind_human || a->party != looters) continue;
+    a->state = agent_state_dead;
+    ++enemy_agents;
+  }
+  EXPECT_EQ(enemy_agents, looters_before);
+  m.end_requested = 1;
+  m.end_timer.reset();
+  ASSERT_TRUE(frames_until(window_id::debrief, 20));
+  auto* debrief = dynamic_cast<debrief_window*>(g_window_manager.top());
+  ASSERT_NE(debrief, nullptr);
+  ASSERT_NE(debrief->done_button, nullptr);
+  debrief->done_button->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  ASSERT_TRUE(frames_until(window_id::game_menu, 10));
+  menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->shown_menu_number(), 5);
+  // The band lost every man.
+  EXPECT_EQ(st.find_party(looters)->count_members(), 0);
+
+  // Riding on settles the encounter: the battle on the map ends, the beaten
+  // band is gone, the game autosaves and the map comes back.
+  app->state_hosts->words.no_autosave = 0;
+  const std::size_t messages = g_ui_manager.messages.log_history.size();
+  ASSERT_NO_FATAL_FAILURE(take_option("Ride on"));
+  ASSERT_TRUE(frames_until(window_id::world_map, 5));
+  EXPECT_EQ(st.find_party(looters), nullptr);
+  EXPECT_EQ(player->map_event, -1);
+  EXPECT_EQ(st.events.get(event_slot)->state, 0);
+  EXPECT_EQ(app->state_hosts->words.encounter_active, 0);
+  bool autosaved = false;
+  for (std::size_t i = messages; i < g_ui_manager.messages.log_history.size(); ++i)
+    autosaved |= std::string(g_ui_manager.messages.log_history[i].view()).find("utosav") != std::string::npos;
+  EXPECT_TRUE(autosaved);
+  // The remains of the fight lie where it was.
+  bool remains = false;
+  for (const map_track& t : c->map.tracks) remains |= (t.word & 0x10000000u) != 0;
+  EXPECT_TRUE(remains);
+  // The map runs on without meeting anyone again.
+  for (int i = 0; i < 10; ++i) frame();
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+// The evening's check of the party runs on the map's campaign time; its
+// report of deserters shows over the map as a notice.
+TEST_F(MapEncounter, TheEveningReportOfDesertersShowsOverTheMap) {
+  g_window_manager.set_window(window_id::world_map);
+  frame();
+  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  campaign_state& st = c->state;
+  party* player = st.find_party(st.player_party);
+  ASSERT_NE(player, nullptr);
+  // Far more men than the leader can keep, in low spirits.
+  int regular = -1;
+  for (int t = 0; t < st.world.troop_count() && regular < 0; ++t)
+    if ((st.world.troop_flags(t) & troop_flag_hero) == 0) regular = t;
+  ASSERT_GE(regular, 0);
+  ASSERT_GE(player->add_troop_stack(st, regular, 200, 0, 0, true), 1);
+  player->morale = 0.0f;
+  // The campaign's clock at 23:00 of a later day; an hour of waiting
+  // brings the day's report.
+  const double now = campaign_hours(*g_game);
+  const double target = (static_cast<std::int64_t>(now / 24.0) + 2) * 24.0 - 1.0;
+  advance_clock(clock_campaign, static_cast<float>(target - now));
+  c->scalars.calendar[1] = static_cast<std::int32_t>(target / 24.0) - 1;
+  c->scalars.last_report_day = c->scalars.calendar[1] - 1;
+  c->time.time_mode = time_mode_waiting;
+  c->advance_map_time(0.5f, false);
+  ASSERT_EQ(c->time.notice_pending, 1);
+  const std::int32_t left = player->count_members();
+  EXPECT_LT(left, 201);
+  frame();
+  ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
+  auto* box = dynamic_cast<message_box_window*>(g_window_manager.top());
+  ASSERT_NE(box, nullptr);
+  // (The test's game runs without the language's texts: keys show.)
+  EXPECT_NE(std::string(box->title.view()).find("ui_weekly_report"), std::string::npos);
+  EXPECT_NE(std::string(box->text.view()).find("ui_party_morale_is_low"), std::string::npos);
+  EXPECT_NE(std::string(box->text.view()).find("deserted_the_party"), std::string::npos);
+  EXPECT_EQ(c->time.notice_pending, 0);
+  g_window_manager.set_window(window_id::world_map);
+}
+
+}  // namespace
