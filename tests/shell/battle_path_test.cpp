@@ -28,8 +28,8 @@
 #include "shell/support/shell_test_support.h"
 #include "shell/support/started_game.h"
 #include "shell/windows/headless_pilot.h"
-#include "ui/manager/ui_manager.h"
 #include "ui/menus/game_menu_window.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/windows/window_manager.h"
 
 using namespace hm;
