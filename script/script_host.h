@@ -767,6 +767,10 @@ class script_mission_host {
   // A point light of the mission's scene at a point, in a colour, with the
   // flicker's magnitude and interval.
   virtual void add_scene_light(const vec3&, const vec3&, float, float) {}
+  // The same light on the object whose item trigger runs (-50): at the light
+  // position on the bone the item hangs from; nothing without such a bone.
+  virtual void add_trigger_light(int /*context*/, const vec3& /*local*/, const vec3& /*colour*/, float /*flicker*/,
+                                 float /*interval*/) {}
   // Brings the agents of a spawn record of the mission's template
   // (unchecked: a bad record is reported on the message list).
   virtual void add_reinforcements(int, int) {}

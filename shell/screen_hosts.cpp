@@ -223,6 +223,11 @@ void application_screen_host::request_mission_setup(int scene, int entry) {
   g_meta_mission.request_mask |= meta_request::menu_mission;
 }
 
+void application_screen_host::add_message(const std::string& text, std::uint32_t colour) {
+  mission_screen_host::add_message(text, colour);
+  log_line("Message: " + text + "\n");
+}
+
 void application_screen_host::quick_save() {
   if (app_.hosts()) app_.hosts()->save_game(-1);
 }
@@ -242,18 +247,22 @@ float application_screen_host::screen_aspect() {
 
 void application_screen_host::enter_edit_mode(mission& m, edit_mode_view& view) {
   if (app_.edit_mode()) app_.edit_mode()->enter(m, view);
-  else mission_screen_host::enter_edit_mode(m, view);
 }
 
 void application_screen_host::edit_mode_frame(mission& m, edit_mode_view& view) {
   if (app_.edit_mode()) app_.edit_mode()->frame(m, view);
-  else mission_screen_host::edit_mode_frame(m, view);
 }
 
 void application_screen_host::leave_edit_mode(mission& m, edit_mode_view& view) {
   if (app_.edit_mode()) app_.edit_mode()->leave(m, view);
-  else mission_screen_host::leave_edit_mode(m, view);
 }
+
+bool application_screen_host::rest_pending() {
+  const campaign_game* c = app_.campaign();
+  return c && c->state.rest_time > 0.0f && c->state.rest_flag != 0;
+}
+
+void application_screen_host::request_menu_refresh() { g_meta_mission.request_mask |= meta_request::game_menu; }
 
 void application_screen_host::save_scene(mission& m) {
   if (app_.edit_mode()) app_.edit_mode()->save(m);

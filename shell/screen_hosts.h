@@ -55,13 +55,16 @@ class application_screen_host final : public mission_screen_host {
   void dispatch_requests() override;
   // The mission set-up of the scene the player moves to; no debrief between.
   void request_mission_setup(int scene, int entry) override;
+  // The line goes to the message log, and to the engine's log, so that a
+  // run without a window shows what the player ordered and did.
+  void add_message(const std::string& text, std::uint32_t colour) override;
   // The back buffer's height over its width.
   float screen_aspect() override;
   // Saves the running game into its current slot.
   void quick_save() override;
   // The scene editor the program handed to the application, when there is
-  // one; without it the edit mode shows the markers only and the save writes
-  // the mission's props back.
+  // one; without it the edit mode shows the screen's markers only (the
+  // screen makes them) and the save writes the mission's props back.
   void enter_edit_mode(mission& m, edit_mode_view& view) override;
   void edit_mode_frame(mission& m, edit_mode_view& view) override;
   void leave_edit_mode(mission& m, edit_mode_view& view) override;
@@ -69,6 +72,10 @@ class application_screen_host final : public mission_screen_host {
   // The talk with the agent's troop starts in this mission's scene; the
   // game's conversation troop is that troop.
   void start_conversation(mission& m, int agent_index) override;
+  // The campaign's rest is under way (a rest time left and its flag set).
+  bool rest_pending() override;
+  // The game menu is asked for again once the mission hands back.
+  void request_menu_refresh() override;
 
  private:
   game_services& app_;

@@ -1,11 +1,13 @@
 #include "mission/combat/armor.h"
 
+#include "mission/combat/combat_messages.h"
 #include <algorithm>
 #include <cmath>
 
 #include "mission/agent/agent_queries.h"
 #include "mission/combat/combat_actors.h"
 #include "mission/combat/combat_hooks.h"
+#include "mission/combat/combat_messages.h"
 #include "mission/records/agent.h"
 #include "mission/records/combat_random.h"
 #include "mission/records/missile.h"
@@ -142,11 +144,11 @@ shield_damage_outcome damage_shield(mission& m, agent& a, int damage, combat_ran
   // The troop's copy keeps its own hit points, so only the kind tells it.
   const bool troop_holds = troop_slot != nullptr && troop_slot->kind == broken.kind;
   if (out.new_modifier < 0) {
-    hooks.add_message("ui_shield_broken", 0xDDBBBBu);
+    report_combat_line("ui_shield_broken", 0xDDBBBBu, {});
     if (troop_holds) troop_slot->kind = -1;
     return out;
   }
-  hooks.add_message(out.new_modifier == modifier_cracked ? "ui_shield_cracked" : "ui_shield_deformed", 0xDDBBBBu);
+  report_combat_line(out.new_modifier == modifier_cracked ? "ui_shield_cracked" : "ui_shield_deformed", 0xDDBBBBu, {});
   item restored = broken;
   restored.set_modifier(out.new_modifier);
   restored.set_hit_points(restored.get_max_hit_points());
@@ -181,7 +183,7 @@ armor_values agent_armor_for_blow(const mission& m, const agent& a, const blow& 
                                              mi->position + mi->direction * 4.0f);
       if (d < static_cast<float>(k->weapon_length) * 0.01f) {
         v.back_shield = shield.get_body_armor() + 10;
-        if (a.index == m.player_agent) g_combat_hooks().add_message("ui_hit_shield_on_back", 0xFFFFFFFFu);
+        if (a.index == m.player_agent) report_combat_line("ui_hit_shield_on_back", 0xFFFFFFFFu, {});
       }
     }
   }

@@ -1,5 +1,6 @@
 #include "mission/combat/combat_hooks.h"
 
+#include "mission/agent/agent_queries.h"
 #include "mission/agent/agent_ragdoll.h"
 #include "mission/agent/agent_sounds.h"
 #include "mission/agent/particle_bursts.h"
@@ -20,6 +21,7 @@
 #include "mission/weapons/use_weapon.h"
 #include "module/records/particle_system.h"
 #include "render/scene/scene_world.h"
+#include "script/script_host.h"
 
 namespace hm {
 
@@ -61,7 +63,10 @@ combat_hooks make_defaults() {
     }
   };
   h.update_label = [](mission&, agent&, const agent_label&) {};
-  h.add_message = [](const std::string&, std::uint32_t) {};
+  // Combat lines (damage, shields, kills) go to the game's message log.
+  h.add_message = [](const std::string& text, std::uint32_t colour) {
+    if (script_ui_host* ui = current_script_host().ui) ui->add_message_line(text, colour);
+  };
   h.create_ragdoll = [](mission& m, agent& a) {
     scene_ragdoll_surroundings around(m.scene.get());
     const agent* mount = a.mount_at_death >= 0 ? m.get_agent(a.mount_at_death) : nullptr;
@@ -77,7 +82,11 @@ combat_hooks make_defaults() {
     agent_ai_think(m, a, m.frame_time);
     agent_get_ai_input(a, a.input);
   };
-  h.visual_update = [](mission&, agent&) {};
+  // What the agent carries slows it: the weight follows every change of
+  // equipment (picked up, dropped, spent ammunition, a broken shield).
+  h.visual_update = [](mission&, agent& a) {
+    if (!a.is_horse()) a.equipment_weight = get_equipment_weight(a);
+  };
   h.update_aim_deviation = [](mission& m, agent& a, float) { update_aim_deviation(m, a); };
   h.update_actions = update_actions;
   h.use_weapon = [](mission& m, agent& a, float dt) {

@@ -1,13 +1,16 @@
 #include "mission/props/prop_entity.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/collision/body_part.h"
 #include "engine/collision/capsule.h"
 #include "engine/collision/sphere.h"
 #include "engine/resource/body.h"
+#include "engine/resource/lod_mesh_group.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
 #include "mission/records/agent.h"
@@ -19,10 +22,12 @@
 #include "module/records/scene_prop.h"
 #include "render/scene/dynamic_entity.h"
 #include "render/entity/entity.h"
+#include "render/scene/strategic_entity.h"
 #include "render/scene/scene_world.h"
 #include "script/script_host.h"
 #include "script/script_state.h"
 #include "script/triggers.h"
+#include "ui/tableau/tableau_manager.h"
 
 namespace hm {
 
@@ -57,10 +62,16 @@ std::vector<const mesh*> meshes_named(const ruv_string& name) {
   std::vector<const mesh*> out;
   if (name.empty()) return out;
   if (const mesh* m = g_resource_manager.find_mesh(name)) out.push_back(m);
-  for (int level = 1; level <= 4; ++level) {
-    const std::string lod = std::string(name.c_str()) + ".lod" + std::to_string(level);
-    if (const mesh* m = g_resource_manager.find_mesh(ruv_string(lod))) out.push_back(m);
+  // Its levels of detail: the name, a dot and "lod" in any letter case, in
+  // level order.
+  std::vector<std::pair<int, const mesh*>> levels;
+  for (resource* r : g_resource_manager.meshes) {
+    if (r->name == name) continue;
+    const int level = lod_level_of(r->name.c_str(), name.c_str());
+    if (level > 0) levels.emplace_back(level, static_cast<const mesh*>(r));
   }
+  std::stable_sort(levels.begin(), levels.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& l : levels) out.push_back(l.second);
   return out;
 }
 
@@ -177,6 +188,18 @@ void create_scene_prop_entity(mission& m, int index, int agent_index) {
       e->add_mesh(std::move(copy));
     }
     if (collision != nullptr) {
+      // Named props, passages, and doors and exits among the module's props
+      // move: a copy of their body follows the entity in the scene's
+      // collision world.
+      const bool moving = p->kind == prop_kind_named || p->kind == prop_kind_passage ||
+                          (prop_kind != nullptr && (prop_type(*prop_kind) == 5 || prop_type(*prop_kind) == 10));
+      if (moving) {
+        if (std::unique_ptr<body_part> follower = collision->instantiate()) {
+          follower->scale(p->scale);
+          follower->transform_to_frame(p->current_frame);
+          static_cast<strategic_entity*>(e)->attach_body(std::move(follower));
+        }
+      }
       std::unique_ptr<body_part> part = collision->instantiate();
       std::uint32_t flags = 8;
       if (prop_kind != nullptr) {
@@ -235,7 +258,12 @@ void create_scene_prop_entity(mission& m, int index, int agent_index) {
     }
     const std::int32_t outer = m.event_prop_instance;
     m.event_prop_instance = index;
+    // Tableaus the triggers put on the object go on its first mesh.
+    const tableau_trigger_object outer_object = g_tableau_trigger_object;
+    g_tableau_trigger_object = {prop_created_event, {}};
+    if (p->entity != nullptr && !p->entity->meshes.empty()) g_tableau_trigger_object.meshes = {p->entity->meshes[0].get()};
     run_simple_triggers(const_cast<scene_prop*>(prop_kind)->triggers, prop_created_event);
+    g_tableau_trigger_object = outer_object;
     m.event_prop_instance = outer;
   } else if (p->kind == prop_kind_item || p->kind == prop_kind_spawned_item || p->kind == prop_kind_shield) {
     int item_index = -1;
@@ -244,7 +272,23 @@ void create_scene_prop_entity(mission& m, int index, int agent_index) {
       const agent* a = m.get_agent(agent_index);
       g_script_state.trigger_param_1 = agent_index;
       g_script_state.trigger_param_2 = a != nullptr ? a->troop : -1;
+      // The triggers' object is the lying item, for the agent (and troop)
+      // that left it; its mesh takes what the triggers put on the object.
+      const std::int32_t outer_instance = m.event_prop_instance;
+      const std::int32_t outer_agent = m.event_agent;
+      const std::int32_t outer_slot = m.event_item_slot;
+      m.event_prop_instance = index;
+      m.event_agent = agent_index;
+      m.event_item_slot = event_slot_lying_item;
+      const tableau_trigger_object outer_object = g_tableau_trigger_object;
+      g_tableau_trigger_object = {item_prop_created_event, {}};
+      entity* shown = p->entity != nullptr && !p->entity->meshes.empty() ? p->entity : p->second_entity;
+      if (shown != nullptr && !shown->meshes.empty()) g_tableau_trigger_object.meshes = {shown->meshes[0].get()};
       run_simple_triggers(g_item_kinds[static_cast<std::size_t>(item_index)].triggers, item_prop_created_event);
+      g_tableau_trigger_object = outer_object;
+      m.event_prop_instance = outer_instance;
+      m.event_agent = outer_agent;
+      m.event_item_slot = outer_slot;
     }
   }
 }

@@ -49,6 +49,8 @@ void mission::clear() {
   editor_entity = nullptr;
   nav_mesh = nullptr;
   ground_grid = nullptr;
+  // The first frame of the next mission counts its teams.
+  statistics_due_tick = 0;
   if (scene) detach_scene_from_render_passes(*scene);
   scene.reset();
   scene_prop_instances.clear();

@@ -34,6 +34,9 @@ inline constexpr int stuck_missile_limit = 768;
 // Seconds between two passes of the team statistics.
 inline constexpr std::int64_t team_statistics_period_ticks = 110000;
 
+// mission::event_item_slot of an item lying in the scene.
+inline constexpr std::int32_t event_slot_lying_item = -1000;
+
 // mission::flags
 inline constexpr std::uint32_t mission_flag_player_draws_weapons = 0x1;
 
@@ -285,7 +288,9 @@ class mission {
   // The object of the scene-prop or agent event whose triggers run, -1 none.
   std::int32_t event_prop_instance = -1;
   std::int32_t event_agent = -1;
-  // The equipment slot of the event agent's item whose triggers run, -1 none.
+  // The equipment slot of the event agent's item whose triggers run, -1 none;
+  // event_slot_lying_item while an item lying in the scene (the event's prop
+  // instance) runs its triggers for the agent that left it there.
   std::int32_t event_item_slot = -1;
 
  private:

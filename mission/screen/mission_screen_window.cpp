@@ -6,6 +6,7 @@
 #include "engine/core/text_format.h"
 #include "engine/settings/game_options.h"
 #include "engine/settings/ruv_config.h"
+#include "mission/ai/team_orders.h"
 #include "mission/control/wielding.h"
 #include "mission/physics/physics_worker.h"
 #include "mission/records/agent.h"
@@ -21,11 +22,13 @@
 #include "mission/text/group_names.h"
 #include "module/base/module_paths.h"
 #include "module/loading/game.h"
+#include "module/records/game_menu.h"
 #include "module/records/mission_template.h"
 #include "module/records/world_records.h"
 #include "module/text/translation_table.h"
 #include "render/scene/scene_objects.h"
 #include "render/view/scene_view.h"
+#include "script/executor.h"
 #include "script/script_host.h"
 #include "script/script_state.h"
 #include "script/triggers.h"
@@ -304,15 +307,19 @@ std::string mission_screen_host::text(const char* key) {
   return std::string(g_translation_table.get_string_by_id(key).c_str());
 }
 
-void mission_screen_host::issue_order(mission&, int, int) {}
+void mission_screen_host::issue_order(mission& m, int team, int order_code) {
+  // The selected groups hear the order as a script's order reaches them;
+  // its line goes through this host's message log.
+  order_routines orders;
+  orders.choose_weapon = rechoose_order_weapon;
+  orders.post_message = [this](const std::string& text, std::uint32_t colour) { add_message(text, colour); };
+  show_order_message(m, team, -1, order_code, orders);
+}
 bool mission_screen_host::set_window(int id) { return g_window_manager.set_window(id); }
 bool mission_screen_host::push_window(int id) { return g_window_manager.push_window(id); }
 void mission_screen_host::dispatch_requests() {
   if (g_window_manager.dispatch_meta_mission_requests) g_window_manager.dispatch_meta_mission_requests();
 }
-void mission_screen_host::quick_save() {}
-void mission_screen_host::apply_mission_results(mission&) {}
-void mission_screen_host::start_conversation(mission&, int) {}
 
 std::int32_t mission_screen_host::passage_target(mission& m, int passage) {
   if (!g_game || m.scene_index < 0 || m.scene_index >= g_game->scene_count()) return -1;
@@ -323,7 +330,6 @@ std::int32_t mission_screen_host::passage_target(mission& m, int passage) {
 
 int mission_screen_host::scene_count() { return g_game ? g_game->scene_count() : 0; }
 float mission_screen_host::screen_aspect() { return 0.75f; }
-void mission_screen_host::request_mission_setup(int, int) {}
 
 std::string mission_screen_host::item_name(int kind, std::uint32_t) {
   item it;
@@ -366,15 +372,40 @@ std::int32_t mission_screen_host::chest_troop(mission& m, int chest) {
   return g_game && t >= g_game->troop_count() ? g_game->troop_count() - 1 : t;
 }
 
-int mission_screen_host::menu_item_count() { return -1; }
-std::string mission_screen_host::menu_item_title(int) { return std::string(); }
-void mission_screen_host::run_menu_item(mission&, int) {}
-bool mission_screen_host::rest_pending() { return false; }
-std::uint64_t mission_screen_host::current_menu_flags() { return 0; }
-void mission_screen_host::request_menu_refresh() {}
-void mission_screen_host::enter_edit_mode(mission&, edit_mode_view&) {}
-void mission_screen_host::edit_mode_frame(mission&, edit_mode_view&) {}
-void mission_screen_host::leave_edit_mode(mission&, edit_mode_view&) {}
+namespace {
+// The game's current menu, null without a running game or outside the table.
+game_menu* current_game_menu() {
+  script_campaign_host* campaign = current_script_host().campaign;
+  if (!campaign) return nullptr;
+  const std::int32_t n = campaign->game_words().current_menu;
+  return n >= 0 && n < static_cast<std::int32_t>(g_game_menus.size()) ? &g_game_menus[static_cast<std::size_t>(n)]
+                                                                       : nullptr;
+}
+// The context word of a menu item run from the scene.
+constexpr std::int32_t scene_menu_item_context = 16;
+}  // namespace
+
+int mission_screen_host::menu_item_count() {
+  const game_menu* menu = current_game_menu();
+  return menu ? menu->item_count() : -1;
+}
+
+std::string mission_screen_host::menu_item_title(int item) {
+  const game_menu* menu = current_game_menu();
+  if (!menu || item < 0 || item >= menu->item_count()) return std::string();
+  return std::string(menu->items[static_cast<std::size_t>(item)].door_text.c_str());
+}
+
+void mission_screen_host::run_menu_item(mission&, int item) {
+  game_menu* menu = current_game_menu();
+  if (!menu || item < 0 || item >= menu->item_count()) return;
+  run_statement_block(menu->items[static_cast<std::size_t>(item)].consequence, scene_menu_item_context);
+}
+
+std::uint64_t mission_screen_host::current_menu_flags() {
+  const game_menu* menu = current_game_menu();
+  return menu ? menu->flags : 0;
+}
 
 scene_edit_mode::~scene_edit_mode() = default;
 
@@ -552,20 +583,21 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
 // --- the window -----------------------------------------------------------------------------------
 
 mission_screen_window::mission_screen_window(std::function<mission*()> current)
-    : current_(std::move(current)), default_host_(std::make_unique<mission_screen_host>()), host_(default_host_.get()) {
+    : current_(std::move(current)) {
   name = ruv_string("mission_screen_window");
 }
 
 mission_screen_window::~mission_screen_window() = default;
 
-void mission_screen_window::set_host(mission_screen_host* h) { host_ = h ? h : default_host_.get(); }
+void mission_screen_window::set_host(mission_screen_host* h) { host_ = h; }
 
 void mission_screen_window::build() {
   mission* m = current_ ? current_() : nullptr;
   if (!m) return;
   build_mission_hud(*m, state, hud);
   root = hud.root;
-  update_mission_camera(*m, state, input, 0.001f, host_->screen_aspect(), hud.view ? &hud.view->view_camera : nullptr);
+  const float aspect = host_ ? host_->screen_aspect() : 0.75f;
+  update_mission_camera(*m, state, input, 0.001f, aspect, hud.view ? &hud.view->view_camera : nullptr);
   update_player_body_visibility(*m);
 }
 
@@ -578,7 +610,8 @@ void mission_screen_window::reset_hook() {
 
 void mission_screen_window::frame(float seconds) {
   mission* m = current_ ? current_() : nullptr;
-  if (!m) return;
+  // The screen plays a mission through the host the program handed it.
+  if (!m || !host_) return;
   settings.mouse_sensitivity = g_game_options.mouse_sensitivity;
   settings.invert_mouse_y = g_game_options.invert_mouse_y != 0;
   settings.control_attack_direction = g_game_options.control_attack_direction;

@@ -32,8 +32,11 @@ struct overlay_line {
 };
 
 // What the screen reaches beyond the mission: the template's triggers, the
-// message log, the order routine, the other screens and the campaign. The
-// defaults use the engine's globals; tests record the calls.
+// message log, the order routine, the other screens and the campaign. What
+// the engine's globals answer (the template, the message log, the game's
+// current menu, the orders) has its work here; what needs the running game
+// and the campaign the application's host does (the hooks without a body).
+// Tests put a recording layer over the application's host.
 class mission_screen_host {
  public:
   virtual ~mission_screen_host();
@@ -52,11 +55,12 @@ class mission_screen_host {
   virtual bool push_window(int id);
   // Serves the meta mission's requests (the next screen).
   virtual void dispatch_requests();
-  virtual void quick_save();
+  // Saves the running game where the game allows it.
+  virtual void quick_save() = 0;
   // The outcome applied to the campaign (mission left for another scene or
   // for good).
-  virtual void apply_mission_results(mission& m);
-  virtual void start_conversation(mission& m, int agent_index);
+  virtual void apply_mission_results(mission& m) = 0;
+  virtual void start_conversation(mission& m, int agent_index) = 0;
   // The target scene of a passage of the current scene; -1 for a passage
   // outside the scene's table.
   virtual std::int32_t passage_target(mission& m, int passage);
@@ -65,7 +69,7 @@ class mission_screen_host {
   // The screen's height / width.
   virtual float screen_aspect();
   // Asks for mission set-up of the scene the game moves to, at that entry.
-  virtual void request_mission_setup(int scene, int entry);
+  virtual void request_mission_setup(int scene, int entry) = 0;
 
   // What the action prompt names and does.
   virtual std::string item_name(int kind, std::uint32_t word);
@@ -82,16 +86,16 @@ class mission_screen_host {
   virtual void run_menu_item(mission& m, int item);
   // The game's rest is pending: the end of the mission goes to the rest
   // window in place of the return window.
-  virtual bool rest_pending();
+  virtual bool rest_pending() = 0;
   // With return window 100: the current game menu's flags (0 without one)
   // and the request that the menu be run again.
   virtual std::uint64_t current_menu_flags();
-  virtual void request_menu_refresh();
+  virtual void request_menu_refresh() = 0;
   // The scene editor: entering (its selection cleared, its marker entities
   // made), one frame of it, and leaving it.
-  virtual void enter_edit_mode(mission& m, edit_mode_view& view);
-  virtual void edit_mode_frame(mission& m, edit_mode_view& view);
-  virtual void leave_edit_mode(mission& m, edit_mode_view& view);
+  virtual void enter_edit_mode(mission& m, edit_mode_view& view) = 0;
+  virtual void edit_mode_frame(mission& m, edit_mode_view& view) = 0;
+  virtual void leave_edit_mode(mission& m, edit_mode_view& view) = 0;
   // Writes the edited scene back to its scene-object file.
   virtual void save_scene(mission& m);
 };
@@ -118,7 +122,7 @@ class mission_screen_window final : public top_level_window {
   // The battle through the display's 3D view, behind the display.
   void queue_scene(std::uint32_t width, std::uint32_t height) override;
 
-  // Replaces the host (null: the defaults) and the input source.
+  // The host the screen plays through (null: the screen stays idle).
   void set_host(mission_screen_host* h);
   screen_input input;
   player_input_settings settings;
@@ -129,7 +133,6 @@ class mission_screen_window final : public top_level_window {
 
  private:
   std::function<mission*()> current_;
-  std::unique_ptr<mission_screen_host> default_host_;
   mission_screen_host* host_ = nullptr;
 };
 

@@ -5,10 +5,12 @@
 #include <string>
 
 #include "engine/core/text_format.h"
+#include "engine/resource/mesh.h"
 #include "engine/resource/particle_system.h"
 #include "engine/settings/game_options.h"
 #include "mission/agent/agent_queries.h"
 #include "mission/agent/agent_sounds.h"
+#include "mission/ai/team_orders.h"
 #include "mission/anim/agent_actions.h"
 #include "mission/combat/blows.h"
 #include "mission/control/weapon_choice.h"
@@ -65,12 +67,7 @@ mission_script_host::hooks mission_routines() {
     if (agent* a = m.get_live_agent(index)) agent_sounds().play_voice_sound(m, *a, sound);
   };
   // The player chooses the player's own weapon.
-  h.choose_weapon = [](mission& m, int index) {
-    agent* a = m.get_live_agent(index);
-    if (a == nullptr || index == m.player_agent || a->is_horse()) return;
-    a->ai_weapon_class = -1;
-    set_ai_weapon_mode(m, *a, a->ai.mode);
-  };
+  h.choose_weapon = rechoose_order_weapon;
   // The group's agents are counted for the record, and the reinforcement
   // check brings them.
   h.spawn_group = [](mission& m, int record, int count) {
@@ -122,7 +119,9 @@ int mission_script_host::agent_troop(int agent) const {
 int mission_script_host::mission_value() const { return mission_.script_value; }
 
 bool mission_script_host::event_object_position(int context, vec3& out) const {
-  if (is_prop_context(context)) {
+  const bool lying_item =
+      (context == context_agent_a || context == context_agent_b) && mission_.event_item_slot == event_slot_lying_item;
+  if (is_prop_context(context) || lying_item) {
     const scene_prop_instance* p = mission_.get_scene_prop_instance(mission_.event_prop_instance);
     if (p == nullptr) return false;
     out = p->current_frame.origin;
@@ -472,95 +471,15 @@ int nav_face_at(mission& m, const vec3& p) {
   return find_face_near(*m.nav_mesh, m.nav_search_stamp, p, -1, 0);
 }
 
-// Hold positions move by seven metres along the class's facing.
-constexpr float order_step = 7.0f;
-
-const char* const order_message_keys[14] = {
-    "ui_hold_this_position_e_", "ui_follow_me_e_",         "ui_charge_e_",      "ui_vidid_horses_e_",
-    "ui_dismount_e_",           "ui_advance_e_",           "ui_fall_back_e_",   "ui_stand_closer_e_",
-    "ui_spread_out_e_",         "ui_use_blunt_weapons_e_", "ui_use_any_weapon_e_", "ui_stand_ground_e_",
-    "ui_hold_fire_e_",          "ui_fire_at_will_e_"};
-
 }  // namespace
 
 void mission_script_host::give_order(int t, int group, int order) {
-  team& tm = mission_.teams[static_cast<std::size_t>(t)];
-  save_selection(tm);
-  if (group >= 0) select(tm, group);
-  const hm::agent* leader = mission_.get_live_agent(tm.leader);
-  bool rechoose_weapons = false;
-  bool given = true;
-  for (team_group& g : tm.groups) {
-    if (g.selected == 0) continue;
-    switch (order) {
-      case 0:
-      case 1:
-        if (leader == nullptr) {
-          given = false;
-          break;
-        }
-        g.follow_point = leader->position();
-        g.follow_face = leader->ground_face_index;
-        g.side_vector = vec3();
-        g.mode = order == 0 ? 1 : group_order_follow_leader;
-        break;
-      case 2: g.mode = 0; break;
-      case 11: g.mode = 3; break;
-      case 3: g.mount_order = 1; break;
-      case 4: g.mount_order = 0; break;
-      case 7: g.spacing = std::clamp(g.spacing - 1, 1, 4); break;
-      case 8: g.spacing = std::clamp(g.spacing + 1, 1, 4); break;
-      case 5:
-      case 6: {
-        if (order == 5 && g.mode == 0) break;
-        if (order == 6 && g.mode == 0) g.follow_point = g.centre;
-        const vec3 step = g.facing * order_step;
-        const vec3 candidate = order == 5 ? g.follow_point + step : g.follow_point - step;
-        if (!in_scene_rectangle(mission_, candidate)) break;
-        g.follow_point = candidate;
-        g.follow_face = nav_face_at(mission_, candidate);
-        g.side_vector = vec3();
-        g.mode = 1;
-        break;
-      }
-      case 9:
-      case 10:
-        g.blunt_only = order == 9 ? 1 : 0;
-        rechoose_weapons = true;
-        break;
-      case 12:
-      case 13:
-        g.no_ranged = order == 12 ? 1 : 0;
-        rechoose_weapons = true;
-        break;
-      default: break;
-    }
-  }
-  const auto member_of_selected_class = [&tm, t](const hm::agent& a) {
-    return agent_team_index(a.team) == t && a.is_alive() &&
-           tm.groups[static_cast<std::size_t>(agent_mounted_state(a))].selected != 0;
+  order_routines orders;
+  orders.choose_weapon = routines.choose_weapon;
+  orders.post_message = [](const std::string& text, std::uint32_t colour) {
+    if (script_ui_host* ui = current_script_host().ui) ui->add_message_line(text, colour);
   };
-  if (rechoose_weapons && routines.choose_weapon != nullptr) {
-    for (int i = mission_.first_live_agent(); i < mission_.agents.count(); i = mission_.next_live_agent(i)) {
-      const hm::agent* a = mission_.get_live_agent(i);
-      if (a != nullptr && member_of_selected_class(*a)) routines.choose_weapon(mission_, i);
-    }
-  }
-  const hm::agent* player = mission_.get_live_agent(mission_.player_agent);
-  if (given && player != nullptr && agent_team_index(player->team) == t) {
-    std::string classes;
-    make_order_classes_text(tm, classes);
-    const std::string format = g_translation_table.get_string_by_id(order_message_keys[order]).c_str();
-    current_script_host().ui->add_message_line(format_text(format, {classes}), 0xFFFFFEFBu);
-  }
-  // Every member takes a moment, between one and two seconds, to react.
-  for (int i = mission_.first_live_agent(); i < mission_.agents.count(); i = mission_.next_live_agent(i)) {
-    hm::agent* a = mission_.get_live_agent(i);
-    if (a == nullptr || agent_team_index(a->team) != t || !a->is_alive()) continue;
-    a->reaction_timer.reset();
-    a->order_reaction_delay = 1.0f + static_cast<float>(mission_.services().random_next() % 15817) * 0.0000632231f;
-  }
-  restore_selection(tm);
+  show_order_message(mission_, t, group, order, orders);
 }
 
 void mission_script_host::set_hold_position(int t, int group, const vec3& p) {
@@ -766,7 +685,9 @@ namespace {
 // The trigger object's strategic entity (a scene-prop instance's); null for
 // an agent's item, whose systems go to a bone.
 strategic_entity* trigger_prop_entity(mission& m, int context) {
-  if (!is_prop_context(context)) return nullptr;
+  const bool lying_item =
+      (context == context_agent_a || context == context_agent_b) && m.event_item_slot == event_slot_lying_item;
+  if (!is_prop_context(context) && !lying_item) return nullptr;
   scene_prop_instance* p = m.get_scene_prop_instance(m.event_prop_instance);
   return p != nullptr ? dynamic_cast<strategic_entity*>(p->entity) : nullptr;
 }
@@ -802,6 +723,21 @@ void mission_script_host::add_trigger_particle_system(int context, int kind, con
   } else {
     wearer->add_particle_system(std::move(instance));
   }
+}
+
+void mission_script_host::add_trigger_light(int context, const vec3& local, const vec3& colour, float flicker,
+                                            float interval) {
+  int bone = -1;
+  skeleton_entity* wearer = trigger_item_entity(mission_, context, bone);
+  if (wearer == nullptr || bone < 0 || !wearer->animated_skeleton) return;
+  auto l = std::make_unique<mesh_light>();
+  l->type = mesh_light::point;
+  l->diffuse = color{colour.x, colour.y, colour.z, 1.0f};
+  l->local_position = local;
+  l->radius = (colour.x + colour.y + colour.z) * 10.0f;
+  l->flicker_amount = flicker;
+  l->flicker_cell = interval;
+  wearer->animated_skeleton->set_light_of_bone(bone, std::move(l));
 }
 
 void mission_script_host::restart_trigger_particle_system(int context, int kind, int emissions) {

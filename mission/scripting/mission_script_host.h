@@ -95,6 +95,7 @@ class mission_script_host final : public script_mission_host {
   void start_prop_move(int instance, const frame& target, float seconds) override;
   void replace_prop_kind(int from, int to) override;
   void add_scene_light(const vec3& position, const vec3& colour, float flicker, float interval) override;
+  void add_trigger_light(int context, const vec3& local, const vec3& colour, float flicker, float interval) override;
   void add_reinforcements(int record, int count) override;
   int spawn_agent_at(int troop, const frame& where) override;
   int spawn_horse_at(int item_kind, int modifier, const frame& where) override;

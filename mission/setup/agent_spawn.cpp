@@ -4,6 +4,8 @@
 
 #include "campaign/party/campaign_state.h"
 #include "engine/core/log.h"
+#include "mission/control/weapon_choice.h"
+#include "mission/control/wielding.h"
 #include "mission/records/mission.h"
 #include "mission/setup/spawning.h"
 #include "mission/setup/troop_choice.h"
@@ -11,6 +13,10 @@
 #include "module/records/item_kind.h"
 #include "module/records/mission_template.h"
 #include "module/troops/troop.h"
+#include "script/script_host.h"
+#include "script/script_state.h"
+#include "script/shared_routines.h"
+#include "script/triggers.h"
 
 namespace hm {
 
@@ -47,9 +53,22 @@ float agent_spawn_hooks::horse_hit_points(const item&) { return 100.0f; }
 float agent_spawn_hooks::hero_hit_points(int) { return 0.0f; }
 int agent_spawn_hooks::troop_kind(int) { return agent_kind_human; }
 float agent_spawn_hooks::player_party_health_factor() { return 0.0f; }
-void agent_spawn_hooks::draw_weapons(mission&, agent&) {}
-void agent_spawn_hooks::agent_spawned(mission&, int) {}
-void agent_spawn_hooks::announce(mission&, const std::string&) {}
+void agent_spawn_hooks::draw_weapons(mission& m, agent& a) {
+  cycle_wielded_item(m, a, 0);
+  cycle_wielded_item(m, a, 1);
+  update_wielded_items(m, a);
+}
+
+void agent_spawn_hooks::agent_spawned(mission& m, int agent_index) {
+  mission_template* t = current_mission_template(m);
+  if (t == nullptr) return;
+  g_script_state.trigger_param_1 = agent_index;
+  check_triggers(t->triggers, agent_spawned_event);
+}
+
+void agent_spawn_hooks::announce(mission&, const std::string& key) {
+  if (script_ui_host* ui = current_script_host().ui) ui->post_pending_message(get_ui_text(key).view(), 0xFFFFFFFFu);
+}
 
 int spawn_horse(mission& m, const frame& at, int horse_item, int troop, agent_spawn_hooks& hooks,
                 std::uint32_t horse_word) {

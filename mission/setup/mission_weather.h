@@ -36,6 +36,11 @@ struct sky_kind {
   std::int32_t time_class = sky_day;
   float cloud_level = 0.0f;
 };
+// A sky's class and cloud level from its skybox flags: the class in the low
+// two bits, the cloud level in bits 4..7.
+inline sky_kind sky_kind_of(std::uint32_t flags) {
+  return {static_cast<std::int32_t>(flags & 0x3u), static_cast<float>((flags >> 4) & 0xFu)};
+}
 // Night before 4 h and from 20 h; dawn or dusk 4..7 h and 17..20 h; day 7..17 h.
 sky_time_class time_class_of(float hours);
 // The best-fitting sky: +1 for its time class, minus 0.1 x the distance of

@@ -1,16 +1,23 @@
 #include "mission/setup/module_mission_setup.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <string>
 
 #include "campaign/party/campaign_state.h"
 #include "campaign/party/party.h"
 #include "engine/collision/capsule.h"
 #include "engine/core/log.h"
+#include "engine/core/noise.h"
+#include "engine/core/random.h"
 #include "engine/core/stream.h"
 #include "engine/core/timer.h"
+#include "engine/resource/particle_system.h"
+#include "engine/settings/game_options.h"
 #include "engine/resource/resource_manager.h"
 #include "mission/agent/agent_item_triggers.h"
+#include "mission/agent/agent_queries.h"
 #include "mission/control/action_keys.h"
 #include "mission/control/wielding.h"
 #include "mission/physics/physics_worker.h"
@@ -18,6 +25,7 @@
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
 #include "mission/setup/agent_meshes.h"
+#include "mission/setup/mission_weather.h"
 #include "mission/setup/scene_file.h"
 #include "mission/setup/spawning.h"
 #include "module/data/data_files.h"
@@ -26,9 +34,12 @@
 #include "module/media/skin.h"
 #include "module/records/item_kind.h"
 #include "module/records/mission_template.h"
+#include "module/records/particle_system.h"
 #include "module/records/world_records.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
+#include "render/scene/strategic_entity.h"
+#include "render/scene/scene_attachments.h"
 #include "render/scene/scene_lighting.h"
 #include "render/scene/scene_world.h"
 #include "render/terrain/terrain_generator.h"
@@ -188,7 +199,11 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
   }
   e->set_frame_and_scale(a.body_frame, vec3(h, h, h));
   a.agent_entity = e.get();
-  if (a.kind != agent_kind_horse) attach_item_entities(m, a);
+  if (a.kind != agent_kind_horse) {
+    attach_item_entities(m, a);
+    // What the agent carries slows it from its first step.
+    a.equipment_weight = get_equipment_weight(a);
+  }
   choose_agent_particle_systems(a);
   if (m.scene) m.scene->adopt_entity(std::move(e));
   else log_line("Agent " + std::to_string(a.index) + " spawned without a scene");
@@ -241,6 +256,83 @@ bool module_setup_steps::scene_info(const mission& m, mission_scene_info& out) {
 }
 
 void module_setup_steps::clear_physics_worlds(mission&) { clear_mission_physics(); }
+
+namespace {
+
+// How much each of the first nine terrain kinds of the land around the party
+// adds to the weather's base value.
+constexpr std::array<float, 9> kind_coefficients = {0.001f, 0.005f, 0.01f, 0.005f, 0.0015f,
+                                                     0.002f, 0.01f,  0.002f, 0.001f};
+constexpr int terrain_kind_count = 16;
+constexpr float land_radius = 18.0f;
+constexpr float land_sample_step = 3.0f;
+
+float mission_unit_draw(mission& m) {
+  return static_cast<float>(m.services().random_next() % 15817) * random_fraction_scale;
+}
+
+}  // namespace
+
+void land_weather_inputs(const campaign_state& campaign, float x, float y, float campaign_hours,
+                         weather_inputs& out) {
+  std::array<float, terrain_kind_count> weights{};
+  out.terrain_kind = 0;
+  const int here = campaign.map.find_map_face(x, y);
+  if (here >= 0) {
+    out.terrain_kind = campaign.map.map_face_terrain(here);
+    // The land is read on a grid of points around the party, each standing
+    // for the map face under it.
+    for (float dy = -land_radius; dy <= land_radius; dy += land_sample_step) {
+      for (float dx = -land_radius; dx <= land_radius; dx += land_sample_step) {
+        const float d2 = dx * dx + dy * dy;
+        if (d2 > land_radius * land_radius) continue;
+        const int face = campaign.map.find_map_face(x + dx, y + dy);
+        if (face < 0) continue;
+        const int kind = campaign.map.map_face_terrain(face);
+        if (kind < 0 || kind >= terrain_kind_count) continue;
+        weights[static_cast<std::size_t>(kind)] += 10.0f / std::max(1.0f, d2);
+      }
+    }
+  } else {
+    weights.fill(0.2f);
+  }
+  float base = 0.0f;
+  for (std::size_t k = 0; k < kind_coefficients.size(); ++k) base += kind_coefficients[k] * weights[k];
+  out.base = std::clamp(base, 0.0f, 1.0f);
+  const vec3 place(x * 0.1f, y * 0.1f, campaign_hours * 0.01f);
+  const vec3 n1 = fractal_vector_noise(1.0f, 0.5f, 3, false, place);
+  const vec3 n2 = fractal_vector_noise(1.0f, 0.5f, 3, false, place + vec3(37.0f, 11.0f, 53.0f));
+  out.noise_1 = 5.0f * (n1.x + n1.y + n1.z);
+  out.noise_2 = 5.0f * (n2.x + n2.y + n2.z);
+  out.campaign_hours = campaign_hours;
+}
+
+void module_setup_steps::choose_weather_and_sky(mission& m) {
+  weather_inputs in;
+  const party* p = campaign_.find_party(campaign_.player_party);
+  const float hours = static_cast<float>(static_cast<double>(clock_ticks(clock_campaign) - game_.start_time_stamp) * 0.00001);
+  land_weather_inputs(campaign_, p ? p->position.x : 0.0f, p ? p->position.y : 0.0f, hours, in);
+  in.cloud_value = sky_.cloud_value;
+  in.haze = sky_.haze;
+  const auto draw = [&m] { return mission_unit_draw(m); };
+  compute_mission_weather(m.weather, in, draw);
+  std::vector<sky_kind> skies;
+  skies.reserve(g_skyboxes.size());
+  for (const skybox& b : g_skyboxes) skies.push_back(sky_kind_of(b.flags));
+  m.weather.sky = std::max(0, choose_sky(skies, m.weather.time_of_day, m.weather.cloud_amount, draw));
+  static const char* const kinds[3] = {"none", "rain", "snow"};
+  const char* kind = kinds[std::clamp(m.weather.precipitation, 0, 2)];
+  std::string sky_name = g_skyboxes.empty() ? std::string("none")
+                                            : std::string(g_skyboxes[static_cast<std::size_t>(m.weather.sky)].name.c_str());
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "Mission weather: hour %.1f, clouds %.0f, humidity %.2f, fog %.0f (density %.4f), %s %.2f, sky %s\n",
+                static_cast<double>(m.weather.time_of_day), static_cast<double>(m.weather.cloud_amount + 0.0f),
+                static_cast<double>(m.weather.humidity), static_cast<double>(m.weather.fog_distance),
+                static_cast<double>(m.weather.fog_density), kind,
+                static_cast<double>(m.weather.precipitation_strength), sky_name.c_str());
+  log_line(line);
+}
 
 void module_setup_steps::load_scene_objects(mission& m) {
   nav_mesh_data_.clear();
@@ -305,7 +397,11 @@ void module_setup_steps::create_scene_world(mission& m, const mission_scene_info
 }
 
 void module_setup_steps::build_terrain(mission& m, const mission_scene_info& info) {
-  if (info.outdoor()) g_terrain_generator.generate_terrain(m.scene.get());
+  if (!info.outdoor()) return;
+  g_terrain_generator.generate_terrain(m.scene.get());
+  // Sight lines walk the height grid first: a hill between two men blocks
+  // them without testing the ground's faces.
+  m.ground_grid = &g_terrain_generator.heights;
 }
 
 void module_setup_steps::build_nav_mesh(mission& m, const mission_scene_info& info) {
@@ -348,6 +444,34 @@ void module_setup_steps::create_weather_effects(mission& m, const mission_scene_
   const int hour = time_of_day_hour(clock_ticks(clock_campaign), game_.start_time_stamp);
   set_up_time_of_day(*m.scene, sky, info.flags, m.weather.fog_density, hour, g_terrain_generator.pixel_shaders);
   if (m.weather.fog_distance > 0.0f) m.scene->set_fog_range(0.0f, m.weather.fog_distance, sky.fog_colour);
+  // The chosen sky's mesh, where the resources have one by the sky's name,
+  // travels with the camera.
+  if (!g_skyboxes.empty() && m.scene->sky_entity == nullptr) {
+    const skybox& chosen = g_skyboxes[static_cast<std::size_t>(std::clamp(m.weather.sky, 0, static_cast<int>(g_skyboxes.size()) - 1))];
+    if (const mesh* sky_mesh = g_resource_manager.find_mesh<const mesh>(chosen.name)) {
+      entity* e = m.scene->create_entity(strategic_entity_type);
+      e->add_mesh(sky_mesh->create_copy());
+      m.scene->sky_entity = e;
+    }
+  }
+  // Rain or snow: two of the module's falling particle systems over the
+  // field, one high and one low, when it precipitates outdoors and the
+  // particle option is on.
+  if (m.weather.precipitation > 0 && (info.flags & scene_flag::indoor) == 0 && g_game_options.particle_systems != 0) {
+    const int kind = g_particle_systems.codes[m.weather.precipitation == 2 ? 1 : 0];
+    if (kind >= 0 && kind < g_particle_systems.count()) {
+      const module_particle_systems table(g_particle_systems);
+      const vec3 centre((m.scene_min_x + m.scene_max_x) * 0.5f, (m.scene_min_y + m.scene_max_y) * 0.5f, 0.0f);
+      for (const float height : {12.0f, 30.0f}) {
+        particle_system_instance* p = m.scene->take_particle_system_instance();
+        init_particle_system_instance(table, *p, kind, vec3());
+        frame where = frame::identity();
+        where.origin = centre + vec3(0.0f, 0.0f, height);
+        p->set_frame(where, p->emit_box, p->emit_velocity, p->emit_spread);
+        p->restart(static_cast<int>(m.weather.precipitation_strength * 100.0f));
+      }
+    }
+  }
 }
 
 void module_setup_steps::reset_spawn_counters(mission& m) {
@@ -407,7 +531,7 @@ bool start_mission(mission& m, game& g, campaign_state& campaign, int template_i
   m.template_index = template_index;
   m.scene_index = scene_index;
   start.hooks = std::make_unique<module_agent_hooks>(g, campaign);
-  start.steps = std::make_unique<module_setup_steps>(g, campaign, *start.hooks);
+  start.steps = std::make_unique<module_setup_steps>(g, campaign, *start.hooks, start.sky);
   set_up_mission(m, *start.steps);
   // Reinforcements come through the same steps while the mission runs.
   m.services().set_setup_steps(start.steps.get());

@@ -45,14 +45,26 @@ class module_agent_hooks : public agent_spawn_hooks {
   campaign_state& campaign_;
 };
 
+// The campaign's weather the mission's weather starts from: the game's cloud
+// value and haze (0..1).
+struct campaign_sky_values {
+  float cloud_value = 0.0f;
+  float haze = 0.0f;
+};
+
 // The steps of set-up that reach the module, the terrain generator and the
 // campaign. The navigation graph lives here while its mission runs.
 class module_setup_steps : public mission_setup_steps, public spawn_scene_source {
  public:
-  module_setup_steps(game& g, campaign_state& campaign, agent_spawn_hooks& hooks)
-      : game_(g), campaign_(campaign), hooks_(hooks) {}
+  module_setup_steps(game& g, campaign_state& campaign, agent_spawn_hooks& hooks,
+                     campaign_sky_values sky = {})
+      : game_(g), campaign_(campaign), hooks_(hooks), sky_(sky) {}
 
   bool scene_info(const mission& m, mission_scene_info& out) override;
+  // The weather from the land around the player's party, the campaign's
+  // hour, clouds and haze, and the sky that fits them; a line in the log
+  // says what was chosen.
+  void choose_weather_and_sky(mission& m) override;
   // The ragdolls of the mission before go with it.
   void clear_physics_worlds(mission& m) override;
   void load_scene_objects(mission& m) override;
@@ -76,6 +88,7 @@ class module_setup_steps : public mission_setup_steps, public spawn_scene_source
   game& game_;
   campaign_state& campaign_;
   agent_spawn_hooks& hooks_;
+  campaign_sky_values sky_;
   placed_troops placed_;
   ai_mesh nav_mesh_;
   // The navigation graph the scene's file carries (empty for none).
@@ -87,7 +100,17 @@ class module_setup_steps : public mission_setup_steps, public spawn_scene_source
 struct mission_start {
   std::unique_ptr<module_agent_hooks> hooks;
   std::unique_ptr<module_setup_steps> steps;
+  // Set by the caller before the start: the campaign's clouds and haze.
+  campaign_sky_values sky;
 };
+
+// The land's weather inputs around a map position: the terrain kinds of the
+// map within 18 units weighted by 10 / max(1, squared distance) (each kind 0.2
+// without a map), the noise of the place and the hour, and the kind under the
+// position.
+struct weather_inputs;
+void land_weather_inputs(const campaign_state& campaign, float x, float y, float campaign_hours,
+                         weather_inputs& out);
 
 // Sets the mission up for a template and a scene of the loaded module, with
 // the mission's side lists as they stand. A template or scene outside its

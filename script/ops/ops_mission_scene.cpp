@@ -91,9 +91,14 @@ void set_light_position(operation_call& c) {
 // the reference frame; an item's own light needs the item's bone, which the
 // agent's entity keeps.
 void add_light(operation_call& c) {
-  if (c.value[0] < 0 || c.value[1] < 0 || c.context == -50) return;
+  if (c.value[0] < 0 || c.value[1] < 0) return;
   if (!mission().has_mission()) return;
   const game_script_words& g = game();
+  if (c.context == -50) {
+    mission().add_trigger_light(c.context, g.light_position, g.light_colour, static_cast<float>(c.value[0]) * 0.01f,
+                                static_cast<float>(c.value[1]) * 0.01f);
+    return;
+  }
   vec3 where;
   g.reference_frame.transform_point_to_global(where, g.light_position);
   mission().add_scene_light(where, g.light_colour, static_cast<float>(c.value[0]) * 0.01f,

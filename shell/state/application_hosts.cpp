@@ -202,7 +202,12 @@ void application_hosts::set_up_mission(std::int32_t sequence) {
   const int scene_index = m.scene_index;
   m.clear();
   start_ = {};
-  if (start_mission(m, *g_game, c->state, template_index, scene_index, start_)) services_.steps = start_.steps.get();
+  start_.sky = {c->scalars.cloud_amount, c->scalars.haze_amount};
+  if (start_mission(m, *g_game, c->state, template_index, scene_index, start_)) {
+    services_.steps = start_.steps.get();
+    // Men and horses module code brings in are made as set-up made its own.
+    mission_scope_->host().connect_spawning(c->state, *start_.hooks);
+  }
 }
 
 void application_hosts::end_mission() { mission_scope_.reset(); }

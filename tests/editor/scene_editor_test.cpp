@@ -39,6 +39,13 @@ class editor_host final : public mission_screen_host {
     return true;
   }
   bool set_window(int) override { return true; }
+  // The editor's tests never leave the scene or reach the campaign.
+  void quick_save() override {}
+  void apply_mission_results(mission&) override {}
+  void start_conversation(mission&, int) override {}
+  void request_mission_setup(int, int) override {}
+  bool rest_pending() override { return false; }
+  void request_menu_refresh() override {}
 
   scene_editor& editor;
   std::vector<int> pushed;

@@ -308,6 +308,8 @@ TEST_F(CombatAgents, AMissileInTheShieldOnTheBackIsToldToThePlayer) {
     messages.push_back(text + " " + std::to_string(colour));
   };
   g_item_kinds[shield_kind].weapon_length = 300;
+  // The line is looked up in the player's language (this test's module has
+  // no texts: the lookup says which key it missed).
   missile arrow;
   arrow.position = vec3(0.0f, 0.0f, 1.2f);
   arrow.direction = vec3(0.0f, 0.0f, -1.0f);
@@ -322,7 +324,7 @@ TEST_F(CombatAgents, AMissileInTheShieldOnTheBackIsToldToThePlayer) {
     b.striking_missile = &arrow;
     const armor_values v = agent_armor_for_blow(m, a, b);
     EXPECT_EQ(v.back_shield, 8 + 10);
-    EXPECT_EQ(messages, player ? std::vector<std::string>{"ui_hit_shield_on_back 4294967295"}
+    EXPECT_EQ(messages, player ? std::vector<std::string>{"STR NOT FOUND: ui_hit_shield_on_back 4294967295"}
                                : std::vector<std::string>{});
   }
 }

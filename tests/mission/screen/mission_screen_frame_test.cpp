@@ -61,6 +61,10 @@ class recording_host final : public mission_screen_host {
   bool rest_pending() override { return resting; }
   std::uint64_t current_menu_flags() override { return menu_flags; }
   void request_menu_refresh() override { calls.push_back("menu_refresh"); }
+  void start_conversation(mission&, int agent) override { calls.push_back("talk " + std::to_string(agent)); }
+  void enter_edit_mode(mission&, edit_mode_view&) override { calls.push_back("edit_enter"); }
+  void edit_mode_frame(mission&, edit_mode_view&) override { calls.push_back("edit_frame"); }
+  void leave_edit_mode(mission&, edit_mode_view&) override { calls.push_back("edit_leave"); }
 
   std::vector<std::string> calls;
   std::vector<std::pair<std::string, std::uint32_t>> messages;

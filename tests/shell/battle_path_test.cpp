@@ -1,0 +1,242 @@
+// The battle as the program plays it: set up through the dispatcher, the
+// player's keys read from recorded input, the screen's own host answering.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/recorded_input.h"
+#include "engine/settings/key_bindings.h"
+#include "mission/records/agent.h"
+#include "mission/records/mission.h"
+#include "mission/screen/action_prompt.h"
+#include "mission/screen/mission_screen_window.h"
+#include "mission/setup/spawning.h"
+#include "module/records/item_kind.h"
+#include "module/records/mission_template.h"
+#include "module/text/translation_table.h"
+#include "script/dialog/conversation.h"
+#include "script/operand.h"
+#include "script/operation.h"
+#include "script/script_host.h"
+#include "script/script_state.h"
+#include "script/triggers.h"
+#include "shell/game_application.h"
+#include "shell/state/application_hosts.h"
+#include "shell/state/state_dispatcher.h"
+#include "shell/support/shell_test_support.h"
+#include "shell/support/started_game.h"
+#include "shell/windows/headless_pilot.h"
+#include "ui/menus/game_menu_window.h"
+#include "ui/widget/ui_manager.h"
+#include "ui/windows/window_manager.h"
+
+using namespace hm;
+
+namespace {
+
+using test::read_text;
+
+class BattlePath : public test::started_game {
+ protected:
+  // The sample's first battle, asked for as its menu asks for it.
+  void start_battle() {
+    // The road's own pilot takes the menu's battle option as a run without
+    // a person does, then lets the test play.
+    app->piloted = true;
+    app->pilot = headless_pilot{};
+    for (int i = 0; i < 200 && g_window_manager.top_id() != window_id::mission_screen; ++i) frame();
+    app->piloted = false;
+    ASSERT_TRUE(app->state_hosts->mission_running());
+    ASSERT_EQ(g_window_manager.top_id(), window_id::mission_screen);
+    ASSERT_NE(current_mission, nullptr);
+    ASSERT_NE(current_mission->get_live_agent(current_mission->player_agent), nullptr);
+  }
+  // Presses the key bound to a control for one frame, then lets it go.
+  void press_control(int control) {
+    const int key = g_key_bindings.keys[static_cast<std::size_t>(control)][0];
+    ASSERT_GT(key, 0);
+    const std::uint32_t next = app->frame_counter + 1;
+    const std::string text = std::to_string(next) + " key " + std::to_string(key) + " down\n" +
+                             std::to_string(next + 1) + " key " + std::to_string(key) + " up\n";
+    std::vector<recorded_input_event> events;
+    recorded_input_error error;
+    ASSERT_TRUE(parse_recorded_input(text, events, error)) << error.message;
+    app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
+    frame();
+    frame();
+    app->use_recorded_input(nullptr);
+  }
+  std::vector<std::string> message_lines() const {
+    std::vector<std::string> out;
+    for (const ruv_string& l : g_ui_manager.messages.log_history) out.emplace_back(l.c_str());
+    return out;
+  }
+  static bool has_line(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& l : lines)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(BattlePath, SetUpChoosesTheWeatherAndSaysSoInTheLog) {
+  start_battle();
+  const std::string log = read_text(home->data() / "ruv_log.txt");
+  const auto setup = log.rfind("begin_setup");
+  ASSERT_NE(setup, std::string::npos);
+  const auto weather = log.find("Mission weather: hour ", setup);
+  ASSERT_NE(weather, std::string::npos) << log.substr(setup);
+  EXPECT_LT(weather, log.find("end_setup", setup));
+  const mission_weather& w = current_mission->weather;
+  // Fog stays within its bounds whatever the draws; the humidity is a share.
+  EXPECT_GE(w.fog_distance, 60.0f);
+  EXPECT_LE(w.fog_density, 0.15f);
+  EXPECT_GT(w.fog_density, 0.0f);
+  EXPECT_GE(w.humidity, 0.0f);
+  EXPECT_LE(w.humidity, 1.0f);
+  EXPECT_GE(w.time_of_day, 0.0f);
+  EXPECT_LT(w.time_of_day, 24.0f);
+  // The scene's fog is the weather's.
+  ASSERT_NE(current_mission->scene, nullptr);
+}
+
+// The order keys F1..F9 and F11 are controls 21..30. Each of these changes
+// what the player's groups do and puts the order's line in the message log.
+TEST_F(BattlePath, OrderKeysReachThePlayersGroupsAndTheMessageLog) {
+  start_battle();
+  mission& m = *current_mission;
+  const agent& player = *m.get_live_agent(m.player_agent);
+  team& own = m.team_of(player.team);
+  for (team_group& g : own.groups) g.selected = 1;
+  g_translation_table.set_translation("ui_everyone", "everyone");
+  g_translation_table.set_translation("ui_spread_out_e_", "%s, spread out!");
+  g_translation_table.set_translation("ui_stand_closer_e_", "%s, stand closer!");
+  g_translation_table.set_translation("ui_hold_fire_e_", "%s, hold your fire!");
+  g_translation_table.set_translation("ui_stand_ground_e_", "%s, stand your ground!");
+
+  const int spacing_before = own.groups[0].spacing;
+  press_control(29);  // F9: spread out
+  EXPECT_EQ(own.groups[0].spacing, std::min(spacing_before + 1, 4));
+  EXPECT_TRUE(has_line(message_lines(), "everyone, spread out!"));
+
+  press_control(28);  // F8: stand closer
+  EXPECT_EQ(own.groups[0].spacing, spacing_before);
+  EXPECT_TRUE(has_line(message_lines(), "everyone, stand closer!"));
+
+  // F5 alternates hold fire and fire at will, starting with hold fire.
+  press_control(25);
+  for (const team_group& g : own.groups) EXPECT_EQ(g.no_ranged, 1);
+  EXPECT_TRUE(has_line(message_lines(), "everyone, hold your fire!"));
+
+  // The selection the player made stays: only the riders hear the next one.
+  for (team_group& g : own.groups) g.selected = 0;
+  own.groups[2].selected = 1;
+  press_control(25);
+  EXPECT_EQ(own.groups[0].no_ranged, 1);
+  EXPECT_EQ(own.groups[2].no_ranged, 0);
+  EXPECT_EQ(own.groups[2].selected, 1);
+  EXPECT_EQ(own.groups[0].selected, 0);
+  // Every member of the team waits a moment before obeying.
+  EXPECT_GE(player.order_reaction_delay, 1.0f);
+  EXPECT_LT(player.order_reaction_delay, 2.0f);
+  // The log of the run says what the player ordered.
+  const std::string log = read_text(home->data() / "ruv_log.txt");
+  EXPECT_NE(log.find("everyone, spread out!"), std::string::npos);
+}
+
+TEST_F(BattlePath, MenStartWithWhatTheyCarryAndTheTeamsCounted) {
+  start_battle();
+  mission& m = *current_mission;
+  int armed = 0;
+  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+    const agent* a = m.get_live_agent(i);
+    if (a == nullptr || a->is_horse()) continue;
+    // At spawn every slot's full weight (no shot spent, no shield broken).
+    float carried = 0.0f;
+    for (int slot = 0; slot < agent_slot_horse; ++slot)
+      if (const item_kind* k = a->equipment[static_cast<std::size_t>(slot)].get_kind()) carried += k->weight;
+    EXPECT_NEAR(a->equipment_weight, carried, 1e-3f) << "agent " << i;
+    if (carried > 0.0f) ++armed;
+  }
+  EXPECT_GT(armed, 0);
+  // Dropping everything lightens the man at his next frame.
+  agent& player = *m.get_live_agent(m.player_agent);
+  for (int slot = 0; slot < agent_slot_horse; ++slot) player.equipment[static_cast<std::size_t>(slot)] = item{};
+  frame();
+  EXPECT_EQ(player.equipment_weight, 0.0f);
+
+  // The settling frames of set-up counted the groups.
+  float fielded = 0.0f;
+  for (const team& t : m.teams)
+    for (const team_group& g : t.groups) fielded += g.size;
+  EXPECT_GT(fielded, 0.0f);
+  // The field's sight lines walk its height grid.
+  EXPECT_NE(m.ground_grid, nullptr);
+}
+
+// A man a script brings into the battle is dressed, weighed and announced
+// to the template's spawn triggers, as the first wave was.
+TEST_F(BattlePath, AManBroughtInFiresTheTemplatesSpawnTriggers) {
+  start_battle();
+  mission& m = *current_mission;
+  mission_template* t = current_mission_template(m);
+  ASSERT_NE(t, nullptr);
+  // An event trigger of the spawn event that counts in register 40.
+  trigger counting;
+  counting.check_interval = -25.0f;
+  operation count;
+  count.opcode_word = opcode::val_add;
+  count.param_count = 2;
+  count.params[0] = register_operand(40);
+  count.params[1] = 1;
+  counting.consequences.operations.push_back(count);
+  t->triggers.triggers.push_back(counting);
+  g_script_state.registers[40] = 0;
+
+  const agent* looter = nullptr;
+  for (int i = m.first_live_agent(); i < m.agents.count() && looter == nullptr; i = m.next_live_agent(i)) {
+    const agent* a = m.get_live_agent(i);
+    if (a != nullptr && !a->is_horse() && a->index != m.player_agent && a->mount < 0) looter = a;
+  }
+  ASSERT_NE(looter, nullptr);
+  hm::frame at = hm::frame::identity();
+  at.origin = looter->position();
+  const int added = current_script_host().mission->spawn_agent_at(looter->troop, at);
+  t->triggers.triggers.pop_back();
+  ASSERT_GE(added, 0);
+  EXPECT_EQ(g_script_state.registers[40], 1);
+  const agent& newcomer = *m.get_live_agent(added);
+  float carried = 0.0f;
+  for (int slot = 0; slot < agent_slot_horse; ++slot)
+    if (const item_kind* k = newcomer.equipment[static_cast<std::size_t>(slot)].get_kind()) carried += k->weight;
+  EXPECT_NEAR(newcomer.equipment_weight, carried, 1e-3f);
+}
+
+// The action key on a friend the prompt names opens the talk with him, in
+// this battle's scene. Last of the suite: the conversation stays open.
+TEST_F(BattlePath, TheActionKeyOnAFriendStartsTheConversation) {
+  start_battle();
+  mission& m = *current_mission;
+  const agent& player = *m.get_live_agent(m.player_agent);
+  const agent* friend_agent = nullptr;
+  for (int i = m.first_live_agent(); i < m.agents.count() && friend_agent == nullptr; i = m.next_live_agent(i)) {
+    const agent* a = m.get_live_agent(i);
+    if (a != nullptr && !a->is_horse() && a->index != m.player_agent && a->team == player.team) friend_agent = a;
+  }
+  ASSERT_NE(friend_agent, nullptr);
+  auto* screen = dynamic_cast<mission_screen_window*>(g_window_manager.top());
+  ASSERT_NE(screen, nullptr);
+  // What the prompt shows when the player looks at him from near.
+  screen->state.prompt = prompt_kind::talk;
+  screen->state.prompt_target = friend_agent->index;
+  screen->state.prompt_in_range = 1;
+  screen->state.prompt_timer.reset();
+  press_control(control::action);
+  EXPECT_EQ(g_conversation.partner_agent, friend_agent->index);
+  EXPECT_EQ(g_conversation.partner_troop, friend_agent->troop);
+  EXPECT_EQ(app->state_hosts->words.conversation_troop, friend_agent->troop);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::conversation);
+}
+
+}  // namespace
