@@ -25,7 +25,9 @@
 namespace hm {
 namespace {
 
+// The sample is loaded first: ids are looked up in its item table.
 int item_index(const char* id) {
+  test::the_sample();
   for (std::size_t i = 0; i < g_item_kinds.size(); ++i) {
     if (g_item_kinds[i].id.equals_cstr(id)) return static_cast<int>(i);
   }
