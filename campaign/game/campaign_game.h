@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "campaign/game/campaign_scalars.h"
+#include "campaign/party/campaign_scalars.h"
 #include "campaign/game/campaign_script_host.h"
 #include "campaign/party/campaign_state.h"
 #include "campaign/game/module_campaign_world.h"
