@@ -334,8 +334,14 @@ void application_hosts::apply_encounter_results(const meta_mission_words& m) {
   // the sides go back to the map and a side left with nobody is removed.
   constexpr std::int32_t meeting_mission_kind = 3;
   constexpr std::int32_t result_ends_battle = 0x2;
-  if (m.mission_kind == meeting_mission_kind || (m.result_flags & result_ends_battle) != 0)
+  // An encounter that a module's script began (no event of the map named)
+  // still put the player's party into a battle event: it ends with the
+  // encounter, or the map would meet the same party again at once.
+  if (m.encounter_event < 0) {
+    if (player && player->map_event >= 0) st.end_battle(player->map_event);
+  } else if (m.mission_kind == meeting_mission_kind || (m.result_flags & result_ends_battle) != 0) {
     st.end_battle(m.encounter_event);
+  }
   // The player's encounter is over.
   game_script_words& w = c->campaign_host.game_words();
   w.encountered_party = -1;

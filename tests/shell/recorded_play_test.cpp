@@ -68,9 +68,9 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"lord_and_notes.txt",
        {"Window 23 on top.", "Window 16 on top.", "Window 26 on top.", "Window 25 on top.", "Window 16 on top.",
         "Window 6 on top.", "Savegame succeded...", "Window 7 on top."}},
-      // Back on the road the retinue just left be is met again at once: its
-      // encounter menu takes the screen before the map's bar is reached.
-      {"world_map.txt", {"Window 6 on top.", "Window 7 on top.", "Window 23 on top."}},
+      // The bar's Quests button opens the notes (the sample shows quests
+      // there).
+      {"world_map.txt", {"Window 6 on top.", "Window 7 on top.", "Window 26 on top.", "Window 7 on top."}},
       {"battle_orders.txt",
        {"Window 14 on top.", "Window 18 on top.", "Window 20 on top.", "Window 18 on top.", "Window 19 on top.",
         "Window 18 on top.", "Window 14 on top.", "Mission over: team 0: ", "Window 11 on top.",
