@@ -14,6 +14,7 @@
 
 #include "../../module/support/module_test_support.h"
 #include "../../render/support/gl_test_device.h"
+#include "../../ui/support/application_frame.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
 #include "engine/core/random.h"
@@ -107,27 +108,10 @@ class WorldMapPicture : public ::testing::Test {
     if (!state_->gl) GTEST_SKIP() << "no OpenGL 3.3 context on this machine";
   }
 
-  // One frame as the application draws it: the cleared buffer, the map's
-  // scene, then the interface over it (or not).
+  // One frame as the application draws it.
   static std::vector<std::uint32_t> picture(world_map_window& w, bool display) {
-    gpu::device& device = *state_->device;
-    device.set_viewport({0, 0, width, height, 0.0f, 1.0f});
-    device.clear(gpu::clear_target | gpu::clear_zbuffer | gpu::clear_stencil, 0xFF00FF00u, 1.0f, 0);
-    if (device.begin_scene() == gpu::result::ok) device.end_scene();
-    ++g_scene_view.frame_counter;
-    w.queue_scene(width, height);
-    render_view interface_view;
-    if (display) {
-      set_up_interface_view(interface_view, width, height);
-      g_ui_manager.screen_width = width;
-      g_ui_manager.screen_height = height;
-      g_ui_manager.draw(interface_view);
-    }
-    g_scene_view.render();
-    std::vector<std::uint32_t> argb;
-    EXPECT_EQ(device.read_back_buffer(0, 0, width, height, argb), gpu::result::ok);
-    interface_view.destroy();
-    return argb;
+    return test::draw_application_frame(*state_->device, width, height, display,
+                                        [&](std::uint32_t wide, std::uint32_t high) { w.queue_scene(wide, high); });
   }
 
   struct suite_state {
