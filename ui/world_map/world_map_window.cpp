@@ -21,6 +21,7 @@
 #include "module/base/module_settings.h"
 #include "module/records/map_icon.h"
 #include "module/text/translation_table.h"
+#include "campaign/visibility/map_visibility.h"
 #include "render/entity/entity.h"
 #include "render/scene/scene_lighting.h"
 #include "render/scene/scene_world.h"
@@ -403,7 +404,8 @@ std::int32_t world_map_window::party_under_mouse(vec3* ground, int* face) const 
     k.position = p->position;
     k.radius = 0.9f * std::max(1.0f, icon_scale);
     k.is_player = id == c->state.player_party;
-    k.excluded = (p->flags & (party_flag_hidden | party_flag_no_troop_count)) != 0;
+    // A party out of sight is not there to point at.
+    k.excluded = (p->flags & party_flag_no_troop_count) != 0 || party_shown_alpha(c->state, *p) <= 0.0f;
     candidates.push_back(k);
   }
   return pick_map_party(candidates, a, b, limit);
@@ -713,7 +715,7 @@ void world_map_window::sync_labels() {
   party_pool& pool = c->state.parties;
   for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
     party* p = pool.find_active(id);
-    if (!p || (p->flags & party_flag_hidden) || p->attached_to >= 0 || p->map_event >= 0) continue;
+    if (!p || p->map_event >= 0 || party_shown_alpha(c->state, *p) <= 0.0f) continue;
     party_troop_totals totals;
     c->state.count_party_troops_with_attached(id, totals);
     party_label_look look;
@@ -731,7 +733,7 @@ void world_map_window::sync_labels() {
   }
   for (const auto& [slot, shown] : battle_icons_) {
     const map_event* e = c->state.events.get(slot);
-    if (!e) continue;
+    if (!e || shown.alpha <= 0.0f) continue;
     const party* second = c->state.find_party(e->side_parties[1]);
     const bool siege = second && (second->flags & party_flag_fixed_place);
     place(-slot - 1, shown.placement.origin + vec3(0.0f, 0.0f, 1.0f), tr(siege ? "ui_siege" : "ui_battle"),
@@ -754,6 +756,7 @@ void world_map_window::sync_party_icons() {
     if (!p) continue;
     const auto icon = static_cast<std::int32_t>(p->flags & party_flag_icon_mask);
     party_icon& shown = icons_[id];
+    shown.alpha = party_shown_alpha(c->state, *p);
     if (shown.icon != icon || !shown.figure) {
       shown.icon = icon;
       shown.figure.reset();
@@ -785,6 +788,8 @@ void world_map_window::sync_party_icons() {
     // The player's own camp is no battle to show.
     if (!e || e->state != 1 || e->type != map_event_battle || e->side_parties[0] == e->side_parties[1]) continue;
     party_icon& shown = battle_icons_[slot];
+    // A battle fades in and out of sight as parties do.
+    shown.alpha = e->visibility >= 0.01f ? std::min(e->visibility, 1.0f) : 0.0f;
     if (!shown.figure)
       if (mesh* source = g_resource_manager.find_mesh("battle_icon")) shown.figure = source->create_copy();
     hm::frame f = hm::frame::identity();
@@ -794,6 +799,15 @@ void world_map_window::sync_party_icons() {
     f.origin = vec3(e->position[0], e->position[1], e->height + 0.4f);
     shown.placement = f;
   }
+}
+
+void world_map_window::render_faded(party_icon& shown) {
+  if (!shown.figure || shown.alpha <= 0.0f) return;
+  // What is fading in or out of sight is drawn see-through.
+  const auto a = static_cast<std::uint32_t>(std::lround(std::min(shown.alpha, 1.0f) * 255.0f));
+  shown.figure->color = (a << 24) | 0x00FFFFFFu;
+  shown.figure->force_blend = a < 255u ? 1 : 0;
+  shown.figure->render(view_, shown.placement);
 }
 
 void world_map_window::queue_scene(std::uint32_t width, std::uint32_t height) {
@@ -813,10 +827,8 @@ void world_map_window::queue_scene(std::uint32_t width, std::uint32_t height) {
   fit_view_window(view_.camera, pixels);
   put_scene_lights_in_view(scene, view_, lights_, false);
   scene.submit_to_view(view_, false);
-  for (auto& [id, shown] : icons_)
-    if (shown.figure) shown.figure->render(view_, shown.placement);
-  for (auto& [slot, shown] : battle_icons_)
-    if (shown.figure) shown.figure->render(view_, shown.placement);
+  for (auto& [id, shown] : icons_) render_faded(shown);
+  for (auto& [slot, shown] : battle_icons_) render_faded(shown);
 }
 
 }  // namespace hm

@@ -131,9 +131,12 @@ class world_map_window final : public top_level_window {
 
   struct party_icon {
     std::int32_t icon = -1;
+    // How opaque it is drawn this frame; 0 not at all.
+    float alpha = 1.0f;
     std::unique_ptr<mesh> figure;
     hm::frame placement = hm::frame::identity();
   };
+  void render_faded(party_icon& shown);
   std::unordered_map<std::int32_t, party_icon> icons_;
   // Battles on the map by event slot.
   std::unordered_map<std::int32_t, party_icon> battle_icons_;

@@ -470,6 +470,8 @@ TEST_F(WorldMapWindow, ABattleIsLabelledBattleOrSiegeByItsSecondSide) {
     const std::int32_t b1 = first->current_behaviour;
     const std::int32_t b2 = k.second->current_behaviour;
     const int slot = c->state.create_battle_event(k.second->position.x, k.second->position.y, first->id, k.second->id);
+    // Far from the player's party a battle is out of sight: shown all the same.
+    c->time.reveal_all = 1;
     w->camera_follow = false;
     w->camera.target = k.second->position + vec3(0.0f, 0.0f, 1.0f);
     w->frame(0.0f);
@@ -486,6 +488,7 @@ TEST_F(WorldMapWindow, ABattleIsLabelledBattleOrSiegeByItsSecondSide) {
     w->frame(0.0f);
     EXPECT_TRUE(label->is_hidden()) << "the battle's label goes with it";
   }
+  c->time.reveal_all = 0;
   w->camera_follow = true;
 }
 
