@@ -78,6 +78,8 @@ TEST_F(MapEncounter, MeetingTheLootersOpensTheEncounterMenuAndTheBattleComesBack
   // The player's party is sent onto the looters, a little way off.
   const party& band = *st.find_party(looters);
   ASSERT_TRUE(st.place_on_map(*player, band.position.x - 0.6f, band.position.y));
+  // Close by, the band is in sight (a party out of sight is not chased).
+  st.find_party(looters)->visibility = 1.0f;
   player->current_behaviour = behaviour::attack;
   player->current_target = looters;
   apply_behaviour(*c->map.travel, *player);

@@ -14,6 +14,7 @@
 #include "module/loading/game.h"
 #include "script/script_state.h"
 #include "engine/app/input_state.h"
+#include "engine/audio/sound_manager.h"
 #include "engine/core/log.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
@@ -112,6 +113,8 @@ void open_from_map(int id, bool first_mode = true) {
   if (first_mode) w->mode = 0;
   g_window_manager.set_window(id);
 }
+
+constexpr int skill_tracking = 16;
 
 std::string tr(const char* key) { return std::string(g_translation_table.get_string_by_id(key).view()); }
 
@@ -411,6 +414,26 @@ std::int32_t world_map_window::party_under_mouse(vec3* ground, int* face) const 
   return pick_map_party(candidates, a, b, limit);
 }
 
+std::int32_t world_map_window::track_under_mouse(const vec3& ground, bool ground_hit) const {
+  campaign_game* c = host ? host->campaign() : nullptr;
+  if (!c || !map_view || c->map.tracks.empty()) return -1;
+  vec3 a;
+  vec3 b;
+  map_view->get_mouse_ray(a, b);
+  const vec3 to = (ground_hit ? ground : b) - a;
+  const float limit = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z) + 1.0f;
+  const bool reveal_all = c->time.reveal_all != 0;
+  std::vector<vec3> positions;
+  std::vector<bool> shown;
+  positions.reserve(c->map.tracks.size());
+  shown.reserve(c->map.tracks.size());
+  for (const map_track& t : c->map.tracks) {
+    positions.push_back(t.position);
+    shown.push_back(reveal_all || (t.word & track_spotted) != 0);
+  }
+  return pick_map_track(positions, shown, a, b, limit);
+}
+
 bool world_map_window::order_player_to_point(float x, float y, int face) {
   campaign_game* c = host ? host->campaign() : nullptr;
   if (!c || !c->map.travel) return false;
@@ -548,8 +571,11 @@ void world_map_window::map_input_frame() {
   // The menu and the tooltips share the overlay: an open menu keeps it.
   if (!context_menu_open) {
     const party* p = c->state.find_party(hovered);
+    const std::int32_t track = hovered < 0 ? track_under_mouse(ground, face >= 0) : -1;
     if (p && !(p->flags & party_flag_no_troop_count))
       make_map_tooltip(1, hovered);
+    else if (track >= 0)
+      make_map_tooltip(3, track);
     else
       make_map_tooltip(0, face >= 0 ? c->map.map.faces[static_cast<std::size_t>(face)].terrain : -1);
   }
@@ -568,6 +594,29 @@ void world_map_window::map_input_frame() {
       order_player_to_point(ground.x, ground.y, face);
     }
   }
+  keep_up_pursuit();
+}
+
+void world_map_window::keep_up_pursuit() {
+  campaign_game* c = host ? host->campaign() : nullptr;
+  if (!c || !c->map.travel) return;
+  party* player = c->state.find_party(c->state.player_party);
+  if (!player || player->current_behaviour != behaviour::attack || player->current_target < 0) return;
+  const party* target = c->state.find_party(player->current_target);
+  if (!target) return;
+  constexpr std::uint32_t out_of_reach = 0x1080100;
+  if (target->visibility >= 0.01f && target->attached_to < 0 && (target->flags & out_of_reach) == 0) {
+    apply_behaviour(*c->map.travel, *player);
+    return;
+  }
+  // Out of sight: the party rides on to where the target was last, and the
+  // player is told.
+  player->current_behaviour = behaviour::go_to_point;
+  player->current_position_target[0] = target->position.x;
+  player->current_position_target[1] = target->position.y;
+  apply_behaviour(*c->map.travel, *player);
+  g_ui_manager.pending_messages.push(ruv_string(tr("ui_target_lost")), 0xFFFFFFFFu);
+  apply_behaviour(*c->map.travel, *player);
 }
 
 void world_map_window::make_map_tooltip(int kind, std::int32_t id) {
@@ -577,7 +626,20 @@ void world_map_window::make_map_tooltip(int kind, std::int32_t id) {
   tooltip_id = id;
   g_ui_manager.reset_overlay_texts(nullptr, true);
   campaign_game* c = host ? host->campaign() : nullptr;
-  if (kind != 1 || !c) return;
+  if (!c) return;
+  if (kind == 3) {
+    if (id < 0 || static_cast<std::size_t>(id) >= c->map.tracks.size()) return;
+    const map_track& track = c->map.tracks[static_cast<std::size_t>(id)];
+    const party* player = c->state.find_party(c->state.player_party);
+    const int skill = player ? player->get_skill_level(c->state, skill_tracking) : 0;
+    for (const map_tooltip_line& line :
+         track_tooltip_lines(static_cast<int>(track.age), static_cast<int>(track.word & 0xFFu),
+                             (track.word & track_battle_remains) != 0, skill, tr))
+      g_ui_manager.add_overlay_text_line(ruv_string(line.text), line.size, line.colour, false);
+    place_tooltip(track.position);
+    return;
+  }
+  if (kind != 1) return;
   map_tooltip_texts texts;
   texts.translate = tr;
   texts.party_name = shown_party_name;
@@ -592,13 +654,16 @@ void world_map_window::make_map_tooltip(int kind, std::int32_t id) {
   for (const map_tooltip_line& line : t.lines)
     g_ui_manager.add_overlay_text_line(ruv_string(line.text), line.size, line.colour, false);
   g_ui_manager.overlay_colour = t.background;
-  if (t.placed && map_view) {
-    float sx = 0.5f;
-    float sy = 0.5f;
-    camera.view.world_to_screen(t.anchor, sx, sy);
-    g_ui_manager.set_overlay_position({map_view->absolute_position.x + sx * map_view->size.x,
-                                       map_view->absolute_position.y + (1.0f - sy) * map_view->size.y});
-  }
+  if (t.placed) place_tooltip(t.anchor);
+}
+
+void world_map_window::place_tooltip(const vec3& at) {
+  if (!map_view) return;
+  float sx = 0.5f;
+  float sy = 0.5f;
+  camera.view.world_to_screen(at, sx, sy);
+  g_ui_manager.set_overlay_position({map_view->absolute_position.x + sx * map_view->size.x,
+                                     map_view->absolute_position.y + (1.0f - sy) * map_view->size.y});
 }
 
 void world_map_window::frame(float seconds) {
@@ -630,6 +695,7 @@ void world_map_window::frame(float seconds) {
   if (!c || c->state.rest_time <= 0.0f || c->state.rest_flag != 0) read_camera_keys(seconds);
   if (camera.update(seconds, camera_inputs())) icon_scale = map_icon_scale(camera.distance);
   if (map_view) map_view->view_camera = camera.view;
+  place_sound_listener();
   if (!c || c->state.rest_time <= 0.0f) {
     map_input_frame();
     if (g_window_manager.top() != this) return;
@@ -654,6 +720,18 @@ void world_map_window::frame(float seconds) {
   }
   sync_party_icons();
   sync_labels();
+}
+
+void world_map_window::place_sound_listener() {
+  // The map's sounds (a battle in sight) are heard from the camera, facing
+  // where it looks.
+  const hm::frame& eye = camera.view.frame;
+  hm::frame listener = hm::frame::identity();
+  listener.origin = eye.origin;
+  listener.rot.s = eye.rot.s;
+  listener.rot.f = -eye.rot.u;
+  listener.rot.u = eye.rot.f;
+  g_sound_manager.set_listener(listener);
 }
 
 void world_map_window::place_compass() {
@@ -789,7 +867,7 @@ void world_map_window::sync_party_icons() {
     if (!e || e->state != 1 || e->type != map_event_battle || e->side_parties[0] == e->side_parties[1]) continue;
     party_icon& shown = battle_icons_[slot];
     // A battle fades in and out of sight as parties do.
-    shown.alpha = e->visibility >= 0.01f ? std::min(e->visibility, 1.0f) : 0.0f;
+    shown.alpha = e->visibility > 0.01f ? std::min(e->visibility, 1.0f) : 0.0f;
     if (!shown.figure)
       if (mesh* source = g_resource_manager.find_mesh("battle_icon")) shown.figure = source->create_copy();
     hm::frame f = hm::frame::identity();

@@ -11,6 +11,7 @@
 
 #include "campaign/ai/party_ai.h"
 #include "campaign/game/campaign_game.h"
+#include "campaign/mover/party_mover.h"
 #include "campaign/party/party.h"
 #include "campaign/save/save_slots.h"
 #include "campaign/time/map_time.h"
@@ -521,6 +522,84 @@ TEST_F(WorldMapWindow, TheQuickSaveKeySavesUnlessSavingIsBlocked) {
   // The game is in a slot now.
   EXPECT_GE(latest_save_slot(module_name().view()), 0);
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+TEST_F(WorldMapWindow, ASpottedTrackUnderTheMouseShowsItsTooltip) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  const party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+  const std::vector<map_track> kept = c->map.tracks;
+  map_track t;
+  t.position = player->position + vec3(3.0f, 0.0f, 0.0f);
+  t.word = 12u | (255u << 8) | 0x20000000u;
+  set_track_frame(c->map.map, t);
+  c->map.tracks.push_back(t);
+  const auto index = static_cast<std::int32_t>(c->map.tracks.size() - 1);
+  w->camera_follow = false;
+  w->camera.target = t.position + vec3(0.0f, 0.0f, 1.0f);
+  w->frame(0.0f);
+  ASSERT_TRUE(view_point(*w, t.position, g_ui_manager.mouse_position));
+  ASSERT_LT(w->party_under_mouse(nullptr, nullptr), 0);
+  w->frame(0.0f);
+  EXPECT_EQ(w->tooltip_kind, 3);
+  EXPECT_EQ(w->tooltip_id, index);
+  // The party's tracking skill is below 2: what it is, and nothing more.
+  ASSERT_EQ(g_ui_manager.overlay_count, 1);
+  EXPECT_EQ(std::string(g_ui_manager.overlay_texts[0].view()),
+            std::string(g_translation_table.get_string_by_id("ui_tracks").view()));
+
+  // A track the player has not spotted has no tooltip.
+  c->map.tracks.back().word &= ~0x20000000u;
+  w->tooltip_timer = 2.0f;
+  w->frame(0.0f);
+  EXPECT_EQ(w->tooltip_kind, 0);
+  c->map.tracks = kept;
+  w->camera_follow = true;
+}
+
+TEST_F(WorldMapWindow, APursuedPartyOutOfSightIsLostAndThePartyRidesToWhereItWas) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+  party* chased = nullptr;
+  party_pool& pool = c->state.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id() && !chased; id = pool.next_active_party(id)) {
+    party* p = pool.find_active(id);
+    if (p && id != player->id && !(p->flags & (party_flag_fixed_place | party_flag_hidden)) && p->attached_to < 0 &&
+        p->map_event < 0)
+      chased = p;
+  }
+  ASSERT_NE(chased, nullptr);
+  const float visibility = chased->visibility;
+  // In sight (its visibility at least 0.01) the chase goes on.
+  chased->visibility = 0.01f;
+  ASSERT_TRUE(w->order_player_to_party(chased->id));
+  w->frame(0.0f);
+  EXPECT_EQ(player->current_behaviour, behaviour::attack);
+  EXPECT_EQ(player->current_target, chased->id);
+
+  // Out of sight: the party makes for the spot where it was, and the log
+  // says the target is lost.
+  chased->visibility = 0.005f;
+  const vec3 last = chased->position;
+  const std::size_t lines = g_ui_manager.messages.log_history.size();
+  w->frame(0.0f);
+  EXPECT_EQ(player->current_behaviour, behaviour::go_to_point);
+  EXPECT_FLOAT_EQ(player->current_position_target[0], last.x);
+  EXPECT_FLOAT_EQ(player->current_position_target[1], last.y);
+  w->frame(0.0f);
+  const std::string lost(g_translation_table.get_string_by_id("ui_target_lost").view());
+  bool told = false;
+  for (std::size_t i = lines; i < g_ui_manager.messages.log_history.size(); ++i)
+    told |= std::string(g_ui_manager.messages.log_history[i].view()) == lost;
+  EXPECT_TRUE(told);
+  chased->visibility = visibility;
+  player->current_behaviour = behaviour::hold;
+  apply_behaviour(*c->map.travel, *player);
 }
 
 }  // namespace
