@@ -414,6 +414,44 @@ std::int32_t world_map_window::party_under_mouse(vec3* ground, int* face) const 
   return pick_map_party(candidates, a, b, limit);
 }
 
+std::int32_t world_map_window::event_under_mouse(const vec3& ground, bool ground_hit) const {
+  campaign_game* c = host ? host->campaign() : nullptr;
+  if (!c || !map_view) return -1;
+  vec3 a;
+  vec3 b;
+  map_view->get_mouse_ray(a, b);
+  const vec3 to = (ground_hit ? ground : b) - a;
+  const float limit = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z) + 1.0f;
+  std::vector<map_pick_candidate> candidates;
+  for (int slot = 0; slot < c->state.events.slot_count(); ++slot) {
+    const map_event* e = c->state.events.get(slot);
+    if (!e || e->state == 0 || !(e->visibility > 0.01f)) continue;
+    // The player's own battle (a camp among them) is no place to go.
+    if (e->type == map_event_battle &&
+        (e->side_parties[0] == c->state.player_party || e->side_parties[1] == c->state.player_party))
+      continue;
+    map_pick_candidate k;
+    k.id = slot;
+    k.position = vec3(e->position[0], e->position[1], e->height);
+    candidates.push_back(k);
+  }
+  return pick_map_party(candidates, a, b, limit);
+}
+
+bool world_map_window::order_player_to_event(std::int32_t slot) {
+  campaign_game* c = host ? host->campaign() : nullptr;
+  if (!c || !c->map.travel) return false;
+  const map_event* e = c->state.events.get(slot);
+  party* p = c->state.find_party(c->state.player_party);
+  if (!e || e->state == 0 || !p) return false;
+  if (e->type == map_event_battle) return order_player_to_party(e->side_parties[0]);
+  // A ship: the party goes aboard where it lies at the shore.
+  p->current_behaviour = behaviour::board_ship;
+  p->current_target = slot;
+  apply_behaviour(*c->map.travel, *p);
+  return true;
+}
+
 std::int32_t world_map_window::track_under_mouse(const vec3& ground, bool ground_hit) const {
   campaign_game* c = host ? host->campaign() : nullptr;
   if (!c || !map_view || c->map.tracks.empty()) return -1;
@@ -566,14 +604,17 @@ void world_map_window::map_input_frame() {
   vec3 ground;
   int face = -1;
   const std::int32_t hovered = party_under_mouse(&ground, &face);
+  const std::int32_t event = hovered < 0 ? event_under_mouse(ground, face >= 0) : -1;
   const bool right_release = map_view->take_event(ui_event::right_release);
   if (hovered >= 0 && !context_menu_open && right_release && !mouse_turn) open_party_context_menu(hovered);
   // The menu and the tooltips share the overlay: an open menu keeps it.
   if (!context_menu_open) {
     const party* p = c->state.find_party(hovered);
-    const std::int32_t track = hovered < 0 ? track_under_mouse(ground, face >= 0) : -1;
+    const std::int32_t track = hovered < 0 && event < 0 ? track_under_mouse(ground, face >= 0) : -1;
     if (p && !(p->flags & party_flag_no_troop_count))
       make_map_tooltip(1, hovered);
+    else if (event >= 0)
+      make_map_tooltip(2, event);
     else if (track >= 0)
       make_map_tooltip(3, track);
     else
@@ -584,6 +625,8 @@ void world_map_window::map_input_frame() {
     followed_party = c->state.player_party;
     if (hovered >= 0) {
       order_player_to_party(hovered);
+    } else if (event >= 0) {
+      order_player_to_event(event);
     } else if (face >= 0) {
       party* player = c->state.find_party(c->state.player_party);
       if (player && g_ruv_config.cheat_mode && g_input_state.is_key_down(key_left_control)) {

@@ -82,6 +82,12 @@ class world_map_window final : public top_level_window {
   // the player has spotted (all with reveal-all), -1 none; `ground` is the
   // ground point under the mouse when `ground_hit`.
   std::int32_t track_under_mouse(const vec3& ground, bool ground_hit) const;
+  // The map event (battle or ship, by slot) in sight under the mouse, -1
+  // none; the player's own battles are not among them.
+  std::int32_t event_under_mouse(const vec3& ground, bool ground_hit) const;
+  // A click on a battle makes the player's party go for its first side; on a
+  // ship, go aboard it.
+  bool order_player_to_event(std::int32_t slot);
 
   // The tooltip of what is under the mouse (kind 1 a party, 3 a track by
   // its index, 0 the ground, which shows none): rebuilt when it changes, else once a second.

@@ -602,4 +602,60 @@ TEST_F(WorldMapWindow, APursuedPartyOutOfSightIsLostAndThePartyRidesToWhereItWas
   apply_behaviour(*c->map.travel, *player);
 }
 
+TEST_F(WorldMapWindow, AClickOnABattleInSightSendsThePartyAgainstItsFirstSide) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+  std::vector<party*> moving;
+  party_pool& pool = c->state.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
+    party* p = pool.find_active(id);
+    if (p && id != player->id && !(p->flags & (party_flag_fixed_place | party_flag_hidden)) && p->attached_to < 0 &&
+        p->map_event < 0)
+      moving.push_back(p);
+  }
+  ASSERT_GE(moving.size(), 2u);
+  party* first = moving[0];
+  party* second = moving[1];
+  const std::int32_t b1 = first->current_behaviour;
+  const std::int32_t b2 = second->current_behaviour;
+  const float v1 = first->visibility;
+  // The battle stands apart from where its sides stood, so that only the
+  // battle lies under the mouse.
+  const int slot =
+      c->state.create_battle_event(player->position.x + 2.5f, player->position.y + 2.5f, first->id, second->id);
+  map_event& e = *c->state.events.get(slot);
+  w->camera_follow = false;
+  w->camera.target = vec3(e.position[0], e.position[1], e.height + 1.0f);
+  w->frame(0.0f);
+  const vec3 icon(e.position[0], e.position[1], e.height + 0.5f);
+  ASSERT_TRUE(view_point(*w, icon, g_ui_manager.mouse_position));
+
+  ASSERT_LT(w->party_under_mouse(nullptr, nullptr), 0);
+  // Out of sight it is not there to click.
+  e.visibility = 0.0f;
+  w->map_view->pending_events |= ui_event::release;
+  w->frame(0.0f);
+  EXPECT_NE(player->current_behaviour, behaviour::attack);
+
+  // In sight: the party goes for the battle's first side.
+  e.visibility = 1.0f;
+  first->visibility = 1.0f;
+  w->map_view->pending_events |= ui_event::release;
+  w->frame(0.0f);
+  EXPECT_EQ(player->current_behaviour, behaviour::attack);
+  EXPECT_EQ(player->current_target, first->id);
+
+  c->state.events.release(slot);
+  first->map_event = second->map_event = -1;
+  first->current_behaviour = b1;
+  second->current_behaviour = b2;
+  first->visibility = v1;
+  player->current_behaviour = behaviour::hold;
+  apply_behaviour(*c->map.travel, *player);
+  w->camera_follow = true;
+}
+
 }  // namespace
