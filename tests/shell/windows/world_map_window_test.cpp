@@ -545,7 +545,8 @@ TEST_F(WorldMapWindow, ASpottedTrackUnderTheMouseShowsItsTooltip) {
   w->frame(0.0f);
   EXPECT_EQ(w->tooltip_kind, 3);
   EXPECT_EQ(w->tooltip_id, index);
-  // The party's tracking skill is below 2: what it is, and nothing more.
+  // The sample's party has no tracking skill: what it is, and nothing more.
+  ASSERT_EQ(player->get_skill_level(c->state, 16), 0);
   ASSERT_EQ(g_ui_manager.overlay_count, 1);
   EXPECT_EQ(std::string(g_ui_manager.overlay_texts[0].view()),
             std::string(g_translation_table.get_string_by_id("ui_tracks").view()));

@@ -302,10 +302,10 @@ TEST_F(WorldMapPicture, SpottedTracksAndPartiesInSightAreDrawnAsThePlayerSeesThe
   c.rebuild_tracks();
   EXPECT_EQ(changed_in(bare, picture(*w, false), at_track), 0);
 
-  // Spotted and past its lifetime (k = 0: half the base of 8 hours at no
-  // tracking skill): gone from the list and from the ground.
+  // Spotted and past its lifetime (k = 0: half the lifetime base): gone from
+  // the list and from the ground.
   c.map.tracks.back().word |= track_spotted;
-  update_map_tracks(c.state, c.map, 4.5f, true);
+  update_map_tracks(c.state, c.map, 0.5f * track_lifetime_base(c.state) + 0.1f, true);
   EXPECT_TRUE(c.map.tracks.empty());
   c.rebuild_tracks();
   EXPECT_EQ(changed_in(bare, picture(*w, false), at_track), 0);
