@@ -54,8 +54,8 @@ using test::temp_home;
 // The data folder of the tests has no languages: the loading texts are keys.
 constexpr const char* kStartLog =
     "Starting new log file.\n"
-    "Loading progress 14%: ui_loading_module_info_file\n"
-    "Loading progress 29%: ui_processing_ini_file\n"
+    "Loading progress 14%: Loading module info file...\n"
+    "Loading progress 29%: Processing ini file...\n"
     "Loading Module Resource sample_materials\n"
     "Loading Module Resource sample_meshes\n"
     "Loading Module Resource sample_bodies\n"
@@ -65,8 +65,8 @@ constexpr const char* kStartLog =
     "Loading Module Resource sample_characters\n"
     "Loading Module Resource sample_map_meshes\n";
 constexpr const char* kLoadedLogEnd =
-    "Loading party templates...\nLoading progress 100%: ui_loading_textures\nLoading Textures...\n"
-    "Finished Loading Textures...\nLoading progress 100%: ui_finished\nFinished All...\n"
+    "Loading party templates...\nLoading progress 100%: Loading textures...\nLoading Textures...\n"
+    "Finished Loading Textures...\nLoading progress 100%: Finished.\nFinished All...\n"
     "New game started.\nload_map_data complete.\nInit_map complete.\ninit_meta_mission complete.\n"
     "map mesh built.\nget_ideal_sun_color.\nget_ideal_fog_color.\nparties added.\n"
     "World map: 1200 faces, 8 parties placed.\nlaunch complete.\nSwitching to menu window...\n";
@@ -177,19 +177,18 @@ TEST(GameApplication, RunsItsHooksOverTheNullBackends) {
     EXPECT_EQ(app.render_counter, static_cast<std::uint32_t>(kLoadingFrames));
     // The main menu's new game opens the launch window in new-game mode,
     // whose frame runs the first step. The launch window shows the launch's
-    // progress and one of the module's hints (this data folder has no
-    // languages, and the engine's own texts are not in it: "ui_hint" is not
-    // found).
+    // progress and one of the module's hints, both translated from the data
+    // folder's languages.
     frame();
     EXPECT_EQ(g_window_manager.top_id(), window_id::launch);
     EXPECT_EQ(g_window_manager.window(window_id::launch)->mode, 0);
     ASSERT_NE(app.launch().root, nullptr);
     EXPECT_EQ(g_ui_manager.top_root(), static_cast<widget*>(app.launch().root));
     EXPECT_NE(app.launch().root->get_mesh(slot_background), nullptr);
-    EXPECT_EQ(std::string(app.launch().status_label->text.view()), "STR NOT FOUND: ui_creating_game");
+    EXPECT_EQ(std::string(app.launch().status_label->text.view()), "Creating game...");
     const std::string hint(app.launch().hint_label->text.view());
-    EXPECT_TRUE(hint.starts_with("STR NOT FOUND: ui_hint #")) << hint;
-    EXPECT_EQ(hint.find("STR NOT FOUND: hint_"), std::string::npos) << hint;
+    EXPECT_TRUE(hint.starts_with("Hint #")) << hint;
+    EXPECT_EQ(hint.find("STR NOT FOUND"), std::string::npos) << hint;
     for (int i = 1; i < kLaunchFrames; ++i) frame();
     EXPECT_FALSE(app.launching);
     ASSERT_TRUE(app.game_started);
