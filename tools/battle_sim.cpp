@@ -184,8 +184,9 @@ int fight(battle_kind& battle, long seconds, float frame_time, bool list_agents,
     std::printf("result: team %d wins after %.0f s with %d standing%s\n", winner, battle.seconds(),
                 men_standing(battle.counts(), winner, player, player_team), winner == player_team ? with_player : "");
   } else {
+    const hm::battle_counts& c = battle.counts();
     std::printf("result: undecided after %.0f s (%d against %d)\n", battle.seconds(),
-                men_standing(battle.counts(), 0, player, player_team), men_standing(battle.counts(), 1, player, player_team));
+                men_standing(c, 0, player, player_team), men_standing(c, 1, player, player_team));
   }
   if (list_agents) list_agents_now(m);
   return 0;
