@@ -23,6 +23,7 @@
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/skeleton.h"
+#include "engine/resource/texture_record.h"
 #include "module/records/action_table.h"
 #include "module/data/data_files.h"
 #include "module/loading/module_info.h"
@@ -173,8 +174,29 @@ TEST_F(SampleModuleStart, EveryMeshTheWindowsAskForIsThere) {
         "button_drop_child_clicked", "scrollbar", "scrollbar_handle", "slider_hor", "progressbar",
         "progressbar_handle", "skarvald_logo", "status_background", "status_health_bar", "crosshair_up",
         "crosshair_left", "crosshair_right", "arrow_up", "arrow_down", "arrow_left", "arrow_right",
-        "main_menu_background", "pic_town1", "compass"}) {
+        "main_menu_background", "pic_town1", "compass", "debrief_window", "dialog_box", "mission_window",
+        "conversation_window", "talk_relation_bar", "talk_reln_pointer"}) {
     EXPECT_NE(g_resource_manager.find_mesh(ruv_string(name)), nullptr) << name;
+  }
+}
+
+// The windows that carry text stand on painted sheets: each background's
+// material is the sheet's own (not the "default" a missing name falls back
+// to) and its texture is the painted file.
+TEST_F(SampleModuleStart, WindowBackgroundsArePaintedSheets) {
+  struct expected {
+    const char* mesh;
+    const char* material;
+  };
+  for (const expected& e : {expected{"meeting_window", "parchment"}, expected{"debrief_window", "parchment"},
+                            expected{"dialog_box", "parchment"}, expected{"mission_window", "parchment"},
+                            expected{"conversation_window", "panel"}}) {
+    const mesh* m = g_resource_manager.find_mesh<mesh>(e.mesh);
+    ASSERT_NE(m, nullptr) << e.mesh;
+    ASSERT_NE(m->mat, nullptr) << e.mesh;
+    EXPECT_EQ(m->mat->name, e.material) << e.mesh;
+    ASSERT_NE(m->mat->textures[0], nullptr) << e.mesh;
+    EXPECT_EQ(std::string(m->mat->textures[0]->name.c_str()), std::string(e.material) + ".dds") << e.mesh;
   }
 }
 
