@@ -159,12 +159,11 @@ TEST_F(SampleModuleStart, RecordFilesFindTheirResources) {
   EXPECT_EQ(g_item_kinds[static_cast<std::size_t>(find_item_kind("itm_saddle_horse"))].type(), item_type::horse);
 }
 
-// Every material a ground spec record names is the module's own, not the
-// "default" a missing name falls back to.
 // Every mesh the windows and the head-up display ask for by name is in the
 // core resources or the sample's: window backgrounds and panels, buttons in
 // their states, scroll bars and sliders, the logo, the status panel, the
-// crosshair and arrows, and the pictures the sample's mesh records name.
+// crosshair and arrows, the tooltip box's corner pieces, and the pictures
+// the sample's mesh records name.
 TEST_F(SampleModuleStart, EveryMeshTheWindowsAskForIsThere) {
   for (const char* name :
        {"load_window", "message_window", "meeting_window", "inventory_window_b", "inventory_equipment_panel",
@@ -175,7 +174,8 @@ TEST_F(SampleModuleStart, EveryMeshTheWindowsAskForIsThere) {
         "progressbar_handle", "skarvald_logo", "status_background", "status_health_bar", "crosshair_up",
         "crosshair_left", "crosshair_right", "arrow_up", "arrow_down", "arrow_left", "arrow_right",
         "main_menu_background", "pic_town1", "compass", "debrief_window", "dialog_box", "mission_window",
-        "conversation_window", "talk_relation_bar", "talk_reln_pointer"}) {
+        "conversation_window", "talk_relation_bar", "talk_reln_pointer", "tooltip_corner_top_left",
+        "tooltip_corner_top_right", "tooltip_corner_bottom_right", "tooltip_corner_bottom_left"}) {
     EXPECT_NE(g_resource_manager.find_mesh(ruv_string(name)), nullptr) << name;
   }
 }
@@ -200,6 +200,8 @@ TEST_F(SampleModuleStart, WindowBackgroundsArePaintedSheets) {
   }
 }
 
+// Every material a ground spec record names is the module's own, not the
+// "default" a missing name falls back to.
 TEST_F(SampleModuleStart, GroundSpecsFindTheirMaterials) {
   for (const ground_spec& spec : g_ground_specs) {
     ASSERT_NE(spec.ground_material, nullptr) << spec.name.c_str();
