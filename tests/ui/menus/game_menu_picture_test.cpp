@@ -151,5 +151,19 @@ TEST_F(GameMenuPicture, TheFirstMenuShowsItsSheetAndItsText) {
   g_window_manager.set_window(window_id::main_menu);
 }
 
+// The debrief over the finished battle: its parchment box with the button.
+TEST_F(GameMenuPicture, TheDebriefStandsOnItsSheet) {
+  ASSERT_TRUE(g_window_manager.set_window(window_id::main_menu));
+  g_window_manager.push_window(window_id::debrief);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::debrief);
+  const std::vector<std::uint32_t> shown =
+      test::draw_application_frame(*state_->device, width, height, true, [](std::uint32_t, std::uint32_t) {});
+  platform::write_argb_png(HOOFMARCH_BINARY_DIR "/debrief_picture.png", width, height, shown);
+  // The box stands at (0.2, 0.15), 0.6 by 0.45; above its button it is sheet.
+  const view_rectangle upper = interface_area_pixels(0.25f, 0.35f, 0.5f, 0.2f, width, height);
+  EXPECT_GT(count_in(shown, upper, parchment), static_cast<int>(upper.width * upper.height) * 9 / 10);
+  g_window_manager.set_window(window_id::main_menu);
+}
+
 }  // namespace
 }  // namespace hm
