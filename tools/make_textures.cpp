@@ -2,8 +2,8 @@
 //
 //   make_textures <output folder>
 //
-// Writes white.dds, matte.dds, background.dds, shadow.dds, pic_blank.dds,
-// parchment.dds and panel.dds (the textures of the core resource files other
+// Writes white.dds, matte.dds, background.dds, shadow.dds, pic_blank.dds and
+// parchment.dds (the textures of the core resource files other
 // than the font, which has a tool of its own), and the sample module's ground and water textures
 // (ground_*.dds, water.dds): 32-bit ARGB with their whole mip chains.
 #include <algorithm>
@@ -129,10 +129,9 @@ int main(int argc, char** argv) {
   ok = write(folder, "matte.dds", paint(8, matte)) && ok;
   ok = write(folder, "background.dds", paint(64, background)) && ok;
   ok = write(folder, "shadow.dds", paint(32, shadow)) && ok;
-  // Light parchment for menus and reports (dark text reads on it), a dark
-  // cloth panel for the conversation's backdrop (light text reads on it).
+  // Light parchment for the menus, reports and the conversation: their
+  // texts are dark.
   ok = write(folder, "parchment.dds", paint(256, framed_sheet(0xE4D2A6, 0x4A2F1C, 0xB89448))) && ok;
-  ok = write(folder, "panel.dds", paint(256, framed_sheet(0x3C3226, 0x24170D, 0x9C7A38))) && ok;
   // The sample module's ground kinds and its river.
   struct tile {
     const char* name;

@@ -190,7 +190,7 @@ TEST_F(SampleModuleStart, WindowBackgroundsArePaintedSheets) {
   };
   for (const expected& e : {expected{"meeting_window", "parchment"}, expected{"debrief_window", "parchment"},
                             expected{"dialog_box", "parchment"}, expected{"mission_window", "parchment"},
-                            expected{"conversation_window", "panel"}}) {
+                            expected{"conversation_window", "parchment"}}) {
     const mesh* m = g_resource_manager.find_mesh<mesh>(e.mesh);
     ASSERT_NE(m, nullptr) << e.mesh;
     ASSERT_NE(m->mat, nullptr) << e.mesh;
