@@ -175,7 +175,10 @@ TEST_F(SampleModuleStart, EveryMeshTheWindowsAskForIsThere) {
         "crosshair_left", "crosshair_right", "arrow_up", "arrow_down", "arrow_left", "arrow_right",
         "main_menu_background", "pic_town1", "compass", "debrief_window", "dialog_box", "mission_window",
         "conversation_window", "talk_relation_bar", "talk_reln_pointer", "tooltip_corner_top_left",
-        "tooltip_corner_top_right", "tooltip_corner_bottom_right", "tooltip_corner_bottom_left"}) {
+        "tooltip_corner_top_right", "tooltip_corner_bottom_right", "tooltip_corner_bottom_left",
+        "character_window", "game_log_window", "note_window", "quests_window", "party_window_b", "face_gen_window",
+        "facegen_board", "button1_up", "button1_down", "button1_hl", "left_arrow", "left_arrow_down",
+        "left_arrow_hl", "right_arrow", "right_arrow_down", "right_arrow_hl"}) {
     EXPECT_NE(g_resource_manager.find_mesh(ruv_string(name)), nullptr) << name;
   }
 }
