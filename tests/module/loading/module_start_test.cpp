@@ -178,7 +178,7 @@ TEST_F(SampleModuleStart, EveryMeshTheWindowsAskForIsThere) {
         "tooltip_corner_top_right", "tooltip_corner_bottom_right", "tooltip_corner_bottom_left",
         "character_window", "game_log_window", "note_window", "quests_window", "party_window_b", "face_gen_window",
         "facegen_board", "button1_up", "button1_down", "button1_hl", "left_arrow", "left_arrow_down",
-        "left_arrow_hl", "right_arrow", "right_arrow_down", "right_arrow_hl"}) {
+        "left_arrow_hl", "right_arrow", "right_arrow_down", "right_arrow_hl", "dlg_button", "dlg_button_down"}) {
     EXPECT_NE(g_resource_manager.find_mesh(ruv_string(name)), nullptr) << name;
   }
 }
