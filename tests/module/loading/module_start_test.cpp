@@ -183,6 +183,17 @@ TEST_F(SampleModuleStart, EveryMeshTheWindowsAskForIsThere) {
   }
 }
 
+// Every material the interface and the head-up display ask for by name is
+// there, not the "default" a missing name falls back to.
+TEST_F(SampleModuleStart, EveryMaterialTheInterfaceAsksForIsThere) {
+  for (const char* name : {"ui_font", "ui_font_background", "matte", "background", "parchment", "ui_item_shadow",
+                           "agent_name", "shadow_default"}) {
+    const material* m = g_resource_manager.get_material(ruv_string(name));
+    ASSERT_NE(m, nullptr) << name;
+    EXPECT_EQ(m->name, name);
+  }
+}
+
 // The windows that carry text stand on painted sheets: each background's
 // material is the sheet's own (not the "default" a missing name falls back
 // to) and its texture is the painted file.
