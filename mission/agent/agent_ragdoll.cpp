@@ -45,6 +45,9 @@ bool create_agent_ragdoll(physics_world_list& list, agent& a, const agent* mount
   source.skeleton = a.agent_entity->animated_skeleton.get();
   source.size_factor = a.height_factor;
   source.velocity = a.velocity;
+  source.death_bone = a.death_bone;
+  source.death_position = a.death_position;
+  source.death_impulse = a.death_impulse;
   if (mount) {
     source.mounted = true;
     source.mount_velocity = mount->velocity;

@@ -22,6 +22,8 @@ void gravity(physics::world& w, physics::body_id body) {
   w.add_force(body, physics::vector3{0.0f, 0.0f, -9.8f * w.mass(body)});
 }
 
+bool is_zero(const vec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
+
 const skeleton_body_bone* bone_body(const skeleton& s, int bone) {
   const skeleton_body_bone* b = find_skeleton_bone_body(s, bone);
   return b && !b->body_parts.empty() ? b : nullptr;
@@ -65,6 +67,19 @@ void collect_scene_ground(const scene_world& scene, const vec3& box_min, const v
   scene.collect_body_parts_in_box(box_min, box_max, 0, parts);
   for (const body_part* part : parts)
     if (part) collect_part(*part, box_min, box_max, triangles, capsules);
+}
+
+physics::force_callback pushed_once(const vec3& push, const vec3& turn) {
+  return [push, turn, pending = true](physics::world& w, physics::body_id body) mutable {
+    const float mass = w.mass(body);
+    vec3 force(0.0f, 0.0f, -9.8f);
+    if (pending) {
+      force += push;
+      if (!is_zero(turn)) w.add_torque(body, to_physics(turn * mass));
+      pending = false;
+    }
+    w.add_force(body, to_physics(force * mass));
+  };
 }
 
 std::vector<ragdoll_bone_start> compute_ragdoll_start(const frame& e, const skeleton_instance& pose) {
@@ -228,6 +243,18 @@ bool create_agent_ragdoll(physics_world_list& list, ragdoll_state& state, const 
     state.inherited_mount_velocity = source.mount_velocity;
     base = vec3();
   }
+  // The killing blow pushes the body it struck (a bone without one passes
+  // the push to its nearest ancestor that has one).
+  int struck = source.death_bone < static_cast<int>(start.size()) ? source.death_bone : -1;
+  while (struck >= 0 && state.bone_bodies[static_cast<std::size_t>(struck)] == physics::no_body)
+    struck = k->bones[static_cast<std::size_t>(struck)].parent < struck ? k->bones[static_cast<std::size_t>(struck)].parent
+                                                                        : -1;
+  if (struck >= 0 && !is_zero(source.death_impulse)) {
+    const vec3 arm = source.death_position - start[static_cast<std::size_t>(struck)].world_frame.origin;
+    record.world->set_force_callback(state.bone_bodies[static_cast<std::size_t>(struck)],
+                                     pushed_once(source.death_impulse, cross_product(arm, source.death_impulse)));
+  }
+
   const vec3 root_velocity = source.entity_frame.rotate_vector_to_global(k->root_velocity);
   for (std::size_t b = 0; b < start.size(); ++b) {
     const physics::body_id id = state.bone_bodies[b];

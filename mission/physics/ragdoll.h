@@ -85,6 +85,13 @@ struct ragdoll_source {
   bool has_linked = false;
   frame linked_bone0 = frame::identity();
   float linked_size_factor = 1.0f;
+  // The killing blow: the bone it struck (-1 for none), where, and its push
+  // (a change of speed per second). The struck bone's body, or its nearest
+  // ancestor's, is pushed for the world's first step and turned about its
+  // joint as a push at the point struck turns it.
+  std::int32_t death_bone = -1;
+  vec3 death_position;
+  vec3 death_impulse;
 };
 
 // Per skeleton bone, the frames and speeds a new ragdoll starts from.
@@ -118,6 +125,11 @@ physics::body_id add_static_capsule_body(physics_world_record& record, const vec
 // Rebuilds the record's ground from the scene within 5 m of `origin`.
 void rebuild_local_ground(physics_world_list& list, ragdoll_state& state, ragdoll_surroundings& around,
                           const vec3& origin);
+
+// The force callback of a body pushed once: gravity, and on the first step
+// also mass x `push` as force and, when `turn` is not zero, mass x `turn` as
+// torque; from the second step on gravity alone.
+physics::force_callback pushed_once(const vec3& push, const vec3& turn);
 
 // Builds the agent's ragdoll. False (and nothing made) without a skeleton or
 // a bone with capsules.

@@ -467,6 +467,60 @@ TEST(agent_ragdoll, a_dying_agent_falls_through_its_entity_and_a_runaway_is_froz
   expect_vec(body.frame.origin, vec3(5, 5, 0.5f));
 }
 
+TEST(agent_ragdoll, the_killing_blow_pushes_and_turns_the_body_it_struck_for_the_first_step_only) {
+  struct row {
+    const char* what;
+    int death_bone;
+    vec3 impulse;
+    int pushed_bone;  // the bone whose body takes the push; -1 for none
+  };
+  // The blow lands at (5, 5, 1.5): half a metre above the hips' joint at
+  // (5, 5, 1.0) and 0.2 above the chest's at (5, 5, 1.3) (hips 1.0, link
+  // 0.1, chest 0.2 up from the entity at (5, 5, 0)).
+  const row rows[] = {
+      {"hips struck", 0, vec3(2, 0, 0), 0},
+      {"a bone without a body passes it to its parent", 1, vec3(2, 0, 0), 0},
+      {"chest struck", 2, vec3(2, 0, 0), 2},
+      {"no blow", -1, vec3(2, 0, 0), -1},
+      {"a blow without a push", 2, vec3(0, 0, 0), -1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    agent_with_body dying(vec3(5, 5, 0), vec3(0, 0, 0));
+    dying.a.death_bone = r.death_bone;
+    dying.a.death_position = vec3(5, 5, 1.5f);
+    dying.a.death_impulse = r.impulse;
+    null_list list;
+    fake_surroundings around;
+    ASSERT_TRUE(create_agent_ragdoll(list, dying.a, nullptr, nullptr, around));
+    physics::null_world& w = null_of(list, 0);
+    const auto body_of = [&](int bone) -> physics::null_world::body_state& {
+      return w.bodies[static_cast<std::size_t>(dying.a.ragdoll_body.bone_bodies[static_cast<std::size_t>(bone)])];
+    };
+    const float masses[4] = {10.0f, 0.0f, 8.0f, 3.0f};
+    w.update(0.01f);
+    for (const int bone : {0, 2, 3}) {
+      SCOPED_TRACE(bone);
+      const float m = masses[bone];
+      if (bone == r.pushed_bone) {
+        // mass x (push + gravity); the turn is (struck point - joint) x push.
+        expect_vec(from_physics(body_of(bone).force), vec3(2 * m, 0, -9.8f * m), 1e-3f);
+        const float arm = bone == 0 ? 0.5f : 0.2f;
+        expect_vec(from_physics(body_of(bone).torque), vec3(0, 2 * arm * m, 0), 1e-3f);
+      } else {
+        expect_vec(from_physics(body_of(bone).force), vec3(0, 0, -9.8f * m), 1e-3f);
+        expect_vec(from_physics(body_of(bone).torque), vec3(), 1e-6f);
+      }
+    }
+    // The push is spent: the next step is gravity alone.
+    w.update(0.01f);
+    for (const int bone : {0, 2, 3}) {
+      expect_vec(from_physics(body_of(bone).force), vec3(0, 0, -9.8f * masses[bone]), 1e-3f);
+      expect_vec(from_physics(body_of(bone).torque), vec3(), 1e-6f);
+    }
+  }
+}
+
 std::unique_ptr<face> quad(float x0, float y0, float x1, float y1, float z) {
   return std::make_unique<face>(
       std::initializer_list<vec3>{vec3(x0, y0, z), vec3(x1, y0, z), vec3(x1, y1, z), vec3(x0, y1, z)});
