@@ -144,6 +144,13 @@ bool create_agent_ragdoll(physics_world_list& list, ragdoll_state& state, const 
 bool update_ragdoll_pose(physics_world_list& list, ragdoll_state& state, frame& entity_frame,
                          skeleton_instance& pose, bool horse, ragdoll_surroundings& around);
 
+// Keeps the capsule of the linked agent where that agent's trunk is now
+// (from its bone 0 in the world and its size factor), moving at its speed, so
+// that the ragdoll meets the agent as it moves. Without the agent (null: it
+// has gone from the scene) the capsule is taken away.
+void follow_linked_agent(physics_world_list& list, ragdoll_state& state, const frame* linked_bone0,
+                         float size_factor, const vec3& velocity);
+
 // Releases the ragdoll's world; the body is frozen where it lies.
 void stop_ragdoll(physics_world_list& list, ragdoll_state& state);
 

@@ -521,6 +521,47 @@ TEST(agent_ragdoll, the_killing_blow_pushes_and_turns_the_body_it_struck_for_the
   }
 }
 
+TEST(agent_ragdoll, a_rider_falls_against_its_horse_where_the_horse_is_until_the_horse_is_gone) {
+  mission m;
+  agent& horse = m.agents.allocate();
+  skeleton_entity horse_body;
+  horse_body.animated_skeleton = std::make_unique<skeleton_instance>(2);
+  horse_body.animated_skeleton->set_skeleton(test_skeleton());
+  horse_body.animated_skeleton->compute_rest_pose();
+  horse_body.frame.origin = vec3(20, 0, 0);  // its bone 0 at (20, 0, 1)
+  horse.agent_entity = &horse_body;
+  horse.height_factor = 2.0f;
+  horse.velocity = vec3(0, 4, 0);
+
+  agent_with_body rider(vec3(20, 0, 1), vec3());
+  rider.a.linked_agent = horse.index;
+  null_list list;
+  fake_surroundings around;
+  ASSERT_TRUE(create_agent_ragdoll(list, rider.a, nullptr, &horse, around));
+  const physics::body_id trunk = rider.a.ragdoll_body.linked_body;
+  ASSERT_NE(trunk, physics::no_body);
+  physics::null_world& w = null_of(list, 0);
+  // (0, 0.5443 s, -0.0629 s) in the horse's bone 0 frame with s = 2.
+  expect_vec(from_physics(w.bodies[static_cast<std::size_t>(trunk)].frame.origin), vec3(20, 1.0886f, 0.8742f));
+
+  // The horse runs on 3 m: the trunk the rider meets is where the horse is,
+  // moving at its speed.
+  horse_body.frame.origin = vec3(20, 3, 0);
+  ASSERT_TRUE(update_agent_ragdoll(list, rider.a, m, around, 0.02f));
+  expect_vec(from_physics(w.bodies[static_cast<std::size_t>(trunk)].frame.origin), vec3(20, 4.0886f, 0.8742f));
+  expect_vec(from_physics(w.bodies[static_cast<std::size_t>(trunk)].frame.forward), vec3(0, 1, 0));
+  expect_vec(from_physics(w.bodies[static_cast<std::size_t>(trunk)].velocity), vec3(0, 4, 0));
+
+  // The horse has left the scene: nothing stands in for it any more, and a
+  // rebuild of the ground does not bring it back.
+  horse.agent_entity = nullptr;
+  ASSERT_TRUE(update_agent_ragdoll(list, rider.a, m, around, 0.02f));
+  EXPECT_EQ(rider.a.ragdoll_body.linked_body, physics::no_body);
+  EXPECT_TRUE(w.bodies[static_cast<std::size_t>(trunk)].removed);
+  rebuild_local_ground(list, rider.a.ragdoll_body, around, vec3(40, 0, 0));
+  EXPECT_TRUE(w.bodies[static_cast<std::size_t>(trunk)].removed);
+}
+
 std::unique_ptr<face> quad(float x0, float y0, float x1, float y1, float z) {
   return std::make_unique<face>(
       std::initializer_list<vec3>{vec3(x0, y0, z), vec3(x1, y0, z), vec3(x1, y1, z), vec3(x0, y1, z)});
