@@ -426,8 +426,11 @@ void module_setup_steps::create_prop_entities(mission& m, const mission_scene_in
   for (int i = 0; i < m.prop_instance_count(); ++i) create_scene_prop_entity(m, i, -1);
 }
 
-void module_setup_steps::add_features(mission&, const mission_scene_info& info) {
-  if (info.outdoor()) g_terrain_generator.add_features();
+void module_setup_steps::add_features(mission& m, const mission_scene_info& info) {
+  if (info.outdoor()) {
+    g_terrain_generator.add_features();
+    m.river_entity = g_terrain_generator.river_entity;
+  }
 }
 
 void module_setup_steps::create_weather_effects(mission& m, const mission_scene_info& info) {
