@@ -77,6 +77,8 @@ combat_hooks make_defaults() {
     scene_ragdoll_surroundings around(m.scene.get());
     const agent* mount = a.mount_at_death >= 0 ? m.get_agent(a.mount_at_death) : nullptr;
     const agent* linked = a.linked_agent >= 0 ? m.get_agent(a.linked_agent) : nullptr;
+    // A body that comes to rest under the water makes no thud.
+    a.ragdoll_body.fall_reference_height = m.water_level;
     const bool made = create_agent_ragdoll(physics_worlds, a, mount, linked, around);
     if (made) a.ragdoll_timer.reset();
     return made;

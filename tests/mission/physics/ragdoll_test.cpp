@@ -13,6 +13,7 @@
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/skeleton.h"
 #include "mission/agent/agent_ragdoll.h"
+#include "mission/combat/combat_hooks.h"
 #include "mission/physics/scene_surroundings.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
@@ -560,6 +561,30 @@ TEST(agent_ragdoll, a_rider_falls_against_its_horse_where_the_horse_is_until_the
   EXPECT_TRUE(w.bodies[static_cast<std::size_t>(trunk)].removed);
   rebuild_local_ground(list, rider.a.ragdoll_body, around, vec3(40, 0, 0));
   EXPECT_TRUE(w.bodies[static_cast<std::size_t>(trunk)].removed);
+}
+
+TEST(agent_ragdoll, the_game_hears_a_body_land_above_the_water_and_not_under_it) {
+  struct row {
+    float water_level;
+    bool heard;
+  };
+  // The horse's sounding bone (here the chest) lies at 1.3, 0.3 above the
+  // ground at 1.0.
+  for (const row& r : {row{-100.0f, true}, row{1.5f, false}}) {
+    SCOPED_TRACE(r.water_level);
+    mission m;
+    m.water_level = r.water_level;
+    agent_with_body dying(vec3(5, 5, 0), vec3());
+    dying.a.kind = agent_kind_horse;
+    // The program's own hook, as the body state machine calls it.
+    ASSERT_TRUE(g_combat_hooks().create_ragdoll(m, dying.a));
+    fake_surroundings around;
+    around.ground = 1.0f;
+    ASSERT_TRUE(update_agent_ragdoll(physics_worlds, dying.a, m, around, 0.02f));
+    EXPECT_EQ(around.sounds.size(), r.heard ? 1u : 0u);
+    stop_agent_ragdoll(physics_worlds, dying.a, m);
+  }
+  clear_physics_worlds(physics_worlds);
 }
 
 std::unique_ptr<face> quad(float x0, float y0, float x1, float y1, float z) {
