@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "editor/brushes/ground_brush.h"
 #include "editor/scene_file/scene_edit_save.h"
 #include "editor/selection/object_selection.h"
+#include "engine/app/application_frame.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/resource/mesh.h"
@@ -98,6 +100,8 @@ void scene_editor::enter(mission& m, edit_mode_view& view) {
   state.paint_layer = 0;
   dialog.fill_object_kind_list(state);
   if (ai_tools_) ai_tools_->enter(m, state);
+  // The pointer shows and the mouse is let go while editing.
+  g_window_manager.update_cursor();
   log_line("Scene edit mode entered.\n");
 }
 
@@ -112,6 +116,7 @@ void scene_editor::leave_now(mission& m) {
   state.add_object_mode = 0;
   state.object_class = state.object_kind = state.preview_class = state.preview_kind = -1;
   if (screen_) screen_->game.edit_mode = 0;
+  g_window_manager.update_cursor();
   markers_.hide(m);
   if (ai_tools_) ai_tools_->leave(m, state);
   if (host_) host_->show_overlay({}, 0.5f, 0.5f);
@@ -134,6 +139,23 @@ bool scene_editor::save(mission& m) {
   std::string path;
   std::string id;
   if (!scene_file_of(m, path, id)) return false;
+  // The scene is saved into the module's own folder under the working
+  // folder, never into the folder of files the build generates (where a
+  // generated scene file is found when the module has none of its own): the
+  // next build would overwrite the edit there. The generated file is first
+  // copied over, so that the edit is merged into what the scene holds.
+  const std::filesystem::path own = std::filesystem::current_path() / platform::display_path(path);
+  std::error_code ec;
+  if (!std::filesystem::exists(own, ec) && platform::file_exists(path)) {
+    std::filesystem::create_directories(own.parent_path(), ec);
+    std::filesystem::copy_file(platform::resolve_path(path), own, ec);
+    if (ec) {
+      log_line("Unable to copy the scene file " + path + " into the module's folder: " + ec.message() + "\n");
+      state.scene_changed = 1;
+      return false;
+    }
+  }
+  path = own.string();
   std::string section;
   const bool new_section = ai_tools_ && ai_tools_->store(m, section);
   const bool saved = save_scene_edit(m, path, id.c_str(), paint_loaded && paint_changed ? &paint : nullptr,
@@ -168,6 +190,9 @@ void scene_editor::update_dialog() {
   act.return_focus = [this, &m] {
     selection_dirty = true;
     refresh_selected(m);
+    // The keys that follow a choice in the list (G, T, Delete...) are meant
+    // for the scene, not for the dialog.
+    if (g_application && g_application->window) g_application->window->raise_and_focus();
   };
   act.fly_to = [this, &m](std::int32_t index) {
     const scene_prop_instance* p = m.get_scene_prop_instance(index);
