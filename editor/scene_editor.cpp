@@ -15,6 +15,7 @@
 #include "engine/core/stream.h"
 #include "mission/props/prop_entity.h"
 #include "mission/records/mission.h"
+#include "mission/screen/edit_mode_entities.h"
 #include "mission/screen/mission_screen_window.h"
 #include "module/base/module_paths.h"
 #include "module/data/data_files.h"
@@ -231,6 +232,9 @@ void scene_editor::frame(mission& m, edit_mode_view& view) {
   host_ = view.host;
   const screen_input& in = view.input;
   if (in.key_clicked(platform::key::h)) state.hide_overlays = state.hide_overlays ? 0 : 1;
+  // The navigation graph's markers show only while it is being edited.
+  entity* ai_markers = find_marker_entity(m, nav_marker_owner);
+  if (ai_markers) ai_markers->visible = 0;
   switch (state.edit_sub_mode) {
     case edit_sub_mode::ground_texture:
     case edit_sub_mode::ground_elevate:
@@ -238,6 +242,7 @@ void scene_editor::frame(mission& m, edit_mode_view& view) {
       ground_brush_frame(m, view);
       break;
     case edit_sub_mode::ai_mesh:
+      if (ai_markers) ai_markers->visible = 1;
       if (ai_tools_) ai_tools_->frame(m, state, view);
       break;
     case edit_sub_mode::objects:

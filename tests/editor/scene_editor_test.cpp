@@ -3,6 +3,8 @@
 // toggles the add-object mode, Delete removes the selection, and leaving
 // after a change asks the save question.
 #include "editor/scene_editor.h"
+#include "editor/navmesh/ai_mesh_tools_host.h"
+#include "editor/navmesh/ai_mesh_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +186,38 @@ TEST_F(SceneEditor, TheObjectToAddIsPreviewedAndHiddenAfterwards) {
   EXPECT_FALSE(preview->meshes.empty());
   frame({platform::key::space});
   EXPECT_EQ(preview->visible, 0);
+}
+
+// The navigation graph's markers (a 10 x 10 grid of 2 m squares, 10 m up)
+// show only in the "Edit AI Mesh" sub-mode, and their entity is bounded
+// around the graph, so that the view does not cull it away.
+TEST_F(SceneEditor, TheNavigationMarkersShowOnlyWhileTheGraphIsEditedAndAreBoundedAroundIt) {
+  ai_mesh graph = test::quad_grid(10, 10, 2.0f);
+  for (ai_mesh_vertex& v : graph.vertices) v.position.z = 10.0f;
+  m.nav_mesh = &graph;
+  m.scene = std::make_unique<scene_world>();
+  ai_mesh_tools_host tools;
+  editor.set_ai_mesh_tools(&tools);
+  ctrl_e();
+  frame({});
+  const entity* markers = find_marker_entity(m, nav_marker_owner);
+  ASSERT_NE(markers, nullptr);
+  EXPECT_EQ(markers->visible, 0);
+  editor.state.edit_sub_mode = edit_sub_mode::ai_mesh;
+  frame({});
+  EXPECT_EQ(markers->visible, 1);
+  // The grid spans (0, 0)..(20, 20) at height 10: its middle is (10, 10),
+  // and the bounds reach at least its corners, 10 * sqrt(2) away.
+  EXPECT_NEAR(markers->bounds.center.x, 10.0f, 0.5f);
+  EXPECT_NEAR(markers->bounds.center.y, 10.0f, 0.5f);
+  EXPECT_NEAR(markers->bounds.center.z, 10.0f, 0.5f);
+  EXPECT_GE(markers->bounds.radius, 14.14f);
+  editor.state.edit_sub_mode = edit_sub_mode::objects;
+  frame({});
+  EXPECT_EQ(markers->visible, 0);
+  ctrl_e();
+  editor.set_ai_mesh_tools(nullptr);
+  m.nav_mesh = nullptr;
 }
 
 // A battle's terrain with flora in every block, over which the brushes are
