@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "editor/brushes/ground_brush.h"
 #include "editor/scene_file/scene_edit_save.h"
 #include "editor/selection/object_selection.h"
+#include "engine/app/application_frame.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/resource/mesh.h"
@@ -13,6 +15,7 @@
 #include "engine/core/stream.h"
 #include "mission/props/prop_entity.h"
 #include "mission/records/mission.h"
+#include "mission/screen/edit_mode_entities.h"
 #include "mission/screen/mission_screen_window.h"
 #include "module/base/module_paths.h"
 #include "module/data/data_files.h"
@@ -98,6 +101,8 @@ void scene_editor::enter(mission& m, edit_mode_view& view) {
   state.paint_layer = 0;
   dialog.fill_object_kind_list(state);
   if (ai_tools_) ai_tools_->enter(m, state);
+  // The pointer shows and the mouse is let go while editing.
+  g_window_manager.update_cursor();
   log_line("Scene edit mode entered.\n");
 }
 
@@ -112,6 +117,7 @@ void scene_editor::leave_now(mission& m) {
   state.add_object_mode = 0;
   state.object_class = state.object_kind = state.preview_class = state.preview_kind = -1;
   if (screen_) screen_->game.edit_mode = 0;
+  g_window_manager.update_cursor();
   markers_.hide(m);
   if (ai_tools_) ai_tools_->leave(m, state);
   if (host_) host_->show_overlay({}, 0.5f, 0.5f);
@@ -134,6 +140,23 @@ bool scene_editor::save(mission& m) {
   std::string path;
   std::string id;
   if (!scene_file_of(m, path, id)) return false;
+  // The scene is saved into the module's own folder under the working
+  // folder, never into the folder of files the build generates (where a
+  // generated scene file is found when the module has none of its own): the
+  // next build would overwrite the edit there. The generated file is first
+  // copied over, so that the edit is merged into what the scene holds.
+  const std::filesystem::path own = std::filesystem::current_path() / platform::display_path(path);
+  std::error_code ec;
+  if (!std::filesystem::exists(own, ec) && platform::file_exists(path)) {
+    std::filesystem::create_directories(own.parent_path(), ec);
+    std::filesystem::copy_file(platform::resolve_path(path), own, ec);
+    if (ec) {
+      log_line("Unable to copy the scene file " + path + " into the module's folder: " + ec.message() + "\n");
+      state.scene_changed = 1;
+      return false;
+    }
+  }
+  path = own.string();
   std::string section;
   const bool new_section = ai_tools_ && ai_tools_->store(m, section);
   const bool saved = save_scene_edit(m, path, id.c_str(), paint_loaded && paint_changed ? &paint : nullptr,
@@ -168,6 +191,9 @@ void scene_editor::update_dialog() {
   act.return_focus = [this, &m] {
     selection_dirty = true;
     refresh_selected(m);
+    // The keys that follow a choice in the list (G, T, Delete...) are meant
+    // for the scene, not for the dialog.
+    if (g_application && g_application->window) g_application->window->raise_and_focus();
   };
   act.fly_to = [this, &m](std::int32_t index) {
     const scene_prop_instance* p = m.get_scene_prop_instance(index);
@@ -206,6 +232,9 @@ void scene_editor::frame(mission& m, edit_mode_view& view) {
   host_ = view.host;
   const screen_input& in = view.input;
   if (in.key_clicked(platform::key::h)) state.hide_overlays = state.hide_overlays ? 0 : 1;
+  // The navigation graph's markers show only while it is being edited.
+  entity* ai_markers = find_marker_entity(m, nav_marker_owner);
+  if (ai_markers) ai_markers->visible = 0;
   switch (state.edit_sub_mode) {
     case edit_sub_mode::ground_texture:
     case edit_sub_mode::ground_elevate:
@@ -213,6 +242,7 @@ void scene_editor::frame(mission& m, edit_mode_view& view) {
       ground_brush_frame(m, view);
       break;
     case edit_sub_mode::ai_mesh:
+      if (ai_markers) ai_markers->visible = 1;
       if (ai_tools_) ai_tools_->frame(m, state, view);
       break;
     case edit_sub_mode::objects:
@@ -449,64 +479,19 @@ void scene_editor::load_ground_paint(const mission& m) {
     paint.size_y = t.vertex_count_y();
   }
   paint_loaded = true;
-  shown_heights_.clear();
-  for (std::int32_t x = 0; x < t.vertex_count_x(); ++x) {
-    for (std::int32_t y = 0; y < t.vertex_count_y(); ++y) shown_heights_.push_back(t.vertex(x, y).position.z);
-  }
-}
-
-void scene_editor::refresh_terrain_meshes() {
-  terrain_generator& t = g_terrain_generator;
-  const std::int32_t nx = t.vertex_count_x();
-  const std::int32_t ny = t.vertex_count_y();
-  if (shown_heights_.size() != static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) || t.cell_size <= 0.0f) return;
-  const vec3 base = t.vertex(0, 0).position;
-  for (const terrain_block& b : t.blocks) {
-    if (!b.block_entity) continue;
-    entity& e = *b.block_entity;
-    for (std::unique_ptr<mesh>& m : e.meshes) {
-      if (!m) continue;
-      bool moved = false;
-      for (mesh_point& p : m->points) {
-        // Only points standing on a grid vertex belong to the ground.
-        const float gx = (p.position.x + e.frame.origin.x - base.x) / t.cell_size;
-        const float gy = (p.position.y + e.frame.origin.y - base.y) / t.cell_size;
-        const float rx = std::round(gx);
-        const float ry = std::round(gy);
-        if (std::fabs(gx - rx) > 1e-3f || std::fabs(gy - ry) > 1e-3f) continue;
-        const auto x = static_cast<std::int32_t>(rx);
-        const auto y = static_cast<std::int32_t>(ry);
-        if (x < 0 || y < 0 || x >= nx || y >= ny) continue;
-        const float delta = t.vertex(x, y).position.z - shown_heights_[static_cast<std::size_t>(x * ny + y)];
-        if (delta == 0.0f) continue;
-        p.position.z += delta;
-        p.current_position = p.position;
-        moved = true;
-      }
-      if (moved) m->compute_bounding_box();
-    }
-    e.compute_local_bounds();
-  }
-  for (std::int32_t x = 0; x < nx; ++x) {
-    for (std::int32_t y = 0; y < ny; ++y) shown_heights_[static_cast<std::size_t>(x * ny + y)] = t.vertex(x, y).position.z;
-  }
 }
 
 void scene_editor::clear_ground_paint() {
   if (!paint_loaded) return;
   for (int i = 0; i < paint.layer_count; ++i) paint.layers[static_cast<std::size_t>(i)].values.clear();
-  terrain_generator& t = g_terrain_generator;
-  for (std::int32_t x = 0; x < t.vertex_count_x(); ++x) {
-    for (std::int32_t y = 0; y < t.vertex_count_y(); ++y) {
-      terrain_vertex& v = t.vertex(x, y);
-      v.paint_offset = 0.0f;
-      v.position.z = v.base_height;
-      v.paint_colour = 0xFFFFFFFFu;
-    }
-  }
+  // Every vertex takes the emptied layers and every block is built again.
+  const terrain_generator& t = g_terrain_generator;
+  std::vector<std::int32_t> every;
+  every.reserve(static_cast<std::size_t>(t.vertex_count_x()) * static_cast<std::size_t>(t.vertex_count_y()));
+  for (std::int32_t i = 0; i < t.vertex_count_x() * t.vertex_count_y(); ++i) every.push_back(i);
+  g_terrain_generator.repaint_vertices(paint, every);
   paint_changed = true;
   state.scene_changed = 1;
-  refresh_terrain_meshes();
 }
 
 void scene_editor::ground_brush_frame(mission& m, edit_mode_view& view) {
@@ -535,31 +520,17 @@ void scene_editor::ground_brush_frame(mission& m, edit_mode_view& view) {
       const brush_cell_grid grid = terrain_cells();
       const std::vector<std::int32_t> written =
           apply_ground_brush(paint, grid, *ground, state.paint_layer, kind, middle, settings);
-      // The new values reach the terrain's vertices at once.
-      terrain_generator& t = g_terrain_generator;
-      const int layer = kind == brush_kind::elevation ? paint.elevation_layer : paint.leveling_layer;
-      const ground_paint_layer& l = paint.layers[static_cast<std::size_t>(std::clamp(layer, 0, ground_paint_max_layers - 1))];
-      for (std::int32_t cell : written) {
-        const std::int32_t x = cell / grid.count_y;
-        const std::int32_t y = cell % grid.count_y;
-        terrain_vertex& v = t.vertex(x, y);
-        if (kind == brush_kind::elevation && l.has_values()) {
-          v.paint_offset = l.value_at(x, y);
-          v.position.z = v.base_height + v.paint_offset;
-        } else if (kind == brush_kind::colour && l.has_values()) {
-          v.paint_colour = l.word_at(x, y);
-        }
-      }
+      // The new values reach the terrain and the blocks it shows at once.
+      g_terrain_generator.repaint_vertices(paint, written);
       if (!written.empty()) paint_changed = true;
       state.scene_changed = 1;
     }
   }
+  // The blocks the strokes touched were rebuilt as they went; the release
+  // ends the stroke.
   const bool right_released = in.key_released(right_button);
   const bool middle_released = in.key_released(middle_button) && !right;
-  if ((right_released || middle_released) && terrain_refresh_pending) {
-    terrain_refresh_pending = false;
-    refresh_terrain_meshes();
-  }
+  if (right_released || middle_released) terrain_refresh_pending = false;
 }
 
 }  // namespace hm

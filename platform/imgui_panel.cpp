@@ -26,7 +26,22 @@ bool open_imgui_panel_window(imgui_panel_window& out, const std::string& title, 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   imgui_panel_window w;
-  w.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+  // A panel taller or wider than the display would open with its top
+  // controls out of reach: it is held to the display's usable area and
+  // scrolls instead.
+  // It stands at the display's right edge, beside the game rather than over
+  // its middle.
+  int x = SDL_WINDOWPOS_CENTERED;
+  int y = SDL_WINDOWPOS_CENTERED;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    const int frame_margin = 40;
+    if (usable.w > frame_margin * 2 && width > usable.w - frame_margin) width = usable.w - frame_margin;
+    if (usable.h > frame_margin * 2 && height > usable.h - frame_margin) height = usable.h - frame_margin;
+    x = usable.x + usable.w - width;
+    y = usable.y + (usable.h - height) / 2;
+  }
+  w.window = SDL_CreateWindow(title.c_str(), x, y, width, height,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | window_flags);
   if (!w.window) return false;
   w.context = SDL_GL_CreateContext(w.window);
@@ -70,7 +85,9 @@ void draw_imgui_panel_frame(const imgui_panel_window& w, const char* id, const s
   const ImGuiViewport* view = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(view->Pos);
   ImGui::SetNextWindowSize(view->Size);
-  ImGui::Begin(id, nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+  ImGui::Begin(id, nullptr,
+               ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
+                   ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
   body();
   ImGui::End();
   ImGui::Render();

@@ -96,5 +96,8 @@ class tool_window {
 // For the game window's event loop: true when the event (an SDL_Event)
 // belongs to an open tool window, which then keeps it.
 bool take_tool_window_event(const void* sdl_event);
+// True when the window with the given SDL id is an open tool window: the
+// game stays active while the user works in one of its own tool windows.
+bool is_tool_window(std::uint32_t sdl_window_id);
 
 }  // namespace hm::platform

@@ -187,6 +187,13 @@ bool take_tool_window_event(const void* sdl_event) {
   return false;
 }
 
+bool is_tool_window(std::uint32_t sdl_window_id) {
+  for (const tool_window::impl* w : g_open_windows) {
+    if (w->id == sdl_window_id) return true;
+  }
+  return false;
+}
+
 tool_window::tool_window() = default;
 tool_window::~tool_window() { close(); }
 

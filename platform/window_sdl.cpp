@@ -259,6 +259,7 @@ class sdl_window final : public window {
       if (take_pending(event)) return true;
       SDL_Event e;
       if (!SDL_PollEvent(&e)) return false;
+      if (tool_window_took_focus(e, event)) return deliver(event);
       if (take_tool_window_event(&e)) continue;
       if (translate(e, event)) return deliver(event);
     }
@@ -269,6 +270,7 @@ class sdl_window final : public window {
       if (take_pending(event)) return true;
       SDL_Event e;
       if (!SDL_WaitEvent(&e)) return false;
+      if (tool_window_took_focus(e, event)) return deliver(event);
       if (take_tool_window_event(&e)) continue;
       if (translate(e, event)) return deliver(event);
     }
@@ -289,6 +291,19 @@ class sdl_window final : public window {
     event.character = pending_text_.front();
     pending_text_.pop_front();
     return deliver(event);
+  }
+
+  // One of the game's tool windows (the edit-mode dialog, the script
+  // debugger) got the focus: the game counts as still active, since without
+  // frames the tool window would not draw or take its clicks. The tool
+  // window keeps its own copy of the event.
+  bool tool_window_took_focus(const SDL_Event& e, window_event& out) {
+    if (e.type != SDL_WINDOWEVENT || e.window.event != SDL_WINDOWEVENT_FOCUS_GAINED) return false;
+    if (!is_tool_window(e.window.windowID)) return false;
+    take_tool_window_event(&e);
+    out = window_event{};
+    out.kind = window_event_kind::activated;
+    return true;
   }
 
   bool translate(const SDL_Event& e, window_event& out) {

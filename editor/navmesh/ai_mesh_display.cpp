@@ -56,6 +56,9 @@ void build_ai_vertex_markers(const ai_mesh_editor& ed, mesh& out) {
     add_triangle(out, b2, b0, top, look.colour);
     add_triangle(out, b0, b2, b1, look.colour);
   }
+  // The entity's bounds are made from its meshes' boxes: a stale box would
+  // cull the markers.
+  out.compute_bounding_box();
 }
 
 void build_ai_edge_markers(const ai_mesh_editor& ed, mesh& out) {
@@ -88,6 +91,7 @@ void build_ai_edge_markers(const ai_mesh_editor& ed, mesh& out) {
     add_quad(out, c[0], c[3], c[2], c[1], look.colour);
     add_quad(out, c[4], c[5], c[6], c[7], look.colour);
   }
+  out.compute_bounding_box();
 }
 
 void build_ai_face_markers(ai_mesh_editor& ed, mesh& out) {
@@ -114,6 +118,7 @@ void build_ai_face_markers(ai_mesh_editor& ed, mesh& out) {
     add_triangle(out, at(0), at(1), at(2), colour);
     if (f.vertex_count == 4) add_triangle(out, at(0), at(2), at(3), colour);
   }
+  out.compute_bounding_box();
 }
 
 void refresh_ai_mesh_display(ai_mesh_editor& ed, ai_mesh_display& display) {

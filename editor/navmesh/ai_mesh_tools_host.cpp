@@ -61,8 +61,8 @@ void ai_mesh_tools_host::draw_controls(mission& m, edit_mode_state& s, platform:
   };
   const command_button buttons[] = {
       {"Create New Face", ai_mesh_command::create_new_face, true},
-      {"Extrude", ai_mesh_command::extrude, mode != 0},
-      {"Fill", ai_mesh_command::fill, true},
+      {"Extrude", ai_mesh_command::extrude, mode == 1},
+      {"Fill", ai_mesh_command::fill, mode != 2},
       {"Connect", ai_mesh_command::connect, mode == 0},
       {"Subdivide", ai_mesh_command::subdivide, mode == 1},
       {"Weld", ai_mesh_command::weld, mode != 2},

@@ -117,8 +117,10 @@ class mission_screen_window final : public top_level_window {
   void build() override;
   void frame(float seconds) override;
   void reset_hook() override;
-  // The cursor shows while a presentation that takes the mouse runs.
-  bool shows_cursor() const override { return presentation_blocks_input(*this); }
+  // The cursor shows while a presentation that takes the mouse runs, and in
+  // the scene editor, whose picks follow the pointer (the view turns there
+  // only while the left button is held).
+  bool shows_cursor() const override { return state.game.edit_mode != 0 || presentation_blocks_input(*this); }
   // The battle through the display's 3D view, behind the display.
   void queue_scene(std::uint32_t width, std::uint32_t height) override;
 

@@ -43,6 +43,7 @@
 #include "render/scene/scene_attachments.h"
 #include "render/scene/scene_lighting.h"
 #include "render/scene/scene_world.h"
+#include "render/scene/scene_objects.h"
 #include "render/terrain/terrain_generator.h"
 #include "script/script_state.h"
 
@@ -338,11 +339,13 @@ void module_setup_steps::choose_weather_and_sky(mission& m) {
 
 void module_setup_steps::load_scene_objects(mission& m) {
   nav_mesh_data_.clear();
+  ground_paint_data_.clear();
   const hm::scene* s = scene_record(game_, m.scene_index);
   if (s == nullptr) return;
   scene_file_contents file;
   if (!read_scene_file(s->id.c_str(), s->name.c_str(), file)) return;
   nav_mesh_data_ = std::move(file.navigation_data);
+  ground_paint_data_ = std::move(file.ground_paint_data);
   for (std::size_t record = 0; record < file.objects.size(); ++record) {
     const placed_scene_object& placed = file.objects[record];
     const int kind = placed.object_class;
@@ -400,7 +403,23 @@ void module_setup_steps::create_scene_world(mission& m, const mission_scene_info
 
 void module_setup_steps::build_terrain(mission& m, const mission_scene_info& info) {
   if (!info.outdoor()) return;
-  g_terrain_generator.generate_terrain(m.scene.get());
+  // The ground painted in the scene editor is laid over the generated one,
+  // when it was painted for a terrain of this size.
+  ground_paint paint;
+  bool painted = false;
+  if (!ground_paint_data_.empty()) {
+    std::vector<ruv_string> names;
+    for (const terrain_ground_kind& k : g_terrain_generator.module_data.ground_kinds) names.push_back(k.name);
+    binary_reader reader;
+    reader.open_memory("scene ground paint", ground_paint_data_.data(), ground_paint_data_.size());
+    read_ground_paint(reader, paint, names);
+    std::int32_t nx = 0;
+    std::int32_t ny = 0;
+    g_terrain_generator.planned_vertex_counts(nx, ny);
+    painted = paint.layer_count > 0 && paint.size_x == nx && paint.size_y == ny;
+    if (!painted) log_line("The scene's ground paint does not fit its terrain; it is left out.\n");
+  }
+  g_terrain_generator.generate_terrain(m.scene.get(), painted ? &paint : nullptr);
   // Sight lines walk the height grid first: a hill between two men blocks
   // them without testing the ground's faces.
   m.ground_grid = &g_terrain_generator.heights;

@@ -93,6 +93,8 @@ class module_setup_steps : public mission_setup_steps, public spawn_scene_source
   ai_mesh nav_mesh_;
   // The navigation graph the scene's file carries (empty for none).
   std::string nav_mesh_data_;
+  // The hand-painted ground the scene's file carries (empty for none).
+  std::string ground_paint_data_;
 };
 
 // What a started mission needs while it runs: its set-up steps and agent

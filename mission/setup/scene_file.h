@@ -23,6 +23,8 @@ struct placed_scene_object {
 struct scene_file_contents {
   std::vector<placed_scene_object> objects;
   std::string navigation_data;
+  // The hand-painted ground's stored bytes (empty for none).
+  std::string ground_paint_data;
 };
 
 // The module's "SceneObj\<scene id>.sco", with the scene-prop kinds of the

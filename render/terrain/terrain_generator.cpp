@@ -195,6 +195,18 @@ void terrain_generator::build_blocks() {
   }
 }
 
+void terrain_generator::planned_vertex_counts(std::int32_t& x, std::int32_t& y) const {
+  const float cells_size = static_cast<float>(code.region_detail()) + 2.0f;
+  auto cells_of = [cells_size](float size) {
+    std::int32_t n = static_cast<std::int32_t>((1.0f / cells_size) * size);
+    if (n > terrain_max_cells) n = terrain_max_cells;
+    if (n < terrain_min_cells) n = terrain_min_cells;
+    return n;
+  };
+  x = cells_of(static_cast<float>(code.size_x())) + 1;
+  y = cells_of(static_cast<float>(code.size_y())) + 1;
+}
+
 void terrain_generator::generate_terrain(scene_world* target, ground_paint* paint, bool store_paint) {
   // The passes reseed the shared source from the code; the caller's sequence
   // (a battle's seed) goes on afterwards as if no terrain had been made.
@@ -209,14 +221,9 @@ void terrain_generator::generate_terrain(scene_world* target, ground_paint* pain
   size_x = static_cast<float>(code.size_x());
   size_y = static_cast<float>(code.size_y());
   scene = target;
-  auto cells_of = [this](float size) {
-    std::int32_t n = static_cast<std::int32_t>((1.0f / cell_size) * size);
-    if (n > terrain_max_cells) n = terrain_max_cells;
-    if (n < terrain_min_cells) n = terrain_min_cells;
-    return n;
-  };
-  cells_x = cells_of(size_x);
-  cells_y = cells_of(size_y);
+  planned_vertex_counts(cells_x, cells_y);
+  --cells_x;
+  --cells_y;
   size_x = static_cast<float>(cells_x) * cell_size;
   size_y = static_cast<float>(cells_y) * cell_size;
   origin = vec3();

@@ -167,6 +167,9 @@ struct terrain_block {
   // The entity in the scene that carries the block's meshes (none without a
   // scene).
   entity* block_entity = nullptr;
+  // The entity's copies of the ground layers (the flora and the water it
+  // also carries are not among them), replaced when the block is rebuilt.
+  std::vector<const mesh*> layer_copies;
 };
 
 // The terrain size the outer-terrain meshes are made for.
@@ -276,6 +279,8 @@ class terrain_generator {
   void generate_terrain(scene_world* scene = nullptr, ground_paint* paint = nullptr, bool store_paint = false);
   void reset_terrain_generator();
 
+  // The vertices along x and y the current code will generate.
+  void planned_vertex_counts(std::int32_t& x, std::int32_t& y) const;
   std::int32_t vertex_count_x() const { return cells_x + 1; }
   std::int32_t vertex_count_y() const { return cells_y + 1; }
   terrain_vertex& vertex(std::int32_t x, std::int32_t y) {
@@ -339,6 +344,16 @@ class terrain_generator {
   // The mesh of one layer (or the shadow layer, 15) over one block.
   void build_terrain_mesh(std::int32_t layer, std::int32_t overlay, std::int32_t block_x, std::int32_t block_y,
                           float ambient_factor);
+  // Carries a ground-paint block's values at the given vertices (each
+  // x * vertex_count_y() + y) into the terrain: the painted layers' weights
+  // (a painted layer takes its ground kind), the heights and the tints. Then
+  // every block those vertices touch gets its ground layers rebuilt, so a
+  // stroke of the brush shows without generating the terrain again.
+  void repaint_vertices(const ground_paint& paint, const std::vector<std::int32_t>& vertices);
+  // The ground layers of one block built again from the vertices as they now
+  // stand, put into the block's entity in place of its old copies; the
+  // entity's flora and water stay as they are.
+  void rebuild_block_layers(std::int32_t block_x, std::int32_t block_y);
   // The placed items of the three lists merged into the flora meshes of their
   // blocks; items of kinds without variants or meshes are left out.
   void build_flora_meshes();
@@ -417,7 +432,8 @@ class terrain_generator {
   // Copies of the meshes, placed in each block entity's frame.
   void give_layer_meshes_to_block_entities();
   void give_flora_meshes_to_block_entities();
-  void give_mesh_to_block_entity(const mesh& m, entity& e, bool keep_order);
+  const mesh* give_mesh_to_block_entity(const mesh& m, entity& e, bool keep_order);
+  float layer_ambient_factor() const;
   // The render passes hold this generator's scene: building its base layer
   // widens the scene's shadow bounds.
   bool lights_shadow_bounds() const;

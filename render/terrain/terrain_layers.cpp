@@ -131,4 +131,70 @@ void terrain_generator::apply_ground_paint(const ground_paint& paint) {
   }
 }
 
+void terrain_generator::repaint_vertices(const ground_paint& paint, const std::vector<std::int32_t>& painted) {
+  const std::int32_t nx = vertex_count_x();
+  const std::int32_t ny = vertex_count_y();
+  if (nx <= 0 || ny <= 0 || painted.empty()) return;
+  const std::int32_t count = paint.layer_count < ground_paint_max_layers ? paint.layer_count : ground_paint_max_layers;
+  const std::int32_t kinds = static_cast<std::int32_t>(module_data.ground_kinds.size());
+  const auto full = [](const ground_paint_layer& l) {
+    return l.values.size() == static_cast<std::size_t>(ground_paint_stride) * ground_paint_stride;
+  };
+  bool heights_changed = false;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const ground_paint_layer& layer = paint.layers[static_cast<std::size_t>(i)];
+    const bool elevation = layer.id == ground_paint_elevation_id;
+    const bool colour = layer.id == ground_paint_colour_id;
+    const std::int32_t target = 4 + i;
+    if (!elevation && !colour) {
+      if (target >= terrain_layer_count || layer.id >= kinds) continue;
+      // A layer first painted now gets its ground kind's look.
+      if (layers[static_cast<std::size_t>(target)].ground_kind != layer.id && full(layer)) {
+        set_layer_from_kind(target, layer.id < 0 ? -1 : layer.id);
+      }
+    }
+    for (const std::int32_t at : painted) {
+      const std::int32_t x = at / ny;
+      const std::int32_t y = at % ny;
+      if (at < 0 || x >= nx || x >= ground_paint_stride || y >= ground_paint_stride) continue;
+      terrain_vertex& v = vertex(x, y);
+      if (elevation) {
+        const float offset = full(layer) ? layer.value_at(x, y) : 0.0f;
+        if (offset != v.paint_offset) heights_changed = true;
+        v.paint_offset = offset;
+        v.position.z = v.base_height + offset;
+      } else if (colour) {
+        v.paint_colour = full(layer) ? layer.word_at(x, y) : 0xFFFFFFFFu;
+      } else if (target < terrain_layer_count && layer.id < kinds) {
+        v.layer_weights[target] = full(layer) ? layer.value_at(x, y) : 0.0f;
+      }
+    }
+  }
+  if (heights_changed) {
+    compute_normals();
+    for (std::int32_t x = 0; x < nx && x < heights.sample_count_x; ++x) {
+      for (std::int32_t y = 0; y < ny && y < heights.sample_count_y; ++y) heights.sample(x, y).height = vertex(x, y).position.z;
+    }
+  }
+  // A vertex on a block's edge belongs to the blocks on both sides of it.
+  std::vector<bool> dirty(static_cast<std::size_t>(blocks_x * blocks_y), false);
+  for (const std::int32_t at : painted) {
+    if (at < 0) continue;
+    const std::int32_t x = at / ny;
+    const std::int32_t y = at % ny;
+    for (const std::int32_t bx : {x / terrain_block_cells, (x - 1) / terrain_block_cells}) {
+      for (const std::int32_t by : {y / terrain_block_cells, (y - 1) / terrain_block_cells}) {
+        const std::int32_t cx = bx < 0 ? 0 : (bx >= blocks_x ? blocks_x - 1 : bx);
+        const std::int32_t cy = by < 0 ? 0 : (by >= blocks_y ? blocks_y - 1 : by);
+        dirty[static_cast<std::size_t>(cx * blocks_y + cy)] = true;
+      }
+    }
+  }
+  for (std::int32_t bx = 0; bx < blocks_x; ++bx) {
+    for (std::int32_t by = 0; by < blocks_y; ++by) {
+      if (dirty[static_cast<std::size_t>(bx * blocks_y + by)]) rebuild_block_layers(bx, by);
+    }
+  }
+}
+
 }  // namespace hm

@@ -98,6 +98,14 @@ void terrain_generator::build_ground_manifold() {
   build_collision_manifold(manifold, messages);
 }
 
+float terrain_generator::layer_ambient_factor() const {
+  // The shadow layer weighs the sun against the scene's own ambient light (a
+  // terrain built without a scene has only the generator's).
+  const vec3 ambient = scene ? vec3(scene->ambient_colour.r, scene->ambient_colour.g, scene->ambient_colour.b)
+                             : ambient_colour;
+  return 0.3f * (ambient.x + ambient.y + ambient.z);
+}
+
 void terrain_generator::build_meshes() {
   const float light = 0.33f * (light_colour.x + light_colour.y + light_colour.z);
   for (const terrain_vertex& v : vertices_) {
@@ -106,11 +114,7 @@ void terrain_generator::build_meshes() {
     if (lit < 0.0f) lit = 0.0f;
     manifold.vertices[static_cast<std::size_t>(v.index_0)].sun_factor = lit * v.sun_visibility * light;
   }
-  // The shadow layer weighs the sun against the scene's own ambient light (a
-  // terrain built without a scene has only the generator's).
-  const vec3 ambient = scene ? vec3(scene->ambient_colour.r, scene->ambient_colour.g, scene->ambient_colour.b)
-                             : ambient_colour;
-  const float ambient_factor = 0.3f * (ambient.x + ambient.y + ambient.z);
+  const float ambient_factor = layer_ambient_factor();
   layer_meshes.resize(static_cast<std::size_t>(terrain_max_blocks * terrain_max_blocks * terrain_mesh_layers));
   for (std::unique_ptr<mesh>& m : layer_meshes) {
     if (m) m->clear_geometry();
@@ -364,7 +368,7 @@ void terrain_generator::build_flora_meshes() {
   }
 }
 
-void terrain_generator::give_mesh_to_block_entity(const mesh& m, entity& e, bool keep_order) {
+const mesh* terrain_generator::give_mesh_to_block_entity(const mesh& m, entity& e, bool keep_order) {
   // The entity holds its own copy, placed in its frame, so that the scene
   // keeps its terrain whatever later happens to the generator.
   std::unique_ptr<mesh> copy = m.create_copy();
@@ -382,21 +386,69 @@ void terrain_generator::give_mesh_to_block_entity(const mesh& m, entity& e, bool
     p.current_position = p.position;
   }
   copy->compute_bounding_box();
+  const mesh* given = copy.get();
   e.add_mesh(std::move(copy));
+  return given;
 }
 
 void terrain_generator::give_layer_meshes_to_block_entities() {
   for (std::int32_t bx = 0; bx < blocks_x; ++bx) {
     for (std::int32_t by = 0; by < blocks_y; ++by) {
-      entity* e = blocks[static_cast<std::size_t>(bx * blocks_y + by)].block_entity;
+      terrain_block& b = blocks[static_cast<std::size_t>(bx * blocks_y + by)];
+      entity* e = b.block_entity;
       if (!e) continue;
+      b.layer_copies.clear();
       for (std::int32_t layer = 0; layer < terrain_mesh_layers; ++layer) {
         const mesh* m = layer_meshes[static_cast<std::size_t>((bx * terrain_max_blocks + by) * terrain_mesh_layers + layer)].get();
-        if (m && !m->get_faces().empty()) give_mesh_to_block_entity(*m, *e, true);
+        if (m && !m->get_faces().empty()) b.layer_copies.push_back(give_mesh_to_block_entity(*m, *e, true));
       }
       e->compute_local_bounds();
     }
   }
+}
+
+void terrain_generator::rebuild_block_layers(std::int32_t block_x, std::int32_t block_y) {
+  if (block_x < 0 || block_x >= blocks_x || block_y < 0 || block_y >= blocks_y) return;
+  layer_meshes.resize(static_cast<std::size_t>(terrain_max_blocks * terrain_max_blocks * terrain_mesh_layers));
+  const float ambient_factor = layer_ambient_factor();
+  const bool paired = pixel_shaders && layer_pairing;
+  for (std::int32_t layer = 0; layer < terrain_layer_count; ++layer) {
+    std::unique_ptr<mesh>& slot =
+        layer_meshes[static_cast<std::size_t>((block_x * terrain_max_blocks + block_y) * terrain_mesh_layers + layer)];
+    // A layer that now shows nothing (or is drawn as layer 1's overlay)
+    // leaves an empty slot, as a full build would.
+    if (layers[static_cast<std::size_t>(layer)].ground_kind < 0 || (paired && layer == 2)) {
+      if (slot) slot->clear_geometry();
+      continue;
+    }
+    build_terrain_mesh(layer, paired && layer == 1 ? 2 : -1, block_x, block_y, ambient_factor);
+  }
+  terrain_block& b = blocks[static_cast<std::size_t>(block_x * blocks_y + block_y)];
+  entity* e = b.block_entity;
+  if (!e) return;
+  // The layers go first, in layer order, as the first build put them; the
+  // shadow layer is rebuilt by its own pass and is kept with the rest.
+  std::vector<std::unique_ptr<mesh>> kept;
+  std::vector<std::unique_ptr<mesh>> shadow;
+  const std::int32_t shadow_order = terrain_layer_count + 11;
+  for (std::unique_ptr<mesh>& m : e->meshes) {
+    const bool layer_copy = std::find(b.layer_copies.begin(), b.layer_copies.end(), m.get()) != b.layer_copies.end();
+    if (!layer_copy) kept.push_back(std::move(m));
+    else if (m->render_order == shadow_order) shadow.push_back(std::move(m));
+  }
+  e->meshes.clear();
+  b.layer_copies.clear();
+  for (std::int32_t layer = 0; layer < terrain_layer_count; ++layer) {
+    const mesh* m =
+        layer_meshes[static_cast<std::size_t>((block_x * terrain_max_blocks + block_y) * terrain_mesh_layers + layer)].get();
+    if (m && !m->get_faces().empty()) b.layer_copies.push_back(give_mesh_to_block_entity(*m, *e, true));
+  }
+  for (std::unique_ptr<mesh>& m : shadow) {
+    b.layer_copies.push_back(m.get());
+    e->add_mesh(std::move(m));
+  }
+  for (std::unique_ptr<mesh>& m : kept) e->add_mesh(std::move(m));
+  e->compute_local_bounds();
 }
 
 void terrain_generator::give_flora_meshes_to_block_entities() {

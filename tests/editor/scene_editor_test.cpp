@@ -3,6 +3,8 @@
 // toggles the add-object mode, Delete removes the selection, and leaving
 // after a change asks the save question.
 #include "editor/scene_editor.h"
+#include "editor/navmesh/ai_mesh_tools_host.h"
+#include "editor/navmesh/ai_mesh_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,8 @@
 #include "mission/screen/mission_screen_window.h"
 #include "render/entity/entity.h"
 #include "render/scene/scene_world.h"
+#include "render/terrain/terrain_fixture.h"
+#include "render/terrain/terrain_generator.h"
 
 namespace hm {
 namespace {
@@ -182,6 +186,182 @@ TEST_F(SceneEditor, TheObjectToAddIsPreviewedAndHiddenAfterwards) {
   EXPECT_FALSE(preview->meshes.empty());
   frame({platform::key::space});
   EXPECT_EQ(preview->visible, 0);
+}
+
+// The navigation graph's markers (a 10 x 10 grid of 2 m squares, 10 m up)
+// show only in the "Edit AI Mesh" sub-mode, and their entity is bounded
+// around the graph, so that the view does not cull it away.
+TEST_F(SceneEditor, TheNavigationMarkersShowOnlyWhileTheGraphIsEditedAndAreBoundedAroundIt) {
+  ai_mesh graph = test::quad_grid(10, 10, 2.0f);
+  for (ai_mesh_vertex& v : graph.vertices) v.position.z = 10.0f;
+  m.nav_mesh = &graph;
+  m.scene = std::make_unique<scene_world>();
+  ai_mesh_tools_host tools;
+  editor.set_ai_mesh_tools(&tools);
+  ctrl_e();
+  frame({});
+  const entity* markers = find_marker_entity(m, nav_marker_owner);
+  ASSERT_NE(markers, nullptr);
+  EXPECT_EQ(markers->visible, 0);
+  editor.state.edit_sub_mode = edit_sub_mode::ai_mesh;
+  frame({});
+  EXPECT_EQ(markers->visible, 1);
+  // The grid spans (0, 0)..(20, 20) at height 10: its middle is (10, 10),
+  // and the bounds reach at least its corners, 10 * sqrt(2) away.
+  EXPECT_NEAR(markers->bounds.center.x, 10.0f, 0.5f);
+  EXPECT_NEAR(markers->bounds.center.y, 10.0f, 0.5f);
+  EXPECT_NEAR(markers->bounds.center.z, 10.0f, 0.5f);
+  EXPECT_GE(markers->bounds.radius, 14.14f);
+  editor.state.edit_sub_mode = edit_sub_mode::objects;
+  frame({});
+  EXPECT_EQ(markers->visible, 0);
+  ctrl_e();
+  editor.set_ai_mesh_tools(nullptr);
+  m.nav_mesh = nullptr;
+}
+
+// A battle's terrain with flora in every block, over which the brushes are
+// driven through the screen's frame with the camera looking straight down.
+class SceneEditorBrushes : public SceneEditor {
+ protected:
+  void SetUp() override {
+    SceneEditor::SetUp();
+    g_terrain_generator.reset_terrain_generator();
+    kept_kinds_ = g_terrain_generator.module_data;
+    g_terrain_generator.module_data = test::terrain_test_kinds();
+    const std::int32_t a = plant_.add_vertex(plant_.add_point(vec3(0.0f, 0.0f, 0.0f)), 0, 0, 0xFF808080u, vec3(0, 0, 1));
+    const std::int32_t b = plant_.add_vertex(plant_.add_point(vec3(0.3f, 0.0f, 0.0f)), 1, 0, 0xFF808080u, vec3(0, 0, 1));
+    const std::int32_t c = plant_.add_vertex(plant_.add_point(vec3(0.0f, 0.0f, 0.3f)), 0, 1, 0xFF808080u, vec3(0, 0, 1));
+    plant_.add_face(a, b, c);
+    for (terrain_flora_kind& k : g_terrain_generator.module_data.flora_kinds) k.variant_meshes.assign(4, &plant_);
+    // Level ground 200 x 200: 100 cells of 2 a side, two blocks a side
+    // meeting at vertex 40 (x = 80).
+    test::code_fields f;
+    f.size_x = 200;
+    f.size_y = 200;
+    f.hill_height = 0.0f;
+    f.valley = 0.0f;
+    f.ruggedness = 0;
+    g_terrain_generator.code = test::make_code(f);
+    m.scene = std::make_unique<scene_world>();
+    g_terrain_generator.generate_terrain(m.scene.get());
+    g_terrain_generator.add_features();
+  }
+  void TearDown() override {
+    g_terrain_generator.reset_terrain_generator();
+    g_terrain_generator.module_data = kept_kinds_;
+    SceneEditor::TearDown();
+  }
+  // One frame with the right button held and the mouse moving, the camera
+  // placed so that its view ray meets the level ground at (x, y).
+  void stroke(float x, float y) {
+    st.cam.pitch = -0.9f;
+    frame({});
+    const vec3 back = st.cam.camera.rot.u;
+    ASSERT_GT(back.z, 0.1f);
+    const float ground = g_terrain_generator.sample_height(vec3(x, y, 0.0f)).z;
+    st.game.edit_camera.position = vec3(x, y, ground) + back * (30.0f / back.z);
+    input.mouse_dx = 1.0f;
+    frame({platform::mouse_button_first + 1});
+    input.mouse_dx = 0.0f;
+  }
+  const terrain_block& block(std::int32_t bx, std::int32_t by) const {
+    return g_terrain_generator.blocks[static_cast<std::size_t>(bx * g_terrain_generator.blocks_y + by)];
+  }
+  // The block entity's copy of a ground layer's mesh (drawn in order layer
+  // + 11), null when the block shows nothing of the layer.
+  static const mesh* layer_copy(const terrain_block& b, std::int32_t layer) {
+    for (const auto& mm : b.block_entity->meshes)
+      if (std::find(b.layer_copies.begin(), b.layer_copies.end(), mm.get()) != b.layer_copies.end() &&
+          mm->render_order == layer + 11)
+        return mm.get();
+    return nullptr;
+  }
+  // The vertex of a mesh copy that stands over (x, y), -1 when none.
+  static std::int32_t vertex_at(const terrain_block& b, const mesh& copy, float x, float y) {
+    const auto& vs = copy.get_vertices();
+    for (std::size_t i = 0; i < vs.size(); ++i) {
+      const vec3& p = copy.get_points()[static_cast<std::size_t>(vs[i].point)].position;
+      if (std::fabs(p.x + b.block_entity->frame.origin.x - x) < 1e-3f &&
+          std::fabs(p.y + b.block_entity->frame.origin.y - y) < 1e-3f)
+        return static_cast<std::int32_t>(i);
+    }
+    return -1;
+  }
+  static std::vector<const mesh*> others(const terrain_block& b) {
+    std::vector<const mesh*> out;
+    for (const auto& mm : b.block_entity->meshes)
+      if (std::find(b.layer_copies.begin(), b.layer_copies.end(), mm.get()) == b.layer_copies.end())
+        out.push_back(mm.get());
+    return out;
+  }
+
+  terrain_module_data kept_kinds_;
+  mesh plant_;
+};
+
+// Painting the first ground layer on the vertex where two blocks meet: both
+// blocks show the layer at once, at full weight there (weight 1, hardness 1:
+// alpha 255), and keep their flora.
+TEST_F(SceneEditorBrushes, ATexturePaintStrokeShowsAtOnceInEveryBlockItTouches) {
+  ASSERT_EQ(g_terrain_generator.blocks_x, 2);
+  ctrl_e();
+  editor.state.edit_sub_mode = edit_sub_mode::ground_texture;
+  editor.state.paint_layer = 0;
+  const std::vector<const mesh*> flora_0 = others(block(0, 1));
+  const std::vector<const mesh*> flora_1 = others(block(1, 1));
+  ASSERT_FALSE(flora_0.empty());
+  EXPECT_EQ(layer_copy(block(0, 1), 4), nullptr);
+  stroke(80.0f, 100.0f);
+  for (std::int32_t bx : {0, 1}) {
+    const mesh* painted = layer_copy(block(bx, 1), 4);
+    ASSERT_NE(painted, nullptr) << "block " << bx;
+    const std::int32_t v = vertex_at(block(bx, 1), *painted, 80.0f, 100.0f);
+    ASSERT_GE(v, 0) << "block " << bx;
+    EXPECT_EQ(painted->get_vertices()[static_cast<std::size_t>(v)].color >> 24, 255u) << "block " << bx;
+  }
+  // A block the brush did not reach shows nothing of the layer.
+  EXPECT_EQ(layer_copy(block(0, 0), 4), nullptr);
+  EXPECT_EQ(others(block(0, 1)), flora_0);
+  EXPECT_EQ(others(block(1, 1)), flora_1);
+  EXPECT_EQ(editor.state.scene_changed, 1u);
+}
+
+// Raising and tinting show in the ground's meshes during the drag: Up with
+// weight 1 lifts the centre vertex by 1; a pure red colour brush of weight 1
+// leaves no green or blue on the tinted layers.
+TEST_F(SceneEditorBrushes, ElevationAndColourStrokesShowDuringTheDrag) {
+  ctrl_e();
+  const terrain_block& b = block(0, 1);
+  const float before = g_terrain_generator.vertex(20, 50).position.z;
+  editor.state.edit_sub_mode = edit_sub_mode::ground_elevate;
+  stroke(40.0f, 100.0f);
+  bool raised = false;
+  for (std::int32_t layer = 0; layer < terrain_layer_count; ++layer) {
+    const mesh* shown = layer_copy(b, layer);
+    const std::int32_t at = shown ? vertex_at(b, *shown, 40.0f, 100.0f) : -1;
+    if (at < 0) continue;
+    const mesh_vertex& v = shown->get_vertices()[static_cast<std::size_t>(at)];
+    EXPECT_NEAR(shown->get_points()[static_cast<std::size_t>(v.point)].position.z + b.block_entity->frame.origin.z,
+                before + 1.0f, 1e-4f)
+        << "layer " << layer;
+    raised = true;
+  }
+  EXPECT_TRUE(raised);
+
+  editor.state.edit_sub_mode = edit_sub_mode::ground_colour;
+  editor.state.brush_colour = vec3(1.0f, 0.0f, 0.0f);
+  stroke(40.0f, 100.0f);
+  bool tinted = false;
+  for (std::int32_t layer = 1; layer < terrain_layer_count; ++layer) {
+    const mesh* shown = layer_copy(b, layer);
+    if (!shown) continue;
+    const std::int32_t at = vertex_at(b, *shown, 40.0f, 100.0f);
+    if (at < 0) continue;
+    EXPECT_EQ(shown->get_vertices()[static_cast<std::size_t>(at)].color & 0xFFFFu, 0u) << "layer " << layer;
+    tinted = true;
+  }
+  EXPECT_TRUE(tinted);
 }
 
 }  // namespace

@@ -96,6 +96,34 @@ TEST_F(RecordedPlay, CtrlEEntersTheSceneEditorOnlyWhereTheSettingsAllowIt) {
   expect_in_order(replay("battle_orders.txt"), {"Window 14 on top.", "Scene edit mode entered."});
 }
 
+// The recorded editing moves every scene object and adds and deletes a
+// barrel; "Yes, save" writes the scene into the module's own folder (never
+// into the build's generated copy, which stays as it was): as many records
+// as before, the moved ones at new places. A second run loads the saved
+// scene and edits and saves it again.
+TEST_F(RecordedPlay, TheSceneEditorSavesItsEditIntoTheModulesOwnSceneFile) {
+  const fs::path config = home.path() / "xdg" / "Hoofmarch" / "ruv_config.txt";
+  fs::create_directories(config.parent_path());
+  std::ofstream(config) << "enable_edit_mode = 1\n";
+  const fs::path generated =
+      fs::path(HOOFMARCH_BINARY_DIR) / "data" / "Modules" / "Sample" / "SceneObj" / "scn_field_battle.sco";
+  const std::string before = read_text(generated);
+  const fs::path saved = home.data() / "Modules" / "Sample" / "SceneObj" / "scn_field_battle.sco";
+  ASSERT_FALSE(fs::exists(saved));
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    const std::string log = replay("scene_editor.txt");
+    expect_in_order(log, {"Window 14 on top.", "Scene edit mode entered.", "Window 0 on top.", "Window 14 on top.",
+                          "Scene saved to ", "The recorded input is played out.\n"});
+    EXPECT_EQ(log.find("Unable to load scene objects"), std::string::npos) << log;
+    ASSERT_TRUE(fs::exists(saved));
+    const std::string after = read_text(saved);
+    EXPECT_EQ(after.size(), before.size());
+    EXPECT_NE(after, before);
+  }
+  EXPECT_EQ(read_text(generated), before);
+}
+
 TEST_F(RecordedPlay, AClickOffTheButtonsOpensNothing) {
   // At the height of the lord's option but at the window's left edge, off
   // every option: the game menu stays, and the run still ends.

@@ -67,7 +67,9 @@ class window_manager {
   // The presentation module code asked to show over the mission screen (-1: none).
   std::int32_t mission_presentation = -1;
 
- private:
+  // The pointer shown or hidden (and the mouse held) as the top window asks;
+  // a window whose wish changes without a switch (the mission screen's edit
+  // mode) calls it itself.
   void update_cursor();
 };
 

@@ -64,6 +64,13 @@ TEST_F(TerrainGenerator, SizesAreClampedAndSnapped) {
     f.size_y = 100;
     f.detail = c.detail;
     f.vegetation = 0.0f;
+    // A stored ground paint is checked against the counts before the
+    // terrain is made: they are known from the code alone.
+    gen->code = make_code(f);
+    std::int32_t planned_x = 0;
+    std::int32_t planned_y = 0;
+    gen->planned_vertex_counts(planned_x, planned_y);
+    EXPECT_EQ(planned_x, c.cells + 1) << c.size;
     generate(f);
     EXPECT_EQ(gen->cells_x, c.cells) << c.size;
     EXPECT_EQ(gen->size_x, c.snapped) << c.size;
