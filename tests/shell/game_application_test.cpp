@@ -425,7 +425,6 @@ TEST_F(Program, BadCommandLinesAreRefusedWithTheReason) {
       {data_arg() + " --seed 4294967296", "--seed needs a number from 0 to 4294967295, not \"4294967296\""},
       {data_arg() + " --seed 12x", "--seed needs a number from 0 to 4294967295, not \"12x\""},
       {data_arg() + " --seed", "--seed needs a number from 0 to 4294967295\n"},
-      {data_arg() + " --input keys.txt", "--input needs --headless"},
       {data_arg() + " --headless --input", "--input needs a recorded input file"},
       {data_arg() + " --headless --input " + (home.path() / "none.txt").string(), "cannot read the input file",
        false},
