@@ -70,8 +70,11 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
        {"Window 23 on top.", "Window 16 on top.", "Window 26 on top.", "Window 25 on top.", "Window 16 on top.",
         "Window 6 on top.", "Savegame succeded...", "Window 7 on top."}},
       // The bar's Quests button opens the notes (the sample shows quests
-      // there).
-      {"world_map.txt", {"Window 6 on top.", "Window 7 on top.", "Window 26 on top.", "Window 7 on top."}},
+      // there), left with Leave; then the inventory and the party, each back
+      // to the map, which the travel, the camera and the waiting keep.
+      {"world_map.txt",
+       {"Window 6 on top.", "Window 7 on top.", "Window 26 on top.", "Window 7 on top.", "Window 8 on top.",
+        "Window 7 on top.", "Window 12 on top.", "Window 7 on top.\nThe recorded input is played out."}},
       {"battle_orders.txt",
        {"Window 14 on top.", "Window 18 on top.", "Window 20 on top.", "Window 18 on top.", "Window 19 on top.",
         "Window 18 on top.", "Window 14 on top.", "Mission over: team 0: ", "Window 11 on top.",
