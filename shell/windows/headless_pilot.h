@@ -16,6 +16,8 @@
 
 namespace hm {
 
+class world_map_window;
+
 class campaign_game;
 class game_window;
 class recorded_input;
@@ -114,6 +116,11 @@ class headless_pilot {
   bool face_randomised_ = false;
   // The way into the game was taken from the first menu.
   bool creation_begun_ = false;
+  // The party the pilot rides for: out of sight it rides to where the party
+  // stands, and chases it once it comes in sight, as a player must.
+  std::int32_t chased_ = -1;
+  bool ride_toward(world_map_window& map, campaign_game& campaign, std::int32_t target);
+  void keep_chasing(world_map_window& map, campaign_game& campaign);
   // The slot the game was saved to, and whether it is chosen in the window.
   std::int32_t slot_ = 0;
   bool slot_chosen_ = false;
