@@ -94,9 +94,10 @@ void usage(std::FILE* out) {
                "                      as a PNG picture\n"
                "  --seed N            seed the random source (0 to 4294967295): two runs with the\n"
                "                      same seed and input play the same (default: from the clock)\n"
-               "  --input <file>      with --headless: replay the keys and mouse of a recorded input\n"
-               "                      file (lines \"<frame> key <code> down|up\", \"<frame> button <n>\n"
-               "                      down|up\", \"<frame> move <dx> <dy>\", \"<frame> wheel <n>\")\n"
+               "  --input <file>      replay the keys and mouse of a recorded input file instead of\n"
+               "                      the devices', with or without a window, moving the game by\n"
+               "                      1/60 s a frame (lines \"<frame> key <code> down|up\", \"<frame>\n"
+               "                      button <n> down|up\", \"<frame> move <dx> <dy>\", \"<frame> wheel <n>\")\n"
                "  --no-launcher       start the game at once: with a display the launcher (the module\n"
                "                      to play, its settings, the version check) opens first otherwise;\n"
                "                      runs with --headless, --pilot or --module never show it\n"
@@ -175,10 +176,6 @@ bool parse(int argc, char** argv, options& out) {
       std::fprintf(stderr, "hoofmarch: unknown argument \"%s\"\n", arg.c_str());
       return false;
     }
-  }
-  if (out.input && !out.headless) {
-    std::fprintf(stderr, "hoofmarch: --input needs --headless (a run with a window takes its own keys)\n");
-    return false;
   }
   if (out.screenshot && out.frames == 0 && out.battle_frame == 0 && out.map_frame == 0) {
     std::fprintf(stderr,
@@ -272,7 +269,9 @@ int main(int argc, char** argv) {
   // goes from the main menu into a new game.
   app.sound_output = !opts.headless;
   app.random_seed_value = opts.seed;
-  if (opts.headless || opts.pilot) {
+  // Recorded input played in a window moves the game by the same fixed
+  // steps as it does headless, so that its clicks meet the same screens.
+  if (opts.headless || opts.pilot || opts.input) {
     app.fixed_frame_time = hm::game_application::headless_frame_time;
     app.skip_main_menu = true;
     // Without recorded keys the run plays the first battle of the new game's
@@ -297,7 +296,8 @@ int main(int argc, char** argv) {
 
   // A person at a display chooses the module and the settings in the
   // launcher first; leaving it ends the program.
-  if (!opts.headless && !opts.pilot && !opts.no_launcher && !opts.module_name && platform::dialogs_enabled()) {
+  if (!opts.headless && !opts.pilot && !opts.input && !opts.no_launcher && !opts.module_name &&
+      platform::dialogs_enabled()) {
     hm::load_translations("");
     const std::optional<std::string> chosen = hm::run_launcher(0, hm::enum_display_modes(app.enumeration));
     if (!chosen) {
@@ -321,7 +321,7 @@ int main(int argc, char** argv) {
 
   // A person at a display sees the intro movies before the window opens;
   // runs without one, and runs counted in frames, go straight on.
-  if (!opts.headless && !opts.pilot && opts.frames == 0 && platform::video_has_display())
+  if (!opts.headless && !opts.pilot && !opts.input && opts.frames == 0 && platform::video_has_display())
     hm::play_intro_movies(hm::host_intro_movie_services());
 
   if (opts.headless)

@@ -10,6 +10,10 @@
 #include "engine/core/log.h"
 #include "module/records/game_menu.h"
 #include "script/operation.h"
+#include "module/troops/troop.h"
+#include "ui/character/character_sheet.h"
+#include "ui/character/character_window.h"
+#include "ui/face/face_gen_window.h"
 #include "ui/menus/briefing_windows.h"
 #include "ui/menus/front_menus.h"
 #include "ui/menus/game_menu_window.h"
@@ -26,6 +30,8 @@ namespace {
 // The operations that change the screen to the mission and back to the map.
 constexpr std::uint32_t change_screen_to_mission = 2048;
 constexpr std::uint32_t change_screen_to_map = 2040;
+// The operation that goes on to another game menu.
+constexpr std::uint32_t jump_to_menu = 2060;
 // Below this relation a faction's party is the player's enemy.
 constexpr float hostile_relation = -0.01f;
 
@@ -59,6 +65,12 @@ int mission_option(const game_window& menu_window) {
 int map_option(const game_window& menu_window) {
   return first_option(menu_window, [](const statement_block& b) {
     return has_operation(b, change_screen_to_map) && !has_operation(b, change_screen_to_mission);
+  });
+}
+
+int menu_jump_option(const game_window& menu_window) {
+  return first_option(menu_window, [](const statement_block& b) {
+    return has_operation(b, jump_to_menu) && !has_operation(b, change_screen_to_mission);
   });
 }
 
@@ -115,6 +127,7 @@ void headless_pilot::go_to(step s) {
   ordered_ = false;
   chased_ = -1;
   slot_chosen_ = false;
+  face_randomised_ = false;
 }
 
 void headless_pilot::finish(const char* why) {
@@ -195,6 +208,18 @@ bool headless_pilot::frame(campaign_game* campaign, const pilot_hands& hands) {
     case window_id::save_load:
       on_save_load(*top);
       break;
+    case window_id::choice:
+      on_choice(*top);
+      break;
+    case window_id::message_box:
+      on_message_box(*top);
+      break;
+    case window_id::character:
+      on_character(*top);
+      break;
+    case window_id::face_gen:
+      on_face_generator(*top);
+      break;
     default:
       break;
   }
@@ -211,13 +236,34 @@ void headless_pilot::on_game_menu(game_window& top) {
   const std::string text = menu->text_widget ? std::string(menu->text_widget->text.view()) : std::string();
   log_line("Game menu " + std::to_string(menu->shown_menu_number()) + ": " + text + "\n");
   int option = -1;
+  if (step_ == step::creation) {
+    if (!creation_begun_) {
+      // The new game's first menu: the way into the game makes the
+      // character first.
+      option = map_option(*menu);
+      if (option >= 0) {
+        creation_begun_ = true;
+        log_line("Starting the game: the character comes first.\n");
+      }
+    } else {
+      // The game went on without making a character (the module makes
+      // none): on to the battle.
+      go_to(step::first_battle);
+      menus_taken_ = 1;
+    }
+  }
   switch (step_) {
+    case step::creation:
+      break;
     case step::first_battle:
-      // The new game's first menu: its battle, once; the menus after the
-      // battle lead to the map.
+      // A battle from the first menus, once (another menu when this one
+      // offers none); the menus after the battle lead to the map.
       if (!battle_taken) {
         option = mission_option(*menu);
-        if (option >= 0) battle_taken = true;
+        if (option >= 0)
+          battle_taken = true;
+        else
+          option = menu_jump_option(*menu);
       } else {
         go_to(step::to_map);
         menus_taken_ = 1;
@@ -251,6 +297,7 @@ void headless_pilot::on_world_map(game_window& top, campaign_game* campaign) {
   auto* map = dynamic_cast<world_map_window*>(&top);
   if (!map || !campaign) return;
   switch (step_) {
+    case step::creation:
     case step::first_battle:
     case step::to_map:
       go_to(step::travel);
@@ -366,6 +413,76 @@ void headless_pilot::on_save_load(game_window& top) {
   slot_chosen_ = false;
   click(window->main_button);
   seen_frames_ = 0;
+}
+
+void headless_pilot::on_choice(game_window& top) {
+  auto* box = dynamic_cast<choice_window*>(&top);
+  if (!box || box->buttons.empty() || !box->buttons[0]) return;
+  // The saving policy, or any other question: the first answer.
+  const std::string answer = box->choices.empty() ? std::string() : std::string(box->choices[0].view());
+  log_line("Answering \"" + std::string(box->text.view()) + "\": " + answer + ".\n");
+  click(box->buttons[0]);
+  seen_frames_ = 0;
+}
+
+void headless_pilot::on_message_box(game_window& top) {
+  auto* box = dynamic_cast<message_box_window*>(&top);
+  // Notices only: a question is answered by whoever asked it.
+  if (!box || !box->buttons[0] || box->buttons[1]) return;
+  log_line("Notice: " + std::string(box->title.view()) + ".\n");
+  click(box->buttons[0]);
+  seen_frames_ = 0;
+}
+
+void headless_pilot::on_character(game_window& top) {
+  auto* window = dynamic_cast<character_window*>(&top);
+  if (!window || !window->root || window->creation != creation_state::making) return;
+  const troop* t = window->shown_troop();
+  if (!t) return;
+  if (++menus_taken_ > creation_presses) {
+    finish("The character's points cannot all be spent: the pilot stops.");
+    return;
+  }
+  if (character_creation_complete(*t, !window->name_placeholder && !t->name.empty())) {
+    log_line("The character is made: strength " + std::to_string(t->attributes[0]) + ", agility " +
+             std::to_string(t->attributes[1]) + ", intelligence " + std::to_string(t->attributes[2]) +
+             ", charisma " + std::to_string(t->attributes[3]) + ".\n");
+    click(window->done_button);
+    seen_frames_ = 0;
+    return;
+  }
+  // The first button shown of what still has points: attributes, then
+  // skills, then weapons (a raise may show or hide the others' buttons).
+  const auto first_shown = [](auto& buttons) -> widget* {
+    for (widget* b : buttons)
+      if (b && !b->is_hidden()) return b;
+    return nullptr;
+  };
+  widget* button = nullptr;
+  if (t->attribute_points > 0) button = first_shown(window->attribute_buttons);
+  if (!button && t->skill_points > 0) button = first_shown(window->skill_buttons);
+  if (!button && t->proficiency_points >= creation_weapon_points_left)
+    button = first_shown(window->proficiency_buttons);
+  if (!button) {
+    finish("The character window offers no point to spend: the pilot stops.");
+    return;
+  }
+  click(button);
+}
+
+void headless_pilot::on_face_generator(game_window& top) {
+  auto* window = dynamic_cast<face_gen_window*>(&top);
+  if (!window || !window->root) return;
+  if (!face_randomised_ && window->randomise) {
+    face_randomised_ = true;
+    log_line("Randomising the face.\n");
+    click(window->randomise);
+    return;
+  }
+  log_line("The face is done.\n");
+  click(window->done);
+  seen_frames_ = 0;
+  if (step_ == step::creation) go_to(step::first_battle);
 }
 
 }  // namespace hm

@@ -1,6 +1,7 @@
 #pragma once
 // What plays a run without a person and without recorded input: the road
-// from the new game's first menu through a battle, onto the world map, to
+// from the new game's first menu through the making of the character (the
+// saving policy, every point spent, a random face), a battle, onto the world map, to
 // the looter band, through whatever the meeting opens, then a save from the
 // in-game menu, a load from the main menu and the journey going on. In a
 // game menu it takes the option the road needs (a battle, else the way back
@@ -44,6 +45,9 @@ int mission_option(const game_window& menu_window);
 // The first shown option whose consequence goes back to the world map; -1
 // for none.
 int map_option(const game_window& menu_window);
+// The first shown option that goes on to another game menu without a
+// mission; -1 for none.
+int menu_jump_option(const game_window& menu_window);
 // The first shown option that starts no mission; -1 for none.
 int peaceful_option(const game_window& menu_window);
 
@@ -75,14 +79,21 @@ class headless_pilot {
   // Game menus taken in one step at most: a module whose menus lead only
   // into one another ends the run instead of going round for ever.
   static constexpr int menus_per_step = 20;
+  // Presses on the character window at most: points the window never lets
+  // be spent end the run instead of pressing for ever.
+  static constexpr int creation_presses = 200;
 
  private:
-  enum class step { first_battle, to_map, travel, meeting, save, load, travel_on, done };
+  enum class step { creation, first_battle, to_map, travel, meeting, save, load, travel_on, done };
   void on_game_menu(game_window& top);
   void on_world_map(game_window& top, campaign_game* campaign);
   void on_in_game_menu(game_window& top);
   void on_main_menu(game_window& top);
   void on_save_load(game_window& top);
+  void on_choice(game_window& top);
+  void on_message_box(game_window& top);
+  void on_character(game_window& top);
+  void on_face_generator(game_window& top);
   void go_to(step s);
   void finish(const char* why);
   // Queues the press of a button: the pointer onto it and the left button
@@ -92,7 +103,7 @@ class headless_pilot {
   // A press with this frame's hands; nothing without a button.
   void click(const widget* button);
 
-  step step_ = step::first_battle;
+  step step_ = step::creation;
   const void* seen_ = nullptr;
   int seen_frames_ = 0;
   int step_frames_ = 0;
@@ -101,6 +112,10 @@ class headless_pilot {
   std::int32_t engagements_ = 0;
   int met_frames_ = 0;
   bool ordered_ = false;
+  // The face generator's Randomise has been pressed.
+  bool face_randomised_ = false;
+  // The way into the game was taken from the first menu.
+  bool creation_begun_ = false;
   // The party the pilot rides for: out of sight it rides to where the party
   // stands, and chases it once it comes in sight, as a player must.
   std::int32_t chased_ = -1;

@@ -43,11 +43,11 @@ class BattlePath : public test::started_game {
  protected:
   // The sample's first battle, asked for as its menu asks for it.
   void start_battle() {
-    // The road's own pilot takes the menu's battle option as a run without
-    // a person does, then lets the test play.
+    // The road's own pilot makes the character and takes the menu's battle
+    // option as a run without a person does, then lets the test play.
     app->piloted = true;
     app->pilot = headless_pilot{};
-    for (int i = 0; i < 200 && g_window_manager.top_id() != window_id::mission_screen; ++i) frame();
+    for (int i = 0; i < 3000 && g_window_manager.top_id() != window_id::mission_screen; ++i) frame();
     app->piloted = false;
     ASSERT_TRUE(app->state_hosts->mission_running());
     ASSERT_EQ(g_window_manager.top_id(), window_id::mission_screen);

@@ -424,7 +424,6 @@ TEST_F(Program, BadCommandLinesAreRefusedWithTheReason) {
       {data_arg() + " --seed 4294967296", "--seed needs a number from 0 to 4294967295, not \"4294967296\""},
       {data_arg() + " --seed 12x", "--seed needs a number from 0 to 4294967295, not \"12x\""},
       {data_arg() + " --seed", "--seed needs a number from 0 to 4294967295\n"},
-      {data_arg() + " --input keys.txt", "--input needs --headless"},
       {data_arg() + " --headless --input", "--input needs a recorded input file"},
       {data_arg() + " --headless --input " + (home.path() / "none.txt").string(), "cannot read the input file",
        false},
@@ -495,8 +494,9 @@ TEST_F(Program, CtrlShiftVReloadsTheLayoutVariablesOnlyInTheDevelopersMode) {
 }
 
 TEST_F(Program, HeadlessRunWithoutInputPlaysTheCampaignRoadTheSameEachTime) {
-  // No recorded keys: the run takes the first menu's battle option, the
-  // battle is fought to its end, the debrief is done, the result menu leads
+  // No recorded keys: the run starts the game, which makes the character
+  // (the saving question, the points, the face), goes back to the first
+  // menu and takes its battle option, the battle is fought to its end, the debrief is done, the result menu leads
   // back to the world map, the party goes for the looter band, the game is
   // saved from the in-game menu and loaded from the main menu, and the
   // party travels on.
@@ -509,7 +509,14 @@ TEST_F(Program, HeadlessRunWithoutInputPlaysTheCampaignRoadTheSameEachTime) {
   ASSERT_EQ(run_program(env(), args), 0);
   const std::string second = read_text(home.data() / "ruv_log.txt");
   EXPECT_EQ(first, second);
-  const std::size_t menu = first.find("Switching to menu window...\n");
+  std::size_t menu = first.find("Switching to menu window...\n");
+  for (const char* line : {"Starting the game: the character comes first.\n", "Answering \"", "The character is made: ",
+                           "Randomising the face.\n", "The face is done.\n", "Game menu 1: ",
+                           "Game menu 0: "}) {
+    const std::size_t next = first.find(line, menu);
+    ASSERT_NE(next, std::string::npos) << "no \"" << line << "\" after:\n" << first.substr(menu);
+    menu = next;
+  }
   const std::size_t option = first.find("Taking the game menu's option ", menu);
   const std::size_t setup = first.find("begin_setup\n", option);
   const std::size_t over = first.find("Mission over: team 0: ", setup);

@@ -12,6 +12,8 @@
 #include "shell/game_application.h"
 #include "shell/support/started_game.h"
 #include "shell/windows/headless_pilot.h"
+#include "module/loading/game.h"
+#include "module/troops/troop.h"
 #include "ui/menus/game_menu_window.h"
 #include "ui/widget/widget.h"
 #include "ui/windows/window_manager.h"
@@ -91,22 +93,39 @@ TEST_F(PilotPath, AReplayedClickLandsOnTheButtonUnderThePointerOnly) {
   g_window_manager.set_window(window_id::game_menu);
 }
 
-TEST_F(PilotPath, ThePilotTakesTheBattleOptionWithTheMouse) {
-  // The battle option is the second shown; the pilot reads the menu for its
-  // reading frames, then moves the pointer there and clicks.
+TEST_F(PilotPath, ThePilotMakesTheCharacterThenTakesTheBattleOptionWithTheMouse) {
+  // The battle option is the second shown of the first menu. Before it the
+  // pilot starts the game, which makes the character: the saving question,
+  // the character window until Done may be pressed, the face generator, and
+  // the menu after creation, whose way back leads to the first menu again.
   widget* battle = option(1);
   ASSERT_NE(battle, nullptr);
   int width = 0, height = 0;
   app->window->client_size(width, height);
   int x = 0, y = 0;
   widget_centre_pixel(*battle, width, height, x, y);
+  ASSERT_NE(g_game, nullptr);
+  const troop before = g_game->troops[0];
   app->piloted = true;
   app->fixed_frame_time = game_application::headless_frame_time;
-  int frames = 0;
-  while (!app->pilot.battle_taken && frames < 2 * headless_pilot::reading_frames) {
+  std::vector<int> windows;
+  for (int frames = 0; !app->pilot.battle_taken && frames < 3000; ++frames) {
     frame();
-    ++frames;
+    const int top = g_window_manager.top_id();
+    if (windows.empty() || windows.back() != top) windows.push_back(top);
   }
+  const std::vector<int> road = {window_id::game_menu, window_id::choice,      window_id::character,
+                                 window_id::message_box, window_id::character, window_id::face_gen,
+                                 window_id::message_box, window_id::face_gen,  window_id::game_menu};
+  EXPECT_EQ(windows, road);
+  // Done was pressed, so every point was spent as the window demands, and
+  // the face the generator made is the troop's.
+  const troop& made = g_game->troops[0];
+  EXPECT_EQ(made.attribute_points, 0);
+  EXPECT_EQ(made.skill_points, 0);
+  EXPECT_LT(made.proficiency_points, 6);
+  EXPECT_GT(before.attribute_points + before.skill_points, 0);
+  EXPECT_NE(made.face_code_1, before.face_code_1);
   ASSERT_TRUE(app->pilot.battle_taken);
   // Decided, not yet done: the click is on its way through the input.
   EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);

@@ -54,10 +54,11 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
     const char* file;
     std::vector<std::string> lines;
   };
-  // Windows: 0 message box, 1 choice, 6 meeting, 7 world map, 8 inventory,
-  // 11 debrief, 12 party, 13 quests, 14 mission screen, 15 character,
-  // 16 conversation, 18 options, 19 video options, 20 controls, 23 game menu,
-  // 25 game log, 26 notes, 29 face generator.
+  // Windows: 0 message box, 1 choice, 3 launch, 4 main menu, 5 in-game menu,
+  // 6 meeting, 7 world map, 8 inventory, 11 debrief, 12 party, 13 quests,
+  // 14 mission screen, 15 character, 16 conversation, 18 options, 19 video
+  // options, 20 controls, 21 save and load, 23 game menu, 25 game log,
+  // 26 notes, 29 face generator.
   const row rows[] = {
       {"new_character.txt",
        {"Window 23 on top.", "Window 1 on top.", "Window 15 on top.", "Window 29 on top.", "Window 23 on top.",
@@ -69,12 +70,29 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
        {"Window 23 on top.", "Window 16 on top.", "Window 26 on top.", "Window 25 on top.", "Window 16 on top.",
         "Window 6 on top.", "Savegame succeded...", "Window 7 on top."}},
       // The bar's Quests button opens the notes (the sample shows quests
-      // there).
-      {"world_map.txt", {"Window 6 on top.", "Window 7 on top.", "Window 26 on top.", "Window 7 on top."}},
+      // there), left with Leave; then the inventory and the party, each back
+      // to the map, which the travel, the camera and the waiting keep.
+      {"world_map.txt",
+       {"Window 6 on top.", "Window 7 on top.", "Window 26 on top.", "Window 7 on top.", "Window 8 on top.",
+        "Window 7 on top.", "Window 12 on top.", "Window 7 on top.\nThe recorded input is played out."}},
       {"battle_orders.txt",
        {"Window 14 on top.", "Window 18 on top.", "Window 20 on top.", "Window 18 on top.", "Window 19 on top.",
         "Window 18 on top.", "Window 14 on top.", "Mission over: team 0: ", "Window 11 on top.",
         "Window 23 on top.", "Window 12 on top.", "Window 23 on top."}},
+      // The whole road from a new game: the character and its face, the
+      // town's merchant and his trade, the lord's talk and notes, the map's
+      // bar, the looter band met and fought, the party after the battle,
+      // the map again (autosaved), "Save and exit" from the in-game menu, the
+      // main menu's load and the loaded game's map.
+      {"campaign_road.txt",
+       {"Window 1 on top.", "Window 15 on top.", "Window 29 on top.", "Window 23 on top.", "Window 16 on top.",
+        "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 16 on top.", "Window 26 on top.",
+        "Window 25 on top.", "Window 16 on top.", "Window 23 on top.", "Window 7 on top.", "Window 26 on top.",
+        "Window 7 on top.", "Window 8 on top.", "Window 7 on top.", "Window 15 on top.", "Window 7 on top.",
+        "Window 12 on top.", "Window 7 on top.", "Window 23 on top.", "Window 14 on top.", "Mission over: team 0: ",
+        "Window 11 on top.", "Window 23 on top.", "Window 12 on top.", "Window 23 on top.", "Savegame succeded...",
+        "Window 7 on top.", "Window 5 on top.", "Savegame succeded...", "Window 4 on top.", "Window 21 on top.",
+        "Window 3 on top.", "launch complete.", "Window 7 on top."}},
       {"merchant_and_chest.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 8 on top.",
         "Window 23 on top."}},
