@@ -50,11 +50,18 @@ void add_single_line(message_log& log, const ruv_string& text, const ruv_string&
   log.log_line_color[slot] = colour;
   log.log_line_age[slot] = 0.0f;
 
-  // The block reaches from the start line down to its lowest glyph; an empty
-  // line has no height.
+  // The block reaches from its highest glyph (or the start line, when the
+  // glyphs hang below it) down to its lowest; an empty line has no height.
+  // Measured from the start line alone, a font whose glyphs stand on the pen
+  // would give its lines only their descenders' height and the drawn lines
+  // would fall on one another.
   float lowest = line_start.y;
-  for (const mesh_point& p : text_mesh.get_points()) lowest = std::min(lowest, p.position.y);
-  const float height = line_start.y - lowest;
+  float highest = line_start.y;
+  for (const mesh_point& p : text_mesh.get_points()) {
+    lowest = std::min(lowest, p.position.y);
+    highest = std::max(highest, p.position.y);
+  }
+  const float height = highest - lowest;
   log.log_line_height[slot] = height;
   log.log_total_height += height;
 

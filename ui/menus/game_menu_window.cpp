@@ -36,6 +36,11 @@ constexpr float option_width = 0.64f;
 constexpr float option_centre_x = 0.325f;
 constexpr float option_panel_width = 0.75f;
 constexpr float option_bar_x = 0.7f;
+// The text and the option list (with its bar) fill the screen's left; the
+// message log stands in the free column right of them, its lines shrunk to
+// the column's width, so it never covers an option.
+constexpr float message_log_column_x = 0.71f;
+constexpr float message_log_column_width = 0.27f;
 constexpr std::uint32_t option_highlight = 0xFF55FF50u;
 
 // Pending screen change codes module code sets.
@@ -138,6 +143,8 @@ void game_menu_window::build() {
   r->set_position({-0.001f, -0.001f});
   r->set_size({1.002f, 0.752f});
   root = r.get();
+  g_ui_manager.message_log_x = message_log_column_x;
+  g_ui_manager.message_log_width = message_log_column_width;
 
   g_window_manager.mission_presentation = -1;
   auto picture = std::make_unique<widget>();

@@ -143,6 +143,8 @@ void ui_manager::clear() {
   reset_overlay_texts(nullptr, true);
   close_top_root = 0;
   message_visible = false;
+  message_log_x = 0.002f;
+  message_log_width = 0.0f;
 }
 
 void ui_manager::release_meshes() {
@@ -425,14 +427,23 @@ int ui_manager::draw_message_log(mesh_render_view& view, float depth) {
     const auto s = static_cast<std::size_t>(slot);
     const float age = messages.log_line_age[s];
     if (!(age < message_log_seconds)) continue;
-    y += messages.log_line_height[s];
-    const message_fade fade = message_log_fade(age);
     mesh& line = messages.log_text_meshes[s];
     mesh& background = messages.log_background_meshes[s];
+    // A line wider than the log's room is drawn smaller, and its row with it.
+    float scale = 1.0f;
+    if (message_log_width > 0.0f) {
+      float right = 0.0f;
+      for (const mesh_point& p : line.get_points()) right = std::max(right, p.position.x);
+      if (right > message_log_width) scale = message_log_width / right;
+    }
+    y += messages.log_line_height[s] * scale;
+    const message_fade fade = message_log_fade(age);
     line.color = (fade.alpha << 24) | (messages.log_line_color[s] & 0x00FFFFFFu);
     background.color = 0xFF000000u | (fade.grey << 16) | (fade.grey << 8) | fade.grey;
     frame f = frame::identity();
-    f.origin = vec3(0.002f, y, depth);
+    f.rot.s = f.rot.s * scale;
+    f.rot.f = f.rot.f * scale;
+    f.origin = vec3(message_log_x, y, depth);
     for (mesh* m : {&line, &background}) {
       if (!m->mat || m->get_faces().empty()) continue;
       m->render(view, f);

@@ -226,6 +226,12 @@ class ui_manager {
   // --- message log (the ring the game's messages go to) ---
   message_log messages;
   float message_log_offset = 0.0f;
+  // Where the log's lines start across and, when above 0, the width a line
+  // wider than it is shrunk to. A window whose own content stands where the
+  // log would moves it aside (the game menu puts it beside its options);
+  // clear() brings it back to the left edge, unbounded.
+  float message_log_x = 0.002f;
+  float message_log_width = 0.0f;
   // Meshes of the log the last draw queued.
   int log_meshes_drawn = 0;
 

@@ -162,8 +162,9 @@ TEST_F(SampleModuleStart, RecordFilesFindTheirResources) {
 // Every mesh the windows and the head-up display ask for by name is in the
 // core resources or the sample's: window backgrounds and panels, buttons in
 // their states, scroll bars and sliders, the logo, the status panel, the
-// crosshair and arrows, the tooltip box's corner pieces, and the pictures
-// the sample's mesh records name.
+// crosshair and arrows, the tooltip box's corner pieces, the shadow under
+// the character window's figure, the arrow in flight an ammunition without
+// a mesh of its own shows, and the pictures the sample's mesh records name.
 TEST_F(SampleModuleStart, EveryMeshTheWindowsAskForIsThere) {
   for (const char* name :
        {"load_window", "message_window", "meeting_window", "inventory_window_b", "inventory_equipment_panel",
@@ -178,7 +179,8 @@ TEST_F(SampleModuleStart, EveryMeshTheWindowsAskForIsThere) {
         "tooltip_corner_top_right", "tooltip_corner_bottom_right", "tooltip_corner_bottom_left",
         "character_window", "game_log_window", "note_window", "quests_window", "party_window_b", "face_gen_window",
         "facegen_board", "button1_up", "button1_down", "button1_hl", "left_arrow", "left_arrow_down",
-        "left_arrow_hl", "right_arrow", "right_arrow_down", "right_arrow_hl", "dlg_button", "dlg_button_down"}) {
+        "left_arrow_hl", "right_arrow", "right_arrow_down", "right_arrow_hl", "dlg_button", "dlg_button_down",
+        "character_window_shadow", "flying_missile"}) {
     EXPECT_NE(g_resource_manager.find_mesh(ruv_string(name)), nullptr) << name;
   }
 }

@@ -81,6 +81,21 @@ TEST_F(message_log_test, AddsALineIntoTheSlotBeforeThePrevious) {
   EXPECT_EQ(log_->log_line_height[31], 0.0f);
 }
 
+// A font whose glyphs stand on the pen (as a font made from an outline font
+// does) still gives a line its whole height, so the drawn lines stack apart:
+// glyph size 0.021 scales the test font by 0.21; 'a' rises 0.1 above the pen
+// (top -0.03 + 0.021 = -0.009, bottom -0.03) and 'b' 0.03 (top -0.0237,
+// bottom -0.0447), so "ab" reaches from -0.009 down to -0.0447.
+TEST_F(message_log_test, GlyphsStandingOnThePenGiveTheLineItsWholeHeight) {
+  font_.glyphs['a'].y_adjust = 0.1f;
+  font_.glyphs['b'].y_adjust = 0.03f;
+  add_message_line_default(*log_, "a");
+  EXPECT_NEAR(log_->log_line_height[31], 0.021f, 1e-6);
+  add_message_line_default(*log_, "ab");
+  EXPECT_NEAR(log_->log_line_height[30], 0.0357f, 1e-6);
+  EXPECT_NEAR(log_->log_total_height, 0.0567f, 1e-6);
+}
+
 TEST_F(message_log_test, LongLinesSplitAtTheLastSpaceBefore80) {
   const std::string first(40, 'a');
   const std::string second(40, 'b');

@@ -22,6 +22,7 @@
 #include "module/loading/new_game.h"
 #include "platform/png_file.h"
 #include "render/shadow/render_pass_state.h"
+#include "render/view/message_log.h"
 #include "render/view/interface_view.h"
 #include "render/view/scene_view.h"
 #include "script/script_host.h"
@@ -124,11 +125,10 @@ TEST_F(GameMenuPicture, TheFirstMenuShowsItsSheetAndItsText) {
   ASSERT_NE(w, nullptr);
   ASSERT_FALSE(w->text_widget->text.empty());
   w->frame(0.0f);
+  clear_message_log(g_ui_manager.messages);
   const std::vector<std::uint32_t> shown =
       test::draw_application_frame(*state_->device, width, height, true, [](std::uint32_t, std::uint32_t) {});
   ASSERT_EQ(shown.size(), std::size_t{width} * height);
-  // Kept beside the build for a person to look at.
-  platform::write_argb_png(HOOFMARCH_BINARY_DIR "/game_menu_picture.png", width, height, shown);
 
   // The sheet covers the screen: the right side, where neither text nor
   // options stand, is parchment almost everywhere.
@@ -147,6 +147,32 @@ TEST_F(GameMenuPicture, TheFirstMenuShowsItsSheetAndItsText) {
   EXPECT_GT(inked, 150) << inked;
   EXPECT_LT(inked, area / 3) << inked;
   EXPECT_GT(count_in(shown, box, parchment), area / 2);
+
+  // The message log stands in the free column right of the options: what
+  // its lines (a short one and one near the split length) change in the
+  // picture lies right of x 0.71, and they change it there.
+  const font_details* kept_font = g_ui_manager.messages.font;
+  g_ui_manager.messages.font = &state_->font;
+  add_message_line(g_ui_manager.messages, "You got 300 silver.", 0xFFFFFFFFu);
+  add_message_line(g_ui_manager.messages,
+                   "Lord Aldric asks you to clear the looters from the road before the next market day.",
+                   0xFFD0F0C8u);
+  const std::vector<std::uint32_t> with_log =
+      test::draw_application_frame(*state_->device, width, height, true, [](std::uint32_t, std::uint32_t) {});
+  ASSERT_EQ(with_log.size(), shown.size());
+  // Kept beside the build for a person to look at.
+  platform::write_argb_png(HOOFMARCH_BINARY_DIR "/game_menu_picture.png", width, height, with_log);
+  const auto column = static_cast<std::uint32_t>(0.71f * static_cast<float>(width));
+  int changed_left = 0;
+  int changed_right = 0;
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x)
+      if (shown[std::size_t{y} * width + x] != with_log[std::size_t{y} * width + x])
+        ++(x < column ? changed_left : changed_right);
+  EXPECT_EQ(changed_left, 0);
+  EXPECT_GT(changed_right, 100);
+  clear_message_log(g_ui_manager.messages);
+  g_ui_manager.messages.font = kept_font;
 
   g_window_manager.set_window(window_id::main_menu);
 }
