@@ -748,8 +748,9 @@ struct active_run {
   bool result;
   if (callee->jumps_resolved && compiled_form_is_current(*callee) && !callee->operations.empty()) {
     // Ready to run, as a script called in a loop is from its second call on:
-    // what execute_statement_block would do first changes nothing.
-    active_run guard;
+    // what execute_statement_block would do first changes nothing. The
+    // caller's run counts as active already, so forms the callee retires wait
+    // for the outermost run to end without a count of its own.
     g.or_chain_satisfied = false;
     result = run_compiled_block(*callee, r.context, r.depth + 1, argument_count, arguments, -1, false);
   } else {
