@@ -525,8 +525,8 @@ TEST_F(Program, HeadlessRunWithoutInputPlaysTheCampaignRoadTheSameEachTime) {
 
   // The result menu reads the parties after the battle's results were
   // applied: each side's men lost and wounded are the mission's killed and
-  // knocked out, and the player's party of five (the player and four men of
-  // the new game) keeps the rest standing.
+  // knocked out, and the player's party of seven (the player, his two
+  // crossbowmen and four men of the new game) keeps the rest standing.
   ASSERT_NE(over, std::string::npos);
   ASSERT_NE(result, std::string::npos);
   int standing[2] = {}, wounded[2] = {}, killed[2] = {}, fled[2] = {};
@@ -537,14 +537,14 @@ TEST_F(Program, HeadlessRunWithoutInputPlaysTheCampaignRoadTheSameEachTime) {
                         &fled[1]),
             8)
       << first.substr(over);
-  EXPECT_EQ(standing[0] + wounded[0] + killed[0] + fled[0], 5) << first.substr(over);
+  EXPECT_EQ(standing[0] + wounded[0] + killed[0] + fled[0], 7) << first.substr(over);
   EXPECT_EQ(standing[1] + wounded[1] + killed[1] + fled[1], 5) << first.substr(over);
   // The battle is fought until one side has nobody standing on the field,
   // not to a time limit. Men who fled stay in their parties.
   EXPECT_TRUE(standing[0] == 0 || standing[1] == 0) << first.substr(over);
   const std::string expected_menu = "Game menu 2: The battle is over. Your men: " + std::to_string(killed[0]) +
                                     " lost, " + std::to_string(wounded[0]) + " wounded, " +
-                                    std::to_string(5 - killed[0] - wounded[0]) + " still standing. The enemy: " +
+                                    std::to_string(7 - killed[0] - wounded[0]) + " still standing. The enemy: " +
                                     std::to_string(killed[1]) + " lost, " + std::to_string(wounded[1]) + " wounded.\n";
   EXPECT_EQ(first.substr(result, expected_menu.size()), expected_menu);
 
