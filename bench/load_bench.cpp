@@ -8,6 +8,12 @@
 // file and size: a ratio that stays put from a quarter to the whole means the
 // load grows linearly with the file.
 //
+// Two more figures per text file: the floor of any text loader (the raw read
+// plus a bare tokenizer over the same bytes: split at white space, each number
+// converted), and the first load in a fresh process (a child started for each
+// run loads the file once and reports its own time, so the heap it grows is
+// its own, as the game's first load grows it).
+//
 // Run pinned to one core, from a Release or RelWithDebInfo build:
 //   taskset -c 2 build/test/bench/load_bench
 #include <benchmark/benchmark.h>
@@ -24,6 +30,11 @@
 #include <string>
 #include <vector>
 
+#include <charconv>
+#include <ctime>
+#include <cstring>
+
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bench/bench_support.h"
@@ -276,6 +287,13 @@ const std::vector<file_kind>& file_kinds() {
   return kinds;
 }
 
+const file_kind* find_kind(const std::string& name) {
+  for (const file_kind& kind : file_kinds()) {
+    if (kind.name == name) return &kind;
+  }
+  return nullptr;
+}
+
 // The generated file of a kind at a fraction of its size.
 std::string file_path(const file_kind& kind, int part) {
   return (work_folder() / (std::to_string(part) + "_" + kind.name)).string();
@@ -313,6 +331,102 @@ void raw_read(benchmark::State& state, const std::string& path) {
     std::fclose(file);
     benchmark::DoNotOptimize(data.get());
     bytes = static_cast<std::int64_t>(got);
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+// The floor of a text loader: the raw read, then every white-space separated
+// token visited and each one that reads as a number converted.
+void tokenizer_floor(benchmark::State& state, const std::string& path) {
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+      state.SkipWithError("cannot open the file");
+      return;
+    }
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    std::unique_ptr<char[]> data(new char[static_cast<std::size_t>(size)]);
+    const std::size_t got = std::fread(data.get(), 1, static_cast<std::size_t>(size), file);
+    std::fclose(file);
+    const char* at = data.get();
+    const char* const end = at + got;
+    std::int64_t sum = 0;
+    std::int64_t tokens = 0;
+    while (at < end) {
+      while (at < end && static_cast<unsigned char>(*at) <= ' ') ++at;
+      const char* const start = at;
+      while (at < end && static_cast<unsigned char>(*at) > ' ') ++at;
+      if (at == start) break;
+      ++tokens;
+      std::int64_t value = 0;
+      if (std::from_chars(start, at, value).ec == std::errc()) sum += value;
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(tokens);
+    bytes = static_cast<std::int64_t>(got);
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+// The argument that makes the program a child that loads one file once.
+constexpr const char* load_once_flag = "--load_once";
+
+// The process's processor time in seconds, its own and the system's on its
+// behalf (the page faults of a growing heap are the latter): on a shared
+// machine it does not count the time others held the core.
+double process_seconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// In the child: loads the file once and prints the seconds it took.
+int load_once(const std::string& kind_name, const std::string& path) {
+  const file_kind* kind = find_kind(kind_name);
+  if (!kind) return 1;
+  const double start = process_seconds();
+  kind->load(path);
+  std::printf("%.9f\n", process_seconds() - start);
+  return 0;
+}
+
+// The first load in a process: each run starts this program again as a child
+// that loads the file once; the time is the child's own processor time for
+// the load.
+void first_load(benchmark::State& state, const file_kind* kind, const std::string& path) {
+  const std::int64_t bytes = static_cast<std::int64_t>(fs::file_size(path));
+  for (auto _ : state) {
+    int out[2];
+    if (::pipe(out) != 0) {
+      state.SkipWithError("cannot make a pipe");
+      return;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::execl("/proc/self/exe", "load_bench", load_once_flag, kind->name.c_str(), path.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    char text[64] = {};
+    std::size_t got = 0;
+    for (ssize_t n; got + 1 < sizeof text && (n = ::read(out[0], text + got, sizeof text - 1 - got)) > 0;) {
+      got += static_cast<std::size_t>(n);
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || got == 0) {
+      state.SkipWithError("the child load failed");
+      return;
+    }
+    state.SetIterationTime(std::strtod(text, nullptr));
   }
   state.SetBytesProcessed(state.iterations() * bytes);
 }
@@ -366,6 +480,27 @@ class ratio_reporter final : public hm::bench::best_figure_reporter {
       }
       std::printf("\n");
     }
+    std::printf("\nText files over the floor (raw read and bare tokenizer); the first load in a process over the floor;"
+                " floor in ms\n");
+    std::printf("  %-24s", "file");
+    for (int part : size_parts) std::printf(" %26s", size_name(part));
+    std::printf("\n");
+    for (const file_kind& kind : file_kinds()) {
+      if (!kind.sample) continue;
+      std::printf("  %-24s", kind.name.c_str());
+      for (int part : size_parts) {
+        const std::string stem = kind.name + "/" + size_name(part);
+        const double* load = best("load/" + stem);
+        const double* first = best("first/" + stem);
+        const double* floor = best("floor/" + stem);
+        if (!load || !floor) {
+          std::printf(" %26s", "-");
+          continue;
+        }
+        std::printf("  %6.2f (first %6.2f) %7.3f", *load / *floor, first ? *first / *floor : 0.0, *floor * 1e3);
+      }
+      std::printf("\n");
+    }
   }
 
 };
@@ -373,12 +508,13 @@ class ratio_reporter final : public hm::bench::best_figure_reporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  generate_files();
   // The materials the sample's tableau materials name.
   add_material(g_resource_manager, "default");
   add_material(g_resource_manager, "none");
+  if (argc == 4 && std::strcmp(argv[1], load_once_flag) == 0) return load_once(argv[2], argv[3]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  generate_files();
   for (const file_kind& kind : file_kinds()) {
     for (int part : size_parts) {
       const std::string path = file_path(kind, part);
@@ -386,6 +522,13 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(("raw/" + stem).c_str(), raw_read, path)->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("open/" + stem).c_str(), stream_open, &kind, path)->Unit(benchmark::kMillisecond);
       benchmark::RegisterBenchmark(("load/" + stem).c_str(), engine_load, &kind, path)->Unit(benchmark::kMillisecond);
+      if (kind.sample) {
+        benchmark::RegisterBenchmark(("floor/" + stem).c_str(), tokenizer_floor, path)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("first/" + stem).c_str(), first_load, &kind, path)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(5);
+      }
     }
   }
   ratio_reporter reporter;

@@ -686,6 +686,17 @@ struct active_run {
   active_run& operator=(const active_run&) = delete;
 };
 
+// Clears the first n locals with plain stores. The compiler would make the
+// obvious loop a call to memset, which for the handful of locals a script
+// names costs more than the stores do; the empty statement in the loop keeps
+// it a loop.
+[[gnu::always_inline]] inline void clear_locals(std::int64_t* locals, int n) {
+  for (int k = 0; k < n; ++k) {
+    locals[k] = 0;
+    asm("" : : "r"(locals) : );
+  }
+}
+
 // Runs a block whose compiled form is current: the part of every run after
 // the jumps are resolved and the form is made.
 [[gnu::always_inline]] inline bool run_compiled_block(statement_block& block, std::int32_t context, int depth,
@@ -697,7 +708,7 @@ struct active_run {
   // Cleared so that a local read before it is written reads 0, not the stack's
   // leftovers; only the ones the block names can be read.
   std::int64_t locals[script_local_count];
-  for (int k = 0; k < program.locals_used; ++k) locals[k] = 0;
+  clear_locals(locals, program.locals_used);
   run_state r(block, context, depth, param_count, params, break_key, locals, any_error);
 
   bool result = true;
@@ -737,8 +748,9 @@ struct active_run {
   bool result;
   if (callee->jumps_resolved && compiled_form_is_current(*callee) && !callee->operations.empty()) {
     // Ready to run, as a script called in a loop is from its second call on:
-    // what execute_statement_block would do first changes nothing.
-    active_run guard;
+    // what execute_statement_block would do first changes nothing. The
+    // caller's run counts as active already, so forms the callee retires wait
+    // for the outermost run to end without a count of its own.
     g.or_chain_satisfied = false;
     result = run_compiled_block(*callee, r.context, r.depth + 1, argument_count, arguments, -1, false);
   } else {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <optional>
 
+#include <sys/mman.h>
+
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "platform/fs.h"
@@ -206,6 +208,17 @@ std::size_t record_room(const stream& s, std::int64_t count, std::size_t record_
   const std::size_t left = s.unread().size();
   const std::size_t bytes_per_record = std::max<std::size_t>(2, record_size / 16);
   return std::min(static_cast<std::size_t>(count), left / bytes_per_record);
+}
+
+void advise_large_pages(void* data, std::size_t bytes) {
+  constexpr std::uintptr_t large_page = std::uintptr_t{2} << 20;
+  if (!data || bytes < 2 * large_page) return;
+  // Only whole large pages inside the block: the hint must not reach memory
+  // the block does not own.
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + large_page - 1) & ~(large_page - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(large_page - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 long get_file_length(std::FILE* file) {

@@ -308,6 +308,14 @@ void read_rotation(stream& s, rotation& value);
 // giant allocation.
 std::size_t record_room(const stream& s, std::int64_t count, std::size_t record_size);
 
+// Asks the system to back a large block that was just allocated and is about
+// to be filled from end to end (a record table made room for at once) with
+// large pages where it can. In a fresh process every small page of a new
+// block costs a fault on first touch, and a module's tables come to tens of
+// megabytes: the faults, not the parsing, were most of a first load's time.
+// Only a hint: small blocks and systems that refuse are left as they are.
+void advise_large_pages(void* data, std::size_t bytes);
+
 // A value of the binary form from its bytes (little-endian, as the binary
 // streams' hosts are).
 template <typename T>

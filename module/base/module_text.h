@@ -35,6 +35,7 @@ void read_records(text_reader& reader, std::vector<Record>& list, std::int32_t c
   list.clear();
   list.shrink_to_fit();
   list.reserve(record_room(reader, count, sizeof(Record)));
+  advise_large_pages(list.data(), list.capacity() * sizeof(Record));
   for (std::int32_t i = 0; i < count; ++i) {
     list.emplace_back();
     read_record(list.back(), reader);
