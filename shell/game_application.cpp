@@ -62,6 +62,7 @@
 #include "shell/device/screenshot_file.h"
 #include "shell/windows/conversation_scene.h"
 #include "shell/windows/start_up_window.h"
+#include "shell/windows/tableau_figures.h"
 #include "ui/menus/menu_window_host.h"
 #include "ui/terrain/terrain_gen_window.h"
 #include "ui/tableau/tableau_manager.h"
@@ -137,6 +138,7 @@ game_application::~game_application() {
   g_ui_manager.release_meshes();
   if (g_ui_manager.default_font == &g_ui_font) g_ui_manager.default_font = nullptr;
   overlay_texts.clear();
+  g_tableau_manager.figure_builder = nullptr;
   if (render_debug_text() == &debug_text) set_render_debug_text(nullptr);
   if (g_game_application == this) g_game_application = nullptr;
 }
@@ -178,6 +180,8 @@ hresult game_application::one_time_init() {
   g_window_manager.dispatch_meta_mission_requests = [this] { dispatch_requests(); };
   install_module_script_host();
   install_tableau_scene_host();
+  // Module code's tableaus draw troops and horses as the battles show them.
+  g_tableau_manager.figure_builder = build_tableau_figure;
   // The module's data loads one step a frame, in the loading window's frame,
   // from the first frame on.
   start_module(module_name);
