@@ -54,9 +54,11 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
     const char* file;
     std::vector<std::string> lines;
   };
-  // Windows: 0 message box, 1 choice, 6 meeting, 7 world map, 8 inventory,
+  // Windows: 0 message box, 1 choice, 3 launch, 4 main menu, 5 game menu of
+  // the map, 6 meeting, 7 world map, 8 inventory,
   // 11 debrief, 12 party, 13 quests, 14 mission screen, 15 character,
-  // 16 conversation, 18 options, 19 video options, 20 controls, 23 game menu,
+  // 16 conversation, 18 options, 19 video options, 20 controls, 21 save and
+  // load, 23 game menu,
   // 25 game log, 26 notes, 29 face generator.
   const row rows[] = {
       {"new_character.txt",
@@ -75,6 +77,13 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
        {"Window 14 on top.", "Window 18 on top.", "Window 20 on top.", "Window 18 on top.", "Window 19 on top.",
         "Window 18 on top.", "Window 14 on top.", "Mission over: team 0: ", "Window 11 on top.",
         "Window 23 on top.", "Window 12 on top.", "Window 23 on top."}},
+      // The game menu's "Save and Exit" saves on the way to the main menu;
+      // its restore starts the game again from that save (the launch
+      // window), and its tutorial starts a new game in the tutorial's menu.
+      {"save_restore_and_tutorial.txt",
+       {"Window 7 on top.", "Window 5 on top.", "Savegame succeded...", "Window 4 on top.", "Window 21 on top.",
+        "Window 3 on top.", "Window 7 on top.", "Window 5 on top.", "Window 7 on top.", "Window 5 on top.",
+        "Savegame succeded...", "Window 4 on top.", "Window 3 on top.", "New game started.", "Window 23 on top."}},
       {"merchant_and_chest.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 8 on top.",
         "Window 23 on top."}},
