@@ -85,7 +85,8 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
         "Window 3 on top.", "Window 7 on top.", "Window 5 on top.", "Window 7 on top.", "Window 5 on top.",
         "Savegame succeded...", "Window 4 on top.", "Window 3 on top.", "New game started.", "Window 23 on top."}},
       // The player's own fight ends in a quick save, which a battle refuses.
-      {"battle_fighting.txt", {"Window 14 on top.", "Message: You cannot save during a battle."}},
+      // (The data folder of the tests has no translations: the key is told.)
+      {"battle_fighting.txt", {"Window 14 on top.", "Message: STR NOT FOUND: ui_cant_quick_save"}},
       {"merchant_and_chest.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 8 on top.",
         "Window 23 on top."}},
