@@ -77,13 +77,15 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
        {"Window 14 on top.", "Window 18 on top.", "Window 20 on top.", "Window 18 on top.", "Window 19 on top.",
         "Window 18 on top.", "Window 14 on top.", "Mission over: team 0: ", "Window 11 on top.",
         "Window 23 on top.", "Window 12 on top.", "Window 23 on top."}},
-      // The game menu's "Save and Exit" saves on the way to the main menu;
-      // its restore starts the game again from that save (the launch
-      // window), and its tutorial starts a new game in the tutorial's menu.
+      // F12 saves on the map at once. The game menu's "Save and Exit" saves
+      // on the way to the main menu; its restore starts the game again from
+      // that save (the launch window), and its tutorial starts a new game in
+      // the tutorial's menu.
       {"save_restore_and_tutorial.txt",
-       {"Window 7 on top.", "Window 5 on top.", "Savegame succeded...", "Window 4 on top.", "Window 21 on top.",
-        "Window 3 on top.", "Window 7 on top.", "Window 5 on top.", "Window 7 on top.", "Window 5 on top.",
-        "Savegame succeded...", "Window 4 on top.", "Window 3 on top.", "New game started.", "Window 23 on top."}},
+       {"Window 7 on top.", "Savegame succeded...", "Window 5 on top.", "Savegame succeded...", "Window 4 on top.",
+        "Window 21 on top.", "Window 3 on top.", "Window 7 on top.", "Window 5 on top.", "Window 7 on top.",
+        "Window 5 on top.", "Savegame succeded...", "Window 4 on top.", "Window 3 on top.", "New game started.",
+        "Window 23 on top."}},
       // The player's own fight ends in a quick save, which a battle refuses.
       // (The data folder of the tests has no translations: the key is told.)
       {"battle_fighting.txt", {"Window 14 on top.", "Message: STR NOT FOUND: ui_cant_quick_save"}},
