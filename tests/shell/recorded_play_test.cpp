@@ -58,7 +58,7 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
   // the map, 6 meeting, 7 world map, 8 inventory,
   // 11 debrief, 12 party, 13 quests, 14 mission screen, 15 character,
   // 16 conversation, 18 options, 19 video options, 20 controls, 21 save and
-  // load, 23 game menu,
+  // load, 23 game menu, 24 character statistics,
   // 25 game log, 26 notes, 29 face generator.
   const row rows[] = {
       {"new_character.txt",
@@ -89,6 +89,12 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       // The player's own fight ends in a quick save, which a battle refuses.
       // (The data folder of the tests has no translations: the key is told.)
       {"battle_fighting.txt", {"Window 14 on top.", "Message: STR NOT FOUND: ui_cant_quick_save"}},
+      // The sheet's statistics window (24): the export's notice, the
+      // import's question and its notice, each a box (0) over it.
+      {"character_export.txt",
+       {"Window 23 on top.", "Window 15 on top.", "Window 24 on top.", "Window 0 on top.", "Window 24 on top.",
+        "Window 0 on top.", "Window 24 on top.", "Window 0 on top.", "Window 24 on top.", "Window 15 on top.",
+        "Window 23 on top."}},
       {"merchant_and_chest.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 8 on top.",
         "Window 23 on top."}},
