@@ -190,10 +190,10 @@ TEST_F(MapEncounter, TheEveningReportOfDesertersShowsOverTheMap) {
   ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
   auto* box = dynamic_cast<message_box_window*>(g_window_manager.top());
   ASSERT_NE(box, nullptr);
-  // (The test's game runs without the language's texts: keys show.)
-  EXPECT_NE(std::string(box->title.view()).find("ui_weekly_report"), std::string::npos);
-  EXPECT_NE(std::string(box->text.view()).find("ui_party_morale_is_low"), std::string::npos);
-  EXPECT_NE(std::string(box->text.view()).find("deserted_the_party"), std::string::npos);
+  EXPECT_EQ(std::string(box->title.view()), "Weekly Report");
+  EXPECT_NE(std::string(box->text.view()).find("Party morale is low."), std::string::npos);
+  EXPECT_NE(std::string(box->text.view()).find("deserted the party."), std::string::npos);
+  EXPECT_EQ(std::string(box->text.view()).find("STR NOT FOUND"), std::string::npos);
   EXPECT_EQ(c->time.notice_pending, 0);
   g_window_manager.set_window(window_id::world_map);
 }
