@@ -177,8 +177,8 @@ TEST_F(DeveloperCommands, ViewCommandsBeforeAndDuringAGame) {
   EXPECT_EQ(g_boxes[0].second, "Language Template Files Generated Under new_language directory!");
   const fs::path skills = home->data() / "new_language" / "skills.csv";
   ASSERT_TRUE(fs::exists(skills));
-  // The data folder of the tests has no translations: the marked templates
-  // mark every text, the plain ones none.
+  // The marked templates mark what the language leaves untranslated (no
+  // language of the sample translates its skills), the plain ones nothing.
   EXPECT_EQ(test::read_text(skills).find("{***}"), std::string::npos);
   press({{key::left_control, key::left_alt, key::left_shift, key::l}});
   ASSERT_EQ(g_boxes.size(), 2u);

@@ -87,8 +87,7 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
         "Window 5 on top.", "Savegame succeded...", "Window 4 on top.", "Window 3 on top.", "New game started.",
         "Window 23 on top."}},
       // The player's own fight ends in a quick save, which a battle refuses.
-      // (The data folder of the tests has no translations: the key is told.)
-      {"battle_fighting.txt", {"Window 14 on top.", "Message: STR NOT FOUND: ui_cant_quick_save"}},
+      {"battle_fighting.txt", {"Window 14 on top.", "Message: You cannot save during a battle."}},
       // The sheet's statistics window (24): the export's notice, the
       // import's question and its notice, each a box (0) over it.
       {"character_export.txt",
