@@ -41,6 +41,9 @@ class dialog_ui {
   // A number field; true when the user left it (the value then holds what was
   // typed; the caller checks it).
   virtual bool input_int(const char* label, int& value) = 0;
+  // A one-line text field of at most max_length characters; true when its
+  // text changed (text then holds it).
+  virtual bool input_text(const char* label, std::string& text, std::size_t max_length) = 0;
 };
 
 enum class dialog_result { ok, cancel };

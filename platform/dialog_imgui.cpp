@@ -2,6 +2,7 @@
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -52,6 +53,14 @@ class imgui_dialog_ui final : public dialog_ui {
     ImGui::SetNextItemWidth(120);
     ImGui::InputInt(dialog_label_text(label).c_str(), &value, 0, 0);
     return ImGui::IsItemDeactivatedAfterEdit();
+  }
+  bool input_text(const char* label, std::string& text, std::size_t max_length) override {
+    std::vector<char> buffer(max_length + 1, '\0');
+    std::copy_n(text.data(), std::min(text.size(), max_length), buffer.data());
+    ImGui::SetNextItemWidth(-1);
+    if (!ImGui::InputText(dialog_label_text(label).c_str(), buffer.data(), buffer.size())) return false;
+    text = buffer.data();
+    return true;
   }
 };
 

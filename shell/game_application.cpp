@@ -26,16 +26,21 @@
 #include "mission/screen/mission_screen_window.h"
 #include "module/base/ini_table.h"
 #include "module/loading/game.h"
+#include "module/loading/language_export.h"
 #include "module/loading/module_loading.h"
 #include "module/loading/module_script_host.h"
 #include "module/loading/module_start.h"
 #include "module/loading/new_game.h"
 #include "module/media/music_player.h"
+#include "module/records/action_table.h"
 #include "module/records/script_table.h"
 #include "module/text/translation_table.h"
 #include "engine/core/text_format.h"
 #include "platform/input/input.h"
 #include "platform/clock.h"
+#include "platform/dialog.h"
+#include "platform/message_box.h"
+#include "platform/settings_store.h"
 #include "platform/fs.h"
 #include "shell/windows/video_options_host.h"
 #include "platform/input/input_keymap.h"
@@ -57,6 +62,7 @@
 #include "shell/device/screenshot_file.h"
 #include "shell/windows/conversation_scene.h"
 #include "shell/windows/start_up_window.h"
+#include "shell/windows/tableau_figures.h"
 #include "ui/menus/menu_window_host.h"
 #include "ui/terrain/terrain_gen_window.h"
 #include "ui/tableau/tableau_manager.h"
@@ -132,6 +138,7 @@ game_application::~game_application() {
   g_ui_manager.release_meshes();
   if (g_ui_manager.default_font == &g_ui_font) g_ui_manager.default_font = nullptr;
   overlay_texts.clear();
+  g_tableau_manager.figure_builder = nullptr;
   if (render_debug_text() == &debug_text) set_render_debug_text(nullptr);
   if (g_game_application == this) g_game_application = nullptr;
 }
@@ -173,6 +180,8 @@ hresult game_application::one_time_init() {
   g_window_manager.dispatch_meta_mission_requests = [this] { dispatch_requests(); };
   install_module_script_host();
   install_tableau_scene_host();
+  // Module code's tableaus draw troops and horses as the battles show them.
+  g_tableau_manager.figure_builder = build_tableau_figure;
   // The module's data loads one step a frame, in the loading window's frame,
   // from the first frame on.
   start_module(module_name);
@@ -455,15 +464,123 @@ hresult game_application::frame_move() {
 }
 
 void game_application::check_developer_keys() {
-  if (!g_ruv_config.enable_edit_mode || !game_started || launching) return;
-  constexpr int key_t = 20;
-  const bool ctrl = g_input_state.is_key_down(29) || g_input_state.is_key_down(157);
+  if (!g_ruv_config.enable_edit_mode) return;
+  namespace key = platform::key;
+  const bool ctrl = g_input_state.is_key_down(key::left_control) || g_input_state.is_key_down(key::right_control);
+  if (!ctrl) return;
+  const bool shift = g_input_state.is_key_down(key::left_shift) || g_input_state.is_key_down(key::right_shift);
+  const bool alt = g_input_state.is_key_down(key::left_alt) || g_input_state.is_key_down(key::right_alt);
+  // Nothing is read again while the module loads or a game starts: their
+  // steps fill the same tables one frame at a time.
+  const bool settled = module_loaded && !launching;
+  if (alt) {
+    // The View commands.
+    std::uint32_t command = 0;
+    if (g_input_state.is_key_clicked(key::d)) command = command_debug_mode_window;
+    if (g_input_state.is_key_clicked(key::o)) command = command_set_debug_mode_folder;
+    if (g_input_state.is_key_clicked(key::r)) command = command_restore_module_data;
+    if (g_input_state.is_key_clicked(key::l))
+      command = shift ? command_language_template_marked : command_language_template;
+    if (command != 0 && settled) run_view_command(command);
+    return;
+  }
+  if (g_input_state.is_key_clicked(key::f)) reload_effect_file();
+  if (g_input_state.is_key_clicked(key::m) && settled) {
+    if (shift)
+      restore_animation_data();
+    else
+      restore_module_data();
+  }
   // Ctrl+T: the terrain generator, from the screens that stand between
   // battles (the world map and the game menus), which Close returns to.
   const int top = g_window_manager.top_id();
-  if (ctrl && g_input_state.is_key_clicked(key_t) && (top == window_id::world_map || top == window_id::game_menu) &&
-      open_terrain_generator(top))
+  if (game_started && !launching && g_input_state.is_key_clicked(key::t) &&
+      (top == window_id::world_map || top == window_id::game_menu) && open_terrain_generator(top))
     log_line("Terrain generator opened over window " + std::to_string(top) + ".\n");
+}
+
+void game_application::developer_message(const std::string& line) {
+  add_message_line_default(messages, ruv_string(std::string_view(line)));
+  log_line(line + "\n");
+}
+
+void game_application::reload_effect_file() {
+  // Without a device there is no effect to compile (it is compiled when one
+  // is made).
+  if (!device) return;
+  // The device objects go and come back as after a lost device: the effect
+  // is compiled anew (fatal "Unable to compile the effect file." when it
+  // fails) and every technique record looks its techniques up in it.
+  invalidate_device_objects();
+  restore_device_objects();
+  developer_message("Effect file recompiled.");
+}
+
+void game_application::restore_module_data() {
+  reload_module_data();
+  developer_message("Module data restored.");
+}
+
+void game_application::restore_animation_data() {
+  load_actions();
+  developer_message("Animation data restored.");
+}
+
+bool game_application::run_view_command(std::uint32_t id) {
+  switch (id) {
+    case command_debug_mode_window:
+      // Only a game has scripts to stop in.
+      if (!g_game) return true;
+      debugger_requested_ = true;
+      log_line("Debug Mode Window requested.\n");
+      return true;
+    case command_set_debug_mode_folder: choose_debug_mode_folder(); return true;
+    case command_restore_module_data: restore_module_data(); return true;
+    case command_language_template: export_language_files(false); return true;
+    case command_language_template_marked: export_language_files(true); return true;
+    default: return false;
+  }
+}
+
+void game_application::choose_debug_mode_folder() {
+  std::string folder = platform::read_setting(script_debugger::folder_setting).value_or("");
+  const platform::dialog_result result =
+      platform::run_modal_dialog("Set Debug Mode Folder", 520, 130, [&folder](platform::dialog_ui& ui) {
+        ui.text("The folder of the module system's source files:");
+        ui.input_text("##folder", folder, script_debugger::max_folder_length);
+        std::optional<platform::dialog_result> r;
+        if (ui.button("OK")) r = platform::dialog_result::ok;
+        ui.same_line();
+        if (ui.button("Cancel")) r = platform::dialog_result::cancel;
+        return r;
+      });
+  if (result != platform::dialog_result::ok) {
+    log_line("Debug mode folder left as it was.\n");
+    return;
+  }
+  const std::string stored = script_debugger::store_folder(folder);
+  // An open debugger reads its lists from the new folder.
+  if (debugger_window_->is_open()) {
+    debugger_->clear_source();
+    debugger_->open_folder(stored);
+  }
+  log_line("Debug mode folder set to " + stored + "\n");
+}
+
+void game_application::export_language_files(bool mark_untranslated) {
+  if (!g_game) {
+    log_line("Create a new game or restore a game before using this function!\n");
+    platform::show_message_box("INFO", "Create a new game or restore a game before using this function!",
+                               platform::message_box_icon::information);
+    return;
+  }
+  const int files = export_language_templates(mark_untranslated, g_game.get());
+  const std::string text =
+      mark_untranslated ? "Language Template Files Generated Under new_language directory! Non-translated texts are "
+                          "marked with a {***} sign. You can use this as the search keyword."
+                        : "Language Template Files Generated Under new_language directory!";
+  log_line(std::to_string(files) + " language template files written.\n");
+  platform::show_message_box("INFO", text, platform::message_box_icon::information);
 }
 
 void game_application::check_hot_keys() {
@@ -706,6 +823,11 @@ std::int64_t game_application::window_procedure(const frame_message& message) {
     }
     case frame_message_kind::character:
       pending_char = static_cast<std::int32_t>(message.event.character);
+      break;
+    case frame_message_kind::command:
+      // Like the keys, nothing is read again under the module's loading or a
+      // game's launch.
+      if (module_loaded && !launching && run_view_command(message.command)) return 0;
       break;
     default:
       break;

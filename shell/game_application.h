@@ -157,6 +157,26 @@ class game_application : public application_frame, public game_services {
   // follows the launch's progress text.
   launch_window_widgets& launch();
 
+  // The developer's View commands, which the window procedure carries out
+  // when a command message names them; while "enable_edit_mode" is on the
+  // keys Ctrl+Alt+D, O, R, L and Ctrl+Alt+Shift+L give them too (a window
+  // of this system has no menu bar).
+  static constexpr std::uint32_t command_debug_mode_window = 40022;
+  static constexpr std::uint32_t command_set_debug_mode_folder = 40024;
+  static constexpr std::uint32_t command_restore_module_data = 40026;
+  static constexpr std::uint32_t command_language_template = 40027;
+  static constexpr std::uint32_t command_language_template_marked = 40028;
+  // Carries out a View command; false for an id that is none of them.
+  bool run_view_command(std::uint32_t id);
+  // Whether the game asked for the script debugger's window.
+  bool debugger_requested() const { return debugger_requested_; }
+  // The developer keys' reloads: the effect file compiled again (a failure
+  // is fatal, as at start), the Data files and the module's text files, the
+  // actions alone. Each tells the message log.
+  void reload_effect_file();
+  void restore_module_data();
+  void restore_animation_data();
+
   // The number of the last screenshot of the run (0: none yet).
   std::int32_t screenshot_counter = 0;
   // Reads the module's layout variables again; unless forced (and only while
@@ -263,6 +283,12 @@ class game_application : public application_frame, public game_services {
   bool debugger_requested_ = false;
   // The developer keys (while "enable_edit_mode" is on).
   void check_developer_keys();
+  // A developer line: into the message log and the engine's log.
+  void developer_message(const std::string& line);
+  // The language templates of the running game, told in a box.
+  void export_language_files(bool mark_untranslated);
+  // The module system's folder the script debugger reads, asked in a panel.
+  void choose_debug_mode_folder();
   // The keys of every screen: Ctrl+Insert asks for a screenshot of the
   // frame about to be drawn; Ctrl+Shift+V reloads the layout variables
   // while "enable_edit_mode" is on.

@@ -53,8 +53,10 @@ class module_battle::services : public mission_services {
  public:
   explicit services(battle_counts& counts) : counts_(counts) {}
 
+  // Nothing is drawn; the scene's entities still move on as in the game, so
+  // that the agents' skeletons are posed and the blows land where the bones
+  // are.
   void refresh_shadow_passes(mission&) override {}
-  void update_scene_entities(mission&, float) override {}
   void agent_frame(mission& m, agent& a, float dt) override {
     const bool was_alive = a.is_alive();
     if (was_alive && a.presence < agent_presence_removed) count_pending_blow(a, counts_);

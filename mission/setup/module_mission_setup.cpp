@@ -66,6 +66,8 @@ int bone_named(const skeleton& s, const char* name) {
   return -1;
 }
 
+}  // namespace
+
 // A mesh with bone weights deforms with the whole skeleton; any other hangs
 // from one bone (the skeleton's root when the bone is missing).
 // The bone it hangs from, -1 for a skinned mesh or none.
@@ -116,8 +118,6 @@ std::uint32_t skin_color_of(const skin& s, const face_state& face) {
   if (face.face_texture < 0 || face.face_texture >= static_cast<int>(s.face_textures.size())) return 0xFFFFFFFFu;
   return s.face_textures[static_cast<std::size_t>(face.face_texture)].color_word;
 }
-
-}  // namespace
 
 // --- agents ---------------------------------------------------------------------------------------
 

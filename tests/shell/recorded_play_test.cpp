@@ -54,11 +54,12 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
     const char* file;
     std::vector<std::string> lines;
   };
-  // Windows: 0 message box, 1 choice, 3 launch, 4 main menu, 5 in-game menu,
-  // 6 meeting, 7 world map, 8 inventory, 11 debrief, 12 party, 13 quests,
-  // 14 mission screen, 15 character, 16 conversation, 18 options, 19 video
-  // options, 20 controls, 21 save and load, 23 game menu, 25 game log,
-  // 26 notes, 29 face generator.
+  // Windows: 0 message box, 1 choice, 3 launch, 4 main menu, 5 in-game menu
+  // (the map's game menu), 6 meeting, 7 world map, 8 inventory,
+  // 11 debrief, 12 party, 13 quests, 14 mission screen, 15 character,
+  // 16 conversation, 18 options, 19 video options, 20 controls, 21 save and
+  // load, 23 game menu, 24 character statistics,
+  // 25 game log, 26 notes, 29 face generator.
   const row rows[] = {
       {"new_character.txt",
        {"Window 23 on top.", "Window 1 on top.", "Window 15 on top.", "Window 29 on top.", "Window 23 on top.",
@@ -93,6 +94,23 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
         "Window 11 on top.", "Window 23 on top.", "Window 12 on top.", "Window 23 on top.", "Savegame succeded...",
         "Window 7 on top.", "Window 5 on top.", "Savegame succeded...", "Window 4 on top.", "Window 21 on top.",
         "Window 3 on top.", "launch complete.", "Window 7 on top."}},
+      // F12 saves on the map at once. The game menu's "Save and Exit" saves
+      // on the way to the main menu; its restore starts the game again from
+      // that save (the launch window), and its tutorial starts a new game in
+      // the tutorial's menu.
+      {"save_restore_and_tutorial.txt",
+       {"Window 7 on top.", "Savegame succeded...", "Window 5 on top.", "Savegame succeded...", "Window 4 on top.",
+        "Window 21 on top.", "Window 3 on top.", "Window 7 on top.", "Window 5 on top.", "Window 7 on top.",
+        "Window 5 on top.", "Savegame succeded...", "Window 4 on top.", "Window 3 on top.", "New game started.",
+        "Window 23 on top."}},
+      // The player's own fight ends in a quick save, which a battle refuses.
+      {"battle_fighting.txt", {"Window 14 on top.", "Message: You cannot save during a battle."}},
+      // The sheet's statistics window (24): the export's notice, the
+      // import's question and its notice, each a box (0) over it.
+      {"character_export.txt",
+       {"Window 23 on top.", "Window 15 on top.", "Window 24 on top.", "Window 0 on top.", "Window 24 on top.",
+        "Window 0 on top.", "Window 24 on top.", "Window 0 on top.", "Window 24 on top.", "Window 15 on top.",
+        "Window 23 on top."}},
       {"merchant_and_chest.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 8 on top.",
         "Window 23 on top."}},

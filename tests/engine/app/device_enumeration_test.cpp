@@ -270,6 +270,7 @@ class scripted_ui final : public platform::dialog_ui {
   bool checkbox(const char*, bool&) override { return false; }
   bool slider_int(const char*, int&, int, int) override { return false; }
   bool input_int(const char*, int&) override { return false; }
+  bool input_text(const char*, std::string&, std::size_t) override { return false; }
 
   std::string pressing;
   std::vector<std::string> notes;

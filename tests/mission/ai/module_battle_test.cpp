@@ -18,6 +18,8 @@
 #include "mission/ai/module_battle.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
+#include "render/entity/entity.h"
+#include "render/entity/skeleton_instance.h"
 #include "module/loading/game.h"
 #include "module/loading/module_loading.h"
 #include "module/loading/module_script_host.h"
@@ -44,6 +46,11 @@ struct outcome {
   int kills = 0;
   int most_missiles = 0;
   int loser_spawned = 0;
+  // After the first second: the live agents with a skeleton, and how far
+  // their bones have blended into the poses of their actions, on average
+  // (percent).
+  int skeletons = 0;
+  int blended_percent = 0;
   double seconds = 0.0;
   std::vector<std::string> lines;
 };
@@ -66,7 +73,23 @@ outcome fight(std::uint32_t seed, double bound_seconds) {
     battle.frame();
     const battle_counts& c = battle.counts();
     o.most_missiles = std::max(o.most_missiles, c.missiles);
-    if (++frame % 60 == 0) {
+    if (++frame == 60) {
+      mission& m = battle.the_mission();
+      int bones = 0;
+      float blended = 0.0f;
+      for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+        const agent* a = m.get_agent(i);
+        if (!a || !a->is_alive() || !a->agent_entity || !a->agent_entity->animated_skeleton) continue;
+        ++o.skeletons;
+        const skeleton_instance& skel = *a->agent_entity->animated_skeleton;
+        for (const skeleton_bone& b : skel.bones) {
+          ++bones;
+          blended += b.blend_progress;
+        }
+      }
+      if (bones > 0) o.blended_percent = static_cast<int>(100.0f * blended / static_cast<float>(bones));
+    }
+    if (frame % 60 == 0) {
       char line[128];
       std::snprintf(line, sizeof line, "%d %d %d %d %d %d %.2f", frame / 60, c.alive[0], c.alive[1], c.blows, c.kills,
                     c.missiles, c.gap);
@@ -90,7 +113,8 @@ outcome fight(std::uint32_t seed, double bound_seconds) {
 std::string summary(const outcome& o) {
   std::string text = std::to_string(o.winner) + " " + std::to_string(o.blows) + " " + std::to_string(o.kills) + " " +
                      std::to_string(o.seconds) + " " + std::to_string(o.loser_spawned) + " " +
-                     std::to_string(o.most_missiles) + "\n";
+                     std::to_string(o.most_missiles) + " " + std::to_string(o.skeletons) + " " +
+                     std::to_string(o.blended_percent) + "\n";
   for (const std::string& line : o.lines) text += line + "\n";
   return text;
 }
@@ -147,8 +171,8 @@ std::vector<std::string> fight_in_copies(const std::vector<std::uint32_t>& seeds
 // A summary's first line read back.
 outcome ending_of(const std::string& text) {
   outcome e;
-  std::sscanf(text.c_str(), "%d %d %d %lf %d %d", &e.winner, &e.blows, &e.kills, &e.seconds, &e.loser_spawned,
-              &e.most_missiles);
+  std::sscanf(text.c_str(), "%d %d %d %lf %d %d %d %d", &e.winner, &e.blows, &e.kills, &e.seconds, &e.loser_spawned,
+              &e.most_missiles, &e.skeletons, &e.blended_percent);
   return e;
 }
 
@@ -164,6 +188,12 @@ TEST(ModuleBattle, TheSampleBattleIsFoughtToItsEnd) {
   EXPECT_GE(first.kills, first.loser_spawned);
   EXPECT_GT(first.blows, first.kills);
   EXPECT_GT(first.most_missiles, 0);
+  // Nothing is drawn, yet the men's skeletons are posed each frame as in the
+  // game: a new action resets the blend of the bones it moves, and each
+  // frame's pose carries them on into it. A battle whose skeletons were not
+  // stepped would leave every bone at the reset (0 %).
+  EXPECT_GT(first.skeletons, 0);
+  EXPECT_GT(first.blended_percent, 10);
 }
 
 // Each seed's battle is decided within 900 s; fought twice from the same

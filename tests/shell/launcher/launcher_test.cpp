@@ -71,6 +71,7 @@ class scripted_ui final : public platform::dialog_ui {
     return true;
   }
   bool input_int(const char* label, int& value) override { return slider_int(label, value, 0, 0); }
+  bool input_text(const char*, std::string&, std::size_t) override { return false; }
 
   std::string pressing;
   std::map<std::string, int> picks;

@@ -1,0 +1,205 @@
+// The developer's keys and View commands of the game application, driven
+// through the program's own application over the null window and device,
+// with the message boxes recorded beneath it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/app/recorded_input.h"
+#include "engine/core/timer.h"
+#include "engine/device/device_resources.h"
+#include "engine/settings/ruv_config.h"
+#include "module/loading/game.h"
+#include "platform/gpu/null_device.h"
+#include "platform/input/input.h"
+#include "platform/message_box.h"
+#include "platform/window.h"
+#include "shell/game_application.h"
+#include "shell/support/shell_test_support.h"
+#include "ui/windows/window_manager.h"
+
+using namespace hm;
+namespace fs = std::filesystem;
+namespace key = hm::platform::key;
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> g_boxes;
+
+platform::message_box_result record_box(std::string_view caption, std::string_view text, platform::message_box_icon,
+                                        platform::message_box_buttons) {
+  g_boxes.emplace_back(caption, text);
+  return platform::message_box_result::ok;
+}
+
+// A key chord: the held keys go down one frame after another, the last is
+// clicked, then all come up.
+std::vector<recorded_input_event> chord(std::uint32_t frame, std::vector<int> keys) {
+  std::vector<recorded_input_event> out;
+  for (int k : keys) out.push_back({frame++, recorded_input_event::kind::key, k, 0, 0, true});
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+    out.push_back({frame++, recorded_input_event::kind::key, *it, 0, 0, false});
+  return out;
+}
+
+class DeveloperCommands : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    home = new test::temp_home();
+    platform::set_clock_source(&clock);
+    app_timer(app_timer_reset);
+    app = new game_application();
+    app->set_window(std::make_unique<platform::null_window>());
+    ASSERT_EQ(app->attach_graphics(std::make_unique<platform::gpu::null_system>()), 0);
+    ASSERT_EQ(app->create_window(), 0);
+    ASSERT_EQ(app->initialise(), 0);
+    // The module loads; the main menu stays up, since nobody leaves it.
+    for (int i = 0; i < 12; ++i) frame();
+    ASSERT_TRUE(app->module_loaded);
+    ASSERT_FALSE(app->game_started);
+  }
+  static void TearDownTestSuite() {
+    delete app;
+    app = nullptr;
+    platform::set_clock_source(nullptr);
+    delete home;
+    home = nullptr;
+  }
+  void SetUp() override {
+    g_boxes.clear();
+    platform::set_message_box_backend(record_box);
+    edit_mode_ = g_ruv_config.enable_edit_mode;
+  }
+  void TearDown() override {
+    platform::set_message_box_backend(nullptr);
+    g_ruv_config.enable_edit_mode = edit_mode_;
+  }
+  static void frame() {
+    clock.now += 20'000;
+    ASSERT_EQ(app->render_3d_environment(), 0);
+  }
+  // Plays the chords from the next frame on, and a few frames after.
+  static void press(const std::vector<std::vector<int>>& chords) {
+    std::vector<recorded_input_event> events;
+    std::uint32_t at = app->frame_counter + 1;
+    for (const std::vector<int>& c : chords) {
+      for (const recorded_input_event& e : chord(at, c)) events.push_back(e);
+      at += static_cast<std::uint32_t>(2 * c.size()) + 1;
+    }
+    app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
+    while (app->frame_counter < at + 2) frame();
+    app->use_recorded_input(nullptr);
+  }
+  static std::string log_since(std::size_t from) {
+    const std::string log = test::read_text(home->data() / "ruv_log.txt");
+    return from < log.size() ? log.substr(from) : std::string();
+  }
+  static std::size_t log_size() { return test::read_text(home->data() / "ruv_log.txt").size(); }
+  static std::int64_t command(std::uint32_t id) {
+    frame_message m;
+    m.kind = frame_message_kind::command;
+    m.command = id;
+    return app->window_procedure(m);
+  }
+
+  static inline test::temp_home* home = nullptr;
+  static inline test::manual_clock clock;
+  static inline game_application* app = nullptr;
+  std::int32_t edit_mode_ = 0;
+};
+
+const std::vector<std::vector<int>> kReloadKeys = {
+    {key::left_control, key::f},
+    {key::left_control, key::m},
+    {key::right_control, key::left_shift, key::m},
+};
+
+TEST_F(DeveloperCommands, ReloadKeysWorkOnlyInTheDevelopersMode) {
+  g_ruv_config.enable_edit_mode = 0;
+  const std::uint32_t generation = g_device_resources.device_generation;
+  std::size_t from = log_size();
+  press(kReloadKeys);
+  EXPECT_EQ(log_since(from).find("restored"), std::string::npos);
+  EXPECT_EQ(log_since(from).find("Effect file"), std::string::npos);
+  EXPECT_EQ(g_device_resources.device_generation, generation);
+
+  g_ruv_config.enable_edit_mode = 1;
+  from = log_size();
+  press(kReloadKeys);
+  const std::string log = log_since(from);
+  // Ctrl+F compiles the effect again (the device objects are made anew);
+  // Ctrl+M reads the Data files and the module's files, Ctrl+Shift+M only
+  // the actions.
+  EXPECT_EQ(g_device_resources.device_generation, generation + 1);
+  const std::size_t effect = log.find("Effect file recompiled.\n");
+  const std::size_t module = log.find("Loading Module...\n");
+  const std::size_t restored = log.find("Module data restored.\n");
+  const std::size_t actions = log.find("Animation data restored.\n");
+  ASSERT_NE(actions, std::string::npos) << log;
+  EXPECT_LT(effect, module) << log;
+  EXPECT_LT(module, restored) << log;
+  EXPECT_LT(restored, actions) << log;
+  EXPECT_EQ(log.find("Loading Module...\n", restored), std::string::npos) << log;
+  // Ctrl with M alone: M without Ctrl does nothing.
+  from = log_size();
+  press({{key::m}, {key::f}});
+  EXPECT_EQ(log_since(from).find("restored"), std::string::npos);
+  EXPECT_EQ(log_since(from).find("Effect file"), std::string::npos);
+  EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(DeveloperCommands, ViewCommandsBeforeAndDuringAGame) {
+  ASSERT_EQ(g_game, nullptr);
+  // Before a game: the language templates only say what to do first, and
+  // the debugger has no scripts to stop in.
+  EXPECT_EQ(command(game_application::command_language_template), 0);
+  EXPECT_EQ(command(game_application::command_debug_mode_window), 0);
+  EXPECT_FALSE(app->debugger_requested());
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].first, "INFO");
+  EXPECT_EQ(g_boxes[0].second, "Create a new game or restore a game before using this function!");
+  EXPECT_FALSE(fs::exists(home->data() / "new_language"));
+
+  // With the developer's mode on, the keys give the same commands.
+  g_ruv_config.enable_edit_mode = 1;
+  app->start_new_game();
+  for (int i = 0; i < 10 && (!app->game_started || app->launching); ++i) frame();
+  ASSERT_TRUE(app->game_started);
+  ASSERT_NE(g_game, nullptr);
+  g_boxes.clear();
+  const std::size_t from = log_size();
+  press({{key::left_control, key::left_alt, key::l}});
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].second, "Language Template Files Generated Under new_language directory!");
+  const fs::path skills = home->data() / "new_language" / "skills.csv";
+  ASSERT_TRUE(fs::exists(skills));
+  // The marked templates mark what the language leaves untranslated (no
+  // language of the sample translates its skills), the plain ones nothing.
+  EXPECT_EQ(test::read_text(skills).find("{***}"), std::string::npos);
+  press({{key::left_control, key::left_alt, key::left_shift, key::l}});
+  ASSERT_EQ(g_boxes.size(), 2u);
+  EXPECT_EQ(g_boxes[1].second,
+            "Language Template Files Generated Under new_language directory! Non-translated texts are marked with a "
+            "{***} sign. You can use this as the search keyword.");
+  EXPECT_NE(test::read_text(skills).find("{***}"), std::string::npos);
+
+  press({{key::left_control, key::left_alt, key::r}});
+  EXPECT_NE(log_since(from).find("Module data restored.\n"), std::string::npos);
+  // A run without a display has no folder panel: the folder stays.
+  press({{key::left_control, key::left_alt, key::o}});
+  EXPECT_NE(log_since(from).find("Debug mode folder left as it was.\n"), std::string::npos);
+  // The debugger's window is asked for; a run without a display cannot open
+  // it, and the next frame lets the request go.
+  EXPECT_EQ(command(game_application::command_debug_mode_window), 0);
+  EXPECT_TRUE(app->debugger_requested());
+  frame();
+  EXPECT_FALSE(app->debugger_requested());
+  EXPECT_NE(log_since(from).find("Debug Mode Window requested.\n"), std::string::npos);
+  app->leave_game();
+}
+
+}  // namespace
