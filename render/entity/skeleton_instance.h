@@ -123,11 +123,6 @@ class skeleton_bone {
   quaternion global_rotation;
   quaternion rotation_delta;
   vec3 angular_velocity;
-  // Per (channel, source), entry 2 x channel + source: sized by the channel count.
-  std::vector<std::int32_t> key_cache_index;
-  std::vector<const skeleton_anim*> key_cache_animation;
-  std::vector<quaternion> key_cache_from;
-  std::vector<quaternion> key_cache_to;
   // Attached meshes and LOD groups, owned by the bone.
   std::vector<std::unique_ptr<mesh>> meshes;
   std::int32_t lod_group_count = 0;
@@ -213,10 +208,31 @@ class skeleton_instance {
   std::int32_t track_velocities = 0;
   vec3 root_velocity;
 
+  // The key interval a channel's source last found for a bone (-1000 before
+  // the first look).
+  std::int32_t key_cache_index(int bone, int channel, int source) const;
+
  private:
+  // The key pair a channel's source last used for a bone, signed to the
+  // bone's rotation of then.
+  struct key_cache {
+    std::int32_t index = -1000;
+    quaternion from;
+    quaternion to;
+  };
+  // Every bone's caches side by side, bone after bone (2 x channel + source
+  // within a bone): posing walks them in that order, and one block is read
+  // straight through where a few small arrays per bone were not.
+  void size_key_caches(int channels);
+
   void advance_weights(float dt);
   vec3 channel_displacement(anim_channel& channel);
   quaternion channel_model_rotation(int channel, int bone);
+
+  std::vector<key_cache> key_caches_;
+  // The animation each channel's caches were filled from, per bone.
+  std::vector<const skeleton_anim*> key_cache_animations_;
+  int key_cache_channels_ = 0;
 };
 
 }  // namespace hm
