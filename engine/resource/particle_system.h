@@ -63,6 +63,18 @@ class particle_system_instance {
   void update(float dt, const frame& parent);
   // Appends one quad copy per live particle to the shared particle mesh.
   void build_quads(mesh_render_view& view);
+  // Asks the processor for the emitter's own bytes ahead of a step: a
+  // scene's pool holds thousands of emitters, each a few lines of memory that
+  // a step reads and writes once.
+  void prefetch_self() const {
+    const char* bytes = reinterpret_cast<const char*>(this);
+    for (std::size_t at = 0; at < sizeof(*this); at += 64) __builtin_prefetch(bytes + at, 1);
+  }
+  // The same for the particles' storage, once the emitter itself is near.
+  void prefetch_particles() const {
+    if (!unseen_.empty()) __builtin_prefetch(unseen_.data(), 1);
+    if (!particles.empty()) __builtin_prefetch(particles.data(), 1);
+  }
   // Whether any particle lives, seen or not.
   bool has_live_particles() const { return !particles.empty() || !unseen_.empty(); }
   // A new particle at the emitter.
