@@ -136,8 +136,10 @@ void skeleton_bone::set_mesh_light(std::unique_ptr<mesh_light> light) {
 }
 
 void skeleton_instance::add_particle_system_to_bone(int bone, std::unique_ptr<particle_system_instance> instance) {
-  if (bone >= 0 && bone < static_cast<int>(bones.size()))
+  if (bone >= 0 && bone < static_cast<int>(bones.size())) {
     bones[static_cast<std::size_t>(bone)].add_particle_system(std::move(instance));
+    bone_particles_ = true;
+  }
 }
 
 void skeleton_instance::set_light_of_bone(int bone, std::unique_ptr<mesh_light> light) {
@@ -271,6 +273,9 @@ void skeleton_instance::update(float dt, const hm::frame& entity_frame) {
   } else {
     compute_animated_pose();
   }
+  // Most skeletons never carry an emitter on a bone; looking into every
+  // attached mesh to find that out costs a trip to memory per mesh.
+  if (!bone_particles_) return;
   for (skeleton_bone& b : bones) {
     for (auto& m : b.meshes) {
       if (m && !m->particle_systems.empty()) {
@@ -608,6 +613,7 @@ void skeleton_instance::render(mesh_render_view& view, const hm::frame& f, float
 
 void skeleton_instance::attach_mesh_to_bone(int bone, std::unique_ptr<mesh> m, const hm::frame& f) {
   if (bone < 0 || bone >= bone_count || !m) return;
+  if (!m->particle_systems.empty()) bone_particles_ = true;
   m->local_frame = f;
   bones[static_cast<std::size_t>(bone)].meshes.push_back(std::move(m));
 }

@@ -110,6 +110,8 @@ class skeleton_bone {
   skeleton_bone& operator=(skeleton_bone&&) = default;
   virtual ~skeleton_bone();
   // With an attached mesh, the first mesh takes the instance (else it is freed).
+  // Hand emitters over through skeleton_instance::add_particle_system_to_bone:
+  // the instance steps its bones' emitters only once it has been told of one.
   virtual void add_particle_system(std::unique_ptr<particle_system_instance> instance);
   // With an attached mesh, the first mesh's light becomes this one (else it is freed).
   virtual void set_mesh_light(std::unique_ptr<mesh_light> light);
@@ -228,6 +230,11 @@ class skeleton_instance {
   void advance_weights(float dt);
   vec3 channel_displacement(anim_channel& channel);
   quaternion channel_model_rotation(int channel, int bone);
+
+  // Whether a bone's mesh may hold a particle system: set when one is handed
+  // to a bone or a mesh holding one is attached (the only ways a bone's
+  // mesh comes by one), and kept from then on.
+  bool bone_particles_ = false;
 
   std::vector<key_cache> key_caches_;
   // The animation each channel's caches were filled from, per bone.
