@@ -118,23 +118,25 @@ class skeleton_bone {
   // Index in the first mesh's particle systems of the last one with that id; -1.
   virtual int find_particle_system(int id) const;
 
-  hm::frame rest_frame = hm::frame::identity();
-  hm::frame local_frame = hm::frame::identity();
-  hm::frame pose_frame = hm::frame::identity();
+  // What posing reads and writes for every bone every step comes first, so
+  // that a bone's rotations share its first cache lines with its parent link.
+  std::int32_t parent = -1;
+  float blend_progress = 1.0f;
+  float blend_rate = 1.0f;
   quaternion local_rotation;
   quaternion global_rotation;
   quaternion rotation_delta;
+  hm::frame local_frame = hm::frame::identity();
+  hm::frame pose_frame = hm::frame::identity();
+  hm::frame rest_frame = hm::frame::identity();
   vec3 angular_velocity;
   // Attached meshes and LOD groups, owned by the bone.
   std::vector<std::unique_ptr<mesh>> meshes;
   std::int32_t lod_group_count = 0;
   std::vector<std::unique_ptr<lod_mesh_group>> lod_groups;
-  std::int32_t parent = -1;
   std::int32_t child_count = 0;
   std::vector<std::int32_t> children;
   const skeleton_bone_def* resource_bone = nullptr;
-  float blend_progress = 1.0f;
-  float blend_rate = 1.0f;
 };
 
 class skeleton_instance {
