@@ -1,6 +1,7 @@
 #include "engine/resource/resource_file.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -169,13 +170,22 @@ int convert_resource_file(resource_manager& manager, std::string_view text_path,
   if (!reader.open(text_path)) return -1;
   manager.begin_resource_file();
   manager.read_resource_file(reader);
-  binary_writer writer;
-  if (writer.open(binary_path) != 0) return 1;
-  manager.write_resource_file(writer);
-  if (writer.close() != 0) {
-    // A cut binary file would look newer than its text twin and be read next
-    // time; without it the next start converts again.
-    platform::remove_file(binary_path);
+  // The binary file is written whole beside itself and then renamed over the
+  // old one: a game or tool reading it at the same time sees the old file or
+  // the new, never a cut one, and a failed write leaves the old file as it was.
+  const std::string final_path(binary_path);
+  const std::string temporary_path = final_path + ".tmp";
+  bool written = false;
+  {
+    binary_writer writer;
+    if (writer.open(temporary_path) == 0) {
+      manager.write_resource_file(writer);
+      written = writer.close() == 0;
+    }
+  }
+  if (written) written = platform::rename_file(temporary_path, final_path);
+  if (!written) {
+    platform::remove_file(temporary_path);
     return 1;
   }
   return 0;
@@ -192,8 +202,13 @@ int resource_manager::load_resource_file(const ruv_string& name, int from_module
     if (text_time) {
       std::optional<std::int64_t> binary_time = platform::file_modification_time(binary_path);
       // A text file that cannot be opened is passed over: the binary file is read.
+      // The converted file goes beside its text source, never into the folder
+      // of files the build made (which stands behind the data folder and may be
+      // shared by other runs of the game).
+      std::filesystem::path beside_text = std::filesystem::absolute(platform::resolve_path(text_path));
+      beside_text.replace_extension(".brf");
       if ((!binary_time || *text_time - *binary_time > 0) &&
-          convert_resource_file(*this, text_path, binary_path) >= 0) {
+          convert_resource_file(*this, text_path, beside_text.generic_string()) >= 0) {
         return 0;
       }
     }

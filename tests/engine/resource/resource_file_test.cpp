@@ -207,6 +207,33 @@ TEST(resource_file, missing_binary_is_fatal_unless_edit_mode_converts) {
             "Unable to open file: CommonRes\\nothing.brf\n");
 }
 
+// The build's own converted files stand behind the data folder and are read by
+// other runs of the game at the same time: converting at load writes beside the
+// text source and leaves them alone.
+TEST(resource_file, edit_mode_converts_beside_the_text_not_into_the_generated_folder) {
+  scoped_work_folder generated;
+  generated.write("src.trf", "texture 1 built.dds 0 end");
+  std::filesystem::create_directories(generated.path() / "CommonRes");
+  platform::invalidate_path_cache();
+  resource_manager maker;
+  ASSERT_EQ(convert_resource_file(maker, "src.trf", "CommonRes\\gen.brf"), 0);
+  const std::string built = generated.read("CommonRes/gen.brf");
+  set_age(generated, "CommonRes/gen.brf", -100);
+
+  scoped_work_folder folder;
+  folder.write("CommonRes/gen.trf", "texture 1 edited.dds 0 end");
+  platform::set_generated_data_folder(generated.path());
+  edit_mode_guard edit(1);
+  resource_manager m;
+  m.load_resource_file("gen", 0);
+  platform::set_generated_data_folder({});
+
+  EXPECT_EQ(m.textures.at(0)->name, "edited.dds");
+  EXPECT_EQ(generated.read("CommonRes/gen.brf"), built);
+  EXPECT_TRUE(folder.exists("CommonRes/gen.brf"));
+  EXPECT_FALSE(folder.exists("CommonRes/gen.brf.tmp"));
+}
+
 TEST(resource_file, module_files_come_from_the_module_resource_folder_in_any_letter_case) {
   scoped_work_folder folder;
   folder.write("src.trf", "texture 1 mod.dds 0 end");
