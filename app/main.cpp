@@ -246,9 +246,8 @@ int main(int argc, char** argv) {
   hm::platform::set_generated_data_folder(generated);
   // Every data folder holds the interface font's layout; without it the folder
   // named is not one (a typo, or the project's root instead of its data/).
-  if (!hm::platform::file_exists("Data\\font_data.xml")) {
-    std::fprintf(stderr, "hoofmarch: no Data/font_data.xml in \"%s\": is this a Hoofmarch data folder?\n",
-                 opts.data_dir.c_str());
+  if (!hm::is_data_folder()) {
+    std::fprintf(stderr, "hoofmarch: %s\n", hm::not_a_data_folder_text(opts.data_dir).c_str());
     return 2;
   }
 

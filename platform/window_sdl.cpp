@@ -139,17 +139,38 @@ class sdl_window final : public window {
     if (!window_) return false;
     if (!fullscreen) {
       if (SDL_SetWindowFullscreen(window_, 0) != 0) return false;
+      if (fullscreen_) {
+        // Back to the frame and the place the window had before.
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowed_place_.w, windowed_place_.h);
+        SDL_SetWindowPosition(window_, windowed_place_.x, windowed_place_.y);
+      }
       fullscreen_ = false;
       return true;
     }
     Uint32 flag = SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const int found = SDL_GetWindowDisplayIndex(window_);
+    const int display = found < 0 ? 0 : found;
     if (mode) {
       SDL_DisplayMode wanted{0, mode->width, mode->height, mode->refresh_rate, nullptr};
       SDL_DisplayMode closest;
-      const int display = SDL_GetWindowDisplayIndex(window_);
-      if (SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &wanted, &closest) &&
+      if (SDL_GetClosestDisplayMode(display, &wanted, &closest) &&
           SDL_SetWindowDisplayMode(window_, &closest) == 0)
         flag = SDL_WINDOW_FULLSCREEN;
+    }
+    if (!fullscreen_) {
+      SDL_GetWindowPosition(window_, &windowed_place_.x, &windowed_place_.y);
+      SDL_GetWindowSize(window_, &windowed_place_.w, &windowed_place_.h);
+    }
+    // Without a window manager to honour the full-screen request (a bare X
+    // server) the window would keep its windowed frame and place while the
+    // picture is drawn for the whole screen: the window covers the display
+    // itself first, and the request then does the rest where it is honoured.
+    SDL_Rect screen{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(display, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, screen.x, screen.y);
+      SDL_SetWindowSize(window_, screen.w, screen.h);
     }
     if (SDL_SetWindowFullscreen(window_, flag) != 0) return false;
     fullscreen_ = true;
@@ -337,6 +358,8 @@ class sdl_window final : public window {
 
   SDL_Window* window_ = nullptr;
   bool fullscreen_ = false;
+  // The windowed place and size that leaving full screen gives back.
+  SDL_Rect windowed_place_{0, 0, 0, 0};
   bool cursor_shown_ = true;
   bool cursor_clipped_ = false;
   bool mouse_held_ = false;

@@ -145,7 +145,11 @@ void application_world_map_host::advance(float dt) {
   // The cheat that shows the whole map: Ctrl+T.
   constexpr int key_t = 20;
   if (g_ruv_config.cheat_mode != 0 && g_input_state.is_key_down(key_left_ctrl) && g_input_state.is_key_clicked(key_t))
+  {
     c->time.reveal_all = c->time.reveal_all != 0 ? 0 : 1;
+    // The tracks show (or hide) at once, even with time standing.
+    c->rebuild_tracks();
+  }
 }
 
 void application_world_map_host::quick_save() {

@@ -53,10 +53,11 @@ void usage(bool help = false) {
                "                  [--combat-ai <0..2>] [--agents] [--trace <second>] --team0 ... --team1 ...\n"
                "  <troop> is a troop number or id of the module, or \"plain\" (bare-handed footmen)\n"
                "  --trace <second> lists every agent's AI state each second from that second on (0: from the start)\n"
-               "Each second it prints: the second; team 0 and team 1, the men of each side still standing; blows,\n"
-               "the blows received so far; kills, the men killed or knocked out so far; missiles, those in flight;\n"
-               "gap, the distance in metres between the two sides' centres. In a module's battle team 0 also\n"
-               "holds the player's own agent when the template spawns the player.\n");
+               "Each second it prints: the second; team 0 and team 1, the men asked for on each side still\n"
+               "standing; player, 1 while the player's own agent stands, 0 once it is down, - without one (a\n"
+               "module's template spawns it into team 0 beside the men asked for); blows, the blows received so\n"
+               "far; kills, the men killed or knocked out so far; missiles, those in flight; gap, the distance in\n"
+               "metres between the two sides' centres.\n");
 }
 
 bool parse_number(const std::string& text, long low, long high, long& out) {
@@ -135,25 +136,59 @@ void list_agents_now(hm::mission& m) {
   }
 }
 
+// The player's own agent, which a module's template spawns into team 0 beside
+// the men asked for: -1 without one, else 1 while it stands and 0 once down.
+int player_state(hm::mission& m) {
+  const hm::agent* a = m.get_agent(m.player_agent);
+  if (a == nullptr || a->team < 0 || a->team > 1) return -1;
+  return m.get_live_agent(m.player_agent) != nullptr && a->is_alive() ? 1 : 0;
+}
+
+// The men asked for still standing on a side: the side's standing agents
+// without the player's own.
+int men_standing(const hm::battle_counts& c, int team, int player, int player_team) {
+  return c.alive[static_cast<std::size_t>(team)] - (player == 1 && team == player_team ? 1 : 0);
+}
+
 template <class battle_kind>
 int fight(battle_kind& battle, long seconds, float frame_time, bool list_agents, long trace_from) {
-  std::printf("%6s %7s %7s %7s %7s %9s %6s\n", "second", "team 0", "team 1", "blows", "kills", "missiles", "gap");
+  hm::mission& m = battle.the_mission();
+  const hm::agent* player_agent = m.get_agent(m.player_agent);
+  const int player_team = player_agent != nullptr ? player_agent->team : -1;
+  {
+    hm::battle_counts c;
+    hm::count_battle(m, c);
+    const int player = player_state(m);
+    std::printf("standing at the start: team 0 %d, team 1 %d%s\n", men_standing(c, 0, player, player_team),
+                men_standing(c, 1, player, player_team),
+                player >= 0 ? (player_team == 0 ? ", and the player's own agent in team 0"
+                                                : ", and the player's own agent in team 1")
+                            : "");
+  }
+  std::printf("%6s %7s %7s %6s %7s %7s %9s %6s\n", "second", "team 0", "team 1", "player", "blows", "kills",
+              "missiles", "gap");
   const int frames_per_second = static_cast<int>(1.0f / frame_time + 0.5f);
   for (long s = 1; s <= seconds && battle.winner() < 0; ++s) {
     for (int f = 0; f < frames_per_second; ++f) battle.frame();
     const hm::battle_counts& c = battle.counts();
-    std::printf("%6ld %7d %7d %7d %7d %9d %6.1f\n", s, c.alive[0], c.alive[1], c.blows, c.kills, c.missiles, c.gap);
-    if (trace_from >= 0 && s >= trace_from) list_agents_now(battle.the_mission());
+    const int player = player_state(m);
+    std::printf("%6ld %7d %7d %6s %7d %7d %9d %6.1f\n", s, men_standing(c, 0, player, player_team),
+                men_standing(c, 1, player, player_team), player < 0 ? "-" : player == 1 ? "1" : "0", c.blows,
+                c.kills, c.missiles, c.gap);
+    if (trace_from >= 0 && s >= trace_from) list_agents_now(m);
   }
   const int winner = battle.winner();
+  const int player = player_state(m);
+  const char* with_player = player == 1 ? " and the player's own agent" : "";
   if (winner >= 0) {
-    std::printf("result: team %d wins after %.0f s with %d standing\n", winner, battle.seconds(),
-                battle.counts().alive[static_cast<std::size_t>(winner)]);
+    std::printf("result: team %d wins after %.0f s with %d standing%s\n", winner, battle.seconds(),
+                men_standing(battle.counts(), winner, player, player_team), winner == player_team ? with_player : "");
   } else {
-    std::printf("result: undecided after %.0f s (%d against %d)\n", battle.seconds(), battle.counts().alive[0],
-                battle.counts().alive[1]);
+    const hm::battle_counts& c = battle.counts();
+    std::printf("result: undecided after %.0f s (%d against %d)\n", battle.seconds(),
+                men_standing(c, 0, player, player_team), men_standing(c, 1, player, player_team));
   }
-  if (list_agents) list_agents_now(battle.the_mission());
+  if (list_agents) list_agents_now(m);
   return 0;
 }
 

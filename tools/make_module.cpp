@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
   }
   if (!fs::is_directory(data, ec)) return fail("no data folder " + data.string());
   fs::current_path(data, ec);
+  if (!hm::is_data_folder()) return fail(hm::not_a_data_folder_text(data.string()));
   if (!fs::is_directory(module_folder, ec))
     return fail("no module folder " + module_folder.string() + " (modules in " + data.string() +
                 "/Modules: " + hm::module_list_text() + ")");

@@ -7,10 +7,14 @@
 // The description, one statement a line ('#' starts a comment):
 //
 //   skeleton <name>
-//     bone <name> <parent name or -> <x> <y> <z>
+//     bone <name> <parent name or -> <x> <y> <z> [axes <about x> <about y> <about z>]
 //       A bone at rest, in the order the engine numbers them, its origin in
 //       the figure's space (metres; x to the figure's right, y forward, z up).
-//       Every bone at rest keeps the figure's axes.
+//       A bone at rest has the figure's axes, or with `axes` those axes
+//       turned (degrees, about x, then y, then z of the figure): what the
+//       bone holds in its own space (a carried item, a held mesh) turns with
+//       them. Skinned boxes and poses stay in the figure's terms whatever
+//       the bones' axes.
 //   mesh <name> <material> skinned <skeleton>     (boxes in the figure's space)
 //   mesh <name> <material> held                   (boxes in the holding bone's space)
 //     box <bone or -> <colour AARRGGBB> <x0> <y0> <z0> <x1> <y1> <z1>
@@ -24,8 +28,9 @@
 //     sequence <label> <first frame> <last frame>
 //       pose <frame>
 //         turn <bone> <about x> <about y> <about z>
-//           Degrees, turned about x, then y, then z of the parent's axes;
-//           a bone a pose does not turn stands as at rest.
+//           Degrees, turned about x, then y, then z of the parent's axes as
+//           they would stand without rest axes; a bone a pose does not turn
+//           stands as at rest.
 //         move <dx> <dy> <dz>
 //           The root bone moved from where it rests.
 //
@@ -55,6 +60,8 @@ quat multiply(const quat& a, const quat& b) {
               a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
+quat conjugate(const quat& q) { return quat{-q.x, -q.y, -q.z, q.w}; }
+
 quat about(int axis, double degrees) {
   const double h = degrees * 3.14159265358979323846 / 360.0;
   quat q;
@@ -63,10 +70,20 @@ quat about(int axis, double degrees) {
   return q;
 }
 
+// v turned by q.
+vec turned(const quat& q, const vec& v) {
+  const quat p = multiply(multiply(q, quat{v.x, v.y, v.z, 0}), conjugate(q));
+  return vec{p.x, p.y, p.z};
+}
+
+// Turned about x, then y, then z (degrees) of the axes it is given in.
+quat turn_xyz(double rx, double ry, double rz) { return multiply(about(2, rz), multiply(about(1, ry), about(0, rx))); }
+
 struct bone {
   std::string name;
   int parent = -1;
   vec at;
+  quat axes;  // the rest axes in the figure's space
 };
 struct skeleton {
   std::string name;
@@ -144,7 +161,15 @@ int fail(int line, const std::string& what) {
   return 1;
 }
 
-void write_quat(std::ostream& o, const quat& q) { o << ' ' << q.x << ' ' << q.y << ' ' << q.z << ' ' << q.w; }
+// Rounding noise of a turned axis written as the whole number it is.
+double clean(double v) {
+  const double r = std::round(v);
+  return std::abs(v - r) < 1e-12 ? r + 0.0 : v;
+}
+
+void write_quat(std::ostream& o, const quat& q) {
+  o << ' ' << clean(q.x) << ' ' << clean(q.y) << ' ' << clean(q.z) << ' ' << clean(q.w);
+}
 
 }  // namespace
 
@@ -185,6 +210,11 @@ int main(int argc, char** argv) {
       bone b;
       std::string parent;
       if (!(line >> b.name >> parent >> b.at.x >> b.at.y >> b.at.z)) return fail(line_number, "bone wants a name, a parent and x y z");
+      if (std::string extra; line >> extra) {
+        double rx = 0, ry = 0, rz = 0;
+        if (extra != "axes" || !(line >> rx >> ry >> rz)) return fail(line_number, "after x y z a bone takes only axes and three angles");
+        b.axes = turn_xyz(rx, ry, rz);
+      }
       if (parent != "-") {
         b.parent = s.find(parent);
         if (b.parent < 0) return fail(line_number, "no earlier bone named " + parent);
@@ -258,7 +288,7 @@ int main(int argc, char** argv) {
       if (!(line >> bone_name >> rx >> ry >> rz)) return fail(line_number, "turn wants a bone and three angles");
       const int b = animations.back().skel->find(bone_name);
       if (b < 0) return fail(line_number, "no bone named " + bone_name);
-      current_pose->turns[b] = multiply(about(2, rz), multiply(about(1, ry), about(0, rx)));
+      current_pose->turns[b] = turn_xyz(rx, ry, rz);
     } else if (word == "move" && current_pose != nullptr) {
       if (!(line >> current_pose->move.x >> current_pose->move.y >> current_pose->move.z))
         return fail(line_number, "move wants dx dy dz");
@@ -273,9 +303,18 @@ int main(int argc, char** argv) {
   for (const skeleton& s : skeletons) {
     out << "  " << s.name << ' ' << s.bones.size() << '\n';
     for (const bone& b : s.bones) {
-      const vec at = b.parent < 0 ? b.at : minus(b.at, s.bones[static_cast<std::size_t>(b.parent)].at);
-      out << "    " << b.parent << ' ' << b.name << " 0  1 0 0  0 1 0  0 0 1  " << at.x << ' ' << at.y << ' ' << at.z
-          << '\n';
+      // The rest frame in the parent's: its axes and its origin as the
+      // parent's turned axes see them.
+      const quat parent_axes = b.parent < 0 ? quat{} : s.bones[static_cast<std::size_t>(b.parent)].axes;
+      const quat local = multiply(conjugate(parent_axes), b.axes);
+      const vec at = turned(conjugate(parent_axes),
+                            b.parent < 0 ? b.at : minus(b.at, s.bones[static_cast<std::size_t>(b.parent)].at));
+      out << "    " << b.parent << ' ' << b.name << " 0 ";
+      for (const vec& axis : {vec{1, 0, 0}, vec{0, 1, 0}, vec{0, 0, 1}}) {
+        const vec a = turned(local, axis);
+        out << ' ' << clean(a.x) << ' ' << clean(a.y) << ' ' << clean(a.z) << ' ';
+      }
+      out << ' ' << clean(at.x) << ' ' << clean(at.y) << ' ' << clean(at.z) << '\n';
     }
   }
   out << "skeleton_anim " << animations.size() << '\n';
@@ -283,10 +322,15 @@ int main(int argc, char** argv) {
     out << "  " << a.name << ' ' << a.skel->bones.size() << '\n';
     for (std::size_t b = 0; b < a.skel->bones.size(); ++b) {
       out << "    " << a.poses.size() << ' ';
+      // A turn is given in the figure's terms: the key is the turn carried
+      // between the parent's rest axes and the bone's own.
+      const bone& self = a.skel->bones[b];
+      const quat parent_axes = self.parent < 0 ? quat{} : a.skel->bones[static_cast<std::size_t>(self.parent)].axes;
       for (const pose& p : a.poses) {
         const auto t = p.turns.find(static_cast<int>(b));
+        const quat turn = t != p.turns.end() ? t->second : quat{};
         out << ' ' << p.frame;
-        write_quat(out, t != p.turns.end() ? t->second : quat{});
+        write_quat(out, multiply(multiply(conjugate(parent_axes), turn), self.axes));
         out << ' ';
       }
       out << '\n';

@@ -2,9 +2,9 @@
 //
 //   make_textures <output folder>
 //
-// Writes white.dds, matte.dds, background.dds, shadow.dds and pic_blank.dds
-// (the textures of the core resource files other than the font, which has a
-// tool of its own), and the sample module's ground and water textures
+// Writes white.dds, matte.dds, background.dds, shadow.dds, pic_blank.dds and
+// parchment.dds (the textures of the core resource files other
+// than the font, which has a tool of its own), and the sample module's ground and water textures
 // (ground_*.dds, water.dds): 32-bit ARGB with their whole mip chains.
 #include <algorithm>
 #include <cmath>
@@ -77,6 +77,32 @@ std::function<std::uint32_t(float, float)> ground(std::uint32_t rgb, float sprea
   };
 }
 
+// Multiplies each channel of an 0xRRGGBB colour by k, clamped, opaque.
+std::uint32_t shade(std::uint32_t rgb, float k) {
+  std::uint32_t out = 0xFF000000u;
+  for (int shift : {16, 8, 0}) {
+    const float c = static_cast<float>((rgb >> shift) & 0xFFu) * k;
+    out |= static_cast<std::uint32_t>(std::clamp(c, 0.0f, 255.0f)) << shift;
+  }
+  return out;
+}
+
+// A framed sheet for the backgrounds of windows that carry text: the sheet's
+// colour mottled by the ripple and darkening towards the edges, inside a dark
+// wooden band with a thin gilt line on its inner side. The frame is painted in
+// texture space, so a window that stretches the sheet stretches its frame.
+std::function<std::uint32_t(float, float)> framed_sheet(std::uint32_t sheet, std::uint32_t wood, std::uint32_t gilt) {
+  return [=](float u, float v) {
+    const float edge = std::min(std::min(u, v), std::min(1.0f - u, 1.0f - v));
+    const float grain = ripple(u * 0.5f, v * 4.0f);
+    if (edge < 0.022f) return shade(wood, 0.8f + 0.4f * grain);
+    if (edge < 0.03f) return shade(gilt, 0.9f + 0.2f * grain);
+    const float centre = std::max(std::abs(u - 0.5f), std::abs(v - 0.5f)) * 2.0f;
+    const float vignette = 1.0f - 0.28f * std::pow(centre, 6.0f);
+    return shade(sheet, vignette * (0.93f + 0.14f * ripple(u, v)));
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +129,9 @@ int main(int argc, char** argv) {
   ok = write(folder, "matte.dds", paint(8, matte)) && ok;
   ok = write(folder, "background.dds", paint(64, background)) && ok;
   ok = write(folder, "shadow.dds", paint(32, shadow)) && ok;
+  // Light parchment for the menus, reports and the conversation: their
+  // texts are dark.
+  ok = write(folder, "parchment.dds", paint(256, framed_sheet(0xE4D2A6, 0x4A2F1C, 0xB89448))) && ok;
   // The sample module's ground kinds and its river.
   struct tile {
     const char* name;

@@ -40,6 +40,10 @@ inline bool enter_module(const char* tool, const std::string& data_dir, const st
     return false;
   }
   platform::set_generated_data_folder(generated);
+  if (!is_data_folder()) {
+    std::fprintf(stderr, "%s: %s\n", tool, not_a_data_folder_text(data_dir).c_str());
+    return false;
+  }
   // A folder without module.ini is a module that lacks its first file: say so
   // rather than that there is no such module.
   if (is_module_name(module_name) && platform::file_exists("Modules\\" + module_name) &&

@@ -1,7 +1,9 @@
 #include "campaign/events/map_battles.h"
 
 #include "campaign/party/campaign_state.h"
+#include "engine/audio/sound_manager.h"
 #include "engine/core/random.h"
+#include "engine/settings/game_options.h"
 #include "module/loading/game.h"
 #include "script/game_hooks.h"
 #include "script/script_state.h"
@@ -37,12 +39,26 @@ void simulate_battle_round(game& g, campaign_state& st, int slot) {
   call_game_script(game_hook_code::game_event_battle_end, side_2, side_1);
 }
 
+void update_battle_sound(map_event& e) {
+  // A battle well in sight is heard again every 10.5 s of real time; one that
+  // fell out of sight soon after it started is cut short.
+  if (e.visibility > 0.5f && g_game_options.sound_volume > 0.0f && e.sound_timer.elapsed() > battle_sound_interval) {
+    e.sound_channel =
+        g_sound_manager.play_sound_in_slot(sound_slot::battle, 0, vec3(e.position[0], e.position[1], e.height));
+    e.sound_timer.reset();
+  } else if (e.visibility < 0.05f && e.sound_channel >= 0 && e.sound_timer.elapsed() < 10.0f) {
+    g_sound_manager.stop_channel(e.sound_channel);
+    e.sound_channel = -1;
+  }
+}
+
 void update_map_event(game& g, campaign_state& st, int slot) {
   map_event* e = st.events.get(slot);
   if (e == nullptr || e->state == 0) return;
   // The player's battle is driven by the encounter's menus.
   if (e->side_parties[0] == st.player_party || e->side_parties[1] == st.player_party) return;
   if (e->type != map_event_battle) return;
+  update_battle_sound(*e);
   if (e->simulation_timer.elapsed() > e->simulation_interval) {
     e->simulation_interval = 1.0f + random_unit_float();
     e->simulation_timer.reset();

@@ -21,9 +21,19 @@ inline constexpr std::int32_t battle_round_trigger_code = -5;
 // the battle and runs the battle-end script with (side 2, side 1).
 void simulate_battle_round(game& g, campaign_state& st, int slot);
 
+// Real seconds between two plays of a battle's sound.
+inline constexpr float battle_sound_interval = 10.5f;
+
+// The sound of a battle other parties fight: played at the battle (volume
+// 1.0) while it is well in sight (visibility above 0.5) and sounds are on,
+// again each time the interval has passed; stopped when the battle falls out
+// of sight (below 0.05) within 10 s of its last start.
+void update_battle_sound(map_event& e);
+
 // The event's part of a frame: a battle the player's party is a side of
 // waits for the encounter; any other battle fights a round each time its
-// simulation interval (1 to 2 game hours, drawn anew each round) has passed.
+// simulation interval (1 to 2 game hours, drawn anew each round) has passed,
+// and is heard while in sight.
 void update_map_event(game& g, campaign_state& st, int slot);
 
 // Every map event in use, in slot order.

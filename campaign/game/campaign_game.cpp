@@ -5,6 +5,8 @@
 
 #include "campaign/map/map_file.h"
 #include "campaign/map/map_navigation.h"
+#include "campaign/visibility/track_mesh.h"
+#include "render/entity/entity.h"
 #include "render/view/scene_view.h"
 #include "engine/core/log.h"
 #include "module/text/translation_table.h"
@@ -99,7 +101,10 @@ void campaign_game::build_map_scene() {
     map_event* e = state.events.get(slot);
     if (e != nullptr && e->state != 0 && map.travel) check_ship_position(*map.travel, *e);
   }
+  // Saves keep no frames: a loaded game's tracks are placed anew before
+  // they are first drawn.
   for (map_track& t : map.tracks) set_track_frame(map.map, t);
+  rebuild_tracks();
   refresh_all_troops(world_game.troops, world_game.player_troop);
   map.scene_built = true;
   log_line("World map: " + std::to_string(map.map.faces.size()) + " faces, " + std::to_string(placed) +
@@ -133,9 +138,15 @@ void campaign_game::advance_map_time(float dt, bool ctrl_held) {
     time.notice_pending = 1;
   };
   auto training = [this] { process_training(state, voice()); };
-  map_time_context c{world_game, state, scalars, map, time, report, training};
+  map_time_context c{world_game, state, scalars, map, time, report, training, [this] { rebuild_tracks(); }};
   hm::advance_map_time(c, dt, ctrl_held);
   light_map(std::min(0.9f * std::max(dt, 0.0f), 1.0f));
+}
+
+void campaign_game::rebuild_tracks() {
+  if (!scene.track_mesh) return;
+  rebuild_track_mesh(state, map.tracks, *scene.track_mesh, time.reveal_all != 0);
+  if (scene.track_entity) scene.track_entity->set_bounding_radius(track_entity_radius);
 }
 
 void campaign_game::light_map(float a) {

@@ -72,6 +72,9 @@ class campaign_game final : public game_party_pool {
   // Eases the map's light by a (0..1) towards the colours of the hour and
   // the weather.
   void light_map(float a);
+  // The tracks the player has spotted (every track with reveal-all) made
+  // anew into the track entity's one mesh.
+  void rebuild_tracks();
   // The upkeep's texts in the current language and its lines on the
   // message log.
   static upkeep_voice voice();

@@ -95,7 +95,14 @@ void map_scene::build(const world_map& map) {
   sun_light = &sun;
   // One entity draws every track (their merged mesh is rebuilt as they come
   // and go); the marker and the compass.
-  track_entity = entity_with(s, strategic_entity_type, named_mesh_copy("map_track", 1.0f));
+  // The tracks' mesh lies in world coordinates: the entity stays at the
+  // origin and is never culled.
+  auto tracks = std::make_unique<mesh>();
+  tracks->set_material(g_resource_manager.get_material(ruv_string("map_track")));
+  track_mesh = tracks.get();
+  track_entity = entity_with(s, strategic_entity_type, std::move(tracks));
+  if (track_entity != nullptr) track_entity->set_bounding_radius(track_entity_radius);
+  else track_mesh = nullptr;
   marker_entity = entity_with(s, strategic_entity_type, named_mesh_copy("map_marker", 60.0f));
   compass_entity = entity_with(s, mesh_entity_type, named_mesh_copy("compass", 0.28f));
   if (!terrain_built) {

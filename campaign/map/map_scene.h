@@ -13,6 +13,9 @@ namespace hm {
 class entity;
 class scene_world;
 class light;
+class mesh;
+
+inline constexpr float track_entity_radius = 1000000.0f;
 
 // The module settings' tree sets, each held to 64 (the held value is written
 // back to the setting).
@@ -36,6 +39,8 @@ class map_scene {
   map_terrain terrain;
   std::vector<entity*> block_entities;
   entity* track_entity = nullptr;
+  // The one mesh of every track shown, owned by the track entity.
+  mesh* track_mesh = nullptr;
   entity* marker_entity = nullptr;
   entity* compass_entity = nullptr;
   // The map's sun light and the colours it and the scene's ambient have

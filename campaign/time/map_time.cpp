@@ -71,7 +71,10 @@ void advance_slice(map_time_context& c, float hours, std::int32_t event_code) {
   update_calendar(c);
   const bool daytime = is_campaign_daytime(campaign_hours(c.world_game));
   if (c.map.travel) c.map.travel->night = !daytime;
-  if (hours > 0.00000001f) update_map_tracks(c.state, c.map, hours, daytime);
+  if (hours > 0.00000001f) {
+    update_map_tracks(c.state, c.map, hours, daytime);
+    if (c.rebuild_tracks) c.rebuild_tracks();
+  }
   update_map_visibility(c.state, c.map, hours, c.time.reveal_all != 0);
   move_parties(c, hours);
   update_map_events(c.world_game, c.state);

@@ -56,6 +56,8 @@ struct map_time_context {
   map_time_state& time;
   std::function<void()> daily_report;
   std::function<void()> daily_training;
+  // The shown tracks' mesh is made anew after they aged in a slice.
+  std::function<void()> rebuild_tracks;
 };
 
 // The game hours of a frame of dt real seconds, by the rest state and the

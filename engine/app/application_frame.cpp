@@ -554,7 +554,10 @@ void application_frame::update_frame_stats() {
 hresult application_frame::handle_possible_size_change() {
   if (ignore_size_change || !window) return frame_code::ok;
   const platform::rect old_client = client_rect;
-  window_bounds = window->bounds();
+  // In full screen the window's rectangle is the screen's, which a windowing
+  // system may report after the toggle: the place to go back to stays the
+  // windowed one.
+  if (windowed) window_bounds = window->bounds();
   client_rect = window->client_bounds();
   if (client_rect.width() == old_client.width() && client_rect.height() == old_client.height())
     return frame_code::ok;

@@ -58,6 +58,7 @@ inline constexpr int footstep_grass = 15;
 inline constexpr int footstep_wood = 16;
 inline constexpr int footstep_water = 17;
 inline constexpr int neigh = 97;
+inline constexpr int battle = 99;
 inline constexpr int horse_walk = 103;
 inline constexpr int horse_trot = 104;
 inline constexpr int horse_canter = 105;

@@ -32,6 +32,13 @@ void settle_stopped_body(agent& a, mission& m) {
   }
 }
 
+// The agent's root bone in the world (its entity frame without a skeleton).
+frame bone0_in_world(const agent& a) {
+  const skeleton_instance* k = a.agent_entity->animated_skeleton.get();
+  const frame bone0 = k && !k->bones.empty() ? k->bones[0].pose_frame : frame::identity();
+  return a.agent_entity->frame.transform_frame_to_global(bone0);
+}
+
 }  // namespace
 
 bool create_agent_ragdoll(physics_world_list& list, agent& a, const agent* mount, const agent* linked,
@@ -45,6 +52,9 @@ bool create_agent_ragdoll(physics_world_list& list, agent& a, const agent* mount
   source.skeleton = a.agent_entity->animated_skeleton.get();
   source.size_factor = a.height_factor;
   source.velocity = a.velocity;
+  source.death_bone = a.death_bone;
+  source.death_position = a.death_position;
+  source.death_impulse = a.death_impulse;
   if (mount) {
     source.mounted = true;
     source.mount_velocity = mount->velocity;
@@ -52,9 +62,7 @@ bool create_agent_ragdoll(physics_world_list& list, agent& a, const agent* mount
   if (linked && linked->agent_entity) {
     source.has_linked = true;
     source.linked_size_factor = linked->height_factor;
-    const skeleton_instance* k = linked->agent_entity->animated_skeleton.get();
-    const frame bone0 = k && !k->bones.empty() ? k->bones[0].pose_frame : frame::identity();
-    source.linked_bone0 = linked->agent_entity->frame.transform_frame_to_global(bone0);
+    source.linked_bone0 = bone0_in_world(*linked);
   }
   const bool made = hm::create_agent_ragdoll(list, a.ragdoll_body, source, around);
   mirror(list, a);
@@ -90,6 +98,16 @@ bool update_agent_ragdoll(physics_world_list& list, agent& a, mission& m, ragdol
     return true;
   }
   platform::critical_section_guard hold(list.lock);
+  // A rider's body falls against its horse where the horse is now.
+  if (a.ragdoll_body.linked_body != physics::no_body) {
+    const agent* linked = a.linked_agent >= 0 ? m.get_agent(a.linked_agent) : nullptr;
+    if (linked && linked->agent_entity) {
+      const frame bone0 = bone0_in_world(*linked);
+      follow_linked_agent(list, a.ragdoll_body, &bone0, linked->height_factor, linked->velocity);
+    } else {
+      follow_linked_agent(list, a.ragdoll_body, nullptr, 1.0f, vec3());
+    }
+  }
   frame at = a.agent_entity->frame;
   const bool running =
       update_ragdoll_pose(list, a.ragdoll_body, at, *a.agent_entity->animated_skeleton, a.is_horse(), around);

@@ -24,6 +24,18 @@ void change_show_words(entity& e, Change change) {
   }
 }
 
+void add_entity_meshes(const entity* e, std::vector<mesh*>& out) {
+  if (e == nullptr) return;
+  for (const auto& m : e->meshes)
+    if (m) out.push_back(m.get());
+  for (const auto& g : e->lod_mesh_groups) {
+    if (!g) continue;
+    for (const auto& level : g->lods)
+      for (mesh* m : level)
+        if (m != nullptr) out.push_back(m);
+  }
+}
+
 }  // namespace
 
 void set_entity_show_word(entity& e, std::uint32_t mask) {
@@ -74,6 +86,41 @@ void hang_weapon_meshes_on_skeleton(agent& a) {
     m->visibility_mask = shown ? 0xFFFFu : 0u;
     a.item_bones[static_cast<std::size_t>(slot)] = shown ? bone : -1;
     skel.attach_mesh_to_bone(bone, std::move(m), bone == d.bone ? d.placement : frame::identity());
+  }
+}
+
+std::vector<mesh*> agent_slot_item_meshes(const agent& a, int slot) {
+  std::vector<mesh*> out;
+  if (slot < 0 || slot >= agent_weapon_slot_count) return out;
+  const item& it = a.equipment[static_cast<std::size_t>(slot)];
+  const item_kind* kind = it.get_kind();
+  if (kind == nullptr) return out;
+  // The item's own entity (not its second mesh nor its sheath).
+  if (const entity* e = a.item_entities[static_cast<std::size_t>(slot)]) {
+    add_entity_meshes(e, out);
+    return out;
+  }
+  if (a.agent_entity == nullptr || !a.agent_entity->animated_skeleton) return out;
+  // No entities: the copies of the item's mesh hung on the bones.
+  const ruv_string name = kind->get_mesh_name(it.modifier());
+  for (const skeleton_bone& bone : a.agent_entity->animated_skeleton->bones) {
+    for (const auto& m : bone.meshes)
+      if (m && m->name == name) out.push_back(m.get());
+  }
+  return out;
+}
+
+void update_ammo_meshes(agent& a) {
+  for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
+    const item& it = a.equipment[static_cast<std::size_t>(slot)];
+    const item_kind* kind = it.get_kind();
+    if (kind == nullptr) continue;
+    const int type = kind->type();
+    if (type != item_type::arrows && type != item_type::bolts && type != item_type::thrown) continue;
+    int pieces = it.get_remaining_ammo();
+    if (pieces > 0 && (slot == a.wielded_slots[0] || slot == a.wielded_slots[1])) --pieces;
+    const float time = static_cast<float>(pieces * 5 + 5) * 2.0f;
+    for (mesh* m : agent_slot_item_meshes(a, slot)) m->set_vertex_anim_time(time);
   }
 }
 

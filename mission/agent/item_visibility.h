@@ -3,10 +3,12 @@
 // the visibility mask of every mesh of the entity: 0xFFFF shows it in every
 // pass, 0 hides it, single bits keep it in some passes only.
 #include <cstdint>
+#include <vector>
 
 namespace hm {
 
 class entity;
+class mesh;
 struct agent;
 
 void set_entity_show_word(entity& e, std::uint32_t mask);
@@ -23,5 +25,16 @@ entity* wielded_item_entity(const agent& a, int hand);
 // holds it by the root). A slot's mesh is the item's
 // mesh by name; two slots with the same item take the copies in slot order.
 void hang_weapon_meshes_on_skeleton(agent& a);
+
+// The meshes that show the item of weapon slot `slot`: its item entity's,
+// or without one the bone meshes copied from the item's mesh (none for an
+// empty slot or one outside 0..3).
+std::vector<mesh*> agent_slot_item_meshes(const agent& a, int slot);
+
+// Quivers, bolt cases and bundles of thrown weapons show the pieces left:
+// each such slot's meshes go to vertex-animation time 10 n + 10 for n pieces
+// (one fewer while the slot is in a hand, where that piece is held). Called
+// whenever the items are placed again and after every shot.
+void update_ammo_meshes(agent& a);
 
 }  // namespace hm

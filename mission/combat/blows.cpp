@@ -399,6 +399,8 @@ void receive_blow(mission& m, agent& a, combat_random& random) {
     a.presence = agent_presence_lying;
     a.presence_timer.reset();
     a.mount_at_death = a.mount;
+    // A rider's body falls against the horse it sat on.
+    a.linked_agent = a.mount;
     set_action_timer_in(a, action_duration(a, death_action, 0.5f));
     a.death_bone = b.bone;
     a.death_position = b.hit_position;

@@ -137,6 +137,7 @@ int consume_ammunition(mission& m, agent& a, int n) {
     }
   }
   a.equipment_weight = get_equipment_weight(a);
+  update_ammo_meshes(a);
   if (type == item_type::thrown) {
     if (get_ammunition(a, -1).left <= 0) {
       a.wielded_slots[0] = -1;

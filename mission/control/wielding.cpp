@@ -222,6 +222,7 @@ void attach_item_entities(mission& m, agent& a) {
   const bool has_item_entities =
       std::any_of(a.item_entities.begin(), a.item_entities.end(), [](const entity* x) { return x != nullptr; });
   if (!has_item_entities) hang_weapon_meshes_on_skeleton(a);
+  update_ammo_meshes(a);
   if (g_first_person_view != 0 && a.index == m.player_agent) {
     for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
       if (slot == a.wielded_slots[0] || (slot == a.wielded_slots[1] && !two_hands(a))) continue;

@@ -1,5 +1,7 @@
 #include "mission/combat/combat_hooks.h"
 
+#include "engine/settings/game_options.h"
+#include "mission/agent/agent_label.h"
 #include "mission/agent/agent_queries.h"
 #include "mission/agent/agent_ragdoll.h"
 #include "mission/agent/agent_sounds.h"
@@ -22,6 +24,7 @@
 #include "module/records/particle_system.h"
 #include "render/scene/scene_world.h"
 #include "script/script_host.h"
+#include "ui/widget/ui_manager.h"
 
 namespace hm {
 
@@ -62,7 +65,10 @@ combat_hooks make_defaults() {
       burst_particles(m, g_particle_systems.codes[code], where, static_cast<int>(count), rate);
     }
   };
-  h.update_label = [](mission&, agent&, const agent_label&) {};
+  // The name over the agent, in the interface's font.
+  h.update_label = [](mission&, agent& a, const agent_label& label) {
+    write_agent_label(a, label, g_ui_manager.default_font, g_game_options.show_names_of_friendly_troops != 0);
+  };
   // Combat lines (damage, shields, kills) go to the game's message log.
   h.add_message = [](const std::string& text, std::uint32_t colour) {
     if (script_ui_host* ui = current_script_host().ui) ui->add_message_line(text, colour);
@@ -71,6 +77,8 @@ combat_hooks make_defaults() {
     scene_ragdoll_surroundings around(m.scene.get());
     const agent* mount = a.mount_at_death >= 0 ? m.get_agent(a.mount_at_death) : nullptr;
     const agent* linked = a.linked_agent >= 0 ? m.get_agent(a.linked_agent) : nullptr;
+    // A body that comes to rest under the water makes no thud.
+    a.ragdoll_body.fall_reference_height = m.water_level;
     const bool made = create_agent_ragdoll(physics_worlds, a, mount, linked, around);
     if (made) a.ragdoll_timer.reset();
     return made;
@@ -84,8 +92,9 @@ combat_hooks make_defaults() {
   };
   // What the agent carries slows it: the weight follows every change of
   // equipment (picked up, dropped, spent ammunition, a broken shield).
-  h.visual_update = [](mission&, agent& a) {
+  h.visual_update = [](mission& m, agent& a) {
     if (!a.is_horse()) a.equipment_weight = get_equipment_weight(a);
+    place_agent_label(m, a);
   };
   h.update_aim_deviation = [](mission& m, agent& a, float) { update_aim_deviation(m, a); };
   h.update_actions = update_actions;

@@ -3,6 +3,7 @@
 #include "engine/audio/sound_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/resource/mesh.h"
 #include "engine/settings/ruv_config.h"
 #include "mission/frame/agent_frame.h"
 #include "mission/missile/missile_flight.h"
@@ -19,6 +20,7 @@
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/scene_world.h"
+#include "render/terrain/terrain_generator.h"
 #include "script/script_host.h"
 #include "script/script_state.h"
 #include "script/triggers.h"
@@ -87,7 +89,17 @@ edit_mode_flags mission_services::edit_mode() const {
   flags.edit_mode_enabled = g_ruv_config.enable_edit_mode != 0;
   return flags;
 }
-void mission_services::set_river_animation(mission&, float, float) {}
+void mission_services::set_river_animation(mission& m, float phase, float) {
+  // The water flows by its texture sliding over it; the flow value (the
+  // mission clock) reaches the water's shader as the view's time already.
+  if (m.river_entity == nullptr) return;
+  const material* water = g_terrain_generator.water_mesh ? g_terrain_generator.water_mesh->mat : nullptr;
+  for (auto& mesh : m.river_entity->meshes) {
+    if (!mesh || water == nullptr || mesh->mat != water) continue;
+    mesh->texture_offset[0] = phase;
+    mesh->texture_offset[1] = phase;
+  }
+}
 
 void mission_services::update_scene_entities(mission& m, float frame_time) {
   if (m.scene) m.scene->update_entities(frame_time);

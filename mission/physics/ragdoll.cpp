@@ -1,5 +1,6 @@
 #include "mission/physics/ragdoll.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/collision/capsule.h"
@@ -21,6 +22,8 @@ constexpr float ground_reach = 5.0f;
 void gravity(physics::world& w, physics::body_id body) {
   w.add_force(body, physics::vector3{0.0f, 0.0f, -9.8f * w.mass(body)});
 }
+
+bool is_zero(const vec3& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
 const skeleton_body_bone* bone_body(const skeleton& s, int bone) {
   const skeleton_body_bone* b = find_skeleton_bone_body(s, bone);
@@ -65,6 +68,45 @@ void collect_scene_ground(const scene_world& scene, const vec3& box_min, const v
   scene.collect_body_parts_in_box(box_min, box_max, 0, parts);
   for (const body_part* part : parts)
     if (part) collect_part(*part, box_min, box_max, triangles, capsules);
+}
+
+// The frame of a capsule from p1 to p2, lying along its forward axis; its
+// length between the two ends in `height`.
+frame capsule_frame(const vec3& p1, const vec3& p2, float& height) {
+  frame f = frame::identity();
+  vec3 axis = p2 - p1;
+  height = axis.normalize();
+  f.rot.f = axis;
+  // Any side and up axes will do for a capsule: take them from the world's up.
+  f.rot.s = cross_product(axis, vec3(0, 0, 1));
+  if (f.rot.s.normalize() <= 1e-3f) f.rot.s = get_normalized(cross_product(axis, vec3(1, 0, 0)));
+  f.rot.u = cross_product(f.rot.s, f.rot.f);
+  f.origin = (p1 + p2) * 0.5f;
+  return f;
+}
+
+// The ends and radius of a linked agent's trunk from its bone 0.
+void linked_capsule(const frame& bone0, float size_factor, vec3& p1, vec3& p2, float& radius) {
+  frame at = frame::identity();
+  at.origin = vec3(0.0f, 0.5443f * size_factor, -0.0629f * size_factor);
+  at = bone0.transform_frame_to_global(at);
+  radius = 0.2114f * size_factor;
+  const vec3 half = at.rot.f * (0.5f * 1.2886f * size_factor);
+  p1 = at.origin - half;
+  p2 = at.origin + half;
+}
+
+physics::force_callback pushed_once(const vec3& push, const vec3& turn) {
+  return [push, turn, pending = true](physics::world& w, physics::body_id body) mutable {
+    const float mass = w.mass(body);
+    vec3 force(0.0f, 0.0f, -9.8f);
+    if (pending) {
+      force += push;
+      if (!is_zero(turn)) w.add_torque(body, to_physics(turn * mass));
+      pending = false;
+    }
+    w.add_force(body, to_physics(force * mass));
+  };
 }
 
 std::vector<ragdoll_bone_start> compute_ragdoll_start(const frame& e, const skeleton_instance& pose) {
@@ -161,15 +203,8 @@ physics::body_id add_ragdoll_bone(physics_world_record& record, physics::body_id
 physics::body_id add_static_capsule_body(physics_world_record& record, const vec3& p1, const vec3& p2, float radius,
                                          float mass) {
   if (!record.world) return physics::no_body;
-  frame f = frame::identity();
-  vec3 axis = p2 - p1;
-  const float height = axis.normalize();
-  f.rot.f = axis;
-  // Any side and up axes will do for a capsule: take them from the world's up.
-  f.rot.s = cross_product(axis, vec3(0, 0, 1));
-  if (f.rot.s.normalize() <= 1e-3f) f.rot.s = get_normalized(cross_product(axis, vec3(1, 0, 0)));
-  f.rot.u = cross_product(f.rot.s, f.rot.f);
-  f.origin = (p1 + p2) * 0.5f;
+  float height = 0.0f;
+  const frame f = capsule_frame(p1, p2, height);
   const physics::body_id id = record.world->add_capsule_body(to_physics(f), radius, height, mass);
   if (mass > 0.0f) record.world->set_force_callback(id, gravity);
   record.capsule_bodies.push_back(id);
@@ -228,6 +263,18 @@ bool create_agent_ragdoll(physics_world_list& list, ragdoll_state& state, const 
     state.inherited_mount_velocity = source.mount_velocity;
     base = vec3();
   }
+  // The killing blow pushes the body it struck (a bone without one passes
+  // the push to its nearest ancestor that has one).
+  int struck = source.death_bone < static_cast<int>(start.size()) ? source.death_bone : -1;
+  while (struck >= 0 && state.bone_bodies[static_cast<std::size_t>(struck)] == physics::no_body)
+    struck = k->bones[static_cast<std::size_t>(struck)].parent < struck ? k->bones[static_cast<std::size_t>(struck)].parent
+                                                                        : -1;
+  if (struck >= 0 && !is_zero(source.death_impulse)) {
+    const vec3 arm = source.death_position - start[static_cast<std::size_t>(struck)].world_frame.origin;
+    record.world->set_force_callback(state.bone_bodies[static_cast<std::size_t>(struck)],
+                                     pushed_once(source.death_impulse, cross_product(arm, source.death_impulse)));
+  }
+
   const vec3 root_velocity = source.entity_frame.rotate_vector_to_global(k->root_velocity);
   for (std::size_t b = 0; b < start.size(); ++b) {
     const physics::body_id id = state.bone_bodies[b];
@@ -244,18 +291,15 @@ bool create_agent_ragdoll(physics_world_list& list, ragdoll_state& state, const 
   rebuild_local_ground(list, state, around, source.entity_frame.origin);
 
   if (source.has_linked) {
-    const float sz = source.linked_size_factor;
-    frame at = frame::identity();
-    at.origin = vec3(0.0f, 0.5443f * sz, -0.0629f * sz);
-    at = source.linked_bone0.transform_frame_to_global(at);
-    const float radius = 0.2114f * sz;
-    const float height = 1.2886f * sz;
-    const vec3 half = at.rot.f * (0.5f * height);
+    vec3 p1, p2;
+    float radius = 0.0f;
+    linked_capsule(source.linked_bone0, source.linked_size_factor, p1, p2, radius);
+    const float height = (p2 - p1).length();
     // The linked agent's capsule is the one body here that moves besides the
     // bones: it weighs what its volume of water would (a horse's trunk comes
     // to some 200 kg).
     const float mass = 3.14159265f * radius * radius * (height + 4.0f / 3.0f * radius) * 1000.0f;
-    state.linked_body = add_static_capsule_body(record, at.origin - half, at.origin + half, radius, mass);
+    state.linked_body = add_static_capsule_body(record, p1, p2, radius, mass);
     record.linked_body = state.linked_body;
   }
 
@@ -264,6 +308,27 @@ bool create_agent_ragdoll(physics_world_list& list, ragdoll_state& state, const 
   state.flags = {1, 1, 0};
   state.fall_sound_played = {0, 0};
   return true;
+}
+
+void follow_linked_agent(physics_world_list& list, ragdoll_state& state, const frame* linked_bone0,
+                         float size_factor, const vec3& velocity) {
+  physics_world_record* record = list.record(state.physics_world);
+  if (!record || !record->world || state.linked_body == physics::no_body) return;
+  if (!linked_bone0) {
+    record->world->remove_capsule_body(state.linked_body);
+    record->capsule_bodies.erase(std::remove(record->capsule_bodies.begin(), record->capsule_bodies.end(),
+                                             state.linked_body),
+                                 record->capsule_bodies.end());
+    record->linked_body = physics::no_body;
+    state.linked_body = physics::no_body;
+    return;
+  }
+  vec3 p1, p2;
+  float radius = 0.0f;
+  float height = 0.0f;
+  linked_capsule(*linked_bone0, size_factor, p1, p2, radius);
+  record->world->set_matrix(state.linked_body, to_physics(capsule_frame(p1, p2, height)));
+  record->world->set_velocity(state.linked_body, to_physics(velocity));
 }
 
 void stop_ragdoll(physics_world_list& list, ragdoll_state& state) {

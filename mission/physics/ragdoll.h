@@ -85,6 +85,13 @@ struct ragdoll_source {
   bool has_linked = false;
   frame linked_bone0 = frame::identity();
   float linked_size_factor = 1.0f;
+  // The killing blow: the bone it struck (-1 for none), where, and its push
+  // (a change of speed per second). The struck bone's body, or its nearest
+  // ancestor's, is pushed for the world's first step and turned about its
+  // joint as a push at the point struck turns it.
+  std::int32_t death_bone = -1;
+  vec3 death_position;
+  vec3 death_impulse;
 };
 
 // Per skeleton bone, the frames and speeds a new ragdoll starts from.
@@ -119,6 +126,11 @@ physics::body_id add_static_capsule_body(physics_world_record& record, const vec
 void rebuild_local_ground(physics_world_list& list, ragdoll_state& state, ragdoll_surroundings& around,
                           const vec3& origin);
 
+// The force callback of a body pushed once: gravity, and on the first step
+// also mass x `push` as force and, when `turn` is not zero, mass x `turn` as
+// torque; from the second step on gravity alone.
+physics::force_callback pushed_once(const vec3& push, const vec3& turn);
+
 // Builds the agent's ragdoll. False (and nothing made) without a skeleton or
 // a bone with capsules.
 bool create_agent_ragdoll(physics_world_list& list, ragdoll_state& state, const ragdoll_source& source,
@@ -131,6 +143,13 @@ bool create_agent_ragdoll(physics_world_list& list, ragdoll_state& state, const 
 // when the ragdoll was stopped (or there was none).
 bool update_ragdoll_pose(physics_world_list& list, ragdoll_state& state, frame& entity_frame,
                          skeleton_instance& pose, bool horse, ragdoll_surroundings& around);
+
+// Keeps the capsule of the linked agent where that agent's trunk is now
+// (from its bone 0 in the world and its size factor), moving at its speed, so
+// that the ragdoll meets the agent as it moves. Without the agent (null: it
+// has gone from the scene) the capsule is taken away.
+void follow_linked_agent(physics_world_list& list, ragdoll_state& state, const frame* linked_bone0,
+                         float size_factor, const vec3& velocity);
 
 // Releases the ragdoll's world; the body is frozen where it lies.
 void stop_ragdoll(physics_world_list& list, ragdoll_state& state);

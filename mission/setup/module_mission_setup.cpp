@@ -17,6 +17,7 @@
 #include "engine/settings/game_options.h"
 #include "engine/resource/resource_manager.h"
 #include "mission/agent/agent_item_triggers.h"
+#include "mission/agent/agent_label.h"
 #include "mission/agent/agent_queries.h"
 #include "mission/control/action_keys.h"
 #include "mission/control/wielding.h"
@@ -207,6 +208,7 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
   choose_agent_particle_systems(a);
   if (m.scene) m.scene->adopt_entity(std::move(e));
   else log_line("Agent " + std::to_string(a.index) + " spawned without a scene");
+  if (a.kind != agent_kind_horse) create_agent_label(m, a);
   // The worn body item's triggers run once the agent is dressed.
   const item& body_item = a.equipment[static_cast<std::size_t>(equipment_slot::body)];
   if (a.kind != agent_kind_horse && body_item.get_kind() != nullptr) {
@@ -424,8 +426,11 @@ void module_setup_steps::create_prop_entities(mission& m, const mission_scene_in
   for (int i = 0; i < m.prop_instance_count(); ++i) create_scene_prop_entity(m, i, -1);
 }
 
-void module_setup_steps::add_features(mission&, const mission_scene_info& info) {
-  if (info.outdoor()) g_terrain_generator.add_features();
+void module_setup_steps::add_features(mission& m, const mission_scene_info& info) {
+  if (info.outdoor()) {
+    g_terrain_generator.add_features();
+    m.river_entity = g_terrain_generator.river_entity;
+  }
 }
 
 void module_setup_steps::create_weather_effects(mission& m, const mission_scene_info& info) {

@@ -14,43 +14,6 @@
 
 namespace hm {
 
-namespace {
-
-void add_entity_meshes(const entity* e, std::vector<mesh*>& out) {
-  if (e == nullptr) return;
-  for (const auto& m : e->meshes)
-    if (m) out.push_back(m.get());
-  for (const auto& g : e->lod_mesh_groups) {
-    if (!g) continue;
-    for (const auto& level : g->lods)
-      for (mesh* m : level)
-        if (m != nullptr) out.push_back(m);
-  }
-}
-
-}  // namespace
-
-std::vector<mesh*> agent_slot_item_meshes(const agent& a, int slot) {
-  std::vector<mesh*> out;
-  if (slot < 0 || slot >= agent_weapon_slot_count) return out;
-  const item& it = a.equipment[static_cast<std::size_t>(slot)];
-  const item_kind* kind = it.get_kind();
-  if (kind == nullptr) return out;
-  // The item's own entity (not its second mesh nor its sheath).
-  if (const entity* e = a.item_entities[static_cast<std::size_t>(slot)]) {
-    add_entity_meshes(e, out);
-    return out;
-  }
-  if (a.agent_entity == nullptr || !a.agent_entity->animated_skeleton) return out;
-  // No entities: the copies of the item's mesh hung on the bones.
-  const ruv_string name = kind->get_mesh_name(it.modifier());
-  for (const skeleton_bone& bone : a.agent_entity->animated_skeleton->bones) {
-    for (const auto& m : bone.meshes)
-      if (m && m->name == name) out.push_back(m.get());
-  }
-  return out;
-}
-
 void set_slot_item_anim_time(const agent& a, int slot, float time) {
   for (mesh* m : agent_slot_item_meshes(a, slot)) m->set_vertex_anim_time(time);
 }

@@ -7,6 +7,7 @@
 // through the meshes copied from the item's own mesh.
 #include <cstdint>
 #include <vector>
+#include "mission/agent/item_visibility.h"
 
 namespace hm {
 
@@ -18,10 +19,6 @@ struct agent;
 inline constexpr float launcher_slack = 0.0f;
 inline constexpr float launcher_drawn = 100.0f;
 
-// The meshes that show the item of weapon slot `slot`: its item entity's,
-// or without one the bone meshes copied from the item's mesh (none for an
-// empty slot or one outside 0..3).
-std::vector<mesh*> agent_slot_item_meshes(const agent& a, int slot);
 // Every one of those meshes at vertex-animation time `time`.
 void set_slot_item_anim_time(const agent& a, int slot, float time);
 // Every one of those meshes with the show word `mask` (0xFFFF shows, 0

@@ -105,8 +105,9 @@ void check_troop_items(const game& g) {
   for (std::size_t t = 0; t < g.troops.size(); ++t) {
     for (const item& it : g.troops[t].inventory) {
       if (it.kind >= kinds || it.kind < -1) {
-        ruv_error("troops.txt: troop %s (%d) carries item %d, past the item table of %d kinds",
-                  g.troops[t].id.c_str(), static_cast<int>(t), static_cast<int>(it.kind), kinds);
+        ruv_error("%s: troop %s (%d) carries item %d, past the item table of %d kinds",
+                  module_file_path("troops.txt").c_str(), g.troops[t].id.c_str(), static_cast<int>(t),
+                  static_cast<int>(it.kind), kinds);
       }
     }
   }

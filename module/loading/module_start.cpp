@@ -69,6 +69,12 @@ std::string module_list_text() {
   return text.empty() ? "none" : text;
 }
 
+bool is_data_folder() { return platform::file_exists("Data\\font_data.xml"); }
+
+std::string not_a_data_folder_text(std::string_view folder) {
+  return "no Data/font_data.xml in \"" + std::string(folder) + "\": is this a Hoofmarch data folder?";
+}
+
 void load_core_resource_files() {
   for (const char* name : core_resource_files)
     g_resource_manager.load_resource_file(ruv_string(name), 0);

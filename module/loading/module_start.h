@@ -27,6 +27,14 @@ std::vector<std::string> list_modules();
 // The modules as one line for a message: "Sample, Fresh", or "none".
 std::string module_list_text();
 
+// Whether the working folder is a data folder: every one holds the interface
+// font's layout, Data/font_data.xml. A folder without it is a typo, or the
+// project's root named instead of its data/.
+bool is_data_folder();
+// What a person reads when the folder named is not one:
+// "no Data/font_data.xml in \"<folder>\": is this a Hoofmarch data folder?".
+std::string not_a_data_folder_text(std::string_view folder);
+
 // The engine's own resource files (CommonRes), in the order later files rely
 // on: materials name the shaders and textures of the files before them.
 inline constexpr const char* core_resource_files[] = {"core_shaders", "core_textures", "core_materials",

@@ -214,6 +214,9 @@ class terrain_generator {
   height_field heights;
   std::vector<std::unique_ptr<mesh>> layer_meshes;
   std::unique_ptr<mesh> water_mesh;
+  // The scene entity that holds the placed water (null when none was placed),
+  // whose water the mission lets flow.
+  entity* river_entity = nullptr;
   material* water_material = nullptr;
   // The placed flora merged per block and material; flora_mesh_blocks holds
   // each merged mesh's block.

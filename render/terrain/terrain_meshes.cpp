@@ -413,11 +413,13 @@ void terrain_generator::give_flora_meshes_to_block_entities() {
 }
 
 void terrain_generator::place_rivers(std::int32_t& water_placed) {
+  river_entity = nullptr;
   water_placed = water_mesh && !water_mesh->get_faces().empty() ? 1 : 0;
   if (!water_placed || blocks.empty() || !blocks.front().block_entity) return;
   entity& e = *blocks.front().block_entity;
   give_mesh_to_block_entity(*water_mesh, e, false);
   e.compute_local_bounds();
+  river_entity = &e;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "campaign/ai/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "engine/app/recorded_input.h"
 #include "engine/core/log.h"
@@ -88,12 +89,31 @@ std::int32_t nearest_party(const campaign_game& campaign, bool hostile) {
   return best;
 }
 
+bool headless_pilot::ride_toward(world_map_window& map, campaign_game& campaign, std::int32_t target) {
+  const party* p = campaign.state.find_party(target);
+  if (!p) return false;
+  chased_ = target;
+  if (p->visibility >= 0.01f) return map.order_player_to_party(target);
+  return map.order_player_to_point(p->position.x, p->position.y, p->map_face);
+}
+
+void headless_pilot::keep_chasing(world_map_window& map, campaign_game& campaign) {
+  const party* p = campaign.state.find_party(chased_);
+  const party* player = campaign.state.find_party(campaign.state.player_party);
+  if (!p || !player || p->visibility < 0.01f) return;
+  // Only a ride toward where the party was turns into the chase; once met,
+  // it is not sought again.
+  if (player->current_behaviour != behaviour::go_to_point || player->map_event >= 0) return;
+  map.order_player_to_party(chased_);
+}
+
 void headless_pilot::go_to(step s) {
   step_ = s;
   step_frames_ = 0;
   menus_taken_ = 0;
   met_frames_ = 0;
   ordered_ = false;
+  chased_ = -1;
   slot_chosen_ = false;
 }
 
@@ -240,7 +260,7 @@ void headless_pilot::on_world_map(game_window& top, campaign_game* campaign) {
         ordered_ = true;
         const std::int32_t target = nearest_party(*campaign, true);
         const party* p = campaign->state.find_party(target);
-        if (!p || !map->order_player_to_party(target)) {
+        if (!p || !ride_toward(*map, *campaign, target)) {
           log_line("No enemy on the map to travel to.\n");
           go_to(step::save);
           return;
@@ -249,6 +269,7 @@ void headless_pilot::on_world_map(game_window& top, campaign_game* campaign) {
         engagements_ = campaign->map.engagements;
         return;
       }
+      keep_chasing(*map, *campaign);
       // The parties met; what the meeting opens is waited for a while.
       if (campaign->map.engagements > engagements_ && ++met_frames_ > meeting_frames) {
         log_line("The meeting on the road opened no game menu.\n");
@@ -283,12 +304,13 @@ void headless_pilot::on_world_map(game_window& top, campaign_game* campaign) {
         ordered_ = true;
         const std::int32_t target = nearest_party(*campaign, false);
         const party* p = campaign->state.find_party(target);
-        if (p && map->order_player_to_party(target))
+        if (p && ride_toward(*map, *campaign, target))
           log_line("Travelling on toward " + std::string(p->name.view()) + ".\n");
         else
           log_line("Travelling on: nowhere to go.\n");
         return;
       }
+      keep_chasing(*map, *campaign);
       if (step_frames_ > travel_on_frames) finish("The road is done.");
       return;
     case step::done:

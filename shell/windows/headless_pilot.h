@@ -15,6 +15,8 @@
 
 namespace hm {
 
+class world_map_window;
+
 class campaign_game;
 class game_window;
 class recorded_input;
@@ -99,6 +101,11 @@ class headless_pilot {
   std::int32_t engagements_ = 0;
   int met_frames_ = 0;
   bool ordered_ = false;
+  // The party the pilot rides for: out of sight it rides to where the party
+  // stands, and chases it once it comes in sight, as a player must.
+  std::int32_t chased_ = -1;
+  bool ride_toward(world_map_window& map, campaign_game& campaign, std::int32_t target);
+  void keep_chasing(world_map_window& map, campaign_game& campaign);
   // The slot the game was saved to, and whether it is chosen in the window.
   std::int32_t slot_ = 0;
   bool slot_chosen_ = false;

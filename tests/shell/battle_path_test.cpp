@@ -13,6 +13,7 @@
 #include "mission/screen/action_prompt.h"
 #include "mission/screen/mission_screen_window.h"
 #include "mission/setup/spawning.h"
+#include "module/loading/game.h"
 #include "module/records/item_kind.h"
 #include "module/records/mission_template.h"
 #include "module/text/translation_table.h"
@@ -173,6 +174,43 @@ TEST_F(BattlePath, MenStartWithWhatTheyCarryAndTheTeamsCounted) {
   EXPECT_GT(fielded, 0.0f);
   // The field's sight lines walk its height grid.
   EXPECT_NE(m.ground_grid, nullptr);
+}
+
+// The sample's crossbowmen come to the field with their crossbows spanned
+// (the load belongs to the weapon, so a fresh one is loaded), loose, and span
+// again with the reload action before the next shot.
+TEST_F(BattlePath, CrossbowmenComeSpannedShootAndSpanAgain) {
+  start_battle();
+  mission& m = *current_mission;
+  int crossbowman = -1;
+  for (int i = 0; i < g_game->troop_count(); ++i)
+    if (g_game->troops[static_cast<std::size_t>(i)].id.equals_cstr("trp_crossbowman")) crossbowman = i;
+  ASSERT_GE(crossbowman, 0);
+  std::vector<int> men;
+  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+    const agent* a = m.get_live_agent(i);
+    if (a == nullptr || a->is_horse() || a->troop != crossbowman) continue;
+    men.push_back(i);
+    bool spanned = false;
+    for (int slot = 0; slot < agent_slot_horse; ++slot) {
+      const item& it = a->equipment[static_cast<std::size_t>(slot)];
+      const item_kind* k = it.get_kind();
+      if (k != nullptr && k->type() == item_type::crossbow) spanned = it.get_remaining_ammo() > 0;
+    }
+    EXPECT_TRUE(spanned) << "agent " << i;
+  }
+  ASSERT_EQ(men.size(), 2u);
+  // The battle runs until one of them has loosed his bolt and spans again:
+  // on foot, action 123.
+  bool reloading = false;
+  for (int f = 0; f < 60 * 120 && !reloading && current_mission != nullptr; ++f) {
+    frame();
+    for (int i : men) {
+      const agent* a = m.get_live_agent(i);
+      reloading = reloading || (a != nullptr && a->reload_action == 123);
+    }
+  }
+  EXPECT_TRUE(reloading);
 }
 
 // A man a script brings into the battle is dressed, weighed and announced

@@ -54,8 +54,8 @@ using test::temp_home;
 // The data folder of the tests has no languages: the loading texts are keys.
 constexpr const char* kStartLog =
     "Starting new log file.\n"
-    "Loading progress 14%: ui_loading_module_info_file\n"
-    "Loading progress 29%: ui_processing_ini_file\n"
+    "Loading progress 14%: Loading module info file...\n"
+    "Loading progress 29%: Processing ini file...\n"
     "Loading Module Resource sample_materials\n"
     "Loading Module Resource sample_meshes\n"
     "Loading Module Resource sample_bodies\n"
@@ -65,8 +65,8 @@ constexpr const char* kStartLog =
     "Loading Module Resource sample_characters\n"
     "Loading Module Resource sample_map_meshes\n";
 constexpr const char* kLoadedLogEnd =
-    "Loading party templates...\nLoading progress 100%: ui_loading_textures\nLoading Textures...\n"
-    "Finished Loading Textures...\nLoading progress 100%: ui_finished\nFinished All...\n"
+    "Loading party templates...\nLoading progress 100%: Loading textures...\nLoading Textures...\n"
+    "Finished Loading Textures...\nLoading progress 100%: Finished.\nFinished All...\n"
     "New game started.\nload_map_data complete.\nInit_map complete.\ninit_meta_mission complete.\n"
     "map mesh built.\nget_ideal_sun_color.\nget_ideal_fog_color.\nparties added.\n"
     "World map: 1200 faces, 8 parties placed.\nlaunch complete.\nSwitching to menu window...\n";
@@ -177,19 +177,18 @@ TEST(GameApplication, RunsItsHooksOverTheNullBackends) {
     EXPECT_EQ(app.render_counter, static_cast<std::uint32_t>(kLoadingFrames));
     // The main menu's new game opens the launch window in new-game mode,
     // whose frame runs the first step. The launch window shows the launch's
-    // progress and one of the module's hints (this data folder has no
-    // languages, and the engine's own texts are not in it: "ui_hint" is not
-    // found).
+    // progress and one of the module's hints, both translated from the data
+    // folder's languages.
     frame();
     EXPECT_EQ(g_window_manager.top_id(), window_id::launch);
     EXPECT_EQ(g_window_manager.window(window_id::launch)->mode, 0);
     ASSERT_NE(app.launch().root, nullptr);
     EXPECT_EQ(g_ui_manager.top_root(), static_cast<widget*>(app.launch().root));
     EXPECT_NE(app.launch().root->get_mesh(slot_background), nullptr);
-    EXPECT_EQ(std::string(app.launch().status_label->text.view()), "STR NOT FOUND: ui_creating_game");
+    EXPECT_EQ(std::string(app.launch().status_label->text.view()), "Creating game...");
     const std::string hint(app.launch().hint_label->text.view());
-    EXPECT_TRUE(hint.starts_with("STR NOT FOUND: ui_hint #")) << hint;
-    EXPECT_EQ(hint.find("STR NOT FOUND: hint_"), std::string::npos) << hint;
+    EXPECT_TRUE(hint.starts_with("Hint #")) << hint;
+    EXPECT_EQ(hint.find("STR NOT FOUND"), std::string::npos) << hint;
     for (int i = 1; i < kLaunchFrames; ++i) frame();
     EXPECT_FALSE(app.launching);
     ASSERT_TRUE(app.game_started);
@@ -526,8 +525,8 @@ TEST_F(Program, HeadlessRunWithoutInputPlaysTheCampaignRoadTheSameEachTime) {
 
   // The result menu reads the parties after the battle's results were
   // applied: each side's men lost and wounded are the mission's killed and
-  // knocked out, and the player's party of five (the player and four men of
-  // the new game) keeps the rest standing.
+  // knocked out, and the player's party of seven (the player, his two
+  // crossbowmen and four men of the new game) keeps the rest standing.
   ASSERT_NE(over, std::string::npos);
   ASSERT_NE(result, std::string::npos);
   int standing[2] = {}, wounded[2] = {}, killed[2] = {}, fled[2] = {};
@@ -538,14 +537,14 @@ TEST_F(Program, HeadlessRunWithoutInputPlaysTheCampaignRoadTheSameEachTime) {
                         &fled[1]),
             8)
       << first.substr(over);
-  EXPECT_EQ(standing[0] + wounded[0] + killed[0] + fled[0], 5) << first.substr(over);
+  EXPECT_EQ(standing[0] + wounded[0] + killed[0] + fled[0], 7) << first.substr(over);
   EXPECT_EQ(standing[1] + wounded[1] + killed[1] + fled[1], 5) << first.substr(over);
   // The battle is fought until one side has nobody standing on the field,
   // not to a time limit. Men who fled stay in their parties.
   EXPECT_TRUE(standing[0] == 0 || standing[1] == 0) << first.substr(over);
   const std::string expected_menu = "Game menu 2: The battle is over. Your men: " + std::to_string(killed[0]) +
                                     " lost, " + std::to_string(wounded[0]) + " wounded, " +
-                                    std::to_string(5 - killed[0] - wounded[0]) + " still standing. The enemy: " +
+                                    std::to_string(7 - killed[0] - wounded[0]) + " still standing. The enemy: " +
                                     std::to_string(killed[1]) + " lost, " + std::to_string(wounded[1]) + " wounded.\n";
   EXPECT_EQ(first.substr(result, expected_menu.size()), expected_menu);
 

@@ -169,8 +169,7 @@ TEST_F(StartedGame, TheWayBackToTheMapSettlesTheEncounter) {
   // One more than before: the player hears of it.
   back_to_the_map(2);
   ASSERT_EQ(g_ui_manager.messages.log_history.size(), history_before.size() + 1);
-  EXPECT_NE(std::string(g_ui_manager.messages.log_history.back().view()).find("ui_some_soldiers_are_ready_to_upgrade"),
-            std::string::npos);
+  EXPECT_EQ(std::string(g_ui_manager.messages.log_history.back().view()), "Some of your soldiers are ready to upgrade.");
   EXPECT_EQ(g_ui_manager.messages.log_line_color[static_cast<std::size_t>(g_ui_manager.messages.log_slot)],
             0xFFBBFFBBu);
   // The game goes on from its menu for the suite's other tests.

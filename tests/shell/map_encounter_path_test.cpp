@@ -23,6 +23,7 @@
 #include "ui/menus/game_menu_window.h"
 #include "ui/windows/game_window.h"
 #include "ui/windows/window_manager.h"
+#include "ui/world_map/world_map_window.h"
 
 using namespace hm;
 
@@ -77,6 +78,8 @@ TEST_F(MapEncounter, MeetingTheLootersOpensTheEncounterMenuAndTheBattleComesBack
   // The player's party is sent onto the looters, a little way off.
   const party& band = *st.find_party(looters);
   ASSERT_TRUE(st.place_on_map(*player, band.position.x - 0.6f, band.position.y));
+  // Close by, the band is in sight (a party out of sight is not chased).
+  st.find_party(looters)->visibility = 1.0f;
   player->current_behaviour = behaviour::attack;
   player->current_target = looters;
   apply_behaviour(*c->map.travel, *player);
@@ -86,9 +89,9 @@ TEST_F(MapEncounter, MeetingTheLootersOpensTheEncounterMenuAndTheBattleComesBack
   auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->return_window, return_through_dispatcher);
-  EXPECT_EQ(menu->shown_menu_number(), 4);
+  EXPECT_EQ(menu->shown_menu_number(), 6);
   EXPECT_EQ(c->campaign_host.game_words().encountered_party, looters);
-  EXPECT_EQ(g_window_switch_state.launch_mode, 4);
+  EXPECT_EQ(g_window_switch_state.launch_mode, 6);
   const int event_slot = player->map_event;
   ASSERT_GE(event_slot, 0);
   EXPECT_EQ(g_meta_mission.encounter_event, event_slot);
@@ -190,12 +193,51 @@ TEST_F(MapEncounter, TheEveningReportOfDesertersShowsOverTheMap) {
   ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
   auto* box = dynamic_cast<message_box_window*>(g_window_manager.top());
   ASSERT_NE(box, nullptr);
-  // (The test's game runs without the language's texts: keys show.)
-  EXPECT_NE(std::string(box->title.view()).find("ui_weekly_report"), std::string::npos);
-  EXPECT_NE(std::string(box->text.view()).find("ui_party_morale_is_low"), std::string::npos);
-  EXPECT_NE(std::string(box->text.view()).find("deserted_the_party"), std::string::npos);
+  EXPECT_EQ(std::string(box->title.view()), "Weekly Report");
+  EXPECT_NE(std::string(box->text.view()).find("Party morale is low."), std::string::npos);
+  EXPECT_NE(std::string(box->text.view()).find("deserted the party."), std::string::npos);
+  EXPECT_EQ(std::string(box->text.view()).find("STR NOT FOUND"), std::string::npos);
   EXPECT_EQ(c->time.notice_pending, 0);
   g_window_manager.set_window(window_id::world_map);
+}
+
+// The bar's Camp and Reports buttons each open the sample's own menu: the
+// camp through the encounter of the party with itself (the module's
+// encounter script tells it from a meeting), the reports directly.
+TEST_F(MapEncounter, CampAndReportsOpenTheirOwnMenusAndLeadBackToTheMap) {
+  g_window_manager.set_window(window_id::world_map);
+  frame();
+  auto* w = dynamic_cast<world_map_window*>(g_window_manager.top());
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+
+  w->camp_button->pending_events |= ui_event::clicked;
+  w->frame(0.0f);
+  ASSERT_GE(player->map_event, 0);
+  ASSERT_TRUE(frames_until(window_id::game_menu, 5));
+  auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->shown_menu_number(), 7);
+  EXPECT_EQ(c->campaign_host.game_words().encountered_party, player->id);
+  app->state_hosts->words.no_autosave = 1;
+  ASSERT_NO_FATAL_FAILURE(take_option("Break camp and ride on"));
+  ASSERT_TRUE(frames_until(window_id::world_map, 5));
+  // The camp's event is over: the party is met by nothing on the next frames.
+  EXPECT_EQ(player->map_event, -1);
+  for (int i = 0; i < 5; ++i) frame();
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+
+  w->reports_button->pending_events |= ui_event::clicked;
+  w->frame(0.0f);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::game_menu);
+  menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->shown_menu_number(), 4);
+  ASSERT_NO_FATAL_FAILURE(take_option("Go back"));
+  ASSERT_TRUE(frames_until(window_id::world_map, 5));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "campaign/game/campaign_game.h"
 #include "campaign/save/save_game.h"
+#include "engine/resource/mesh.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "module/loading/game.h"
@@ -175,6 +176,8 @@ TEST_F(SavedGame, TheMapsCalendarWeatherAndTracksComeBackFromASave) {
   c->state.rest_time = 0.0f;
   frame();
   const campaign_scalars before = c->scalars;
+  // Every track spotted: the loaded game must draw each of them.
+  for (map_track& t : c->map.tracks) t.word |= 0x20000000u;
   const std::vector<map_track> tracks = c->map.tracks;
   ASSERT_GE(before.calendar[1], 1);
   ASSERT_GE(before.calendar[0], 24);
@@ -213,6 +216,20 @@ TEST_F(SavedGame, TheMapsCalendarWeatherAndTracksComeBackFromASave) {
     EXPECT_EQ(b.placement.origin.z, a.placement.origin.z) << i;
     EXPECT_EQ(b.placement.rot.u.z, a.placement.rot.u.z) << i;
   }
+  // The loaded tracks are drawn where they lie: the one track mesh holds a
+  // print (8 corners) or battle remains (5) for each, the first print's first
+  // corner (-0.4, -0.12, 0.02) carried by its track's frame.
+  ASSERT_NE(c->scene.track_mesh, nullptr);
+  std::size_t corners = 0;
+  for (const map_track& t : tracks) corners += (t.word & 0x10000000u) ? 5u : 8u;
+  const auto& points = c->scene.track_mesh->get_points();
+  ASSERT_EQ(points.size(), corners);
+  const map_track& first = tracks.front();
+  const vec3 corner = first.placement.transform_point_to_global(
+      (first.word & 0x10000000u) ? vec3(-0.6f, -0.6f, 0.02f) : vec3(-0.4f, -0.12f, 0.02f));
+  EXPECT_NEAR(points.front().current_position.x, corner.x, 1e-4f);
+  EXPECT_NEAR(points.front().current_position.y, corner.y, 1e-4f);
+  EXPECT_NEAR(points.front().current_position.z, corner.z, 1e-4f);
   // The loaded game is, byte for byte, the saved game after the same frame.
   EXPECT_EQ(first_difference(state(), next), std::string::npos);
 }

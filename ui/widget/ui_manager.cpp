@@ -33,6 +33,11 @@ constexpr float overlay_max_x = 0.989f;
 constexpr float overlay_min_y = 0.011f;
 constexpr float overlay_max_y = 0.739f;
 constexpr float overlay_max_height = 0.728f;
+// The corner pieces stand this far outside the box's corners.
+constexpr float overlay_corner_gap = 0.003f;
+// The corner pieces' meshes, in the order of overlay_corners.
+constexpr const char* overlay_corner_meshes[4] = {"tooltip_corner_top_left", "tooltip_corner_top_right",
+                                                  "tooltip_corner_bottom_right", "tooltip_corner_bottom_left"};
 
 // In double precision, so that exactly 0.4 s is not taken for less.
 double timer_elapsed(const widget_timer& t) {
@@ -147,6 +152,7 @@ void ui_manager::release_meshes() {
   tooltip_mesh.reset();
   overlay_mesh.reset();
   overlay_box_mesh.reset();
+  for (auto& c : overlay_corners) c.reset();
 }
 
 material* ui_manager::ui_material(const char* name) const {
@@ -377,10 +383,16 @@ float ui_manager::draw(render_view& view) {
     f.rot.s = f.rot.s * overlay_scale;
     f.rot.f = f.rot.f * overlay_scale;
     f.origin = vec3(overlay_position.x, overlay_position.y, depth + 1.0f);
+    // An overlay whose top has not caught up with its box stands lowered by
+    // the difference.
+    if (overlay_top < overlay_box_top) f.origin.y -= (overlay_box_top - overlay_top) * overlay_scale;
     if (overlay_box_mesh) overlay_box_mesh->render(view, f);
     f.origin.z = depth + 2.0f;
     overlay_mesh->render(view, f);
-    depth += 2.0f;
+    f.origin.z = depth + 3.0f;
+    for (auto& c : overlay_corners)
+      if (c) c->render(view, f);
+    depth += 3.0f;
   }
   depth += 1.0f;
   log_meshes_drawn = draw_message_log(view, depth);
@@ -440,14 +452,15 @@ void ui_manager::reset_overlay_texts(std::unique_ptr<mesh> m, bool clear_lines) 
     overlay_anchor = -1;
     overlay_colour = 0xFF101010u;
     overlay_box_mesh.reset();
+    for (auto& c : overlay_corners) c.reset();
   }
   if (clear_lines) {
     for (ruv_string& t : overlay_texts) t.clear();
     overlay_line_flags.fill(0);
     overlay_line_sizes.fill(0.0f);
     overlay_line_colours.fill(0);
-    overlay_layout[0] = 0.0f;
-    overlay_layout[1] = -0.03f;
+    overlay_top = 0.0f;
+    overlay_scroll_velocity = -0.03f;
   }
   overlay_count = 0;
   next_line_y = 0.0f;
@@ -483,7 +496,7 @@ bool ui_manager::add_overlay_text_line(const ruv_string& t, float text_size, std
   }
   if (default_font) {
     vec3 extent;
-    const vec3 pen(overlay_layout[0], next_line_y - text_size, 0.0f);
+    const vec3 pen(0.0f, next_line_y - text_size, 0.0f);
     build_text_mesh(*default_font, extent, t.view(), pen, line_colour, vec3(text_size, text_size, 0.0f), m,
                     vec3(0.0f, 0.0f, 0.0f), vec3(overlay_line_width, 0.0f, 0.0f),
                     snap ? ui_text_flag::centre : 0u);
@@ -498,7 +511,25 @@ bool ui_manager::add_overlay_text_line(const ruv_string& t, float text_size, std
                     {m.bbox.max.x - m.bbox.min.x + 0.02f, m.bbox.max.y - m.bbox.min.y + 0.02f});
   }
   set_overlay_position(overlay_position);
+  scroll_overlay(snap);
   return true;
+}
+
+void ui_manager::scroll_overlay(bool snap) {
+  if (!(overlay_top < overlay_box_top)) return;
+  if (snap) {
+    overlay_top = overlay_box_top;
+  } else {
+    const float d = overlay_top - overlay_box_top;
+    overlay_scroll_velocity += d;
+    if (overlay_scroll_velocity >= -0.5f * overlay_top) {
+      overlay_top = overlay_box_top;
+    } else {
+      overlay_scroll_velocity -= 0.525f * d;
+      overlay_top = -2.1f * overlay_scroll_velocity;
+    }
+  }
+  set_overlay_position(overlay_position);
 }
 
 void ui_manager::set_overlay_box(const ui_vec2& origin, const ui_vec2& box_size) {
@@ -511,6 +542,34 @@ void ui_manager::set_overlay_box(const ui_vec2& origin, const ui_vec2& box_size)
   }
   // Behind the lines, which lie at z 0 of the same frame.
   add_rect_quad(m, vec3(origin.x, origin.y, -0.5f), box_size.x, box_size.y, overlay_colour);
+  overlay_box_top = origin.y + box_size.y;
+
+  // Each corner piece stands just outside its corner and reaches inwards
+  // by its own size: the pieces of the right and top corners are moved back
+  // by their width and height.
+  const float left = origin.x - overlay_corner_gap;
+  const float right = origin.x + box_size.x + overlay_corner_gap;
+  const float bottom = origin.y - overlay_corner_gap;
+  const float top = origin.y + box_size.y + overlay_corner_gap;
+  const ui_vec2 corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+  for (int k = 0; k < 4; ++k) {
+    std::unique_ptr<mesh>& piece = overlay_corners[static_cast<std::size_t>(k)];
+    piece = resource_mesh_copy(overlay_corner_meshes[k]);
+    if (!piece || piece->get_points().empty()) {
+      piece.reset();
+      continue;
+    }
+    piece->make_geometry_own();
+    piece->compute_bounding_box();
+    const vec3 lo = piece->bbox.min;
+    const vec3 extent = piece->bbox.max - lo;
+    const ui_vec2 c = corners[k];
+    const float x = (k == 1 || k == 2) ? c.x - extent.x : c.x;
+    const float y = (k == 0 || k == 1) ? c.y - extent.y : c.y;
+    piece->translate(vec3(x - lo.x, y - lo.y, 0.0f));
+    piece->compute_bounding_box();
+    piece->color = 0xFFFFFFFFu;
+  }
 }
 
 void ui_manager::set_overlay_position(const ui_vec2& p) {

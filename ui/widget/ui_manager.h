@@ -137,7 +137,12 @@ class ui_manager {
   // Adds one line (at most 80); snap centres it. Returns false when dropped.
   bool add_overlay_text_line(const ruv_string& t, float text_size, std::uint32_t line_colour, bool snap);
   void set_overlay_position(const ui_vec2& p);
+  // Places the "matte" background over origin..origin + size and the four
+  // corner pieces around it.
   void set_overlay_box(const ui_vec2& origin, const ui_vec2& box_size);
+  // Moves the overlay's top towards its box's top after a line was added:
+  // a centred line jumps there, another closes in by the scroll velocity.
+  void scroll_overlay(bool snap);
 
   // The large centred message; an empty text hides it.
   void set_message_text(const ruv_string& t, std::uint32_t text_colour = 0xFFFFFFFFu);
@@ -196,7 +201,17 @@ class ui_manager {
   std::array<float, overlay_max_lines> overlay_line_sizes{};
   std::array<std::uint32_t, overlay_max_lines> overlay_line_colours{};
   std::int32_t overlay_count = 0;
-  float overlay_layout[2] = {0.0f, -0.03f};
+  // How far the overlay has scrolled towards its box's top, and the speed it
+  // goes at: 0 and -0.03 after a reset; a rebuild keeps them, so a box built
+  // again scrolls on from where it was.
+  float overlay_top = 0.0f;
+  float overlay_scroll_velocity = -0.03f;
+  // The box's top as the last set_overlay_box placed it.
+  float overlay_box_top = 0.0f;
+  // The pieces that dress the box's corners (top left, top right, bottom
+  // right, bottom left), copies of the core meshes; none where a resource
+  // set lacks them.
+  std::array<std::unique_ptr<mesh>, 4> overlay_corners;
   std::int32_t overlay_anchor = -1;
   std::uint32_t overlay_colour = 0xFF101010u;
   ui_vec2 overlay_position;

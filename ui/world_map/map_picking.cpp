@@ -83,6 +83,29 @@ std::int32_t pick_map_party(const std::vector<map_pick_candidate>& candidates, c
   return best;
 }
 
+std::int32_t pick_map_track(const std::vector<vec3>& positions, const std::vector<bool>& shown, const vec3& a,
+                            const vec3& b, float limit) {
+  const vec3 d = b - a;
+  const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  if (!(length > 0.0f)) return -1;
+  const vec3 dir = d * (1.0f / length);
+  std::int32_t best = -1;
+  float best_distance = limit;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    if (i >= shown.size() || !shown[i]) continue;
+    const vec3 to = positions[i] - a;
+    const float distance = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
+    if (!(distance < best_distance)) continue;
+    const float radius = 0.01f * distance + 0.03f;
+    const float along = std::clamp(to.x * dir.x + to.y * dir.y + to.z * dir.z, 0.0f, length);
+    const vec3 off = to - dir * along;
+    if (off.x * off.x + off.y * off.y + off.z * off.z > radius * radius) continue;
+    best_distance = distance;
+    best = static_cast<std::int32_t>(i);
+  }
+  return best;
+}
+
 int context_menu_item_at(int item_count, float rx, float ry, float width, float height) {
   if (item_count <= 0) return -1;
   if (rx < -0.01f || rx > width + 0.01f || ry < 0.0f || ry > height + 0.01f) return -1;

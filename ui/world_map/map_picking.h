@@ -31,6 +31,14 @@ struct map_pick_candidate {
 std::int32_t pick_map_party(const std::vector<map_pick_candidate>& candidates, const vec3& a, const vec3& b,
                             float limit);
 
+// The track (by its index in `positions`; skipped entries are those the
+// player has not spotted) the ray from a towards b passes near: each is a
+// sphere at the track growing with its distance from a (0.01 of it + 0.03),
+// so far tracks stay as easy to point at; the nearest below `limit` wins.
+// -1 when none.
+std::int32_t pick_map_track(const std::vector<vec3>& positions, const std::vector<bool>& shown, const vec3& a,
+                            const vec3& b, float limit);
+
 // The context menu's item under the mouse, from the mouse's offset (rx, ry)
 // from the menu's lower-left corner and the menu's size: rows are 0.015
 // high, items laid out from the bottom up under a header line. -1 when the

@@ -14,6 +14,7 @@
 #include "module/loading/game.h"
 #include "script/script_state.h"
 #include "engine/app/input_state.h"
+#include "engine/audio/sound_manager.h"
 #include "engine/core/log.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
@@ -21,6 +22,7 @@
 #include "module/base/module_settings.h"
 #include "module/records/map_icon.h"
 #include "module/text/translation_table.h"
+#include "campaign/visibility/map_visibility.h"
 #include "render/entity/entity.h"
 #include "render/scene/scene_lighting.h"
 #include "render/scene/scene_world.h"
@@ -111,6 +113,8 @@ void open_from_map(int id, bool first_mode = true) {
   if (first_mode) w->mode = 0;
   g_window_manager.set_window(id);
 }
+
+constexpr int skill_tracking = 16;
 
 std::string tr(const char* key) { return std::string(g_translation_table.get_string_by_id(key).view()); }
 
@@ -403,10 +407,69 @@ std::int32_t world_map_window::party_under_mouse(vec3* ground, int* face) const 
     k.position = p->position;
     k.radius = 0.9f * std::max(1.0f, icon_scale);
     k.is_player = id == c->state.player_party;
-    k.excluded = (p->flags & (party_flag_hidden | party_flag_no_troop_count)) != 0;
+    // A party out of sight is not there to point at.
+    k.excluded = (p->flags & party_flag_no_troop_count) != 0 || party_shown_alpha(c->state, *p) <= 0.0f;
     candidates.push_back(k);
   }
   return pick_map_party(candidates, a, b, limit);
+}
+
+std::int32_t world_map_window::event_under_mouse(const vec3& ground, bool ground_hit) const {
+  campaign_game* c = host ? host->campaign() : nullptr;
+  if (!c || !map_view) return -1;
+  vec3 a;
+  vec3 b;
+  map_view->get_mouse_ray(a, b);
+  const vec3 to = (ground_hit ? ground : b) - a;
+  const float limit = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z) + 1.0f;
+  std::vector<map_pick_candidate> candidates;
+  for (int slot = 0; slot < c->state.events.slot_count(); ++slot) {
+    const map_event* e = c->state.events.get(slot);
+    if (!e || e->state == 0 || !(e->visibility > 0.01f)) continue;
+    // The player's own battle (a camp among them) is no place to go.
+    if (e->type == map_event_battle &&
+        (e->side_parties[0] == c->state.player_party || e->side_parties[1] == c->state.player_party))
+      continue;
+    map_pick_candidate k;
+    k.id = slot;
+    k.position = vec3(e->position[0], e->position[1], e->height);
+    candidates.push_back(k);
+  }
+  return pick_map_party(candidates, a, b, limit);
+}
+
+bool world_map_window::order_player_to_event(std::int32_t slot) {
+  campaign_game* c = host ? host->campaign() : nullptr;
+  if (!c || !c->map.travel) return false;
+  const map_event* e = c->state.events.get(slot);
+  party* p = c->state.find_party(c->state.player_party);
+  if (!e || e->state == 0 || !p) return false;
+  if (e->type == map_event_battle) return order_player_to_party(e->side_parties[0]);
+  // A ship: the party goes aboard where it lies at the shore.
+  p->current_behaviour = behaviour::board_ship;
+  p->current_target = slot;
+  apply_behaviour(*c->map.travel, *p);
+  return true;
+}
+
+std::int32_t world_map_window::track_under_mouse(const vec3& ground, bool ground_hit) const {
+  campaign_game* c = host ? host->campaign() : nullptr;
+  if (!c || !map_view || c->map.tracks.empty()) return -1;
+  vec3 a;
+  vec3 b;
+  map_view->get_mouse_ray(a, b);
+  const vec3 to = (ground_hit ? ground : b) - a;
+  const float limit = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z) + 1.0f;
+  const bool reveal_all = c->time.reveal_all != 0;
+  std::vector<vec3> positions;
+  std::vector<bool> shown;
+  positions.reserve(c->map.tracks.size());
+  shown.reserve(c->map.tracks.size());
+  for (const map_track& t : c->map.tracks) {
+    positions.push_back(t.position);
+    shown.push_back(reveal_all || (t.word & track_spotted) != 0);
+  }
+  return pick_map_track(positions, shown, a, b, limit);
 }
 
 bool world_map_window::order_player_to_point(float x, float y, int face) {
@@ -541,13 +604,19 @@ void world_map_window::map_input_frame() {
   vec3 ground;
   int face = -1;
   const std::int32_t hovered = party_under_mouse(&ground, &face);
+  const std::int32_t event = hovered < 0 ? event_under_mouse(ground, face >= 0) : -1;
   const bool right_release = map_view->take_event(ui_event::right_release);
   if (hovered >= 0 && !context_menu_open && right_release && !mouse_turn) open_party_context_menu(hovered);
   // The menu and the tooltips share the overlay: an open menu keeps it.
   if (!context_menu_open) {
     const party* p = c->state.find_party(hovered);
+    const std::int32_t track = hovered < 0 && event < 0 ? track_under_mouse(ground, face >= 0) : -1;
     if (p && !(p->flags & party_flag_no_troop_count))
       make_map_tooltip(1, hovered);
+    else if (event >= 0)
+      make_map_tooltip(2, event);
+    else if (track >= 0)
+      make_map_tooltip(3, track);
     else
       make_map_tooltip(0, face >= 0 ? c->map.map.faces[static_cast<std::size_t>(face)].terrain : -1);
   }
@@ -556,6 +625,8 @@ void world_map_window::map_input_frame() {
     followed_party = c->state.player_party;
     if (hovered >= 0) {
       order_player_to_party(hovered);
+    } else if (event >= 0) {
+      order_player_to_event(event);
     } else if (face >= 0) {
       party* player = c->state.find_party(c->state.player_party);
       if (player && g_ruv_config.cheat_mode && g_input_state.is_key_down(key_left_control)) {
@@ -566,6 +637,29 @@ void world_map_window::map_input_frame() {
       order_player_to_point(ground.x, ground.y, face);
     }
   }
+  keep_up_pursuit();
+}
+
+void world_map_window::keep_up_pursuit() {
+  campaign_game* c = host ? host->campaign() : nullptr;
+  if (!c || !c->map.travel) return;
+  party* player = c->state.find_party(c->state.player_party);
+  if (!player || player->current_behaviour != behaviour::attack || player->current_target < 0) return;
+  const party* target = c->state.find_party(player->current_target);
+  if (!target) return;
+  constexpr std::uint32_t out_of_reach = 0x1080100;
+  if (target->visibility >= 0.01f && target->attached_to < 0 && (target->flags & out_of_reach) == 0) {
+    apply_behaviour(*c->map.travel, *player);
+    return;
+  }
+  // Out of sight: the party rides on to where the target was last, and the
+  // player is told.
+  player->current_behaviour = behaviour::go_to_point;
+  player->current_position_target[0] = target->position.x;
+  player->current_position_target[1] = target->position.y;
+  apply_behaviour(*c->map.travel, *player);
+  g_ui_manager.pending_messages.push(ruv_string(tr("ui_target_lost")), 0xFFFFFFFFu);
+  apply_behaviour(*c->map.travel, *player);
 }
 
 void world_map_window::make_map_tooltip(int kind, std::int32_t id) {
@@ -575,7 +669,20 @@ void world_map_window::make_map_tooltip(int kind, std::int32_t id) {
   tooltip_id = id;
   g_ui_manager.reset_overlay_texts(nullptr, true);
   campaign_game* c = host ? host->campaign() : nullptr;
-  if (kind != 1 || !c) return;
+  if (!c) return;
+  if (kind == 3) {
+    if (id < 0 || static_cast<std::size_t>(id) >= c->map.tracks.size()) return;
+    const map_track& track = c->map.tracks[static_cast<std::size_t>(id)];
+    const party* player = c->state.find_party(c->state.player_party);
+    const int skill = player ? player->get_skill_level(c->state, skill_tracking) : 0;
+    for (const map_tooltip_line& line :
+         track_tooltip_lines(static_cast<int>(track.age), static_cast<int>(track.word & 0xFFu),
+                             (track.word & track_battle_remains) != 0, skill, tr))
+      g_ui_manager.add_overlay_text_line(ruv_string(line.text), line.size, line.colour, false);
+    place_tooltip(track.position);
+    return;
+  }
+  if (kind != 1) return;
   map_tooltip_texts texts;
   texts.translate = tr;
   texts.party_name = shown_party_name;
@@ -590,13 +697,16 @@ void world_map_window::make_map_tooltip(int kind, std::int32_t id) {
   for (const map_tooltip_line& line : t.lines)
     g_ui_manager.add_overlay_text_line(ruv_string(line.text), line.size, line.colour, false);
   g_ui_manager.overlay_colour = t.background;
-  if (t.placed && map_view) {
-    float sx = 0.5f;
-    float sy = 0.5f;
-    camera.view.world_to_screen(t.anchor, sx, sy);
-    g_ui_manager.set_overlay_position({map_view->absolute_position.x + sx * map_view->size.x,
-                                       map_view->absolute_position.y + (1.0f - sy) * map_view->size.y});
-  }
+  if (t.placed) place_tooltip(t.anchor);
+}
+
+void world_map_window::place_tooltip(const vec3& at) {
+  if (!map_view) return;
+  float sx = 0.5f;
+  float sy = 0.5f;
+  camera.view.world_to_screen(at, sx, sy);
+  g_ui_manager.set_overlay_position({map_view->absolute_position.x + sx * map_view->size.x,
+                                     map_view->absolute_position.y + (1.0f - sy) * map_view->size.y});
 }
 
 void world_map_window::frame(float seconds) {
@@ -628,6 +738,7 @@ void world_map_window::frame(float seconds) {
   if (!c || c->state.rest_time <= 0.0f || c->state.rest_flag != 0) read_camera_keys(seconds);
   if (camera.update(seconds, camera_inputs())) icon_scale = map_icon_scale(camera.distance);
   if (map_view) map_view->view_camera = camera.view;
+  place_sound_listener();
   if (!c || c->state.rest_time <= 0.0f) {
     map_input_frame();
     if (g_window_manager.top() != this) return;
@@ -652,6 +763,18 @@ void world_map_window::frame(float seconds) {
   }
   sync_party_icons();
   sync_labels();
+}
+
+void world_map_window::place_sound_listener() {
+  // The map's sounds (a battle in sight) are heard from the camera, facing
+  // where it looks.
+  const hm::frame& eye = camera.view.frame;
+  hm::frame listener = hm::frame::identity();
+  listener.origin = eye.origin;
+  listener.rot.s = eye.rot.s;
+  listener.rot.f = -eye.rot.u;
+  listener.rot.u = eye.rot.f;
+  g_sound_manager.set_listener(listener);
 }
 
 void world_map_window::place_compass() {
@@ -713,7 +836,7 @@ void world_map_window::sync_labels() {
   party_pool& pool = c->state.parties;
   for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
     party* p = pool.find_active(id);
-    if (!p || (p->flags & party_flag_hidden) || p->attached_to >= 0 || p->map_event >= 0) continue;
+    if (!p || p->map_event >= 0 || party_shown_alpha(c->state, *p) <= 0.0f) continue;
     party_troop_totals totals;
     c->state.count_party_troops_with_attached(id, totals);
     party_label_look look;
@@ -731,7 +854,7 @@ void world_map_window::sync_labels() {
   }
   for (const auto& [slot, shown] : battle_icons_) {
     const map_event* e = c->state.events.get(slot);
-    if (!e) continue;
+    if (!e || shown.alpha <= 0.0f) continue;
     const party* second = c->state.find_party(e->side_parties[1]);
     const bool siege = second && (second->flags & party_flag_fixed_place);
     place(-slot - 1, shown.placement.origin + vec3(0.0f, 0.0f, 1.0f), tr(siege ? "ui_siege" : "ui_battle"),
@@ -754,6 +877,7 @@ void world_map_window::sync_party_icons() {
     if (!p) continue;
     const auto icon = static_cast<std::int32_t>(p->flags & party_flag_icon_mask);
     party_icon& shown = icons_[id];
+    shown.alpha = party_shown_alpha(c->state, *p);
     if (shown.icon != icon || !shown.figure) {
       shown.icon = icon;
       shown.figure.reset();
@@ -785,6 +909,8 @@ void world_map_window::sync_party_icons() {
     // The player's own camp is no battle to show.
     if (!e || e->state != 1 || e->type != map_event_battle || e->side_parties[0] == e->side_parties[1]) continue;
     party_icon& shown = battle_icons_[slot];
+    // A battle fades in and out of sight as parties do.
+    shown.alpha = e->visibility > 0.01f ? std::min(e->visibility, 1.0f) : 0.0f;
     if (!shown.figure)
       if (mesh* source = g_resource_manager.find_mesh("battle_icon")) shown.figure = source->create_copy();
     hm::frame f = hm::frame::identity();
@@ -794,6 +920,15 @@ void world_map_window::sync_party_icons() {
     f.origin = vec3(e->position[0], e->position[1], e->height + 0.4f);
     shown.placement = f;
   }
+}
+
+void world_map_window::render_faded(party_icon& shown) {
+  if (!shown.figure || shown.alpha <= 0.0f) return;
+  // What is fading in or out of sight is drawn see-through.
+  const auto a = static_cast<std::uint32_t>(std::lround(std::min(shown.alpha, 1.0f) * 255.0f));
+  shown.figure->color = (a << 24) | 0x00FFFFFFu;
+  shown.figure->force_blend = a < 255u ? 1 : 0;
+  shown.figure->render(view_, shown.placement);
 }
 
 void world_map_window::queue_scene(std::uint32_t width, std::uint32_t height) {
@@ -813,10 +948,8 @@ void world_map_window::queue_scene(std::uint32_t width, std::uint32_t height) {
   fit_view_window(view_.camera, pixels);
   put_scene_lights_in_view(scene, view_, lights_, false);
   scene.submit_to_view(view_, false);
-  for (auto& [id, shown] : icons_)
-    if (shown.figure) shown.figure->render(view_, shown.placement);
-  for (auto& [slot, shown] : battle_icons_)
-    if (shown.figure) shown.figure->render(view_, shown.placement);
+  for (auto& [id, shown] : icons_) render_faded(shown);
+  for (auto& [slot, shown] : battle_icons_) render_faded(shown);
 }
 
 }  // namespace hm

@@ -78,10 +78,22 @@ class world_map_window final : public top_level_window {
 
   // The party under the mouse (-1 none) and the ground point under it.
   std::int32_t party_under_mouse(vec3* ground, int* face) const;
+  // The track (index in the campaign's list) the mouse points at among those
+  // the player has spotted (all with reveal-all), -1 none; `ground` is the
+  // ground point under the mouse when `ground_hit`.
+  std::int32_t track_under_mouse(const vec3& ground, bool ground_hit) const;
+  // The map event (battle or ship, by slot) in sight under the mouse, -1
+  // none; the player's own battles are not among them.
+  std::int32_t event_under_mouse(const vec3& ground, bool ground_hit) const;
+  // A click on a battle makes the player's party go for its first side; on a
+  // ship, go aboard it.
+  bool order_player_to_event(std::int32_t slot);
 
-  // The tooltip of what is under the mouse (kind 1 a party, 0 the ground,
-  // which shows none): rebuilt when it changes, else once a second.
+  // The tooltip of what is under the mouse (kind 1 a party, 3 a track by
+  // its index, 0 the ground, which shows none): rebuilt when it changes, else once a second.
   void make_map_tooltip(int kind, std::int32_t id);
+  // The overlay over a world point in the view.
+  void place_tooltip(const vec3& at);
   std::int32_t tooltip_kind = -1;
   std::int32_t tooltip_id = -1;
   // Real seconds since the tooltip and the menu were last rebuilt.
@@ -123,17 +135,25 @@ class world_map_window final : public top_level_window {
   void update_clock_lines();
   // Keeps the compass in the lower left of the view.
   void place_compass();
+  // The sound listener at the camera.
+  void place_sound_listener();
   void read_camera_keys(float seconds);
   // True when a button or key opened another window (the frame ends).
   bool serve_buttons(bool resting);
   void map_input_frame();
+  // The player's party chasing a party goes on while the party is in sight,
+  // and rides to where it was last seen once it is not.
+  void keep_up_pursuit();
   map_camera::inputs camera_inputs() const;
 
   struct party_icon {
     std::int32_t icon = -1;
+    // How opaque it is drawn this frame; 0 not at all.
+    float alpha = 1.0f;
     std::unique_ptr<mesh> figure;
     hm::frame placement = hm::frame::identity();
   };
+  void render_faded(party_icon& shown);
   std::unordered_map<std::int32_t, party_icon> icons_;
   // Battles on the map by event slot.
   std::unordered_map<std::int32_t, party_icon> battle_icons_;

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "campaign/time/map_time.h"
+#include "engine/audio/sound_manager.h"
+#include "engine/settings/game_options.h"
+#include "engine/settings/ruv_config.h"
+#include "platform/audio/audio.h"
 #include "engine/core/timer.h"
 #include "module/base/module_settings.h"
 #include "module/records/party_template.h"
@@ -81,7 +85,7 @@ TEST(MapBattles, TwoAIPartiesFightRoundsUntilTheScriptsEndTheirBattle) {
   // Campaign time on the world map fights the rounds: the first comes once a
   // game hour has passed.
   f.c->time.time_mode = time_mode_waiting;
-  map_time_context c{f.g, st, f.c->scalars, f.c->map, f.c->time, [] {}, [] {}};
+  map_time_context c{f.g, st, f.c->scalars, f.c->map, f.c->time, [] {}, [] {}, [] {}};
   advance_map_time(c, 0.99f, false);
   EXPECT_EQ(f.rounds(), 0);
   advance_map_time(c, 0.02f, false);
@@ -157,6 +161,106 @@ TEST(MapBattles, EndingABattleReleasesItsSidesAndRemovesOnlyEmptyParties) {
   // Nobody fell (the two sides still hold what they began with): no remains.
   EXPECT_TRUE(f.c->map.tracks.empty());
   g_party_templates.clear();
+}
+
+// The sound layer over a recording output: the battle slot plays sound 0,
+// one sample long enough to be heard for a while.
+struct battle_sound_fixture : battle_fixture {
+  battle_sound_fixture() {
+    saved_config_ = g_ruv_config;
+    saved_options_ = g_game_options;
+    g_ruv_config.disable_sound = 0;
+    g_game_options.sound_volume = 1.0f;
+    platform::set_audio_output(&audio);
+    g_sound_manager.clear();
+    sound_sample sample;
+    sample.handle = audio.add_sample(22050, 22050 * 4);
+    sample.default_frequency = 22050;
+    sample.length = 22050 * 4;
+    sample.duration = 4.0f;
+    g_sound_manager.samples.push_back(sample);
+    sound_record r;
+    r.name = "snd_battle";
+    r.variant_count = 1;
+    g_sound_manager.sounds.push_back(r);
+    g_sound_manager.slot_sound_ids[sound_slot::battle] = 0;
+    audio.calls.clear();
+  }
+  ~battle_sound_fixture() {
+    g_sound_manager.clear();
+    platform::set_audio_output(nullptr);
+    g_ruv_config = saved_config_;
+    g_game_options = saved_options_;
+  }
+  std::size_t plays() const { return audio.calls_of(platform::audio_call_kind::play_sample).size(); }
+  std::size_t stops() const { return audio.calls_of(platform::audio_call_kind::stop).size(); }
+  platform::null_audio audio;
+  ruv_config saved_config_;
+  game_options saved_options_;
+};
+
+TEST(MapBattles, ABattleInSightIsHeardWhereItIsAndCutShortWhenItFallsOutOfSight) {
+  battle_sound_fixture f;
+  campaign_state& st = f.c->state;
+  const int slot = st.create_battle_event(3.0f, -2.0f, f.a, f.b);
+  map_event& e = *st.events.get(slot);
+  e.height = 0.5f;
+  e.simulation_interval = 1000.0f;  // no round is fought meanwhile
+  e.sound_timer.set_elapsed(11.0f);
+
+  // Barely in sight (0.5 is not above 0.5): silent.
+  e.visibility = 0.5f;
+  update_map_events(f.g, st);
+  EXPECT_EQ(f.plays(), 0u);
+
+  // Well in sight: played at the battle, its channel kept.
+  e.visibility = 0.8f;
+  update_map_events(f.g, st);
+  ASSERT_EQ(f.plays(), 1u);
+  const auto placed = f.audio.calls_of(platform::audio_call_kind::set_position);
+  ASSERT_FALSE(placed.empty());
+  EXPECT_FLOAT_EQ(placed.back().position.x, 3.0f);
+  EXPECT_FLOAT_EQ(placed.back().position.y, -2.0f);
+  EXPECT_FLOAT_EQ(placed.back().position.z, 0.5f);
+  EXPECT_GE(e.sound_channel, 0);
+  const int channel = e.sound_channel;
+
+  // Not again before 10.5 s have passed.
+  e.sound_timer.set_elapsed(10.4f);
+  update_map_events(f.g, st);
+  EXPECT_EQ(f.plays(), 1u);
+
+  // Out of sight (below 0.05) within 10 s of the start: that channel stops.
+  e.visibility = 0.04f;
+  e.sound_timer.set_elapsed(3.0f);
+  update_map_events(f.g, st);
+  const auto stopped = f.audio.calls_of(platform::audio_call_kind::stop);
+  ASSERT_EQ(stopped.size(), 1u);
+  EXPECT_EQ(stopped[0].handle, channel);
+  EXPECT_EQ(e.sound_channel, -1);
+  update_map_events(f.g, st);
+  EXPECT_EQ(f.stops(), 1u);
+
+  // Back in sight after the interval: heard again; with the sound volume
+  // at 0 it is not.
+  e.visibility = 1.0f;
+  e.sound_timer.set_elapsed(10.6f);
+  update_map_events(f.g, st);
+  EXPECT_EQ(f.plays(), 2u);
+  g_game_options.sound_volume = 0.0f;
+  e.sound_timer.set_elapsed(20.0f);
+  update_map_events(f.g, st);
+  EXPECT_EQ(f.plays(), 2u);
+  g_game_options.sound_volume = 1.0f;
+
+  // The player's own battle makes no sound of its own here.
+  st.events.release(slot);
+  f.get(f.a).map_event = f.get(f.b).map_event = -1;
+  const int own = st.create_battle_event(0.0f, 0.0f, f.player, f.a);
+  st.events.get(own)->visibility = 1.0f;
+  st.events.get(own)->sound_timer.set_elapsed(11.0f);
+  update_map_events(f.g, st);
+  EXPECT_EQ(f.plays(), 2u);
 }
 
 }  // namespace

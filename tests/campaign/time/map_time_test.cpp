@@ -44,9 +44,11 @@ struct map_time_fixture : test::save_fixture {
     g_module_settings = module_settings{};
   }
   map_time_context context() {
-    return {g, c->state, c->scalars, c->map, c->time, [this] { days += "R"; }, [this] { days += "T"; }};
+    return {g,          c->state, c->scalars, c->map, c->time, [this] { days += "R"; }, [this] { days += "T"; },
+            [this] { ++track_rebuilds; }};
   }
   std::string days;
+  int track_rebuilds = 0;
 };
 
 TEST(MapTime, AWeekOfRestInOneFrameRunsEveryDailyAndWeeklyCycleInOrder) {
@@ -71,6 +73,17 @@ TEST(MapTime, AWeekOfRestInOneFrameRunsEveryDailyAndWeeklyCycleInOrder) {
   // (at the latest from 22:00) before the next day trains.
   EXPECT_EQ(f.days, "TRTRTRTRTRTRT");
   EXPECT_EQ(f.c->scalars.last_report_day, 6);
+}
+
+TEST(MapTime, TheTracksAreRedrawnOnlyAfterTimePassed) {
+  map_time_fixture f;
+  map_time_context c = f.context();
+  // Stopped: a slice of no time ages nothing.
+  advance_map_time(c, 1.0f, false);
+  EXPECT_EQ(f.track_rebuilds, 0);
+  f.c->time.time_mode = time_mode_waiting;
+  advance_map_time(c, 0.05f, false);
+  EXPECT_EQ(f.track_rebuilds, 1);
 }
 
 TEST(MapTime, HourAndDayBoundariesFireOnceEachAcrossFrames) {

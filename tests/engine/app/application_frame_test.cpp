@@ -490,6 +490,26 @@ TEST_F(FrameTest, ToggleFullscreenAndBack) {
   EXPECT_TRUE(g_boxes.empty());
 }
 
+// A windowing system settles full screen after the toggle, with a size event
+// of the whole screen: leaving full screen still gives the window back its
+// own place and size, not the screen's.
+TEST_F(FrameTest, SizeEventInFullScreenKeepsTheWindowedPlace) {
+  start();
+  const platform::rect windowed_bounds = win->bounds();
+  send(frame_message_kind::command, command_toggle_fullscreen);
+  ASSERT_FALSE(frame->windowed);
+  win->user_resize(1280, 720);
+  ASSERT_TRUE(frame->pump_one_event(false));
+  EXPECT_EQ(control->last_params.back_buffer_width, 1280u);
+  EXPECT_EQ(control->last_params.back_buffer_height, 720u);
+
+  send(frame_message_kind::command, command_toggle_fullscreen);
+  EXPECT_TRUE(frame->windowed);
+  EXPECT_EQ(win->bounds(), windowed_bounds);
+  EXPECT_EQ(control->last_params.back_buffer_width, static_cast<std::uint32_t>(windowed_bounds.width()));
+  EXPECT_EQ(control->last_params.back_buffer_height, static_cast<std::uint32_t>(windowed_bounds.height()));
+}
+
 TEST_F(FrameTest, ClientSizeComesFromSettingsOrTheUsableDesktop) {
   struct row {
     int width, height;

@@ -7,7 +7,10 @@
 #include "engine/core/timer.h"
 #include "mission/records/mission.h"
 #include "mission/support/recording_services.h"
+#include "engine/resource/material.h"
+#include "engine/resource/mesh.h"
 #include "render/entity/entity.h"
+#include "render/terrain/terrain_generator.h"
 
 namespace hm {
 namespace {
@@ -215,6 +218,47 @@ TEST_F(MissionFrame, RiverPhaseAdvancesAndWrapsAtOneHundred) {
   m.frame(0.5f, false);
   // 100.01 wraps to its fraction.
   EXPECT_NEAR(services.river_phase, 0.01f, 1e-4f);
+}
+
+// The program's own river animation under the recording services.
+class flowing_services : public recording_services {
+ public:
+  void set_river_animation(mission& m, float phase, float flow) override {
+    recording_services::set_river_animation(m, phase, flow);
+    mission_services::set_river_animation(m, phase, flow);
+  }
+};
+
+TEST(MissionRiver, TheWaterOfTheTerrainsRiverEntitySlidesByThePhaseAndTheGroundStays) {
+  material water_material;
+  material ground_material;
+  g_terrain_generator.water_mesh = std::make_unique<mesh>();
+  g_terrain_generator.water_mesh->set_material(&water_material);
+  entity block;  // a terrain block with its ground and the water given to it
+  auto ground = std::make_unique<mesh>();
+  ground->set_material(&ground_material);
+  mesh& ground_mesh = *ground;
+  block.add_mesh(std::move(ground));
+  block.add_mesh(g_terrain_generator.water_mesh->create_copy());
+  mesh& water = *block.meshes.back();
+  g_terrain_generator.river_entity = &block;
+
+  mission m;
+  flowing_services services;
+  m.set_services(&services);
+  m.river_entity = g_terrain_generator.river_entity;
+  m.frame(0.5f, false);
+  m.frame(0.5f, false);
+  // 0.04 a second: 0.04 after one second, on both texture axes.
+  EXPECT_FLOAT_EQ(water.texture_offset[0], 0.04f);
+  EXPECT_FLOAT_EQ(water.texture_offset[1], 0.04f);
+  EXPECT_EQ(ground_mesh.texture_offset[0], 0.0f);
+  EXPECT_EQ(ground_mesh.texture_offset[1], 0.0f);
+
+  m.river_entity = nullptr;
+  block.meshes.clear();
+  g_terrain_generator.water_mesh.reset();
+  g_terrain_generator.river_entity = nullptr;
 }
 
 TEST_F(MissionFrame, ClearEmptiesTheSceneWithItsStuckMissiles) {

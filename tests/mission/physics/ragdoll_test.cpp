@@ -13,6 +13,7 @@
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/skeleton.h"
 #include "mission/agent/agent_ragdoll.h"
+#include "mission/combat/combat_hooks.h"
 #include "mission/physics/scene_surroundings.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
@@ -465,6 +466,125 @@ TEST(agent_ragdoll, a_dying_agent_falls_through_its_entity_and_a_runaway_is_froz
   // Frozen, it stays where it was.
   EXPECT_TRUE(update_agent_ragdoll(list, a, m, around, 0.02f));
   expect_vec(body.frame.origin, vec3(5, 5, 0.5f));
+}
+
+TEST(agent_ragdoll, the_killing_blow_pushes_and_turns_the_body_it_struck_for_the_first_step_only) {
+  struct row {
+    const char* what;
+    int death_bone;
+    vec3 impulse;
+    int pushed_bone;  // the bone whose body takes the push; -1 for none
+  };
+  // The blow lands at (5, 5, 1.5): half a metre above the hips' joint at
+  // (5, 5, 1.0) and 0.2 above the chest's at (5, 5, 1.3) (hips 1.0, link
+  // 0.1, chest 0.2 up from the entity at (5, 5, 0)).
+  const row rows[] = {
+      {"hips struck", 0, vec3(2, 0, 0), 0},
+      {"a bone without a body passes it to its parent", 1, vec3(2, 0, 0), 0},
+      {"chest struck", 2, vec3(2, 0, 0), 2},
+      {"no blow", -1, vec3(2, 0, 0), -1},
+      {"a blow without a push", 2, vec3(0, 0, 0), -1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    agent_with_body dying(vec3(5, 5, 0), vec3(0, 0, 0));
+    dying.a.death_bone = r.death_bone;
+    dying.a.death_position = vec3(5, 5, 1.5f);
+    dying.a.death_impulse = r.impulse;
+    null_list list;
+    fake_surroundings around;
+    ASSERT_TRUE(create_agent_ragdoll(list, dying.a, nullptr, nullptr, around));
+    physics::null_world& w = null_of(list, 0);
+    const auto body_of = [&](int bone) -> physics::null_world::body_state& {
+      return w.bodies[static_cast<std::size_t>(dying.a.ragdoll_body.bone_bodies[static_cast<std::size_t>(bone)])];
+    };
+    const float masses[4] = {10.0f, 0.0f, 8.0f, 3.0f};
+    w.update(0.01f);
+    for (const int bone : {0, 2, 3}) {
+      SCOPED_TRACE(bone);
+      const float m = masses[bone];
+      if (bone == r.pushed_bone) {
+        // mass x (push + gravity); the turn is (struck point - joint) x push.
+        expect_vec(from_physics(body_of(bone).force), vec3(2 * m, 0, -9.8f * m), 1e-3f);
+        const float arm = bone == 0 ? 0.5f : 0.2f;
+        expect_vec(from_physics(body_of(bone).torque), vec3(0, 2 * arm * m, 0), 1e-3f);
+      } else {
+        expect_vec(from_physics(body_of(bone).force), vec3(0, 0, -9.8f * m), 1e-3f);
+        expect_vec(from_physics(body_of(bone).torque), vec3(), 1e-6f);
+      }
+    }
+    // The push is spent: the next step is gravity alone.
+    w.update(0.01f);
+    for (const int bone : {0, 2, 3}) {
+      expect_vec(from_physics(body_of(bone).force), vec3(0, 0, -9.8f * masses[bone]), 1e-3f);
+      expect_vec(from_physics(body_of(bone).torque), vec3(), 1e-6f);
+    }
+  }
+}
+
+TEST(agent_ragdoll, a_rider_falls_against_its_horse_where_the_horse_is_until_the_horse_is_gone) {
+  mission m;
+  agent& horse = m.agents.allocate();
+  skeleton_entity horse_body;
+  horse_body.animated_skeleton = std::make_unique<skeleton_instance>(2);
+  horse_body.animated_skeleton->set_skeleton(test_skeleton());
+  horse_body.animated_skeleton->compute_rest_pose();
+  horse_body.frame.origin = vec3(20, 0, 0);  // its bone 0 at (20, 0, 1)
+  horse.agent_entity = &horse_body;
+  horse.height_factor = 2.0f;
+  horse.velocity = vec3(0, 4, 0);
+
+  agent_with_body rider(vec3(20, 0, 1), vec3());
+  rider.a.linked_agent = horse.index;
+  null_list list;
+  fake_surroundings around;
+  ASSERT_TRUE(create_agent_ragdoll(list, rider.a, nullptr, &horse, around));
+  const physics::body_id trunk = rider.a.ragdoll_body.linked_body;
+  ASSERT_NE(trunk, physics::no_body);
+  physics::null_world& w = null_of(list, 0);
+  // (0, 0.5443 s, -0.0629 s) in the horse's bone 0 frame with s = 2.
+  expect_vec(from_physics(w.bodies[static_cast<std::size_t>(trunk)].frame.origin), vec3(20, 1.0886f, 0.8742f));
+
+  // The horse runs on 3 m: the trunk the rider meets is where the horse is,
+  // moving at its speed.
+  horse_body.frame.origin = vec3(20, 3, 0);
+  ASSERT_TRUE(update_agent_ragdoll(list, rider.a, m, around, 0.02f));
+  expect_vec(from_physics(w.bodies[static_cast<std::size_t>(trunk)].frame.origin), vec3(20, 4.0886f, 0.8742f));
+  expect_vec(from_physics(w.bodies[static_cast<std::size_t>(trunk)].frame.forward), vec3(0, 1, 0));
+  expect_vec(from_physics(w.bodies[static_cast<std::size_t>(trunk)].velocity), vec3(0, 4, 0));
+
+  // The horse has left the scene: nothing stands in for it any more, and a
+  // rebuild of the ground does not bring it back.
+  horse.agent_entity = nullptr;
+  ASSERT_TRUE(update_agent_ragdoll(list, rider.a, m, around, 0.02f));
+  EXPECT_EQ(rider.a.ragdoll_body.linked_body, physics::no_body);
+  EXPECT_TRUE(w.bodies[static_cast<std::size_t>(trunk)].removed);
+  rebuild_local_ground(list, rider.a.ragdoll_body, around, vec3(40, 0, 0));
+  EXPECT_TRUE(w.bodies[static_cast<std::size_t>(trunk)].removed);
+}
+
+TEST(agent_ragdoll, the_game_hears_a_body_land_above_the_water_and_not_under_it) {
+  struct row {
+    float water_level;
+    bool heard;
+  };
+  // The horse's sounding bone (here the chest) lies at 1.3, 0.3 above the
+  // ground at 1.0.
+  for (const row& r : {row{-100.0f, true}, row{1.5f, false}}) {
+    SCOPED_TRACE(r.water_level);
+    mission m;
+    m.water_level = r.water_level;
+    agent_with_body dying(vec3(5, 5, 0), vec3());
+    dying.a.kind = agent_kind_horse;
+    // The program's own hook, as the body state machine calls it.
+    ASSERT_TRUE(g_combat_hooks().create_ragdoll(m, dying.a));
+    fake_surroundings around;
+    around.ground = 1.0f;
+    ASSERT_TRUE(update_agent_ragdoll(physics_worlds, dying.a, m, around, 0.02f));
+    EXPECT_EQ(around.sounds.size(), r.heard ? 1u : 0u);
+    stop_agent_ragdoll(physics_worlds, dying.a, m);
+  }
+  clear_physics_worlds(physics_worlds);
 }
 
 std::unique_ptr<face> quad(float x0, float y0, float x1, float y1, float z) {

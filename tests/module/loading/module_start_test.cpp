@@ -23,6 +23,7 @@
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/skeleton.h"
+#include "engine/resource/texture_record.h"
 #include "module/records/action_table.h"
 #include "module/data/data_files.h"
 #include "module/loading/module_info.h"
@@ -158,12 +159,11 @@ TEST_F(SampleModuleStart, RecordFilesFindTheirResources) {
   EXPECT_EQ(g_item_kinds[static_cast<std::size_t>(find_item_kind("itm_saddle_horse"))].type(), item_type::horse);
 }
 
-// Every material a ground spec record names is the module's own, not the
-// "default" a missing name falls back to.
 // Every mesh the windows and the head-up display ask for by name is in the
 // core resources or the sample's: window backgrounds and panels, buttons in
 // their states, scroll bars and sliders, the logo, the status panel, the
-// crosshair and arrows, and the pictures the sample's mesh records name.
+// crosshair and arrows, the tooltip box's corner pieces, and the pictures
+// the sample's mesh records name.
 TEST_F(SampleModuleStart, EveryMeshTheWindowsAskForIsThere) {
   for (const char* name :
        {"load_window", "message_window", "meeting_window", "inventory_window_b", "inventory_equipment_panel",
@@ -173,11 +173,49 @@ TEST_F(SampleModuleStart, EveryMeshTheWindowsAskForIsThere) {
         "button_drop_child_clicked", "scrollbar", "scrollbar_handle", "slider_hor", "progressbar",
         "progressbar_handle", "skarvald_logo", "status_background", "status_health_bar", "crosshair_up",
         "crosshair_left", "crosshair_right", "arrow_up", "arrow_down", "arrow_left", "arrow_right",
-        "main_menu_background", "pic_town1", "compass"}) {
+        "main_menu_background", "pic_town1", "compass", "debrief_window", "dialog_box", "mission_window",
+        "conversation_window", "talk_relation_bar", "talk_reln_pointer", "tooltip_corner_top_left",
+        "tooltip_corner_top_right", "tooltip_corner_bottom_right", "tooltip_corner_bottom_left",
+        "character_window", "game_log_window", "note_window", "quests_window", "party_window_b", "face_gen_window",
+        "facegen_board", "button1_up", "button1_down", "button1_hl", "left_arrow", "left_arrow_down",
+        "left_arrow_hl", "right_arrow", "right_arrow_down", "right_arrow_hl", "dlg_button", "dlg_button_down"}) {
     EXPECT_NE(g_resource_manager.find_mesh(ruv_string(name)), nullptr) << name;
   }
 }
 
+// Every material the interface and the head-up display ask for by name is
+// there, not the "default" a missing name falls back to.
+TEST_F(SampleModuleStart, EveryMaterialTheInterfaceAsksForIsThere) {
+  for (const char* name : {"ui_font", "ui_font_background", "matte", "background", "parchment", "ui_item_shadow",
+                           "agent_name", "shadow_default"}) {
+    const material* m = g_resource_manager.get_material(ruv_string(name));
+    ASSERT_NE(m, nullptr) << name;
+    EXPECT_EQ(m->name, name);
+  }
+}
+
+// The windows that carry text stand on painted sheets: each background's
+// material is the sheet's own (not the "default" a missing name falls back
+// to) and its texture is the painted file.
+TEST_F(SampleModuleStart, WindowBackgroundsArePaintedSheets) {
+  struct expected {
+    const char* mesh;
+    const char* material;
+  };
+  for (const expected& e : {expected{"meeting_window", "parchment"}, expected{"debrief_window", "parchment"},
+                            expected{"dialog_box", "parchment"}, expected{"mission_window", "parchment"},
+                            expected{"conversation_window", "parchment"}}) {
+    const mesh* m = g_resource_manager.find_mesh<mesh>(e.mesh);
+    ASSERT_NE(m, nullptr) << e.mesh;
+    ASSERT_NE(m->mat, nullptr) << e.mesh;
+    EXPECT_EQ(m->mat->name, e.material) << e.mesh;
+    ASSERT_NE(m->mat->textures[0], nullptr) << e.mesh;
+    EXPECT_EQ(std::string(m->mat->textures[0]->name.c_str()), std::string(e.material) + ".dds") << e.mesh;
+  }
+}
+
+// Every material a ground spec record names is the module's own, not the
+// "default" a missing name falls back to.
 TEST_F(SampleModuleStart, GroundSpecsFindTheirMaterials) {
   for (const ground_spec& spec : g_ground_specs) {
     ASSERT_NE(spec.ground_material, nullptr) << spec.name.c_str();

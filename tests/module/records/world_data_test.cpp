@@ -129,7 +129,7 @@ TEST_F(WorldData, BrokenTroopRecordsAreRefusedWithWhatIsWrong) {
             "Modules\\W\\troops.txt, line 5: expected a number, found \"abc\"");
   folder_.write("Modules/W/troops.txt", one_troop_file("3", "9"));
   EXPECT_EQ(fatal_message([&] { load_module_world_data(g, 2); }),
-            "troops.txt: troop trp_a (0) carries item 3, past the item table of 3 kinds");
+            "Modules\\W\\troops.txt: troop trp_a (0) carries item 3, past the item table of 3 kinds");
   g_item_kinds = saved_items;
 }
 

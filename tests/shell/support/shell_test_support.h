@@ -30,8 +30,8 @@ inline std::string read_text(const std::filesystem::path& p) {
 }
 
 // A temporary folder that is the working folder (holding a copy of the
-// repository's Data folder and sample module) and the user's data and
-// configuration folders for the length of a test.
+// repository's Data folder, the engine's languages and the sample module) and
+// the user's data and configuration folders for the length of a test.
 class temp_home {
  public:
   temp_home() {
@@ -49,6 +49,8 @@ class temp_home {
     const std::filesystem::path source = HOOFMARCH_DATA_DIR;
     std::filesystem::create_directories(data() / "Modules");
     std::filesystem::copy(source / "Data", data() / "Data", std::filesystem::copy_options::recursive);
+    // Without the engine's texts every translated line would read "STR NOT FOUND".
+    std::filesystem::copy(source / "languages", data() / "languages", std::filesystem::copy_options::recursive);
     std::filesystem::copy(source / "Modules" / "Sample", data() / "Modules" / "Sample", std::filesystem::copy_options::recursive);
     std::filesystem::current_path(data());
     platform::set_generated_data_folder(std::filesystem::path(HOOFMARCH_BINARY_DIR) / "data");

@@ -11,6 +11,7 @@
 
 #include "campaign/ai/party_ai.h"
 #include "campaign/game/campaign_game.h"
+#include "campaign/mover/party_mover.h"
 #include "campaign/party/party.h"
 #include "campaign/save/save_slots.h"
 #include "campaign/time/map_time.h"
@@ -470,6 +471,8 @@ TEST_F(WorldMapWindow, ABattleIsLabelledBattleOrSiegeByItsSecondSide) {
     const std::int32_t b1 = first->current_behaviour;
     const std::int32_t b2 = k.second->current_behaviour;
     const int slot = c->state.create_battle_event(k.second->position.x, k.second->position.y, first->id, k.second->id);
+    // Far from the player's party a battle is out of sight: shown all the same.
+    c->time.reveal_all = 1;
     w->camera_follow = false;
     w->camera.target = k.second->position + vec3(0.0f, 0.0f, 1.0f);
     w->frame(0.0f);
@@ -486,6 +489,7 @@ TEST_F(WorldMapWindow, ABattleIsLabelledBattleOrSiegeByItsSecondSide) {
     w->frame(0.0f);
     EXPECT_TRUE(label->is_hidden()) << "the battle's label goes with it";
   }
+  c->time.reveal_all = 0;
   w->camera_follow = true;
 }
 
@@ -518,6 +522,141 @@ TEST_F(WorldMapWindow, TheQuickSaveKeySavesUnlessSavingIsBlocked) {
   // The game is in a slot now.
   EXPECT_GE(latest_save_slot(module_name().view()), 0);
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+TEST_F(WorldMapWindow, ASpottedTrackUnderTheMouseShowsItsTooltip) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  const party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+  const std::vector<map_track> kept = c->map.tracks;
+  map_track t;
+  t.position = player->position + vec3(3.0f, 0.0f, 0.0f);
+  t.word = 12u | (255u << 8) | 0x20000000u;
+  set_track_frame(c->map.map, t);
+  c->map.tracks.push_back(t);
+  const auto index = static_cast<std::int32_t>(c->map.tracks.size() - 1);
+  w->camera_follow = false;
+  w->camera.target = t.position + vec3(0.0f, 0.0f, 1.0f);
+  w->frame(0.0f);
+  ASSERT_TRUE(view_point(*w, t.position, g_ui_manager.mouse_position));
+  ASSERT_LT(w->party_under_mouse(nullptr, nullptr), 0);
+  w->frame(0.0f);
+  EXPECT_EQ(w->tooltip_kind, 3);
+  EXPECT_EQ(w->tooltip_id, index);
+  // The sample's party has no tracking skill: what it is, and nothing more.
+  ASSERT_EQ(player->get_skill_level(c->state, 16), 0);
+  ASSERT_EQ(g_ui_manager.overlay_count, 1);
+  EXPECT_EQ(std::string(g_ui_manager.overlay_texts[0].view()),
+            std::string(g_translation_table.get_string_by_id("ui_tracks").view()));
+
+  // A track the player has not spotted has no tooltip.
+  c->map.tracks.back().word &= ~0x20000000u;
+  w->tooltip_timer = 2.0f;
+  w->frame(0.0f);
+  EXPECT_EQ(w->tooltip_kind, 0);
+  c->map.tracks = kept;
+  w->camera_follow = true;
+}
+
+TEST_F(WorldMapWindow, APursuedPartyOutOfSightIsLostAndThePartyRidesToWhereItWas) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+  party* chased = nullptr;
+  party_pool& pool = c->state.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id() && !chased; id = pool.next_active_party(id)) {
+    party* p = pool.find_active(id);
+    if (p && id != player->id && !(p->flags & (party_flag_fixed_place | party_flag_hidden)) && p->attached_to < 0 &&
+        p->map_event < 0)
+      chased = p;
+  }
+  ASSERT_NE(chased, nullptr);
+  const float visibility = chased->visibility;
+  // In sight (its visibility at least 0.01) the chase goes on.
+  chased->visibility = 0.01f;
+  ASSERT_TRUE(w->order_player_to_party(chased->id));
+  w->frame(0.0f);
+  EXPECT_EQ(player->current_behaviour, behaviour::attack);
+  EXPECT_EQ(player->current_target, chased->id);
+
+  // Out of sight: the party makes for the spot where it was, and the log
+  // says the target is lost.
+  chased->visibility = 0.005f;
+  const vec3 last = chased->position;
+  const std::size_t lines = g_ui_manager.messages.log_history.size();
+  w->frame(0.0f);
+  EXPECT_EQ(player->current_behaviour, behaviour::go_to_point);
+  EXPECT_FLOAT_EQ(player->current_position_target[0], last.x);
+  EXPECT_FLOAT_EQ(player->current_position_target[1], last.y);
+  w->frame(0.0f);
+  const std::string lost(g_translation_table.get_string_by_id("ui_target_lost").view());
+  bool told = false;
+  for (std::size_t i = lines; i < g_ui_manager.messages.log_history.size(); ++i)
+    told |= std::string(g_ui_manager.messages.log_history[i].view()) == lost;
+  EXPECT_TRUE(told);
+  chased->visibility = visibility;
+  player->current_behaviour = behaviour::hold;
+  apply_behaviour(*c->map.travel, *player);
+}
+
+TEST_F(WorldMapWindow, AClickOnABattleInSightSendsThePartyAgainstItsFirstSide) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+  std::vector<party*> moving;
+  party_pool& pool = c->state.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
+    party* p = pool.find_active(id);
+    if (p && id != player->id && !(p->flags & (party_flag_fixed_place | party_flag_hidden)) && p->attached_to < 0 &&
+        p->map_event < 0)
+      moving.push_back(p);
+  }
+  ASSERT_GE(moving.size(), 2u);
+  party* first = moving[0];
+  party* second = moving[1];
+  const std::int32_t b1 = first->current_behaviour;
+  const std::int32_t b2 = second->current_behaviour;
+  const float v1 = first->visibility;
+  // The battle stands apart from where its sides stood, so that only the
+  // battle lies under the mouse.
+  const int slot =
+      c->state.create_battle_event(player->position.x + 2.5f, player->position.y + 2.5f, first->id, second->id);
+  map_event& e = *c->state.events.get(slot);
+  w->camera_follow = false;
+  w->camera.target = vec3(e.position[0], e.position[1], e.height + 1.0f);
+  w->frame(0.0f);
+  const vec3 icon(e.position[0], e.position[1], e.height + 0.5f);
+  ASSERT_TRUE(view_point(*w, icon, g_ui_manager.mouse_position));
+
+  ASSERT_LT(w->party_under_mouse(nullptr, nullptr), 0);
+  // Out of sight it is not there to click.
+  e.visibility = 0.0f;
+  w->map_view->pending_events |= ui_event::release;
+  w->frame(0.0f);
+  EXPECT_NE(player->current_behaviour, behaviour::attack);
+
+  // In sight: the party goes for the battle's first side.
+  e.visibility = 1.0f;
+  first->visibility = 1.0f;
+  w->map_view->pending_events |= ui_event::release;
+  w->frame(0.0f);
+  EXPECT_EQ(player->current_behaviour, behaviour::attack);
+  EXPECT_EQ(player->current_target, first->id);
+
+  c->state.events.release(slot);
+  first->map_event = second->map_event = -1;
+  first->current_behaviour = b1;
+  second->current_behaviour = b2;
+  first->visibility = v1;
+  player->current_behaviour = behaviour::hold;
+  apply_behaviour(*c->map.travel, *player);
+  w->camera_follow = true;
 }
 
 }  // namespace

@@ -1,13 +1,25 @@
 // The main and in-game menus: the menu colour from the module settings, the
 // button places with and without custom battles, the restore button without
-// a saved game, and the save entries while the game forbids saving.
+// a saved game, the save entries while the game forbids saving, and the
+// sample module's credits behind the Credits button.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "engine/core/stream.h"
+#include "engine/core/timer.h"
 #include "module/base/module_settings.h"
+#include "module/base/module_text.h"
+#include "module/records/presentation_table.h"
+#include "module/text/string_table.h"
+#include "platform/input/input.h"
+#include "script/support/fake_script_host.h"
 #include "ui/menus/front_menus.h"
 #include "ui/menus/menu_window_host.h"
 #include "ui/support/ui_test_support.h"
 #include "ui/windows/window_manager.h"
+#include "ui/windows/window_ui_host.h"
 
 namespace hm {
 namespace {
@@ -117,6 +129,76 @@ TEST_F(FrontMenus, SaveEntriesFollowTheSlotsAndTheNoSaveFlag) {
   EXPECT_TRUE(w.save_as_button->is_disabled());
   EXPECT_FALSE(w.quit_button->is_disabled());
   EXPECT_NEAR(w.quit_button->local_position.y, 0.08f, 1e-6f);
+}
+
+// The sample module's credits: Credits opens the second presentation window
+// on the module's credits presentation, whose lines stay shown however long
+// the player reads, until Escape or the Back button returns to the main menu.
+TEST_F(FrontMenus, TheSampleCreditsShowTheirLinesUntilEscapeOrBack) {
+  test::fake_script_host script;
+  window_ui_host ui;
+  {
+    script_host h = current_script_host();
+    h.ui = &ui;
+    set_script_host(h);
+  }
+  text_reader presentations;
+  ASSERT_TRUE(presentations.open(HOOFMARCH_DATA_DIR "/Modules/Sample/presentations.txt"));
+  load_presentations(g_presentation_table, presentations);
+  text_reader strings;
+  ASSERT_TRUE(strings.open(HOOFMARCH_DATA_DIR "/Modules/Sample/strings.txt"));
+  read_module_header(strings);
+  string_table table;
+  load_module_strings(table, strings);
+  for (const module_string& m : table.module_strings)
+    script.module.module_string_records.push_back({std::string(m.id.view()), std::string(m.text.view())});
+  script.module.module_strings = table.module_string_count();
+  script.module.presentations = g_presentation_table.count();
+
+  const std::vector<std::string> lines = {
+      "Hoofmarch",
+      "A medieval strategy and combat game engine.",
+      "Made by the Hoofmarch developers: the engine, its tools and the Sample module.",
+      "The Sample module shows what a module holds: copy it to start your own.",
+      "Escape or Back returns to the main menu.",
+      "Back"};
+  for (const bool by_escape : {true, false}) {
+    SCOPED_TRACE(by_escape ? "Escape" : "Back");
+    main_menu().credits_button->raise_event(ui_event::clicked);
+    g_window_manager.frame(0.02f);
+    ASSERT_EQ(g_window_manager.top_id(), window_id::loading_presentation);
+    presentation& credits = g_window_manager.window(window_id::loading_presentation)->hosted;
+    EXPECT_EQ(g_current_presentation, &credits);
+    std::vector<std::string> shown;
+    for (const widget* w : credits.widgets) shown.emplace_back(w->text.view());
+    EXPECT_EQ(shown, lines);
+    // Each line stands on one line of its own, left of the screen's middle.
+    for (std::size_t i = 0; i + 1 < credits.widgets.size(); ++i) {
+      EXPECT_NEAR(credits.widgets[i]->local_position.x, 0.15f, 1e-6f);
+      EXPECT_LT(credits.widgets[i]->size.y, 0.05f) << shown[i];
+    }
+
+    // A minute of reading changes nothing.
+    advance_clock(0, 60.0f);
+    g_window_manager.frame(0.02f);
+    ASSERT_EQ(g_window_manager.top_id(), window_id::loading_presentation);
+    // Other clicks than Back's (a line of text) leave the credits shown.
+    credits.widgets[1]->raise_event(ui_event::clicked);
+    advance_clock(0, 0.02f);
+    g_window_manager.frame(0.02f);
+    ASSERT_EQ(g_window_manager.top_id(), window_id::loading_presentation);
+
+    if (by_escape) {
+      script.engine.keys_down[platform::key::escape] = true;
+    } else {
+      credits.widgets.back()->raise_event(ui_event::clicked);
+    }
+    advance_clock(0, 0.02f);
+    g_window_manager.frame(0.02f);
+    script.engine.keys_down[platform::key::escape] = false;
+    EXPECT_EQ(g_window_manager.top_id(), window_id::main_menu);
+  }
+  g_presentation_table = presentation_table{};
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // message log's fading and the UTF-8 decoding the widgets count with.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/timer.h"
+#include "engine/resource/material.h"
 #include "render/view/message_log.h"
 #include "ui/support/ui_test_support.h"
 #include "ui/widget/container.h"
@@ -228,6 +231,107 @@ TEST_F(UiManager, OverlayHoldsEightyLinesAndDrawsThemOverTheirBox) {
   g_ui_manager.rebuild_overlay();
   EXPECT_EQ(g_ui_manager.overlay_count, 80);
   EXPECT_EQ(g_ui_manager.overlay_mesh->get_faces().size(), faces);
+}
+
+// The box: the matte quad over origin..origin + size in the overlay's colour,
+// and each corner piece 0.003 outside its corner, reaching inwards by its own
+// extent, in white. The pieces' meshes start off their own origin and are
+// coloured otherwise, so neither may be taken for granted.
+TEST_F(UiManager, OverlayBoxPlacesItsMatteAndItsFourCornerPieces) {
+  for (const char* name : {"tooltip_corner_top_left", "tooltip_corner_top_right", "tooltip_corner_bottom_right",
+                           "tooltip_corner_bottom_left"}) {
+    std::unique_ptr<mesh> piece = quad(0.001f, 0.002f, 0.011f, 0.022f, 0xFF804020u);
+    piece->name = name;
+    piece->color = 0xFF123456u;
+    resources.adopt_resource(std::move(piece));
+  }
+  g_ui_manager.overlay_colour = 0xFF200000u;
+  g_ui_manager.set_overlay_box({0.2f, 0.3f}, {0.4f, 0.1f});
+
+  ASSERT_NE(g_ui_manager.overlay_box_mesh, nullptr);
+  const mesh& box = *g_ui_manager.overlay_box_mesh;
+  ASSERT_NE(box.mat, nullptr);
+  EXPECT_EQ(box.mat->name, "matte");
+  ASSERT_EQ(box.get_points().size(), 4u);
+  const_cast<mesh&>(box).compute_bounding_box();
+  EXPECT_NEAR(box.bbox.min.x, 0.2f, 1e-6f);
+  EXPECT_NEAR(box.bbox.min.y, 0.3f, 1e-6f);
+  EXPECT_NEAR(box.bbox.max.x, 0.6f, 1e-6f);
+  EXPECT_NEAR(box.bbox.max.y, 0.4f, 1e-6f);
+  for (const mesh_vertex& v : box.get_vertices()) EXPECT_EQ(v.color, 0xFF200000u);
+
+  struct expected {
+    const char* corner;
+    float x0, y0, x1, y1;
+  };
+  const expected pieces[4] = {
+      {"top left", 0.197f, 0.383f, 0.207f, 0.403f},
+      {"top right", 0.593f, 0.383f, 0.603f, 0.403f},
+      {"bottom right", 0.593f, 0.297f, 0.603f, 0.317f},
+      {"bottom left", 0.197f, 0.297f, 0.207f, 0.317f},
+  };
+  for (std::size_t k = 0; k < 4; ++k) {
+    const expected& e = pieces[k];
+    ASSERT_NE(g_ui_manager.overlay_corners[k], nullptr) << e.corner;
+    const mesh& m = *g_ui_manager.overlay_corners[k];
+    EXPECT_NEAR(m.bbox.min.x, e.x0, 1e-6f) << e.corner;
+    EXPECT_NEAR(m.bbox.min.y, e.y0, 1e-6f) << e.corner;
+    EXPECT_NEAR(m.bbox.max.x, e.x1, 1e-6f) << e.corner;
+    EXPECT_NEAR(m.bbox.max.y, e.y1, 1e-6f) << e.corner;
+    EXPECT_EQ(m.color, 0xFFFFFFFFu) << e.corner;
+  }
+
+  // Drawn with the lines; a reset takes them away with the box.
+  ASSERT_TRUE(g_ui_manager.add_overlay_text_line(ruv_string("ab"), 0.02f, 0xFF00FF00u, false));
+  render_view view;
+  g_ui_manager.draw(view);
+  int corners_drawn = 0;
+  for (const render_list_entry& e : view.render_list)
+    for (const auto& c : g_ui_manager.overlay_corners) corners_drawn += (c && e.m == c.get()) ? 1 : 0;
+  EXPECT_EQ(corners_drawn, 4);
+  g_ui_manager.reset_overlay_texts(nullptr, true);
+  for (const auto& c : g_ui_manager.overlay_corners) EXPECT_EQ(c, nullptr);
+}
+
+// After each line the overlay's top moves towards its box's top B. A centred
+// line's top jumps to B. Otherwise d = top - B and the velocity gains d; when
+// the velocity is then at least -0.5 x top the top becomes B, else the
+// velocity loses 0.525 x d and the top is -2.1 x velocity. A top at or above
+// B stays. The rows start their tops at distances from B (the one-line box's
+// top, within a line of 0), so the expected values follow by hand.
+TEST_F(UiManager, OverlayTopScrollsTowardsItsBoxsTop) {
+  // B from one line, measured once: every row adds the same line.
+  ASSERT_TRUE(g_ui_manager.add_overlay_text_line(ruv_string("ab"), 0.02f, 0xFFFFFFFFu, false));
+  const float b = g_ui_manager.overlay_box_top;
+  ASSERT_LT(std::abs(b), 0.03f);
+  struct row {
+    const char* name;
+    float top, velocity;  // before the line, the top relative to B
+    bool snap;
+    float expected_top, expected_velocity;  // the top relative to B unless absolute
+    bool absolute_top;
+  };
+  const row rows[] = {
+      {"centred line jumps", -0.5f, -0.03f, true, 0.0f, -0.03f, false},
+      // d = -0.2, v = 0.5 - 0.2 = 0.3 >= -0.5 x (B - 0.2) = 0.1 - 0.5 B.
+      {"velocity caught up", -0.2f, 0.5f, false, 0.0f, 0.3f, false},
+      // d = -0.1, v = -0.13 < 0.05 - 0.5 B; v = -0.13 + 0.0525 = -0.0775;
+      // top = -2.1 x -0.0775 = 0.16275.
+      {"still closing in", -0.1f, -0.03f, false, 0.16275f, -0.0775f, true},
+      {"already above", 0.5f, 0.1f, false, 0.5f, 0.1f, false},
+  };
+  for (const row& r : rows) {
+    g_ui_manager.reset_overlay_texts(nullptr, true);
+    EXPECT_EQ(g_ui_manager.overlay_top, 0.0f) << r.name;
+    EXPECT_EQ(g_ui_manager.overlay_scroll_velocity, -0.03f) << r.name;
+    g_ui_manager.overlay_top = b + r.top;
+    g_ui_manager.overlay_scroll_velocity = r.velocity;
+    ASSERT_TRUE(g_ui_manager.add_overlay_text_line(ruv_string("ab"), 0.02f, 0xFFFFFFFFu, r.snap)) << r.name;
+    ASSERT_NEAR(g_ui_manager.overlay_box_top, b, 1e-6f) << r.name;
+    const float top = r.absolute_top ? r.expected_top : b + r.expected_top;
+    EXPECT_NEAR(g_ui_manager.overlay_top, top, 1e-5f) << r.name;
+    EXPECT_NEAR(g_ui_manager.overlay_scroll_velocity, r.expected_velocity, 1e-5f) << r.name;
+  }
 }
 
 TEST_F(UiManager, TheTooltipIsDrawnAfterTheOverlayAndTheLog) {

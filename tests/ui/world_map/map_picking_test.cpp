@@ -109,4 +109,28 @@ TEST(MapPicking, OnlyTheMenusItemRowsAct) {
   EXPECT_EQ(context_menu_item_at(0, 0.1f, 0.01f, w, h), -1);
 }
 
+TEST(MapPicking, ATrackIsFoundWithinAReachGrowingWithItsDistance) {
+  // The ray runs down the x axis from the origin; the reach of a track d
+  // away is 0.01 d + 0.03.
+  const vec3 a(0.0f, 0.0f, 0.0f);
+  const vec3 b(100.0f, 0.0f, 0.0f);
+  struct row {
+    std::vector<vec3> at;
+    std::vector<bool> shown;
+    float limit;
+    std::int32_t found;
+  };
+  const row rows[] = {
+      {{vec3(10.0f, 0.12f, 0.0f)}, {true}, 200.0f, 0},        // reach 0.13
+      {{vec3(10.0f, 0.14f, 0.0f)}, {true}, 200.0f, -1},       // just beyond it
+      {{vec3(50.0f, 0.5f, 0.0f)}, {true}, 200.0f, 0},         // reach 0.53 far out
+      {{vec3(10.0f, 0.0f, 0.0f)}, {false}, 200.0f, -1},       // not spotted
+      {{vec3(10.0f, 0.0f, 0.0f)}, {true}, 9.0f, -1},          // behind the ground
+      {{vec3(30.0f, 0.0f, 0.0f), vec3(20.0f, 0.1f, 0.0f)}, {true, true}, 200.0f, 1},  // the nearer
+      {{vec3(30.0f, 0.0f, 0.0f), vec3(20.0f, 0.1f, 0.0f)}, {true, false}, 200.0f, 0},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i)
+    EXPECT_EQ(pick_map_track(rows[i].at, rows[i].shown, a, b, rows[i].limit), rows[i].found) << i;
+}
+
 }  // namespace

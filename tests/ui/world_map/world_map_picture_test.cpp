@@ -16,7 +16,9 @@
 #include "../../render/support/gl_test_device.h"
 #include "../../ui/support/application_frame.h"
 #include "campaign/game/campaign_game.h"
+#include "campaign/mover/party_mover.h"
 #include "campaign/party/party.h"
+#include "campaign/visibility/map_visibility.h"
 #include "engine/core/random.h"
 #include "engine/device/device_resources.h"
 #include "engine/resource/resource_manager.h"
@@ -182,6 +184,9 @@ TEST_F(WorldMapPicture, TerrainBarPlayersIconAndATownsNameShowWhereTheyBelong) {
     if (!town || far(p) < far(town)) town = p;
   }
   ASSERT_NE(town, nullptr);
+  // What the player's party sees once campaign time has run (the towns are
+  // always in sight).
+  update_map_visibility(c.state, c.map, 0.0f, false);
   // The camera close over the player's party.
   w->camera_follow = false;
   w->camera.distance = 10.0f;
@@ -248,6 +253,111 @@ TEST_F(WorldMapPicture, TerrainBarPlayersIconAndATownsNameShowWhereTheyBelong) {
   EXPECT_GT(changed_in(town_map, town_bare, label_pixels), 20);
   w->camera_follow = true;
 
+  g_window_manager.set_window(window_id::main_menu);
+  w->set_host(nullptr);
+}
+
+// The tracks the player spotted lie drawn on the ground where they were laid
+// and go once their time is up; a party out of sight is not drawn, one
+// fading in is drawn see-through.
+TEST_F(WorldMapPicture, SpottedTracksAndPartiesInSightAreDrawnAsThePlayerSeesThem) {
+  campaign_game& c = *state_->campaign;
+  auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
+  ASSERT_NE(w, nullptr);
+  still_campaign host(c);
+  w->set_host(&host);
+  ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
+  party* player = c.state.find_party(c.state.player_party);
+  ASSERT_NE(player, nullptr);
+  w->camera_follow = false;
+  w->camera.distance = 10.0f;
+  w->camera.target = player->position + vec3(0.0f, 0.0f, 1.0f);
+  const std::vector<map_track> kept = c.map.tracks;
+  c.map.tracks.clear();
+  c.rebuild_tracks();
+  w->frame(0.0f);
+  const std::vector<std::uint32_t> bare = picture(*w, false);
+
+  // A big band's fresh track two paces east of the party, spotted: troop
+  // byte 200 scales the print to 2.5, 2 long and 0.6 wide.
+  map_track t;
+  t.position = player->position + vec3(2.0f, 0.0f, 0.0f);
+  t.heading = 0.0f;
+  t.word = 200u | (255u << 8) | track_spotted;
+  set_track_frame(c.map.map, t);
+  c.map.tracks.push_back(t);
+  c.rebuild_tracks();
+  const std::vector<std::uint32_t> tracked = picture(*w, false);
+  platform::write_argb_png(HOOFMARCH_BINARY_DIR "/world_map_track_picture.png", width, height, tracked);
+  std::uint32_t px = 0;
+  std::uint32_t py = 0;
+  ASSERT_TRUE(pixel_of(*w, t.placement.origin, px, py));
+  const view_rectangle at_track = {px >= 6 ? px - 6 : 0, py >= 3 ? py - 3 : 0, 13, 7};
+  EXPECT_GT(changed_in(bare, tracked, at_track), 20);
+  const view_rectangle corner = {0, 0, 20, 20};
+  EXPECT_EQ(changed_in(bare, tracked, corner), 0);
+
+  // Not spotted: not drawn.
+  c.map.tracks.back().word &= ~track_spotted;
+  c.rebuild_tracks();
+  EXPECT_EQ(changed_in(bare, picture(*w, false), at_track), 0);
+
+  // Spotted and past its lifetime (k = 0: half the lifetime base): gone from
+  // the list and from the ground.
+  c.map.tracks.back().word |= track_spotted;
+  update_map_tracks(c.state, c.map, 0.5f * track_lifetime_base(c.state) + 0.1f, true);
+  EXPECT_TRUE(c.map.tracks.empty());
+  c.rebuild_tracks();
+  EXPECT_EQ(changed_in(bare, picture(*w, false), at_track), 0);
+
+  // The nearest moving party, brought beside the player's: out of sight it
+  // is not drawn, nor labelled, nor can the mouse find it; in sight it is,
+  // and half faded it is drawn between the two.
+  party* other = nullptr;
+  party_pool& pool = c.state.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id() && !other; id = pool.next_active_party(id)) {
+    party* p = pool.find_active(id);
+    if (p && id != c.state.player_party && !(p->flags & (party_flag_fixed_place | party_flag_hidden)) &&
+        p->attached_to < 0 && p->map_event < 0)
+      other = p;
+  }
+  ASSERT_NE(other, nullptr);
+  const vec3 was = other->position;
+  const float visibility_was = other->visibility;
+  other->position = player->position + vec3(-2.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(pixel_of(*w, other->position, px, py));
+  const view_rectangle around = {px >= 8 ? px - 8 : 0, py >= 24 ? py - 24 : 0, 17, 28};
+  struct sight {
+    float visibility;
+    bool drawn;
+  };
+  std::vector<std::uint32_t> seen;
+  std::vector<std::uint32_t> faded;
+  for (const sight& k : {sight{0.005f, false}, sight{1.0f, true}, sight{0.5f, true}}) {
+    other->visibility = k.visibility;
+    w->frame(0.0f);
+    const std::vector<std::uint32_t> shot = picture(*w, false);
+    EXPECT_EQ(changed_in(bare, shot, around) > 8, k.drawn) << k.visibility;
+    EXPECT_EQ(w->labels.count(other->id) && !w->labels[other->id]->is_hidden(), k.drawn) << k.visibility;
+    if (k.visibility == 1.0f) seen = shot;
+    if (k.visibility == 0.5f) faded = shot;
+  }
+  // Half faded: each changed pixel lies between the bare ground and the
+  // party seen whole, and some lie strictly between.
+  int between = 0;
+  for (std::uint32_t y = around.y; y < around.y + around.height; ++y)
+    for (std::uint32_t x = around.x; x < around.x + around.width; ++x) {
+      const std::size_t i = std::size_t{y} * width + x;
+      if (channel_distance(bare[i], seen[i]) <= 40) continue;
+      if (channel_distance(faded[i], bare[i]) > 8 && channel_distance(faded[i], seen[i]) > 8) ++between;
+    }
+  EXPECT_GT(between, 4);
+
+  other->position = was;
+  other->visibility = visibility_was;
+  c.map.tracks = kept;
+  c.rebuild_tracks();
+  w->camera_follow = true;
   g_window_manager.set_window(window_id::main_menu);
   w->set_host(nullptr);
 }

@@ -1,0 +1,169 @@
+// The sample's first game menu drawn offscreen on OpenGL as the application
+// draws it, and the picture held against what a player must see: the painted
+// sheet behind the whole screen and the menu's dark text inside its box.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "../../module/support/module_test_support.h"
+#include "../../render/support/gl_test_device.h"
+#include "../../ui/support/application_frame.h"
+#include "campaign/game/campaign_game.h"
+#include "engine/core/random.h"
+#include "engine/device/device_resources.h"
+#include "engine/resource/resource_manager.h"
+#include "engine/text/font_details.h"
+#include "module/loading/game.h"
+#include "module/loading/module_loading.h"
+#include "module/loading/module_script_host.h"
+#include "module/loading/module_start.h"
+#include "module/loading/new_game.h"
+#include "platform/png_file.h"
+#include "render/shadow/render_pass_state.h"
+#include "render/view/interface_view.h"
+#include "render/view/scene_view.h"
+#include "script/script_host.h"
+#include "ui/menus/game_menu_window.h"
+#include "ui/widget/mesh_builders.h"
+#include "ui/widget/container.h"
+#include "ui/widget/ui_manager.h"
+#include "ui/windows/window_manager.h"
+
+namespace hm {
+namespace {
+
+namespace gpu = platform::gpu;
+
+constexpr std::uint32_t width = 400;
+constexpr std::uint32_t height = 300;
+
+class GameMenuPicture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    state_ = std::make_unique<suite_state>();
+    if (test::open_offscreen_gl("game menu picture", width, height, state_->window, state_->system,
+                                state_->device) != test::offscreen_gl::ready)
+      return;
+    state_->gl = true;
+    random_seed(5);
+    install_mesh_hooks(g_resource_manager);
+    install_module_script_host();
+    load_core_resource_files();
+    gpu::device& device = *state_->device;
+    init_device_resources(g_device_resources, device);
+    restore_device_resources(g_device_resources);
+    load_whole_module("Sample");
+    g_game = std::make_unique<game>();
+    state_->campaign = std::make_unique<campaign_game>(*g_game);
+    state_->campaign->install_script_host();
+    set_up_new_game(*g_game, state_->campaign.get());
+    state_->campaign->run_game_start();
+    test::attach_game_scene_view(device, 15);
+    read_font_details(state_->font, "Data\\font_data.xml");
+    g_ui_manager.default_font = &state_->font;
+    g_window_manager.create_game_windows();
+  }
+
+  static void TearDownTestSuite() {
+    if (state_->gl) {
+      g_window_manager.destroy_game_windows();
+      g_ui_manager.default_font = nullptr;
+      g_ui_manager.clear();
+      g_ui_manager.release_meshes();
+      g_render_pass_state.release_targets();
+      set_view_renderer(nullptr);
+      g_scene_view.set_device(nullptr);
+      delete_device_resources(g_device_resources);
+    }
+    state_.reset();
+  }
+
+  void SetUp() override {
+    if (!state_->gl) GTEST_SKIP() << "no OpenGL 3.3 context on this machine";
+  }
+
+  struct suite_state {
+    std::unique_ptr<platform::window> window;
+    std::unique_ptr<gpu::gpu_system> system;
+    std::unique_ptr<gpu::device> device;
+    bool gl = false;
+    test::scoped_working_folder in_data{HOOFMARCH_DATA_DIR};
+    test::scoped_generated_folder generated{HOOFMARCH_BINARY_DIR "/data"};
+    std::unique_ptr<campaign_game> campaign;
+    font_details font;
+  };
+  static std::unique_ptr<suite_state> state_;
+};
+
+std::unique_ptr<GameMenuPicture::suite_state> GameMenuPicture::state_;
+
+std::uint32_t red(std::uint32_t c) { return (c >> 16) & 0xFFu; }
+std::uint32_t green(std::uint32_t c) { return (c >> 8) & 0xFFu; }
+std::uint32_t blue(std::uint32_t c) { return c & 0xFFu; }
+
+// Parchment: light and warm (red over blue), unlike the cleared green and the
+// dark ink.
+bool parchment(std::uint32_t c) { return red(c) > 150 && red(c) > blue(c) + 30 && green(c) > blue(c); }
+bool ink(std::uint32_t c) { return red(c) < 90 && green(c) < 90 && blue(c) < 90; }
+
+template <typename Test>
+int count_in(const std::vector<std::uint32_t>& p, const view_rectangle& r, Test test) {
+  int n = 0;
+  for (std::uint32_t y = r.y; y < r.y + r.height && y < height; ++y)
+    for (std::uint32_t x = r.x; x < r.x + r.width && x < width; ++x)
+      if (test(p[std::size_t{y} * width + x])) ++n;
+  return n;
+}
+
+TEST_F(GameMenuPicture, TheFirstMenuShowsItsSheetAndItsText) {
+  current_script_host().campaign->game_words().current_menu = 0;
+  ASSERT_TRUE(g_window_manager.set_window(window_id::game_menu));
+  auto* w = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  ASSERT_NE(w, nullptr);
+  ASSERT_FALSE(w->text_widget->text.empty());
+  w->frame(0.0f);
+  const std::vector<std::uint32_t> shown =
+      test::draw_application_frame(*state_->device, width, height, true, [](std::uint32_t, std::uint32_t) {});
+  ASSERT_EQ(shown.size(), std::size_t{width} * height);
+  // Kept beside the build for a person to look at.
+  platform::write_argb_png(HOOFMARCH_BINARY_DIR "/game_menu_picture.png", width, height, shown);
+
+  // The sheet covers the screen: the right side, where neither text nor
+  // options stand, is parchment almost everywhere.
+  const view_rectangle right = interface_area_pixels(0.72f, 0.05f, 0.24f, 0.65f, width, height);
+  EXPECT_GT(count_in(shown, right, parchment), static_cast<int>(right.width * right.height) * 9 / 10);
+  // The frame darkens the screen's edge.
+  const view_rectangle edge = {0, height / 2, 2, 20};
+  EXPECT_EQ(count_in(shown, edge, parchment), 0);
+
+  // The menu's text is drawn in its box, on the sheet: ink and parchment both.
+  const scrollable_container& panel = *w->text_panel;
+  const view_rectangle box = interface_area_pixels(panel.absolute_position.x, panel.absolute_position.y,
+                                                   panel.size.x, panel.size.y, width, height);
+  const int area = static_cast<int>(box.width * box.height);
+  const int inked = count_in(shown, box, ink);
+  EXPECT_GT(inked, 150) << inked;
+  EXPECT_LT(inked, area / 3) << inked;
+  EXPECT_GT(count_in(shown, box, parchment), area / 2);
+
+  g_window_manager.set_window(window_id::main_menu);
+}
+
+// The debrief over the finished battle: its parchment box with the button.
+TEST_F(GameMenuPicture, TheDebriefStandsOnItsSheet) {
+  ASSERT_TRUE(g_window_manager.set_window(window_id::main_menu));
+  g_window_manager.push_window(window_id::debrief);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::debrief);
+  const std::vector<std::uint32_t> shown =
+      test::draw_application_frame(*state_->device, width, height, true, [](std::uint32_t, std::uint32_t) {});
+  platform::write_argb_png(HOOFMARCH_BINARY_DIR "/debrief_picture.png", width, height, shown);
+  // The box stands at (0.2, 0.15), 0.6 by 0.45; above its button it is sheet.
+  const view_rectangle upper = interface_area_pixels(0.25f, 0.35f, 0.5f, 0.2f, width, height);
+  EXPECT_GT(count_in(shown, upper, parchment), static_cast<int>(upper.width * upper.height) * 9 / 10);
+  g_window_manager.set_window(window_id::main_menu);
+}
+
+}  // namespace
+}  // namespace hm
