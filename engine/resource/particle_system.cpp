@@ -60,7 +60,7 @@ void particle_system_instance::update(float dt, const frame& parent) {
   } else {
     move_particles(dt);
   }
-  for (float& age : unseen_ages_) age += ageing;
+  for (unseen_run& run : unseen_) run.age += ageing;
   remove_dead_and_emit(dt);
 }
 
@@ -104,8 +104,8 @@ void particle_system_instance::remove_dead_and_emit(float dt) {
       ++i;
     }
   }
-  unseen_ages_.erase(std::remove_if(unseen_ages_.begin(), unseen_ages_.end(), [](float age) { return age >= 1.0f; }),
-                     unseen_ages_.end());
+  unseen_.erase(std::remove_if(unseen_.begin(), unseen_.end(), [](const unseen_run& run) { return run.age >= 1.0f; }),
+                unseen_.end());
 
   if (to_emit > 0) {
     // Emission slows as the stock runs out.
@@ -117,16 +117,32 @@ void particle_system_instance::remove_dead_and_emit(float dt) {
     while (u < emit_accumulator && to_emit > 0) {
       emit_accumulator -= u;
       --to_emit;
-      particle born;
-      spawn_particle(born);
       if (g_particles_move) {
+        particle born;
+        spawn_particle(born);
         particles.push_back(born);
       } else {
-        unseen_ages_.push_back(born.age);
+        // Nobody sees where it flies: it takes its draws and keeps its age.
+        skip_spawn_draws();
+        if (!unseen_.empty() && unseen_.back().age == 0.0f) {
+          ++unseen_.back().count;
+        } else {
+          unseen_.push_back(unseen_run{0.0f, 1});
+        }
       }
       u = random_unit_float() + random_unit_float();
     }
   }
+}
+
+void particle_system_instance::skip_spawn_draws() const {
+  // As many draws as spawn_particle takes, in the same flags' cases: the
+  // box and spread (3), the speed (2), the spin (1), with a random
+  // orientation its turns (3 in mode 0) and angle (1), with a random size 2.
+  int draws = 6;
+  if (flags & psys_flag_random_orientation) draws += orientation_mode() == 0 ? 4 : 1;
+  if (flags & psys_flag_random_size) draws += 2;
+  for (int i = 0; i < draws; ++i) random_next();
 }
 
 void particle_system_instance::spawn_particle(particle& out) {
@@ -276,7 +292,7 @@ void particle_system_instance::reset() {
   mat = nullptr;
   psys_mesh = nullptr;
   particles.clear();
-  unseen_ages_.clear();
+  unseen_.clear();
   turbulence_size = 1.0f;
   turbulence_strength = 0.0f;
   damping = 0.5f;

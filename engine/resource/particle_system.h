@@ -63,8 +63,20 @@ class particle_system_instance {
   void update(float dt, const frame& parent);
   // Appends one quad copy per live particle to the shared particle mesh.
   void build_quads(mesh_render_view& view);
+  // Asks the processor for the emitter's own bytes ahead of a step: a
+  // scene's pool holds thousands of emitters, each a few lines of memory that
+  // a step reads and writes once.
+  void prefetch_self() const {
+    const char* bytes = reinterpret_cast<const char*>(this);
+    for (std::size_t at = 0; at < sizeof(*this); at += 64) __builtin_prefetch(bytes + at, 1);
+  }
+  // The same for the particles' storage, once the emitter itself is near.
+  void prefetch_particles() const {
+    if (!unseen_.empty()) __builtin_prefetch(unseen_.data(), 1);
+    if (!particles.empty()) __builtin_prefetch(particles.data(), 1);
+  }
   // Whether any particle lives, seen or not.
-  bool has_live_particles() const { return !particles.empty() || !unseen_ages_.empty(); }
+  bool has_live_particles() const { return !particles.empty() || !unseen_.empty(); }
   // A new particle at the emitter.
   void spawn_particle(particle& out);
   // Every setting back to its default for a fresh use from the particle-system
@@ -119,8 +131,17 @@ class particle_system_instance {
   void move_particles(float dt);
   void remove_dead_and_emit(float dt);
 
-  // The ages of the particles born while nobody watched.
-  std::vector<float> unseen_ages_;
+  // Advances the shared random source past the draws one spawn_particle takes.
+  void skip_spawn_draws() const;
+
+  // The particles born while nobody watched, by age: all born in one step
+  // share their age to the last bit and age alike until they die together,
+  // so a run of them is one entry.
+  struct unseen_run {
+    float age = 0.0f;
+    std::int32_t count = 0;
+  };
+  std::vector<unseen_run> unseen_;
 };
 
 // Index of the last instance of the list made from particle system id, or -1.

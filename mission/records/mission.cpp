@@ -15,10 +15,6 @@ mission::~mission() = default;
 
 void mission::set_services(mission_services* s) { services_ = s != nullptr ? s : default_services_.get(); }
 
-int mission::team_relation(int team_a, int team_b) const {
-  return team_of(team_a).relations[static_cast<std::size_t>(agent_team_index(team_b))];
-}
-
 void mission::set_team_relation(int team_a, int team_b, int relation) {
   const int r = std::clamp(relation, -1, 1);
   team_of(team_a).relations[static_cast<std::size_t>(agent_team_index(team_b))] = r;

@@ -103,7 +103,10 @@ class mission {
   team& team_of(int team_word) { return teams[static_cast<std::size_t>(agent_team_index(team_word))]; }
   const team& team_of(int team_word) const { return teams[static_cast<std::size_t>(agent_team_index(team_word))]; }
   // The relation of team a towards team b (each 7 outside 0..7).
-  int team_relation(int team_a, int team_b) const;
+  // Inline: the AI asks it for pairs of agents many times a frame.
+  int team_relation(int team_a, int team_b) const {
+    return team_of(team_a).relations[static_cast<std::size_t>(agent_team_index(team_b))];
+  }
   // Sets both directions of a relation (values other than -1, 0, 1 are
   // clamped into that range).
   void set_team_relation(int team_a, int team_b, int relation);

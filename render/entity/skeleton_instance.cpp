@@ -136,8 +136,10 @@ void skeleton_bone::set_mesh_light(std::unique_ptr<mesh_light> light) {
 }
 
 void skeleton_instance::add_particle_system_to_bone(int bone, std::unique_ptr<particle_system_instance> instance) {
-  if (bone >= 0 && bone < static_cast<int>(bones.size()))
+  if (bone >= 0 && bone < static_cast<int>(bones.size())) {
     bones[static_cast<std::size_t>(bone)].add_particle_system(std::move(instance));
+    bone_particles_ = true;
+  }
 }
 
 void skeleton_instance::set_light_of_bone(int bone, std::unique_ptr<mesh_light> light) {
@@ -156,17 +158,34 @@ skeleton_instance::skeleton_instance(int clock) : clock_id(clock) {}
 
 skeleton_instance::~skeleton_instance() { clear_attachments(); }
 
-namespace {
-
-void size_key_caches(skeleton_bone& b, int channel_count) {
-  const auto entries = static_cast<std::size_t>(2 * channel_count);
-  b.key_cache_index.resize(entries, -1000);
-  b.key_cache_animation.resize(static_cast<std::size_t>(channel_count), nullptr);
-  b.key_cache_from.resize(entries, quaternion{});
-  b.key_cache_to.resize(entries, quaternion{});
+void skeleton_instance::size_key_caches(int channels) {
+  // What the bones found so far stays theirs: a kept interval and its signed
+  // keys decide the next pose as much as the keys themselves.
+  const auto old_width = static_cast<std::size_t>(key_cache_channels_);
+  const auto width = static_cast<std::size_t>(std::max(channels, 0));
+  const auto count = static_cast<std::size_t>(std::max(bone_count, 0));
+  std::vector<key_cache> caches(count * 2 * width);
+  std::vector<const skeleton_anim*> animations(count * width, nullptr);
+  const std::size_t kept = std::min(old_width, width);
+  for (std::size_t b = 0; b < count && old_width > 0; ++b) {
+    if ((b + 1) * old_width > key_cache_animations_.size()) break;
+    for (std::size_t c = 0; c < kept; ++c) {
+      caches[b * 2 * width + 2 * c] = key_caches_[b * 2 * old_width + 2 * c];
+      caches[b * 2 * width + 2 * c + 1] = key_caches_[b * 2 * old_width + 2 * c + 1];
+      animations[b * width + c] = key_cache_animations_[b * old_width + c];
+    }
+  }
+  key_caches_ = std::move(caches);
+  key_cache_animations_ = std::move(animations);
+  key_cache_channels_ = static_cast<int>(width);
 }
 
-}  // namespace
+std::int32_t skeleton_instance::key_cache_index(int bone, int channel, int source) const {
+  if (bone < 0 || bone >= bone_count || channel < 0 || channel >= key_cache_channels_ || source < 0 || source > 1) {
+    return -1000;
+  }
+  return key_caches_[static_cast<std::size_t>((bone * key_cache_channels_ + channel) * 2 + source)].index;
+}
 
 void skeleton_instance::set_skeleton(const hm::skeleton& resource) {
   skeleton = &resource;
@@ -185,8 +204,12 @@ void skeleton_instance::set_skeleton(const hm::skeleton& resource) {
         b.parent < 0 ? b.local_frame
                      : bones[static_cast<std::size_t>(b.parent)].rest_frame.transform_frame_to_global(b.local_frame);
     b.pose_frame = b.rest_frame;
-    size_key_caches(b, channel_count);
   }
+  // A new skeleton's bones have found nothing yet.
+  key_caches_.clear();
+  key_cache_animations_.clear();
+  key_cache_channels_ = 0;
+  size_key_caches(channel_count);
   for (skeleton_bone& b : bones) {
     b.children.clear();
     b.children.reserve(static_cast<std::size_t>(b.child_count));
@@ -220,7 +243,7 @@ void skeleton_instance::add_channels(int count) {
     channel_words.push_back(0);
   }
   channel_count = static_cast<std::int32_t>(channels.size());
-  for (skeleton_bone& b : bones) size_key_caches(b, channel_count);
+  size_key_caches(channel_count);
 }
 
 void skeleton_instance::advance_weights(float dt) {
@@ -250,6 +273,9 @@ void skeleton_instance::update(float dt, const hm::frame& entity_frame) {
   } else {
     compute_animated_pose();
   }
+  // Most skeletons never carry an emitter on a bone; looking into every
+  // attached mesh to find that out costs a trip to memory per mesh.
+  if (!bone_particles_) return;
   for (skeleton_bone& b : bones) {
     for (auto& m : b.meshes) {
       if (m && !m->particle_systems.empty()) {
@@ -288,22 +314,23 @@ quaternion skeleton_instance::key_rotation(int c, int s, int b) {
   float frame_number = static_cast<float>(channel.frame_range[1] - channel.frame_range[0]) * channel.shaped_progress +
                        static_cast<float>(channel.frame_range[0]);
   if (s == 1) frame_number += static_cast<float>(channel.source_frame_offset);
-  const auto entry = static_cast<std::size_t>(2 * c + s);
-  std::int32_t index = bone.key_cache_index[entry];
+  key_cache& cache = key_caches_[static_cast<std::size_t>((b * key_cache_channels_ + c) * 2 + s)];
+  const skeleton_anim*& cached_anim = key_cache_animations_[static_cast<std::size_t>(b * key_cache_channels_ + c)];
+  std::int32_t index = cache.index;
   float fraction = 0.0f;
   interpolate_anim_keys(track.times.data(), count, index, frame_number, fraction);
-  if (index != bone.key_cache_index[entry] || anim != bone.key_cache_animation[static_cast<std::size_t>(c)]) {
-    bone.key_cache_index[entry] = index;
-    bone.key_cache_animation[static_cast<std::size_t>(c)] = anim;
+  if (index != cache.index || anim != cached_anim) {
+    cache.index = index;
+    cached_anim = anim;
     quaternion from = track.keys[static_cast<std::size_t>(index)];
     quaternion to = track.keys[static_cast<std::size_t>(index + 1)];
     if (dot_product(from, bone.local_rotation) < 0.0f) from = negated(from);
     if (dot_product(to, bone.local_rotation) < 0.0f) to = negated(to);
-    bone.key_cache_from[entry] = from;
-    bone.key_cache_to[entry] = to;
+    cache.from = from;
+    cache.to = to;
   }
-  const quaternion& from = bone.key_cache_from[entry];
-  const quaternion& to = bone.key_cache_to[entry];
+  const quaternion& from = cache.from;
+  const quaternion& to = cache.to;
   const float f2 = dot_product(from, to) < 0.0f ? -fraction : fraction;
   return added(scaled(from, 1.0f - fraction), scaled(to, f2));
 }
@@ -586,6 +613,7 @@ void skeleton_instance::render(mesh_render_view& view, const hm::frame& f, float
 
 void skeleton_instance::attach_mesh_to_bone(int bone, std::unique_ptr<mesh> m, const hm::frame& f) {
   if (bone < 0 || bone >= bone_count || !m) return;
+  if (!m->particle_systems.empty()) bone_particles_ = true;
   m->local_frame = f;
   bones[static_cast<std::size_t>(bone)].meshes.push_back(std::move(m));
 }

@@ -110,34 +110,33 @@ class skeleton_bone {
   skeleton_bone& operator=(skeleton_bone&&) = default;
   virtual ~skeleton_bone();
   // With an attached mesh, the first mesh takes the instance (else it is freed).
+  // Hand emitters over through skeleton_instance::add_particle_system_to_bone:
+  // the instance steps its bones' emitters only once it has been told of one.
   virtual void add_particle_system(std::unique_ptr<particle_system_instance> instance);
   // With an attached mesh, the first mesh's light becomes this one (else it is freed).
   virtual void set_mesh_light(std::unique_ptr<mesh_light> light);
   // Index in the first mesh's particle systems of the last one with that id; -1.
   virtual int find_particle_system(int id) const;
 
-  hm::frame rest_frame = hm::frame::identity();
-  hm::frame local_frame = hm::frame::identity();
-  hm::frame pose_frame = hm::frame::identity();
+  // What posing reads and writes for every bone every step comes first, so
+  // that a bone's rotations share its first cache lines with its parent link.
+  std::int32_t parent = -1;
+  float blend_progress = 1.0f;
+  float blend_rate = 1.0f;
   quaternion local_rotation;
   quaternion global_rotation;
   quaternion rotation_delta;
+  hm::frame local_frame = hm::frame::identity();
+  hm::frame pose_frame = hm::frame::identity();
+  hm::frame rest_frame = hm::frame::identity();
   vec3 angular_velocity;
-  // Per (channel, source), entry 2 x channel + source: sized by the channel count.
-  std::vector<std::int32_t> key_cache_index;
-  std::vector<const skeleton_anim*> key_cache_animation;
-  std::vector<quaternion> key_cache_from;
-  std::vector<quaternion> key_cache_to;
   // Attached meshes and LOD groups, owned by the bone.
   std::vector<std::unique_ptr<mesh>> meshes;
   std::int32_t lod_group_count = 0;
   std::vector<std::unique_ptr<lod_mesh_group>> lod_groups;
-  std::int32_t parent = -1;
   std::int32_t child_count = 0;
   std::vector<std::int32_t> children;
   const skeleton_bone_def* resource_bone = nullptr;
-  float blend_progress = 1.0f;
-  float blend_rate = 1.0f;
 };
 
 class skeleton_instance {
@@ -213,10 +212,36 @@ class skeleton_instance {
   std::int32_t track_velocities = 0;
   vec3 root_velocity;
 
+  // The key interval a channel's source last found for a bone (-1000 before
+  // the first look).
+  std::int32_t key_cache_index(int bone, int channel, int source) const;
+
  private:
+  // The key pair a channel's source last used for a bone, signed to the
+  // bone's rotation of then.
+  struct key_cache {
+    std::int32_t index = -1000;
+    quaternion from;
+    quaternion to;
+  };
+  // Every bone's caches side by side, bone after bone (2 x channel + source
+  // within a bone): posing walks them in that order, and one block is read
+  // straight through where a few small arrays per bone were not.
+  void size_key_caches(int channels);
+
   void advance_weights(float dt);
   vec3 channel_displacement(anim_channel& channel);
   quaternion channel_model_rotation(int channel, int bone);
+
+  // Whether a bone's mesh may hold a particle system: set when one is handed
+  // to a bone or a mesh holding one is attached (the only ways a bone's
+  // mesh comes by one), and kept from then on.
+  bool bone_particles_ = false;
+
+  std::vector<key_cache> key_caches_;
+  // The animation each channel's caches were filled from, per bone.
+  std::vector<const skeleton_anim*> key_cache_animations_;
+  int key_cache_channels_ = 0;
 };
 
 }  // namespace hm

@@ -278,7 +278,13 @@ void scene_world::update_entities(float time) {
   // the used count fell idle (nothing left to emit, no particle alive): a step
   // of theirs would only zero their radius, so that is all they get, unless
   // someone restarted one behind the pool's back.
+  // The emitters lie wherever the heap put them; each is asked for a few
+  // steps ahead, its particles' storage a few steps after that.
+  constexpr std::size_t self_ahead = 8;
+  constexpr std::size_t particles_ahead = 4;
   for (std::size_t i = 0; i < particle_pool.size(); ++i) {
+    if (i + self_ahead < particle_pool.size()) particle_pool[i + self_ahead]->prefetch_self();
+    if (i + particles_ahead < particle_pool.size()) particle_pool[i + particles_ahead]->prefetch_particles();
     particle_system_instance& p = *particle_pool[i];
     if (static_cast<std::int32_t>(i) >= particle_pool_used && p.to_emit < 1 && !p.has_live_particles()) {
       p.radius = 0.0f;

@@ -100,9 +100,10 @@ TEST(particle_update, unwatched_particles_age_and_draw_as_watched_ones_without_m
     std::vector<std::int32_t> to_emit;
     float next_draw = 0.0f;
   };
-  const auto emit = [](bool watched_at_first, bool watched_later) {
+  const auto emit = [](bool watched_at_first, bool watched_later, std::uint32_t flags) {
     random_seed(99);
     particle_system_instance ps = make_emitter();
+    ps.flags |= flags;
     ps.gravity_strength = 1.0f;
     ps.restart(25);
     run r;
@@ -116,16 +117,21 @@ TEST(particle_update, unwatched_particles_age_and_draw_as_watched_ones_without_m
     set_particles_move(true);
     return r;
   };
-  const run watched = emit(true, true);
-  for (const auto& [first, later] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
-    const run other = emit(first, later);
-    EXPECT_EQ(other.live, watched.live) << first << later;
-    EXPECT_EQ(other.to_emit, watched.to_emit) << first << later;
-    EXPECT_EQ(other.next_draw, watched.next_draw) << first << later;
+  // A birth draws more with a random orientation (three turns in mode 0, one
+  // angle in any mode) and a random size.
+  for (const std::uint32_t flags : {0u, psys_flag_random_orientation, psys_flag_random_orientation | 0x100u,
+                                    psys_flag_random_size, psys_flag_random_orientation | psys_flag_random_size}) {
+    const run watched = emit(true, true, flags);
+    for (const auto& [first, later] : {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
+      const run other = emit(first, later, flags);
+      EXPECT_EQ(other.live, watched.live) << first << later << " flags " << flags;
+      EXPECT_EQ(other.to_emit, watched.to_emit) << first << later << " flags " << flags;
+      EXPECT_EQ(other.next_draw, watched.next_draw) << first << later << " flags " << flags;
+    }
+    // The stock runs out and every particle dies within the run.
+    EXPECT_EQ(watched.to_emit.back(), 0);
+    EXPECT_EQ(watched.live.back(), 0);
   }
-  // The stock runs out and every particle dies within the run.
-  EXPECT_EQ(watched.to_emit.back(), 0);
-  EXPECT_EQ(watched.live.back(), 0);
 
   // Unwatched births are not moving particles; particles moving when the view
   // goes stay put.

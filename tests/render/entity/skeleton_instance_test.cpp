@@ -241,11 +241,17 @@ TEST(anim_keys_test, interval_search_and_cache_moves) {
 
 TEST_F(skeleton_instance_test, key_caches_follow_the_channel_count) {
   auto s = make_instance(3);
-  EXPECT_EQ(s->bones[1].key_cache_index.size(), 6u);
+  EXPECT_EQ(s->key_cache_index(1, 2, 0), -1000);
   s->channels[2].weight = 1.0f;
   set_clock_ticks(clock_real_time, 100000);
   s->update(0.0f, frame::identity());
-  EXPECT_EQ(s->bones[1].key_cache_index[4], 0);
+  EXPECT_EQ(s->key_cache_index(1, 2, 0), 0);
+  EXPECT_EQ(s->key_cache_index(1, 1, 0), -1000);
+  // Channels added later find their own caches; what was found stays.
+  s->add_channels(2);
+  EXPECT_EQ(s->key_cache_index(1, 2, 0), 0);
+  EXPECT_EQ(s->key_cache_index(1, 4, 1), -1000);
+  EXPECT_EQ(s->key_cache_index(1, 5, 0), -1000);
   EXPECT_NEAR(z_angle(s->bones[1].local_rotation), half_pi, 1e-4f);
 }
 
@@ -388,6 +394,31 @@ TEST_F(skeleton_instance_test, bone_attachments_draw_in_the_bone_frame) {
   expect_vec(view.meshes[0]->world_frame.origin, 1, 0.5f, 10);
   s->clear_attachments();
   EXPECT_TRUE(s->bones[1].meshes.empty());
+}
+
+// An emitter on a bone moves with it, whether the bone was handed it or the
+// mesh attached to the bone already held it.
+TEST_F(skeleton_instance_test, emitters_on_bones_step_with_the_pose) {
+  material mat;
+  frame offset = frame::identity();
+  offset.origin = vec3(0.5f, 0, 0);
+  set_clock_ticks(clock_real_time, 100000);
+  frame placed = frame::identity();
+  placed.origin = vec3(0, 0, 10);
+  for (const bool handed : {true, false}) {
+    auto s = make_instance();
+    s->channels[0].start_tick = 0;
+    auto sword = test::make_box_mesh("sword", vec3(0, 0, 0), vec3(1, 1, 1), &mat);
+    if (!handed) sword->particle_systems.push_back(std::make_unique<particle_system_instance>());
+    s->attach_mesh_to_bone(2, std::move(sword), offset);
+    if (handed) s->add_particle_system_to_bone(2, std::make_unique<particle_system_instance>());
+    s->update(0.0f, placed);
+    // Bone 1 at (1, 0, 10) turned 90 degrees about z puts bone 2 one along
+    // world y, at (1, 1, 10), and the offset along world y too.
+    ASSERT_EQ(s->bones[2].meshes[0]->particle_systems.size(), 1u);
+    expect_vec(s->bones[2].meshes[0]->particle_systems[0]->world_frame.origin, 1, 1.5f, 10);
+    s->clear_attachments();
+  }
 }
 
 TEST_F(skeleton_instance_test, bones_hand_lights_and_particle_systems_to_their_first_mesh) {
