@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "campaign/game/campaign_game.h"
+#include "campaign/party/campaign_state.h"
+#include "campaign/party/party.h"
 #include "engine/core/random.h"
 #include "engine/settings/game_options.h"
 #include "mission/ai/ai_battle.h"
@@ -309,6 +311,16 @@ int main(int argc, char** argv) {
       if (t.troop < 0) {
         std::fprintf(stderr, "battle_sim: a module's battle takes the module's troops, not \"plain\"\n");
         return 2;
+      }
+    }
+    // The sides are the men asked for: a template's player entry draws from
+    // the player's party of the module's new game, which keeps only the
+    // player himself here.
+    hm::campaign_state& state = campaign->state;
+    if (hm::party* own = state.parties.get_party_by_id(state.player_party)) {
+      for (int i = own->stack_count - 1; i >= 0; --i) {
+        const hm::troop_stack& s = own->stacks[static_cast<std::size_t>(i)];
+        if (s.troop != state.player_troop && s.count > 0) own->remove_troops_from_stack(i, s.count, nullptr, false);
       }
     }
     hm::module_battle battle(*hm::g_game, campaign->state);
