@@ -87,11 +87,6 @@ struct game_script_words {
   std::int32_t pending_value = 0;
   std::int32_t pending_kind = 0;
   std::uint8_t value_pending = 0;
-  // The wait: hours, a value, its kind (0 or 1) and the flag.
-  float wait_hours = 0.0f;
-  std::int32_t wait_value = 0;
-  std::int32_t wait_kind = 0;
-  std::uint8_t wait_flag = 0;
   // The meta mission's script step word (-32 to 5).
   std::int32_t script_step = 0;
   // The running difficulty average, its weight (seconds) and the real time
@@ -559,6 +554,12 @@ class script_campaign_host {
   virtual void set_party_ai_target_position(int party_id, float x, float y) = 0;
   virtual void set_party_ai_value(int party_id, float value) = 0;
   virtual void set_party_ai_mode(int party_id, int mode) = 0;
+  // The rest of the player's party that the world map's clock runs: hours
+  // left (0 or less ends it), its speed (0 the default) and the word kept
+  // with it; the flag hides the party while it rests and lets the player
+  // break the rest off.
+  virtual void set_rest(float hours, int speed, int word) = 0;
+  virtual void set_rest_flag(int flag) = 0;
   // The party is not attacked for this many hours.
   virtual void set_party_attack_delay(int party_id, float hours) = 0;
   // The party's two shares, 0 to 1, that module code reads and sets in

@@ -195,6 +195,8 @@ class null_campaign_host final : public script_campaign_host {
   void set_party_ai_target_position(int, float, float) override {}
   void set_party_ai_value(int, float) override {}
   void set_party_ai_mode(int, int) override {}
+  void set_rest(float, int, int) override {}
+  void set_rest_flag(int) override {}
   void set_party_attack_delay(int, float) override {}
   float party_share(int, int) const override { return 0.0f; }
   void set_party_share(int, int, float) override {}

@@ -60,9 +60,9 @@ class campaign_game final : public game_party_pool {
   campaign_world_map map;
   map_scene scene;
   campaign_state state;
-  campaign_script_host campaign_host;
   // What a saved game carries beside the pools and the game object.
   campaign_scalars scalars;
+  campaign_script_host campaign_host;
   // The world map frame's time words.
   map_time_state time;
 

@@ -390,6 +390,16 @@ void campaign_script_host::set_party_ai_mode(int id, int mode) {
   if (party* p = find(id)) p->current_behaviour = mode;
 }
 
+// The world map's clock reads the rest: its hours run at the rest's speed
+// until they are used up or the player breaks the rest off.
+void campaign_script_host::set_rest(float hours, int speed, int word) {
+  campaign_.rest_time = hours;
+  scalars_.rest_speed = speed;
+  scalars_.rest_word = word;
+}
+
+void campaign_script_host::set_rest_flag(int flag) { campaign_.rest_flag = flag; }
+
 void campaign_script_host::set_party_attack_delay(int id, float hours) {
   if (party* p = find(id)) p->attack_delay_timer.set_elapsed(-std::max(hours, 0.0f));
 }

@@ -4,6 +4,7 @@
 // player's party and troop, the game's script words and its calendar.
 #include <functional>
 
+#include "campaign/party/campaign_scalars.h"
 #include "campaign/party/campaign_state.h"
 #include "script/script_host.h"
 
@@ -13,7 +14,8 @@ class game;
 
 class campaign_script_host final : public script_campaign_host {
  public:
-  campaign_script_host(campaign_state& campaign, game& g) : campaign_(campaign), game_(g) {}
+  campaign_script_host(campaign_state& campaign, campaign_scalars& scalars, game& g)
+      : campaign_(campaign), scalars_(scalars), game_(g) {}
 
   // What ends the game when module code asks for it (the game's owner).
   std::function<void()> on_destroy_game;
@@ -107,6 +109,8 @@ class campaign_script_host final : public script_campaign_host {
   void set_party_ai_target_position(int party_id, float x, float y) override;
   void set_party_ai_value(int party_id, float value) override;
   void set_party_ai_mode(int party_id, int mode) override;
+  void set_rest(float hours, int speed, int word) override;
+  void set_rest_flag(int flag) override;
   void set_party_attack_delay(int party_id, float hours) override;
   float party_share(int party_id, int which) const override;
   void set_party_share(int party_id, int which, float share) override;
@@ -129,6 +133,7 @@ class campaign_script_host final : public script_campaign_host {
   double game_hours() const;
 
   campaign_state& campaign_;
+  campaign_scalars& scalars_;
   game& game_;
   game_script_words words_;
   int last_dialog_option_ = 0;

@@ -89,7 +89,9 @@ double campaign_hours(const game& g) {
 float map_time_step(const map_time_context& c, float dt, bool ctrl_held) {
   const float multiplier = g_module_settings.time_multiplier;
   if (c.scalars.timed_rest != 0 || c.state.rest_time > 0.0f) {
-    const float speed = c.scalars.rest_speed == 0 ? 10.0f : static_cast<float>(c.scalars.rest_speed);
+    // A speed below 1 (none given, or a broken one that would run the clock
+    // backwards) rests at the default pace.
+    const float speed = c.scalars.rest_speed <= 0 ? 10.0f : static_cast<float>(c.scalars.rest_speed);
     return speed * multiplier * dt;
   }
   switch (c.time.time_mode) {

@@ -206,13 +206,11 @@ void set_pending_value(operation_call& c) {
 
 template <int kind>
 void set_wait(operation_call& c) {
-  game_script_words& w = words();
-  w.wait_hours = static_cast<float>(c.value[0]);
-  w.wait_value = low32(c.value[1]);
-  w.wait_kind = kind;
+  campaign().set_rest(static_cast<float>(c.value[0]), low32(c.value[1]), kind);
   if (c.value[0] <= 0) return;
+  // A party that may not be attacked while it rests keeps out of sight.
   const bool in_place = c.value[2] == 0;
-  w.wait_flag = in_place ? 1 : 0;
+  campaign().set_rest_flag(in_place ? 1 : 0);
   const int party = campaign().player_party();
   if (is_party_active(party)) campaign().set_party_ai_mode(party, in_place ? 8 : 0);
 }

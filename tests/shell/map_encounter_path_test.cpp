@@ -9,6 +9,7 @@
 #include "campaign/ai/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
+#include "campaign/time/map_time.h"
 #include "engine/core/timer.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
@@ -238,6 +239,50 @@ TEST_F(MapEncounter, CampAndReportsOpenTheirOwnMenusAndLeadBackToTheMap) {
   EXPECT_EQ(menu->shown_menu_number(), 4);
   ASSERT_NO_FATAL_FAILURE(take_option("Go back"));
   ASSERT_TRUE(frames_until(window_id::world_map, 5));
+}
+
+// The camp's rest option rests the party on the map: the map comes back with
+// the party out of sight, the rest's notice shown and the campaign's clock
+// running at the rest's pace until the eight hours are spent.
+TEST_F(MapEncounter, TheCampsRestPassesEightHoursOnTheMap) {
+  g_window_manager.set_window(window_id::world_map);
+  frame();
+  auto* w = dynamic_cast<world_map_window*>(g_window_manager.top());
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+
+  w->camp_button->pending_events |= ui_event::clicked;
+  w->frame(0.0f);
+  ASSERT_TRUE(frames_until(window_id::game_menu, 5));
+  app->state_hosts->words.no_autosave = 1;
+  ASSERT_NO_FATAL_FAILURE(take_option("Rest here for eight hours"));
+  ASSERT_TRUE(frames_until(window_id::world_map, 5));
+  EXPECT_EQ(player->map_event, -1);
+  EXPECT_EQ(c->state.rest_time, 8.0f);
+  EXPECT_EQ(c->state.rest_flag, 1);
+
+  // Default pace 10 x the sample's multiplier 0.25: 2.5 game hours a real
+  // second, so 8 hours take 3.2 s, 160 frames of 20 ms.
+  const double start = campaign_hours(*g_game);
+  frame();
+  EXPECT_TRUE(w->wait_notice && !w->wait_notice->is_hidden());
+  EXPECT_NEAR(c->time.time_step, 2.5f * 0.02f, 1e-4f);
+  int frames = 1;
+  while (c->state.rest_time > 0.0f && frames < 400) {
+    frame();
+    ++frames;
+  }
+  EXPECT_LE(c->state.rest_time, 0.0f);
+  EXPECT_NEAR(frames, 160, 2);
+  EXPECT_NEAR(campaign_hours(*g_game) - start, 8.0, 0.06);
+  // Spent: the party stands and the clock stops.
+  frame();
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+  EXPECT_TRUE(w->wait_notice->is_hidden());
+  EXPECT_EQ(c->time.time_step, 0.0f);
 }
 
 }  // namespace

@@ -523,5 +523,54 @@ TEST_F(PartyScriptOpsTest, DifficultyAverageCountsFromWhenTheGameWasMade) {
   set_clock_ticks(clock_real_time, real_time);
 }
 
+// A rest that module code starts runs on the world map's clock: its hours
+// pass at its speed (x the module's time multiplier per real second) until
+// they are used up, and then the clock stands still again.
+TEST_F(PartyScriptOpsTest, ARestStartedByModuleCodeRunsOnTheMapsClock) {
+  g_module_settings.time_multiplier = 0.25f;
+  const auto hour_counter = [&] { return campaign->scalars.calendar[0]; };
+
+  run(1030, {6, 4, 0});  // six hours, speed 4, out of sight
+  EXPECT_EQ(state().rest_time, 6.0f);
+  EXPECT_EQ(state().rest_flag, 1);
+  EXPECT_EQ(campaign->scalars.rest_speed, 4);
+  EXPECT_EQ(campaign->scalars.rest_word, 0);
+  EXPECT_EQ(get(player_party).current_behaviour, 8);
+  // 4 x 0.25 = one game hour a real second.
+  campaign->advance_map_time(1.0f, false);
+  EXPECT_EQ(campaign->time.time_step, 1.0f);
+  EXPECT_EQ(state().rest_time, 5.0f);
+  EXPECT_EQ(hour_counter(), 1);
+  for (int i = 0; i < 5; ++i) campaign->advance_map_time(1.0f, false);
+  EXPECT_EQ(hour_counter(), 6);
+  EXPECT_LE(state().rest_time, 0.0f);
+  // Used up: a stopped party's time stands still.
+  campaign->advance_map_time(1.0f, false);
+  EXPECT_EQ(campaign->time.time_step, 0.0f);
+  EXPECT_EQ(hour_counter(), 6);
+
+  // The attackable rest keeps the party in sight and on its way; speed 0 is
+  // the default pace of 10: 10 x 0.25 x 0.5 s = 1.25 hours.
+  run(1031, {3, 0, 1});
+  EXPECT_EQ(state().rest_flag, 0);
+  EXPECT_EQ(campaign->scalars.rest_word, 1);
+  EXPECT_EQ(get(player_party).current_behaviour, 0);
+  campaign->advance_map_time(0.5f, false);
+  EXPECT_EQ(campaign->time.time_step, 1.25f);
+  EXPECT_EQ(state().rest_time, 1.75f);
+  // A duration of 0 ends the rest at once.
+  run(1030, {0, 4, 0});
+  campaign->advance_map_time(1.0f, false);
+  EXPECT_EQ(campaign->time.time_step, 0.0f);
+
+  // A negative speed rests at the default pace instead of running the clock
+  // backwards.
+  const int before = hour_counter();
+  run(1030, {2, -3, 0});
+  campaign->advance_map_time(0.4f, false);
+  EXPECT_EQ(campaign->time.time_step, 1.0f);
+  EXPECT_EQ(hour_counter(), before + 1);
+}
+
 }  // namespace
 }  // namespace hm

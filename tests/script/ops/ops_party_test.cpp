@@ -272,16 +272,22 @@ TEST(PartyOperations, GameWordsAndTheMissionEndTests) {
   party_world w;
   w.run(1021, {3});
   w.run(1025, {11});
-  w.run(1030, {6, 2, 0});
   EXPECT_EQ(w.host.campaign.words.selected_party, 3);
   EXPECT_EQ(w.host.campaign.words.party_selected, 1);
   EXPECT_EQ(w.host.campaign.words.pending_kind, 5);
-  EXPECT_EQ(w.host.campaign.words.wait_flag, 1);
-  EXPECT_EQ(w.host.campaign.calls.back(), "set_party_ai_mode 0 8");
-  w.run(1031, {6, 2, 1});
-  EXPECT_EQ(w.host.campaign.words.wait_kind, 1);
-  EXPECT_EQ(w.host.campaign.words.wait_flag, 0);
-  EXPECT_EQ(w.host.campaign.calls.back(), "set_party_ai_mode 0 0");
+  // A rest: the record, then the flag and the player's AI mode only for a
+  // positive duration (p2 0 hides the party and parks it in mode 8).
+  const auto rest_calls = [&](std::uint32_t op, std::vector<std::int64_t> args) {
+    const std::size_t before = w.host.campaign.calls.size();
+    w.run(op, std::move(args));
+    return std::vector<std::string>(w.host.campaign.calls.begin() + static_cast<std::ptrdiff_t>(before),
+                                    w.host.campaign.calls.end());
+  };
+  EXPECT_EQ(rest_calls(1030, {6, 2, 0}),
+            (std::vector<std::string>{"set_rest 6 2 0", "set_rest_flag 1", "set_party_ai_mode 0 8"}));
+  EXPECT_EQ(rest_calls(1031, {6, 2, 1}),
+            (std::vector<std::string>{"set_rest 6 2 1", "set_rest_flag 0", "set_party_ai_mode 0 0"}));
+  EXPECT_EQ(rest_calls(1030, {0, 5, 0}), (std::vector<std::string>{"set_rest 0 5 0"}));
   w.run(1691, {-40});
   EXPECT_EQ(w.query(1690, {}), -32);
   w.run(1691, {9});

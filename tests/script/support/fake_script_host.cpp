@@ -711,6 +711,8 @@ void fake_campaign::set_party_ai_target_position(int p, float x, float y) {
 }
 void fake_campaign::set_party_ai_value(int p, float v) { record("set_party_ai_value", p, v); }
 void fake_campaign::set_party_ai_mode(int p, int m) { record("set_party_ai_mode", p, m); }
+void fake_campaign::set_rest(float h, int s, int w) { record("set_rest", h, s, w); }
+void fake_campaign::set_rest_flag(int f) { record("set_rest_flag", f); }
 void fake_campaign::set_party_attack_delay(int p, float h) { record("set_party_attack_delay", p, h); }
 float fake_campaign::party_share(int p, int which) const {
   const auto it = shares.find({p, which});

@@ -321,6 +321,8 @@ class fake_campaign final : public script_campaign_host {
   void set_party_ai_target_position(int party_id, float x, float y) override;
   void set_party_ai_value(int party_id, float value) override;
   void set_party_ai_mode(int party_id, int mode) override;
+  void set_rest(float hours, int speed, int word) override;
+  void set_rest_flag(int flag) override;
   void set_party_attack_delay(int party_id, float hours) override;
   float party_share(int party_id, int which) const override;
   void set_party_share(int party_id, int which, float share) override;
