@@ -201,8 +201,14 @@ map_tooltip party_map_tooltip(const campaign_state& game, std::int32_t party_id,
   return out;
 }
 
+bool track_tells_template(int skill, int value) {
+  if (skill < 4) return false;
+  return ((value % 7) + 7) % 7 < std::min(skill - 3, 7);
+}
+
 std::vector<map_tooltip_line> track_tooltip_lines(int age_hours, int troop_count, bool battle_remains, int skill,
-                                                  const std::function<std::string(const char* key)>& translate) {
+                                                  const std::function<std::string(const char* key)>& translate,
+                                                  const track_template_clue& clue) {
   const auto tr = [&](const char* key) { return translate ? translate(key) : std::string(key); };
   std::vector<map_tooltip_line> lines;
   lines.push_back({tr(battle_remains ? "ui_battleground" : "ui_tracks"), map_tooltip_line_size, track_title_colour});
@@ -227,6 +233,8 @@ std::vector<map_tooltip_line> track_tooltip_lines(int age_hours, int troop_count
   hi = std::max(hi, 1);
   lines.push_back({lo == hi ? format_text(tr("ui_party_size"), {lo}) : format_text(tr("ui_party_size_between"), {lo, hi}),
                    track_line_size, track_line_colour});
+  if (clue.template_index >= 0 && !clue.name.empty() && track_tells_template(skill, clue.value))
+    lines.push_back({format_text(tr("ui_tracks_of_party"), {clue.name}), track_line_size, track_line_colour});
   return lines;
 }
 

@@ -50,11 +50,27 @@ struct map_tooltip_texts {
 // that does not exist.
 map_tooltip party_map_tooltip(const campaign_state& game, std::int32_t party_id, const map_tooltip_texts& texts);
 
+// What a track may tell of the kind of party that left it: the party's
+// template (-1 none), the track's own value (0 to 15, drawn when it was laid)
+// that decides which trackers read it, and the template's name.
+struct track_template_clue {
+  int template_index = -1;
+  int value = 0;
+  std::string name;
+};
+
+// Whether a tracker of skill level `skill` reads the template from a track
+// of that value: from level 4 on, a track whose value modulo 7 is below
+// level - 3, so one track in seven at level 4 and every one from level 10.
+bool track_tells_template(int skill, int value);
+
 // The lines of a track's tooltip for a tracker of skill level `skill`: what
 // it is, and above level 1 its age and the size of the party that left it,
-// in ranges that narrow as the skill grows.
+// in ranges that narrow as the skill grows; from level 4 on a track (not
+// battle remains) may name the kind of party that left it.
 std::vector<map_tooltip_line> track_tooltip_lines(int age_hours, int troop_count, bool battle_remains, int skill,
-                                                  const std::function<std::string(const char* key)>& translate);
+                                                  const std::function<std::string(const char* key)>& translate,
+                                                  const track_template_clue& clue = {});
 
 // The background colour of a relation: dark red for enemies, dark green for
 // friends, grey between.

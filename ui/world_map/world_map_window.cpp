@@ -21,6 +21,7 @@
 #include "engine/settings/ruv_config.h"
 #include "module/base/module_settings.h"
 #include "module/records/map_icon.h"
+#include "module/records/party_template.h"
 #include "module/text/translation_table.h"
 #include "campaign/visibility/map_visibility.h"
 #include "render/entity/entity.h"
@@ -675,9 +676,19 @@ void world_map_window::make_map_tooltip(int kind, std::int32_t id) {
     const map_track& track = c->map.tracks[static_cast<std::size_t>(id)];
     const party* player = c->state.find_party(c->state.player_party);
     const int skill = player ? player->get_skill_level(c->state, skill_tracking) : 0;
+    // The track's word holds the template of the party that left it (255
+    // none) and the value drawn when it was laid.
+    track_template_clue clue;
+    const int templ = static_cast<int>((track.word >> 8) & 0xFFu);
+    if (templ != 0xFF && templ < static_cast<int>(g_party_templates.size())) {
+      const party_template& t = g_party_templates[static_cast<std::size_t>(templ)];
+      clue.template_index = templ;
+      clue.name = std::string(translate_record_name(t.id, t.name).view());
+    }
+    clue.value = static_cast<int>((track.word >> 16) & 0xFu);
     for (const map_tooltip_line& line :
          track_tooltip_lines(static_cast<int>(track.age), static_cast<int>(track.word & 0xFFu),
-                             (track.word & track_battle_remains) != 0, skill, tr))
+                             (track.word & track_battle_remains) != 0, skill, tr, clue))
       g_ui_manager.add_overlay_text_line(ruv_string(line.text), line.size, line.colour, false);
     place_tooltip(track.position);
     return;

@@ -21,6 +21,7 @@
 #include "engine/core/timer.h"
 #include "engine/settings/key_bindings.h"
 #include "module/loading/game.h"
+#include "module/records/world_records.h"
 #include "module/text/translation_table.h"
 #include "mission/records/mission.h"
 #include "platform/gpu/null_device.h"
@@ -550,6 +551,21 @@ TEST_F(WorldMapWindow, ASpottedTrackUnderTheMouseShowsItsTooltip) {
   ASSERT_EQ(g_ui_manager.overlay_count, 1);
   EXPECT_EQ(std::string(g_ui_manager.overlay_texts[0].view()),
             std::string(g_translation_table.get_string_by_id("ui_tracks").view()));
+
+  // A master tracker (a module whose tracking goes to 10) reads the kind of
+  // party from the looters' track too.
+  troop& leader = g_game->troops[static_cast<std::size_t>(c->state.player_troop)];
+  const int kept_level = leader.get_raw_skill_level(16);
+  const auto kept_max = g_skills[16].max_level;
+  g_skills[16].max_level = 10;
+  leader.set_skill_level(16, 10);
+  c->map.tracks.back().word = 12u | (2u << 8) | (3u << 16) | 0x20000000u;
+  w->tooltip_timer = 2.0f;
+  w->frame(0.0f);
+  leader.set_skill_level(16, kept_level);
+  g_skills[16].max_level = kept_max;
+  ASSERT_EQ(g_ui_manager.overlay_count, 4);
+  EXPECT_EQ(std::string(g_ui_manager.overlay_texts[3].view()), "They look like the tracks of Looters.");
 
   // A track the player has not spotted has no tooltip.
   c->map.tracks.back().word &= ~0x20000000u;

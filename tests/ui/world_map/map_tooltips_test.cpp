@@ -25,6 +25,7 @@ std::string key_text(const char* key) {
       {"ui_n_hours", "%d hours"},             {"ui_between_hours", "%d-%d hours"},
       {"ui_party_size", "size %d"},           {"ui_party_size_between", "size %d-%d"},
       {"ui_combatants", "%d combatants"},     {"ui_fighting_against", "fighting %s"},
+      {"ui_tracks_of_party", "tracks of %s"},
   };
   const auto it = with_values.find(key);
   return it == with_values.end() ? std::string(key) : it->second;
@@ -192,6 +193,42 @@ TEST(TrackTooltip, AgeAndSizeNarrowWithTheTrackingSkill) {
     for (const map_tooltip_line& l : track_tooltip_lines(k.age, k.troops, k.battle, k.skill, key_text))
       got.push_back(l.text);
     EXPECT_EQ(got, k.lines) << k.age << " h, " << k.troops << " men, skill " << k.skill;
+  }
+}
+
+// From tracking level 4 on a track may name the kind of party that left it:
+// the track's value modulo 7 below level - 3 tells it, so one value in seven
+// at level 4 and all of them from level 10; battle remains and tracks of no
+// template never do.
+TEST(TrackTooltip, HigherTrackingNamesThePartysKindOnMoreTracks) {
+  struct clue_case {
+    int skill;
+    int value;
+    int templ;
+    bool battle;
+    bool told;
+  };
+  const clue_case cases[] = {
+      {3, 0, 2, false, false},  // below level 4 never
+      {4, 0, 2, false, true},   {4, 7, 2, false, true},  {4, 14, 2, false, true},  {4, 1, 2, false, false},
+      {6, 2, 2, false, true},   {6, 3, 2, false, false}, {9, 5, 2, false, true},   {9, 6, 2, false, false},
+      {9, 13, 2, false, false}, {10, 6, 2, false, true}, {10, 13, 2, false, true},
+      {10, 0, 2, true, false},  // battle remains
+      {10, 0, -1, false, false},  // a party of no template
+  };
+  for (const clue_case& k : cases) {
+    track_template_clue clue;
+    clue.template_index = k.templ;
+    clue.value = k.value;
+    clue.name = k.templ >= 0 ? "Looters" : "";
+    const std::vector<map_tooltip_line> lines = track_tooltip_lines(5, 7, k.battle, k.skill, key_text, clue);
+    // Title, age and size (or combatants), then the clue when told.
+    ASSERT_EQ(lines.size(), k.told ? 4u : 3u) << "skill " << k.skill << " value " << k.value;
+    if (k.told) {
+      EXPECT_EQ(lines[3].text, "tracks of Looters");
+      EXPECT_EQ(lines[3].colour, 0xFFF0F0F0u);
+      EXPECT_EQ(lines[3].size, 0.025f);
+    }
   }
 }
 
