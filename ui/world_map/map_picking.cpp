@@ -56,15 +56,15 @@ bool pick_map_ground(const world_map& map, const vec3& a, const vec3& b, vec3& p
   return false;
 }
 
-std::int32_t pick_map_party(const std::vector<map_pick_candidate>& candidates, const vec3& a, const vec3& b,
-                            float limit) {
+int pick_map_entity(const std::vector<map_pick_candidate>& candidates, const vec3& a, const vec3& b, float limit) {
   const vec3 d = b - a;
   const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
   if (!(length > 0.0f)) return -1;
   const vec3 dir = d * (1.0f / length);
-  std::int32_t best = -1;
+  int best = -1;
   float best_distance = limit;
-  for (const map_pick_candidate& c : candidates) {
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const map_pick_candidate& c = candidates[i];
     if (c.excluded) continue;
     // The icon's body stands half a unit above the party's position.
     const vec3 centre(c.position.x, c.position.y, c.position.z + 0.5f);
@@ -73,11 +73,12 @@ std::int32_t pick_map_party(const std::vector<map_pick_candidate>& candidates, c
     const vec3 off = to - dir * along;
     if (off.x * off.x + off.y * off.y + off.z * off.z > c.radius * c.radius) continue;
     const vec3 origin = c.position - a;
-    float distance = std::sqrt(origin.x * origin.x + origin.y * origin.y + origin.z * origin.z) - 0.4f;
+    float distance = std::sqrt(origin.x * origin.x + origin.y * origin.y + origin.z * origin.z);
+    if (c.is_party) distance -= 0.4f;
     if (c.is_player) distance += 0.35f;
     if (distance < best_distance) {
       best_distance = distance;
-      best = c.id;
+      best = static_cast<int>(i);
     }
   }
   return best;

@@ -15,6 +15,7 @@ class world_map;
 // the face there; false when it meets none.
 bool pick_map_ground(const world_map& map, const vec3& a, const vec3& b, vec3& point, int& face);
 
+// A party's or a map event's icon on the map.
 struct map_pick_candidate {
   std::int32_t id = -1;
   vec3 position;
@@ -22,14 +23,17 @@ struct map_pick_candidate {
   bool is_player = false;
   // Hidden parties and those without a troop count are not picked.
   bool excluded = false;
+  // False for a map event (a battle or a ship).
+  bool is_party = true;
 };
 
-// The party the ray from a towards b passes through, nearest first: a
-// party's distance counts 0.4 less, the player's own 0.35 more, so that a
+// The icon the ray from a towards b passes through, parties and events
+// together, nearest first: a party's distance counts 0.4 less (it stands
+// before a battle it is close to), the player's own 0.35 more, so that a
 // party standing by the player's is taken first. Only distances below
-// `limit` (the ground's) count. -1 when none.
-std::int32_t pick_map_party(const std::vector<map_pick_candidate>& candidates, const vec3& a, const vec3& b,
-                            float limit);
+// `limit` (the ground's) count. The index of the candidate taken, -1 when
+// none.
+int pick_map_entity(const std::vector<map_pick_candidate>& candidates, const vec3& a, const vec3& b, float limit);
 
 // The track (by its index in `positions`; skipped entries are those the
 // player has not spotted) the ray from a towards b passes near: each is a

@@ -385,9 +385,9 @@ bool world_map_window::serve_buttons(bool resting) {
   return false;
 }
 
-std::int32_t world_map_window::party_under_mouse(vec3* ground, int* face) const {
+world_map_window::map_hover world_map_window::entity_under_mouse(vec3* ground, int* face) const {
   campaign_game* c = host ? host->campaign() : nullptr;
-  if (!c || !map_view) return -1;
+  if (!c || !map_view) return {};
   vec3 a;
   vec3 b;
   map_view->get_mouse_ray(a, b);
@@ -412,18 +412,6 @@ std::int32_t world_map_window::party_under_mouse(vec3* ground, int* face) const 
     k.excluded = (p->flags & party_flag_no_troop_count) != 0 || party_shown_alpha(c->state, *p) <= 0.0f;
     candidates.push_back(k);
   }
-  return pick_map_party(candidates, a, b, limit);
-}
-
-std::int32_t world_map_window::event_under_mouse(const vec3& ground, bool ground_hit) const {
-  campaign_game* c = host ? host->campaign() : nullptr;
-  if (!c || !map_view) return -1;
-  vec3 a;
-  vec3 b;
-  map_view->get_mouse_ray(a, b);
-  const vec3 to = (ground_hit ? ground : b) - a;
-  const float limit = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z) + 1.0f;
-  std::vector<map_pick_candidate> candidates;
   for (int slot = 0; slot < c->state.events.slot_count(); ++slot) {
     const map_event* e = c->state.events.get(slot);
     if (!e || e->state == 0 || !(e->visibility > 0.01f)) continue;
@@ -434,9 +422,15 @@ std::int32_t world_map_window::event_under_mouse(const vec3& ground, bool ground
     map_pick_candidate k;
     k.id = slot;
     k.position = vec3(e->position[0], e->position[1], e->height);
+    k.is_party = false;
     candidates.push_back(k);
   }
-  return pick_map_party(candidates, a, b, limit);
+  const int taken = pick_map_entity(candidates, a, b, limit);
+  map_hover out;
+  if (taken < 0) return out;
+  const map_pick_candidate& k = candidates[static_cast<std::size_t>(taken)];
+  (k.is_party ? out.party : out.event) = k.id;
+  return out;
 }
 
 bool world_map_window::order_player_to_event(std::int32_t slot) {
@@ -604,8 +598,9 @@ void world_map_window::map_input_frame() {
   }
   vec3 ground;
   int face = -1;
-  const std::int32_t hovered = party_under_mouse(&ground, &face);
-  const std::int32_t event = hovered < 0 ? event_under_mouse(ground, face >= 0) : -1;
+  const map_hover under = entity_under_mouse(&ground, &face);
+  const std::int32_t hovered = under.party;
+  const std::int32_t event = under.event;
   const bool right_release = map_view->take_event(ui_event::right_release);
   if (hovered >= 0 && !context_menu_open && right_release && !mouse_turn) open_party_context_menu(hovered);
   // The menu and the tooltips share the overlay: an open menu keeps it.

@@ -76,15 +76,19 @@ class world_map_window final : public top_level_window {
   ui_vec2 menu_corner;
   ui_vec2 menu_size;
 
-  // The party under the mouse (-1 none) and the ground point under it.
-  std::int32_t party_under_mouse(vec3* ground, int* face) const;
+  // What the mouse points at: the nearest of the parties and the map events
+  // (battles or ships, by slot) in sight under it, at most one of the two
+  // set (-1 none); the player's own battles are not among the events.
+  struct map_hover {
+    std::int32_t party = -1;
+    std::int32_t event = -1;
+  };
+  // The entity under the mouse, and the ground point and face under it.
+  map_hover entity_under_mouse(vec3* ground, int* face) const;
   // The track (index in the campaign's list) the mouse points at among those
   // the player has spotted (all with reveal-all), -1 none; `ground` is the
   // ground point under the mouse when `ground_hit`.
   std::int32_t track_under_mouse(const vec3& ground, bool ground_hit) const;
-  // The map event (battle or ship, by slot) in sight under the mouse, -1
-  // none; the player's own battles are not among them.
-  std::int32_t event_under_mouse(const vec3& ground, bool ground_hit) const;
   // A click on a battle makes the player's party go for its first side; on a
   // ship, go aboard it.
   bool order_player_to_event(std::int32_t slot);

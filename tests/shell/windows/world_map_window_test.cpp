@@ -141,7 +141,7 @@ TEST_F(WorldMapWindow, AClickOnTheGroundSendsThePlayersPartyThere) {
                                  w->map_view->absolute_position.y + (1.0f - sy) * w->map_view->size.y};
   vec3 picked;
   int picked_face = -1;
-  const std::int32_t hovered = w->party_under_mouse(&picked, &picked_face);
+  const std::int32_t hovered = w->entity_under_mouse(&picked, &picked_face).party;
   ASSERT_EQ(hovered, -1);
   EXPECT_NEAR(picked.x, gx, 0.05f);
   EXPECT_NEAR(picked.y, gy, 0.05f);
@@ -358,7 +358,7 @@ TEST_F(WorldMapWindow, PartiesCarryLabelsAndATooltipUnderTheMouse) {
 
   // The mouse over the town: its tooltip names it first.
   ASSERT_TRUE(view_point(*w, town->position + vec3(0.0f, 0.0f, 0.3f), g_ui_manager.mouse_position));
-  ASSERT_EQ(w->party_under_mouse(nullptr, nullptr), town->id);
+  ASSERT_EQ(w->entity_under_mouse(nullptr, nullptr).party, town->id);
   w->frame(0.0f);
   EXPECT_EQ(w->tooltip_kind, 1);
   EXPECT_EQ(w->tooltip_id, town->id);
@@ -542,7 +542,7 @@ TEST_F(WorldMapWindow, ASpottedTrackUnderTheMouseShowsItsTooltip) {
   w->camera.target = t.position + vec3(0.0f, 0.0f, 1.0f);
   w->frame(0.0f);
   ASSERT_TRUE(view_point(*w, t.position, g_ui_manager.mouse_position));
-  ASSERT_LT(w->party_under_mouse(nullptr, nullptr), 0);
+  ASSERT_LT(w->entity_under_mouse(nullptr, nullptr).party, 0);
   w->frame(0.0f);
   EXPECT_EQ(w->tooltip_kind, 3);
   EXPECT_EQ(w->tooltip_id, index);
@@ -650,7 +650,7 @@ TEST_F(WorldMapWindow, AClickOnABattleInSightSendsThePartyAgainstItsFirstSide) {
   const vec3 icon(e.position[0], e.position[1], e.height + 0.5f);
   ASSERT_TRUE(view_point(*w, icon, g_ui_manager.mouse_position));
 
-  ASSERT_LT(w->party_under_mouse(nullptr, nullptr), 0);
+  ASSERT_LT(w->entity_under_mouse(nullptr, nullptr).party, 0);
   // Out of sight it is not there to click.
   e.visibility = 0.0f;
   w->map_view->pending_events |= ui_event::release;
@@ -664,6 +664,24 @@ TEST_F(WorldMapWindow, AClickOnABattleInSightSendsThePartyAgainstItsFirstSide) {
   w->frame(0.0f);
   EXPECT_EQ(player->current_behaviour, behaviour::attack);
   EXPECT_EQ(player->current_target, first->id);
+
+  // A party in sight a little way behind the battle, its icon under the
+  // mouse too: the battle is nearer and is taken, not the party.
+  vec3 ray_a;
+  vec3 ray_b;
+  w->map_view->get_mouse_ray(ray_a, ray_b);
+  vec3 away(ray_b.x - ray_a.x, ray_b.y - ray_a.y, 0.0f);
+  away = away * (1.2f / std::sqrt(away.x * away.x + away.y * away.y));
+  const vec3 second_at = second->position;
+  const float v2 = second->visibility;
+  ASSERT_TRUE(c->state.place_on_map(*second, e.position[0] + away.x, e.position[1] + away.y));
+  second->visibility = 1.0f;
+  EXPECT_EQ(w->entity_under_mouse(nullptr, nullptr).event, slot);
+  e.visibility = 0.0f;
+  ASSERT_EQ(w->entity_under_mouse(nullptr, nullptr).party, second->id);  // it is under the mouse
+  e.visibility = 1.0f;
+  ASSERT_TRUE(c->state.place_on_map(*second, second_at.x, second_at.y));
+  second->visibility = v2;
 
   c->state.events.release(slot);
   first->map_event = second->map_event = -1;

@@ -61,6 +61,12 @@ TEST(MapPicking, TheRayFindsTheGroundAndItsFace) {
   EXPECT_FALSE(pick_map_ground(m, vec3(0.0f, 0.0f, 1.0f), vec3(0.0f, 0.0f, 1.0f), p, face));
 }
 
+// The id of the candidate taken, -1 when none.
+std::int32_t taken_id(const std::vector<map_pick_candidate>& candidates, const vec3& a, const vec3& b, float limit) {
+  const int i = pick_map_entity(candidates, a, b, limit);
+  return i < 0 ? -1 : candidates[static_cast<std::size_t>(i)].id;
+}
+
 TEST(MapPicking, TheNearestOfOverlappingPartiesIsTakenAndThePlayersOwnLast) {
   // A ray down at 45 degrees along +y through (0, -0.5, 0.5).
   const vec3 a(0.0f, -10.0f, 10.0f);
@@ -68,21 +74,58 @@ TEST(MapPicking, TheNearestOfOverlappingPartiesIsTakenAndThePlayersOwnLast) {
   // Both icons meet the ray; a's origin is 13.79 from the start, b's 14.00.
   map_pick_candidate first{1, vec3(0.0f, -0.5f, 0.0f)};
   map_pick_candidate second{2, vec3(0.0f, -0.2f, 0.0f)};
-  EXPECT_EQ(pick_map_party({first, second}, a, b, 100.0f), 1);
-  EXPECT_EQ(pick_map_party({second, first}, a, b, 100.0f), 1);
+  EXPECT_EQ(taken_id({first, second}, a, b, 100.0f), 1);
+  EXPECT_EQ(taken_id({second, first}, a, b, 100.0f), 1);
   // The player's own counts 0.35 further: the other party wins.
   map_pick_candidate player = first;
   player.is_player = true;
-  EXPECT_EQ(pick_map_party({player, second}, a, b, 100.0f), 2);
+  EXPECT_EQ(taken_id({player, second}, a, b, 100.0f), 2);
   // Hidden parties are never taken.
   map_pick_candidate hidden = first;
   hidden.excluded = true;
-  EXPECT_EQ(pick_map_party({hidden, second}, a, b, 100.0f), 2);
+  EXPECT_EQ(taken_id({hidden, second}, a, b, 100.0f), 2);
   // Ground nearer than every party hides them.
-  EXPECT_EQ(pick_map_party({first, second}, a, b, 5.0f), -1);
+  EXPECT_EQ(taken_id({first, second}, a, b, 5.0f), -1);
   // An icon beside the ray is not under the mouse.
   map_pick_candidate aside{3, vec3(3.0f, -0.5f, 0.0f)};
-  EXPECT_EQ(pick_map_party({aside}, a, b, 100.0f), -1);
+  EXPECT_EQ(taken_id({aside}, a, b, 100.0f), -1);
+}
+
+// Parties and battles are picked together, the nearest first: only a party
+// gets the 0.4 that puts it before a battle it stands close to.
+TEST(MapPicking, TheNearestOfPartiesAndBattlesTogetherIsTaken) {
+  // The ray of the test above; origins on it at y = -0.5 lie 13.79 from its
+  // start, at y = -0.2 14.00, at y = 0.5 14.50 and at y = 0.1 14.22.
+  const vec3 a(0.0f, -10.0f, 10.0f);
+  const vec3 b(0.0f, 10.0f, -10.0f);
+  const auto party_at = [](std::int32_t id, float y) { return map_pick_candidate{id, vec3(0.0f, y, 0.0f)}; };
+  const auto battle_at = [](std::int32_t id, float y) {
+    map_pick_candidate k{id, vec3(0.0f, y, 0.0f)};
+    k.is_party = false;
+    return k;
+  };
+  struct pick_case {
+    const char* what;
+    std::vector<map_pick_candidate> candidates;
+    int index;
+  };
+  const pick_case cases[] = {
+      // A party 0.21 behind a battle is taken: 14.00 - 0.4 = 13.60 against
+      // the battle's 13.79.
+      {"party 0.21 behind a battle", {battle_at(0, -0.5f), party_at(7, -0.2f)}, 1},
+      // 14.50 - 0.4 = 14.10 is behind the battle's 13.79.
+      {"party 0.71 behind a battle", {party_at(7, 0.5f), battle_at(0, -0.5f)}, 1},
+      // The battle in front of the party wins whatever their order.
+      {"battle in front", {battle_at(3, -0.5f), party_at(7, 0.5f)}, 0},
+      // The player's own party counts 0.35 more: 14.00 - 0.05 = 13.95 is
+      // behind the battle's 13.79 (and would be before it without).
+      {"player beside a battle", {[&] { auto k = party_at(1, -0.2f); k.is_player = true; return k; }(),
+                                  battle_at(0, -0.5f)}, 1},
+      // A battle alone is taken; beyond the ground's distance it is not.
+      {"battle alone", {battle_at(2, 0.1f)}, 0},
+  };
+  for (const pick_case& k : cases) EXPECT_EQ(pick_map_entity(k.candidates, a, b, 100.0f), k.index) << k.what;
+  EXPECT_EQ(pick_map_entity({battle_at(2, 0.1f)}, a, b, 14.0f), -1);
 }
 
 TEST(MapPicking, OnlyTheMenusItemRowsAct) {
