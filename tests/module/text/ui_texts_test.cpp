@@ -115,6 +115,7 @@ const std::map<std::string, std::string> argument_kinds = {
     {"ui_party_size", "d"},
     {"ui_party_size_between", "dd"},
     {"ui_combatants", "d"},
+    {"ui_tracks_of_party", "s"},
     {"ui_quick_saving", ""},
     {"ui_target_lost", ""},
     {"ui_options", ""},
