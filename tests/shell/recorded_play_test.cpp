@@ -121,6 +121,9 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
     expect_in_order(log, r.lines);
     EXPECT_TRUE(log.ends_with("The recorded input is played out.\nSaving options...\n")) << log;
     EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
+    // Every scene the sample plays in (the village of the merchant and the
+    // lord, the battle field) has its objects.
+    EXPECT_EQ(log.find("Unable to load scene objects"), std::string::npos) << log;
   }
 }
 
