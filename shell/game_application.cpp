@@ -259,6 +259,7 @@ void game_application::create_game_objects() {
   campaign_->campaign_host.on_destroy_game = [this] { game_ended = true; };
   campaign_->install_script_host();
   game_started = true;
+  menu_return_for_map_ = -1;
   debugger_requested_ = g_ruv_config.debug_mode != 0;
   log_line("New game started.\n");
 }
@@ -277,9 +278,11 @@ void game_application::dispatch_requests() {
   // would: a battle it asks for comes back to the game's current menu, the
   // way the battle of an encounter on the map comes back to the encounter's
   // menu.
-  if (const game_window* top = g_window_manager.top();
-      top && g_window_manager.top_id() == window_id::game_menu && top->return_window != return_through_dispatcher &&
+  const game_window* top = g_window_manager.top();
+  if (g_window_manager.top_id() == window_id::world_map) menu_return_for_map_ = -1;
+  if (top && g_window_manager.top_id() == window_id::game_menu && top->return_window != return_through_dispatcher &&
       campaign_) {
+    menu_return_for_map_ = top->return_window;
     const game_script_words& w = campaign_->campaign_host.game_words();
     g_window_switch_state.launch_mode = w.current_menu > 0 ? w.current_menu : -1;
     // The party module code met there is the other side of the battle.
@@ -291,6 +294,14 @@ void game_application::dispatch_requests() {
   }
   std::uint8_t switched = 0;
   dispatch_meta_mission_requests(*state_hosts, g_meta_mission, g_window_switch_state, switched);
+  // The menu the dispatcher opens again after what such a menu asked for
+  // (a talk, a trade) still stands where the map would: it keeps coming
+  // back where it did, so the menu it has jumped to since decides where its
+  // next request ends (a talk from the first menu in the meeting).
+  if (game_window* menu = g_window_manager.top(); menu && menu_return_for_map_ >= 0 &&
+      g_window_manager.top_id() == window_id::game_menu && menu->return_window == return_through_dispatcher &&
+      !state_hosts->words.encounter_active)
+    menu->return_window = menu_return_for_map_;
   // Module code sees a mission while one of its screens is open (the
   // mission, its briefing, a conversation in its scene, the debrief over it).
   const auto& open = g_window_manager.stack;

@@ -274,6 +274,10 @@ class game_application : public application_frame, public game_services {
   std::uint32_t dispatch_frame_ = 0;
   bool dispatched_ = false;
   bool dispatch_waiting_ = false;
+  // Where the game menu that stands where the world map would (the new
+  // game's first menus, a menu opened from the map's bar) comes back to; -1
+  // when no such menu is open.
+  std::int32_t menu_return_for_map_ = -1;
 
   // The script debugger and its window beside the game's. With debug_mode on,
   // every game asks for it (until the user closes it); it closes with the

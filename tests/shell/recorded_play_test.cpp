@@ -81,19 +81,21 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
         "Window 18 on top.", "Window 14 on top.", "Mission over: team 0: ", "Window 11 on top.",
         "Window 23 on top.", "Window 12 on top.", "Window 23 on top."}},
       // The whole road from a new game: the character and its face, the
-      // town's merchant and his trade, the lord's talk and notes, the map's
-      // bar, the looter band met and fought, the party after the battle,
-      // the map again (autosaved), "Save and exit" from the in-game menu, the
-      // main menu's load and the loaded game's map.
+      // town's merchant and his trade, the lord's talk and notes ending in
+      // the meeting (whose leave saves on the way to the map), the map's
+      // bar, the looter band met and fought, its spoils, the party after the
+      // battle, the map again (autosaved), "Save and exit" from the in-game
+      // menu, the main menu's load and the loaded game's map.
       {"campaign_road.txt",
        {"Window 1 on top.", "Window 15 on top.", "Window 29 on top.", "Window 23 on top.", "Window 16 on top.",
         "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 16 on top.", "Window 26 on top.",
-        "Window 25 on top.", "Window 16 on top.", "Window 23 on top.", "Window 7 on top.", "Window 26 on top.",
-        "Window 7 on top.", "Window 8 on top.", "Window 7 on top.", "Window 15 on top.", "Window 7 on top.",
-        "Window 12 on top.", "Window 7 on top.", "Window 23 on top.", "Window 14 on top.", "Mission over: team 0: ",
-        "Window 11 on top.", "Window 23 on top.", "Window 12 on top.", "Window 23 on top.", "Savegame succeded...",
-        "Window 7 on top.", "Window 5 on top.", "Savegame succeded...", "Window 4 on top.", "Window 21 on top.",
-        "Window 3 on top.", "launch complete.", "Window 7 on top."}},
+        "Window 25 on top.", "Window 16 on top.", "Window 6 on top.", "Savegame succeded...", "Window 7 on top.",
+        "Window 26 on top.", "Window 7 on top.", "Window 8 on top.", "Window 7 on top.", "Window 15 on top.",
+        "Window 7 on top.", "Window 12 on top.", "Window 7 on top.", "Window 23 on top.", "Window 14 on top.",
+        "Mission over: team 0: ", "Window 11 on top.", "Window 23 on top.", "Window 8 on top.", "Window 23 on top.",
+        "Window 12 on top.", "Window 23 on top.", "Savegame succeded...", "Window 7 on top.", "Window 5 on top.",
+        "Savegame succeded...", "Window 4 on top.", "Window 21 on top.", "Window 3 on top.", "launch complete.",
+        "Window 7 on top."}},
       // F12 saves on the map at once. The game menu's "Save and Exit" saves
       // on the way to the main menu; its restore starts the game again from
       // that save (the launch window), and its tutorial starts a new game in
@@ -121,6 +123,9 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
     expect_in_order(log, r.lines);
     EXPECT_TRUE(log.ends_with("The recorded input is played out.\nSaving options...\n")) << log;
     EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
+    // Every scene the sample plays in (the village of the merchant and the
+    // lord, the battle field) has its objects.
+    EXPECT_EQ(log.find("Unable to load scene objects"), std::string::npos) << log;
   }
 }
 

@@ -63,6 +63,42 @@ TEST_F(MissionCamera, StandsBehindAndAboveThePlayerWithoutWalls) {
   EXPECT_NEAR(st.cam.camera.origin.z, 1.65f + 1.11f, 1e-4f);
 }
 
+// At the screen's start distance (1.1) the camera looks over the player's
+// head from behind: on foot the pivot is 1.65 over his feet (his head bone at
+// 1.58), mounted 2.4 with 0.1 more back distance. Back distance D = 1.1 +
+// low offset; the camera stands D behind the pivot along the view and
+// 0.37 D above it. Yaw 0 looks along +y, a quarter turn along -x.
+TEST_F(MissionCamera, LooksOverTheHeadOfAManStandingOrRiding) {
+  struct row {
+    const char* what;
+    bool mounted;
+    float yaw;
+    vec3 offset;  // the camera's origin less the player's feet
+  };
+  const row rows[] = {
+      {"standing", false, 0.0f, vec3(0.0f, -1.1f, 1.65f + 0.407f)},
+      {"standing, turned left", false, pi * 0.5f, vec3(1.1f, 0.0f, 1.65f + 0.407f)},
+      {"riding", true, 0.0f, vec3(0.0f, -1.2f, 2.4f + 0.444f)},
+      {"riding, turned right", true, -pi * 0.5f, vec3(-1.2f, 0.0f, 2.4f + 0.444f)},
+  };
+  agent& player = *m.get_live_agent(m.player_agent);
+  for (const row& r : rows) {
+    player.mount = r.mounted ? 99 : -1;
+    st.cam.distance = 1.1f;
+    st.cam.smoothed_distance = 1.1f;
+    st.cam.yaw = r.yaw;
+    st.cam.pitch = 0.0f;
+    place();
+    const vec3 offset = st.cam.camera.origin - player.position();
+    EXPECT_NEAR(offset.x, r.offset.x, 1e-4f) << r.what;
+    EXPECT_NEAR(offset.y, r.offset.y, 1e-4f) << r.what;
+    EXPECT_NEAR(offset.z, r.offset.z, 1e-4f) << r.what;
+    // Looking level, ahead of the player, not down at his back.
+    EXPECT_NEAR(st.cam.camera.rot.u.z, 0.0f, 1e-5f) << r.what;
+  }
+  player.mount = -1;
+}
+
 TEST_F(MissionCamera, AWallBehindThePlayerPullsTheCameraIn) {
   add_wall(5.0f, true);
   place();

@@ -341,6 +341,59 @@ TEST(SampleBattle, BlowsStrikeTheBonesTheEngineNumbers) {
   m.clear();
 }
 
+// A rider sits on his saddle: the riding pose raises the man's seat onto it,
+// so his head bone, 1.58 over a standing man's feet, comes to 1.58 + 0.65 =
+// 2.23 over the horse's hooves, just below the 2.4 at which the camera and a
+// rider's aim are placed. Standing in the horse instead, his head is hidden
+// in its neck and the camera looks at the horse's head.
+TEST(SampleBattle, ARiderSitsOnHisSaddleBelowTheMountedEyeHeight) {
+  sample_game& sample = the_sample();
+  game& g = *g_game;
+  campaign_state& state = sample.campaign->state;
+  const int battle = index_of_template("field_battle");
+  const int field = index_of_scene(g, "scn_field_battle");
+  const int horseman = index_of_troop(g, "trp_horseman");
+  const int swordsman = index_of_troop(g, "trp_swordsman");
+  ASSERT_GE(horseman, 0);
+  const int allies = add_party(state, {{horseman, 3}});
+  const int enemies = add_party(state, {{swordsman, 2}});
+  // The scene's entities are stepped, so the skeletons take their poses.
+  class posing_services : public mission_services {
+   public:
+    void refresh_shadow_passes(mission&) override {}
+  };
+  mission m;
+  posing_services services;
+  m.set_services(&services);
+  m.side_value = 1;
+  m.side_lists[0].count = 1;
+  m.side_lists[0].parties[0] = allies;
+  m.side_lists[1].count = 1;
+  m.side_lists[1].parties[0] = enemies;
+  reset_clocks();
+  mission_start start;
+  ASSERT_TRUE(start_mission(m, g, state, battle, field, start));
+  for (int i = 0; i < 60; ++i) m.frame(1.0f / 60.0f, false);
+
+  int riders = 0, standing = 0;
+  for_each_live_agent(m.agents, [&](const agent& a) {
+    if (a.kind == agent_kind_horse || a.agent_entity == nullptr) return;
+    const frame head = agent_bone_world_frame(a, agent_head_bone);
+    const float over_feet = head.origin.z - a.position().z;
+    if (a.mount >= 0) {
+      ++riders;
+      EXPECT_NEAR(over_feet, 2.23f * a.height_factor, 0.05f) << "rider " << a.index;
+      EXPECT_LT(over_feet, 2.4f) << "rider " << a.index;
+    } else if (a.troop == swordsman) {
+      ++standing;
+      EXPECT_NEAR(over_feet, 1.58f * a.height_factor, 0.08f) << "man " << a.index;
+    }
+  });
+  EXPECT_GT(riders, 0);
+  EXPECT_GT(standing, 0);
+  m.clear();
+}
+
 // A random scene's seeds take the mission's copy of the mission sequence as
 // their mission counter (modulo 3), so the next battle on one spot is on
 // other land; its region comes from the map under the party (steppe while no

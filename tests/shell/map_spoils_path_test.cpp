@@ -1,0 +1,156 @@
+// The spoils of a fight won on the world map: the sample's result menu hands
+// out what the beaten looters carried and binds their wounded as prisoners.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "campaign/ai/party_ai.h"
+#include "campaign/game/campaign_game.h"
+#include "campaign/party/party.h"
+#include "engine/core/timer.h"
+#include "mission/records/agent.h"
+#include "mission/records/mission.h"
+#include "module/loading/game.h"
+#include "script/ops/encounter.h"
+#include "shell/game_application.h"
+#include "shell/state/application_hosts.h"
+#include "shell/state/state_dispatcher.h"
+#include "shell/support/started_game.h"
+#include "ui/widget/ui_manager.h"
+#include "ui/menus/briefing_windows.h"
+#include "ui/inventory/inventory_window.h"
+#include "ui/menus/game_menu_window.h"
+#include "ui/windows/game_window.h"
+#include "ui/windows/window_manager.h"
+#include "ui/world_map/world_map_window.h"
+
+using namespace hm;
+
+namespace {
+
+class MapSpoils : public test::started_game {
+ protected:
+  // A click the top window's frame sees.
+  static void take_option(const std::string& text) {
+    auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < menu->option_count; ++i) {
+      widget* b = menu->option_buttons[static_cast<std::size_t>(i)];
+      if (b && !b->is_hidden() && std::string(b->text.view()) == text) {
+        // The window's own frame sees it; the game's input step would clear it.
+        b->raise_event(ui_event::clicked);
+        g_window_manager.frame(0.02f);
+        return;
+      }
+    }
+    FAIL() << "no option " << text;
+  }
+  // Frames until the top window is `id`, at most `limit`.
+  static bool frames_until(int id, int limit) {
+    for (int i = 0; i < limit && g_window_manager.top_id() != id; ++i) frame();
+    return g_window_manager.top_id() == id;
+  }
+  static std::int32_t party_named(const campaign_state& st, const char* identifier) {
+    for (std::int32_t id = st.parties.first_active_party(); id < st.parties.next_id();
+         id = st.parties.next_active_party(id))
+      if (st.find_party(id)->identifier.view() == identifier) return id;
+    return -1;
+  }
+};
+
+// After a won fight the result menu offers the spoils: every beaten looter's
+// spear is laid out to take in the inventory, the wounded are bound as the
+// player's prisoners and a band left with nobody is gone; leaving the spoils
+// comes to their own menu, whose party option shows the captives.
+TEST_F(MapSpoils, TheSpoilsOfAWonFightAreTakenAndTheWoundedBoundAsPrisoners) {
+  g_window_manager.set_window(window_id::world_map);
+  frame();
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  campaign_state& st = c->state;
+  const std::int32_t looters = party_named(st, "p_looter_band");
+  ASSERT_GE(looters, 0);
+  party* player = st.find_party(st.player_party);
+  ASSERT_NE(player, nullptr);
+  auto troop_named = [](const char* id) {
+    for (std::size_t i = 0; i < g_game->troops.size(); ++i)
+      if (g_game->troops[i].id.view() == id) return static_cast<int>(i);
+    return -1;
+  };
+  const int looter = troop_named("trp_looter");
+  const int dump = troop_named("trp_dump");
+  ASSERT_GE(looter, 0);
+  ASSERT_GE(dump, 0);
+  // A leftover in the pile from before must not pass for spoils.
+  g_game->troops[static_cast<std::size_t>(dump)].inventory[0] = item{1, 0};
+  const std::int32_t band_size = st.find_party(looters)->count_members();
+  ASSERT_GE(band_size, 3);
+  ASSERT_EQ(player->count_prisoners(), 0);
+
+  const party& band = *st.find_party(looters);
+  ASSERT_TRUE(st.place_on_map(*player, band.position.x - 0.6f, band.position.y));
+  st.find_party(looters)->visibility = 1.0f;
+  player->current_behaviour = behaviour::attack;
+  player->current_target = looters;
+  apply_behaviour(*c->map.travel, *player);
+  ASSERT_TRUE(frames_until(window_id::game_menu, 600));
+  ASSERT_NO_FATAL_FAILURE(take_option("Attack them"));
+  ASSERT_TRUE(frames_until(window_id::mission_screen, 5));
+  ASSERT_NE(current_mission, nullptr);
+  mission& m = *current_mission;
+  // One looter is killed, the rest knocked out.
+  int fallen = 0;
+  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+    agent* a = m.get_agent(i);
+    if (!a || a->kind != agent_kind_human || a->party != looters) continue;
+    a->state = fallen++ == 0 ? agent_state_dead : agent_state_unconscious;
+  }
+  ASSERT_EQ(fallen, band_size);
+  m.end_requested = 1;
+  m.end_timer.reset();
+  ASSERT_TRUE(frames_until(window_id::debrief, 20));
+  auto* debrief = dynamic_cast<debrief_window*>(g_window_manager.top());
+  ASSERT_NE(debrief, nullptr);
+  debrief->done_button->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  ASSERT_TRUE(frames_until(window_id::game_menu, 10));
+  auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->shown_menu_number(), 5);
+  // The result counts the band it was fought against.
+  ASSERT_NE(menu->text_widget, nullptr);
+  const std::string wounded = std::to_string(band_size - 1);
+  EXPECT_NE(std::string(menu->text_widget->text.view()).find("The enemy: 1 lost, " + wounded + " wounded."),
+            std::string::npos)
+      << menu->text_widget->text.view();
+
+  ASSERT_NO_FATAL_FAILURE(take_option("Take what they carried."));
+  ASSERT_TRUE(frames_until(window_id::inventory, 5));
+  auto* spoils = dynamic_cast<inventory_window*>(g_window_manager.top());
+  ASSERT_NE(spoils, nullptr);
+  EXPECT_EQ(spoils->other_troop, dump);
+  // A spear from each of the fallen, and nothing else.
+  const troop& pile = g_game->troops[static_cast<std::size_t>(dump)];
+  int spears = 0, others = 0;
+  for (const item& it : pile.inventory) {
+    if (it.kind < 0) continue;
+    (g_item_kinds[static_cast<std::size_t>(it.kind)].id.view() == "itm_spear" ? spears : others) += 1;
+  }
+  EXPECT_EQ(spears, band_size);
+  EXPECT_EQ(others, 0);
+  // The wounded are the player's prisoners; nobody is left in the band.
+  EXPECT_EQ(player->count_troop(looter, true), band_size - 1);
+  EXPECT_EQ(st.find_party(looters), nullptr);
+
+  ASSERT_NE(spoils->leave_button, nullptr);
+  spoils->leave_button->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  ASSERT_TRUE(frames_until(window_id::game_menu, 10));
+  menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->shown_menu_number(), 8);
+  ASSERT_NO_FATAL_FAILURE(take_option("Look over your men and the captives."));
+  ASSERT_TRUE(frames_until(window_id::party, 5));
+}
+
+}  // namespace
