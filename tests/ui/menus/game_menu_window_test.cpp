@@ -51,8 +51,10 @@ class GameMenu : public test::ui_test {
     g_meta_mission = meta_mission_words{};
     g_game = std::make_unique<game>();
     host.campaign.add_party(0);
-    // The band the battle option meets.
+    // The band the battle option meets, as the party met: the sample's
+    // scripts count the enemy's side from it.
     host.campaign.add_party(1);
+    host.campaign.words.encountered_party = 1;
     g_window_manager.create_game_windows();
     g_window_manager.dispatch_meta_mission_requests = [this] { dispatched.push_back(g_meta_mission.request_mask); };
   }
