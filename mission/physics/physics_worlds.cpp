@@ -41,7 +41,7 @@ bool physics_world_list::is_ragdoll_awake(int index) const {
   const physics_world_record& r = records[static_cast<std::size_t>(index)];
   if (!r.world) return false;
   for (physics::body_id bone : r.bones)
-    if (r.world->is_sleeping(bone)) return false;
+    if (r.world->is_resting(bone)) return false;
   return true;
 }
 

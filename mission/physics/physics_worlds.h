@@ -39,7 +39,7 @@ class physics_world_list {
   // Destroys the record's world and uncounts it; a free or unknown record is
   // left alone.
   void release_physics_world(int index);
-  // True when no bone of the record's ragdoll sleeps (false for a free or
+  // True when no bone of the record's ragdoll rests (false for a free or
   // unknown record).
   bool is_ragdoll_awake(int index) const;
   // The record, or null for an index outside the list.

@@ -25,6 +25,19 @@ constexpr int group_static = 1;
 constexpr int group_bone = 2;
 constexpr int group_free = 4;
 
+// Resistance to rolling and to spinning on the spot, a torque against the
+// turn at each contact. Bullet multiplies the two bodies' values: static
+// bodies carry 1 and bones their own, so a bone meets the ground with it.
+// Without it a limb's round capsules roll on and on down a slope, or turn in
+// place, and the ragdoll never comes to rest.
+constexpr float static_rolling_resistance = 1.0f;
+constexpr float bone_rolling_resistance = 0.1f;
+
+void set_rolling_resistance(btRigidBody& body, float resistance) {
+  body.setRollingFriction(resistance);
+  body.setSpinningFriction(resistance);
+}
+
 btVector3 to_bt(const vector3& v) { return btVector3(v.x, v.y, v.z); }
 vector3 from_bt(const btVector3& v) {
   return vector3{static_cast<float>(v.x()), static_cast<float>(v.y()), static_cast<float>(v.z())};
@@ -214,6 +227,7 @@ class bullet_world final : public world {
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, ground_shape_.get());
     ground_body_ = std::make_unique<btRigidBody>(info);
     apply_material(*ground_body_);
+    set_rolling_resistance(*ground_body_, static_rolling_resistance);
     world_->addRigidBody(ground_body_.get(), group_static, group_bone | group_free);
   }
 
@@ -232,8 +246,10 @@ class bullet_world final : public world {
     apply_material(*r->body);
     if (dynamic)
       world_->addRigidBody(r->body.get(), group_free, group_static | group_bone | group_free);
-    else
+    else {
+      set_rolling_resistance(*r->body, static_rolling_resistance);
       world_->addRigidBody(r->body.get(), group_static, group_bone | group_free);
+    }
     r->body->setGravity(btVector3(0, 0, 0));
     bodies_.push_back(std::move(r));
     return static_cast<body_id>(bodies_.size() - 1);
@@ -288,6 +304,7 @@ class bullet_world final : public world {
     r->body = std::make_unique<btRigidBody>(info);
     r->body->setUserPointer(r.get());
     apply_material(*r->body);
+    set_rolling_resistance(*r->body, bone_rolling_resistance);
     world_->addRigidBody(r->body.get(), group_bone, group_static | group_free);
     r->body->setGravity(btVector3(0, 0, 0));
 
@@ -371,6 +388,11 @@ class bullet_world final : public world {
     if (!r || r->mass <= 0.0f) return false;
     const int state = r->body->getActivationState();
     return state == ISLAND_SLEEPING || state == DISABLE_SIMULATION;
+  }
+  bool is_resting(body_id body) const override {
+    const body_record* r = find(body);
+    if (!r || r->mass <= 0.0f) return false;
+    return is_sleeping(body) || r->slow_frames >= r->sleep.frames;
   }
 
  private:

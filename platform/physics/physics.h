@@ -133,6 +133,11 @@ class world {
   virtual vector3 get_omega(body_id body) const = 0;
   virtual void set_omega(body_id body, const vector3& omega) = 0;
   virtual bool is_sleeping(body_id body) const = 0;
+  // The body itself has stayed below its sleep thresholds for its count of
+  // updates (or sleeps), even while a body joined to it still moves and keeps
+  // their island awake: a limb that twitches does not hide that the rest of
+  // a ragdoll lies still.
+  virtual bool is_resting(body_id body) const = 0;
 };
 
 enum class backend { bullet, null };
@@ -178,6 +183,7 @@ class null_world : public world {
   vector3 get_omega(body_id body) const override;
   void set_omega(body_id body, const vector3& omega) override;
   bool is_sleeping(body_id body) const override;
+  bool is_resting(body_id body) const override { return is_sleeping(body); }
 
   // What the world was given and asked.
   std::vector<body_state> bodies;

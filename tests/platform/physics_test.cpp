@@ -163,6 +163,35 @@ TEST(physics_world, a_three_bone_ragdoll_settles_on_the_ground_inside_its_limits
   }
 }
 
+TEST(physics_world, a_bone_at_rest_counts_as_resting_while_a_joined_limb_keeps_its_island_awake) {
+  chain c(0.07f);  // lying straight on the ground from the start
+  // The end bone twitches about its own axis at 2 rad/s, one way and back
+  // on alternate updates (far above the turn threshold of 0.7 rad/s, within
+  // its twist limit); the other two lie still.
+  const auto twitch = [&c](int i) { c.w->set_omega(c.bones[2], vector3{0, i % 2 == 0 ? 2.0f : -2.0f, 0}); };
+  for (int i = 0; i < 4; ++i) {
+    twitch(i);
+    c.w->update(step);
+    EXPECT_FALSE(c.w->is_resting(c.bones[0])) << "resting after " << i + 1 << " updates";
+  }
+  for (int i = 4; i < 64; ++i) {
+    twitch(i);
+    c.w->update(step);
+  }
+  // Joined bodies sleep together, so none sleeps while one turns...
+  for (body_id b : c.bones) EXPECT_FALSE(c.w->is_sleeping(b));
+  // ...but the still ones rest, and the turning one does not.
+  EXPECT_TRUE(c.w->is_resting(c.bones[0]));
+  EXPECT_FALSE(c.w->is_resting(c.bones[2]));
+  // Once the limb is left alone the whole chain sleeps, and sleeping bodies rest.
+  for (int i = 0; i < 300 && !c.all_sleeping(); ++i) c.w->update(step);
+  ASSERT_TRUE(c.all_sleeping());
+  for (body_id b : c.bones) EXPECT_TRUE(c.w->is_resting(b));
+  // Woken, a body has to earn its rest again.
+  c.w->set_velocity(c.bones[0], vector3{1, 0, 0});
+  EXPECT_FALSE(c.w->is_resting(c.bones[0]));
+}
+
 // Limits a bone's speeds as the engine does before every step.
 void clamp_speeds(world& w, body_id b) {
   const auto limit = [](vector3 v, float most) {

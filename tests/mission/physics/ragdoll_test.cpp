@@ -58,16 +58,18 @@ struct fake_surroundings : ragdoll_surroundings {
   void collect_ground(const vec3& box_min, const vec3& box_max, std::vector<vec3>& triangles,
                       std::vector<ground_capsule>& capsules) override {
     boxes.push_back({box_min, box_max});
-    const float z = ground;
-    const vec3 a(-50, -50, z), b(50, -50, z), c(50, 50, z), d(-50, 50, z);
+    // The ground rises by `slope` for every metre along x.
+    const vec3 a(-50, -50, height(-50)), b(50, -50, height(50)), c(50, 50, height(50)), d(-50, 50, height(-50));
     triangles.insert(triangles.end(), {a, b, c, a, c, d});
     capsules.push_back(ground_capsule{vec3(20, 0, 0), vec3(20, 5, 0), 0.3f});
   }
-  float ground_height(const vec3&) override { return ground; }
+  float ground_height(const vec3& at) override { return height(at.x); }
+  float height(float x) const { return ground + slope * x; }
   void play_body_fall(const vec3& at, float pitch) override { sounds.push_back({at, pitch}); }
   float random_unit() override { return 0.5f; }
 
   float ground = 0.0f;
+  float slope = 0.0f;
   std::vector<std::pair<vec3, vec3>> boxes;
   std::vector<std::pair<vec3, float>> sounds;
 };
@@ -411,6 +413,45 @@ TEST(create_agent_ragdoll, a_falling_ragdoll_comes_to_rest_on_the_ground_the_sam
   EXPECT_EQ(frames, again);
   ASSERT_EQ(first.size(), second.size());
   EXPECT_EQ(0, std::memcmp(first.data(), second.data(), first.size() * sizeof(frame)));
+}
+
+TEST(create_agent_ragdoll, a_body_dropped_on_flat_or_sloping_ground_comes_to_rest_within_seconds) {
+  // A standing body let go with a small push, on flat ground and on slopes
+  // that its friction holds, falling across the slope (its round capsules
+  // would roll) and down it. Resting is what lets the mission end the ragdoll
+  // after its first second; a body that never rests is only ended at 30 s,
+  // its world stepped all that while.
+  struct row {
+    float slope;
+    vec3 push;
+  };
+  const row rows[] = {{0.0f, vec3(0, 1, 0)}, {0.0f, vec3(1, 0, 0)}, {0.25f, vec3(0, 1, 0)}, {0.25f, vec3(-1, 0, 0)},
+                      {0.5f, vec3(0, 0, 0)}};
+  for (const row& r : rows) {
+    posed p;
+    physics_world_list list;
+    fake_surroundings around;
+    around.slope = r.slope;
+    around.ground = -5.0f * r.slope;  // the body stands on the ground at x = 5
+    ragdoll_state state;
+    ragdoll_source source = p.source();
+    source.velocity = r.push;
+    ASSERT_TRUE(create_agent_ragdoll(list, state, source, around));
+    frame entity = p.entity;
+    int frames = 0;
+    while (list.is_ragdoll_awake(state.physics_world) && frames < 300) {
+      step_physics(list, 1.0f / 60.0f);
+      ASSERT_TRUE(update_ragdoll_pose(list, state, entity, p.pose, false, around));
+      ++frames;
+    }
+    // Half a second of falling and a little settling: well inside 5 s.
+    EXPECT_LT(frames, 300) << "slope " << r.slope << ": still moving after 5 s";
+    // It lies on the ground where it fell, within its own length (1.7 m) of
+    // where it stood, not rolled or slid away down the slope.
+    EXPECT_NEAR(entity.origin.z, around.height(entity.origin.x), 0.35f) << "slope " << r.slope;
+    EXPECT_LT(std::fabs(entity.origin.x - 5.0f), 1.7f) << "slope " << r.slope;
+    EXPECT_LT(std::fabs(entity.origin.y - 5.0f), 1.7f) << "slope " << r.slope;
+  }
 }
 
 // An agent with a skeleton entity of the test skeleton in its rest pose.
