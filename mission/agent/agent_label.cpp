@@ -6,7 +6,6 @@
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
-#include "mission/frame/agent_placement.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "render/entity/entity.h"

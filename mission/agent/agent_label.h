@@ -3,6 +3,7 @@
 // an entity of its own in the scene, made with the agent's entity, written
 // whenever the agent's label is refreshed and kept each frame at the label's
 // height over the agent, turned towards the camera.
+#include <cstdint>
 #include <string>
 
 #include "engine/core/math.h"
@@ -10,9 +11,17 @@
 namespace hm {
 
 struct agent;
-struct agent_label;
 class font_details;
 class mission;
+
+// What the label shows: its colour, scale, height over the agent and text.
+struct agent_label {
+  std::uint32_t colour = 0xFFFFFFFFu;
+  float scale = 0.14f;
+  float height = 0.3f;
+  // Empty for no name.
+  std::string text;
+};
 
 // Makes the agent's label entity in the mission's scene (nothing without a
 // scene) and asks for its text at the agent's next frame.
