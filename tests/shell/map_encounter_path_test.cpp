@@ -30,35 +30,7 @@ using namespace hm;
 
 namespace {
 
-class MapEncounter : public test::started_game {
- protected:
-  // A click the top window's frame sees.
-  static void take_option(const std::string& text) {
-    auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
-    ASSERT_NE(menu, nullptr);
-    for (int i = 0; i < menu->option_count; ++i) {
-      widget* b = menu->option_buttons[static_cast<std::size_t>(i)];
-      if (b && !b->is_hidden() && std::string(b->text.view()) == text) {
-        // The window's own frame sees it; the game's input step would clear it.
-        b->raise_event(ui_event::clicked);
-        g_window_manager.frame(0.02f);
-        return;
-      }
-    }
-    FAIL() << "no option " << text;
-  }
-  // Frames until the top window is `id`, at most `limit`.
-  static bool frames_until(int id, int limit) {
-    for (int i = 0; i < limit && g_window_manager.top_id() != id; ++i) frame();
-    return g_window_manager.top_id() == id;
-  }
-  static std::int32_t party_named(const campaign_state& st, const char* identifier) {
-    for (std::int32_t id = st.parties.first_active_party(); id < st.parties.next_id();
-         id = st.parties.next_active_party(id))
-      if (st.find_party(id)->identifier.view() == identifier) return id;
-    return -1;
-  }
-};
+using MapEncounter = test::started_game;
 
 TEST_F(MapEncounter, MeetingTheLootersOpensTheEncounterMenuAndTheBattleComesBackToTheMap) {
   // The new game's first menu leads to the character's making; the map is

@@ -7,12 +7,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/core/timer.h"
 #include "platform/gpu/null_device.h"
 #include "platform/window.h"
 #include "shell/game_application.h"
+#include "campaign/party/campaign_state.h"
 #include "shell/support/shell_test_support.h"
+#include "ui/menus/game_menu_window.h"
+#include "ui/widget/widget.h"
+#include "ui/windows/window_manager.h"
 
 namespace hm::test {
 
@@ -45,6 +50,34 @@ class started_game : public testing::Test {
   static void frame(std::int64_t microseconds = 20'000) {
     clock.now += microseconds;
     ASSERT_EQ(app->render_3d_environment(), 0);
+  }
+
+  // Takes the top game menu's shown option with this text, as a click the
+  // menu window's own frame sees (the game's input step would clear it).
+  static void take_option(const std::string& text) {
+    auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < menu->option_count; ++i) {
+      widget* b = menu->option_buttons[static_cast<std::size_t>(i)];
+      if (b && !b->is_hidden() && std::string(b->text.view()) == text) {
+        b->raise_event(ui_event::clicked);
+        g_window_manager.frame(0.02f);
+        return;
+      }
+    }
+    FAIL() << "no option " << text;
+  }
+  // Frames until the top window is `id`, at most `limit`.
+  static bool frames_until(int id, int limit) {
+    for (int i = 0; i < limit && g_window_manager.top_id() != id; ++i) frame();
+    return g_window_manager.top_id() == id;
+  }
+  // The active party with this identifier, or -1.
+  static std::int32_t party_named(const campaign_state& st, const char* identifier) {
+    for (std::int32_t id = st.parties.first_active_party(); id < st.parties.next_id();
+         id = st.parties.next_active_party(id))
+      if (st.find_party(id)->identifier.view() == identifier) return id;
+    return -1;
   }
 
   static inline temp_home* home = nullptr;
