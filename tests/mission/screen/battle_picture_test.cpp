@@ -16,6 +16,7 @@
 #include "../../module/support/module_test_support.h"
 #include "../../render/support/gl_test_device.h"
 #include "../../ui/support/application_frame.h"
+#include "../../ui/support/sample_picture_game.h"
 #include "../support/sample_parties.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
@@ -82,38 +83,12 @@ class BattlePicture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     state_ = std::make_unique<suite_state>();
-    if (test::open_offscreen_gl("battle picture", width, height, state_->window, state_->system, state_->device) !=
-        test::offscreen_gl::ready)
-      return;
-    state_->gl = true;
-    random_seed(5);
-    install_mesh_hooks(g_resource_manager);
-    install_module_script_host();
-    load_core_resource_files();
-    // The device's resources come first: loading the module makes the
-    // device objects of its textures.
-    gpu::device& device = *state_->device;
-    init_device_resources(g_device_resources, device);
-    restore_device_resources(g_device_resources);
-    load_whole_module("Sample");
-    g_game = std::make_unique<game>();
-    state_->campaign = std::make_unique<campaign_game>(*g_game);
-    state_->campaign->install_script_host();
-    set_up_new_game(*g_game, state_->campaign.get());
-    state_->campaign->run_game_start();
-
-    test::attach_game_scene_view(device, 15);
+    test::open_sample_picture_game(*state_, "battle picture", width, height);
+    if (state_->gl) test::attach_game_scene_view(*state_->device, 15);
   }
 
   static void TearDownTestSuite() {
-    if (state_->gl) {
-      g_ui_manager.clear();
-      g_ui_manager.release_meshes();
-      g_render_pass_state.release_targets();
-      set_view_renderer(nullptr);
-      g_scene_view.set_device(nullptr);
-      delete_device_resources(g_device_resources);
-    }
+    test::close_sample_picture_game(*state_);
     state_.reset();
   }
 
@@ -149,15 +124,7 @@ class BattlePicture : public ::testing::Test {
                                         [&](std::uint32_t wide, std::uint32_t high) { screen.queue_scene(wide, high); });
   }
 
-  struct suite_state {
-    std::unique_ptr<platform::window> window;
-    std::unique_ptr<gpu::gpu_system> system;
-    std::unique_ptr<gpu::device> device;
-    bool gl = false;
-    test::scoped_working_folder in_data{HOOFMARCH_DATA_DIR};
-    test::scoped_generated_folder generated{HOOFMARCH_BINARY_DIR "/data"};
-    std::unique_ptr<campaign_game> campaign;
-  };
+  struct suite_state : test::sample_picture_game {};
   static std::unique_ptr<suite_state> state_;
 };
 

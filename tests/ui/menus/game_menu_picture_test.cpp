@@ -10,6 +10,7 @@
 #include "../../module/support/module_test_support.h"
 #include "../../render/support/gl_test_device.h"
 #include "../../ui/support/application_frame.h"
+#include "../../ui/support/sample_picture_game.h"
 #include "campaign/game/campaign_game.h"
 #include "engine/core/random.h"
 #include "engine/device/device_resources.h"
@@ -44,23 +45,9 @@ class GameMenuPicture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     state_ = std::make_unique<suite_state>();
-    if (test::open_offscreen_gl("game menu picture", width, height, state_->window, state_->system,
-                                state_->device) != test::offscreen_gl::ready)
-      return;
-    state_->gl = true;
-    random_seed(5);
-    install_mesh_hooks(g_resource_manager);
-    install_module_script_host();
-    load_core_resource_files();
+    test::open_sample_picture_game(*state_, "game menu picture", width, height);
+    if (!state_->gl) return;
     gpu::device& device = *state_->device;
-    init_device_resources(g_device_resources, device);
-    restore_device_resources(g_device_resources);
-    load_whole_module("Sample");
-    g_game = std::make_unique<game>();
-    state_->campaign = std::make_unique<campaign_game>(*g_game);
-    state_->campaign->install_script_host();
-    set_up_new_game(*g_game, state_->campaign.get());
-    state_->campaign->run_game_start();
     test::attach_game_scene_view(device, 15);
     read_font_details(state_->font, "Data\\font_data.xml");
     g_ui_manager.default_font = &state_->font;
@@ -71,13 +58,8 @@ class GameMenuPicture : public ::testing::Test {
     if (state_->gl) {
       g_window_manager.destroy_game_windows();
       g_ui_manager.default_font = nullptr;
-      g_ui_manager.clear();
-      g_ui_manager.release_meshes();
-      g_render_pass_state.release_targets();
-      set_view_renderer(nullptr);
-      g_scene_view.set_device(nullptr);
-      delete_device_resources(g_device_resources);
     }
+    test::close_sample_picture_game(*state_);
     state_.reset();
   }
 
@@ -85,14 +67,7 @@ class GameMenuPicture : public ::testing::Test {
     if (!state_->gl) GTEST_SKIP() << "no OpenGL 3.3 context on this machine";
   }
 
-  struct suite_state {
-    std::unique_ptr<platform::window> window;
-    std::unique_ptr<gpu::gpu_system> system;
-    std::unique_ptr<gpu::device> device;
-    bool gl = false;
-    test::scoped_working_folder in_data{HOOFMARCH_DATA_DIR};
-    test::scoped_generated_folder generated{HOOFMARCH_BINARY_DIR "/data"};
-    std::unique_ptr<campaign_game> campaign;
+  struct suite_state : test::sample_picture_game {
     font_details font;
   };
   static std::unique_ptr<suite_state> state_;

@@ -15,6 +15,7 @@
 #include "../../module/support/module_test_support.h"
 #include "../../render/support/gl_test_device.h"
 #include "../../ui/support/application_frame.h"
+#include "../../ui/support/sample_picture_game.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/mover/party_mover.h"
 #include "campaign/party/party.h"
@@ -65,23 +66,9 @@ class WorldMapPicture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     state_ = std::make_unique<suite_state>();
-    if (test::open_offscreen_gl("world map picture", width, height, state_->window, state_->system,
-                                state_->device) != test::offscreen_gl::ready)
-      return;
-    state_->gl = true;
-    random_seed(5);
-    install_mesh_hooks(g_resource_manager);
-    install_module_script_host();
-    load_core_resource_files();
+    test::open_sample_picture_game(*state_, "world map picture", width, height);
+    if (!state_->gl) return;
     gpu::device& device = *state_->device;
-    init_device_resources(g_device_resources, device);
-    restore_device_resources(g_device_resources);
-    load_whole_module("Sample");
-    g_game = std::make_unique<game>();
-    state_->campaign = std::make_unique<campaign_game>(*g_game);
-    state_->campaign->install_script_host();
-    set_up_new_game(*g_game, state_->campaign.get());
-    state_->campaign->run_game_start();
     state_->campaign->load_map_data();
     state_->campaign->init_map();
     state_->campaign->build_map_scene();
@@ -96,13 +83,8 @@ class WorldMapPicture : public ::testing::Test {
     if (state_->gl) {
       g_window_manager.destroy_game_windows();
       g_ui_manager.default_font = nullptr;
-      g_ui_manager.clear();
-      g_ui_manager.release_meshes();
-      g_render_pass_state.release_targets();
-      set_view_renderer(nullptr);
-      g_scene_view.set_device(nullptr);
-      delete_device_resources(g_device_resources);
     }
+    test::close_sample_picture_game(*state_);
     state_.reset();
   }
 
@@ -116,14 +98,7 @@ class WorldMapPicture : public ::testing::Test {
                                         [&](std::uint32_t wide, std::uint32_t high) { w.queue_scene(wide, high); });
   }
 
-  struct suite_state {
-    std::unique_ptr<platform::window> window;
-    std::unique_ptr<gpu::gpu_system> system;
-    std::unique_ptr<gpu::device> device;
-    bool gl = false;
-    test::scoped_working_folder in_data{HOOFMARCH_DATA_DIR};
-    test::scoped_generated_folder generated{HOOFMARCH_BINARY_DIR "/data"};
-    std::unique_ptr<campaign_game> campaign;
+  struct suite_state : test::sample_picture_game {
     font_details font;
   };
   static std::unique_ptr<suite_state> state_;

@@ -1,0 +1,72 @@
+#pragma once
+// An offscreen OpenGL device with the engine's resources and the sample
+// module's new game on it, for picture tests of the game's screens. A suite
+// opens one in its set-up, adds the scene and windows its screen needs, and
+// closes it in its tear-down.
+#include <memory>
+
+#include "../../module/support/module_test_support.h"
+#include "../../render/support/gl_test_device.h"
+#include "campaign/game/campaign_game.h"
+#include "engine/core/random.h"
+#include "engine/device/device_resources.h"
+#include "engine/resource/mesh.h"
+#include "engine/resource/resource_manager.h"
+#include "module/loading/game.h"
+#include "module/loading/module_loading.h"
+#include "module/loading/module_script_host.h"
+#include "module/loading/module_start.h"
+#include "module/loading/new_game.h"
+#include "render/entity/render_view.h"
+#include "render/shadow/render_pass_state.h"
+#include "render/view/scene_view.h"
+#include "ui/widget/ui_manager.h"
+
+namespace hm::test {
+
+struct sample_picture_game {
+  std::unique_ptr<platform::window> window;
+  std::unique_ptr<platform::gpu::gpu_system> system;
+  std::unique_ptr<platform::gpu::device> device;
+  // False without an OpenGL 3.3 context: the suite's tests skip.
+  bool gl = false;
+  scoped_working_folder in_data{HOOFMARCH_DATA_DIR};
+  scoped_generated_folder generated{HOOFMARCH_BINARY_DIR "/data"};
+  std::unique_ptr<campaign_game> campaign;
+};
+
+// Opens the device and starts the sample's new game, its game_start run, with
+// the random numbers seeded at 5.
+inline void open_sample_picture_game(sample_picture_game& s, const char* title, std::uint32_t width,
+                                     std::uint32_t height) {
+  if (open_offscreen_gl(title, width, height, s.window, s.system, s.device) != offscreen_gl::ready) return;
+  s.gl = true;
+  random_seed(5);
+  install_mesh_hooks(g_resource_manager);
+  install_module_script_host();
+  load_core_resource_files();
+  // The device's resources come first: loading the module makes the device
+  // objects of its textures.
+  init_device_resources(g_device_resources, *s.device);
+  restore_device_resources(g_device_resources);
+  load_whole_module("Sample");
+  g_game = std::make_unique<game>();
+  s.campaign = std::make_unique<campaign_game>(*g_game);
+  s.campaign->install_script_host();
+  set_up_new_game(*g_game, s.campaign.get());
+  s.campaign->run_game_start();
+}
+
+// Lets go of the interface's meshes, the render targets and the device's
+// resources; the suite has taken down its own windows first.
+inline void close_sample_picture_game(sample_picture_game& s) {
+  if (!s.gl) return;
+  g_ui_manager.clear();
+  g_ui_manager.release_meshes();
+  g_render_pass_state.release_targets();
+  set_view_renderer(nullptr);
+  g_scene_view.set_device(nullptr);
+  delete_device_resources(g_device_resources);
+}
+
+}  // namespace hm::test
