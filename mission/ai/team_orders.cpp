@@ -15,16 +15,6 @@ namespace hm {
 
 namespace {
 
-bool in_scene_rectangle(const mission& m, const vec3& p) {
-  return p.x >= m.scene_min_x && p.x < m.scene_max_x && p.y >= m.scene_min_y && p.y < m.scene_max_y;
-}
-
-// The navigation face under a point, -1 when the scene has no navigation mesh.
-int nav_face_at(mission& m, const vec3& p) {
-  if (m.nav_mesh == nullptr) return -1;
-  return find_face_near(*m.nav_mesh, m.nav_search_stamp, p, -1, 0);
-}
-
 // Hold positions move by seven metres along the group's facing.
 constexpr float order_step = 7.0f;
 

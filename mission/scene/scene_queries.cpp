@@ -7,6 +7,7 @@
 #include "engine/collision/capsule.h"
 #include "engine/collision/face.h"
 #include "mission/records/agent.h"
+#include "mission/records/mission.h"
 #include "render/scene/light.h"
 #include "render/scene/scene_world.h"
 #include "render/scene/ai_mesh.h"
@@ -401,6 +402,15 @@ int update_agent_ground_face(ai_mesh* mesh, std::int32_t& running_stamp, agent& 
   if (found < 0) found = mesh->find_face(a.position());
   a.ground_face_index = found;
   return found;
+}
+
+bool in_scene_rectangle(const mission& m, const vec3& p) {
+  return p.x >= m.scene_min_x && p.x < m.scene_max_x && p.y >= m.scene_min_y && p.y < m.scene_max_y;
+}
+
+int nav_face_at(mission& m, const vec3& p) {
+  if (m.nav_mesh == nullptr) return -1;
+  return find_face_near(*m.nav_mesh, m.nav_search_stamp, p, -1, 0);
 }
 
 }  // namespace hm

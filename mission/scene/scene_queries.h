@@ -15,6 +15,7 @@ namespace hm {
 class body_part;
 class face;
 class scene_world;
+class mission;
 struct agent;
 struct ai_mesh;
 struct height_field;
@@ -86,6 +87,13 @@ bool nav_face_contains(const ai_mesh& mesh, int face, const vec3& point);
 // The face within `depth` neighbours of `start` that holds the point and
 // whose plane lies nearest it (below 2 m); -1 none.
 int find_face_near(ai_mesh& mesh, std::int32_t& running_stamp, const vec3& point, int start, int depth);
+
+// True when the point lies in the mission's scene rectangle (the far edges
+// outside it).
+bool in_scene_rectangle(const mission& m, const vec3& p);
+
+// The navigation face under a point, -1 when the scene has no navigation mesh.
+int nav_face_at(mission& m, const vec3& p);
 // The navigation face the agent stands on, kept in the agent (-1 none).
 int update_agent_ground_face(ai_mesh* mesh, std::int32_t& running_stamp, agent& a);
 

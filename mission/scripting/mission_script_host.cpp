@@ -459,20 +459,6 @@ bool mission_script_host::in_ground_area(float x, float y) const {
          y < mission_.ground_max_y;
 }
 
-namespace {
-
-bool in_scene_rectangle(const mission& m, const vec3& p) {
-  return p.x >= m.scene_min_x && p.x < m.scene_max_x && p.y >= m.scene_min_y && p.y < m.scene_max_y;
-}
-
-// The navigation face under a point, -1 when the scene has no navigation mesh.
-int nav_face_at(mission& m, const vec3& p) {
-  if (m.nav_mesh == nullptr) return -1;
-  return find_face_near(*m.nav_mesh, m.nav_search_stamp, p, -1, 0);
-}
-
-}  // namespace
-
 void mission_script_host::give_order(int t, int group, int order) {
   order_routines orders;
   orders.choose_weapon = routines.choose_weapon;
