@@ -314,21 +314,30 @@ void generate_files() {
 
 // --- the runs -------------------------------------------------------------------------
 
+// The file's size, one allocation of it, one read; false when it cannot be
+// opened.
+bool read_raw(const std::string& path, std::unique_ptr<char[]>& data, std::size_t& got) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::fseek(file, 0, SEEK_END);
+  const long size = std::ftell(file);
+  std::fseek(file, 0, SEEK_SET);
+  data.reset(new char[static_cast<std::size_t>(size)]);
+  got = std::fread(data.get(), 1, static_cast<std::size_t>(size), file);
+  std::fclose(file);
+  return true;
+}
+
 // The raw read: the file's size, one allocation of it, one read.
 void raw_read(benchmark::State& state, const std::string& path) {
   std::int64_t bytes = 0;
   for (auto _ : state) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    std::unique_ptr<char[]> data;
+    std::size_t got = 0;
+    if (!read_raw(path, data, got)) {
       state.SkipWithError("cannot open the file");
       return;
     }
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    std::unique_ptr<char[]> data(new char[static_cast<std::size_t>(size)]);
-    const std::size_t got = std::fread(data.get(), 1, static_cast<std::size_t>(size), file);
-    std::fclose(file);
     benchmark::DoNotOptimize(data.get());
     bytes = static_cast<std::int64_t>(got);
   }
@@ -340,17 +349,12 @@ void raw_read(benchmark::State& state, const std::string& path) {
 void tokenizer_floor(benchmark::State& state, const std::string& path) {
   std::int64_t bytes = 0;
   for (auto _ : state) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    std::unique_ptr<char[]> data;
+    std::size_t got = 0;
+    if (!read_raw(path, data, got)) {
       state.SkipWithError("cannot open the file");
       return;
     }
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    std::unique_ptr<char[]> data(new char[static_cast<std::size_t>(size)]);
-    const std::size_t got = std::fread(data.get(), 1, static_cast<std::size_t>(size), file);
-    std::fclose(file);
     const char* at = data.get();
     const char* const end = at + got;
     std::int64_t sum = 0;
