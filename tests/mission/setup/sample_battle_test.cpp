@@ -87,6 +87,15 @@ int add_party(campaign_state& state, std::initializer_list<std::pair<int, int>> 
   return p.id;
 }
 
+// One party on each side of the battle, the player's side first.
+void set_sides(mission& m, int allies, int enemies) {
+  m.side_value = 1;
+  m.side_lists[0].count = 1;
+  m.side_lists[0].parties[0] = allies;
+  m.side_lists[1].count = 1;
+  m.side_lists[1].parties[0] = enemies;
+}
+
 TEST(SampleBattle, BothArmiesStandOnTheGroundWithTheirMeshes) {
   sample_game& sample = the_sample();
   game& g = *g_game;
@@ -116,11 +125,7 @@ TEST(SampleBattle, BothArmiesStandOnTheGroundWithTheirMeshes) {
   mission m;
   quiet_services services;
   m.set_services(&services);
-  m.side_value = 1;
-  m.side_lists[0].count = 1;
-  m.side_lists[0].parties[0] = allies;
-  m.side_lists[1].count = 1;
-  m.side_lists[1].parties[0] = enemies;
+  set_sides(m, allies, enemies);
   reset_clocks();
   mission_start start;
   test::log_capture log;
@@ -275,11 +280,7 @@ TEST(SampleBattle, BlowsStrikeTheBonesTheEngineNumbers) {
   mission m;
   quiet_services services;
   m.set_services(&services);
-  m.side_value = 1;
-  m.side_lists[0].count = 1;
-  m.side_lists[0].parties[0] = allies;
-  m.side_lists[1].count = 1;
-  m.side_lists[1].parties[0] = enemies;
+  set_sides(m, allies, enemies);
   reset_clocks();
   mission_start start;
   ASSERT_TRUE(start_mission(m, g, state, battle, field, start));
@@ -365,11 +366,7 @@ TEST(SampleBattle, ARiderSitsOnHisSaddleBelowTheMountedEyeHeight) {
   mission m;
   posing_services services;
   m.set_services(&services);
-  m.side_value = 1;
-  m.side_lists[0].count = 1;
-  m.side_lists[0].parties[0] = allies;
-  m.side_lists[1].count = 1;
-  m.side_lists[1].parties[0] = enemies;
+  set_sides(m, allies, enemies);
   reset_clocks();
   mission_start start;
   ASSERT_TRUE(start_mission(m, g, state, battle, field, start));
