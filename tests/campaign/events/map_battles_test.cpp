@@ -19,14 +19,7 @@
 namespace hm {
 namespace {
 
-operation op(std::uint32_t code, std::initializer_list<std::int64_t> params) {
-  operation o;
-  o.opcode_word = code;
-  o.param_count = static_cast<std::int32_t>(params.size());
-  int i = 0;
-  for (std::int64_t p : params) o.params[i++] = p;
-  return o;
-}
+using test::op;
 
 // A module whose round trigger counts the rounds in global 0, keeps the
 // trigger parameters in globals 1 and 2, and ends the battle in round 3.

@@ -4,6 +4,8 @@
 // quests, two triggers and a simple trigger, two party templates and three
 // item kinds; a pool with the player's party, a band, a removed party and a
 // town, one battle and two tracks, and values in every section.
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -15,9 +17,21 @@
 #include "module/records/item_kind.h"
 #include "module/records/party_template.h"
 #include "module/records/world_records.h"
+#include "script/operation.h"
 #include "script/script_state.h"
 
 namespace hm::test {
+
+// One operation of a module script built in a test: its code word and its
+// parameters.
+inline operation op(std::uint32_t code, std::initializer_list<std::int64_t> params) {
+  operation o;
+  o.opcode_word = code;
+  o.param_count = static_cast<std::int32_t>(params.size());
+  int i = 0;
+  for (std::int64_t p : params) o.params[i++] = p;
+  return o;
+}
 
 struct save_world_sizes {
   int troops = 5;

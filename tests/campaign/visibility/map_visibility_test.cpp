@@ -20,14 +20,7 @@ namespace {
 
 constexpr int skill_tracking = 16;
 
-operation op(std::uint32_t code, std::initializer_list<std::int64_t> params) {
-  operation o;
-  o.opcode_word = code;
-  o.param_count = static_cast<std::int32_t>(params.size());
-  int i = 0;
-  for (std::int64_t p : params) o.params[i++] = p;
-  return o;
-}
+using test::op;
 
 // A module whose sight script answers global 5, and whose detect and
 // undetect scripts count their calls in globals 0 and 1. The player's party
