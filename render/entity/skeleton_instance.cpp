@@ -276,7 +276,7 @@ void skeleton_instance::add_channels(int count) {
   size_key_caches(channel_count);
 }
 
-void skeleton_instance::advance_weights(float dt) {
+float skeleton_instance::advance_weights(float dt) {
   float remembered_fade_in = 1.0f;
   for (anim_channel& c : channels) {
     if (c.target_weight < c.weight) {
@@ -287,21 +287,20 @@ void skeleton_instance::advance_weights(float dt) {
     if (c.target_weight > 0.5f) remembered_fade_in = c.fade_in_time;
   }
   const float k = 1.0f / (remembered_fade_in + 0.5f);
-  const float rate = k >= 1.0f ? k : 1.0f;
-  for (skeleton_bone& b : bones) {
-    b.blend_progress = std::clamp(b.blend_progress + (1.0f - b.blend_progress) * b.blend_rate * rate * dt, 0.0f, 1.0f);
-  }
+  return k >= 1.0f ? k : 1.0f;
 }
 
 void skeleton_instance::update(float dt, const hm::frame& entity_frame) {
   if (frozen) return;
-  if (!rest_pose_only) advance_weights(dt);
   time_since_pose += dt;
   pose_valid = 0;
   if (rest_pose_only) {
     compute_rest_pose();
   } else {
-    compute_animated_pose();
+    // The bones catch up with their channels in the posing pass itself, each
+    // just before it is posed: one walk over the bones instead of two.
+    const float rate = advance_weights(dt);
+    compute_animated_pose(true, rate, dt);
   }
   // Most skeletons never carry an emitter on a bone; looking into every
   // attached mesh to find that out costs a trip to memory per mesh.
@@ -399,13 +398,19 @@ vec3 skeleton_instance::channel_displacement(anim_channel& channel) {
   }
 }
 
-void skeleton_instance::compute_animated_pose() {
+void skeleton_instance::compute_animated_pose() { compute_animated_pose(false, 0.0f, 0.0f); }
+
+void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float dt) {
   const vec3 remembered = root_displacement;
   for (anim_channel& c : channels) c.shaped_progress = c.shape_progress(c.elapsed_time());
   const vec3 root_origin = (skeleton && !skeleton->bones.empty()) ? skeleton->bones[0].local_frame.origin : vec3();
 
   for (int b = 0; b < bone_count; ++b) {
     skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
+    if (catch_up) {
+      bone.blend_progress =
+          std::clamp(bone.blend_progress + (1.0f - bone.blend_progress) * bone.blend_rate * rate * dt, 0.0f, 1.0f);
+    }
     const quaternion old = bone.local_rotation;
     int chosen = -1;
     if (b < 64) {
