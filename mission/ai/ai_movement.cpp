@@ -149,28 +149,30 @@ struct pressure_scan {
   std::vector<int> index;
   std::vector<std::uint8_t> enemy;
   std::vector<float> x, y, z, d, w, ux, uy, uz;
+  std::size_t count = 0;
 
-  void clear() {
-    index.clear();
-    enemy.clear();
-    x.clear();
-    y.clear();
-    z.clear();
+  // Room for up to `most` men and a whole last block of four.
+  void clear(std::size_t most) {
+    count = 0;
+    const std::size_t room = most + 4;
+    if (index.size() >= room) return;
+    index.resize(room);
+    enemy.resize(room);
+    for (std::vector<float>* v : {&x, &y, &z, &d, &w, &ux, &uy, &uz}) v->resize(room);
   }
   void add(int i, const vec3& offset, bool is_enemy) {
-    index.push_back(i);
-    enemy.push_back(is_enemy ? 1 : 0);
-    x.push_back(offset.x);
-    y.push_back(offset.y);
-    z.push_back(offset.z);
+    index[count] = i;
+    enemy[count] = is_enemy ? 1 : 0;
+    x[count] = offset.x;
+    y[count] = offset.y;
+    z[count] = offset.z;
+    ++count;
   }
-  std::size_t size() const { return index.size(); }
+  std::size_t size() const { return count; }
   void weigh() {
-    const std::size_t n = size();
-    // Room for a whole last block of four; the lanes past n weigh nothing read.
-    const std::size_t padded = (n + 3) & ~std::size_t{3};
-    for (std::vector<float>* v : {&x, &y, &z}) v->resize(padded, 0.0f);
-    for (std::vector<float>* v : {&d, &w, &ux, &uy, &uz}) v->resize(padded);
+    // The lanes past the last man of a block weigh nothing that is read.
+    const std::size_t padded = (count + 3) & ~std::size_t{3};
+    for (std::size_t k = count; k < padded; ++k) x[k] = y[k] = z[k] = 0.0f;
     const __m128 two = _mm_set1_ps(2.0f);
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 nearest = _mm_set1_ps(1e-4f);
@@ -504,7 +506,7 @@ melee_pressure measure_melee_pressure(const mission& m, const agent& a, int targ
   const vec3 here = a.position();
   const int slots = m.agents.count();
   static pressure_scan scan;
-  scan.clear();
+  scan.clear(static_cast<std::size_t>(std::max(slots, 0)));
   for (int i = 0; i < slots; ++i) {
     const agent* o = m.get_live_agent(i);
     if (o == nullptr || !o->is_alive() || o->is_horse() || i == a.index || i == target_index) continue;
