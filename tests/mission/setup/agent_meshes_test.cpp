@@ -20,6 +20,7 @@
 #include "render/entity/entity.h"
 #include "mission/setup/agent_meshes.h"
 #include "engine/resource/skeleton.h"
+#include "module/data/skeleton_bodies.h"
 #include "module/media/skin.h"
 #include "module/records/item_kind.h"
 #include "module/troops/troop.h"
@@ -149,6 +150,49 @@ TEST(AgentMeshes, ClosedHelmetHidesFaceHairAndBeard) {
   EXPECT_EQ(d.sums.head, 12);
 }
 
+void expect_near(const vec3& got, const vec3& want, const char* what) {
+  EXPECT_NEAR(got.x, want.x, 0.01f) << what;
+  EXPECT_NEAR(got.y, want.y, 0.01f) << what;
+  EXPECT_NEAR(got.z, want.z, 0.01f) << what;
+}
+
+// The ragdoll's capsules, given in each bone's own axes, lie along the
+// limbs of the man at rest whichever way the bone's axes turn: the ends
+// below are the figure's (x right, y forward, z up), worked from the bone
+// positions of the skeleton.
+TEST(AgentMeshes, RagdollCapsulesLieAlongTheirLimbs) {
+  test::the_sample();
+  const skeleton_body* bodies = nullptr;
+  for (const skeleton_body& b : g_skeleton_bodies)
+    if (b.skeleton_name.equals_cstr("skel_human")) bodies = &b;
+  ASSERT_NE(bodies, nullptr);
+  skeleton_instance s(clock_mission);
+  s.set_skeleton(*g_skins.skins[0].body_skeleton);
+  s.compute_rest_pose();
+  struct row {
+    int bone;
+    vec3 from, to;
+  };
+  const row rows[] = {
+      {0, vec3(0.0f, 0.0f, 0.95f), vec3(0.0f, 0.0f, 1.1f)},      // hips, up the spine
+      {1, vec3(-0.1f, 0.0f, 0.95f), vec3(-0.1f, 0.0f, 0.52f)},   // left thigh to the knee
+      {2, vec3(-0.1f, 0.0f, 0.52f), vec3(-0.1f, 0.0f, 0.08f)},   // left calf under it
+      {4, vec3(0.1f, 0.0f, 0.95f), vec3(0.1f, 0.0f, 0.52f)},     // right thigh
+      {7, vec3(0.0f, 0.0f, 1.14f), vec3(0.0f, 0.0f, 1.3f)},      // the back
+      {8, vec3(-0.09f, 0.0f, 1.4f), vec3(0.09f, 0.0f, 1.4f)},    // across the chest
+      {9, vec3(0.0f, 0.01f, 1.66f), vec3(0.0f, 0.01f, 1.74f)},   // the head
+      {12, vec3(-0.21f, 0.0f, 1.17f), vec3(-0.21f, 0.0f, 0.94f)},  // left forearm to the wrist
+  };
+  for (const row& r : rows) {
+    const auto& parts = bodies->bones.at(static_cast<std::size_t>(r.bone)).body_parts;
+    ASSERT_EQ(parts.size(), 1u) << r.bone;
+    const frame& at = s.bones[static_cast<std::size_t>(r.bone)].pose_frame;
+    const std::string what = "bone " + std::to_string(r.bone);
+    expect_near(at.transform_point_to_global(parts[0].pos), r.from, what.c_str());
+    expect_near(at.transform_point_to_global(parts[0].pos2), r.to, what.c_str());
+  }
+}
+
 // A sample man carrying the given items in his four weapon slots, their
 // meshes put on his hips as spawning leaves them; the skeleton stands at rest.
 struct armed_man {
@@ -190,12 +234,6 @@ struct armed_man {
   agent a;
   mission m;
 };
-
-void expect_near(const vec3& got, const vec3& want, const char* what) {
-  EXPECT_NEAR(got.x, want.x, 0.01f) << what;
-  EXPECT_NEAR(got.y, want.y, 0.01f) << what;
-  EXPECT_NEAR(got.z, want.z, 0.01f) << what;
-}
 
 TEST(AgentWeaponMeshes, DrawnWeaponsMoveToTheHandsAndSheathedOnesToTheirCarryPlaces) {
   armed_man man;
