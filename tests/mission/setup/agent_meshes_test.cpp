@@ -316,11 +316,14 @@ TEST(AgentWeaponMeshes, SheathedItemsHangOnTheBackHipsAndThigh) {
   expect_near(shield.origin, vec3(0.05f, -0.17f, 1.34f), "shield");
   expect_near(shield.rot.u * -1.0f, vec3(0.0f, -1.0f, 0.0f), "shield face");
   expect_near(shield.transform_point_to_global(vec3(0.0f, 0.12f, -0.14f)), vec3(0.094f, -0.31f, 1.452f), "boss");
-  // Drawn, it stands on the left forearm with its face forward.
+  // Drawn, it stands on the outside of the left forearm, its face out to
+  // the left, its middle down toward the wrist.
   shielded.a.wielded_slots = {-1, 1};
   attach_item_entities(shielded.m, shielded.a);
   ASSERT_EQ(shielded.a.item_bones[1], 12);
-  expect_near(shielded.item_frame(1).rot.u * -1.0f, vec3(0.0f, 1.0f, 0.0f), "shield face in hand");
+  const frame held = shielded.item_frame(1);
+  expect_near(held.rot.u * -1.0f, vec3(-1.0f, 0.0f, 0.0f), "shield face in hand");
+  expect_near(held.transform_point_to_global(vec3(0.0f, 0.12f, 0.0f)), vec3(-0.21f, 0.0f, 1.05f), "shield middle");
 }
 
 // A rider turning on his horse turns his chest about the spine: the engine
@@ -350,6 +353,33 @@ TEST(AgentWeaponMeshes, RidersTwistTurnsTheChestAboutTheSpine) {
   const vec3 shoulder = s.bones[11].pose_frame.origin;
   EXPECT_NEAR(shoulder.z, left_shoulder_at_rest.z, 1e-3f);
   expect_near(shoulder, vec3(-0.21f * std::cos(1.0f), -0.21f * std::sin(1.0f), 1.46f), "left shoulder");
+}
+
+// Raised in defence (the sample's defend_shield pose), the forearm lies
+// across the chest and the shield it holds faces forward before it: the arm
+// lifted 60 degrees forward and turned 25 in brings the elbow to
+// (-0.104, 0.228, 1.315), and the forearm runs from there to the right.
+TEST(AgentWeaponMeshes, RaisedShieldFacesForwardBeforeTheChest) {
+  armed_man man({nullptr, "itm_round_shield", nullptr, nullptr});
+  man.a.wielded_slots = {-1, 1};
+  attach_item_entities(man.m, man.a);
+  ASSERT_EQ(man.a.item_bones[1], 12);
+  skeleton_instance& s = *man.e.animated_skeleton;
+  const auto* anim = static_cast<const skeleton_anim*>(
+      g_resource_manager.find(skeleton_anim_resource_type_id, ruv_string("anim_human")));
+  ASSERT_NE(anim, nullptr);
+  s.add_channels(1);
+  anim_channel& hold = s.channels[0];
+  hold.animation = anim;
+  hold.frame_range[0] = hold.frame_range[1] = 361;
+  hold.play_mode = anim_play_once;
+  hold.weight = hold.target_weight = 1.0f;
+  hold.start_tick = clock_ticks(clock_mission);
+  s.compute_animated_pose();
+  const frame shield = man.item_frame(1);
+  expect_near(shield.rot.u * -1.0f, vec3(0.0f, 1.0f, 0.0f), "shield face");
+  expect_near(shield.rot.f, vec3(1.0f, 0.0f, 0.0f), "along the forearm");
+  expect_near(shield.transform_point_to_global(vec3(0.0f, 0.12f, 0.0f)), vec3(0.016f, 0.228f, 1.315f), "middle");
 }
 
 TEST(AgentWeaponMeshes, SkeletonWithoutTheGripBoneHoldsTheDrawnWeaponByItsRoot) {
