@@ -306,6 +306,15 @@ TEST(AgentWeaponMeshes, SheathedItemsHangOnTheBackHipsAndThigh) {
   expect_near(bow.transform_point_to_global(vec3(0.45f, 0.0f, 0.0f)), vec3(0.245f, -0.313f, 0.588f), "bow end");
   expect_near(bow.transform_point_to_global(vec3(-0.45f, 0.0f, 0.0f)), vec3(0.155f, 0.213f, 1.312f), "bow end");
 
+  // A crossbowman's bolts hang upright behind his left hip.
+  armed_man crossbowman({"itm_crossbow", "itm_bolts", nullptr, nullptr});
+  crossbowman.a.wielded_slots = {-1, -1};
+  attach_item_entities(crossbowman.m, crossbowman.a);
+  ASSERT_EQ(crossbowman.a.item_bones[1], 0);
+  const frame bolts = crossbowman.item_frame(1);
+  expect_near(bolts.origin, vec3(-0.18f, -0.1f, 0.9f), "bolts");
+  expect_near(bolts.rot.f, vec3(0.0f, 0.0f, 1.0f), "bolts upright");
+
   // The shield alone on the back, its face (-z) looking backward, its boss
   // behind the shoulder blades.
   armed_man shielded({nullptr, "itm_round_shield", nullptr, nullptr});
