@@ -55,10 +55,10 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
     std::vector<std::string> lines;
   };
   // Windows: 0 message box, 1 choice, 3 launch, 4 main menu, 5 in-game menu
-  // (the map's game menu), 6 meeting, 7 world map, 8 inventory,
-  // 11 debrief, 12 party, 13 quests, 14 mission screen, 15 character,
+  // (the map's game menu), 6 meeting, 7 world map, 8 inventory, 9 party
+  // name, 10 mission briefing, 11 debrief, 12 party, 13 quests, 14 mission screen, 15 character,
   // 16 conversation, 18 options, 19 video options, 20 controls, 21 save and
-  // load, 23 game menu, 24 character statistics,
+  // load, 17 factions, 23 game menu, 24 character statistics,
   // 25 game log, 26 notes, 29 face generator.
   const row rows[] = {
       {"new_character.txt",
@@ -116,6 +116,23 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"merchant_and_chest.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 8 on top.",
         "Window 23 on top."}},
+      // Days pass on the map (the camp's rest, then waiting): each evening's
+      // desertion report (a box, 0) is closed, three times.
+      {"long_rest.txt",
+       {"Window 7 on top.", "Window 23 on top.", "Window 7 on top.", "Window 0 on top.", "Window 7 on top.",
+        "Window 0 on top.", "Window 7 on top.", "Window 0 on top.", "Window 7 on top.\nThe recorded input is played out."}},
+      // The reports menu (23) opens the factions' report (17), whose Done
+      // comes back to it, and the party's name box (9), whose Done opens the
+      // map.
+      {"reports_and_banner.txt",
+       {"Window 7 on top.", "Window 23 on top.", "Window 17 on top.", "Window 23 on top.", "Window 9 on top.",
+        "Window 7 on top.\nThe recorded input is played out."}},
+      // Attacking from the meeting (6) goes through the mission's briefing
+      // (10) into the battle (14) on the random scene, which has its
+      // objects file.
+      {"meeting_battle.txt",
+       {"Window 16 on top.", "Window 6 on top.", "Window 10 on top.", "begin_setup", "end_setup",
+        "Window 14 on top."}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.file);
