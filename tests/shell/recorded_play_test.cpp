@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/settings/game_options.h"
 #include "shell/support/shell_test_support.h"
 
 using namespace hm;
@@ -130,6 +131,9 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       // Attacking from the meeting (6) goes through the mission's briefing
       // (10) into the battle (14) on the random scene, which has its
       // objects file.
+      // The outfit changed in the inventory (8) from the map and left.
+      {"inventory_outfit.txt",
+       {"Window 7 on top.", "Window 8 on top.", "Window 7 on top.\nThe recorded input is played out."}},
       {"meeting_battle.txt",
        {"Window 16 on top.", "Window 6 on top.", "Window 10 on top.", "begin_setup", "end_setup",
         "Window 14 on top."}},
@@ -180,6 +184,21 @@ TEST_F(RecordedPlay, TheSceneEditorSavesItsEditIntoTheModulesOwnSceneFile) {
     EXPECT_NE(after, before);
   }
   EXPECT_EQ(read_text(generated), before);
+}
+
+// Three switches of the options window changed in a battle: the file the
+// game writes as it ends holds them, and the other settings as they were.
+TEST_F(RecordedPlay, OptionsChangedInABattleAreKeptInTheOptionsFile) {
+  expect_in_order(replay("options_kept.txt"),
+                  {"Window 14 on top.", "Window 18 on top.", "Window 14 on top.", "Saving options..."});
+  game_options saved;
+  saved.invert_mouse_y = 7;  // not a value the file can hold: it must be read
+  ASSERT_TRUE(read_options(saved));
+  EXPECT_EQ(saved.invert_mouse_y, 1);
+  EXPECT_EQ(saved.show_attack_direction, 1);
+  EXPECT_EQ(saved.report_damage, 0);
+  EXPECT_EQ(saved.report_casualties, 1);
+  EXPECT_EQ(saved.show_names_of_friendly_troops, 1);
 }
 
 TEST_F(RecordedPlay, AClickOffTheButtonsOpensNothing) {
