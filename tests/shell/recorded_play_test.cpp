@@ -117,11 +117,12 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"merchant_and_chest.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 8 on top.",
         "Window 23 on top."}},
-      // Days pass on the map (the camp's rest, then waiting): each evening's
-      // desertion report (a box, 0) is closed, three times.
+      // More than a week passes on the map (the camp's rest, then waiting):
+      // hungry and out of heart, a man deserts; the evening's report (a box,
+      // 0) is closed.
       {"long_rest.txt",
-       {"Window 7 on top.", "Window 23 on top.", "Window 7 on top.", "Window 0 on top.", "Window 7 on top.",
-        "Window 0 on top.", "Window 7 on top.", "Window 0 on top.", "Window 7 on top.\nThe recorded input is played out."}},
+       {"Window 7 on top.", "Window 23 on top.", "Window 7 on top.", "Window 0 on top.",
+        "Window 7 on top.\nThe recorded input is played out."}},
       // The reports menu (23) opens the factions' report (17), whose Done
       // comes back to it, and the party's name box (9), whose Done opens the
       // map.
@@ -184,6 +185,17 @@ TEST_F(RecordedPlay, TheSceneEditorSavesItsEditIntoTheModulesOwnSceneFile) {
     EXPECT_NE(after, before);
   }
   EXPECT_EQ(read_text(generated), before);
+}
+
+// The sample's party holds its men within the leader's limits: over more
+// than a week of waiting only hunger and low morale make a man desert, once,
+// on the ninth evening, so the waiting shows a single report.
+TEST_F(RecordedPlay, AWeekWithoutFoodEndsInASingleDesertionReport) {
+  const std::string log = replay("long_rest.txt");
+  std::size_t boxes = 0;
+  for (std::size_t at = log.find("Window 0 on top."); at != std::string::npos; at = log.find("Window 0 on top.", at + 1))
+    ++boxes;
+  EXPECT_EQ(boxes, 1u) << log;
 }
 
 // Three switches of the options window changed in a battle: the file the
