@@ -780,6 +780,9 @@ void game_application::use_recorded_input(std::unique_ptr<recorded_input> input)
   replayed_pointer_x = replayed_pointer_y = 0;
   g_input_state.keyboard = recorded_ ? &recorded_->keyboard() : nullptr;
   g_input_state.mouse = recorded_ ? &recorded_->mouse() : nullptr;
+  // Its tool lines are the clicks in the tool windows (the edit mode's
+  // dialog, the debugger), which then open without a display.
+  platform::set_tool_input_source(recorded_.get());
 }
 
 hresult game_application::final_cleanup() {

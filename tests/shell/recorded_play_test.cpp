@@ -116,6 +116,14 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"merchant_and_chest.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 8 on top.",
         "Window 23 on top."}},
+      // The edit mode's setting comes from the file; each of the AI-mesh
+      // dialog's operations is done (a refused one logs its warning in
+      // place of the counts), and leaving saves the scene.
+      {"ai_mesh_editor.txt",
+       {"Setting for this run: enable_edit_mode = 1", "Window 14 on top.", "Scene edit mode entered.",
+        "AI mesh Create AI Mesh: vertices ", "AI mesh Subdivide: vertices ", "AI mesh Extrude: vertices ",
+        "AI mesh To Vertices: vertices ", " (4 selected), edges ", "AI mesh Fill: vertices ", "AI mesh Grow Selection: vertices ",
+        "Window 0 on top.", "Window 14 on top.", "Scene saved to "}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.file);
