@@ -124,6 +124,13 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
         "AI mesh Create AI Mesh: vertices ", "AI mesh Subdivide: vertices ", "AI mesh Extrude: vertices ",
         "AI mesh To Vertices: vertices ", " (4 selected), edges ", "AI mesh Fill: vertices ", "AI mesh Grow Selection: vertices ",
         "Window 0 on top.", "Window 14 on top.", "Scene saved to "}},
+      // Every brush of the dialog paints where the pointer meets the ground
+      // (a stroke that met nothing logs nothing), and leaving saves it.
+      {"ground_painting.txt",
+       {"Setting for this run: enable_edit_mode = 1", "Window 14 on top.", "Scene edit mode entered.",
+        "Ground Texture Paint stroke: ", "Ground Elevate stroke: ", "Ground Elevate stroke: ",
+        "Ground Elevate clearing stroke: ", "Ground Color Paint stroke: ", "Window 0 on top.", "Window 14 on top.",
+        "Scene saved to "}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.file);
