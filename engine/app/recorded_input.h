@@ -43,8 +43,8 @@ struct recorded_input_event {
   std::int32_t dy = 0;
   bool down = false;
   // A tool line's control label and value.
-  std::string label;
-  std::string value;
+  std::string label = {};
+  std::string value = {};
 };
 
 // A "0 config" line: a setting for the run.

@@ -131,6 +131,17 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
         "Ground Texture Paint stroke: ", "Ground Elevate stroke: ", "Ground Elevate stroke: ",
         "Ground Elevate clearing stroke: ", "Ground Color Paint stroke: ", "Window 0 on top.", "Window 14 on top.",
         "Scene saved to "}},
+      // The developer's keys and View commands on the first menu, each
+      // where the recording's setting lets it act; the debugger's window
+      // opens (a replay's tool window) and its Close closes it; the terrain
+      // generator (22) generates and closes back to the menu.
+      {"developer_keys.txt",
+       {"Setting for this run: enable_edit_mode = 1", "Window 23 on top.", "Effect file recompiled.",
+        "Module data restored.", "Animation data restored.", "Debug Mode Window requested.",
+        "Debug Mode Window opened.", "Debug Mode Window closed.", "Debug mode folder left as it was.",
+        "Module data restored.", " language template files written.", " language template files written.",
+        "Menu variables are loaded...", "Terrain generator opened over window 23.", "Window 22 on top.",
+        "Window 23 on top.\nThe recorded input is played out."}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.file);
