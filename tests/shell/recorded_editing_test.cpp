@@ -70,13 +70,22 @@ TEST_F(RecordedEditing, EachEditingRecordingSavesItsWorkIntoTheScenesFile) {
       fs::path(HOOFMARCH_BINARY_DIR) / "data" / "Modules" / "Sample" / "SceneObj" / "scn_field_battle.sco";
   const std::string before = read_text(generated);
   const fs::path saved = home.data() / "Modules" / "Sample" / "SceneObj" / "scn_field_battle.sco";
-  for (const char* file : {"ai_mesh_editor.txt", "ground_painting.txt"}) {
-    SCOPED_TRACE(file);
+  struct row {
+    const char* file;
+    bool more_objects;  // objects were added: the file holds more records
+  };
+  for (const row& r : {row{"ai_mesh_editor.txt", false}, row{"ground_painting.txt", false},
+                       row{"scene_objects_dialog.txt", true}}) {
+    SCOPED_TRACE(r.file);
     fs::remove(saved);
-    const std::string log = replay(fs::path(HOOFMARCH_DATA_DIR) / "inputs" / file);
+    const std::string log = replay(fs::path(HOOFMARCH_DATA_DIR) / "inputs" / r.file);
     EXPECT_NE(log.find("Scene saved to "), std::string::npos) << log;
     ASSERT_TRUE(fs::exists(saved));
-    EXPECT_NE(read_text(saved), before);
+    const std::string after = read_text(saved);
+    EXPECT_NE(after, before);
+    if (r.more_objects) {
+      EXPECT_GT(after.size(), before.size());
+    }
   }
   EXPECT_EQ(read_text(generated), before);
   // The settings file was never written with the recordings' edit mode.

@@ -131,6 +131,11 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
         "Ground Texture Paint stroke: ", "Ground Elevate stroke: ", "Ground Elevate stroke: ",
         "Ground Elevate clearing stroke: ", "Ground Color Paint stroke: ", "Window 0 on top.", "Window 14 on top.",
         "Scene saved to "}},
+      // The objects worked through the dialog and the keys; the dialog's
+      // Close leaves the edit mode, whose question saves the scene.
+      {"scene_objects_dialog.txt",
+       {"Setting for this run: enable_edit_mode = 1", "Window 14 on top.", "Scene edit mode entered.",
+        "Window 0 on top.", "Window 14 on top.", "Scene saved to "}},
       // The developer's keys and View commands on the first menu, each
       // where the recording's setting lets it act; the debugger's window
       // opens (a replay's tool window) and its Close closes it; the terrain
