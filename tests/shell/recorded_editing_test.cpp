@@ -87,6 +87,12 @@ TEST_F(RecordedEditing, EachEditingRecordingSavesItsWorkIntoTheScenesFile) {
       EXPECT_GT(after.size(), before.size());
     }
   }
+  // Changes discarded: nothing is saved.
+  fs::remove(saved);
+  const std::string log = replay(fs::path(HOOFMARCH_DATA_DIR) / "inputs" / "ai_mesh_tools.txt");
+  EXPECT_NE(log.find("AI mesh Create New Face: "), std::string::npos) << log;
+  EXPECT_EQ(log.find("Scene saved to "), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(saved));
   EXPECT_EQ(read_text(generated), before);
   // The settings file was never written with the recordings' edit mode.
   if (fs::exists(config_file())) {

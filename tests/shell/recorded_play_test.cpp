@@ -131,6 +131,13 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
         "Ground Texture Paint stroke: ", "Ground Elevate stroke: ", "Ground Elevate stroke: ",
         "Ground Elevate clearing stroke: ", "Ground Color Paint stroke: ", "Window 0 on top.", "Window 14 on top.",
         "Scene saved to "}},
+      // The rest of the AI-mesh tools; a weld of many edges is refused with
+      // its warning, of one done. Discarding the changes ends the battle.
+      {"ai_mesh_tools.txt",
+       {"Setting for this run: enable_edit_mode = 1", "Scene edit mode entered.", "AI mesh Create AI Mesh: vertices ",
+        "AI mesh Break Selected: vertices ", "AI mesh Weld: Action not performed. You must select only 1 edge.",
+        "AI mesh Weld: vertices ", "AI mesh Delete Selected: vertices ", "AI mesh Create New Face: vertices ",
+        "Window 0 on top.", "Window 14 on top.", "Mission over: ", "Window 11 on top."}},
       // The objects worked through the dialog and the keys; the dialog's
       // Close leaves the edit mode, whose question saves the scene.
       {"scene_objects_dialog.txt",
