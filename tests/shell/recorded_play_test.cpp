@@ -137,7 +137,8 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
        {"Setting for this run: enable_edit_mode = 1", "Scene edit mode entered.", "AI mesh Create AI Mesh: vertices ",
         "AI mesh Break Selected: vertices ", "AI mesh Weld: Action not performed. You must select only 1 edge.",
         "AI mesh Weld: vertices ", "AI mesh Delete Selected: vertices ", "AI mesh Create New Face: vertices ",
-        "Window 0 on top.", "Window 14 on top.", "Mission over: ", "Window 11 on top."}},
+        "AI mesh Connect: ", "AI mesh Remove: ", "Window 0 on top.", "Window 14 on top.", "Mission over: ",
+        "Window 11 on top."}},
       // The objects worked through the dialog and the keys; the dialog's
       // Close leaves the edit mode, whose question saves the scene.
       {"scene_objects_dialog.txt",
