@@ -117,6 +117,17 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"merchant_and_chest.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 8 on top.",
         "Window 23 on top."}},
+      // The rows that save the battle's scene come after this one, which
+      // picks on the scene as the build made it.
+      // The rest of the AI-mesh tools; a weld of many edges is refused with
+      // its warning, of one done; the edge between two triangles of a
+      // subdivision is removed. Discarding the changes ends the battle.
+      {"ai_mesh_tools.txt",
+       {"Setting for this run: enable_edit_mode = 1", "Scene edit mode entered.", "AI mesh Create AI Mesh: vertices ",
+        "AI mesh Break Selected: vertices ", "AI mesh Weld: Action not performed. You must select only 1 edge.",
+        "AI mesh Weld: vertices ", "AI mesh Delete Selected: vertices ", "AI mesh Create New Face: vertices ",
+        "AI mesh Connect: ", "AI mesh Subdivide: vertices ", "AI mesh Remove: vertices ", "Window 0 on top.",
+        "Window 14 on top.", "Mission over: ", "Window 11 on top."}},
       // The edit mode's setting comes from the file; each of the AI-mesh
       // dialog's operations is done (a refused one logs its warning in
       // place of the counts), and leaving saves the scene.
@@ -132,14 +143,6 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
         "Ground Texture Paint stroke: ", "Ground Elevate stroke: ", "Ground Elevate stroke: ",
         "Ground Elevate clearing stroke: ", "Ground Color Paint stroke: ", "Window 0 on top.", "Window 14 on top.",
         "Scene saved to "}},
-      // The rest of the AI-mesh tools; a weld of many edges is refused with
-      // its warning, of one done. Discarding the changes ends the battle.
-      {"ai_mesh_tools.txt",
-       {"Setting for this run: enable_edit_mode = 1", "Scene edit mode entered.", "AI mesh Create AI Mesh: vertices ",
-        "AI mesh Break Selected: vertices ", "AI mesh Weld: Action not performed. You must select only 1 edge.",
-        "AI mesh Weld: vertices ", "AI mesh Delete Selected: vertices ", "AI mesh Create New Face: vertices ",
-        "AI mesh Connect: ", "AI mesh Remove: ", "Window 0 on top.", "Window 14 on top.", "Mission over: ",
-        "Window 11 on top."}},
       // The objects worked through the dialog and the keys; the dialog's
       // Close leaves the edit mode, whose question saves the scene.
       {"scene_objects_dialog.txt",
