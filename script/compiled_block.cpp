@@ -175,22 +175,25 @@ void compile_call(const operation& op, compiled_step& step, compiled_block& comp
   next_argument += op.param_count - 1;
   step.first_argument = first;
   step.argument_count = static_cast<std::uint16_t>(op.param_count - 1);
+  step.call_target = static_cast<std::int32_t>(compiled.call_targets.size());
+  compiled.call_targets.emplace_back();
   step.kind = step_kind::call_script;
 }
 
 // A parameter fetch runs directly into a register or a local. The index is
-// ref[1]'s value plus constant[2]: 0 and 1 for the first two forms, parameter
-// 1 minus one for the general one (read whatever the parameter count).
+// constant[2] for the first two forms; for the general one it is ref[1]'s
+// value plus constant[2], parameter 1 minus one (read whatever the parameter
+// count).
 void compile_fetch(const operation& op, std::uint32_t number, compiled_step& step) {
   if (!decode_destination(op.params[0], step)) return;
   if (number == opcode::fetch_script_param) {
     if (!decode_source(op.params[1], step, 1, true)) return;
     step.constant[2] = -1;
+    step.kind = step_kind::fetch_param;
   } else {
-    decode_source(number == opcode::fetch_script_param_0 ? 0 : 1, step, 1, false);
-    step.constant[2] = 0;
+    step.constant[2] = number == opcode::fetch_script_param_0 ? 0 : 1;
+    step.kind = step_kind::fetch_param_fixed;
   }
-  step.kind = step_kind::fetch_param;
 }
 
 void compile_control(const operation& op, compiled_step& step, compiled_block& compiled, int& next_argument) {

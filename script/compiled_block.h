@@ -66,15 +66,17 @@ inline constexpr std::uint8_t call_script = 5;
 // A script parameter fetch into a register or a local, its index read without
 // a possible error.
 inline constexpr std::uint8_t fetch_param = 6;
+// The same for parameter 0 or 1, whose index (in constant[2]) needs no reading.
+inline constexpr std::uint8_t fetch_param_fixed = 7;
 // Any other statement below 30 (other loops, invalid words, calls and fetches
 // with operands that may report): run by the general statement code.
-inline constexpr std::uint8_t control = 7;
+inline constexpr std::uint8_t control = 8;
 // The two steps after the last statement, where jumps to the block's end land.
-inline constexpr std::uint8_t end = 8;
-inline constexpr std::uint8_t first_operation = 9;
+inline constexpr std::uint8_t end = 9;
+inline constexpr std::uint8_t first_operation = 10;
 // An operation run through the operation table.
-inline constexpr std::uint8_t general = 9;
-inline constexpr std::uint8_t first_direct = 10;
+inline constexpr std::uint8_t general = 10;
+inline constexpr std::uint8_t first_direct = 11;
 inline constexpr std::uint8_t local_form = 1;
 inline constexpr std::uint8_t global_form = 2;
 inline constexpr std::uint8_t forms = 3;
@@ -106,6 +108,18 @@ struct alignas(64) compiled_step {
   operand_ref ref[3] = {};
   std::int64_t constant[3] = {};
   std::int32_t first_argument = 0;
+  // A direct call's entry in the block's call targets.
+  std::int32_t call_target = 0;
+};
+
+// What a direct call step last ran: the callee's block and its compiled form.
+// Only a hint: a call runs the form it names only when the callee the host
+// answers is that block and the block's current form is that form, so a
+// stale entry (a form since freed or a block since moved) is never used. With
+// the hint at hand the callee's steps need not wait for the host's answer.
+struct call_target {
+  const statement_block* block = nullptr;
+  const compiled_block* program = nullptr;
 };
 
 struct compiled_block {
@@ -126,6 +140,8 @@ struct compiled_block {
   // constants among them. Sized once before any step refers to them.
   std::vector<operand_ref> argument_refs;
   std::vector<std::int64_t> argument_constants;
+  // One per direct call step, filled as the calls run.
+  mutable std::vector<call_target> call_targets;
 };
 
 // Compiles the block's current operations; its jumps must be resolved.
