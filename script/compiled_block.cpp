@@ -1,5 +1,7 @@
 #include "script/compiled_block.h"
 
+#include <algorithm>
+
 #include "script/arithmetic.h"
 #include "script/interpreter.h"
 #include "script/script_state.h"
@@ -272,6 +274,11 @@ std::shared_ptr<const compiled_block> compile_block(const statement_block& block
     } else {
       compile_control(op, step, *compiled, next_argument);
     }
+  }
+  for (const compiled_step& step : compiled->steps) {
+    if (step.kind != step_kind::fetch_param_fixed) break;
+    ++compiled->entry_fetches;
+    compiled->entry_params = std::max(compiled->entry_params, static_cast<int>(step.constant[2]) + 1);
   }
   return compiled;
 }

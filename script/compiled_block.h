@@ -133,6 +133,11 @@ struct compiled_block {
   // One past the highest local any parameter of the block names: the locals a
   // run can reach, and so the ones it clears.
   int locals_used = 0;
+  // How many of the first steps fetch parameter 0 or 1 (a script's usual
+  // opening), and how many parameters a call needs for them all to succeed:
+  // such a call does them as it enters the script.
+  int entry_fetches = 0;
+  int entry_params = 0;
   // One step per operation and two end steps. Never resized after
   // compilation: constants are referenced by address. Jumps lie in 0..count.
   std::vector<compiled_step> steps;

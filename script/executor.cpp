@@ -49,7 +49,7 @@ void report_nesting_too_deep() {
 // host answers null for those), or runaway recursion, which would otherwise
 // exhaust the stack.
 statement_block* callable_script(std::int64_t script, int depth) {
-  if (script < 0 || script > INT32_MAX || depth >= max_script_call_depth) return nullptr;
+  if (static_cast<std::uint64_t>(script) > INT32_MAX || depth >= max_script_call_depth) return nullptr;
   return current_script_host().module->script_block(static_cast<int>(script));
 }
 
@@ -392,11 +392,13 @@ struct call_window {
 // call first reaches them.
 constexpr int call_window_count = max_script_call_depth;
 call_window g_call_windows[call_window_count];
-int g_call_window_top = 0;
+// The first free window; the end of the array when every window is taken.
+call_window* g_call_window_top = g_call_windows;
+constexpr call_window* g_call_windows_end = g_call_windows + call_window_count;
 
 // Gives back the windows a run loop took when it leaves, also by an exception.
 struct call_window_scope {
-  int base = g_call_window_top;
+  call_window* base = g_call_window_top;
   ~call_window_scope() { g_call_window_top = base; }
 };
 
@@ -446,11 +448,13 @@ compiled_exit run_compiled(run_state& outer, const compiled_block& outer_program
                 step_kind::control == 8 && step_kind::end == 9 && step_kind::general == 10 &&
                 step_kind::first_direct == 11 && step_kind::local_form == 1 && step_kind::global_form == 2);
 
-  auto index_of = [&steps](const compiled_step* step) { return static_cast<std::int32_t>(step - steps); };
+  // The index of a step of the innermost run (a macro: the steps change with
+  // the run, and a lambda holding them by reference reads them through memory).
+#define HM_INDEX_OF(step) static_cast<std::int32_t>((step) - steps)
   auto publish = [&] {
     r->branch = branch;
     g_interpreter.or_chain_satisfied = or_satisfied;
-    exit_at = index_of(s);
+    exit_at = HM_INDEX_OF(s);
   };
 
 #define HM_NEXT() goto* dispatch[s->kind]
@@ -479,7 +483,7 @@ compiled_exit run_compiled(run_state& outer, const compiled_block& outer_program
     if (frames->count >= max_block_frames) goto on_general;                  \
     branch = true;                                                          \
     const auto start = static_cast<std::int32_t>(AT(s->ref[1]));            \
-    frames->frames[frames->count++] = block_frame{index_of(s), start};        \
+    frames->frames[frames->count++] = block_frame{HM_INDEX_OF(s), start};        \
     AT(s->ref[0]) = start;                                                  \
     if (start < static_cast<std::int32_t>(AT(s->ref[2]))) {                 \
       ++s;                                                                  \
@@ -579,7 +583,7 @@ on_try_begin:
   if (frames->count >= max_block_frames) [[unlikely]]
     goto on_general;
   branch = true;
-  frames->frames[frames->count++] = block_frame{index_of(s), 0};
+  frames->frames[frames->count++] = block_frame{HM_INDEX_OF(s), 0};
   ++s;
   HM_NEXT();
 
@@ -629,7 +633,7 @@ on_call_script: {
   // The loop keeps the OR state to itself: the interpreter's copy may be stale,
   // and a call that runs nothing must leave it as it stands.
   g.or_chain_satisfied = or_satisfied;
-  const std::int32_t at = index_of(s);
+  const std::int32_t at = HM_INDEX_OF(s);
   g.error_flag = 0;
   g.current_statement = at;
   g.current_opcode_word = opcode::run_script;
@@ -648,15 +652,15 @@ on_call_script: {
   const compiled_block* ready = target.program;
   if (callee != target.block || callee->compiled.get() != ready || !callee->jumps_resolved ||
       !compiled_from(*ready, *callee) || ready->generation != detail::g_handler_generation ||
-      g_call_window_top >= call_window_count) [[unlikely]] {
-    if (!callee->jumps_resolved || !compiled_form_is_current(*callee) || g_call_window_top >= call_window_count) {
+      g_call_window_top == g_call_windows_end) [[unlikely]] {
+    if (!callee->jumps_resolved || !compiled_form_is_current(*callee) || g_call_window_top == g_call_windows_end) {
       result = run_call_step(*r, *program, *s, at, *callee);
       goto call_returned;
     }
     target = call_target{callee, callee->compiled.get()};
     ready = target.program;
   }
-  call_window& w = g_call_windows[static_cast<std::size_t>(g_call_window_top++)];
+  call_window& w = *g_call_window_top++;
   const compiled_block& callee_program = *ready;
   // Only the first argument_count parameters are ever read.
   const operand_ref* const refs = program->argument_refs.data() + s->first_argument;
@@ -681,6 +685,13 @@ on_call_script: {
   branch = true;
   or_satisfied = false;
   s = steps;
+  // The script's opening fetches, done here when every one of them finds its
+  // parameter, as their steps would do them.
+  if (argument_count >= callee_program.entry_params) {
+    for (const compiled_step* const opened = steps + callee_program.entry_fetches; s != opened; ++s) {
+      operand_at(s->ref[0], locals) = w.params[s->constant[2]];
+    }
+  }
   HM_NEXT();
 }
 
@@ -836,6 +847,7 @@ callee_done: {
 }
 
 #undef HM_NEXT
+#undef HM_INDEX_OF
 #undef HM_ACTION_DONE
 #undef HM_CONDITION
 #undef HM_AT_FIXED
