@@ -591,6 +591,35 @@ TEST(compiled_block, every_call_of_a_compiled_script_starts_with_cleared_locals_
   }
 }
 
+// A script that opens by fetching its parameters gets them on every call, and
+// a call short of one reports the missing one at the fetch, as a first call does.
+TEST(compiled_block, a_script_opening_with_fetches_gets_its_parameters_or_reports_the_missing_one) {
+  using namespace opcode;
+  fake_script_host host;
+  host.module.scripts.push_back(block_of({{fetch_script_param_1, {local(1)}},
+                                          {fetch_script_param_0, {reg(6)}},
+                                          {store_mul, {local(2), reg(6), local(1)}},
+                                          {val_add, {reg(5), local(2)}}},
+                                         "scr_product"));
+  statement_block block = block_of({{loop_for_range, {reg(4), 1, 3}},
+                                    {run_script, {0, reg(4), 10}},
+                                    {run_script, {0, 1000}},
+                                    {try_end}},
+                                   "caller");
+  for (int run = 0; run < 2; ++run) {
+    g_script_state.registers[5] = 0;
+    EXPECT_TRUE(run_statement_block(block, 0));
+    // 1 x 10 + 2 x 10; the short calls multiply by a cleared local.
+    EXPECT_EQ(g_script_state.registers[5], 30);
+    EXPECT_EQ(g_script_state.registers[6], 1000);
+    EXPECT_EQ(host.take_messages(),
+              (std::vector<std::string>{"SCRIPT ERROR ON OPCODE 22: Invalid Script Parameter ID: 1; LINE NO: 0:",
+                                        "At scr_product.", "At caller.",
+                                        "SCRIPT ERROR ON OPCODE 22: Invalid Script Parameter ID: 1; LINE NO: 0:",
+                                        "At scr_product.", "At caller."}));
+  }
+}
+
 // One call statement whose script number changes runs each script, and a
 // script replaced or moved in the host's table between runs runs as it now
 // stands.
