@@ -170,15 +170,18 @@ void compile_call(const operation& op, compiled_step& step, compiled_block& comp
   if (op.param_count < 1 || op.param_count > max_operation_params) return;
   if (!decode_source(op.params[0], step, 0, true)) return;
   const int first = next_argument;
+  bool plain = true;
   for (int p = 1; p < op.param_count; ++p) {
     const auto at = static_cast<std::size_t>(first + p - 1);
     if (!decode_source(op.params[p], compiled.argument_refs[at], compiled.argument_constants[at], true)) return;
+    plain = plain && !is_global_ref(compiled.argument_refs[at]);
   }
+  step.flags = plain ? step_plain_arguments : 0;
   next_argument += op.param_count - 1;
   step.first_argument = first;
   step.argument_count = static_cast<std::uint16_t>(op.param_count - 1);
   step.call_target = static_cast<std::int32_t>(compiled.call_targets.size());
-  compiled.call_targets.emplace_back();
+  compiled.call_targets.push_back(nullptr);
   step.kind = step_kind::call_script;
 }
 
@@ -275,11 +278,14 @@ std::shared_ptr<const compiled_block> compile_block(const statement_block& block
       compile_control(op, step, *compiled, next_argument);
     }
   }
+  bool written[script_local_count] = {};
   for (const compiled_step& step : compiled->steps) {
     if (step.kind != step_kind::fetch_param_fixed) break;
     ++compiled->entry_fetches;
     compiled->entry_params = std::max(compiled->entry_params, static_cast<int>(step.constant[2]) + 1);
+    if (is_local_ref(step.ref[0])) written[(step.ref[0] - 1) / sizeof(std::int64_t)] = true;
   }
+  while (compiled->entry_locals < script_local_count && written[compiled->entry_locals]) ++compiled->entry_locals;
   return compiled;
 }
 

@@ -89,6 +89,8 @@ inline constexpr std::uint8_t count = direct(direct_operation::count);
 // Result flags of a compiled operation: bit 31 and bit 30 of its opcode word.
 inline constexpr std::uint8_t step_negate = 1;
 inline constexpr std::uint8_t step_or_next = 2;
+// A direct call's flag: no parameter reads a global variable.
+inline constexpr std::uint8_t step_plain_arguments = 4;
 
 // An operand reference: the address of a register or of a constant held in the
 // step itself (low bits 0), a local's byte offset plus 1, or a global
@@ -112,15 +114,6 @@ struct alignas(64) compiled_step {
   std::int32_t call_target = 0;
 };
 
-// What a direct call step last ran: the callee's block and its compiled form.
-// Only a hint: a call runs the form it names only when the callee the host
-// answers is that block and the block's current form is that form, so a
-// stale entry (a form since freed or a block since moved) is never used. With
-// the hint at hand the callee's steps need not wait for the host's answer.
-struct call_target {
-  const statement_block* block = nullptr;
-  const compiled_block* program = nullptr;
-};
 
 struct compiled_block {
   // What the steps were made from: a block whose operation array moved or
@@ -138,6 +131,9 @@ struct compiled_block {
   // such a call does them as it enters the script.
   int entry_fetches = 0;
   int entry_params = 0;
+  // How many of the first locals those fetches all write: a call that does
+  // them need not clear those first.
+  int entry_locals = 0;
   // One step per operation and two end steps. Never resized after
   // compilation: constants are referenced by address. Jumps lie in 0..count.
   std::vector<compiled_step> steps;
@@ -145,8 +141,12 @@ struct compiled_block {
   // constants among them. Sized once before any step refers to them.
   std::vector<operand_ref> argument_refs;
   std::vector<std::int64_t> argument_constants;
-  // One per direct call step, filled as the calls run.
-  mutable std::vector<call_target> call_targets;
+  // One per direct call step, filled as the calls run: the compiled form
+  // the step last ran. Only a hint: a call runs the form it names only when
+  // the callee the host answers has that form as its current one, so a
+  // stale entry (a form since freed) is never used. With the hint at hand
+  // the callee's steps need not wait for the host's answer.
+  mutable std::vector<const compiled_block*> call_targets;
 };
 
 // Compiles the block's current operations; its jumps must be resolved.

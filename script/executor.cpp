@@ -352,8 +352,8 @@ enum class compiled_exit { finished, block_fails, hand_over };
   }
 }
 
-// The same two locals at a time, for a local area that can take the one past
-// an odd count (the locals array always can: a block names at most all 128).
+// The same two locals at a time, for a local area with room for one past the
+// last (a call window's locals have a spare).
 [[gnu::always_inline]] inline void clear_locals_in_pairs(std::int64_t* locals, int n) {
   using pair = std::int64_t __attribute__((vector_size(16), may_alias, aligned(8)));
   for (int k = 0; k < n; k += 2) {
@@ -376,7 +376,8 @@ bool run_call_step(run_state& r, const compiled_block& program, const compiled_s
 // window and clears only the locals the callee names.
 struct call_window {
   alignas(run_state) unsigned char run_bytes[sizeof(run_state)];
-  std::int64_t locals[script_local_count];
+  // One spare past the locals, so they can be cleared in pairs from any one.
+  std::int64_t locals[script_local_count + 1];
   std::int64_t params[max_operation_params];
   std::int32_t param_count;
   std::int32_t call_at;
@@ -648,28 +649,36 @@ on_call_script: {
   // outermost run to end without a count of their own. (A compiled form is
   // made for a block with operations only, and one made from the block as it
   // stands says the block has them.)
-  call_target& target = program->call_targets[static_cast<std::size_t>(s->call_target)];
-  const compiled_block* ready = target.program;
-  if (callee != target.block || callee->compiled.get() != ready || !callee->jumps_resolved ||
-      !compiled_from(*ready, *callee) || ready->generation != detail::g_handler_generation ||
-      g_call_window_top == g_call_windows_end) [[unlikely]] {
+  const compiled_block*& target = program->call_targets[static_cast<std::size_t>(s->call_target)];
+  const compiled_block* ready = target;
+  if (callee->compiled.get() != ready || !callee->jumps_resolved || !compiled_from(*ready, *callee) ||
+      ready->generation != detail::g_handler_generation || g_call_window_top == g_call_windows_end) [[unlikely]] {
     if (!callee->jumps_resolved || !compiled_form_is_current(*callee) || g_call_window_top == g_call_windows_end) {
       result = run_call_step(*r, *program, *s, at, *callee);
       goto call_returned;
     }
-    target = call_target{callee, callee->compiled.get()};
-    ready = target.program;
+    target = callee->compiled.get();
+    ready = target;
   }
   call_window& w = *g_call_window_top++;
   const compiled_block& callee_program = *ready;
   // Only the first argument_count parameters are ever read.
   const operand_ref* const refs = program->argument_refs.data() + s->first_argument;
   const int argument_count = s->argument_count;
-  for (int p = 0; p < argument_count; ++p) w.params[p] = operand_value(refs[p], locals);
+  if (s->flags & step_plain_arguments) {
+    for (int p = 0; p < argument_count; ++p) w.params[p] = operand_at(refs[p], locals);
+  } else {
+    for (int p = 0; p < argument_count; ++p) w.params[p] = operand_value(refs[p], locals);
+  }
   w.param_count = argument_count;
+  // The script's opening fetches are done here when every one of them finds
+  // its parameter, as their steps would do them; the locals they write need
+  // no clearing first.
+  const bool entered = argument_count >= callee_program.entry_params;
+  const int cleared_from = entered ? callee_program.entry_locals : 0;
   // Cleared so that a local read before it is written reads 0, not what an
   // earlier call left; only the ones the callee names can be read.
-  clear_locals_in_pairs(w.locals, callee_program.locals_used);
+  clear_locals_in_pairs(w.locals + cleared_from, callee_program.locals_used - cleared_from);
   r->branch = branch;
   w.caller = r;
   w.caller_program = program;
@@ -685,9 +694,7 @@ on_call_script: {
   branch = true;
   or_satisfied = false;
   s = steps;
-  // The script's opening fetches, done here when every one of them finds its
-  // parameter, as their steps would do them.
-  if (argument_count >= callee_program.entry_params) {
+  if (entered) {
     for (const compiled_step* const opened = steps + callee_program.entry_fetches; s != opened; ++s) {
       operand_at(s->ref[0], locals) = w.params[s->constant[2]];
     }
