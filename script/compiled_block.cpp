@@ -181,7 +181,7 @@ void compile_call(const operation& op, compiled_step& step, compiled_block& comp
   step.first_argument = first;
   step.argument_count = static_cast<std::uint16_t>(op.param_count - 1);
   step.call_target = static_cast<std::int32_t>(compiled.call_targets.size());
-  compiled.call_targets.push_back(nullptr);
+  compiled.call_targets.emplace_back();
   step.kind = step_kind::call_script;
 }
 

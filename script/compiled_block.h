@@ -115,6 +115,20 @@ struct alignas(64) compiled_step {
 };
 
 
+// What a direct call step last called, and when: the script number, the block
+// the host answered for it and that block's compiled form, found current, in
+// the run loop with the serial `loop` after it had handed `escapes` pieces of
+// work to code outside it. Only that code can change the host's scripts, a
+// block or the operation table, so while the same loop has handed nothing more
+// out, the same number still names the same ready block.
+struct call_target {
+  std::int64_t script = -1;
+  statement_block* block = nullptr;
+  const compiled_block* program = nullptr;
+  std::uint64_t loop = 0;
+  std::uint32_t escapes = 0;
+};
+
 struct compiled_block {
   // What the steps were made from: a block whose operation array moved or
   // changed its length is compiled again.
@@ -141,12 +155,8 @@ struct compiled_block {
   // constants among them. Sized once before any step refers to them.
   std::vector<operand_ref> argument_refs;
   std::vector<std::int64_t> argument_constants;
-  // One per direct call step, filled as the calls run: the compiled form
-  // the step last ran. Only a hint: a call runs the form it names only when
-  // the callee the host answers has that form as its current one, so a
-  // stale entry (a form since freed) is never used. With the hint at hand
-  // the callee's steps need not wait for the host's answer.
-  mutable std::vector<const compiled_block*> call_targets;
+  // One per direct call step, filled as the calls run.
+  mutable std::vector<call_target> call_targets;
 };
 
 // Compiles the block's current operations; its jumps must be resolved.

@@ -381,6 +381,7 @@ struct call_window {
   std::int64_t params[max_operation_params];
   std::int32_t param_count;
   std::int32_t call_at;
+  std::uint32_t escapes_at_call;
   run_state* caller;
   call_window* caller_window;
   const compiled_block* caller_program;
@@ -396,6 +397,9 @@ call_window g_call_windows[call_window_count];
 // The first free window; the end of the array when every window is taken.
 call_window* g_call_window_top = g_call_windows;
 constexpr call_window* g_call_windows_end = g_call_windows + call_window_count;
+
+// Numbers the run loops: each gets its own, never used again.
+std::uint64_t g_loop_serial = 0;
 
 // Gives back the windows a run loop took when it leaves, also by an exception.
 struct call_window_scope {
@@ -438,6 +442,14 @@ compiled_exit run_compiled(run_state& outer, const compiled_block& outer_program
   const call_window_scope windows;
   // Where the innermost run stood when it left the loop.
   int exit_at = 0;
+  // Counts the pieces of work the loop handed to code outside it: statements
+  // run by the general statement code and calls made the nested way. Only
+  // such code can install a debugger, replace a handler, change a block or
+  // the host's scripts. call_escapes is the count when the innermost call
+  // began: a call during which it stays put changed none of those.
+  const std::uint64_t loop_serial = ++g_loop_serial;
+  std::uint32_t escapes = 0;
+  std::uint32_t call_escapes = 0;
 
 #define HM_DIRECT_ENTRIES(name) &&on_##name, &&on_##name##_local, &&on_##name##_global,
   static const void* const dispatch[step_kind::count] = {
@@ -638,27 +650,38 @@ on_call_script: {
   g.error_flag = 0;
   g.current_statement = at;
   g.current_opcode_word = opcode::run_script;
-  statement_block* const callee = callable_script(operand_value(s->ref[0], locals), r->depth);
-  if (!callee) {
-    result = false;
-    goto call_returned;
-  }
-  // Ready to run, as a script called in a loop is from its second call on:
-  // what execute_statement_block would do first changes nothing. The outer
-  // run counts as active already, so forms the callee retires wait for the
-  // outermost run to end without a count of their own. (A compiled form is
-  // made for a block with operations only, and one made from the block as it
-  // stands says the block has them.)
-  const compiled_block*& target = program->call_targets[static_cast<std::size_t>(s->call_target)];
-  const compiled_block* ready = target;
-  if (callee->compiled.get() != ready || !callee->jumps_resolved || !compiled_from(*ready, *callee) ||
-      ready->generation != detail::g_handler_generation || g_call_window_top == g_call_windows_end) [[unlikely]] {
-    if (!callee->jumps_resolved || !compiled_form_is_current(*callee) || g_call_window_top == g_call_windows_end) {
+  call_escapes = escapes;
+  const std::int64_t script = operand_value(s->ref[0], locals);
+  call_target& target = program->call_targets[static_cast<std::size_t>(s->call_target)];
+  statement_block* callee = target.block;
+  const compiled_block* ready = target.program;
+  if (target.loop != loop_serial || target.escapes != escapes || target.script != script) [[unlikely]] {
+    callee = callable_script(script, r->depth);
+    if (!callee) {
+      result = false;
+      goto call_returned;
+    }
+    // Ready to run, as a script called in a loop is from its second call
+    // on: what execute_statement_block would do first changes nothing. The
+    // outer run counts as active already, so forms the callee retires wait
+    // for the outermost run to end without a count of their own. (A compiled
+    // form is made for a block with operations only, and one made from the
+    // block as it stands says the block has them.)
+    if (!callee->jumps_resolved || !compiled_form_is_current(*callee)) {
+      ++escapes;
       result = run_call_step(*r, *program, *s, at, *callee);
       goto call_returned;
     }
-    target = callee->compiled.get();
-    ready = target;
+    ready = callee->compiled.get();
+    target = call_target{script, callee, ready, loop_serial, escapes};
+  } else if (r->depth >= max_script_call_depth) [[unlikely]] {
+    result = false;  // as callable_script answers
+    goto call_returned;
+  }
+  if (g_call_window_top == g_call_windows_end) [[unlikely]] {
+    ++escapes;
+    result = run_call_step(*r, *program, *s, at, *callee);
+    goto call_returned;
   }
   call_window& w = *g_call_window_top++;
   const compiled_block& callee_program = *ready;
@@ -684,6 +707,7 @@ on_call_script: {
   w.caller_program = program;
   w.caller_window = window;
   w.call_at = at;
+  w.escapes_at_call = call_escapes;
   r = new (w.run_bytes) run_state(*callee, r->context, r->depth + 1, w.param_count, w.params, -1, w.locals, false);
   g.or_chain_satisfied = false;
   window = &w;
@@ -713,7 +737,7 @@ call_returned:
     s = steps + s->jump;
     if (frames->count == 0) goto frame_fails;
   }
-  if (must_hand_over(*r, *program)) [[unlikely]]
+  if (escapes != call_escapes && must_hand_over(*r, *program)) [[unlikely]]
     goto frame_hand_over;
   if (or_satisfied) goto or_skip;
   HM_NEXT();
@@ -780,6 +804,7 @@ or_skip:
 
 on_general: {
   publish();
+  ++escapes;
   int i = exit_at;
   const step_outcome outcome = run_statement(*r, i);
   exit_at = i;
@@ -827,6 +852,7 @@ frame_handed_over:
   if (!compiled_from(*program, r->block)) {
     std::fill(locals + program->locals_used, locals + script_local_count, 0);
   }
+  ++escapes;
   result = run_statements(*r, exit_at);
   goto callee_done;
 
@@ -845,6 +871,7 @@ callee_done: {
   s = steps + w.call_at;
   --g_call_window_top;
   window = w.caller_window;
+  call_escapes = w.escapes_at_call;
   g.current_statement = w.call_at;
   if (g.error_flag) {
     r->any_error = true;

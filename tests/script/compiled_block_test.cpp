@@ -632,19 +632,48 @@ TEST(compiled_block, a_call_runs_the_script_the_host_names_now) {
                                     {store_mod, {reg(5), reg(4), 2}},
                                     {run_script, {reg(5), reg(4)}},
                                     {try_end}});
+  statement_block fixed = block_of({{run_script, {0, 5}}, {run_script, {0, 5}}});
   for (int run = 0; run < 2; ++run) {
     g_script_state.registers[1] = g_script_state.registers[2] = 0;
     EXPECT_TRUE(run_statement_block(block, 0));
     EXPECT_EQ(g_script_state.registers[1], 0 + 2);
     EXPECT_EQ(g_script_state.registers[2], 1 + 3);
+    EXPECT_TRUE(run_statement_block(fixed, 0));
+    EXPECT_EQ(g_script_state.registers[1], 0 + 2 + 5 + 5);
   }
   host.module.scripts[0] = block_of({{fetch_script_param_0, {local(0)}}, {val_add, {reg(3), local(0)}}});
   host.module.scripts.resize(64);  // the table moves
   g_script_state.registers[1] = g_script_state.registers[2] = 0;
+  EXPECT_TRUE(run_statement_block(fixed, 0));
   EXPECT_TRUE(run_statement_block(block, 0));
   EXPECT_EQ(g_script_state.registers[1], 0);
   EXPECT_EQ(g_script_state.registers[2], 1 + 3);
-  EXPECT_EQ(g_script_state.registers[3], 0 + 2);
+  EXPECT_EQ(g_script_state.registers[3], 5 + 5 + 0 + 2);
+  EXPECT_TRUE(host.take_messages().empty());
+}
+
+// An operation in the middle of a loop that replaces a script and moves the
+// host's table makes the next call of that number run the new script.
+TEST(compiled_block, a_script_replaced_by_an_operation_in_the_middle_of_a_loop_runs_at_the_next_call) {
+  using namespace opcode;
+  fake_script_host host;
+  static fake_script_host* current = nullptr;
+  current = &host;
+  scoped_handler replace(test_opcode, [](operation_call&) {
+    current->module.scripts[0] = block_of({{fetch_script_param_0, {local(0)}}, {val_add, {reg(2), local(0)}}});
+    current->module.scripts.resize(64);
+  });
+  host.module.scripts.push_back(block_of({{fetch_script_param_0, {local(0)}}, {val_add, {reg(1), local(0)}}}));
+  statement_block block = block_of({{loop_for_range, {reg(4), 0, 5}},
+                                    {run_script, {0, reg(4)}},
+                                    {try_begin},
+                                    {eq, {reg(4), 2}},
+                                    {test_opcode},
+                                    {try_end},
+                                    {try_end}});
+  EXPECT_TRUE(run_statement_block(block, 0));
+  EXPECT_EQ(g_script_state.registers[1], 0 + 1 + 2);
+  EXPECT_EQ(g_script_state.registers[2], 3 + 4);
   EXPECT_TRUE(host.take_messages().empty());
 }
 
