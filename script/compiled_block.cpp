@@ -271,7 +271,7 @@ std::shared_ptr<const compiled_block> compile_block(const statement_block& block
     compiled_step& step = compiled->steps[static_cast<std::size_t>(i)];
     // Resolution puts every jump in 0..count; a jump outside (only a hand-made
     // one can be) ends the block instead of leaving the array.
-    step.jump = op.jump_index < 0 || op.jump_index > count ? count : op.jump_index;
+    step.jump = (op.jump_index < 0 || op.jump_index > count ? count : op.jump_index) - i;
     if (op.opcode_bits() >= opcode::first_operation) {
       compile_operation(op, step);
     } else {

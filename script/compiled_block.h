@@ -106,6 +106,8 @@ struct alignas(64) compiled_step {
   // A call's parameters: how many, and where the first one's reference lies
   // in the block's argument array.
   std::uint16_t argument_count = 0;
+  // Where the step goes when it fails or skips, counted from the step itself
+  // (the run loop then needs no base address to follow it).
   std::int32_t jump = 0;
   operand_ref ref[3] = {};
   std::int64_t constant[3] = {};
@@ -149,7 +151,7 @@ struct compiled_block {
   // them need not clear those first.
   int entry_locals = 0;
   // One step per operation and two end steps. Never resized after
-  // compilation: constants are referenced by address. Jumps lie in 0..count.
+  // compilation: constants are referenced by address. Jumps land in 0..count.
   std::vector<compiled_step> steps;
   // The parameters of every direct script call, as references, and the
   // constants among them. Sized once before any step refers to them.

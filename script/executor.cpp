@@ -503,7 +503,7 @@ compiled_exit run_compiled(run_state& outer, const compiled_block& outer_program
     } else {                                                                \
       /* The loop ends before its body: go on after its try_end. */         \
       --frames->count;                                                       \
-      s = steps + s->jump + 1;                                              \
+      s = s + s->jump + 1;                                                 \
     }                                                                       \
     HM_NEXT();                                                              \
   }
@@ -627,7 +627,7 @@ on_try_end: {
 
 on_else_try:
   if (branch) {
-    s = steps + s->jump;  // the previous branch ran to its end
+    s = s + s->jump;  // the previous branch ran to its end
   } else {
     ++s;
     branch = true;
@@ -734,7 +734,7 @@ call_returned:
     ++s;
   } else {
     branch = false;
-    s = steps + s->jump;
+    s = s + s->jump;
     if (frames->count == 0) goto frame_fails;
   }
   if (escapes != call_escapes && must_hand_over(*r, *program)) [[unlikely]]
@@ -783,7 +783,7 @@ flagged:
   }
 failed:
   branch = false;
-  s = steps + s->jump;
+  s = s + s->jump;
   // Only a failure outside every conditional block and loop fails the block.
   if (frames->count == 0) goto frame_fails;
   HM_NEXT();
