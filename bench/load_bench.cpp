@@ -40,6 +40,7 @@
 #include <ctime>
 #include <cstring>
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -418,15 +419,22 @@ void first_load(benchmark::State& state, const file_kind* kind, const std::strin
       state.SkipWithError("cannot make a pipe");
       return;
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      ::close(out[0]);
-      ::close(out[1]);
-      ::execl("/proc/self/exe", "load_bench", load_once_flag, kind->name.c_str(), path.c_str(),
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    // Spawned, not forked: a fork marks every page of this process's heap
+    // copy-on-write, and the loads timed after it would pay a fault on each
+    // page they write again.
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_addclose(&actions, out[0]);
+    ::posix_spawn_file_actions_addclose(&actions, out[1]);
+    std::string program = "load_bench";
+    std::string flag = load_once_flag;
+    std::string kind_name = kind->name;
+    std::string file = path;
+    char* const child_argv[] = {program.data(), flag.data(), kind_name.data(), file.data(), nullptr};
+    pid_t child = -1;
+    if (::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, child_argv, environ) != 0) child = -1;
+    ::posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     char text[64] = {};
     std::size_t got = 0;
@@ -435,7 +443,7 @@ void first_load(benchmark::State& state, const file_kind* kind, const std::strin
     }
     ::close(out[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    if (child > 0) ::waitpid(child, &status, 0);
     if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || got == 0) {
       state.SkipWithError("the child load failed");
       return;
