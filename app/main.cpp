@@ -21,6 +21,7 @@
 #include "engine/app/recorded_input.h"
 #include "engine/settings/ruv_config.h"
 #include "engine/audio/sound_manager.h"
+#include "engine/core/heap_policy.h"
 #include "engine/core/log.h"
 #include "mission/physics/physics_worker.h"
 #include "module/loading/module_start.h"
@@ -204,6 +205,8 @@ bool parse(int argc, char** argv, options& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is loaded: what one load frees, the next one reuses.
+  hm::keep_freed_memory_for_loads();
   options opts;
   if (!parse(argc, argv, opts)) {
     std::fprintf(stderr, "(hoofmarch --help lists the arguments)\n");
