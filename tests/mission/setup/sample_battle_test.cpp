@@ -18,6 +18,7 @@
 #include "engine/resource/resource_manager.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
+#include "mission/scripting/mission_script_host.h"
 #include "mission/scene/scene_queries.h"
 #include "mission/setup/agent_spawn.h"
 #include "mission/setup/module_mission_setup.h"
@@ -36,6 +37,7 @@
 #include "module/records/mission_template.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
+#include "render/scene/light.h"
 #include "render/scene/scene_world.h"
 #include "render/scene/ai_mesh.h"
 #include "render/shadow/render_pass_state.h"
@@ -670,6 +672,49 @@ TEST(SampleBattle, HandPlacedPlantsAreTheTerrainsFloraOutsideTheEditor) {
     EXPECT_EQ(pines, 4);
     EXPECT_EQ(bushes, 5);
   }
+}
+
+}  // namespace hm
+
+namespace hm {
+
+// The village's brazier lights itself: its kind's creation trigger sets the
+// light's colour (1.0, 0.55, 0.2) and its place 1.15 above the prop's foot,
+// then adds it with a flicker of 0.1 every 0.3 s. Set-up runs the trigger with
+// the prop as its reference, so the scene gains that light over the brazier.
+TEST(SampleBattle, TheVillagesBrazierLightsTheSceneThroughItsTrigger) {
+  sample_game& sample = the_sample();
+  game& g = *g_game;
+  const int village = index_of_scene(g, "scn_village");
+  const int town = index_of_template("town_default");
+  ASSERT_GE(village, 0);
+  ASSERT_GE(town, 0);
+  mission m;
+  quiet_services services;
+  m.set_services(&services);
+  mission_script_scope scope(m);
+  reset_clocks();
+  mission_start start;
+  ASSERT_TRUE(start_mission(m, g, sample.campaign->state, town, village, start));
+  const scene_prop_instance* brazier = nullptr;
+  for (const scene_prop_instance& p : m.scene_prop_instances) {
+    if (p.kind == prop_kind_object && p.name.equals_cstr("spr_brazier")) brazier = &p;
+  }
+  ASSERT_NE(brazier, nullptr);
+  ASSERT_NE(brazier->entity, nullptr);
+  ASSERT_NE(m.scene, nullptr);
+  const vec3 over = brazier->current_frame.origin + vec3(0.0f, 0.0f, 1.15f);
+  int found = 0;
+  for (const auto& l : m.scene->lights) {
+    if ((l->position - over).length() > 1e-3f) continue;
+    ++found;
+    EXPECT_NEAR(l->colour.r, 1.0f, 1e-5f);
+    EXPECT_NEAR(l->colour.g, 0.55f, 1e-5f);
+    EXPECT_NEAR(l->colour.b, 0.2f, 1e-5f);
+    EXPECT_NEAR(l->extra[0], 0.1f, 1e-5f);
+    EXPECT_NEAR(l->extra[1], 0.3f, 1e-5f);
+  }
+  EXPECT_EQ(found, 1);
 }
 
 }  // namespace hm
