@@ -176,7 +176,8 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
         }
         p.object_class = 4;
         p.kind_id = static_cast<std::int32_t>(found - flora_names.begin());
-        p.name = ruv_string("");
+        // Named as the scene editor names the plants it saves.
+        p.name = ruv_string(name.c_str());
         p.variation_id = variation;
         p.scale = vec3(scale, scale, scale);
       } else if (word == "passage") {
