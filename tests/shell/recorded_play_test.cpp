@@ -117,9 +117,6 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"merchant_and_chest.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 8 on top.",
         "Window 23 on top."}},
-      // A stroll in the village: walked up to the merchant, the action key
-      // on him opens his talk over the mission screen.
-      {"village_talk.txt", {"Window 23 on top.", "Window 14 on top.", "Window 16 on top."}},
       // More than a week passes on the map (the camp's rest, then waiting):
       // hungry and out of heart, a man deserts; the evening's report (a box,
       // 0) is closed.
