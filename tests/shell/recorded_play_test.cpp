@@ -177,9 +177,11 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       // The outfit changed in the inventory (8) from the map and left.
       {"inventory_outfit.txt",
        {"Window 7 on top.", "Window 8 on top.", "Window 7 on top.\nThe recorded input is played out."}},
+      // Both sides of the meeting take the field (the player's men as team 0,
+      // the retinue as team 1) and fight until the retinue is down.
       {"meeting_battle.txt",
        {"Window 16 on top.", "Window 6 on top.", "Window 10 on top.", "begin_setup", "end_setup",
-        "Window 14 on top."}},
+        "Window 14 on top.", "Mission over: team 0: ", "; team 1: 0 standing, ", "Window 11 on top."}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.file);

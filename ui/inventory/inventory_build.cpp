@@ -18,6 +18,7 @@
 #include "ui/widget/ui_manager.h"
 #include "ui/tableau/item_preview.h"
 #include "ui/tableau/tableau_manager.h"
+#include "ui/widget/mesh_builders.h"
 #include "ui/widget/container.h"
 #include "ui/widget/widget_kinds.h"
 #include "ui/windows/window_manager.h"
@@ -472,7 +473,9 @@ void inventory_window::update_character_picture(int which, const char* layout_na
   }
   picture->set_mesh_slot(slot_background, nullptr);
   const std::int64_t object = troop_id;
-  picture->set_mesh_slot(slot_background, g_tableau_manager.make_quad_mesh(tableau, object));
+  std::unique_ptr<mesh> m = g_tableau_manager.make_quad_mesh(tableau, object);
+  if (m) fit_mesh_to_box(*m, picture->size);
+  picture->set_mesh_slot(slot_background, std::move(m));
 }
 
 void inventory_window::redraw_character_pictures() {

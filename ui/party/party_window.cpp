@@ -23,6 +23,7 @@
 #include "ui/menus/front_menus.h"
 #include "ui/tableau/tableau_manager.h"
 #include "ui/widget/container.h"
+#include "ui/widget/mesh_builders.h"
 #include "ui/widget/widget_kinds.h"
 #include "ui/windows/window_manager.h"
 
@@ -394,8 +395,10 @@ void party_window::show_troop_picture(int troop, int list) {
   }
   const int code = g_tableau_materials.codes[party_window_tableau_code];
   if (code < 0) return;
-  if (auto m = g_tableau_manager.make_quad_mesh(code, static_cast<std::int64_t>(troop) * 2 + list))
+  if (auto m = g_tableau_manager.make_quad_mesh(code, static_cast<std::int64_t>(troop) * 2 + list)) {
+    fit_mesh_to_box(*m, picture->size);
     picture->set_mesh_slot(slot_background, std::move(m));
+  }
 }
 
 void party_window::refresh_buttons() {

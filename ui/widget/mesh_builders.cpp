@@ -54,6 +54,25 @@ std::unique_ptr<mesh> make_tableau_quad_mesh(const tableau_material& record, mat
   return m;
 }
 
+void fit_mesh_to_box(mesh& m, const ui_vec2& size) {
+  const std::vector<mesh_point>& points = m.get_points();
+  if (points.empty()) return;
+  float lo_x = points.front().position.x, hi_x = lo_x;
+  float lo_y = points.front().position.y, hi_y = lo_y;
+  for (const mesh_point& p : points) {
+    lo_x = std::min(lo_x, p.position.x);
+    hi_x = std::max(hi_x, p.position.x);
+    lo_y = std::min(lo_y, p.position.y);
+    hi_y = std::max(hi_y, p.position.y);
+  }
+  if (!(hi_x > lo_x) || !(hi_y > lo_y)) return;
+  m.make_geometry_own();
+  const float sx = size.x / (hi_x - lo_x);
+  const float sy = size.y / (hi_y - lo_y);
+  m.scale(sx, sy, 1.0f);
+  m.translate(vec3(-lo_x * sx, -lo_y * sy, 0.0f));
+}
+
 void set_vertex_alpha(mesh& m, float alpha) {
   m.make_geometry_own();
   const float a = std::clamp(alpha, 0.0f, 1.0f);

@@ -27,6 +27,12 @@ std::unique_ptr<mesh> instantiate_module_mesh(const module_mesh_table& table, in
 // coordinates 0..1, white, showing the instance material (null: none).
 std::unique_ptr<mesh> make_tableau_quad_mesh(const tableau_material& record, material* instance);
 
+// The mesh's bounding rectangle (x and y) scaled and moved onto (0, 0) ..
+// size, so the mesh covers that box and nothing beside it; a flat or empty
+// mesh is left as it is. A tableau's quad comes in the module's own units and
+// corner, which say nothing of the box a window shows it in.
+void fit_mesh_to_box(mesh& m, const ui_vec2& size);
+
 // Every vertex's alpha becomes alpha (0..1); the geometry is made the mesh's own.
 void set_vertex_alpha(mesh& m, float alpha);
 

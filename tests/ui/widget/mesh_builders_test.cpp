@@ -3,6 +3,7 @@
 // a 3D view widget.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/resource/material.h"
@@ -104,6 +105,40 @@ TEST_F(MeshBuilders, TableauQuadTakesTheRecordsCornerAndSize) {
   EXPECT_EQ(m->get_vertices()[2].color, 0xFFFFFFFFu);
   ASSERT_NE(m->mat, nullptr);
   EXPECT_EQ(m->mat->name, "matte");
+}
+
+TEST_F(MeshBuilders, ATableauQuadFitsOntoItsPicturesBox) {
+  // Corners as a module writes them: centred on the origin, or from the
+  // origin in thousandths; each lands exactly on the box (0, 0) .. size.
+  struct row {
+    float x, y, w, h;
+  };
+  const row rows[] = {{-500.0f, -500.0f, 1000.0f, 1000.0f}, {0.0f, 0.0f, 1000.0f, 1000.0f}, {0.2f, -0.1f, 0.05f, 0.4f}};
+  const ui_vec2 box{0.086f, 0.25f};
+  for (const row& r : rows) {
+    tableau_material record;
+    record.values[0] = r.x;
+    record.values[1] = r.y;
+    record.values[2] = r.w;
+    record.values[3] = r.h;
+    std::unique_ptr<mesh> m = make_tableau_quad_mesh(record, nullptr);
+    fit_mesh_to_box(*m, box);
+    float lo_x = 1e9f, lo_y = 1e9f, hi_x = -1e9f, hi_y = -1e9f;
+    for (const mesh_point& p : m->get_points()) {
+      lo_x = std::min(lo_x, p.position.x);
+      lo_y = std::min(lo_y, p.position.y);
+      hi_x = std::max(hi_x, p.position.x);
+      hi_y = std::max(hi_y, p.position.y);
+    }
+    EXPECT_NEAR(lo_x, 0.0f, 1e-5f) << r.x;
+    EXPECT_NEAR(lo_y, 0.0f, 1e-5f) << r.x;
+    EXPECT_NEAR(hi_x, box.x, 1e-5f) << r.x;
+    EXPECT_NEAR(hi_y, box.y, 1e-5f) << r.x;
+  }
+  // A mesh with no area is left where it is.
+  mesh flat;
+  fit_mesh_to_box(flat, box);
+  EXPECT_TRUE(flat.get_points().empty());
 }
 
 TEST_F(MeshBuilders, PickRayThroughTheViewWidget) {
