@@ -61,7 +61,7 @@ constexpr opcode_range defined_ranges[] = {
     {2001, 2004}, {2010, 2018}, {2020, 2022}, {2031, 2032},
     // Conversation exit requests; troop, faction and party queries (2158 and
     // 2159 among them, whose counts the language leaves without a meaning).
-    {2040, 2053}, {2055, 2056}, {2060, 2061}, {2149, 2149}, {2154, 2161}, {2165, 2165}, {2167, 2167},
+    {2040, 2053}, {2055, 2058}, {2060, 2061}, {2149, 2149}, {2154, 2161}, {2165, 2165}, {2167, 2167},
     {2170, 2173}, {2175, 2176}, {2180, 2180}, {2190, 2190}, {2199, 2204}, {2211, 2211},
     // Random picks, party and quest queries, name texts and mission statistics.
     {2230, 2231}, {2240, 2240}, {2250, 2252}, {2254, 2255}, {2257, 2259}, {2261, 2263}, {2270, 2273},

@@ -84,6 +84,8 @@ game_application::game_application() {
   enumeration.uses_depth_buffer = true;
   show_cursor_when_fullscreen = true;
   key_down_table.fill(0);
+  debug_font.construct("Arial", 9, texture_font_bold);
+  g_device_resources.debug_font = &debug_font;
   messages.font = &g_ui_font;
   g_ui_manager.default_font = &g_ui_font;
   script_ui_ = std::make_unique<window_ui_host>();
@@ -137,7 +139,10 @@ game_application::~game_application() {
   g_ui_manager.clear();
   g_ui_manager.release_meshes();
   if (g_ui_manager.default_font == &g_ui_font) g_ui_manager.default_font = nullptr;
-  overlay_texts.clear();
+  if (g_device_resources.debug_font == &debug_font) {
+    debug_font.destroy();
+    g_device_resources.debug_font = nullptr;
+  }
   g_tableau_manager.figure_builder = nullptr;
   if (render_debug_text() == &debug_text) set_render_debug_text(nullptr);
   if (g_game_application == this) g_game_application = nullptr;
@@ -672,6 +677,7 @@ hresult game_application::render() {
   g_window_manager.queue_scenes(bb.width, bb.height);
   queue_interface();
   g_scene_view.render();
+  draw_overlay_texts();
   if (screenshot_requested_) take_screenshot();
   // The drawn frame's depth where the sun stands, for the next frame's flare.
   g_render_pass_state.read_view_depth(*device);
@@ -745,22 +751,25 @@ void game_application::queue_interface() {
   g_ui_manager.screen_height = bb.height;
   g_ui_manager.draw(interface_view);
   log_meshes_drawn = g_ui_manager.log_meshes_drawn;
-  queue_overlay_texts();
 }
 
-void game_application::queue_overlay_texts() {
+void game_application::draw_overlay_texts() {
   overlay_texts_drawn = 0;
-  overlay_texts.begin_frame();
   if (!g_ruv_config.show_framerate) return;
+  // The scene view has closed its scene and left its passes' viewports behind.
+  const bool opened = device->begin_scene() == gpu::result::ok;
   const gpu::surface_desc& bb = back_buffer_desc;
-  auto add = [&](std::string_view text, float y, std::uint32_t colour) {
-    if (overlay_texts.add(interface_view, g_ui_font, text, frame_stats_x, y, colour, overlay_line_pixels, bb.width,
-                          bb.height))
-      ++overlay_texts_drawn;
+  device->set_viewport({0, 0, bb.width, bb.height, 0.0f, 1.0f});
+  auto draw = [&](std::string_view text, float y, std::uint32_t colour) {
+    if (text.empty()) return;
+    const std::string line(text);
+    if (debug_font.draw_text(frame_stats_x, y, colour, line.c_str(), 0) >= 0) ++overlay_texts_drawn;
   };
-  add(frame_stats, frame_stats_y, frame_stats_colour);
+  draw(frame_stats, frame_stats_y, frame_stats_colour);
   if (g_ruv_config.debug_mode || g_ruv_config.enable_edit_mode) {
-    // One piece a line, going down from the first.
+    // One line a piece, the font's own line height apart (at least the fixed
+    // step, so that the pieces never overlap).
+    const float step = std::max(overlay_line_pixels, debug_font.line_height());
     float y = debug_text_y;
     std::string_view rest = debug_text;
     while (!rest.empty()) {
@@ -768,10 +777,11 @@ void game_application::queue_overlay_texts() {
       const std::string_view piece = rest.substr(0, end);
       rest.remove_prefix(std::min(end + 1, rest.size()));
       if (piece.empty()) continue;
-      add(piece, y, debug_text_colour);
-      y += overlay_line_pixels;
+      draw(piece, y, debug_text_colour);
+      y += step;
     }
   }
+  if (opened) device->end_scene();
 }
 
 void game_application::use_recorded_input(std::unique_ptr<recorded_input> input) {

@@ -16,6 +16,7 @@
 
 #include "engine/app/application_frame.h"
 #include "engine/text/font_details.h"
+#include "engine/text/texture_font.h"
 #include "render/view/interface_view.h"
 #include "render/view/message_log.h"
 #include "render/entity/render_view.h"
@@ -197,19 +198,22 @@ class game_application : public application_frame, public game_services {
 
   // The on-screen message log (the UI manager's, laid out with g_ui_font) and
   // the interface's view that the scene view draws the widgets and the log
-  // in, over the scene, with the frame rate and the debug lines.
+  // in, over the scene.
   message_log& messages = g_ui_manager.messages;
   render_view interface_view;
-  interface_texts overlay_texts;
+  // The developer's font ("Arial", 9, bold, a host font the device resources
+  // paint into a glyph texture): the frame rate and the debug lines are drawn
+  // with it over the finished frame.
+  texture_font debug_font;
   // The engine's debug text: pieces separated by ';', drawn under the frame
   // rate while debug_mode or enable_edit_mode is on; collected anew each frame.
   std::string debug_text;
-  // What the last render drew: overlay texts and message-log meshes.
+  // What the last render drew: debug-font texts and message-log meshes.
   int overlay_texts_drawn = 0;
   int log_meshes_drawn = 0;
 
-  // Where the overlay texts are drawn, in pixels from the top left, their
-  // line height in pixels and their colours.
+  // Where the debug-font texts are drawn, in pixels from the top left, the
+  // least line height in pixels and their colours.
   static constexpr float frame_stats_x = 2.0f;
   static constexpr float frame_stats_y = 0.0f;
   static constexpr float debug_text_y = 40.0f;
@@ -231,10 +235,11 @@ class game_application : public application_frame, public game_services {
   void run_ui_input();
   // Moves the replayed pointer by the frame's mouse movement.
   void move_replayed_pointer();
-  // Queues the widgets, the message log and the overlay texts into the interface's view.
+  // Queues the widgets and the message log into the interface's view.
   void queue_interface();
-  // The frame rate and the debug lines, while show_framerate is on.
-  void queue_overlay_texts();
+  // Draws the frame rate and the debug lines with the debug font over the
+  // drawn frame, while show_framerate is on.
+  void draw_overlay_texts();
   // One step of the game's launch (the launch window's frame).
   void step_game_launch(game_window& launch_window);
   // Puts the game's launch into the launch window's frame, and the

@@ -2,18 +2,22 @@
 //
 //   make_textures <output folder>
 //
-// Writes white.dds, matte.dds, background.dds, shadow.dds, pic_blank.dds and
-// parchment.dds (the textures of the core resource files other
+// Writes white.dds, matte.dds, background.dds, shadow.dds, pic_blank.dds,
+// parchment.dds and logo.dds (the textures of the core resource files other
 // than the font, which has a tool of its own), and the sample module's ground and water textures
-// (ground_*.dds, water.dds): 32-bit ARGB with their whole mip chains.
+// (ground_*.dds, water.dds): 32-bit ARGB with their whole mip chains. The
+// logo's title is lettered with the host's bold sans-serif face.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/font.h"
 #include "platform/gpu/image_file.h"
 #include "tool_usage.h"
 
@@ -103,6 +107,86 @@ std::function<std::uint32_t(float, float)> framed_sheet(std::uint32_t sheet, std
   };
 }
 
+// A picture of any size from its top level (0xAARRGGBB, rows from the top),
+// each smaller level the average of the 2 x 2 texels above it.
+gpu::image picture(std::uint32_t width, std::uint32_t height, std::vector<std::uint32_t> texels) {
+  gpu::image img;
+  img.fmt = gpu::format::a8r8g8b8;
+  img.width = width;
+  img.height = height;
+  std::uint32_t w = width, h = height;
+  for (;;) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(w) * h * 4);
+    for (std::size_t i = 0; i < texels.size(); ++i)
+      for (int k = 0; k < 4; ++k) bytes[i * 4 + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(texels[i] >> (8 * k));
+    img.levels.push_back(std::move(bytes));
+    if (w == 1 && h == 1) break;
+    const std::uint32_t nw = std::max(w / 2, 1u), nh = std::max(h / 2, 1u);
+    std::vector<std::uint32_t> next(static_cast<std::size_t>(nw) * nh);
+    for (std::uint32_t y = 0; y < nh; ++y)
+      for (std::uint32_t x = 0; x < nw; ++x) {
+        std::uint32_t sum[4] = {};
+        for (std::uint32_t dy = 0; dy < 2; ++dy)
+          for (std::uint32_t dx = 0; dx < 2; ++dx) {
+            const std::uint32_t sx = std::min(2 * x + dx, w - 1), sy = std::min(2 * y + dy, h - 1);
+            const std::uint32_t c = texels[static_cast<std::size_t>(sy) * w + sx];
+            for (int k = 0; k < 4; ++k) sum[k] += (c >> (8 * k)) & 0xFFu;
+          }
+        std::uint32_t c = 0;
+        for (int k = 0; k < 4; ++k) c |= ((sum[k] + 2) / 4) << (8 * k);
+        next[static_cast<std::size_t>(y) * nw + x] = c;
+      }
+    texels = std::move(next);
+    w = nw;
+    h = nh;
+  }
+  return img;
+}
+
+// The main menu's title: the game's name in gilt capitals with a dark shadow
+// on a deep red banner inside a wooden band. Without a host font the banner
+// is left unlettered.
+gpu::image logo(const hm::platform::font_library& fonts) {
+  constexpr std::uint32_t width = 512, height = 128;
+  std::vector<std::uint32_t> texels(static_cast<std::size_t>(width) * height);
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const float u = (x + 0.5f) / width, v = (y + 0.5f) / height;
+      // Distance to the nearest edge in pixels: the band is as thick across as down.
+      const float edge = std::min(std::min(x + 0.5f, width - x - 0.5f), std::min(y + 0.5f, height - y - 0.5f));
+      const float grain = ripple(u * 2.0f, v * 0.5f);
+      std::uint32_t c;
+      if (edge < 7.0f)
+        c = shade(0x3A2414, 0.8f + 0.4f * grain);
+      else if (edge < 10.0f)
+        c = shade(0xC9A04E, 0.9f + 0.2f * grain);
+      else
+        c = shade(0x7A1E1A, (1.0f - 0.25f * std::pow(std::abs(v - 0.5f) * 2.0f, 4.0f)) * (0.9f + 0.2f * ripple(u * 4.0f, v)));
+      texels[static_cast<std::size_t>(y) * width + x] = c;
+    }
+  const std::string title = "HOOFMARCH";
+  for (int size = 88; size >= 24; size -= 4) {
+    const std::unique_ptr<hm::platform::font_face> face = fonts.open_face("Arial", size, hm::platform::font_style_bold);
+    if (!face) break;
+    const hm::platform::text_extent e = face->measure(title);
+    if (e.width > static_cast<int>(width) - 48 || e.height > static_cast<int>(height) - 24) continue;
+    const hm::platform::bitmap_view target{reinterpret_cast<std::uint8_t*>(texels.data()), static_cast<int>(width),
+                                           static_cast<int>(height), static_cast<int>(width * 4), 4};
+    const int x = (static_cast<int>(width) - e.width) / 2;
+    const int y = (static_cast<int>(height) - e.height) / 2;
+    face->draw(title, x + 3, y + 3, 0xC0180A06u, target);
+    face->draw(title, x, y, 0xFFE8C870u, target);
+    break;
+  }
+  // The interface's quads give their bottom corners v = 1 and so show the
+  // texture's first row at the bottom: the lettered rows are stored upwards.
+  for (std::uint32_t y = 0; y < height / 2; ++y)
+    std::swap_ranges(texels.begin() + static_cast<std::ptrdiff_t>(y * width),
+                     texels.begin() + static_cast<std::ptrdiff_t>((y + 1) * width),
+                     texels.begin() + static_cast<std::ptrdiff_t>((height - 1 - y) * width));
+  return picture(width, height, std::move(texels));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +216,7 @@ int main(int argc, char** argv) {
   // Light parchment for the menus, reports and the conversation: their
   // texts are dark.
   ok = write(folder, "parchment.dds", paint(256, framed_sheet(0xE4D2A6, 0x4A2F1C, 0xB89448))) && ok;
+  ok = write(folder, "logo.dds", logo(hm::platform::system_font_library())) && ok;
   // The sample module's ground kinds and its river.
   struct tile {
     const char* name;

@@ -21,6 +21,12 @@
 //                                              that bone (its number) of the
 //                                              last character, as a hand holds
 //                                              a weapon
+//   wear <mesh>                                another mesh skinned to the
+//                                              last character (armour)
+//   carry <mesh> <code> [<length>]             a mesh hung on the last
+//                                              character where an item of
+//                                              that carry code (and weapon
+//                                              length, cm) is carried
 //   terrain <code>                             the generated terrain of a
 //                                              terrain code (0 to size along
 //                                              x and y), with its river and
@@ -55,6 +61,7 @@
 #include "engine/settings/game_options.h"
 #include "engine/settings/ruv_config.h"
 #include "module/loading/module_start.h"
+#include "module/records/item_kind.h"
 #include "platform/fs.h"
 #include "platform/gpu/gl_system.h"
 #include "platform/png_file.h"
@@ -90,7 +97,13 @@ struct placed_character {
   int key_frame = 0;
   vec3 at;
   float yaw = 0.0f;
-  std::vector<std::pair<std::string, int>> held;  // mesh, bone
+  struct held_mesh {
+    std::string mesh;
+    int bone = 0;
+    frame placement = frame::identity();  // in the bone's space
+  };
+  std::vector<held_mesh> held;
+  std::vector<std::string> worn;  // further skinned meshes
 };
 
 struct scene_file {
@@ -169,7 +182,24 @@ bool read_scene(const std::string& path, scene_file& out, std::string& error) {
       std::string mesh_name;
       int bone = -1;
       ok = static_cast<bool>(s >> mesh_name >> bone) && !out.characters.empty() && bone >= 0;
-      if (ok) out.characters.back().held.emplace_back(mesh_name, bone);
+      if (ok) out.characters.back().held.push_back({mesh_name, bone, frame::identity()});
+    } else if (word == "wear") {
+      std::string mesh_name;
+      ok = static_cast<bool>(s >> mesh_name) && !out.characters.empty();
+      if (ok) out.characters.back().worn.push_back(mesh_name);
+    } else if (word == "carry") {
+      std::string mesh_name;
+      int code = 0;
+      item_kind kind;
+      kind.weapon_length = 0;
+      ok = static_cast<bool>(s >> mesh_name >> code) && !out.characters.empty() && code > 0 && code < 128;
+      if (ok) {
+        s >> kind.weapon_length;
+        // The code's low four bits sit in bits 28-31 of the capabilities, the rest above them.
+        kind.capabilities = static_cast<std::uint64_t>(code) << 28;
+        const carry_frame c = kind.get_carry_frame();
+        out.characters.back().held.push_back({mesh_name, c.bone, c.placement});
+      }
     } else if (word == "terrain") {
       ok = static_cast<bool>(s >> out.terrain_code);
     } else if (word == "shadows") {
@@ -266,11 +296,16 @@ std::string add_character(scene_world& scene, const placed_character& pc, std::v
   hold.weight = hold.target_weight = 1.0f;
   hold.start_tick = clock_ticks(clock_real_time);
   pose.skinned_meshes.push_back(body->create_copy());
-  for (const auto& [name, bone] : pc.held) {
-    const auto* held = g_resource_manager.find_mesh<const mesh>(ruv_string(name.c_str()));
-    if (!held) return "no mesh named " + name;
-    if (bone >= pose.bone_count) return "no bone " + std::to_string(bone) + " in " + pc.skeleton;
-    pose.attach_mesh_to_bone(bone, held->create_copy(), frame::identity());
+  for (const std::string& name : pc.worn) {
+    const auto* worn = g_resource_manager.find_mesh<const mesh>(ruv_string(name.c_str()));
+    if (!worn) return "no mesh named " + name;
+    pose.skinned_meshes.push_back(worn->create_copy());
+  }
+  for (const placed_character::held_mesh& h : pc.held) {
+    const auto* held = g_resource_manager.find_mesh<const mesh>(ruv_string(h.mesh.c_str()));
+    if (!held) return "no mesh named " + h.mesh;
+    if (h.bone >= pose.bone_count) return "no bone " + std::to_string(h.bone) + " in " + pc.skeleton;
+    pose.attach_mesh_to_bone(h.bone, held->create_copy(), h.placement);
   }
   out.push_back(e);
   return {};

@@ -5,6 +5,11 @@
 //   terrain <code>              the terrain the objects stand on
 //   navigation_grid <step>      a grid navigation graph over that terrain,
 //                               one face every <step> terrain samples
+//   navigation_grid at_play     no graph in the file: the game lays its grid
+//                               over the ground it generates (a random
+//                               scene's land changes with every battle, so
+//                               a graph made here would not fit it); no
+//                               objects can then be placed
 //   prop <spr_id> <x> <y> <heading> [<lift>]
 //   entry <number> <x> <y> <heading>
 // Positions are in scene metres; every object is set onto the generated
@@ -99,6 +104,7 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
   scene_objects objects;
   ai_mesh graph;
   bool have_graph = false;
+  bool graph_at_play = false;
   list_fault fault;
   std::string line;
   int number = 0;
@@ -117,8 +123,13 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
       gen.code.parse(code.c_str());
       gen.generate_terrain();
     } else if (word == "navigation_grid") {
+      std::string step_text;
+      if (words >> step_text && step_text == "at_play") {
+        graph_at_play = true;
+        continue;
+      }
       int step = 0;
-      if (!(words >> step) || step <= 0 || gen.vertex_count_x() <= 1) {
+      if (!(std::istringstream(step_text) >> step) || step <= 0 || gen.vertex_count_x() <= 1) {
         fault = {number, "navigation_grid needs a positive step after the terrain"};
         break;
       }
@@ -169,10 +180,12 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
     }
   }
   if (!fault.text.empty()) return list_path + ":" + std::to_string(fault.line) + ": " + fault.text;
-  if (!have_graph) return list_path + ": no navigation_grid";
-  binary_writer graph_bytes;
-  graph.write(graph_bytes);
-  objects.ai_mesh_data = std::string(graph_bytes.contents());
+  if (!have_graph && !graph_at_play) return list_path + ": no navigation_grid";
+  if (have_graph) {
+    binary_writer graph_bytes;
+    graph.write(graph_bytes);
+    objects.ai_mesh_data = std::string(graph_bytes.contents());
+  }
   binary_writer out;
   if (out.open(out_path) != 0) return "cannot write " + out_path;
   write_scene_objects(out, objects, 0);
@@ -182,8 +195,9 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
     std::remove(out_path.c_str());
     return "cannot write " + out_path;
   }
-  summary = std::to_string(objects.prop_instances.size()) + " objects, navigation graph of " +
-            std::to_string(graph.faces.size()) + " faces";
+  summary = std::to_string(objects.prop_instances.size()) + " objects, " +
+            (have_graph ? "navigation graph of " + std::to_string(graph.faces.size()) + " faces"
+                        : std::string("navigation grid laid at play"));
   return "";
 }
 

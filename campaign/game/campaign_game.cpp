@@ -84,6 +84,9 @@ bool campaign_game::init_map() {
 }
 
 void campaign_game::build_map_scene() {
+  // The campaign clock is the started or loaded game's now: the word about
+  // an empty food slot waits for an hour of it.
+  time.food_message_timer.reset();
   scene.build(map.map);
   // The map opens in the light of its hour, not fading in from black.
   light_map(1.0f);
@@ -138,7 +141,12 @@ void campaign_game::advance_map_time(float dt, bool ctrl_held) {
     time.notice_pending = 1;
   };
   auto training = [this] { process_training(state, voice()); };
-  map_time_context c{world_game, state, scalars, map, time, report, training, [this] { rebuild_tracks(); }};
+  auto nothing_to_eat = [this] {
+    const upkeep_voice v = voice();
+    v.message(v.translate("ui_party_has_nothing_to_eat").view(), 0xFFDD4444u);
+  };
+  map_time_context c{world_game, state, scalars, map, time, report, training, [this] { rebuild_tracks(); },
+                     nothing_to_eat};
   hm::advance_map_time(c, dt, ctrl_held);
   light_map(std::min(0.9f * std::max(dt, 0.0f), 1.0f));
 }

@@ -80,6 +80,15 @@ void advance_slice(map_time_context& c, float hours, std::int32_t event_code) {
   update_map_events(c.world_game, c.state);
 }
 
+void tell_of_empty_food_slot(map_time_context& c) {
+  if (g_module_settings.disable_food_slot != 0 || !c.nothing_to_eat) return;
+  const campaign_item food = c.state.world.troop_food(c.state.player_troop);
+  if (food.kind >= 0) return;
+  if (c.time.food_message_timer.elapsed() <= 1.0f) return;
+  c.time.food_message_timer.set_elapsed(-2.0f);
+  c.nothing_to_eat();
+}
+
 }  // namespace
 
 double campaign_hours(const game& g) {
@@ -126,6 +135,7 @@ void advance_map_time(map_time_context& c, float dt, bool ctrl_held) {
     advance_slice(c, slice, event_code);
     left -= slice;
   } while (left > 0.0f);
+  tell_of_empty_food_slot(c);
 }
 
 void hourly_update(map_time_context& c) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "engine/core/ruv_string.h"
+#include "engine/core/timer.h"
 
 namespace hm {
 
@@ -33,6 +34,11 @@ struct map_time_state {
   std::uint8_t notice_pending = 0;
   ruv_string notice_title;
   ruv_string notice_body;
+  // While the player's food slot is empty the party is told so, again every
+  // three game hours: the message shows when this reads more than 1 and the
+  // timer is then set back to -2. It runs on the campaign clock, so a paused
+  // map does not repeat it.
+  timer food_message_timer = timer(clock_campaign);
 };
 
 // Trigger event codes of a frame: travelling or waiting, and resting.
@@ -58,6 +64,8 @@ struct map_time_context {
   std::function<void()> daily_training;
   // The shown tracks' mesh is made anew after they aged in a slice.
   std::function<void()> rebuild_tracks;
+  // Tells the player that the party has nothing to eat.
+  std::function<void()> nothing_to_eat;
 };
 
 // The game hours of a frame of dt real seconds, by the rest state and the
@@ -67,7 +75,8 @@ float map_time_step(const map_time_context& c, float dt, bool ctrl_held);
 // One frame of the world map's campaign time: the step of map_time_step,
 // then per slice the clock, the triggers with the frame's event code, the
 // calendar counters with the hourly update and the daily training, and the
-// parties' movement; the rest time drops by the step.
+// parties' movement; the rest time drops by the step; the word that the
+// party has nothing to eat while the player's food slot is empty.
 void advance_map_time(map_time_context& c, float dt, bool ctrl_held);
 
 // The work of one new game hour: recovery of the parties, the weather and

@@ -170,6 +170,11 @@ void gpu_texture_font_device::begin_text(bool linear_filtering) {
   d.set_transform(gpu::transform_kind::projection, projection.data());
   d.set_pixel_program(nullptr);
   d.set_texture(0, texture_.get());
+  // The scene's passes leave their maps (a shadow map among them) on the
+  // later stages; a disabled stage may still have its sampler checked
+  // against what is bound there, so nothing stays bound.
+  d.set_texture(1, nullptr);
+  d.set_texture(2, nullptr);
   d.set_vertex_layout(layout_.get());
   d.set_stream_source(0, buffer_.get(), 0, sizeof(font_vertex));
 }

@@ -10,6 +10,8 @@
 #include "engine/collision/capsule.h"
 #include "engine/collision/face.h"
 #include "engine/core/timer.h"
+#include "mission/agent/agent_queries.h"
+#include "mission/anim/agent_actions.h"
 #include "mission/combat/blows.h"
 #include "mission/combat/combat_actors.h"
 #include "mission/combat/combat_hooks.h"
@@ -21,6 +23,8 @@
 #include "module/records/action_table.h"
 #include "module/records/item_kind.h"
 #include "module/records/world_records.h"
+#include "render/entity/entity.h"
+#include "render/scene/scene_world.h"
 
 namespace hm {
 
@@ -33,31 +37,26 @@ constexpr int landing_horse = 414;
 constexpr int horse_bump = 412;
 constexpr int charge_bone = 7;
 
-float agent_radius(const agent& a) { return a.is_horse() ? 0.8f : 0.35f * a.height_factor; }
-float agent_height(const agent& a) { return a.is_horse() ? 2.0f : 1.8f * a.height_factor; }
-
 bool on_ground(const agent& a) { return (a.movement_flags & agent_movement_on_ground) != 0; }
 bool being_pushed(const agent& a) { return a.action_timer.elapsed() < 0.0f; }
+bool on_foot(const agent& a) { return a.kind == agent_kind_human && a.mount < 0; }
 
 int horse_charge_of(const agent& horse) { return horse.horse_item >= 0 ? horse.own_horse_item().get_horse_charge() : 0; }
 
-struct contact {
-  vec3 normal;  // out of the other agent, towards this one
-  vec3 point;
-};
+// The agent's body capsule turned with its facing and set down at a point.
+capsule placed_capsule(const agent& a, const vec3& at) {
+  const agent_capsule c = get_collision_capsule(a);
+  const rotation& r = a.body_frame.rot;
+  const auto place = [&](const vec3& p) { return at + r.s * p.x + r.f * p.y + r.u * p.z; };
+  return capsule(place(c.a), place(c.b), c.radius);
+}
 
-// The two upright capsules as cylinders: touching when they overlap in
-// height and their axes are closer than the radii.
-bool agents_touch(const agent& self, const vec3& at, const agent& other, contact& c) {
-  const vec3& o = other.position();
-  if (at.z + agent_height(self) < o.z || o.z + agent_height(other) < at.z) return false;
-  vec3 d(at.x - o.x, at.y - o.y, 0.0f);
-  const float reach = agent_radius(self) + agent_radius(other);
-  const float distance = d.length();
-  if (distance >= reach) return false;
-  c.normal = distance > 1e-6f ? d * (1.0f / distance) : vec3(0.0f, 1.0f, 0.0f);
-  c.point = o + c.normal * agent_radius(other) + vec3(0.0f, 0.0f, 1.0f);
-  return true;
+vec3 vec_min(const vec3& a, const vec3& b) { return vec3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)); }
+vec3 vec_max(const vec3& a, const vec3& b) { return vec3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)); }
+
+void grow_box(vec3& lo, vec3& hi, float by) {
+  lo -= vec3(by, by, by);
+  hi += vec3(by, by, by);
 }
 
 // Agents by grid cell, built once a frame (and again when agents were added
@@ -144,54 +143,81 @@ vec3 root_motion(const agent& a) {
 constexpr int max_planes = 16;
 constexpr int max_slide_rounds = 17;
 
-// Sweeps the agent's capsule, moved by the displacement, against the scene's
-// faces: faces against the movement become planes to slide along, the
-// steepest wall is remembered, and an airborne agent whose feet meet a
-// floor lands.
-void collide_with_scene(mission& m, agent& a, vec3& displacement, vec3& correction, bool airborne) {
-  static std::vector<body_part*> faces;
-  const float r = agent_radius(a);
-  const vec3 to = a.position() + displacement;
-  const vec3 reach = displacement.length() > 0.0f ? get_normalized(displacement) * r : vec3();
-  query_collision_faces(*m.scene, a.position(), to + reach, segment_exclusion_mask, faces);
-  const capsule body(to + vec3(0.0f, 0.0f, r), to + vec3(0.0f, 0.0f, std::max(agent_height(a) - r, r)), r);
-  const float feet = to.z;
+// The planes the scene set against the frame's movement.
+struct scene_planes {
+  vec3 normals[max_planes];
+  int count = 0;
+};
 
-  vec3 planes[max_planes];
-  int plane_count = 0;
+// The scene's bodies that the capsule, moved by the displacement, touches:
+// those facing against the movement become planes to slide along, the wall
+// it ran into hardest is remembered, and an airborne agent whose feet meet a
+// floor lands. Bodies sharing a bit with the mask are passed through (the
+// AI's barriers, 0x100, hold the AI on the ground alone).
+void collide_with_scene(mission& m, agent& a, vec3& displacement, vec3& correction, bool airborne,
+                        scene_planes& planes) {
+  thread_local std::vector<body_part*> bodies;
+  bodies.clear();
+  const vec3 from = a.position();
+  const capsule body = placed_capsule(a, from + displacement);
+  const capsule start = placed_capsule(a, from);
+  const vec3 lo = vec_min(body.get_bounding_min(), start.get_bounding_min());
+  const vec3 hi = vec_max(body.get_bounding_max(), start.get_bounding_max());
+  const std::uint32_t mask = a.index == m.player_agent || airborne ? 0x8102u : 0x8002u;
+  m.scene->collect_body_parts_in_box(lo, hi, mask, bodies);
+  const float feet = from.z + displacement.z;
+
   float wall_d = 0.0f;
-  for (body_part* part : faces) {
-    if (part == nullptr || part->get_type_id() != face_type_id) continue;
-    const face& f = static_cast<const face&>(*part);
+  for (body_part* part : bodies) {
     body_contact c;
-    if (collide_bodies(body, f, 1, &c) == 0) continue;
+    if (collide_bodies(body, *part, 1, &c) == 0) continue;
     const float d = dot_product(displacement, c.normal);
-    if (f.normal.z < 0.05f && d < 0.0f && d < wall_d) {
+    const face* f = part->get_type_id() == face_type_id ? static_cast<const face*>(part) : nullptr;
+    if (airborne) {
+      const bool low = c.point.z < feet + 0.4f;
+      if (low && displacement.z <= 0.0f && f != nullptr && f->normal.z > 0.1f) {
+        a.movement_flags |= agent_movement_on_ground;
+        g_combat_hooks().set_channel_action(a, 0, a.is_horse() ? landing_horse : landing_human, 0x1000021u, 1.0f);
+      }
+      if (!low && c.normal.z > 0.95f && displacement.z <= 0.0f) continue;
+    }
+    if (d > 0.0f || planes.count >= max_planes) continue;
+    planes.normals[planes.count++] = c.normal;
+    if (f != nullptr && f->normal.z < 0.05f && d < wall_d) {
       wall_d = d;
-      a.wall_face = &f;
+      a.wall_face = f;
     }
-    const bool low = c.point.z < feet + 0.4f;
-    if (airborne && low && displacement.z <= 0.0f && f.normal.z > 0.1f) {
-      a.movement_flags |= agent_movement_on_ground;
-      g_combat_hooks().set_channel_action(a, 0, a.is_horse() ? landing_horse : landing_human, 0x1000021u, 1.0f);
-    }
-    if (!low && f.normal.z > 0.95f && displacement.z <= 0.0f) continue;
-    if (d <= 0.0f && plane_count < max_planes) planes[plane_count++] = c.normal;
   }
 
   for (int round = 0; round < max_slide_rounds; ++round) {
     bool penetrated = false;
-    for (int i = 0; i < plane_count; ++i) {
-      const float p = dot_product(displacement, -planes[i]);
+    for (int i = 0; i < planes.count; ++i) {
+      const vec3& n = planes.normals[i];
+      const float p = dot_product(displacement, -n);
       if (p > 1e-6f) {
-        displacement += planes[i] * p;
-        correction += planes[i] * p;
+        displacement += n * p;
+        correction += n * p;
         penetrated = true;
       }
     }
     if (!penetrated) return;
   }
   displacement = vec3();
+}
+
+bool boxes_meet(const vec3& lo_a, const vec3& hi_a, const vec3& lo_b, const vec3& hi_b) {
+  return lo_a.x <= hi_b.x && lo_b.x <= hi_a.x && lo_a.y <= hi_b.y && lo_b.y <= hi_a.y && lo_a.z <= hi_b.z &&
+         lo_b.z <= hi_a.z;
+}
+
+// What the prop under the agent carries it by this frame: where the agent's
+// place on it went as the prop's entity moved, per second.
+vec3 carried_by_ground(const mission& m, const agent& a, float dt) {
+  if (a.ground_face == nullptr || a.ground_face->owner_id < 0 || !m.scene || !(dt > 0.0f)) return vec3();
+  const entity* e = m.scene->find_entity(a.ground_face->owner_id);
+  if (e == nullptr || !e->has_moved()) return vec3();
+  const vec3 on_prop = e->previous_frame.transform_point_to_local(a.position());
+  return (e->frame.transform_point_to_global(on_prop) - a.position()) * (1.0f / dt);
 }
 
 }  // namespace
@@ -247,7 +273,7 @@ void update_movement(mission& m, agent& a, float dt, combat_random& random) {
     motion = (a.motion + a.pending_velocity) * k;
     airborne_motion = motion;
   } else {
-    motion = a.body_frame.rot.f * a.forward_speed + a.body_frame.rot.s * a.side_speed;
+    motion = a.body_frame.rot.f * a.forward_speed + a.body_frame.rot.s * a.side_speed + carried_by_ground(m, a, dt);
   }
   a.motion = motion;
   // An action that carries the body (flag 0x4000) moves it by its
@@ -257,18 +283,26 @@ void update_movement(mission& m, agent& a, float dt, combat_random& random) {
   vec3 correction;
   bool may_bump = true;
 
-  // 2-3. Other agents in the way.
+  // 2-3. Other agents and moving bodies in the way, met by the capsule set
+  // down where the step would take it.
   if (displacement.length_squared() > 0.0f) {
-    static std::vector<int> near;
+    capsule body = placed_capsule(a, a.position() + displacement);
+    vec3 lo = body.get_bounding_min();
+    vec3 hi = body.get_bounding_max();
+    grow_box(lo, hi, 0.1f);
+    thread_local std::vector<int> near;
     agents_near(m, a, a.position() + displacement, near);
+    std::sort(near.begin(), near.end());
     for (const int i : near) {
       agent* other = m.get_agent(i);
-      if (other == nullptr || is_linked(a, *other) || !other->is_alive() || other->mount >= 0) continue;
-      contact c;
-      if (!agents_touch(a, a.position() + displacement, *other, c)) continue;
+      if (other == nullptr || is_linked(a, *other) || !other->is_alive()) continue;
+      const capsule theirs = placed_capsule(*other, other->position());
+      if (!boxes_meet(theirs.get_bounding_min(), theirs.get_bounding_max(), lo, hi)) continue;
+      body_contact c;
+      if (collide_bodies(body, theirs, 1, &c) == 0) continue;
       const vec3 before = displacement;
       vec3 removed = slide_displacement_on_contact(displacement, c.normal);
-      const bool other_on_foot = other->kind == agent_kind_human;
+      const bool other_on_foot = on_foot(*other);
       if (a.is_horse() && a.forward_speed > 4.0f && other_on_foot) {
         const agent* rider = a.rider >= 0 ? m.get_agent(a.rider) : nullptr;
         const float keep = horse_push_through(horse_charge_of(a), rider ? agent_skill_or_zero(m, *rider, skill_riding) : 0);
@@ -284,6 +318,7 @@ void update_movement(mission& m, agent& a, float dt, combat_random& random) {
         const float l = away.length();
         if (l < 0.7f) displacement += get_normalized(away) * (0.6f * (0.7f - l));
       }
+      body = placed_capsule(a, a.position() + displacement);
       correction -= removed;
       if (a.is_horse() && a.forward_speed > 3.5f && other_on_foot && on_ground(*other) && !being_pushed(*other)) {
         const agent* rider = a.rider >= 0 ? m.get_agent(a.rider) : nullptr;
@@ -302,10 +337,31 @@ void update_movement(mission& m, agent& a, float dt, combat_random& random) {
         }
       }
     }
+    // A body that moves with a prop (a door, a siege tower) pushes the agent
+    // out of itself, and is pushed back where its entity can take it.
+    if (m.scene) {
+      thread_local std::vector<body_part*> parts;
+      parts.clear();
+      m.scene->collect_body_parts_in_box(lo, hi, 0, parts);
+      for (body_part* part : parts) {
+        if (part->owner_id < 0) continue;
+        entity* owner = m.scene->find_entity(part->owner_id);
+        if (owner == nullptr || owner->get_type_id() == skeleton_entity_type) continue;
+        body_contact c;
+        if (collide_bodies(body, *part, 1, &c) == 0) continue;
+        const vec3 out = c.normal * c.depth;
+        displacement += out;
+        correction += out;
+        body = placed_capsule(a, a.position() + displacement);
+        if (entity_is_of_kind(owner->get_type_id(), collision_entity_type))
+          static_cast<collision_entity*>(owner)->apply_impulse(c.point, c.normal * -2.0f);
+      }
+    }
   }
 
-  // 4-5. The scene's faces along the way, and sliding along them.
-  if (m.scene && displacement.length_squared() > 0.0f) collide_with_scene(m, a, displacement, correction, airborne);
+  // 4-5. The scene's bodies along the way, and sliding along them.
+  scene_planes planes;
+  if (m.scene && displacement.length_squared() > 0.0f) collide_with_scene(m, a, displacement, correction, airborne, planes);
 
   // 6. The new position, inside the scene rectangle.
   vec3 next = old_position;
@@ -340,7 +396,7 @@ void update_movement(mission& m, agent& a, float dt, combat_random& random) {
       next.z = ground.height;
       a.movement_flags |= agent_movement_on_ground;
       const int landing = a.is_horse() ? landing_horse : landing_human;
-      if (a.channels[0].action < 0 || a.channels[0].priority() <= 33)
+      if (landing < agent_action_count(a) && (a.channels[0].action < 0 || a.channels[0].priority() <= 33))
         hooks.set_channel_action(a, 0, landing, 0x1000021u, 1.0f);
       const bool water = ground.height < m.water_level;
       hooks.play_sound(m, a,
@@ -374,7 +430,11 @@ void update_movement(mission& m, agent& a, float dt, combat_random& random) {
       const float h2 = ahead_found ? old_position.z - ahead.height : 1e9f;
       const bool player = a.index == m.player_agent;
       if (player || (h2 <= 2.5f && ground.height >= m.water_level - 1.5f)) {
-        a.movement_flags &= ~agent_movement_on_ground;
+        // Still held up by something it leans on (a slope among the
+        // scene's bodies), it stays on its feet.
+        bool held = false;
+        for (int i = 0; i < planes.count && !held; ++i) held = planes.normals[i].z > 0.0f;
+        if (!held) a.movement_flags &= ~agent_movement_on_ground;
         next.z = old_position.z;
       } else {
         next = old_position;

@@ -139,6 +139,21 @@ prop_entity_names prop_entity_names_for(const scene_prop_instance& p, bool editi
   return names;
 }
 
+float prop_mesh_radius(const scene_prop_instance& p, bool editing) {
+  float reach = 0.0f;
+  for (const mesh* source : meshes_named(prop_entity_names_for(p, editing).mesh)) {
+    if (source == nullptr || source->bbox.is_empty()) continue;
+    const vec3& lo = source->bbox.min;
+    const vec3& hi = source->bbox.max;
+    for (int c = 0; c < 8; ++c) {
+      const vec3 corner((c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z);
+      const vec3 placed = source->local_frame.transform_point_to_global(corner);
+      reach = std::max(reach, vec3(placed.x * p.scale.x, placed.y * p.scale.y, placed.z * p.scale.z).length());
+    }
+  }
+  return reach;
+}
+
 void create_scene_prop_entity(mission& m, int index, int agent_index) {
   scene_prop_instance* p = m.get_scene_prop_instance(index);
   if (p == nullptr || !m.scene) return;
@@ -176,6 +191,11 @@ void create_scene_prop_entity(mission& m, int index, int agent_index) {
     const float a2 = draw() * 0.00025289247f;
     const float a3 = draw() * 0.0003793387f;
     e->angular_velocity = p->placed_frame.rot.u * a1 + p->placed_frame.rot.f * a2 + p->placed_frame.rot.s * a3;
+    // A shield's remains are light and start unsupported, so they fall
+    // from where the shield broke.
+    e->mass = 2.0f;
+    e->inertia = 0.4f;
+    e->supported = 0;
   } else {
     entity* e = m.scene->create_entity(strategic_entity_type);
     const bool mirrored = p->scale.x * p->scale.y * p->scale.z < 0.0f;

@@ -22,6 +22,11 @@ struct prop_entity_names {
 };
 prop_entity_names prop_entity_names_for(const scene_prop_instance& p, bool editing);
 
+// How far the instance's meshes (with their levels of detail), scaled as it
+// is, reach from its origin: what it takes of the scene before its entity
+// exists.
+float prop_mesh_radius(const scene_prop_instance& p, bool editing);
+
 // Builds instance `index`'s entity in the mission's scene for the agent that
 // made it (-1 none) and runs the kind's creation triggers.
 void create_scene_prop_entity(mission& m, int index, int agent);

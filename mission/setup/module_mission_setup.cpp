@@ -44,6 +44,7 @@
 #include "render/scene/scene_lighting.h"
 #include "render/scene/scene_world.h"
 #include "render/scene/scene_objects.h"
+#include "render/shadow/render_pass_state.h"
 #include "render/terrain/terrain_generator.h"
 #include "script/script_state.h"
 
@@ -118,6 +119,10 @@ std::uint32_t skin_color_of(const skin& s, const face_state& face) {
   if (face.face_texture < 0 || face.face_texture >= static_cast<int>(s.face_textures.size())) return 0xFFFFFFFFu;
   return s.face_textures[static_cast<std::size_t>(face.face_texture)].color_word;
 }
+
+// A scene record's mesh or body name that names a resource ("none" and the
+// empty name name none).
+static bool names_resource(const ruv_string& name) { return !name.empty() && name != "none" && name != "0"; }
 
 // --- agents ---------------------------------------------------------------------------------------
 
@@ -383,12 +388,25 @@ void module_setup_steps::prepare_terrain_code(mission& m, const mission_scene_in
 
 float module_setup_steps::prop_radius(const mission& m, int instance) {
   const scene_prop_instance& p = m.scene_prop_instances[static_cast<std::size_t>(instance)];
-  return p.entity != nullptr ? p.entity->get_bounding_radius() : 0.0f;
+  if (p.entity != nullptr) return p.entity->get_bounding_radius();
+  // The bounds are widened before the props' entities are made: their
+  // meshes tell how far each reaches.
+  return prop_mesh_radius(p, false);
 }
 
 void module_setup_steps::create_scene_world(mission& m, const mission_scene_info& info) {
   if (!info.outdoor()) {
-    m.scene = std::make_unique<scene_world>();
+    // A built scene stands on its own collision body ("none": a scene of
+    // props alone, bounded as an empty scene is).
+    const hm::scene* record = scene_record(game_, m.scene_index);
+    if (record != nullptr && names_resource(record->body_name)) {
+      scene_world_setup setup;
+      setup.scene_flags = info.flags & ~scene_flag_generated_terrain;
+      setup.body_name = record->body_name;
+      m.scene = hm::create_scene_world(setup);
+    } else {
+      m.scene = std::make_unique<scene_world>();
+    }
     return;
   }
   // The grid of cells over the scene's bounds: with one cell for the whole
@@ -402,7 +420,12 @@ void module_setup_steps::create_scene_world(mission& m, const mission_scene_info
 }
 
 void module_setup_steps::build_terrain(mission& m, const mission_scene_info& info) {
-  if (!info.outdoor()) return;
+  if (!info.outdoor()) {
+    // A built scene shows its interior mesh in place of generated ground.
+    const hm::scene* record = scene_record(game_, m.scene_index);
+    if (m.scene && record != nullptr && names_resource(record->mesh_name)) create_interior_mesh(*m.scene, record->mesh_name);
+    return;
+  }
   // The ground painted in the scene editor is laid over the generated one,
   // when it was painted for a terrain of this size.
   ground_paint paint;
@@ -535,6 +558,23 @@ int module_setup_steps::stationed_troop(const mission& m, int entry_point, const
 }
 
 std::int32_t module_setup_steps::face_seed_word() const { return game_.random_seed; }
+
+void module_setup_steps::finish_scene(mission& m, const mission_scene_info& info) {
+  if (!m.scene) return;
+  if (info.outdoor()) {
+    if (g_terrain_generator.scene == m.scene.get()) g_terrain_generator.update_shadow_passes();
+    return;
+  }
+  if ((info.flags & scene_flag::indoor) != 0 || !g_terrain_generator.pixel_shaders) return;
+  g_render_pass_state.begin_shadow_bounds(*m.scene);
+  for (const auto& b : m.scene->bodies) {
+    if (!b) continue;
+    g_render_pass_state.extend_shadow_bounds(b->get_bounding_min());
+    g_render_pass_state.extend_shadow_bounds(b->get_bounding_max());
+  }
+  g_render_pass_state.finish_shadow_bounds();
+  render_passes(g_render_pass_state);
+}
 
 // --- the entry ------------------------------------------------------------------------------------
 

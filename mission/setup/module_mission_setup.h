@@ -100,6 +100,11 @@ class module_setup_steps : public mission_setup_steps, public spawn_scene_source
   scene_spawn_slot scene_slot(const mission& m, int slot) const override;
   int stationed_troop(const mission& m, int entry_point, const placed_troops& placed) const override;
   std::int32_t face_seed_word() const override;
+  // The shadow passes made ready for the first picture: the terrain's for an
+  // outdoor scene; for any other scene that is not indoor, on a device with
+  // pixel shaders, a shadow box around the scene's bodies and the passes run
+  // over it.
+  void finish_scene(mission& m, const mission_scene_info& info) override;
 
  private:
   game& game_;

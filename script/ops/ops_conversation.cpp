@@ -49,6 +49,15 @@ void exit_to_party(operation_call& c) {
   words().screen_change_code = 8;
 }
 
+// The factions' report and a party's name box, which no other exit opens.
+void exit_to_factions(operation_call&) { words().screen_change_code = 20; }
+
+void exit_to_party_name(operation_call& c) {
+  if (!validate_party_id(c.value[0])) return;
+  words().exit_party = low32(c.value[0]);
+  words().screen_change_code = 21;
+}
+
 void exit_to_notes(operation_call& c) {
   const std::int64_t kind = c.value[0];
   bool valid = false;
@@ -256,6 +265,8 @@ void register_conversation_operations() {
   register_operation(2053, exit_to_notes);
   register_operation(2055, end_game);
   register_operation(2056, exit_to_encounter_party);
+  register_operation(2057, exit_to_factions);
+  register_operation(2058, exit_to_party_name);
   register_operation(2060, exit_to_menu);
   register_operation(2061, stay_flag);
 

@@ -189,6 +189,43 @@ TEST_F(RenderSceneTool, AnOverheadAttackSwingsTheBladeWithTheArm) {
   EXPECT_EQ(above_behind[1], 0);
 }
 
+// A man of the sample seen from behind (he faces away from the camera 5 m
+// off at 1.2 m, 60 degrees across 320 pixels: about 59 pixels a metre at his
+// back), a spear and a round shield at their carry places on his back (carry
+// codes 23 and 8 on bone 8). The spear runs up from his left hip to its
+// point 0.85 m to his right at 2.36 to 2.65 m (x 198 to 209, y 37 to 54);
+// the shield's face covers his back about (0.09, 1.45), 0.26 each way (x 150
+// to 180, y 90 to 120). Turned round, he hides the shield's face.
+TEST_F(RenderSceneTool, SpearAndShieldHangOnTheBackAtTheirCarryPlaces) {
+  const auto steel = [](picture::pixel q) {
+    return q.r > 120 && std::abs(q.r - q.g) < 20 && std::abs(q.g - q.b) < 25;
+  };
+  const auto red = [](picture::pixel q) { return q.r > q.g + 50 && q.r > q.b + 50; };
+  int point_right[2] = {0, 0};
+  int point_left[2] = {0, 0};
+  int face[2] = {0, 0};
+  const int yaws[2] = {0, 180};
+  for (int i = 0; i < 2; ++i) {
+    const fs::path scene = folder_ / "carried.txt";
+    std::ofstream(scene) << "size 320 240\ncamera 0 -5 1.2 0 0 60\nsun 0.3 0.6 -0.7 1 1 1\nambient 0.5 0.5 0.5\n"
+                            "background 202020\ncharacter skel_human body_male anim_human 10 0 0 0 "
+                         << yaws[i] << "\ncarry spear_a 23 250\ncarry shield_round_a 8\n";
+    run_result r;
+    const picture p = draw(scene, r);
+    if (p.width == 0) GTEST_SKIP() << "no OpenGL 3.3 context: " << r.output;
+    point_right[i] = p.count(192, 30, 216, 60, steel);
+    point_left[i] = p.count(104, 30, 128, 60, steel);
+    face[i] = p.count(150, 90, 180, 120, red);
+  }
+  EXPECT_GT(point_right[0], 15);
+  EXPECT_EQ(point_left[0], 0);
+  EXPECT_GT(face[0], 30 * 30 / 2);
+  // Facing the camera, the point over his right shoulder is on the picture's
+  // left.
+  EXPECT_GT(point_left[1], 15);
+  EXPECT_EQ(face[1], 0);
+}
+
 TEST_F(RenderSceneTool, RefusesABrokenSceneFileWithItsLine) {
   struct row {
     const char* text;
@@ -199,7 +236,9 @@ TEST_F(RenderSceneTool, RefusesABrokenSceneFileWithItsLine) {
                        row{"character skel_none human_body anim_human 0 0 0 0\n", "no skeleton named skel_none"},
                        row{"character skel_human no_mesh anim_human 0 0 0 0\n", "no mesh named no_mesh"},
                        row{"hold sword_a 19\n", ":1: cannot read"},
-                       row{"character skel_human body_male anim_human 0 0 0 0\nhold sword_a 20\n", "no bone 20 in skel_human"}}) {
+                       row{"character skel_human body_male anim_human 0 0 0 0\nhold sword_a 20\n", "no bone 20 in skel_human"},
+                       row{"character skel_human body_male anim_human 0 0 0 0\ncarry spear_a 0\n", ":2: cannot read"},
+                       row{"carry spear_a 23\n", ":1: cannot read"}}) {
     const fs::path scene = folder_ / "broken.txt";
     std::ofstream(scene) << c.text;
     const run_result r = run_tool(scene, folder_ / "broken.png");

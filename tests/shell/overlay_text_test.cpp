@@ -1,8 +1,8 @@
-// What the game draws over the scene, all of it through the scene view's
-// interface view: the message log (fed by the script engine and by the
-// developer start-up line) and, while show_framerate is on, the frame rate and
-// debug lines, counted on the null device over a clock the test moves; and the
-// program run with those settings.
+// What the game draws over the scene: the message log through the scene
+// view's interface view (fed by the script engine and by the developer
+// start-up line) and, while show_framerate is on, the frame rate and debug
+// lines in the debug font over the drawn frame, counted on the null device
+// over a clock the test moves; and the program run with those settings.
 #include <gtest/gtest.h>
 
 #include "ui/windows/window_manager.h"
@@ -42,8 +42,10 @@ using test::temp_home;
 using test::manual_clock;
 using test::read_text;
 
-// One quad (two faces) a character, spaces included.
-std::uint32_t glyph_quads(const std::string& text) { return static_cast<std::uint32_t>(text.size()); }
+// One quad (two triangles) a character; a space only moves the pen.
+std::uint32_t glyph_quads(const std::string& text) {
+  return static_cast<std::uint32_t>(std::count_if(text.begin(), text.end(), [](char c) { return c != ' '; }));
+}
 
 class overlay : public ::testing::Test {
  protected:
@@ -111,34 +113,17 @@ TEST_F(overlay, FrameRateDebugLinesAndMessageLogOnTheNullDevice) {
   EXPECT_EQ(frame(), 3);
   EXPECT_EQ(app_->overlay_texts_drawn, 1);
   EXPECT_EQ(control_->primitives_drawn - primitives, 2 * glyph_quads(stats) + 2 * log_faces(started));
-  // The frame rate sits in the top left corner of the interface's space, in
-  // its colour, and every text has its line below the previous one.
-  ASSERT_EQ(app_->overlay_texts.count(), 1);
-  const mesh& rate = app_->overlay_texts.text_mesh(0);
-  EXPECT_EQ(rate.color, game_application::frame_stats_colour);
-  for (const mesh_point& p : rate.get_points()) {
-    EXPECT_GE(p.position.x, 0.0f);
-    EXPECT_LE(p.position.y, 0.75f);
-    EXPECT_GT(p.position.y, 0.6f);
-  }
+  // The debug font's glyphs were painted into a texture of the device.
+  EXPECT_NE(g_device_resources.debug_font_device.glyph_texture(), nullptr);
+  EXPECT_GT(app_->debug_font.line_height(), 0.0f);
 
-  // Debug pieces, one draw each, collected anew every frame.
+  // Debug pieces, one draw each (empty pieces draw nothing), collected anew every frame.
   app_->debug_text = "first;;second";
+  primitives = control_->primitives_drawn;
   EXPECT_EQ(frame(), 5);
   EXPECT_EQ(app_->overlay_texts_drawn, 3);
-  ASSERT_EQ(app_->overlay_texts.count(), 3);
-  EXPECT_EQ(app_->overlay_texts.text_mesh(1).color, game_application::debug_text_colour);
-  auto y_range = [](const mesh& m) {
-    float low = 1e9f;
-    float high = -1e9f;
-    for (const mesh_point& p : m.get_points()) {
-      low = std::min(low, p.position.y);
-      high = std::max(high, p.position.y);
-    }
-    return std::pair(low, high);
-  };
-  EXPECT_GT(y_range(app_->overlay_texts.text_mesh(0)).first, y_range(app_->overlay_texts.text_mesh(1)).second);
-  EXPECT_GT(y_range(app_->overlay_texts.text_mesh(1)).first, y_range(app_->overlay_texts.text_mesh(2)).second);
+  EXPECT_EQ(control_->primitives_drawn - primitives,
+            2 * (glyph_quads(stats) + glyph_quads("first") + glyph_quads("second")) + 2 * log_faces(started));
   EXPECT_TRUE(app_->debug_text.empty());
   g_ruv_config.debug_mode = 0;
   app_->debug_text = "hidden";
@@ -251,9 +236,10 @@ TEST(OverlayProgram, FrameRateTextIsInThePictureOfTheFrame) {
       return n;
     };
     if (show) {
-      // Drawn from (2, 0): inside its 14-pixel line, and nothing lower.
-      EXPECT_GT(yellow_in(0, 0, 120, 14), 20);
-      EXPECT_EQ(yellow_in(0, 14, p->width, p->height), 0);
+      // Drawn from (2, 0) in the 9-point debug font (12 pixels at 96 dots
+      // an inch, and its descenders): inside the top 20 rows, and nothing lower.
+      EXPECT_GT(yellow_in(0, 0, 120, 20), 20);
+      EXPECT_EQ(yellow_in(0, 20, p->width, p->height), 0);
     } else {
       EXPECT_EQ(yellow_in(0, 0, p->width, p->height), 0);
     }

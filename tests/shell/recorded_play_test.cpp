@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/settings/game_options.h"
 #include "shell/support/shell_test_support.h"
 
 using namespace hm;
@@ -55,10 +56,10 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
     std::vector<std::string> lines;
   };
   // Windows: 0 message box, 1 choice, 3 launch, 4 main menu, 5 in-game menu
-  // (the map's game menu), 6 meeting, 7 world map, 8 inventory,
-  // 11 debrief, 12 party, 13 quests, 14 mission screen, 15 character,
+  // (the map's game menu), 6 meeting, 7 world map, 8 inventory, 9 party
+  // name, 10 mission briefing, 11 debrief, 12 party, 13 quests, 14 mission screen, 15 character,
   // 16 conversation, 18 options, 19 video options, 20 controls, 21 save and
-  // load, 23 game menu, 24 character statistics,
+  // load, 17 factions, 23 game menu, 24 character statistics,
   // 25 game log, 26 notes, 29 face generator.
   const row rows[] = {
       {"new_character.txt",
@@ -116,6 +117,27 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"merchant_and_chest.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 8 on top.",
         "Window 23 on top."}},
+      // More than a week passes on the map (the camp's rest, then waiting):
+      // hungry and out of heart, a man deserts; the evening's report (a box,
+      // 0) is closed.
+      {"long_rest.txt",
+       {"Window 7 on top.", "Window 23 on top.", "Window 7 on top.", "Window 0 on top.",
+        "Window 7 on top.\nThe recorded input is played out."}},
+      // The reports menu (23) opens the factions' report (17), whose Done
+      // comes back to it, and the party's name box (9), whose Done opens the
+      // map.
+      {"reports_and_banner.txt",
+       {"Window 7 on top.", "Window 23 on top.", "Window 17 on top.", "Window 23 on top.", "Window 9 on top.",
+        "Window 7 on top.\nThe recorded input is played out."}},
+      // Attacking from the meeting (6) goes through the mission's briefing
+      // (10) into the battle (14) on the random scene, which has its
+      // objects file.
+      // The outfit changed in the inventory (8) from the map and left.
+      {"inventory_outfit.txt",
+       {"Window 7 on top.", "Window 8 on top.", "Window 7 on top.\nThe recorded input is played out."}},
+      {"meeting_battle.txt",
+       {"Window 16 on top.", "Window 6 on top.", "Window 10 on top.", "begin_setup", "end_setup",
+        "Window 14 on top."}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.file);
@@ -163,6 +185,32 @@ TEST_F(RecordedPlay, TheSceneEditorSavesItsEditIntoTheModulesOwnSceneFile) {
     EXPECT_NE(after, before);
   }
   EXPECT_EQ(read_text(generated), before);
+}
+
+// The sample's party holds its men within the leader's limits: over more
+// than a week of waiting only hunger and low morale make a man desert, once,
+// on the ninth evening, so the waiting shows a single report.
+TEST_F(RecordedPlay, AWeekWithoutFoodEndsInASingleDesertionReport) {
+  const std::string log = replay("long_rest.txt");
+  std::size_t boxes = 0;
+  for (std::size_t at = log.find("Window 0 on top."); at != std::string::npos; at = log.find("Window 0 on top.", at + 1))
+    ++boxes;
+  EXPECT_EQ(boxes, 1u) << log;
+}
+
+// Three switches of the options window changed in a battle: the file the
+// game writes as it ends holds them, and the other settings as they were.
+TEST_F(RecordedPlay, OptionsChangedInABattleAreKeptInTheOptionsFile) {
+  expect_in_order(replay("options_kept.txt"),
+                  {"Window 14 on top.", "Window 18 on top.", "Window 14 on top.", "Saving options..."});
+  game_options saved;
+  saved.invert_mouse_y = 7;  // not a value the file can hold: it must be read
+  ASSERT_TRUE(read_options(saved));
+  EXPECT_EQ(saved.invert_mouse_y, 1);
+  EXPECT_EQ(saved.show_attack_direction, 1);
+  EXPECT_EQ(saved.report_damage, 0);
+  EXPECT_EQ(saved.report_casualties, 1);
+  EXPECT_EQ(saved.show_names_of_friendly_troops, 1);
 }
 
 TEST_F(RecordedPlay, AClickOffTheButtonsOpensNothing) {

@@ -62,6 +62,8 @@ constexpr std::int32_t presentation = 15;
 constexpr std::int32_t notes = 16;
 constexpr std::int32_t world_map = 17;
 constexpr std::int32_t menu_again = 18;
+constexpr std::int32_t factions = 20;
+constexpr std::int32_t party_name = 21;
 }  // namespace code
 
 // The controls of the window keys.
@@ -410,6 +412,17 @@ void game_menu_window::act_on_screen_change(game_script_words& w, bool after_opt
       w.screen_change_code = code::none;
       if (game_window* p = g_window_manager.window(window_id::party)) p->parameters[0] = w.exit_party;
       open_with_return(window_id::party, c == code::sell_prisoners ? 2 : 3);
+      return;
+    case code::factions:
+      // The report is filled as the window opens; Done comes back here.
+      w.screen_change_code = code::none;
+      open_with_return(window_id::factions, 0);
+      return;
+    case code::party_name:
+      // The box's Done opens the world map.
+      w.screen_change_code = code::none;
+      if (game_window* box = g_window_manager.window(window_id::party_name)) box->parameters[0] = w.exit_party;
+      open_with_return(window_id::party_name, 0);
       return;
     case code::character_first:
     case code::character_last:

@@ -45,10 +45,11 @@ struct map_time_fixture : test::save_fixture {
   }
   map_time_context context() {
     return {g,          c->state, c->scalars, c->map, c->time, [this] { days += "R"; }, [this] { days += "T"; },
-            [this] { ++track_rebuilds; }};
+            [this] { ++track_rebuilds; }, [this] { ++hungry; }};
   }
   std::string days;
   int track_rebuilds = 0;
+  int hungry = 0;
 };
 
 TEST(MapTime, AWeekOfRestInOneFrameRunsEveryDailyAndWeeklyCycleInOrder) {
@@ -138,6 +139,45 @@ TEST(MapTime, FrozenTimeStandsStill) {
   EXPECT_EQ(clock_ticks(clock_campaign), 0);
   EXPECT_EQ(f.c->time.time_step, 0.0f);
   EXPECT_EQ(get_global_variable(0), 0);
+}
+
+}  // namespace
+}  // namespace hm
+
+namespace hm {
+namespace {
+
+// The word that the party has nothing to eat: after more than an hour of
+// game time with the food slot empty, then again once more than three hours
+// passed since (hours 2, 6 and 10 in hourly frames); never while the slot
+// holds food or the module has no food slot, and never while the map stands.
+TEST(MapTime, AnEmptyFoodSlotIsToldEveryThreeGameHoursWhileTimeRuns) {
+  struct row {
+    const char* what;
+    int food_kind;
+    std::uint8_t food_slot_disabled;
+    std::int32_t mode;
+    int told;
+  };
+  const row rows[] = {
+      {"empty slot, waiting", -1, 0, time_mode_waiting, 3},
+      {"food in the slot", 0, 0, time_mode_waiting, 0},
+      {"no food slot", -1, 1, time_mode_waiting, 0},
+      {"the map stands", -1, 0, time_mode_stopped, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    map_time_fixture f;
+    g_module_settings.disable_food_slot = r.food_slot_disabled;
+    campaign_item food;
+    food.kind = r.food_kind;
+    f.c->state.world.set_troop_food(f.c->state.player_troop, food);
+    f.c->time.food_message_timer.reset();
+    f.c->time.time_mode = r.mode;
+    map_time_context c = f.context();
+    for (int hour = 0; hour < 10; ++hour) advance_map_time(c, 1.0f, false);
+    EXPECT_EQ(f.hungry, r.told);
+  }
 }
 
 }  // namespace

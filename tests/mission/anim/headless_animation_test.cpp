@@ -42,6 +42,11 @@ TEST(HeadlessAnimation, WalkersAndRidersTakeThePosesOfTheirActions) {
   horse.rider = rider.index;
   rider.mount = horse.index;
   for (agent* a : {&walker, &idler, &rider}) a->troop = -1;
+  // Each in a lane of its own along y, 5 apart, so that no one's body is in
+  // another's way.
+  idler.position() = vec3(-5.0f, 0.0f, 0.0f);
+  horse.position() = vec3(5.0f, 0.0f, 0.0f);
+  rider.position() = horse.position();
   // The walker and the rider are driven by their input blocks (an AI's
   // block is the AI's); the horse acts on its rider's block.
   walker.controller = agent_controller_player;

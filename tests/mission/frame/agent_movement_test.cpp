@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/collision/face.h"
+#include "engine/collision/sphere.h"
 #include "engine/core/timer.h"
 #include "engine/settings/game_options.h"
 #include "mission/combat/combat_hooks.h"
@@ -24,6 +25,7 @@
 #include "module/records/action_table.h"
 #include "module/records/item_kind.h"
 #include "render/scene/scene_world.h"
+#include "render/scene/strategic_entity.h"
 
 namespace hm {
 namespace {
@@ -94,30 +96,71 @@ TEST(MovementRules, SlideAndPushThrough) {
   EXPECT_NEAR(horse_push_through(40, 40), 0.96f, 1e-6f);
 }
 
+// The horse's capsule runs along its back, (0, -0.3, 1.05) to (0, 0.67, 1.15)
+// with radius 0.4; a man's stands from 0.75 to 1.45 with radius 0.37. A horse
+// at the origin facing +y that steps 0.6 brings its front end to (1.27, 1.15)
+// (y, z), 0.33 short of a man at y 1.6. The capsules meet through the nearest
+// points of their lines, each held to its segment: the horse's line crosses
+// the man's at z 1.05 + 0.1 x 1.3 / 0.97 = 1.18402, so the normal is
+// (0, -0.33, -0.03402) / 0.33175 = (0, -0.99473, -0.10255).
 TEST_F(Movement, FastHorseChargesThroughAManOnFoot) {
-  agent& man = spawn(agent_kind_human, vec3(0.0f, 1.1f, 0.0f));
+  agent& man = spawn(agent_kind_human, vec3(0.0f, 1.6f, 0.0f));
   man.team = 1;
   agent& fast = spawn(agent_kind_horse, vec3(), 6.0f);
   update_movement(m, fast, 0.1f, random);
-  // (charge 10 + 5) x (-n . motion 6 + 0.1) x 1.0 x speed 6 x 0.015.
+  // (charge 10 + 5) x (-n . motion (0, 6, 0) = 5.96838, + 0.1) x 1.0 x
+  // speed 6 x 0.015.
   ASSERT_EQ(man.blow_pending, 1u);
-  EXPECT_NEAR(man.pending_blow.raw_damage, 15.0f * 6.1f * 6.0f * 0.015f, 1e-3f);
+  EXPECT_NEAR(man.pending_blow.raw_damage, 15.0f * 6.06838f * 6.0f * 0.015f, 1e-3f);
   EXPECT_EQ(man.pending_blow.bone, 7);
   EXPECT_EQ(man.pending_blow.damage_type, 2);
   EXPECT_EQ(man.pending_blow.flags, blow_strong);
   EXPECT_EQ(man.pending_blow.attacker, fast.index);
-  const float through = fast.position().y;
+  EXPECT_NEAR(man.pending_blow.direction.y, 0.99473f, 1e-4f);
+  // Sliding: p = 0.6 x 0.99473 = 0.59684; d + p n = (0, 0.00631, -0.06121),
+  // scaled by 1 - 0.4 p = 0.76127 to (0, 0.00480, -0.04659): 0.59520 along y
+  // taken off. Without a rider c = 0.1 + 0.03 x 10 = 0.4, so only 0.6 of that
+  // is lost: the horse goes 0.6 - 0.35712 = 0.24288.
+  EXPECT_NEAR(fast.position().y, 0.24288f, 1e-4f);
 
   // At 4.0 the horse is stopped like by any agent (its charge blow still
-  // lands above 3.5).
-  spawn(agent_kind_human, vec3(10.0f, 1.1f, 0.0f));
+  // lands above 3.5): its front end at y 1.07, the normal the same, p =
+  // 0.39789, d + p n = (0, 0.00421, -0.04080) scaled by 0.84084 leaves
+  // 0.00354. Brought up short it bumps to a halt.
+  agent& other_man = spawn(agent_kind_human, vec3(10.0f, 1.6f, 0.0f));
   agent& slow = spawn(agent_kind_horse, vec3(10.0f, 0.0f, 0.0f), 4.0f);
   update_movement(m, slow, 0.1f, random);
-  EXPECT_GT(through, slow.position().y);
+  EXPECT_NEAR(slow.position().y, 0.00354f, 1e-4f);
+  EXPECT_EQ(other_man.blow_pending, 1u);
+  EXPECT_NEAR(slow.forward_speed, 0.0f, 1e-5f);
+}
+
+// Only the capsule's own shape stops an agent: a horse passes a man 0.9 to
+// its side (0.4 + 0.37 apart is the nearest they may come), and a man who is
+// down (his capsule lifted out of reach) or dead is walked through.
+TEST_F(Movement, TheCapsulesShapeDecidesWhoIsMet) {
+  agent& beside = spawn(agent_kind_human, vec3(0.9f, 1.0f, 0.0f));
+  agent& horse = spawn(agent_kind_horse, vec3(), 3.0f);
+  update_movement(m, horse, 0.1f, random);
+  EXPECT_NEAR(horse.position().y, 0.3f, 1e-5f);
+  EXPECT_NEAR(horse.position().x, 0.0f, 1e-6f);
+  EXPECT_EQ(beside.blow_pending, 0u);
+
+  agent& lying = spawn(agent_kind_human, vec3(10.0f, 0.65f, 0.0f));
+  lying.presence = agent_presence_lying;
+  agent& walker = spawn(agent_kind_human, vec3(10.0f, 0.0f, 0.0f), 1.0f);
+  update_movement(m, walker, 0.1f, random);
+  EXPECT_NEAR(walker.position().y, 0.1f, 1e-5f);
+
+  agent& dead = spawn(agent_kind_human, vec3(-10.0f, 0.65f, 0.0f));
+  dead.state = agent_state_dead;
+  agent& second = spawn(agent_kind_human, vec3(-10.0f, 0.0f, 0.0f), 1.0f);
+  update_movement(m, second, 0.1f, random);
+  EXPECT_NEAR(second.position().y, 0.1f, 1e-5f);
 }
 
 TEST_F(Movement, ManBeingPushedTakesNoChargeBlow) {
-  agent& man = spawn(agent_kind_human, vec3(0.0f, 1.1f, 0.0f));
+  agent& man = spawn(agent_kind_human, vec3(0.0f, 1.6f, 0.0f));
   man.action_timer.set_elapsed(-0.3f);
   agent& horse = spawn(agent_kind_horse, vec3(), 6.0f);
   update_movement(m, horse, 0.1f, random);
@@ -241,6 +284,67 @@ TEST_F(Movement, WallsStopAndTurnTheWalk) {
   EXPECT_EQ(slanting.position().z, 0.0f);
 }
 
+// A walker at y 5 facing +y steps 0.1 towards a ball of radius 0.3 at
+// y 5.6, height 1.0: its capsule's axis comes to 0.5 from the centre, 0.17
+// inside the 0.67 they need (normal -y).
+TEST_F(Movement, SceneBodiesStopByTheirFlagsAndMovingOnesPushOut) {
+  m.scene = std::make_unique<scene_world>(vec3(0.0f, 0.0f, 0.0f), vec3(12.0f, 12.0f, 0.0f), 3, 3, 0);
+  auto floor = std::make_unique<face>(std::initializer_list<vec3>{vec3(0, 0, 0), vec3(12, 0, 0), vec3(12, 12, 0),
+                                                                  vec3(0, 12, 0)});
+  m.scene->add_body(std::move(floor));
+  agent& walker = spawn(agent_kind_human, vec3());
+  struct row {
+    std::uint32_t flags;
+    bool player;
+    float y;  // after the step
+  };
+  // 0x8000 and 0x2 are passed through by everyone; 0x100 (a barrier for the
+  // AI) stops only agents the AI drives.
+  const row rows[] = {
+      {0x8u, false, 5.0f},    {0x8u, true, 5.0f},     {0x100u, false, 5.0f}, {0x100u, true, 5.1f},
+      {0x8000u, false, 5.1f}, {0x8000u, true, 5.1f}, {0x2u, false, 5.1f},
+  };
+  float x = 0.5f;
+  for (const row& r : rows) {
+    auto ball = std::make_unique<sphere>(vec3(x, 5.6f, 1.0f), 0.3f);
+    ball->flags = r.flags;
+    m.scene->add_body(std::move(ball));
+    walker.position() = vec3(x, 5.0f, 0.0f);
+    walker.forward_speed = 1.0f;
+    m.player_agent = r.player ? walker.index : -1;
+    update_movement(m, walker, 0.1f, random);
+    EXPECT_NEAR(walker.position().y, r.y, 1e-5f) << std::hex << r.flags << ' ' << r.player;
+    x += 1.5f;
+  }
+
+  // A body that follows a prop's entity pushes the walker out by the depth:
+  // 0.1 - 0.17 leaves it 0.07 back.
+  entity* door = m.scene->create_entity(strategic_entity_type);
+  static_cast<strategic_entity*>(door)->attach_body(std::make_unique<sphere>(vec3(x, 5.6f, 1.0f), 0.3f));
+  walker.position() = vec3(x, 5.0f, 0.0f);
+  walker.forward_speed = 1.0f;
+  m.player_agent = -1;
+  update_movement(m, walker, 0.1f, random);
+  EXPECT_NEAR(walker.position().y, 4.93f, 1e-5f);
+}
+
+// Standing on a face that moves with a prop's entity, the agent goes where
+// its place on the prop went: here 0.5 along x in the frame.
+TEST_F(Movement, APropUnderfootCarriesTheAgent) {
+  m.scene = std::make_unique<scene_world>(vec3(0.0f, 0.0f, 0.0f), vec3(12.0f, 12.0f, 0.0f), 3, 3, 0);
+  entity* raft = m.scene->create_entity(strategic_entity_type);
+  body_part* deck = static_cast<strategic_entity*>(raft)->attach_body(std::make_unique<face>(
+      std::initializer_list<vec3>{vec3(0, 0, 0), vec3(12, 0, 0), vec3(12, 12, 0), vec3(0, 12, 0)}));
+  agent& a = spawn(agent_kind_human, vec3(5.0f, 5.0f, 0.0f));
+  a.ground_face = static_cast<const face*>(deck);
+  frame moved = frame::identity();
+  moved.origin = vec3(0.5f, 0.0f, 0.0f);
+  raft->move_to(moved);
+  update_movement(m, a, 0.1f, random);
+  EXPECT_NEAR(a.position().x, 5.5f, 1e-5f);
+  EXPECT_NEAR(a.position().y, 5.0f, 1e-6f);
+}
+
 TEST_F(Movement, APushedAgentFliesUntilThePushEnds) {
   agent& a = spawn(agent_kind_human, vec3(), 1.0f);
   a.body_frame.rot.f = vec3(0, 1, 0);
@@ -271,9 +375,14 @@ TEST_F(Movement, AFastHorseBroughtUpShortBumpsUnlessItsFellowRunsTheSameWay) {
     if (channel == 0 && action == 412 && flags == 0x1000049u) bumps.push_back(a.index);
   };
   g_combat_hooks().play_contact_sound = [&contacts](mission&, agent&, int kind) { contacts.push_back(kind); };
+  // The other horse stands where the runner's front end (y 1.17 after a
+  // step of 0.5, at height 1.15) meets an end of its capsule at the same
+  // height: facing +y its back end at (1.7 - 0.3, 0.1 + 1.05), facing -y its
+  // front end at (1.9 - 0.67, 1.15). The contact runs along -y and takes the
+  // whole step.
   struct row {
     float speed;        // of the running horse, towards +y
-    float other_speed;  // of the horse 1.7 ahead
+    float other_speed;
     float other_facing_y;
     bool bump;
   };
@@ -290,13 +399,15 @@ TEST_F(Movement, AFastHorseBroughtUpShortBumpsUnlessItsFellowRunsTheSameWay) {
     contacts.clear();
     agent& runner = spawn(agent_kind_horse, vec3(x, 0.0f, 0.0f), r.speed);
     runner.body_frame.rot.f = vec3(0, 1, 0);
-    agent& other = spawn(agent_kind_horse, vec3(x, 1.7f, 0.0f), r.other_speed);
+    const bool same_way = r.other_facing_y > 0.0f;
+    agent& other = spawn(agent_kind_horse, same_way ? vec3(x, 1.7f, 0.1f) : vec3(x, 1.9f, 0.0f), r.other_speed);
     other.body_frame.rot.f = vec3(0, r.other_facing_y, 0);
     update_movement(m, runner, 0.1f, random);
     EXPECT_EQ(bumps.size(), r.bump ? 1u : 0u) << r.speed << ' ' << r.other_speed << ' ' << r.other_facing_y;
     EXPECT_EQ(contacts, r.bump ? std::vector<int>{4} : std::vector<int>{});
     // Stopped dead: the forward speed falls to the actual speed (0) within
     // 0.1 s x 10.
+    EXPECT_NEAR(runner.position().y, 0.0f, 1e-5f);
     EXPECT_NEAR(runner.forward_speed, 0.0f, 1e-5f);
     x += 6.0f;
   }

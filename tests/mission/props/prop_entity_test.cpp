@@ -153,6 +153,10 @@ TEST_F(PropEntities, ABrokenShieldTumbles) {
   const auto* e = static_cast<const dynamic_entity*>(p.second_entity);
   // Always upwards by at least 1.
   EXPECT_GE(e->velocity.z, 1.0f);
+  // Lighter than a new dynamic entity (5 and 2), and falling from the start.
+  EXPECT_EQ(e->mass, 2.0f);
+  EXPECT_EQ(e->inertia, 0.4f);
+  EXPECT_EQ(e->supported, 0u);
   EXPECT_TRUE(m.prop_entities.empty());
 }
 

@@ -2,6 +2,8 @@
 // hang where, and the armour of the worn pieces adds up.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,12 +13,14 @@
 #include "engine/core/timer.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
+#include "mission/agent/item_visibility.h"
 #include "mission/control/wielding.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "render/entity/entity.h"
 #include "mission/setup/agent_meshes.h"
 #include "engine/resource/skeleton.h"
+#include "module/data/skeleton_bodies.h"
 #include "module/media/skin.h"
 #include "module/records/item_kind.h"
 #include "module/troops/troop.h"
@@ -146,19 +150,63 @@ TEST(AgentMeshes, ClosedHelmetHidesFaceHairAndBeard) {
   EXPECT_EQ(d.sums.head, 12);
 }
 
-// A sample man carrying a sword in slots 0 and 2, a shield in 1 and a spear
-// in 3, their meshes put on his hips as spawning leaves them.
+void expect_near(const vec3& got, const vec3& want, const char* what) {
+  EXPECT_NEAR(got.x, want.x, 0.01f) << what;
+  EXPECT_NEAR(got.y, want.y, 0.01f) << what;
+  EXPECT_NEAR(got.z, want.z, 0.01f) << what;
+}
+
+// The ragdoll's capsules, given in each bone's own axes, lie along the
+// limbs of the man at rest whichever way the bone's axes turn: the ends
+// below are the figure's (x right, y forward, z up), worked from the bone
+// positions of the skeleton.
+TEST(AgentMeshes, RagdollCapsulesLieAlongTheirLimbs) {
+  test::the_sample();
+  const skeleton_body* bodies = nullptr;
+  for (const skeleton_body& b : g_skeleton_bodies)
+    if (b.skeleton_name.equals_cstr("skel_human")) bodies = &b;
+  ASSERT_NE(bodies, nullptr);
+  skeleton_instance s(clock_mission);
+  s.set_skeleton(*g_skins.skins[0].body_skeleton);
+  s.compute_rest_pose();
+  struct row {
+    int bone;
+    vec3 from, to;
+  };
+  const row rows[] = {
+      {0, vec3(0.0f, 0.0f, 0.95f), vec3(0.0f, 0.0f, 1.1f)},      // hips, up the spine
+      {1, vec3(-0.1f, 0.0f, 0.95f), vec3(-0.1f, 0.0f, 0.52f)},   // left thigh to the knee
+      {2, vec3(-0.1f, 0.0f, 0.52f), vec3(-0.1f, 0.0f, 0.08f)},   // left calf under it
+      {4, vec3(0.1f, 0.0f, 0.95f), vec3(0.1f, 0.0f, 0.52f)},     // right thigh
+      {7, vec3(0.0f, 0.0f, 1.14f), vec3(0.0f, 0.0f, 1.3f)},      // the back
+      {8, vec3(-0.09f, 0.0f, 1.4f), vec3(0.09f, 0.0f, 1.4f)},    // across the chest
+      {9, vec3(0.0f, 0.01f, 1.66f), vec3(0.0f, 0.01f, 1.74f)},   // the head
+      {12, vec3(-0.21f, 0.0f, 1.17f), vec3(-0.21f, 0.0f, 0.94f)},  // left forearm to the wrist
+  };
+  for (const row& r : rows) {
+    const auto& parts = bodies->bones.at(static_cast<std::size_t>(r.bone)).body_parts;
+    ASSERT_EQ(parts.size(), 1u) << r.bone;
+    const frame& at = s.bones[static_cast<std::size_t>(r.bone)].pose_frame;
+    const std::string what = "bone " + std::to_string(r.bone);
+    expect_near(at.transform_point_to_global(parts[0].pos), r.from, what.c_str());
+    expect_near(at.transform_point_to_global(parts[0].pos2), r.to, what.c_str());
+  }
+}
+
+// A sample man carrying the given items in his four weapon slots, their
+// meshes put on his hips as spawning leaves them; the skeleton stands at rest.
 struct armed_man {
-  armed_man() {
+  explicit armed_man(const std::array<const char*, 4>& ids = {"itm_sword", "itm_round_shield", "itm_sword",
+                                                                "itm_spear"}) {
     test::the_sample();
     e.animated_skeleton = std::make_unique<skeleton_instance>(clock_mission);
     e.animated_skeleton->set_skeleton(*g_skins.skins[0].body_skeleton);
+    e.animated_skeleton->compute_rest_pose();
     a.agent_entity = &e;
-    const int kinds[4] = {item_index("itm_sword"), item_index("itm_round_shield"), item_index("itm_sword"),
-                          item_index("itm_spear")};
     for (int slot = 0; slot < 4; ++slot) {
+      if (ids[static_cast<std::size_t>(slot)] == nullptr) continue;
       item& it = a.equipment[static_cast<std::size_t>(slot)];
-      it.kind = kinds[slot];
+      it.kind = item_index(ids[static_cast<std::size_t>(slot)]);
       it.set_hit_points(it.get_max_hit_points());
       const mesh* look = g_resource_manager.find_mesh(it.get_kind()->get_mesh_name(0));
       e.animated_skeleton->attach_mesh_to_bone(0, look->create_copy(), frame::identity());
@@ -173,6 +221,15 @@ struct armed_man {
         if (m->name.equals_cstr(mesh_name)) out.emplace_back(static_cast<int>(b), m->visibility_mask != 0);
     return out;
   }
+  // The frame of a slot's item in the figure's space (x right, y forward,
+  // z up, the ground at 0): its bone's pose carrying the mesh's own frame.
+  frame item_frame(int slot) const {
+    const std::vector<mesh*> meshes = agent_slot_item_meshes(a, slot);
+    const int bone = a.item_bones[static_cast<std::size_t>(slot)];
+    if (meshes.empty() || bone < 0) return frame::identity();
+    return e.animated_skeleton->bones[static_cast<std::size_t>(bone)].pose_frame.transform_frame_to_global(
+        meshes[0]->local_frame);
+  }
   skeleton_entity e;
   agent a;
   mission m;
@@ -182,26 +239,28 @@ TEST(AgentWeaponMeshes, DrawnWeaponsMoveToTheHandsAndSheathedOnesToTheirCarryPla
   armed_man man;
   // Sword and shield drawn: the sword in the right grip (19), the shield on
   // the left forearm (12); the second sword at the hips (carry place 1 on
-  // bone 0) and the spear at the left hip (place 4 on bone 0).
+  // bone 0) and the spear across the back (place 5 on bone 8).
   man.a.wielded_slots = {0, 1};
   attach_item_entities(man.m, man.a);
   EXPECT_EQ(man.a.item_bones[0], 19);
   EXPECT_EQ(man.a.item_bones[1], 12);
   EXPECT_EQ(man.a.item_bones[2], 0);
-  EXPECT_EQ(man.a.item_bones[3], 0);
+  EXPECT_EQ(man.a.item_bones[3], 8);
   EXPECT_EQ(man.where("shield_round_a"), (std::vector<std::pair<int, bool>>{{12, true}}));
-  EXPECT_EQ(man.where("spear_a"), (std::vector<std::pair<int, bool>>{{0, true}}));
+  EXPECT_EQ(man.where("spear_a"), (std::vector<std::pair<int, bool>>{{8, true}}));
   EXPECT_EQ(man.where("sword_a"), (std::vector<std::pair<int, bool>>{{0, true}, {19, true}}));
 
   // All sheathed: the first sword takes place 1 and the second finds it
-  // taken (hidden); the shield hangs from the chest (place 0 on bone 8).
+  // taken (hidden); the shield goes on the back (place 5 on bone 8), where
+  // the spear then finds no room and is hidden at the root.
   man.a.wielded_slots = {-1, -1};
   attach_item_entities(man.m, man.a);
   EXPECT_EQ(man.a.item_bones[0], 0);
   EXPECT_EQ(man.a.item_bones[1], 8);
   EXPECT_EQ(man.a.item_bones[2], -1);
-  EXPECT_EQ(man.a.item_bones[3], 0);
+  EXPECT_EQ(man.a.item_bones[3], -1);
   EXPECT_EQ(man.where("shield_round_a"), (std::vector<std::pair<int, bool>>{{8, true}}));
+  EXPECT_EQ(man.where("spear_a"), (std::vector<std::pair<int, bool>>{{0, false}}));
   EXPECT_EQ(man.where("sword_a"), (std::vector<std::pair<int, bool>>{{0, true}, {0, false}}));
 
   // Drawn again: nothing was lost or doubled on the way.
@@ -212,6 +271,124 @@ TEST(AgentWeaponMeshes, DrawnWeaponsMoveToTheHandsAndSheathedOnesToTheirCarryPla
   EXPECT_EQ(man.where("sword_a").size(), 2u);
   EXPECT_EQ(man.where("shield_round_a").size(), 1u);
   EXPECT_EQ(man.where("spear_a").size(), 1u);
+}
+
+// The carried items on the sample man at rest, where a player sees them: the
+// points are the carry table's frames on bones whose rest axes are x to the
+// man's left, y up, z forward (hips, back), or x left, y down the thigh,
+// z back (right thigh), worked out by hand from the table's turns.
+TEST(AgentWeaponMeshes, SheathedItemsHangOnTheBackHipsAndThigh) {
+  armed_man man({"itm_spear", "itm_arrows", "itm_hunting_bow", nullptr});
+  man.a.wielded_slots = {-1, -1};
+  attach_item_entities(man.m, man.a);
+  EXPECT_EQ(man.a.item_bones[0], 8);
+  EXPECT_EQ(man.a.item_bones[1], 0);
+  EXPECT_EQ(man.a.item_bones[2], 4);
+
+  // The spear across the back: butt low at the left, point high over the
+  // right shoulder (the shaft 0.8 behind the grip and 1.9 ahead of it).
+  const frame spear = man.item_frame(0);
+  expect_near(spear.transform_point_to_global(vec3(0.0f, 1.9f, 0.0f)), vec3(0.849f, -0.17f, 2.649f), "spear point");
+  expect_near(spear.transform_point_to_global(vec3(0.0f, -0.8f, 0.0f)), vec3(-0.598f, -0.17f, 0.369f), "spear butt");
+  // The quiver behind the hips, its mouth up at the right shoulder blade and
+  // its bottom down at the left hip.
+  const frame quiver = man.item_frame(1);
+  expect_near(quiver.transform_point_to_global(vec3(0.0f, -0.25f, -0.36f)), vec3(0.178f, -0.179f, 1.44f),
+              "quiver mouth");
+  expect_near(quiver.transform_point_to_global(vec3(0.0f, 0.3f, -0.36f)), vec3(-0.147f, -0.231f, 0.999f),
+              "quiver bottom");
+  // The bow at the outside of the right thigh, flat against it (its plane's
+  // normal points out to the right), its limbs from behind the knee up to
+  // the waist in front.
+  const frame bow = man.item_frame(2);
+  expect_near(bow.origin, vec3(0.2f, -0.05f, 0.95f), "bow grip");
+  EXPECT_GT(bow.rot.u.x, 0.99f);
+  expect_near(bow.transform_point_to_global(vec3(0.45f, 0.0f, 0.0f)), vec3(0.245f, -0.313f, 0.588f), "bow end");
+  expect_near(bow.transform_point_to_global(vec3(-0.45f, 0.0f, 0.0f)), vec3(0.155f, 0.213f, 1.312f), "bow end");
+
+  // A crossbowman's bolts hang upright behind his left hip.
+  armed_man crossbowman({"itm_crossbow", "itm_bolts", nullptr, nullptr});
+  crossbowman.a.wielded_slots = {-1, -1};
+  attach_item_entities(crossbowman.m, crossbowman.a);
+  ASSERT_EQ(crossbowman.a.item_bones[1], 0);
+  const frame bolts = crossbowman.item_frame(1);
+  expect_near(bolts.origin, vec3(-0.18f, -0.1f, 0.9f), "bolts");
+  expect_near(bolts.rot.f, vec3(0.0f, 0.0f, 1.0f), "bolts upright");
+
+  // The shield alone on the back, its face (-z) looking backward, its boss
+  // behind the shoulder blades.
+  armed_man shielded({nullptr, "itm_round_shield", nullptr, nullptr});
+  shielded.a.wielded_slots = {-1, -1};
+  attach_item_entities(shielded.m, shielded.a);
+  ASSERT_EQ(shielded.a.item_bones[1], 8);
+  const frame shield = shielded.item_frame(1);
+  expect_near(shield.origin, vec3(0.05f, -0.17f, 1.34f), "shield");
+  expect_near(shield.rot.u * -1.0f, vec3(0.0f, -1.0f, 0.0f), "shield face");
+  expect_near(shield.transform_point_to_global(vec3(0.0f, 0.12f, -0.14f)), vec3(0.094f, -0.31f, 1.452f), "boss");
+  // Drawn, it stands on the outside of the left forearm, its face out to
+  // the left, its middle down toward the wrist.
+  shielded.a.wielded_slots = {-1, 1};
+  attach_item_entities(shielded.m, shielded.a);
+  ASSERT_EQ(shielded.a.item_bones[1], 12);
+  const frame held = shielded.item_frame(1);
+  expect_near(held.rot.u * -1.0f, vec3(-1.0f, 0.0f, 0.0f), "shield face in hand");
+  expect_near(held.transform_point_to_global(vec3(0.0f, 0.12f, 0.0f)), vec3(-0.21f, 0.0f, 1.05f), "shield middle");
+}
+
+// A rider turning on his horse turns his chest about the spine: the engine
+// turns bones 7 and 8 each by a quarter of the rider's angle about the y
+// axis of their parents, which on the sample's back runs up the spine.
+TEST(AgentWeaponMeshes, RidersTwistTurnsTheChestAboutTheSpine) {
+  test::the_sample();
+  skeleton_instance s(clock_mission);
+  s.set_skeleton(*g_skins.skins[0].body_skeleton);
+  s.compute_rest_pose();
+  const vec3 head_at_rest = s.bones[agent_bone_head].pose_frame.origin;
+  const vec3 left_shoulder_at_rest = s.bones[11].pose_frame.origin;
+  // Half a radian on each bone, turned in its parent's axes before its own
+  // rest turn: the chest a whole radian to the left.
+  frame twist = frame::identity();
+  twist.rotate_y(0.5f);
+  for (int b : {7, 8}) {
+    frame& local = s.bones[static_cast<std::size_t>(b)].local_frame;
+    frame turn = local;
+    turn.origin = vec3(0.0f, 0.0f, 0.0f);
+    local.rot = twist.transform_frame_to_global(turn).rot;
+  }
+  s.compute_rest_pose();
+  // The head stays over the hips; the left shoulder, 0.21 left of the spine
+  // and 0.14 above the chest bone, swings a radian about the upright.
+  expect_near(s.bones[agent_bone_head].pose_frame.origin, head_at_rest, "head");
+  const vec3 shoulder = s.bones[11].pose_frame.origin;
+  EXPECT_NEAR(shoulder.z, left_shoulder_at_rest.z, 1e-3f);
+  expect_near(shoulder, vec3(-0.21f * std::cos(1.0f), -0.21f * std::sin(1.0f), 1.46f), "left shoulder");
+}
+
+// Raised in defence (the sample's defend_shield pose), the forearm lies
+// across the chest and the shield it holds faces forward before it: the arm
+// lifted 60 degrees forward and turned 25 in brings the elbow to
+// (-0.104, 0.228, 1.315), and the forearm runs from there to the right.
+TEST(AgentWeaponMeshes, RaisedShieldFacesForwardBeforeTheChest) {
+  armed_man man({nullptr, "itm_round_shield", nullptr, nullptr});
+  man.a.wielded_slots = {-1, 1};
+  attach_item_entities(man.m, man.a);
+  ASSERT_EQ(man.a.item_bones[1], 12);
+  skeleton_instance& s = *man.e.animated_skeleton;
+  const auto* anim = static_cast<const skeleton_anim*>(
+      g_resource_manager.find(skeleton_anim_resource_type_id, ruv_string("anim_human")));
+  ASSERT_NE(anim, nullptr);
+  s.add_channels(1);
+  anim_channel& hold = s.channels[0];
+  hold.animation = anim;
+  hold.frame_range[0] = hold.frame_range[1] = 361;
+  hold.play_mode = anim_play_once;
+  hold.weight = hold.target_weight = 1.0f;
+  hold.start_tick = clock_ticks(clock_mission);
+  s.compute_animated_pose();
+  const frame shield = man.item_frame(1);
+  expect_near(shield.rot.u * -1.0f, vec3(0.0f, 1.0f, 0.0f), "shield face");
+  expect_near(shield.rot.f, vec3(1.0f, 0.0f, 0.0f), "along the forearm");
+  expect_near(shield.transform_point_to_global(vec3(0.0f, 0.12f, 0.0f)), vec3(0.016f, 0.228f, 1.315f), "middle");
 }
 
 TEST(AgentWeaponMeshes, SkeletonWithoutTheGripBoneHoldsTheDrawnWeaponByItsRoot) {

@@ -12,6 +12,7 @@
 #include "../support/sample_game.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
+#include "engine/collision/face.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "engine/resource/resource_manager.h"
@@ -35,6 +36,7 @@
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/scene_world.h"
 #include "render/scene/ai_mesh.h"
+#include "render/shadow/render_pass_state.h"
 #include "render/terrain/terrain_code.h"
 #include "render/terrain/terrain_generator.h"
 
@@ -496,4 +498,102 @@ TEST(SampleBattle, UnknownTemplateOrSceneIsRefusedByNumber) {
 }
 
 }  // namespace
+// The scene's bounds are widened by the props before their entities exist:
+// each prop reaches as far as its meshes' corners, and twice as far when it
+// is scaled by two; once the entity stands, its own radius answers.
+TEST(SampleBattle, APropsReachIsKnownBeforeItsEntity) {
+  sample_game& sample = the_sample();
+  game& g = *g_game;
+  campaign_state& state = sample.campaign->state;
+  const int scene = index_of_scene(g, "scn_field_battle");
+  ASSERT_GE(scene, 0);
+  mission m;
+  quiet_services services;
+  m.set_services(&services);
+  module_agent_hooks hooks(g, state);
+  module_setup_steps steps(g, state, hooks);
+  m.scene_index = scene;
+  steps.load_scene_objects(m);
+  int measured = 0;
+  for (int i = 0; i < m.prop_instance_count(); ++i) {
+    scene_prop_instance& p = m.scene_prop_instances[static_cast<std::size_t>(i)];
+    if (p.kind != prop_kind_object) continue;
+    ASSERT_EQ(p.entity, nullptr);
+    const vec3 scale = p.scale;
+    const float reach = steps.prop_radius(m, i);
+    EXPECT_GT(reach, 0.0f) << p.name.c_str();
+    p.scale = scale * 2.0f;
+    EXPECT_NEAR(steps.prop_radius(m, i), 2.0f * reach, 1e-3f * reach) << p.name.c_str();
+    p.scale = scale;
+    ++measured;
+  }
+  EXPECT_EQ(measured, 5);
+}
+
+// The shadow passes are made ready at the end of set-up: a scene that is
+// neither generated outdoors nor indoor, on a device with pixel shaders, gets
+// a shadow box around its bodies; an indoor scene gets none.
+TEST(SampleBattle, SetUpEndsWithTheShadowPassesReady) {
+  sample_game& sample = the_sample();
+  module_agent_hooks hooks(*g_game, sample.campaign->state);
+  module_setup_steps steps(*g_game, sample.campaign->state, hooks);
+  const bool saved_shaders = g_terrain_generator.pixel_shaders;
+  g_terrain_generator.pixel_shaders = true;
+  struct row {
+    std::uint32_t flags;
+    bool ready;
+  };
+  for (const row r : {row{0u, true}, row{scene_flag::indoor, false}}) {
+    g_render_pass_state.scene = nullptr;
+    mission m;
+    m.scene = std::make_unique<scene_world>();
+    m.scene->add_body(std::make_unique<face>(
+        std::initializer_list<vec3>{vec3(-3, -2, 0), vec3(5, -2, 0), vec3(5, 4, 1), vec3(-3, 4, 1)}));
+    mission_scene_info info;
+    info.flags = r.flags;
+    steps.finish_scene(m, info);
+    EXPECT_EQ(g_render_pass_state.scene == m.scene.get(), r.ready) << r.flags;
+    if (r.ready) {
+      const shadow_bounds& b = m.scene->shadow_bounds;
+      EXPECT_LT(b.minimum.x, b.maximum.x);
+      EXPECT_LT(b.minimum.y, b.maximum.y);
+    }
+    g_render_pass_state.scene = nullptr;
+  }
+  g_terrain_generator.pixel_shaders = saved_shaders;
+}
+
+// A built scene (no generated ground) stands on its record's collision body
+// and shows its interior mesh; "none" for both leaves an empty scene.
+TEST(SampleBattle, ABuiltSceneTakesItsBodyAndInteriorMesh) {
+  sample_game& sample = the_sample();
+  game& g = *g_game;
+  ASSERT_FALSE(g_resource_manager.bodies.empty());
+  ASSERT_FALSE(g_resource_manager.meshes.empty());
+  const int village = index_of_scene(g, "scn_village");
+  ASSERT_GE(village, 0);
+  hm::scene& record = *g.scenes[static_cast<std::size_t>(village)];
+  const ruv_string saved_body = record.body_name;
+  const ruv_string saved_mesh = record.mesh_name;
+  module_agent_hooks hooks(g, sample.campaign->state);
+  module_setup_steps steps(g, sample.campaign->state, hooks);
+  mission_scene_info info;
+  info.flags = 0;
+  for (const bool built : {true, false}) {
+    record.body_name = built ? g_resource_manager.bodies[0]->name : ruv_string("none");
+    record.mesh_name = built ? g_resource_manager.meshes[0]->name : ruv_string("none");
+    mission m;
+    m.scene_index = village;
+    steps.create_scene_world(m, info);
+    steps.build_terrain(m, info);
+    ASSERT_NE(m.scene, nullptr);
+    EXPECT_EQ(m.scene->bodies.empty(), !built);
+    std::size_t meshes = 0;
+    for (const auto& e : m.scene->pending_entities) meshes += e->meshes.size();
+    EXPECT_EQ(meshes > 0, built);
+  }
+  record.body_name = saved_body;
+  record.mesh_name = saved_mesh;
+}
+
 }  // namespace hm

@@ -67,9 +67,10 @@ TEST(conversation_exits, codes_and_what_they_carry) {
   const std::vector<exit_case> cases = {
       {2040, {}, 1},  {2041, {2}, 2},  {2042, {2}, 4},  {2043, {1}, 6},  {2043, {0}, 5},  {2044, {}, 9},
       {2045, {}, 10}, {2046, {}, 11}, {2047, {}, 12}, {2048, {}, 13}, {2049, {2}, 14}, {2050, {1}, 8},
-      {2051, {3}, 3}, {2052, {}, 17}, {2053, {4, 1}, 16}, {2056, {}, 7}, {2060, {4}, 18},
+      {2051, {3}, 3}, {2052, {}, 17}, {2053, {4, 1}, 16}, {2056, {}, 7}, {2057, {}, 20},
+      {2058, {1}, 21}, {2060, {4}, 18},
       // Refused: a bad troop, party, menu, a notes kind outside 1..4.
-      {2041, {4}, 0}, {2050, {2}, 0}, {2060, {5}, 0}, {2053, {0, 1}, 0}, {2053, {5, 1}, 0}, {2053, {2, 3}, 0},
+      {2041, {4}, 0}, {2050, {2}, 0}, {2058, {2}, 0}, {2060, {5}, 0}, {2053, {0, 1}, 0}, {2053, {5, 1}, 0}, {2053, {2, 3}, 0},
   };
   for (const exit_case& c : cases) {
     query_world w;
@@ -81,6 +82,8 @@ TEST(conversation_exits, codes_and_what_they_carry) {
   EXPECT_EQ(w.host.campaign.words.exit_troop, 3);
   w.run(2056, {});
   EXPECT_EQ(w.host.campaign.words.exit_party, 1);
+  w.run(2058, {0});
+  EXPECT_EQ(w.host.campaign.words.exit_party, 0);
   w.run(2053, {3, 1});
   EXPECT_EQ(w.host.campaign.words.notes_kind, 3);
   EXPECT_EQ(w.host.campaign.words.notes_id, 1);

@@ -205,6 +205,25 @@ TEST_F(Inventory, ScreensOfTheModes) {
   EXPECT_EQ(mate.equipment_slot_widgets[0][equipment_slot::goods], nullptr);
 }
 
+// A panel shows only what lies within its size: with the sample's layout
+// every equipment square of both panels lies inside its panel.
+TEST_F(Inventory, TheEquipmentSquaresLieInsideTheirPanels) {
+  inventory_window& eq = open(inventory_mode::equipment, companion);
+  for (int p = 0; p < 2; ++p) {
+    const container* panel = eq.equipment_panels[static_cast<std::size_t>(p)];
+    ASSERT_NE(panel, nullptr);
+    for (const inv_slot_widget* slot : eq.equipment_slot_widgets[static_cast<std::size_t>(p)]) {
+      if (!slot) continue;
+      SCOPED_TRACE(testing::Message() << "panel " << p << " square at " << slot->local_position.x << ", "
+                                      << slot->local_position.y);
+      EXPECT_GE(slot->local_position.x, 0.0f);
+      EXPECT_GE(slot->local_position.y, 0.0f);
+      EXPECT_LE(slot->local_position.x + slot->size.x, panel->size.x + 1e-5f);
+      EXPECT_LE(slot->local_position.y + slot->size.y, panel->size.y + 1e-5f);
+    }
+  }
+}
+
 TEST_F(Inventory, TradeMadeAndUndoneLeavesBothSidesAsTheyWere) {
   t(merchant).inventory[0] = item{sword, 0};
   t(merchant).inventory[1] = item{grain, 0};

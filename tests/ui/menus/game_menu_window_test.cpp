@@ -287,6 +287,9 @@ TEST_F(GameMenu, ScreenChangeCodesBecomeSwitchesOrRequests) {
       {11, window_id::character, 0, window_id::character, 0},
       {12, window_id::character, 0, window_id::character, 0},
       {19, window_id::character, 0, window_id::game_menu, 19},
+      // The factions' report and the party's name box.
+      {20, window_id::character, 0, window_id::factions, 0},
+      {21, window_id::character, 0, window_id::party_name, 0},
   };
   // The trade's one-time tutorial box is not part of this.
   g_game->inventory_tutorial_shown = true;
