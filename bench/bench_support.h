@@ -36,14 +36,20 @@ inline std::unique_ptr<mesh> strip_mesh(int index, int vertex_count) {
 
 // The sample module's skeletons and their animations ("skel_human",
 // "skel_horse", "anim_human", "anim_horse"), read into the resource manager
-// once.
+// once, after the core textures, shaders and materials the file's meshes
+// are drawn with.
 inline void load_sample_skeletons() {
   static bool loaded = false;
   if (loaded) return;
   loaded = true;
-  text_reader r;
-  if (!r.open(HOOFMARCH_DATA_DIR "/Modules/Sample/Resource/sample_skeletons.trf")) std::abort();
-  g_resource_manager.read_resource_file(r);
+  for (const char* file : {HOOFMARCH_DATA_DIR "/CommonRes/core_textures.trf",
+                           HOOFMARCH_DATA_DIR "/CommonRes/core_shaders.trf",
+                           HOOFMARCH_DATA_DIR "/CommonRes/core_materials.trf",
+                           HOOFMARCH_DATA_DIR "/Modules/Sample/Resource/sample_skeletons.trf"}) {
+    text_reader r;
+    if (!r.open(file)) std::abort();
+    g_resource_manager.read_resource_file(r);
+  }
 }
 
 // Prints as the console reporter does and keeps, per benchmark function, the
