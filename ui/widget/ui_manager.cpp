@@ -389,7 +389,7 @@ float ui_manager::draw(render_view& view) {
   top.clear_meshes();
   top.viewport = view.viewport;
   top.camera = view.camera;
-  top.flags = view.flags | view_flag_queue_last;
+  top.flags = view_flag_no_sort | view_flag_clear_depth | view_flag_queue_last;
   top.lights_enabled = 0;
   top.scene_colour = view.scene_colour;
 
