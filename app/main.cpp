@@ -21,6 +21,8 @@
 #include "engine/app/recorded_input.h"
 #include "engine/settings/ruv_config.h"
 #include "engine/audio/sound_manager.h"
+#include "engine/core/heap_policy.h"
+#include "engine/core/log.h"
 #include "mission/physics/physics_worker.h"
 #include "module/loading/module_start.h"
 #include "platform/dialog.h"
@@ -203,6 +205,8 @@ bool parse(int argc, char** argv, options& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is loaded: what one load frees, the next one reuses.
+  hm::keep_freed_memory_for_loads();
   options opts;
   if (!parse(argc, argv, opts)) {
     std::fprintf(stderr, "(hoofmarch --help lists the arguments)\n");
@@ -215,6 +219,8 @@ int main(int argc, char** argv) {
   // The recorded input is read before anything starts, so that a broken file
   // stops the run with its fault.
   std::unique_ptr<hm::recorded_input> recorded;
+  // The settings the recording was made with, for this run only.
+  std::vector<hm::recorded_setting> recorded_settings;
   if (opts.input) {
     std::string text;
     if (!read_whole_file(*opts.input, text)) {
@@ -223,7 +229,7 @@ int main(int argc, char** argv) {
     }
     std::vector<hm::recorded_input_event> events;
     hm::recorded_input_error error;
-    if (!hm::parse_recorded_input(text, events, error)) {
+    if (!hm::parse_recorded_input(text, events, recorded_settings, error)) {
       std::fprintf(stderr, "hoofmarch: %s, line %d: %s\n", opts.input->c_str(), error.line, error.message.c_str());
       return 2;
     }
@@ -308,6 +314,10 @@ int main(int argc, char** argv) {
   }
 
   hm::load_ruv_config(hm::g_ruv_config);
+  for (const hm::recorded_setting& s : recorded_settings) {
+    hm::set_ruv_config_for_run(hm::g_ruv_config, s.key, s.value);
+    hm::log_line("Setting for this run: " + s.key + " = " + std::to_string(s.value) + "\n");
+  }
   hm::read_options(hm::g_game_options);
   // Ragdolls step on a thread of their own when the process may use more than
   // one processor and the settings do not force a single thread. A run

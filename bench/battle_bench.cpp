@@ -9,12 +9,16 @@
 // enough that the front ranks of every size meet within the warm-up; each
 // case then times single frames of the fight: the median frame time and the
 // time per man are the counters, with the blows, kills and missiles of the
-// timed frames to show that the frames fought. Every case is one battle
-// (fixed iterations), built from clean global state.
+// timed frames to show that the frames fought, and a checksum of where every
+// man stands and how every skeleton is posed at the end, so that a faster
+// build can show it fought the same battle to the bit. Every case is one
+// battle (fixed iterations), built from clean global state.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -31,6 +35,8 @@
 #include "module/loading/module_start.h"
 #include "module/loading/new_game.h"
 #include "platform/fs.h"
+#include "render/entity/entity.h"
+#include "render/entity/skeleton_instance.h"
 #include "render/scene/scene_world.h"
 #include "render/terrain/terrain_generator.h"
 
@@ -99,6 +105,28 @@ int count_agents(const mission& m) {
   return n;
 }
 
+// FNV-1a over the bytes of every agent's body frame, and of every bone's
+// local rotation and pose frame of its skeleton, in agent order.
+std::uint32_t battle_checksum(const mission& m) {
+  std::uint32_t h = 2166136261u;
+  const auto add = [&h](const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 16777619u;
+  };
+  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+    const agent& a = *m.get_agent(i);
+    add(&a.body_frame, sizeof(a.body_frame));
+    add(&a.hit_points, sizeof(a.hit_points));
+    const skeleton_instance* s = a.agent_entity != nullptr ? a.agent_entity->animated_skeleton.get() : nullptr;
+    if (s == nullptr) continue;
+    for (const skeleton_bone& b : s->bones) {
+      add(&b.local_rotation, sizeof(b.local_rotation));
+      add(&b.pose_frame, sizeof(b.pose_frame));
+    }
+  }
+  return h;
+}
+
 void run_battle(benchmark::State& state, bool half_wall) {
   sample_troops& troops = the_troops();
   if (!troops.ready()) {
@@ -153,6 +181,9 @@ void run_battle(benchmark::State& state, bool half_wall) {
   state.counters["kills"] = battle.counts().kills - before.kills;
   state.counters["missiles"] = most_missiles;
   state.counters["gap_m"] = battle.counts().gap;
+  char label[32];
+  std::snprintf(label, sizeof(label), "checksum=%08x", static_cast<unsigned>(battle_checksum(battle.the_mission())));
+  state.SetLabel(label);
 }
 
 void BM_BattleFrame(benchmark::State& state) { run_battle(state, false); }

@@ -48,10 +48,11 @@ inline void load_sample_skeletons() {
 
 // Prints as the console reporter does and keeps, per benchmark function, the
 // best of its runs (the median where repetitions give aggregates): the real
-// time of a run, or its time per item.
+// time of a run, its processor time (for runs that time themselves by hand,
+// the time they report), or its time per item.
 class best_figure_reporter : public benchmark::ConsoleReporter {
  public:
-  enum class figure { seconds_per_run, seconds_per_item };
+  enum class figure { seconds_per_run, cpu_seconds_per_run, seconds_per_item };
   explicit best_figure_reporter(figure f) : figure_(f) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -59,8 +60,11 @@ class best_figure_reporter : public benchmark::ConsoleReporter {
       if (run.error_occurred) continue;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       double seconds;
-      if (figure_ == figure::seconds_per_run) {
+      if (figure_ == figure::seconds_per_run ||
+          (figure_ == figure::cpu_seconds_per_run && run.run_name.time_type == "manual_time")) {
         seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      } else if (figure_ == figure::cpu_seconds_per_run) {
+        seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       } else {
         const auto items = run.counters.find("items_per_second");
         if (items == run.counters.end() || items->second.value <= 0) continue;

@@ -14,6 +14,12 @@
 // run loads the file once and reports its own time, so the heap it grows is
 // its own, as the game's first load grows it).
 //
+// Every figure is processor time (the machine may be shared), and every timed
+// run follows a warm-up of the same work, so a load that takes longer than the
+// minimum time is not timed as one cold run against a warm raw read: the
+// process's heap already holds what an earlier load gave back, as a game's
+// second load finds it. The cold case is the first load in a fresh process.
+//
 // Run pinned to one core, from a Release or RelWithDebInfo build:
 //   taskset -c 2 build/test/bench/load_bench
 #include <benchmark/benchmark.h>
@@ -34,10 +40,12 @@
 #include <ctime>
 #include <cstring>
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "bench/bench_support.h"
+#include "engine/core/heap_policy.h"
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
 #include "engine/resource/material.h"
@@ -73,6 +81,9 @@ constexpr std::size_t scripts_size = 20 * mib;
 constexpr std::size_t record_file_size = 4 * mib;
 constexpr int brf_meshes = 100;
 constexpr int brf_vertices_per_mesh = 5000;  // about 30 MB in all
+
+// Each timed run's warm-up: at least one run of the same work.
+constexpr double warm_up_seconds = 0.1;
 
 // The three sizes of each file, as fractions of the whole.
 constexpr int size_parts[] = {4, 2, 1};
@@ -408,15 +419,22 @@ void first_load(benchmark::State& state, const file_kind* kind, const std::strin
       state.SkipWithError("cannot make a pipe");
       return;
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::dup2(out[1], STDOUT_FILENO);
-      ::close(out[0]);
-      ::close(out[1]);
-      ::execl("/proc/self/exe", "load_bench", load_once_flag, kind->name.c_str(), path.c_str(),
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    // Spawned, not forked: a fork marks every page of this process's heap
+    // copy-on-write, and the loads timed after it would pay a fault on each
+    // page they write again.
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_addclose(&actions, out[0]);
+    ::posix_spawn_file_actions_addclose(&actions, out[1]);
+    std::string program = "load_bench";
+    std::string flag = load_once_flag;
+    std::string kind_name = kind->name;
+    std::string file = path;
+    char* const child_argv[] = {program.data(), flag.data(), kind_name.data(), file.data(), nullptr};
+    pid_t child = -1;
+    if (::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, child_argv, environ) != 0) child = -1;
+    ::posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     char text[64] = {};
     std::size_t got = 0;
@@ -425,7 +443,7 @@ void first_load(benchmark::State& state, const file_kind* kind, const std::strin
     }
     ::close(out[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    if (child > 0) ::waitpid(child, &status, 0);
     if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || got == 0) {
       state.SkipWithError("the child load failed");
       return;
@@ -461,10 +479,10 @@ void engine_load(benchmark::State& state, const file_kind* kind, const std::stri
 // load over raw read for each file and size.
 class ratio_reporter final : public hm::bench::best_figure_reporter {
  public:
-  ratio_reporter() : best_figure_reporter(figure::seconds_per_run) {}
+  ratio_reporter() : best_figure_reporter(figure::cpu_seconds_per_run) {}
 
   void print_ratios() const {
-    std::printf("\nTime over the raw read's: the whole load (open: the stream's open alone); raw read in ms\n");
+    std::printf("\nProcessor time over the raw read's: the whole load (open: the stream's open alone); raw read in ms\n");
     std::printf("  %-24s %12s", "file", "full size");
     for (int part : size_parts) std::printf(" %26s", size_name(part));
     std::printf("\n");
@@ -512,6 +530,8 @@ class ratio_reporter final : public hm::bench::best_figure_reporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The game's own heap policy, set where the game sets it (app/main.cpp).
+  keep_freed_memory_for_loads();
   // The materials the sample's tableau materials name.
   add_material(g_resource_manager, "default");
   add_material(g_resource_manager, "none");
@@ -523,11 +543,19 @@ int main(int argc, char** argv) {
     for (int part : size_parts) {
       const std::string path = file_path(kind, part);
       const std::string stem = kind.name + "/" + size_name(part);
-      benchmark::RegisterBenchmark(("raw/" + stem).c_str(), raw_read, path)->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark(("open/" + stem).c_str(), stream_open, &kind, path)->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark(("load/" + stem).c_str(), engine_load, &kind, path)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("raw/" + stem).c_str(), raw_read, path)
+          ->Unit(benchmark::kMillisecond)
+          ->MinWarmUpTime(warm_up_seconds);
+      benchmark::RegisterBenchmark(("open/" + stem).c_str(), stream_open, &kind, path)
+          ->Unit(benchmark::kMillisecond)
+          ->MinWarmUpTime(warm_up_seconds);
+      benchmark::RegisterBenchmark(("load/" + stem).c_str(), engine_load, &kind, path)
+          ->Unit(benchmark::kMillisecond)
+          ->MinWarmUpTime(warm_up_seconds);
       if (kind.sample) {
-        benchmark::RegisterBenchmark(("floor/" + stem).c_str(), tokenizer_floor, path)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("floor/" + stem).c_str(), tokenizer_floor, path)
+            ->Unit(benchmark::kMillisecond)
+            ->MinWarmUpTime(warm_up_seconds);
         benchmark::RegisterBenchmark(("first/" + stem).c_str(), first_load, &kind, path)
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()

@@ -523,6 +523,7 @@ void scene_editor::ground_brush_frame(mission& m, edit_mode_view& view) {
       // The new values reach the terrain and the blocks it shows at once.
       g_terrain_generator.repaint_vertices(paint, written);
       if (!written.empty()) paint_changed = true;
+      stroke_values_ += written.size();
       state.scene_changed = 1;
     }
   }
@@ -530,7 +531,16 @@ void scene_editor::ground_brush_frame(mission& m, edit_mode_view& view) {
   // ends the stroke.
   const bool right_released = in.key_released(right_button);
   const bool middle_released = in.key_released(middle_button) && !right;
-  if (right_released || middle_released) terrain_refresh_pending = false;
+  if (right_released || middle_released) {
+    terrain_refresh_pending = false;
+    if (stroke_values_ > 0) {
+      const char* names[] = {"Ground Texture Paint", "Ground Elevate", "Ground Color Paint"};
+      const std::uint32_t mode = std::clamp<std::uint32_t>(state.edit_sub_mode, 1, 3);
+      log_line(std::string(names[mode - 1]) + (right_released ? " stroke: " : " clearing stroke: ") +
+               std::to_string(stroke_values_) + " vertex values written.\n");
+    }
+    stroke_values_ = 0;
+  }
 }
 
 }  // namespace hm

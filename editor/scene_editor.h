@@ -84,6 +84,8 @@ class scene_editor final : public scene_edit_mode {
   timer key_down_timer_{clock_real_time};
   bool key_up_stamped_ = false;
   bool key_down_stamped_ = false;
+  // The vertex values the brush stroke under way wrote (for the log at its end).
+  std::size_t stroke_values_ = 0;
 };
 
 }  // namespace hm

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,28 @@ class tool_ui {
 
 using tool_builder = std::function<void(tool_ui&)>;
 
+// Replayed tool-window input, for runs without a person (a recorded input
+// file's tool lines). While a source is set, tool windows open without a
+// display and show nothing; each frame their controls take what the source
+// holds for their label: a click (buttons, radio buttons, check boxes) or a
+// value (a slider's or a field's text, a list's or a drop-down's item by its
+// text or its number from 0). What no control takes in its frame is lost, as
+// a click beside every control is.
+class tool_input_source {
+ public:
+  virtual ~tool_input_source() = default;
+  // True once for a click on the control labelled `label` due this frame.
+  virtual bool take_tool_click(std::string_view label) = 0;
+  // The value given for the control labelled `label` this frame, once.
+  virtual std::optional<std::string> take_tool_value(std::string_view label) = 0;
+};
+// Null: tool windows are real windows again (only those opened afterwards).
+void set_tool_input_source(tool_input_source* source);
+tool_input_source* tool_input();
+// Draws one frame of a replayed tool window: the builder's controls answer
+// from the source.
+void draw_replayed_tool_frame(tool_input_source& source, const tool_builder& build);
+
 class tool_window {
  public:
   tool_window();
@@ -84,7 +107,9 @@ class tool_window {
   // draws the tool window until one of the number keys first..last is pressed
   // (in the game's window or this one). Returns the key's number, or 0 when
   // the program is asked to quit (the quit request stays queued for the
-  // game) or the window is not open.
+  // game) or the window is not open. A replayed window draws one frame and
+  // answers with a click on a label "1".."9" in the range, else 0: nobody
+  // is there to press a key.
   int wait_for_number_key(const tool_builder& build, int first, int last);
 
   struct impl;

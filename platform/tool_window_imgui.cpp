@@ -13,6 +13,8 @@
 namespace hm::platform {
 
 struct tool_window::impl {
+  // A window of replayed input (tool_input_source) has no panel.
+  bool replayed = false;
   imgui_panel_window panel;
   Uint32 id = 0;
   std::vector<SDL_Event> events;  // this window's, waiting for its next frame
@@ -201,6 +203,13 @@ bool tool_window::is_open() const { return impl_ != nullptr; }
 
 bool tool_window::open(const std::string& title, int width, int height) {
   if (impl_) return true;
+  if (tool_input()) {
+    // Replayed clicks cannot reach a real window: the window is one of the
+    // replay's, also where a display exists.
+    impl_ = std::make_unique<impl>();
+    impl_->replayed = true;
+    return true;
+  }
   if (!dialogs_enabled() || !video_has_display()) return false;
   auto w = std::make_unique<impl>();
   // A tool window opens beside the running game: it must not take the focus
@@ -217,13 +226,20 @@ bool tool_window::open(const std::string& title, int width, int height) {
 
 void tool_window::close() {
   if (!impl_) return;
-  g_open_windows.erase(std::remove(g_open_windows.begin(), g_open_windows.end(), impl_.get()), g_open_windows.end());
-  close_imgui_panel_window(impl_->panel);
+  if (!impl_->replayed) {
+    g_open_windows.erase(std::remove(g_open_windows.begin(), g_open_windows.end(), impl_.get()), g_open_windows.end());
+    close_imgui_panel_window(impl_->panel);
+  }
   impl_.reset();
 }
 
 bool tool_window::frame(const tool_builder& build) {
   if (!impl_) return false;
+  if (impl_->replayed) {
+    // The replay ended (its source gone): nothing answers the window's controls.
+    if (tool_input_source* source = tool_input()) draw_replayed_tool_frame(*source, build);
+    return true;
+  }
   bool closed = false;
   {
     imgui_panel_scope scope(impl_->panel);
@@ -244,6 +260,15 @@ bool tool_window::frame(const tool_builder& build) {
 
 int tool_window::wait_for_number_key(const tool_builder& build, int first, int last) {
   if (!impl_) return 0;
+  if (impl_->replayed) {
+    tool_input_source* source = tool_input();
+    if (!source) return 0;
+    draw_replayed_tool_frame(*source, build);
+    for (int number = first; number <= last && number <= 9; ++number) {
+      if (number >= 1 && source->take_tool_click(std::to_string(number))) return number;
+    }
+    return 0;
+  }
   std::vector<SDL_Event> held;  // the game's events, handed back afterwards
   int key = 0;
   bool quit = false;

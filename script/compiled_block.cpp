@@ -1,5 +1,7 @@
 #include "script/compiled_block.h"
 
+#include <algorithm>
+
 #include "script/arithmetic.h"
 #include "script/interpreter.h"
 #include "script/script_state.h"
@@ -168,29 +170,35 @@ void compile_call(const operation& op, compiled_step& step, compiled_block& comp
   if (op.param_count < 1 || op.param_count > max_operation_params) return;
   if (!decode_source(op.params[0], step, 0, true)) return;
   const int first = next_argument;
+  bool plain = true;
   for (int p = 1; p < op.param_count; ++p) {
     const auto at = static_cast<std::size_t>(first + p - 1);
     if (!decode_source(op.params[p], compiled.argument_refs[at], compiled.argument_constants[at], true)) return;
+    plain = plain && !is_global_ref(compiled.argument_refs[at]);
   }
+  step.flags = plain ? step_plain_arguments : 0;
   next_argument += op.param_count - 1;
   step.first_argument = first;
   step.argument_count = static_cast<std::uint16_t>(op.param_count - 1);
+  step.call_target = static_cast<std::int32_t>(compiled.call_targets.size());
+  compiled.call_targets.emplace_back();
   step.kind = step_kind::call_script;
 }
 
 // A parameter fetch runs directly into a register or a local. The index is
-// ref[1]'s value plus constant[2]: 0 and 1 for the first two forms, parameter
-// 1 minus one for the general one (read whatever the parameter count).
+// constant[2] for the first two forms; for the general one it is ref[1]'s
+// value plus constant[2], parameter 1 minus one (read whatever the parameter
+// count).
 void compile_fetch(const operation& op, std::uint32_t number, compiled_step& step) {
   if (!decode_destination(op.params[0], step)) return;
   if (number == opcode::fetch_script_param) {
     if (!decode_source(op.params[1], step, 1, true)) return;
     step.constant[2] = -1;
+    step.kind = step_kind::fetch_param;
   } else {
-    decode_source(number == opcode::fetch_script_param_0 ? 0 : 1, step, 1, false);
-    step.constant[2] = 0;
+    step.constant[2] = number == opcode::fetch_script_param_0 ? 0 : 1;
+    step.kind = step_kind::fetch_param_fixed;
   }
-  step.kind = step_kind::fetch_param;
 }
 
 void compile_control(const operation& op, compiled_step& step, compiled_block& compiled, int& next_argument) {
@@ -263,13 +271,21 @@ std::shared_ptr<const compiled_block> compile_block(const statement_block& block
     compiled_step& step = compiled->steps[static_cast<std::size_t>(i)];
     // Resolution puts every jump in 0..count; a jump outside (only a hand-made
     // one can be) ends the block instead of leaving the array.
-    step.jump = op.jump_index < 0 || op.jump_index > count ? count : op.jump_index;
+    step.jump = (op.jump_index < 0 || op.jump_index > count ? count : op.jump_index) - i;
     if (op.opcode_bits() >= opcode::first_operation) {
       compile_operation(op, step);
     } else {
       compile_control(op, step, *compiled, next_argument);
     }
   }
+  bool written[script_local_count] = {};
+  for (const compiled_step& step : compiled->steps) {
+    if (step.kind != step_kind::fetch_param_fixed) break;
+    ++compiled->entry_fetches;
+    compiled->entry_params = std::max(compiled->entry_params, static_cast<int>(step.constant[2]) + 1);
+    if (is_local_ref(step.ref[0])) written[(step.ref[0] - 1) / sizeof(std::int64_t)] = true;
+  }
+  while (compiled->entry_locals < script_local_count && written[compiled->entry_locals]) ++compiled->entry_locals;
   return compiled;
 }
 

@@ -66,15 +66,17 @@ inline constexpr std::uint8_t call_script = 5;
 // A script parameter fetch into a register or a local, its index read without
 // a possible error.
 inline constexpr std::uint8_t fetch_param = 6;
+// The same for parameter 0 or 1, whose index (in constant[2]) needs no reading.
+inline constexpr std::uint8_t fetch_param_fixed = 7;
 // Any other statement below 30 (other loops, invalid words, calls and fetches
 // with operands that may report): run by the general statement code.
-inline constexpr std::uint8_t control = 7;
+inline constexpr std::uint8_t control = 8;
 // The two steps after the last statement, where jumps to the block's end land.
-inline constexpr std::uint8_t end = 8;
-inline constexpr std::uint8_t first_operation = 9;
+inline constexpr std::uint8_t end = 9;
+inline constexpr std::uint8_t first_operation = 10;
 // An operation run through the operation table.
-inline constexpr std::uint8_t general = 9;
-inline constexpr std::uint8_t first_direct = 10;
+inline constexpr std::uint8_t general = 10;
+inline constexpr std::uint8_t first_direct = 11;
 inline constexpr std::uint8_t local_form = 1;
 inline constexpr std::uint8_t global_form = 2;
 inline constexpr std::uint8_t forms = 3;
@@ -87,6 +89,8 @@ inline constexpr std::uint8_t count = direct(direct_operation::count);
 // Result flags of a compiled operation: bit 31 and bit 30 of its opcode word.
 inline constexpr std::uint8_t step_negate = 1;
 inline constexpr std::uint8_t step_or_next = 2;
+// A direct call's flag: no parameter reads a global variable.
+inline constexpr std::uint8_t step_plain_arguments = 4;
 
 // An operand reference: the address of a register or of a constant held in the
 // step itself (low bits 0), a local's byte offset plus 1, or a global
@@ -102,10 +106,29 @@ struct alignas(64) compiled_step {
   // A call's parameters: how many, and where the first one's reference lies
   // in the block's argument array.
   std::uint16_t argument_count = 0;
+  // Where the step goes when it fails or skips, counted from the step itself
+  // (the run loop then needs no base address to follow it).
   std::int32_t jump = 0;
   operand_ref ref[3] = {};
   std::int64_t constant[3] = {};
   std::int32_t first_argument = 0;
+  // A direct call's entry in the block's call targets.
+  std::int32_t call_target = 0;
+};
+
+
+// What a direct call step last called, and when: the script number, the block
+// the host answered for it and that block's compiled form, found current, in
+// the run loop with the serial `loop` after it had handed `escapes` pieces of
+// work to code outside it. Only that code can change the host's scripts, a
+// block or the operation table, so while the same loop has handed nothing more
+// out, the same number still names the same ready block.
+struct call_target {
+  std::int64_t script = -1;
+  statement_block* block = nullptr;
+  const compiled_block* program = nullptr;
+  std::uint64_t loop = 0;
+  std::uint32_t escapes = 0;
 };
 
 struct compiled_block {
@@ -119,13 +142,23 @@ struct compiled_block {
   // One past the highest local any parameter of the block names: the locals a
   // run can reach, and so the ones it clears.
   int locals_used = 0;
+  // How many of the first steps fetch parameter 0 or 1 (a script's usual
+  // opening), and how many parameters a call needs for them all to succeed:
+  // such a call does them as it enters the script.
+  int entry_fetches = 0;
+  int entry_params = 0;
+  // How many of the first locals those fetches all write: a call that does
+  // them need not clear those first.
+  int entry_locals = 0;
   // One step per operation and two end steps. Never resized after
-  // compilation: constants are referenced by address. Jumps lie in 0..count.
+  // compilation: constants are referenced by address. Jumps land in 0..count.
   std::vector<compiled_step> steps;
   // The parameters of every direct script call, as references, and the
   // constants among them. Sized once before any step refers to them.
   std::vector<operand_ref> argument_refs;
   std::vector<std::int64_t> argument_constants;
+  // One per direct call step, filled as the calls run.
+  mutable std::vector<call_target> call_targets;
 };
 
 // Compiles the block's current operations; its jumps must be resolved.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "script/arithmetic.h"
@@ -48,7 +49,7 @@ void report_nesting_too_deep() {
 // host answers null for those), or runaway recursion, which would otherwise
 // exhaust the stack.
 statement_block* callable_script(std::int64_t script, int depth) {
-  if (script < 0 || script > INT32_MAX || depth >= max_script_call_depth) return nullptr;
+  if (static_cast<std::uint64_t>(script) > INT32_MAX || depth >= max_script_call_depth) return nullptr;
   return current_script_host().module->script_block(static_cast<int>(script));
 }
 
@@ -340,8 +341,71 @@ bool run_statements(run_state& r, int i) {
 
 enum class compiled_exit { finished, block_fails, hand_over };
 
-// A direct call step at statement `at` (below the run loop).
-bool run_call_step(run_state& r, const compiled_block& program, const compiled_step& step, std::int32_t at);
+// Clears the first n locals with plain stores. The compiler would make the
+// obvious loop a call to memset, which for the handful of locals a script
+// names costs more than the stores do; the empty statement in the loop keeps
+// it a loop.
+[[gnu::always_inline]] inline void clear_locals(std::int64_t* locals, int n) {
+  for (int k = 0; k < n; ++k) {
+    locals[k] = 0;
+    asm("" : : "r"(locals) : );
+  }
+}
+
+// The same two locals at a time, for a local area with room for one past the
+// last (a call window's locals have a spare).
+[[gnu::always_inline]] inline void clear_locals_in_pairs(std::int64_t* locals, int n) {
+  using pair = std::int64_t __attribute__((vector_size(16), may_alias, aligned(8)));
+  for (int k = 0; k < n; k += 2) {
+    *reinterpret_cast<pair*>(locals + k) = pair{0, 0};
+    asm("" : : "r"(locals) : );
+  }
+}
+
+
+// A direct call step at statement `at` the run loop does not run inside itself
+// (below the run loop).
+bool run_call_step(run_state& r, const compiled_block& program, const compiled_step& step, std::int32_t at,
+                   statement_block& callee);
+
+// A script call the run loop runs inside itself: the callee's run with its
+// locals and parameters, and where the caller goes on. The windows form one
+// stack made once, shared by every run in progress (a run started from inside
+// an operation takes the windows above those of the run that started it), so
+// a call allocates nothing, writes its parameters straight into the callee's
+// window and clears only the locals the callee names.
+struct call_window {
+  alignas(run_state) unsigned char run_bytes[sizeof(run_state)];
+  // One spare past the locals, so they can be cleared in pairs from any one.
+  std::int64_t locals[script_local_count + 1];
+  std::int64_t params[max_operation_params];
+  std::int32_t param_count;
+  std::int32_t call_at;
+  std::uint32_t escapes_at_call;
+  run_state* caller;
+  call_window* caller_window;
+  const compiled_block* caller_program;
+};
+
+// A call deeper than the script call depth fails anyway, so a loop never needs
+// more windows than that; runs started from inside operations that find the
+// stack taken make their calls the nested way.
+// The stack lies in zeroed static storage: its pages cost nothing until a
+// call first reaches them.
+constexpr int call_window_count = max_script_call_depth;
+call_window g_call_windows[call_window_count];
+// The first free window; the end of the array when every window is taken.
+call_window* g_call_window_top = g_call_windows;
+constexpr call_window* g_call_windows_end = g_call_windows + call_window_count;
+
+// Numbers the run loops: each gets its own, never used again.
+std::uint64_t g_loop_serial = 0;
+
+// Gives back the windows a run loop took when it leaves, also by an exception.
+struct call_window_scope {
+  call_window* base = g_call_window_top;
+  ~call_window_scope() { g_call_window_top = base; }
+};
 
 // Whether the compiled loop must hand the run to run_statements: a debugger was
 // installed, or the table or the block changed under the run.
@@ -358,30 +422,52 @@ bool must_hand_over(const run_state& r, const compiled_block& program) {
 // Each step ends with its own indirect jump to the next step's code (a table
 // of label addresses), which the processor predicts far better than one shared
 // switch. Jumps land at most one step past the end, where the end steps are.
-compiled_exit run_compiled(run_state& r, const compiled_block& program, int& i_inout) {
-  const compiled_step* const steps = program.steps.data();
-  std::int64_t* const locals = r.locals;
-  block_frames& frames = r.frames;
-  bool branch = r.branch;
+//
+// A script call whose callee's compiled form is ready runs in this same loop:
+// the caller's state goes into the callee's call window and the loop goes on
+// with the callee's steps; at the callee's end it comes back to the caller's
+// call step. Every run of the loop's variables below is the innermost call's.
+compiled_exit run_compiled(run_state& outer, const compiled_block& outer_program, int& i_inout) {
+  run_state* r = &outer;
+  const compiled_block* program = &outer_program;
+  const compiled_step* steps = program->steps.data();
+  std::int64_t* locals = r->locals;
+  block_frames* frames = &r->frames;
+  bool branch = r->branch;
   bool or_satisfied = g_interpreter.or_chain_satisfied;
   const compiled_step* s = steps + i_inout;
   bool result = true;
+  // The innermost call's window; null while the outer run's own steps run.
+  call_window* window = nullptr;
+  const call_window_scope windows;
+  // Where the innermost run stood when it left the loop.
+  int exit_at = 0;
+  // Counts the pieces of work the loop handed to code outside it: statements
+  // run by the general statement code and calls made the nested way. Only
+  // such code can install a debugger, replace a handler, change a block or
+  // the host's scripts. call_escapes is the count when the innermost call
+  // began: a call during which it stays put changed none of those.
+  const std::uint64_t loop_serial = ++g_loop_serial;
+  std::uint32_t escapes = 0;
+  std::uint32_t call_escapes = 0;
 
 #define HM_DIRECT_ENTRIES(name) &&on_##name, &&on_##name##_local, &&on_##name##_global,
   static const void* const dispatch[step_kind::count] = {
-      &&on_try_begin,   &&on_try_end,    &&on_else_try, &&on_loop_range, &&on_loop_range_local,
-      &&on_call_script, &&on_fetch_param, &&on_general, &&on_end,        &&on_general,
-      HM_DIRECT_OPERATIONS(HM_DIRECT_ENTRIES)};
+      &&on_try_begin,   &&on_try_end,     &&on_else_try,          &&on_loop_range, &&on_loop_range_local,
+      &&on_call_script, &&on_fetch_param, &&on_fetch_param_fixed, &&on_general,    &&on_end,
+      &&on_general,     HM_DIRECT_OPERATIONS(HM_DIRECT_ENTRIES)};
 #undef HM_DIRECT_ENTRIES
-  static_assert(step_kind::call_script == 5 && step_kind::fetch_param == 6 && step_kind::control == 7 &&
-                step_kind::end == 8 && step_kind::general == 9 && step_kind::first_direct == 10 &&
-                step_kind::local_form == 1 && step_kind::global_form == 2);
+  static_assert(step_kind::call_script == 5 && step_kind::fetch_param == 6 && step_kind::fetch_param_fixed == 7 &&
+                step_kind::control == 8 && step_kind::end == 9 && step_kind::general == 10 &&
+                step_kind::first_direct == 11 && step_kind::local_form == 1 && step_kind::global_form == 2);
 
-  auto index_of = [steps](const compiled_step* step) { return static_cast<std::int32_t>(step - steps); };
+  // The index of a step of the innermost run (a macro: the steps change with
+  // the run, and a lambda holding them by reference reads them through memory).
+#define HM_INDEX_OF(step) static_cast<std::int32_t>((step) - steps)
   auto publish = [&] {
-    r.branch = branch;
+    r->branch = branch;
     g_interpreter.or_chain_satisfied = or_satisfied;
-    i_inout = index_of(s);
+    exit_at = HM_INDEX_OF(s);
   };
 
 #define HM_NEXT() goto* dispatch[s->kind]
@@ -407,17 +493,17 @@ compiled_exit run_compiled(run_state& r, const compiled_block& program, int& i_i
 #define HM_AT_LOCAL(ref) operand_at(ref, locals)
 #define HM_LOOP_RANGE(AT)                                                   \
   {                                                                         \
-    if (frames.count >= max_block_frames) goto on_general;                  \
+    if (frames->count >= max_block_frames) goto on_general;                  \
     branch = true;                                                          \
     const auto start = static_cast<std::int32_t>(AT(s->ref[1]));            \
-    frames.frames[frames.count++] = block_frame{index_of(s), start};        \
+    frames->frames[frames->count++] = block_frame{HM_INDEX_OF(s), start};        \
     AT(s->ref[0]) = start;                                                  \
     if (start < static_cast<std::int32_t>(AT(s->ref[2]))) {                 \
       ++s;                                                                  \
     } else {                                                                \
       /* The loop ends before its body: go on after its try_end. */         \
-      --frames.count;                                                       \
-      s = steps + s->jump + 1;                                              \
+      --frames->count;                                                       \
+      s = s + s->jump + 1;                                                 \
     }                                                                       \
     HM_NEXT();                                                              \
   }
@@ -428,7 +514,7 @@ compiled_exit run_compiled(run_state& r, const compiled_block& program, int& i_i
       AT(opener.ref[0]) = frame.value;                                      \
       s = &opener + 1;                                                      \
     } else {                                                                \
-      --frames.count;                                                       \
+      --frames->count;                                                       \
       ++s;                                                                  \
     }                                                                       \
     HM_NEXT();                                                              \
@@ -507,24 +593,24 @@ compiled_exit run_compiled(run_state& r, const compiled_block& program, int& i_i
   HM_NEXT();
 
 on_try_begin:
-  if (frames.count >= max_block_frames) [[unlikely]]
+  if (frames->count >= max_block_frames) [[unlikely]]
     goto on_general;
   branch = true;
-  frames.frames[frames.count++] = block_frame{index_of(s), 0};
+  frames->frames[frames->count++] = block_frame{HM_INDEX_OF(s), 0};
   ++s;
   HM_NEXT();
 
 on_try_end: {
-  if (frames.count == 0) {  // a stray try_end does nothing
+  if (frames->count == 0) {  // a stray try_end does nothing
     branch = true;
     ++s;
     HM_NEXT();
   }
-  block_frame& frame = frames.frames[frames.count - 1];
+  block_frame& frame = frames->frames[frames->count - 1];
   const compiled_step& opener = steps[frame.statement];
   if (opener.kind == step_kind::try_begin) {
     branch = true;
-    --frames.count;
+    --frames->count;
     ++s;
     HM_NEXT();
   }
@@ -541,7 +627,7 @@ on_try_end: {
 
 on_else_try:
   if (branch) {
-    s = steps + s->jump;  // the previous branch ran to its end
+    s = s + s->jump;  // the previous branch ran to its end
   } else {
     ++s;
     branch = true;
@@ -555,27 +641,104 @@ on_loop_range_local:
 
 // A call as run_statement makes it, with parameters that read silently: the
 // interpreter's statement, opcode word and error flag end as they would there.
-on_call_script:
+on_call_script: {
+  interpreter_state& g = g_interpreter;
   // The loop keeps the OR state to itself: the interpreter's copy may be stale,
   // and a call that runs nothing must leave it as it stands.
-  g_interpreter.or_chain_satisfied = or_satisfied;
-  result = run_call_step(r, program, *s, index_of(s));
+  g.or_chain_satisfied = or_satisfied;
+  const std::int32_t at = HM_INDEX_OF(s);
+  g.error_flag = 0;
+  g.current_statement = at;
+  g.current_opcode_word = opcode::run_script;
+  call_escapes = escapes;
+  const std::int64_t script = operand_value(s->ref[0], locals);
+  call_target& target = program->call_targets[static_cast<std::size_t>(s->call_target)];
+  statement_block* callee = target.block;
+  const compiled_block* ready = target.program;
+  if (target.loop != loop_serial || target.escapes != escapes || target.script != script) [[unlikely]] {
+    callee = callable_script(script, r->depth);
+    if (!callee) {
+      result = false;
+      goto call_returned;
+    }
+    // Ready to run, as a script called in a loop is from its second call
+    // on: what execute_statement_block would do first changes nothing. The
+    // outer run counts as active already, so forms the callee retires wait
+    // for the outermost run to end without a count of their own. (A compiled
+    // form is made for a block with operations only, and one made from the
+    // block as it stands says the block has them.)
+    if (!callee->jumps_resolved || !compiled_form_is_current(*callee)) {
+      ++escapes;
+      result = run_call_step(*r, *program, *s, at, *callee);
+      goto call_returned;
+    }
+    ready = callee->compiled.get();
+    target = call_target{script, callee, ready, loop_serial, escapes};
+  } else if (r->depth >= max_script_call_depth) [[unlikely]] {
+    result = false;  // as callable_script answers
+    goto call_returned;
+  }
+  if (g_call_window_top == g_call_windows_end) [[unlikely]] {
+    ++escapes;
+    result = run_call_step(*r, *program, *s, at, *callee);
+    goto call_returned;
+  }
+  call_window& w = *g_call_window_top++;
+  const compiled_block& callee_program = *ready;
+  // Only the first argument_count parameters are ever read.
+  const operand_ref* const refs = program->argument_refs.data() + s->first_argument;
+  const int argument_count = s->argument_count;
+  if (s->flags & step_plain_arguments) {
+    for (int p = 0; p < argument_count; ++p) w.params[p] = operand_at(refs[p], locals);
+  } else {
+    for (int p = 0; p < argument_count; ++p) w.params[p] = operand_value(refs[p], locals);
+  }
+  w.param_count = argument_count;
+  // The script's opening fetches are done here when every one of them finds
+  // its parameter, as their steps would do them; the locals they write need
+  // no clearing first.
+  const bool entered = argument_count >= callee_program.entry_params;
+  const int cleared_from = entered ? callee_program.entry_locals : 0;
+  // Cleared so that a local read before it is written reads 0, not what an
+  // earlier call left; only the ones the callee names can be read.
+  clear_locals_in_pairs(w.locals + cleared_from, callee_program.locals_used - cleared_from);
+  r->branch = branch;
+  w.caller = r;
+  w.caller_program = program;
+  w.caller_window = window;
+  w.call_at = at;
+  w.escapes_at_call = call_escapes;
+  r = new (w.run_bytes) run_state(*callee, r->context, r->depth + 1, w.param_count, w.params, -1, w.locals, false);
+  g.or_chain_satisfied = false;
+  window = &w;
+  program = &callee_program;
+  steps = program->steps.data();
+  locals = w.locals;
+  frames = &r->frames;
+  branch = true;
+  or_satisfied = false;
+  s = steps;
+  if (entered) {
+    for (const compiled_step* const opened = steps + callee_program.entry_fetches; s != opened; ++s) {
+      operand_at(s->ref[0], locals) = w.params[s->constant[2]];
+    }
+  }
+  HM_NEXT();
+}
+
+// The call's outcome in result, the interpreter's statement back at the call.
+call_returned:
   // A satisfied OR chain at the callee's end reaches into this block.
   or_satisfied = g_interpreter.or_chain_satisfied;
   if (result) {
     ++s;
   } else {
     branch = false;
-    s = steps + s->jump;
-    if (frames.count == 0) {
-      publish();
-      return compiled_exit::block_fails;
-    }
+    s = s + s->jump;
+    if (frames->count == 0) goto frame_fails;
   }
-  if (must_hand_over(r, program)) [[unlikely]] {
-    publish();
-    return compiled_exit::hand_over;
-  }
+  if (escapes != call_escapes && must_hand_over(*r, *program)) [[unlikely]]
+    goto frame_hand_over;
   if (or_satisfied) goto or_skip;
   HM_NEXT();
 
@@ -583,9 +746,17 @@ on_call_script:
 // goes the general way, which reports it.
 on_fetch_param: {
   const std::int32_t k = low32(wrap_add64(operand_value(s->ref[1], locals), s->constant[2]));
-  if (k < 0 || k >= r.param_count) [[unlikely]]
+  if (k < 0 || k >= r->param_count) [[unlikely]]
     goto on_general;
-  operand_at(s->ref[0], locals) = r.params[k];
+  operand_at(s->ref[0], locals) = r->params[k];
+  ++s;
+  HM_NEXT();
+}
+on_fetch_param_fixed: {
+  const std::int64_t k = s->constant[2];
+  if (k >= r->param_count) [[unlikely]]
+    goto on_general;
+  operand_at(s->ref[0], locals) = r->params[k];
   ++s;
   HM_NEXT();
 }
@@ -612,12 +783,9 @@ flagged:
   }
 failed:
   branch = false;
-  s = steps + s->jump;
+  s = s + s->jump;
   // Only a failure outside every conditional block and loop fails the block.
-  if (frames.count == 0) {
-    publish();
-    return compiled_exit::block_fails;
-  }
+  if (frames->count == 0) goto frame_fails;
   HM_NEXT();
 
 // A satisfied OR chain: its members up to the one without the OR bit are
@@ -636,24 +804,84 @@ or_skip:
 
 on_general: {
   publish();
-  int i = i_inout;
-  const step_outcome outcome = run_statement(r, i);
-  i_inout = i;
-  if (outcome == step_outcome::block_fails) return compiled_exit::block_fails;
-  if (must_hand_over(r, program)) return compiled_exit::hand_over;
-  if (i < 0 || i >= program.count) return compiled_exit::finished;
+  ++escapes;
+  int i = exit_at;
+  const step_outcome outcome = run_statement(*r, i);
+  exit_at = i;
+  if (outcome == step_outcome::block_fails) goto frame_failed;
+  if (must_hand_over(*r, *program)) goto frame_handed_over;
+  if (i < 0 || i >= program->count) goto frame_finished;
   s = steps + i;
-  branch = r.branch;
+  branch = r->branch;
   or_satisfied = g_interpreter.or_chain_satisfied;
   if (or_satisfied) goto or_skip;
   HM_NEXT();
 }
 
+// The ends of the innermost run: the outer run's leave the loop, a callee's
+// go back to its caller's call step with the call's outcome.
 on_end:
   publish();
-  return compiled_exit::finished;
+frame_finished:
+  if (!window) {
+    i_inout = exit_at;
+    return compiled_exit::finished;
+  }
+  result = true;
+  goto callee_done;
+
+frame_fails:
+  publish();
+frame_failed:
+  if (!window) {
+    i_inout = exit_at;
+    return compiled_exit::block_fails;
+  }
+  result = false;
+  goto callee_done;
+
+frame_hand_over:
+  publish();
+frame_handed_over:
+  if (!window) {
+    i_inout = exit_at;
+    return compiled_exit::hand_over;
+  }
+  // The callee goes on statement by statement, as an outer run would; its
+  // caller then sees the change itself when the call returns.
+  if (!compiled_from(*program, r->block)) {
+    std::fill(locals + program->locals_used, locals + script_local_count, 0);
+  }
+  ++escapes;
+  result = run_statements(*r, exit_at);
+  goto callee_done;
+
+// As the end of a nested run and of its call step: the callee's errors reach
+// the caller's flag and add the caller's "At %s." line.
+callee_done: {
+  interpreter_state& g = g_interpreter;
+  g.error_flag = r->any_error ? 1 : 0;
+  call_window& w = *window;
+  r = w.caller;
+  program = w.caller_program;
+  steps = program->steps.data();
+  locals = r->locals;
+  frames = &r->frames;
+  branch = r->branch;
+  s = steps + w.call_at;
+  --g_call_window_top;
+  window = w.caller_window;
+  call_escapes = w.escapes_at_call;
+  g.current_statement = w.call_at;
+  if (g.error_flag) {
+    r->any_error = true;
+    report_block_context(r->block);
+  }
+  goto call_returned;
+}
 
 #undef HM_NEXT
+#undef HM_INDEX_OF
 #undef HM_ACTION_DONE
 #undef HM_CONDITION
 #undef HM_AT_FIXED
@@ -686,17 +914,6 @@ struct active_run {
   active_run& operator=(const active_run&) = delete;
 };
 
-// Clears the first n locals with plain stores. The compiler would make the
-// obvious loop a call to memset, which for the handful of locals a script
-// names costs more than the stores do; the empty statement in the loop keeps
-// it a loop.
-[[gnu::always_inline]] inline void clear_locals(std::int64_t* locals, int n) {
-  for (int k = 0; k < n; ++k) {
-    locals[k] = 0;
-    asm("" : : "r"(locals) : );
-  }
-}
-
 // Runs a block whose compiled form is current: the part of every run after
 // the jumps are resolved and the form is made.
 [[gnu::always_inline]] inline bool run_compiled_block(statement_block& block, std::int32_t context, int depth,
@@ -728,34 +945,19 @@ struct active_run {
   return result;
 }
 
-// A direct call step at statement `at`, as run_statement makes the call, with
-// parameters that read silently: the interpreter's statement, opcode word and
-// error flag end as they would there. Kept out of the run loop so the loop's
-// registers stay its own.
+// A call step the run loop does not run inside itself, as run_statement makes
+// the call, with parameters that read silently. The interpreter's statement,
+// opcode word and error flag are set as there before the callee is found.
+// Kept out of the run loop so the loop's registers stay its own.
 [[gnu::noinline]] bool run_call_step(run_state& r, const compiled_block& program, const compiled_step& step,
-                                     std::int32_t at) {
+                                     std::int32_t at, statement_block& callee) {
   interpreter_state& g = g_interpreter;
-  g.error_flag = 0;
-  g.current_statement = at;
-  g.current_opcode_word = opcode::run_script;
-  statement_block* const callee = callable_script(operand_value(step.ref[0], r.locals), r.depth);
-  if (!callee) return false;
   // Only the first argument_count parameters are ever read.
   std::int64_t arguments[max_operation_params];
   std::int32_t argument_count = step.argument_count;
   const operand_ref* const refs = program.argument_refs.data() + step.first_argument;
   for (int p = 0; p < argument_count; ++p) arguments[p] = operand_value(refs[p], r.locals);
-  bool result;
-  if (callee->jumps_resolved && compiled_form_is_current(*callee) && !callee->operations.empty()) {
-    // Ready to run, as a script called in a loop is from its second call on:
-    // what execute_statement_block would do first changes nothing. The
-    // caller's run counts as active already, so forms the callee retires wait
-    // for the outermost run to end without a count of its own.
-    g.or_chain_satisfied = false;
-    result = run_compiled_block(*callee, r.context, r.depth + 1, argument_count, arguments, -1, false);
-  } else {
-    result = execute_statement_block(*callee, r.context, r.depth + 1, argument_count, arguments, -1);
-  }
+  const bool result = execute_statement_block(callee, r.context, r.depth + 1, argument_count, arguments, -1);
   g.current_statement = at;
   if (g.error_flag) {
     r.any_error = true;

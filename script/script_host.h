@@ -1,8 +1,8 @@
 #pragma once
 // What the script engine needs of the rest of the engine, one small interface
 // per neighbouring subsystem. Operations reach tables, the mission, the message
-// list and the sound player only through these, so each neighbour can replace
-// its null stand-in (and the tests' fakes) on its own when it is built.
+// list and the sound player only through these. Every hook is pure: each host
+// the program hands over answers all of them.
 //
 // Ids and counts are the script's view: 32-bit ints. A neighbour that has no
 // game or mission loaded answers with counts of 0, which makes every id invalid.
@@ -222,17 +222,17 @@ class script_module_host {
   virtual int quick_string_count() const = 0;
   virtual int mesh_count() const = 0;
   // The resource mesh a module mesh shows; empty out of range.
-  virtual ruv_string mesh_name(int) const { return {}; }
+  virtual ruv_string mesh_name(int) const = 0;
   virtual int menu_count() const = 0;
   virtual int item_kind_count() const = 0;
   virtual int mission_template_count() const = 0;
   // Spawn records of a mission template (template already checked): their
   // count, and the flags word and item overrides scripts give them. A ninth
   // override is not taken.
-  virtual int spawn_record_count(int) const { return 0; }
-  virtual void set_spawn_record_flags(int, int, std::uint32_t) {}
-  virtual void clear_spawn_record_overrides(int, int) {}
-  virtual void add_spawn_record_override(int, int, std::int32_t) {}
+  virtual int spawn_record_count(int) const = 0;
+  virtual void set_spawn_record_flags(int, int, std::uint32_t) = 0;
+  virtual void clear_spawn_record_overrides(int, int) = 0;
+  virtual void add_spawn_record_override(int, int, std::int32_t) = 0;
   virtual int party_template_count() const = 0;
   virtual int map_icon_count() const = 0;
   virtual int particle_system_count() const = 0;
@@ -377,19 +377,19 @@ class script_module_host {
   // --- what the query operations read; out of range they read 0, -1 or
   // empty (a neighbour without these tables answers so too) ---
   // The troop's and the item kind's plural names in the current language.
-  virtual ruv_string troop_plural_name(int) const { return {}; }
-  virtual ruv_string item_kind_plural_name(int) const { return {}; }
+  virtual ruv_string troop_plural_name(int) const = 0;
+  virtual ruv_string item_kind_plural_name(int) const = 0;
   // The item kind's value (its base price).
-  virtual int item_kind_value(int) const { return 0; }
+  virtual int item_kind_value(int) const = 0;
   // The troop a quest was given by, -1 for none.
-  virtual int quest_giver(int) const { return -1; }
+  virtual int quest_giver(int) const = 0;
   // Quest words 1 to 3: the whole campaign seconds the quest was given at
   // (-1 before), its run-time word, and a third word that the quest record
   // does not keep (0).
-  virtual std::int32_t quest_word(int, int) const { return 0; }
+  virtual std::int32_t quest_word(int, int) const = 0;
   // Party template words 1 to 3: how many parties of the template were
   // made, removed, and beaten by the player.
-  virtual std::int32_t party_template_word(int, int) const { return 0; }
+  virtual std::int32_t party_template_word(int, int) const = 0;
 };
 
 // The party pool of the world map.
@@ -588,8 +588,8 @@ class script_campaign_host {
   // Party words 1 to 5: 1 the behaviour module code set, 2 its target party,
   // 4 the AI mode, 5 the AI's target; word pair 3 is the target point module
   // code set (x, y; z 0).
-  virtual std::int32_t party_word(int, int) const { return 0; }
-  virtual vec3 party_target_point(int) const { return {}; }
+  virtual std::int32_t party_word(int, int) const = 0;
+  virtual vec3 party_target_point(int) const = 0;
 };
 
 // Numbers of the mission words script_mission_host::mission_word reads.
@@ -646,19 +646,19 @@ class script_mission_host {
 
   // --- the mission's statistics (no mission: no agents, timers at 0) ---
   // The horse item kind an agent rides as (an agent without troop), -1 none.
-  virtual int agent_horse_item(int) const { return -1; }
+  virtual int agent_horse_item(int) const = 0;
   // Seconds elapsed on the mission's script timer 0, 1 or 2, and its restart.
-  virtual float script_timer_seconds(int) const { return 0.0f; }
-  virtual void restart_script_timer(int) {}
+  virtual float script_timer_seconds(int) const = 0;
+  virtual void restart_script_timer(int) = 0;
   // The mission's strength word and the factor the side strengths are
   // divided by for a strength word signed by the relation of the player's
   // team towards the side.
-  virtual int strength_word() const { return 0; }
-  virtual float strength_factor(int) const { return 1.0f; }
+  virtual int strength_word() const = 0;
+  virtual float strength_factor(int) const = 0;
   // Which side the player fights on (0 or 1; anything else: the meta
   // mission's battle flag decides).
-  virtual int player_side_word() const { return -1; }
-  virtual int battle_flag_word() const { return 0; }
+  virtual int player_side_word() const = 0;
+  virtual int battle_flag_word() const = 0;
 
   // --- agents as mission scripts read and steer them ---
   // Every agent argument below is an agent that validate_agent_id accepted.
@@ -682,127 +682,127 @@ class script_mission_host {
     order_class,    // 0 foot, 1 the troop-flag class, 2 mounted
     team,           // 0..7 (7 for a team word outside that range)
   };
-  virtual std::int32_t agent_word(int, agent_field) const { return 0; }
-  virtual void set_agent_word(int, agent_field, std::int32_t) {}
+  virtual std::int32_t agent_word(int, agent_field) const = 0;
+  virtual void set_agent_word(int, agent_field, std::int32_t) = 0;
   // The agent's position (on its look direction when the agent has a scene
   // entity, else identity axes), or the frame of its scene entity.
-  virtual frame agent_position_frame(int, bool /*entity_frame*/) const { return frame::identity(); }
+  virtual frame agent_position_frame(int, bool /*entity_frame*/) const = 0;
   // Puts the agent at a point and updates its scene placement.
-  virtual void move_agent(int, const vec3&) {}
-  virtual float agent_hit_points(int) const { return 0.0f; }
-  virtual float agent_max_hit_points(int) const { return 0.0f; }
-  virtual void set_agent_hit_points(int, float) {}
+  virtual void move_agent(int, const vec3&) = 0;
+  virtual float agent_hit_points(int) const = 0;
+  virtual float agent_max_hit_points(int) const = 0;
+  virtual void set_agent_hit_points(int, float) = 0;
   // A blow from the attacker's best wielded damage, applied at once; nothing
   // unless the victim is alive.
-  virtual void deliver_scripted_blow(int /*attacker*/, int /*victim*/) {}
+  virtual void deliver_scripted_blow(int /*attacker*/, int /*victim*/) = 0;
   // The item kind wielded in hand 0 or 1 (-1 none).
-  virtual int wielded_item_kind(int, int) const { return -1; }
-  virtual int remaining_ammo(int) const { return 0; }
-  virtual void refill_agent_ammo(int, int) {}
+  virtual int wielded_item_kind(int, int) const = 0;
+  virtual int remaining_ammo(int) const = 0;
+  virtual void refill_agent_ammo(int, int) = 0;
   // Whether one of the ten equipment slots holds the item kind.
-  virtual bool agent_has_item(int, std::int64_t) const { return false; }
+  virtual bool agent_has_item(int, std::int64_t) const = 0;
   // The scripted destination: set (the agent then goes there at once), read,
   // dropped.
-  virtual void set_scripted_destination(int, const frame&) {}
-  virtual frame scripted_destination(int) const { return frame::identity(); }
-  virtual void clear_scripted_destination(int) {}
+  virtual void set_scripted_destination(int, const frame&) = 0;
+  virtual frame scripted_destination(int) const = 0;
+  virtual void clear_scripted_destination(int) = 0;
   // Metres per second.
-  virtual void set_speed_limit(int, float) {}
+  virtual void set_speed_limit(int, float) = 0;
   // An action on animation channel 0, and the progress of the first channel.
-  virtual void set_agent_action(int, int) {}
-  virtual void set_animation_progress(int, float) {}
-  virtual void play_agent_voice(int, int) {}
+  virtual void set_agent_action(int, int) = 0;
+  virtual void set_animation_progress(int, float) = 0;
+  virtual void play_agent_voice(int, int) = 0;
   // Moves the agent to a team (0..7; other values keep its team), then makes
   // it the leader of its team when that has none.
-  virtual void set_agent_team(int, std::int64_t) {}
+  virtual void set_agent_team(int, std::int64_t) = 0;
 
   // --- teams and their battle orders: teams are 0..7; a class group is one
   // class 0..2 or script_all_classes ---
   enum class order_field { movement, riding, weapons, firing };
   // The value of the first selected class among `group` after selecting it;
   // -1 when none or when the value is outside its set. The selection is kept.
-  virtual std::int32_t class_order(int, int, order_field) const { return -1; }
-  virtual bool class_selected(int, int) const { return false; }
-  virtual void select_classes(int, int) {}
+  virtual std::int32_t class_order(int, int, order_field) const = 0;
+  virtual bool class_selected(int, int) const = 0;
+  virtual void select_classes(int, int) = 0;
   // Gives an order (0..13) to the classes of `group` (-1: the classes already
   // selected), with the order message when the player is in the team.
-  virtual void give_order(int, int, int) {}
+  virtual void give_order(int, int, int) = 0;
   // Hold positions of the selected classes among `group`: set (when the point
   // lies in the scene) and read (zero when none is selected).
-  virtual void set_hold_position(int, int, const vec3&) {}
-  virtual vec3 hold_position(int, int) const { return {}; }
-  virtual int team_leader(int) const { return -1; }
-  virtual void set_team_leader(int, int) {}
-  virtual void set_team_relation(int, int, int) {}
+  virtual void set_hold_position(int, int, const vec3&) = 0;
+  virtual vec3 hold_position(int, int) const = 0;
+  virtual int team_leader(int) const = 0;
+  virtual void set_team_leader(int, int) = 0;
+  virtual void set_team_relation(int, int, int) = 0;
   // Entry point 0..63's frame; false without a mission.
-  virtual bool entry_point_frame(int, frame&) const { return false; }
+  virtual bool entry_point_frame(int, frame&) const = 0;
   // The scene rectangle's corners (x, y; z 0).
-  virtual void scene_rectangle(vec3& low, vec3& high) const { low = high = vec3(); }
+  virtual void scene_rectangle(vec3& low, vec3& high) const = 0;
   // Whether the point lies in the ground area (min <= x < max, likewise y).
-  virtual bool in_ground_area(float, float) const { return false; }
+  virtual bool in_ground_area(float, float) const = 0;
   // The mission values scripts set: the first two (and the third it implies),
   // and the others by number.
-  virtual void set_battle_values(std::int64_t, std::int64_t) {}
+  virtual void set_battle_values(std::int64_t, std::int64_t) = 0;
   // Words by number: mission_word_mode and mission_word_sub_mode, and the
   // values 5 and 6 that scripts set.
-  virtual void set_mission_word(int, std::int32_t) {}
-  virtual std::int32_t mission_word(int) const { return 0; }
+  virtual void set_mission_word(int, std::int32_t) = 0;
+  virtual std::int32_t mission_word(int) const = 0;
   // Starts the mission's countdown of `seconds`.
-  virtual void start_countdown(float) {}
+  virtual void start_countdown(float) = 0;
   // The last live agent of a troop, -1 none.
-  virtual int last_live_agent_of_troop(int) const { return -1; }
+  virtual int last_live_agent_of_troop(int) const = 0;
 
   // --- scene-prop instances (ids already checked) ---
   // Instances in use of a scene-prop kind, and the n-th of them (-1 none).
-  virtual int count_prop_instances(int) const { return 0; }
-  virtual int nth_prop_instance(int, int) const { return -1; }
+  virtual int count_prop_instances(int) const = 0;
+  virtual int nth_prop_instance(int, int) const = 0;
   // 0 the current frame, 1 the placement frame, 2 identity with the scale on
   // the diagonal.
-  virtual frame prop_instance_frame(int, int) const { return frame::identity(); }
-  virtual void set_prop_instance_frame(int, const frame&) {}
-  virtual void start_prop_move(int, const frame&, float) {}
+  virtual frame prop_instance_frame(int, int) const = 0;
+  virtual void set_prop_instance_frame(int, const frame&) = 0;
+  virtual void start_prop_move(int, const frame&, float) = 0;
   // Every instance in use whose kind name is kind a's name becomes kind b.
-  virtual void replace_prop_kind(int, int) {}
+  virtual void replace_prop_kind(int, int) = 0;
 
   // --- lights and spawning ---
   // A point light of the mission's scene at a point, in a colour, with the
   // flicker's magnitude and interval.
-  virtual void add_scene_light(const vec3&, const vec3&, float, float) {}
+  virtual void add_scene_light(const vec3&, const vec3&, float, float) = 0;
   // The same light on the object whose item trigger runs (-50): at the light
   // position on the bone the item hangs from; nothing without such a bone.
   virtual void add_trigger_light(int /*context*/, const vec3& /*local*/, const vec3& /*colour*/, float /*flicker*/,
-                                 float /*interval*/) {}
+                                 float /*interval*/) = 0;
   // Brings the agents of a spawn record of the mission's template
   // (unchecked: a bad record is reported on the message list).
-  virtual void add_reinforcements(int, int) {}
+  virtual void add_reinforcements(int, int) = 0;
   // A new agent of a troop, or a horse of an item kind (with a modifier,
   // -1 none), at a frame; the agent's id, -1 when none was made.
-  virtual int spawn_agent_at(int, const frame&) { return -1; }
-  virtual int spawn_horse_at(int, int, const frame&) { return -1; }
+  virtual int spawn_agent_at(int, const frame&) = 0;
+  virtual int spawn_horse_at(int, int, const frame&) = 0;
 
   // A particle system of a kind on the object whose trigger runs (context
   // -40, -42, -43 a scene-prop instance, -50, -51 an agent's item at its
   // bone), at a point local to it; nothing for any other context.
-  virtual void add_trigger_particle_system(int /*context*/, int /*kind*/, const vec3& /*local*/) {}
+  virtual void add_trigger_particle_system(int /*context*/, int /*kind*/, const vec3& /*local*/) = 0;
   // Restarts the trigger object's particle system of a kind with a number of
   // emissions; nothing when it has none.
-  virtual void restart_trigger_particle_system(int /*context*/, int /*kind*/, int /*emissions*/) {}
+  virtual void restart_trigger_particle_system(int /*context*/, int /*kind*/, int /*emissions*/) = 0;
   // A particle system of a kind in the mission's scene at a frame, with a
   // strength value (100 the kind's own).
-  virtual void add_mission_particle_system(int /*kind*/, const frame& /*where*/, int /*value*/) {}
+  virtual void add_mission_particle_system(int /*kind*/, const frame& /*where*/, int /*value*/) = 0;
   // An item of a kind (modifier 0..42, -1 none), with its full amount, lying
   // at a frame: its scene-prop instance, -1 when none was made.
-  virtual int spawn_item_at(int /*item_kind*/, int /*modifier*/, const frame& /*where*/) { return -1; }
+  virtual int spawn_item_at(int /*item_kind*/, int /*modifier*/, const frame& /*where*/) = 0;
 
   // --- the camera scripts steer; null without a mission ---
-  virtual script_camera* scripted_camera() { return nullptr; }
+  virtual script_camera* scripted_camera() = 0;
 
   // --- the mission's scene ---
   // The fog module code sets: the mission keeps the distance, and its scene
   // (when it has one) is fogged from 1 to the distance (scene_world's
   // set_fog_range) in the colour, or in its skybox's fog colour when
   // skybox_colour is set. Called only while has_mission().
-  virtual void set_fog(float, bool, std::uint32_t) {}
+  virtual void set_fog(float, bool, std::uint32_t) = 0;
 };
 
 // The widgets module code makes for the running presentation.
@@ -863,33 +863,29 @@ class script_ui_host {
 
   // --- the running presentation; without one nothing happens ---
   // The presentation shown over the mission screen.
-  virtual void set_mission_presentation(int /*presentation*/) {}
+  virtual void set_mission_presentation(int /*presentation*/) = 0;
   // How long the timed windows show the running presentation.
-  virtual void set_presentation_duration(float /*seconds*/) {}
+  virtual void set_presentation_duration(float /*seconds*/) = 0;
   // A new widget's id, -1 without a running presentation. The text is
   // already formatted.
   virtual std::int32_t create_presentation_widget(presentation_widget_kind /*kind*/, const ruv_string& /*text*/,
-                                                  std::int64_t /*a*/, std::int64_t /*b*/) {
-    return -1;
-  }
+                                                  std::int64_t /*a*/, std::int64_t /*b*/) = 0;
   // Sets a widget's property now (seconds 0) or animates it there over the
   // seconds; an id the presentation lacks is ignored.
   virtual void set_presentation_property(presentation_property /*property*/, std::int64_t /*widget*/,
                                          const ruv_string& /*text*/, std::int64_t /*value*/, float /*x*/,
-                                         float /*y*/, float /*seconds*/) {}
+                                         float /*y*/, float /*seconds*/) = 0;
   // Sets a property that takes two values (the range); an id the
   // presentation lacks is ignored.
   virtual void set_presentation_values(presentation_property /*property*/, std::int64_t /*widget*/,
-                                       std::int64_t /*value*/, std::int64_t /*value_2*/) {}
+                                       std::int64_t /*value*/, std::int64_t /*value_2*/) = 0;
   // Places and turns the widget's meshes by a whole frame.
-  virtual void set_presentation_widget_frame(std::int64_t /*widget*/, const frame& /*f*/) {}
+  virtual void set_presentation_widget_frame(std::int64_t /*widget*/, const frame& /*f*/) = 0;
   // A new image button (button) or picture showing tableau `tableau` drawn for
   // `object`, on module mesh `mesh` or, for -1, on a quad of the tableau's
   // own size; its id, or -1 when none was made.
   virtual std::int32_t create_presentation_tableau_widget(bool /*button*/, int /*mesh*/, int /*tableau*/,
-                                                          std::int64_t /*object*/) {
-    return -1;
-  }
+                                                          std::int64_t /*object*/) = 0;
 };
 
 // What the tableau operations set on the tableau scene being drawn, read by
@@ -933,26 +929,26 @@ class script_render_host {
   virtual int tableau_count() const = 0;
   // The values of the scene on top of the tableau scene stack; null when no
   // tableau is being drawn.
-  virtual tableau_scene_values* current_tableau_scene() { return nullptr; }
+  virtual tableau_scene_values* current_tableau_scene() = 0;
   // The tableau manager's flag word becomes 1.
-  virtual void set_tableau_flag() {}
+  virtual void set_tableau_flag() = 0;
   // Tableau `tableau` drawn for `object`, placed and scaled.
   virtual void add_tableau_mesh(int /*tableau*/, std::int64_t /*object*/, const frame& /*placement*/,
-                                const vec3& /*scale*/) {}
+                                const vec3& /*scale*/) = 0;
   // Module mesh `mesh`, placed and scaled; alpha below 0.99 sets its vertices'
   // alpha, a colour other than -1 their colour (0xAARRGGBB).
   virtual void add_tableau_module_mesh(int /*mesh*/, const frame& /*placement*/, const vec3& /*scale*/,
-                                       float /*alpha*/, std::int64_t /*colour*/) {}
-  virtual void add_tableau_map_icon(int /*icon*/, const frame& /*placement*/, float /*scale*/) {}
-  virtual void add_tableau_figure(const tableau_figure_request& /*figure*/) {}
+                                       float /*alpha*/, std::int64_t /*colour*/) = 0;
+  virtual void add_tableau_map_icon(int /*icon*/, const frame& /*placement*/, float /*scale*/) = 0;
+  virtual void add_tableau_figure(const tableau_figure_request& /*figure*/) = 0;
   // A light of colour (r, g, b): directional along the placement's forward
   // axis, or a point light at the placement's origin less 1000 times it.
-  virtual void add_tableau_light(bool /*point*/, const frame& /*placement*/, const vec3& /*colour*/) {}
+  virtual void add_tableau_light(bool /*point*/, const frame& /*placement*/, const vec3& /*colour*/) = 0;
   // Puts the instance of (tableau, object) on the meshes of the object whose
   // trigger runs with that event code (-50 an item's visual, -40 a scene-prop
   // instance, -70 a map icon); nothing without such an object.
   virtual void put_tableau_on_trigger_object(std::int32_t /*event_code*/, int /*tableau*/,
-                                             std::int64_t /*object*/) {}
+                                             std::int64_t /*object*/) = 0;
 };
 
 // Engine foundation: the log, engine settings, clocks, sound, text tokens.
@@ -989,8 +985,10 @@ class script_engine_host {
   }
 };
 
-// The set of neighbours the script engine talks to. Every member is non-null:
-// set_script_host fills any null member with a null stand-in.
+// The set of neighbours the script engine talks to. The module member is the
+// started module's host (a module's start puts it in place; no module code
+// runs before). set_script_host fills any other null member with the stand-in
+// of script_host_stand_ins.h for a program running without that neighbour.
 struct script_host {
   script_module_host* module = nullptr;
   script_campaign_host* campaign = nullptr;
@@ -1005,8 +1003,8 @@ extern script_host g_current_script_host;
 }
 
 // The current neighbours. Before any set_script_host, the engine member writes
-// to the engine log and reads the engine settings, and every other member is a
-// null stand-in (empty tables, no windows, messages dropped).
+// to the engine log and reads the engine settings, the module member is null,
+// and every other member is a stand-in (no game, no mission, no windows).
 inline const script_host& current_script_host() { return detail::g_current_script_host; }
 // Replaces the neighbours; null members get the stand-ins. Returns the old set.
 script_host set_script_host(const script_host& host);

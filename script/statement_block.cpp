@@ -24,17 +24,20 @@ void load_statement_block(statement_block& block, text_reader& reader) {
   // giant allocation.
   block.operations.reserve(record_room(reader, count, sizeof(operation)));
   for (std::int32_t i = 0; i < count; ++i) {
-    operation op;
     std::int32_t word = 0;
+    std::int32_t param_count = 0;
     reader.read_int(word);
-    op.opcode_word = static_cast<std::uint32_t>(word);
-    reader.read_int(op.param_count);
-    if (op.param_count < 0 || op.param_count > max_operation_params) {
+    reader.read_int(param_count);
+    if (param_count < 0 || param_count > max_operation_params) {
       ruv_error("Invalid parameter count %d (max: %d) in operation %d of a statement block of file: %s",
-                op.param_count, max_operation_params, i, reader.name.c_str());
+                param_count, max_operation_params, i, reader.name.c_str());
     }
-    for (int p = 0; p < op.param_count; ++p) reader.read_i64(op.params[p]);
-    block.operations.push_back(op);
+    // Built in its place in the block: an operation is mostly its sixteen
+    // parameters, and a copy of each one cost as much as reading it.
+    operation& op = block.operations.emplace_back();
+    op.opcode_word = static_cast<std::uint32_t>(word);
+    op.param_count = param_count;
+    for (int p = 0; p < param_count; ++p) reader.read_i64(op.params[p]);
   }
 }
 

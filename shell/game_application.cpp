@@ -479,6 +479,19 @@ hresult game_application::frame_move() {
   return frame_code::ok;
 }
 
+namespace {
+
+// A developer's chord takes its key's click: the screens, whose frames come
+// after, do not also see the plain key (Ctrl+Alt+L would open the game log
+// besides writing the language templates). The key stays down.
+bool take_click(int code) {
+  if (!g_input_state.is_key_clicked(code)) return false;
+  g_input_state.previous_keys[code] = g_input_state.keys[code];
+  return true;
+}
+
+}  // namespace
+
 void game_application::check_developer_keys() {
   if (!g_ruv_config.enable_edit_mode) return;
   namespace key = platform::key;
@@ -492,16 +505,15 @@ void game_application::check_developer_keys() {
   if (alt) {
     // The View commands.
     std::uint32_t command = 0;
-    if (g_input_state.is_key_clicked(key::d)) command = command_debug_mode_window;
-    if (g_input_state.is_key_clicked(key::o)) command = command_set_debug_mode_folder;
-    if (g_input_state.is_key_clicked(key::r)) command = command_restore_module_data;
-    if (g_input_state.is_key_clicked(key::l))
-      command = shift ? command_language_template_marked : command_language_template;
+    if (take_click(key::d)) command = command_debug_mode_window;
+    if (take_click(key::o)) command = command_set_debug_mode_folder;
+    if (take_click(key::r)) command = command_restore_module_data;
+    if (take_click(key::l)) command = shift ? command_language_template_marked : command_language_template;
     if (command != 0 && settled) run_view_command(command);
     return;
   }
-  if (g_input_state.is_key_clicked(key::f)) reload_effect_file();
-  if (g_input_state.is_key_clicked(key::m) && settled) {
+  if (take_click(key::f)) reload_effect_file();
+  if (settled && take_click(key::m)) {
     if (shift)
       restore_animation_data();
     else
@@ -510,9 +522,11 @@ void game_application::check_developer_keys() {
   // Ctrl+T: the terrain generator, from the screens that stand between
   // battles (the world map and the game menus), which Close returns to.
   const int top = g_window_manager.top_id();
-  if (game_started && !launching && g_input_state.is_key_clicked(key::t) &&
-      (top == window_id::world_map || top == window_id::game_menu) && open_terrain_generator(top))
+  if (game_started && !launching && (top == window_id::world_map || top == window_id::game_menu) &&
+      g_input_state.is_key_clicked(key::t) && open_terrain_generator(top)) {
+    take_click(key::t);
     log_line("Terrain generator opened over window " + std::to_string(top) + ".\n");
+  }
 }
 
 void game_application::developer_message(const std::string& line) {
@@ -608,8 +622,7 @@ void game_application::check_hot_keys() {
     screenshot_requested_ = true;
     return;
   }
-  if (g_ruv_config.enable_edit_mode && ctrl && shift && g_input_state.is_key_clicked(key::v))
-    reload_layout_variables(false);
+  if (g_ruv_config.enable_edit_mode && ctrl && shift && take_click(key::v)) reload_layout_variables(false);
 }
 
 void game_application::reload_layout_variables(bool forced) {
@@ -656,13 +669,15 @@ void game_application::update_debugger_window() {
   if (!debugger_window_->is_open()) {
     if (!debugger_window_->open()) {
       debugger_requested_ = false;
-    } else if (window) {
+    } else {
+      log_line("Debug Mode Window opened.\n");
       // The debugger's window stands beside the game: the game keeps the
       // focus and the keyboard, and does not pause.
-      window->raise_and_focus();
+      if (window) window->raise_and_focus();
     }
   } else if (!debugger_window_->frame()) {
     debugger_requested_ = false;
+    log_line("Debug Mode Window closed.\n");
   }
 }
 
@@ -790,6 +805,9 @@ void game_application::use_recorded_input(std::unique_ptr<recorded_input> input)
   replayed_pointer_x = replayed_pointer_y = 0;
   g_input_state.keyboard = recorded_ ? &recorded_->keyboard() : nullptr;
   g_input_state.mouse = recorded_ ? &recorded_->mouse() : nullptr;
+  // Its tool lines are the clicks in the tool windows (the edit mode's
+  // dialog, the debugger), which then open without a display.
+  platform::set_tool_input_source(recorded_.get());
 }
 
 hresult game_application::final_cleanup() {

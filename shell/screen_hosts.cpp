@@ -45,10 +45,7 @@ void application_menu_host::prepare_launch(std::int32_t mode, std::int32_t argum
   app_.prepare_launch(mode, argument);
 }
 
-void application_menu_host::request_quit() {
-  quit_requested = true;
-  app_.request_exit();
-}
+void application_menu_host::request_quit() { app_.request_exit(); }
 
 void application_menu_host::module_loaded() { app_.module_load_finished(); }
 

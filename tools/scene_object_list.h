@@ -12,6 +12,12 @@
 //                               objects can then be placed
 //   prop <spr_id> <x> <y> <heading> [<lift>]
 //   entry <number> <x> <y> <heading>
+//   plant <flora kind> <x> <y> <heading> [<variation> [<scale>]]
+//                               a plant of Data/flora_kinds.txt (its variant
+//                               is the variation modulo its variant count)
+//   passage <menu item> <x> <y> <heading>
+//                               a way out: the action key there runs that
+//                               item of the menu the mission came from
 // Positions are in scene metres; every object is set onto the generated
 // ground (a prop <lift> above it); the heading is in degrees, 0 facing north
 // (+y), 90 facing east.
@@ -22,6 +28,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
@@ -100,7 +107,8 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
   if (!in) return "cannot read " + list_path;
   terrain_generator& gen = g_terrain_generator;
   gen.module_data = terrain_module_data{};
-  if (!read_kinds(data_folder, gen.module_data)) return "no flora and ground kinds in " + data_folder + "/Data";
+  std::vector<std::string> flora_names;
+  if (!read_kinds(data_folder, gen.module_data, &flora_names)) return "no flora and ground kinds in " + data_folder + "/Data";
   scene_objects objects;
   ai_mesh graph;
   bool have_graph = false;
@@ -139,15 +147,22 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
       graph.update_faces();
       have_graph = !graph.faces.empty();
       if (!have_graph) fault = {number, "the terrain is too small for a navigation grid"};
-    } else if (word == "prop" || word == "entry") {
+    } else if (word == "prop" || word == "entry" || word == "plant" || word == "passage") {
       stored_scene_object p;
       std::string name;
-      float x = 0.0f, y = 0.0f, heading = 0.0f, lift = 0.0f;
+      float x = 0.0f, y = 0.0f, heading = 0.0f, lift = 0.0f, scale = 1.0f;
+      int variation = 0;
       if (!(words >> name >> x >> y >> heading)) {
         fault = {number, word + " needs a name or number, x, y and a heading"};
         break;
       }
       if (word == "prop") words >> lift;
+      if (word == "plant" && words >> variation) {
+        if (words >> scale && scale <= 0.0f) {
+          fault = {number, "a plant's scale must be above 0"};
+          break;
+        }
+      }
       if (!have_graph) {
         fault = {number, "objects come after the navigation grid, which gives them their ground"};
         break;
@@ -164,6 +179,27 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
         p.object_class = 0;
         p.kind_id = 0;
         p.name = ruv_string(name.c_str());
+      } else if (word == "plant") {
+        const auto found = std::find(flora_names.begin(), flora_names.end(), name);
+        if (found == flora_names.end()) {
+          fault = {number, "no flora kind \"" + name + "\" in Data/flora_kinds.txt"};
+          break;
+        }
+        p.object_class = 4;
+        p.kind_id = static_cast<std::int32_t>(found - flora_names.begin());
+        // Named as the scene editor names the plants it saves.
+        p.name = ruv_string(name.c_str());
+        p.variation_id = variation;
+        p.scale = vec3(scale, scale, scale);
+      } else if (word == "passage") {
+        p.object_class = 5;
+        p.name = ruv_string("");
+        try {
+          p.variation_id = std::stoi(name);
+        } catch (const std::exception&) {
+          fault = {number, "\"" + name + "\" is not a menu item number"};
+          break;
+        }
       } else {
         p.object_class = 1;
         p.name = ruv_string("");

@@ -1,16 +1,17 @@
 #pragma once
 // The message list and windows of the command-line tools: module code's
 // messages go to standard output as "[message] text" lines; there are no
-// windows.
+// windows, so no presentation runs and its widgets are never made (the
+// window-less stand-in's answers).
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
 
-#include "script/script_host.h"
+#include "script/script_host_stand_ins.h"
 
 namespace hm {
 
-class terminal_ui final : public script_ui_host {
+class terminal_ui final : public null_ui_host {
  public:
   void add_message_line(std::string_view text, std::uint32_t) override {
     std::printf("[message] %.*s\n", static_cast<int>(text.size()), text.data());

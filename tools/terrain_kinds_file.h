@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
@@ -16,7 +17,9 @@ namespace hm {
 // Only what the generator reads: the flags and variant counts of the flora
 // kinds and the names, flags and scales of the ground kinds (materials are not
 // needed for the pictures).
-inline bool read_kinds(const std::string& data_folder, terrain_module_data& data) {
+// With `flora_names` the flora kinds' names are given too, in table order.
+inline bool read_kinds(const std::string& data_folder, terrain_module_data& data,
+                       std::vector<std::string>* flora_names = nullptr) {
   text_reader flora;
   text_reader ground;
   if (!flora.open(data_folder + "/Data/flora_kinds.txt") || !ground.open(data_folder + "/Data/ground_specs.txt")) {
@@ -30,6 +33,7 @@ inline bool read_kinds(const std::string& data_folder, terrain_module_data& data
       ruv_string word;
       terrain_flora_kind kind;
       flora.read_string(word);
+      if (flora_names) flora_names->push_back(word.c_str());
       flora.read_u64(kind.flags);
       flora.read_int(kind.variant_count);
       if (kind.variant_count < 0 || kind.variant_count > 4096) {

@@ -384,9 +384,9 @@ bool ai_mesh_remove_edge(ai_mesh_editor& ed, std::int32_t edge) {
   });
 }
 
-void ai_mesh_extrude(ai_mesh_editor& ed) {
+bool ai_mesh_extrude(ai_mesh_editor& ed) {
   const std::int32_t mode = ed.element_mode;
-  guarded(ed, [&](ai_mesh& m) {
+  return guarded(ed, [&](ai_mesh& m) {
     ed.mark_selection_edges(mode);
     const std::vector<std::int32_t> marks = ed.edge_marks;
     for (ai_mesh_edge& e : m.edges) e.selected = 0;

@@ -28,9 +28,16 @@ inline constexpr const char* ai_remove_failure_message =
 
 // A 6 x 6 square quad centred on the point's x and y, at its height.
 void ai_mesh_create_new_face(ai_mesh_editor& ed, const vec3& position);
+inline constexpr const char* ai_extrude_failure_message =
+    "Action not performed. More than two of the selected border edges meet at a vertex: the new corner there "
+    "would join more than two faces.";
+
 // Every selected border edge (one face) gets a quad growing outwards from
-// its face; ends shared by several such edges share the new corner.
-void ai_mesh_extrude(ai_mesh_editor& ed);
+// its face; ends shared by several such edges share the new corner. False
+// (nothing changed) where more than two selected border edges meet at a
+// vertex (a corner where two holes touch): the shared new edge there would
+// carry more than two faces.
+bool ai_mesh_extrude(ai_mesh_editor& ed);
 // A triangle through 3, or a quad through 4, vertices the selection covers.
 bool ai_mesh_fill(ai_mesh_editor& ed);
 // Splits the quad whose opposite corners are the 2 selected vertices.

@@ -82,7 +82,7 @@ std::string ai_mesh_session::run(mission& m, ai_mesh_command command, const vec3
   bool touched = true;
   switch (command) {
     case ai_mesh_command::create_new_face: ai_mesh_create_new_face(ed, camera_position); break;
-    case ai_mesh_command::extrude: ai_mesh_extrude(ed); break;
+    case ai_mesh_command::extrude: failure = ai_mesh_extrude(ed) ? nullptr : ai_extrude_failure_message; break;
     case ai_mesh_command::fill: failure = ai_mesh_fill(ed) ? nullptr : ai_fill_failure_message; break;
     case ai_mesh_command::connect: failure = ai_mesh_connect(ed) ? nullptr : ai_connect_failure_message; break;
     case ai_mesh_command::subdivide: failure = ai_mesh_subdivide(ed) ? nullptr : ai_single_edge_failure_message; break;

@@ -3,12 +3,35 @@
 #include <algorithm>
 
 #include "editor/navmesh/ai_mesh_section.h"
+#include "engine/core/log.h"
 #include "mission/records/mission.h"
+#include "render/scene/ai_mesh.h"
 #include "mission/screen/scene_edit_mode.h"
 #include "platform/tool_window.h"
 #include "ui/widget/mesh_builders.h"
 
 namespace hm {
+
+namespace {
+
+// What a button did, in the log: the graph's size after it, or its warning.
+void log_command(const mission& m, const char* label, const std::string& warning) {
+  if (!warning.empty()) {
+    log_line(std::string("AI mesh ") + label + ": " + warning + "\n");
+    return;
+  }
+  auto counts = [](const auto& elements) {
+    std::size_t selected = 0;
+    for (const auto& e : elements) selected += e.selected ? 1 : 0;
+    return std::to_string(elements.size()) + " (" + std::to_string(selected) + " selected)";
+  };
+  const ai_mesh none;
+  const ai_mesh& mesh = m.nav_mesh ? *m.nav_mesh : none;
+  log_line(std::string("AI mesh ") + label + ": vertices " + counts(mesh.vertices) + ", edges " + counts(mesh.edges) +
+           ", faces " + counts(mesh.faces) + ".\n");
+}
+
+}  // namespace
 
 void ai_mesh_tools_host::enter(mission& m, edit_mode_state& s) {
   session_.editor().element_mode = static_cast<std::int32_t>(std::min<std::uint32_t>(s.ai_mesh_element_mode, 2));
@@ -82,6 +105,7 @@ void ai_mesh_tools_host::draw_controls(mission& m, edit_mode_state& s, platform:
     if (!ui.button_enabled(b.label, b.enabled)) continue;
     session_.editor().element_mode = static_cast<std::int32_t>(std::min<std::uint32_t>(mode, 2));
     warning_ = session_.run(m, b.command, camera_position_, s.scene_changed);
+    log_command(m, b.label, warning_);
     // A conversion hands the selection to the other kind.
     if (b.command == ai_mesh_command::to_vertices) s.ai_mesh_element_mode = 0;
     if (b.command == ai_mesh_command::to_edges) s.ai_mesh_element_mode = 1;
@@ -96,6 +120,7 @@ void ai_mesh_tools_host::draw_controls(mission& m, edit_mode_state& s, platform:
     if (ui.button("Yes")) {
       confirming_create_ = false;
       warning_ = session_.run(m, ai_mesh_command::create_from_terrain, camera_position_, s.scene_changed);
+      log_command(m, "Create AI Mesh", warning_);
     }
     ui.same_line();
     if (ui.button("No")) confirming_create_ = false;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <limits>
 
+#include "engine/settings/ruv_config.h"
+
 namespace hm {
 
 namespace {
@@ -53,13 +55,21 @@ bool read_number(std::string_view word, std::int64_t low, std::int64_t high, std
 
 bool parse_recorded_input(std::string_view text, std::vector<recorded_input_event>& out,
                           recorded_input_error& error) {
+  std::vector<recorded_setting> settings;
+  return parse_recorded_input(text, out, settings, error);
+}
+
+bool parse_recorded_input(std::string_view text, std::vector<recorded_input_event>& out,
+                          std::vector<recorded_setting>& settings, recorded_input_error& error) {
   out.clear();
+  settings.clear();
   int line_number = 0;
   std::uint32_t last_frame = 0;
   auto fail = [&](std::string message) {
     error.line = line_number;
     error.message = std::move(message);
     out.clear();
+    settings.clear();
     return false;
   };
   while (!text.empty()) {
@@ -70,6 +80,23 @@ bool parse_recorded_input(std::string_view text, std::vector<recorded_input_even
     const std::vector<std::string_view> w = split_words(line);
     if (w.empty() || w[0].front() == '#') continue;
     if (w.size() < 2) return fail("a frame and an event are needed");
+    if (w[1] == "config") {
+      // Settings come before every event: the run starts with them.
+      if (w[0] != "0") return fail("a config line is: 0 config <key> <value>, at frame 0");
+      if (!out.empty()) return fail("config lines come before the events");
+      std::int64_t v = 0;
+      if (w.size() != 4 || !read_number(w[3], std::numeric_limits<std::int32_t>::min(),
+                                        std::numeric_limits<std::int32_t>::max(), v))
+        return fail("a config line is: 0 config <key> <value>, the value a whole number");
+      const std::string key(w[2].substr(0, 64));
+      if (!is_ruv_config_key(key)) return fail("unknown setting \"" + key + "\" (a key of ruv_config.txt)");
+      for (const recorded_setting& s : settings) {
+        if (s.key == key) return fail("the setting \"" + key + "\" is given twice (first on line " +
+                                      std::to_string(s.line) + ")");
+      }
+      settings.push_back({key, static_cast<std::int32_t>(v), line_number});
+      continue;
+    }
     std::int64_t frame = 0;
     if (!read_number(w[0], 1, max_frame, frame)) return fail("the frame must be a number from 1 on");
     if (static_cast<std::uint32_t>(frame) < last_frame) return fail("the events must come in frame order");
@@ -106,8 +133,35 @@ bool parse_recorded_input(std::string_view text, std::vector<recorded_input_even
       if (w.size() != 3 || !read_number(w[2], -max_notches, max_notches, a))
         return fail("a wheel event is: <frame> wheel <notches>, within a thousand");
       e.dx = static_cast<std::int32_t>(a);
+    } else if (what == "tool") {
+      // The label is the rest of the line (labels hold spaces); an "=" word starts a value.
+      if (w.size() < 3) return fail("a tool line is: <frame> tool <label> or <frame> tool <label> = <value>");
+      std::string_view rest = line.substr(static_cast<std::size_t>(w[2].data() - line.data()));
+      while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.remove_suffix(1);
+      // The first "=" standing as a word of its own.
+      std::size_t equals = std::string_view::npos;
+      for (std::size_t i = 0; i < rest.size() && equals == std::string_view::npos; ++i) {
+        if (rest[i] == '=' && (i == 0 || rest[i - 1] == ' ' || rest[i - 1] == '\t') &&
+            (i + 1 == rest.size() || rest[i + 1] == ' ' || rest[i + 1] == '\t'))
+          equals = i;
+      }
+      std::string_view label = rest.substr(0, equals);
+      while (!label.empty() && (label.back() == ' ' || label.back() == '\t')) label.remove_suffix(1);
+      if (label.empty() || label.size() > 256)
+        return fail("a tool line is: <frame> tool <label> or <frame> tool <label> = <value>");
+      e.label = std::string(label);
+      if (equals != std::string_view::npos) {
+        e.what = recorded_input_event::kind::tool_value;
+        std::string_view value = rest.substr(equals + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        e.value = std::string(value);
+        if (e.value.size() > 1024) return fail("a tool value is at most 1024 characters");
+      } else {
+        e.what = recorded_input_event::kind::tool_click;
+      }
     } else {
-      return fail("unknown event \"" + std::string(what.substr(0, 32)) + "\" (key, button, move or wheel)");
+      return fail("unknown event \"" + std::string(what.substr(0, 32)) +
+                  "\" (key, button, move, wheel, tool or config)");
     }
     out.push_back(e);
   }
@@ -121,7 +175,30 @@ void recorded_input::add(recorded_input_event event) {
   events_.push_back(event);
 }
 
+bool recorded_input::take_tool_click(std::string_view label) {
+  for (auto it = tool_lines_.begin(); it != tool_lines_.end(); ++it) {
+    if (it->what == recorded_input_event::kind::tool_click && it->label == label) {
+      tool_lines_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<std::string> recorded_input::take_tool_value(std::string_view label) {
+  for (auto it = tool_lines_.begin(); it != tool_lines_.end(); ++it) {
+    if (it->what == recorded_input_event::kind::tool_value && it->label == label) {
+      std::string value = std::move(it->value);
+      tool_lines_.erase(it);
+      return value;
+    }
+  }
+  return std::nullopt;
+}
+
 void recorded_input::advance_to(std::uint32_t frame) {
+  // A tool line lasts the frame it was due in, as a click does.
+  tool_lines_.clear();
   for (; next_ < events_.size() && events_[next_].frame <= frame; ++next_) {
     const recorded_input_event& e = events_[next_];
     const std::uint8_t state = e.down ? 0x80 : 0;
@@ -144,6 +221,10 @@ void recorded_input::advance_to(std::uint32_t frame) {
         mouse_.pending.z = static_cast<std::int32_t>(std::clamp<std::int64_t>(
             std::int64_t{mouse_.pending.z} + std::int64_t{e.dx} * platform::wheel_notch, -max_move * 100,
             max_move * 100));
+        break;
+      case recorded_input_event::kind::tool_click:
+      case recorded_input_event::kind::tool_value:
+        tool_lines_.push_back(e);
         break;
     }
   }

@@ -180,6 +180,13 @@ class text_stream : public stream {
   // error naming the file, the line, what was expected and what stood there.
   std::string_view next_number_token(const char* expected);
   [[noreturn]] void fail_not_a_number(std::string_view token, const char* expected) const;
+  // The number reads' one-pass path for the common token: unquoted, an
+  // optional '-' (only when with_sign), one or more digits, then a blank or the
+  // end. The digits accumulate as the rules above do, the first digit_limit of
+  // them; a '-' negates in the unsigned arithmetic. True with the position past
+  // the token; false with nothing moved for any other token, which the general
+  // path then reads or reports.
+  bool take_plain_number(bool with_sign, int digit_limit, std::uint64_t& value);
 };
 
 // Reads a text file or text held in memory. Value writes have no effect;

@@ -1,5 +1,8 @@
 // The text form of the streams: blank-separated tokens.
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -65,7 +68,41 @@ bool is_whole_number(std::string_view token) {
   return true;
 }
 
+// A token strtod and from_chars read alike: an optional '-', then a digit or
+// a '.'. Infinities, NaNs, hexadecimal and '+' forms keep strtod alone.
+bool is_plain_decimal(std::string_view token) {
+  std::size_t i = (!token.empty() && token[0] == '-') ? 1 : 0;
+  return i < token.size() && ((token[i] >= '0' && token[i] <= '9') || token[i] == '.');
+}
+
 }  // namespace
+
+bool text_stream::take_plain_number(bool with_sign, int digit_limit, std::uint64_t& value) {
+  const char* const text = buffer.data();
+  if (!text) return false;
+  const int position = std::max(buffer.read_position(), 0);
+  if (position >= buffer.length()) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(text) + position;
+  const auto* const end = reinterpret_cast<const unsigned char*>(text) + buffer.length();
+  while (p < end && *p < 33) ++p;
+  if (p == end) return false;
+  bool negative = false;
+  if (with_sign && *p == '-') {
+    negative = true;
+    ++p;
+  }
+  // The zero byte after the data is neither a digit nor a token character, so
+  // neither scan needs a bound.
+  const unsigned char* const digits = p;
+  std::uint64_t v = 0;
+  for (; static_cast<unsigned>(*p - '0') < 10u; ++p) {
+    if (p - digits < digit_limit) v = v * 10u + static_cast<std::uint64_t>(*p - '0');
+  }
+  if (p == digits || *p >= 33) return false;
+  buffer.set_read_position(static_cast<int>(reinterpret_cast<const char*>(p) - text));
+  value = negative ? 0u - v : v;
+  return true;
+}
 
 std::string_view text_stream::next_number_token(const char* expected) {
   const std::string_view token = next_token();
@@ -181,6 +218,16 @@ stream& text_stream::read_stream(stream& target) {
 stream& text_stream::read_float(float& value) {
   // In place, as token_as_int does; the whole token must be the number.
   const std::string_view token = next_token();
+  if (is_plain_decimal(token)) {
+    // Both round the decimal to the nearest double; from_chars does it without
+    // the locale's lookups. What it does not take whole goes to strtod.
+    double exact = 0.0;
+    const std::from_chars_result got = std::from_chars(token.data(), token.data() + token.size(), exact);
+    if (got.ec == std::errc() && got.ptr == token.data() + token.size()) {
+      value = static_cast<float>(exact);
+      return *this;
+    }
+  }
   char* end = nullptr;
   value = static_cast<float>(std::strtod(token.data(), &end));
   const bool whole = !token.empty() && !std::isspace(static_cast<unsigned char>(token[0])) &&
@@ -195,21 +242,37 @@ stream& text_stream::read_bool(bool& value) {
 }
 
 stream& text_stream::read_u32(std::uint32_t& value) {
+  std::uint64_t plain = 0;
+  if (take_plain_number(true, kIntRuleCharacters, plain)) {
+    value = static_cast<std::uint32_t>(plain);
+    return *this;
+  }
   value = parse_int_rule(next_number_token("a number"));
   return *this;
 }
 
 stream& text_stream::read_u64(std::uint64_t& value) {
+  if (take_plain_number(false, INT_MAX, value)) return *this;
   value = parse_64_rule(next_number_token("a number"), false);
   return *this;
 }
 
 stream& text_stream::read_i64(std::int64_t& value) {
+  std::uint64_t plain = 0;
+  if (take_plain_number(true, INT_MAX, plain)) {
+    value = static_cast<std::int64_t>(plain);
+    return *this;
+  }
   value = static_cast<std::int64_t>(parse_64_rule(next_number_token("a number"), true));
   return *this;
 }
 
 stream& text_stream::read_int(std::int32_t& value) {
+  std::uint64_t plain = 0;
+  if (take_plain_number(true, kIntRuleCharacters, plain)) {
+    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(plain));
+    return *this;
+  }
   value = static_cast<std::int32_t>(parse_int_rule(next_number_token("a number")));
   return *this;
 }

@@ -48,8 +48,11 @@ void set_particles_move(bool move) { g_particles_move = move; }
 bool particles_move() { return g_particles_move; }
 
 void particle_system_instance::update(float dt, const frame& parent) {
-  world_frame = parent.transform_frame_to_global(local_frame);
   const float ageing = dt / life;
+  // Without a view only the particles born while one watched read where the
+  // emitter stands (for the radius); each step places it afresh before any
+  // birth or drawing reads it.
+  if (g_particles_move || !particles.empty()) world_frame = parent.transform_frame_to_global(local_frame);
   if (!g_particles_move) {
     float farthest = 0.0f;
     for (particle& p : particles) {

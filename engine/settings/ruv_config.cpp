@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/user_files.h"
 
@@ -85,24 +86,44 @@ std::int32_t to_int32(const std::string& text) {
   return static_cast<std::int32_t>(value);
 }
 
+const config_entry* find_entry(std::string_view key) {
+  for (const config_entry& entry : kEntries) {
+    if (key == entry.key) return &entry;
+  }
+  return nullptr;
+}
+
+// The value a read line sets, held to the field's range.
+std::int32_t held_value(const config_entry& entry, std::int32_t value) {
+  if (entry.field == &ruv_config::texture_detail) return value < 0 ? 0 : (value > 101 ? 101 : value);
+  // The frame limiter waits 1 / max_framerate seconds a frame: the file gets
+  // the range the configuration dialog allows, never 0 or a negative rate.
+  if (entry.field == &ruv_config::max_framerate) return value < 10 ? 10 : (value > 999 ? 999 : value);
+  return value;
+}
+
+void set_entry(ruv_config& config, const config_entry& entry, std::int32_t value) {
+  const std::int32_t stored = held_value(entry, value);
+  config.*entry.field = stored;
+  if (entry.field == &ruv_config::shadowmap_quality) config.active_shadowmap_quality = stored;
+}
+
 void parse_config_line(ruv_config& config, std::string_view line) {
   std::size_t position = 0;
   const std::string key = lower_case(next_word(line, position));
   const std::string value_text = lower_case(next_word(line, position));
   if (key.empty()) return;
-  const std::int32_t value = value_text.empty() ? 1 : to_int32(value_text);
-  for (const config_entry& entry : kEntries) {
-    if (key != entry.key) continue;
-    std::int32_t stored = value;
-    if (entry.field == &ruv_config::texture_detail) stored = stored < 0 ? 0 : (stored > 101 ? 101 : stored);
-    // The frame limiter waits 1 / max_framerate seconds a frame: the file gets
-    // the range the configuration dialog allows, never 0 or a negative rate.
-    if (entry.field == &ruv_config::max_framerate) stored = stored < 10 ? 10 : (stored > 999 ? 999 : stored);
-    config.*entry.field = stored;
-    if (entry.field == &ruv_config::shadowmap_quality) config.active_shadowmap_quality = stored;
-    return;
-  }
+  if (const config_entry* entry = find_entry(key)) set_entry(config, *entry, value_text.empty() ? 1 : to_int32(value_text));
 }
+
+// The settings of this run only: the field, the value it had before and the
+// value the run gave it.
+struct run_setting {
+  std::int32_t ruv_config::*field;
+  std::int32_t before;
+  std::int32_t run_value;
+};
+std::vector<run_setting> g_run_settings;
 
 void handle_line(ruv_config& config, std::string_view line) {
   if (!line.empty() && line.front() == '#') return;
@@ -158,7 +179,33 @@ void load_ruv_config(ruv_config& config) {
 }
 
 bool save_ruv_config(const ruv_config& config) {
-  return replace_user_file(kFileName, "w", [&](std::FILE* file) { return write_ruv_config(config, file); });
+  // The run's own settings never reach the file: a value the run still holds
+  // is written as it was before the run.
+  ruv_config written = config;
+  for (const run_setting& s : g_run_settings) {
+    if (written.*s.field == s.run_value) written.*s.field = s.before;
+  }
+  return replace_user_file(kFileName, "w", [&](std::FILE* file) { return write_ruv_config(written, file); });
 }
+
+bool is_ruv_config_key(std::string_view key) { return find_entry(key) != nullptr; }
+
+bool set_ruv_config_for_run(ruv_config& config, std::string_view key, std::int32_t value) {
+  const config_entry* entry = find_entry(key);
+  if (!entry) return false;
+  const std::int32_t before = config.*entry->field;
+  set_entry(config, *entry, value);
+  // A second setting of the same key keeps the value from before the first.
+  for (run_setting& s : g_run_settings) {
+    if (s.field == entry->field) {
+      s.run_value = config.*entry->field;
+      return true;
+    }
+  }
+  g_run_settings.push_back({entry->field, before, config.*entry->field});
+  return true;
+}
+
+void clear_ruv_config_run_settings() { g_run_settings.clear(); }
 
 }  // namespace hm

@@ -3,6 +3,7 @@
 // "ruv_config.txt" in the settings folder (lines of a key, " = " and a value).
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 namespace hm {
 
@@ -63,5 +64,15 @@ bool write_ruv_config(const ruv_config& config, std::FILE* file);
 // the new one is complete.
 void load_ruv_config(ruv_config& config = g_ruv_config);
 bool save_ruv_config(const ruv_config& config = g_ruv_config);
+
+// Whether the key is one of the file's settings keys (lower case).
+bool is_ruv_config_key(std::string_view key);
+// A setting for this run only (a recorded input file's settings): the value
+// is read as the file's line would be (held to its range) and set in the
+// record, but saving writes the value the setting had before, unless the
+// run changed it again since. False for an unknown key.
+bool set_ruv_config_for_run(ruv_config& config, std::string_view key, std::int32_t value);
+// Forgets the run's settings (the next save writes every value as it is).
+void clear_ruv_config_run_settings();
 
 }  // namespace hm

@@ -12,10 +12,35 @@
 
 namespace hm {
 
+namespace {
+
+// The module's table as an emitter reads it, with only the record a burst
+// takes converted: a hoof's dust is burst at every step of every horse, and
+// the whole table's settings each time cost more than the burst.
+class one_particle_system : public particle_system_table_view {
+ public:
+  explicit one_particle_system(const particle_system_table& table) : table_(table) {}
+  int count() const override { return table_.count(); }
+  const particle_system_settings& settings(int index) const override {
+    if (index != converted_) {
+      settings_ = to_particle_system_settings(table_.records[static_cast<std::size_t>(index)]);
+      converted_ = index;
+    }
+    return settings_;
+  }
+
+ private:
+  const particle_system_table& table_;
+  mutable int converted_ = -1;
+  mutable particle_system_settings settings_;
+};
+
+}  // namespace
+
 void burst_particles(mission& m, int system, const frame& where, int count, float rate_factor) {
   if (!m.scene || g_game_options.particle_systems == 0 || count < 1) return;
   if (system < 0 || system >= g_particle_systems.count()) return;
-  const module_particle_systems table(g_particle_systems);
+  const one_particle_system table(g_particle_systems);
   particle_system_instance* p = m.scene->take_particle_system_instance();
   init_particle_system_instance(table, *p, system, vec3());
   p->set_frame(where, p->emit_box, p->emit_velocity, p->emit_spread);

@@ -1,7 +1,11 @@
 #include "mission/ai/ai_movement.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "engine/settings/game_options.h"
 #include "mission/agent/agent_perception.h"
@@ -138,6 +142,56 @@ void clear_goal(agent& a) {
   a.followed_agent = -1;
 }
 
+// The men around a fighter as melee pressure reads them: per man the offset
+// from the fighter, then its distance d, weight (2 / (2 + d))^2 and unit
+// direction (none nearer than 1e-4).
+struct pressure_scan {
+  std::vector<int> index;
+  std::vector<std::uint8_t> enemy;
+  std::vector<float> x, y, z, d, w, ux, uy, uz;
+  std::size_t count = 0;
+
+  // Room for up to `most` men and a whole last block of four.
+  void clear(std::size_t most) {
+    count = 0;
+    const std::size_t room = most + 4;
+    if (index.size() >= room) return;
+    index.resize(room);
+    enemy.resize(room);
+    for (std::vector<float>* v : {&x, &y, &z, &d, &w, &ux, &uy, &uz}) v->resize(room);
+  }
+  void add(int i, const vec3& offset, bool is_enemy) {
+    index[count] = i;
+    enemy[count] = is_enemy ? 1 : 0;
+    x[count] = offset.x;
+    y[count] = offset.y;
+    z[count] = offset.z;
+    ++count;
+  }
+  std::size_t size() const { return count; }
+  void weigh() {
+    // The lanes past the last man of a block weigh nothing that is read.
+    const std::size_t padded = (count + 3) & ~std::size_t{3};
+    for (std::size_t k = count; k < padded; ++k) x[k] = y[k] = z[k] = 0.0f;
+    const __m128 two = _mm_set1_ps(2.0f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 nearest = _mm_set1_ps(1e-4f);
+    for (std::size_t k = 0; k < padded; k += 4) {
+      const __m128 ox = _mm_loadu_ps(&x[k]), oy = _mm_loadu_ps(&y[k]), oz = _mm_loadu_ps(&z[k]);
+      const __m128 dk =
+          _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)), _mm_mul_ps(oz, oz)));
+      const __m128 near_two = _mm_div_ps(two, _mm_add_ps(two, dk));
+      const __m128 inverse = _mm_div_ps(one, dk);
+      const __m128 apart = _mm_cmpgt_ps(dk, nearest);
+      _mm_storeu_ps(&d[k], dk);
+      _mm_storeu_ps(&w[k], _mm_mul_ps(near_two, near_two));
+      _mm_storeu_ps(&ux[k], _mm_and_ps(apart, _mm_mul_ps(ox, inverse)));
+      _mm_storeu_ps(&uy[k], _mm_and_ps(apart, _mm_mul_ps(oy, inverse)));
+      _mm_storeu_ps(&uz[k], _mm_and_ps(apart, _mm_mul_ps(oz, inverse)));
+    }
+  }
+};
+
 // Mode 4. Returns after setting goals and the speed factor.
 void melee_mode(mission& m, agent& a) {
   agent_ai& ai = a.ai;
@@ -156,41 +210,13 @@ void melee_mode(mission& m, agent& a) {
   if (a.mount < 0 && distance_to_target > 15.0f && !holds_ranged_weapon(*t)) ai.permission = 0;
 
   // The pressure of enemies and friends around.
-  float enemy_weight = 0.0f;
-  float friend_weight = 0.0f;
-  vec3 enemy_sum;
-  vec3 friend_sum;
-  int close_enemies = 0;
-  int last_close = -1;
-  // The scan visits every live agent for every fighter, so it walks the
-  // slots directly and reads the agent's relations from one row looked up
-  // once; the order of the sums is the slots' as before.
-  bool enemy_team[team_count] = {};
-  if (a.team >= 0 && a.team < team_count) {
-    for (int u = 0; u < team_count; ++u) enemy_team[u] = m.team_relation(a.team, u) == team_relation_enemy;
-  }
-  const vec3 here = a.position();
-  const int target_index = t->index;
-  const int slots = m.agents.count();
-  for (int i = 0; i < slots; ++i) {
-    const agent* o = m.get_live_agent(i);
-    if (o == nullptr || !o->is_alive() || o->is_horse() || i == a.index || i == target_index) continue;
-    const vec3 offset = o->position() - here;
-    const float d = offset.length();
-    const float w = (2.0f / (2.0f + d)) * (2.0f / (2.0f + d));
-    const vec3 unit = d > 1e-4f ? offset * (1.0f / d) : vec3();
-    if (o->team >= 0 && o->team < team_count && enemy_team[o->team]) {
-      enemy_weight += w;
-      enemy_sum += unit * w;
-      if (d < 5.0f) {
-        ++close_enemies;
-        last_close = i;
-      }
-    } else {
-      friend_weight += w;
-      friend_sum += unit * w;
-    }
-  }
+  const melee_pressure pressure = measure_melee_pressure(m, a, t->index);
+  const float enemy_weight = pressure.enemy_weight;
+  const float friend_weight = pressure.friend_weight;
+  const vec3 enemy_sum = pressure.enemy_sum;
+  const vec3 friend_sum = pressure.friend_sum;
+  const int close_enemies = pressure.close_enemies;
+  const int last_close = pressure.last_close;
   if (distance_to_target > 10.0f && last_close >= 0) {
     const agent* e = m.get_live_agent(last_close);
     const vec3 to_e = e->position() - a.position();
@@ -463,6 +489,47 @@ void follow_mode(mission& m, agent& a) {
 }
 
 }  // namespace
+
+melee_pressure measure_melee_pressure(const mission& m, const agent& a, int target_index) {
+  melee_pressure out;
+  // The scan visits every live agent for every fighter, so it walks the
+  // slots directly and reads the agent's relations from one row looked up
+  // once. Every man on the field weighs something (the weight never falls to
+  // zero), so none can be left out: the men are gathered first, their
+  // distances, weights and directions worked out four at a time (each lane
+  // the same operations as one man alone), and the sums then taken in slot
+  // order, so they are the same to the bit as a walk taking one man at a time.
+  bool enemy_team[team_count] = {};
+  if (a.team >= 0 && a.team < team_count) {
+    for (int u = 0; u < team_count; ++u) enemy_team[u] = m.team_relation(a.team, u) == team_relation_enemy;
+  }
+  const vec3 here = a.position();
+  const int slots = m.agents.count();
+  static pressure_scan scan;
+  scan.clear(static_cast<std::size_t>(std::max(slots, 0)));
+  for (int i = 0; i < slots; ++i) {
+    const agent* o = m.get_live_agent(i);
+    if (o == nullptr || !o->is_alive() || o->is_horse() || i == a.index || i == target_index) continue;
+    scan.add(i, o->position() - here, o->team >= 0 && o->team < team_count && enemy_team[o->team]);
+  }
+  scan.weigh();
+  for (std::size_t k = 0; k < scan.size(); ++k) {
+    const float w = scan.w[k];
+    const vec3 weighted(scan.ux[k] * w, scan.uy[k] * w, scan.uz[k] * w);
+    if (scan.enemy[k] != 0) {
+      out.enemy_weight += w;
+      out.enemy_sum += weighted;
+      if (scan.d[k] < 5.0f) {
+        ++out.close_enemies;
+        out.last_close = scan.index[k];
+      }
+    } else {
+      out.friend_weight += w;
+      out.friend_sum += weighted;
+    }
+  }
+  return out;
+}
 
 int enemy_humans_filter() { return filter_no_allies | filter_no_neutrals | filter_no_horses; }
 int enemy_humans_in_front_filter() { return enemy_humans_filter() | filter_in_front; }

@@ -31,6 +31,21 @@ int enemy_humans_in_front_filter();
 // it within 40 m; -1 when none scores above 0.
 int find_best_target(mission& m, const agent& a, int filter, float max_distance);
 
+// The pressure on a fighter in melee from every other living man (horses,
+// the fighter and its target left out): each weighs (2 / (2 + d))^2 at
+// distance d, summed with its unit direction (none nearer than 1e-4) in
+// slot order, enemies and the rest apart; enemies nearer than 5 are
+// counted, the last of them in slot order kept (-1 when none).
+struct melee_pressure {
+  float enemy_weight = 0.0f;
+  float friend_weight = 0.0f;
+  vec3 enemy_sum;
+  vec3 friend_sum;
+  int close_enemies = 0;
+  int last_close = -1;
+};
+melee_pressure measure_melee_pressure(const mission& m, const agent& a, int target_index);
+
 // Whether the agent holds a ranged weapon in its right hand.
 bool holds_ranged_weapon(const agent& a);
 

@@ -29,6 +29,8 @@ namespace hm {
 
 mission_services::~mission_services() = default;
 
+// The battle's drawing runs the shadow passes of every drawn frame once that
+// frame's shadow bounds hold its agents; the frame has none left to refresh.
 void mission_services::refresh_shadow_passes(mission&) {}
 bool mission_services::physics_thread_enabled() const { return physics_worlds_worker.physics_thread_enabled; }
 

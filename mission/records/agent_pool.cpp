@@ -1,5 +1,7 @@
 #include "mission/records/agent_pool.h"
 
+#include <atomic>
+
 namespace hm {
 
 void agent_pool::add_chunk() {
@@ -15,8 +17,14 @@ void agent_pool::add_chunk() {
   free_slots_.swap(slots);
 }
 
+namespace {
+
+std::atomic<std::uint64_t> g_allocation_stamp{0};
+
+}  // namespace
+
 agent& agent_pool::allocate() {
-  ++allocations_;
+  allocations_ = ++g_allocation_stamp;
   if (free_slots_.empty()) add_chunk();
   const std::int32_t index = free_slots_.back();
   free_slots_.pop_back();

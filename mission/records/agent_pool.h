@@ -49,8 +49,10 @@ class agent_pool {
 
   // Slots in all chunks.
   int count() const { return count_; }
-  // Records handed out since the pool was made: a change says an agent came
-  // (perhaps into a freed slot) since it was last read.
+  // The stamp of the last record handed out, unique in the process (0 before
+  // the first): a change says an agent came (perhaps into a freed slot)
+  // since it was last read, and no other pool, even one made later where
+  // this one was, shows the same stamp once it has an agent.
   std::uint64_t allocations() const { return allocations_; }
   int chunk_count() const { return static_cast<int>(chunks_.size()); }
   const std::vector<std::int32_t>& free_slots() const { return free_slots_; }

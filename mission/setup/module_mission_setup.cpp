@@ -442,6 +442,8 @@ void module_setup_steps::build_terrain(mission& m, const mission_scene_info& inf
     painted = paint.layer_count > 0 && paint.size_x == nx && paint.size_y == ny;
     if (!painted) log_line("The scene's ground paint does not fit its terrain; it is left out.\n");
   }
+  // How thickly grass grows is the player's choice among the video options.
+  g_terrain_generator.grass_density = g_game_options.grass_density;
   g_terrain_generator.generate_terrain(m.scene.get(), painted ? &paint : nullptr);
   // Sight lines walk the height grid first: a hill between two men blocks
   // them without testing the ground's faces.
@@ -464,14 +466,31 @@ void module_setup_steps::build_nav_mesh(mission& m, const mission_scene_info& in
   if (m.scene) m.scene->index_ai_mesh(&nav_mesh_);
 }
 
-void module_setup_steps::create_prop_entities(mission& m, const mission_scene_info&) {
-  for (int i = 0; i < m.prop_instance_count(); ++i) create_scene_prop_entity(m, i, -1);
+void module_setup_steps::create_prop_entities(mission& m, const mission_scene_info& info) {
+  // Outside the editor a plant on generated ground is one more item of the
+  // terrain's flora: it is merged into its block's flora mesh, lit and given
+  // its body with the generated plants when the features are added. In the
+  // editor it stays an entity of its own, so it can be picked and moved.
+  const bool as_flora = info.outdoor() && !m.services().edit_mode().edit_mode_enabled;
+  for (int i = 0; i < m.prop_instance_count(); ++i) {
+    scene_prop_instance& p = m.scene_prop_instances[static_cast<std::size_t>(i)];
+    if (as_flora && p.kind == prop_kind_flora) {
+      p.entity = nullptr;
+      g_terrain_generator.add_flora_item(p.id, p.placed_frame, p.scale, p.variation);
+      continue;
+    }
+    create_scene_prop_entity(m, i, -1);
+  }
 }
 
 void module_setup_steps::add_features(mission& m, const mission_scene_info& info) {
   if (info.outdoor()) {
     g_terrain_generator.add_features();
     m.river_entity = g_terrain_generator.river_entity;
+    const auto& lists = g_terrain_generator.placed_items;
+    log_line("Scene flora: " + std::to_string(lists[1].items.size()) + " trees, " +
+             std::to_string(lists[0].items.size()) + " plants, " + std::to_string(lists[2].items.size()) +
+             " grass\n");
   }
 }
 

@@ -23,6 +23,7 @@
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
 #include "mission/records/scene_prop_instance.h"
+#include "mission/scene/agent_cells.h"
 #include "mission/scene/scene_queries.h"
 #include "mission/weapons/shield_missiles.h"
 #include "module/base/module_settings.h"
@@ -352,18 +353,30 @@ std::vector<int> gather_hit_candidates(const mission& m, const agent& attacker, 
                                        float segment_length_squared) {
   std::vector<int> out;
   const float reach = segment_length_squared + 50.0f;
+  // Only the cells within the reach hold candidates: an agent within it
+  // stands less than its square root away in x and in y, and was sorted
+  // where it stood at most a drift ago. They are tested by index, as a walk
+  // over every agent tests them, so the list, its cut at the limit and the
+  // nearest are the same.
+  const float radius = std::sqrt(std::max(reach, 0.0f)) * 1.001f + agent_buckets::drift;
+  const vec3 span(radius, radius, 0.0f);
+  static std::vector<int> near;
+  near.clear();
+  hit_candidate_buckets(m).for_each_in_box(first - span, first + span, [](int i) { near.push_back(i); });
+  std::sort(near.begin(), near.end());
   float nearest = 10000.0f;
   std::size_t nearest_at = 0;
-  for (int i = m.first_live_agent(); i < m.agents.count() && static_cast<int>(out.size()) < candidate_limit;
-       i = m.next_live_agent(i)) {
-    const agent* c = m.get_agent(i);
+  for (int i : near) {
+    if (static_cast<int>(out.size()) >= candidate_limit) break;
+    const agent* c = m.get_live_agent(i);
     if (c == nullptr || c == &attacker || c->index == attacker.mount) continue;
-    const bool active = c->presence == agent_presence_active;
-    const bool fallen_ally = teams_are_allies(m, attacker, *c) && c->presence == agent_presence_lying &&
-                             c->presence_timer.elapsed() < 2.0f;
-    if (!active && !fallen_ally) continue;
     const float d = (c->position() - first).length_squared();
     if (!(d < reach)) continue;
+    const bool active = c->presence == agent_presence_active;
+    if (!active && !(c->presence == agent_presence_lying && c->presence_timer.elapsed() < 2.0f &&
+                     teams_are_allies(m, attacker, *c))) {
+      continue;
+    }
     if (d < nearest) {
       nearest = d;
       nearest_at = out.size();

@@ -1,7 +1,9 @@
 #include "module/base/module_text.h"
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/core/log.h"
@@ -47,6 +49,26 @@ ruv_string format_name(const char* format, ...) {
   }
   va_end(again);
   return ruv_string(text);
+}
+
+ruv_string joined_name(std::initializer_list<std::string_view> parts) {
+  std::size_t length = 0;
+  for (std::string_view part : parts) length += part.size();
+  ruv_string name;
+  if (length == 0) return name;
+  name.reserve_discard(static_cast<int>(length));
+  char* out = name.data();
+  for (std::string_view part : parts) {
+    std::memcpy(out, part.data(), part.size());
+    out += part.size();
+  }
+  name.set_length(static_cast<int>(length));
+  return name;
+}
+
+std::string_view decimal_text(std::int32_t value, char (&room)[12]) {
+  const std::to_chars_result end = std::to_chars(room, room + sizeof room, value);
+  return std::string_view(room, static_cast<std::size_t>(end.ptr - room));
 }
 
 }  // namespace hm

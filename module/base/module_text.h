@@ -3,6 +3,8 @@
 // header, record counts, texts whose underscores stand for blanks, the names
 // given to statement blocks for error reports, and the common table load.
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/ruv_string.h"
@@ -24,6 +26,14 @@ void read_spaced_string(text_reader& reader, ruv_string& text);
 // printf-style formatting into a string of any length (block names are built
 // from identifiers of any length).
 ruv_string format_name(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The parts one after another, in one allocation of the whole length. The
+// names every loaded statement block gets are built with it: a printf pass per
+// block cost more than reading the block.
+ruv_string joined_name(std::initializer_list<std::string_view> parts);
+
+// A whole number as decimal text in the caller's room, for joined_name.
+std::string_view decimal_text(std::int32_t value, char (&room)[12]);
 
 // Drops the list's old records and reads count new ones, each constructed
 // empty in its place and then filled by read_record(record, reader). Room for

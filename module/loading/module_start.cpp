@@ -12,6 +12,7 @@
 #include "module/base/ini_table.h"
 #include "module/records/item_kind.h"
 #include "module/loading/module_info.h"
+#include "module/loading/module_script_host.h"
 #include "module/base/module_text.h"
 #include "module/base/module_paths.h"
 #include "module/base/module_settings.h"
@@ -86,6 +87,8 @@ void start_module(std::string_view module_name) {
               module_list_text().c_str());
   }
   set_module_name(module_name);
+  // Module code runs only from a started module, and finds its tables here.
+  install_module_script_host();
 }
 
 void read_module_ini() {

@@ -21,30 +21,32 @@ constexpr int code_water_splash_1 = 7;
 
 }  // namespace
 
+particle_system_settings to_particle_system_settings(const particle_system_record& r) {
+  particle_system_settings s;
+  s.flags = static_cast<std::uint32_t>(r.flags);
+  s.mesh_name = r.mesh_name;
+  s.emission_rate = r.emission_rate;
+  s.life = r.life;
+  s.damping = r.damping;
+  s.gravity_strength = r.gravity_strength;
+  s.turbulence_size = r.turbulence_size;
+  s.turbulence_strength = r.turbulence_strength;
+  to_keys(s.alpha_keys, r.alpha);
+  to_keys(s.red_keys, r.red);
+  to_keys(s.green_keys, r.green);
+  to_keys(s.blue_keys, r.blue);
+  to_keys(s.scale_keys, r.scale);
+  s.emit_box = r.emit_box;
+  s.emit_velocity = r.emit_velocity;
+  s.emit_spread = r.emit_spread;
+  s.rotation_speed = r.rotation_speed;
+  s.rotation_damping = r.rotation_damping;
+  return s;
+}
+
 module_particle_systems::module_particle_systems(const particle_system_table& table) {
   settings_.reserve(table.records.size());
-  for (const particle_system_record& r : table.records) {
-    particle_system_settings s;
-    s.flags = static_cast<std::uint32_t>(r.flags);
-    s.mesh_name = r.mesh_name;
-    s.emission_rate = r.emission_rate;
-    s.life = r.life;
-    s.damping = r.damping;
-    s.gravity_strength = r.gravity_strength;
-    s.turbulence_size = r.turbulence_size;
-    s.turbulence_strength = r.turbulence_strength;
-    to_keys(s.alpha_keys, r.alpha);
-    to_keys(s.red_keys, r.red);
-    to_keys(s.green_keys, r.green);
-    to_keys(s.blue_keys, r.blue);
-    to_keys(s.scale_keys, r.scale);
-    s.emit_box = r.emit_box;
-    s.emit_velocity = r.emit_velocity;
-    s.emit_spread = r.emit_spread;
-    s.rotation_speed = r.rotation_speed;
-    s.rotation_damping = r.rotation_damping;
-    settings_.push_back(s);
-  }
+  for (const particle_system_record& r : table.records) settings_.push_back(to_particle_system_settings(r));
 }
 
 skybox_lighting to_skybox_lighting(const skybox& sky) {

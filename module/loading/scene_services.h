@@ -9,8 +9,12 @@
 
 namespace hm {
 
+struct particle_system_record;
 struct particle_system_table;
 struct skybox;
+
+// The settings an emitter takes from one record of the module's table.
+particle_system_settings to_particle_system_settings(const particle_system_record& r);
 
 class module_particle_systems : public particle_system_table_view {
  public:

@@ -4,7 +4,7 @@
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/texture_record.h"
 #include "module/base/module_text.h"
-#include "script/script_host.h"
+#include "script/script_host_stand_ins.h"
 
 namespace hm {
 
@@ -53,7 +53,10 @@ void load_tableau_materials(tableau_material_table& table, text_reader& reader) 
 
 namespace {
 
-class tableau_render_host final : public script_render_host {
+// The module's tableau table before (or without) the tableau renderer: the
+// renderer's own host takes over once it exists, so until then no tableau is
+// being drawn and the scene-filling calls have nothing to fill.
+class tableau_render_host final : public null_render_host {
  public:
   int tableau_count() const override { return g_tableau_materials.count(); }
 };

@@ -11,11 +11,11 @@ void load_dialog_line(dialog_line& line, text_reader& reader) {
   reader.read_u32(line.speaker_word);
   reader.read_int(line.input_state);
   load_statement_block(line.condition, reader);
-  line.condition.name = format_name("dialog condition: %s", line.id.c_str());
+  line.condition.name = joined_name({"dialog condition: ", line.id.c_str()});
   read_spaced_string(reader, line.text);
   reader.read_int(line.output_state);
   load_statement_block(line.consequence, reader);
-  line.consequence.name = format_name("dialog consequence: %s", line.id.c_str());
+  line.consequence.name = joined_name({"dialog consequence: ", line.id.c_str()});
 }
 
 void load_dialogs(conversation& c, text_reader& reader) {

@@ -12,10 +12,10 @@ namespace {
 void read_game_menu_item(const game_menu& menu, game_menu_item& item, text_reader& reader) {
   reader.read_string(item.id);
   load_statement_block(item.condition, reader);
-  item.condition.name = format_name("menu %s item %s condition", menu.id.c_str(), item.id.c_str());
+  item.condition.name = joined_name({"menu ", menu.id.c_str(), " item ", item.id.c_str(), " condition"});
   read_spaced_string(reader, item.text);
   load_statement_block(item.consequence, reader);
-  item.consequence.name = format_name("menu %s item %s consequence", menu.id.c_str(), item.id.c_str());
+  item.consequence.name = joined_name({"menu ", menu.id.c_str(), " item ", item.id.c_str(), " consequence"});
   read_spaced_string(reader, item.door_text);
 }
 
@@ -27,7 +27,7 @@ void load_game_menus(game_menu& menu, text_reader& reader) {
   read_spaced_string(reader, menu.text);
   reader.read_string(menu.mesh_name);
   load_statement_block(menu.operations, reader);
-  menu.operations.name = format_name("Game menu %s", menu.id.c_str());
+  menu.operations.name = joined_name({"Game menu ", menu.id.c_str()});
   const std::int32_t count = read_record_count(reader, "menu items", menu.id.c_str());
   read_records(reader, menu.items, count,
                [&menu](game_menu_item& item, text_reader& r) { read_game_menu_item(menu, item, r); });

@@ -15,7 +15,7 @@ void read_script(script& record, text_reader& reader) {
   reader.read_string(record.name);
   reader.read_float(record.check_interval);
   load_statement_block(record.block, reader);
-  record.block.name = format_name("script: %s", record.name.c_str());
+  record.block.name = joined_name({"script: ", record.name.c_str()});
 }
 
 }  // namespace

@@ -17,10 +17,12 @@ void load_triggers(trigger_list& list, text_reader& reader, const ruv_string& pr
     r.read_float(t.check_interval);
     r.read_float(t.delay_interval);
     r.read_float(t.rearm_interval);
+    char number[12];
+    const std::string_view index = decimal_text(i, number);
     load_statement_block(t.conditions, r);
-    t.conditions.name = format_name("%s trigger no: %d conditions", prefix.c_str(), i);
+    t.conditions.name = joined_name({prefix.c_str(), " trigger no: ", index, " conditions"});
     load_statement_block(t.consequences, r);
-    t.consequences.name = format_name("%s trigger no: %d consequences", prefix.c_str(), i);
+    t.consequences.name = joined_name({prefix.c_str(), " trigger no: ", index, " consequences"});
     ++i;
   });
 }
@@ -33,7 +35,8 @@ std::int32_t load_simple_triggers(simple_trigger_list& list, text_reader& reader
     t.run_timer = timer(list.clock_id);
     r.read_float(t.interval);
     load_statement_block(t.block, r);
-    t.block.name = format_name("%s trigger no: %d", prefix.c_str(), i);
+    char number[12];
+    t.block.name = joined_name({prefix.c_str(), " trigger no: ", decimal_text(i, number)});
     ++i;
   });
   // The spare records stay empty for the caller.

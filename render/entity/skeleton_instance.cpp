@@ -1,5 +1,7 @@
 #include "render/entity/skeleton_instance.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,6 +48,34 @@ quaternion added(const quaternion& a, const quaternion& b) {
   return quaternion{a.w + b.w, a.x + b.x, a.y + b.y, a.z + b.z};
 }
 quaternion negated(const quaternion& q) { return quaternion{-q.w, -q.x, -q.y, -q.z}; }
+
+// The frame product parent x child four lanes at a time: each lane adds the
+// same products in the same order as frame::transform_frame_to_global, so
+// the result is the same to the bit (the fourth lanes are cleared as the
+// scalar product leaves them).
+inline __m128 lanes(const vec3& v) { return _mm_loadu_ps(&v.x); }
+inline __m128 turned(__m128 s, __m128 f, __m128 u, const vec3& d) {
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(s, _mm_set1_ps(d.x)), _mm_mul_ps(f, _mm_set1_ps(d.y))),
+                    _mm_mul_ps(u, _mm_set1_ps(d.z)));
+}
+inline void store_xyz(vec3& out, __m128 v) {
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  _mm_storeu_ps(&out.x, _mm_and_ps(v, xyz));
+}
+inline void compose_frames(const frame& parent, const frame& child, frame& out) {
+  const __m128 s = lanes(parent.rot.s), f = lanes(parent.rot.f), u = lanes(parent.rot.u);
+  const vec3& p = child.origin;
+  const __m128 origin = _mm_add_ps(
+      _mm_add_ps(_mm_add_ps(lanes(parent.origin), _mm_mul_ps(s, _mm_set1_ps(p.x))), _mm_mul_ps(f, _mm_set1_ps(p.y))),
+      _mm_mul_ps(u, _mm_set1_ps(p.z)));
+  const __m128 rs = turned(s, f, u, child.rot.s);
+  const __m128 rf = turned(s, f, u, child.rot.f);
+  const __m128 ru = turned(s, f, u, child.rot.u);
+  store_xyz(out.rot.s, rs);
+  store_xyz(out.rot.f, rf);
+  store_xyz(out.rot.u, ru);
+  store_xyz(out.origin, origin);
+}
 
 bool interval_holds(const std::int32_t* times, int count, int i, float f) {
   return i >= 0 && i < count - 1 && static_cast<float>(times[i]) <= f && f <= static_cast<float>(times[i + 1]);
@@ -246,7 +276,7 @@ void skeleton_instance::add_channels(int count) {
   size_key_caches(channel_count);
 }
 
-void skeleton_instance::advance_weights(float dt) {
+float skeleton_instance::advance_weights(float dt) {
   float remembered_fade_in = 1.0f;
   for (anim_channel& c : channels) {
     if (c.target_weight < c.weight) {
@@ -257,21 +287,20 @@ void skeleton_instance::advance_weights(float dt) {
     if (c.target_weight > 0.5f) remembered_fade_in = c.fade_in_time;
   }
   const float k = 1.0f / (remembered_fade_in + 0.5f);
-  const float rate = k >= 1.0f ? k : 1.0f;
-  for (skeleton_bone& b : bones) {
-    b.blend_progress = std::clamp(b.blend_progress + (1.0f - b.blend_progress) * b.blend_rate * rate * dt, 0.0f, 1.0f);
-  }
+  return k >= 1.0f ? k : 1.0f;
 }
 
 void skeleton_instance::update(float dt, const hm::frame& entity_frame) {
   if (frozen) return;
-  if (!rest_pose_only) advance_weights(dt);
   time_since_pose += dt;
   pose_valid = 0;
   if (rest_pose_only) {
     compute_rest_pose();
   } else {
-    compute_animated_pose();
+    // The bones catch up with their channels in the posing pass itself, each
+    // just before it is posed: one walk over the bones instead of two.
+    const float rate = advance_weights(dt);
+    compute_animated_pose(true, rate, dt);
   }
   // Most skeletons never carry an emitter on a bone; looking into every
   // attached mesh to find that out costs a trip to memory per mesh.
@@ -369,13 +398,19 @@ vec3 skeleton_instance::channel_displacement(anim_channel& channel) {
   }
 }
 
-void skeleton_instance::compute_animated_pose() {
+void skeleton_instance::compute_animated_pose() { compute_animated_pose(false, 0.0f, 0.0f); }
+
+void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float dt) {
   const vec3 remembered = root_displacement;
   for (anim_channel& c : channels) c.shaped_progress = c.shape_progress(c.elapsed_time());
   const vec3 root_origin = (skeleton && !skeleton->bones.empty()) ? skeleton->bones[0].local_frame.origin : vec3();
 
   for (int b = 0; b < bone_count; ++b) {
     skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
+    if (catch_up) {
+      bone.blend_progress =
+          std::clamp(bone.blend_progress + (1.0f - bone.blend_progress) * bone.blend_rate * rate * dt, 0.0f, 1.0f);
+    }
     const quaternion old = bone.local_rotation;
     int chosen = -1;
     if (b < 64) {
@@ -442,10 +477,11 @@ void skeleton_instance::compute_animated_pose() {
     skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
     bone.local_frame.rot = rotation_from_quaternion(bone.local_rotation);
     if (b == 0) bone.local_frame.origin = root_displacement + root_origin;
-    bone.pose_frame =
-        bone.parent < 0 ? bone.local_frame
-                        : bones[static_cast<std::size_t>(bone.parent)].pose_frame.transform_frame_to_global(
-                              bone.local_frame);
+    if (bone.parent < 0) {
+      bone.pose_frame = bone.local_frame;
+    } else {
+      compose_frames(bones[static_cast<std::size_t>(bone.parent)].pose_frame, bone.local_frame, bone.pose_frame);
+    }
   }
 
   if (track_velocities && time_since_pose > 0.001f) {

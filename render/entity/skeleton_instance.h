@@ -229,7 +229,12 @@ class skeleton_instance {
   // straight through where a few small arrays per bone were not.
   void size_key_caches(int channels);
 
-  void advance_weights(float dt);
+  // Fades the channels' weights; returns the rate at which the bones catch
+  // up with them this step.
+  float advance_weights(float dt);
+  // The animated pose, with each bone first catching up with its channels
+  // by rate x dt when asked.
+  void compute_animated_pose(bool catch_up, float rate, float dt);
   vec3 channel_displacement(anim_channel& channel);
   quaternion channel_model_rotation(int channel, int bone);
 

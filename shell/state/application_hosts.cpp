@@ -188,7 +188,6 @@ void application_hosts::set_up_mission(std::int32_t sequence) {
   // this mission; the mission before it (if any) lets go first.
   end_mission();
   mission_scope_ = std::make_unique<mission_script_scope>(m);
-  if (connect_mission_host) connect_mission_host(mission_scope_->host());
   services_.steps = nullptr;
   m.set_services(&services_);
   campaign_game* c = campaign_();

@@ -21,7 +21,6 @@ class campaign_game;
 struct campaign_state;
 struct party;
 class mission;
-class mission_script_host;
 class mission_script_scope;
 class mission_setup_steps;
 class window_manager;
@@ -136,9 +135,6 @@ class application_hosts final : public dispatcher_host, public game_launch_host 
   // Starts the conversation with the partner troop once its scene is set up
   // (the conversation's own code, with the meta mission); may be empty.
   std::function<void(std::int32_t partner, std::int32_t party, std::int32_t kind)> start_conversation;
-  // Gives the mission's script host the routines of the code that runs the
-  // mission (spawning, animation, combat); called before set-up.
-  std::function<void(mission_script_host&)> connect_mission_host;
   // Module code sees the running mission from its set-up until the way back
   // to the map (or the end of the game).
   bool mission_running() const { return mission_scope_ != nullptr; }

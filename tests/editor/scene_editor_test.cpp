@@ -19,6 +19,7 @@
 #include "engine/resource/mesh.h"
 #include "mission/screen/edit_mode_entities.h"
 #include "mission/screen/mission_screen_window.h"
+#include "mission/support/quiet_screen_host.h"
 #include "render/entity/entity.h"
 #include "render/scene/scene_world.h"
 #include "render/terrain/terrain_fixture.h"
@@ -29,7 +30,7 @@ namespace {
 
 // The screen's host with the program's forwarding to the editor and a
 // record of the windows it was asked to open.
-class editor_host final : public mission_screen_host {
+class editor_host final : public test::quiet_screen_host {
  public:
   explicit editor_host(scene_editor& e) : editor(e) {}
   void enter_edit_mode(mission& m, edit_mode_view& v) override { editor.enter(m, v); }
@@ -43,13 +44,6 @@ class editor_host final : public mission_screen_host {
     return true;
   }
   bool set_window(int) override { return true; }
-  // The editor's tests never leave the scene or reach the campaign.
-  void quick_save() override {}
-  void apply_mission_results(mission&) override {}
-  void start_conversation(mission&, int) override {}
-  void request_mission_setup(int, int) override {}
-  bool rest_pending() override { return false; }
-  void request_menu_refresh() override {}
 
   scene_editor& editor;
   std::vector<int> pushed;

@@ -555,6 +555,161 @@ TEST(compiled_block, a_recursive_script_compiled_again_deep_inside_itself_finish
   EXPECT_TRUE(host.take_messages().empty());
 }
 
+// --- calls of scripts already compiled ------------------------------------------------
+
+// From its second call on a script is compiled and runs inside its caller's
+// run; each call must still start from cleared locals and see only its own
+// parameters.
+TEST(compiled_block, every_call_of_a_compiled_script_starts_with_cleared_locals_and_its_own_parameters) {
+  using namespace opcode;
+  fake_script_host host;
+  // r1 gains local 0 before the script sets it (0 on every call); r2 gains the
+  // first parameter; r3 gains the second when there is one (the call without
+  // it reports the fetch and goes on).
+  host.module.scripts.push_back(block_of({{val_add, {reg(1), local(0)}},
+                                          {fetch_script_param_0, {local(0)}},
+                                          {val_add, {reg(2), local(0)}},
+                                          {assign, {local(1), 0}},
+                                          {fetch_script_param, {local(1), 2}},
+                                          {val_add, {reg(3), local(1)}}},
+                                         "scr_sum"));
+  statement_block block = block_of({{loop_for_range, {reg(4), 1, 4}},
+                                    {run_script, {0, reg(4), 10}},
+                                    {run_script, {0, 100}},
+                                    {try_end}},
+                                   "caller");
+  for (int run = 0; run < 2; ++run) {
+    g_script_state.registers[1] = g_script_state.registers[2] = g_script_state.registers[3] = 0;
+    EXPECT_TRUE(run_statement_block(block, 0));
+    EXPECT_EQ(g_script_state.registers[1], 0);
+    EXPECT_EQ(g_script_state.registers[2], 1 + 2 + 3 + 3 * 100);
+    EXPECT_EQ(g_script_state.registers[3], 3 * 10);
+    const std::vector<std::string> messages = host.take_messages();
+    ASSERT_EQ(messages.size(), 9u);  // three calls without the second parameter
+    EXPECT_EQ(messages[1], "At scr_sum.");
+    EXPECT_EQ(messages[2], "At caller.");
+  }
+}
+
+// A script that opens by fetching its parameters gets them on every call, and
+// a call short of one reports the missing one at the fetch, as a first call does.
+TEST(compiled_block, a_script_opening_with_fetches_gets_its_parameters_or_reports_the_missing_one) {
+  using namespace opcode;
+  fake_script_host host;
+  host.module.scripts.push_back(block_of({{fetch_script_param_1, {local(1)}},
+                                          {fetch_script_param_0, {reg(6)}},
+                                          {store_mul, {local(2), reg(6), local(1)}},
+                                          {val_add, {reg(5), local(2)}}},
+                                         "scr_product"));
+  statement_block block = block_of({{loop_for_range, {reg(4), 1, 3}},
+                                    {run_script, {0, reg(4), 10}},
+                                    {run_script, {0, 1000}},
+                                    {try_end}},
+                                   "caller");
+  for (int run = 0; run < 2; ++run) {
+    g_script_state.registers[5] = 0;
+    EXPECT_TRUE(run_statement_block(block, 0));
+    // 1 x 10 + 2 x 10; the short calls multiply by a cleared local.
+    EXPECT_EQ(g_script_state.registers[5], 30);
+    EXPECT_EQ(g_script_state.registers[6], 1000);
+    EXPECT_EQ(host.take_messages(),
+              (std::vector<std::string>{"SCRIPT ERROR ON OPCODE 22: Invalid Script Parameter ID: 1; LINE NO: 0:",
+                                        "At scr_product.", "At caller.",
+                                        "SCRIPT ERROR ON OPCODE 22: Invalid Script Parameter ID: 1; LINE NO: 0:",
+                                        "At scr_product.", "At caller."}));
+  }
+}
+
+// One call statement whose script number changes runs each script, and a
+// script replaced or moved in the host's table between runs runs as it now
+// stands.
+TEST(compiled_block, a_call_runs_the_script_the_host_names_now) {
+  using namespace opcode;
+  fake_script_host host;
+  host.module.scripts.push_back(block_of({{fetch_script_param_0, {local(0)}}, {val_add, {reg(1), local(0)}}}));
+  host.module.scripts.push_back(block_of({{fetch_script_param_0, {local(0)}}, {val_add, {reg(2), local(0)}}}));
+  statement_block block = block_of({{loop_for_range, {reg(4), 0, 4}},
+                                    {store_mod, {reg(5), reg(4), 2}},
+                                    {run_script, {reg(5), reg(4)}},
+                                    {try_end}});
+  statement_block fixed = block_of({{run_script, {0, 5}}, {run_script, {0, 5}}});
+  for (int run = 0; run < 2; ++run) {
+    g_script_state.registers[1] = g_script_state.registers[2] = 0;
+    EXPECT_TRUE(run_statement_block(block, 0));
+    EXPECT_EQ(g_script_state.registers[1], 0 + 2);
+    EXPECT_EQ(g_script_state.registers[2], 1 + 3);
+    EXPECT_TRUE(run_statement_block(fixed, 0));
+    EXPECT_EQ(g_script_state.registers[1], 0 + 2 + 5 + 5);
+  }
+  host.module.scripts[0] = block_of({{fetch_script_param_0, {local(0)}}, {val_add, {reg(3), local(0)}}});
+  host.module.scripts.resize(64);  // the table moves
+  g_script_state.registers[1] = g_script_state.registers[2] = 0;
+  EXPECT_TRUE(run_statement_block(fixed, 0));
+  EXPECT_TRUE(run_statement_block(block, 0));
+  EXPECT_EQ(g_script_state.registers[1], 0);
+  EXPECT_EQ(g_script_state.registers[2], 1 + 3);
+  EXPECT_EQ(g_script_state.registers[3], 5 + 5 + 0 + 2);
+  EXPECT_TRUE(host.take_messages().empty());
+}
+
+// An operation in the middle of a loop that replaces a script and moves the
+// host's table makes the next call of that number run the new script.
+TEST(compiled_block, a_script_replaced_by_an_operation_in_the_middle_of_a_loop_runs_at_the_next_call) {
+  using namespace opcode;
+  fake_script_host host;
+  static fake_script_host* current = nullptr;
+  current = &host;
+  scoped_handler replace(test_opcode, [](operation_call&) {
+    current->module.scripts[0] = block_of({{fetch_script_param_0, {local(0)}}, {val_add, {reg(2), local(0)}}});
+    current->module.scripts.resize(64);
+  });
+  host.module.scripts.push_back(block_of({{fetch_script_param_0, {local(0)}}, {val_add, {reg(1), local(0)}}}));
+  statement_block block = block_of({{loop_for_range, {reg(4), 0, 5}},
+                                    {run_script, {0, reg(4)}},
+                                    {try_begin},
+                                    {eq, {reg(4), 2}},
+                                    {test_opcode},
+                                    {try_end},
+                                    {try_end}});
+  EXPECT_TRUE(run_statement_block(block, 0));
+  EXPECT_EQ(g_script_state.registers[1], 0 + 1 + 2);
+  EXPECT_EQ(g_script_state.registers[2], 3 + 4);
+  EXPECT_TRUE(host.take_messages().empty());
+}
+
+// A block run from inside an operation while the deepest possible chain of
+// calls is open still makes its own calls, and every level finishes.
+TEST(compiled_block, a_block_run_by_an_operation_at_the_deepest_call_makes_its_calls) {
+  using namespace opcode;
+  fake_script_host host;
+  static statement_block* nested = nullptr;
+  statement_block nested_block = block_of({{run_script, {1}}}, "nested");
+  nested = &nested_block;
+  scoped_handler run_nested(test_opcode, [](operation_call&) { run_statement_block(*nested, 0); });
+  // Script 0 calls itself down to depth 256, where it runs the nested block.
+  host.module.scripts.push_back(block_of({{val_add, {reg(1), 1}},
+                                          {try_begin},
+                                          {ge, {reg(1), max_script_call_depth}},
+                                          {test_opcode},
+                                          {else_try},
+                                          {run_script, {0}},
+                                          {try_end},
+                                          {val_add, {reg(4), 1}}},
+                                         "scr_deep"));
+  host.module.scripts.push_back(block_of({{run_script, {2}}, {val_add, {reg(2), 1}}}, "scr_one"));
+  host.module.scripts.push_back(block_of({{val_add, {reg(3), 1}}}, "scr_two"));
+  statement_block top = block_of({{run_script, {0}}}, "top");
+  for (int run = 0; run < 2; ++run) {
+    for (int r = 1; r <= 4; ++r) g_script_state.registers[static_cast<std::size_t>(r)] = 0;
+    EXPECT_TRUE(run_statement_block(top, 0));
+    EXPECT_EQ(g_script_state.registers[1], max_script_call_depth);
+    EXPECT_EQ(g_script_state.registers[2], 1);
+    EXPECT_EQ(g_script_state.registers[3], 1);
+    EXPECT_EQ(g_script_state.registers[4], max_script_call_depth);
+  }
+  EXPECT_TRUE(host.take_messages().empty());
+}
+
 TEST(compiled_block, loops_with_local_variables_and_bounds) {
   using namespace opcode;
   fake_script_host host;

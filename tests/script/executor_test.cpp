@@ -235,13 +235,17 @@ TEST(executor, error_deep_in_a_call_chain_names_every_block_on_the_way_out) {
       block_of({{opcode::assign, {reg(1), 1}}, {opcode::assign, {reg(200), 1}}, {opcode::assign, {reg(2), 2}}},
                "scr_inner"));
   statement_block top = block_of({{opcode::assign, {reg(3), 3}}, {opcode::run_script, {0}}}, "menu block");
-  EXPECT_TRUE(run_statement_block(top, 0));
-  EXPECT_EQ(host.take_messages(),
-            (std::vector<std::string>{"Invalid register no in operation = 2133, param0 = 200 param1 = 1; LINE NO: 1:",
-                                      "illegal register no.; LINE NO: 1:", "At scr_inner.", "At scr_outer.",
-                                      "At menu block."}));
-  // The statements after the bad one still ran.
-  EXPECT_EQ(g_script_state.registers[2], 2);
+  // The second run finds the scripts compiled, as a game's later calls do.
+  for (int run = 0; run < 2; ++run) {
+    g_script_state.registers[2] = 0;
+    EXPECT_TRUE(run_statement_block(top, 0));
+    EXPECT_EQ(host.take_messages(),
+              (std::vector<std::string>{"Invalid register no in operation = 2133, param0 = 200 param1 = 1; LINE NO: 1:",
+                                        "illegal register no.; LINE NO: 1:", "At scr_inner.", "At scr_outer.",
+                                        "At menu block."}));
+    // The statements after the bad one still ran.
+    EXPECT_EQ(g_script_state.registers[2], 2);
+  }
 }
 
 TEST(executor, runaway_recursion_fails_the_call_instead_of_the_stack) {

@@ -202,4 +202,23 @@ TEST_F(DeveloperCommands, ViewCommandsBeforeAndDuringAGame) {
   app->leave_game();
 }
 
+// On the game menu L opens the game log; Ctrl+Alt+L writes the language
+// templates and nothing else: the chord takes its key from the screens.
+TEST_F(DeveloperCommands, AChordsKeyIsTakenFromTheScreens) {
+  g_ruv_config.enable_edit_mode = 1;
+  app->start_new_game();
+  for (int i = 0; i < 10 && (!app->game_started || app->launching); ++i) frame();
+  ASSERT_TRUE(app->game_started);
+  for (int i = 0; i < 5; ++i) frame();
+  ASSERT_EQ(g_window_manager.top_id(), window_id::game_menu);
+  const std::size_t from = log_size();
+  press({{key::left_control, key::left_alt, key::l}, {key::left_control, key::left_shift, key::v}});
+  EXPECT_NE(log_since(from).find("language template files written.\n"), std::string::npos);
+  EXPECT_NE(log_since(from).find("Menu variables are loaded...\n"), std::string::npos);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
+  press({{key::l}});
+  EXPECT_EQ(g_window_manager.top_id(), window_id::game_log);
+  app->leave_game();
+}
+
 }  // namespace

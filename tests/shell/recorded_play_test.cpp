@@ -117,6 +117,48 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"merchant_and_chest.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 8 on top.",
         "Window 23 on top."}},
+      // The rows that save the battle's scene come after this one, which
+      // picks on the scene as the build made it.
+      // The rest of the AI-mesh tools; a weld of many edges is refused with
+      // its warning, of one done; the edge between two triangles of a
+      // subdivision is removed. Discarding the changes ends the battle.
+      {"ai_mesh_tools.txt",
+       {"Setting for this run: enable_edit_mode = 1", "Scene edit mode entered.", "AI mesh Create AI Mesh: vertices ",
+        "AI mesh Break Selected: vertices ", "AI mesh Weld: Action not performed. You must select only 1 edge.",
+        "AI mesh Weld: vertices ", "AI mesh Delete Selected: vertices ", "AI mesh Create New Face: vertices ",
+        "AI mesh Connect: ", "AI mesh Subdivide: vertices ", "AI mesh Remove: vertices ", "Window 0 on top.",
+        "Window 14 on top.", "Mission over: ", "Window 11 on top."}},
+      // The edit mode's setting comes from the file; each of the AI-mesh
+      // dialog's operations is done (a refused one logs its warning in
+      // place of the counts), and leaving saves the scene.
+      {"ai_mesh_editor.txt",
+       {"Setting for this run: enable_edit_mode = 1", "Window 14 on top.", "Scene edit mode entered.",
+        "AI mesh Create AI Mesh: vertices ", "AI mesh Subdivide: vertices ", "AI mesh Extrude: vertices ",
+        "AI mesh To Vertices: vertices ", " (4 selected), edges ", "AI mesh Fill: vertices ", "AI mesh Grow Selection: vertices ",
+        "Window 0 on top.", "Window 14 on top.", "Scene saved to "}},
+      // Every brush of the dialog paints where the pointer meets the ground
+      // (a stroke that met nothing logs nothing), and leaving saves it.
+      {"ground_painting.txt",
+       {"Setting for this run: enable_edit_mode = 1", "Window 14 on top.", "Scene edit mode entered.",
+        "Ground Texture Paint stroke: ", "Ground Elevate stroke: ", "Ground Elevate stroke: ",
+        "Ground Elevate clearing stroke: ", "Ground Color Paint stroke: ", "Window 0 on top.", "Window 14 on top.",
+        "Scene saved to "}},
+      // The objects worked through the dialog and the keys; the dialog's
+      // Close leaves the edit mode, whose question saves the scene.
+      {"scene_objects_dialog.txt",
+       {"Setting for this run: enable_edit_mode = 1", "Window 14 on top.", "Scene edit mode entered.",
+        "Window 0 on top.", "Window 14 on top.", "Scene saved to "}},
+      // The developer's keys and View commands on the first menu, each
+      // where the recording's setting lets it act; the debugger's window
+      // opens (a replay's tool window) and its Close closes it; the terrain
+      // generator (22) generates and closes back to the menu.
+      {"developer_keys.txt",
+       {"Setting for this run: enable_edit_mode = 1", "Window 23 on top.", "Effect file recompiled.",
+        "Module data restored.", "Animation data restored.", "Debug Mode Window requested.",
+        "Debug Mode Window opened.", "Debug Mode Window closed.", "Debug mode folder left as it was.",
+        "Module data restored.", " language template files written.", " language template files written.",
+        "Menu variables are loaded...", "Terrain generator opened over window 23.", "Window 22 on top.",
+        "Window 23 on top.\nThe recorded input is played out."}},
       // More than a week passes on the map (the camp's rest, then waiting):
       // hungry and out of heart, a man deserts; the evening's report (a box,
       // 0) is closed.

@@ -14,6 +14,7 @@
 #include "engine/settings/game_options.h"
 #include "module/loading/game.h"
 #include "module/loading/module_script_host.h"
+#include "script/script_host_stand_ins.h"
 #include "module/base/module_settings.h"
 #include "module/records/party_template.h"
 #include "module/text/translation_table.h"
@@ -27,20 +28,11 @@ namespace {
 
 using stacks = std::vector<std::array<int, 4>>;  // troop, count, prisoner, wounded
 
-class capture_ui final : public script_ui_host {
+class capture_ui final : public null_ui_host {
  public:
   std::vector<std::string> lines;
   void add_message_line(std::string_view text, std::uint32_t) override { lines.emplace_back(text); }
   void post_pending_message(std::string_view text, std::uint32_t) override { lines.emplace_back(text); }
-  int top_window() const override { return -1; }
-  void push_window(int) override {}
-  vec3 mouse_position() const override { return {}; }
-  void set_message_list_flag(bool) override {}
-  void set_message_text(std::string_view, std::uint32_t) override {}
-  void set_notice(const ruv_string&, const ruv_string&) override {}
-  void set_question(const ruv_string&, const ruv_string&, const ruv_string&, std::int32_t*) override {}
-  void reset_window_entries() override {}
-  void set_window(int) override {}
 };
 
 enum troop_id { player, recruit, soldier, archer, companion, bandit, raider, troop_total };

@@ -157,7 +157,7 @@ TEST(AiMeshOperations, ExtrudeGrowsBorderEdgesOutwards) {
   select_edge(m, 0, 1);
   select_edge(m, 1, 2);
   select_edge(m, 1, 4);  // inner: two faces, not extruded
-  ai_mesh_extrude(ed);
+  EXPECT_TRUE(ai_mesh_extrude(ed));
   EXPECT_EQ(ai_mesh_fault(m), "");
   ASSERT_EQ(m.faces.size(), 4u);
   ASSERT_EQ(m.vertices.size(), 9u);  // one new vertex per end, shared at 1
@@ -166,6 +166,35 @@ TEST(AiMeshOperations, ExtrudeGrowsBorderEdgesOutwards) {
   expect_at(m.vertices[8].position, 2, -1, 0, "below 2");
   for (const ai_mesh_face& f : m.faces) EXPECT_FLOAT_EQ(f.normal.z, 1.0f);
   EXPECT_EQ(ed.selected_edge_count(), 0);
+}
+
+// Two squares touching at one corner (2): four border edges meet there, so
+// extruding all of them would hang four quads on the one new edge from 2.
+// That is refused with the graph as it was; one square's edges alone grow.
+TEST(AiMeshOperations, ExtrudeRefusesCornersWhereTwoHolesTouch) {
+  ai_mesh m;
+  for (const vec3& p : {vec3(0, 0, 0), vec3(1, 0, 0), vec3(1, 1, 0), vec3(0, 1, 0), vec3(2, 1, 0), vec3(2, 2, 0),
+                        vec3(1, 2, 0)})
+    add_ai_mesh_vertex(m, p);
+  test::face_through(m, {0, 1, 2, 3});
+  test::face_through(m, {2, 4, 5, 6});
+  rebuild_ai_mesh_adjacency(m);
+  ai_mesh_editor ed(&m);
+  ed.element_mode = ai_element_edges;
+  ed.select_all(ai_element_edges, 1);
+  const std::string before = ai_mesh_section_bytes(m);
+  EXPECT_FALSE(ai_mesh_extrude(ed));
+  EXPECT_EQ(ai_mesh_section_bytes(m), before);
+
+  for (ai_mesh_edge& e : m.edges) e.selected = 0;
+  select_edge(m, 0, 1);
+  select_edge(m, 1, 2);
+  select_edge(m, 2, 3);
+  select_edge(m, 3, 0);
+  EXPECT_TRUE(ai_mesh_extrude(ed));
+  EXPECT_EQ(ai_mesh_fault(m), "");
+  EXPECT_EQ(m.faces.size(), 6u);     // a quad on each side of the first square
+  EXPECT_EQ(m.vertices.size(), 11u);  // a new corner at each of its four
 }
 
 TEST(AiMeshOperations, FillBridgesSeparateFacesFacingTheSameWay) {
@@ -195,6 +224,35 @@ TEST(AiMeshOperations, FillBridgesSeparateFacesFacingTheSameWay) {
   // Five vertices: refused.
   m.vertices[5].selected = 1;
   EXPECT_FALSE(ai_mesh_fill(ed));
+}
+
+// A face and its four neighbours deleted from a 5 x 5 grid leave a cross of
+// a hole; its middle filled again from the first face's corners. The rest of
+// the grid keeps its links: a corner face grows to its two neighbours.
+TEST(AiMeshOperations, FillInAHoleKeepsTheGridLinked) {
+  ai_mesh m = quad_grid(5, 5);  // vertex (x, y) is y * 6 + x, face (x, y) is y * 5 + x
+  ai_mesh_editor ed(&m);
+  ed.element_mode = ai_element_faces;
+  m.faces[12].selected = 1;  // (2, 2)
+  ed.grow_selection();
+  ASSERT_EQ(ed.selected_face_count(), 5);
+  ed.delete_selection();
+  ASSERT_EQ(m.faces.size(), 20u);
+  EXPECT_EQ(ai_mesh_fault(m), "");
+  ed.element_mode = ai_element_vertices;
+  for (std::int32_t v : {14, 15, 21, 20}) m.vertices[static_cast<std::size_t>(v)].selected = 1;
+  ASSERT_TRUE(ai_mesh_fill(ed));
+  ASSERT_EQ(m.faces.size(), 21u);
+  EXPECT_EQ(ai_mesh_fault(m), "");
+  EXPECT_FLOAT_EQ(m.faces[20].area, 1.0f);
+
+  ed.element_mode = ai_element_faces;
+  ed.select_all(ai_element_faces, 0);
+  const std::int32_t corner = m.find_face(vec3(0.5f, 0.5f, 0.0f));
+  ASSERT_GE(corner, 0);
+  m.faces[static_cast<std::size_t>(corner)].selected = 1;
+  ed.grow_selection();
+  EXPECT_EQ(ed.selected_face_count(), 3);
 }
 
 TEST(AiMeshOperations, BreakSelectedDetachesAndLifts) {

@@ -74,6 +74,123 @@ TEST(RecordedInput, RefusesAFaultyLineWithItsNumber) {
   }
 }
 
+TEST(RecordedInput, ReadsSettingsAndToolLines) {
+  std::vector<recorded_input_event> events;
+  std::vector<recorded_setting> settings;
+  recorded_input_error error;
+  const char* text =
+      "# made with the edit mode on\n"
+      "0 config enable_edit_mode 1\n"
+      "0\tconfig max_framerate -7\n"
+      "5 tool Edit AI Mesh\n"
+      "6 tool Radius: = 20\r\n"
+      "7 tool  Ground layer = grass dry \n"
+      "8 tool ##red_edit = \n";
+  ASSERT_TRUE(parse_recorded_input(text, events, settings, error)) << error.line << ": " << error.message;
+  ASSERT_EQ(settings.size(), 2u);
+  EXPECT_EQ(settings[0].key, "enable_edit_mode");
+  EXPECT_EQ(settings[0].value, 1);
+  EXPECT_EQ(settings[0].line, 2);
+  EXPECT_EQ(settings[1].key, "max_framerate");
+  EXPECT_EQ(settings[1].value, -7);
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].what, kind::tool_click);
+  EXPECT_EQ(events[0].frame, 5u);
+  EXPECT_EQ(events[0].label, "Edit AI Mesh");
+  EXPECT_EQ(events[1].what, kind::tool_value);
+  EXPECT_EQ(events[1].label, "Radius:");
+  EXPECT_EQ(events[1].value, "20");
+  EXPECT_EQ(events[2].label, "Ground layer");
+  EXPECT_EQ(events[2].value, "grass dry");
+  // An empty value is a field emptied.
+  EXPECT_EQ(events[3].what, kind::tool_value);
+  EXPECT_EQ(events[3].value, "");
+  // The form without settings takes the same file.
+  ASSERT_TRUE(parse_recorded_input(text, events, error));
+  EXPECT_EQ(events.size(), 4u);
+}
+
+TEST(RecordedInput, RefusesAFaultySettingOrToolLineWithItsNumber) {
+  struct fault_case {
+    const char* text;
+    int line;
+    const char* named;  // what the message must name
+  };
+  const fault_case cases[] = {
+      {"0 config no_such_setting 1\n", 1, "no_such_setting"},
+      {"0 config Enable_Edit_Mode 1\n", 1, "Enable_Edit_Mode"},  // keys are written in lower case
+      {"1 config enable_edit_mode 1\n", 1, "frame 0"},            // set before the run, not in it
+      {"0 config enable_edit_mode\n", 1, "value"},
+      {"0 config enable_edit_mode yes\n", 1, "value"},
+      {"0 config enable_edit_mode 1 2\n", 1, "value"},
+      {"0 config enable_edit_mode 2147483648\n", 1, "value"},
+      {"3 key 2 down\n0 config debug_mode 1\n", 2, "before"},
+      {"0 config debug_mode 1\n# again\n0 config debug_mode 0\n", 3, "line 1"},
+      {"3 tool\n", 1, "tool"},
+      {"3 tool = 5\n", 1, "tool"},
+      {"0 tool OK\n", 1, "frame"},
+  };
+  for (const fault_case& c : cases) {
+    std::vector<recorded_input_event> events;
+    std::vector<recorded_setting> settings;
+    recorded_input_error error;
+    EXPECT_FALSE(parse_recorded_input(c.text, events, settings, error)) << c.text;
+    EXPECT_EQ(error.line, c.line) << c.text;
+    EXPECT_NE(error.message.find(c.named), std::string::npos) << c.text << ": " << error.message;
+    EXPECT_TRUE(events.empty() && settings.empty()) << c.text;
+  }
+}
+
+// The tool lines of a frame answer the controls of that frame's tool-window
+// draw, each once; a line no control took is gone the next frame.
+TEST(RecordedInput, ToolWindowsOpenWithoutADisplayAndTakeTheFramesToolLines) {
+  std::vector<recorded_input_event> events;
+  recorded_input_error error;
+  ASSERT_TRUE(parse_recorded_input("2 tool OK\n2 tool Radius: = 500\n2 tool Layer = sand\n2 tool ##list = 1\n"
+                                   "2 tool Randomize Scale\n3 tool Never Drawn\n5 tool OK\n",
+                                   events, error));
+  recorded_input replay(std::move(events));
+  platform::set_tool_input_source(&replay);
+  platform::tool_window window;
+  ASSERT_TRUE(window.open("Tools", 200, 200));
+  int clicks = 0;
+  int radius = 2;
+  int layer = 0;
+  bool randomize = false;
+  std::vector<std::uint8_t> listed;
+  platform::tool_ui::list_action action = platform::tool_ui::list_action::none;
+  const auto build = [&](platform::tool_ui& ui) {
+    clicks += ui.button("OK") ? 1 : 0;
+    clicks += ui.button("OK") ? 1 : 0;  // the click is taken once
+    ui.slider("Radius:", radius, 1, 100);
+    ui.combo("Layer", {"grass", "sand", "mud"}, layer);
+    ui.checkbox("Randomize Scale", randomize);
+    action = ui.list_box("##list", {"a", "b", "c"}, listed, false, 10.0f);
+  };
+  replay.advance_to(1);
+  ASSERT_TRUE(window.frame(build));
+  EXPECT_EQ(clicks, 0);
+  replay.advance_to(2);
+  ASSERT_TRUE(window.frame(build));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(radius, 100);  // held to the slider
+  EXPECT_EQ(layer, 1);
+  EXPECT_TRUE(randomize);
+  EXPECT_EQ(action, platform::tool_ui::list_action::changed);
+  EXPECT_EQ(listed, (std::vector<std::uint8_t>{0, 1, 0}));
+  // Frame 3's line is for no control; by frame 5 it is gone, and 5's click comes.
+  replay.advance_to(3);
+  ASSERT_TRUE(window.frame(build));
+  replay.advance_to(4);
+  EXPECT_FALSE(replay.take_tool_click("Never Drawn"));
+  replay.advance_to(5);
+  ASSERT_TRUE(window.frame(build));
+  EXPECT_EQ(clicks, 2);
+  platform::set_tool_input_source(nullptr);
+  window.close();
+  EXPECT_FALSE(window.is_open());
+}
+
 TEST(RecordedInput, ReplaysEachFrameOnceKeysHeldMovementHandedOutOnce) {
   std::vector<recorded_input_event> events;
   recorded_input_error error;

@@ -329,6 +329,35 @@ TEST(stream, every_number_read_gives_its_value_by_its_rule) {
   }
 }
 
+// read_float rounds the decimal to the nearest double and that to a float, as
+// the standard conversion does, for plain decimals and for the forms only the
+// standard conversion takes ('+', hexadecimal, infinities, out of range).
+TEST(stream, read_float_is_the_standard_conversion_of_every_decimal_form) {
+  struct float_case {
+    const char* token;
+    std::uint32_t bits;
+  };
+  const float_case cases[] = {
+      {"0.1", 0x3DCCCCCDu},       {"-1.5e-3", 0xBAC49BA6u}, {".5", 0x3F000000u},   {"5.", 0x40A00000u},
+      {"123456.789", 0x47F12065u}, {"1E3", 0x447A0000u},     {"-0.0", 0x80000000u}, {"+2.25", 0x40100000u},
+      {"0x10", 0x41800000u},       {"inf", 0x7F800000u},     {"1e400", 0x7F800000u}, {"1e-310", 0x00000000u},
+      {"\"0.1\"", 0x3DCCCCCDu},
+  };
+  for (const float_case& c : cases) {
+    SCOPED_TRACE(c.token);
+    const std::string text = std::string(c.token) + " 9";
+    text_reader in;
+    in.open_memory("floats", text.data(), text.size());
+    float value = 0.0f;
+    std::int32_t after = 0;
+    in.read_float(value).read_int(after);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    EXPECT_EQ(bits, c.bits);
+    EXPECT_EQ(after, 9);
+  }
+}
+
 // A token that is not a number where one belongs (a word in a module file, a
 // float where a count stands) is a fatal error naming the file, the line and
 // what was expected, never a value made up from its characters. read_float

@@ -193,6 +193,40 @@ TEST_F(settings_files, ruv_config_round_trips_and_a_missing_file_keeps_the_value
   EXPECT_EQ(loaded.active_shadowmap_quality, 3);
 }
 
+// A recording's settings hold for its run: the record has them (held to
+// their range as a file line would be), but the saved file keeps what was
+// there before, unless the run set the setting again since.
+TEST_F(settings_files, ruv_config_settings_for_the_run_are_never_saved) {
+  {
+    ruv_config file;
+    file.max_framerate = 60;
+    ASSERT_TRUE(save_ruv_config(file));
+  }
+  ruv_config config;
+  load_ruv_config(config);
+  EXPECT_FALSE(set_ruv_config_for_run(config, "no_such_setting", 1));
+  ASSERT_TRUE(set_ruv_config_for_run(config, "enable_edit_mode", 1));
+  ASSERT_TRUE(set_ruv_config_for_run(config, "max_framerate", 5));
+  ASSERT_TRUE(set_ruv_config_for_run(config, "debug_mode", 1));
+  ASSERT_TRUE(set_ruv_config_for_run(config, "debug_mode", 0));  // again: still 0 before the run
+  EXPECT_EQ(config.enable_edit_mode, 1);
+  EXPECT_EQ(config.max_framerate, 10);
+  config.texture_detail = 70;  // changed in the run's options: saved
+  ASSERT_TRUE(save_ruv_config(config));
+  clear_ruv_config_run_settings();
+
+  ruv_config loaded;
+  load_ruv_config(loaded);
+  EXPECT_EQ(loaded.enable_edit_mode, 0);
+  EXPECT_EQ(loaded.max_framerate, 60);
+  EXPECT_EQ(loaded.debug_mode, 0);
+  EXPECT_EQ(loaded.texture_detail, 70);
+  // Without run settings every value is written as it is.
+  ASSERT_TRUE(save_ruv_config(config));
+  load_ruv_config(loaded);
+  EXPECT_EQ(loaded.enable_edit_mode, 1);
+}
+
 // --- options.dat ---------------------------------------------------------------------------------
 
 // The record's field (counted from 0) that each 4-byte value of the file holds.

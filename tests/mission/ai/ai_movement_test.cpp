@@ -226,3 +226,79 @@ TEST_F(MovementPass, TheBestTargetOfACrowdIsTheOneAWalkOverEveryAgentPicks) {
 
 }  // namespace
 }  // namespace hm
+
+namespace hm {
+namespace {
+
+// The pressure in melee is worked out four men at a time; its sums must be
+// those of a walk taking one man at a time in slot order, to the bit (fear,
+// backing off and the way away all read them): in a crowd of enemies,
+// friends and neutrals with horses and the dead among them, a man on the
+// fighter's own spot and one a hair from it (no direction), men at 5 m and
+// just inside, and a count that does not fill the last block of four.
+TEST_F(MovementPass, MeleePressureIsTheSumOfAWalkOverEveryManToTheBit) {
+  m.set_team_relation(0, 1, team_relation_enemy);
+  m.set_team_relation(0, 2, team_relation_ally);
+  m.set_team_relation(1, 2, team_relation_enemy);
+  const auto walk = [&](const agent& a, int target) {
+    melee_pressure out;
+    for (int i = 0; i < m.agents.count(); ++i) {
+      const agent* o = m.get_live_agent(i);
+      if (o == nullptr || !o->is_alive() || o->is_horse() || i == a.index || i == target) continue;
+      const vec3 offset = o->position() - a.position();
+      const float d = offset.length();
+      const float w = (2.0f / (2.0f + d)) * (2.0f / (2.0f + d));
+      const vec3 unit = d > 1e-4f ? offset * (1.0f / d) : vec3();
+      if (m.team_relation(a.team, o->team) == team_relation_enemy) {
+        out.enemy_weight += w;
+        out.enemy_sum += unit * w;
+        if (d < 5.0f) {
+          ++out.close_enemies;
+          out.last_close = i;
+        }
+      } else {
+        out.friend_weight += w;
+        out.friend_sum += unit * w;
+      }
+    }
+    return out;
+  };
+  std::uint32_t state = 4242;
+  const auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / 16777216.0f;
+  };
+  spawn_standing_agent(m, agent_kind_human, 0, vec3(1.5f, -2.25f, 0.3f));
+  for (const vec3& at : {vec3(1.5f, -2.25f, 0.3f), vec3(1.50005f, -2.25f, 0.3f), vec3(6.5f, -2.25f, 0.3f),
+                         vec3(1.5f, 2.74f, 0.3f)}) {
+    spawn_standing_agent(m, agent_kind_human, 1, at);
+  }
+  for (int i = 0; i < 302; ++i) {
+    const vec3 at((next() - 0.5f) * 180.0f, (next() - 0.5f) * 180.0f, next() * 3.0f);
+    agent& o = spawn_standing_agent(m, next() < 0.1f ? agent_kind_horse : agent_kind_human,
+                                    static_cast<int>(next() * 4.0f), at);
+    if (next() < 0.1f) o.state = agent_state_dead;
+  }
+  const auto same = [](const vec3& p, const vec3& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
+  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+    const agent& a = *m.get_agent(i);
+    if (a.is_horse() || (i > 8 && i % 5 != 0)) continue;
+    const int target = (i * 7 + 3) % m.agents.count();
+    const melee_pressure got = measure_melee_pressure(m, a, target);
+    const melee_pressure want = walk(a, target);
+    SCOPED_TRACE(testing::Message() << "fighter " << i << ", target " << target);
+    EXPECT_EQ(got.enemy_weight, want.enemy_weight);
+    EXPECT_EQ(got.friend_weight, want.friend_weight);
+    EXPECT_TRUE(same(got.enemy_sum, want.enemy_sum));
+    EXPECT_TRUE(same(got.friend_sum, want.friend_sum));
+    EXPECT_EQ(got.close_enemies, want.close_enemies);
+    EXPECT_EQ(got.last_close, want.last_close);
+  }
+  // The fighter at 0: on its own spot and a hair away give weight but no
+  // direction; 5 m exactly is not close, 4.99 m is.
+  const melee_pressure first = measure_melee_pressure(m, *m.get_agent(0), -1);
+  EXPECT_GE(first.close_enemies, 3);
+}
+
+}  // namespace
+}  // namespace hm

@@ -15,6 +15,7 @@
 #include "mission/records/mission.h"
 #include "mission/screen/mission_screen_window.h"
 #include "mission/support/combat_fixtures.h"
+#include "mission/support/quiet_screen_host.h"
 #include "mission/support/recording_services.h"
 #include "module/records/item_kind.h"
 #include "render/entity/entity.h"
@@ -25,7 +26,7 @@ namespace {
 
 enum : int { sword, horse_kind, kind_count };
 
-class prompt_host final : public mission_screen_host {
+class prompt_host final : public test::quiet_screen_host {
  public:
   void show_overlay(const std::vector<overlay_line>& l, float, float) override { lines = l; }
   std::string text(const char* key) override { return key; }
@@ -36,16 +37,6 @@ class prompt_host final : public mission_screen_host {
   int scene_count() override { return 3; }
   std::string scene_name(int scene) override { return " scene" + std::to_string(scene); }
   void add_message(const std::string&, std::uint32_t) override {}
-  // The prompt never reaches the campaign or the editor.
-  void quick_save() override {}
-  void apply_mission_results(mission&) override {}
-  void start_conversation(mission&, int) override {}
-  void request_mission_setup(int, int) override {}
-  bool rest_pending() override { return false; }
-  void request_menu_refresh() override {}
-  void enter_edit_mode(mission&, edit_mode_view&) override {}
-  void edit_mode_frame(mission&, edit_mode_view&) override {}
-  void leave_edit_mode(mission&, edit_mode_view&) override {}
 
   std::vector<overlay_line> lines;
   int riding = 3;

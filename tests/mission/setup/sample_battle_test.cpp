@@ -18,6 +18,7 @@
 #include "engine/resource/resource_manager.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
+#include "mission/scripting/mission_script_host.h"
 #include "mission/scene/scene_queries.h"
 #include "mission/setup/agent_spawn.h"
 #include "mission/setup/module_mission_setup.h"
@@ -25,6 +26,8 @@
 #include "mission/weapons/use_weapon.h"
 #include "mission/control/wielding.h"
 #include "mission/weapons/weapon_hit.h"
+#include "module/data/data_files.h"
+#include "module/data/flora_kind.h"
 #include "module/loading/game.h"
 #include "module/loading/module_loading.h"
 #include "module/loading/module_script_host.h"
@@ -34,6 +37,7 @@
 #include "module/records/mission_template.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
+#include "render/scene/light.h"
 #include "render/scene/scene_world.h"
 #include "render/scene/ai_mesh.h"
 #include "render/shadow/render_pass_state.h"
@@ -594,6 +598,123 @@ TEST(SampleBattle, ABuiltSceneTakesItsBodyAndInteriorMesh) {
   }
   record.body_name = saved_body;
   record.mesh_name = saved_mesh;
+}
+
+}  // namespace hm
+
+namespace hm {
+namespace {
+
+class editing_services : public quiet_services {
+ public:
+  edit_mode_flags edit_mode() const override {
+    edit_mode_flags f;
+    f.edit_mode_enabled = true;
+    return f;
+  }
+};
+
+int index_of_flora_kind(const char* name) {
+  for (std::size_t i = 0; i < g_flora_kinds.size(); ++i) {
+    if (g_flora_kinds[i].name.equals_cstr(name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// How many of the generator's items of one list stand at a point.
+int items_at(int list, const vec3& at, int kind) {
+  int n = 0;
+  for (const placed_item& item : g_terrain_generator.placed_items[static_cast<std::size_t>(list)].items) {
+    if (item.flora_kind == kind && (item.placement.origin - at).length() < 1e-3f) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+// The field's hand-placed pines and bushes: outside the editor each is one
+// item of the terrain's flora, a pine in the trees' list and a bush in the
+// list of other plants, with no entity of its own; in the editor each is an
+// entity that can be picked, and the terrain has none of them.
+TEST(SampleBattle, HandPlacedPlantsAreTheTerrainsFloraOutsideTheEditor) {
+  sample_game& sample = the_sample();
+  game& g = *g_game;
+  const int battle = index_of_template("field_battle");
+  const int field = index_of_scene(g, "scn_field_battle");
+  const int pine = index_of_flora_kind("tree_pine");
+  const int bush = index_of_flora_kind("bush");
+  ASSERT_GE(battle, 0);
+  ASSERT_GE(field, 0);
+  ASSERT_GE(pine, 0);
+  ASSERT_GE(bush, 0);
+  for (const bool editing : {false, true}) {
+    SCOPED_TRACE(editing ? "editing" : "playing");
+    mission m;
+    quiet_services playing;
+    editing_services editor;
+    m.set_services(editing ? static_cast<mission_services*>(&editor) : &playing);
+    reset_clocks();
+    mission_start start;
+    ASSERT_TRUE(start_mission(m, g, sample.campaign->state, battle, field, start));
+    int pines = 0, bushes = 0;
+    for (const scene_prop_instance& p : m.scene_prop_instances) {
+      if (p.kind != prop_kind_flora) continue;
+      const vec3& at = p.placed_frame.origin;
+      ASSERT_TRUE(p.id == pine || p.id == bush) << p.id;
+      const int list = p.id == pine ? 1 : 0;
+      pines += p.id == pine;
+      bushes += p.id == bush;
+      EXPECT_EQ(p.entity != nullptr, editing) << at.x << ", " << at.y;
+      EXPECT_EQ(items_at(list, at, p.id), editing ? 0 : 1) << at.x << ", " << at.y;
+      EXPECT_EQ(items_at(1 - list, at, p.id) + items_at(2, at, p.id), 0) << at.x << ", " << at.y;
+    }
+    // The scene's list holds four pines and five bushes.
+    EXPECT_EQ(pines, 4);
+    EXPECT_EQ(bushes, 5);
+  }
+}
+
+}  // namespace hm
+
+namespace hm {
+
+// The village's brazier lights itself: its kind's creation trigger sets the
+// light's colour (1.0, 0.55, 0.2) and its place 1.15 above the prop's foot,
+// then adds it with a flicker of 0.1 every 0.3 s. Set-up runs the trigger with
+// the prop as its reference, so the scene gains that light over the brazier.
+TEST(SampleBattle, TheVillagesBrazierLightsTheSceneThroughItsTrigger) {
+  sample_game& sample = the_sample();
+  game& g = *g_game;
+  const int village = index_of_scene(g, "scn_village");
+  const int town = index_of_template("town_default");
+  ASSERT_GE(village, 0);
+  ASSERT_GE(town, 0);
+  mission m;
+  quiet_services services;
+  m.set_services(&services);
+  mission_script_scope scope(m);
+  reset_clocks();
+  mission_start start;
+  ASSERT_TRUE(start_mission(m, g, sample.campaign->state, town, village, start));
+  const scene_prop_instance* brazier = nullptr;
+  for (const scene_prop_instance& p : m.scene_prop_instances) {
+    if (p.kind == prop_kind_object && p.name.equals_cstr("spr_brazier")) brazier = &p;
+  }
+  ASSERT_NE(brazier, nullptr);
+  ASSERT_NE(brazier->entity, nullptr);
+  ASSERT_NE(m.scene, nullptr);
+  const vec3 over = brazier->current_frame.origin + vec3(0.0f, 0.0f, 1.15f);
+  int found = 0;
+  for (const auto& l : m.scene->lights) {
+    if ((l->position - over).length() > 1e-3f) continue;
+    ++found;
+    EXPECT_NEAR(l->colour.r, 1.0f, 1e-5f);
+    EXPECT_NEAR(l->colour.g, 0.55f, 1e-5f);
+    EXPECT_NEAR(l->colour.b, 0.2f, 1e-5f);
+    EXPECT_NEAR(l->extra[0], 0.1f, 1e-5f);
+    EXPECT_NEAR(l->extra[1], 0.3f, 1e-5f);
+  }
+  EXPECT_EQ(found, 1);
 }
 
 }  // namespace hm

@@ -3,6 +3,8 @@
 // cut through on the way to its rider.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -225,6 +227,97 @@ TEST_F(weapon_hit, OnlyTheFirst1024AgentsInReachAreCandidates) {
   ASSERT_EQ(c.size(), 1024u);
   EXPECT_EQ(c.front(), 1);
   EXPECT_EQ(c.back(), 1024);
+}
+
+// The candidates come from the cells near the sweep; they must be exactly
+// those a walk over every agent finds, in its order, with its nearest first:
+// in a crowd over the field and past its edges, with the fallen (allies and
+// enemies, dead and knocked out), horses, men standing exactly on the reach
+// and just inside it, and men who crossed cells since the cells were sorted.
+TEST_F(weapon_hit, TheCandidatesFromTheCellsAreThoseOfAWalkOverEveryAgent) {
+  m.scene_min_x = -40.0f;
+  m.scene_min_y = -40.0f;
+  m.scene_max_x = 40.0f;
+  m.scene_max_y = 40.0f;
+  const auto walk = [&](const agent& attacker, const vec3& first, float segment) {
+    std::vector<int> out;
+    const float reach = segment + 50.0f;
+    float nearest = 10000.0f;
+    std::size_t nearest_at = 0;
+    for (int i = m.first_live_agent(); i < m.agents.count() && out.size() < 1024u; i = m.next_live_agent(i)) {
+      const agent* c = m.get_agent(i);
+      if (c == &attacker || c->index == attacker.mount) continue;
+      const bool fallen_ally = teams_are_allies(m, attacker, *c) && c->presence == agent_presence_lying &&
+                               c->presence_timer.elapsed() < 2.0f;
+      if (c->presence != agent_presence_active && !fallen_ally) continue;
+      const float d = (c->position() - first).length_squared();
+      if (!(d < reach)) continue;
+      if (d < nearest) {
+        nearest = d;
+        nearest_at = out.size();
+      }
+      out.push_back(i);
+    }
+    if (nearest_at != 0) std::swap(out[0], out[nearest_at]);
+    return out;
+  };
+  std::uint32_t state = 977;
+  const auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / 16777216.0f;
+  };
+  // The attacker at the origin, on a horse; the ring about him at the reach
+  // of a 50 square metre sweep (10 m: out) and a hair inside it.
+  agent& attacker = spawn_standing_agent(m, agent_kind_human, 0, vec3());
+  agent& horse = spawn_standing_agent(m, agent_kind_horse, 0, vec3());
+  attacker.mount = horse.index;
+  for (const vec3& at : {vec3(10.0f, 0.0f, 0.0f), vec3(0.0f, -10.0f, 0.0f), vec3(6.0f, 8.0f, 0.0f),
+                         vec3(-8.0f, -6.0f, 0.0f), vec3(9.99f, 0.0f, 0.0f), vec3(7.0f, 7.0f, 0.0f),
+                         vec3(0.0f, 0.0f, 10.0f)}) {
+    spawn_standing_agent(m, agent_kind_human, 1, at);
+  }
+  for (int i = 0; i < 600; ++i) {
+    // Those who fell in the first half fell longer ago than the two seconds
+    // an ally's body still stops a blade.
+    if (i == 300) advance_clock(clock_mission, 2.5f);
+    const vec3 at(std::round((next() * 110.0f - 55.0f) * 4.0f) / 4.0f,
+                  std::round((next() * 110.0f - 55.0f) * 4.0f) / 4.0f, next() * 2.0f);
+    agent& o = spawn_standing_agent(m, next() < 0.15f ? agent_kind_horse : agent_kind_human,
+                                    static_cast<int>(next() * 4.0f), at);
+    const float fate = next();
+    if (fate < 0.15f) {
+      o.presence = agent_presence_lying;
+      o.state = fate < 0.08f ? agent_state_dead : agent_state_unconscious;
+      o.presence_timer.reset();
+    }
+  }
+  const auto compare_all = [&](const char* when) {
+    for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+      const agent& a = *m.get_agent(i);
+      if (i % 7 != 0 && i > 20) continue;
+      for (const float segment : {0.0f, 50.0f, 400.0f}) {
+        const vec3 first = a.position() + vec3(0.3f, -0.2f, 1.2f);
+        ASSERT_EQ(gather_hit_candidates(m, a, first, segment), walk(a, first, segment))
+            << when << ": agent " << i << ", segment " << segment;
+      }
+      ASSERT_EQ(gather_hit_candidates(m, a, a.position(), 50.0f), walk(a, a.position(), 50.0f))
+          << when << ": agent " << i << " on its own feet";
+    }
+  };
+  advance_clock(clock_mission, 1.0f);
+  compare_all("as sorted");
+  // On the ring (squared distance 100) a man is out; at 9.99 m or (7, 7) in.
+  const std::vector<int> ring = gather_hit_candidates(m, attacker, vec3(), 50.0f);
+  for (const int out : {2, 3, 4, 5, 8}) EXPECT_EQ(std::count(ring.begin(), ring.end(), out), 0) << out;
+  for (const int in : {6, 7}) EXPECT_EQ(std::count(ring.begin(), ring.end(), in), 1) << in;
+  // Within the same tick men step across cell borders (up to the drift a
+  // frame allows) after the cells were sorted.
+  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+    if (i % 3 != 0) continue;
+    agent& a = *m.get_agent(i);
+    a.position() += vec3((next() - 0.5f) * 3.8f, (next() - 0.5f) * 3.8f, 0.0f);
+  }
+  compare_all("after moving");
 }
 
 // An arrow through the chest of an ally 4.5 ahead: the player's strikes him

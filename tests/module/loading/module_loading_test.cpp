@@ -279,6 +279,19 @@ TEST(NewGame, DestroyedGameLeavesNoTable) {
   EXPECT_FALSE(g.world_loaded);
 }
 
+// Module code only runs from a started module: starting one puts the module's
+// own script host in place, whatever module neighbour was there before.
+TEST(ModuleScriptHost, StartingAModuleInstallsItsHost) {
+  test::scoped_working_folder in_data(HOOFMARCH_DATA_DIR);
+  const script_host previous = current_script_host();
+  script_host without = previous;
+  without.module = nullptr;
+  set_script_host(without);
+  start_module("Sample");
+  EXPECT_NE(dynamic_cast<const module_script_host*>(current_script_host().module), nullptr);
+  set_script_host(previous);
+}
+
 // Scripts name a module mesh by number and get the resource mesh it shows.
 TEST(ModuleScriptHost, MeshNamesByNumber) {
   const module_mesh_table saved = g_module_meshes;

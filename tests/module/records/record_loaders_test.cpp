@@ -86,8 +86,15 @@ TEST_F(RecordLoaders, FormattedNamesKeepEveryLengthWhole) {
     const ruv_string name = format_name("%s", id.c_str());
     EXPECT_EQ(name.view(), id);
     EXPECT_EQ(name.data() == nullptr, length == 0);
+    const ruv_string joined = joined_name({id, "", id});
+    EXPECT_EQ(joined.view(), id + id);
+    EXPECT_EQ(joined.data() == nullptr, length == 0);
   }
   EXPECT_EQ(format_name("script: %s no %d", "a", -7).view(), "script: a no -7");
+  char room[12];
+  for (const std::int32_t n : {0, -7, 2147483647, -2147483647 - 1}) {
+    EXPECT_EQ(joined_name({"script: ", "a", " no ", decimal_text(n, room)}).view(), format_name("script: a no %d", n).view());
+  }
 }
 
 // --- map icons -----------------------------------------------------------------------------

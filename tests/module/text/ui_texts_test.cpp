@@ -35,6 +35,7 @@ const std::map<std::string, std::string> argument_kinds = {
     {"ui_number_of_companions_exceeds_leadership_limit", ""},
     {"ui_number_of_prisoners_exceeds_prisoner_management_limit", ""},
     {"ui_party_morale_is_low", ""},
+    {"ui_party_has_nothing_to_eat", ""},
     {"ui_and_one_space", ""},
     {"ui_has_deserted_the_party", ""},
     {"ui_have_deserted_the_party", ""},

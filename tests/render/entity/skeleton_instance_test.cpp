@@ -98,6 +98,41 @@ TEST_F(skeleton_instance_test, two_key_animation_at_fixed_times) {
   }
 }
 
+// A bone's pose frame is its parent's pose frame times its local frame, the
+// very product frame::transform_frame_to_global gives, to the last bit (the
+// fourth lanes zero): the battle's course reads these frames, so a faster
+// product must not move them by a rounding. Bones turned about skewed axes
+// at odd lengths make every term of the product count.
+TEST_F(skeleton_instance_test, pose_frames_are_the_frame_products_to_the_bit) {
+  skel_ = test::make_chain_skeleton("skewed", 4, 0.37f);
+  anim_.channels.clear();
+  anim_.channels.push_back(test::make_track({{0, quaternion{}}, {10, test::axis_angle(get_normalized(vec3(1, 2, 3)), 1.3f)}}));
+  anim_.channels.push_back(
+      test::make_track({{0, test::axis_angle(get_normalized(vec3(-2, 1, 0.5f)), 0.4f)},
+                        {10, test::axis_angle(get_normalized(vec3(0.3f, -1, 2)), 2.9f)}}));
+  anim_.channels.push_back(test::make_track({{0, quaternion{}}, {10, test::axis_angle(get_normalized(vec3(5, 1, -1)), -1.7f)}}));
+  anim_.channels.push_back(test::make_track({{0, test::axis_angle(get_normalized(vec3(1, 1, 1)), 0.77f)}}));
+  auto s = make_instance();
+  s->channels[0].displacement_mode = anim_displacement_lerp;
+  s->channels[0].displacement_to = vec3(0.31f, -1.7f, 0.05f);
+  const auto same = [](const vec3& a, const vec3& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == 0.0f && b.w == 0.0f;
+  };
+  for (const float seconds : {0.0f, 0.13f, 0.5f, 0.71f, 0.99f}) {
+    set_clock_ticks(clock_real_time, static_cast<std::int64_t>(seconds * 100000.0f));
+    s->update(1.0f / 60.0f, frame::identity());
+    for (int b = 1; b < s->bone_count; ++b) {
+      const skeleton_bone& bone = s->bones[static_cast<std::size_t>(b)];
+      const frame want = s->bones[static_cast<std::size_t>(bone.parent)].pose_frame.transform_frame_to_global(bone.local_frame);
+      SCOPED_TRACE(testing::Message() << seconds << " s, bone " << b);
+      EXPECT_TRUE(same(bone.pose_frame.origin, want.origin));
+      EXPECT_TRUE(same(bone.pose_frame.rot.s, want.rot.s));
+      EXPECT_TRUE(same(bone.pose_frame.rot.f, want.rot.f));
+      EXPECT_TRUE(same(bone.pose_frame.rot.u, want.rot.u));
+    }
+  }
+}
+
 TEST_F(skeleton_instance_test, two_sources_blend_by_their_weights) {
   auto s = make_instance();
   anim_channel& c = s->channels[0];

@@ -1,5 +1,7 @@
 #pragma once
 // Fakes of the script engine's neighbours and a small kit to build blocks.
+// Each fake builds on the neighbour's empty stand-in and overrides only what
+// a test sets or records.
 // A fake_script_host installs itself for its lifetime, clears the script state
 // and the interpreter globals, and records every message and log line.
 #include <cstdint>
@@ -11,10 +13,12 @@
 #include "script/operand.h"
 #include "script/operation.h"
 #include "script/script_host.h"
+#include "script/script_host_stand_ins.h"
+#include "script/support/stand_in_module_host.h"
 
 namespace hm::test {
 
-class fake_module final : public script_module_host {
+class fake_module final : public stand_in_module_host {
  public:
   std::vector<statement_block> scripts;
   int presentations = 0, module_strings = 0, quick_strings = 0, meshes = 0, menus = 0, item_kinds = 0,
@@ -178,7 +182,7 @@ class fake_module final : public script_module_host {
 };
 
 // Parties by slot; the end id is one past the largest id.
-class fake_campaign final : public script_campaign_host {
+class fake_campaign final : public null_campaign_host {
  public:
   struct party {
     int id = 0;
@@ -340,7 +344,7 @@ class fake_campaign final : public script_campaign_host {
   void record(const char* name, Args... args) const;
 };
 
-class fake_mission final : public script_mission_host {
+class fake_mission final : public null_mission_host {
  public:
   std::vector<bool> agents;  // slot in use
   std::vector<int> agent_troops;
@@ -425,7 +429,7 @@ class fake_mission final : public script_mission_host {
   int next_live_from(int index) const;
 };
 
-class fake_ui final : public script_ui_host {
+class fake_ui final : public null_ui_host {
  public:
   struct line {
     std::string text;
@@ -469,7 +473,7 @@ class fake_ui final : public script_ui_host {
 
 // Records what the tableau operations ask of the scene being drawn, one line
 // a call with its numbers ("module_mesh 3 at 1 2 0 scale 1 1 1 alpha 1 colour -1").
-class fake_render final : public script_render_host {
+class fake_render final : public null_render_host {
  public:
   int tableaus = 0;
   // While set a tableau is being drawn and the operations fill `scene`.

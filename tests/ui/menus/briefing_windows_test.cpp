@@ -10,6 +10,7 @@
 #include "script/ops/encounter.h"
 #include "ui/menus/briefing_windows.h"
 #include "ui/menus/menu_window_host.h"
+#include "ui/support/stand_in_menu_host.h"
 #include "ui/support/ui_test_support.h"
 #include "ui/widget/container.h"
 #include "ui/windows/window_manager.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr int key_enter = 28;
 
-class mission_host final : public menu_window_host {
+class mission_host final : public test::stand_in_menu_host {
  public:
   void set_up_mission(std::int32_t serial) override { serials.push_back(serial); }
   std::vector<std::int32_t> serials;

@@ -17,6 +17,8 @@
 #include "script/support/fake_script_host.h"
 #include "ui/menus/front_menus.h"
 #include "ui/menus/menu_window_host.h"
+#include "engine/core/log.h"
+#include "ui/support/stand_in_menu_host.h"
 #include "ui/support/ui_test_support.h"
 #include "ui/windows/window_manager.h"
 #include "ui/windows/window_ui_host.h"
@@ -24,7 +26,7 @@
 namespace hm {
 namespace {
 
-class save_host final : public menu_window_host {
+class save_host final : public test::stand_in_menu_host {
  public:
   bool saving_blocked() const override { return blocked; }
   std::int32_t save_slot_word() const override { return slots; }
@@ -112,6 +114,17 @@ TEST_F(FrontMenus, NewGameStartsTheLaunchAndExitAsksToQuit) {
   again.exit_button->raise_event(ui_event::clicked);
   g_window_manager.frame(0.02f);
   EXPECT_TRUE(host.quit_requested);
+}
+
+// A menu window that asks before the application installed its host ends the
+// program with a clear error instead of reaching through nothing.
+TEST(MenuWindowHost, AskingWithoutAHostIsAFatalError) {
+  menu_window_host* installed = set_menu_window_host(nullptr);
+  {
+    scoped_fatal_throw throws;
+    EXPECT_THROW(current_menu_host(), fatal_error);
+  }
+  set_menu_window_host(installed);
 }
 
 TEST_F(FrontMenus, SaveEntriesFollowTheSlotsAndTheNoSaveFlag) {

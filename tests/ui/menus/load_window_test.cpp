@@ -16,6 +16,7 @@
 #include "ui/menus/front_menus.h"
 #include "ui/menus/load_window.h"
 #include "ui/menus/menu_window_host.h"
+#include "ui/support/stand_in_menu_host.h"
 #include "ui/support/ui_test_support.h"
 #include "ui/widget/container.h"
 #include "ui/windows/window_manager.h"
@@ -23,7 +24,7 @@
 namespace hm {
 namespace {
 
-class counting_host final : public menu_window_host {
+class counting_host final : public test::stand_in_menu_host {
  public:
   void module_loaded() override { ++loaded; }
   int loaded = 0;

@@ -20,6 +20,7 @@
 #include "ui/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"
 #include "ui/menus/menu_window_host.h"
+#include "ui/support/stand_in_menu_host.h"
 #include "ui/support/ui_test_support.h"
 #include "ui/widget/widget.h"
 #include "ui/windows/window_manager.h"
@@ -29,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class recording_host final : public menu_window_host {
+class recording_host final : public test::stand_in_menu_host {
  public:
   std::int32_t save_slot_word() const override { return 1; }
   void prepare_launch(std::int32_t mode, std::int32_t argument) override {

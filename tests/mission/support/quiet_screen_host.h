@@ -1,0 +1,23 @@
+#pragma once
+// The mission screen's host of a test that plays a screen without the
+// application: no campaign to save or rest in, no conversation, no next
+// mission, no scene editor. The mission's own answers (triggers, texts,
+// windows) stay; a test's host overrides what it records.
+#include "mission/screen/mission_screen_window.h"
+
+namespace hm::test {
+
+class quiet_screen_host : public mission_screen_host {
+ public:
+  void quick_save() override {}
+  void apply_mission_results(mission&) override {}
+  void start_conversation(mission&, int) override {}
+  void request_mission_setup(int, int) override {}
+  bool rest_pending() override { return false; }
+  void request_menu_refresh() override {}
+  void enter_edit_mode(mission&, edit_mode_view&) override {}
+  void edit_mode_frame(mission&, edit_mode_view&) override {}
+  void leave_edit_mode(mission&, edit_mode_view&) override {}
+};
+
+}  // namespace hm::test
