@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "module/troops/troop.h"
 
 namespace hm {
 
@@ -19,8 +20,6 @@ struct item;
 struct placed_troops;
 class spawn_scene_source;
 
-// The skill whose level adds hit points.
-inline constexpr int hit_point_skill = 36;
 // Agents stand this much above the spawn frame when made.
 inline constexpr float spawn_lift = 0.3f;
 inline constexpr std::int32_t spawn_ai_kept_in_place = 0x10;

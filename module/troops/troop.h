@@ -22,6 +22,8 @@ inline constexpr int troop_proficiency_count = 7;
 inline constexpr int troop_attribute_count = 4;
 // Levels 0 .. 63 have an entry in the level table; troops are held to 1 .. 63.
 inline constexpr int max_troop_level = 63;
+// The skill whose level adds hit points.
+inline constexpr int hit_point_skill = 36;
 
 // Equipment slots.
 namespace equipment_slot {

@@ -9,6 +9,7 @@
 #include "shell/support/started_game.h"
 #include "ui/inventory/inventory_window.h"
 #include "ui/layout/layout_variables.h"
+#include "ui/widget/ui_manager.h"
 #include "ui/widget/widget.h"
 #include "ui/windows/window_manager.h"
 
@@ -60,6 +61,12 @@ TEST_F(InventoryWindowPath, ArmourLinesStackWithoutOverlapAndThePictureKeepsItsB
     EXPECT_LE(hi, previous_lo + 1e-4f) << t->text.view() << " overlaps the line above";
     previous_lo = lo;
   }
+
+  // The message log's lines, shrunk to its room, end left of the armour
+  // lines at the lower left, however long a line is.
+  ASSERT_GT(g_ui_manager.message_log_width, 0.0f) << "the log's lines may run through the armour lines";
+  EXPECT_LT(g_ui_manager.message_log_x + g_ui_manager.message_log_width,
+            inv->armour_texts[0][0]->absolute_position.x);
 
   // The player's picture covers its layout box and nothing beside it.
   const widget* picture = inv->character_pictures[0];

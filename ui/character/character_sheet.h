@@ -10,7 +10,6 @@
 namespace hm {
 
 inline constexpr int weapon_master_skill = 27;
-inline constexpr int hit_point_skill = 36;
 // Attributes are raised while they stay below this.
 inline constexpr int max_raised_attribute_value = 63;
 inline constexpr int attribute_agility = 1;

@@ -21,6 +21,7 @@
 #include "ui/menus/front_menus.h"
 #include "ui/tableau/tableau_manager.h"
 #include "ui/widget/container.h"
+#include "ui/widget/mesh_builders.h"
 #include "ui/widget/widget_kinds.h"
 #include "ui/windows/window_manager.h"
 
@@ -322,7 +323,12 @@ void character_window::build_figure() {
     read_widget_layout(*shadow, "char_i_character_shadow");
     if (auto m = g_ui_manager.resource_mesh_copy("character_window_shadow")) shadow->set_mesh_slot(slot_background, std::move(m));
     root->add_child(std::move(shadow));
-    if (auto m = g_tableau_manager.make_quad_mesh(code, troop_id)) p->set_mesh_slot(slot_up, std::move(m));
+    // The tableau's quad has the tableau's own corner and size; the picture
+    // stands in its layout box, not over the sheet beside it.
+    if (auto m = g_tableau_manager.make_quad_mesh(code, troop_id)) {
+      fit_mesh_to_box(*m, p->size);
+      p->set_mesh_slot(slot_up, std::move(m));
+    }
   }
   picture = root->add_child(std::move(p));
 }

@@ -33,6 +33,8 @@ constexpr std::int32_t trade_screen_change = 4;
 constexpr std::int32_t item_picture_event = -50;
 // The tableau code of the inventory's character pictures.
 constexpr int inventory_tableau_code = 1;
+// Room kept between the message log's lines and the armour lines.
+constexpr float message_log_margin = 0.01f;
 // A stack flag of a prisoner stack.
 constexpr std::uint32_t prisoner_stack_flag = 1;
 
@@ -259,6 +261,12 @@ void inventory_window::build() {
       armour_texts[p][j] = t;
     }
   }
+  // The message log keeps to the free corner left of the player's armour
+  // lines: a line wider than that room is drawn smaller instead of running
+  // through them.
+  if (const widget* armour = armour_texts[0][0])
+    g_ui_manager.message_log_width =
+        std::max(0.0f, armour->local_position.x - g_ui_manager.message_log_x - message_log_margin);
 
   value_prices = false;
   if (mode == inventory_mode::trade) {

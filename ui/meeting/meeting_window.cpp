@@ -25,7 +25,6 @@ constexpr float panel_height = 0.2145f;
 constexpr std::uint32_t meeting_choice_made = 0x20;
 constexpr std::uint32_t request_debrief = 0x10;
 constexpr std::uint32_t request_battle = 0x4;
-constexpr int hit_point_skill = 36;
 
 ruv_string troop_shown_name(const troop& t) {
   if (const ruv_string* s = g_translation_table.find_translation(t.id.view())) return *s;

@@ -13,6 +13,7 @@
 #include "module/records/map_icon.h"
 #include "module/records/module_mesh.h"
 #include "platform/gpu/device.h"
+#include "render/entity/skeleton_instance.h"
 #include "render/scene/strategic_entity.h"
 #include "render/scene/light.h"
 #include "render/scene/scene_lighting.h"
@@ -255,10 +256,15 @@ void tableau_manager::render_instance(tableau_instance& inst) {
   v.keep_queued = 0;
   // New entities wait among the pending ones until the scene's next update,
   // which a tableau's scene never sees.
+  // A troop's or a horse's figure hangs its meshes on its skeleton, not on
+  // the entity: without the skeleton's own drawing the picture stays empty.
   for (auto* list : {&s.scene.active_entities, &s.scene.pending_entities})
-    for (auto& e : *list)
+    for (auto& e : *list) {
       for (auto& m : e->meshes)
         if (m) m->render(v, e->frame);
+      if (auto* figure = dynamic_cast<strategic_entity*>(e.get()); figure && figure->animated_skeleton)
+        figure->animated_skeleton->render(v, figure->frame, figure->lod_factor);
+    }
   scene_view& r = renderer ? *renderer : g_scene_view;
   r.render(&v);
   if (v.depth_target) v.depth_target->in_use = 0;

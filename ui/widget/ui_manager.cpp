@@ -148,6 +148,7 @@ void ui_manager::clear() {
 }
 
 void ui_manager::release_meshes() {
+  top_view.clear_meshes();
   clear_message_log(messages);
   drop_material(message_background);
   drop_material(message_text);
@@ -380,6 +381,18 @@ float ui_manager::draw(render_view& view) {
   const ui_vec2 clip_max{interface_width, interface_height};
   for (std::size_t i = 0; i < roots.size(); ++i) roots[i]->render(view, depth, clip_min, clip_max);
 
+  // The overlay, the message box and the tooltip go into a view of their
+  // own, queued after every view the widgets queued: a scroll area's content
+  // is drawn through its own view after the interface's, and would cover
+  // what lies over it in the interface's view.
+  render_view& top = top_view;
+  top.clear_meshes();
+  top.viewport = view.viewport;
+  top.camera = view.camera;
+  top.flags = view_flag_no_sort | view_flag_clear_depth | view_flag_queue_last;
+  top.lights_enabled = 0;
+  top.scene_colour = view.scene_colour;
+
   if (overlay_mesh && overlay_count > 0) {
     frame f = frame::identity();
     f.rot.s = f.rot.s * overlay_scale;
@@ -388,12 +401,12 @@ float ui_manager::draw(render_view& view) {
     // An overlay whose top has not caught up with its box stands lowered by
     // the difference.
     if (overlay_top < overlay_box_top) f.origin.y -= (overlay_box_top - overlay_top) * overlay_scale;
-    if (overlay_box_mesh) overlay_box_mesh->render(view, f);
+    if (overlay_box_mesh) overlay_box_mesh->render(top, f);
     f.origin.z = depth + 2.0f;
-    overlay_mesh->render(view, f);
+    overlay_mesh->render(top, f);
     f.origin.z = depth + 3.0f;
     for (auto& c : overlay_corners)
-      if (c) c->render(view, f);
+      if (c) c->render(top, f);
     depth += 3.0f;
   }
   depth += 1.0f;
@@ -401,9 +414,9 @@ float ui_manager::draw(render_view& view) {
   if (message_visible) {
     frame f = frame::identity();
     f.origin = vec3(interface_width * 0.5f, interface_height * 0.5f, depth + 1.0f);
-    message_background.render(view, f);
+    message_background.render(top, f);
     f.origin.z = depth + 2.0f;
-    message_text.render(view, f);
+    message_text.render(top, f);
     depth += 2.0f;
   }
   // The tooltip lies over everything else of the interface: the overlay and
@@ -412,7 +425,7 @@ float ui_manager::draw(render_view& view) {
     depth += 1.0f;
     frame f = frame::identity();
     f.origin.z = depth;
-    tooltip_mesh->render(view, f);
+    tooltip_mesh->render(top, f);
   }
   return depth;
 }

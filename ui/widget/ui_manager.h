@@ -16,6 +16,7 @@
 
 #include "engine/core/ruv_string.h"
 #include "engine/resource/mesh.h"
+#include "render/entity/render_view.h"
 #include "render/view/message_log.h"
 #include "ui/widget/widget.h"
 
@@ -234,6 +235,9 @@ class ui_manager {
   float message_log_width = 0.0f;
   // Meshes of the log the last draw queued.
   int log_meshes_drawn = 0;
+  // The view the overlay, the message box and the tooltip are drawn through,
+  // over the interface's view and every scroll area's.
+  render_view top_view;
 
   // The font text is laid out with when a widget has none, and the resource
   // manager materials come from (null: the global one).

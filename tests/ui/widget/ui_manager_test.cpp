@@ -220,11 +220,13 @@ TEST_F(UiManager, OverlayHoldsEightyLinesAndDrawsThemOverTheirBox) {
   // The box fits on screen: 1.6 high, scaled down.
   EXPECT_LT(g_ui_manager.overlay_scale, 1.0f);
 
+  // The overlay lies in the view over the interface's and the scroll areas'.
   render_view view;
   g_ui_manager.draw(view);
-  ASSERT_GE(view.render_list.size(), 2u);
-  EXPECT_EQ(view.render_list[0].m, g_ui_manager.overlay_box_mesh.get());
-  EXPECT_EQ(view.render_list[1].m, g_ui_manager.overlay_mesh.get());
+  const render_view& top = g_ui_manager.top_view;
+  ASSERT_GE(top.render_list.size(), 2u);
+  EXPECT_EQ(top.render_list[0].m, g_ui_manager.overlay_box_mesh.get());
+  EXPECT_EQ(top.render_list[1].m, g_ui_manager.overlay_mesh.get());
 
   // Built again from the stored lines, the overlay is the same.
   const std::size_t faces = g_ui_manager.overlay_mesh->get_faces().size();
@@ -286,7 +288,7 @@ TEST_F(UiManager, OverlayBoxPlacesItsMatteAndItsFourCornerPieces) {
   render_view view;
   g_ui_manager.draw(view);
   int corners_drawn = 0;
-  for (const render_list_entry& e : view.render_list)
+  for (const render_list_entry& e : g_ui_manager.top_view.render_list)
     for (const auto& c : g_ui_manager.overlay_corners) corners_drawn += (c && e.m == c.get()) ? 1 : 0;
   EXPECT_EQ(corners_drawn, 4);
   g_ui_manager.reset_overlay_texts(nullptr, true);
@@ -341,10 +343,11 @@ TEST_F(UiManager, TheTooltipIsDrawnAfterTheOverlayAndTheLog) {
   const mesh* tooltip = g_ui_manager.tooltip_mesh.get();
   render_view view;
   g_ui_manager.draw(view);
-  ASSERT_FALSE(view.render_list.empty());
-  EXPECT_EQ(view.render_list.back().m, tooltip);
+  const render_view& top = g_ui_manager.top_view;
+  ASSERT_FALSE(top.render_list.empty());
+  EXPECT_EQ(top.render_list.back().m, tooltip);
   bool overlay_before = false;
-  for (const render_list_entry& e : view.render_list) overlay_before = overlay_before || e.m == g_ui_manager.overlay_mesh.get();
+  for (const render_list_entry& e : top.render_list) overlay_before = overlay_before || e.m == g_ui_manager.overlay_mesh.get();
   EXPECT_TRUE(overlay_before);
   g_ui_manager.set_tooltip_mesh(nullptr);
 }
@@ -428,7 +431,7 @@ TEST_F(UiManager, LargeMessageShowsAndHides) {
   render_view view;
   g_ui_manager.draw(view);
   bool drawn = false;
-  for (const render_list_entry& e : view.render_list) drawn = drawn || e.m == &g_ui_manager.message_text;
+  for (const render_list_entry& e : g_ui_manager.top_view.render_list) drawn = drawn || e.m == &g_ui_manager.message_text;
   EXPECT_TRUE(drawn);
   g_ui_manager.set_message_text(ruv_string());
   EXPECT_FALSE(g_ui_manager.message_visible);

@@ -163,5 +163,36 @@ TEST_F(WidgetGl, EachWidgetIsDrawnInsideItsBox) {
   EXPECT_TRUE(shows(at(pixels, 0.65f, 0.35f), grey)) << std::hex << at(pixels, 0.65f, 0.35f);
 }
 
+// A scroll area's content is drawn through a view of its own after the
+// interface's: what lies over everything (the tooltip, the overlay of an
+// inventory slot's details) must still cover it.
+TEST_F(WidgetGl, TheTooltipLiesOverAScrollAreasContent) {
+  auto panel = std::make_unique<window_container>();
+  window_container& p = *panel;
+  p.set_position({0.0f, 0.0f});
+  p.set_size({1.0f, 0.75f});
+  p.set_mesh_slot(slot_background, box(1.0f, 0.75f, grey));
+  auto* sc = p.add(std::make_unique<scrollable_container>());
+  sc->set_position({0.4f, 0.3f});
+  auto* block = sc->content->add(std::make_unique<widget>());
+  sc->set_view_size({0.2f, 0.2f});
+  block->set_size({0.2f, 0.2f});
+  block->set_mesh_slot(slot_background, box(0.2f, 0.2f, yellow));
+  sc->update_layout();
+  sc->update(0.0f);
+  g_ui_manager.push_root_widget(std::move(panel));
+  // The tooltip covers the area's left half.
+  auto tip = std::make_unique<mesh>();
+  add_rect_quad(*tip, vec3(0.35f, 0.25f, 0.0f), 0.15f, 0.3f, blue);
+  tip->set_material(&flat_.mat);
+  tip->set_shader_class(1);
+  g_ui_manager.set_tooltip_mesh(std::move(tip));
+
+  const std::vector<std::uint32_t> pixels = draw();
+  g_ui_manager.set_tooltip_mesh(nullptr);
+  EXPECT_TRUE(shows(at(pixels, 0.45f, 0.4f), blue)) << std::hex << at(pixels, 0.45f, 0.4f);
+  EXPECT_TRUE(shows(at(pixels, 0.55f, 0.4f), yellow)) << std::hex << at(pixels, 0.55f, 0.4f);
+}
+
 }  // namespace
 }  // namespace hm
