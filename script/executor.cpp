@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -354,10 +355,13 @@ enum class compiled_exit { finished, block_fails, hand_over };
 
 // The same two locals at a time, for a local area with room for one past the
 // last (a call window's locals have a spare).
+// The window's locals are only 8-byte aligned: the pair is copied in, which
+// every compiler makes one unaligned 16-byte store, where a store through a
+// vector type may be given an aligned instruction and fault.
 [[gnu::always_inline]] inline void clear_locals_in_pairs(std::int64_t* locals, int n) {
-  using pair = std::int64_t __attribute__((vector_size(16), may_alias, aligned(8)));
+  static constexpr std::int64_t zero_pair[2] = {0, 0};
   for (int k = 0; k < n; k += 2) {
-    *reinterpret_cast<pair*>(locals + k) = pair{0, 0};
+    std::memcpy(locals + k, zero_pair, sizeof zero_pair);
     asm("" : : "r"(locals) : );
   }
 }
