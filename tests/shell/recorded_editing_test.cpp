@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "shell/support/recorded_replay.h"
 #include "shell/support/shell_test_support.h"
 
 using namespace hm;
@@ -18,23 +19,10 @@ namespace fs = std::filesystem;
 using test::read_text;
 using test::run_program;
 
-class RecordedEditing : public testing::Test {
+class RecordedEditing : public test::recorded_replay {
  protected:
-  void SetUp() override {
-    if (!fs::exists(HOOFMARCH_BINARY_DIR "/app/hoofmarch")) GTEST_FAIL() << "the game is not built";
-  }
-  std::string env() const {
-    return "XDG_DATA_HOME=" + (home.path() / "xdg").string() + " XDG_CONFIG_HOME=" +
-           (home.path() / "config").string() + " XDG_DOCUMENTS_DIR=" + (home.path() / "documents").string();
-  }
-  std::string replay(const fs::path& input) {
-    EXPECT_EQ(run_program(env(), "--data " + home.data().string() + " --headless --seed 3 --input " + input.string()),
-              0)
-        << input;
-    return read_text(home.data() / "ruv_log.txt");
-  }
+  std::string replay(const fs::path& input) { return replay_input(input); }
   fs::path config_file() const { return home.path() / "xdg" / "Hoofmarch" / "ruv_config.txt"; }
-  test::temp_home home;
 };
 
 // The battle's options with the video options' Done, which saves the settings

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/settings/game_options.h"
+#include "shell/support/recorded_replay.h"
 #include "shell/support/shell_test_support.h"
 
 using namespace hm;
@@ -20,24 +21,14 @@ namespace fs = std::filesystem;
 using test::read_text;
 using test::run_program;
 
-class RecordedPlay : public testing::Test {
+class RecordedPlay : public test::recorded_replay {
  protected:
-  void SetUp() override {
-    if (!fs::exists(HOOFMARCH_BINARY_DIR "/app/hoofmarch")) GTEST_FAIL() << "the game is not built";
-  }
-  std::string env() const {
-    return "XDG_DATA_HOME=" + (home.path() / "xdg").string() + " XDG_CONFIG_HOME=" +
-           (home.path() / "config").string() + " XDG_DOCUMENTS_DIR=" + (home.path() / "documents").string();
-  }
-  // Replays the file and returns the log.
+  // Replays the data folder's recording of that name and returns the log.
   std::string replay(const std::string& file) {
     const std::string input = std::string(HOOFMARCH_DATA_DIR) + "/inputs/" + file;
     EXPECT_TRUE(fs::exists(input)) << input;
-    EXPECT_EQ(run_program(env(), "--data " + home.data().string() + " --headless --seed 3 --input " + input), 0)
-        << file;
-    return read_text(home.data() / "ruv_log.txt");
+    return replay_input(input);
   }
-  test::temp_home home;
 };
 
 // Each line is looked for after the one before it.
