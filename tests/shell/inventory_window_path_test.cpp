@@ -37,12 +37,7 @@ void text_rows(const widget& w, float& lo, float& hi) {
 }
 
 TEST_F(InventoryWindowPath, ArmourLinesStackWithoutOverlapAndThePictureKeepsItsBox) {
-  game_window* w = g_window_manager.window(window_id::inventory);
-  ASSERT_NE(w, nullptr);
-  w->mode = 0;
-  w->return_window = window_id::game_menu;
-  g_window_manager.set_window(window_id::inventory);
-  frame();
+  ASSERT_NO_FATAL_FAILURE(open_window(window_id::inventory, 0));
   auto* inv = dynamic_cast<inventory_window*>(g_window_manager.top());
   ASSERT_NE(inv, nullptr);
 

@@ -55,12 +55,7 @@ class PartyWindowPath : public test::started_game {
 
   // Opens the party window as the world map's party control does (mode 0).
   static void open_party_control() {
-    game_window* w = g_window_manager.window(window_id::party);
-    ASSERT_NE(w, nullptr);
-    w->mode = 0;
-    w->return_window = window_id::game_menu;
-    g_window_manager.set_window(window_id::party);
-    frame();
+    ASSERT_NO_FATAL_FAILURE(open_window(window_id::party, 0));
     ASSERT_NE(window(), nullptr);
   }
   static widget* member_entry(int i) {

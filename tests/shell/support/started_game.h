@@ -67,6 +67,16 @@ class started_game : public testing::Test {
     }
     FAIL() << "no option " << text;
   }
+  // Opens the game window `id` in `mode` over the game menu, which it goes
+  // back to, and runs the frame that builds it.
+  static void open_window(int id, int mode) {
+    game_window* w = g_window_manager.window(id);
+    ASSERT_NE(w, nullptr);
+    w->mode = mode;
+    w->return_window = window_id::game_menu;
+    g_window_manager.set_window(id);
+    frame();
+  }
   // Frames until the top window is `id`, at most `limit`.
   static bool frames_until(int id, int limit) {
     for (int i = 0; i < limit && g_window_manager.top_id() != id; ++i) frame();
