@@ -108,6 +108,21 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"merchant_and_chest.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 8 on top.",
         "Window 23 on top."}},
+      // The notes opened from the map's bar, their links followed from page
+      // to page and from the game log (25) back into the notes (26), then
+      // left for the map.
+      {"notes_and_links.txt",
+       {"Window 7 on top.", "Window 26 on top.", "Window 25 on top.", "Window 26 on top.", "Window 25 on top.",
+        "Window 7 on top.\nThe recorded input is played out."}},
+      // The spoils' party window (12) after the first battle (fought on the
+      // scene as the build made it, before the rows below save their edits
+      // of it), with the recording's cheat setting for the upgrades'
+      // experience; its Done comes back to the spoils' menu, whose "Ride on"
+      // opens the map.
+      {"party_prisoners_and_upgrades.txt",
+       {"Setting for this run: cheat_mode = 1", "Window 14 on top.", "Mission over: team 0: ", "Window 11 on top.",
+        "Window 23 on top.", "Window 8 on top.", "Window 23 on top.", "Window 12 on top.", "Window 23 on top.",
+        "Window 7 on top.\nThe recorded input is played out."}},
       // The rows that save the battle's scene come after this one, which
       // picks on the scene as the build made it.
       // The rest of the AI-mesh tools; a weld of many edges is refused with
