@@ -72,20 +72,21 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
        {"Window 14 on top.", "Window 18 on top.", "Window 20 on top.", "Window 18 on top.", "Window 19 on top.",
         "Window 18 on top.", "Window 14 on top.", "Mission over: team 0: ", "Window 11 on top.",
         "Window 23 on top.", "Window 12 on top.", "Window 23 on top."}},
-      // The whole road from a new game: the character and its face, the
-      // town's merchant and his trade, the lord's talk and notes ending in
-      // the meeting (whose leave saves on the way to the map), the map's
-      // bar, the looter band met and fought, its spoils, the party after the
-      // battle, the map again (autosaved), "Save and exit" from the in-game
-      // menu, the main menu's load and the loaded game's map.
+      // The whole road from a new game: the character and its face (saving
+      // "Whenever I want", so no autosave follows), the town's merchant and
+      // his trade, the lord's talk and notes ending in the meeting, whose
+      // leave opens the map unsaved, the map's bar, the looter band met and
+      // fought, its spoils, the party after the battle, the map again
+      // (unsaved), "Save and exit" from the in-game menu, the main menu's
+      // load and the loaded game's map.
       {"campaign_road.txt",
        {"Window 1 on top.", "Window 15 on top.", "Window 29 on top.", "Window 23 on top.", "Window 16 on top.",
         "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 16 on top.", "Window 26 on top.",
-        "Window 25 on top.", "Window 16 on top.", "Window 6 on top.", "Savegame succeded...", "Window 7 on top.",
+        "Window 25 on top.", "Window 16 on top.", "Window 6 on top.\nWindow 7 on top.",
         "Window 26 on top.", "Window 7 on top.", "Window 8 on top.", "Window 7 on top.", "Window 15 on top.",
         "Window 7 on top.", "Window 12 on top.", "Window 7 on top.", "Window 23 on top.", "Window 14 on top.",
         "Mission over: team 0: ", "Window 11 on top.", "Window 23 on top.", "Window 8 on top.", "Window 23 on top.",
-        "Window 12 on top.", "Window 23 on top.", "Savegame succeded...", "Window 7 on top.", "Window 5 on top.",
+        "Window 12 on top.", "Window 23 on top.\nWindow 7 on top.", "Window 5 on top.",
         "Savegame succeded...", "Window 4 on top.", "Window 21 on top.", "Window 3 on top.", "launch complete.",
         "Window 7 on top."}},
       // F12 saves on the map at once. The game menu's "Save and Exit" saves
