@@ -264,6 +264,28 @@ TEST_F(RecordedPlay, OptionsChangedInABattleAreKeptInTheOptionsFile) {
   EXPECT_EQ(saved.show_names_of_friendly_troops, 1);
 }
 
+// A game saved "Whenever I want": the in-game menu's Save writes the game's
+// own slot; Save as writes the fifth slot, then over it, then the ninth,
+// which the save window's Delete removes again; the other two stay.
+TEST_F(RecordedPlay, SaveAsWritesTheChosenSlotsAndDeleteRemovesOne) {
+  const std::string log = replay("save_slots.txt");
+  expect_in_order(log, {"Window 7 on top.", "Window 5 on top.", "Savegame succeded...", "Window 7 on top.",
+                        "Window 21 on top.", "Window 0 on top.", "Savegame succeded...", "Window 5 on top.",
+                        "Window 21 on top.", "Window 0 on top.", "Savegame succeded...", "Window 5 on top.",
+                        "Window 21 on top.", "Window 0 on top.", "Savegame succeded...", "Window 5 on top.",
+                        "Window 21 on top.", "Window 0 on top.", "Window 21 on top.\nWindow 5 on top.",
+                        "Window 7 on top.", "Window 5 on top.", "Window 4 on top."});
+  std::size_t saves = 0;
+  for (std::size_t at = log.find("Savegame succeded..."); at != std::string::npos;
+       at = log.find("Savegame succeded...", at + 1))
+    ++saves;
+  EXPECT_EQ(saves, 4u) << log;
+  const fs::path slots = home.path() / "documents" / "Hoofmarch Savegames" / "Sample";
+  EXPECT_TRUE(fs::exists(slots / "sg00.sav"));
+  EXPECT_TRUE(fs::exists(slots / "sg04.sav"));
+  EXPECT_FALSE(fs::exists(slots / "sg08.sav"));
+}
+
 TEST_F(RecordedPlay, AClickOffTheButtonsOpensNothing) {
   // At the height of the lord's option but at the window's left edge, off
   // every option: the game menu stays, and the run still ends.
