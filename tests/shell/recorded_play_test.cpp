@@ -110,11 +110,12 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 8 on top.",
         "Window 23 on top."}},
       // The notes opened from the map's bar, their links followed from page
-      // to page and from the game log (25) back into the notes (26), then
-      // left for the map.
+      // to page and from the game log (25) back into the notes (26); the
+      // log's Locations tab opens the town's notes, whose "Show on Map"
+      // brings the map back.
       {"notes_and_links.txt",
        {"Window 7 on top.", "Window 26 on top.", "Window 25 on top.", "Window 26 on top.", "Window 25 on top.",
-        "Window 7 on top.\nThe recorded input is played out."}},
+        "Window 26 on top.", "Window 7 on top.\nThe recorded input is played out."}},
       // The spoils' party window (12) after the first battle (fought on the
       // scene as the build made it, before the rows below save their edits
       // of it), with the recording's cheat setting for the upgrades'
