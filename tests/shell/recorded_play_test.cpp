@@ -125,6 +125,11 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
        {"Setting for this run: cheat_mode = 1", "Window 14 on top.", "Mission over: team 0: ", "Window 11 on top.",
         "Window 23 on top.", "Window 8 on top.", "Window 23 on top.", "Window 12 on top.", "Window 23 on top.",
         "Window 7 on top.\nThe recorded input is played out."}},
+      // The cheat setting's keys in the first battle: every enemy knocked
+      // down by one key, and the player by another; his men stand.
+      {"battle_cheat_keys.txt",
+       {"Setting for this run: cheat_mode = 1", "Window 14 on top.",
+        "Mission over: team 0: 6 standing, 1 wounded, 0 killed, 0 fled; team 1: 0 standing, ", "Window 11 on top."}},
       // The rows that save the battle's scene come after this one, which
       // picks on the scene as the build made it.
       // The rest of the AI-mesh tools; a weld of many edges is refused with
@@ -285,6 +290,20 @@ TEST_F(RecordedPlay, SaveAsWritesTheChosenSlotsAndDeleteRemovesOne) {
   EXPECT_TRUE(fs::exists(slots / "sg00.sav"));
   EXPECT_TRUE(fs::exists(slots / "sg04.sav"));
   EXPECT_FALSE(fs::exists(slots / "sg08.sav"));
+}
+
+// The same keys without the cheat setting knock nobody down: the battle
+// still runs when the recording ends.
+TEST_F(RecordedPlay, TheCheatKeysActOnlyWithTheirSetting) {
+  std::string input = read_text(fs::path(HOOFMARCH_DATA_DIR) / "inputs" / "battle_cheat_keys.txt");
+  const std::size_t setting = input.find("0 config cheat_mode 1\n");
+  ASSERT_NE(setting, std::string::npos);
+  input.erase(setting, std::string("0 config cheat_mode 1\n").size());
+  const fs::path file = home.path() / "no_cheats.txt";
+  std::ofstream(file) << input;
+  const std::string log = replay_input(file);
+  EXPECT_NE(log.find("Window 14 on top.\nThe recorded input is played out.\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Mission over"), std::string::npos) << log;
 }
 
 TEST_F(RecordedPlay, AClickOffTheButtonsOpensNothing) {
