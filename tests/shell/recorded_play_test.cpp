@@ -130,6 +130,12 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"battle_cheat_keys.txt",
        {"Setting for this run: cheat_mode = 1", "Window 14 on top.",
         "Mission over: team 0: 6 standing, 1 wounded, 0 killed, 0 fled; team 1: 0 standing, ", "Window 11 on top."}},
+      // A character made from the first menu with the realistic saving
+      // answer: the meeting's leave autosaves on the way to the map.
+      {"character_and_talk.txt",
+       {"Setting for this run: cheat_mode = 1", "Window 1 on top.", "Window 15 on top.", "Window 29 on top.",
+        "Window 23 on top.", "Window 15 on top.", "Window 23 on top.", "Window 16 on top.",
+        "Window 6 on top.\nSaving Game...", "Savegame succeded...", "Window 7 on top.\nThe recorded input is played out."}},
       // The rows that save the battle's scene come after this one, which
       // picks on the scene as the build made it.
       // The rest of the AI-mesh tools; a weld of many edges is refused with
