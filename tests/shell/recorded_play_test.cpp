@@ -136,6 +136,13 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
        {"Setting for this run: cheat_mode = 1", "Window 1 on top.", "Window 15 on top.", "Window 29 on top.",
         "Window 23 on top.", "Window 15 on top.", "Window 23 on top.", "Window 16 on top.",
         "Window 6 on top.\nSaving Game...", "Savegame succeded...", "Window 7 on top.\nThe recorded input is played out."}},
+      // The lord's talk starts the fight against his retinue (no briefing
+      // between); once it is won, the debrief leads to the meeting, whose
+      // leave autosaves.
+      {"lord_challenge.txt",
+       {"Window 16 on top.\nbegin_setup", "Window 14 on top.", "Mission over: team 0: ", "; team 1: 0 standing, ",
+        "Window 11 on top.", "Window 6 on top.", "Savegame succeded...",
+        "Window 7 on top.\nThe recorded input is played out."}},
       // The rows that save the battle's scene come after this one, which
       // picks on the scene as the build made it.
       // The rest of the AI-mesh tools; a weld of many edges is refused with
