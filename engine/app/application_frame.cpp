@@ -703,12 +703,14 @@ void application_frame::attach_recording(recorded_input* recording) {
 
 void application_frame::deliver_window_event(const platform::window_event& event) {
   if (null_window_ && window == null_window_) {
-    // The window without a host keeps its own size: a resize changes it
-    // before its event is pumped, as a windowing system's does.
-    if (event.kind == platform::window_event_kind::resized)
-      null_window_->user_resize(event.width, event.height);
-    else
-      null_window_->push_event(event);
+    // The window without a host keeps its own size: a resize or a maximize
+    // changes it before its event is pumped, as a windowing system's does.
+    switch (event.kind) {
+      case platform::window_event_kind::resized: null_window_->user_resize(event.width, event.height); break;
+      case platform::window_event_kind::maximized: null_window_->user_maximize(); break;
+      case platform::window_event_kind::restored: null_window_->user_restore(); break;
+      default: null_window_->push_event(event); break;
+    }
     return;
   }
   if (!window) return;
@@ -802,7 +804,8 @@ int application_frame::run_main_loop() {
   while (!quit_posted_) {
     // A program that sleeps counts no frames: a recorded player's next action
     // on the window or the device is what wakes it.
-    if (!active || device_lost) wake_recording();
+    if (!active || (device_lost && device && device->test_cooperative_level() == gpu::result::device_lost))
+      wake_recording();
     const bool took = pump_one_event(!active);
     if (quit_posted_) break;
     if (!took) {

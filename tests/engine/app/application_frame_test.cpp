@@ -655,7 +655,8 @@ TEST_F(FrameTest, FullScreenMinimiseReleasesTheCursorClip) {
 // the loop, as the host would deliver it: Alt+Enter to full screen and back,
 // a resize, a minimize (the loop sleeps, and the restore wakes it rather than
 // the empty queue closing the window), a switch to another program that
-// takes the device, and Ctrl+Alt+Shift+F2 for the device dialog.
+// takes the device, Ctrl+Alt+Shift+F2 for the device dialog, and a maximize
+// and restore.
 TEST_F(FrameTest, LoopPlaysARecordingsWindowAndDeviceLines) {
   g_ruv_config.display_width = 800;
   g_ruv_config.display_height = 600;
@@ -667,22 +668,26 @@ TEST_F(FrameTest, LoopPlaysARecordingsWindowAndDeviceLines) {
                                    "8 window resize 640 480\n"
                                    "10 window minimize\n12 window restore\n"
                                    "14 window focus lost\n14 device lost\n16 window focus gained\n16 device regained\n"
-                                   "18 key 29 down\n18 key 56 down\n18 key 42 down\n19 key 60 down\n",
+                                   "18 key 29 down\n18 key 56 down\n18 key 42 down\n19 key 60 down\n"
+                                   "21 window maximize\n23 window restore\n",
                                    events, error))
       << error.message;
   recorded_input replay(std::move(events));
   frame->replay = &replay;
   frame->attach_recording(&replay);
-  frame->quit_after_renders = 25;
+  frame->quit_after_renders = 30;
   clock.step = 1000;
   EXPECT_EQ(frame->run_main_loop(), 0);
 
-  EXPECT_EQ(frame->renders, 25);
+  EXPECT_EQ(frame->renders, 30);
   EXPECT_TRUE(replay.finished());
+  // Maximized over the usable area (1920 x 1050) and restored to the size
+  // the window had.
   EXPECT_EQ(frame->modes, (std::vector<std::string>{"window 800x600", "full 1024x768", "window 800x600",
-                                                    "window 640x480"}));
-  // Two toggles, the resize and the device's return each reset the device.
-  EXPECT_EQ(control->resets, 4);
+                                                    "window 640x480", "window 1920x1050", "window 640x480"}));
+  // Two toggles, the resize, the device's return, the maximize and the
+  // restore each reset the device.
+  EXPECT_EQ(control->resets, 6);
   EXPECT_FALSE(frame->device_lost);
   EXPECT_EQ(frame->pause_count(), 0);
   EXPECT_EQ(std::count(frame->calls.begin(), frame->calls.end(), "dialog"), 1);
