@@ -695,7 +695,8 @@ hresult application_frame::user_select_new_device() {
 // --- recorded play ---
 
 void application_frame::attach_recording(recorded_input* recording) {
-  if (recording_) recording_->set_host(nullptr);
+  // The recording before is forgotten, never touched: its owner may have
+  // let it go already.
   recording_ = recording;
   recorded_events_.clear();
   if (recording_) recording_->set_host(this);

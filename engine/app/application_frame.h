@@ -173,7 +173,8 @@ class application_frame : public recorded_host {
   void send_close();
 
   // A recording's window and device lines and its keys' window events come
-  // to this frame as the host would deliver them; null ends that.
+  // to this frame as the host would deliver them; null ends that. The
+  // recording must not outlive the frame while it is attached.
   void attach_recording(recorded_input* recording);
   // The host of a recording: a window without a host (a headless run) takes
   // the event into its queue, which the loop pumps; a real window's event goes

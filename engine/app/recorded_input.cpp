@@ -219,14 +219,19 @@ void recorded_input::add(recorded_input_event event) {
   (is_host_line(event) ? host_events_ : events_).push_back(std::move(event));
 }
 
-void recorded_input::deliver_key(const recorded_input_event& e) {
+void recorded_input::deliver_key(const recorded_input_event& e, bool was_down) {
   if (!host_) return;
   const int scancode = platform::sdl_scancode_from_key_code(e.code);
   if (scancode < 0) return;
-  auto held = [&](int a, int b) { return (keyboard_.keys[static_cast<std::size_t>(a)] | keyboard_.keys[static_cast<std::size_t>(b)]) != 0; };
+  auto held = [&](int a, int b) {
+    return (keyboard_.keys[static_cast<std::size_t>(a)] | keyboard_.keys[static_cast<std::size_t>(b)]) != 0;
+  };
   platform::window_event k;
   k.kind = e.down ? platform::window_event_kind::key_down : platform::window_event_kind::key_up;
   k.scancode = scancode;
+  // A key pressed again before its release is the keyboard repeating it: the
+  // window's chords act once a press.
+  k.repeat = e.down && was_down;
   if (held(platform::key::left_shift, platform::key::right_shift)) k.modifiers |= platform::modifier::shift;
   if (held(platform::key::left_control, platform::key::right_control)) k.modifiers |= platform::modifier::control;
   if (held(platform::key::left_alt, platform::key::right_alt)) k.modifiers |= platform::modifier::alt;
@@ -280,10 +285,12 @@ void recorded_input::advance_to(std::uint32_t frame) {
     const recorded_input_event& e = events_[next_];
     const std::uint8_t state = e.down ? 0x80 : 0;
     switch (e.what) {
-      case recorded_input_event::kind::key:
+      case recorded_input_event::kind::key: {
+        const bool was_down = keyboard_.keys[static_cast<std::size_t>(e.code)] != 0;
         keyboard_.keys[static_cast<std::size_t>(e.code)] = state;
-        deliver_key(e);
+        deliver_key(e, was_down);
         break;
+      }
       case recorded_input_event::kind::button:
         mouse_.pending.buttons[static_cast<std::size_t>(e.code)] = state;
         break;

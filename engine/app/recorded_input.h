@@ -152,7 +152,7 @@ class recorded_input final : public platform::tool_input_source {
     platform::mouse_report pending{};
   };
 
-  void deliver_key(const recorded_input_event& e);
+  void deliver_key(const recorded_input_event& e, bool was_down);
   void deliver_to_host(const recorded_input_event& e);
 
   std::vector<recorded_input_event> events_;

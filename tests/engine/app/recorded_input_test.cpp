@@ -251,6 +251,7 @@ class host_log final : public recorded_host {
     if (e.modifiers & platform::modifier::control) text += " ctrl";
     if (e.modifiers & platform::modifier::alt) text += " alt";
     if (e.modifiers & platform::modifier::shift) text += " shift";
+    if (e.repeat) text += " repeat";
     calls.push_back(text);
   }
   void lose_device() override { calls.push_back("lose"); }
@@ -310,13 +311,14 @@ TEST(RecordedInput, WindowAndDeviceLinesAndTheirFaults) {
 }
 
 // A key press reaches the window too, with the modifiers held as it goes
-// down (Alt+Enter, then Ctrl+Alt+Shift+F2 by their scancodes 40 and 59); a
-// key the host has no scancode for reaches only the keyboard.
+// down (Alt+Enter, then Ctrl+Alt+Shift+F2 by their scancodes 40 and 59; the
+// modifiers' own are 224 to 230); a key the host has no scancode for reaches
+// only the keyboard.
 TEST(RecordedInput, KeysReachTheHostWithTheModifiersHeld) {
   host_log host;
   recorded_input replay = replay_of(
       "1 key 56 down\n1 key 28 down\n2 key 28 up\n2 key 56 up\n"
-      "3 key 29 down\n3 key 184 down\n3 key 54 down\n3 key 60 down\n"
+      "3 key 29 down\n3 key 184 down\n3 key 54 down\n3 key 60 down\n4 key 60 down\n"
       "5 key 0 down\n");
   replay.set_host(&host);
   replay.advance_to(2);
@@ -325,6 +327,10 @@ TEST(RecordedInput, KeysReachTheHostWithTheModifiersHeld) {
   replay.advance_to(3);
   EXPECT_EQ(host.calls, (calls_t{"key_down 224 ctrl", "key_down 230 ctrl alt", "key_down 229 ctrl alt shift",
                                  "key_down 59 ctrl alt shift"}));
+  // Pressed again before its release: the keyboard repeating it.
+  host.calls.clear();
+  replay.advance_to(4);
+  EXPECT_EQ(host.calls, (calls_t{"key_down 59 ctrl alt shift repeat"}));
   host.calls.clear();
   replay.advance_to(5);
   EXPECT_TRUE(host.calls.empty());
