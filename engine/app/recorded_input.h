@@ -36,7 +36,9 @@
 // program sleeps (minimized, without the focus, its device lost) it counts
 // no frames: the next window or device line then comes at once, as the
 // player's next action is what wakes it. A device lost must be regained
-// later in the file, or the run would wait for ever.
+// later in the file, or the run would wait for ever. The device dialog plays
+// the tool lines of the frame whose key opened it, by the labels as shown
+// ("Fullscreen mode:", "Resolution: = 800 by 600", "OK").
 #include <array>
 #include <cstdint>
 #include <optional>
