@@ -70,7 +70,7 @@ struct dialog_frame {
 // Input for a panel in place of a person's hands, for runs without one. After
 // each frame they see the controls where that frame put them and answer with
 // the input events of the panel's window before the next frame (the pointer
-// moved, a button pressed or let go, the wheel turned, a key, a close). The
+// moved, a mouse button pressed or let go, the wheel turned, a close). The
 // events go into the window system's queue and reach the panel as a person's
 // would.
 class dialog_hands {

@@ -143,24 +143,14 @@ void deliver_to_panel(SDL_Window* window, const window_event& e) {
       out.wheel.windowID = id;
       out.wheel.y = e.dy;
       break;
-    case window_event_kind::key_down:
-    case window_event_kind::key_up: {
-      const bool down = e.kind == window_event_kind::key_down;
-      out.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-      out.key.windowID = id;
-      out.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-      out.key.repeat = e.repeat ? 1 : 0;
-      out.key.keysym.scancode = static_cast<SDL_Scancode>(e.scancode);
-      out.key.keysym.sym = SDL_GetKeyFromScancode(out.key.keysym.scancode);
-      break;
-    }
     case window_event_kind::close:
       out.type = SDL_WINDOWEVENT;
       out.window.windowID = id;
       out.window.event = SDL_WINDOWEVENT_CLOSE;
       break;
     default:
-      // Typed text and the window's own state changes are not a hand's to make.
+      // Keys and typed text are not delivered yet (no hands type), and the
+      // window's own state changes are not a hand's to make.
       return;
   }
   SDL_PushEvent(&out);
