@@ -87,6 +87,8 @@ void load_statement_block(statement_block& block, text_reader& reader) {
   // Room for the count as far as the bytes left could hold it, so a huge count
   // in a broken file ends at the reader's end-of-file error instead of one
   // giant allocation.
+  // Most blocks of a module are empty: they end here.
+  if (count == 0) return;
   block.operations.reserve(record_room(reader, count, sizeof(operation)));
   block_numbers numbers(reader);
   for (std::int32_t i = 0; i < count; ++i) {
