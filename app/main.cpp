@@ -210,6 +210,7 @@ bool parse(int argc, char** argv, options& out) {
 int main(int argc, char** argv) {
   // Before anything is loaded: what one load frees, the next one reuses.
   hm::keep_freed_memory_for_loads();
+  hm::back_heap_with_large_pages();
   options opts;
   if (!parse(argc, argv, opts)) {
     std::fprintf(stderr, "(hoofmarch --help lists the arguments)\n");
