@@ -71,7 +71,19 @@ const mesh& mesh::faces_owner() const {
 }
 
 void mesh::make_geometry_own() {
+  make_tangent_frames_current();
+  take_geometry();
+}
+
+void mesh::make_faces_own() {
+  make_tangent_frames_current();
+  take_faces();
+}
+
+void mesh::take_geometry() {
   if (owns_geometry) return;
+  // The copied vertices carry the source's frames, so those are made first.
+  make_tangent_frames_current();
   const mesh& from = geometry_owner();
   points = from.points;
   vertices = from.vertices;
@@ -82,10 +94,19 @@ void mesh::make_geometry_own() {
   owns_geometry = true;
 }
 
-void mesh::make_faces_own() {
+void mesh::take_faces() {
   if (owns_faces) return;
   faces = faces_owner().faces;
   owns_faces = true;
+}
+
+void mesh::make_tangent_frames_current() const {
+  const mesh& owner = geometry_owner();
+  if (!owner.tangent_frames_pending) return;
+  // The frames are derived data of the owner's own arrays, made once; the
+  // owner is never a const object (meshes live in the resource manager and
+  // in their holders), only reached through const readers.
+  const_cast<mesh&>(owner).build_tangent_frames();
 }
 
 // --- building ----------------------------------------------------------------------------------------
@@ -156,6 +177,7 @@ void mesh::add_vertex_anim_key(std::int32_t time, vertex_anim_key key) {
 void mesh::clear_geometry() {
   owns_geometry = true;
   owns_faces = true;
+  tangent_frames_pending = false;
   points.clear();
   vertices.clear();
   skinning.clear();
@@ -185,7 +207,7 @@ std::int32_t mesh::highest_bone_count() const {
 }
 
 void mesh::build_vertex_skinning() {
-  make_geometry_own();
+  take_geometry();
   struct slots {
     std::int32_t bone[4] = {0, 0, 0, 0};
     float weight[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -230,12 +252,17 @@ void mesh::ensure_vertex_skinning() {
 }
 
 void mesh::compute_tangent_frames() {
-  make_geometry_own();
-  make_faces_own();
+  take_geometry();
+  take_faces();
+  for (mesh_vertex& v : vertices) v.normal.normalize();
+  build_tangent_frames();
+}
+
+void mesh::build_tangent_frames() {
+  tangent_frames_pending = false;
   for (mesh_vertex& v : vertices) {
     v.tangent = vec3();
     v.binormal = vec3();
-    v.normal.normalize();
   }
   const auto vertex_count = static_cast<std::int32_t>(vertices.size());
   const auto point_count = static_cast<std::int32_t>(points.size());
@@ -243,7 +270,7 @@ void mesh::compute_tangent_frames() {
     return v >= 0 && v < vertex_count && vertices[static_cast<std::size_t>(v)].point >= 0 &&
            vertices[static_cast<std::size_t>(v)].point < point_count;
   };
-  for (const mesh_face& f : faces) {
+  for (const mesh_face& f : get_faces()) {
     if (!valid_corner(f.vertex[0]) || !valid_corner(f.vertex[1]) || !valid_corner(f.vertex[2])) continue;
     mesh_vertex& a = vertices[static_cast<std::size_t>(f.vertex[0])];
     mesh_vertex& b = vertices[static_cast<std::size_t>(f.vertex[1])];
@@ -330,7 +357,8 @@ void mesh::apply_vertex_animation() {
     applied_anim_time = anim_time;
     return;
   }
-  make_geometry_own();
+  // Only the drawn positions and normals change, none of the frames' inputs.
+  take_geometry();
   const auto count = static_cast<int>(std::min(vertex_anim_keys.size(), vertex_anim_times.size()));
   int k0 = 0;
   int k1 = count - 1;

@@ -34,7 +34,9 @@ struct mesh_point {
 };
 
 struct mesh_vertex {
-  vec3 normal;  // as stored
+  vec3 normal;  // as stored, made unit length when a file is read
+  // A loaded mesh makes these late (see mesh::make_tangent_frames_current);
+  // read them after that call.
   vec3 tangent;
   vec3 binormal;
   vec3 current_normal;
@@ -160,6 +162,17 @@ class mesh : public resource {
   const mesh& geometry_owner() const;
   mesh& geometry_owner();
   const mesh& faces_owner() const;
+  // A mesh read from a file makes its tangent frames the first time they are
+  // needed, not while it loads: most meshes are never drawn with a vertex
+  // format that carries them, and a program without a view draws none. They
+  // are made from the geometry as loaded, the same way compute_tangent_frames
+  // makes them, before the first edit of the geometry or the faces
+  // (make_geometry_own, make_faces_own), so an edit still turns the frames
+  // it would have turned. Whoever reads the tangents or binormals of the
+  // vertices (the vertex writer of a drawing device, a mesh copying vertices
+  // from another) calls this first. Writes into the mesh that owns the
+  // geometry, as lazily built skinning does.
+  void make_tangent_frames_current() const;
 
   // --- readers (the owning mesh's arrays) ---------------------------------------------
   const std::vector<mesh_point>& get_points() const { return geometry_owner().points; }
@@ -309,6 +322,8 @@ class mesh : public resource {
   std::vector<mesh_face> faces;
   bool owns_faces = true;
   bool owns_geometry = true;
+  // Read from a file, its tangent frames not made yet (the normals are unit length).
+  bool tangent_frames_pending = false;
   std::vector<vertex_anim_key> vertex_anim_keys;
   std::vector<std::int32_t> vertex_anim_times;
 
@@ -333,6 +348,15 @@ class mesh : public resource {
 
  private:
   std::unique_ptr<mesh> copy_shell() const;
+  // As make_geometry_own and make_faces_own, for work that reads none of the
+  // tangent frames' inputs and writes none of the frames (skinning, vertex
+  // animation, making the frames themselves): a loaded mesh that owns its
+  // geometry keeps its frames unmade.
+  void take_geometry();
+  void take_faces();
+  // The tangents and binormals from the faces, positions, first texture
+  // coordinates and the (unit) normals; clears tangent_frames_pending.
+  void build_tangent_frames();
 };
 
 // A new mesh with the material (held), flags bits 29 and 31 added, both sort

@@ -86,6 +86,8 @@ mesh_vertex vertex_from(std::int32_t point, std::uint32_t color, vec3 normal, fl
   out.current_normal = normal;
   out.current_color = color;
   out.extra = 0;
+  // The stored normal is made unit length here; the drawn one keeps the file's.
+  out.normal.normalize();
   return out;
 }
 
@@ -100,9 +102,12 @@ void mesh::read(stream& s, resource_manager& manager) {
   std::int32_t point_count = 0;
   s.read_int(point_count);
   check_record_count(s, point_count, point_values, "points", name);
+  // The box grows with each point as it is read, while its position is at hand.
+  bbox.reset();
   read_array(
       s, points, static_cast<std::size_t>(point_count), 3, [](const char* b) { return point_from(xyz_from(b)); },
-      [](stream& in) { return point_from(xyz_from(in)); }, [](const mesh_point&, std::size_t) {});
+      [](stream& in) { return point_from(xyz_from(in)); },
+      [&](const mesh_point& p, std::size_t) { bbox.add_point(p.position); });
 
   std::int32_t list_count = 0;
   s.read_int(list_count);
@@ -214,7 +219,8 @@ void mesh::read(stream& s, resource_manager& manager) {
         }
       });
 
-  compute_tangent_frames();
+  // Tangent frames are made when first needed (make_tangent_frames_current).
+  tangent_frames_pending = true;
   bone_count = highest_bone_count();
   if (bone_count > mesh_max_bones) ruv_error("Too many bones in mesh %s", name.c_str());
   // The material's shader may not be chosen yet while files load; its flags
@@ -223,7 +229,7 @@ void mesh::read(stream& s, resource_manager& manager) {
   if (!sh && mat) sh = static_cast<const shader*>(manager.find(shader_resource_type_id, mat->shader_name));
   const bool skinned_shader = sh && (sh->flags & shader::flag_skinned);
   if (!bone_weights.empty() || skinned_shader) build_vertex_skinning();
-  compute_bounding_box();
+  bbox.compute_sphere();
   set_low_sort_switch(0);
   set_high_sort_switch(0);
 }

@@ -191,6 +191,10 @@ void mesh::bake_vertex_animation(float t) {
 }
 
 void mesh::append_mesh(const mesh& other, const frame& f, std::int32_t bone, std::uint32_t tint) {
+  // The appended vertices carry the other mesh's frames, turned; both meshes'
+  // frames are made before anything is copied or edited.
+  other.make_tangent_frames_current();
+  make_tangent_frames_current();
   // Copies first: the other mesh may share its arrays with this one.
   const std::vector<mesh_point> other_points = other.get_points();
   const std::vector<mesh_vertex> other_vertices = other.get_vertices();

@@ -237,6 +237,8 @@ void particle_system_instance::build_quads(mesh_render_view& view) {
   }
   if (!psys_mesh || particles.empty()) return;
   const frame camera = view.camera_frame();
+  // The placed copies carry the source's tangent frames.
+  psys_mesh->make_tangent_frames_current();
   const std::vector<mesh_point>& source_points = psys_mesh->get_points();
   const std::vector<mesh_vertex>& source_vertices = psys_mesh->get_vertices();
   const std::vector<mesh_face>& source_faces = psys_mesh->get_faces();

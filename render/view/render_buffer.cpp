@@ -81,6 +81,9 @@ void put_vec3(std::uint8_t*& out, const vec3& v) {
 }  // namespace
 
 void write_mesh_vertices(const mesh& m, std::uint8_t* out, std::uint32_t f, std::uint32_t shader_flags) {
+  // A loaded mesh makes its frames the first time a format that carries them
+  // is written.
+  if (f & vertex_tangent_frame) m.make_tangent_frames_current();
   const auto& points = m.get_points();
   const auto& vertices = m.get_vertices();
   const auto& skinning = m.get_vertex_skinning();

@@ -689,6 +689,103 @@ TEST(mesh_tangent_frames, follow_texture_axes_and_stay_finite_without_them) {
   expect_vec(quad.vertices[0].tangent, get_normalized(vec3(-0.2f, 0.1f, 0.0f)));
 }
 
+// A quad read back from the binary form: points (0,0,0) (2,0,0) (2,2,0)
+// (0,2,0), texture coordinates running with x and y, the first vertex's normal
+// stored as (0, 0, 3). Its frames: tangent +x, binormal +y at every vertex.
+std::unique_ptr<mesh> loaded_quad(mesh_resources& res) {
+  mesh quad;
+  quad.name = "quad";
+  quad.material_name = "default";
+  test::build_quad(quad);
+  quad.vertices[0].normal = quad.vertices[0].current_normal = vec3(0, 0, 3);
+  binary_writer w;
+  quad.write(w);
+  const std::string bytes = test::bytes_of(w);
+  binary_reader r;
+  r.open_memory("quad.brf", bytes.data(), bytes.size());
+  auto m = std::make_unique<mesh>();
+  m->read(r, res.manager);
+  return m;
+}
+
+void expect_loaded_quad_frames(const mesh& m, const char* what) {
+  SCOPED_TRACE(what);
+  m.make_tangent_frames_current();
+  ASSERT_EQ(m.get_vertices().size(), 4u);
+  for (const mesh_vertex& v : m.get_vertices()) {
+    expect_vec(v.tangent, vec3(1, 0, 0));
+    expect_vec(v.binormal, vec3(0, 1, 0));
+  }
+}
+
+TEST(mesh_tangent_frames, a_loaded_mesh_makes_them_when_first_asked_from_its_geometry_as_loaded) {
+  mesh_resources res;
+  auto m = loaded_quad(res);
+  // The load leaves them unmade, the normals unit length (the drawn ones as stored).
+  EXPECT_TRUE(m->tangent_frames_pending);
+  expect_vec(m->get_vertices()[0].tangent, vec3());
+  expect_vec(m->get_vertices()[0].normal, vec3(0, 0, 1));
+  expect_vec(m->get_vertices()[0].current_normal, vec3(0, 0, 3));
+  expect_loaded_quad_frames(*m, "asked");
+  EXPECT_FALSE(m->tangent_frames_pending);
+}
+
+TEST(mesh_tangent_frames, edits_keep_the_frames_of_the_geometry_as_loaded) {
+  // Each edit changes an input of the frames; had the frames been made after
+  // it they would differ (a flipped v turns the binormal to -y; no faces give
+  // the fallback axis), but frames made at load would not have followed it.
+  struct edit_case {
+    const char* what;
+    void (*edit)(mesh&);
+  };
+  const edit_case cases[] = {
+      {"texture v flipped after owning the geometry",
+       [](mesh& m) {
+         m.make_geometry_own();
+         for (mesh_vertex& v : m.vertices) v.uv[1] = 1.0f - v.uv[1];
+       }},
+      {"faces dropped after owning them",
+       [](mesh& m) {
+         m.make_faces_own();
+         m.faces.clear();
+       }},
+      {"points and normals turned by a built-in edit",
+       [](mesh& m) {
+         frame quarter_turn = frame::identity();
+         quarter_turn.rot.s = vec3(0, 1, 0);
+         quarter_turn.rot.f = vec3(-1, 0, 0);
+         m.transform(quarter_turn);
+       }},
+  };
+  for (const edit_case& c : cases) {
+    mesh_resources res;
+    auto m = loaded_quad(res);
+    c.edit(*m);
+    expect_loaded_quad_frames(*m, c.what);
+    // A copy edited on its own side makes the source's frames first.
+    auto source = loaded_quad(res);
+    auto copy = source->create_copy();
+    c.edit(*copy);
+    expect_loaded_quad_frames(*copy, c.what);
+    expect_loaded_quad_frames(*source, c.what);
+  }
+}
+
+TEST(mesh_tangent_frames, appended_vertices_carry_the_loaded_meshes_frames_turned) {
+  mesh_resources res;
+  auto loaded = loaded_quad(res);
+  mesh out;
+  frame quarter_turn = frame::identity();
+  quarter_turn.rot.s = vec3(0, 1, 0);  // x goes to +y, y to -x
+  quarter_turn.rot.f = vec3(-1, 0, 0);
+  out.append_mesh_whole(*loaded, quarter_turn);
+  ASSERT_EQ(out.get_vertices().size(), 4u);
+  for (const mesh_vertex& v : out.get_vertices()) {
+    expect_vec(v.tangent, vec3(0, 1, 0));
+    expect_vec(v.binormal, vec3(-1, 0, 0));
+  }
+}
+
 // --- rendering -------------------------------------------------------------------------------------------
 
 material* global_default_material() {
