@@ -105,8 +105,11 @@ void mesh::read(stream& s, resource_manager& manager) {
   std::int32_t point_count = 0;
   s.read_int(point_count);
   check_record_count(s, point_count, point_values, "points", name);
-  // The box grows with each point as it is read, while its position is at hand.
-  bbox.reset();
+  // The box grows with each point as it is read, while its position is at
+  // hand; a local box stays in registers, the member would be written back
+  // after every point.
+  bounding_box box;
+  box.reset();
   read_array(
       s, points, static_cast<std::size_t>(point_count), 3, [](mesh_point& p, const char* b) { fill_point(p, xyz_from(b)); },
       [](stream& in) {
@@ -114,7 +117,8 @@ void mesh::read(stream& s, resource_manager& manager) {
         fill_point(p, xyz_from(in));
         return p;
       },
-      [&](const mesh_point& p, std::size_t) { bbox.add_point(p.position); });
+      [&](const mesh_point& p, std::size_t) { box.add_point(p.position); });
+  bbox = box;
 
   std::int32_t list_count = 0;
   s.read_int(list_count);
