@@ -87,6 +87,7 @@ void mesh::take_geometry() {
   const mesh& from = geometry_owner();
   points = from.points;
   vertices = from.vertices;
+  tangent_frames = from.tangent_frames;
   skinning = from.skinning;
   bone_weights = from.bone_weights;
   vertex_anim_keys = from.vertex_anim_keys;
@@ -180,6 +181,7 @@ void mesh::clear_geometry() {
   tangent_frames_pending = false;
   points.clear();
   vertices.clear();
+  tangent_frames.clear();
   skinning.clear();
   bone_weights.clear();
   vertex_anim_keys.clear();
@@ -260,10 +262,7 @@ void mesh::compute_tangent_frames() {
 
 void mesh::build_tangent_frames() {
   tangent_frames_pending = false;
-  for (mesh_vertex& v : vertices) {
-    v.tangent = vec3();
-    v.binormal = vec3();
-  }
+  tangent_frames.assign(vertices.size(), tangent_frame{});
   const auto vertex_count = static_cast<std::int32_t>(vertices.size());
   const auto point_count = static_cast<std::int32_t>(points.size());
   auto valid_corner = [&](std::int32_t v) {
@@ -272,9 +271,9 @@ void mesh::build_tangent_frames() {
   };
   for (const mesh_face& f : get_faces()) {
     if (!valid_corner(f.vertex[0]) || !valid_corner(f.vertex[1]) || !valid_corner(f.vertex[2])) continue;
-    mesh_vertex& a = vertices[static_cast<std::size_t>(f.vertex[0])];
-    mesh_vertex& b = vertices[static_cast<std::size_t>(f.vertex[1])];
-    mesh_vertex& c = vertices[static_cast<std::size_t>(f.vertex[2])];
+    const mesh_vertex& a = vertices[static_cast<std::size_t>(f.vertex[0])];
+    const mesh_vertex& b = vertices[static_cast<std::size_t>(f.vertex[1])];
+    const mesh_vertex& c = vertices[static_cast<std::size_t>(f.vertex[2])];
     const vec3& pa = points[static_cast<std::size_t>(a.point)].position;
     const vec3 e1 = points[static_cast<std::size_t>(b.point)].position - pa;
     const vec3 e2 = points[static_cast<std::size_t>(c.point)].position - pa;
@@ -290,15 +289,17 @@ void mesh::build_tangent_frames() {
     const float r = 1.0f / det;
     const vec3 t = (e1 * dt2 - e2 * dt1) * r;
     const vec3 bn = (e2 * ds1 - e1 * ds2) * r;
-    for (mesh_vertex* v : {&a, &b, &c}) {
-      v->tangent += t;
-      v->binormal += bn;
+    for (std::int32_t corner : f.vertex) {
+      tangent_frame& frame = tangent_frames[static_cast<std::size_t>(corner)];
+      frame.tangent += t;
+      frame.binormal += bn;
     }
   }
-  for (mesh_vertex& v : vertices) {
-    const vec3 n = v.normal;
-    const vec3 ta = v.tangent;
-    const vec3 ba = v.binormal;
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    tangent_frame& frame = tangent_frames[i];
+    const vec3 n = vertices[i].normal;
+    const vec3 ta = frame.tangent;
+    const vec3 ba = frame.binormal;
     vec3 t = ta - n * dot_product(n, ta);
     if (t.length_squared() < 1e-5f) {
       t = cross_product(n, vec3(0.1f, 0.2f, 0.7f));
@@ -313,8 +314,8 @@ void mesh::build_tangent_frames() {
       b = cross_product(n, t);
     }
     if (dot_product(cross_product(n, ta), ba) < 0.0f) b = -b;
-    v.tangent = vec3(t.x, t.y, t.z);
-    v.binormal = vec3(b.x, b.y, b.z);
+    frame.tangent = vec3(t.x, t.y, t.z);
+    frame.binormal = vec3(b.x, b.y, b.z);
   }
 }
 

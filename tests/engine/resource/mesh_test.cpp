@@ -667,26 +667,28 @@ TEST(mesh_tangent_frames, follow_texture_axes_and_stay_finite_without_them) {
   mesh quad;
   test::build_quad(quad);
   quad.compute_tangent_frames();
-  for (const mesh_vertex& v : quad.vertices) {
-    expect_vec(v.tangent, vec3(1, 0, 0));
-    expect_vec(v.binormal, vec3(0, 1, 0));
+  ASSERT_EQ(quad.get_tangent_frames().size(), 4u);
+  for (const tangent_frame& t : quad.get_tangent_frames()) {
+    expect_vec(t.tangent, vec3(1, 0, 0));
+    expect_vec(t.binormal, vec3(0, 1, 0));
   }
   // Texture v running against y turns the binormal over.
   for (mesh_vertex& v : quad.vertices) v.uv[1] = 1.0f - v.uv[1];
   quad.compute_tangent_frames();
-  expect_vec(quad.vertices[0].binormal, vec3(0, -1, 0));
+  expect_vec(quad.get_tangent_frames()[0].binormal, vec3(0, -1, 0));
 
   // No texture coordinates at all: the fallback axis, perpendicular to the normal.
   for (mesh_vertex& v : quad.vertices) v.uv[0] = v.uv[1] = 0.0f;
   quad.vertices[0].normal = vec3(0, 0, 3);  // normalised by the pass
   quad.compute_tangent_frames();
-  for (const mesh_vertex& v : quad.vertices) {
-    EXPECT_TRUE(std::isfinite(v.tangent.x) && std::isfinite(v.binormal.y));
-    EXPECT_NEAR(v.tangent.length(), 1.0f, 1e-5f);
-    EXPECT_NEAR(dot_product(v.tangent, v.normal), 0.0f, 1e-6f);
+  for (std::size_t i = 0; i < quad.vertices.size(); ++i) {
+    const tangent_frame& t = quad.get_tangent_frames()[i];
+    EXPECT_TRUE(std::isfinite(t.tangent.x) && std::isfinite(t.binormal.y));
+    EXPECT_NEAR(t.tangent.length(), 1.0f, 1e-5f);
+    EXPECT_NEAR(dot_product(t.tangent, quad.vertices[i].normal), 0.0f, 1e-6f);
   }
   expect_vec(quad.vertices[0].normal, vec3(0, 0, 1));
-  expect_vec(quad.vertices[0].tangent, get_normalized(vec3(-0.2f, 0.1f, 0.0f)));
+  expect_vec(quad.get_tangent_frames()[0].tangent, get_normalized(vec3(-0.2f, 0.1f, 0.0f)));
 }
 
 // A quad read back from the binary form: points (0,0,0) (2,0,0) (2,2,0)
@@ -710,11 +712,10 @@ std::unique_ptr<mesh> loaded_quad(mesh_resources& res) {
 
 void expect_loaded_quad_frames(const mesh& m, const char* what) {
   SCOPED_TRACE(what);
-  m.make_tangent_frames_current();
-  ASSERT_EQ(m.get_vertices().size(), 4u);
-  for (const mesh_vertex& v : m.get_vertices()) {
-    expect_vec(v.tangent, vec3(1, 0, 0));
-    expect_vec(v.binormal, vec3(0, 1, 0));
+  ASSERT_EQ(m.get_tangent_frames().size(), 4u);
+  for (const tangent_frame& t : m.get_tangent_frames()) {
+    expect_vec(t.tangent, vec3(1, 0, 0));
+    expect_vec(t.binormal, vec3(0, 1, 0));
   }
 }
 
@@ -723,7 +724,7 @@ TEST(mesh_tangent_frames, a_loaded_mesh_makes_them_when_first_asked_from_its_geo
   auto m = loaded_quad(res);
   // The load leaves them unmade, the normals unit length (the drawn ones as stored).
   EXPECT_TRUE(m->tangent_frames_pending);
-  expect_vec(m->get_vertices()[0].tangent, vec3());
+  EXPECT_TRUE(m->tangent_frames.empty());
   expect_vec(m->get_vertices()[0].normal, vec3(0, 0, 1));
   expect_vec(m->get_vertices()[0].current_normal, vec3(0, 0, 3));
   expect_loaded_quad_frames(*m, "asked");
@@ -778,11 +779,14 @@ TEST(mesh_tangent_frames, appended_vertices_carry_the_loaded_meshes_frames_turne
   frame quarter_turn = frame::identity();
   quarter_turn.rot.s = vec3(0, 1, 0);  // x goes to +y, y to -x
   quarter_turn.rot.f = vec3(-1, 0, 0);
+  test::build_quad(out);  // four vertices without frames first
   out.append_mesh_whole(*loaded, quarter_turn);
-  ASSERT_EQ(out.get_vertices().size(), 4u);
-  for (const mesh_vertex& v : out.get_vertices()) {
-    expect_vec(v.tangent, vec3(0, 1, 0));
-    expect_vec(v.binormal, vec3(-1, 0, 0));
+  ASSERT_EQ(out.get_vertices().size(), 8u);
+  const std::vector<tangent_frame>& frames = out.get_tangent_frames();
+  ASSERT_EQ(frames.size(), 8u);
+  for (int i = 0; i < 8; ++i) {
+    expect_vec(frames[i].tangent, i < 4 ? vec3() : vec3(0, 1, 0));
+    expect_vec(frames[i].binormal, i < 4 ? vec3() : vec3(-1, 0, 0));
   }
 }
 
