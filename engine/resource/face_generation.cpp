@@ -153,6 +153,16 @@ void mirror_face_mesh(mesh& m, bool flip_texture) {
   };
   const std::size_t vertex_count = m.vertices.size();
   std::vector<std::int32_t> vertex_mirror(vertex_count, -1);
+  // A twin takes its vertex's tangent frame as it is, when the mesh has frames.
+  std::vector<tangent_frame>& frames = m.tangent_frames;
+  if (!frames.empty()) frames.resize(vertex_count);
+  auto add_twin = [&](const mesh_vertex& twin, std::size_t of) {
+    vertex_mirror[of] = static_cast<std::int32_t>(m.vertices.size());
+    m.vertices.push_back(twin);
+    if (frames.empty()) return;
+    const tangent_frame same = frames[of];
+    frames.push_back(same);
+  };
   for (std::size_t i = 0; i < vertex_count; ++i) {
     const std::int32_t point = m.vertices[i].point;
     const bool known = point >= 0 && static_cast<std::size_t>(point) < point_count;
@@ -162,8 +172,7 @@ void mirror_face_mesh(mesh& m, bool flip_texture) {
       twin.normal.x = -twin.normal.x;
       twin.current_normal.x = -twin.current_normal.x;
       twin.extra = 0;
-      vertex_mirror[i] = static_cast<std::int32_t>(m.vertices.size());
-      m.vertices.push_back(twin);
+      add_twin(twin, i);
       continue;
     }
     // On the plane: the normal loses its x so both halves meet smoothly.
@@ -175,11 +184,7 @@ void mirror_face_mesh(mesh& m, bool flip_texture) {
       v.normal.normalize();
     v.current_normal = v.normal;
     v.extra = 0;
-    if (v.uv[0] > 0.51f) {
-      const mesh_vertex twin = flipped(v);
-      vertex_mirror[i] = static_cast<std::int32_t>(m.vertices.size());
-      m.vertices.push_back(twin);
-    }
+    if (v.uv[0] > 0.51f) add_twin(flipped(v), i);
   }
   const std::size_t face_count = m.faces.size();
   for (std::size_t f = 0; f < face_count; ++f) {

@@ -71,10 +71,23 @@ const mesh& mesh::faces_owner() const {
 }
 
 void mesh::make_geometry_own() {
+  make_tangent_frames_current();
+  take_geometry();
+}
+
+void mesh::make_faces_own() {
+  make_tangent_frames_current();
+  take_faces();
+}
+
+void mesh::take_geometry() {
   if (owns_geometry) return;
+  // The copied vertices carry the source's frames, so those are made first.
+  make_tangent_frames_current();
   const mesh& from = geometry_owner();
   points = from.points;
   vertices = from.vertices;
+  tangent_frames = from.tangent_frames;
   skinning = from.skinning;
   bone_weights = from.bone_weights;
   vertex_anim_keys = from.vertex_anim_keys;
@@ -82,10 +95,19 @@ void mesh::make_geometry_own() {
   owns_geometry = true;
 }
 
-void mesh::make_faces_own() {
+void mesh::take_faces() {
   if (owns_faces) return;
   faces = faces_owner().faces;
   owns_faces = true;
+}
+
+void mesh::make_tangent_frames_current() const {
+  const mesh& owner = geometry_owner();
+  if (!owner.tangent_frames_pending) return;
+  // The frames are derived data of the owner's own arrays, made once; the
+  // owner is never a const object (meshes live in the resource manager and
+  // in their holders), only reached through const readers.
+  const_cast<mesh&>(owner).build_tangent_frames();
 }
 
 // --- building ----------------------------------------------------------------------------------------
@@ -156,8 +178,10 @@ void mesh::add_vertex_anim_key(std::int32_t time, vertex_anim_key key) {
 void mesh::clear_geometry() {
   owns_geometry = true;
   owns_faces = true;
+  tangent_frames_pending = false;
   points.clear();
   vertices.clear();
+  tangent_frames.clear();
   skinning.clear();
   bone_weights.clear();
   vertex_anim_keys.clear();
@@ -185,7 +209,7 @@ std::int32_t mesh::highest_bone_count() const {
 }
 
 void mesh::build_vertex_skinning() {
-  make_geometry_own();
+  take_geometry();
   struct slots {
     std::int32_t bone[4] = {0, 0, 0, 0};
     float weight[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -230,24 +254,26 @@ void mesh::ensure_vertex_skinning() {
 }
 
 void mesh::compute_tangent_frames() {
-  make_geometry_own();
-  make_faces_own();
-  for (mesh_vertex& v : vertices) {
-    v.tangent = vec3();
-    v.binormal = vec3();
-    v.normal.normalize();
-  }
+  take_geometry();
+  take_faces();
+  for (mesh_vertex& v : vertices) v.normal.normalize();
+  build_tangent_frames();
+}
+
+void mesh::build_tangent_frames() {
+  tangent_frames_pending = false;
+  tangent_frames.assign(vertices.size(), tangent_frame{});
   const auto vertex_count = static_cast<std::int32_t>(vertices.size());
   const auto point_count = static_cast<std::int32_t>(points.size());
   auto valid_corner = [&](std::int32_t v) {
     return v >= 0 && v < vertex_count && vertices[static_cast<std::size_t>(v)].point >= 0 &&
            vertices[static_cast<std::size_t>(v)].point < point_count;
   };
-  for (const mesh_face& f : faces) {
+  for (const mesh_face& f : get_faces()) {
     if (!valid_corner(f.vertex[0]) || !valid_corner(f.vertex[1]) || !valid_corner(f.vertex[2])) continue;
-    mesh_vertex& a = vertices[static_cast<std::size_t>(f.vertex[0])];
-    mesh_vertex& b = vertices[static_cast<std::size_t>(f.vertex[1])];
-    mesh_vertex& c = vertices[static_cast<std::size_t>(f.vertex[2])];
+    const mesh_vertex& a = vertices[static_cast<std::size_t>(f.vertex[0])];
+    const mesh_vertex& b = vertices[static_cast<std::size_t>(f.vertex[1])];
+    const mesh_vertex& c = vertices[static_cast<std::size_t>(f.vertex[2])];
     const vec3& pa = points[static_cast<std::size_t>(a.point)].position;
     const vec3 e1 = points[static_cast<std::size_t>(b.point)].position - pa;
     const vec3 e2 = points[static_cast<std::size_t>(c.point)].position - pa;
@@ -263,15 +289,17 @@ void mesh::compute_tangent_frames() {
     const float r = 1.0f / det;
     const vec3 t = (e1 * dt2 - e2 * dt1) * r;
     const vec3 bn = (e2 * ds1 - e1 * ds2) * r;
-    for (mesh_vertex* v : {&a, &b, &c}) {
-      v->tangent += t;
-      v->binormal += bn;
+    for (std::int32_t corner : f.vertex) {
+      tangent_frame& frame = tangent_frames[static_cast<std::size_t>(corner)];
+      frame.tangent += t;
+      frame.binormal += bn;
     }
   }
-  for (mesh_vertex& v : vertices) {
-    const vec3 n = v.normal;
-    const vec3 ta = v.tangent;
-    const vec3 ba = v.binormal;
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    tangent_frame& frame = tangent_frames[i];
+    const vec3 n = vertices[i].normal;
+    const vec3 ta = frame.tangent;
+    const vec3 ba = frame.binormal;
     vec3 t = ta - n * dot_product(n, ta);
     if (t.length_squared() < 1e-5f) {
       t = cross_product(n, vec3(0.1f, 0.2f, 0.7f));
@@ -286,8 +314,8 @@ void mesh::compute_tangent_frames() {
       b = cross_product(n, t);
     }
     if (dot_product(cross_product(n, ta), ba) < 0.0f) b = -b;
-    v.tangent = vec3(t.x, t.y, t.z);
-    v.binormal = vec3(b.x, b.y, b.z);
+    frame.tangent = vec3(t.x, t.y, t.z);
+    frame.binormal = vec3(b.x, b.y, b.z);
   }
 }
 
@@ -330,7 +358,8 @@ void mesh::apply_vertex_animation() {
     applied_anim_time = anim_time;
     return;
   }
-  make_geometry_own();
+  // Only the drawn positions and normals change, none of the frames' inputs.
+  take_geometry();
   const auto count = static_cast<int>(std::min(vertex_anim_keys.size(), vertex_anim_times.size()));
   int k0 = 0;
   int k1 = count - 1;

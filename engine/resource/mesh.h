@@ -34,9 +34,7 @@ struct mesh_point {
 };
 
 struct mesh_vertex {
-  vec3 normal;  // as stored
-  vec3 tangent;
-  vec3 binormal;
+  vec3 normal;  // as stored, made unit length when a file is read
   vec3 current_normal;
   float uv[2] = {0.0f, 0.0f};
   float uv2[2] = {0.0f, 0.0f};
@@ -44,6 +42,15 @@ struct mesh_vertex {
   std::uint32_t color = 0xFFFFFFFFu;
   std::uint32_t current_color = 0xFFFFFFFFu;  // as drawn (linear with pixel shaders)
   std::uint32_t extra = 0;
+};
+
+// A vertex's texture directions, for vertex formats that carry them. A mesh
+// keeps them apart from its vertices (mesh::get_tangent_frames): most meshes
+// never need them, and a vertex array without them is a third smaller to
+// read, copy and walk.
+struct tangent_frame {
+  vec3 tangent;
+  vec3 binormal;
 };
 
 struct mesh_face {
@@ -160,6 +167,16 @@ class mesh : public resource {
   const mesh& geometry_owner() const;
   mesh& geometry_owner();
   const mesh& faces_owner() const;
+  // A mesh read from a file makes its tangent frames the first time they are
+  // needed, not while it loads: most meshes are never drawn with a vertex
+  // format that carries them, and a program without a view draws none. They
+  // are made from the geometry as loaded, the same way compute_tangent_frames
+  // makes them, before the first edit of the geometry or the faces
+  // (make_geometry_own, make_faces_own), so an edit still turns the frames
+  // it would have turned. get_tangent_frames calls it; so does code that
+  // copies vertices out of a mesh before it edits anything. Writes into the
+  // mesh that owns the geometry, as lazily built skinning does.
+  void make_tangent_frames_current() const;
 
   // --- readers (the owning mesh's arrays) ---------------------------------------------
   const std::vector<mesh_point>& get_points() const { return geometry_owner().points; }
@@ -169,6 +186,13 @@ class mesh : public resource {
   const std::vector<vertex_anim_key>& get_vertex_anim_keys() const { return geometry_owner().vertex_anim_keys; }
   const std::vector<std::int32_t>& get_vertex_anim_times() const { return geometry_owner().vertex_anim_times; }
   const std::vector<mesh_face>& get_faces() const { return faces_owner().faces; }
+  // One per vertex once made (made first when pending); a mesh built in code
+  // has none until compute_tangent_frames, and vertices past the end of the
+  // list have none (zero tangent and binormal).
+  const std::vector<tangent_frame>& get_tangent_frames() const {
+    make_tangent_frames_current();
+    return geometry_owner().tangent_frames;
+  }
 
   // --- building ---------------------------------------------------------------------------
   // Room for that many more points, vertices and faces at once, for a builder
@@ -191,7 +215,8 @@ class mesh : public resource {
   // --- derived data -------------------------------------------------------------------------
   // The box of the stored positions of the points this mesh reads.
   void compute_bounding_box();
-  // Tangents and binormals from the faces and first texture coordinates.
+  // Tangent frames from the faces and first texture coordinates, one per
+  // vertex (the normals are made unit length first).
   void compute_tangent_frames();
   // Skinning records from the bone-weight lists: four (bone, weight) slots per
   // point, the shortfall below 1.0 added to the first weight.
@@ -303,12 +328,16 @@ class mesh : public resource {
   float texture_matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
   std::vector<mesh_vertex> vertices;
+  // Parallel to the vertices when made; see get_tangent_frames.
+  std::vector<tangent_frame> tangent_frames;
   std::vector<vertex_skinning> skinning;
   std::vector<mesh_point> points;
   std::vector<bone_weight_list> bone_weights;
   std::vector<mesh_face> faces;
   bool owns_faces = true;
   bool owns_geometry = true;
+  // Read from a file, its tangent frames not made yet (the normals are unit length).
+  bool tangent_frames_pending = false;
   std::vector<vertex_anim_key> vertex_anim_keys;
   std::vector<std::int32_t> vertex_anim_times;
 
@@ -333,6 +362,15 @@ class mesh : public resource {
 
  private:
   std::unique_ptr<mesh> copy_shell() const;
+  // As make_geometry_own and make_faces_own, for work that reads none of the
+  // tangent frames' inputs and writes none of the frames (skinning, vertex
+  // animation, making the frames themselves): a loaded mesh that owns its
+  // geometry keeps its frames unmade.
+  void take_geometry();
+  void take_faces();
+  // The tangents and binormals from the faces, positions, first texture
+  // coordinates and the (unit) normals; clears tangent_frames_pending.
+  void build_tangent_frames();
 };
 
 // A new mesh with the material (held), flags bits 29 and 31 added, both sort

@@ -28,19 +28,25 @@ bool in_range(std::int32_t index, std::size_t count) {
 }
 
 // Reads `count` items of `values` 4-byte values each. In the binary form the
-// whole array's bytes are taken at once and each item is decoded from them;
+// whole array's bytes are taken at once, one bounds check for the array, and
+// each item is decoded from them into its place in the array (fill(item,
+// bytes) on a default item: built elsewhere and copied in, an item would be
+// read back through stores of a different width, which stalls the copy);
 // otherwise (the text form, or too few bytes left) item by item through the
-// stream, which reports the end of the data where it lies. Items are built
-// whole and appended, and check(item, index) runs after each one in order, so a
-// bad index is reported for the same item either way.
-template <class Item, class FromBytes, class FromStream, class Check>
-void read_array(stream& s, std::vector<Item>& items, std::size_t count, std::size_t values, FromBytes from_bytes,
+// stream, which reports the end of the data where it lies. check(item, index)
+// runs after each item in order, so a bad index is reported for the same item
+// either way.
+template <class Item, class Fill, class FromStream, class Check>
+void read_array(stream& s, std::vector<Item>& items, std::size_t count, std::size_t values, Fill fill,
                 FromStream from_stream, Check check) {
   items.clear();
   items.reserve(count);
   if (const char* bytes = s.try_take_raw(count * values * 4)) {
+    // Each item starts as a copy of one default item made once: constructing
+    // each in place clears it with a string store, slow for a few dozen bytes.
+    const Item blank{};
     for (std::size_t i = 0; i < count; ++i, bytes += values * 4) {
-      items.push_back(from_bytes(bytes));
+      fill(items.emplace_back(blank), bytes);
       check(items.back(), i);
     }
     return;
@@ -63,22 +69,22 @@ vec3 xyz_from(stream& s) {
 
 void read_xyz_array(stream& s, std::vector<vec3>& items, std::size_t count) {
   read_array(
-      s, items, count, 3, [](const char* b) { return xyz_from(b); }, [](stream& in) { return xyz_from(in); },
+      s, items, count, 3, [](vec3& v, const char* b) { v = xyz_from(b); }, [](stream& in) { return xyz_from(in); },
       [](const vec3&, std::size_t) {});
 }
 
-mesh_point point_from(vec3 position) {
-  mesh_point p;
+void fill_point(mesh_point& p, vec3 position) {
   p.position = position;
   p.current_position = position;
-  return p;
 }
 
-mesh_vertex vertex_from(std::int32_t point, std::uint32_t color, vec3 normal, float u, float v, float u2, float v2) {
-  mesh_vertex out;
+// The stored normal is made unit length; the drawn one keeps the file's.
+void fill_vertex(mesh_vertex& out, std::int32_t point, std::uint32_t color, vec3 normal, float u, float v, float u2,
+                 float v2) {
   out.point = point;
   out.color = color;
   out.normal = normal;
+  out.normal.normalize();
   out.uv[0] = u;
   out.uv[1] = v;
   out.uv2[0] = u2;
@@ -86,7 +92,6 @@ mesh_vertex vertex_from(std::int32_t point, std::uint32_t color, vec3 normal, fl
   out.current_normal = normal;
   out.current_color = color;
   out.extra = 0;
-  return out;
 }
 
 }  // namespace
@@ -100,9 +105,20 @@ void mesh::read(stream& s, resource_manager& manager) {
   std::int32_t point_count = 0;
   s.read_int(point_count);
   check_record_count(s, point_count, point_values, "points", name);
+  // The box grows with each point as it is read, while its position is at
+  // hand; a local box stays in registers, the member would be written back
+  // after every point.
+  bounding_box box;
+  box.reset();
   read_array(
-      s, points, static_cast<std::size_t>(point_count), 3, [](const char* b) { return point_from(xyz_from(b)); },
-      [](stream& in) { return point_from(xyz_from(in)); }, [](const mesh_point&, std::size_t) {});
+      s, points, static_cast<std::size_t>(point_count), 3, [](mesh_point& p, const char* b) { fill_point(p, xyz_from(b)); },
+      [](stream& in) {
+        mesh_point p;
+        fill_point(p, xyz_from(in));
+        return p;
+      },
+      [&](const mesh_point& p, std::size_t) { box.add_point(p.position); });
+  bbox = box;
 
   std::int32_t list_count = 0;
   s.read_int(list_count);
@@ -118,11 +134,9 @@ void mesh::read(stream& s, resource_manager& manager) {
     check_record_count(s, n, bone_weight_values, "bone weights", name);
     read_array(
         s, list.weights, static_cast<std::size_t>(n), 2,
-        [](const char* b) {
-          bone_weight w;
+        [](bone_weight& w, const char* b) {
           w.point = binary_value<std::int32_t>(b);
           w.weight = binary_value<float>(b + 4);
-          return w;
         },
         [](stream& in) {
           bone_weight w;
@@ -165,10 +179,10 @@ void mesh::read(stream& s, resource_manager& manager) {
   check_record_count(s, vertex_count, vertex_values, "vertices", name);
   read_array(
       s, vertices, static_cast<std::size_t>(vertex_count), vertex_values,
-      [](const char* b) {
-        return vertex_from(binary_value<std::int32_t>(b), binary_value<std::uint32_t>(b + 4), xyz_from(b + 8),
-                           binary_value<float>(b + 20), binary_value<float>(b + 24), binary_value<float>(b + 28),
-                           binary_value<float>(b + 32));
+      [](mesh_vertex& out, const char* b) {
+        fill_vertex(out, binary_value<std::int32_t>(b), binary_value<std::uint32_t>(b + 4), xyz_from(b + 8),
+                    binary_value<float>(b + 20), binary_value<float>(b + 24), binary_value<float>(b + 28),
+                    binary_value<float>(b + 32));
       },
       [](stream& in) {
         std::int32_t point = 0;
@@ -177,7 +191,9 @@ void mesh::read(stream& s, resource_manager& manager) {
         const vec3 normal = xyz_from(in);
         float uv[4] = {};
         in.read_float(uv[0]).read_float(uv[1]).read_float(uv[2]).read_float(uv[3]);
-        return vertex_from(point, color, normal, uv[0], uv[1], uv[2], uv[3]);
+        mesh_vertex out;
+        fill_vertex(out, point, color, normal, uv[0], uv[1], uv[2], uv[3]);
+        return out;
       },
       [&](const mesh_vertex& v, std::size_t i) {
         if (!in_range(v.point, points.size())) {
@@ -196,10 +212,8 @@ void mesh::read(stream& s, resource_manager& manager) {
   check_record_count(s, face_count, face_values, "faces", name);
   read_array(
       s, faces, static_cast<std::size_t>(face_count), face_values,
-      [](const char* b) {
-        mesh_face f;
+      [](mesh_face& f, const char* b) {
         for (int c = 0; c < 3; ++c) f.vertex[c] = binary_value<std::int32_t>(b + 4 * c);
-        return f;
       },
       [](stream& in) {
         mesh_face f;
@@ -214,7 +228,8 @@ void mesh::read(stream& s, resource_manager& manager) {
         }
       });
 
-  compute_tangent_frames();
+  // Tangent frames are made when first needed (make_tangent_frames_current).
+  tangent_frames_pending = true;
   bone_count = highest_bone_count();
   if (bone_count > mesh_max_bones) ruv_error("Too many bones in mesh %s", name.c_str());
   // The material's shader may not be chosen yet while files load; its flags
@@ -223,7 +238,7 @@ void mesh::read(stream& s, resource_manager& manager) {
   if (!sh && mat) sh = static_cast<const shader*>(manager.find(shader_resource_type_id, mat->shader_name));
   const bool skinned_shader = sh && (sh->flags & shader::flag_skinned);
   if (!bone_weights.empty() || skinned_shader) build_vertex_skinning();
-  compute_bounding_box();
+  bbox.compute_sphere();
   set_low_sort_switch(0);
   set_high_sort_switch(0);
 }

@@ -91,11 +91,13 @@ void mesh::scale(float x, float y, float z) {
   // the box is ordered again so that culling and bounds stay right.
   reorder_scaled_box(bbox, bbox.min, bbox.max, x, y, z);
   if (negatives > 0 && g_resource_manager.pixel_shaders_in_use()) {
-    for (mesh_vertex& v : vertices) {
-      v.tangent = times(v.tangent, x, y, z);
-      v.tangent.normalize();
-      v.binormal = times(v.binormal, x, y, z);
-      v.binormal.normalize();
+    // Every vertex's frame is turned, a missing (zero) one too.
+    tangent_frames.resize(vertices.size());
+    for (tangent_frame& t : tangent_frames) {
+      t.tangent = times(t.tangent, x, y, z);
+      t.tangent.normalize();
+      t.binormal = times(t.binormal, x, y, z);
+      t.binormal.normalize();
     }
   }
 }
@@ -191,7 +193,11 @@ void mesh::bake_vertex_animation(float t) {
 }
 
 void mesh::append_mesh(const mesh& other, const frame& f, std::int32_t bone, std::uint32_t tint) {
+  // The appended vertices carry the other mesh's frames, turned; both meshes'
+  // frames are made before anything is copied or edited.
+  make_tangent_frames_current();
   // Copies first: the other mesh may share its arrays with this one.
+  const std::vector<tangent_frame> other_frames = other.get_tangent_frames();
   const std::vector<mesh_point> other_points = other.get_points();
   const std::vector<mesh_vertex> other_vertices = other.get_vertices();
   const std::vector<vertex_skinning> other_skinning = other.get_vertex_skinning();
@@ -227,12 +233,19 @@ void mesh::append_mesh(const mesh& other, const frame& f, std::int32_t bone, std
       }
     }
   }
+  // Frames stay one per vertex when either mesh has them; a vertex without
+  // one has none (zero) on both sides.
+  const bool frames = !tangent_frames.empty() || !other_frames.empty();
+  if (frames) tangent_frames.resize(vertices.size());
+  for (std::size_t i = 0; i < other_vertices.size(); ++i) {
+    if (!frames) break;
+    const tangent_frame from = i < other_frames.size() ? other_frames[i] : tangent_frame{};
+    tangent_frames.push_back({f.rotate_vector_to_global(from.tangent), f.rotate_vector_to_global(from.binormal)});
+  }
   for (mesh_vertex v : other_vertices) {
     v.point += point_base;
     v.normal = f.rotate_vector_to_global(v.normal);
     v.current_normal = f.rotate_vector_to_global(v.current_normal);
-    v.tangent = f.rotate_vector_to_global(v.tangent);
-    v.binormal = f.rotate_vector_to_global(v.binormal);
     v.color = tint_color(v.color, tint);
     v.current_color = tint_color(v.current_color, tint);
     vertices.push_back(v);

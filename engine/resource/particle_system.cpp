@@ -237,6 +237,8 @@ void particle_system_instance::build_quads(mesh_render_view& view) {
   }
   if (!psys_mesh || particles.empty()) return;
   const frame camera = view.camera_frame();
+  // The placed copies carry the source's tangent frames as they are.
+  const std::vector<tangent_frame>& source_frames = psys_mesh->get_tangent_frames();
   const std::vector<mesh_point>& source_points = psys_mesh->get_points();
   const std::vector<mesh_vertex>& source_vertices = psys_mesh->get_vertices();
   const std::vector<mesh_face>& source_faces = psys_mesh->get_faces();
@@ -259,6 +261,12 @@ void particle_system_instance::build_quads(mesh_render_view& view) {
     for (const mesh_point& sp : source_points) {
       const vec3 at = placed.transform_point_to_global(sp.current_position * size);
       out.points.push_back(mesh_point{at, at});
+    }
+    if (!source_frames.empty() || !out.tangent_frames.empty()) {
+      out.tangent_frames.resize(out.vertices.size());
+      for (std::size_t i = 0; i < source_vertices.size(); ++i) {
+        out.tangent_frames.push_back(i < source_frames.size() ? source_frames[i] : tangent_frame{});
+      }
     }
     for (mesh_vertex v : source_vertices) {
       v.point += point_base;

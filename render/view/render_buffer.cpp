@@ -81,6 +81,10 @@ void put_vec3(std::uint8_t*& out, const vec3& v) {
 }  // namespace
 
 void write_mesh_vertices(const mesh& m, std::uint8_t* out, std::uint32_t f, std::uint32_t shader_flags) {
+  // Asked only for a format that carries them: a loaded mesh makes its
+  // frames the first time such a format is written.
+  static const std::vector<tangent_frame> no_frames;
+  const auto& frames = (f & vertex_tangent_frame) ? m.get_tangent_frames() : no_frames;
   const auto& points = m.get_points();
   const auto& vertices = m.get_vertices();
   const auto& skinning = m.get_vertex_skinning();
@@ -107,8 +111,10 @@ void write_mesh_vertices(const mesh& m, std::uint8_t* out, std::uint32_t f, std:
       put(out, 1.0f - v.uv2[1]);
     }
     if (f & vertex_tangent_frame) {
-      put_vec3(out, v.tangent);
-      put_vec3(out, v.binormal);
+      const tangent_frame none{};
+      const tangent_frame& t = i < frames.size() ? frames[i] : none;
+      put_vec3(out, t.tangent);
+      put_vec3(out, t.binormal);
     }
     if (f & vertex_skinning_data) {
       const vertex_skinning none{{1.0f, 0.0f, 0.0f, 0.0f}, {0, 0, 0, 0}, {0.0f, 0.0f, 0.0f, 0.0f}};

@@ -107,6 +107,29 @@ TEST(FaceBuild, FixedWeightsMoveTheHeadPointsAndTheMirrorCompletesIt) {
   for (const mesh_vertex& vx : v) EXPECT_EQ(vx.color >> 24, 63u);
 }
 
+TEST(FaceBuild, MirroredTwinsTakeTheirVertexsTangentFrameAsItIs) {
+  // The head's one face: texture u along (0.1, 0.05, 0) gives vertex 1
+  // (normal -y) the tangent +x and, the texture v running against the face's
+  // z, the binormal -z.
+  auto head = make_head();
+  head->compute_tangent_frames();
+  std::vector<morph_key> keys(1);
+  build_morph_offsets(*head, 10, keys[0].offsets);
+  float weights[face_morph_slots] = {};
+  weights[0] = 1.0f;
+  const built_face face = build_face_mesh(*head, keys, weights, 0.0f);
+  const std::vector<tangent_frame>& frames = face.head->get_tangent_frames();
+  ASSERT_EQ(frames.size(), face.head->get_vertices().size());
+  ASSERT_EQ(frames.size(), 5u);
+  expect_vec(frames[1].tangent, 1.0f, 0.0f, 0.0f, "vertex 1");
+  expect_vec(frames[1].binormal, 0.0f, 0.0f, -1.0f, "vertex 1");
+  // Vertices 3 and 4 are the twins of 1 and 2.
+  for (const auto& [twin, of] : {std::pair{3, 1}, std::pair{4, 2}}) {
+    expect_vec(frames[twin].tangent, frames[of].tangent.x, frames[of].tangent.y, frames[of].tangent.z, "twin");
+    expect_vec(frames[twin].binormal, frames[of].binormal.x, frames[of].binormal.y, frames[of].binormal.z, "twin");
+  }
+}
+
 TEST(FaceBuild, AgeAndHairThroughThePointMap) {
   const auto head = make_head();
   std::vector<morph_key> keys(1);

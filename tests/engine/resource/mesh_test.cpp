@@ -667,26 +667,127 @@ TEST(mesh_tangent_frames, follow_texture_axes_and_stay_finite_without_them) {
   mesh quad;
   test::build_quad(quad);
   quad.compute_tangent_frames();
-  for (const mesh_vertex& v : quad.vertices) {
-    expect_vec(v.tangent, vec3(1, 0, 0));
-    expect_vec(v.binormal, vec3(0, 1, 0));
+  ASSERT_EQ(quad.get_tangent_frames().size(), 4u);
+  for (const tangent_frame& t : quad.get_tangent_frames()) {
+    expect_vec(t.tangent, vec3(1, 0, 0));
+    expect_vec(t.binormal, vec3(0, 1, 0));
   }
   // Texture v running against y turns the binormal over.
   for (mesh_vertex& v : quad.vertices) v.uv[1] = 1.0f - v.uv[1];
   quad.compute_tangent_frames();
-  expect_vec(quad.vertices[0].binormal, vec3(0, -1, 0));
+  expect_vec(quad.get_tangent_frames()[0].binormal, vec3(0, -1, 0));
 
   // No texture coordinates at all: the fallback axis, perpendicular to the normal.
   for (mesh_vertex& v : quad.vertices) v.uv[0] = v.uv[1] = 0.0f;
   quad.vertices[0].normal = vec3(0, 0, 3);  // normalised by the pass
   quad.compute_tangent_frames();
-  for (const mesh_vertex& v : quad.vertices) {
-    EXPECT_TRUE(std::isfinite(v.tangent.x) && std::isfinite(v.binormal.y));
-    EXPECT_NEAR(v.tangent.length(), 1.0f, 1e-5f);
-    EXPECT_NEAR(dot_product(v.tangent, v.normal), 0.0f, 1e-6f);
+  for (std::size_t i = 0; i < quad.vertices.size(); ++i) {
+    const tangent_frame& t = quad.get_tangent_frames()[i];
+    EXPECT_TRUE(std::isfinite(t.tangent.x) && std::isfinite(t.binormal.y));
+    EXPECT_NEAR(t.tangent.length(), 1.0f, 1e-5f);
+    EXPECT_NEAR(dot_product(t.tangent, quad.vertices[i].normal), 0.0f, 1e-6f);
   }
   expect_vec(quad.vertices[0].normal, vec3(0, 0, 1));
-  expect_vec(quad.vertices[0].tangent, get_normalized(vec3(-0.2f, 0.1f, 0.0f)));
+  expect_vec(quad.get_tangent_frames()[0].tangent, get_normalized(vec3(-0.2f, 0.1f, 0.0f)));
+}
+
+// A quad read back from the binary form: points (0,0,0) (2,0,0) (2,2,0)
+// (0,2,0), texture coordinates running with x and y, the first vertex's normal
+// stored as (0, 0, 3). Its frames: tangent +x, binormal +y at every vertex.
+std::unique_ptr<mesh> loaded_quad(mesh_resources& res) {
+  mesh quad;
+  quad.name = "quad";
+  quad.material_name = "default";
+  test::build_quad(quad);
+  quad.vertices[0].normal = quad.vertices[0].current_normal = vec3(0, 0, 3);
+  binary_writer w;
+  quad.write(w);
+  const std::string bytes = test::bytes_of(w);
+  binary_reader r;
+  r.open_memory("quad.brf", bytes.data(), bytes.size());
+  auto m = std::make_unique<mesh>();
+  m->read(r, res.manager);
+  return m;
+}
+
+void expect_loaded_quad_frames(const mesh& m, const char* what) {
+  SCOPED_TRACE(what);
+  ASSERT_EQ(m.get_tangent_frames().size(), 4u);
+  for (const tangent_frame& t : m.get_tangent_frames()) {
+    expect_vec(t.tangent, vec3(1, 0, 0));
+    expect_vec(t.binormal, vec3(0, 1, 0));
+  }
+}
+
+TEST(mesh_tangent_frames, a_loaded_mesh_makes_them_when_first_asked_from_its_geometry_as_loaded) {
+  mesh_resources res;
+  auto m = loaded_quad(res);
+  // The load leaves them unmade, the normals unit length (the drawn ones as stored).
+  EXPECT_TRUE(m->tangent_frames_pending);
+  EXPECT_TRUE(m->tangent_frames.empty());
+  expect_vec(m->get_vertices()[0].normal, vec3(0, 0, 1));
+  expect_vec(m->get_vertices()[0].current_normal, vec3(0, 0, 3));
+  expect_loaded_quad_frames(*m, "asked");
+  EXPECT_FALSE(m->tangent_frames_pending);
+}
+
+TEST(mesh_tangent_frames, edits_keep_the_frames_of_the_geometry_as_loaded) {
+  // Each edit changes an input of the frames; had the frames been made after
+  // it they would differ (a flipped v turns the binormal to -y; no faces give
+  // the fallback axis), but frames made at load would not have followed it.
+  struct edit_case {
+    const char* what;
+    void (*edit)(mesh&);
+  };
+  const edit_case cases[] = {
+      {"texture v flipped after owning the geometry",
+       [](mesh& m) {
+         m.make_geometry_own();
+         for (mesh_vertex& v : m.vertices) v.uv[1] = 1.0f - v.uv[1];
+       }},
+      {"faces dropped after owning them",
+       [](mesh& m) {
+         m.make_faces_own();
+         m.faces.clear();
+       }},
+      {"points and normals turned by a built-in edit",
+       [](mesh& m) {
+         frame quarter_turn = frame::identity();
+         quarter_turn.rot.s = vec3(0, 1, 0);
+         quarter_turn.rot.f = vec3(-1, 0, 0);
+         m.transform(quarter_turn);
+       }},
+  };
+  for (const edit_case& c : cases) {
+    mesh_resources res;
+    auto m = loaded_quad(res);
+    c.edit(*m);
+    expect_loaded_quad_frames(*m, c.what);
+    // A copy edited on its own side makes the source's frames first.
+    auto source = loaded_quad(res);
+    auto copy = source->create_copy();
+    c.edit(*copy);
+    expect_loaded_quad_frames(*copy, c.what);
+    expect_loaded_quad_frames(*source, c.what);
+  }
+}
+
+TEST(mesh_tangent_frames, appended_vertices_carry_the_loaded_meshes_frames_turned) {
+  mesh_resources res;
+  auto loaded = loaded_quad(res);
+  mesh out;
+  frame quarter_turn = frame::identity();
+  quarter_turn.rot.s = vec3(0, 1, 0);  // x goes to +y, y to -x
+  quarter_turn.rot.f = vec3(-1, 0, 0);
+  test::build_quad(out);  // four vertices without frames first
+  out.append_mesh_whole(*loaded, quarter_turn);
+  ASSERT_EQ(out.get_vertices().size(), 8u);
+  const std::vector<tangent_frame>& frames = out.get_tangent_frames();
+  ASSERT_EQ(frames.size(), 8u);
+  for (int i = 0; i < 8; ++i) {
+    expect_vec(frames[i].tangent, i < 4 ? vec3() : vec3(0, 1, 0));
+    expect_vec(frames[i].binormal, i < 4 ? vec3() : vec3(-1, 0, 0));
+  }
 }
 
 // --- rendering -------------------------------------------------------------------------------------------

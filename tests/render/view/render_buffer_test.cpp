@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/core/stream.h"
 #include "engine/resource/mesh.h"
+#include "engine/resource/resource_manager.h"
+#include "engine/support/mesh_test_support.h"
+#include "engine/support/resource_test_helpers.h"
 #include "render/view/render_buffer.h"
 #include "render/support/recording_device.h"
 
@@ -89,6 +93,44 @@ TEST(RenderBufferFormats, OneTriangleIsWrittenByteExactly) {
   m.faces[0].vertex[1] = 7;
   write_mesh_indices(m, reinterpret_cast<std::uint8_t*>(indices));
   EXPECT_EQ(indices[1], 7);
+}
+
+TEST(RenderBufferFormats, ALoadedMeshGetsItsTangentFramesWhenAFormatCarriesThem) {
+  // A quad (texture u along x, v along y) through the binary form: every
+  // vertex's tangent is +x and its binormal +y.
+  resource_manager manager;
+  test::add_shader(manager, "def_shader_ffp", 0);
+  test::add_material(manager, "default");
+  mesh quad;
+  quad.name = "quad";
+  quad.material_name = "default";
+  test::build_quad(quad);
+  binary_writer w;
+  quad.write(w);
+  const std::string bytes = test::bytes_of(w);
+  binary_reader r;
+  r.open_memory("quad.brf", bytes.data(), bytes.size());
+  mesh loaded;
+  loaded.read(r, manager);
+
+  // A format without them leaves them unmade.
+  std::vector<std::uint8_t> out(4 * 64);
+  write_mesh_vertices(loaded, out.data(), 0x2000053, 0);
+  EXPECT_TRUE(loaded.tangent_frames_pending);
+
+  // The normal-map format: position, normal, two colours, texture
+  // coordinates, then tangent and binormal at bytes 40 and 52.
+  write_mesh_vertices(loaded, out.data(), 0x2000153, 0);
+  for (int v = 0; v < 4; ++v) {
+    float frames[6];
+    std::memcpy(frames, out.data() + v * 64 + 40, sizeof frames);
+    EXPECT_FLOAT_EQ(frames[0], 1.0f) << v;
+    EXPECT_FLOAT_EQ(frames[1], 0.0f) << v;
+    EXPECT_FLOAT_EQ(frames[2], 0.0f) << v;
+    EXPECT_FLOAT_EQ(frames[3], 0.0f) << v;
+    EXPECT_FLOAT_EQ(frames[4], 1.0f) << v;
+    EXPECT_FLOAT_EQ(frames[5], 0.0f) << v;
+  }
 }
 
 TEST_F(RenderBufferPool, StaticBufferAppendsBelowCapacityAndRebuildsAtIt) {
