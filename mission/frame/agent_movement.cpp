@@ -71,6 +71,23 @@ capsule_box placed_capsule_box(const agent& a, const vec3& at) {
           vec3(std::max(p1.x, p2.x) + k, std::max(p1.y, p2.y) + k, std::max(p1.z, p2.z) + k)};
 }
 
+// Whether the box of another agent's capsule, where it stands, meets a box
+// (touching counts): placed_capsule_box's arithmetic taken one axis at a
+// time, so that most neighbours are turned away after the first axis.
+bool capsule_box_meets(const agent& other, const vec3& lo, const vec3& hi) {
+  const agent_capsule c = get_collision_capsule(other);
+  const rotation& r = other.body_frame.rot;
+  const vec3& at = other.position();
+  const float k = c.radius;
+  const auto axis_meets = [&](float origin, float s, float f, float u, float low, float high) {
+    const float p1 = ((origin + s * c.a.x) + f * c.a.y) + u * c.a.z;
+    const float p2 = ((origin + s * c.b.x) + f * c.b.y) + u * c.b.z;
+    return std::min(p1, p2) - k <= high && low <= std::max(p1, p2) + k;
+  };
+  return axis_meets(at.x, r.s.x, r.f.x, r.u.x, lo.x, hi.x) && axis_meets(at.y, r.s.y, r.f.y, r.u.y, lo.y, hi.y) &&
+         axis_meets(at.z, r.s.z, r.f.z, r.u.z, lo.z, hi.z);
+}
+
 vec3 vec_min(const vec3& a, const vec3& b) { return vec3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)); }
 vec3 vec_max(const vec3& a, const vec3& b) { return vec3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)); }
 
@@ -226,11 +243,6 @@ void collide_with_scene(mission& m, agent& a, vec3& displacement, vec3& correcti
   displacement = vec3();
 }
 
-bool boxes_meet(const vec3& lo_a, const vec3& hi_a, const vec3& lo_b, const vec3& hi_b) {
-  return lo_a.x <= hi_b.x && lo_b.x <= hi_a.x && lo_a.y <= hi_b.y && lo_b.y <= hi_a.y && lo_a.z <= hi_b.z &&
-         lo_b.z <= hi_a.z;
-}
-
 // What the prop under the agent carries it by this frame: where the agent's
 // place on it went as the prop's entity moved, per second.
 vec3 carried_by_ground(const mission& m, const agent& a, float dt) {
@@ -320,8 +332,7 @@ void update_movement(mission& m, agent& a, float dt, combat_random& random) {
     for (const int i : near) {
       const agent* other = m.get_agent(i);
       if (other == nullptr || is_linked(a, *other) || !other->is_alive()) continue;
-      const capsule_box theirs = placed_capsule_box(*other, other->position());
-      if (boxes_meet(theirs.lo, theirs.hi, lo, hi)) near[touching++] = i;
+      if (capsule_box_meets(*other, lo, hi)) near[touching++] = i;
     }
     near.resize(touching);
     std::sort(near.begin(), near.end());
