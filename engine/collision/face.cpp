@@ -1,5 +1,7 @@
 #include "engine/collision/face.h"
 
+#include <immintrin.h>
+
 #include <utility>
 
 #include "engine/collision/body_debug_drawer.h"
@@ -70,18 +72,40 @@ void face::transform_to_frame(const frame& f) {
   normal.normalize();
 }
 
+// The scene's grid queries ask every face they pass for its box, so the
+// corners are taken four lanes at a time: min_ps picks a's lane when it is
+// smaller, as vec3_min does, and the max picks b's lane where a's is smaller
+// or equal, as vec3_max does, so the box is the same to the bit (signed
+// zeros and NaNs included). The fourth lane is cleared as vec3's own
+// constructor leaves it.
+namespace {
+
+__m128 xyz_lanes(__m128 v) { return _mm_and_ps(v, _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1))); }
+
+vec3 to_vec3(__m128 v) {
+  vec3 out;
+  _mm_storeu_ps(&out.x, xyz_lanes(v));
+  return out;
+}
+
+}  // namespace
+
 vec3 face::get_bounding_min() const {
   if (vertex_count <= 0) return vec3(0.0f, 0.0f, 0.0f);
-  vec3 out = vertices[0];
-  for (int i = 1; i < vertex_count; ++i) vec3_min(out, out, vertices[i]);
-  return out;
+  __m128 out = _mm_loadu_ps(&vertices[0].x);
+  for (int i = 1; i < vertex_count; ++i) out = _mm_min_ps(out, _mm_loadu_ps(&vertices[i].x));
+  return to_vec3(out);
 }
 
 vec3 face::get_bounding_max() const {
   if (vertex_count <= 0) return vec3(0.0f, 0.0f, 0.0f);
-  vec3 out = vertices[0];
-  for (int i = 1; i < vertex_count; ++i) vec3_max(out, out, vertices[i]);
-  return out;
+  __m128 out = _mm_loadu_ps(&vertices[0].x);
+  for (int i = 1; i < vertex_count; ++i) {
+    const __m128 v = _mm_loadu_ps(&vertices[i].x);
+    const __m128 take = _mm_cmple_ps(out, v);
+    out = _mm_or_ps(_mm_and_ps(take, v), _mm_andnot_ps(take, out));
+  }
+  return to_vec3(out);
 }
 
 void face::copy_from(const face& other) {

@@ -90,8 +90,28 @@ struct agent_capsule {
   float radius = 0.0f;
 };
 // The body's capsule in the agent's frame; a lifted, fallen or dead body's is
-// moved out of reach.
-agent_capsule get_collision_capsule(const agent& a);
+// moved out of reach. Inline: movement asks it for every neighbour of every
+// agent in every frame.
+inline agent_capsule get_collision_capsule(const agent& a) {
+  agent_capsule c;
+  if (a.is_horse()) {
+    c = agent_capsule{vec3(0.0f, -0.3f, 1.05f), vec3(0.0f, 0.67f, 1.15f), 0.4f};
+  } else {
+    const float h = a.height_factor;
+    const vec3& o = a.body_offset;
+    const float top = a.mount >= 0 ? 1.5f * h : 0.95f * h;
+    c = agent_capsule{vec3(-o.x, -o.y, top - o.z - 0.2f * h), vec3(-o.x, -o.y, top - o.z + 0.5f * h), 0.37f};
+  }
+  const auto lift = [&c](float low, float high, float radius) {
+    c.a.z = low;
+    c.b.z = high;
+    c.radius = radius;
+  };
+  if (a.capsule_lifted != 0) lift(2.0f, 2.1f, 0.01f);
+  if (!a.is_horse() && a.presence != agent_presence_active) lift(4.0f, 4.1f, 0.001f);
+  if (a.is_horse() && a.state != agent_state_alive) lift(5.0f, 5.1f, 0.001f);
+  return c;
+}
 // Turns the facing towards the input direction, faster for the player and
 // when the two already agree.
 void limit_turn(agent& a, bool is_player, float dt);

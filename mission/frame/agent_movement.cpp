@@ -51,6 +51,43 @@ capsule placed_capsule(const agent& a, const vec3& at) {
   return capsule(place(c.a), place(c.b), c.radius);
 }
 
+// The box around the agent's body capsule set down at a point, worked out
+// with the same arithmetic as the capsule's own box but without making the
+// capsule: the contact search tests every agent of the neighbouring cells
+// against it and makes a capsule only for the few whose boxes meet.
+struct capsule_box {
+  vec3 lo;
+  vec3 hi;
+};
+
+capsule_box placed_capsule_box(const agent& a, const vec3& at) {
+  const agent_capsule c = get_collision_capsule(a);
+  const rotation& r = a.body_frame.rot;
+  const auto place = [&](const vec3& p) { return at + r.s * p.x + r.f * p.y + r.u * p.z; };
+  const vec3 p1 = place(c.a);
+  const vec3 p2 = place(c.b);
+  const float k = c.radius;
+  return {vec3(std::min(p1.x, p2.x) - k, std::min(p1.y, p2.y) - k, std::min(p1.z, p2.z) - k),
+          vec3(std::max(p1.x, p2.x) + k, std::max(p1.y, p2.y) + k, std::max(p1.z, p2.z) + k)};
+}
+
+// Whether the box of another agent's capsule, where it stands, meets a box
+// (touching counts): placed_capsule_box's arithmetic taken one axis at a
+// time, so that most neighbours are turned away after the first axis.
+bool capsule_box_meets(const agent& other, const vec3& lo, const vec3& hi) {
+  const agent_capsule c = get_collision_capsule(other);
+  const rotation& r = other.body_frame.rot;
+  const vec3& at = other.position();
+  const float k = c.radius;
+  const auto axis_meets = [&](float origin, float s, float f, float u, float low, float high) {
+    const float p1 = ((origin + s * c.a.x) + f * c.a.y) + u * c.a.z;
+    const float p2 = ((origin + s * c.b.x) + f * c.b.y) + u * c.b.z;
+    return std::min(p1, p2) - k <= high && low <= std::max(p1, p2) + k;
+  };
+  return axis_meets(at.x, r.s.x, r.f.x, r.u.x, lo.x, hi.x) && axis_meets(at.y, r.s.y, r.f.y, r.u.y, lo.y, hi.y) &&
+         axis_meets(at.z, r.s.z, r.f.z, r.u.z, lo.z, hi.z);
+}
+
 vec3 vec_min(const vec3& a, const vec3& b) { return vec3(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)); }
 vec3 vec_max(const vec3& a, const vec3& b) { return vec3(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)); }
 
@@ -73,8 +110,10 @@ struct contact_index {
   std::vector<std::pair<std::int64_t, int>> cells;  // (cell key, agent index), sorted
 };
 
+// Cells of one column have consecutive keys, so the three cells of a column
+// around a point are one run of the sorted list.
 std::int64_t cell_key(int cx, int cy) {
-  return (static_cast<std::int64_t>(cx) << 32) ^ static_cast<std::int64_t>(static_cast<std::uint32_t>(cy));
+  return static_cast<std::int64_t>(cx) * (std::int64_t{1} << 32) + static_cast<std::int64_t>(cy);
 }
 
 int cell_coordinate(float v) { return static_cast<int>(std::floor(std::clamp(v, -1e7f, 1e7f) / contact_cell_size)); }
@@ -110,13 +149,11 @@ void agents_near(const mission& m, const agent& self, const vec3& p, std::vector
     const int cx = cell_coordinate(p.x);
     const int cy = cell_coordinate(p.y);
     for (int dx = -1; dx <= 1; ++dx) {
-      for (int dy = -1; dy <= 1; ++dy) {
-        const std::int64_t key = cell_key(cx + dx, cy + dy);
-        auto it = std::lower_bound(index.cells.begin(), index.cells.end(), std::make_pair(key, -1));
-        for (; it != index.cells.end() && it->first == key; ++it) {
-          if (it->second == self.index) found_self = true;
-          out.push_back(it->second);
-        }
+      const std::int64_t last = cell_key(cx + dx, cy + 1);
+      auto it = std::lower_bound(index.cells.begin(), index.cells.end(), std::make_pair(cell_key(cx + dx, cy - 1), -1));
+      for (; it != index.cells.end() && it->first <= last; ++it) {
+        if (it->second == self.index) found_self = true;
+        out.push_back(it->second);
       }
     }
     if (found_self || !self.is_alive()) return;
@@ -160,9 +197,10 @@ void collide_with_scene(mission& m, agent& a, vec3& displacement, vec3& correcti
   bodies.clear();
   const vec3 from = a.position();
   const capsule body = placed_capsule(a, from + displacement);
-  const capsule start = placed_capsule(a, from);
-  const vec3 lo = vec_min(body.get_bounding_min(), start.get_bounding_min());
-  const vec3 hi = vec_max(body.get_bounding_max(), start.get_bounding_max());
+  const capsule_box moved = placed_capsule_box(a, from + displacement);
+  const capsule_box start = placed_capsule_box(a, from);
+  const vec3 lo = vec_min(moved.lo, start.lo);
+  const vec3 hi = vec_max(moved.hi, start.hi);
   const std::uint32_t mask = a.index == m.player_agent || airborne ? 0x8102u : 0x8002u;
   m.scene->collect_body_parts_in_box(lo, hi, mask, bodies);
   const float feet = from.z + displacement.z;
@@ -203,11 +241,6 @@ void collide_with_scene(mission& m, agent& a, vec3& displacement, vec3& correcti
     if (!penetrated) return;
   }
   displacement = vec3();
-}
-
-bool boxes_meet(const vec3& lo_a, const vec3& hi_a, const vec3& lo_b, const vec3& hi_b) {
-  return lo_a.x <= hi_b.x && lo_b.x <= hi_a.x && lo_a.y <= hi_b.y && lo_b.y <= hi_a.y && lo_a.z <= hi_b.z &&
-         lo_b.z <= hi_a.z;
 }
 
 // What the prop under the agent carries it by this frame: where the agent's
@@ -290,14 +323,22 @@ void update_movement(mission& m, agent& a, float dt, combat_random& random) {
     vec3 lo = body.get_bounding_min();
     vec3 hi = body.get_bounding_max();
     grow_box(lo, hi, 0.1f);
+    // The neighbours whose boxes meet the step's box are picked out first;
+    // nothing below moves them, so meeting them in index order after the
+    // pick is meeting them in index order.
     thread_local std::vector<int> near;
     agents_near(m, a, a.position() + displacement, near);
+    std::size_t touching = 0;
+    for (const int i : near) {
+      const agent* other = m.get_agent(i);
+      if (other == nullptr || is_linked(a, *other) || !other->is_alive()) continue;
+      if (capsule_box_meets(*other, lo, hi)) near[touching++] = i;
+    }
+    near.resize(touching);
     std::sort(near.begin(), near.end());
     for (const int i : near) {
       agent* other = m.get_agent(i);
-      if (other == nullptr || is_linked(a, *other) || !other->is_alive()) continue;
       const capsule theirs = placed_capsule(*other, other->position());
-      if (!boxes_meet(theirs.get_bounding_min(), theirs.get_bounding_max(), lo, hi)) continue;
       body_contact c;
       if (collide_bodies(body, theirs, 1, &c) == 0) continue;
       const vec3 before = displacement;

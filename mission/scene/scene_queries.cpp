@@ -257,10 +257,12 @@ float find_ground_face(const scene_world& scene, const vec3& point, const face**
     const scene_cell& cell = scene.cell_at(scene.cell_of(point.x, 0), scene.cell_of(point.y, 1));
     for (const body_part* part : cell.bodies) {
       if (part->get_type_id() != face_type_id || (part->flags & ground_exclusion_mask) != 0 || part->tag < 0) continue;
-      const vec3 lo = part->get_bounding_min();
-      const vec3 hi = part->get_bounding_max();
-      if (point.x < lo.x || point.x > hi.x || point.y < lo.y || point.y > hi.y) continue;
+      // Known to be a face: its box is asked of the face itself, without a
+      // virtual call per side.
       const face& f = static_cast<const face&>(*part);
+      const vec3 lo = f.face::get_bounding_min();
+      const vec3 hi = f.face::get_bounding_max();
+      if (point.x < lo.x || point.x > hi.x || point.y < lo.y || point.y > hi.y) continue;
       if (!polygon_contains_point(f, point.x, point.y)) continue;
       const float h = plane_height_at(f, point.x, point.y);
       if (h < point.z + 1.0f) {

@@ -83,8 +83,11 @@ bool interval_holds(const std::int32_t* times, int count, int i, float f) {
 
 }  // namespace
 
-void interpolate_anim_keys(const std::int32_t* times, int count, std::int32_t& cached_index, float frame_number,
-                           float& fraction) {
+// Posing looks a key interval up for every animated bone of every skeleton
+// in every frame: the lookup is inlined into the key sampling, where a call
+// each cost as much as the work.
+[[gnu::always_inline]] static inline void find_key_interval(const std::int32_t* times, int count, std::int32_t& cached_index,
+                                                     float frame_number, float& fraction) {
   const float first = static_cast<float>(times[0]);
   const float last = static_cast<float>(times[count - 1]);
   const float f = std::clamp(frame_number, first, last);
@@ -111,6 +114,11 @@ void interpolate_anim_keys(const std::int32_t* times, int count, std::int32_t& c
   cached_index = i;
   const float span = static_cast<float>(times[i + 1] - times[i]);
   fraction = span > 0.0f ? (f - static_cast<float>(times[i])) / span : 0.0f;
+}
+
+void interpolate_anim_keys(const std::int32_t* times, int count, std::int32_t& cached_index, float frame_number,
+                           float& fraction) {
+  find_key_interval(times, count, cached_index, frame_number, fraction);
 }
 
 // --- channels --------------------------------------------------------------------------------
@@ -347,7 +355,7 @@ quaternion skeleton_instance::key_rotation(int c, int s, int b) {
   const skeleton_anim*& cached_anim = key_cache_animations_[static_cast<std::size_t>(b * key_cache_channels_ + c)];
   std::int32_t index = cache.index;
   float fraction = 0.0f;
-  interpolate_anim_keys(track.times.data(), count, index, frame_number, fraction);
+  find_key_interval(track.times.data(), count, index, frame_number, fraction);
   if (index != cache.index || anim != cached_anim) {
     cache.index = index;
     cached_anim = anim;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -374,6 +375,37 @@ TEST(BodyParts, PlacementAndBounds) {
   group.add_part(std::make_unique<hm::sphere>(vec3(5, 1, 0), 1));
   expect_near(group.get_bounding_min(), {-1, -1, -1});
   expect_near(group.get_bounding_max(), {6, 2, 1});
+}
+
+// A face's box follows the component rules of vec3_min and vec3_max to the
+// bit: the box keeps its component only where it is strictly smaller (larger
+// for the maximum: there equal also takes the later vertex's), else takes the
+// later vertex's; a NaN compares false, so the minimum gives it up and the
+// maximum keeps it.
+TEST(BodyParts, FaceBoundsKeepTheComponentRulesToTheBit) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Placed directly: placing through a frame would fold the signed zeros.
+  hm::face f({{}, {}, {}, {}});
+  const vec3 placed[] = {{0.0f, -0.0f, nan}, {-0.0f, 0.0f, 2.0f}, {1.0f, 1.0f, 3.0f}, {0.5f, 7.0f, -1.0f}};
+  for (int i = 0; i < 4; ++i) f.vertices[i] = placed[i];
+  const vec3 lo = f.get_bounding_min();
+  const vec3 hi = f.get_bounding_max();
+  // x: +0 is not below -0, so both take -0; the maximum then takes 1.
+  EXPECT_EQ(lo.x, 0.0f);
+  EXPECT_TRUE(std::signbit(lo.x));
+  EXPECT_EQ(hi.x, 1.0f);
+  // y: -0 is not below +0, so the minimum takes +0 and keeps it.
+  EXPECT_EQ(lo.y, 0.0f);
+  EXPECT_FALSE(std::signbit(lo.y));
+  EXPECT_EQ(hi.y, 7.0f);
+  EXPECT_EQ(lo.z, -1.0f);
+  EXPECT_TRUE(std::isnan(hi.z));
+  EXPECT_EQ(lo.w, 0.0f);
+  EXPECT_EQ(hi.w, 0.0f);
+
+  const hm::face triangle({{3.0f, -2.0f, 1.0f}, {-1.0f, 4.0f, 1.0f}, {2.0f, 0.0f, -5.0f}});
+  expect_near(triangle.get_bounding_min(), {-1.0f, -2.0f, -5.0f}, 0.0f);
+  expect_near(triangle.get_bounding_max(), {3.0f, 4.0f, 1.0f}, 0.0f);
 }
 
 TEST(BodyParts, FlagsAndOwnerAreForwarded) {

@@ -178,6 +178,33 @@ TEST_F(Movement, MenOnFootKeepTheirDistance) {
   EXPECT_NEAR(other.position().y, 0.65f, 1e-6f);
 }
 
+// The contact search reads the agents of the cells around the step (4 m
+// cells): a man just over a cell border, on either side of the origin and
+// in either direction, is met as one in the same cell is.
+TEST_F(Movement, MenAcrossCellBordersAreMet) {
+  struct step {
+    vec3 from;
+    bool along_x;
+  };
+  const step steps[] = {{vec3(2.0f, -0.3f, 0.0f), false}, {vec3(6.0f, -4.3f, 0.0f), false},
+                        {vec3(-2.0f, 3.7f, 0.0f), false}, {vec3(-0.3f, 10.0f, 0.0f), true},
+                        {vec3(-8.3f, -10.0f, 0.0f), true}, {vec3(3.7f, -14.0f, 0.0f), true}};
+  for (const step& c : steps) {
+    const vec3 axis = c.along_x ? vec3(1.0f, 0.0f, 0.0f) : vec3(0.0f, 1.0f, 0.0f);
+    agent& walker = spawn(agent_kind_human, c.from, 1.0f);
+    walker.body_frame.rot.f = axis;
+    walker.body_frame.rot.u = vec3(0.0f, 0.0f, 1.0f);
+    walker.body_frame.rot.s = cross_product(axis, walker.body_frame.rot.u);
+    spawn(agent_kind_human, c.from + axis * 0.65f);
+    update_movement(m, walker, 0.1f, random);
+    // As for men in one cell: the step taken back, then 0.6 x (0.7 - 0.65)
+    // away from the other.
+    const vec3 expected = c.from - axis * 0.03f;
+    EXPECT_NEAR(walker.position().x, expected.x, 1e-5f) << c.from.x << ", " << c.from.y;
+    EXPECT_NEAR(walker.position().y, expected.y, 1e-5f) << c.from.x << ", " << c.from.y;
+  }
+}
+
 TEST_F(Movement, StepsDropsAndTheScenesEdge) {
   struct row {
     float ground_ahead;
