@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "shell/state/idle_script_hosts.h"
 #include "campaign/game/campaign_game.h"
 #include "engine/core/random.h"
 #include "mission/ai/ai_battle.h"
@@ -44,6 +45,10 @@ namespace {
 
 using namespace hm;
 
+// Module code runs beside the program's own neighbours, as before a game (a
+// benchmark's game installs its campaign over the empty one).
+void install_idle_hosts() { static idle_script_hosts hosts; }
+
 // Long enough for the sides, 6 m apart, to meet and trade blows; then two
 // simulated seconds are timed.
 constexpr int warm_up_frames = 240;
@@ -62,7 +67,7 @@ struct sample_troops {
     std::filesystem::current_path(HOOFMARCH_DATA_DIR);
     platform::set_generated_data_folder(HOOFMARCH_BINARY_DIR "/data");
     random_seed(3);
-    install_module_script_host();
+    install_idle_hosts();
     load_core_resource_files();
     load_whole_module("Sample");
     g_game = std::make_unique<game>();

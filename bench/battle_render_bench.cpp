@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "shell/state/idle_script_hosts.h"
 #include "../tests/mission/support/sample_parties.h"
 #include "../tests/render/support/gl_test_device.h"
 #include "campaign/game/campaign_game.h"
@@ -44,6 +45,10 @@
 namespace {
 
 using namespace hm;
+
+// Module code runs beside the program's own neighbours, as before a game (a
+// benchmark's game installs its campaign over the empty one).
+void install_idle_hosts() { static idle_script_hosts hosts; }
 namespace gpu = platform::gpu;
 
 constexpr std::uint32_t width = 800;
@@ -73,7 +78,7 @@ drawing_device& the_device() {
       return made;
     random_seed(11);
     install_mesh_hooks(g_resource_manager);
-    install_module_script_host();
+    install_idle_hosts();
     load_core_resource_files();
     init_device_resources(g_device_resources, *out.device);
     restore_device_resources(g_device_resources);

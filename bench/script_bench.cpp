@@ -7,6 +7,7 @@
 // (ours over Lua's time: below 1 means ours is faster).
 #include <benchmark/benchmark.h>
 
+#include "shell/state/idle_script_hosts.h"
 #include "bench/bench_support.h"
 
 #include <algorithm>
@@ -33,6 +34,10 @@ extern "C" {
 namespace {
 
 using namespace hm;
+
+// Module code runs beside the program's own neighbours, as before a game (a
+// benchmark's game installs its campaign over the empty one).
+void install_idle_hosts() { static idle_script_hosts hosts; }
 
 constexpr std::int64_t iterations = 100000;
 
@@ -100,6 +105,7 @@ std::int64_t expected_reg1() {
 
 void run_script_loop(benchmark::State& state, bool in_locals) {
   install_script_operations();
+  install_idle_hosts();
   statement_block block = make_loop_block(in_locals);
   g_script_state.registers[1] = -1;
   for (auto _ : state) {
@@ -123,6 +129,7 @@ BENCHMARK(BM_script_locals_loop)->Unit(benchmark::kMicrosecond);
 // variable read (which goes the general way) runs. Items are runs.
 void BM_script_short_condition_block(benchmark::State& state) {
   install_script_operations();
+  install_idle_hosts();
   const std::int64_t r1 = register_operand(1), r2 = register_operand(2), r3 = register_operand(3);
   statement_block block;
   block.name = "bench_condition";
@@ -227,6 +234,7 @@ std::int64_t expected_call_sum() {
 
 void BM_script_call_loop(benchmark::State& state) {
   install_script_operations();
+  install_idle_hosts();
   const std::int64_t a = local_operand(0), b = local_operand(1);
   g_script_table.scripts.clear();
   g_script_table.scripts.emplace_back();
@@ -238,7 +246,6 @@ void BM_script_call_loop(benchmark::State& state) {
       make_op(opcode::fetch_script_param_1, {b}),
       make_op(opcode::store_mul, {register_operand(0), a, b}),
   };
-  install_module_script_host();
   const std::int64_t r0 = register_operand(0), r1 = register_operand(1), r4 = register_operand(4);
   statement_block block;
   block.name = "bench_calls";
@@ -301,6 +308,7 @@ std::int64_t expected_chain_sum() {
 
 void BM_script_else_try_chain(benchmark::State& state) {
   install_script_operations();
+  install_idle_hosts();
   using namespace opcode;
   const std::int64_t r1 = register_operand(1), r2 = register_operand(2), r3 = register_operand(3),
                      r4 = register_operand(4);
@@ -395,6 +403,7 @@ std::int64_t expected_format_length() {
 
 void BM_script_format_text(benchmark::State& state) {
   install_script_operations();
+  install_idle_hosts();
   const ruv_string text(format_template);
   g_script_state.string_registers[2] = ruv_string("Swadian host");
   std::int64_t total = 0;

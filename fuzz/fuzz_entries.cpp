@@ -16,6 +16,7 @@
 #include "campaign/map/map_navigation.h"
 #include "campaign/party/party_pool.h"
 #include "campaign/save/save_format.h"
+#include "shell/state/idle_script_hosts.h"
 #include "script/script_state.h"
 #include "engine/audio/sound_manager.h"
 #include "engine/core/log.h"
@@ -582,6 +583,12 @@ void widget_text(const std::uint8_t* data, std::size_t size) {
   g_ui_manager.default_font = nullptr;
 }
 
+// The script engine's neighbours as the program has them before a game: a
+// reader that expands a module text's tokens (the player's name) asks them.
+void install_program_hosts() {
+  static idle_script_hosts hosts;
+}
+
 }  // namespace
 
 const std::vector<entry>& entries() {
@@ -625,6 +632,7 @@ const std::vector<entry>& entries() {
 }
 
 bool run_entry(std::string_view name, const std::uint8_t* data, std::size_t size) {
+  install_program_hosts();
   for (const entry& e : entries()) {
     if (name != e.name) continue;
     scoped_fatal_throw fatal_is_a_clean_end;

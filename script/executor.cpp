@@ -975,6 +975,7 @@ struct active_run {
 bool execute_statement_block(statement_block& block, std::int32_t context, int depth, std::int32_t& param_count,
                              const std::int64_t* params, std::int32_t break_key) {
   install_script_operations();
+  require_script_hosts();
   active_run guard;
   interpreter_state& g = g_interpreter;
   g.error_flag = 0;

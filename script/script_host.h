@@ -987,8 +987,9 @@ class script_engine_host {
 
 // The set of neighbours the script engine talks to. The module member is the
 // started module's host (a module's start puts it in place; no module code
-// runs before). set_script_host fills any other null member with the stand-in
-// of script_host_stand_ins.h for a program running without that neighbour.
+// runs before). The program installs its own campaign, mission, user
+// interface and render hosts before any script runs, and they answer at all
+// times: an empty campaign before a game, an idle mission outside a battle.
 struct script_host {
   script_module_host* module = nullptr;
   script_campaign_host* campaign = nullptr;
@@ -1003,10 +1004,14 @@ extern script_host g_current_script_host;
 }
 
 // The current neighbours. Before any set_script_host, the engine member writes
-// to the engine log and reads the engine settings, the module member is null,
-// and every other member is a stand-in (no game, no mission, no windows).
+// to the engine log and reads the engine settings; every other member is null
+// until the program installs its host.
 inline const script_host& current_script_host() { return detail::g_current_script_host; }
-// Replaces the neighbours; null members get the stand-ins. Returns the old set.
+// Replaces the neighbours; a null engine member gets the engine's own host.
+// Returns the old set.
 script_host set_script_host(const script_host& host);
+// A script run without one of the neighbours is a fault of the program: the
+// fatal error names the missing host. Every run of a statement block checks.
+void require_script_hosts();
 
 }  // namespace hm

@@ -57,6 +57,7 @@
 #include "script/script_state.h"
 #include "script/triggers.h"
 #include "shell/screen_hosts.h"
+#include "shell/state/idle_script_hosts.h"
 #include "shell/vertex_pools.h"
 #include "shell/device/fullscreen_mode.h"
 #include "shell/device/screenshot_file.h"
@@ -68,7 +69,6 @@
 #include "ui/tableau/tableau_manager.h"
 #include "ui/widget/container.h"
 #include "ui/windows/window_manager.h"
-#include "ui/windows/window_ui_host.h"
 
 namespace hm {
 
@@ -88,11 +88,9 @@ game_application::game_application() {
   g_device_resources.debug_font = &debug_font;
   messages.font = &g_ui_font;
   g_ui_manager.default_font = &g_ui_font;
-  script_ui_ = std::make_unique<window_ui_host>();
-  script_host host = current_script_host();
-  previous_script_host_ = host;
-  host.ui = script_ui_.get();
-  set_script_host(host);
+  // The program's own neighbours of the script engine answer from the start:
+  // before a module, a game or a battle, module code acts on an empty world.
+  script_hosts_ = std::make_unique<idle_script_hosts>();
   set_render_debug_text(&debug_text);
   debugger_ = std::make_unique<script_debugger>();
   debugger_window_ = std::make_unique<debugger_window>(*debugger_);
@@ -124,7 +122,7 @@ game_application::~game_application() {
   state_hosts.reset();
   delete current_mission;
   current_mission = nullptr;
-  if (current_script_host().ui == script_ui_.get()) set_script_host(previous_script_host_);
+  script_hosts_.reset();
   if (&current_menu_host() == menu_host_.get()) set_menu_window_host(previous_menu_host_);
   if (auto* party = dynamic_cast<party_window*>(g_window_manager.window(window_id::party)))
     if (party->host == party_host_.get()) party->set_host(nullptr);
@@ -183,8 +181,6 @@ hresult game_application::one_time_init() {
     window->hold_mouse(!shown);
   };
   g_window_manager.dispatch_meta_mission_requests = [this] { dispatch_requests(); };
-  install_module_script_host();
-  install_tableau_scene_host();
   // Module code's tableaus draw troops and horses as the battles show them.
   g_tableau_manager.figure_builder = build_tableau_figure;
   // The module's data loads one step a frame, in the loading window's frame,

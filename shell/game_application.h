@@ -38,7 +38,7 @@ class game_window;
 class recorded_input;
 class debugger_window;
 class script_debugger;
-class script_ui_host;
+class idle_script_hosts;
 class application_menu_host;
 class application_screen_host;
 class scene_edit_mode;
@@ -142,6 +142,8 @@ class game_application : public application_frame, public game_services {
   scene_edit_mode* scene_editor = nullptr;
   // The running game's campaign (null while no game runs).
   campaign_game* campaign() const override { return campaign_.get(); }
+  // What module code sees while no game or battle runs.
+  idle_script_hosts& idle_hosts() { return *script_hosts_; }
   // Ends the running game (leaving it for the main menu).
   void leave_game() override { end_game(); }
   application_hosts* hosts() const override { return state_hosts.get(); }
@@ -250,10 +252,10 @@ class game_application : public application_frame, public game_services {
   // The back buffer into screenshot_path.
   void write_screenshot();
 
-  // Routes the script engine's message lines into the log and its module
-  // questions to the module's tables.
-  std::unique_ptr<script_ui_host> script_ui_;
-  script_host previous_script_host_;
+  // The script engine's neighbours while no game or battle runs (the
+  // windows' message list among them); a game's campaign and a battle's
+  // mission stand over them.
+  std::unique_ptr<idle_script_hosts> script_hosts_;
   // Destroys the running game's campaign and then the game object.
   void end_game();
 

@@ -37,6 +37,7 @@
 #include "mission/combat/combat_actors.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
+#include "mission/scripting/mission_script_host.h"
 #include "module/loading/game.h"
 #include "module/loading/module_loading.h"
 #include "module/loading/module_script_host.h"
@@ -44,6 +45,8 @@
 #include "module/loading/new_game.h"
 #include "module/text/translation_table.h"
 #include "module_tool.h"
+#include "terminal_ui.h"
+#include "tool_hosts.h"
 
 namespace {
 
@@ -270,11 +273,17 @@ int main(int argc, char** argv) {
   }
 
   std::unique_ptr<hm::campaign_game> campaign;
+  // The report is the tool's output: module code's messages are dropped.
+  hm::terminal_ui ui(true);
+  hm::mission idle_mission;
+  hm::mission_script_scope idle_scope(idle_mission);
   if (!module_arg.empty()) {
     std::string module_name;
     hm::tools::split_module_argument(module_arg, data_dir, module_name);
     if (!hm::tools::enter_module("battle_sim", data_dir, generated_dir, module_name)) return 2;
     hm::install_module_script_host();
+    // Module code between battles sees the idle mission, as the game's does.
+    hm::install_tool_hosts(ui, false);
     hm::load_core_resource_files();
     hm::load_translations("");
     hm::load_whole_module(module_name);

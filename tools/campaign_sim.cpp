@@ -29,6 +29,8 @@
 #include "module/loading/new_game.h"
 #include "module/text/translation_table.h"
 #include "module_tool.h"
+#include "terminal_ui.h"
+#include "tool_hosts.h"
 #include "tool_usage.h"
 
 namespace {
@@ -127,6 +129,9 @@ int main(int argc, char** argv) {
   hm::random_seed(static_cast<std::uint32_t>(seed));
   hm::reset_clocks();
   hm::install_module_script_host();
+  // The report is the tool's output: module code's messages are dropped.
+  hm::terminal_ui ui(true);
+  hm::install_tool_hosts(ui);
   hm::load_core_resource_files();
   hm::load_translations("");
   hm::load_whole_module(module_name);

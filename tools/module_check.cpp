@@ -62,6 +62,7 @@
 #include "module/records/world_records.h"
 #include "tools/module_tool.h"
 #include "tools/terminal_ui.h"
+#include "tools/tool_hosts.h"
 
 namespace {
 
@@ -307,9 +308,7 @@ int main(int argc, char** argv) {
   // The messages module code posts (the start script's among them) are
   // printed as they come.
   hm::terminal_ui ui;
-  hm::script_host host = hm::current_script_host();
-  host.ui = &ui;
-  hm::set_script_host(host);
+  hm::install_tool_hosts(ui);
   hm::load_core_resource_files();
   // The engine's own translations; the module's follow when it loads.
   hm::load_translations("");

@@ -51,6 +51,7 @@
 #include "script/script_state.h"
 #include "tools/module_tool.h"
 #include "tools/terminal_ui.h"
+#include "tools/tool_hosts.h"
 
 namespace {
 
@@ -244,11 +245,8 @@ int main(int argc, char** argv) {
   }
   if (!hm::tools::enter_module("play_conversation", opts.data_dir, opts.generated_dir, opts.module)) return 2;
   terminal_ui ui;
-  script_host host = current_script_host();
-  host.ui = &ui;
-  host.module = &g_module_script_host;
-  set_script_host(host);
-  install_tableau_render_host();
+  install_module_script_host();
+  install_tool_hosts(ui);
   install_script_operations();
 
   // The module as the game loads it, and a new game of it: its troops,

@@ -411,6 +411,11 @@ void select(team& t, int group) {
     group_of(t, g).selected = group == script_all_classes || group == g ? 1 : 0;
   }
 }
+// Script ids are checked before they reach the host; the idle mission
+// outside a battle answers out-of-range ones as an empty world does.
+bool valid_team(int t) { return t >= 0 && t < team_count; }
+bool valid_group(int group) { return group >= 0 && group <= script_all_classes; }
+
 int first_selected(const team& t) {
   for (int g = 0; g < team_group_count; ++g)
     if (t.groups[static_cast<std::size_t>(g)].selected != 0) return g;
@@ -431,6 +436,7 @@ std::int32_t movement_order_number(std::int32_t mode) {
 }  // namespace
 
 std::int32_t mission_script_host::class_order(int t, int group, order_field f) const {
+  if (!valid_team(t) || !valid_group(group)) return -1;
   // Reading selects the class for a moment, as the player's order keys do, and
   // leaves the selection as it was.
   team copy = mission_.teams[static_cast<std::size_t>(t)];
@@ -449,10 +455,13 @@ std::int32_t mission_script_host::class_order(int t, int group, order_field f) c
 }
 
 bool mission_script_host::class_selected(int t, int group) const {
+  if (!valid_team(t) || group < 0 || group >= team_group_count) return false;
   return mission_.teams[static_cast<std::size_t>(t)].groups[static_cast<std::size_t>(group)].selected != 0;
 }
 
-void mission_script_host::select_classes(int t, int group) { select(mission_.teams[static_cast<std::size_t>(t)], group); }
+void mission_script_host::select_classes(int t, int group) {
+  if (valid_team(t)) select(mission_.teams[static_cast<std::size_t>(t)], group);
+}
 
 bool mission_script_host::in_ground_area(float x, float y) const {
   return x >= mission_.ground_min_x && x < mission_.ground_max_x && y >= mission_.ground_min_y &&
@@ -469,7 +478,7 @@ void mission_script_host::give_order(int t, int group, int order) {
 }
 
 void mission_script_host::set_hold_position(int t, int group, const vec3& p) {
-  if (!in_scene_rectangle(mission_, p)) return;
+  if (!valid_team(t) || !in_scene_rectangle(mission_, p)) return;
   team& tm = mission_.teams[static_cast<std::size_t>(t)];
   save_selection(tm);
   select(tm, group);
@@ -483,17 +492,24 @@ void mission_script_host::set_hold_position(int t, int group, const vec3& p) {
 }
 
 vec3 mission_script_host::hold_position(int t, int group) const {
+  if (!valid_team(t)) return {};
   team copy = mission_.teams[static_cast<std::size_t>(t)];
   select(copy, group);
   const int g = first_selected(copy);
   return g < 0 ? vec3() : copy.groups[static_cast<std::size_t>(g)].follow_point;
 }
 
-int mission_script_host::team_leader(int t) const { return mission_.teams[static_cast<std::size_t>(t)].leader; }
+int mission_script_host::team_leader(int t) const {
+  return valid_team(t) ? mission_.teams[static_cast<std::size_t>(t)].leader : -1;
+}
 
-void mission_script_host::set_team_leader(int t, int agent) { mission_.teams[static_cast<std::size_t>(t)].leader = agent; }
+void mission_script_host::set_team_leader(int t, int agent) {
+  if (valid_team(t)) mission_.teams[static_cast<std::size_t>(t)].leader = agent;
+}
 
-void mission_script_host::set_team_relation(int a, int b, int relation) { mission_.set_team_relation(a, b, relation); }
+void mission_script_host::set_team_relation(int a, int b, int relation) {
+  if (valid_team(a) && valid_team(b)) mission_.set_team_relation(a, b, relation);
+}
 
 bool mission_script_host::entry_point_frame(int entry, frame& out) const {
   if (!has_mission() || entry < 0 || entry >= mission_entry_point_count) return false;
@@ -564,6 +580,7 @@ int mission_script_host::nth_prop_instance(int kind, int n) const {
 }
 
 frame mission_script_host::prop_instance_frame(int instance, int which) const {
+  if (instance < 0 || instance >= mission_.prop_instance_count()) return frame::identity();
   const scene_prop_instance& p = mission_.scene_prop_instances[static_cast<std::size_t>(instance)];
   if (which == 0) return p.current_frame;
   if (which == 1) return p.placed_frame;
@@ -575,13 +592,14 @@ frame mission_script_host::prop_instance_frame(int instance, int which) const {
 }
 
 void mission_script_host::set_prop_instance_frame(int instance, const frame& f) {
-  scene_prop_instance& p = mission_.scene_prop_instances[static_cast<std::size_t>(instance)];
-  p.current_frame = f;
-  p.place_entity();
+  scene_prop_instance* p = mission_.get_scene_prop_instance(instance);
+  if (p == nullptr) return;
+  p->current_frame = f;
+  p->place_entity();
 }
 
 void mission_script_host::start_prop_move(int instance, const frame& target, float seconds) {
-  mission_.scene_prop_instances[static_cast<std::size_t>(instance)].start_move(target, seconds);
+  if (scene_prop_instance* p = mission_.get_scene_prop_instance(instance)) p->start_move(target, seconds);
 }
 
 void mission_script_host::replace_prop_kind(int from, int to) {
@@ -757,6 +775,8 @@ void mission_script_host::add_mission_particle_system(int kind, const frame& whe
 }
 
 int mission_script_host::spawn_item_at(int kind_id, int modifier, const frame& where) {
+  // Outside a battle nothing can lie anywhere.
+  if (!has_mission()) return -1;
   item it;
   it.kind = kind_id;
   if (modifier >= 0) it.set_modifier(modifier);

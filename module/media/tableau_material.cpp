@@ -4,7 +4,6 @@
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/texture_record.h"
 #include "module/base/module_text.h"
-#include "script/script_host_stand_ins.h"
 
 namespace hm {
 
@@ -49,26 +48,6 @@ void load_tableau_materials(tableau_material_table& table, text_reader& reader) 
   map_tableau_codes(
       table.count(), [&](int i) -> const ruv_string& { return table.materials[static_cast<std::size_t>(i)].name; },
       table.codes);
-}
-
-namespace {
-
-// The module's tableau table before (or without) the tableau renderer: the
-// renderer's own host takes over once it exists, so until then no tableau is
-// being drawn and the scene-filling calls have nothing to fill.
-class tableau_render_host final : public null_render_host {
- public:
-  int tableau_count() const override { return g_tableau_materials.count(); }
-};
-
-tableau_render_host g_tableau_render_host;
-
-}  // namespace
-
-void install_tableau_render_host() {
-  script_host host = current_script_host();
-  host.render = &g_tableau_render_host;
-  set_script_host(host);
 }
 
 }  // namespace hm

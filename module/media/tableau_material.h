@@ -52,10 +52,6 @@ extern std::function<void()> g_tableau_table_release;
 // The release call above, then every record's render targets given back.
 void release_tableau_materials(tableau_material_table& table);
 
-// Makes the loaded tableau materials what the script engine's tableau ids are
-// checked against (until the scene layer serves its own render neighbour).
-void install_tableau_render_host();
-
 // The whole file (it has no header): the count and the records, replacing the
 // table (the old records' render targets are given back), each record's
 // index, then the engine's "tab_" codes.

@@ -136,7 +136,8 @@ class application_hosts final : public dispatcher_host, public game_launch_host 
   // (the conversation's own code, with the meta mission); may be empty.
   std::function<void(std::int32_t partner, std::int32_t party, std::int32_t kind)> start_conversation;
   // Module code sees the running mission from its set-up until the way back
-  // to the map (or the end of the game).
+  // to the map (or the end of the game), and the program's idle mission
+  // otherwise.
   bool mission_running() const { return mission_scope_ != nullptr; }
   mission_script_scope* mission_scope() { return mission_scope_.get(); }
   void end_mission();

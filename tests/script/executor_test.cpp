@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "script/defined_opcodes.h"
 #include "script/executor.h"
 #include "script/interpreter.h"
@@ -465,6 +467,41 @@ TEST(executor, message_lines_use_the_error_colour) {
   run_statement_block(block, 0);
   ASSERT_EQ(host.ui.messages.size(), 3u);
   for (const auto& line : host.ui.messages) EXPECT_EQ(line.colour, 0xFFFF5555u);
+}
+
+// A script run without one of its neighbours is the program's fault: the
+// run stops with a fatal error naming the missing host, before any statement
+// runs, rather than answering as if the neighbour had nothing.
+TEST(executor, a_run_without_a_neighbour_is_fatal_and_names_it) {
+  using namespace opcode;
+  fake_script_host host;
+  const script_host full = current_script_host();
+  const std::pair<script_host, const char*> cases[] = {
+      {script_host{nullptr, full.campaign, full.mission, full.ui, full.render, full.engine}, "module"},
+      {script_host{full.module, nullptr, full.mission, full.ui, full.render, full.engine}, "campaign"},
+      {script_host{full.module, full.campaign, nullptr, full.ui, full.render, full.engine}, "mission"},
+      {script_host{full.module, full.campaign, full.mission, nullptr, full.render, full.engine}, "user interface"},
+      {script_host{full.module, full.campaign, full.mission, full.ui, nullptr, full.engine}, "render"},
+  };
+  for (const auto& [hosts, name] : cases) {
+    SCOPED_TRACE(name);
+    set_script_host(hosts);
+    g_script_state.registers[1] = 0;
+    statement_block block = block_of({{assign, {reg(1), 5}}});
+    scoped_fatal_throw throws;
+    try {
+      run_statement_block(block, 0);
+      ADD_FAILURE() << "the run went on";
+    } catch (const fatal_error& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("without a ") + name + " host"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(g_script_state.registers[1], 0);
+  }
+  set_script_host(full);
+  statement_block block = block_of({{assign, {reg(1), 5}}});
+  EXPECT_TRUE(run_statement_block(block, 0));
+  EXPECT_EQ(g_script_state.registers[1], 5);
 }
 
 }  // namespace

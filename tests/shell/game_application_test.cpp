@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/game/campaign_game.h"
 #include "engine/app/input_state.h"
 #include "engine/app/recorded_input.h"
 #include "engine/core/log.h"
@@ -36,6 +37,7 @@
 #include "platform/png_file.h"
 #include "platform/window.h"
 #include "script/script_host.h"
+#include "shell/state/idle_script_hosts.h"
 #include "shell/support/shell_test_support.h"
 #include "ui/menus/load_window.h"
 #include "ui/windows/window_manager.h"
@@ -251,7 +253,7 @@ TEST(GameApplication, RunsItsHooksOverTheNullBackends) {
 
     // The debrief is done; the battle's result finishes the encounter and
     // the game goes back to the map, where module code no longer sees the
-    // mission.
+    // mission but the idle one.
     frame();
     words.menu_result = 0x1;
     g_window_manager.dispatch_meta_mission_requests();
@@ -259,6 +261,8 @@ TEST(GameApplication, RunsItsHooksOverTheNullBackends) {
     EXPECT_EQ(g_meta_mission.apply_pending, 0);
     EXPECT_EQ(g_meta_mission.request_mask, 0u);
     EXPECT_FALSE(app.state_hosts->mission_running());
+    EXPECT_EQ(current_script_host().mission, &app.idle_hosts().mission_host());
+    EXPECT_FALSE(current_script_host().mission->has_mission());
 
     // A window id outside the table is refused.
     EXPECT_FALSE(app.state_hosts->set_window(30));
@@ -309,6 +313,46 @@ TEST(GameApplication, AMissionThatCouldNotBeMadeEndsTheStart) {
   }
   EXPECT_EQ(message, "Unable to allocate the mission: not enough memory to start the game.");
   EXPECT_NE(read_text(home.data() / "ruv_log.txt").find("Unable to allocate the mission"), std::string::npos);
+}
+
+// Module code answers to the program's own neighbours from the application's
+// start, before any module or game: an empty game's campaign (no parties, no
+// player), the idle mission (none set up) beside the windows and the tableau
+// renderer. A game's campaign stands over the empty one while the game runs,
+// and the test program's neighbours come back when the application goes.
+TEST(GameApplication, ModuleCodeSeesTheProgramsOwnNeighboursBeforeAndBetweenGames) {
+  temp_home home;
+  const script_host before = current_script_host();
+  {
+    game_application app;
+    const script_host idle = current_script_host();
+    ASSERT_NE(idle.campaign, nullptr);
+    EXPECT_NE(idle.campaign, before.campaign);
+    EXPECT_EQ(idle.ui, &app.idle_hosts().ui());
+    EXPECT_EQ(idle.campaign, &app.idle_hosts().campaign().campaign_host);
+    EXPECT_NE(idle.render, before.render);
+    EXPECT_EQ(idle.campaign->party_end_id(), 0);
+    EXPECT_EQ(idle.campaign->player_party(), -1);
+    EXPECT_EQ(idle.campaign->player_troop(), -1);
+    EXPECT_EQ(idle.mission, &app.idle_hosts().mission_host());
+    EXPECT_FALSE(idle.mission->has_mission());
+    EXPECT_EQ(idle.mission->agent_slot_count(), 0);
+    EXPECT_EQ(app.campaign(), nullptr);
+
+    app.state_hosts->create_game(0, false);
+    ASSERT_NE(app.campaign(), nullptr);
+    EXPECT_EQ(current_script_host().campaign, &app.campaign()->campaign_host);
+    EXPECT_EQ(current_script_host().mission, idle.mission);
+    app.state_hosts->end_game();
+    EXPECT_EQ(app.campaign(), nullptr);
+    EXPECT_EQ(current_script_host().campaign, idle.campaign);
+  }
+  const script_host after = current_script_host();
+  EXPECT_EQ(after.campaign, before.campaign);
+  EXPECT_EQ(after.mission, before.mission);
+  EXPECT_EQ(after.ui, before.ui);
+  EXPECT_EQ(after.render, before.render);
+  EXPECT_EQ(after.module, before.module);
 }
 
 // --- the program ---

@@ -1,9 +1,12 @@
 // Every test program of the module and the subsystems above it starts with a
-// module neighbour in place, as the program has from its module's start: a
-// test that starts no module sees empty tables rather than no neighbour.
+// neighbour of each kind in place, as the program has from its start: a test
+// that starts no module sees empty tables, one that makes no game an empty
+// campaign, one that runs no battle no mission, rather than no neighbour.
+// A test installs its own (or the program's) host over these.
 #include <gtest/gtest.h>
 
 #include "script/script_host.h"
+#include "script/support/stand_in_hosts.h"
 #include "script/support/stand_in_module_host.h"
 
 namespace hm::test {
@@ -13,13 +16,20 @@ class module_stand_in_environment final : public ::testing::Environment {
  public:
   void SetUp() override {
     script_host host = current_script_host();
-    if (host.module) return;
-    host.module = &module_;
+    if (!host.module) host.module = &module_;
+    if (!host.campaign) host.campaign = &campaign_;
+    if (!host.mission) host.mission = &mission_;
+    if (!host.ui) host.ui = &ui_;
+    if (!host.render) host.render = &render_;
     set_script_host(host);
   }
 
  private:
   stand_in_module_host module_;
+  null_campaign_host campaign_;
+  null_mission_host mission_;
+  null_ui_host ui_;
+  null_render_host render_;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_environment =

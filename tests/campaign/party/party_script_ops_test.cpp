@@ -14,7 +14,7 @@
 #include "engine/settings/game_options.h"
 #include "module/loading/game.h"
 #include "module/loading/module_script_host.h"
-#include "script/script_host_stand_ins.h"
+#include "script/support/stand_in_hosts.h"
 #include "module/base/module_settings.h"
 #include "module/records/party_template.h"
 #include "module/text/translation_table.h"
@@ -28,7 +28,7 @@ namespace {
 
 using stacks = std::vector<std::array<int, 4>>;  // troop, count, prisoner, wounded
 
-class capture_ui final : public null_ui_host {
+class capture_ui final : public test::null_ui_host {
  public:
   std::vector<std::string> lines;
   void add_message_line(std::string_view text, std::uint32_t) override { lines.emplace_back(text); }

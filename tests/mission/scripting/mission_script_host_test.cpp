@@ -25,7 +25,7 @@ class MissionScriptHost : public ::testing::Test {
     m.get_agent(5)->in_use = 0;
     m.get_agent(3)->state = agent_state_dead;
     m.get_agent(7)->kind = agent_kind_horse;
-    script_host h;
+    script_host h = current_script_host();
     h.mission = &host;
     saved = set_script_host(h);
   }

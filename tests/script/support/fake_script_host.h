@@ -13,7 +13,7 @@
 #include "script/operand.h"
 #include "script/operation.h"
 #include "script/script_host.h"
-#include "script/script_host_stand_ins.h"
+#include "script/support/stand_in_hosts.h"
 #include "script/support/stand_in_module_host.h"
 
 namespace hm::test {

@@ -17,6 +17,7 @@
 #include "render/support/recording_device.h"
 #include "render/view/scene_view.h"
 #include "script/interpreter.h"
+#include "script/script_errors.h"
 #include "script/script_state.h"
 #include "script/support/fake_script_host.h"
 #include "ui/support/ui_test_support.h"
@@ -268,6 +269,21 @@ TEST_F(Tableaus, figures_wait_for_their_builder_and_trigger_objects_take_tableau
   g_tableau_trigger_object = {};
   a.set_material(nullptr);
   b.set_material(nullptr);
+}
+
+// Module code's tableau ids are checked against the loaded materials by the
+// program's own render host.
+TEST(TableauHost, script_tableau_ids_count_the_loaded_materials) {
+  const script_host saved = current_script_host();
+  install_tableau_scene_host();
+  g_tableau_materials = tableau_material_table{};
+  g_tableau_materials.materials.resize(3);
+  EXPECT_EQ(current_script_host().render->tableau_count(), 3);
+  EXPECT_TRUE(validate_tableau_id(2));
+  EXPECT_FALSE(validate_tableau_id(3));
+  g_tableau_materials = tableau_material_table{};
+  EXPECT_EQ(current_script_host().render->tableau_count(), 0);
+  set_script_host(saved);
 }
 
 }  // namespace

@@ -1,16 +1,14 @@
 #pragma once
-// What the script engine talks to where the program runs without the real
-// neighbour: the front menus run module presentations before any game exists
-// (no campaign), every screen but the mission runs without a mission, and the
-// command-line tools run without windows or a tableau renderer. Each answers
-// as an empty world does: counts of 0, ids of -1, nothing drawn or shown.
-// set_script_host puts them in place of a null member.
+// Neighbours for test programs that exercise one subsystem without the
+// others: each answers as an empty world does (counts of 0, ids of -1,
+// nothing drawn or shown). A test derives from one to record what it needs.
 #include <cstdint>
 #include <string_view>
 
 #include "script/script_host.h"
 
-namespace hm {
+namespace hm::test {
+
 
 // No game: no parties, the words of a game that has not started.
 class null_campaign_host : public script_campaign_host {
@@ -249,4 +247,4 @@ class null_render_host : public script_render_host {
   void put_tableau_on_trigger_object(std::int32_t, int, std::int64_t) override {}
 };
 
-}  // namespace hm
+}  // namespace hm::test

@@ -1,6 +1,5 @@
-// The engine host the game runs with, the stand-ins a script host has for
-// the neighbours the program runs without at times, and the current host.
-#include "script/script_host_stand_ins.h"
+// The engine host the game runs with, and the current set of neighbours.
+#include "script/script_host.h"
 
 #include <string>
 
@@ -47,32 +46,37 @@ class default_engine_host final : public script_engine_host {
   }
 };
 
-null_campaign_host g_null_campaign;
-null_mission_host g_null_mission;
-null_ui_host g_null_ui;
-null_render_host g_null_render;
 default_engine_host g_default_engine;
 
-script_host with_stand_ins(const script_host& host) {
+script_host with_engine(const script_host& host) {
   script_host filled = host;
-  if (!filled.campaign) filled.campaign = &g_null_campaign;
-  if (!filled.mission) filled.mission = &g_null_mission;
-  if (!filled.ui) filled.ui = &g_null_ui;
-  if (!filled.render) filled.render = &g_null_render;
   if (!filled.engine) filled.engine = &g_default_engine;
   return filled;
+}
+
+[[noreturn]] void missing_host(const char* which) {
+  ruv_error("Module code was run without a %s host: the program installs one before any script runs.", which);
 }
 
 }  // namespace
 
 namespace detail {
-script_host g_current_script_host = with_stand_ins(script_host{});
+script_host g_current_script_host = with_engine(script_host{});
 }
 
 script_host set_script_host(const script_host& host) {
   script_host old = detail::g_current_script_host;
-  detail::g_current_script_host = with_stand_ins(host);
+  detail::g_current_script_host = with_engine(host);
   return old;
+}
+
+void require_script_hosts() {
+  const script_host& h = detail::g_current_script_host;
+  if (!h.module) missing_host("module");
+  if (!h.campaign) missing_host("campaign");
+  if (!h.mission) missing_host("mission");
+  if (!h.ui) missing_host("user interface");
+  if (!h.render) missing_host("render");
 }
 
 }  // namespace hm
