@@ -173,6 +173,30 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"meeting_battle.txt",
        {"Window 16 on top.", "Window 6 on top.", "Window 10 on top.", "begin_setup", "end_setup",
         "Window 14 on top.", "Mission over: team 0: ", "; team 1: 0 standing, ", "Window 11 on top."}},
+      // The camp's stock-taking, each report after the option taken (the edit
+      // mode's setting logs the messages). The party: the player (level 1, a
+      // hero: no wage), two crossbowmen (level 8) and four farmers (level 3).
+      // A man's wage is (level + 4) / 2, a fit man's strength level + 3:
+      // wages 2 x 6 + 4 x 3 = 24, strength 4 + 2 x 11 + 4 x 6 = 50. Two
+      // farmers bruised take 12 off; tending them costs 5 each. The scouts (a
+      // crossbowman, two farmers) leave 4 men and come back to 7. The horseman
+      // (level 6) adds 5 to the wages and 9 to the strength for 50 silver; the
+      // grain costs 20 and lifts the commoners' regard from 10 to 20.
+      {"camp_stock.txt",
+       {"Window 7 on top.", "Window 23 on top.",
+        "Player's Party: 7 men, 7 fit to fight, 0 wounded; wages 24 silver a day; strength 50; purse 300 silver.",
+        "Player's Party: 7 men, 5 fit to fight, 2 wounded; wages 24 silver a day; strength 38; purse 300 silver.",
+        "The surgeons tend 2 wounded men for 10 silver.",
+        "Player's Party: 7 men, 7 fit to fight, 0 wounded; wages 24 silver a day; strength 50; purse 290 silver.",
+        "A crossbowman and two farmers ride ahead as scouts.",
+        "Player's Party: 4 men, 4 fit to fight, 0 wounded; wages 12 silver a day; strength 27; purse 290 silver.",
+        "The scouts ride back into camp: 7 men again.",
+        "Player's Party: 7 men, 7 fit to fight, 0 wounded; wages 24 silver a day; strength 50; purse 290 silver.",
+        "Player's Party: 8 men, 8 fit to fight, 0 wounded; wages 29 silver a day; strength 59; purse 240 silver.",
+        "The Commoners think better of you: their regard is now 20.",
+        "Player's Party: 8 men, 8 fit to fight, 0 wounded; wages 29 silver a day; strength 59; purse 220 silver.",
+        "You drill the men until dusk.", "Player's Party: 8 men, 8 fit to fight, 0 wounded; wages ",
+        "The recorded input is played out."}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.file);
