@@ -265,11 +265,21 @@ void recorded_input_file(const std::uint8_t* data, std::size_t size) {
   std::vector<recorded_input_event> events;
   recorded_input_error error;
   if (!parse_recorded_input(text_of(data, size), events, error)) return;
-  // Replaying every frame of a parsed file stays within the devices' tables.
+  // Replaying every frame of a parsed file stays within the devices' tables,
+  // with the window's events and the device lines handed to a host, and a
+  // sleeping program woken now and then.
+  struct counting_host final : recorded_host {
+    std::size_t calls = 0;
+    void deliver_window_event(const platform::window_event&) override { ++calls; }
+    void lose_device() override { ++calls; }
+    void regain_device() override { ++calls; }
+  } host;
   recorded_input replay(std::move(events));
+  replay.set_host(&host);
   std::array<std::uint8_t, platform::key_code_count> keys{};
   platform::mouse_report report;
   for (std::uint32_t frame = 1; !replay.finished() && frame < 4096; ++frame) {
+    if (frame % 7 == 0) replay.wake_host();
     replay.advance_to(frame);
     replay.keyboard().read_state(keys);
     replay.mouse().read_state(report);

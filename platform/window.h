@@ -182,6 +182,11 @@ class null_window : public window {
   }
   // Resizes the client area as a user would, and queues the resized event.
   void user_resize(int width, int height);
+  // Maximizes the window over the usable area, or restores it to the place it
+  // had, as a user would, and queues the event. Restoring a window that is
+  // not maximized (one brought back from the task bar) keeps its place.
+  void user_maximize();
+  void user_restore();
   int create_count() const { return create_count_; }
   bool shown() const { return shown_; }
   void set_pointer(int x, int y) { cursor_position_ = {x, y}; }
@@ -220,6 +225,8 @@ class null_window : public window {
   std::string caption_;
   rect bounds_;
   rect windowed_bounds_;
+  rect restored_bounds_;
+  bool maximized_ = false;
   rect usable_area_{0, 0, 1920, 1050};
   screen_mode desktop_{1920, 1080, 60, 32};
   bool exists_ = false;

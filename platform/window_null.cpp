@@ -44,6 +44,27 @@ void null_window::user_resize(int width, int height) {
   events_.push_back(event);
 }
 
+void null_window::user_maximize() {
+  if (!maximized_) restored_bounds_ = bounds_;
+  maximized_ = true;
+  bounds_ = usable_area_;
+  window_event event;
+  event.kind = window_event_kind::maximized;
+  event.width = bounds_.width();
+  event.height = bounds_.height();
+  events_.push_back(event);
+}
+
+void null_window::user_restore() {
+  if (maximized_) bounds_ = restored_bounds_;
+  maximized_ = false;
+  window_event event;
+  event.kind = window_event_kind::restored;
+  event.width = bounds_.width();
+  event.height = bounds_.height();
+  events_.push_back(event);
+}
+
 bool null_window::poll_event(window_event& event) {
   if (events_.empty()) return false;
   event = events_.front();

@@ -808,6 +808,9 @@ void game_application::use_recorded_input(std::unique_ptr<recorded_input> input)
   // Its tool lines are the clicks in the tool windows (the edit mode's
   // dialog, the debugger), which then open without a display.
   platform::set_tool_input_source(recorded_.get());
+  // Its keys' window events and its window and device lines reach the frame
+  // as the host's would.
+  attach_recording(recorded_.get());
 }
 
 hresult game_application::final_cleanup() {

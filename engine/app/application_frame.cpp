@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "engine/app/device_settings_dialog.h"
+#include "engine/core/log.h"
 #include "engine/settings/ruv_config.h"
 #include "engine/core/timer.h"
 #include "platform/clock.h"
+#include "platform/gpu/null_device.h"
 #include "platform/message_box.h"
 
 namespace hm {
@@ -132,11 +134,13 @@ application_frame::~application_frame() {
 void application_frame::set_window(std::unique_ptr<platform::window> w) {
   owned_window_ = std::move(w);
   window = nullptr;
+  null_window_ = dynamic_cast<platform::null_window*>(owned_window_.get());
 }
 
 hresult application_frame::attach_graphics(std::unique_ptr<gpu::gpu_system> system) {
   graphics = std::move(system);
   if (!graphics) return display_error_message(frame_code::no_graphics, error_fatal);
+  if (auto* null_system = dynamic_cast<gpu::null_system*>(graphics.get())) null_gpu_ = null_system->control();
   enumeration.system = graphics.get();
   const gpu::result r = enumeration.enumerate();
   if (r != gpu::result::ok) {
@@ -457,6 +461,7 @@ hresult application_frame::reset_3d_environment() {
     invalidate_device_objects();
   }
   if (device->test_cooperative_level() == gpu::result::device_lost) {
+    if (!device_lost) log_line("Device lost.\n");
     device_lost = true;
     return frame_code::ok;
   }
@@ -493,7 +498,16 @@ hresult application_frame::render_3d_environment() {
           present_params.back_buffer_format = desktop.fmt;
         }
       }
-      return reset_3d_environment();
+      // A device that cannot be reset ends the game with its reason, never
+      // as a frame that went well.
+      hresult hr = reset_3d_environment();
+      if (hr < 0) {
+        if (hr != frame_code::out_of_video_memory) hr = frame_code::reset_failed;
+        return display_error_message(hr, error_fatal);
+      }
+      if (device && device->test_cooperative_level() == gpu::result::ok)
+        log_line("Device reset: " + mode_text() + ".\n");
+      return hr;
     }
     if (r != gpu::result::ok) return to_hresult(r);
     device_lost = false;
@@ -527,8 +541,16 @@ hresult application_frame::render_3d_environment() {
   if (hr < 0) return hr;
   update_frame_stats();
   if (!device) return frame_code::ok;
-  if (device->present() == gpu::result::device_lost) device_lost = true;
+  if (device->present() == gpu::result::device_lost && !device_lost) {
+    device_lost = true;
+    log_line("Device lost.\n");
+  }
   return frame_code::ok;
+}
+
+std::string application_frame::mode_text() const {
+  return std::string(windowed ? "windowed " : "full screen ") + std::to_string(present_params.back_buffer_width) +
+         " x " + std::to_string(present_params.back_buffer_height);
 }
 
 void application_frame::update_frame_stats() {
@@ -575,6 +597,8 @@ hresult application_frame::handle_possible_size_change() {
     if (hr < 0) {
       if (hr != frame_code::out_of_video_memory) hr = frame_code::reset_failed;
       display_error_message(hr, error_fatal);
+    } else {
+      log_line("Window resized: " + mode_text() + ".\n");
     }
   }
   pause(false);
@@ -621,6 +645,7 @@ hresult application_frame::toggle_fullscreen() {
     }
     if (window) client_rect = window->client_bounds();
     pause(false);
+    log_line("Display mode switched: " + mode_text() + ".\n");
     return frame_code::ok;
   }
   restore_windowed_after_failure();
@@ -641,7 +666,10 @@ hresult application_frame::user_select_new_device() {
     }
   }
   device_settings copy = settings;
-  if (!run_device_settings_dialog(copy)) return frame_code::ok;
+  if (!run_device_settings_dialog(copy)) {
+    log_line("Device settings left as they were.\n");
+    return frame_code::ok;
+  }
   // The dialog's OK already refuses, with its reason, a combination that does
   // not belong to the chosen adapter and device; a mismatch must still never
   // reach the device creation.
@@ -655,12 +683,67 @@ hresult application_frame::user_select_new_device() {
     restore_windowed_after_failure();
     return display_error_message(hr, error_fatal);
   }
+  log_line("Device changed: " + mode_text() + ", " + device_stats + ".\n");
   if (!frame_moving) {
     single_step = true;
     app_timer(app_timer_start);
     app_timer(app_timer_stop);
   }
   return frame_code::ok;
+}
+
+// --- recorded play ---
+
+void application_frame::attach_recording(recorded_input* recording) {
+  // The recording before is forgotten, never touched: its owner may have
+  // let it go already.
+  recording_ = recording;
+  recorded_events_.clear();
+  if (recording_) recording_->set_host(this);
+}
+
+void application_frame::deliver_window_event(const platform::window_event& event) {
+  if (null_window_ && window == null_window_) {
+    // The window without a host keeps its own size: a resize or a maximize
+    // changes it before its event is pumped, as a windowing system's does.
+    switch (event.kind) {
+      case platform::window_event_kind::resized: null_window_->user_resize(event.width, event.height); break;
+      case platform::window_event_kind::maximized: null_window_->user_maximize(); break;
+      case platform::window_event_kind::restored: null_window_->user_restore(); break;
+      default: null_window_->push_event(event); break;
+    }
+    return;
+  }
+  if (!window) return;
+  if (event.kind == platform::window_event_kind::resized) {
+    platform::rect outer = window->bounds();
+    outer.right = outer.left + event.width;
+    outer.bottom = outer.top + event.height;
+    window->set_bounds(outer);
+  }
+  // Handled by the loop, never inside the frame that played it: a mode
+  // change replaces the device the frame draws with.
+  recorded_events_.push_back(event);
+}
+
+void application_frame::lose_device() {
+  if (!null_gpu_) {
+    log_line("A hardware device is not lost on request: the recording's device lines do nothing.\n");
+    return;
+  }
+  null_gpu_->lose_device();
+}
+
+void application_frame::regain_device() {
+  if (null_gpu_) null_gpu_->make_resettable();
+}
+
+bool application_frame::wake_recording() {
+  if (!recording_) return false;
+  // What is queued already wakes the loop by itself.
+  if (!recorded_events_.empty() || (null_window_ && window == null_window_ && null_window_->pending_events() > 0))
+    return true;
+  return recording_->wake_host();
 }
 
 // --- start-up and the loop ---
@@ -700,7 +783,15 @@ void application_frame::send_close() {
 bool application_frame::pump_one_event(bool wait) {
   if (!window) return false;
   platform::window_event event;
-  const bool got = wait ? window->wait_event(event) : window->poll_event(event);
+  bool got = false;
+  if (!recorded_events_.empty()) {
+    event = recorded_events_.front();
+    recorded_events_.pop_front();
+    if (window->listener() && platform::is_listener_event(event.kind)) window->listener()->on_input_event(event);
+    got = true;
+  } else {
+    got = wait ? window->wait_event(event) : window->poll_event(event);
+  }
   if (!got) {
     if (wait) send_close();  // nothing can ever arrive
     return wait;
@@ -712,6 +803,10 @@ bool application_frame::pump_one_event(bool wait) {
 
 int application_frame::run_main_loop() {
   while (!quit_posted_) {
+    // A program that sleeps counts no frames: a recorded player's next action
+    // on the window or the device is what wakes it.
+    if (!active || (device_lost && device && device->test_cooperative_level() == gpu::result::device_lost))
+      wake_recording();
     const bool took = pump_one_event(!active);
     if (quit_posted_) break;
     if (!took) {
@@ -738,7 +833,10 @@ std::int64_t application_frame::window_procedure(const frame_message& message) {
       switch (message.size) {
         case size_state::minimized:
           if (clip_cursor_when_fullscreen && !windowed && window) window->clip_cursor(false);
-          if (!minimized) pause(true);
+          if (!minimized) {
+            pause(true);
+            log_line("Window minimized: the game waits.\n");
+          }
           minimized = true;
           maximized = false;
           break;
@@ -755,6 +853,7 @@ std::int64_t application_frame::window_procedure(const frame_message& message) {
           } else if (minimized) {
             pause(false);
             minimized = false;
+            log_line("Window restored.\n");
             handle_possible_size_change();
           }
           break;
@@ -791,9 +890,11 @@ std::int64_t application_frame::window_procedure(const frame_message& message) {
       if (!message.active && !focus_paused_) {
         focus_paused_ = true;
         pause(true);
+        log_line("Focus lost: the game waits.\n");
       } else if (message.active && focus_paused_) {
         focus_paused_ = false;
         pause(false);
+        log_line("Focus back.\n");
       }
       break;
     case frame_message_kind::enter_menu_loop:

@@ -6,12 +6,18 @@
 // game. Everything the game does per frame happens in frame_move and render,
 // called from the idle step of the message loop.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
 #include "engine/app/device_enumeration.h"
+#include "engine/app/recorded_input.h"
 #include "platform/gpu/device.h"
 #include "platform/window.h"
+
+namespace hm::platform::gpu {
+struct null_gpu_control;
+}
 
 namespace hm {
 
@@ -111,7 +117,7 @@ extern application_frame* g_application;
 // for a cap of 0 or below.
 float min_frame_time_for(int max_framerate);
 
-class application_frame {
+class application_frame : public recorded_host {
  public:
   application_frame();
   virtual ~application_frame();
@@ -131,14 +137,15 @@ class application_frame {
   virtual void update_frame_stats();
   virtual hresult confirm_device(const gpu::device_caps& caps, std::uint32_t behavior, gpu::format adapter_format,
                                  gpu::format back_buffer_format);
-  virtual hresult one_time_init() { return 0; }
-  virtual hresult init_device_objects() { return 0; }
-  virtual hresult restore_device_objects() { return 0; }
-  virtual hresult frame_move() { return 0; }
-  virtual hresult render() { return 0; }
-  virtual hresult invalidate_device_objects() { return 0; }
-  virtual hresult delete_device_objects() { return 0; }
-  virtual hresult final_cleanup() { return 0; }
+  // The application's own work; the frame calls each at its step.
+  virtual hresult one_time_init() = 0;
+  virtual hresult init_device_objects() = 0;
+  virtual hresult restore_device_objects() = 0;
+  virtual hresult frame_move() = 0;
+  virtual hresult render() = 0;
+  virtual hresult invalidate_device_objects() = 0;
+  virtual hresult delete_device_objects() = 0;
+  virtual hresult final_cleanup() = 0;
   virtual hresult create_window();
   virtual hresult initialise();
   virtual int run_main_loop();
@@ -164,6 +171,19 @@ class application_frame {
   bool pump_one_event(bool wait);
   // Sends the close message through the window procedure.
   void send_close();
+
+  // A recording's window and device lines and its keys' window events come
+  // to this frame as the host would deliver them; null ends that. The
+  // recording must not outlive the frame while it is attached.
+  void attach_recording(recorded_input* recording);
+  // The host of a recording: a window without a host (a headless run) takes
+  // the event into its queue, which the loop pumps; a real window's event goes
+  // through the window procedure at once. Device loss acts on a device
+  // without hardware (a headless run's); a hardware device is never lost on
+  // request, which the log says.
+  void deliver_window_event(const platform::window_event& event) override;
+  void lose_device() override;
+  void regain_device() override;
 
   static bool confirm_device_for_processing(const gpu::device_caps& caps, gpu::vertex_processing processing,
                                             gpu::format adapter_format, gpu::format back_buffer_format);
@@ -221,8 +241,21 @@ class application_frame {
  private:
   void update_device_stats(gpu::device_type type, const std::string& description);
   void restore_windowed_after_failure();
+  // The mode the device now shows, for the log.
+  std::string mode_text() const;
+  // A sleeping loop (paused or its device lost) takes the recording's next
+  // window or device lines; false when it has none left.
+  bool wake_recording();
 
   std::unique_ptr<platform::window> owned_window_;
+  // The window and device without hardware of a headless run, whose events
+  // and device loss a recording plays; null otherwise.
+  platform::null_window* null_window_ = nullptr;
+  std::shared_ptr<gpu::null_gpu_control> null_gpu_;
+  recorded_input* recording_ = nullptr;
+  // A recording's events for a window with a host of its own, pumped ahead
+  // of the host's.
+  std::deque<platform::window_event> recorded_events_;
   int pause_count_ = 0;
   bool error_reported_ = false;
   bool focus_paused_ = false;

@@ -3,9 +3,12 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <limits>
 
 #include "platform/dialog.h"
+#include "platform/tool_window.h"
 
 namespace hm {
 namespace {
@@ -335,8 +338,103 @@ std::optional<platform::dialog_result> lay_out_device_settings_panel(device_sett
   return std::nullopt;
 }
 
+namespace {
+
+// The panel's controls answering from a recording's tool lines, by their
+// labels as shown ("Fullscreen mode:", "Resolution:", "OK"): a click for the
+// buttons and radio buttons, a value (an item's text or number) for the
+// lists and fields. Counts what it took, so that a pass that took nothing
+// tells the player is gone.
+class replayed_dialog_ui final : public platform::dialog_ui {
+ public:
+  explicit replayed_dialog_ui(platform::tool_input_source& source) : source_(source) {}
+  int taken = 0;
+
+  void group(const char*) override {}
+  bool combo(const char* label, const std::vector<std::string>& items, int& selected, bool enabled) override {
+    const std::optional<std::string> v = value(label);
+    if (!v || !enabled) return false;
+    const auto it = std::find(items.begin(), items.end(), *v);
+    int index = -1;
+    if (it != items.end()) {
+      index = static_cast<int>(it - items.begin());
+    } else {
+      const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), index);
+      if (ec != std::errc() || end != v->data() + v->size() || index < 0 || index >= static_cast<int>(items.size()))
+        return false;
+    }
+    selected = index;
+    return true;
+  }
+  bool radio(const char* label, bool, bool enabled) override { return click(label) && enabled; }
+  bool button(const char* label) override { return click(label); }
+  void same_line() override {}
+  void separator() override {}
+  void note(const std::string&) override {}
+  void text(const std::string&) override {}
+  bool checkbox(const char* label, bool& checked) override {
+    if (!click(label)) return false;
+    checked = !checked;
+    return true;
+  }
+  bool slider_int(const char* label, int& v, int low, int high) override { return number(label, v, low, high); }
+  bool input_int(const char* label, int& v) override {
+    return number(label, v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  }
+  bool input_text(const char* label, std::string& text, std::size_t max_length) override {
+    const std::optional<std::string> v = value(label);
+    if (!v) return false;
+    text = v->substr(0, max_length);
+    return true;
+  }
+
+ private:
+  bool click(const char* label) {
+    if (!source_.take_tool_click(platform::dialog_label_text(label))) return false;
+    ++taken;
+    return true;
+  }
+  std::optional<std::string> value(const char* label) {
+    std::optional<std::string> v = source_.take_tool_value(platform::dialog_label_text(label));
+    if (v) ++taken;
+    return v;
+  }
+  bool number(const char* label, int& out, int low, int high) {
+    const std::optional<std::string> v = value(label);
+    int n = 0;
+    if (!v) return false;
+    const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+    if (ec != std::errc() || end != v->data() + v->size()) return false;
+    out = std::clamp(n, low, high);
+    return true;
+  }
+
+  platform::tool_input_source& source_;
+};
+
+// The panel played from a recording: passes over its controls while they
+// take lines (a choice may enable a list below it), until OK is taken on
+// choices that fit together or Cancel is. A pass that takes nothing ends it
+// as Cancel: nobody is left to press a button.
+platform::dialog_result run_replayed_panel(device_settings_dialog& dialog, platform::tool_input_source& source) {
+  for (;;) {
+    replayed_dialog_ui ui(source);
+    if (const std::optional<platform::dialog_result> r = lay_out_device_settings_panel(dialog, ui)) return *r;
+    if (ui.taken == 0) return platform::dialog_result::cancel;
+  }
+}
+
+}  // namespace
+
 bool run_device_settings_panel(const device_enumeration& enumeration, device_settings& settings,
                                platform::window* owner) {
+  if (platform::tool_input_source* source = platform::tool_input()) {
+    // A recorded player opens it without a display, as the tool windows.
+    device_settings_dialog dialog(enumeration, settings);
+    if (run_replayed_panel(dialog, *source) != platform::dialog_result::ok) return false;
+    settings = dialog.result();
+    return true;
+  }
   if (!platform::dialogs_enabled()) return false;
   device_settings_dialog dialog(enumeration, settings);
   const platform::dialog_result r = platform::run_modal_dialog(

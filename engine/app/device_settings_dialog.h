@@ -100,7 +100,10 @@ std::optional<platform::dialog_result> lay_out_device_settings_panel(device_sett
 
 // Shows the dialog over `settings` as a panel of its own. True (and the settings
 // replaced) only when the user pressed OK; false at once when panels cannot
-// open (no display, tests, headless runs).
+// open (no display, tests, headless runs). While a recording plays the tool
+// windows (platform::tool_input), its tool lines of the frame play the panel
+// instead, with the labels as shown ("Fullscreen mode:", "Resolution:",
+// "OK"), without a display.
 bool run_device_settings_panel(const device_enumeration& enumeration, device_settings& settings,
                                platform::window* owner);
 

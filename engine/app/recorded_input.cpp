@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/settings/ruv_config.h"
+#include "platform/input/input_keymap.h"
 
 namespace hm {
 
@@ -16,6 +17,12 @@ constexpr std::int64_t max_move = 1'000'000;
 constexpr std::int64_t max_notches = 1'000;
 // A frame number a run could reach.
 constexpr std::int64_t max_frame = std::numeric_limits<std::uint32_t>::max();
+// A client area no screen exceeds.
+constexpr std::int64_t max_window_side = 16384;
+
+bool is_host_line(const recorded_input_event& e) {
+  return e.what == recorded_input_event::kind::window || e.what == recorded_input_event::kind::device;
+}
 
 std::vector<std::string_view> split_words(std::string_view line) {
   std::vector<std::string_view> words;
@@ -65,6 +72,8 @@ bool parse_recorded_input(std::string_view text, std::vector<recorded_input_even
   settings.clear();
   int line_number = 0;
   std::uint32_t last_frame = 0;
+  // The line of a device lost and not yet regained.
+  int device_lost_line = 0;
   auto fail = [&](std::string message) {
     error.line = line_number;
     error.message = std::move(message);
@@ -159,20 +168,93 @@ bool parse_recorded_input(std::string_view text, std::vector<recorded_input_even
       } else {
         e.what = recorded_input_event::kind::tool_click;
       }
+    } else if (what == "window") {
+      e.what = recorded_input_event::kind::window;
+      using platform::window_event_kind;
+      platform::window_event& h = e.host_event;
+      const std::string_view act = w.size() > 2 ? w[2] : std::string_view{};
+      if (act == "resize" && w.size() == 5 && read_number(w[3], 1, max_window_side, a) &&
+          read_number(w[4], 1, max_window_side, b)) {
+        h.kind = window_event_kind::resized;
+        h.width = static_cast<int>(a);
+        h.height = static_cast<int>(b);
+      } else if (w.size() == 3 && act == "minimize") {
+        h.kind = window_event_kind::minimized;
+      } else if (w.size() == 3 && act == "maximize") {
+        h.kind = window_event_kind::maximized;
+      } else if (w.size() == 3 && act == "restore") {
+        h.kind = window_event_kind::restored;
+      } else if (w.size() == 4 && act == "focus" && (w[3] == "lost" || w[3] == "gained")) {
+        h.kind = w[3] == "lost" ? window_event_kind::deactivated : window_event_kind::activated;
+      } else {
+        return fail("a window line is: <frame> window resize <w> <h> (1.." + std::to_string(max_window_side) +
+                    "), minimize, maximize, restore, or focus lost|gained");
+      }
+    } else if (what == "device") {
+      e.what = recorded_input_event::kind::device;
+      if (w.size() != 3 || (w[2] != "lost" && w[2] != "regained"))
+        return fail("a device line is: <frame> device lost|regained");
+      e.down = w[2] == "lost";
+      if (e.down && device_lost_line == 0) device_lost_line = line_number;
+      if (!e.down) device_lost_line = 0;
     } else {
       return fail("unknown event \"" + std::string(what.substr(0, 32)) +
-                  "\" (key, button, move, wheel, tool or config)");
+                  "\" (key, button, move, wheel, tool, window, device or config)");
     }
     out.push_back(e);
+  }
+  if (device_lost_line != 0) {
+    line_number = device_lost_line;
+    return fail("the device lost here is never regained: the run would wait for it for ever");
   }
   return true;
 }
 
-recorded_input::recorded_input(std::vector<recorded_input_event> events) : events_(std::move(events)) {}
+recorded_input::recorded_input(std::vector<recorded_input_event> events) {
+  for (recorded_input_event& e : events) (is_host_line(e) ? host_events_ : events_).push_back(std::move(e));
+}
 
 void recorded_input::add(recorded_input_event event) {
   event.frame = std::max(event.frame, last_frame());
-  events_.push_back(event);
+  (is_host_line(event) ? host_events_ : events_).push_back(std::move(event));
+}
+
+void recorded_input::deliver_key(const recorded_input_event& e, bool was_down) {
+  if (!host_) return;
+  const int scancode = platform::sdl_scancode_from_key_code(e.code);
+  if (scancode < 0) return;
+  auto held = [&](int a, int b) {
+    return (keyboard_.keys[static_cast<std::size_t>(a)] | keyboard_.keys[static_cast<std::size_t>(b)]) != 0;
+  };
+  platform::window_event k;
+  k.kind = e.down ? platform::window_event_kind::key_down : platform::window_event_kind::key_up;
+  k.scancode = scancode;
+  // A key pressed again before its release is the keyboard repeating it: the
+  // window's chords act once a press.
+  k.repeat = e.down && was_down;
+  if (held(platform::key::left_shift, platform::key::right_shift)) k.modifiers |= platform::modifier::shift;
+  if (held(platform::key::left_control, platform::key::right_control)) k.modifiers |= platform::modifier::control;
+  if (held(platform::key::left_alt, platform::key::right_alt)) k.modifiers |= platform::modifier::alt;
+  host_->deliver_window_event(k);
+}
+
+void recorded_input::deliver_to_host(const recorded_input_event& e) {
+  if (!host_) return;
+  if (e.what == recorded_input_event::kind::window) {
+    host_->deliver_window_event(e.host_event);
+  } else if (e.down) {
+    host_->lose_device();
+  } else {
+    host_->regain_device();
+  }
+}
+
+bool recorded_input::wake_host() {
+  if (next_host_ >= host_events_.size()) return false;
+  const std::uint32_t frame = host_events_[next_host_].frame;
+  for (; next_host_ < host_events_.size() && host_events_[next_host_].frame == frame; ++next_host_)
+    deliver_to_host(host_events_[next_host_]);
+  return true;
 }
 
 bool recorded_input::take_tool_click(std::string_view label) {
@@ -203,9 +285,12 @@ void recorded_input::advance_to(std::uint32_t frame) {
     const recorded_input_event& e = events_[next_];
     const std::uint8_t state = e.down ? 0x80 : 0;
     switch (e.what) {
-      case recorded_input_event::kind::key:
+      case recorded_input_event::kind::key: {
+        const bool was_down = keyboard_.keys[static_cast<std::size_t>(e.code)] != 0;
         keyboard_.keys[static_cast<std::size_t>(e.code)] = state;
+        deliver_key(e, was_down);
         break;
+      }
       case recorded_input_event::kind::button:
         mouse_.pending.buttons[static_cast<std::size_t>(e.code)] = state;
         break;
@@ -226,8 +311,13 @@ void recorded_input::advance_to(std::uint32_t frame) {
       case recorded_input_event::kind::tool_value:
         tool_lines_.push_back(e);
         break;
+      case recorded_input_event::kind::window:
+      case recorded_input_event::kind::device:
+        break;  // kept apart by the constructor
     }
   }
+  for (; next_host_ < host_events_.size() && host_events_[next_host_].frame <= frame; ++next_host_)
+    deliver_to_host(host_events_[next_host_]);
 }
 
 platform::input_status recorded_input::replayed_keyboard::read_state(std::array<std::uint8_t, platform::key_code_count>& out) {

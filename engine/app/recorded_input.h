@@ -14,6 +14,11 @@
 //   <frame> tool <label> = <value>  a value for the control of that label (a
 //                                   slider's number, a field's text, a list's
 //                                   or a drop-down's item by text or number)
+//   <frame> window resize <w> <h>   the window's client area dragged to that size
+//   <frame> window minimize|maximize|restore
+//   <frame> window focus lost|gained  the player switched to another program and back
+//   <frame> device lost|regained    the graphics device taken away (another
+//                                   program took the full screen) and given back
 //   0 config <key> <value>          a setting of ruv_config.txt the recording
 //                                   needs (enable_edit_mode, debug_mode...),
 //                                   for this run only: never saved
@@ -21,6 +26,19 @@
 // stays down until its "up". Labels are the controls' own, spaces included
 // ("Edit AI Mesh", "Invert##X"); a tool line no control takes in its frame
 // does nothing.
+//
+// Keys reach the program twice, as a real key press does: in the keyboard
+// device the input state reads, and as a key event of the window (with the
+// modifiers held at the time), where the window's own chords act (Alt+Enter
+// switches between window and full screen, Ctrl+Alt+Shift+F2 opens the
+// device dialog, Alt+X closes). Window and device lines go to the host the
+// program runs on, as the windowing system would deliver them. While the
+// program sleeps (minimized, without the focus, its device lost) it counts
+// no frames: the next window or device line then comes at once, as the
+// player's next action is what wakes it. A device lost must be regained
+// later in the file, or the run would wait for ever. The device dialog plays
+// the tool lines of the frame whose key opened it, by the labels as shown
+// ("Fullscreen mode:", "Resolution: = 800 by 600", "OK").
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -30,11 +48,12 @@
 
 #include "platform/input/input.h"
 #include "platform/tool_window.h"
+#include "platform/window.h"
 
 namespace hm {
 
 struct recorded_input_event {
-  enum class kind : std::uint8_t { key, button, move, wheel, tool_click, tool_value };
+  enum class kind : std::uint8_t { key, button, move, wheel, tool_click, tool_value, window, device };
   std::uint32_t frame = 0;
   kind what = kind::key;
   // The key code or button; the movement or notches.
@@ -45,6 +64,22 @@ struct recorded_input_event {
   // A tool line's control label and value.
   std::string label = {};
   std::string value = {};
+  // A window line's event as the host delivers it.
+  platform::window_event host_event = {};
+};
+
+// What the window and device lines of a recording act on: the window the
+// program runs in and its graphics device. The application frame is the
+// program's host.
+class recorded_host {
+ public:
+  virtual ~recorded_host() = default;
+  // The event as the window's pump hands it over (a resize with the window's
+  // client area already at its new size).
+  virtual void deliver_window_event(const platform::window_event& event) = 0;
+  // The device is lost; regained, it may be reset.
+  virtual void lose_device() = 0;
+  virtual void regain_device() = 0;
 };
 
 // A "0 config" line: a setting for the run.
@@ -77,10 +112,21 @@ class recorded_input final : public platform::tool_input_source {
   // Applies the events of every frame up to and including `frame`; the
   // devices' next reads show them.
   void advance_to(std::uint32_t frame);
+  // Where the window and device lines and the keys' window events go; none
+  // drops them (the devices still see the keys).
+  void set_host(recorded_host* host) { host_ = host; }
+  // For a program that sleeps: the window and device lines of the next frame
+  // that has any, at once. False when none is left.
+  bool wake_host();
+
   // Whether events are left for later frames.
-  bool finished() const { return next_ >= events_.size(); }
+  bool finished() const { return next_ >= events_.size() && next_host_ >= host_events_.size(); }
   // The frame of the last event (0 without events).
-  std::uint32_t last_frame() const { return events_.empty() ? 0 : events_.back().frame; }
+  std::uint32_t last_frame() const {
+    const std::uint32_t input = events_.empty() ? 0 : events_.back().frame;
+    const std::uint32_t host = host_events_.empty() ? 0 : host_events_.back().frame;
+    return input > host ? input : host;
+  }
   // Adds an event after those already there, for input made while the run
   // plays (the pilot's hands). An event for a frame before the last one's is
   // moved to that frame, so the events stay in frame order.
@@ -108,8 +154,16 @@ class recorded_input final : public platform::tool_input_source {
     platform::mouse_report pending{};
   };
 
+  void deliver_key(const recorded_input_event& e, bool was_down);
+  void deliver_to_host(const recorded_input_event& e);
+
   std::vector<recorded_input_event> events_;
   std::size_t next_ = 0;
+  // Window and device lines, in their own order: a sleeping program takes
+  // them ahead of the other lines.
+  std::vector<recorded_input_event> host_events_;
+  std::size_t next_host_ = 0;
+  recorded_host* host_ = nullptr;
   std::vector<recorded_input_event> tool_lines_;
   replayed_keyboard keyboard_;
   replayed_mouse mouse_;

@@ -316,6 +316,26 @@ TEST_F(RecordedPlay, TheBattleReportsSpiritFollowsTheMenStandingOnEachSide) {
   EXPECT_EQ(won[1], won[2]);
 }
 
+// What a player does to the window and the device: Alt+Enter to full screen
+// (the adapter's desktop mode) and back to the window, a resize, a maximize
+// over the usable area (1920 x 1050) and back, a minimize and restore, a switch away that loses the device and back that resets it,
+// and the device dialog choosing full screen at 800 by 600, which the game
+// then runs in. None of it is a setting the player saved: ruv_config.txt is
+// not written.
+TEST_F(RecordedPlay, WindowAndDeviceChangesReachTheFrameAndSaveNoSettings) {
+  const std::string log = replay("window_and_device.txt");
+  expect_in_order(log, {"Window 23 on top.", "Display mode switched: full screen 1024 x 768.",
+                        "Display mode switched: windowed ", "Window resized: windowed 1280 x 720.",
+                        "Window resized: windowed 1920 x 1050.", "Window resized: windowed 1280 x 720.",
+                        "Window minimized: the game waits.", "Window restored.", "Device lost.",
+                        "Focus lost: the game waits.", "Focus back.", "Device reset: windowed 1280 x 720.",
+                        "Device changed: full screen 800 x 600, HAL (pure hw vp): Null graphics adapter.",
+                        "The recorded input is played out.\nSaving options...\n"});
+  EXPECT_EQ(log.find("Device settings left as they were."), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(home.path() / "xdg" / "Hoofmarch" / "ruv_config.txt"));
+  EXPECT_FALSE(fs::exists(home.path() / "config" / "Hoofmarch" / "ruv_config.txt"));
+}
+
 TEST_F(RecordedPlay, AClickOffTheButtonsOpensNothing) {
   // At the height of the lord's option but at the window's left edge, off
   // every option: the game menu stays, and the run still ends.

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "engine/app/recorded_input.h"
 #include "engine/settings/ruv_config.h"
 #include "engine/core/timer.h"
 #include "platform/clock.h"
@@ -64,11 +66,22 @@ class recording_frame : public application_frame {
   hresult invalidate_device_objects() override { return log("invalidate", 0); }
   hresult delete_device_objects() override { return log("delete", 0); }
   hresult final_cleanup() override { return log("final_cleanup", 0); }
+  // A recording the frame moves, as the game does, one frame a frame move.
+  recorded_input* replay = nullptr;
+  std::uint32_t frames = 0;
+  // The modes the frames were rendered in, each once as it comes.
+  std::vector<std::string> modes;
+
   hresult frame_move() override {
     frame_times.push_back(elapsed_time);
+    if (replay) replay->advance_to(++frames);
     return log("frame_move", 0);
   }
   hresult render() override {
+    const std::string mode = std::string(windowed ? "window " : "full ") +
+                             std::to_string(present_params.back_buffer_width) + "x" +
+                             std::to_string(present_params.back_buffer_height);
+    if (modes.empty() || modes.back() != mode) modes.push_back(mode);
     ++renders;
     if (quit_after_renders && renders >= quit_after_renders) quit_request = 1;
     return log("render", 0);
@@ -636,6 +649,73 @@ TEST_F(FrameTest, FullScreenMinimiseReleasesTheCursorClip) {
   EXPECT_FALSE(win->cursor_clipped());
   EXPECT_FALSE(frame->active);
   EXPECT_EQ(frame->window_procedure(frame_message{frame_message_kind::set_cursor, 0, {}, false, {}}), 1);
+}
+
+// A recording plays what a player does to the window and the device through
+// the loop, as the host would deliver it: Alt+Enter to full screen and back,
+// a resize, a minimize (the loop sleeps, and the restore wakes it rather than
+// the empty queue closing the window), a switch to another program that
+// takes the device, Ctrl+Alt+Shift+F2 for the device dialog, and a maximize
+// and restore.
+TEST_F(FrameTest, LoopPlaysARecordingsWindowAndDeviceLines) {
+  g_ruv_config.display_width = 800;
+  g_ruv_config.display_height = 600;
+  start();
+  std::vector<recorded_input_event> events;
+  recorded_input_error error;
+  ASSERT_TRUE(parse_recorded_input("2 key 56 down\n2 key 28 down\n3 key 28 up\n3 key 56 up\n"
+                                   "5 key 56 down\n5 key 28 down\n6 key 28 up\n6 key 56 up\n"
+                                   "8 window resize 640 480\n"
+                                   "10 window minimize\n12 window restore\n"
+                                   "14 window focus lost\n14 device lost\n16 window focus gained\n16 device regained\n"
+                                   "18 key 29 down\n18 key 56 down\n18 key 42 down\n19 key 60 down\n"
+                                   "21 window maximize\n23 window restore\n",
+                                   events, error))
+      << error.message;
+  recorded_input replay(std::move(events));
+  frame->replay = &replay;
+  frame->attach_recording(&replay);
+  frame->quit_after_renders = 30;
+  clock.step = 1000;
+  EXPECT_EQ(frame->run_main_loop(), 0);
+
+  EXPECT_EQ(frame->renders, 30);
+  EXPECT_TRUE(replay.finished());
+  // Maximized over the usable area (1920 x 1050) and restored to the size
+  // the window had.
+  EXPECT_EQ(frame->modes, (std::vector<std::string>{"window 800x600", "full 1024x768", "window 800x600",
+                                                    "window 640x480", "window 1920x1050", "window 640x480"}));
+  // Two toggles, the resize, the device's return, the maximize and the
+  // restore each reset the device.
+  EXPECT_EQ(control->resets, 6);
+  EXPECT_FALSE(frame->device_lost);
+  EXPECT_EQ(frame->pause_count(), 0);
+  EXPECT_EQ(std::count(frame->calls.begin(), frame->calls.end(), "dialog"), 1);
+  EXPECT_TRUE(g_boxes.empty());
+  frame->attach_recording(nullptr);
+}
+
+// A device given back that then fails its reset ends the game with the
+// reason, never as a frame that went well.
+TEST_F(FrameTest, FailedResetAfterTheDeviceCameBackIsFatal) {
+  const std::pair<gpu::result, const char*> rows[] = {
+      {gpu::result::driver_internal_error, "Could not reset the Direct3D device."},
+      {gpu::result::out_of_video_memory, "Not enough video memory."},
+  };
+  for (const auto& [failure, text] : rows) {
+    start();
+    g_boxes.clear();
+    control->lose_device();
+    ASSERT_EQ(idle_pass(20), 0);
+    ASSERT_TRUE(frame->device_lost);
+    control->make_resettable();
+    control->next_reset = failure;
+    EXPECT_LT(idle_pass(20), 0);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0], std::string("Hoofmarch|") + text + "\n\nThis sample will now exit.");
+    EXPECT_TRUE(frame->fatal_error_reported());
+    EXPECT_TRUE(frame->quit_posted());
+  }
 }
 
 }  // namespace

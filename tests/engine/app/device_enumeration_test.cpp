@@ -8,7 +8,9 @@
 #include <functional>
 
 #include "engine/app/device_settings_dialog.h"
+#include "engine/app/recorded_input.h"
 #include "platform/gpu/null_device.h"
+#include "platform/tool_window.h"
 
 using namespace hm;
 namespace gpu = hm::platform::gpu;
@@ -348,6 +350,50 @@ TEST_F(Dialog, PanelNeverOpensWithoutDisplay) {
   device_settings copy = settings;
   EXPECT_FALSE(run_device_settings_panel(e, copy, nullptr));
   EXPECT_EQ(copy.windowed.combination, settings.windowed.combination);
+}
+
+// A recorded player works the panel without a display, by the labels as
+// shown, in any order in the frame: the full-screen button, a resolution and
+// OK take the mode; without OK, or with Cancel, nothing changes.
+TEST_F(Dialog, ARecordingPlaysThePanelByItsLabels) {
+  struct row {
+    const char* lines;
+    bool taken;
+    std::uint32_t width, height;
+  };
+  const row rows[] = {
+      {"1 tool OK\n1 tool Resolution: = 800 by 600\n1 tool Fullscreen mode:\n", true, 800, 600},
+      {"1 tool Fullscreen mode:\n1 tool Resolution: = 800 by 600\n", false, 0, 0},
+      {"1 tool Fullscreen mode:\n1 tool Resolution: = 800 by 600\n1 tool Cancel\n", false, 0, 0},
+      // A resolution the list does not hold is no choice: the full-screen
+      // half had no mode, so the list's first (the smallest) stays chosen.
+      {"1 tool Fullscreen mode:\n1 tool Resolution: = 801 by 600\n1 tool OK\n", true, 640, 480},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.lines);
+    std::vector<recorded_input_event> events;
+    recorded_input_error error;
+    ASSERT_TRUE(parse_recorded_input(r.lines, events, error)) << error.message;
+    recorded_input replay(std::move(events));
+    replay.advance_to(1);
+    platform::set_tool_input_source(&replay);
+    device_settings copy = settings;
+    const bool taken = run_device_settings_panel(e, copy, nullptr);
+    platform::set_tool_input_source(nullptr);
+    EXPECT_EQ(taken, r.taken);
+    EXPECT_EQ(copy.is_windowed, !r.taken);
+    if (!r.taken) {
+      EXPECT_EQ(copy.windowed.combination, settings.windowed.combination);
+      continue;
+    }
+    const device_settings_half& f = copy.fullscreen;
+    ASSERT_NE(f.combination, nullptr);
+    EXPECT_FALSE(f.combination->windowed);
+    EXPECT_EQ(f.adapter, e.adapters[0].get());
+    EXPECT_EQ(f.display_mode.width, r.width);
+    EXPECT_EQ(f.display_mode.height, r.height);
+    EXPECT_TRUE(settings_half_consistent(f, true));
+  }
 }
 
 }  // namespace

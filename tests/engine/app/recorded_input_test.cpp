@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/window.h"
+
 using namespace hm;
 
 namespace {
@@ -225,6 +227,142 @@ TEST(RecordedInput, ReplaysEachFrameOnceKeysHeldMovementHandedOutOnce) {
   replay.keyboard().read_state(keys);
   EXPECT_EQ(keys[30], 0);
   EXPECT_TRUE(replay.finished());
+}
+
+// What the program's host is handed, as text: "key_down 40 alt", "resized
+// 640x480", "lose", "regain".
+class host_log final : public recorded_host {
+ public:
+  std::vector<std::string> calls;
+  void deliver_window_event(const platform::window_event& e) override {
+    using platform::window_event_kind;
+    std::string text;
+    switch (e.kind) {
+      case window_event_kind::key_down: text = "key_down " + std::to_string(e.scancode); break;
+      case window_event_kind::key_up: text = "key_up " + std::to_string(e.scancode); break;
+      case window_event_kind::resized: text = "resized " + std::to_string(e.width) + "x" + std::to_string(e.height); break;
+      case window_event_kind::minimized: text = "minimized"; break;
+      case window_event_kind::maximized: text = "maximized"; break;
+      case window_event_kind::restored: text = "restored"; break;
+      case window_event_kind::activated: text = "activated"; break;
+      case window_event_kind::deactivated: text = "deactivated"; break;
+      default: text = "other"; break;
+    }
+    if (e.modifiers & platform::modifier::control) text += " ctrl";
+    if (e.modifiers & platform::modifier::alt) text += " alt";
+    if (e.modifiers & platform::modifier::shift) text += " shift";
+    if (e.repeat) text += " repeat";
+    calls.push_back(text);
+  }
+  void lose_device() override { calls.push_back("lose"); }
+  void regain_device() override { calls.push_back("regain"); }
+};
+
+using calls_t = std::vector<std::string>;
+
+recorded_input replay_of(const char* text) {
+  std::vector<recorded_input_event> events;
+  recorded_input_error error;
+  EXPECT_TRUE(parse_recorded_input(text, events, error)) << error.line << ": " << error.message;
+  return recorded_input(std::move(events));
+}
+
+TEST(RecordedInput, WindowAndDeviceLinesAndTheirFaults) {
+  host_log host;
+  recorded_input replay = replay_of(
+      "1 window resize 640 480\n"
+      "1 window minimize\n"
+      "2 window maximize\n"
+      "2 window restore\n"
+      "3 window focus lost\n"
+      "3 device lost\n"
+      "4 window focus gained\n"
+      "4 device regained\n");
+  replay.set_host(&host);
+  replay.advance_to(4);
+  EXPECT_EQ(host.calls, (calls_t{"resized 640x480", "minimized", "maximized", "restored", "deactivated", "lose",
+                                 "activated", "regain"}));
+  EXPECT_TRUE(replay.finished());
+
+  struct fault_case {
+    const char* text;
+    int line;
+  };
+  const fault_case cases[] = {
+      {"1 window resize 640\n", 1},
+      {"1 window resize 0 480\n", 1},          // an empty client area is no size
+      {"1 window resize 16385 480\n", 1},
+      {"1 window minimize now\n", 1},
+      {"1 window focus\n", 1},
+      {"1 window close\n", 1},
+      {"1 device\n", 1},
+      {"1 device broken\n", 1},
+      // A device lost for good would keep the run waiting for ever: the first
+      // loss without its return is the fault.
+      {"1 device lost\n2 device regained\n3 device lost\n4 device lost\n", 3},
+  };
+  for (const fault_case& c : cases) {
+    std::vector<recorded_input_event> events;
+    recorded_input_error error;
+    EXPECT_FALSE(parse_recorded_input(c.text, events, error)) << c.text;
+    EXPECT_EQ(error.line, c.line) << c.text;
+    EXPECT_FALSE(error.message.empty()) << c.text;
+  }
+}
+
+// A key press reaches the window too, with the modifiers held as it goes
+// down (Alt+Enter, then Ctrl+Alt+Shift+F2 by their scancodes 40 and 59; the
+// modifiers' own are 224 to 230); a key the host has no scancode for reaches
+// only the keyboard.
+TEST(RecordedInput, KeysReachTheHostWithTheModifiersHeld) {
+  host_log host;
+  recorded_input replay = replay_of(
+      "1 key 56 down\n1 key 28 down\n2 key 28 up\n2 key 56 up\n"
+      "3 key 29 down\n3 key 184 down\n3 key 54 down\n3 key 60 down\n4 key 60 down\n"
+      "5 key 0 down\n");
+  replay.set_host(&host);
+  replay.advance_to(2);
+  EXPECT_EQ(host.calls, (calls_t{"key_down 226 alt", "key_down 40 alt", "key_up 40 alt", "key_up 226"}));
+  host.calls.clear();
+  replay.advance_to(3);
+  EXPECT_EQ(host.calls, (calls_t{"key_down 224 ctrl", "key_down 230 ctrl alt", "key_down 229 ctrl alt shift",
+                                 "key_down 59 ctrl alt shift"}));
+  // Pressed again before its release: the keyboard repeating it.
+  host.calls.clear();
+  replay.advance_to(4);
+  EXPECT_EQ(host.calls, (calls_t{"key_down 59 ctrl alt shift repeat"}));
+  host.calls.clear();
+  replay.advance_to(5);
+  EXPECT_TRUE(host.calls.empty());
+  std::array<std::uint8_t, platform::key_code_count> keys{};
+  replay.keyboard().read_state(keys);
+  EXPECT_EQ(keys[60], 0x80);
+}
+
+// A sleeping program counts no frames: waking takes the host lines of the
+// next frame that has any, ahead of the other lines, which keep their frames.
+TEST(RecordedInput, WakingTakesTheNextFramesHostLinesOnly) {
+  host_log host;
+  recorded_input replay = replay_of(
+      "2 window minimize\n5 key 30 down\n8 window restore\n8 window focus lost\n9 window focus gained\n");
+  replay.set_host(&host);
+  replay.advance_to(2);
+  EXPECT_EQ(host.calls, (calls_t{"minimized"}));
+  ASSERT_TRUE(replay.wake_host());
+  EXPECT_EQ(host.calls, (calls_t{"minimized", "restored", "deactivated"}));
+  std::array<std::uint8_t, platform::key_code_count> keys{};
+  replay.keyboard().read_state(keys);
+  EXPECT_EQ(keys[30], 0);
+  // Frame 8's lines came already; the key of frame 5 still comes at 5.
+  replay.advance_to(8);
+  replay.keyboard().read_state(keys);
+  EXPECT_EQ(keys[30], 0x80);
+  EXPECT_EQ(host.calls.size(), 4u);  // the key's own window event
+  EXPECT_FALSE(replay.finished());
+  ASSERT_TRUE(replay.wake_host());
+  EXPECT_EQ(host.calls.back(), "activated");
+  EXPECT_TRUE(replay.finished());
+  EXPECT_FALSE(replay.wake_host());
 }
 
 }  // namespace

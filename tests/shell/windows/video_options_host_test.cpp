@@ -11,8 +11,21 @@
 namespace hm {
 namespace {
 
+// A frame with no application behind it: these tests never create a device.
+class bare_frame : public application_frame {
+ public:
+  hresult one_time_init() override { return 0; }
+  hresult init_device_objects() override { return 0; }
+  hresult restore_device_objects() override { return 0; }
+  hresult frame_move() override { return 0; }
+  hresult render() override { return 0; }
+  hresult invalidate_device_objects() override { return 0; }
+  hresult delete_device_objects() override { return 0; }
+  hresult final_cleanup() override { return 0; }
+};
+
 TEST(VideoOptionsHost, DisplayModesAreListedOnceByDepth) {
-  application_frame frame;
+  bare_frame frame;
   auto adapter = std::make_unique<adapter_info>();
   using gpu::format;
   adapter->display_modes = {{640, 480, 60, format::r5g6b5},     {640, 480, 60, format::x8r8g8b8},
@@ -23,12 +36,12 @@ TEST(VideoOptionsHost, DisplayModesAreListedOnceByDepth) {
   EXPECT_EQ(host.display_modes(), (std::vector<std::string>{"640x480 16 bits", "640x480 32 bits",
                                                             "1024x768 32 bits", "1024x768 16 bits"}));
   // Without an adapter there is nothing to list.
-  application_frame none;
+  bare_frame none;
   EXPECT_TRUE(enum_display_modes(none.enumeration).empty());
 }
 
 TEST(VideoOptionsHost, AResetInAWindowLeavesTheFrameAsItWas) {
-  application_frame frame;
+  bare_frame frame;
   frame.windowed = true;
   application_video_host host(frame);
   const int paused = frame.pause_count();
