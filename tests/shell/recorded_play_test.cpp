@@ -295,8 +295,10 @@ TEST_F(RecordedPlay, OptionsChangedInABattleAreKeptInTheOptionsFile) {
 // Every report of the battle gives the spirit its counts make: 50 and half
 // of the lead over the men standing on both sides, in a hundred. The raid
 // is won: the gong's message, once reports were asked for, hails the player
-// by the name the game holds and counts the men the mission's end counts.
-TEST_F(RecordedPlay, TheBattleReportsSpiritFollowsTheMenStandingOnEachSide) {
+// by the name the game holds and counts the men the mission's end counts,
+// and the lord's task against the band (spawned from the sample's "Looters"
+// template) is done.
+TEST_F(RecordedPlay, TheRaidsReportsFollowTheMenStandingAndItsVictoryEndsTheLordsTask) {
   const std::string log = replay("battle_reports.txt");
   const std::regex report(R"((\d+) of your men still stand against (\d+); their spirit is (\d+) in a hundred)");
   int reports = 0;
@@ -314,6 +316,8 @@ TEST_F(RecordedPlay, TheBattleReportsSpiritFollowsTheMenStandingOnEachSide) {
                                            R"((?:.*\n)*?Mission over: team 0: (\d+) standing, .*; team 1: 0 standing, )")))
       << log;
   EXPECT_EQ(won[1], won[2]);
+  expect_in_order(log, {"Victory, Player! ", "Lord Aldric's task is done: the road is free of Looters.\n",
+                        "Mission over: "});
 }
 
 // What a player does to the window and the device: Alt+Enter to full screen
