@@ -35,6 +35,7 @@
 #include "shell/game_application.h"
 #include "shell/global_objects.h"
 #include "shell/launcher/launcher_dialog.h"
+#include "shell/launcher/launcher_pilot.h"
 #include "shell/start/intro_movies.h"
 #include "shell/windows/video_options_host.h"
 #include "module/text/translation_table.h"
@@ -86,7 +87,9 @@ void usage(std::FILE* out) {
                "  --windowed          start in a window whatever ruv_config.txt says\n"
                "  --pilot             play by itself as --headless does without --input: a new game,\n"
                "                      the first battle of its menu, the world map, the meeting on\n"
-               "                      the road, a save and a load, and the journey on\n"
+               "                      the road, a save and a load, and the journey on; in a window\n"
+               "                      it first goes through the launcher (pressing Play with the\n"
+               "                      mouse) and the intro movies as a player does\n"
                "  --frames N          close the window after N drawn frames (1 to 100000000)\n"
                "  --battle-frame N    with --screenshot: the picture is of the N-th frame of the battle\n"
                "                      (1 to 100000000), and the window closes after it\n"
@@ -102,7 +105,7 @@ void usage(std::FILE* out) {
                "                      button <n> down|up\", \"<frame> move <dx> <dy>\", \"<frame> wheel <n>\")\n"
                "  --no-launcher       start the game at once: with a display the launcher (the module\n"
                "                      to play, its settings, the version check) opens first otherwise;\n"
-               "                      runs with --headless, --pilot or --module never show it\n"
+               "                      runs with --headless, --input or --module never show it\n"
                "  --help              print this and stop\n"
                "\n"
                "Settings: ruv_config.txt, options.dat and controls.dat in $XDG_DATA_HOME/Hoofmarch/\n"
@@ -207,6 +210,7 @@ bool parse(int argc, char** argv, options& out) {
 int main(int argc, char** argv) {
   // Before anything is loaded: what one load frees, the next one reuses.
   hm::keep_freed_memory_for_loads();
+  hm::back_heap_with_large_pages();
   options opts;
   if (!parse(argc, argv, opts)) {
     std::fprintf(stderr, "(hoofmarch --help lists the arguments)\n");
@@ -301,16 +305,28 @@ int main(int argc, char** argv) {
   if (app.attach_graphics(gpu::make_system(backend)) < 0) return 1;
 
   // A person at a display chooses the module and the settings in the
-  // launcher first; leaving it ends the program.
-  if (!opts.headless && !opts.pilot && !opts.input && !opts.no_launcher && !opts.module_name &&
-      platform::dialogs_enabled()) {
+  // launcher first; leaving it ends the program. The pilot in a window goes
+  // the same way and presses Play with the mouse; where the launcher cannot
+  // open (no drawing context offscreen) it goes on without it.
+  if (!opts.headless && !opts.input && !opts.no_launcher && !opts.module_name &&
+      (opts.pilot || platform::dialogs_enabled())) {
     hm::load_translations("");
-    const std::optional<std::string> chosen = hm::run_launcher(0, hm::enum_display_modes(app.enumeration));
-    if (!chosen) {
-      platform::shutdown_video();
-      return 0;
+    if (opts.pilot) {
+      const hm::piloted_launch launch = hm::pilot_launcher(0, hm::enum_display_modes(app.enumeration));
+      if (launch.shown && !launch.module) {
+        std::fprintf(stderr, "hoofmarch: the pilot could not press Play in the launcher\n");
+        platform::shutdown_video();
+        return 1;
+      }
+      if (launch.module) app.module_name = *launch.module;
+    } else {
+      const std::optional<std::string> chosen = hm::run_launcher(0, hm::enum_display_modes(app.enumeration));
+      if (!chosen) {
+        platform::shutdown_video();
+        return 0;
+      }
+      app.module_name = *chosen;
     }
-    app.module_name = *chosen;
   }
 
   hm::load_ruv_config(hm::g_ruv_config);
@@ -329,9 +345,10 @@ int main(int argc, char** argv) {
   // Fixed steps need no frame-rate cap: the run goes as fast as it can.
   app.min_frame_time = opts.headless ? 0.0f : hm::min_frame_time_for(hm::g_ruv_config.max_framerate);
 
-  // A person at a display sees the intro movies before the window opens;
-  // runs without one, and runs counted in frames, go straight on.
-  if (!opts.headless && !opts.pilot && !opts.input && opts.frames == 0 && platform::video_has_display())
+  // A person at a display sees the intro movies before the window opens, and
+  // so does the pilot in a window; runs without one, and runs counted in
+  // frames, go straight on.
+  if (!opts.headless && !opts.input && opts.frames == 0 && (opts.pilot || platform::video_has_display()))
     hm::play_intro_movies(hm::host_intro_movie_services());
 
   if (opts.headless)

@@ -532,6 +532,7 @@ class ratio_reporter final : public hm::bench::best_figure_reporter {
 int main(int argc, char** argv) {
   // The game's own heap policy, set where the game sets it (app/main.cpp).
   keep_freed_memory_for_loads();
+  back_heap_with_large_pages();
   // The materials the sample's tableau materials name.
   add_material(g_resource_manager, "default");
   add_material(g_resource_manager, "none");

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/window.h"
+
 namespace hm::platform {
 
 void set_dialogs_enabled(bool enabled);
@@ -50,9 +52,39 @@ enum class dialog_result { ok, cancel };
 
 using dialog_builder = std::function<std::optional<dialog_result>(dialog_ui&)>;
 
+// A control of a panel as its last frame laid it out: its label as shown and
+// its place in the panel window's pixels.
+struct dialog_control {
+  std::string label;
+  rect place;
+};
+
+// What a frame of a panel showed: its controls (also those scrolled out of
+// the window) and the window's client size.
+struct dialog_frame {
+  std::vector<dialog_control> controls;
+  int width = 0;
+  int height = 0;
+};
+
+// Input for a panel in place of a person's hands, for runs without one. After
+// each frame they see the controls where that frame put them and answer with
+// the input events of the panel's window before the next frame (the pointer
+// moved, a mouse button pressed or let go, the wheel turned, a close). The
+// events go into the window system's queue and reach the panel as a person's
+// would.
+class dialog_hands {
+ public:
+  virtual ~dialog_hands() = default;
+  virtual std::vector<window_event> after_frame(const dialog_frame& frame) = 0;
+};
+
 // Runs a panel until the builder returns a result or the panel's window is
 // closed (cancel). Cancel at once when panels are disabled or cannot open.
-dialog_result run_modal_dialog(const std::string& title, int width, int height, const dialog_builder& build);
+// With hands a panel opens where a window can be made at all, also without a
+// display (the offscreen driver), and is played by them.
+dialog_result run_modal_dialog(const std::string& title, int width, int height, const dialog_builder& build,
+                               dialog_hands* hands = nullptr);
 
 // The label as shown: the mnemonic marker "&" removed ("&&" stays one "&").
 std::string dialog_label_text(const char* label);

@@ -17,6 +17,9 @@ std::atomic<bool> g_dialogs_enabled{false};
 
 class imgui_dialog_ui final : public dialog_ui {
  public:
+  // The frame being laid out: its controls with their places.
+  dialog_frame frame;
+
   void group(const char* label) override {
     ImGui::Spacing();
     ImGui::TextUnformatted(dialog_label_text(label).c_str());
@@ -24,17 +27,27 @@ class imgui_dialog_ui final : public dialog_ui {
   }
 
   bool combo(const char* label, const std::vector<std::string>& items, int& selected, bool enabled) override {
-    return imgui_combo(dialog_label_text(label).c_str(), items, selected, enabled);
+    const std::string shown = dialog_label_text(label);
+    const bool picked = imgui_combo(shown.c_str(), items, selected, enabled);
+    placed(shown);
+    return picked;
   }
 
   bool radio(const char* label, bool checked, bool enabled) override {
     ImGui::BeginDisabled(!enabled);
-    const bool clicked = ImGui::RadioButton(dialog_label_text(label).c_str(), checked);
+    const std::string shown = dialog_label_text(label);
+    const bool clicked = ImGui::RadioButton(shown.c_str(), checked);
     ImGui::EndDisabled();
+    placed(shown);
     return clicked;
   }
 
-  bool button(const char* label) override { return ImGui::Button(dialog_label_text(label).c_str(), ImVec2(90, 0)); }
+  bool button(const char* label) override {
+    const std::string shown = dialog_label_text(label);
+    const bool pressed = ImGui::Button(shown.c_str(), ImVec2(90, 0));
+    placed(shown);
+    return pressed;
+  }
   void same_line() override { ImGui::SameLine(); }
   void separator() override { ImGui::Separator(); }
   void note(const std::string& text) override {
@@ -44,25 +57,104 @@ class imgui_dialog_ui final : public dialog_ui {
   }
   void text(const std::string& text) override { ImGui::TextWrapped("%s", text.c_str()); }
   bool checkbox(const char* label, bool& checked) override {
-    return ImGui::Checkbox(dialog_label_text(label).c_str(), &checked);
+    const std::string shown = dialog_label_text(label);
+    const bool changed = ImGui::Checkbox(shown.c_str(), &checked);
+    placed(shown);
+    return changed;
   }
   bool slider_int(const char* label, int& value, int low, int high) override {
-    return ImGui::SliderInt(dialog_label_text(label).c_str(), &value, low, high, "%d");
+    const std::string shown = dialog_label_text(label);
+    const bool moved = ImGui::SliderInt(shown.c_str(), &value, low, high, "%d");
+    placed(shown);
+    return moved;
   }
   bool input_int(const char* label, int& value) override {
+    const std::string shown = dialog_label_text(label);
     ImGui::SetNextItemWidth(120);
-    ImGui::InputInt(dialog_label_text(label).c_str(), &value, 0, 0);
+    ImGui::InputInt(shown.c_str(), &value, 0, 0);
+    placed(shown);
     return ImGui::IsItemDeactivatedAfterEdit();
   }
   bool input_text(const char* label, std::string& text, std::size_t max_length) override {
     std::vector<char> buffer(max_length + 1, '\0');
     std::copy_n(text.data(), std::min(text.size(), max_length), buffer.data());
+    const std::string shown = dialog_label_text(label);
     ImGui::SetNextItemWidth(-1);
-    if (!ImGui::InputText(dialog_label_text(label).c_str(), buffer.data(), buffer.size())) return false;
+    const bool changed = ImGui::InputText(shown.c_str(), buffer.data(), buffer.size());
+    placed(shown);
+    if (!changed) return false;
     text = buffer.data();
     return true;
   }
+
+ private:
+  // Notes where the item just laid out stands.
+  void placed(const std::string& shown) {
+    const ImVec2 low = ImGui::GetItemRectMin();
+    const ImVec2 high = ImGui::GetItemRectMax();
+    frame.controls.push_back({shown, rect{static_cast<int>(low.x), static_cast<int>(low.y), static_cast<int>(high.x),
+                                    static_cast<int>(high.y)}});
+  }
 };
+
+Uint8 sdl_button(int button) {
+  switch (button) {
+    case 0: return SDL_BUTTON_LEFT;
+    case 1: return SDL_BUTTON_RIGHT;
+    case 2: return SDL_BUTTON_MIDDLE;
+    default: return static_cast<Uint8>(SDL_BUTTON_X1 + (button - 3));
+  }
+}
+
+// Puts a hand's event into the window system's queue for the panel's window,
+// as the window system puts a person's there; the pointer is moved in the
+// window system itself, so that the panel reads its place as it reads a
+// mouse's.
+void deliver_to_panel(SDL_Window* window, const window_event& e) {
+  SDL_Event out{};
+  const Uint32 id = SDL_GetWindowID(window);
+  switch (e.kind) {
+    case window_event_kind::mouse_move:
+      // The warp keeps the window system's pointer state with the event; it
+      // posts no motion event of its own where the pointer did not move there
+      // through a driver.
+      SDL_WarpMouseInWindow(window, e.x, e.y);
+      out.type = SDL_MOUSEMOTION;
+      out.motion.windowID = id;
+      out.motion.x = e.x;
+      out.motion.y = e.y;
+      out.motion.xrel = e.dx;
+      out.motion.yrel = e.dy;
+      break;
+    case window_event_kind::mouse_button_down:
+    case window_event_kind::mouse_button_up: {
+      const bool down = e.kind == window_event_kind::mouse_button_down;
+      out.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      out.button.windowID = id;
+      out.button.button = sdl_button(e.button);
+      out.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+      out.button.clicks = 1;
+      out.button.x = e.x;
+      out.button.y = e.y;
+      break;
+    }
+    case window_event_kind::mouse_wheel:
+      out.type = SDL_MOUSEWHEEL;
+      out.wheel.windowID = id;
+      out.wheel.y = e.dy;
+      break;
+    case window_event_kind::close:
+      out.type = SDL_WINDOWEVENT;
+      out.window.windowID = id;
+      out.window.event = SDL_WINDOWEVENT_CLOSE;
+      break;
+    default:
+      // Keys and typed text are not delivered yet (no hands type), and the
+      // window's own state changes are not a hand's to make.
+      return;
+  }
+  SDL_PushEvent(&out);
+}
 
 }  // namespace
 
@@ -81,8 +173,9 @@ std::string dialog_label_text(const char* label) {
   return out;
 }
 
-dialog_result run_modal_dialog(const std::string& title, int width, int height, const dialog_builder& build) {
-  if (!g_dialogs_enabled || !video_has_display()) return dialog_result::cancel;
+dialog_result run_modal_dialog(const std::string& title, int width, int height, const dialog_builder& build,
+                               dialog_hands* hands) {
+  if (!hands && (!g_dialogs_enabled || !video_has_display())) return dialog_result::cancel;
 
   imgui_panel_window panel;
   if (!open_imgui_panel_window(panel, title, width, height, 0, 1)) return dialog_result::cancel;
@@ -90,6 +183,9 @@ dialog_result run_modal_dialog(const std::string& title, int width, int height, 
   std::vector<SDL_Event> others;  // events of other windows, handed back afterwards
   imgui_dialog_ui ui;
   std::optional<dialog_result> result;
+  // Where the panel's last mouse motion event put the pointer, while it is
+  // over the panel.
+  std::optional<ImVec2> pointer;
   {
     imgui_panel_scope scope(panel);
     while (!result) {
@@ -106,12 +202,20 @@ dialog_result run_modal_dialog(const std::string& title, int width, int height, 
           others.push_back(e);
         } else {
           if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) result = dialog_result::cancel;
+          if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) pointer.reset();
+          if (e.type == SDL_MOUSEMOTION && e.motion.windowID == panel_id)
+            pointer = ImVec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
           ImGui_ImplSDL2_ProcessEvent(&e);
         }
       } while (SDL_PollEvent(&e));
       if (result) break;
 
-      draw_imgui_panel_frame(panel, "##panel", [&] { result = build(ui); });
+      ui.frame.controls.clear();
+      draw_imgui_panel_frame(panel, "##panel", [&] { result = build(ui); }, pointer);
+      if (hands && !result) {
+        SDL_GetWindowSize(panel.window, &ui.frame.width, &ui.frame.height);
+        for (const window_event& e : hands->after_frame(ui.frame)) deliver_to_panel(panel.window, e);
+      }
     }
   }
   close_imgui_panel_window(panel);

@@ -78,9 +78,11 @@ void close_imgui_panel_window(imgui_panel_window& w) {
   w = imgui_panel_window{};
 }
 
-void draw_imgui_panel_frame(const imgui_panel_window& w, const char* id, const std::function<void()>& body) {
+void draw_imgui_panel_frame(const imgui_panel_window& w, const char* id, const std::function<void()>& body,
+                            const std::optional<ImVec2>& pointer) {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
+  if (pointer && !ImGui::IsMousePosValid()) ImGui::GetIO().MousePos = *pointer;
   ImGui::NewFrame();
   const ImGuiViewport* view = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(view->Pos);

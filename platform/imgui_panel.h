@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,12 @@ bool open_imgui_panel_window(imgui_panel_window& out, const std::string& title, 
 void close_imgui_panel_window(imgui_panel_window& w);
 // One frame with the window's contexts current: the body lays out one ImGui
 // window that covers the whole panel (id names it), then it is drawn and
-// shown.
-void draw_imgui_panel_frame(const imgui_panel_window& w, const char* id, const std::function<void()>& body);
+// shown. When the window system gives the window neither the mouse's nor the
+// keyboard's focus (the offscreen driver never does), the backend sees no
+// pointer; `pointer`, when given, is then where the window's last mouse
+// motion event put it.
+void draw_imgui_panel_frame(const imgui_panel_window& w, const char* id, const std::function<void()>& body,
+                            const std::optional<ImVec2>& pointer = std::nullopt);
 
 // A combo box of the items; true when the user picked one (selected then
 // holds it). Disabled when asked, or when there is nothing to pick.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/ruv_string.h"
+#include "script/block_name.h"
 
 namespace hm {
 
@@ -89,8 +90,9 @@ struct statement_block {
   // Empty (no allocation) when the block has no operations.
   std::vector<operation> operations;
   bool jumps_resolved = false;
-  // Set by the owner after loading; only shown in "At %s." lines.
-  ruv_string name;
+  // Set by the owner after loading; only shown in "At %s." lines and by the
+  // debugger.
+  block_name name;
   // The decoded form the executor runs, made on the first run after the jumps
   // are resolved. It is made again when the jumps are unresolved (loading does
   // that), when the operation array moves or changes its length, and when the

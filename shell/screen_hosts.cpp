@@ -62,6 +62,10 @@ std::int32_t application_menu_host::save_slot_word() const {
   return g_game && app_.hosts() ? app_.hosts()->words.no_autosave : 0;
 }
 
+void application_menu_host::set_save_mode(std::int32_t mode) {
+  if (app_.hosts()) app_.hosts()->words.no_autosave = mode;
+}
+
 std::int32_t application_menu_host::latest_save_slot() const {
   return hm::latest_save_slot(module_name().view());
 }

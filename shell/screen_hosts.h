@@ -30,6 +30,9 @@ class application_menu_host final : public menu_window_host {
   // offered when it is not 0).
   bool saving_blocked() const override;
   std::int32_t save_slot_word() const override;
+  // The saving question's answer, kept where the dispatcher, the in-game
+  // menu and the save read it.
+  void set_save_mode(std::int32_t mode) override;
   // The newest slot file of the module.
   std::int32_t latest_save_slot() const override;
   int save_game(std::int32_t slot, const ruv_string* name) override;

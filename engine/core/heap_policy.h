@@ -22,4 +22,17 @@ bool keep_freed_memory_for_loads();
 inline constexpr long heap_kept_bytes = 512L << 20;
 inline constexpr long heap_block_limit = 32L << 20;
 
+// Marks the next `heap_large_page_bytes` of the heap for large pages where the
+// system offers them. A load fills fresh heap from end to end, and in a fresh
+// process every small page of it costs a fault on first touch: the faults, not
+// the parsing, were most of a first load's time (a large page takes one fault
+// for five hundred small ones). Only address space is taken: memory still
+// comes as it is touched. Call once at start, after keep_freed_memory_for_loads
+// (which keeps the stretch in the heap once it is given back). Returns false
+// when the heap could not be grown or the system refused the hint (loads
+// still work, on small pages).
+bool back_heap_with_large_pages();
+
+inline constexpr long heap_large_page_bytes = 256L << 20;
+
 }  // namespace hm

@@ -142,6 +142,39 @@ class stream {
 // - read_float: the standard text-to-double conversion. read_bool, read_char: the
 //   token as an integer (atoi); read_char keeps its low byte.
 // Tokens are read whole, however long; nothing is cut.
+// The number reads' one-pass scan of the common token, for a caller that walks
+// a buffer holding a zero byte after its data: from p, blanks up to end, then
+// an unquoted token of an optional '-' (only when with_sign) and one or more
+// digits, ended by a blank or the end. The digits accumulate as the rules above
+// do, the first digit_limit of them; a '-' negates in the unsigned arithmetic.
+// Returns where the token ends, or null for any other token (which the general
+// path then reads or reports).
+inline const char* scan_plain_number(const char* at, const char* end, bool with_sign, int digit_limit,
+                                     std::uint64_t& value) {
+  const auto* p = reinterpret_cast<const unsigned char*>(at);
+  const auto* const stop = reinterpret_cast<const unsigned char*>(end);
+  while (p < stop && *p < 33) ++p;
+  if (p == stop) return nullptr;
+  bool negative = false;
+  if (with_sign && *p == '-') {
+    negative = true;
+    ++p;
+  }
+  // The zero byte after the data is neither a digit nor a token character, so
+  // neither scan needs a bound.
+  const unsigned char* const digits = p;
+  std::uint64_t v = 0;
+  for (; static_cast<unsigned>(*p - '0') < 10u; ++p) {
+    if (p - digits < digit_limit) v = v * 10u + static_cast<std::uint64_t>(*p - '0');
+  }
+  if (p == digits || *p >= 33) return nullptr;
+  value = negative ? 0u - v : v;
+  return reinterpret_cast<const char*>(p);
+}
+
+// Characters that read_int and read_u32 take after an optional sign.
+inline constexpr int int_rule_characters = 15;
+
 class text_stream : public stream {
  public:
   ~text_stream() override = default;
@@ -180,12 +213,8 @@ class text_stream : public stream {
   // error naming the file, the line, what was expected and what stood there.
   std::string_view next_number_token(const char* expected);
   [[noreturn]] void fail_not_a_number(std::string_view token, const char* expected) const;
-  // The number reads' one-pass path for the common token: unquoted, an
-  // optional '-' (only when with_sign), one or more digits, then a blank or the
-  // end. The digits accumulate as the rules above do, the first digit_limit of
-  // them; a '-' negates in the unsigned arithmetic. True with the position past
-  // the token; false with nothing moved for any other token, which the general
-  // path then reads or reports.
+  // scan_plain_number at the read position: true with the position past the
+  // token; false with nothing moved.
   bool take_plain_number(bool with_sign, int digit_limit, std::uint64_t& value);
 };
 

@@ -14,9 +14,6 @@
 namespace hm {
 namespace {
 
-// Characters that the 32-bit rule takes after an optional sign.
-constexpr int kIntRuleCharacters = 15;
-
 // The 32-bit rule: no digit check, at most 15 characters after the sign, stops at
 // a byte of 128 and above. Wraps like the 32-bit arithmetic it stands for.
 std::uint32_t parse_int_rule(std::string_view token) {
@@ -29,7 +26,7 @@ std::uint32_t parse_int_rule(std::string_view token) {
     i = 1;
   }
   std::uint32_t value = 0;
-  for (int taken = 0; taken < kIntRuleCharacters && i < length; ++taken, ++i) {
+  for (int taken = 0; taken < int_rule_characters && i < length; ++taken, ++i) {
     const unsigned char c = text[i];
     if (c == 0 || c >= 128) break;
     value = value * 10u + static_cast<std::uint32_t>(static_cast<int>(c) - '0');
@@ -75,6 +72,36 @@ bool is_plain_decimal(std::string_view token) {
   return i < token.size() && ((token[i] >= '0' && token[i] <= '9') || token[i] == '.');
 }
 
+// A decimal of at most 15 digits, at most 22 of them after the point: its
+// digits as a whole number and the power of ten are both exact doubles, so one
+// division rounds once, to the nearest double, as the full conversion does.
+// False for any other token. (The module's scripts give every script such an
+// interval, and the full conversion cost more than the rest of the line.)
+bool short_decimal(std::string_view token, double& value) {
+  static constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::size_t i = (!token.empty() && token[0] == '-') ? 1 : 0;
+  const bool negative = i == 1;
+  std::uint64_t digits = 0;
+  int digit_count = 0;
+  int after_point = -1;
+  for (; i < token.size(); ++i) {
+    const char c = token[i];
+    if (c == '.' && after_point < 0) {
+      after_point = 0;
+      continue;
+    }
+    if (c < '0' || c > '9' || ++digit_count > 15) return false;
+    digits = digits * 10u + static_cast<std::uint64_t>(c - '0');
+    if (after_point >= 0) ++after_point;
+  }
+  if (digit_count == 0) return false;
+  const double magnitude = static_cast<double>(digits) / powers_of_ten[after_point < 0 ? 0 : after_point];
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 }  // namespace
 
 bool text_stream::take_plain_number(bool with_sign, int digit_limit, std::uint64_t& value) {
@@ -82,25 +109,9 @@ bool text_stream::take_plain_number(bool with_sign, int digit_limit, std::uint64
   if (!text) return false;
   const int position = std::max(buffer.read_position(), 0);
   if (position >= buffer.length()) return false;
-  const auto* p = reinterpret_cast<const unsigned char*>(text) + position;
-  const auto* const end = reinterpret_cast<const unsigned char*>(text) + buffer.length();
-  while (p < end && *p < 33) ++p;
-  if (p == end) return false;
-  bool negative = false;
-  if (with_sign && *p == '-') {
-    negative = true;
-    ++p;
-  }
-  // The zero byte after the data is neither a digit nor a token character, so
-  // neither scan needs a bound.
-  const unsigned char* const digits = p;
-  std::uint64_t v = 0;
-  for (; static_cast<unsigned>(*p - '0') < 10u; ++p) {
-    if (p - digits < digit_limit) v = v * 10u + static_cast<std::uint64_t>(*p - '0');
-  }
-  if (p == digits || *p >= 33) return false;
-  buffer.set_read_position(static_cast<int>(reinterpret_cast<const char*>(p) - text));
-  value = negative ? 0u - v : v;
+  const char* const next = scan_plain_number(text + position, text + buffer.length(), with_sign, digit_limit, value);
+  if (!next) return false;
+  buffer.set_read_position(static_cast<int>(next - text));
   return true;
 }
 
@@ -218,6 +229,10 @@ stream& text_stream::read_stream(stream& target) {
 stream& text_stream::read_float(float& value) {
   // In place, as token_as_int does; the whole token must be the number.
   const std::string_view token = next_token();
+  if (double exact = 0.0; short_decimal(token, exact)) {
+    value = static_cast<float>(exact);
+    return *this;
+  }
   if (is_plain_decimal(token)) {
     // Both round the decimal to the nearest double; from_chars does it without
     // the locale's lookups. What it does not take whole goes to strtod.
@@ -243,7 +258,7 @@ stream& text_stream::read_bool(bool& value) {
 
 stream& text_stream::read_u32(std::uint32_t& value) {
   std::uint64_t plain = 0;
-  if (take_plain_number(true, kIntRuleCharacters, plain)) {
+  if (take_plain_number(true, int_rule_characters, plain)) {
     value = static_cast<std::uint32_t>(plain);
     return *this;
   }
@@ -269,7 +284,7 @@ stream& text_stream::read_i64(std::int64_t& value) {
 
 stream& text_stream::read_int(std::int32_t& value) {
   std::uint64_t plain = 0;
-  if (take_plain_number(true, kIntRuleCharacters, plain)) {
+  if (take_plain_number(true, int_rule_characters, plain)) {
     value = static_cast<std::int32_t>(static_cast<std::uint32_t>(plain));
     return *this;
   }

@@ -30,8 +30,21 @@ std::int32_t read_record_count(text_reader& reader, const char* what, const char
 }
 
 void read_spaced_string(text_reader& reader, ruv_string& text) {
-  reader.read_string(text);
-  text.underscores_to_spaces();
+  std::string_view token;
+  if (reader.verify_next || !reader.buffer.read_token_view(token)) {
+    // A keyword check, or the end of the data: the reader's own read says so.
+    reader.read_string(text);
+    text.underscores_to_spaces();
+    return;
+  }
+  // The token copied and its underscores turned in one pass: the texts are
+  // the longest tokens of the files that hold them.
+  text.clear();
+  if (token.empty()) return;
+  text.reserve_discard(static_cast<int>(token.size()));
+  char* out = text.data();
+  for (const char c : token) *out++ = c == '_' ? ' ' : c;
+  text.set_length(static_cast<int>(token.size()));
 }
 
 ruv_string format_name(const char* format, ...) {

@@ -6,16 +6,16 @@
 
 namespace hm {
 
-void load_dialog_line(dialog_line& line, text_reader& reader) {
+void load_dialog_line(dialog_line& line, text_reader& reader, block_name_writer& names) {
   reader.read_string(line.id);
   reader.read_u32(line.speaker_word);
   reader.read_int(line.input_state);
   load_statement_block(line.condition, reader);
-  line.condition.name = joined_name({"dialog condition: ", line.id.c_str()});
+  line.condition.name = names.join({"dialog condition: ", line.id.view()});
   read_spaced_string(reader, line.text);
   reader.read_int(line.output_state);
   load_statement_block(line.consequence, reader);
-  line.consequence.name = joined_name({"dialog consequence: ", line.id.c_str()});
+  line.consequence.name = names.join({"dialog consequence: ", line.id.view()});
 }
 
 void load_dialogs(conversation& c, text_reader& reader) {
@@ -24,7 +24,9 @@ void load_dialogs(conversation& c, text_reader& reader) {
   c.player_options.clear();
   c.partner_candidates.clear();
   c.option_count = 0;
-  load_record_table(reader, c.lines, "dialog lines", load_dialog_line);
+  block_name_writer names;
+  load_record_table(reader, c.lines, "dialog lines",
+                    [&names](dialog_line& line, text_reader& r) { load_dialog_line(line, r, names); });
 }
 
 void load_conversation_file() {

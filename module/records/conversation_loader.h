@@ -12,8 +12,8 @@ class text_reader;
 void load_dialogs(conversation& c, text_reader& reader);
 // One line: id, speaker word, input state, condition block, text (underscores
 // become blanks), output state, consequence block. The blocks are named
-// "dialog condition: <id>" and "dialog consequence: <id>".
-void load_dialog_line(dialog_line& line, text_reader& reader);
+// "dialog condition: <id>" and "dialog consequence: <id>", written by names.
+void load_dialog_line(dialog_line& line, text_reader& reader, block_name_writer& names);
 
 // Opens the running module's conversation.txt ("Unable to open <path>" when
 // it is missing), reads its header and its lines into g_conversation.

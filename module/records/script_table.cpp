@@ -11,18 +11,20 @@ script_table g_script_table;
 
 namespace {
 
-void read_script(script& record, text_reader& reader) {
+void read_script(script& record, text_reader& reader, block_name_writer& names) {
   reader.read_string(record.name);
   reader.read_float(record.check_interval);
   load_statement_block(record.block, reader);
-  record.block.name = joined_name({"script: ", record.name.c_str()});
+  record.block.name = names.join({"script: ", record.name.view()});
 }
 
 }  // namespace
 
 void load_scripts(script_table& table, text_reader& reader) {
   read_module_header(reader);
-  load_record_table(reader, table.scripts, "scripts", read_script);
+  block_name_writer names;
+  load_record_table(reader, table.scripts, "scripts",
+                    [&names](script& record, text_reader& r) { read_script(record, r, names); });
   table.interval_script_count = 0;
   for (const script& s : table.scripts) {
     if (s.check_interval >= 0.0f) ++table.interval_script_count;

@@ -10,6 +10,7 @@ namespace hm {
 void load_triggers(trigger_list& list, text_reader& reader, const ruv_string& prefix) {
   const std::int32_t count = read_record_count(reader, "triggers", prefix.c_str());
   std::int32_t i = 0;
+  block_name_writer names;
   read_records(reader, list.triggers, count, [&](trigger& t, text_reader& r) {
     t.check_timer = timer(list.clock_id);
     t.delay_timer = timer(list.clock_id);
@@ -20,9 +21,9 @@ void load_triggers(trigger_list& list, text_reader& reader, const ruv_string& pr
     char number[12];
     const std::string_view index = decimal_text(i, number);
     load_statement_block(t.conditions, r);
-    t.conditions.name = joined_name({prefix.c_str(), " trigger no: ", index, " conditions"});
+    t.conditions.name = names.join({prefix.view(), " trigger no: ", index, " conditions"});
     load_statement_block(t.consequences, r);
-    t.consequences.name = joined_name({prefix.c_str(), " trigger no: ", index, " consequences"});
+    t.consequences.name = names.join({prefix.view(), " trigger no: ", index, " consequences"});
     ++i;
   });
 }
@@ -31,12 +32,13 @@ std::int32_t load_simple_triggers(simple_trigger_list& list, text_reader& reader
                                   std::int32_t spare) {
   const std::int32_t n = read_record_count(reader, "simple triggers", prefix.c_str());
   std::int32_t i = 0;
+  block_name_writer names;
   read_records(reader, list.triggers, n, [&](simple_trigger& t, text_reader& r) {
     t.run_timer = timer(list.clock_id);
     r.read_float(t.interval);
     load_statement_block(t.block, r);
     char number[12];
-    t.block.name = joined_name({prefix.c_str(), " trigger no: ", decimal_text(i, number)});
+    t.block.name = names.join({prefix.view(), " trigger no: ", decimal_text(i, number)});
     ++i;
   });
   // The spare records stay empty for the caller.

@@ -46,13 +46,13 @@ ruv_config load_configuration_copy(std::int32_t display_memory_megabytes) {
   return copy;
 }
 
-bool prepare_launcher_settings(ruv_config& config, std::int32_t display_memory_megabytes) {
+bool prepare_launcher_settings(ruv_config& config, std::int32_t display_memory_megabytes, bool store) {
   set_ruv_config_defaults(config);
   load_ruv_config(config);
   if (config.first_time == 0) return true;
   probe_display_memory(config, true, display_memory_megabytes);
   config.first_time = 0;
-  return save_ruv_config(config);
+  return !store || save_ruv_config(config);
 }
 
 bool frame_rate_acceptable(std::int32_t typed) { return typed >= 10 && typed <= 999; }

@@ -26,8 +26,9 @@ ruv_config load_configuration_copy(std::int32_t display_memory_megabytes);
 // The launcher's own start: the defaults read over by the file; on the first
 // run (first_time set) the forced probe, and the file written with first_time
 // cleared so that the player's later choices are not probed away. False when
-// the file had to be written and could not be.
-bool prepare_launcher_settings(ruv_config& config, std::int32_t display_memory_megabytes);
+// the file had to be written and could not be. Without `store` the probe
+// stays in `config` and the file is left as it was.
+bool prepare_launcher_settings(ruv_config& config, std::int32_t display_memory_megabytes, bool store = true);
 
 // A typed frame rate is taken only from 10 to 999.
 bool frame_rate_acceptable(std::int32_t typed);

@@ -168,13 +168,13 @@ std::optional<platform::dialog_result> lay_out_configuration(configuration_dialo
 }
 
 std::optional<std::string> run_launcher(std::int32_t display_memory_megabytes,
-                                        std::vector<std::string> display_modes) {
+                                        std::vector<std::string> display_modes, platform::dialog_hands* hands) {
   launcher_dialog d = make_launcher_dialog(display_memory_megabytes, std::move(display_modes));
   ruv_config start;
-  if (!prepare_launcher_settings(start, display_memory_megabytes))
+  if (!prepare_launcher_settings(start, display_memory_megabytes, hands == nullptr))
     d.message = format_text(tr("ui_unable_to_save_settings"), {std::string("ruv_config.txt")});
-  const platform::dialog_result result =
-      platform::run_modal_dialog("Hoofmarch", 560, 420, [&](platform::dialog_ui& ui) { return lay_out_launcher(d, ui); });
+  const platform::dialog_result result = platform::run_modal_dialog(
+      "Hoofmarch", 560, 420, [&](platform::dialog_ui& ui) { return lay_out_launcher(d, ui); }, hands);
   if (result != platform::dialog_result::ok || d.chosen_module.empty()) return std::nullopt;
   return d.chosen_module;
 }

@@ -40,8 +40,11 @@ std::optional<platform::dialog_result> lay_out_launcher(launcher_dialog& d, plat
 std::optional<platform::dialog_result> lay_out_configuration(configuration_dialog& d, platform::dialog_ui& ui);
 
 // Runs the launcher in its window; the module to play, or nothing when the
-// player left it.
+// player left it. With hands (a run without a person) the panel is played by
+// them, and the first run's probe is not stored: it measured the run's own
+// drawing surface, not the player's display.
 std::optional<std::string> run_launcher(std::int32_t display_memory_megabytes,
-                                        std::vector<std::string> display_modes);
+                                        std::vector<std::string> display_modes,
+                                        platform::dialog_hands* hands = nullptr);
 
 }  // namespace hm

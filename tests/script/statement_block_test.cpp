@@ -89,6 +89,51 @@ TEST(statement_block, broken_blocks_are_fatal_load_errors) {
   }
 }
 
+// Tokens the reader takes on its general path (quoted numbers) in the middle
+// of a block: each value is the reader's, and the reading goes on after them
+// from the right place.
+TEST(statement_block, quoted_numbers_read_as_the_reader_reads_them) {
+  fake_script_host host;
+  const std::string text = "3 \"2133\" 2 72057594037927937 \"-5\"\n31 \"2\" 7 -8\n\"3\" 0";
+  statement_block block = load_block_text(text);
+  ASSERT_EQ(block.count(), 3);
+  EXPECT_EQ(block.operations[0].opcode_word, 2133u);
+  EXPECT_EQ(block.operations[0].params[0], test::reg(1));
+  EXPECT_EQ(block.operations[0].params[1], -5);
+  EXPECT_EQ(block.operations[1].opcode_word, 31u);
+  EXPECT_EQ(block.operations[1].param_count, 2);
+  EXPECT_EQ(block.operations[1].params[0], 7);
+  EXPECT_EQ(block.operations[1].params[1], -8);
+  EXPECT_EQ(block.operations[2].opcode_word, 3u);
+  EXPECT_EQ(block.operations[2].param_count, 0);
+}
+
+// A token that is no number names its line: the line is counted up to where
+// the reading stands, so it shows whether the reader was told how far the
+// block had got.
+TEST(statement_block, a_bad_token_names_its_line) {
+  fake_script_host host;
+  scoped_fatal_throw throws;
+  struct bad_case {
+    const char* text;
+    const char* message_part;
+  };
+  const bad_case cases[] = {
+      {"2 31 2\n1 1\n2133 2 1 x1", "test.txt, line 3: expected a number, found \"x1\""},
+      {"1\n\n31 2 1 -", "test.txt, line 3: expected a number, found \"-\""},
+      {"2 31 0\n12a 0", "test.txt, line 2: expected a number, found \"12a\""},
+  };
+  for (const bad_case& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      load_block_text(c.text);
+      ADD_FAILURE() << "no fatal error";
+    } catch (const fatal_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(statement_block, sixteen_parameters_load) {
   fake_script_host host;
   statement_block block = load_block_text("1 31 16 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16");

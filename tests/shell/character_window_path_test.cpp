@@ -1,13 +1,17 @@
 // The character window as the game opens it from the game menu: the player's
 // picture stands in its layout box instead of the tableau's own corner and size.
+// A new character's saving question sets how the game saves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "engine/resource/mesh.h"
 #include "script/script_host.h"
+#include "shell/game_application.h"
+#include "shell/state/application_hosts.h"
 #include "shell/support/started_game.h"
 #include "ui/character/character_window.h"
+#include "ui/menus/front_menus.h"
 #include "ui/widget/widget.h"
 #include "ui/windows/window_manager.h"
 
@@ -52,6 +56,44 @@ TEST_F(CharacterWindowPath, ThePlayersPictureFillsItsBoxAndNoMore) {
   EXPECT_NEAR(lo_y, 0.0f, 1e-4f);
   EXPECT_NEAR(hi_x, picture->size.x, 1e-4f);
   EXPECT_NEAR(hi_y, picture->size.y, 1e-4f);
+}
+
+// "Only when leaving the game" keeps the autosave and offers no slots;
+// "Whenever I want" gives the in-game menu its Save, Save As and Quit
+// without saving, and the way back to the map saves no more by itself.
+TEST_F(CharacterWindowPath, TheSavingQuestionsAnswerIsHowTheGameSaves) {
+  auto* sheet = dynamic_cast<character_window*>(g_window_manager.window(window_id::character));
+  auto* box = dynamic_cast<choice_window*>(g_window_manager.window(window_id::choice));
+  auto* menu = dynamic_cast<in_game_menu_window*>(g_window_manager.window(window_id::in_game_menu));
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(menu, nullptr);
+  std::int32_t& word = app->state_hosts->words.no_autosave;
+  const std::int32_t before = word;
+  for (const std::int32_t answer : {1, 0}) {
+    SCOPED_TRACE(answer);
+    word = 1 - answer;
+    // A new character: the sheet asks first.
+    sheet->state_word = 0;
+    sheet->keep_troop = 0;
+    sheet->return_window = window_id::game_menu;
+    g_window_manager.set_window(window_id::character);
+    ASSERT_EQ(g_window_manager.top_id(), window_id::choice);
+    ASSERT_EQ(box->choices.size(), 2u);
+    // The answer's button clicked (as the UI manager hands the click on):
+    // the box closes, and the sheet's next frame takes the answer.
+    ASSERT_EQ(box->buttons.size(), 2u);
+    box->buttons[static_cast<std::size_t>(answer)]->raise_event(ui_event::clicked);
+    g_window_manager.frame(0.02f);
+    ASSERT_EQ(g_window_manager.top_id(), window_id::character);
+    g_window_manager.frame(0.02f);
+    EXPECT_EQ(word, answer);
+    menu->return_window = window_id::game_menu;
+    g_window_manager.set_window(window_id::in_game_menu);
+    EXPECT_EQ(menu->save_as_button != nullptr, answer == 1);
+    EXPECT_EQ(menu->quit_button != nullptr, answer == 1);
+  }
+  word = before;
 }
 
 }  // namespace

@@ -685,6 +685,42 @@ TEST_F(Program, ScreenshotOfABattleFrame) {
   EXPECT_TRUE(log.ends_with("Saving options...\n")) << log;
 }
 
+// The pilot in a window goes the player's way: the launcher opens and its Play
+// button is pressed with the mouse, the intro movies come (none in the data
+// folder: the start says so and goes on), then the battle. The launcher's
+// Play remembers the module as a player's does; its first-run probe of the
+// offscreen surface is no player's display and stays out of ruv_config.txt.
+TEST_F(Program, TheWindowPilotGoesThroughTheLauncherAndTheIntroMovies) {
+  if (!opengl_context_possible()) GTEST_SKIP() << "no OpenGL context offscreen";
+  const fs::path settings = home.path() / "config" / "Hoofmarch" / "settings.txt";
+  const fs::path config = home.path() / "xdg" / "Hoofmarch" / "ruv_config.txt";
+  fs::create_directories(settings.parent_path());
+  fs::create_directories(config.parent_path());
+  std::ofstream(settings) << "last_module = Gone\n";
+  std::ofstream(config) << "first_time = 1\ntexture_detail = 50\n";
+  const fs::path shot = home.path() / "battle.png";
+  std::string err;
+  ASSERT_EQ(test::run_program_keeping_stderr(env() + " SDL_VIDEODRIVER=offscreen",
+                                             data_arg() + " --windowed --pilot --seed 7 --battle-frame 5 --screenshot " +
+                                                 shot.string(),
+                                             err),
+            0)
+      << err;
+  const std::string log = read_text(home.data() / "ruv_log.txt");
+  const std::size_t play = log.find("The pilot pressed Play in the launcher: Sample\n");
+  const std::size_t movie = log.find("Intro movie vellacor.bik is not there; skipped.\n");
+  const std::size_t module = log.find("Loading Module Resource");
+  const std::size_t setup = log.find("end_setup\n");
+  ASSERT_NE(play, std::string::npos) << log;
+  ASSERT_NE(movie, std::string::npos) << log;
+  EXPECT_LT(play, movie) << log;
+  EXPECT_LT(movie, module) << log;
+  EXPECT_LT(module, setup) << log;
+  EXPECT_TRUE(platform::read_png(shot.string()));
+  EXPECT_EQ(read_text(settings), "last_module = Sample\n");
+  EXPECT_EQ(read_text(config), "first_time = 1\ntexture_detail = 50\n");
+}
+
 // The picture of a world map frame: the run plays through the first battle
 // onto the map by itself and ends with the picture, before the party sets
 // out.

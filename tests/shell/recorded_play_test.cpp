@@ -73,20 +73,21 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
        {"Window 14 on top.", "Window 18 on top.", "Window 20 on top.", "Window 18 on top.", "Window 19 on top.",
         "Window 18 on top.", "Window 14 on top.", "Mission over: team 0: ", "Window 11 on top.",
         "Window 23 on top.", "Window 12 on top.", "Window 23 on top."}},
-      // The whole road from a new game: the character and its face, the
-      // town's merchant and his trade, the lord's talk and notes ending in
-      // the meeting (whose leave saves on the way to the map), the map's
-      // bar, the looter band met and fought, its spoils, the party after the
-      // battle, the map again (autosaved), "Save and exit" from the in-game
-      // menu, the main menu's load and the loaded game's map.
+      // The whole road from a new game: the character and its face (saving
+      // "Whenever I want", so no autosave follows), the town's merchant and
+      // his trade, the lord's talk and notes ending in the meeting, whose
+      // leave opens the map unsaved, the map's bar, the looter band met and
+      // fought, its spoils, the party after the battle, the map again
+      // (unsaved), "Save and exit" from the in-game menu, the main menu's
+      // load and the loaded game's map.
       {"campaign_road.txt",
        {"Window 1 on top.", "Window 15 on top.", "Window 29 on top.", "Window 23 on top.", "Window 16 on top.",
         "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 16 on top.", "Window 26 on top.",
-        "Window 25 on top.", "Window 16 on top.", "Window 6 on top.", "Savegame succeded...", "Window 7 on top.",
+        "Window 25 on top.", "Window 16 on top.", "Window 6 on top.\nWindow 7 on top.",
         "Window 26 on top.", "Window 7 on top.", "Window 8 on top.", "Window 7 on top.", "Window 15 on top.",
         "Window 7 on top.", "Window 12 on top.", "Window 7 on top.", "Window 23 on top.", "Window 14 on top.",
         "Mission over: team 0: ", "Window 11 on top.", "Window 23 on top.", "Window 8 on top.", "Window 23 on top.",
-        "Window 12 on top.", "Window 23 on top.", "Savegame succeded...", "Window 7 on top.", "Window 5 on top.",
+        "Window 12 on top.", "Window 23 on top.\nWindow 7 on top.", "Window 5 on top.",
         "Savegame succeded...", "Window 4 on top.", "Window 21 on top.", "Window 3 on top.", "launch complete.",
         "Window 7 on top."}},
       // F12 saves on the map at once. The game menu's "Save and Exit" saves
@@ -109,6 +110,40 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"merchant_and_chest.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 8 on top.",
         "Window 23 on top."}},
+      // The notes opened from the map's bar, their links followed from page
+      // to page and from the game log (25) back into the notes (26); the
+      // log's Locations tab opens the town's notes, whose "Show on Map"
+      // brings the map back.
+      {"notes_and_links.txt",
+       {"Window 7 on top.", "Window 26 on top.", "Window 25 on top.", "Window 26 on top.", "Window 25 on top.",
+        "Window 26 on top.", "Window 7 on top.\nThe recorded input is played out."}},
+      // The spoils' party window (12) after the first battle (fought on the
+      // scene as the build made it, before the rows below save their edits
+      // of it), with the recording's cheat setting for the upgrades'
+      // experience; its Done comes back to the spoils' menu, whose "Ride on"
+      // opens the map.
+      {"party_prisoners_and_upgrades.txt",
+       {"Setting for this run: cheat_mode = 1", "Window 14 on top.", "Mission over: team 0: ", "Window 11 on top.",
+        "Window 23 on top.", "Window 8 on top.", "Window 23 on top.", "Window 12 on top.", "Window 23 on top.",
+        "Window 7 on top.\nThe recorded input is played out."}},
+      // The cheat setting's keys in the first battle: every enemy knocked
+      // down by one key, and the player by another; his men stand.
+      {"battle_cheat_keys.txt",
+       {"Setting for this run: cheat_mode = 1", "Window 14 on top.",
+        "Mission over: team 0: 6 standing, 1 wounded, 0 killed, 0 fled; team 1: 0 standing, ", "Window 11 on top."}},
+      // A character made from the first menu with the realistic saving
+      // answer: the meeting's leave autosaves on the way to the map.
+      {"character_and_talk.txt",
+       {"Setting for this run: cheat_mode = 1", "Window 1 on top.", "Window 15 on top.", "Window 29 on top.",
+        "Window 23 on top.", "Window 15 on top.", "Window 23 on top.", "Window 16 on top.",
+        "Window 6 on top.\nSaving Game...", "Savegame succeded...", "Window 7 on top.\nThe recorded input is played out."}},
+      // The lord's talk starts the fight against his retinue (no briefing
+      // between); once it is won, the debrief leads to the meeting, whose
+      // leave autosaves.
+      {"lord_challenge.txt",
+       {"Window 16 on top.\nbegin_setup", "Window 14 on top.", "Mission over: team 0: ", "; team 1: 0 standing, ",
+        "Window 11 on top.", "Window 6 on top.", "Savegame succeded...",
+        "Window 7 on top.\nThe recorded input is played out."}},
       // The rows that save the battle's scene come after this one, which
       // picks on the scene as the build made it.
       // The rest of the AI-mesh tools; a weld of many edges is refused with
@@ -318,6 +353,42 @@ TEST_F(RecordedPlay, TheRaidsReportsFollowTheMenStandingAndItsVictoryEndsTheLord
   EXPECT_EQ(won[1], won[2]);
   expect_in_order(log, {"Victory, Player! ", "Lord Aldric's task is done: the road is free of Looters.\n",
                         "Mission over: "});
+}
+
+// A game saved "Whenever I want": the in-game menu's Save writes the game's
+// own slot; Save as writes the fifth slot, then over it, then the ninth,
+// which the save window's Delete removes again; the other two stay.
+TEST_F(RecordedPlay, SaveAsWritesTheChosenSlotsAndDeleteRemovesOne) {
+  const std::string log = replay("save_slots.txt");
+  expect_in_order(log, {"Window 7 on top.", "Window 5 on top.", "Savegame succeded...", "Window 7 on top.",
+                        "Window 21 on top.", "Window 0 on top.", "Savegame succeded...", "Window 5 on top.",
+                        "Window 21 on top.", "Window 0 on top.", "Savegame succeded...", "Window 5 on top.",
+                        "Window 21 on top.", "Window 0 on top.", "Savegame succeded...", "Window 5 on top.",
+                        "Window 21 on top.", "Window 0 on top.", "Window 21 on top.\nWindow 5 on top.",
+                        "Window 7 on top.", "Window 5 on top.", "Window 4 on top."});
+  std::size_t saves = 0;
+  for (std::size_t at = log.find("Savegame succeded..."); at != std::string::npos;
+       at = log.find("Savegame succeded...", at + 1))
+    ++saves;
+  EXPECT_EQ(saves, 4u) << log;
+  const fs::path slots = home.path() / "documents" / "Hoofmarch Savegames" / "Sample";
+  EXPECT_TRUE(fs::exists(slots / "sg00.sav"));
+  EXPECT_TRUE(fs::exists(slots / "sg04.sav"));
+  EXPECT_FALSE(fs::exists(slots / "sg08.sav"));
+}
+
+// The same keys without the cheat setting knock nobody down: the battle
+// still runs when the recording ends.
+TEST_F(RecordedPlay, TheCheatKeysActOnlyWithTheirSetting) {
+  std::string input = read_text(fs::path(HOOFMARCH_DATA_DIR) / "inputs" / "battle_cheat_keys.txt");
+  const std::size_t setting = input.find("0 config cheat_mode 1\n");
+  ASSERT_NE(setting, std::string::npos);
+  input.erase(setting, std::string("0 config cheat_mode 1\n").size());
+  const fs::path file = home.path() / "no_cheats.txt";
+  std::ofstream(file) << input;
+  const std::string log = replay_input(file);
+  EXPECT_NE(log.find("Window 14 on top.\nThe recorded input is played out.\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Mission over"), std::string::npos) << log;
 }
 
 // What a player does to the window and the device: Alt+Enter to full screen

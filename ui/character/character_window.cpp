@@ -19,6 +19,7 @@
 #include "ui/layout/layout_variables.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"
+#include "ui/menus/menu_window_host.h"
 #include "ui/tableau/tableau_manager.h"
 #include "ui/widget/container.h"
 #include "ui/widget/mesh_builders.h"
@@ -533,7 +534,7 @@ void character_window::frame(float /*seconds*/) {
     case creation_state::saving_policy: {
       auto* box = dynamic_cast<choice_window*>(g_window_manager.window(window_id::choice));
       if (box && box->selected != -1 && g_window_manager.top() == this) {
-        if (g_game) g_game->save_mode = box->selected;
+        current_menu_host().set_save_mode(box->selected);
         box->selected = -1;
         creation = creation_state::making;
         g_window_manager.set_window(window_id::character);

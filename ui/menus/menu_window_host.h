@@ -25,6 +25,10 @@ class menu_window_host {
   // save-slot word (0: the game offers no slots of its own).
   virtual bool saving_blocked() const = 0;
   virtual std::int32_t save_slot_word() const = 0;
+  // The player's answer to the new character's saving question becomes
+  // that word: 0 saves only on leaving the game and by the autosave, 1 at
+  // will, into slots of the player's choosing, without the autosave.
+  virtual void set_save_mode(std::int32_t mode) = 0;
   // The slot of the current module's latest saved game, -1 for none.
   virtual std::int32_t latest_save_slot() const = 0;
   // Saves the running game into the slot (-1: its current slot) under the

@@ -12,6 +12,7 @@
 #include "ui/widget/container.h"
 #include "ui/widget/widget_kinds.h"
 #include "ui/windows/window_manager.h"
+#include "ui/world_map/world_map_window.h"
 
 namespace hm {
 namespace {
@@ -129,7 +130,9 @@ void note_window::show_page(std::int32_t kind, std::int32_t id) {
   read_widget_layout(*back_button, "note_b_back");
   forward_button = make_short_button(*r, tr("ui_forward"), 0.85f, 0.68f, small_h);
   read_widget_layout(*forward_button, "note_b_forward");
-  map_button = make_long_button(*r, tr("ui_display_on_map"), 0.3f, 0.03f, small_h);
+  // Between the tabs (up to 0.06) and the boxes (from 0.1), where a click
+  // on it reaches it rather than the tab beneath.
+  map_button = make_long_button(*r, tr("ui_display_on_map"), 0.3f, 0.062f, small_h);
   read_widget_layout(*map_button, "note_b_map_follow");
   map_button->hide();
   if (back_history.empty()) back_button->disable();
@@ -256,6 +259,9 @@ void note_window::frame(float /*seconds*/) {
     }
   }
   if (clicked(map_button)) {
+    // The map opens following the page's party.
+    if (auto* map = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map)))
+      map->follow_on_entry = current.id;
     g_window_manager.set_window(return_window);
     return;
   }

@@ -147,6 +147,8 @@ void world_map_window::build() {
   camera_follow = true;
   campaign_game* c = host ? host->campaign() : nullptr;
   followed_party = c ? c->state.player_party : -1;
+  if (c && c->state.find_party(follow_on_entry)) followed_party = follow_on_entry;
+  follow_on_entry = -1;
 
   auto r = std::make_unique<window_container>();
   r->set_position({0.0f, 0.0f});

@@ -131,6 +131,9 @@ class world_map_window final : public top_level_window {
   // frame.
   bool show_position = false;
   std::int32_t followed_party = -1;
+  // A party that the next build follows in place of the player's (the notes'
+  // "show on map"); -1 for none. Taken by that build.
+  std::int32_t follow_on_entry = -1;
   float icon_scale = 1.0f;
 
  private:

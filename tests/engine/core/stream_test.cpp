@@ -342,6 +342,11 @@ TEST(stream, read_float_is_the_standard_conversion_of_every_decimal_form) {
       {"123456.789", 0x47F12065u}, {"1E3", 0x447A0000u},     {"-0.0", 0x80000000u}, {"+2.25", 0x40100000u},
       {"0x10", 0x41800000u},       {"inf", 0x7F800000u},     {"1e400", 0x7F800000u}, {"1e-310", 0x00000000u},
       {"\"0.1\"", 0x3DCCCCCDu},
+      // Either side of the float halfway point above 1, and at and past the
+      // digit counts a short decimal may have.
+      {"1.00000005960464", 0x3F800000u}, {"1.00000005960465", 0x3F800001u}, {"-1.0", 0xBF800000u},
+      {"123456789012345", 0x56E0910Cu},  {"-12345.6789012345", 0xC640E6B7u}, {"1.000000000000001", 0x3F800000u},
+      {"0.30000000000000004", 0x3E99999Au}, {"0.0000000000000000000001", 0x1AF1C901u},
   };
   for (const float_case& c : cases) {
     SCOPED_TRACE(c.token);

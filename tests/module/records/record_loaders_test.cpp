@@ -2,6 +2,7 @@
 // two trigger-list readers, each read from a small token fixture.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,6 +96,20 @@ TEST_F(RecordLoaders, FormattedNamesKeepEveryLengthWhole) {
   for (const std::int32_t n : {0, -7, 2147483647, -2147483647 - 1}) {
     EXPECT_EQ(joined_name({"script: ", "a", " no ", decimal_text(n, room)}).view(), format_name("script: a no %d", n).view());
   }
+}
+
+// Texts: underscores become blanks, a quoted text keeps its blanks, and one
+// string read again and again holds only the latest text.
+TEST_F(RecordLoaders, SpacedTextsTurnUnderscoresIntoBlanks) {
+  memory_reader reader("Welcome_to_town. \"a_quoted text_\" \"\" _ x_y_z\n");
+  ruv_string text("a longer text than any below");
+  const char* const expected[] = {"Welcome to town.", "a quoted text ", "", " ", "x y z"};
+  for (const char* e : expected) {
+    read_spaced_string(reader, text);
+    EXPECT_EQ(text.view(), e);
+    EXPECT_EQ(static_cast<int>(std::strlen(text.c_str())), text.length());
+  }
+  EXPECT_EQ(fatal_message([&] { read_spaced_string(reader, text); }), end_of_file);
 }
 
 // --- map icons -----------------------------------------------------------------------------

@@ -26,6 +26,8 @@
 #include "platform/settings_store.h"
 #include "shell/launcher/launcher_dialog.h"
 #include "shell/launcher/launcher_model.h"
+#include "shell/launcher/launcher_pilot.h"
+#include "shell/support/shell_test_support.h"
 
 namespace hm {
 namespace {
@@ -434,6 +436,68 @@ TEST_F(Launcher, VersionCheckWithNoServerSaysUnableToRetrieve) {
   scripted_ui none;
   lay_out_launcher(off, none);
   EXPECT_EQ(std::count(none.buttons.begin(), none.buttons.end(), tr("ui_check_for_new_version")), 0);
+}
+
+// The launcher's panel in its own window (offscreen), played through the
+// window system's input events: hands move the pointer onto a control, press
+// the left button and let it go, and the panel's own input handling decides
+// what was clicked.
+class LauncherPanel : public Launcher {
+ protected:
+  void SetUp() override {
+    Launcher::SetUp();
+    if (!test::opengl_context_possible()) GTEST_SKIP() << "no OpenGL context offscreen";
+  }
+  static std::string shown(const char* key) { return platform::dialog_label_text(tr(key).c_str()); }
+};
+
+TEST_F(LauncherPanel, ClicksChangeTheSettingsAndPlayTheRememberedModule) {
+  for (const char* m : {"Alpha", "Beta"}) add_module(m);
+  ASSERT_TRUE(platform::write_setting("last_module", "Beta"));
+  ruv_config before;
+  before.first_time = 0;
+  before.texture_detail = 30;
+  before.start_windowed = 0;
+  before.max_framerate = 60;
+  ASSERT_TRUE(save_ruv_config(before));
+
+  // Configure, tick "start in a window", OK, then Play.
+  panel_presses hands({shown("ui_configure"), shown("ui_start_windowed"), shown("ui_ok2"), shown("ui_play")});
+  const std::optional<std::string> chosen = run_launcher(0, {"800x600 32 bits"}, &hands);
+  EXPECT_EQ(hands.presses(), 4u);
+  EXPECT_FALSE(hands.gave_up());
+  EXPECT_EQ(chosen, std::optional<std::string>("Beta"));
+  EXPECT_EQ(read_last_module(), "Beta");
+
+  ruv_config after;
+  load_ruv_config(after);
+  EXPECT_EQ(after.start_windowed, 1);
+  // What the clicks did not touch is as it was.
+  EXPECT_EQ(after.texture_detail, 30);
+  EXPECT_EQ(after.max_framerate, 60);
+  EXPECT_EQ(after.first_time, 0);
+}
+
+TEST_F(LauncherPanel, HandsThatFindNoButtonCloseThePanelAndLeaveTheSettingsAlone) {
+  add_module("Sample");
+  ASSERT_TRUE(platform::write_setting("last_module", "Sample"));
+  // A first run: a person's launcher would store its display probe; hands
+  // (a run without a person) measure no player's display and store nothing.
+  ruv_config first;
+  first.first_time = 1;
+  first.texture_detail = 50;
+  ASSERT_TRUE(save_ruv_config(first));
+  const std::string config_before = read_text(config_file());
+  const std::string store_before = read_text(root_ / "config" / "Hoofmarch" / "settings.txt");
+  ASSERT_FALSE(store_before.empty());
+
+  panel_presses hands({"No such button"}, 5);
+  EXPECT_EQ(run_launcher(0, {}, &hands), std::nullopt);
+  EXPECT_TRUE(hands.gave_up());
+  EXPECT_GT(hands.frames_seen(), 5u);
+  EXPECT_EQ(hands.presses(), 0u);
+  EXPECT_EQ(read_text(config_file()), config_before);
+  EXPECT_EQ(read_text(root_ / "config" / "Hoofmarch" / "settings.txt"), store_before);
 }
 
 TEST(Url, SplitsAsTheClientReadsIt) {

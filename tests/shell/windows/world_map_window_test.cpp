@@ -37,6 +37,7 @@
 #include "ui/menus/game_menu_window.h"
 #include "ui/widget/mesh_builders.h"
 #include "ui/widget/widget.h"
+#include "ui/notes/note_window.h"
 #include "ui/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
 
@@ -311,6 +312,49 @@ TEST_F(WorldMapWindow, TheCampButtonMakesABattleOfThePlayersPartyWithItself) {
   c->state.events.release(player->map_event);
   player->map_event = -1;
   player->current_behaviour = behaviour::hold;
+}
+
+// A party's notes opened from the map show "show on map" clear of the tabs
+// below it; it brings the map back following that party, until the player
+// moves the camera or the party.
+TEST_F(WorldMapWindow, ThePartysNotesShowItOnTheMap) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  std::int32_t other = -1;
+  party_pool& pool = c->state.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id() && other < 0; id = pool.next_active_party(id))
+    if (id != c->state.player_party) other = id;
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(w->followed_party, c->state.player_party);
+  game_script_words& words = c->campaign_host.game_words();
+  words.notes_kind = 3;
+  words.notes_id = other;
+  auto* notes = dynamic_cast<note_window*>(g_window_manager.window(window_id::note));
+  ASSERT_NE(notes, nullptr);
+  notes->return_window = window_id::world_map;
+  g_window_manager.set_window(window_id::note);
+  ASSERT_EQ(notes->current.kind, 3);
+  const std::int32_t shown = notes->current.id;
+  ASSERT_GE(shown, 0);
+  widget* button = notes->map_button;
+  ASSERT_NE(button, nullptr);
+  ASSERT_FALSE(button->is_hidden());
+  // No tab lies under any part of the button.
+  const float b_lo = button->absolute_position.y, b_hi = b_lo + button->size.y;
+  for (widget* tab : notes->tabs) {
+    if (!tab) continue;
+    const float t_lo = tab->absolute_position.y, t_hi = t_lo + tab->size.y;
+    EXPECT_TRUE(b_lo >= t_hi || t_lo >= b_hi) << "button " << b_lo << ".." << b_hi << ", tab " << t_lo << ".." << t_hi;
+  }
+  button->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  ASSERT_EQ(g_window_manager.top(), w);
+  EXPECT_TRUE(w->camera_follow);
+  EXPECT_EQ(w->followed_party, shown);
+  // Opened again another way, the map follows the player's party.
+  g_window_manager.set_window(window_id::world_map);
+  EXPECT_EQ(w->followed_party, c->state.player_party);
 }
 
 TEST_F(WorldMapWindow, PartiesCarryLabelsAndATooltipUnderTheMouse) {

@@ -13,7 +13,8 @@ class stand_in_menu_host : public menu_window_host {
   std::int32_t* menu_result_word() override { return &menu_result; }
   void apply_encounter_results() override {}
   bool saving_blocked() const override { return false; }
-  std::int32_t save_slot_word() const override { return 0; }
+  std::int32_t save_slot_word() const override { return save_mode; }
+  void set_save_mode(std::int32_t mode) override { save_mode = mode; }
   std::int32_t latest_save_slot() const override { return -1; }
   // Saves nothing, and says so with its result.
   int save_game(std::int32_t, const ruv_string*) override { return -1; }
@@ -26,6 +27,7 @@ class stand_in_menu_host : public menu_window_host {
   void set_up_mission(std::int32_t) override {}
 
   std::int32_t menu_result = 0;
+  std::int32_t save_mode = 0;
   bool quit_requested = false;
 };
 
