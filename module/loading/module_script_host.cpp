@@ -11,6 +11,7 @@
 #include "module/troops/troop_equipment.h"
 #include "script/game_hooks.h"
 #include "script/script_state.h"
+#include "script/text_tokens.h"
 #include "module/records/action_table.h"
 #include "module/records/game_menu.h"
 #include "module/records/item_kind.h"
@@ -157,10 +158,32 @@ script_record_data* module_script_host::record_data(script_record_kind kind, int
   }
 }
 
+namespace {
+
+// The running game's troops as the text tokens read the player's name: the
+// name the game holds (the one the player chose) and the troop's id, which
+// is also the key of its translation.
+class game_troop_names final : public troop_name_source {
+ public:
+  bool troop_names(int troop, ruv_string& name, ruv_string& identifier) const override {
+    const hm::troop* t = g_game ? g_game->find_troop(troop) : nullptr;
+    if (t == nullptr) return false;
+    name = t->name;
+    identifier = t->id;
+    return true;
+  }
+};
+
+const game_troop_names g_game_troop_names;
+
+}  // namespace
+
 void install_module_script_host() {
   script_host host = current_script_host();
   host.module = &g_module_script_host;
   set_script_host(host);
+  // Without the game's names "{playername}" would read empty in every text.
+  set_troop_name_source(&g_game_troop_names);
 }
 
 namespace {

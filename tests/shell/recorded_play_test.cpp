@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,49 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"meeting_battle.txt",
        {"Window 16 on top.", "Window 6 on top.", "Window 10 on top.", "begin_setup", "end_setup",
         "Window 14 on top.", "Mission over: team 0: ", "; team 1: 0 standing, ", "Window 11 on top."}},
+      // The camp's stock-taking, each report after the option taken (the edit
+      // mode's setting logs the messages). The party: the player (level 1, a
+      // hero: no wage), two crossbowmen (level 8) and four farmers (level 3).
+      // A man's wage is (level + 4) / 2, a fit man's strength level + 3:
+      // wages 2 x 6 + 4 x 3 = 24, strength 4 + 2 x 11 + 4 x 6 = 50. Two
+      // farmers bruised take 12 off; tending them costs 5 each. The scouts (a
+      // crossbowman, two farmers) leave 4 men and come back to 7. The horseman
+      // (level 6) adds 5 to the wages and 9 to the strength for 50 silver; the
+      // grain costs 20 and lifts the commoners' regard from 10 to 20. The
+      // journal names the wounded only when there are any, and the player
+      // (a man) is the men's lord.
+      {"camp_stock.txt",
+       {"Window 7 on top.", "Window 23 on top.",
+        "Player's Party: 7 men, 7 fit to fight, 0 wounded; wages 24 silver a day; strength 50; purse 300 silver.",
+        "Player's Party: 7 men, 5 fit to fight, 2 wounded; wages 24 silver a day; strength 38; purse 300 silver.",
+        "You write in your journal: Player's Party camps with 7 men, 2 of them wounded. The men look to you, my "
+        "lord.",
+        "The surgeons tend 2 wounded men for 10 silver.",
+        "Player's Party: 7 men, 7 fit to fight, 0 wounded; wages 24 silver a day; strength 50; purse 290 silver.",
+        "A crossbowman and two farmers ride ahead as scouts.",
+        "Player's Party: 4 men, 4 fit to fight, 0 wounded; wages 12 silver a day; strength 27; purse 290 silver.",
+        "The scouts ride back into camp: 7 men again.",
+        "Player's Party: 7 men, 7 fit to fight, 0 wounded; wages 24 silver a day; strength 50; purse 290 silver.",
+        "Player's Party: 8 men, 8 fit to fight, 0 wounded; wages 29 silver a day; strength 59; purse 240 silver.",
+        "The Commoners think better of you: their regard is now 20.",
+        "Player's Party: 8 men, 8 fit to fight, 0 wounded; wages 29 silver a day; strength 59; purse 220 silver.",
+        "You write in your journal: Player's Party camps with 8 men, none of them wounded. The men look to you, my "
+        "lord.",
+        "You drill the men until dusk.", "Player's Party: 8 men, 8 fit to fight, 0 wounded; wages ",
+        "The recorded input is played out."}},
+      // The looter band fallen on out of the night mist (the mist's message
+      // at the scene's load), and the N key's reports: the player's seven
+      // men (the player, two crossbowmen, four farmers) all whole at the
+      // first, whose time counts from 0; the next two 1,200 and 3,700 frames
+      // of 1/60 s later (20 s, and 61.7 s shown as 62); Enter from the
+      // debrief to the result menu. (Who wins depends on the options the
+      // rows before left: the victory is checked in a home of its own.)
+      {"battle_reports.txt",
+       {"Window 7 on top.", "Window 23 on top.", "A mist lies over the field;", "Window 14 on top.",
+        "7 of your men still stand against ", " in a hundred, their health 100 in a hundred; 0 seconds since the first "
+        "report.",
+        "; 20 seconds since the first report.", "; 62 seconds since the first report.", "Mission over: team 0: ",
+        "Window 11 on top.", "Window 23 on top."}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.file);
@@ -281,6 +325,34 @@ TEST_F(RecordedPlay, OptionsChangedInABattleAreKeptInTheOptionsFile) {
   EXPECT_EQ(saved.report_damage, 0);
   EXPECT_EQ(saved.report_casualties, 1);
   EXPECT_EQ(saved.show_names_of_friendly_troops, 1);
+}
+
+// Every report of the battle gives the spirit its counts make: 50 and half
+// of the lead over the men standing on both sides, in a hundred. The raid
+// is won: the gong's message, once reports were asked for, hails the player
+// by the name the game holds and counts the men the mission's end counts,
+// and the lord's task against the band (spawned from the sample's "Looters"
+// template) is done.
+TEST_F(RecordedPlay, TheRaidsReportsFollowTheMenStandingAndItsVictoryEndsTheLordsTask) {
+  const std::string log = replay("battle_reports.txt");
+  const std::regex report(R"((\d+) of your men still stand against (\d+); their spirit is (\d+) in a hundred)");
+  int reports = 0;
+  for (std::sregex_iterator it(log.begin(), log.end(), report), end; it != end; ++it) {
+    const int ours = std::stoi((*it)[1]);
+    const int theirs = std::stoi((*it)[2]);
+    ASSERT_GT(ours + theirs, 0);
+    EXPECT_EQ(std::stoi((*it)[3]), 50 + 50 * (ours - theirs) / (ours + theirs)) << (*it)[0];
+    ++reports;
+  }
+  EXPECT_EQ(reports, 3) << log;
+  std::smatch won;
+  ASSERT_TRUE(std::regex_search(log, won,
+                                std::regex(R"(Victory, Player! (\d+) of your men still stand as the gong sounds\.\n)"
+                                           R"((?:.*\n)*?Mission over: team 0: (\d+) standing, .*; team 1: 0 standing, )")))
+      << log;
+  EXPECT_EQ(won[1], won[2]);
+  expect_in_order(log, {"Victory, Player! ", "Lord Aldric's task is done: the road is free of Looters.\n",
+                        "Mission over: "});
 }
 
 // A game saved "Whenever I want": the in-game menu's Save writes the game's
