@@ -2,10 +2,13 @@
 // the party's men, wages and purse, and each option's work on the parties.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
+#include "engine/core/timer.h"
 #include "module/loading/game.h"
 #include "shell/game_application.h"
 #include "shell/state/application_hosts.h"
@@ -129,6 +132,83 @@ TEST_F(CampStock, TheStockTakingReportsThePartyAndWorksOnIt) {
   menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->shown_menu_number(), 7);
+}
+
+// The captain's training and the baggage wait for the afternoon: the game
+// starts at six in the morning, and eight hours later both are offered. The
+// player starts with strength 9, no athletics (the sample's skill 27) and 60
+// in one-handed weapons; a training adds 1, 1 and 10, and strength brings a
+// hit point with it. The baggage (the slots after the ten worn ones) starts
+// empty and gains one bundle of arrows a look.
+TEST_F(CampStock, InTheAfternoonTheCaptainTrainsThePlayerAndTheBaggageGainsArrows) {
+  app->state_hosts->words.no_autosave = 1;
+  // The camp menu, where the test before left the game, or from the map.
+  auto* camp = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  if (camp == nullptr || camp->shown_menu_number() != 7) {
+    g_window_manager.set_window(window_id::world_map);
+    frame();
+    auto* w = dynamic_cast<world_map_window*>(g_window_manager.top());
+    ASSERT_NE(w, nullptr);
+    w->camp_button->pending_events |= ui_event::clicked;
+    w->frame(0.0f);
+    ASSERT_TRUE(frames_until(window_id::game_menu, 5));
+  }
+  frame();
+  take("Take stock of the party");
+  auto shown = [] {
+    std::vector<std::string> texts;
+    auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+    if (menu == nullptr) return texts;
+    for (int i = 0; i < menu->option_count; ++i) {
+      const widget* b = menu->option_buttons[static_cast<std::size_t>(i)];
+      if (b && !b->is_hidden()) texts.emplace_back(b->text.view());
+    }
+    return texts;
+  };
+  const auto offered = [&](const char* text) {
+    const std::vector<std::string> texts = shown();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  EXPECT_FALSE(offered("Train with the captain"));
+  EXPECT_FALSE(offered("Inspect the baggage"));
+
+  // Eight hours on: the clock's start moved back instead of waiting.
+  const std::int64_t start = g_game->start_time_stamp;
+  g_game->start_time_stamp = start - 8 * ticks_per_unit;
+  take("Go back");
+  ASSERT_TRUE(frames_until(window_id::game_menu, 5));
+  take("Take stock of the party");
+  ASSERT_TRUE(offered("Train with the captain"));
+  ASSERT_TRUE(offered("Inspect the baggage"));
+
+  troop& player = g_game->troops[0];
+  const float hit_points = player.max_hit_points;
+  ASSERT_EQ(player.attributes[0], 9);
+  ASSERT_EQ(player.get_skill_level(27), 0);
+  ASSERT_FLOAT_EQ(player.proficiencies[0], 60.0f);
+  take("Train with the captain");
+  take("Train with the captain");
+  EXPECT_EQ(player.attributes[0], 11);
+  EXPECT_EQ(player.get_skill_level(27), 2);
+  EXPECT_FLOAT_EQ(player.proficiencies[0], 80.0f);
+  EXPECT_FLOAT_EQ(player.max_hit_points, hit_points + 2.0f);
+
+  const auto arrows_in_baggage = [&] {
+    int n = 0;
+    for (const item& it : player.inventory)
+      if (it.kind == 3) ++n;
+    return n;
+  };
+  const int used = player.count_used_inventory();
+  ASSERT_EQ(arrows_in_baggage(), 0);
+  take("Inspect the baggage");
+  take("Inspect the baggage");
+  EXPECT_EQ(arrows_in_baggage(), 2);
+  EXPECT_EQ(player.count_used_inventory(), used + 2);
+
+  g_game->start_time_stamp = start;
+  ASSERT_NO_FATAL_FAILURE(take_option("Go back"));
+  ASSERT_TRUE(frames_until(window_id::game_menu, 5));
 }
 
 }  // namespace

@@ -245,6 +245,26 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
         "lord.",
         "You drill the men until dusk.", "Player's Party: 8 men, 8 fit to fight, 0 wounded; wages ",
         "The recorded input is played out."}},
+      // Camp made at six in the morning and rested eight hours: in the
+      // afternoon the stock-taking offers the captain's training and the
+      // baggage. The player starts with strength 9, no athletics and 60 in
+      // one-handed weapons; each training adds 1, 1 and 10. The baggage holds
+      // only the bundle of arrows just put there (what the player carries is
+      // worn, outside the baggage).
+      {"camp_training.txt",
+       {"Window 7 on top.", "Window 23 on top.",
+        "The captain works you hard: your strength is now 10, your athletics 1 and your one-handed weapons 70.",
+        "The captain works you hard: your strength is now 11, your athletics 2 and your one-handed weapons 80.",
+        "In your baggage: Arrows.", "Things in your baggage: 1; bundles of arrows among them: 1.",
+        "The recorded input is played out."}},
+      // The night raid's opening messages name the M key; pressed three
+      // seconds into the fight it sends the player's men (two crossbowmen
+      // and four farmers; the player leads and stays) forward at a walk.
+      {"raid_stealth.txt",
+       {"Window 23 on top.", "A mist lies over the field;",
+        "Press M and your men steal forward through the mist at a walk.", "Window 14 on top.",
+        "6 of your men steal forward through the mist at a walk, thirty paces ahead of you.",
+        "The recorded input is played out."}},
       // The looter band fallen on out of the night mist (the mist's message
       // at the scene's load), and the N key's reports: the player's seven
       // men (the player, two crossbowmen, four farmers) all whole at the
