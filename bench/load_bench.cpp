@@ -501,6 +501,23 @@ class ratio_reporter final : public hm::bench::best_figure_reporter {
         std::printf("  %7.1f (open %5.2f) %7.3f", *load / *raw, *open / *raw, *raw * 1e3);
       }
       std::printf("\n");
+      // A binary file has no tokenizer floor: its first load in a process is
+      // set against the raw read here (a fresh process pays for every page its
+      // load touches, which a warm repeated load does not).
+      if (!kind.sample) {
+        std::printf("  %-24s %12s", "  first load in a process", "");
+        for (int part : size_parts) {
+          const std::string stem = kind.name + "/" + size_name(part);
+          const double* first = best("first/" + stem);
+          const double* raw = best("raw/" + stem);
+          if (first && raw) {
+            std::printf("  %7.1f %18s", *first / *raw, "");
+          } else {
+            std::printf(" %26s", "-");
+          }
+        }
+        std::printf("\n");
+      }
     }
     std::printf("\nText files over the floor (raw read and bare tokenizer); the first load in a process over the floor;"
                 " floor in ms\n");
@@ -557,11 +574,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("floor/" + stem).c_str(), tokenizer_floor, path)
             ->Unit(benchmark::kMillisecond)
             ->MinWarmUpTime(warm_up_seconds);
-        benchmark::RegisterBenchmark(("first/" + stem).c_str(), first_load, &kind, path)
-            ->Unit(benchmark::kMillisecond)
-            ->UseManualTime()
-            ->Iterations(5);
       }
+      benchmark::RegisterBenchmark(("first/" + stem).c_str(), first_load, &kind, path)
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime()
+          ->Iterations(5);
     }
   }
   ratio_reporter reporter;

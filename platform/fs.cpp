@@ -2,6 +2,7 @@
 
 #include <pwd.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -343,6 +344,36 @@ std::size_t drop_cr_before_lf(char* data, std::size_t length) {
     in = next;
   }
   return static_cast<std::size_t>(out - data);
+}
+
+mapped_file::~mapped_file() { close(); }
+
+bool mapped_file::open(std::string_view engine_path, std::size_t size_limit) {
+  close();
+  const int fd = ::open(resolve_path(engine_path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  void* view = MAP_FAILED;
+  std::size_t size = 0;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+      static_cast<std::uintmax_t>(info.st_size) <= size_limit) {
+    size = static_cast<std::size_t>(info.st_size);
+    // The pages are mapped in at once: a loader reads the file from end to
+    // end, and one call costs less than a fault for every few pages.
+    view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  }
+  // The mapping holds the file on its own; the descriptor is no longer needed.
+  ::close(fd);
+  if (view == MAP_FAILED) return false;
+  data_ = static_cast<const char*>(view);
+  size_ = size;
+  return true;
+}
+
+void mapped_file::close() {
+  if (data_) ::munmap(const_cast<char*>(data_), size_);
+  data_ = nullptr;
+  size_ = 0;
 }
 
 std::optional<std::size_t> read_open_file(std::FILE* file, bool text_mode, const file_room& room) {

@@ -51,6 +51,32 @@ using file_room = std::function<char*(std::size_t needed, std::size_t kept)>;
 // double. Text mode drops each CR that stands before an LF, in place.
 std::optional<std::size_t> read_open_file(std::FILE* file, bool text_mode, const file_room& room);
 
+// A whole file seen through a read-only mapping: its bytes come from the
+// system's file cache as they are touched, with no copy. Only a regular file of
+// one byte or more, and of no more than the caller's limit, is mapped; anything
+// else (a pipe, an empty file, a refusal) leaves the object empty and the caller
+// reads the file another way. The mapping is exactly the file's size and ends
+// with it: nothing may be read at or past size(). The file is not to be cut
+// short by another program while it is mapped.
+class mapped_file {
+ public:
+  mapped_file() = default;
+  ~mapped_file();
+  mapped_file(const mapped_file&) = delete;
+  mapped_file& operator=(const mapped_file&) = delete;
+  // Maps the file an engine path names (an earlier mapping is let go first).
+  // False, with the object empty, when it cannot be mapped.
+  bool open(std::string_view engine_path, std::size_t size_limit);
+  void close();
+  bool is_open() const { return data_ != nullptr; }
+  const char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // Drops, in place, each CR that stands right before an LF (a lone CR stays);
 // returns the new length.
 std::size_t drop_cr_before_lf(char* data, std::size_t length);

@@ -21,6 +21,7 @@ stream::~stream() {
 }
 
 stream& stream::clear() {
+  release_mapping();
   buffer.clear();
   buffer.set_read_position(0);
   flushed = 0;
@@ -32,7 +33,7 @@ stream& stream::rewind() {
   return *this;
 }
 
-bool stream::at_end() const { return buffer.read_position() >= buffer.length(); }
+bool stream::at_end() const { return buffer.read_position() >= static_cast<int>(contents().size()); }
 
 const char* stream::try_take_raw(std::size_t) { return nullptr; }
 
@@ -56,30 +57,70 @@ int stream::close() {
   return close_result == 0 ? 0 : -1;
 }
 
+std::string_view stream::contents() const {
+  if (mapping_) return std::string_view(mapping_->data(), mapping_->size());
+  return buffer.view();
+}
+
 std::string_view stream::unread() const {
+  const std::string_view data = contents();
   const int position = buffer.read_position();
-  if (position <= 0) return buffer.view();
-  if (position >= buffer.length()) return {};
-  return buffer.view().substr(static_cast<std::size_t>(position));
+  if (position <= 0) return data;
+  if (static_cast<std::size_t>(position) >= data.size()) return {};
+  return data.substr(static_cast<std::size_t>(position));
 }
 
 void stream::append_raw(std::string_view bytes) {
   if (bytes.empty()) return;
+  if (mapping_) {
+    const int position = buffer.read_position();
+    const std::string_view file = contents();
+    buffer.assign_chars(file.data(), static_cast<int>(file.size()));
+    buffer.set_read_position(position);
+    release_mapping();
+  }
   buffer.append_chars(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 int stream::remaining() const {
+  const int length = static_cast<int>(contents().size());
   const int position = buffer.read_position() < 0 ? 0 : buffer.read_position();
-  return position >= buffer.length() ? 0 : buffer.length() - position;
+  return position >= length ? 0 : length - position;
 }
 
 void stream::fail_end_of_file() const { ruv_error("Unexpected End of File while reading file: %s", name.c_str()); }
 
 void stream::take_bytes(void* destination, int n) {
-  if (n < 0 || n > remaining() || !buffer.read_bytes(destination, n)) fail_end_of_file();
+  if (n < 0 || n > remaining()) fail_end_of_file();
+  if (!mapping_) {
+    if (!buffer.read_bytes(destination, n)) fail_end_of_file();
+    return;
+  }
+  const int position = buffer.read_position() < 0 ? 0 : buffer.read_position();
+  if (n > 0) std::memcpy(destination, mapping_->data() + position, static_cast<std::size_t>(n));
+  buffer.set_read_position(position + n);
+}
+
+void stream::mapping_release::operator()(platform::mapped_file* mapping) const { delete mapping; }
+
+void stream::release_mapping() { mapping_.reset(); }
+
+bool stream::map_file(std::string_view path) {
+  name.assign_chars(path.data(), static_cast<int>(path.size()));
+  std::unique_ptr<platform::mapped_file, mapping_release> mapping(new platform::mapped_file);
+  // The read position is an int: the data must stay below 2 GiB, as a copied
+  // file's must.
+  if (!mapping->open(path, static_cast<std::size_t>(INT_MAX) - 1)) return false;
+  mapping_ = std::move(mapping);
+  buffer.clear();
+  buffer.set_read_position(0);
+  flushed = 0;
+  failed = 0;
+  return true;
 }
 
 bool stream::load_file(std::string_view path, bool text_mode) {
+  release_mapping();
   name.assign_chars(path.data(), static_cast<int>(path.size()));
   std::FILE* in = platform::open_file(path, "rb");
   if (!in) {
@@ -113,6 +154,8 @@ void stream::load_memory(std::string_view stream_name, const void* data, std::si
   name.assign_chars(stream_name.data(), static_cast<int>(stream_name.size()));
   if (size >= static_cast<std::size_t>(INT_MAX)) ruv_error("Data too large for a stream: %s", name.c_str());
   buffer.assign_chars(static_cast<const char*>(data), static_cast<int>(size));
+  // Only now: the bytes given may lie in the mapped file.
+  release_mapping();
   // The same line-end rule as a text file read from disk: a CR before an LF goes.
   if (text_mode && size) {
     buffer.set_length(static_cast<int>(platform::drop_cr_before_lf(buffer.data(), size)));
@@ -160,7 +203,7 @@ int text_file_writer::open(std::string_view path, const char* mode) { return ope
 
 bool text_file_writer::flush() { return write_pending(); }
 
-bool binary_reader::open(std::string_view path) { return load_file(path, false); }
+bool binary_reader::open(std::string_view path) { return map_file(path) || load_file(path, false); }
 
 void binary_reader::open_memory(std::string_view stream_name, const void* data, std::size_t size) {
   load_memory(stream_name, data, size, false);

@@ -4,7 +4,9 @@
 // settings files, scene-object files and save games.
 //
 // A stream holds the whole file in a memory buffer. A reader loads the file in
-// one piece when it is opened and then takes values from the buffer; a writer
+// one piece when it is opened and then takes values from the buffer (a binary
+// reader maps the file instead, where the system lets it, and takes them from
+// the mapping with the same bounds); a writer
 // appends values to the buffer and hands them to the file when it is flushed.
 // Record code is written once against `stream` with paired write/read calls; the
 // kind of stream decides the encoding, so the same code serves both forms.
@@ -23,9 +25,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "engine/core/ruv_string.h"
+
+namespace hm::platform {
+class mapped_file;
+}
 
 namespace hm {
 
@@ -87,11 +94,12 @@ class stream {
   // open for writing (so closing twice gives 1 the second time).
   int close();
 
-  // The unread part of the buffer (read position to the end).
+  // The unread part of the data (read position to the end).
   std::string_view unread() const;
-  // The whole buffer.
-  std::string_view contents() const { return buffer.view(); }
-  // Appends raw bytes to the buffer as they stand: no length, no blank, no flush.
+  // The whole data: the mapped file while a reader holds one, else the buffer.
+  std::string_view contents() const;
+  // Appends raw bytes to the buffer as they stand: no length, no blank, no flush
+  // (a mapped file is first copied into the buffer, its read position kept).
   void append_raw(std::string_view bytes);
 
   // --- state (public: loaders set verify_next and read the name) -------------------------
@@ -105,7 +113,8 @@ class stream {
   // Writers: count of buffer bytes already handed to the file.
   std::uint32_t flushed = 0;
   // The data; its read position is the stream's read position. A zero byte
-  // always follows the data.
+  // always follows the data. While a binary reader holds its file mapped, the
+  // buffer holds no bytes, only the read position, and contents() is the file.
   ruv_string buffer;
   std::FILE* file = nullptr;
   // 1 at construction and after close, 0 while a file is open without error
@@ -124,10 +133,24 @@ class stream {
   // Loads the buffer from a file or from memory for a reader.
   bool load_file(std::string_view path, bool text_mode);
   void load_memory(std::string_view stream_name, const void* data, std::size_t size, bool text_mode);
+  // Maps a file for a binary reader: true with the data in place and the
+  // read position at 0; false, with nothing changed but the name, when the file
+  // cannot be mapped.
+  bool map_file(std::string_view path);
   // Opens a file for writing with the given standard open mode; 0 or -1.
   int open_for_write(std::string_view path, const char* mode);
   // The writers' flush: writes the bytes after `flushed`.
   bool write_pending();
+  // Lets go of a mapped file (the buffer is then the data again).
+  void release_mapping();
+
+ private:
+  // The file a binary reader reads in place; null when the buffer holds the data.
+  // (The deleter lives with the platform type, so this header need not.)
+  struct mapping_release {
+    void operator()(platform::mapped_file* mapping) const;
+  };
+  std::unique_ptr<platform::mapped_file, mapping_release> mapping_;
 };
 
 // --- text form -------------------------------------------------------------------------------------
@@ -295,7 +318,9 @@ class binary_stream : public stream {
 class binary_reader : public binary_stream {
  public:
   ~binary_reader() override = default;
-  // Loads the whole file. False, with `failed` set, when it cannot be read.
+  // Maps the whole file read-only, or where that fails (a pipe, an empty
+  // file) copies it into the buffer. False, with `failed` set, when it cannot be
+  // read.
   bool open(std::string_view path);
   // Takes bytes held in memory; `stream_name` names them in error messages.
   void open_memory(std::string_view stream_name, const void* data, std::size_t size);

@@ -1,5 +1,8 @@
 // The mesh record of resource files, read and written field by field in the
 // same order.
+#include <cstddef>
+#include <vector>
+
 #include "engine/core/log.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
@@ -123,6 +126,9 @@ void mesh::read(stream& s, resource_manager& manager) {
   std::int32_t list_count = 0;
   s.read_int(list_count);
   check_record_count(s, list_count, bone_list_values, "bone-weight lists", name);
+  // The checks compare with counts held in locals: read through the members,
+  // each item's check would load them again after the item's stores.
+  const std::size_t point_total = points.size();
   bone_weights.resize(static_cast<std::size_t>(list_count));
   for (std::size_t l = 0; l < bone_weights.size(); ++l) {
     bone_weight_list& list = bone_weights[l];
@@ -144,7 +150,7 @@ void mesh::read(stream& s, resource_manager& manager) {
           return w;
         },
         [&](const bone_weight& w, std::size_t) {
-          if (!in_range(w.point, points.size())) {
+          if (!in_range(w.point, point_total)) {
             ruv_error("Bad point index %d in bone-weight list %d of mesh %s", w.point, static_cast<int>(l),
                       name.c_str());
           }
@@ -196,7 +202,7 @@ void mesh::read(stream& s, resource_manager& manager) {
         return out;
       },
       [&](const mesh_vertex& v, std::size_t i) {
-        if (!in_range(v.point, points.size())) {
+        if (!in_range(v.point, point_total)) {
           ruv_error("Bad point index %d in vertex %d of mesh %s", v.point, static_cast<int>(i), name.c_str());
         }
       });
@@ -207,6 +213,7 @@ void mesh::read(stream& s, resource_manager& manager) {
     }
   }
 
+  const std::size_t vertex_total = vertices.size();
   std::int32_t face_count = 0;
   s.read_int(face_count);
   check_record_count(s, face_count, face_values, "faces", name);
@@ -222,7 +229,7 @@ void mesh::read(stream& s, resource_manager& manager) {
       },
       [&](const mesh_face& f, std::size_t i) {
         for (std::int32_t v : f.vertex) {
-          if (!in_range(v, vertices.size())) {
+          if (!in_range(v, vertex_total)) {
             ruv_error("Bad vertex index %d in face %d of mesh %s", v, static_cast<int>(i), name.c_str());
           }
         }

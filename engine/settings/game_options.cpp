@@ -154,7 +154,7 @@ bool read_options(game_options& options) {
     log_line("Unable to find options.dat. Loading defaults\n");
     return false;
   }
-  if (in.buffer.length() < options_file_size) {
+  if (in.contents().size() < options_file_size) {
     // A cut-off file: taking part of it would mix stored and default values.
     log_line("options.dat is incomplete. Loading defaults\n");
     return false;

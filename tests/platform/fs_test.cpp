@@ -303,6 +303,41 @@ TEST(fs_files, pipes_are_read_whole_across_their_rooms) {
 
 // A regular file gets one room of its size; one that is empty, or read from a
 // position, gets what is left; a room refused ends the read.
+// A mapping is the file's bytes, found as every engine path is found; what
+// cannot be mapped leaves the object empty for the caller's other way.
+TEST_F(fs_tree, mapped_files_hold_exactly_the_files_bytes) {
+  const std::string bytes("\x00\x01brf\xff", 6);
+  tmp.write("Modules/Sample/Resource/Binary.brf", bytes);
+  tmp.write("Modules/Sample/Resource/Empty.brf", "");
+  mapped_file map;
+  ASSERT_TRUE(map.open(engine("modules/sample/resource/binary.BRF"), 1 << 20));
+  ASSERT_TRUE(map.is_open());
+  EXPECT_EQ(std::string(map.data(), map.size()), bytes);
+
+  struct refusal {
+    const char* path;
+    std::size_t limit;
+  };
+  const refusal refusals[] = {
+      {"Modules/Sample/Resource/Empty.brf", 1 << 20},    // nothing to map
+      {"CommonRes", 1 << 20},                            // a folder
+      {"Modules/Sample/Resource/Missing.brf", 1 << 20},  // no file
+      {"Modules/Sample/Resource/Binary.brf", 5},         // larger than the caller takes
+  };
+  for (const refusal& r : refusals) {
+    SCOPED_TRACE(r.path);
+    // An earlier mapping is let go even when the new one fails.
+    ASSERT_TRUE(map.open(engine("Modules/Sample/Resource/Binary.brf"), 1 << 20));
+    EXPECT_FALSE(map.open(engine(r.path), r.limit));
+    EXPECT_FALSE(map.is_open());
+    EXPECT_EQ(map.data(), nullptr);
+    EXPECT_EQ(map.size(), 0u);
+  }
+  ASSERT_TRUE(map.open(engine("Modules/Sample/Resource/Binary.brf"), 6));
+  map.close();
+  EXPECT_FALSE(map.is_open());
+}
+
 TEST(fs_files, regular_files_are_read_with_one_room_of_their_size) {
   temp_folder tmp;
   const std::string bytes = "head\r\nbody\r";

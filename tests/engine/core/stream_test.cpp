@@ -528,6 +528,83 @@ TEST_F(stream_files, a_truncated_binary_file_ends_in_the_fatal_routine) {
   EXPECT_EQ(fatal_message([&] { in.read_u64(big); }), expected);
 }
 
+// A binary reader reads its file through a mapping that ends with the file:
+// a file of whole pages has nothing after its last byte, so every bound must
+// hold exactly there.
+TEST_F(stream_files, a_mapped_file_is_read_to_its_last_byte_and_never_past_it) {
+  const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  // Whole ints up to a string of four characters that ends the page.
+  std::string bytes(page, '\0');
+  const std::size_t ints = (page - 8) / 4;
+  for (std::size_t i = 0; i < ints; ++i) {
+    const std::int32_t value = static_cast<std::int32_t>(i * 7);
+    std::memcpy(bytes.data() + 4 * i, &value, 4);
+  }
+  const std::int32_t tail_length = 4;
+  std::memcpy(bytes.data() + page - 8, &tail_length, 4);
+  std::memcpy(bytes.data() + page - 4, "tail", 4);
+  write_file("page.brf", bytes);
+
+  binary_reader in;
+  ASSERT_TRUE(in.open(path("page.brf")));
+  EXPECT_EQ(in.contents(), bytes);
+  for (std::size_t i = 0; i < ints; ++i) {
+    std::int32_t value = -1;
+    in.read_int(value);
+    ASSERT_EQ(value, static_cast<std::int32_t>(i * 7));
+  }
+  EXPECT_EQ(in.try_take_raw(9), nullptr);  // 8 bytes are left
+  ruv_string tail;
+  in.read_string(tail);
+  EXPECT_EQ(tail, "tail");
+  EXPECT_TRUE(in.at_end());
+  EXPECT_EQ(in.try_take_raw(1), nullptr);
+  char c = 0;
+  EXPECT_EQ(fatal_message([&] { in.read_char(c); }), "Unexpected End of File while reading file: " + path("page.brf"));
+
+  // The same page whose last length claims one byte more than there is.
+  const std::int32_t lying_length = 5;
+  std::memcpy(bytes.data() + page - 8, &lying_length, 4);
+  write_file("lying.brf", bytes);
+  ASSERT_TRUE(in.open(path("lying.brf")));
+  ASSERT_NE(in.try_take_raw(page - 8), nullptr);
+  EXPECT_EQ(fatal_message([&] { in.read_string(tail); }),
+            "Invalid string length 5 while reading file: " + path("lying.brf"));
+}
+
+// What a reader filled from memory does, one opened on a file does too: bytes
+// appended after the file, a nested stream read into it, another file opened.
+TEST_F(stream_files, a_reader_opened_on_a_file_keeps_every_buffer_operation) {
+  write_file("one.bin", std::string("ab\x03\0\0\0xyz", 9));
+  write_file("two.bin", "second");
+  write_file("empty.bin", "");
+
+  binary_reader in;
+  ASSERT_TRUE(in.open(path("one.bin")));
+  char c = 0;
+  in.read_char(c);
+  in.append_raw("!?");
+  EXPECT_EQ(in.contents(), std::string("ab\x03\0\0\0xyz!?", 11));
+  in.read_char(c);
+  EXPECT_EQ(c, 'b');  // the read position stayed where it was
+
+  binary_reader nested;
+  ASSERT_TRUE(nested.open(path("two.bin")));
+  in.read_stream(nested);
+  EXPECT_EQ(nested.contents(), "xyz");
+  EXPECT_EQ(in.unread(), "!?");
+
+  ASSERT_TRUE(nested.open(path("two.bin")));
+  ASSERT_TRUE(nested.open(path("empty.bin")));  // nothing to map: read as before
+  EXPECT_EQ(nested.failed, 0);
+  EXPECT_TRUE(nested.at_end());
+  ASSERT_TRUE(nested.open(path("two.bin")));
+  nested.clear();
+  EXPECT_TRUE(nested.contents().empty());
+  EXPECT_FALSE(nested.open(path("missing.bin")));
+  EXPECT_EQ(nested.failed, 1);
+}
+
 TEST(stream, string_and_stream_lengths_must_fit_the_data) {
   struct length_case {
     const char* what;
