@@ -383,9 +383,8 @@ void update_movement(mission& m, agent& a, float dt, combat_random& random) {
     if (m.scene) {
       thread_local std::vector<body_part*> parts;
       parts.clear();
-      m.scene->collect_body_parts_in_box(lo, hi, 0, parts);
+      m.scene->collect_owned_body_parts_in_box(lo, hi, 0, parts);
       for (body_part* part : parts) {
-        if (part->owner_id < 0) continue;
         entity* owner = m.scene->find_entity(part->owner_id);
         if (owner == nullptr || owner->get_type_id() == skeleton_entity_type) continue;
         body_contact c;

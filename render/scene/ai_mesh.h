@@ -56,11 +56,31 @@ struct ai_mesh_face {
   std::uint8_t selected = 0;
 };
 
+// Where find_face looks first: a grid of cells over the faces' boxes (seen
+// from above), each cell listing, in face order, the faces whose box (with a
+// margin for rounding) covers it. Faces that a box cannot bound (corners
+// nearly in a line, corners off the finite numbers) or that would fill too
+// many cells are listed once in `everywhere` and tried for every point.
+struct ai_mesh_face_grid {
+  std::int32_t face_count = -1;  // -1: not built
+  std::int32_t vertex_count = 0;
+  double min_x = 0.0, min_y = 0.0;
+  double cell_size = 1.0;
+  std::int32_t cells_x = 0, cells_y = 0;
+  std::vector<std::int32_t> cell_start;  // cells_x * cells_y + 1 offsets into cell_faces
+  std::vector<std::int32_t> cell_faces;
+  std::vector<std::int32_t> everywhere;
+};
+
 struct ai_mesh {
   std::vector<ai_mesh_vertex> vertices;
   std::vector<ai_mesh_edge> edges;
   std::vector<ai_mesh_face> faces;
   std::int32_t grid_step = 0;
+  // Built by update_faces() and build_grid_ai_mesh(); whatever moves
+  // vertices or changes faces calls update_faces() again. A grid built for
+  // other counts of faces or vertices is not used.
+  ai_mesh_face_grid face_grid;
 
   void clear();
   void resize_edges(std::size_t n) { edges.resize(n); }
@@ -79,11 +99,20 @@ struct ai_mesh {
   bool link_edges_to_faces();
   // Face normals, centres and areas, and edge midpoints, from the vertices.
   void compute_face_normals();
+  // Links, face data and the face grid.
   void update_faces();
+  void build_face_grid();
 
   // The face whose outline holds the point seen from above (-1 for none);
   // among several, the one whose plane is nearest the point's height.
+  // Answers from the face grid when it is current, else by trying every
+  // face (find_face_by_scan); both give the same face: ties go to the first
+  // face in face order.
   std::int32_t find_face(const vec3& point) const;
+  std::int32_t find_face_by_scan(const vec3& point) const;
+  // Whether the face's outline holds the point seen from above (a point on a
+  // side counts); false for a face with a corner that names no vertex.
+  bool face_holds(std::int32_t face, const vec3& point) const;
   // The height of a face's plane at a point's x, y.
   float face_height(std::int32_t face, const vec3& point) const;
 };

@@ -390,6 +390,21 @@ void scene_world::collect_body_parts_in_box(const vec3& box_min, const vec3& box
   drop_repeated_pointers(out);
 }
 
+void scene_world::collect_owned_body_parts_in_box(const vec3& box_min, const vec3& box_max,
+                                                  std::uint32_t exclusion_mask, std::vector<body_part*>& out) const {
+  const int x0 = cell_of(box_min.x, 0), x1 = cell_of(box_max.x, 0);
+  const int y0 = cell_of(box_min.y, 1), y1 = cell_of(box_max.y, 1);
+  for (int x = x0; x <= x1; ++x) {
+    for (int y = y0; y <= y1; ++y) {
+      for (body_part* p : cell_at(x, y).bodies) {
+        if (p->owner_id < 0 || (p->flags & exclusion_mask)) continue;
+        if (boxes_overlap(p->get_bounding_min(), p->get_bounding_max(), box_min, box_max)) out.push_back(p);
+      }
+    }
+  }
+  drop_repeated_pointers(out);
+}
+
 namespace {
 
 // Whether the segment a-b passes through the box (slab test); an infinite box

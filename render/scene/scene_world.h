@@ -173,6 +173,10 @@ class scene_world {
   // order.
   void collect_body_parts_in_box(const vec3& box_min, const vec3& box_max, std::uint32_t exclusion_mask,
                                  std::vector<body_part*>& out) const;
+  // The same, keeping only parts that belong to an entity (an owner id of 0
+  // or more): the moving props, without the ground faces around them.
+  void collect_owned_body_parts_in_box(const vec3& box_min, const vec3& box_max, std::uint32_t exclusion_mask,
+                                       std::vector<body_part*>& out) const;
   // Body parts listed in the cells that the segment a-b crosses, that share no
   // bit with the exclusion mask and whose box the segment passes through,
   // without repeats, in the cells' order.

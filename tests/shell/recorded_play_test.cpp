@@ -101,6 +101,12 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
         "Window 23 on top."}},
       // The player's own fight ends in a quick save, which a battle refuses.
       {"battle_fighting.txt", {"Window 14 on top.", "Message: You cannot save during a battle."}},
+      // Off the horse at the field's edge, the action key asks whether to
+      // leave (a box, 0, over the battle); "Yes" ends the battle at once,
+      // the enemy still standing, and the result follows.
+      {"battle_leave_area.txt",
+       {"Window 14 on top.", "Window 0 on top.", "Window 14 on top.",
+        "Mission over: team 0: 7 standing, 0 wounded, 0 killed, 0 fled; team 1: 4 standing, ", "Window 11 on top."}},
       // The sheet's statistics window (24): the export's notice, the
       // import's question and its notice, each a box (0) over it.
       {"character_export.txt",

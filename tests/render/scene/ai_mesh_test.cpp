@@ -158,5 +158,114 @@ TEST(AiMesh, LinkingKeepsTwoFacesAnEdge) {
   EXPECT_EQ(mesh.edges[5].face_0, 2);
 }
 
+
+// Two ground quads side by side (x 0..2 and 2..4, y 0..2), a triangle on the
+// top side of the second, a deck 3 m up over all three, a copy of the second
+// quad (an exact tie with it), corners in a line along y = x (they hold every
+// point of that line, far outside their box), and a face naming a vertex that
+// does not exist.
+ai_mesh face_lookup_fixture() {
+  ai_mesh mesh;
+  const vec3 points[] = {{0, 0, 0}, {2, 0, 0}, {4, 0, 0}, {0, 2, 0},   {2, 2, 0},    {4, 2, 0},   {3, 4, 0},
+                         {1, 1, 3}, {3, 1, 3}, {3, 3, 3}, {1, 3, 3},   {10, 10, 0},  {11, 11, 0}, {12, 12, 0}};
+  for (const vec3& p : points) add_ai_mesh_vertex(mesh, p);
+  const std::int32_t none[4] = {ai_mesh_no_corner, ai_mesh_no_corner, ai_mesh_no_corner, ai_mesh_no_corner};
+  const std::int32_t faces[][4] = {{0, 1, 4, 3}, {1, 2, 5, 4}, {4, 5, 6, -1}, {7, 8, 9, 10},
+                                   {1, 2, 5, 4}, {11, 12, 13, -1}, {0, 1, 99, -1}};
+  for (const auto& f : faces) add_ai_mesh_face(mesh, f[3] < 0 ? 3 : 4, f, none);
+  mesh.update_faces();
+  return mesh;
+}
+
+TEST(AiMeshFaceLookup, GridAnswersAsTheFullScanWithTiesToTheFirstFace) {
+  const ai_mesh mesh = face_lookup_fixture();
+  ASSERT_EQ(mesh.face_grid.face_count, 7);
+  const struct {
+    vec3 point;
+    std::int32_t face;
+  } cases[] = {
+      {{1, 1, 0}, 0},         // inside 0, a corner of the deck, on the line: 0 and the line tie
+      {{1, 1, 2.9f}, 3},      // nearer the deck
+      {{2, 1, 0}, 0},         // the side 0 and 1 (and its copy) share
+      {{3, 1.5f, 0}, 1},      // inside 1 and its copy: the first
+      {{2, 2, 0}, 0},         // the corner 0, 1, 2 and the copy share
+      {{3, 2, 0}, 1},         // the side 1 and the triangle share
+      {{3, 3, 0}, 2},         // inside the triangle, on the line: the triangle comes first
+      {{3, 3, 2}, 3},         // nearer the deck
+      {{4, 0, 0}, 1},         // the outer corner of 1 and its copy
+      {{0, 2, 0}, 0},         // an outer corner
+      {{3.9f, 3.9f, 0}, 5},   // only the line: past the triangle and the deck
+      {{20, 20, 1}, 5},       // the line, beyond every box
+      {{-5, -5, 0}, 5},       // the line, below every box
+      {{5, 1, 0}, -1},        // beside everything
+      {{0, -1e-4f, 0}, -1},   // just below the first quad
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(mesh.find_face(c.point), c.face) << c.point.x << ", " << c.point.y << ", " << c.point.z;
+    EXPECT_EQ(mesh.find_face_by_scan(c.point), c.face) << c.point.x << ", " << c.point.y << ", " << c.point.z;
+  }
+  // Every point of a lattice that lands on the sides and corners.
+  for (float x = -1.0f; x <= 6.0f; x += 0.25f) {
+    for (float y = -1.0f; y <= 6.0f; y += 0.25f) {
+      for (float z : {0.0f, 1.5f, 3.0f}) {
+        EXPECT_EQ(mesh.find_face(vec3(x, y, z)), mesh.find_face_by_scan(vec3(x, y, z))) << x << ", " << y << ", " << z;
+      }
+    }
+  }
+}
+
+// A graph of many faces (the grid spans many cells), with hills, a face that
+// covers most of it, and a face with a corner off the numbers: every point at
+// and between the corners gets the full scan's answer.
+TEST(AiMeshFaceLookup, ManyCellsAndFacesNoBoxCanHold) {
+  height_field field = flat_field(44, 0.0f);
+  for (std::size_t i = 0; i < field.samples.size(); ++i) field.samples[i].height = static_cast<float>(i % 7) * 0.5f;
+  ai_mesh mesh;
+  build_grid_ai_mesh(mesh, field, 1);
+  ASSERT_EQ(mesh.faces.size(), 19u * 19u);
+  EXPECT_EQ(mesh.find_face(vec3(25.0f, 25.0f, 100.0f)), 0);
+  const std::int32_t none[4] = {ai_mesh_no_corner, ai_mesh_no_corner, ai_mesh_no_corner, ai_mesh_no_corner};
+  const auto corner = [&](float x, float y, float z) {
+    add_ai_mesh_vertex(mesh, vec3(x, y, z));
+    return static_cast<std::int32_t>(mesh.vertices.size()) - 1;
+  };
+  const std::int32_t cover[4] = {corner(20, 20, 1.2f), corner(70, 22, 1.2f), corner(66, 70, 1.2f), corner(22, 66, 1.2f)};
+  add_ai_mesh_face(mesh, 4, cover, none);
+  const std::int32_t broken[4] = {corner(std::nanf(""), 30, 0), corner(40, 30, 0), corner(40, 40, 0), -1};
+  add_ai_mesh_face(mesh, 3, broken, none);
+  mesh.update_faces();
+  ASSERT_EQ(mesh.face_grid.face_count, static_cast<std::int32_t>(mesh.faces.size()));
+  EXPECT_GT(mesh.face_grid.cells_x * mesh.face_grid.cells_y, 16);
+  for (float x = 18.0f; x <= 66.0f; x += 0.5f) {
+    for (float y = 18.0f; y <= 66.0f; y += 0.5f) {
+      for (float z : {0.0f, 1.2f, 2.6f}) {
+        EXPECT_EQ(mesh.find_face(vec3(x, y, z)), mesh.find_face_by_scan(vec3(x, y, z))) << x << ", " << y << ", " << z;
+      }
+    }
+  }
+}
+
+// The grid follows the graph through update_faces(), and a graph changed
+// without it is still answered right (by the full scan).
+TEST(AiMeshFaceLookup, ChangedGraphs) {
+  ai_mesh mesh = face_lookup_fixture();
+  const std::int32_t corners[4] = {static_cast<std::int32_t>(mesh.vertices.size()), 1, 4, -1};
+  add_ai_mesh_vertex(mesh, vec3(30, 1, 0));
+  const std::int32_t none[4] = {ai_mesh_no_corner, ai_mesh_no_corner, ai_mesh_no_corner, ai_mesh_no_corner};
+  add_ai_mesh_face(mesh, 3, corners, none);
+  EXPECT_EQ(mesh.find_face(vec3(20, 1.2f, 0)), 7);
+  mesh.update_faces();
+  EXPECT_EQ(mesh.find_face(vec3(20, 1.2f, 0)), 7);
+  // The new face's far corner moved back over the first quad, and down: it
+  // is now the nearer of the two there.
+  mesh.vertices.back().position = vec3(0.5f, 1, -1);
+  mesh.update_faces();
+  EXPECT_EQ(mesh.find_face(vec3(20, 1.2f, 0)), -1);
+  EXPECT_EQ(mesh.find_face(vec3(1.5f, 1.2f, -0.3f)), 7);
+  EXPECT_EQ(mesh.find_face(vec3(1.5f, 1.2f, 0)), 0);
+  mesh.clear();
+  EXPECT_EQ(mesh.find_face(vec3(1, 1, 0)), -1);
+}
+
 }  // namespace
 }  // namespace hm

@@ -230,6 +230,38 @@ TEST(scene_world_test, bodies_enter_move_and_are_found_in_boxes_and_along_segmen
   EXPECT_EQ(found, std::vector<body_part*>{ball});
 }
 
+// The prop query: only parts an entity owns (id 0 counts), in the order the
+// whole query lists them. Ground faces share the cells with the props, a
+// prop over two cells is met in both, and the cell further on x is walked
+// later even though its part entered first.
+TEST(scene_world_test, owned_parts_in_a_box_keep_the_order_of_the_whole_query) {
+  scene_world scene(vec3(0, 0, 0), vec3(60, 60, 0), 3, 3, 0);
+  body_part* later_cell = scene.add_body(std::make_unique<sphere>(vec3(25, 15, 1), 1.0f));
+  later_cell->set_owner_id(4);
+  body_part* ground = scene.add_body(floor_quad(12, 12, 28, 18));
+  body_part* door = scene.add_body(std::make_unique<sphere>(vec3(15, 15, 1), 1.0f));
+  door->set_owner_id(0);
+  body_part* wide = scene.add_body(std::make_unique<sphere>(vec3(20, 16, 1), 2.0f));
+  wide->set_owner_id(7);
+  body_part* loose = scene.add_body(std::make_unique<sphere>(vec3(16, 14, 1), 1.0f));
+  body_part* hidden = scene.add_body(std::make_unique<sphere>(vec3(17, 16, 1), 1.0f));
+  hidden->set_owner_id(9);
+  hidden->flags = 0x100;
+  ASSERT_EQ(ground->owner_id, -1);
+  ASSERT_EQ(loose->owner_id, -1);
+
+  const vec3 lo(13, 13, 0), hi(27, 17, 2);
+  std::vector<body_part*> owned;
+  scene.collect_owned_body_parts_in_box(lo, hi, 0x100, owned);
+  EXPECT_EQ(owned, (std::vector<body_part*>{door, wide, later_cell}));
+  std::vector<body_part*> all;
+  scene.collect_body_parts_in_box(lo, hi, 0x100, all);
+  EXPECT_EQ(all, (std::vector<body_part*>{ground, door, wide, loose, later_cell}));
+  owned.clear();
+  scene.collect_owned_body_parts_in_box(lo, hi, 0, owned);
+  EXPECT_EQ(owned, (std::vector<body_part*>{door, wide, hidden, later_cell}));
+}
+
 // Whoever walks a cell's parts acts on them in turn (an agent slides along
 // walls one after another), so the order must be the same on every run: the
 // order the parts entered, not the order of the addresses the heap gave them.
