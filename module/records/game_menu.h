@@ -4,26 +4,27 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/ruv_string.h"
+#include "module/base/record_text.h"
 #include "script/operation.h"
 
 namespace hm {
 
 class text_reader;
 
+// The texts of a menu and of its items share the menu's chunks.
 struct game_menu_item {
-  ruv_string id;
+  record_text id;
   statement_block condition;    // "menu <menu> item <item> condition"
-  ruv_string text;              // underscores read as blanks
+  record_text text;             // underscores read as blanks
   statement_block consequence;  // "menu <menu> item <item> consequence"
-  ruv_string door_text;         // underscores read as blanks
+  record_text door_text;        // underscores read as blanks
 };
 
 struct game_menu {
-  ruv_string text;  // underscores read as blanks
-  ruv_string id;
+  record_text text;  // underscores read as blanks
+  record_text id;
   std::uint64_t flags = 0;
-  ruv_string mesh_name;
+  record_text mesh_name;
   statement_block operations;  // "Game menu <id>"
   std::vector<game_menu_item> items;
 

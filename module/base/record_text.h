@@ -1,0 +1,66 @@
+#pragma once
+// A text of a loaded record (a menu's text, an item's id). A module's menus
+// hold a hundred thousand of them, so their loader writes the texts of a record
+// side by side into shared chunks (record_text_writer): a text then costs
+// neither an allocation of its own nor a free when its table goes, and the
+// table stays small enough to be written and freed at the pace of its bytes.
+// A text set from other text owns a copy of it. Copies share the characters,
+// which never change once written; a byte 0 always follows them, so c_str()
+// hands them to C text functions as they are.
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+#include "engine/core/ruv_string.h"
+
+namespace hm {
+
+class record_text {
+ public:
+  record_text() = default;
+  // Copies the text (null reads as "").
+  record_text(const char* text);
+  record_text(std::string_view text);
+  explicit record_text(const ruv_string& text);
+  record_text& operator=(const ruv_string& text) { return *this = record_text(text); }
+
+  std::string_view view() const { return text_; }
+  const char* c_str() const { return text_.empty() ? "" : text_.data(); }
+  bool empty() const { return text_.empty(); }
+  int length() const { return static_cast<int>(text_.size()); }
+  // The callers that edit or keep a text take their own string.
+  operator ruv_string() const { return ruv_string(text_); }
+
+  friend bool operator==(const record_text& text, std::string_view other) { return text.text_ == other; }
+
+ private:
+  friend class record_text_writer;
+  record_text(std::shared_ptr<const char[]> storage, std::string_view text)
+      : storage_(std::move(storage)), text_(text) {}
+
+  // Keeps the characters alive; empty for an empty text.
+  std::shared_ptr<const char[]> storage_;
+  std::string_view text_;
+};
+
+// Writes texts into chunks it shares with the texts it gave. The chunks grow
+// from a small first one, so a record with a handful of short texts holds
+// little, and a long run of texts allocates once per chunk.
+class record_text_writer {
+ public:
+  record_text copy(std::string_view text) { return write(text, false); }
+  // The text with its underscores read as blanks.
+  record_text copy_spaced(std::string_view text) { return write(text, true); }
+
+ private:
+  static constexpr std::size_t first_chunk_size = 512;
+  static constexpr std::size_t largest_chunk_size = 64 * 1024;
+
+  record_text write(std::string_view text, bool spaced);
+
+  std::shared_ptr<char[]> chunk_;
+  std::size_t chunk_size_ = 0;
+  std::size_t used_ = 0;
+};
+
+}  // namespace hm

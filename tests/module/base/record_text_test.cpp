@@ -1,0 +1,63 @@
+#include "module/base/record_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace hm {
+namespace {
+
+// Many texts through one writer fill several chunks: every text keeps its own
+// characters and its terminator after later ones start new chunks, and after
+// the writer is gone.
+TEST(RecordText, WrittenTextsSurviveLaterChunksAndTheWriter) {
+  std::vector<std::string> expected;
+  std::vector<record_text> texts;
+  {
+    record_text_writer writer;
+    for (int i = 0; i < 3000; ++i) {
+      // Lengths that straddle chunk ends, and one longer than the largest chunk.
+      std::string text = "text_" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 37), 'x');
+      if (i == 1500) text.assign(70 * 1024, 'y');
+      expected.push_back(text);
+      texts.push_back(writer.copy(text));
+    }
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_EQ(texts[i].view(), expected[i]) << i;
+    ASSERT_EQ(std::strlen(texts[i].c_str()), expected[i].size()) << i;
+  }
+}
+
+TEST(RecordText, SpacedCopyTurnsUnderscoresOnly) {
+  record_text_writer writer;
+  const record_text before = writer.copy("keep_this");
+  const record_text spaced = writer.copy_spaced("_You_are_in_town._");
+  EXPECT_EQ(spaced, " You are in town. ");
+  EXPECT_EQ(before, "keep_this");
+  EXPECT_STREQ(spaced.c_str(), " You are in town. ");
+}
+
+TEST(RecordText, EmptyAndOwnedTexts) {
+  record_text_writer writer;
+  const record_text none = writer.copy("");
+  EXPECT_TRUE(none.empty());
+  EXPECT_STREQ(none.c_str(), "");
+  EXPECT_STREQ(record_text().c_str(), "");
+  EXPECT_STREQ(record_text(static_cast<const char*>(nullptr)).c_str(), "");
+
+  // A text set from a string owns a copy: changing the string later leaves it.
+  ruv_string source("mesh_town");
+  record_text owned;
+  owned = source;
+  source.to_upper();
+  EXPECT_EQ(owned, "mesh_town");
+  EXPECT_STREQ(owned.c_str(), "mesh_town");
+  const ruv_string back = owned;
+  EXPECT_EQ(back, "mesh_town");
+}
+
+}  // namespace
+}  // namespace hm
