@@ -77,6 +77,12 @@ TEST(statement_block, broken_blocks_are_fatal_load_errors) {
       {"-1", "Invalid operation count -1"},
       {"1 31 17 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17", "Invalid parameter count 17 (max: 16)"},
       {"1 31 -3", "Invalid parameter count -3"},
+      // A token that is no number names its line: the line is counted up to
+      // where the reading stands, so it shows whether the reader was told how
+      // far the block had got.
+      {"2 31 2\n1 1\n2133 2 1 x1", "test.txt, line 3: expected a number, found \"x1\""},
+      {"1\n\n31 2 1 -", "test.txt, line 3: expected a number, found \"-\""},
+      {"2 31 0\n12a 0", "test.txt, line 2: expected a number, found \"12a\""},
   };
   for (const bad_case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -106,32 +112,6 @@ TEST(statement_block, quoted_numbers_read_as_the_reader_reads_them) {
   EXPECT_EQ(block.operations[1].params[1], -8);
   EXPECT_EQ(block.operations[2].opcode_word, 3u);
   EXPECT_EQ(block.operations[2].param_count, 0);
-}
-
-// A token that is no number names its line: the line is counted up to where
-// the reading stands, so it shows whether the reader was told how far the
-// block had got.
-TEST(statement_block, a_bad_token_names_its_line) {
-  fake_script_host host;
-  scoped_fatal_throw throws;
-  struct bad_case {
-    const char* text;
-    const char* message_part;
-  };
-  const bad_case cases[] = {
-      {"2 31 2\n1 1\n2133 2 1 x1", "test.txt, line 3: expected a number, found \"x1\""},
-      {"1\n\n31 2 1 -", "test.txt, line 3: expected a number, found \"-\""},
-      {"2 31 0\n12a 0", "test.txt, line 2: expected a number, found \"12a\""},
-  };
-  for (const bad_case& c : cases) {
-    SCOPED_TRACE(c.text);
-    try {
-      load_block_text(c.text);
-      ADD_FAILURE() << "no fatal error";
-    } catch (const fatal_error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
-    }
-  }
 }
 
 TEST(statement_block, sixteen_parameters_load) {
