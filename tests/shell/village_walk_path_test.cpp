@@ -3,52 +3,29 @@
 // the screen's own host answering the action key.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "engine/app/recorded_input.h"
+#include "engine/resource/mesh.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/records/scene_prop_instance.h"
+#include "mission/scene/scene_queries.h"
 #include "mission/screen/action_prompt.h"
 #include "mission/screen/mission_screen_window.h"
-#include "module/loading/game.h"
+#include "render/entity/entity.h"
 #include "render/scene/light.h"
 #include "render/scene/scene_world.h"
 #include "render/terrain/terrain_generator.h"
 #include "script/dialog/conversation.h"
-#include "shell/game_application.h"
 #include "shell/state/application_hosts.h"
-#include "shell/support/started_game.h"
+#include "shell/support/village_visit.h"
 #include "ui/windows/window_manager.h"
 
 using namespace hm;
 
 namespace {
 
-class VillageWalk : public test::started_game {
- protected:
-  // The recorded events play from now on, until the next call.
-  static void install(const std::string& events) {
-    std::vector<recorded_input_event> parsed;
-    recorded_input_error error;
-    ASSERT_TRUE(parse_recorded_input(events, parsed, error)) << error.message;
-    app->use_recorded_input(std::make_unique<recorded_input>(std::move(parsed)));
-  }
-  static std::string key(std::uint32_t at, int code, const char* how) {
-    return std::to_string(at) + " key " + std::to_string(code) + " " + how + "\n";
-  }
-  static const agent* agent_of_troop(const mission& m, const char* troop_id) {
-    for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
-      const agent* a = m.get_live_agent(i);
-      if (a && !a->is_horse() && a->troop >= 0 &&
-          g_game->troops[static_cast<std::size_t>(a->troop)].id.equals_cstr(troop_id))
-        return a;
-    }
-    return nullptr;
-  }
-};
+class VillageWalk : public test::village_visit {};
 
 // The lane's scene record is outdoors: it gets ground from its terrain code,
 // and the scene's pine and two bushes are items of that terrain's flora (no
