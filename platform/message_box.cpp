@@ -20,48 +20,48 @@ void print_box(std::string_view caption, std::string_view text, std::string_view
 }
 
 // A replayed run's answer: the recording's click on one of the box's buttons
-// in the frame the box came up. Without one a question gets the answer that
-// leaves things as they are (No, Cancel): nobody agreed to what it asks.
-message_box_result replayed_answer(tool_input_source& source, message_box_buttons buttons, std::string_view& label) {
+// in the frame the box came up; none when it clicked none of them.
+std::optional<message_box_result> recorded_answer(tool_input_source& source, message_box_buttons buttons,
+                                                  std::string_view& label) {
   struct button {
     const char* label;
     message_box_result result;
   };
   const button ok{"OK", message_box_result::ok}, cancel{"Cancel", message_box_result::cancel},
       yes{"Yes", message_box_result::yes}, no{"No", message_box_result::no};
-  const auto pick = [&](const button& first, const button& second) {
-    for (const button& b : {first, second}) {
-      if (source.take_tool_click(b.label)) {
-        label = b.label;
-        return b.result;
-      }
-    }
-    label = second.label;
-    return second.result;
-  };
-  switch (buttons) {
-    case message_box_buttons::ok:
-      // A notice: a recorded OK is taken, and nothing else can be answered.
-      source.take_tool_click(ok.label);
-      return ok.result;
-    case message_box_buttons::ok_cancel:
-      return pick(ok, cancel);
-    case message_box_buttons::yes_no:
-      return pick(yes, no);
+  button offered[2] = {ok, ok};
+  int count = 1;
+  if (buttons == message_box_buttons::ok_cancel) {
+    offered[0] = ok;
+    offered[1] = cancel;
+    count = 2;
+  } else if (buttons == message_box_buttons::yes_no) {
+    offered[0] = yes;
+    offered[1] = no;
+    count = 2;
   }
-  return message_box_result::ok;
+  for (int i = 0; i < count; ++i) {
+    const button& b = offered[i];
+    if (source.take_tool_click(b.label)) {
+      label = b.label;
+      return b.result;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 message_box_result show_message_box(std::string_view caption, std::string_view text,
                                     message_box_icon icon, message_box_buttons buttons) {
-  // A replay shows no box that would wait for a person: its answer is recorded.
+  // A replay that recorded the answer shows no box: nobody would be there to
+  // press its button.
   if (tool_input_source* source = tool_input()) {
     std::string_view label;
-    const message_box_result answer = replayed_answer(*source, buttons, label);
-    print_box(caption, text, label);
-    return answer;
+    if (const std::optional<message_box_result> answer = recorded_answer(*source, buttons, label)) {
+      print_box(caption, text, buttons == message_box_buttons::ok ? std::string_view() : label);
+      return *answer;
+    }
   }
   if (message_box_backend backend = g_backend.load()) return backend(caption, text, icon, buttons);
   print_box(caption, text, {});

@@ -62,11 +62,12 @@ class frame_clicks final : public tool_input_source {
   std::vector<std::string> clicks_;
 };
 
-// A replay answers from the recording, even with a window's boxes installed
-// (a real box would wait for nobody): the button clicked in the box's frame,
-// else a question's answer that changes nothing. Only the box's own buttons
-// count, and each click answers once.
-TEST(message_box, a_replay_answers_with_the_recorded_button_or_else_leaves_things_as_they_are) {
+// A replay that clicked one of the box's buttons in the box's frame has its
+// answer, even with a window's boxes installed (a real box would wait for
+// nobody), and prints what it answered; each click answers once and clicks
+// on other labels are left. One that clicked none is answered as any other
+// run's box (here by the installed boxes, which answer No).
+TEST(message_box, a_replay_answers_with_the_button_it_recorded) {
   set_message_box_backend(&answer_no);
   struct example {
     message_box_buttons buttons;
@@ -74,16 +75,18 @@ TEST(message_box, a_replay_answers_with_the_recorded_button_or_else_leaves_thing
     message_box_result expected;
     const char* printed;
     std::size_t left;
+    bool shown;  // the installed boxes were asked
   };
   const example examples[] = {
-      {message_box_buttons::yes_no, {"Yes"}, message_box_result::yes, "[Warning] Sure? (Yes)\n", 0},
-      {message_box_buttons::yes_no, {"No"}, message_box_result::no, "[Warning] Sure? (No)\n", 0},
-      {message_box_buttons::yes_no, {}, message_box_result::no, "[Warning] Sure? (No)\n", 0},
-      {message_box_buttons::yes_no, {"OK", "Clear All"}, message_box_result::no, "[Warning] Sure? (No)\n", 2},
-      {message_box_buttons::ok_cancel, {"OK"}, message_box_result::ok, "[Warning] Sure? (OK)\n", 0},
-      {message_box_buttons::ok_cancel, {"Yes"}, message_box_result::cancel, "[Warning] Sure? (Cancel)\n", 1},
-      {message_box_buttons::ok, {"OK"}, message_box_result::ok, "[Warning] Sure?\n", 0},
-      {message_box_buttons::ok, {}, message_box_result::ok, "[Warning] Sure?\n", 0},
+      {message_box_buttons::yes_no, {"Yes"}, message_box_result::yes, "[Warning] Sure? (Yes)\n", 0, false},
+      {message_box_buttons::yes_no, {"No"}, message_box_result::no, "[Warning] Sure? (No)\n", 0, false},
+      {message_box_buttons::yes_no, {"Yes", "Yes"}, message_box_result::yes, "[Warning] Sure? (Yes)\n", 1, false},
+      {message_box_buttons::ok_cancel, {"Cancel"}, message_box_result::cancel, "[Warning] Sure? (Cancel)\n", 0,
+       false},
+      {message_box_buttons::ok, {"OK"}, message_box_result::ok, "[Warning] Sure?\n", 0, false},
+      {message_box_buttons::yes_no, {}, message_box_result::no, "", 0, true},
+      {message_box_buttons::yes_no, {"OK", "Clear All"}, message_box_result::no, "", 2, true},
+      {message_box_buttons::ok_cancel, {"Yes"}, message_box_result::no, "", 1, true},
   };
   for (const example& e : examples) {
     frame_clicks replay(e.clicks);
@@ -93,7 +96,7 @@ TEST(message_box, a_replay_answers_with_the_recorded_button_or_else_leaves_thing
     EXPECT_EQ(show_message_box("Warning", "Sure?", message_box_icon::warning, e.buttons), e.expected) << e.printed;
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), e.printed);
     EXPECT_EQ(replay.clicks_.size(), e.left) << e.printed;
-    EXPECT_EQ(g_seen, "");
+    EXPECT_EQ(g_seen, e.shown ? "Warning|Sure?" : "") << e.printed;
     set_tool_input_source(nullptr);
   }
   set_message_box_backend(nullptr);
