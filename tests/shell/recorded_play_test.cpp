@@ -103,10 +103,13 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"battle_fighting.txt", {"Window 14 on top.", "Message: You cannot save during a battle."}},
       // Off the horse at the field's edge, the action key asks whether to
       // leave (a box, 0, over the battle); "Yes" ends the battle at once,
-      // the enemy still standing, and the result follows.
+      // the enemy still standing but for the two the player's men killed,
+      // and the result follows.
       {"battle_leave_area.txt",
        {"Window 14 on top.", "Window 0 on top.", "Window 14 on top.",
-        "Mission over: team 0: 7 standing, 0 wounded, 0 killed, 0 fled; team 1: 4 standing, ", "Window 11 on top."}},
+        "Mission over: team 0: 7 standing, 0 wounded, 0 killed, 0 fled; team 1: 3 standing, 0 wounded, 2 killed, 0 "
+        "fled",
+        "Window 11 on top."}},
       // The sheet's statistics window (24): the export's notice, the
       // import's question and its notice, each a box (0) over it.
       {"character_export.txt",
@@ -268,15 +271,15 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       // The looter band fallen on out of the night mist (the mist's message
       // at the scene's load), and the N key's reports: the player's seven
       // men (the player, two crossbowmen, four farmers) all whole at the
-      // first, whose time counts from 0; the next two 1,200 and 3,700 frames
-      // of 1/60 s later (20 s, and 61.7 s shown as 62); Enter from the
+      // first, whose time counts from 0; the next two 1,200 and 2,100 frames
+      // of 1/60 s later (20 s and 35 s, while the band still fights); Enter from the
       // debrief to the result menu. (Who wins depends on the options the
       // rows before left: the victory is checked in a home of its own.)
       {"battle_reports.txt",
        {"Window 7 on top.", "Window 23 on top.", "A mist lies over the field;", "Window 14 on top.",
         "7 of your men still stand against ", " in a hundred, their health 100 in a hundred; 0 seconds since the first "
         "report.",
-        "; 20 seconds since the first report.", "; 62 seconds since the first report.", "Mission over: team 0: ",
+        "; 20 seconds since the first report.", "; 35 seconds since the first report.", "Mission over: team 0: ",
         "Window 11 on top.", "Window 23 on top."}},
   };
   for (const row& r : rows) {
