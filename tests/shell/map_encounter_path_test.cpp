@@ -94,6 +94,13 @@ TEST_F(MapEncounter, MeetingTheLootersOpensTheEncounterMenuAndTheBattleComesBack
     ++enemy_agents;
   }
   EXPECT_EQ(enemy_agents, looters_before);
+  // Nobody of the player's party stands on the band's side: the enemy side
+  // spawns from the encounter's party, not from the player's.
+  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+    const agent* a = m.get_agent(i);
+    if (!a || a->kind != agent_kind_human) continue;
+    EXPECT_EQ(a->party == looters, a->team == 1) << "agent " << i << " of party " << a->party;
+  }
   m.end_requested = 1;
   m.end_timer.reset();
   ASSERT_TRUE(frames_until(window_id::debrief, 20));
