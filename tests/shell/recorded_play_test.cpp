@@ -384,6 +384,16 @@ TEST_F(RecordedPlay, TheRaidsReportsFollowTheMenStandingAndItsVictoryEndsTheLord
                         "Mission over: "});
 }
 
+// The raid of battle_reports.txt in a home of its own (the fight follows the
+// options): off his horse while the men fight, the player walks to the
+// hunting bow a dead looter dropped and takes it with the action key.
+TEST_F(RecordedPlay, TheWeaponADeadManDroppedIsPickedUpWithTheActionKey) {
+  const std::string log = replay("battle_pickup.txt");
+  expect_in_order(log, {"Window 7 on top.", "Window 23 on top.", "Window 14 on top.",
+                        "Message: Picking up Hunting Bow.", "The recorded input is played out.\n"});
+  EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
+}
+
 // A game saved "Whenever I want": the in-game menu's Save writes the game's
 // own slot; Save as writes the fifth slot, then over it, then the ninth,
 // which the save window's Delete removes again; the other two stay.
