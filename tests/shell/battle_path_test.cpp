@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "campaign/game/campaign_game.h"
+#include "campaign/party/campaign_state.h"
+#include "campaign/party/party.h"
 #include "engine/app/recorded_input.h"
 #include "engine/settings/key_bindings.h"
 #include "mission/combat/blows.h"
@@ -95,8 +98,9 @@ class BattlePath : public test::started_game {
   }
 
   // A killing blow on an enemy regular of the running battle; the draw is above
-  // any chance of a knock-out. Returns the state it leaves him in.
-  int strike_down_an_enemy() {
+  // any chance of a knock-out. Returns the state it leaves him in; his party
+  // and stack in `party` and `stack`.
+  int strike_down_an_enemy(std::int32_t& party, std::int32_t& stack) {
     mission& m = *current_mission;
     const agent* player = m.get_live_agent(m.player_agent);
     if (player == nullptr) return -1;
@@ -113,6 +117,8 @@ class BattlePath : public test::started_game {
       scripted_combat_random random({draw_for_unit(0.99f)});
       queue_armored_blow(*a, b);
       receive_blow(m, *a, random);
+      party = a->party;
+      stack = a->stack;
       return a->state;
     }
     return -1;
@@ -297,11 +303,18 @@ TEST_F(BattlePath, AManBroughtInFiresTheTemplatesSpawnTriggers) {
 // Module code in a menu's option asks for a fight that spares its fallen
 // (operation 1307) before the battle it starts: in that battle a man struck
 // below one hit point is knocked out and the player comes with his weapons
-// drawn. Once it is over the request is spent: the next battle kills.
+// drawn; the band keeps him, wounded. Once it is over the request is spent:
+// the next battle kills, and the band loses the man struck down.
 TEST_F(BattlePath, AKnockOutFightAskedForByModuleCodeHoldsForThatBattleOnly) {
   start_battle();
   EXPECT_EQ(current_mission->flags, 0u);
   ASSERT_NO_FATAL_FAILURE(end_battle_to_result_menu());
+  const campaign_state& st = app->campaign()->state;
+  const auto stack_of = [&st](std::int32_t party, std::int32_t stack) {
+    const hm::party* p = st.find_party(party);
+    return p != nullptr && stack >= 0 && stack < p->stack_count ? p->stacks[static_cast<std::size_t>(stack)]
+                                                                 : troop_stack{};
+  };
 
   statement_block spare;
   operation op;
@@ -310,20 +323,35 @@ TEST_F(BattlePath, AKnockOutFightAskedForByModuleCodeHoldsForThatBattleOnly) {
   ASSERT_TRUE(run_statement_block(spare, 0));
   ASSERT_NO_FATAL_FAILURE(take_option("Lead them into battle again."));
   ASSERT_TRUE(frames_until(window_id::mission_screen, 10));
+  std::int32_t party = -1;
+  std::int32_t stack = -1;
   {
     mission& m = *current_mission;
     EXPECT_EQ(m.flags & 0x1u, 0x1u);
     const agent& player = *m.get_live_agent(m.player_agent);
     EXPECT_GE(player.wielded_slots[0], 0);
-    EXPECT_EQ(strike_down_an_enemy(), agent_state_unconscious);
+    EXPECT_EQ(strike_down_an_enemy(party, stack), agent_state_unconscious);
   }
+  const troop_stack before = stack_of(party, stack);
+  ASSERT_GT(before.count, 0);
   ASSERT_NO_FATAL_FAILURE(end_battle_to_result_menu());
   EXPECT_EQ(g_meta_mission.flags, 0u);
+  const troop_stack knocked_out = stack_of(party, stack);
+  EXPECT_EQ(knocked_out.count, before.count);
+  EXPECT_EQ(knocked_out.wounded, before.wounded + 1);
 
   ASSERT_NO_FATAL_FAILURE(take_option("Lead them into battle again."));
   ASSERT_TRUE(frames_until(window_id::mission_screen, 10));
   EXPECT_EQ(current_mission->flags, 0u);
-  EXPECT_EQ(strike_down_an_enemy(), agent_state_dead);
+  std::int32_t killed_party = -1;
+  std::int32_t killed_stack = -1;
+  EXPECT_EQ(strike_down_an_enemy(killed_party, killed_stack), agent_state_dead);
+  ASSERT_EQ(killed_party, party);
+  ASSERT_EQ(killed_stack, stack);
+  ASSERT_NO_FATAL_FAILURE(end_battle_to_result_menu());
+  const troop_stack killed = stack_of(party, stack);
+  EXPECT_EQ(killed.count, before.count - 1);
+  EXPECT_EQ(killed.wounded, before.wounded + 1);
 }
 
 // The action key on a friend the prompt names opens the talk with him, in
