@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -79,15 +80,29 @@ class decoding_iterator {
   Decode decode_;
 };
 
+// Items that are the file's bytes as they lie: a face's three indices, a
+// bone weight's point and weight (little-endian, as the host).
+template <class Item>
+constexpr bool lies_as_in_file = false;
+template <>
+constexpr bool lies_as_in_file<mesh_face> = true;
+template <>
+constexpr bool lies_as_in_file<bone_weight> = true;
+static_assert(sizeof(mesh_face) == 12 && std::is_trivially_copyable_v<mesh_face>);
+static_assert(sizeof(bone_weight) == 8 && offsetof(bone_weight, weight) == 4 &&
+              std::is_trivially_copyable_v<bone_weight>);
+
 // Reads `count` items of `values` 4-byte values each. In the binary form the
 // whole array's bytes are taken at once (one bounds check for the array), the
-// vector is assigned the items decoded from them, and check(item, index) runs
+// vector is assigned the items decoded from them (or, for items that lie as in
+// the file, the bytes themselves), and check(item, index) runs
 // over the items in order afterwards; otherwise (the text form, or too few
 // bytes left) item by item through the stream, which reports the end of the
 // data where it lies, each item checked as it is read. A bad index is
 // reported for the same item either way. The count was checked against the
 // bytes left before (check_record_count), so the vector's one allocation is
 // never sized by a count alone.
+//
 // all_pass(items), when given, says at once that every item would pass its
 // check; the items are then not checked one by one.
 template <class Item, class Decode, class FromStream, class Check, class AllPass>
@@ -95,8 +110,15 @@ void read_array(stream& s, std::vector<Item>& items, std::size_t count, std::siz
                 FromStream from_stream, Check check, AllPass all_pass) {
   const std::size_t record_bytes = values * 4;
   if (const char* bytes = s.try_take_raw(count * record_bytes)) {
-    using iterator = decoding_iterator<Item, Decode>;
-    items.assign(iterator(bytes, record_bytes, decode), iterator(bytes + count * record_bytes, record_bytes, decode));
+    if constexpr (lies_as_in_file<Item>) {
+      // Cleared and copied at full width: less than building item by item.
+      items.resize(count);
+      if (count > 0) std::memcpy(static_cast<void*>(items.data()), bytes, count * record_bytes);
+    } else {
+      using iterator = decoding_iterator<Item, Decode>;
+      items.assign(iterator(bytes, record_bytes, decode),
+                   iterator(bytes + count * record_bytes, record_bytes, decode));
+    }
     if (all_pass(items)) return;
     for (std::size_t i = 0; i < count; ++i) check(items[i], i);
     return;

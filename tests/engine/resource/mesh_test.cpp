@@ -355,6 +355,42 @@ TEST(mesh_record, binary_arrays_are_checked_item_by_item_and_cut_ones_fail_clean
       expect_same_record(plain, m);
     }
   }
+
+  // Bone weights are taken as the file's bytes too, then checked in order.
+  mesh weighted;
+  weighted.name = "w";
+  weighted.material_name = "default";
+  weighted.set_material(res.plain_mat);
+  test::build_quad(weighted);
+  weighted.add_bone_weight_list({0, {{0, 1.0f}, {3, 0.5f}, {1, 0.25f}}});
+  binary_writer ww;
+  weighted.write(ww);
+  const std::string weight_bytes = test::bytes_of(ww);
+  // name "w", flags, material, the points, the list count, the bone and the weight count.
+  const std::size_t weights_at = 4 + 1 + 4 + 4 + 7 + 4 + 12 * 4 + 4 + 4 + 4;
+  const struct {
+    std::size_t weight;
+    std::int32_t point;
+    std::string message;
+  } weight_cases[] = {
+      {1, 3, ""},
+      {1, 4, "Bad point index 4 in bone-weight list 0 of mesh w"},
+      {0, -1, "Bad point index -1 in bone-weight list 0 of mesh w"},
+  };
+  for (const auto& c : weight_cases) {
+    std::string b = weight_bytes;
+    std::memcpy(b.data() + weights_at + 8 * c.weight, &c.point, 4);
+    binary_reader r;
+    r.open_memory("w.brf", b.data(), b.size());
+    mesh m;
+    EXPECT_EQ(fatal_message([&] { m.read(r, res.manager); }), c.message) << c.point;
+    if (c.message.empty()) {
+      ASSERT_EQ(m.bone_weights.size(), 1u);
+      ASSERT_EQ(m.bone_weights[0].weights.size(), 3u);
+      EXPECT_EQ(m.bone_weights[0].weights[1].point, 3);
+      EXPECT_EQ(m.bone_weights[0].weights[2].weight, 0.25f);
+    }
+  }
 }
 
 // The stored normals are made unit length (a length of 1e-10 or less, or one
