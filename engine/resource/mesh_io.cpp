@@ -219,8 +219,7 @@ mesh_point point_from(const char* b) {
   return p;
 }
 
-// The normal is kept as stored in both fields; the stored one is made unit
-// length afterwards (normalize_vertex_normals), four at a time.
+// The stored normal is made unit length; the drawn one keeps the file's.
 mesh_vertex make_vertex(std::int32_t point, std::uint32_t color, vec3 normal, float u, float v, float u2, float v2) {
   mesh_vertex out;
   out.point = point;
@@ -230,6 +229,7 @@ mesh_vertex make_vertex(std::int32_t point, std::uint32_t color, vec3 normal, fl
   out.uv[1] = v;
   out.uv2[0] = u2;
   out.uv2[1] = v2;
+  out.normal.normalize();
   out.current_normal = normal;
   out.current_color = color;
   out.extra = 0;
@@ -243,7 +243,8 @@ static_assert(offsetof(mesh_vertex, current_normal) == 16 && offsetof(mesh_verte
               "vertex_from writes the vertex as four registers");
 
 // make_vertex on a record of the file (point, colour, normal, two pairs of
-// texture coordinates), built in four registers.
+// texture coordinates), built in four registers, the normal made unit length
+// there bit for bit as vec3::normalize makes it.
 mesh_vertex vertex_from(const char* b) {
   const __m128 normal = xyz_lanes(b + 8);
   const __m128 uvs = _mm_loadu_ps(reinterpret_cast<const float*>(b + 20));
@@ -251,46 +252,24 @@ mesh_vertex vertex_from(const char* b) {
   // starts as the stored one, the extra word at 0.
   const __m128i words =
       _mm_shuffle_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)), _MM_SHUFFLE(2, 1, 1, 0));
+  // vec3::normalize in lanes: the squares summed in its order, a true square
+  // root and division; a length of 1e-10 or less (or not a number) gives +y.
+  const __m128 squares = _mm_mul_ps(normal, normal);
+  const __m128 length = _mm_sqrt_ss(_mm_add_ss(
+      _mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1))),
+      _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(2, 2, 2, 2))));
+  const __m128 above = _mm_cmpgt_ss(length, _mm_set_ss(1e-10f));
+  const __m128 keep = _mm_shuffle_ps(above, above, 0);
+  const __m128 inverse = _mm_div_ss(_mm_set_ss(1.0f), length);
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  const __m128 scaled = _mm_and_ps(xyz, _mm_mul_ps(normal, _mm_shuffle_ps(inverse, inverse, 0)));
+  const __m128 unit = _mm_or_ps(_mm_and_ps(keep, scaled), _mm_andnot_ps(keep, _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f)));
   mesh_vertex out;
-  _mm_storeu_ps(&out.normal.x, normal);
+  _mm_storeu_ps(&out.normal.x, unit);
   _mm_storeu_ps(&out.current_normal.x, normal);
   _mm_storeu_ps(out.uv, uvs);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(&out.point), words);
   return out;
-}
-
-// vec3::normalize on the stored normal of every vertex. Four normals go
-// through the same operations side by side (the squares summed in the same
-// order, a true square root and division, the same threshold), so each ends
-// bit for bit as normalize leaves it; only the rest are done one by one.
-void normalize_vertex_normals(std::vector<mesh_vertex>& vertices) {
-  const std::size_t n = vertices.size();
-  std::size_t i = 0;
-  const __m128 threshold = _mm_set1_ps(1e-10f);
-  const __m128 one = _mm_set1_ps(1.0f);
-  for (; i + 4 <= n; i += 4) {
-    float* at[4] = {&vertices[i].normal.x, &vertices[i + 1].normal.x, &vertices[i + 2].normal.x,
-                    &vertices[i + 3].normal.x};
-    __m128 x = _mm_loadu_ps(at[0]);
-    __m128 y = _mm_loadu_ps(at[1]);
-    __m128 z = _mm_loadu_ps(at[2]);
-    __m128 w = _mm_loadu_ps(at[3]);
-    _MM_TRANSPOSE4_PS(x, y, z, w);
-    const __m128 length =
-        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
-    // Not above the threshold (or not a number): (0, 1, 0).
-    const __m128 keep = _mm_cmpgt_ps(length, threshold);
-    const __m128 inverse = _mm_div_ps(one, length);
-    x = _mm_and_ps(keep, _mm_mul_ps(x, inverse));
-    y = _mm_or_ps(_mm_and_ps(keep, _mm_mul_ps(y, inverse)), _mm_andnot_ps(keep, one));
-    z = _mm_and_ps(keep, _mm_mul_ps(z, inverse));
-    _MM_TRANSPOSE4_PS(x, y, z, w);
-    _mm_storeu_ps(at[0], x);
-    _mm_storeu_ps(at[1], y);
-    _mm_storeu_ps(at[2], z);
-    _mm_storeu_ps(at[3], w);
-  }
-  for (; i < n; ++i) vertices[i].normal.normalize();
 }
 
 }  // namespace
@@ -390,8 +369,6 @@ void mesh::read(stream& s, resource_manager& manager) {
           ruv_error("Bad point index %d in vertex %d of mesh %s", v.point, static_cast<int>(i), name.c_str());
         }
       });
-  // The stored normal is made unit length; the drawn one keeps the file's.
-  normalize_vertex_normals(vertices);
   for (std::size_t k = 0; k < vertex_anim_keys.size(); ++k) {
     if (vertex_anim_keys[k].normals.size() < vertices.size()) {
       ruv_error("Vertex-animation key %d of mesh %s holds %d normals for %d vertices", static_cast<int>(k),

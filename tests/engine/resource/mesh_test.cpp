@@ -395,8 +395,7 @@ TEST(mesh_record, binary_arrays_are_checked_item_by_item_and_cut_ones_fail_clean
 
 // The stored normals are made unit length (a length of 1e-10 or less, or one
 // that is not a number, gives +y) and the drawn ones keep the file's values;
-// the box holds every stored position. Seven vertices: the pass takes them
-// four at a time and the last three one by one, so each case sits in both.
+// the box holds every stored position.
 TEST(mesh_record, loaded_normals_are_unit_length_and_the_box_holds_every_point) {
   mesh_resources res;
   const float nan = std::nanf("");
