@@ -203,6 +203,7 @@ int text_file_writer::open(std::string_view path, const char* mode) { return ope
 
 bool text_file_writer::flush() { return write_pending(); }
 
+bool binary_reader::open(std::string_view path) { return map_file(path) || load_file(path, false); }
 
 void binary_reader::open_memory(std::string_view stream_name, const void* data, std::size_t size) {
   load_memory(stream_name, data, size, false);

@@ -317,14 +317,10 @@ class binary_stream : public stream {
 // Reads a binary file or bytes held in memory. Value writes have no effect.
 class binary_reader : public binary_stream {
  public:
-  // Files up to this size are copied into the buffer, larger ones mapped (see
-  // open in stream_binary.cpp).
-  static constexpr long copy_limit = 8L << 20;
-
   ~binary_reader() override = default;
-  // Copies a file of up to copy_limit bytes into the buffer; maps a larger
-  // one read-only, or where that fails (a pipe, a refusal) copies it too.
-  // False, with `failed` set, when it cannot be read.
+  // Maps the whole file read-only, or where that fails (a pipe, an empty
+  // file) copies it into the buffer. False, with `failed` set, when it cannot be
+  // read.
   bool open(std::string_view path);
   // Takes bytes held in memory; `stream_name` names them in error messages.
   void open_memory(std::string_view stream_name, const void* data, std::size_t size);

@@ -5,7 +5,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
-#include "platform/fs.h"
 
 namespace hm {
 
@@ -30,22 +29,6 @@ int binary_stream::read_length(const char* what) {
     ruv_error("Invalid %s length %d while reading file: %s", what, length, name.c_str());
   }
   return length;
-}
-
-// A file up to copy_limit is copied into the stream's buffer, a larger one
-// mapped. A mapping costs the same few calls whatever the size (mapping the
-// pages in, and unmapping them, which empties every processor's cache of the
-// page table) and its pages come from the file cache each time they are read;
-// a file this small is copied in a fraction of that, the copy is still in
-// the processor's cache when the loader reads it, and the buffer is reused
-// from load to load. Past it the copy costs more than the mapping.
-bool binary_reader::open(std::string_view path) {
-  if (std::FILE* probe = platform::open_file(path, "rb")) {
-    const long length = get_file_length(probe);
-    std::fclose(probe);
-    if (length >= 0 && length <= copy_limit) return load_file(path, false);
-  }
-  return map_file(path) || load_file(path, false);
 }
 
 // --- writes --------------------------------------------------------------------------------------------
