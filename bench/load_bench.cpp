@@ -505,6 +505,22 @@ class ratio_reporter final : public hm::bench::best_figure_reporter {
       // set against the raw read here (a fresh process pays for every page its
       // load touches, which a warm repeated load does not).
       if (!kind.sample) {
+        // The load's own time and its time per MiB: a load that grows
+        // linearly keeps the second figure at every size, whatever the raw
+        // read does (a quarter of the file stays in the processor's cache
+        // from one raw read to the next, the whole does not).
+        std::printf("  %-24s %12s", "  load in ms (per MiB)", "");
+        for (int part : size_parts) {
+          const std::string stem = kind.name + "/" + size_name(part);
+          const double* load = best("load/" + stem);
+          const double size_mib = static_cast<double>(fs::file_size(file_path(kind, part))) / mib;
+          if (load) {
+            std::printf("  %7.3f (%6.3f) %10s", *load * 1e3, *load * 1e3 / size_mib, "");
+          } else {
+            std::printf(" %26s", "-");
+          }
+        }
+        std::printf("\n");
         std::printf("  %-24s %12s", "  first load in a process", "");
         for (int part : size_parts) {
           const std::string stem = kind.name + "/" + size_name(part);

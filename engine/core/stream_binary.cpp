@@ -146,11 +146,15 @@ stream& binary_stream::read_char(char& value) {
 stream& binary_stream::read_string(ruv_string& text) {
   const int length = read_length("string");
   text.clear();
-  if (length > 0) {
-    std::string bytes(static_cast<std::size_t>(length), '\0');
-    take_bytes(bytes.data(), length);
-    text.append_chars(bytes.data(), length);
+  if (length <= 0) return *this;
+  // Straight from the stream's bytes into the string: no buffer in between.
+  if (const char* bytes = try_take_raw(static_cast<std::size_t>(length))) {
+    text.append_chars(bytes, length);
+    return *this;
   }
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  take_bytes(bytes.data(), length);
+  text.append_chars(bytes.data(), length);
   return *this;
 }
 

@@ -198,7 +198,6 @@ void mirror_face_mesh(mesh& m, bool flip_texture) {
     }
     if (!any) continue;
     std::swap(mirrored.vertex[1], mirrored.vertex[2]);
-    mirrored.normal.x = -mirrored.normal.x;
     m.faces.push_back(mirrored);
   }
 }

@@ -336,7 +336,6 @@ void mesh::compute_normals() {
     const vec3& c = points[static_cast<std::size_t>(vertices[static_cast<std::size_t>(f.vertex[2])].point)].current_position;
     vec3 n = cross_product(b - a, c - a);
     n.normalize();
-    f.normal = n;
     for (std::int32_t i : f.vertex) vertices[static_cast<std::size_t>(i)].current_normal += n;
   }
   for (mesh_vertex& v : vertices) v.current_normal.normalize();

@@ -53,11 +53,12 @@ struct tangent_frame {
   vec3 binormal;
 };
 
+// Three vertex indices, as the file holds them: the array of faces is the
+// file's bytes, read in one copy.
 struct mesh_face {
-  vec3 normal;
   std::int32_t vertex[3] = {0, 0, 0};
-  std::int32_t word = 0;
 };
+static_assert(sizeof(mesh_face) == 12, "a face is read as the file's twelve bytes");
 
 struct bone_weight {
   std::int32_t point = 0;

@@ -1,6 +1,12 @@
 // The mesh record of resource files, read and written field by field in the
 // same order.
+#include <immintrin.h>
+
+#include <climits>
 #include <cstddef>
+#include <cstring>
+#include <iterator>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -30,34 +36,147 @@ bool in_range(std::int32_t index, std::size_t count) {
   return index >= 0 && static_cast<std::size_t>(index) < count;
 }
 
+// Items decoded from the consecutive records of raw bytes, one per step: a
+// vector assigned from a range of them is allocated once at its exact size
+// and each item is built in its place, with no default item written first.
+template <class Item, class Decode>
+class decoding_iterator {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = Item;
+  using difference_type = std::ptrdiff_t;
+  using pointer = void;
+  using reference = Item;
+
+  decoding_iterator(const char* at, std::size_t record_bytes, Decode decode)
+      : at_(at), record_bytes_(record_bytes), decode_(decode) {}
+  Item operator*() const { return decode_(at_); }
+  decoding_iterator& operator++() {
+    at_ += record_bytes_;
+    return *this;
+  }
+  decoding_iterator operator++(int) {
+    decoding_iterator before = *this;
+    ++*this;
+    return before;
+  }
+  decoding_iterator& operator--() {
+    at_ -= record_bytes_;
+    return *this;
+  }
+  decoding_iterator& operator+=(difference_type n) {
+    at_ += n * static_cast<difference_type>(record_bytes_);
+    return *this;
+  }
+  difference_type operator-(const decoding_iterator& o) const {
+    return (at_ - o.at_) / static_cast<difference_type>(record_bytes_);
+  }
+  bool operator==(const decoding_iterator& o) const { return at_ == o.at_; }
+  bool operator!=(const decoding_iterator& o) const { return at_ != o.at_; }
+
+ private:
+  const char* at_;
+  std::size_t record_bytes_;
+  Decode decode_;
+};
+
+// Items that are the file's bytes as they lie: a face's three indices, a
+// bone weight's point and weight (little-endian, as the host).
+template <class Item>
+constexpr bool lies_as_in_file = false;
+template <>
+constexpr bool lies_as_in_file<mesh_face> = true;
+template <>
+constexpr bool lies_as_in_file<bone_weight> = true;
+static_assert(sizeof(mesh_face) == 12 && std::is_trivially_copyable_v<mesh_face>);
+static_assert(sizeof(bone_weight) == 8 && offsetof(bone_weight, weight) == 4 &&
+              std::is_trivially_copyable_v<bone_weight>);
+
 // Reads `count` items of `values` 4-byte values each. In the binary form the
-// whole array's bytes are taken at once, one bounds check for the array, and
-// each item is decoded from them into its place in the array (fill(item,
-// bytes) on a default item: built elsewhere and copied in, an item would be
-// read back through stores of a different width, which stalls the copy);
-// otherwise (the text form, or too few bytes left) item by item through the
-// stream, which reports the end of the data where it lies. check(item, index)
-// runs after each item in order, so a bad index is reported for the same item
-// either way.
-template <class Item, class Fill, class FromStream, class Check>
-void read_array(stream& s, std::vector<Item>& items, std::size_t count, std::size_t values, Fill fill,
-                FromStream from_stream, Check check) {
-  items.clear();
-  items.reserve(count);
-  if (const char* bytes = s.try_take_raw(count * values * 4)) {
-    // Each item starts as a copy of one default item made once: constructing
-    // each in place clears it with a string store, slow for a few dozen bytes.
-    const Item blank{};
-    for (std::size_t i = 0; i < count; ++i, bytes += values * 4) {
-      fill(items.emplace_back(blank), bytes);
-      check(items.back(), i);
+// whole array's bytes are taken at once (one bounds check for the array), the
+// vector is assigned the items decoded from them (or, for items that lie as in
+// the file, the bytes themselves), and check(item, index) runs
+// over the items in order afterwards; otherwise (the text form, or too few
+// bytes left) item by item through the stream, which reports the end of the
+// data where it lies, each item checked as it is read. A bad index is
+// reported for the same item either way. The count was checked against the
+// bytes left before (check_record_count), so the vector's one allocation is
+// never sized by a count alone.
+//
+// all_pass(items), when given, says at once that every item would pass its
+// check; the items are then not checked one by one.
+template <class Item, class Decode, class FromStream, class Check, class AllPass>
+void read_array(stream& s, std::vector<Item>& items, std::size_t count, std::size_t values, Decode decode,
+                FromStream from_stream, Check check, AllPass all_pass) {
+  const std::size_t record_bytes = values * 4;
+  if (const char* bytes = s.try_take_raw(count * record_bytes)) {
+    if constexpr (lies_as_in_file<Item>) {
+      // Cleared and copied at full width: less than building item by item.
+      items.resize(count);
+      if (count > 0) std::memcpy(static_cast<void*>(items.data()), bytes, count * record_bytes);
+    } else {
+      using iterator = decoding_iterator<Item, Decode>;
+      items.assign(iterator(bytes, record_bytes, decode),
+                   iterator(bytes + count * record_bytes, record_bytes, decode));
     }
+    if (all_pass(items)) return;
+    for (std::size_t i = 0; i < count; ++i) check(items[i], i);
     return;
   }
+  items.clear();
+  items.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     items.push_back(from_stream(s));
     check(items.back(), i);
   }
+}
+
+template <class Item, class Decode, class FromStream, class Check>
+void read_array(stream& s, std::vector<Item>& items, std::size_t count, std::size_t values, Decode decode,
+                FromStream from_stream, Check check) {
+  read_array(s, items, count, values, decode, from_stream, check, [](const std::vector<Item>&) { return false; });
+}
+
+// True when every vertex index of the faces lies in [0, vertex_count): four
+// indices compared at a time, with no branch until the end.
+bool all_face_indices_below(const std::vector<mesh_face>& faces, std::size_t vertex_count) {
+  if (vertex_count > static_cast<std::size_t>(INT32_MAX)) vertex_count = static_cast<std::size_t>(INT32_MAX);
+  const std::size_t n = faces.size() * 3;
+  const char* bytes = reinterpret_cast<const char*>(faces.data());
+  const __m128i last = _mm_set1_epi32(static_cast<std::int32_t>(vertex_count) - 1);
+  __m128i bad = _mm_setzero_si128();
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 4 * i));
+    bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(v, last), _mm_cmpgt_epi32(_mm_setzero_si128(), v)));
+  }
+  bool any = _mm_movemask_epi8(bad) != 0;
+  for (; i < n; ++i) {
+    std::int32_t v = 0;
+    std::memcpy(&v, bytes + 4 * i, 4);
+    any = any || !in_range(v, vertex_count);
+  }
+  return !any;
+}
+
+// The box of the points' stored positions: bounding_box::add_point on each,
+// the three axes side by side (a minimum taken where a position is smaller,
+// a maximum where it is larger, so a position that is not a number changes
+// neither, as add_point's comparisons leave it).
+void widen_box_by_points(bounding_box& box, const std::vector<mesh_point>& points) {
+  __m128 lo = _mm_setr_ps(box.min.x, box.min.y, box.min.z, 0.0f);
+  __m128 hi = _mm_setr_ps(box.max.x, box.max.y, box.max.z, 0.0f);
+  for (const mesh_point& p : points) {
+    const __m128 v = _mm_loadu_ps(&p.position.x);
+    lo = _mm_min_ps(v, lo);
+    hi = _mm_max_ps(v, hi);
+  }
+  float l[4];
+  float h[4];
+  _mm_storeu_ps(l, lo);
+  _mm_storeu_ps(h, hi);
+  box.min.construct_xyz(l[0], l[1], l[2]);
+  box.max.construct_xyz(h[0], h[1], h[2]);
 }
 
 vec3 xyz_from(const char* b) {
@@ -72,29 +191,85 @@ vec3 xyz_from(stream& s) {
 
 void read_xyz_array(stream& s, std::vector<vec3>& items, std::size_t count) {
   read_array(
-      s, items, count, 3, [](vec3& v, const char* b) { v = xyz_from(b); }, [](stream& in) { return xyz_from(in); },
+      s, items, count, 3, [](const char* b) { return xyz_from(b); }, [](stream& in) { return xyz_from(in); },
       [](const vec3&, std::size_t) {});
 }
 
-void fill_point(mesh_point& p, vec3 position) {
+mesh_point make_point(vec3 position) {
+  mesh_point p;
   p.position = position;
   p.current_position = position;
+  return p;
+}
+
+// x, y and z from the file and a w of 0, in one register: an item built from
+// whole registers is copied into the array at full width (one built from
+// single floats would be read back across stores of another width, which
+// stalls each copy). Takes the twelve bytes alone, never one past them.
+__m128 xyz_lanes(const char* b) {
+  return _mm_movelh_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b))),
+                       _mm_load_ss(reinterpret_cast<const float*>(b + 8)));
+}
+
+mesh_point point_from(const char* b) {
+  const __m128 xyz = xyz_lanes(b);
+  mesh_point p;
+  _mm_storeu_ps(&p.position.x, xyz);
+  _mm_storeu_ps(&p.current_position.x, xyz);
+  return p;
 }
 
 // The stored normal is made unit length; the drawn one keeps the file's.
-void fill_vertex(mesh_vertex& out, std::int32_t point, std::uint32_t color, vec3 normal, float u, float v, float u2,
-                 float v2) {
+mesh_vertex make_vertex(std::int32_t point, std::uint32_t color, vec3 normal, float u, float v, float u2, float v2) {
+  mesh_vertex out;
   out.point = point;
   out.color = color;
   out.normal = normal;
-  out.normal.normalize();
   out.uv[0] = u;
   out.uv[1] = v;
   out.uv2[0] = u2;
   out.uv2[1] = v2;
+  out.normal.normalize();
   out.current_normal = normal;
   out.current_color = color;
   out.extra = 0;
+  return out;
+}
+
+static_assert(offsetof(mesh_vertex, current_normal) == 16 && offsetof(mesh_vertex, uv) == 32 &&
+                  offsetof(mesh_vertex, uv2) == 40 && offsetof(mesh_vertex, point) == 48 &&
+                  offsetof(mesh_vertex, color) == 52 && offsetof(mesh_vertex, current_color) == 56 &&
+                  offsetof(mesh_vertex, extra) == 60 && sizeof(mesh_vertex) == 64,
+              "vertex_from writes the vertex as four registers");
+
+// make_vertex on a record of the file (point, colour, normal, two pairs of
+// texture coordinates), built in four registers, the normal made unit length
+// there bit for bit as vec3::normalize makes it.
+mesh_vertex vertex_from(const char* b) {
+  const __m128 normal = xyz_lanes(b + 8);
+  const __m128 uvs = _mm_loadu_ps(reinterpret_cast<const float*>(b + 20));
+  // (point, colour, 0, 0) becomes (point, colour, colour, 0): the drawn colour
+  // starts as the stored one, the extra word at 0.
+  const __m128i words =
+      _mm_shuffle_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)), _MM_SHUFFLE(2, 1, 1, 0));
+  // vec3::normalize in lanes: the squares summed in its order, a true square
+  // root and division; a length of 1e-10 or less (or not a number) gives +y.
+  const __m128 squares = _mm_mul_ps(normal, normal);
+  const __m128 length = _mm_sqrt_ss(_mm_add_ss(
+      _mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1))),
+      _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(2, 2, 2, 2))));
+  const __m128 above = _mm_cmpgt_ss(length, _mm_set_ss(1e-10f));
+  const __m128 keep = _mm_shuffle_ps(above, above, 0);
+  const __m128 inverse = _mm_div_ss(_mm_set_ss(1.0f), length);
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  const __m128 scaled = _mm_and_ps(xyz, _mm_mul_ps(normal, _mm_shuffle_ps(inverse, inverse, 0)));
+  const __m128 unit = _mm_or_ps(_mm_and_ps(keep, scaled), _mm_andnot_ps(keep, _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f)));
+  mesh_vertex out;
+  _mm_storeu_ps(&out.normal.x, unit);
+  _mm_storeu_ps(&out.current_normal.x, normal);
+  _mm_storeu_ps(out.uv, uvs);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&out.point), words);
+  return out;
 }
 
 }  // namespace
@@ -108,20 +283,12 @@ void mesh::read(stream& s, resource_manager& manager) {
   std::int32_t point_count = 0;
   s.read_int(point_count);
   check_record_count(s, point_count, point_values, "points", name);
-  // The box grows with each point as it is read, while its position is at
-  // hand; a local box stays in registers, the member would be written back
-  // after every point.
-  bounding_box box;
-  box.reset();
   read_array(
-      s, points, static_cast<std::size_t>(point_count), 3, [](mesh_point& p, const char* b) { fill_point(p, xyz_from(b)); },
-      [](stream& in) {
-        mesh_point p;
-        fill_point(p, xyz_from(in));
-        return p;
-      },
-      [&](const mesh_point& p, std::size_t) { box.add_point(p.position); });
-  bbox = box;
+      s, points, static_cast<std::size_t>(point_count), point_values,
+      [](const char* b) { return point_from(b); }, [](stream& in) { return make_point(xyz_from(in)); },
+      [](const mesh_point&, std::size_t) {});
+  bbox.reset();
+  widen_box_by_points(bbox, points);
 
   std::int32_t list_count = 0;
   s.read_int(list_count);
@@ -140,9 +307,11 @@ void mesh::read(stream& s, resource_manager& manager) {
     check_record_count(s, n, bone_weight_values, "bone weights", name);
     read_array(
         s, list.weights, static_cast<std::size_t>(n), 2,
-        [](bone_weight& w, const char* b) {
+        [](const char* b) {
+          bone_weight w;
           w.point = binary_value<std::int32_t>(b);
           w.weight = binary_value<float>(b + 4);
+          return w;
         },
         [](stream& in) {
           bone_weight w;
@@ -185,11 +354,7 @@ void mesh::read(stream& s, resource_manager& manager) {
   check_record_count(s, vertex_count, vertex_values, "vertices", name);
   read_array(
       s, vertices, static_cast<std::size_t>(vertex_count), vertex_values,
-      [](mesh_vertex& out, const char* b) {
-        fill_vertex(out, binary_value<std::int32_t>(b), binary_value<std::uint32_t>(b + 4), xyz_from(b + 8),
-                    binary_value<float>(b + 20), binary_value<float>(b + 24), binary_value<float>(b + 28),
-                    binary_value<float>(b + 32));
-      },
+      [](const char* b) { return vertex_from(b); },
       [](stream& in) {
         std::int32_t point = 0;
         std::uint32_t color = 0;
@@ -197,9 +362,7 @@ void mesh::read(stream& s, resource_manager& manager) {
         const vec3 normal = xyz_from(in);
         float uv[4] = {};
         in.read_float(uv[0]).read_float(uv[1]).read_float(uv[2]).read_float(uv[3]);
-        mesh_vertex out;
-        fill_vertex(out, point, color, normal, uv[0], uv[1], uv[2], uv[3]);
-        return out;
+        return make_vertex(point, color, normal, uv[0], uv[1], uv[2], uv[3]);
       },
       [&](const mesh_vertex& v, std::size_t i) {
         if (!in_range(v.point, point_total)) {
@@ -219,8 +382,10 @@ void mesh::read(stream& s, resource_manager& manager) {
   check_record_count(s, face_count, face_values, "faces", name);
   read_array(
       s, faces, static_cast<std::size_t>(face_count), face_values,
-      [](mesh_face& f, const char* b) {
-        for (int c = 0; c < 3; ++c) f.vertex[c] = binary_value<std::int32_t>(b + 4 * c);
+      [](const char* b) {
+        mesh_face f;
+        std::memcpy(f.vertex, b, sizeof f.vertex);
+        return f;
       },
       [](stream& in) {
         mesh_face f;
@@ -233,7 +398,8 @@ void mesh::read(stream& s, resource_manager& manager) {
             ruv_error("Bad vertex index %d in face %d of mesh %s", v, static_cast<int>(i), name.c_str());
           }
         }
-      });
+      },
+      [&](const std::vector<mesh_face>& read) { return all_face_indices_below(read, vertex_total); });
 
   // Tangent frames are made when first needed (make_tangent_frames_current).
   tangent_frames_pending = true;

@@ -313,9 +313,10 @@ TEST(mesh_record, binary_arrays_are_checked_item_by_item_and_cut_ones_fail_clean
   const std::size_t faces_at = vertices_at + 36 * plain.vertices.size() + 4;
   ASSERT_EQ(faces_at + 12 * plain.faces.size(), bytes.size());
 
-  auto patched = [&](std::size_t at, std::int32_t value) {
+  auto patched = [&](std::size_t at, std::int32_t value, std::size_t at2 = 0, std::int32_t value2 = 0) {
     std::string b = bytes;
     std::memcpy(b.data() + at, &value, 4);
+    if (at2) std::memcpy(b.data() + at2, &value2, 4);
     return b;
   };
   const std::string eof = "Unexpected End of File while reading file: q.brf";
@@ -334,6 +335,14 @@ TEST(mesh_record, binary_arrays_are_checked_item_by_item_and_cut_ones_fail_clean
       {"cut inside the points", bytes, points_at + 13, eof},
       {"bad vertex in the last face", patched(bytes.size() - 4, 4), bytes.size(),
        "Bad vertex index 4 in face 1 of mesh q"},
+      // The first face's indices are compared four at a time with the next
+      // face's first: one past the last vertex and a negative one both count.
+      {"vertex count as index in the first face", patched(faces_at + 4, 4), bytes.size(),
+       "Bad vertex index 4 in face 0 of mesh q"},
+      {"negative vertex in the second face's first corner", patched(faces_at + 12, -7), bytes.size(),
+       "Bad vertex index -7 in face 1 of mesh q"},
+      {"two bad faces report the first", patched(faces_at + 20, 9, faces_at + 8, -1), bytes.size(),
+       "Bad vertex index -1 in face 0 of mesh q"},
       {"cut inside the faces", bytes, bytes.size() - 1, eof},
   };
   for (const auto& c : cases) {
@@ -346,6 +355,99 @@ TEST(mesh_record, binary_arrays_are_checked_item_by_item_and_cut_ones_fail_clean
       expect_same_record(plain, m);
     }
   }
+
+  // Bone weights are taken as the file's bytes too, then checked in order.
+  mesh weighted;
+  weighted.name = "w";
+  weighted.material_name = "default";
+  weighted.set_material(res.plain_mat);
+  test::build_quad(weighted);
+  weighted.add_bone_weight_list({0, {{0, 1.0f}, {3, 0.5f}, {1, 0.25f}}});
+  binary_writer ww;
+  weighted.write(ww);
+  const std::string weight_bytes = test::bytes_of(ww);
+  // name "w", flags, material, the points, the list count, the bone and the weight count.
+  const std::size_t weights_at = 4 + 1 + 4 + 4 + 7 + 4 + 12 * 4 + 4 + 4 + 4;
+  const struct {
+    std::size_t weight;
+    std::int32_t point;
+    std::string message;
+  } weight_cases[] = {
+      {1, 3, ""},
+      {1, 4, "Bad point index 4 in bone-weight list 0 of mesh w"},
+      {0, -1, "Bad point index -1 in bone-weight list 0 of mesh w"},
+  };
+  for (const auto& c : weight_cases) {
+    std::string b = weight_bytes;
+    std::memcpy(b.data() + weights_at + 8 * c.weight, &c.point, 4);
+    binary_reader r;
+    r.open_memory("w.brf", b.data(), b.size());
+    mesh m;
+    EXPECT_EQ(fatal_message([&] { m.read(r, res.manager); }), c.message) << c.point;
+    if (c.message.empty()) {
+      ASSERT_EQ(m.bone_weights.size(), 1u);
+      ASSERT_EQ(m.bone_weights[0].weights.size(), 3u);
+      EXPECT_EQ(m.bone_weights[0].weights[1].point, 3);
+      EXPECT_EQ(m.bone_weights[0].weights[2].weight, 0.25f);
+    }
+  }
+}
+
+// The stored normals are made unit length (a length of 1e-10 or less, or one
+// that is not a number, gives +y) and the drawn ones keep the file's values;
+// the box holds every stored position.
+TEST(mesh_record, loaded_normals_are_unit_length_and_the_box_holds_every_point) {
+  mesh_resources res;
+  const float nan = std::nanf("");
+  const struct {
+    vec3 stored;
+    vec3 unit;
+  } normals[] = {
+      {vec3(3, 4, 0), vec3(0.6f, 0.8f, 0)},   {vec3(0, 0, 0), vec3(0, 1, 0)},
+      {vec3(1e-11f, 0, 0), vec3(0, 1, 0)},    {vec3(0, 0, -2), vec3(0, 0, -1)},
+      {vec3(nan, 0, 0), vec3(0, 1, 0)},       {vec3(0, -5, 12), vec3(0, -5.0f / 13, 12.0f / 13)},
+      {vec3(2e-10f, 0, 0), vec3(1, 0, 0)},
+  };
+  const vec3 positions[] = {vec3(1, -2, 3), vec3(-4, 5, 0.5f), vec3(nan, 7, -6), vec3(0, 0, 0),
+                            vec3(2, 2, 9),  vec3(-1, -8, 1),   vec3(3, 3, 3)};
+  mesh source;
+  source.name = "normals";
+  source.material_name = "default";
+  source.set_material(res.plain_mat);
+  for (std::size_t i = 0; i < std::size(normals); ++i) {
+    source.add_point(positions[i]);
+    source.add_vertex(static_cast<std::int32_t>(i), 0, 0, 0xFFFFFFFFu, normals[i].stored);
+  }
+  source.add_face(0, 1, 2);
+  binary_writer w;
+  source.write(w);
+  const std::string bytes = test::bytes_of(w);
+  binary_reader r;
+  r.open_memory("normals.brf", bytes.data(), bytes.size());
+  mesh m;
+  ASSERT_EQ(fatal_message([&] { m.read(r, res.manager); }), "");
+  ASSERT_EQ(m.vertices.size(), std::size(normals));
+  for (std::size_t i = 0; i < std::size(normals); ++i) {
+    const mesh_vertex& v = m.vertices[i];
+    EXPECT_FLOAT_EQ(v.normal.x, normals[i].unit.x) << i;
+    EXPECT_FLOAT_EQ(v.normal.y, normals[i].unit.y) << i;
+    EXPECT_FLOAT_EQ(v.normal.z, normals[i].unit.z) << i;
+    // Bit for bit as vec3::normalize leaves the stored normal.
+    vec3 one_by_one = normals[i].stored;
+    one_by_one.normalize();
+    EXPECT_EQ(std::memcmp(&v.normal, &one_by_one, sizeof(vec3)), 0) << i;
+    EXPECT_EQ(std::memcmp(&v.current_normal, &normals[i].stored, sizeof(vec3)), 0) << i;
+    EXPECT_EQ(v.point, static_cast<std::int32_t>(i));
+    EXPECT_EQ(v.current_color, 0xFFFFFFFFu);
+    EXPECT_EQ(v.extra, 0u);
+  }
+  // The position that is not a number widens no axis.
+  EXPECT_EQ(m.bbox.min.x, -4.0f);
+  EXPECT_EQ(m.bbox.min.y, -8.0f);
+  EXPECT_EQ(m.bbox.min.z, -6.0f);
+  EXPECT_EQ(m.bbox.max.x, 3.0f);
+  EXPECT_EQ(m.bbox.max.y, 7.0f);
+  EXPECT_EQ(m.bbox.max.z, 9.0f);
 }
 
 TEST(mesh_record, skinned_shader_alone_builds_skinning) {
