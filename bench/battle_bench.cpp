@@ -124,9 +124,9 @@ std::uint32_t battle_checksum(const mission& m) {
     add(&a.hit_points, sizeof(a.hit_points));
     const skeleton_instance* s = a.agent_entity != nullptr ? a.agent_entity->animated_skeleton.get() : nullptr;
     if (s == nullptr) continue;
-    for (const skeleton_bone& b : s->bones) {
-      add(&b.local_rotation, sizeof(b.local_rotation));
-      add(&b.pose_frame, sizeof(b.pose_frame));
+    for (int b = 0; b < static_cast<int>(s->bones.size()); ++b) {
+      add(&s->bones[static_cast<std::size_t>(b)].local_rotation, sizeof(quaternion));
+      add(&s->pose_frame(b), sizeof(frame));
     }
   }
   return h;

@@ -163,29 +163,28 @@ float anim_channel::shape_progress(float p) const {
 
 // --- bones -----------------------------------------------------------------------------------
 
-skeleton_bone::~skeleton_bone() = default;
+bone_attachment::~bone_attachment() = default;
 
-void skeleton_bone::add_particle_system(std::unique_ptr<particle_system_instance> instance) {
+void bone_attachment::add_particle_system(std::unique_ptr<particle_system_instance> instance) {
   if (!meshes.empty() && meshes[0]) meshes[0]->particle_systems.push_back(std::move(instance));
 }
 
-void skeleton_bone::set_mesh_light(std::unique_ptr<mesh_light> light) {
+void bone_attachment::set_mesh_light(std::unique_ptr<mesh_light> light) {
   if (!meshes.empty() && meshes[0]) meshes[0]->light = std::move(light);
 }
 
 void skeleton_instance::add_particle_system_to_bone(int bone, std::unique_ptr<particle_system_instance> instance) {
-  if (bone >= 0 && bone < static_cast<int>(bones.size())) {
-    bones[static_cast<std::size_t>(bone)].add_particle_system(std::move(instance));
+  if (bone >= 0 && bone < bone_count && !attachments.empty()) {
+    attachment(bone).add_particle_system(std::move(instance));
     bone_particles_ = true;
   }
 }
 
 void skeleton_instance::set_light_of_bone(int bone, std::unique_ptr<mesh_light> light) {
-  if (bone >= 0 && bone < static_cast<int>(bones.size()))
-    bones[static_cast<std::size_t>(bone)].set_mesh_light(std::move(light));
+  if (bone >= 0 && bone < bone_count && !attachments.empty()) attachment(bone).set_mesh_light(std::move(light));
 }
 
-int skeleton_bone::find_particle_system(int id) const {
+int bone_attachment::find_particle_system(int id) const {
   if (meshes.empty() || !meshes[0]) return -1;
   return find_last_particle_system(meshes[0]->particle_systems, id);
 }
@@ -195,6 +194,27 @@ int skeleton_bone::find_particle_system(int id) const {
 skeleton_instance::skeleton_instance(int clock) : clock_id(clock) {}
 
 skeleton_instance::~skeleton_instance() { clear_attachments(); }
+
+bone_attachment& skeleton_instance::attachment(int bone) {
+  if (attachments.size() != bones.size()) attachments.resize(bones.size());
+  return attachments[static_cast<std::size_t>(bone)];
+}
+
+const bone_attachment& skeleton_instance::attachment(int bone) const {
+  static const bone_attachment nothing;
+  if (bone < 0 || static_cast<std::size_t>(bone) >= attachments.size()) return nothing;
+  return attachments[static_cast<std::size_t>(bone)];
+}
+
+void skeleton_instance::set_local_frame(int bone, const hm::frame& f) {
+  if (frames_stale_) build_frames();
+  frames_[static_cast<std::size_t>(bone)].local = f;
+}
+
+void skeleton_instance::set_pose_frame(int bone, const hm::frame& f) {
+  if (frames_stale_) build_frames();
+  frames_[static_cast<std::size_t>(bone)].pose = f;
+}
 
 void skeleton_instance::size_key_caches(int channels) {
   // What the bones found so far stays theirs: a kept interval and its signed
@@ -228,42 +248,35 @@ std::int32_t skeleton_instance::key_cache_index(int bone, int channel, int sourc
 void skeleton_instance::set_skeleton(const hm::skeleton& resource) {
   skeleton = &resource;
   bone_count = std::min<std::int32_t>(resource.bone_count, static_cast<std::int32_t>(resource.bones.size()));
+  const auto count = static_cast<std::size_t>(bone_count);
+  attachments.clear();
   bones.clear();
-  bones.resize(static_cast<std::size_t>(bone_count));
-  for (int i = 0; i < bone_count; ++i) {
-    skeleton_bone& b = bones[static_cast<std::size_t>(i)];
-    const skeleton_bone_def& def = resource.bones[static_cast<std::size_t>(i)];
+  bones.resize(count);
+  frames_.assign(count, bone_frames{});
+  frames_stale_ = false;
+  rest_frames_.assign(count, hm::frame::identity());
+  angular_velocities_.assign(count, vec3());
+  for (std::size_t i = 0; i < count; ++i) {
+    skeleton_bone& b = bones[i];
+    bone_frames& f = frames_[i];
+    const skeleton_bone_def& def = resource.bones[i];
     // The resource guarantees parents come first; anything else is a root.
-    b.parent = (def.parent >= 0 && def.parent < i) ? def.parent : -1;
-    if (b.parent >= 0) ++bones[static_cast<std::size_t>(b.parent)].child_count;
-    b.local_frame = def.local_frame;
-    b.resource_bone = &def;
-    b.rest_frame =
-        b.parent < 0 ? b.local_frame
-                     : bones[static_cast<std::size_t>(b.parent)].rest_frame.transform_frame_to_global(b.local_frame);
-    b.pose_frame = b.rest_frame;
+    b.parent = (def.parent >= 0 && def.parent < static_cast<int>(i)) ? def.parent : -1;
+    f.local = def.local_frame;
+    rest_frames_[i] =
+        b.parent < 0 ? f.local : rest_frames_[static_cast<std::size_t>(b.parent)].transform_frame_to_global(f.local);
+    f.pose = rest_frames_[i];
   }
   // A new skeleton's bones have found nothing yet.
   key_caches_.clear();
   key_cache_animations_.clear();
   key_cache_channels_ = 0;
   size_key_caches(channel_count);
+  for (std::size_t i = 0; i < count; ++i) bones[i].local_rotation = quaternion_from_rotation(frames_[i].local.rot);
   for (skeleton_bone& b : bones) {
-    b.children.clear();
-    b.children.reserve(static_cast<std::size_t>(b.child_count));
-    b.child_count = 0;
-    b.local_rotation = quaternion_from_rotation(b.local_frame.rot);
-  }
-  for (int i = 0; i < bone_count; ++i) {
-    skeleton_bone& b = bones[static_cast<std::size_t>(i)];
-    if (b.parent < 0) {
-      b.global_rotation = b.local_rotation;
-      continue;
-    }
-    skeleton_bone& p = bones[static_cast<std::size_t>(b.parent)];
-    p.children.push_back(i);
-    ++p.child_count;
-    b.global_rotation = quaternion_multiply(p.global_rotation, b.local_rotation);
+    b.global_rotation = b.parent < 0 ? b.local_rotation
+                                     : quaternion_multiply(bones[static_cast<std::size_t>(b.parent)].global_rotation,
+                                                           b.local_rotation);
   }
   for (anim_channel& c : channels) allocate_channels(c, bone_count);
 }
@@ -313,20 +326,22 @@ void skeleton_instance::update(float dt, const hm::frame& entity_frame) {
   // Most skeletons never carry an emitter on a bone; looking into every
   // attached mesh to find that out costs a trip to memory per mesh.
   if (!bone_particles_) return;
-  for (skeleton_bone& b : bones) {
-    for (auto& m : b.meshes) {
+  for (std::size_t i = 0; i < attachments.size(); ++i) {
+    for (auto& m : attachments[i].meshes) {
       if (m && !m->particle_systems.empty()) {
-        m->update_particle_systems(dt, entity_frame.transform_frame_to_global(b.pose_frame));
+        m->update_particle_systems(dt, entity_frame.transform_frame_to_global(pose_frame(static_cast<int>(i))));
       }
     }
   }
 }
 
 void skeleton_instance::compute_rest_pose() {
-  for (skeleton_bone& b : bones) {
-    b.pose_frame = b.parent < 0
-                       ? b.local_frame
-                       : bones[static_cast<std::size_t>(b.parent)].pose_frame.transform_frame_to_global(b.local_frame);
+  // The rest pose builds on the local frames the last animated pose left.
+  if (frames_stale_) build_frames();
+  for (std::size_t i = 0; i < frames_.size(); ++i) {
+    bone_frames& f = frames_[i];
+    const int parent = bones[i].parent;
+    f.pose = parent < 0 ? f.local : frames_[static_cast<std::size_t>(parent)].pose.transform_frame_to_global(f.local);
   }
   time_since_pose = 0.0f;
   pose_valid = 1;
@@ -478,23 +493,16 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
                         : quaternion_multiply(bones[static_cast<std::size_t>(bone.parent)].global_rotation,
                                               bone.local_rotation);
   }
-  // The frames in a pass of their own: the rotations above are a chain of
-  // square roots and divisions per bone, and with the matrix work out of the
-  // way the processor overlaps one bone's chain with the next one's.
-  for (int b = 0; b < bone_count; ++b) {
-    skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
-    bone.local_frame.rot = rotation_from_quaternion(bone.local_rotation);
-    if (b == 0) bone.local_frame.origin = root_displacement + root_origin;
-    if (bone.parent < 0) {
-      bone.pose_frame = bone.local_frame;
-    } else {
-      compose_frames(bones[static_cast<std::size_t>(bone.parent)].pose_frame, bone.local_frame, bone.pose_frame);
-    }
-  }
+  // The frames wait until someone reads them: they follow from the
+  // rotations and the root displacement alone, which nothing but the next
+  // pose changes (and that builds them first where it needs them).
+  frames_stale_ = bone_count > 0;
+  frames_root_displacement_ = root_displacement;
+  frames_root_origin_ = root_origin;
 
   if (track_velocities && time_since_pose > 0.001f) {
-    for (skeleton_bone& bone : bones) {
-      const quaternion& d = bone.rotation_delta;
+    for (std::size_t i = 0; i < bones.size(); ++i) {
+      const quaternion& d = bones[i].rotation_delta;
       vec3 axis(d.x, d.y, d.z);
       const float angle = 2.0f * std::atan2(axis.length(), d.w);
       if (!(axis.length() >= 1e-10f)) {
@@ -502,12 +510,27 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
       } else {
         axis.normalize();
       }
-      bone.angular_velocity = axis * (angle / time_since_pose);
+      angular_velocities_[i] = axis * (angle / time_since_pose);
     }
     root_velocity = (root_displacement - remembered) * (1.0f / time_since_pose);
   }
   time_since_pose = 0.0f;
   pose_valid = 1;
+}
+
+void skeleton_instance::build_frames() const {
+  frames_stale_ = false;
+  for (std::size_t b = 0; b < frames_.size(); ++b) {
+    bone_frames& f = frames_[b];
+    const skeleton_bone& bone = bones[b];
+    f.local.rot = rotation_from_quaternion(bone.local_rotation);
+    if (b == 0) f.local.origin = frames_root_displacement_ + frames_root_origin_;
+    if (bone.parent < 0) {
+      f.pose = f.local;
+    } else {
+      compose_frames(frames_[static_cast<std::size_t>(bone.parent)].pose, f.local, f.pose);
+    }
+  }
 }
 
 void skeleton_instance::build_palette(mesh& m) const {
@@ -521,14 +544,15 @@ void skeleton_instance::build_palette(mesh& m) const {
       for (int k = 0; k < 16; ++k) out[k] = (k % 5 == 0) ? 1.0f : 0.0f;
       continue;
     }
-    const skeleton_bone& b = bones[static_cast<std::size_t>(i)];
-    const float p[3][3] = {{b.pose_frame.rot.s.x, b.pose_frame.rot.f.x, b.pose_frame.rot.u.x},
-                           {b.pose_frame.rot.s.y, b.pose_frame.rot.f.y, b.pose_frame.rot.u.y},
-                           {b.pose_frame.rot.s.z, b.pose_frame.rot.f.z, b.pose_frame.rot.u.z}};
-    const float r[3][3] = {{b.rest_frame.rot.s.x, b.rest_frame.rot.f.x, b.rest_frame.rot.u.x},
-                           {b.rest_frame.rot.s.y, b.rest_frame.rot.f.y, b.rest_frame.rot.u.y},
-                           {b.rest_frame.rot.s.z, b.rest_frame.rot.f.z, b.rest_frame.rot.u.z}};
-    const float t[3] = {b.pose_frame.origin.x, b.pose_frame.origin.y, b.pose_frame.origin.z};
+    const hm::frame& pose = pose_frame(i);
+    const hm::frame& rest = rest_frame(i);
+    const float p[3][3] = {{pose.rot.s.x, pose.rot.f.x, pose.rot.u.x},
+                           {pose.rot.s.y, pose.rot.f.y, pose.rot.u.y},
+                           {pose.rot.s.z, pose.rot.f.z, pose.rot.u.z}};
+    const float r[3][3] = {{rest.rot.s.x, rest.rot.f.x, rest.rot.u.x},
+                           {rest.rot.s.y, rest.rot.f.y, rest.rot.u.y},
+                           {rest.rot.s.z, rest.rot.f.z, rest.rot.u.z}};
+    const float t[3] = {pose.origin.x, pose.origin.y, pose.origin.z};
     for (int row = 0; row < 3; ++row) {
       for (int col = 0; col < 3; ++col) {
         out[row * 4 + col] = p[row][0] * r[col][0] + p[row][1] * r[col][1] + p[row][2] * r[col][2];
@@ -569,7 +593,7 @@ void skeleton_instance::skin_mesh(mesh& m, bool bake) const {
       const int bone = sk.bone[k];
       // A bone this skeleton lacks stands still at the origin of the mesh.
       vec3 rest_origin;
-      if (bone >= 0 && bone < posed) rest_origin = bones[static_cast<std::size_t>(bone)].rest_frame.origin;
+      if (bone >= 0 && bone < posed) rest_origin = rest_frame(bone).origin;
       const float* mx = (bone >= 0 && bone < mesh_max_bones) ? palette + bone * 16 : nullptr;
       const vec3 d = point.position - rest_origin;
       if (mx) {
@@ -631,8 +655,10 @@ void skeleton_instance::set_frozen(bool freeze) {
 
 void skeleton_instance::render(mesh_render_view& view, const hm::frame& f, float lod_factor) {
   if (bone_count == 0) return;
-  for (skeleton_bone& b : bones) {
-    const hm::frame world = f.transform_frame_to_global(b.pose_frame);
+  for (std::size_t i = 0; i < attachments.size(); ++i) {
+    bone_attachment& b = attachments[i];
+    if (b.meshes.empty() && b.lod_groups.empty()) continue;
+    const hm::frame world = f.transform_frame_to_global(pose_frame(static_cast<int>(i)));
     for (auto& m : b.meshes) {
       if (m) m->render(view, world);
     }
@@ -659,22 +685,18 @@ void skeleton_instance::attach_mesh_to_bone(int bone, std::unique_ptr<mesh> m, c
   if (bone < 0 || bone >= bone_count || !m) return;
   if (!m->particle_systems.empty()) bone_particles_ = true;
   m->local_frame = f;
-  bones[static_cast<std::size_t>(bone)].meshes.push_back(std::move(m));
+  attachment(bone).meshes.push_back(std::move(m));
 }
 
 void skeleton_instance::attach_to_bone(int bone, std::unique_ptr<lod_mesh_group> group) {
   if (bone < 0 || bone >= bone_count || !group) return;
-  skeleton_bone& b = bones[static_cast<std::size_t>(bone)];
+  bone_attachment& b = attachment(bone);
   b.lod_groups.push_back(std::move(group));
   ++b.lod_group_count;
 }
 
 void skeleton_instance::clear_attachments() {
-  for (skeleton_bone& b : bones) {
-    b.meshes.clear();
-    b.lod_groups.clear();
-    b.lod_group_count = 0;
-  }
+  attachments.clear();
   skinned_meshes.clear();
 }
 

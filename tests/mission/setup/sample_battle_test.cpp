@@ -172,7 +172,7 @@ TEST(SampleBattle, BothArmiesStandOnTheGroundWithTheirMeshes) {
     const skeleton_instance* skel = a.agent_entity->animated_skeleton.get();
     ASSERT_NE(skel, nullptr) << "agent " << a.index;
     int attached = 0;
-    for (const skeleton_bone& b : skel->bones) attached += static_cast<int>(b.meshes.size());
+    for (const bone_attachment& b : skel->attachments) attached += static_cast<int>(b.meshes.size());
     EXPECT_GT(attached + static_cast<int>(skel->skinned_meshes.size()), 0) << "agent " << a.index;
     if (a.kind == agent_kind_horse) {
       ++horses;
