@@ -273,11 +273,6 @@ void skeleton_instance::set_skeleton(const hm::skeleton& resource) {
   key_cache_channels_ = 0;
   size_key_caches(channel_count);
   for (std::size_t i = 0; i < count; ++i) bones[i].local_rotation = quaternion_from_rotation(frames_[i].local.rot);
-  for (skeleton_bone& b : bones) {
-    b.global_rotation = b.parent < 0 ? b.local_rotation
-                                     : quaternion_multiply(bones[static_cast<std::size_t>(b.parent)].global_rotation,
-                                                           b.local_rotation);
-  }
   for (anim_channel& c : channels) allocate_channels(c, bone_count);
 }
 
@@ -387,6 +382,11 @@ quaternion skeleton_instance::key_rotation(int c, int s, int b) {
   return added(scaled(from, 1.0f - fraction), scaled(to, f2));
 }
 
+quaternion skeleton_instance::model_rotation(int b) const {
+  const skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
+  return bone.parent < 0 ? bone.local_rotation : quaternion_multiply(model_rotation(bone.parent), bone.local_rotation);
+}
+
 quaternion skeleton_instance::channel_model_rotation(int c, int b) {
   quaternion q = key_rotation(c, 0, b);
   const int parent = bones[static_cast<std::size_t>(b)].parent;
@@ -459,8 +459,7 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
       if (b == ch.anchor_bone && bone.parent >= 0) {
         const quaternion g = channel_model_rotation(chosen, bone.parent);
         const quaternion n = quaternion_multiply(g, quaternion_normalized(weighted));
-        const quaternion u =
-            quaternion_multiply(quaternion_conjugate(bones[static_cast<std::size_t>(bone.parent)].global_rotation), n);
+        const quaternion u = quaternion_multiply(quaternion_conjugate(model_rotation(bone.parent)), n);
         target = added(scaled(weighted, 1.0f - ch.anchor_blend), scaled(u, ch.anchor_blend));
       }
       target = quaternion_normalized(target);
@@ -488,15 +487,12 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
       }
       bone.rotation_delta = quaternion_multiply(quaternion_conjugate(old), bone.local_rotation);
     }
-    bone.global_rotation =
-        bone.parent < 0 ? bone.local_rotation
-                        : quaternion_multiply(bones[static_cast<std::size_t>(bone.parent)].global_rotation,
-                                              bone.local_rotation);
   }
   // The frames wait until someone reads them: they follow from the
   // rotations and the root displacement alone, which nothing but the next
   // pose changes (and that builds them first where it needs them).
   frames_stale_ = bone_count > 0;
+  frames_built_ = 0;
   frames_root_displacement_ = root_displacement;
   frames_root_origin_ = root_origin;
 
@@ -518,19 +514,43 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
   pose_valid = 1;
 }
 
-void skeleton_instance::build_frames() const {
-  frames_stale_ = false;
-  for (std::size_t b = 0; b < frames_.size(); ++b) {
-    bone_frames& f = frames_[b];
-    const skeleton_bone& bone = bones[b];
-    f.local.rot = rotation_from_quaternion(bone.local_rotation);
-    if (b == 0) f.local.origin = frames_root_displacement_ + frames_root_origin_;
-    if (bone.parent < 0) {
-      f.pose = f.local;
-    } else {
-      compose_frames(frames_[static_cast<std::size_t>(bone.parent)].pose, f.local, f.pose);
-    }
+void skeleton_instance::build_one_frame(std::size_t b) const {
+  bone_frames& f = frames_[b];
+  const skeleton_bone& bone = bones[b];
+  f.local.rot = rotation_from_quaternion(bone.local_rotation);
+  if (b == 0) f.local.origin = frames_root_displacement_ + frames_root_origin_;
+  if (bone.parent < 0) {
+    f.pose = f.local;
+  } else {
+    compose_frames(frames_[static_cast<std::size_t>(bone.parent)].pose, f.local, f.pose);
   }
+}
+
+void skeleton_instance::build_frames() const {
+  // Bones built already come out the same; building them again is cheaper
+  // than asking.
+  frames_stale_ = false;
+  for (std::size_t b = 0; b < frames_.size(); ++b) build_one_frame(b);
+}
+
+void skeleton_instance::build_frame(int bone) const {
+  if (frames_.size() > 64) {
+    build_frames();
+    return;
+  }
+  if ((frames_built_ >> bone) & 1u) return;
+  // The bone and its unbuilt ancestors, root first (parents come before
+  // their children).
+  std::uint64_t chain = 0;
+  for (int b = bone; b >= 0 && !(((frames_built_ | chain) >> b) & 1u); b = bones[static_cast<std::size_t>(b)].parent)
+    chain |= std::uint64_t{1} << b;
+  frames_built_ |= chain;
+  while (chain != 0) {
+    build_one_frame(static_cast<std::size_t>(__builtin_ctzll(chain)));
+    chain &= chain - 1;
+  }
+  if (frames_built_ == (frames_.size() == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << frames_.size()) - 1))
+    frames_stale_ = false;
 }
 
 void skeleton_instance::build_palette(mesh& m) const {

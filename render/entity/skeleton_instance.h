@@ -104,16 +104,17 @@ struct anim_channel {
 };
 
 // The state of one bone that posing reads and writes every step and that
-// carries from one step to the next. It is kept to one cache line: a battle
-// poses thousands of skeletons a frame, and what else a bone has (its frames,
-// its rest frame, what hangs on it) lives in arrays of its own so that the
-// posing walk does not drag it through the cache.
-struct alignas(64) skeleton_bone {
+// carries from one step to the next, and nothing else: a battle poses
+// thousands of skeletons a frame, and what else a bone has (its frames, its
+// rest frame, what hangs on it) lives in arrays of its own so that the
+// posing walk does not drag it through the cache. Its rotation in skeleton
+// space is not kept: only an anchored channel needs one, from the local
+// rotations of its ancestors.
+struct skeleton_bone {
   std::int32_t parent = -1;
   float blend_progress = 1.0f;
   float blend_rate = 1.0f;
   quaternion local_rotation;
-  quaternion global_rotation;
   quaternion rotation_delta;
 };
 
@@ -202,15 +203,16 @@ class skeleton_instance {
   // The frames of bone i (0 <= i < bone_count): relative to its parent, in
   // skeleton space, and at rest in skeleton space. A step poses the bones'
   // rotations only; the frames follow from them and are built when first
-  // asked for after the step, the same as had the step built them itself.
-  // A headless battle reads the frames of the few skeletons a blow or a
-  // shot looks at.
+  // asked for after the step, the same as had the step built them itself,
+  // and only as far as asked: a bone's frames need its ancestors' alone. A
+  // headless battle reads a hand's frame for every man (where his weapon
+  // is) and the rest of a skeleton only where a blow or a shot looks at it.
   const hm::frame& local_frame(int bone) const {
-    if (frames_stale_) build_frames();
+    if (frames_stale_) build_frame(bone);
     return frames_[static_cast<std::size_t>(bone)].local;
   }
   const hm::frame& pose_frame(int bone) const {
-    if (frames_stale_) build_frames();
+    if (frames_stale_) build_frame(bone);
     return frames_[static_cast<std::size_t>(bone)].pose;
   }
   const hm::frame& rest_frame(int bone) const { return rest_frames_[static_cast<std::size_t>(bone)]; }
@@ -265,16 +267,25 @@ class skeleton_instance {
   void compute_animated_pose(bool catch_up, float rate, float dt);
   vec3 channel_displacement(anim_channel& channel);
   quaternion channel_model_rotation(int channel, int bone);
+  // A bone's rotation in skeleton space, from its and its ancestors' local
+  // rotations (only an anchored channel needs one).
+  quaternion model_rotation(int bone) const;
 
   struct bone_frames {
     hm::frame local = hm::frame::identity();
     hm::frame pose = hm::frame::identity();
   };
-  // The frames of the last pose, from its rotations and root displacement.
+  // The frames of the last pose, from its rotations and root displacement:
+  // of every bone, or of one bone and its ancestors.
   void build_frames() const;
+  void build_frame(int bone) const;
+  void build_one_frame(std::size_t bone) const;
 
   mutable std::vector<bone_frames> frames_;
+  // Whether some bone's frames are not yet those of the last pose; which
+  // bones' are (bit i for bone i) while the skeleton has at most 64 bones.
   mutable bool frames_stale_ = false;
+  mutable std::uint64_t frames_built_ = 0;
   // Bone 0's origin in the pose the frames are to be built for.
   vec3 frames_root_displacement_;
   vec3 frames_root_origin_;
