@@ -43,12 +43,6 @@ quaternion quaternion_from_rotation(const rotation& r) {
 
 namespace {
 
-quaternion scaled(const quaternion& q, float k) { return quaternion{q.w * k, q.x * k, q.y * k, q.z * k}; }
-quaternion added(const quaternion& a, const quaternion& b) {
-  return quaternion{a.w + b.w, a.x + b.x, a.y + b.y, a.z + b.z};
-}
-quaternion negated(const quaternion& q) { return quaternion{-q.w, -q.x, -q.y, -q.z}; }
-
 // The frame product parent x child four lanes at a time: each lane adds the
 // same products in the same order as frame::transform_frame_to_global, so
 // the result is the same to the bit (the fourth lanes are cleared as the
@@ -75,6 +69,43 @@ inline void compose_frames(const frame& parent, const frame& child, frame& out) 
   store_xyz(out.rot.f, rf);
   store_xyz(out.rot.u, ru);
   store_xyz(out.origin, origin);
+}
+
+// Quaternions four lanes at a time, (w, x, y, z) in lanes 0 to 3. Each lane
+// does the scalar helpers' arithmetic in the same order (a difference is the
+// sum with the negated term, which is exact), so the results are the same to
+// the bit; only dot products add their lanes one after another as they do.
+inline __m128 load(const quaternion& q) { return _mm_loadu_ps(&q.w); }
+inline void store(quaternion& q, __m128 v) { _mm_storeu_ps(&q.w, v); }
+inline __m128 signs(float w, float x, float y, float z) { return _mm_set_ps(z, y, x, w); }
+inline __m128 flipped(__m128 v, __m128 sign_bits) { return _mm_xor_ps(v, sign_bits); }
+inline __m128 negated4(__m128 v) { return flipped(v, _mm_set1_ps(-0.0f)); }
+inline __m128 conjugate4(__m128 v) { return flipped(v, signs(0.0f, -0.0f, -0.0f, -0.0f)); }
+inline __m128 scaled4(__m128 v, float k) { return _mm_mul_ps(v, _mm_set1_ps(k)); }
+inline float dot4(__m128 a, __m128 b) {
+  const __m128 p = _mm_mul_ps(a, b);
+  __m128 sum = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
+  sum = _mm_add_ss(sum, _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)));
+  sum = _mm_add_ss(sum, _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)));
+  return _mm_cvtss_f32(sum);
+}
+// quaternion_multiply: lane i adds a.w b_i, then a.x, a.y and a.z times the
+// signed component of b the product's formula pairs them with.
+inline __m128 multiply4(__m128 a, __m128 b) {
+  const __m128 t1 = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 0, 0, 0)), b);
+  const __m128 t2 = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 1, 1, 1)),
+                               flipped(_mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 3, 0, 1)), signs(-0.0f, 0.0f, -0.0f, 0.0f)));
+  const __m128 t3 = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 2, 2, 2)),
+                               flipped(_mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 0, 3, 2)), signs(-0.0f, 0.0f, 0.0f, -0.0f)));
+  const __m128 t4 = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3)),
+                               flipped(_mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 1, 2, 3)), signs(-0.0f, -0.0f, 0.0f, 0.0f)));
+  return _mm_add_ps(_mm_add_ps(_mm_add_ps(t1, t2), t3), t4);
+}
+// quaternion_normalized.
+inline __m128 normalized4(__m128 q) {
+  const float length = std::sqrt(dot4(q, q));
+  if (!(length >= 1e-7f)) return signs(0.0f, 1.0f, 0.0f, 0.0f);
+  return scaled4(q, 1.0f / length);
 }
 
 bool interval_holds(const std::int32_t* times, int count, int i, float f) {
@@ -342,25 +373,35 @@ void skeleton_instance::compute_rest_pose() {
   pose_valid = 1;
 }
 
-quaternion skeleton_instance::key_rotation(int c, int s, int b) {
-  anim_channel& channel = channels[static_cast<std::size_t>(c)];
-  skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
-  const skeleton_anim* anim = channel.animation;
-  if (!anim) return quaternion{0.0f, 0.0f, 1.0f, 0.0f};
-  // An animation made for a smaller skeleton, or a track without keys, has
-  // nothing to say about this bone: it holds its rotation.
-  if (b >= static_cast<int>(anim->channels.size())) return bone.local_rotation;
-  const rotation_track& track = anim->channels[static_cast<std::size_t>(b)];
-  const int count = std::min({track.key_count, static_cast<std::int32_t>(track.keys.size()),
-                              static_cast<std::int32_t>(track.times.size())});
-  if (count <= 0) return bone.local_rotation;
-  if (count == 1) {
-    const quaternion& k = track.keys[0];
-    return dot_product(k, bone.local_rotation) < 0.0f ? negated(k) : k;
-  }
+float skeleton_instance::source_frame(const anim_channel& channel, int s) {
   float frame_number = static_cast<float>(channel.frame_range[1] - channel.frame_range[0]) * channel.shaped_progress +
                        static_cast<float>(channel.frame_range[0]);
   if (s == 1) frame_number += static_cast<float>(channel.source_frame_offset);
+  return frame_number;
+}
+
+quaternion skeleton_instance::key_rotation(int c, int s, int b) {
+  quaternion q;
+  store(q, sample_key(c, s, b, source_frame(channels[static_cast<std::size_t>(c)], s)));
+  return q;
+}
+
+__m128 skeleton_instance::sample_key(int c, int s, int b, float frame_number) {
+  const anim_channel& channel = channels[static_cast<std::size_t>(c)];
+  const skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
+  const skeleton_anim* anim = channel.animation;
+  if (!anim) return signs(0.0f, 0.0f, 1.0f, 0.0f);
+  // An animation made for a smaller skeleton, or a track without keys, has
+  // nothing to say about this bone: it holds its rotation.
+  if (b >= static_cast<int>(anim->channels.size())) return load(bone.local_rotation);
+  const rotation_track& track = anim->channels[static_cast<std::size_t>(b)];
+  const int count = std::min({track.key_count, static_cast<std::int32_t>(track.keys.size()),
+                              static_cast<std::int32_t>(track.times.size())});
+  if (count <= 0) return load(bone.local_rotation);
+  if (count == 1) {
+    const __m128 k = load(track.keys[0]);
+    return dot4(k, load(bone.local_rotation)) < 0.0f ? negated4(k) : k;
+  }
   key_cache& cache = key_caches_[static_cast<std::size_t>((b * key_cache_channels_ + c) * 2 + s)];
   const skeleton_anim*& cached_anim = key_cache_animations_[static_cast<std::size_t>(b * key_cache_channels_ + c)];
   std::int32_t index = cache.index;
@@ -369,17 +410,17 @@ quaternion skeleton_instance::key_rotation(int c, int s, int b) {
   if (index != cache.index || anim != cached_anim) {
     cache.index = index;
     cached_anim = anim;
-    quaternion from = track.keys[static_cast<std::size_t>(index)];
-    quaternion to = track.keys[static_cast<std::size_t>(index + 1)];
-    if (dot_product(from, bone.local_rotation) < 0.0f) from = negated(from);
-    if (dot_product(to, bone.local_rotation) < 0.0f) to = negated(to);
-    cache.from = from;
-    cache.to = to;
+    const __m128 rest = load(bone.local_rotation);
+    __m128 from = load(track.keys[static_cast<std::size_t>(index)]);
+    __m128 to = load(track.keys[static_cast<std::size_t>(index + 1)]);
+    if (dot4(from, rest) < 0.0f) from = negated4(from);
+    if (dot4(to, rest) < 0.0f) to = negated4(to);
+    store(cache.from, from);
+    store(cache.to, to);
+    cache.opposed = dot4(from, to) < 0.0f;
   }
-  const quaternion& from = cache.from;
-  const quaternion& to = cache.to;
-  const float f2 = dot_product(from, to) < 0.0f ? -fraction : fraction;
-  return added(scaled(from, 1.0f - fraction), scaled(to, f2));
+  const float f2 = cache.opposed ? -fraction : fraction;
+  return _mm_add_ps(scaled4(load(cache.from), 1.0f - fraction), scaled4(load(cache.to), f2));
 }
 
 quaternion skeleton_instance::model_rotation(int b) const {
@@ -428,65 +469,82 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
   for (anim_channel& c : channels) c.shaped_progress = c.shape_progress(c.elapsed_time());
   const vec3 root_origin = (skeleton && !skeleton->bones.empty()) ? skeleton->bones[0].local_frame.origin : vec3();
 
+  // The channel each bone follows: the last one with weight whose mask
+  // holds it (bones past the masks' 64 follow none).
+  std::int32_t chosen_of[64];
+  const int masked = std::min(bone_count, 64);
+  std::fill(chosen_of, chosen_of + masked, -1);
+  std::uint64_t unclaimed = masked == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << masked) - 1;
+  for (int c = channel_count - 1; c >= 0 && unclaimed != 0; --c) {
+    const anim_channel& ch = channels[static_cast<std::size_t>(c)];
+    if (!(ch.weight > 0.0f)) continue;
+    std::uint64_t claimed = ch.bone_mask & unclaimed;
+    unclaimed &= ~claimed;
+    for (; claimed != 0; claimed &= claimed - 1) chosen_of[__builtin_ctzll(claimed)] = c;
+  }
+  // Where in its animation each channel's sources are: the same for every bone.
+  float frames_of_sources[2] = {0.0f, 0.0f};
+  int frames_for = -1;
+
   for (int b = 0; b < bone_count; ++b) {
     skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
     if (catch_up) {
       bone.blend_progress =
           std::clamp(bone.blend_progress + (1.0f - bone.blend_progress) * bone.blend_rate * rate * dt, 0.0f, 1.0f);
     }
-    const quaternion old = bone.local_rotation;
-    int chosen = -1;
-    if (b < 64) {
-      for (int c = channel_count - 1; c >= 0; --c) {
-        const anim_channel& ch = channels[static_cast<std::size_t>(c)];
-        if (ch.weight > 0.0f && (ch.bone_mask >> b) & 1u) {
-          chosen = c;
-          break;
-        }
-      }
-    }
+    const int chosen = b < 64 ? chosen_of[b] : -1;
     if (chosen < 0) {
       bone.rotation_delta = quaternion{};
-    } else {
-      anim_channel& ch = channels[static_cast<std::size_t>(chosen)];
-      vec3 displacement;
-      if (b == 0) displacement = channel_displacement(ch);
-      quaternion weighted{0.0f, 0.0f, 0.0f, 0.0f};
-      for (int s = 0; s < 2; ++s) {
-        if (ch.source_weight[s] > 0.001f) weighted = added(weighted, scaled(key_rotation(chosen, s, b), ch.source_weight[s]));
-      }
-      quaternion target = weighted;
-      if (b == ch.anchor_bone && bone.parent >= 0) {
-        const quaternion g = channel_model_rotation(chosen, bone.parent);
-        const quaternion n = quaternion_multiply(g, quaternion_normalized(weighted));
-        const quaternion u = quaternion_multiply(quaternion_conjugate(model_rotation(bone.parent)), n);
-        target = added(scaled(weighted, 1.0f - ch.anchor_blend), scaled(u, ch.anchor_blend));
-      }
-      target = quaternion_normalized(target);
-      if ((ch.override_mask >> b) & 1u) {
-        const std::vector<quaternion>& overrides = ch.bone_values[2];
-        if (static_cast<std::size_t>(b) < overrides.size()) {
-          const quaternion turned = quaternion_multiply(overrides[static_cast<std::size_t>(b)], target);
-          target = dot_product(turned, target) < 0.0f ? negated(turned) : turned;
-        }
-        if (b == 0) displacement += ch.root_offset;
-      }
-      const float w = ch.weight * bone.blend_progress;
-      const float blend = std::clamp(w * time_since_pose * 30.0f, 0.0f, 1.0f);
-      if (w > 0.99f) {
-        bone.local_rotation = target;
-        if (b == 0) root_displacement = displacement;
-      } else {
-        quaternion h = bone.rotation_delta;
-        h.w += h.w > 0.0f ? 1.0f : -1.0f;
-        h = quaternion_normalized(h);
-        quaternion p = quaternion_multiply(old, h);
-        if (dot_product(p, target) < 0.0f) p = negated(p);
-        bone.local_rotation = quaternion_normalized(added(scaled(p, 1.0f - blend), scaled(target, blend)));
-        if (b == 0) root_displacement = remembered * (1.0f - blend) + displacement * blend;
-      }
-      bone.rotation_delta = quaternion_multiply(quaternion_conjugate(old), bone.local_rotation);
+      continue;
     }
+    const __m128 old = load(bone.local_rotation);
+    anim_channel& ch = channels[static_cast<std::size_t>(chosen)];
+    if (frames_for != chosen) {
+      frames_for = chosen;
+      frames_of_sources[0] = source_frame(ch, 0);
+      frames_of_sources[1] = source_frame(ch, 1);
+    }
+    vec3 displacement;
+    if (b == 0) displacement = channel_displacement(ch);
+    __m128 weighted = _mm_setzero_ps();
+    for (int s = 0; s < 2; ++s) {
+      if (ch.source_weight[s] > 0.001f)
+        weighted = _mm_add_ps(weighted, scaled4(sample_key(chosen, s, b, frames_of_sources[s]), ch.source_weight[s]));
+    }
+    __m128 target = weighted;
+    if (b == ch.anchor_bone && bone.parent >= 0) {
+      const __m128 g = load(channel_model_rotation(chosen, bone.parent));
+      const __m128 n = multiply4(g, normalized4(weighted));
+      const __m128 u = multiply4(conjugate4(load(model_rotation(bone.parent))), n);
+      target = _mm_add_ps(scaled4(weighted, 1.0f - ch.anchor_blend), scaled4(u, ch.anchor_blend));
+    }
+    target = normalized4(target);
+    if ((ch.override_mask >> b) & 1u) {
+      const std::vector<quaternion>& overrides = ch.bone_values[2];
+      if (static_cast<std::size_t>(b) < overrides.size()) {
+        const __m128 turned = multiply4(load(overrides[static_cast<std::size_t>(b)]), target);
+        target = dot4(turned, target) < 0.0f ? negated4(turned) : turned;
+      }
+      if (b == 0) displacement += ch.root_offset;
+    }
+    const float w = ch.weight * bone.blend_progress;
+    __m128 posed;
+    if (w > 0.99f) {
+      posed = target;
+      if (b == 0) root_displacement = displacement;
+    } else {
+      const float blend = std::clamp(w * time_since_pose * 30.0f, 0.0f, 1.0f);
+      // The turn of the last step, carried on: its w moved one away from 0.
+      __m128 h = load(bone.rotation_delta);
+      const float hw = _mm_cvtss_f32(h);
+      h = normalized4(_mm_move_ss(h, _mm_set_ss(hw + (hw > 0.0f ? 1.0f : -1.0f))));
+      __m128 p = multiply4(old, h);
+      if (dot4(p, target) < 0.0f) p = negated4(p);
+      posed = normalized4(_mm_add_ps(scaled4(p, 1.0f - blend), scaled4(target, blend)));
+      if (b == 0) root_displacement = remembered * (1.0f - blend) + displacement * blend;
+    }
+    store(bone.local_rotation, posed);
+    store(bone.rotation_delta, multiply4(conjugate4(old), posed));
   }
   // The frames wait until someone reads them: they follow from the
   // rotations and the root displacement alone, which nothing but the next

@@ -10,6 +10,7 @@
 // product a * b turns by b first, then by a.
 #include <cmath>
 #include <cstdint>
+#include <immintrin.h>
 #include <memory>
 #include <vector>
 
@@ -253,6 +254,8 @@ class skeleton_instance {
     std::int32_t index = -1000;
     quaternion from;
     quaternion to;
+    // Whether the two keys lie on opposite sides (their dot product is negative).
+    bool opposed = false;
   };
   // Every bone's caches side by side, bone after bone (2 x channel + source
   // within a bone): posing walks them in that order, and one block is read
@@ -267,6 +270,10 @@ class skeleton_instance {
   void compute_animated_pose(bool catch_up, float rate, float dt);
   vec3 channel_displacement(anim_channel& channel);
   quaternion channel_model_rotation(int channel, int bone);
+  // The frame of a channel's animation a source plays, and the source's
+  // key rotation for a bone there (key_rotation's, in vector lanes).
+  static float source_frame(const anim_channel& channel, int source);
+  __m128 sample_key(int channel, int source, int bone, float frame_number);
   // A bone's rotation in skeleton space, from its and its ancestors' local
   // rotations (only an anchored channel needs one).
   quaternion model_rotation(int bone) const;
