@@ -103,10 +103,13 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"battle_fighting.txt", {"Window 14 on top.", "Message: You cannot save during a battle."}},
       // Off the horse at the field's edge, the action key asks whether to
       // leave (a box, 0, over the battle); "Yes" ends the battle at once,
-      // the enemy still standing, and the result follows.
+      // the enemy still standing but for the two the player's men killed,
+      // and the result follows.
       {"battle_leave_area.txt",
        {"Window 14 on top.", "Window 0 on top.", "Window 14 on top.",
-        "Mission over: team 0: 7 standing, 0 wounded, 0 killed, 0 fled; team 1: 4 standing, ", "Window 11 on top."}},
+        "Mission over: team 0: 7 standing, 0 wounded, 0 killed, 0 fled; team 1: 3 standing, 0 wounded, 2 killed, 0 "
+        "fled",
+        "Window 11 on top."}},
       // The sheet's statistics window (24): the export's notice, the
       // import's question and its notice, each a box (0) over it.
       {"character_export.txt",
@@ -116,6 +119,21 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"merchant_and_chest.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 8 on top.",
         "Window 23 on top."}},
+      // On foot up the village's lane: the talk prompt names the merchant
+      // (standing six paces north) once the player is within reach, and the
+      // action key opens the talk with him there, over the lane; Tab leaves
+      // the lane through the debrief for the village's menu. The lane is
+      // outdoors: the scene's pine and two bushes grow in its terrain, beside
+      // the generated grass. Then the tavern, a room without terrain (no
+      // flora line), the same way with the farmer sitting there.
+      {"village_walk.txt",
+       {"Window 23 on top.\nbegin_setup", "Scene flora: 1 trees, 2 plants, ", "end_setup\nWindow 14 on top.",
+        "Action prompt: Merchant - Talk\nConversation with Merchant started in the mission.\nWindow 16 on top.",
+        "Window 14 on top.", "Mission over: team 0: 1 standing, ", "Window 11 on top.\nWindow 23 on top.\nbegin_setup",
+        "end_setup\nWindow 14 on top.\nAction prompt: Farmer - Talk\nConversation with Farmer started in the mission.\n"
+        "Window 16 on top.",
+        "Window 14 on top.", "Mission over: team 0: 1 standing, ", "Window 11 on top.\nWindow 23 on top.\n"
+        "The recorded input is played out."}},
       // The notes opened from the map's bar, their links followed from page
       // to page and from the game log (25) back into the notes (26); the
       // log's Locations tab opens the town's notes, whose "Show on Map"
@@ -268,15 +286,15 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       // The looter band fallen on out of the night mist (the mist's message
       // at the scene's load), and the N key's reports: the player's seven
       // men (the player, two crossbowmen, four farmers) all whole at the
-      // first, whose time counts from 0; the next two 1,200 and 3,700 frames
-      // of 1/60 s later (20 s, and 61.7 s shown as 62); Enter from the
+      // first, whose time counts from 0; the next two 1,200 and 2,100 frames
+      // of 1/60 s later (20 s and 35 s, while the band still fights); Enter from the
       // debrief to the result menu. (Who wins depends on the options the
       // rows before left: the victory is checked in a home of its own.)
       {"battle_reports.txt",
        {"Window 7 on top.", "Window 23 on top.", "A mist lies over the field;", "Window 14 on top.",
         "7 of your men still stand against ", " in a hundred, their health 100 in a hundred; 0 seconds since the first "
         "report.",
-        "; 20 seconds since the first report.", "; 62 seconds since the first report.", "Mission over: team 0: ",
+        "; 20 seconds since the first report.", "; 35 seconds since the first report.", "Mission over: team 0: ",
         "Window 11 on top.", "Window 23 on top."}},
   };
   for (const row& r : rows) {
@@ -379,6 +397,18 @@ TEST_F(RecordedPlay, TheRaidsReportsFollowTheMenStandingAndItsVictoryEndsTheLord
   EXPECT_EQ(won[1], won[2]);
   expect_in_order(log, {"Victory, Player! ", "Lord Aldric's task is done: the road is free of Looters.\n",
                         "Mission over: "});
+}
+
+// The raid of battle_reports.txt in a home of its own (the fight follows the
+// options): off his horse while the men fight, the player walks to the
+// hunting bow a dead looter dropped; the prompt offers it and the action key
+// takes it.
+TEST_F(RecordedPlay, TheWeaponADeadManDroppedIsPickedUpWithTheActionKey) {
+  const std::string log = replay("battle_pickup.txt");
+  expect_in_order(log, {"Window 7 on top.", "Window 23 on top.", "Window 14 on top.",
+                        "Action prompt: Hunting Bow - Equip\n", "Message: Picking up Hunting Bow.",
+                        "The recorded input is played out.\n"});
+  EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
 }
 
 // A game saved "Whenever I want": the in-game menu's Save writes the game's
