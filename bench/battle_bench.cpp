@@ -8,17 +8,20 @@
 // module's action table. The sides stand a few metres apart in ranks wide
 // enough that the front ranks of every size meet within the warm-up; each
 // case then times single frames of the fight: the median frame time and the
-// time per man are the counters, with the blows, kills and missiles of the
-// timed frames to show that the frames fought, and a checksum of where every
-// man stands and how every skeleton is posed at the end, so that a faster
-// build can show it fought the same battle to the bit. Every case is one
-// battle (fixed iterations), built from clean global state.
+// time per man are the counters (in wall time, and in the processor time of
+// the frame, which other programs on the core do not swell), with the blows,
+// kills and missiles of the timed frames to show that the frames fought, and
+// a checksum of where every man stands and how every skeleton is posed at
+// the end, so that a faster build can show it fought the same battle to the
+// bit. Every case is one battle (fixed iterations), built from clean global
+// state.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -124,12 +127,26 @@ std::uint32_t battle_checksum(const mission& m) {
     add(&a.hit_points, sizeof(a.hit_points));
     const skeleton_instance* s = a.agent_entity != nullptr ? a.agent_entity->animated_skeleton.get() : nullptr;
     if (s == nullptr) continue;
-    for (const skeleton_bone& b : s->bones) {
-      add(&b.local_rotation, sizeof(b.local_rotation));
-      add(&b.pose_frame, sizeof(b.pose_frame));
+    for (int b = 0; b < static_cast<int>(s->bones.size()); ++b) {
+      add(&s->bones[static_cast<std::size_t>(b)].local_rotation, sizeof(quaternion));
+      add(&s->pose_frame(b), sizeof(frame));
     }
   }
   return h;
+}
+
+// The processor time this thread has used. On a shared machine a frame's
+// wall time also counts the time other programs held the core; its
+// processor time does not.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double median_of(std::vector<double>& v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
 }
 
 void run_battle(benchmark::State& state, bool half_wall) {
@@ -168,19 +185,24 @@ void run_battle(benchmark::State& state, bool half_wall) {
   const battle_counts before = battle.counts();
   int most_missiles = 0;
   std::vector<double> times;
+  std::vector<double> cpu_times;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = thread_seconds();
     battle.frame();
+    cpu_times.push_back(thread_seconds() - cpu_start);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     times.push_back(took.count());
     state.SetIterationTime(took.count());
     most_missiles = std::max(most_missiles, battle.counts().missiles);
   }
   if (times.empty()) return;
-  std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
-  const double median = times[times.size() / 2];
+  const double median = median_of(times);
+  const double cpu_median = median_of(cpu_times);
   state.counters["median_ms"] = median * 1e3;
   state.counters["us_per_man"] = median * 1e6 / men;
+  state.counters["cpu_median_ms"] = cpu_median * 1e3;
+  state.counters["cpu_us_per_man"] = cpu_median * 1e6 / men;
   state.counters["agents"] = count_agents(battle.the_mission());
   state.counters["blows"] = battle.counts().blows - before.blows;
   state.counters["kills"] = battle.counts().kills - before.kills;

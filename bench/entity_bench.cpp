@@ -26,7 +26,8 @@ struct character {
   std::unique_ptr<hm::mesh> body;
 };
 
-void BM_pose_and_palette_1000_characters(benchmark::State& state) {
+// The crowd of the posing benchmarks.
+std::vector<character> make_crowd() {
   hm::bench::load_sample_skeletons();
   hm::reset_clocks();
   const hm::skeleton* skel = hm::g_resource_manager.get_skeleton(hm::ruv_string("skel_human"));
@@ -59,6 +60,11 @@ void BM_pose_and_palette_1000_characters(benchmark::State& state) {
     c.body = std::make_unique<hm::mesh>();
     c.body->bone_count = skel->bone_count;
   }
+  return crowd;
+}
+
+void BM_pose_and_palette_1000_characters(benchmark::State& state) {
+  std::vector<character> crowd = make_crowd();
   for (auto _ : state) {
     hm::advance_clock(hm::clock_real_time, 1.0f / 60.0f);
     for (character& c : crowd) {
@@ -70,6 +76,24 @@ void BM_pose_and_palette_1000_characters(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(crowd.size()));
 }
 BENCHMARK(BM_pose_and_palette_1000_characters)->Unit(benchmark::kMicrosecond);
+
+// The same crowd posed where nothing is drawn: each step, then one bone's
+// frame read per character (a headless battle reads the hand that holds the
+// weapon; here the skeleton's last bone); the other frames are never built.
+void BM_pose_headless_1000_characters(benchmark::State& state) {
+  std::vector<character> crowd = make_crowd();
+  float sum = 0.0f;
+  for (auto _ : state) {
+    hm::advance_clock(hm::clock_real_time, 1.0f / 60.0f);
+    for (character& c : crowd) {
+      c.pose->update(1.0f / 60.0f, hm::frame::identity());
+      sum += c.pose->pose_frame(c.pose->bone_count - 1).origin.z;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(crowd.size()));
+}
+BENCHMARK(BM_pose_headless_1000_characters)->Unit(benchmark::kMicrosecond);
 
 void BM_frustum_cull_10000_entities(benchmark::State& state) {
   hm::random_seed(11);

@@ -291,13 +291,11 @@ bool take_capsule_from_pose(const agent& a, agent_capsule& c) {
   if (a.actions == nullptr || action < 0 || action >= a.actions->count()) return false;
   if ((a.actions->actions[static_cast<std::size_t>(action)].flags & action_flag_posed_capsule) == 0) return false;
   if (a.agent_entity == nullptr || !a.agent_entity->animated_skeleton) return false;
-  const std::vector<skeleton_bone>& bones = a.agent_entity->animated_skeleton->bones;
-  if (static_cast<int>(bones.size()) <= capsule_top_bone) return false;
+  const skeleton_instance& pose = *a.agent_entity->animated_skeleton;
+  if (static_cast<int>(pose.bones.size()) <= capsule_top_bone) return false;
   // The skeleton poses in the figure's own size; the entity scales it by the
   // height factor.
-  const auto at = [&](int bone) {
-    return bones[static_cast<std::size_t>(bone)].pose_frame.origin * a.height_factor - a.body_offset;
-  };
+  const auto at = [&](int bone) { return pose.pose_frame(bone).origin * a.height_factor - a.body_offset; };
   c.a = (at(capsule_left_hip_bone) + at(capsule_right_hip_bone)) * 0.5f;
   c.b = at(capsule_top_bone);
   return true;

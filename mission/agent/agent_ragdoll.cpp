@@ -35,7 +35,7 @@ void settle_stopped_body(agent& a, mission& m) {
 // The agent's root bone in the world (its entity frame without a skeleton).
 frame bone0_in_world(const agent& a) {
   const skeleton_instance* k = a.agent_entity->animated_skeleton.get();
-  const frame bone0 = k && !k->bones.empty() ? k->bones[0].pose_frame : frame::identity();
+  const frame bone0 = k && !k->bones.empty() ? k->pose_frame(0) : frame::identity();
   return a.agent_entity->frame.transform_frame_to_global(bone0);
 }
 

@@ -66,7 +66,7 @@ void hang_weapon_meshes_on_skeleton(agent& a) {
     const item_kind* kind = it.get_kind();
     if (kind == nullptr) continue;
     const ruv_string name = kind->get_mesh_name(it.modifier());
-    for (skeleton_bone& bone : skel.bones) {
+    for (bone_attachment& bone : skel.attachments) {
       for (auto m = bone.meshes.begin(); m != bone.meshes.end(); ++m) {
         if (!*m || !((*m)->name == name)) continue;
         taken[static_cast<std::size_t>(slot)] = std::move(*m);
@@ -103,7 +103,7 @@ std::vector<mesh*> agent_slot_item_meshes(const agent& a, int slot) {
   if (a.agent_entity == nullptr || !a.agent_entity->animated_skeleton) return out;
   // No entities: the copies of the item's mesh hung on the bones.
   const ruv_string name = kind->get_mesh_name(it.modifier());
-  for (const skeleton_bone& bone : a.agent_entity->animated_skeleton->bones) {
+  for (const bone_attachment& bone : a.agent_entity->animated_skeleton->attachments) {
     for (const auto& m : bone.meshes)
       if (m && m->name == name) out.push_back(m.get());
   }

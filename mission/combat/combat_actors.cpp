@@ -38,7 +38,7 @@ frame agent_bone_world_frame(const agent& a, int bone) {
   if (a.agent_entity != nullptr) {
     const skeleton_instance* s = a.agent_entity->animated_skeleton.get();
     if (s != nullptr && bone >= 0 && bone < s->bone_count && bone < static_cast<int>(s->bones.size()))
-      return a.agent_entity->frame.transform_frame_to_global(s->bones[static_cast<std::size_t>(bone)].pose_frame);
+      return a.agent_entity->frame.transform_frame_to_global(s->pose_frame(bone));
   }
   frame f = a.body_frame;
   f.origin.z += a.is_horse() ? 1.3f : 1.2f;

@@ -29,7 +29,7 @@ int guard_direction_from_view(mission& m, const agent& a) {
   if (target->kind == agent_kind_human) {
     const skeleton_instance* s = agent_skeleton(*target);
     if (s != nullptr && agent_head_bone < s->bone_count) {
-      p = target->agent_entity->frame.transform_point_to_global(s->bones[agent_head_bone].pose_frame.origin);
+      p = target->agent_entity->frame.transform_point_to_global(s->pose_frame(agent_head_bone).origin);
     }
   }
   frame view = g_mission_camera_frame;

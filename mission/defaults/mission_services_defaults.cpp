@@ -145,7 +145,7 @@ bool mission_services::agent_head_frame(mission&, const agent& a, hm::frame& out
   const skeleton_instance* skeleton = a.agent_entity->animated_skeleton.get();
   if (skeleton != nullptr && skeleton->bone_count > agent_head_bone &&
       static_cast<int>(skeleton->bones.size()) > agent_head_bone) {
-    out = body.transform_frame_to_global(skeleton->bones[static_cast<std::size_t>(agent_head_bone)].pose_frame);
+    out = body.transform_frame_to_global(skeleton->pose_frame(agent_head_bone));
     return true;
   }
   // No pose yet: the head stands at eye height over the body, looking ahead.

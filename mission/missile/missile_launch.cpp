@@ -61,8 +61,8 @@ vec3 release_position(const agent& a) {
     // No pose to read: the shot leaves at shoulder height.
     return a.position() + vec3(0.0f, 0.0f, a.mount >= 0 ? 2.3f : 1.4f);
   }
-  const frame& b9 = skeleton->bones[9].pose_frame;
-  const frame& b19 = skeleton->bones[19].pose_frame;
+  const frame& b9 = skeleton->pose_frame(9);
+  const frame& b19 = skeleton->pose_frame(19);
   const vec3 p = body->frame.transform_point_to_global(b9.origin * 0.65f + b19.origin * 0.35f);
   return p + b9.rot.f * 0.15f;
 }

@@ -127,10 +127,9 @@ std::vector<ragdoll_bone_start> compute_ragdoll_start(const frame& e, const skel
   std::vector<vec3> world_position(static_cast<std::size_t>(n));
   std::vector<vec3> world_turn(static_cast<std::size_t>(n));
   for (int b = 0; b < n; ++b) {
-    const skeleton_bone& k = pose.bones[static_cast<std::size_t>(b)];
-    world_position[static_cast<std::size_t>(b)] = e.transform_point_to_global(k.pose_frame.origin);
-    world_turn[static_cast<std::size_t>(b)] =
-        e.rotate_vector_to_global(k.pose_frame.rotate_vector_to_global(k.angular_velocity));
+    const frame& posed = pose.pose_frame(b);
+    world_position[static_cast<std::size_t>(b)] = e.transform_point_to_global(posed.origin);
+    world_turn[static_cast<std::size_t>(b)] = e.rotate_vector_to_global(posed.rotate_vector_to_global(pose.angular_velocity(b)));
   }
   for (int b = 0; b < n; ++b) {
     ragdoll_bone_start& start = out[static_cast<std::size_t>(b)];
@@ -152,15 +151,14 @@ std::vector<ragdoll_bone_start> compute_ragdoll_start(const frame& e, const skel
   // each bone's joint angles.
   for (int b = 0; b < n; ++b) {
     ragdoll_bone_start& start = out[static_cast<std::size_t>(b)];
-    const skeleton_bone& k = pose.bones[static_cast<std::size_t>(b)];
     const frame& rest = s->bones[static_cast<std::size_t>(b)].local_frame;
     const int p = parent_of(b);
     if (p < 0) {
-      start.world_frame = e.transform_frame_to_global(k.pose_frame);
+      start.world_frame = e.transform_frame_to_global(pose.pose_frame(b));
       start.joint_frame = e.transform_frame_to_global(rest);
       continue;
     }
-    start.world_frame = out[static_cast<std::size_t>(p)].world_frame.transform_frame_to_global(k.local_frame);
+    start.world_frame = out[static_cast<std::size_t>(p)].world_frame.transform_frame_to_global(pose.local_frame(b));
     frame m = rest;
     int a = p;
     while (a >= 0 && !out[static_cast<std::size_t>(a)].has_capsules) {
@@ -279,9 +277,9 @@ bool create_agent_ragdoll(physics_world_list& list, ragdoll_state& state, const 
   for (std::size_t b = 0; b < start.size(); ++b) {
     const physics::body_id id = state.bone_bodies[b];
     if (id == physics::no_body) continue;
-    const skeleton_bone& bone = k->bones[b];
+    const int i = static_cast<int>(b);
     const vec3 own_turn =
-        source.entity_frame.rotate_vector_to_global(bone.pose_frame.rotate_vector_to_global(bone.angular_velocity));
+        source.entity_frame.rotate_vector_to_global(k->pose_frame(i).rotate_vector_to_global(k->angular_velocity(i)));
     record.world->set_velocity(id, to_physics(base + root_velocity + start[b].linear_velocity));
     record.world->set_omega(id, to_physics(own_turn + start[b].angular_velocity));
   }
@@ -364,7 +362,7 @@ bool update_ragdoll_pose(physics_world_list& list, ragdoll_state& state, frame& 
                      : anchor == 0
                          ? body_frames[0]
                          : body_frames[static_cast<std::size_t>(anchor)].transform_frame_to_global(
-                               pose.bones[static_cast<std::size_t>(anchor)].pose_frame.transform_frame_to_local(
+                               pose.pose_frame(anchor).transform_frame_to_local(
                                    frame::identity()));
   if (anchor >= n || !sound || !finite(root) || !(root.origin.x > -1000000.0f && root.origin.x < 1000000.0f)) {
     stop_ragdoll(list, state);
@@ -377,16 +375,16 @@ bool update_ragdoll_pose(physics_world_list& list, ragdoll_state& state, frame& 
   entity_frame = root;
   std::vector<frame> in_entity(static_cast<std::size_t>(n), frame::identity());
   for (int b = 0; b < n; ++b) {
-    skeleton_bone& k = pose.bones[static_cast<std::size_t>(b)];
-    const int p = k.parent >= 0 && k.parent < b ? k.parent : -1;
+    const int parent = pose.bones[static_cast<std::size_t>(b)].parent;
+    const int p = parent >= 0 && parent < b ? parent : -1;
     const frame parent_frame = p >= 0 ? in_entity[static_cast<std::size_t>(p)] : frame::identity();
     if (b == 0 && anchor == 0) {
-      k.local_frame = frame::identity();
+      pose.set_local_frame(b, frame::identity());
     } else if (state.bone_bodies[static_cast<std::size_t>(b)] != physics::no_body) {
       const frame here = entity_frame.transform_frame_to_local(body_frames[static_cast<std::size_t>(b)]);
-      k.local_frame = parent_frame.transform_frame_to_local(here);
+      pose.set_local_frame(b, parent_frame.transform_frame_to_local(here));
     }
-    in_entity[static_cast<std::size_t>(b)] = parent_frame.transform_frame_to_global(k.local_frame);
+    in_entity[static_cast<std::size_t>(b)] = parent_frame.transform_frame_to_global(pose.local_frame(b));
   }
   pose.compute_rest_pose();
 

@@ -307,13 +307,18 @@ inline constexpr int ai_guard_timer = 4;
 // --- the agent ------------------------------------------------------------------
 
 struct agent {
-  // Identity and links
+  // Identity and links. What the scans over every agent read of each one
+  // (whether it is in use, alive, a horse, its team and presence, its links,
+  // then its body frame and capsule) comes first, in the record's first few
+  // cache lines: a scan then reads two or three neighbouring lines of each
+  // agent instead of lines all over its 3,200 bytes.
   std::int32_t in_use = 0;
   std::int32_t index = -1;
   std::int32_t kind = agent_kind_human;
   std::int32_t state = agent_state_none;
-  // Emptied at each spawn.
-  std::vector<std::int32_t> buffer;
+  // 0..7; other values count as team 7 where a team record is needed.
+  std::int32_t team = 0;
+  std::int32_t presence = agent_presence_none;
   std::int32_t mount = -1;
   std::int32_t rider = -1;
   // The horse the player asked to mount (-1 none): the screen chose it along
@@ -323,7 +328,6 @@ struct agent {
   std::int32_t placed_flag = 0;
   std::int32_t placed_value = 0;
   std::uint32_t movement_flags = 0;
-  timer action_timer{clock_mission};
 
   // Motion
   // The body frame: its origin is the position, its f axis the forward axis.
@@ -352,6 +356,10 @@ struct agent {
   const face* wall_face = nullptr;
   vec3 last_ground_search_position;
 
+  // Emptied at each spawn.
+  std::vector<std::int32_t> buffer;
+  timer action_timer{clock_mission};
+
   // Animation
   std::array<action_channel, 2> channels{};
   // The module's action table for humans or horses.
@@ -372,8 +380,6 @@ struct agent {
   std::int32_t dust_system = -1;
   std::array<std::int32_t, 3> splash_systems{-1, -1, -1};
   std::int32_t party = -1;
-  // 0..7; other values count as team 7 where a team record is needed.
-  std::int32_t team = 0;
   std::array<item, agent_equipment_slot_count> equipment{};
   std::array<std::int32_t, 2> wielded_slots{-1, -1};
   std::uint32_t wielded_item_flags = 0;
@@ -441,7 +447,6 @@ struct agent {
   timer aim_timer{clock_mission};
   std::array<timer, 3> action_timers{timer(clock_mission), timer(clock_mission), timer(clock_mission)};
   std::int32_t state_word = 0;
-  std::int32_t presence = agent_presence_none;
   std::int32_t mission_value = 0;
   std::uint8_t body_frozen = 0;
   std::int32_t mount_at_death = -1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "engine/core/text_format.h"
 #include "engine/resource/mesh.h"
@@ -753,7 +754,7 @@ void mission_script_host::restart_trigger_particle_system(int context, int kind,
     int bone = -1;
     if (skeleton_entity* wearer = trigger_item_entity(mission_, context, bone)) {
       if (bone >= 0) {
-        skeleton_bone& b = wearer->animated_skeleton->bones[static_cast<std::size_t>(bone)];
+        const bone_attachment& b = std::as_const(*wearer->animated_skeleton).attachment(bone);
         const int i = b.find_particle_system(kind);
         if (i >= 0) found = b.meshes[0]->particle_systems[static_cast<std::size_t>(i)].get();
       } else {

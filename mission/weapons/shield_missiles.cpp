@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "engine/resource/lod_mesh_group.h"
 #include "engine/resource/mesh.h"
@@ -56,7 +57,7 @@ void stick_missile_in_shield(agent& a, const missile& mi, float (*unit)()) {
   if (stuck == nullptr) return;
 
   // A skeleton that dropped its attachments took the group with it.
-  const auto& hung = skeleton->bones[stuck_missile_bone].lod_groups;
+  const auto& hung = std::as_const(*skeleton).attachment(stuck_missile_bone).lod_groups;
   if (std::none_of(hung.begin(), hung.end(), [&](const auto& g) { return g.get() == a.shield_missiles; })) {
     a.shield_missiles = nullptr;
   }
@@ -73,7 +74,7 @@ void stick_missile_in_shield(agent& a, const missile& mi, float (*unit)()) {
   if (launcher != nullptr && launcher->type() == item_type::bow) stuck->scale_uniform(bow_arrow_scale);
 
   const frame shield =
-      a.agent_entity->frame.transform_frame_to_global(skeleton->bones[shield_bone].pose_frame);
+      a.agent_entity->frame.transform_frame_to_global(skeleton->pose_frame(shield_bone));
   frame flight;
   flight.rot.f = mi.direction;
   flight.rot.u = vec3(0.0f, 0.0f, 1.0f);
@@ -103,8 +104,7 @@ void stick_missile_in_body(agent& a, const missile& mi, const blow& b) {
   at.rot.u = vec3(0.0f, 0.0f, 1.0f);
   at.orthonormalize();
   at.origin = b.hit_position - at.rot.f * (0.7f * static_cast<float>(kind->weapon_length) * 0.01f);
-  skeleton_bone& bone = skeleton->bones[static_cast<std::size_t>(b.bone)];
-  const frame bone_in_world = a.agent_entity->frame.transform_frame_to_global(bone.pose_frame);
+  const frame bone_in_world = a.agent_entity->frame.transform_frame_to_global(skeleton->pose_frame(b.bone));
   const frame local = frame_in_scaled_frame(bone_in_world, at).transform_frame_to_global(stuck->local_frame);
   skeleton->attach_mesh_to_bone(b.bone, std::move(stuck), local);
 }

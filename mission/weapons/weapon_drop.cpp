@@ -30,7 +30,7 @@ frame bone_world_frame(const agent& a, int bone) {
       bone >= static_cast<int>(skeleton->bones.size())) {
     return a.agent_entity->frame;
   }
-  return a.agent_entity->frame.transform_frame_to_global(skeleton->bones[static_cast<std::size_t>(bone)].pose_frame);
+  return a.agent_entity->frame.transform_frame_to_global(skeleton->pose_frame(bone));
 }
 
 }  // namespace

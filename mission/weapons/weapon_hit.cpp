@@ -324,7 +324,7 @@ bool agent_collide_with_bone_capsules(const agent& victim, const hit_capsule& c,
     for (int b = 0; b < bones; ++b) {
       const skeleton_body_bone* described = find_skeleton_bone_body(*pose->skeleton, b);
       if (described == nullptr) continue;
-      const frame& posed = pose->bones[static_cast<std::size_t>(b)].pose_frame;
+      const frame& posed = pose->pose_frame(b);
       for (const skeleton_body_part& part : described->body_parts) {
         skeleton_has_bodies = true;
         const hit_capsule w{body.transform_point_to_global(posed.transform_point_to_global(part.pos) * scale),

@@ -189,7 +189,7 @@ void skeleton_entity::read(stream& s) {
                std::to_string(bone) + ", which skeleton " + name.c_str() + " lacks\n");
       continue;
     }
-    animated_skeleton->bones[static_cast<std::size_t>(bone)].meshes.push_back(copy_of_named_mesh(mesh_name));
+    animated_skeleton->attachment(bone).meshes.push_back(copy_of_named_mesh(mesh_name));
   }
 }
 

@@ -43,12 +43,6 @@ quaternion quaternion_from_rotation(const rotation& r) {
 
 namespace {
 
-quaternion scaled(const quaternion& q, float k) { return quaternion{q.w * k, q.x * k, q.y * k, q.z * k}; }
-quaternion added(const quaternion& a, const quaternion& b) {
-  return quaternion{a.w + b.w, a.x + b.x, a.y + b.y, a.z + b.z};
-}
-quaternion negated(const quaternion& q) { return quaternion{-q.w, -q.x, -q.y, -q.z}; }
-
 // The frame product parent x child four lanes at a time: each lane adds the
 // same products in the same order as frame::transform_frame_to_global, so
 // the result is the same to the bit (the fourth lanes are cleared as the
@@ -75,6 +69,43 @@ inline void compose_frames(const frame& parent, const frame& child, frame& out) 
   store_xyz(out.rot.f, rf);
   store_xyz(out.rot.u, ru);
   store_xyz(out.origin, origin);
+}
+
+// Quaternions four lanes at a time, (w, x, y, z) in lanes 0 to 3. Each lane
+// does the scalar helpers' arithmetic in the same order (a difference is the
+// sum with the negated term, which is exact), so the results are the same to
+// the bit; only dot products add their lanes one after another as they do.
+inline __m128 load(const quaternion& q) { return _mm_loadu_ps(&q.w); }
+inline void store(quaternion& q, __m128 v) { _mm_storeu_ps(&q.w, v); }
+inline __m128 signs(float w, float x, float y, float z) { return _mm_set_ps(z, y, x, w); }
+inline __m128 flipped(__m128 v, __m128 sign_bits) { return _mm_xor_ps(v, sign_bits); }
+inline __m128 negated4(__m128 v) { return flipped(v, _mm_set1_ps(-0.0f)); }
+inline __m128 conjugate4(__m128 v) { return flipped(v, signs(0.0f, -0.0f, -0.0f, -0.0f)); }
+inline __m128 scaled4(__m128 v, float k) { return _mm_mul_ps(v, _mm_set1_ps(k)); }
+inline float dot4(__m128 a, __m128 b) {
+  const __m128 p = _mm_mul_ps(a, b);
+  __m128 sum = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
+  sum = _mm_add_ss(sum, _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)));
+  sum = _mm_add_ss(sum, _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 3)));
+  return _mm_cvtss_f32(sum);
+}
+// quaternion_multiply: lane i adds a.w b_i, then a.x, a.y and a.z times the
+// signed component of b the product's formula pairs them with.
+inline __m128 multiply4(__m128 a, __m128 b) {
+  const __m128 t1 = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 0, 0, 0)), b);
+  const __m128 t2 = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 1, 1, 1)),
+                               flipped(_mm_shuffle_ps(b, b, _MM_SHUFFLE(2, 3, 0, 1)), signs(-0.0f, 0.0f, -0.0f, 0.0f)));
+  const __m128 t3 = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 2, 2, 2)),
+                               flipped(_mm_shuffle_ps(b, b, _MM_SHUFFLE(1, 0, 3, 2)), signs(-0.0f, 0.0f, 0.0f, -0.0f)));
+  const __m128 t4 = _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 3, 3)),
+                               flipped(_mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 1, 2, 3)), signs(-0.0f, -0.0f, 0.0f, 0.0f)));
+  return _mm_add_ps(_mm_add_ps(_mm_add_ps(t1, t2), t3), t4);
+}
+// quaternion_normalized.
+inline __m128 normalized4(__m128 q) {
+  const float length = std::sqrt(dot4(q, q));
+  if (!(length >= 1e-7f)) return signs(0.0f, 1.0f, 0.0f, 0.0f);
+  return scaled4(q, 1.0f / length);
 }
 
 bool interval_holds(const std::int32_t* times, int count, int i, float f) {
@@ -163,29 +194,28 @@ float anim_channel::shape_progress(float p) const {
 
 // --- bones -----------------------------------------------------------------------------------
 
-skeleton_bone::~skeleton_bone() = default;
+bone_attachment::~bone_attachment() = default;
 
-void skeleton_bone::add_particle_system(std::unique_ptr<particle_system_instance> instance) {
+void bone_attachment::add_particle_system(std::unique_ptr<particle_system_instance> instance) {
   if (!meshes.empty() && meshes[0]) meshes[0]->particle_systems.push_back(std::move(instance));
 }
 
-void skeleton_bone::set_mesh_light(std::unique_ptr<mesh_light> light) {
+void bone_attachment::set_mesh_light(std::unique_ptr<mesh_light> light) {
   if (!meshes.empty() && meshes[0]) meshes[0]->light = std::move(light);
 }
 
 void skeleton_instance::add_particle_system_to_bone(int bone, std::unique_ptr<particle_system_instance> instance) {
-  if (bone >= 0 && bone < static_cast<int>(bones.size())) {
-    bones[static_cast<std::size_t>(bone)].add_particle_system(std::move(instance));
+  if (bone >= 0 && bone < bone_count && !attachments.empty()) {
+    attachment(bone).add_particle_system(std::move(instance));
     bone_particles_ = true;
   }
 }
 
 void skeleton_instance::set_light_of_bone(int bone, std::unique_ptr<mesh_light> light) {
-  if (bone >= 0 && bone < static_cast<int>(bones.size()))
-    bones[static_cast<std::size_t>(bone)].set_mesh_light(std::move(light));
+  if (bone >= 0 && bone < bone_count && !attachments.empty()) attachment(bone).set_mesh_light(std::move(light));
 }
 
-int skeleton_bone::find_particle_system(int id) const {
+int bone_attachment::find_particle_system(int id) const {
   if (meshes.empty() || !meshes[0]) return -1;
   return find_last_particle_system(meshes[0]->particle_systems, id);
 }
@@ -195,6 +225,27 @@ int skeleton_bone::find_particle_system(int id) const {
 skeleton_instance::skeleton_instance(int clock) : clock_id(clock) {}
 
 skeleton_instance::~skeleton_instance() { clear_attachments(); }
+
+bone_attachment& skeleton_instance::attachment(int bone) {
+  if (attachments.size() != bones.size()) attachments.resize(bones.size());
+  return attachments[static_cast<std::size_t>(bone)];
+}
+
+const bone_attachment& skeleton_instance::attachment(int bone) const {
+  static const bone_attachment nothing;
+  if (bone < 0 || static_cast<std::size_t>(bone) >= attachments.size()) return nothing;
+  return attachments[static_cast<std::size_t>(bone)];
+}
+
+void skeleton_instance::set_local_frame(int bone, const hm::frame& f) {
+  if (frames_stale_) build_frames();
+  frames_[static_cast<std::size_t>(bone)].local = f;
+}
+
+void skeleton_instance::set_pose_frame(int bone, const hm::frame& f) {
+  if (frames_stale_) build_frames();
+  frames_[static_cast<std::size_t>(bone)].pose = f;
+}
 
 void skeleton_instance::size_key_caches(int channels) {
   // What the bones found so far stays theirs: a kept interval and its signed
@@ -228,43 +279,31 @@ std::int32_t skeleton_instance::key_cache_index(int bone, int channel, int sourc
 void skeleton_instance::set_skeleton(const hm::skeleton& resource) {
   skeleton = &resource;
   bone_count = std::min<std::int32_t>(resource.bone_count, static_cast<std::int32_t>(resource.bones.size()));
+  const auto count = static_cast<std::size_t>(bone_count);
+  attachments.clear();
   bones.clear();
-  bones.resize(static_cast<std::size_t>(bone_count));
-  for (int i = 0; i < bone_count; ++i) {
-    skeleton_bone& b = bones[static_cast<std::size_t>(i)];
-    const skeleton_bone_def& def = resource.bones[static_cast<std::size_t>(i)];
+  bones.resize(count);
+  frames_.assign(count, bone_frames{});
+  frames_stale_ = false;
+  rest_frames_.assign(count, hm::frame::identity());
+  angular_velocities_.assign(count, vec3());
+  for (std::size_t i = 0; i < count; ++i) {
+    skeleton_bone& b = bones[i];
+    bone_frames& f = frames_[i];
+    const skeleton_bone_def& def = resource.bones[i];
     // The resource guarantees parents come first; anything else is a root.
-    b.parent = (def.parent >= 0 && def.parent < i) ? def.parent : -1;
-    if (b.parent >= 0) ++bones[static_cast<std::size_t>(b.parent)].child_count;
-    b.local_frame = def.local_frame;
-    b.resource_bone = &def;
-    b.rest_frame =
-        b.parent < 0 ? b.local_frame
-                     : bones[static_cast<std::size_t>(b.parent)].rest_frame.transform_frame_to_global(b.local_frame);
-    b.pose_frame = b.rest_frame;
+    b.parent = (def.parent >= 0 && def.parent < static_cast<int>(i)) ? def.parent : -1;
+    f.local = def.local_frame;
+    rest_frames_[i] =
+        b.parent < 0 ? f.local : rest_frames_[static_cast<std::size_t>(b.parent)].transform_frame_to_global(f.local);
+    f.pose = rest_frames_[i];
   }
   // A new skeleton's bones have found nothing yet.
   key_caches_.clear();
   key_cache_animations_.clear();
   key_cache_channels_ = 0;
   size_key_caches(channel_count);
-  for (skeleton_bone& b : bones) {
-    b.children.clear();
-    b.children.reserve(static_cast<std::size_t>(b.child_count));
-    b.child_count = 0;
-    b.local_rotation = quaternion_from_rotation(b.local_frame.rot);
-  }
-  for (int i = 0; i < bone_count; ++i) {
-    skeleton_bone& b = bones[static_cast<std::size_t>(i)];
-    if (b.parent < 0) {
-      b.global_rotation = b.local_rotation;
-      continue;
-    }
-    skeleton_bone& p = bones[static_cast<std::size_t>(b.parent)];
-    p.children.push_back(i);
-    ++p.child_count;
-    b.global_rotation = quaternion_multiply(p.global_rotation, b.local_rotation);
-  }
+  for (std::size_t i = 0; i < count; ++i) bones[i].local_rotation = quaternion_from_rotation(frames_[i].local.rot);
   for (anim_channel& c : channels) allocate_channels(c, bone_count);
 }
 
@@ -313,44 +352,56 @@ void skeleton_instance::update(float dt, const hm::frame& entity_frame) {
   // Most skeletons never carry an emitter on a bone; looking into every
   // attached mesh to find that out costs a trip to memory per mesh.
   if (!bone_particles_) return;
-  for (skeleton_bone& b : bones) {
-    for (auto& m : b.meshes) {
+  for (std::size_t i = 0; i < attachments.size(); ++i) {
+    for (auto& m : attachments[i].meshes) {
       if (m && !m->particle_systems.empty()) {
-        m->update_particle_systems(dt, entity_frame.transform_frame_to_global(b.pose_frame));
+        m->update_particle_systems(dt, entity_frame.transform_frame_to_global(pose_frame(static_cast<int>(i))));
       }
     }
   }
 }
 
 void skeleton_instance::compute_rest_pose() {
-  for (skeleton_bone& b : bones) {
-    b.pose_frame = b.parent < 0
-                       ? b.local_frame
-                       : bones[static_cast<std::size_t>(b.parent)].pose_frame.transform_frame_to_global(b.local_frame);
+  // The rest pose builds on the local frames the last animated pose left.
+  if (frames_stale_) build_frames();
+  for (std::size_t i = 0; i < frames_.size(); ++i) {
+    bone_frames& f = frames_[i];
+    const int parent = bones[i].parent;
+    f.pose = parent < 0 ? f.local : frames_[static_cast<std::size_t>(parent)].pose.transform_frame_to_global(f.local);
   }
   time_since_pose = 0.0f;
   pose_valid = 1;
 }
 
-quaternion skeleton_instance::key_rotation(int c, int s, int b) {
-  anim_channel& channel = channels[static_cast<std::size_t>(c)];
-  skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
-  const skeleton_anim* anim = channel.animation;
-  if (!anim) return quaternion{0.0f, 0.0f, 1.0f, 0.0f};
-  // An animation made for a smaller skeleton, or a track without keys, has
-  // nothing to say about this bone: it holds its rotation.
-  if (b >= static_cast<int>(anim->channels.size())) return bone.local_rotation;
-  const rotation_track& track = anim->channels[static_cast<std::size_t>(b)];
-  const int count = std::min({track.key_count, static_cast<std::int32_t>(track.keys.size()),
-                              static_cast<std::int32_t>(track.times.size())});
-  if (count <= 0) return bone.local_rotation;
-  if (count == 1) {
-    const quaternion& k = track.keys[0];
-    return dot_product(k, bone.local_rotation) < 0.0f ? negated(k) : k;
-  }
+float skeleton_instance::source_frame(const anim_channel& channel, int s) {
   float frame_number = static_cast<float>(channel.frame_range[1] - channel.frame_range[0]) * channel.shaped_progress +
                        static_cast<float>(channel.frame_range[0]);
   if (s == 1) frame_number += static_cast<float>(channel.source_frame_offset);
+  return frame_number;
+}
+
+quaternion skeleton_instance::key_rotation(int c, int s, int b) {
+  quaternion q;
+  store(q, sample_key(c, s, b, source_frame(channels[static_cast<std::size_t>(c)], s)));
+  return q;
+}
+
+__m128 skeleton_instance::sample_key(int c, int s, int b, float frame_number) {
+  const anim_channel& channel = channels[static_cast<std::size_t>(c)];
+  const skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
+  const skeleton_anim* anim = channel.animation;
+  if (!anim) return signs(0.0f, 0.0f, 1.0f, 0.0f);
+  // An animation made for a smaller skeleton, or a track without keys, has
+  // nothing to say about this bone: it holds its rotation.
+  if (b >= static_cast<int>(anim->channels.size())) return load(bone.local_rotation);
+  const rotation_track& track = anim->channels[static_cast<std::size_t>(b)];
+  const int count = std::min({track.key_count, static_cast<std::int32_t>(track.keys.size()),
+                              static_cast<std::int32_t>(track.times.size())});
+  if (count <= 0) return load(bone.local_rotation);
+  if (count == 1) {
+    const __m128 k = load(track.keys[0]);
+    return dot4(k, load(bone.local_rotation)) < 0.0f ? negated4(k) : k;
+  }
   key_cache& cache = key_caches_[static_cast<std::size_t>((b * key_cache_channels_ + c) * 2 + s)];
   const skeleton_anim*& cached_anim = key_cache_animations_[static_cast<std::size_t>(b * key_cache_channels_ + c)];
   std::int32_t index = cache.index;
@@ -359,17 +410,22 @@ quaternion skeleton_instance::key_rotation(int c, int s, int b) {
   if (index != cache.index || anim != cached_anim) {
     cache.index = index;
     cached_anim = anim;
-    quaternion from = track.keys[static_cast<std::size_t>(index)];
-    quaternion to = track.keys[static_cast<std::size_t>(index + 1)];
-    if (dot_product(from, bone.local_rotation) < 0.0f) from = negated(from);
-    if (dot_product(to, bone.local_rotation) < 0.0f) to = negated(to);
-    cache.from = from;
-    cache.to = to;
+    const __m128 rest = load(bone.local_rotation);
+    __m128 from = load(track.keys[static_cast<std::size_t>(index)]);
+    __m128 to = load(track.keys[static_cast<std::size_t>(index + 1)]);
+    if (dot4(from, rest) < 0.0f) from = negated4(from);
+    if (dot4(to, rest) < 0.0f) to = negated4(to);
+    store(cache.from, from);
+    store(cache.to, to);
+    cache.opposed = dot4(from, to) < 0.0f;
   }
-  const quaternion& from = cache.from;
-  const quaternion& to = cache.to;
-  const float f2 = dot_product(from, to) < 0.0f ? -fraction : fraction;
-  return added(scaled(from, 1.0f - fraction), scaled(to, f2));
+  const float f2 = cache.opposed ? -fraction : fraction;
+  return _mm_add_ps(scaled4(load(cache.from), 1.0f - fraction), scaled4(load(cache.to), f2));
+}
+
+quaternion skeleton_instance::model_rotation(int b) const {
+  const skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
+  return bone.parent < 0 ? bone.local_rotation : quaternion_multiply(model_rotation(bone.parent), bone.local_rotation);
 }
 
 quaternion skeleton_instance::channel_model_rotation(int c, int b) {
@@ -413,88 +469,94 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
   for (anim_channel& c : channels) c.shaped_progress = c.shape_progress(c.elapsed_time());
   const vec3 root_origin = (skeleton && !skeleton->bones.empty()) ? skeleton->bones[0].local_frame.origin : vec3();
 
+  // The channel each bone follows: the last one with weight whose mask
+  // holds it (bones past the masks' 64 follow none).
+  std::int32_t chosen_of[64];
+  const int masked = std::min(bone_count, 64);
+  std::fill(chosen_of, chosen_of + masked, -1);
+  std::uint64_t unclaimed = masked == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << masked) - 1;
+  for (int c = channel_count - 1; c >= 0 && unclaimed != 0; --c) {
+    const anim_channel& ch = channels[static_cast<std::size_t>(c)];
+    if (!(ch.weight > 0.0f)) continue;
+    std::uint64_t claimed = ch.bone_mask & unclaimed;
+    unclaimed &= ~claimed;
+    for (; claimed != 0; claimed &= claimed - 1) chosen_of[__builtin_ctzll(claimed)] = c;
+  }
+  // Where in its animation each channel's sources are: the same for every bone.
+  float frames_of_sources[2] = {0.0f, 0.0f};
+  int frames_for = -1;
+
   for (int b = 0; b < bone_count; ++b) {
     skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
     if (catch_up) {
       bone.blend_progress =
           std::clamp(bone.blend_progress + (1.0f - bone.blend_progress) * bone.blend_rate * rate * dt, 0.0f, 1.0f);
     }
-    const quaternion old = bone.local_rotation;
-    int chosen = -1;
-    if (b < 64) {
-      for (int c = channel_count - 1; c >= 0; --c) {
-        const anim_channel& ch = channels[static_cast<std::size_t>(c)];
-        if (ch.weight > 0.0f && (ch.bone_mask >> b) & 1u) {
-          chosen = c;
-          break;
-        }
-      }
-    }
+    const int chosen = b < 64 ? chosen_of[b] : -1;
     if (chosen < 0) {
       bone.rotation_delta = quaternion{};
+      continue;
+    }
+    const __m128 old = load(bone.local_rotation);
+    anim_channel& ch = channels[static_cast<std::size_t>(chosen)];
+    if (frames_for != chosen) {
+      frames_for = chosen;
+      frames_of_sources[0] = source_frame(ch, 0);
+      frames_of_sources[1] = source_frame(ch, 1);
+    }
+    vec3 displacement;
+    if (b == 0) displacement = channel_displacement(ch);
+    __m128 weighted = _mm_setzero_ps();
+    for (int s = 0; s < 2; ++s) {
+      if (ch.source_weight[s] > 0.001f)
+        weighted = _mm_add_ps(weighted, scaled4(sample_key(chosen, s, b, frames_of_sources[s]), ch.source_weight[s]));
+    }
+    __m128 target = weighted;
+    if (b == ch.anchor_bone && bone.parent >= 0) {
+      const __m128 g = load(channel_model_rotation(chosen, bone.parent));
+      const __m128 n = multiply4(g, normalized4(weighted));
+      const __m128 u = multiply4(conjugate4(load(model_rotation(bone.parent))), n);
+      target = _mm_add_ps(scaled4(weighted, 1.0f - ch.anchor_blend), scaled4(u, ch.anchor_blend));
+    }
+    target = normalized4(target);
+    if ((ch.override_mask >> b) & 1u) {
+      const std::vector<quaternion>& overrides = ch.bone_values[2];
+      if (static_cast<std::size_t>(b) < overrides.size()) {
+        const __m128 turned = multiply4(load(overrides[static_cast<std::size_t>(b)]), target);
+        target = dot4(turned, target) < 0.0f ? negated4(turned) : turned;
+      }
+      if (b == 0) displacement += ch.root_offset;
+    }
+    const float w = ch.weight * bone.blend_progress;
+    __m128 posed;
+    if (w > 0.99f) {
+      posed = target;
+      if (b == 0) root_displacement = displacement;
     } else {
-      anim_channel& ch = channels[static_cast<std::size_t>(chosen)];
-      vec3 displacement;
-      if (b == 0) displacement = channel_displacement(ch);
-      quaternion weighted{0.0f, 0.0f, 0.0f, 0.0f};
-      for (int s = 0; s < 2; ++s) {
-        if (ch.source_weight[s] > 0.001f) weighted = added(weighted, scaled(key_rotation(chosen, s, b), ch.source_weight[s]));
-      }
-      quaternion target = weighted;
-      if (b == ch.anchor_bone && bone.parent >= 0) {
-        const quaternion g = channel_model_rotation(chosen, bone.parent);
-        const quaternion n = quaternion_multiply(g, quaternion_normalized(weighted));
-        const quaternion u =
-            quaternion_multiply(quaternion_conjugate(bones[static_cast<std::size_t>(bone.parent)].global_rotation), n);
-        target = added(scaled(weighted, 1.0f - ch.anchor_blend), scaled(u, ch.anchor_blend));
-      }
-      target = quaternion_normalized(target);
-      if ((ch.override_mask >> b) & 1u) {
-        const std::vector<quaternion>& overrides = ch.bone_values[2];
-        if (static_cast<std::size_t>(b) < overrides.size()) {
-          const quaternion turned = quaternion_multiply(overrides[static_cast<std::size_t>(b)], target);
-          target = dot_product(turned, target) < 0.0f ? negated(turned) : turned;
-        }
-        if (b == 0) displacement += ch.root_offset;
-      }
-      const float w = ch.weight * bone.blend_progress;
       const float blend = std::clamp(w * time_since_pose * 30.0f, 0.0f, 1.0f);
-      if (w > 0.99f) {
-        bone.local_rotation = target;
-        if (b == 0) root_displacement = displacement;
-      } else {
-        quaternion h = bone.rotation_delta;
-        h.w += h.w > 0.0f ? 1.0f : -1.0f;
-        h = quaternion_normalized(h);
-        quaternion p = quaternion_multiply(old, h);
-        if (dot_product(p, target) < 0.0f) p = negated(p);
-        bone.local_rotation = quaternion_normalized(added(scaled(p, 1.0f - blend), scaled(target, blend)));
-        if (b == 0) root_displacement = remembered * (1.0f - blend) + displacement * blend;
-      }
-      bone.rotation_delta = quaternion_multiply(quaternion_conjugate(old), bone.local_rotation);
+      // The turn of the last step, carried on: its w moved one away from 0.
+      __m128 h = load(bone.rotation_delta);
+      const float hw = _mm_cvtss_f32(h);
+      h = normalized4(_mm_move_ss(h, _mm_set_ss(hw + (hw > 0.0f ? 1.0f : -1.0f))));
+      __m128 p = multiply4(old, h);
+      if (dot4(p, target) < 0.0f) p = negated4(p);
+      posed = normalized4(_mm_add_ps(scaled4(p, 1.0f - blend), scaled4(target, blend)));
+      if (b == 0) root_displacement = remembered * (1.0f - blend) + displacement * blend;
     }
-    bone.global_rotation =
-        bone.parent < 0 ? bone.local_rotation
-                        : quaternion_multiply(bones[static_cast<std::size_t>(bone.parent)].global_rotation,
-                                              bone.local_rotation);
+    store(bone.local_rotation, posed);
+    store(bone.rotation_delta, multiply4(conjugate4(old), posed));
   }
-  // The frames in a pass of their own: the rotations above are a chain of
-  // square roots and divisions per bone, and with the matrix work out of the
-  // way the processor overlaps one bone's chain with the next one's.
-  for (int b = 0; b < bone_count; ++b) {
-    skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
-    bone.local_frame.rot = rotation_from_quaternion(bone.local_rotation);
-    if (b == 0) bone.local_frame.origin = root_displacement + root_origin;
-    if (bone.parent < 0) {
-      bone.pose_frame = bone.local_frame;
-    } else {
-      compose_frames(bones[static_cast<std::size_t>(bone.parent)].pose_frame, bone.local_frame, bone.pose_frame);
-    }
-  }
+  // The frames wait until someone reads them: they follow from the
+  // rotations and the root displacement alone, which nothing but the next
+  // pose changes (and that builds them first where it needs them).
+  frames_stale_ = bone_count > 0;
+  frames_built_ = 0;
+  frames_root_displacement_ = root_displacement;
+  frames_root_origin_ = root_origin;
 
   if (track_velocities && time_since_pose > 0.001f) {
-    for (skeleton_bone& bone : bones) {
-      const quaternion& d = bone.rotation_delta;
+    for (std::size_t i = 0; i < bones.size(); ++i) {
+      const quaternion& d = bones[i].rotation_delta;
       vec3 axis(d.x, d.y, d.z);
       const float angle = 2.0f * std::atan2(axis.length(), d.w);
       if (!(axis.length() >= 1e-10f)) {
@@ -502,12 +564,51 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
       } else {
         axis.normalize();
       }
-      bone.angular_velocity = axis * (angle / time_since_pose);
+      angular_velocities_[i] = axis * (angle / time_since_pose);
     }
     root_velocity = (root_displacement - remembered) * (1.0f / time_since_pose);
   }
   time_since_pose = 0.0f;
   pose_valid = 1;
+}
+
+void skeleton_instance::build_one_frame(std::size_t b) const {
+  bone_frames& f = frames_[b];
+  const skeleton_bone& bone = bones[b];
+  f.local.rot = rotation_from_quaternion(bone.local_rotation);
+  if (b == 0) f.local.origin = frames_root_displacement_ + frames_root_origin_;
+  if (bone.parent < 0) {
+    f.pose = f.local;
+  } else {
+    compose_frames(frames_[static_cast<std::size_t>(bone.parent)].pose, f.local, f.pose);
+  }
+}
+
+void skeleton_instance::build_frames() const {
+  // Bones built already come out the same; building them again is cheaper
+  // than asking.
+  frames_stale_ = false;
+  for (std::size_t b = 0; b < frames_.size(); ++b) build_one_frame(b);
+}
+
+void skeleton_instance::build_frame(int bone) const {
+  if (frames_.size() > 64) {
+    build_frames();
+    return;
+  }
+  if ((frames_built_ >> bone) & 1u) return;
+  // The bone and its unbuilt ancestors, root first (parents come before
+  // their children).
+  std::uint64_t chain = 0;
+  for (int b = bone; b >= 0 && !(((frames_built_ | chain) >> b) & 1u); b = bones[static_cast<std::size_t>(b)].parent)
+    chain |= std::uint64_t{1} << b;
+  frames_built_ |= chain;
+  while (chain != 0) {
+    build_one_frame(static_cast<std::size_t>(__builtin_ctzll(chain)));
+    chain &= chain - 1;
+  }
+  if (frames_built_ == (frames_.size() == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << frames_.size()) - 1))
+    frames_stale_ = false;
 }
 
 void skeleton_instance::build_palette(mesh& m) const {
@@ -521,14 +622,15 @@ void skeleton_instance::build_palette(mesh& m) const {
       for (int k = 0; k < 16; ++k) out[k] = (k % 5 == 0) ? 1.0f : 0.0f;
       continue;
     }
-    const skeleton_bone& b = bones[static_cast<std::size_t>(i)];
-    const float p[3][3] = {{b.pose_frame.rot.s.x, b.pose_frame.rot.f.x, b.pose_frame.rot.u.x},
-                           {b.pose_frame.rot.s.y, b.pose_frame.rot.f.y, b.pose_frame.rot.u.y},
-                           {b.pose_frame.rot.s.z, b.pose_frame.rot.f.z, b.pose_frame.rot.u.z}};
-    const float r[3][3] = {{b.rest_frame.rot.s.x, b.rest_frame.rot.f.x, b.rest_frame.rot.u.x},
-                           {b.rest_frame.rot.s.y, b.rest_frame.rot.f.y, b.rest_frame.rot.u.y},
-                           {b.rest_frame.rot.s.z, b.rest_frame.rot.f.z, b.rest_frame.rot.u.z}};
-    const float t[3] = {b.pose_frame.origin.x, b.pose_frame.origin.y, b.pose_frame.origin.z};
+    const hm::frame& pose = pose_frame(i);
+    const hm::frame& rest = rest_frame(i);
+    const float p[3][3] = {{pose.rot.s.x, pose.rot.f.x, pose.rot.u.x},
+                           {pose.rot.s.y, pose.rot.f.y, pose.rot.u.y},
+                           {pose.rot.s.z, pose.rot.f.z, pose.rot.u.z}};
+    const float r[3][3] = {{rest.rot.s.x, rest.rot.f.x, rest.rot.u.x},
+                           {rest.rot.s.y, rest.rot.f.y, rest.rot.u.y},
+                           {rest.rot.s.z, rest.rot.f.z, rest.rot.u.z}};
+    const float t[3] = {pose.origin.x, pose.origin.y, pose.origin.z};
     for (int row = 0; row < 3; ++row) {
       for (int col = 0; col < 3; ++col) {
         out[row * 4 + col] = p[row][0] * r[col][0] + p[row][1] * r[col][1] + p[row][2] * r[col][2];
@@ -569,7 +671,7 @@ void skeleton_instance::skin_mesh(mesh& m, bool bake) const {
       const int bone = sk.bone[k];
       // A bone this skeleton lacks stands still at the origin of the mesh.
       vec3 rest_origin;
-      if (bone >= 0 && bone < posed) rest_origin = bones[static_cast<std::size_t>(bone)].rest_frame.origin;
+      if (bone >= 0 && bone < posed) rest_origin = rest_frame(bone).origin;
       const float* mx = (bone >= 0 && bone < mesh_max_bones) ? palette + bone * 16 : nullptr;
       const vec3 d = point.position - rest_origin;
       if (mx) {
@@ -631,8 +733,10 @@ void skeleton_instance::set_frozen(bool freeze) {
 
 void skeleton_instance::render(mesh_render_view& view, const hm::frame& f, float lod_factor) {
   if (bone_count == 0) return;
-  for (skeleton_bone& b : bones) {
-    const hm::frame world = f.transform_frame_to_global(b.pose_frame);
+  for (std::size_t i = 0; i < attachments.size(); ++i) {
+    bone_attachment& b = attachments[i];
+    if (b.meshes.empty() && b.lod_groups.empty()) continue;
+    const hm::frame world = f.transform_frame_to_global(pose_frame(static_cast<int>(i)));
     for (auto& m : b.meshes) {
       if (m) m->render(view, world);
     }
@@ -659,22 +763,18 @@ void skeleton_instance::attach_mesh_to_bone(int bone, std::unique_ptr<mesh> m, c
   if (bone < 0 || bone >= bone_count || !m) return;
   if (!m->particle_systems.empty()) bone_particles_ = true;
   m->local_frame = f;
-  bones[static_cast<std::size_t>(bone)].meshes.push_back(std::move(m));
+  attachment(bone).meshes.push_back(std::move(m));
 }
 
 void skeleton_instance::attach_to_bone(int bone, std::unique_ptr<lod_mesh_group> group) {
   if (bone < 0 || bone >= bone_count || !group) return;
-  skeleton_bone& b = bones[static_cast<std::size_t>(bone)];
+  bone_attachment& b = attachment(bone);
   b.lod_groups.push_back(std::move(group));
   ++b.lod_group_count;
 }
 
 void skeleton_instance::clear_attachments() {
-  for (skeleton_bone& b : bones) {
-    b.meshes.clear();
-    b.lod_groups.clear();
-    b.lod_group_count = 0;
-  }
+  attachments.clear();
   skinned_meshes.clear();
 }
 

@@ -10,6 +10,7 @@
 // product a * b turns by b first, then by a.
 #include <cmath>
 #include <cstdint>
+#include <immintrin.h>
 #include <memory>
 #include <vector>
 
@@ -103,12 +104,28 @@ struct anim_channel {
   std::int32_t source_frame_offset = 0;
 };
 
-class skeleton_bone {
+// The state of one bone that posing reads and writes every step and that
+// carries from one step to the next, and nothing else: a battle poses
+// thousands of skeletons a frame, and what else a bone has (its frames, its
+// rest frame, what hangs on it) lives in arrays of its own so that the
+// posing walk does not drag it through the cache. Its rotation in skeleton
+// space is not kept: only an anchored channel needs one, from the local
+// rotations of its ancestors.
+struct skeleton_bone {
+  std::int32_t parent = -1;
+  float blend_progress = 1.0f;
+  float blend_rate = 1.0f;
+  quaternion local_rotation;
+  quaternion rotation_delta;
+};
+
+// What hangs on one bone: meshes and LOD groups, owned by it.
+class bone_attachment {
  public:
-  skeleton_bone() = default;
-  skeleton_bone(skeleton_bone&&) = default;
-  skeleton_bone& operator=(skeleton_bone&&) = default;
-  virtual ~skeleton_bone();
+  bone_attachment() = default;
+  bone_attachment(bone_attachment&&) = default;
+  bone_attachment& operator=(bone_attachment&&) = default;
+  virtual ~bone_attachment();
   // With an attached mesh, the first mesh takes the instance (else it is freed).
   // Hand emitters over through skeleton_instance::add_particle_system_to_bone:
   // the instance steps its bones' emitters only once it has been told of one.
@@ -118,25 +135,9 @@ class skeleton_bone {
   // Index in the first mesh's particle systems of the last one with that id; -1.
   virtual int find_particle_system(int id) const;
 
-  // What posing reads and writes for every bone every step comes first, so
-  // that a bone's rotations share its first cache lines with its parent link.
-  std::int32_t parent = -1;
-  float blend_progress = 1.0f;
-  float blend_rate = 1.0f;
-  quaternion local_rotation;
-  quaternion global_rotation;
-  quaternion rotation_delta;
-  hm::frame local_frame = hm::frame::identity();
-  hm::frame pose_frame = hm::frame::identity();
-  hm::frame rest_frame = hm::frame::identity();
-  vec3 angular_velocity;
-  // Attached meshes and LOD groups, owned by the bone.
   std::vector<std::unique_ptr<mesh>> meshes;
   std::int32_t lod_group_count = 0;
   std::vector<std::unique_ptr<lod_mesh_group>> lod_groups;
-  std::int32_t child_count = 0;
-  std::vector<std::int32_t> children;
-  const skeleton_bone_def* resource_bone = nullptr;
 };
 
 class skeleton_instance {
@@ -193,6 +194,36 @@ class skeleton_instance {
 
   std::int32_t bone_count = 0;
   std::vector<skeleton_bone> bones;
+  // What hangs on the bones: empty while nothing does, else one per bone.
+  std::vector<bone_attachment> attachments;
+  // Bone i's attachments; the first call gives every bone its own.
+  bone_attachment& attachment(int bone);
+  // A skeleton with nothing attached reads as empty attachments.
+  const bone_attachment& attachment(int bone) const;
+
+  // The frames of bone i (0 <= i < bone_count): relative to its parent, in
+  // skeleton space, and at rest in skeleton space. A step poses the bones'
+  // rotations only; the frames follow from them and are built when first
+  // asked for after the step, the same as had the step built them itself,
+  // and only as far as asked: a bone's frames need its ancestors' alone. A
+  // headless battle reads a hand's frame for every man (where his weapon
+  // is) and the rest of a skeleton only where a blow or a shot looks at it.
+  const hm::frame& local_frame(int bone) const {
+    if (frames_stale_) build_frame(bone);
+    return frames_[static_cast<std::size_t>(bone)].local;
+  }
+  const hm::frame& pose_frame(int bone) const {
+    if (frames_stale_) build_frame(bone);
+    return frames_[static_cast<std::size_t>(bone)].pose;
+  }
+  const hm::frame& rest_frame(int bone) const { return rest_frames_[static_cast<std::size_t>(bone)]; }
+  // The next rest pose builds on a local frame set here; a pose frame set
+  // here holds until the next step.
+  void set_local_frame(int bone, const hm::frame& f);
+  void set_pose_frame(int bone, const hm::frame& f);
+  // Of the last step, when track_velocities is set (else zero).
+  const vec3& angular_velocity(int bone) const { return angular_velocities_[static_cast<std::size_t>(bone)]; }
+  void set_angular_velocity(int bone, const vec3& v) { angular_velocities_[static_cast<std::size_t>(bone)] = v; }
   const hm::skeleton* skeleton = nullptr;
   vec3 root_displacement;
   std::int32_t root_key_cache_index = 0;
@@ -223,6 +254,8 @@ class skeleton_instance {
     std::int32_t index = -1000;
     quaternion from;
     quaternion to;
+    // Whether the two keys lie on opposite sides (their dot product is negative).
+    bool opposed = false;
   };
   // Every bone's caches side by side, bone after bone (2 x channel + source
   // within a bone): posing walks them in that order, and one block is read
@@ -237,6 +270,34 @@ class skeleton_instance {
   void compute_animated_pose(bool catch_up, float rate, float dt);
   vec3 channel_displacement(anim_channel& channel);
   quaternion channel_model_rotation(int channel, int bone);
+  // The frame of a channel's animation a source plays, and the source's
+  // key rotation for a bone there (key_rotation's, in vector lanes).
+  static float source_frame(const anim_channel& channel, int source);
+  __m128 sample_key(int channel, int source, int bone, float frame_number);
+  // A bone's rotation in skeleton space, from its and its ancestors' local
+  // rotations (only an anchored channel needs one).
+  quaternion model_rotation(int bone) const;
+
+  struct bone_frames {
+    hm::frame local = hm::frame::identity();
+    hm::frame pose = hm::frame::identity();
+  };
+  // The frames of the last pose, from its rotations and root displacement:
+  // of every bone, or of one bone and its ancestors.
+  void build_frames() const;
+  void build_frame(int bone) const;
+  void build_one_frame(std::size_t bone) const;
+
+  mutable std::vector<bone_frames> frames_;
+  // Whether some bone's frames are not yet those of the last pose; which
+  // bones' are (bit i for bone i) while the skeleton has at most 64 bones.
+  mutable bool frames_stale_ = false;
+  mutable std::uint64_t frames_built_ = 0;
+  // Bone 0's origin in the pose the frames are to be built for.
+  vec3 frames_root_displacement_;
+  vec3 frames_root_origin_;
+  std::vector<hm::frame> rest_frames_;
+  std::vector<vec3> angular_velocities_;
 
   // Whether a bone's mesh may hold a particle system: set when one is handed
   // to a bone or a mesh holding one is attached (the only ways a bone's

@@ -269,14 +269,27 @@ TEST_F(AgentQueries, CapsuleFollowsThePoseWhileTheActionAsksForIt) {
   table.actions.resize(3);
   table.actions[1].flags = 0x200;             // an ordinary action
   table.actions[2].flags = 0x200 | 0x800000;  // the fall
+  const auto root_bones = [](int count) {
+    skeleton s;
+    s.bone_count = count;
+    s.bones.resize(static_cast<std::size_t>(count));
+    s.derive();
+    return s;
+  };
+  const skeleton ten = root_bones(10);
+  const skeleton nine = root_bones(9);
   skeleton_entity body;
   body.animated_skeleton = std::make_unique<skeleton_instance>(clock_mission);
-  std::vector<skeleton_bone>& bones = body.animated_skeleton->bones;
-  bones.resize(10);
-  bones[1].pose_frame.origin = vec3(-0.1f, -0.5f, 0.15f);  // left thigh
-  bones[4].pose_frame.origin = vec3(0.1f, -0.5f, 0.15f);   // right thigh
-  bones[9].pose_frame.origin = vec3(0.0f, 0.1f, 0.2f);     // head
-  bones[0].pose_frame.origin = vec3(0.0f, -0.4f, 0.1f);    // the hips' root: not used
+  skeleton_instance& pose = *body.animated_skeleton;
+  pose.set_skeleton(ten);
+  const auto place = [&pose](int bone, const vec3& at) { pose.set_pose_frame(bone, frame{rotation::identity(), at}); };
+  const auto place_hips = [&place] {
+    place(1, vec3(-0.1f, -0.5f, 0.15f));  // left thigh
+    place(4, vec3(0.1f, -0.5f, 0.15f));   // right thigh
+  };
+  place_hips();
+  place(9, vec3(0.0f, 0.1f, 0.2f));     // head
+  place(0, vec3(0.0f, -0.4f, 0.1f));    // the hips' root: not used
 
   agent& man = human();
   man.actions = &table;
@@ -296,7 +309,7 @@ TEST_F(AgentQueries, CapsuleFollowsThePoseWhileTheActionAsksForIt) {
   EXPECT_FLOAT_EQ(c.radius, 0.37f);
 
   // The pose moves and the capsule with it (the head lifted as he rises).
-  bones[9].pose_frame.origin = vec3(0.0f, -0.2f, 1.0f);
+  place(9, vec3(0.0f, -0.2f, 1.0f));
   c = get_collision_capsule(man);
   EXPECT_NEAR(c.b.y, -0.22f, 1e-6f);
   EXPECT_NEAR(c.b.z, 1.08f, 1e-6f);
@@ -317,7 +330,7 @@ TEST_F(AgentQueries, CapsuleFollowsThePoseWhileTheActionAsksForIt) {
     man.channels[0].action = u.lower_action;
     man.channels[1].action = u.upper_action;
     man.agent_entity = u.skeleton ? &body : nullptr;
-    bones.resize(u.bone_count);
+    pose.set_skeleton(u.bone_count == 9 ? nine : ten);
     c = get_collision_capsule(man);
     EXPECT_NEAR(c.a.x, -0.05f, 1e-6f) << u.what;
     EXPECT_NEAR(c.a.y, 0.0f, 1e-6f) << u.what;
@@ -326,7 +339,8 @@ TEST_F(AgentQueries, CapsuleFollowsThePoseWhileTheActionAsksForIt) {
   }
 
   // A fallen body's lift still comes last: the heights go, the posed place stays.
-  bones.resize(10);
+  pose.set_skeleton(ten);
+  place_hips();
   man.agent_entity = &body;
   man.channels[0].action = 2;
   man.presence = agent_presence_lying;

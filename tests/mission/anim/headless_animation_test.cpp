@@ -87,7 +87,7 @@ TEST(HeadlessAnimation, WalkersAndRidersTakeThePosesOfTheirActions) {
   EXPECT_EQ(galloping.channels[0].animation, &f.anim);
   EXPECT_LT(std::fabs(galloping.bones[1].local_rotation.w), 0.9999f);
   EXPECT_EQ(rider.agent_entity->animated_skeleton->channels[0].animation, &f.anim);
-  for (const skeleton_bone& b : galloping.bones) EXPECT_FALSE(std::isnan(b.pose_frame.origin.z));
+  for (int b = 0; b < galloping.bone_count; ++b) EXPECT_FALSE(std::isnan(galloping.pose_frame(b).origin.z));
   reset_clocks();
   g_item_kinds.clear();
 }

@@ -121,8 +121,8 @@ TEST(ragdoll_start, a_bone_without_capsules_joins_its_ancestor_and_the_joint_fra
 
 TEST(ragdoll_start, bones_are_carried_by_the_turning_of_their_parent_and_of_ancestors_with_capsules) {
   posed p;
-  p.pose.bones[0].angular_velocity = vec3(1, 0, 0);
-  p.pose.bones[1].angular_velocity = vec3(0, 2, 0);
+  p.pose.set_angular_velocity(0, vec3(1, 0, 0));
+  p.pose.set_angular_velocity(1, vec3(0, 2, 0));
   const std::vector<ragdoll_bone_start> start = compute_ragdoll_start(p.entity, p.pose);
   // Link: hips turning at (1, 0, 0), 0.1 below it.
   expect_vec(start[1].linear_velocity, vec3(0, -0.1f, 0));
@@ -148,8 +148,8 @@ TEST(create_agent_ragdoll, bones_start_in_the_pose_with_the_agent_speed_or_besid
   for (const bool mounted : {false, true}) {
     SCOPED_TRACE(mounted ? "mounted" : "on foot");
     posed p;
-    p.pose.bones[0].angular_velocity = vec3(1, 0, 0);
-    p.pose.bones[1].angular_velocity = vec3(0, 2, 0);
+    p.pose.set_angular_velocity(0, vec3(1, 0, 0));
+    p.pose.set_angular_velocity(1, vec3(0, 2, 0));
     null_list list;
     fake_surroundings around;
     ragdoll_state state;
@@ -245,7 +245,7 @@ TEST(update_ragdoll_pose, bone_frames_come_back_to_the_entity_and_the_skeleton) 
   expect_vec(entity.origin, vec3(5, 5, 1.0f));  // the hips' body
   for (int b : {0, 2, 3}) {
     const frame body = from_physics(r.world().get_matrix(r.state.bone_bodies[static_cast<std::size_t>(b)]));
-    const frame copied = entity.transform_frame_to_global(r.p.pose.bones[static_cast<std::size_t>(b)].pose_frame);
+    const frame copied = entity.transform_frame_to_global(r.p.pose.pose_frame(b));
     expect_vec(copied.origin, body.origin);
     expect_vec(copied.rot.f, body.rot.f);
     expect_vec(copied.rot.u, body.rot.u);
@@ -292,7 +292,7 @@ TEST(update_ragdoll_pose, a_root_without_capsules_is_carried_by_the_first_bone_t
   ASSERT_TRUE(update_ragdoll_pose(list, state, entity, pose, false, around));
   expect_vec(entity.origin, vec3(6, 5, 0));
   expect_vec(entity.rot.s, vec3(0, 1, 0));
-  const frame copied = entity.transform_frame_to_global(pose.bones[1].pose_frame);
+  const frame copied = entity.transform_frame_to_global(pose.pose_frame(1));
   expect_vec(copied.origin, vec3(6, 5, 1));
   expect_vec(copied.rot.f, vec3(-1, 0, 0));
 }
@@ -313,7 +313,7 @@ TEST(update_ragdoll_pose, a_ragdoll_that_flies_off_or_goes_bad_is_stopped_and_ke
     frame entity = r.p.entity;
     ASSERT_TRUE(update_ragdoll_pose(r.list, r.state, entity, r.p.pose, false, r.around));
     const frame kept_entity = entity;
-    const frame kept_chest = r.p.pose.bones[2].local_frame;
+    const frame kept_chest = r.p.pose.local_frame(2);
     r.world().bodies[static_cast<std::size_t>(r.state.bone_bodies[static_cast<std::size_t>(c.bone)])].frame.origin.x =
         c.x;
     EXPECT_FALSE(update_ragdoll_pose(r.list, r.state, entity, r.p.pose, false, r.around));
@@ -324,7 +324,7 @@ TEST(update_ragdoll_pose, a_ragdoll_that_flies_off_or_goes_bad_is_stopped_and_ke
     EXPECT_EQ(r.list.records[0].world, nullptr);
     EXPECT_EQ(r.p.pose.pose_valid, 0);
     EXPECT_EQ(0, std::memcmp(&entity, &kept_entity, sizeof(frame)));
-    EXPECT_EQ(0, std::memcmp(&r.p.pose.bones[2].local_frame, &kept_chest, sizeof(frame)));
+    EXPECT_EQ(0, std::memcmp(&r.p.pose.local_frame(2), &kept_chest, sizeof(frame)));
     // Nothing more happens to it.
     EXPECT_FALSE(update_ragdoll_pose(r.list, r.state, entity, r.p.pose, false, r.around));
   }
@@ -380,7 +380,7 @@ TEST(update_ragdoll_pose, the_fall_is_heard_once_when_a_sounding_bone_comes_near
 // physics step at 60 frames a second until it sleeps.
 std::vector<frame> fall_to_rest(int& frames) {
   posed p;
-  p.pose.bones[0].angular_velocity = vec3(0.5f, 0, 0);
+  p.pose.set_angular_velocity(0, vec3(0.5f, 0, 0));
   physics_world_list list;
   fake_surroundings around;
   ragdoll_state state;
@@ -395,7 +395,7 @@ std::vector<frame> fall_to_rest(int& frames) {
     ++frames;
   }
   std::vector<frame> out{entity};
-  for (const skeleton_bone& b : p.pose.bones) out.push_back(b.pose_frame);
+  for (int b = 0; b < p.pose.bone_count; ++b) out.push_back(p.pose.pose_frame(b));
   return out;
 }
 

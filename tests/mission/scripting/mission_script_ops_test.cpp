@@ -618,7 +618,7 @@ TEST_F(MissionScriptOps, ItemTriggersPutParticleSystemsOnTheAgentsItem) {
   a.item_bones[5] = -1;
 
   run_agent_item_triggers(m, 2, 0, 0, -51);
-  const auto& on_bone = archer.animated_skeleton->bones[1].meshes[0]->particle_systems;
+  const auto& on_bone = archer.animated_skeleton->attachment(1).meshes[0]->particle_systems;
   ASSERT_EQ(on_bone.size(), 1u);
   EXPECT_EQ(on_bone[0]->psys_index, 1);
   EXPECT_EQ(on_bone[0]->to_emit, 7);

@@ -61,7 +61,7 @@ std::vector<std::string> skinned_names(const skeleton_instance& s) {
 
 std::vector<std::string> names_on_bone(const skeleton_instance& s, int bone) {
   std::vector<std::string> out;
-  for (const auto& m : s.bones[static_cast<std::size_t>(bone)].meshes) out.emplace_back(m->name.c_str());
+  for (const auto& m : s.attachment(bone).meshes) out.emplace_back(m->name.c_str());
   return out;
 }
 
@@ -189,7 +189,7 @@ TEST(AgentMeshes, RagdollCapsulesLieAlongTheirLimbs) {
   for (const row& r : rows) {
     const auto& parts = bodies->bones.at(static_cast<std::size_t>(r.bone)).body_parts;
     ASSERT_EQ(parts.size(), 1u) << r.bone;
-    const frame& at = s.bones[static_cast<std::size_t>(r.bone)].pose_frame;
+    const frame& at = s.pose_frame(r.bone);
     const std::string what = "bone " + std::to_string(r.bone);
     expect_near(at.transform_point_to_global(parts[0].pos), r.from, what.c_str());
     expect_near(at.transform_point_to_global(parts[0].pos2), r.to, what.c_str());
@@ -220,7 +220,7 @@ struct armed_man {
   std::vector<std::pair<int, bool>> where(const char* mesh_name) const {
     std::vector<std::pair<int, bool>> out;
     for (std::size_t b = 0; b < e.animated_skeleton->bones.size(); ++b)
-      for (const auto& m : e.animated_skeleton->bones[b].meshes)
+      for (const auto& m : e.animated_skeleton->attachment(b).meshes)
         if (m->name.equals_cstr(mesh_name)) out.emplace_back(static_cast<int>(b), m->visibility_mask != 0);
     return out;
   }
@@ -230,7 +230,7 @@ struct armed_man {
     const std::vector<mesh*> meshes = agent_slot_item_meshes(a, slot);
     const int bone = a.item_bones[static_cast<std::size_t>(slot)];
     if (meshes.empty() || bone < 0) return frame::identity();
-    return e.animated_skeleton->bones[static_cast<std::size_t>(bone)].pose_frame.transform_frame_to_global(
+    return e.animated_skeleton->pose_frame(bone).transform_frame_to_global(
         meshes[0]->local_frame);
   }
   skeleton_entity e;
@@ -346,23 +346,24 @@ TEST(AgentWeaponMeshes, RidersTwistTurnsTheChestAboutTheSpine) {
   skeleton_instance s(clock_mission);
   s.set_skeleton(*g_skins.skins[0].body_skeleton);
   s.compute_rest_pose();
-  const vec3 head_at_rest = s.bones[agent_bone_head].pose_frame.origin;
-  const vec3 left_shoulder_at_rest = s.bones[11].pose_frame.origin;
+  const vec3 head_at_rest = s.pose_frame(agent_bone_head).origin;
+  const vec3 left_shoulder_at_rest = s.pose_frame(11).origin;
   // Half a radian on each bone, turned in its parent's axes before its own
   // rest turn: the chest a whole radian to the left.
   frame twist = frame::identity();
   twist.rotate_y(0.5f);
   for (int b : {7, 8}) {
-    frame& local = s.bones[static_cast<std::size_t>(b)].local_frame;
+    frame local = s.local_frame(b);
     frame turn = local;
     turn.origin = vec3(0.0f, 0.0f, 0.0f);
     local.rot = twist.transform_frame_to_global(turn).rot;
+    s.set_local_frame(b, local);
   }
   s.compute_rest_pose();
   // The head stays over the hips; the left shoulder, 0.21 left of the spine
   // and 0.14 above the chest bone, swings a radian about the upright.
-  expect_near(s.bones[agent_bone_head].pose_frame.origin, head_at_rest, "head");
-  const vec3 shoulder = s.bones[11].pose_frame.origin;
+  expect_near(s.pose_frame(agent_bone_head).origin, head_at_rest, "head");
+  const vec3 shoulder = s.pose_frame(11).origin;
   EXPECT_NEAR(shoulder.z, left_shoulder_at_rest.z, 1e-3f);
   expect_near(shoulder, vec3(-0.21f * std::cos(1.0f), -0.21f * std::sin(1.0f), 1.46f), "left shoulder");
 }
@@ -417,9 +418,9 @@ TEST(AgentWeaponMeshes, SkeletonWithoutTheGripBoneHoldsTheDrawnWeaponByItsRoot) 
   a.wielded_slots = {0, -1};
   attach_item_entities(m, a);
   EXPECT_EQ(a.item_bones[0], 0);
-  ASSERT_EQ(e.animated_skeleton->bones[0].meshes.size(), 1u);
-  EXPECT_EQ(e.animated_skeleton->bones[0].meshes[0]->visibility_mask, 0xFFFFu);
-  EXPECT_TRUE(e.animated_skeleton->bones[2].meshes.empty());
+  ASSERT_EQ(e.animated_skeleton->attachment(0).meshes.size(), 1u);
+  EXPECT_EQ(e.animated_skeleton->attachment(0).meshes[0]->visibility_mask, 0xFFFFu);
+  EXPECT_TRUE(e.animated_skeleton->attachment(2).meshes.empty());
 }
 
 }  // namespace

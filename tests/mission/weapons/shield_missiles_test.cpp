@@ -15,6 +15,18 @@
 namespace hm {
 namespace {
 
+// Twenty root bones at rest, to bind a test body's skeleton to.
+const skeleton& twenty_bones() {
+  static const skeleton s = [] {
+    skeleton k;
+    k.bone_count = 20;
+    k.bones.resize(20);
+    k.derive();
+    return k;
+  }();
+  return s;
+}
+
 float half() { return 0.5f; }
 
 TEST(ShieldMissiles, PlacementIsPulledOntoTheShield) {
@@ -72,8 +84,7 @@ class ShieldSticking : public ::testing::Test {
                     kind_of(item_type::arrows, "shield_test_arrow"),
                     kind_of(item_type::thrown, "shield_test_arrow", 0x10000)};
     body.animated_skeleton = std::make_unique<skeleton_instance>(2);
-    body.animated_skeleton->bones.resize(20);
-    body.animated_skeleton->bone_count = 20;
+    body.animated_skeleton->set_skeleton(twenty_bones());
     a.agent_entity = &body;
     a.equipment[1].kind = shield;
     a.wielded_slots[1] = 1;
@@ -93,7 +104,7 @@ TEST_F(ShieldSticking, MissilesMergeIntoOneGroupOnTheSkeleton) {
   stick_missile_in_shield(a, mi, half);
   ASSERT_NE(a.shield_missiles, nullptr);
   lod_mesh_group* group = a.shield_missiles;
-  EXPECT_EQ(body.animated_skeleton->bones[19].lod_groups.size(), 1u);
+  EXPECT_EQ(body.animated_skeleton->attachment(19).lod_groups.size(), 1u);
   ASSERT_EQ(group->lods[0].size(), 1u);
   EXPECT_EQ(group->lods[0][0]->get_vertices().size(), 3u);
   // Bow arrows at 0.87 of their size: the last point 2 x 0.87 from the first.
@@ -102,7 +113,7 @@ TEST_F(ShieldSticking, MissilesMergeIntoOneGroupOnTheSkeleton) {
   stick_missile_in_shield(a, mi, half);
   EXPECT_EQ(a.shield_missiles, group);
   EXPECT_EQ(group->lods[0][0]->get_vertices().size(), 6u);
-  EXPECT_EQ(body.animated_skeleton->bones[19].lod_groups.size(), 1u);
+  EXPECT_EQ(body.animated_skeleton->attachment(19).lod_groups.size(), 1u);
 }
 
 TEST_F(ShieldSticking, WhatNeverSticks) {
@@ -124,19 +135,19 @@ TEST_F(ShieldSticking, AMissileThatWoundsStaysInTheBoneItStruck) {
   // The body stands at (2, 0, 0), its bone 5 a metre up and turned a quarter
   // to the left.
   body.frame = frame{rotation::identity(), vec3(2.0f, 0.0f, 0.0f)};
-  body.animated_skeleton->bones[5].pose_frame =
-      frame{rotation{vec3(0.0f, 1.0f, 0.0f), vec3(-1.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 1.0f)}, vec3(0.0f, 0.0f, 1.0f)};
+  body.animated_skeleton->set_pose_frame(
+      5, frame{rotation{vec3(0.0f, 1.0f, 0.0f), vec3(-1.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 1.0f)}, vec3(0.0f, 0.0f, 1.0f)});
   blow b;
   b.bone = 5;
   b.hit_position = vec3(2.0f, 0.1f, 1.0f);
   b.direction = vec3(0.0f, 1.0f, 0.0f);
   stick_missile_in_body(a, mi, b);
-  const auto& hung = body.animated_skeleton->bones[5].meshes;
+  const auto& hung = body.animated_skeleton->attachment(5).meshes;
   ASSERT_EQ(hung.size(), 1u);
   // Pointing along the blow, 0.7 x 0.8 back from where it struck, wherever
   // the bone turns.
   const frame world =
-      body.frame.transform_frame_to_global(body.animated_skeleton->bones[5].pose_frame)
+      body.frame.transform_frame_to_global(body.animated_skeleton->pose_frame(5))
           .transform_frame_to_global(hung[0]->local_frame);
   EXPECT_NEAR(world.origin.x, 2.0f, 1e-5f);
   EXPECT_NEAR(world.origin.y, 0.1f - 0.56f, 1e-5f);
@@ -149,7 +160,7 @@ TEST_F(ShieldSticking, AMissileThatWoundsStaysInTheBoneItStruck) {
   b.bone = -1;
   stick_missile_in_body(a, mi, b);
   std::size_t total = 0;
-  for (const skeleton_bone& bone : body.animated_skeleton->bones) total += bone.meshes.size();
+  for (const bone_attachment& bone : body.animated_skeleton->attachments) total += bone.meshes.size();
   EXPECT_EQ(total, 1u);
 }
 

@@ -16,6 +16,18 @@
 namespace hm {
 namespace {
 
+// Twenty root bones at rest, to bind a test body's skeleton to.
+const skeleton& twenty_bones() {
+  static const skeleton s = [] {
+    skeleton k;
+    k.bone_count = 20;
+    k.bones.resize(20);
+    k.derive();
+    return k;
+  }();
+  return s;
+}
+
 TEST(WeaponDrop, HoldingBones) {
   const struct {
     int type, bone;
@@ -74,8 +86,7 @@ TEST(WeaponDrop, AFallenWeaponLeavesTheSkeletonItHungOn) {
   agent& a = m.allocate_agent();
   skeleton_entity body;
   body.animated_skeleton = std::make_unique<skeleton_instance>(clock_mission);
-  body.animated_skeleton->bones.resize(20);
-  body.animated_skeleton->bone_count = 20;
+  body.animated_skeleton->set_skeleton(twenty_bones());
   a.agent_entity = &body;
   const struct {
     const char* name;
@@ -91,8 +102,8 @@ TEST(WeaponDrop, AFallenWeaponLeavesTheSkeletonItHungOn) {
   a.wielded_slots = {0, 1};
   scripted_combat_random draws({0, 15816});
   drop_weapons_on_death(m, a, draws);
-  EXPECT_EQ(body.animated_skeleton->bones[19].meshes[0]->visibility_mask, 0u);
-  EXPECT_EQ(body.animated_skeleton->bones[12].meshes[0]->visibility_mask, 0xFFFFu);
+  EXPECT_EQ(body.animated_skeleton->attachment(19).meshes[0]->visibility_mask, 0u);
+  EXPECT_EQ(body.animated_skeleton->attachment(12).meshes[0]->visibility_mask, 0xFFFFu);
   EXPECT_EQ(a.equipment[1].kind, 1);
   a.agent_entity = nullptr;
   g_item_kinds.clear();

@@ -581,8 +581,8 @@ TEST(BoneCapsules, TheSkeletonsBodiesPosedAndScaledDecideTheBoneStruck) {
                        vec3(5.0f, 5.0f, 0.0f)};
     body.animated_skeleton = std::make_unique<skeleton_instance>(clock_mission);
     body.animated_skeleton->set_skeleton(*skel);
-    body.animated_skeleton->bones[0].pose_frame = frame{rotation::identity(), vec3(0.0f, 0.0f, 1.0f)};
-    body.animated_skeleton->bones[1].pose_frame = frame{rotation::identity(), vec3(0.0f, 0.0f, 1.5f)};
+    body.animated_skeleton->set_pose_frame(0, frame{rotation::identity(), vec3(0.0f, 0.0f, 1.0f)});
+    body.animated_skeleton->set_pose_frame(1, frame{rotation::identity(), vec3(0.0f, 0.0f, 1.5f)});
     agent victim;
     victim.kind = agent_kind_human;
     victim.height_factor = r.height_factor;

@@ -205,9 +205,9 @@ TEST_F(entity_read_test, skeleton_entity_reads_its_attachments_and_skips_bad_bon
   ASSERT_NE(e.animated_skeleton, nullptr);
   EXPECT_EQ(e.attachment_count, 4);
   EXPECT_EQ(e.animated_skeleton->bone_count, 3);
-  EXPECT_EQ(e.animated_skeleton->bones[1].meshes.size(), 1u);
-  EXPECT_TRUE(e.animated_skeleton->bones[0].meshes.empty());
-  EXPECT_TRUE(e.animated_skeleton->bones[2].meshes.empty());
+  EXPECT_EQ(e.animated_skeleton->attachment(1).meshes.size(), 1u);
+  EXPECT_TRUE(e.animated_skeleton->attachment(0).meshes.empty());
+  EXPECT_TRUE(e.animated_skeleton->attachment(2).meshes.empty());
   EXPECT_TRUE(r.at_end());
 }
 

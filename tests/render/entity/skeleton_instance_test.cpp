@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/timer.h"
 #include "engine/resource/particle_system.h"
@@ -56,12 +57,10 @@ class skeleton_instance_test : public ::testing::Test {
   material mat_;
 };
 
-TEST_F(skeleton_instance_test, binding_builds_rest_frames_and_children) {
+TEST_F(skeleton_instance_test, binding_builds_rest_frames_and_parents) {
   auto s = make_instance();
   ASSERT_EQ(s->bone_count, 3);
-  expect_vec(s->bones[2].rest_frame.origin, 2, 0, 0);
-  EXPECT_EQ(s->bones[0].child_count, 1);
-  EXPECT_EQ(s->bones[1].children, std::vector<std::int32_t>{2});
+  expect_vec(s->rest_frame(2).origin, 2, 0, 0);
   EXPECT_EQ(s->bones[2].parent, 1);
   EXPECT_FLOAT_EQ(s->bones[1].local_rotation.w, 1.0f);
   ASSERT_EQ(s->channels[0].bone_values[2].size(), 3u);
@@ -84,15 +83,15 @@ TEST_F(skeleton_instance_test, two_key_animation_at_fixed_times) {
     s->update(0.0f, frame::identity());
     SCOPED_TRACE(c.seconds);
     EXPECT_NEAR(z_angle(s->bones[1].local_rotation), c.angle, 1e-4f);
-    const skeleton_bone& b1 = s->bones[1];
-    expect_vec(b1.pose_frame.origin, 1, 0, 0);
-    expect_vec(b1.pose_frame.rot.s, std::cos(c.angle), std::sin(c.angle), 0);
-    expect_vec(b1.pose_frame.rot.f, -std::sin(c.angle), std::cos(c.angle), 0);
+    const frame& b1 = s->pose_frame(1);
+    expect_vec(b1.origin, 1, 0, 0);
+    expect_vec(b1.rot.s, std::cos(c.angle), std::sin(c.angle), 0);
+    expect_vec(b1.rot.f, -std::sin(c.angle), std::cos(c.angle), 0);
     // Bone 2 has no track: it holds its rotation and follows its parent.
     EXPECT_FLOAT_EQ(s->bones[2].local_rotation.w, 1.0f);
-    expect_vec(s->bones[2].pose_frame.origin, 1 + std::cos(c.angle), std::sin(c.angle), 0);
+    expect_vec(s->pose_frame(2).origin, 1 + std::cos(c.angle), std::sin(c.angle), 0);
     // Bone 0's single key is held.
-    expect_vec(s->bones[0].pose_frame.rot.s, 1, 0, 0);
+    expect_vec(s->pose_frame(0).rot.s, 1, 0, 0);
     EXPECT_EQ(s->pose_valid, 1);
     EXPECT_EQ(s->time_since_pose, 0.0f);
   }
@@ -122,15 +121,62 @@ TEST_F(skeleton_instance_test, pose_frames_are_the_frame_products_to_the_bit) {
     set_clock_ticks(clock_real_time, static_cast<std::int64_t>(seconds * 100000.0f));
     s->update(1.0f / 60.0f, frame::identity());
     for (int b = 1; b < s->bone_count; ++b) {
-      const skeleton_bone& bone = s->bones[static_cast<std::size_t>(b)];
-      const frame want = s->bones[static_cast<std::size_t>(bone.parent)].pose_frame.transform_frame_to_global(bone.local_frame);
+      const frame& posed = s->pose_frame(b);
+      const frame want = s->pose_frame(s->bones[static_cast<std::size_t>(b)].parent).transform_frame_to_global(s->local_frame(b));
       SCOPED_TRACE(testing::Message() << seconds << " s, bone " << b);
-      EXPECT_TRUE(same(bone.pose_frame.origin, want.origin));
-      EXPECT_TRUE(same(bone.pose_frame.rot.s, want.rot.s));
-      EXPECT_TRUE(same(bone.pose_frame.rot.f, want.rot.f));
-      EXPECT_TRUE(same(bone.pose_frame.rot.u, want.rot.u));
+      EXPECT_TRUE(same(posed.origin, want.origin));
+      EXPECT_TRUE(same(posed.rot.s, want.rot.s));
+      EXPECT_TRUE(same(posed.rot.f, want.rot.f));
+      EXPECT_TRUE(same(posed.rot.u, want.rot.u));
     }
   }
+}
+
+// A step poses the rotations; the frames are built when first read. Whoever
+// reads them late, after several steps, after the root displacement was
+// touched, or through a rest pose, gets what reading after every step gave.
+TEST_F(skeleton_instance_test, frames_read_late_are_those_of_the_last_step) {
+  auto eager = make_instance();
+  auto late = make_instance();
+  for (skeleton_instance* s : {eager.get(), late.get()}) {
+    s->channels[0].displacement_mode = anim_displacement_lerp;
+    s->channels[0].displacement_to = vec3(0.31f, -1.7f, 0.05f);
+    s->channels[0].weight = 0.4f;  // the blend from the last pose counts
+  }
+  const auto same_frames = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int b = 0; b < eager->bone_count; ++b) {
+      EXPECT_EQ(0, std::memcmp(&eager->pose_frame(b), &late->pose_frame(b), sizeof(frame))) << "bone " << b;
+      EXPECT_EQ(0, std::memcmp(&eager->local_frame(b), &late->local_frame(b), sizeof(frame))) << "bone " << b;
+    }
+  };
+  for (const float seconds : {0.1f, 0.3f, 0.45f, 0.8f}) {
+    set_clock_ticks(clock_real_time, static_cast<std::int64_t>(seconds * 100000.0f));
+    for (skeleton_instance* s : {eager.get(), late.get()}) s->update(1.0f / 60.0f, frame::identity());
+    (void)eager->pose_frame(0);
+  }
+  const vec3 displaced = late->root_displacement;
+  late->root_displacement = vec3(9.0f, 9.0f, 9.0f);
+  EXPECT_NE(late->pose_frame(0).origin.x, 9.0f);
+  late->root_displacement = displaced;
+  same_frames("after four steps");
+
+  set_clock_ticks(clock_real_time, 90000);
+  for (skeleton_instance* s : {eager.get(), late.get()}) s->update(1.0f / 60.0f, frame::identity());
+  (void)eager->pose_frame(0);
+  // The rest pose stacks the local frames the animation left.
+  for (skeleton_instance* s : {eager.get(), late.get()}) s->compute_rest_pose();
+  same_frames("rest pose after a step");
+  EXPECT_FALSE(late->pose_frame(1).rot.s.x == 1.0f);  // bone 1 is turned, not at rest
+
+  // Frames set from outside hold until the next step, which replaces them.
+  set_clock_ticks(clock_real_time, 95000);
+  for (skeleton_instance* s : {eager.get(), late.get()}) s->update(1.0f / 60.0f, frame::identity());
+  const frame moved{rotation::identity(), vec3(4.0f, 5.0f, 6.0f)};
+  late->set_pose_frame(2, moved);
+  expect_vec(late->pose_frame(2).origin, 4, 5, 6);
+  late->set_pose_frame(2, eager->pose_frame(2));
+  same_frames("after a frame was set");
 }
 
 TEST_F(skeleton_instance_test, two_sources_blend_by_their_weights) {
@@ -249,10 +295,10 @@ TEST_F(skeleton_instance_test, root_displacement_by_mode) {
     s->track_velocities = 1;
     s->update(0.01f, frame::identity());
     EXPECT_NEAR(s->root_displacement.y, k.y, 1e-5f) << k.mode;
-    expect_vec(s->bones[2].pose_frame.origin, 1 + std::cos(half_pi * 0.5f), k.y + std::sin(half_pi * 0.5f), 0);
+    expect_vec(s->pose_frame(2).origin, 1 + std::cos(half_pi * 0.5f), k.y + std::sin(half_pi * 0.5f), 0);
     // Velocities over the time since the last pose (100 s plus the step).
     EXPECT_NEAR(s->root_velocity.y, k.y / 100.01f, 1e-5f);
-    EXPECT_NEAR(s->bones[1].angular_velocity.z, half_pi * 0.5f / 100.01f, 1e-5f);
+    EXPECT_NEAR(s->angular_velocity(1).z, half_pi * 0.5f / 100.01f, 1e-5f);
   }
 }
 
@@ -428,7 +474,7 @@ TEST_F(skeleton_instance_test, bone_attachments_draw_in_the_bone_frame) {
   // Bone 1 at (1, 0, 10) turned 90 degrees: the offset lies along world y.
   expect_vec(view.meshes[0]->world_frame.origin, 1, 0.5f, 10);
   s->clear_attachments();
-  EXPECT_TRUE(s->bones[1].meshes.empty());
+  EXPECT_TRUE(s->attachment(1).meshes.empty());
 }
 
 // An emitter on a bone moves with it, whether the bone was handed it or the
@@ -450,8 +496,8 @@ TEST_F(skeleton_instance_test, emitters_on_bones_step_with_the_pose) {
     s->update(0.0f, placed);
     // Bone 1 at (1, 0, 10) turned 90 degrees about z puts bone 2 one along
     // world y, at (1, 1, 10), and the offset along world y too.
-    ASSERT_EQ(s->bones[2].meshes[0]->particle_systems.size(), 1u);
-    expect_vec(s->bones[2].meshes[0]->particle_systems[0]->world_frame.origin, 1, 1.5f, 10);
+    ASSERT_EQ(s->attachment(2).meshes[0]->particle_systems.size(), 1u);
+    expect_vec(s->attachment(2).meshes[0]->particle_systems[0]->world_frame.origin, 1, 1.5f, 10);
     s->clear_attachments();
   }
 }
@@ -460,7 +506,7 @@ TEST_F(skeleton_instance_test, bones_hand_lights_and_particle_systems_to_their_f
   auto s = make_instance();
   material mat;
   s->attach_mesh_to_bone(1, test::make_box_mesh("sword", vec3(0, 0, 0), vec3(1, 1, 1), &mat), frame::identity());
-  mesh& sword = *s->bones[1].meshes[0];
+  mesh& sword = *s->attachment(1).meshes[0];
 
   auto first = std::make_unique<mesh_light>();
   first->radius = 3.0f;
@@ -483,7 +529,7 @@ TEST_F(skeleton_instance_test, bones_hand_lights_and_particle_systems_to_their_f
   }
   EXPECT_EQ(sword.light->radius, 5.0f);
   EXPECT_EQ(sword.particle_systems.size(), 1u);
-  for (const skeleton_bone& b : s->bones) EXPECT_TRUE(&b == &s->bones[1] || b.meshes.empty());
+  for (int b = 0; b < s->bone_count; ++b) EXPECT_TRUE(b == 1 || s->attachment(b).meshes.empty());
   s->clear_attachments();
 }
 

@@ -135,7 +135,7 @@ struct ShadowPasses : ::testing::Test {
     e->animated_skeleton->set_skeleton(*figure_skeleton);
     auto m = triangle(mat);
     m->visibility_mask = show_word;
-    e->animated_skeleton->bones[0].meshes.push_back(std::move(m));
+    e->animated_skeleton->attachment(0).meshes.push_back(std::move(m));
     hm::frame f = hm::frame::identity();
     f.origin = at;
     e->set_frame(f);
