@@ -329,13 +329,9 @@ void script_sources(const std::uint8_t* data, std::size_t size) {
   names.push_back("first_script");
   if (names.size() > 4) names.resize(4);
   statement_block block;
-  block.operations.resize(3);
-  for (operation& op : block.operations) {
-    op.opcode_word = 2133;
-    op.param_count = 3;
-    op.params[0] = make_operand(operand_tag::reg, 1);
-    op.params[1] = make_operand(operand_tag::local_variable, 2);
-    op.params[2] = -1;
+  for (int i = 0; i < 3; ++i) {
+    append_operation(block, single_operation(2133, {make_operand(operand_tag::reg, 1),
+                                                     make_operand(operand_tag::local_variable, 2), -1}));
   }
   std::int64_t locals[script_local_count] = {};
   for (std::string& name : names) {

@@ -74,22 +74,68 @@ class block_numbers {
 
 }  // namespace
 
-void load_statement_block(statement_block& block, text_reader& reader) {
+single_operation::single_operation(std::uint32_t word, std::initializer_list<std::int64_t> values)
+    : opcode_word(word) {
+  for (std::int64_t value : values) {
+    if (param_count == max_operation_params) break;
+    params[param_count++] = value;
+  }
+}
+
+void append_operation(statement_block& block, const operation_view& op) {
+  operation& added = block.operations.emplace_back();
+  added.opcode_word = op.opcode_word;
+  added.param_count = std::clamp(op.param_count, 0, max_operation_params);
+  added.first_param = static_cast<std::int32_t>(block.params.size());
+  block.params.insert(block.params.end(), op.params, op.params + added.param_count);
+  block.jumps_resolved = false;
+}
+
+void clear_statement_block(statement_block& block) {
   block.operations.clear();
   block.operations.shrink_to_fit();
+  block.params.clear();
+  block.params.shrink_to_fit();
   block.jumps_resolved = false;
+}
+
+void set_operations(statement_block& block, std::initializer_list<single_operation> ops) {
+  clear_statement_block(block);
+  block.operations.reserve(ops.size());
+  for (const single_operation& op : ops) append_operation(block, op);
+}
+
+void load_statement_block(statement_block& block, text_reader& reader) {
+  clear_statement_block(block);
 
   std::int32_t count = 0;
   reader.read_int(count);
   if (count < 0) {
     ruv_error("Invalid operation count %d in a statement block of file: %s", count, reader.name.c_str());
   }
+  // Most blocks of a module are empty: they end here.
+  if (count == 0) return;
   // Room for the count as far as the bytes left could hold it, so a huge count
   // in a broken file ends at the reader's end-of-file error instead of one
   // giant allocation.
-  // Most blocks of a module are empty: they end here.
-  if (count == 0) return;
   block.operations.reserve(record_room(reader, count, sizeof(operation)));
+  // The parameters gather in a buffer kept from block to block and go to the
+  // block in one allocation of their exact size: the file gives no total, and
+  // growing the block's own array would copy it and leave its old rooms behind.
+  thread_local std::vector<std::int64_t> gathered;
+  gathered.clear();
+  // Hands the gathered parameters over however reading ends: a fatal error of a
+  // broken file may be caught (tools and tests do), and the operations read by
+  // then must find their parameters. An operation joins the block only once
+  // all its parameters are read.
+  struct hand_over {
+    statement_block& block;
+    ~hand_over() {
+      const operation* last = block.operations.empty() ? nullptr : &block.operations.back();
+      const std::size_t whole = last ? static_cast<std::size_t>(last->first_param + last->param_count) : 0;
+      block.params.assign(gathered.begin(), gathered.begin() + static_cast<std::ptrdiff_t>(whole));
+    }
+  } hand_over_params{block};
   block_numbers numbers(reader);
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t word = numbers.read_int();
@@ -99,12 +145,9 @@ void load_statement_block(statement_block& block, text_reader& reader) {
       ruv_error("Invalid parameter count %d (max: %d) in operation %d of a statement block of file: %s",
                 param_count, max_operation_params, i, reader.name.c_str());
     }
-    // Built in its place in the block: an operation is mostly its sixteen
-    // parameters, and a copy of each one cost as much as reading it.
-    operation& op = block.operations.emplace_back();
-    op.opcode_word = static_cast<std::uint32_t>(word);
-    op.param_count = param_count;
-    for (int p = 0; p < param_count; ++p) op.params[p] = numbers.read_i64();
+    const auto first = static_cast<std::int32_t>(gathered.size());
+    for (int p = 0; p < param_count; ++p) gathered.push_back(numbers.read_i64());
+    block.operations.push_back({static_cast<std::uint32_t>(word), param_count, first, -1});
   }
 }
 
