@@ -244,7 +244,7 @@ std::shared_ptr<const compiled_block> compile_block(const statement_block& block
   compiled->source_end = std::to_address(block.operations.end());
   compiled->count = block.count();
   compiled->generation = detail::g_handler_generation;
-  for (std::int64_t param : block.params) {
+  for (std::int64_t param : block.params()) {
     if (param >= 0 && (param >> operand_tag_shift) == operand_tag::local_variable) {
       const std::int64_t index = param & operand_payload_mask;
       if (index < script_local_count && index >= compiled->locals_used) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/core/ruv_string.h"
@@ -116,11 +118,66 @@ struct single_operation {
   operator operation_view() const { return {opcode_word, param_count, params}; }
 };
 
+// The operations of a block and their parameters in one allocation of exact
+// size: the operations, then every parameter in operation order. A module holds
+// tens of thousands of small blocks, and each allocation costs again when the
+// module is unloaded.
+class operation_list {
+ public:
+  operation_list() = default;
+  operation_list(const operation_list& other) { assign(other.span(), other.params()); }
+  operation_list& operator=(const operation_list& other);
+  operation_list(operation_list&& other) noexcept { swap(other); }
+  operation_list& operator=(operation_list&& other) noexcept {
+    operation_list dropped(std::move(*this));
+    swap(other);
+    return *this;
+  }
+  ~operation_list() { release(); }
+
+  // Replaces the contents with copies of these (no allocation when both are
+  // empty). The operations' first_param must index `params`.
+  void assign(std::span<const operation> ops, std::span<const std::int64_t> params);
+  void clear() { release(); }
+
+  operation* data() { return ops_; }
+  const operation* data() const { return ops_; }
+  std::size_t size() const { return static_cast<std::size_t>(count_); }
+  bool empty() const { return count_ == 0; }
+  operation* begin() { return ops_; }
+  operation* end() { return ops_ + count_; }
+  const operation* begin() const { return ops_; }
+  const operation* end() const { return ops_ + count_; }
+  operation& operator[](std::size_t i) { return ops_[i]; }
+  const operation& operator[](std::size_t i) const { return ops_[i]; }
+  operation& back() { return ops_[count_ - 1]; }
+  const operation& back() const { return ops_[count_ - 1]; }
+  std::span<const operation> span() const { return {ops_, size()}; }
+
+  std::span<std::int64_t> params() { return {param_data(), static_cast<std::size_t>(param_total_)}; }
+  std::span<const std::int64_t> params() const {
+    return {param_data(), static_cast<std::size_t>(param_total_)};
+  }
+
+ private:
+  std::int64_t* param_data() const {
+    return ops_ ? reinterpret_cast<std::int64_t*>(ops_ + count_) : nullptr;
+  }
+  void swap(operation_list& other) noexcept {
+    std::swap(ops_, other.ops_);
+    std::swap(count_, other.count_);
+    std::swap(param_total_, other.param_total_);
+  }
+  void release();
+
+  operation* ops_ = nullptr;
+  std::int32_t count_ = 0;
+  std::int32_t param_total_ = 0;
+};
+
 struct statement_block {
-  // Both empty (no allocation) when the block has no operations.
-  std::vector<operation> operations;
-  // Every operation's parameters, one after the other in operation order.
-  std::vector<std::int64_t> params;
+  // No allocation when the block has no operations.
+  operation_list operations;
   bool jumps_resolved = false;
   // Set by the owner after loading; only shown in "At %s." lines and by the
   // debugger.
@@ -133,8 +190,11 @@ struct statement_block {
   std::shared_ptr<const compiled_block> compiled;
 
   int count() const { return static_cast<int>(operations.size()); }
+  // Every operation's parameters, one after the other in operation order.
+  std::span<std::int64_t> params() { return operations.params(); }
+  std::span<const std::int64_t> params() const { return operations.params(); }
   operation_view view(const operation& op) const {
-    return {op.opcode_word, op.param_count, params.data() + op.first_param};
+    return {op.opcode_word, op.param_count, params().data() + op.first_param};
   }
   operation_view view(int i) const { return view(operations[static_cast<std::size_t>(i)]); }
 };

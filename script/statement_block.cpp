@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -82,27 +84,62 @@ single_operation::single_operation(std::uint32_t word, std::initializer_list<std
   }
 }
 
+operation_list& operation_list::operator=(const operation_list& other) {
+  if (this != &other) assign(other.span(), other.params());
+  return *this;
+}
+
+void operation_list::assign(std::span<const operation> ops, std::span<const std::int64_t> params) {
+  release();
+  if (ops.empty() && params.empty()) return;
+  const std::size_t op_bytes = ops.size() * sizeof(operation);
+  const std::size_t param_bytes = params.size() * sizeof(std::int64_t);
+  // Operations are 16 bytes, so the parameters after them stay aligned.
+  static_assert(sizeof(operation) % alignof(std::int64_t) == 0);
+  void* storage = ::operator new(op_bytes + param_bytes);
+  if (op_bytes) std::memcpy(storage, ops.data(), op_bytes);
+  if (param_bytes) std::memcpy(static_cast<char*>(storage) + op_bytes, params.data(), param_bytes);
+  ops_ = static_cast<operation*>(storage);
+  count_ = static_cast<std::int32_t>(ops.size());
+  param_total_ = static_cast<std::int32_t>(params.size());
+}
+
+void operation_list::release() {
+  ::operator delete(ops_);
+  ops_ = nullptr;
+  count_ = 0;
+  param_total_ = 0;
+}
+
 void append_operation(statement_block& block, const operation_view& op) {
-  operation& added = block.operations.emplace_back();
+  std::vector<operation> ops(block.operations.begin(), block.operations.end());
+  const std::span<const std::int64_t> old_params = block.params();
+  std::vector<std::int64_t> params(old_params.begin(), old_params.end());
+  operation& added = ops.emplace_back();
   added.opcode_word = op.opcode_word;
   added.param_count = std::clamp(op.param_count, 0, max_operation_params);
-  added.first_param = static_cast<std::int32_t>(block.params.size());
-  block.params.insert(block.params.end(), op.params, op.params + added.param_count);
+  added.first_param = static_cast<std::int32_t>(params.size());
+  params.insert(params.end(), op.params, op.params + added.param_count);
+  block.operations.assign(ops, params);
   block.jumps_resolved = false;
 }
 
 void clear_statement_block(statement_block& block) {
   block.operations.clear();
-  block.operations.shrink_to_fit();
-  block.params.clear();
-  block.params.shrink_to_fit();
   block.jumps_resolved = false;
 }
 
 void set_operations(statement_block& block, std::initializer_list<single_operation> ops) {
-  clear_statement_block(block);
-  block.operations.reserve(ops.size());
-  for (const single_operation& op : ops) append_operation(block, op);
+  std::vector<operation> list;
+  std::vector<std::int64_t> params;
+  list.reserve(ops.size());
+  for (const single_operation& op : ops) {
+    const int count = std::clamp(op.param_count, 0, max_operation_params);
+    list.push_back({op.opcode_word, count, static_cast<std::int32_t>(params.size()), -1});
+    params.insert(params.end(), op.params, op.params + count);
+  }
+  block.operations.assign(list, params);
+  block.jumps_resolved = false;
 }
 
 void load_statement_block(statement_block& block, text_reader& reader) {
@@ -115,27 +152,28 @@ void load_statement_block(statement_block& block, text_reader& reader) {
   }
   // Most blocks of a module are empty: they end here.
   if (count == 0) return;
-  // Room for the count as far as the bytes left could hold it, so a huge count
-  // in a broken file ends at the reader's end-of-file error instead of one
-  // giant allocation.
-  block.operations.reserve(record_room(reader, count, sizeof(operation)));
-  // The parameters gather in a buffer kept from block to block and go to the
-  // block in one allocation of their exact size: the file gives no total, and
-  // growing the block's own array would copy it and leave its old rooms behind.
-  thread_local std::vector<std::int64_t> gathered;
-  gathered.clear();
-  // Hands the gathered parameters over however reading ends: a fatal error of a
-  // broken file may be caught (tools and tests do), and the operations read by
-  // then must find their parameters. An operation joins the block only once
-  // all its parameters are read.
+  // The block gathers in buffers kept from block to block and goes to the
+  // block in one allocation of its exact size (the file gives no parameter
+  // total). Room for the count as far as the bytes left could hold it, so a
+  // huge count in a broken file ends at the reader's end-of-file error instead
+  // of one giant allocation.
+  thread_local std::vector<operation> gathered_ops;
+  thread_local std::vector<std::int64_t> gathered_params;
+  gathered_ops.clear();
+  gathered_params.clear();
+  gathered_ops.reserve(record_room(reader, count, sizeof(operation)));
+  // Hands over what was read however reading ends: a fatal error of a broken
+  // file may be caught (tools and tests do), and the operations read by then
+  // must find their parameters. An operation joins only once all its
+  // parameters are read.
   struct hand_over {
     statement_block& block;
     ~hand_over() {
-      const operation* last = block.operations.empty() ? nullptr : &block.operations.back();
+      const operation* last = gathered_ops.empty() ? nullptr : &gathered_ops.back();
       const std::size_t whole = last ? static_cast<std::size_t>(last->first_param + last->param_count) : 0;
-      block.params.assign(gathered.begin(), gathered.begin() + static_cast<std::ptrdiff_t>(whole));
+      block.operations.assign(gathered_ops, std::span<const std::int64_t>(gathered_params.data(), whole));
     }
-  } hand_over_params{block};
+  } hand_over_block{block};
   block_numbers numbers(reader);
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t word = numbers.read_int();
@@ -145,9 +183,9 @@ void load_statement_block(statement_block& block, text_reader& reader) {
       ruv_error("Invalid parameter count %d (max: %d) in operation %d of a statement block of file: %s",
                 param_count, max_operation_params, i, reader.name.c_str());
     }
-    const auto first = static_cast<std::int32_t>(gathered.size());
-    for (int p = 0; p < param_count; ++p) gathered.push_back(numbers.read_i64());
-    block.operations.push_back({static_cast<std::uint32_t>(word), param_count, first, -1});
+    const auto first = static_cast<std::int32_t>(gathered_params.size());
+    for (int p = 0; p < param_count; ++p) gathered_params.push_back(numbers.read_i64());
+    gathered_ops.push_back({static_cast<std::uint32_t>(word), param_count, first, -1});
   }
 }
 

@@ -476,7 +476,7 @@ TEST(compiled_block, edits_reloads_and_copies_after_a_run_take_effect) {
   ASSERT_TRUE(run_statement_block(block, 0));
 
   // Changed in place and marked unresolved: the new operands run.
-  block.params[static_cast<std::size_t>(block.operations[0].first_param) + 1] = -4;
+  block.params()[static_cast<std::size_t>(block.operations[0].first_param) + 1] = -4;
   block.jumps_resolved = false;
   EXPECT_FALSE(run_statement_block(block, 0));
   EXPECT_EQ(g_script_state.registers[1], -4);
@@ -484,7 +484,7 @@ TEST(compiled_block, edits_reloads_and_copies_after_a_run_take_effect) {
   // A copy made after a run, then changed, runs its own operations; the
   // original keeps its own.
   statement_block copy = block;
-  copy.params[static_cast<std::size_t>(copy.operations[0].first_param) + 1] = 9;
+  copy.params()[static_cast<std::size_t>(copy.operations[0].first_param) + 1] = 9;
   copy.jumps_resolved = false;
   g_script_state.registers[2] = 0;
   EXPECT_TRUE(run_statement_block(copy, 0));

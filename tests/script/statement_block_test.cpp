@@ -19,6 +19,10 @@ using test::make_block;
 using test::neg;
 using test::op_spec;
 
+std::vector<std::int64_t> params_of(const statement_block& block) {
+  return {block.params().begin(), block.params().end()};
+}
+
 TEST(statement_block, loads_operations_from_module_text) {
   fake_script_host host;
   // Two operations: assign reg 1 = -5 (a negative constant) and a try_end.
@@ -47,8 +51,7 @@ TEST(statement_block, empty_block_has_no_array_and_runs_true) {
   fake_script_host host;
   statement_block block = load_block_text("0");
   EXPECT_EQ(block.count(), 0);
-  EXPECT_EQ(block.operations.capacity(), 0u);
-  EXPECT_EQ(block.params.capacity(), 0u);
+  EXPECT_EQ(block.operations.data(), nullptr);
   EXPECT_TRUE(run_statement_block(block, 0));
 }
 
@@ -122,15 +125,13 @@ TEST(statement_block, sixteen_parameters_load) {
   EXPECT_EQ(block.view(0).param(15), 16);
 }
 
-// The parameters of a loaded block lie one after the other in one array of
-// their exact size; each operation reads its own and 0 past its count, never
+// The parameters of a loaded block lie one after the other; each operation reads its own and 0 past its count, never
 // its neighbour's (here 7, the first parameter after the try_end).
 TEST(statement_block, each_operation_reads_only_its_own_parameters) {
   fake_script_host host;
   statement_block block = load_block_text("3 2133 2 72057594037927937 -5 3 0 31 3 7 8 9");
   ASSERT_EQ(block.count(), 3);
-  EXPECT_EQ(block.params, (std::vector<std::int64_t>{test::reg(1), -5, 7, 8, 9}));
-  EXPECT_EQ(block.params.capacity(), 5u);
+  EXPECT_EQ(params_of(block), (std::vector<std::int64_t>{test::reg(1), -5, 7, 8, 9}));
   struct read_case {
     int op;
     int param;
@@ -140,6 +141,31 @@ TEST(statement_block, each_operation_reads_only_its_own_parameters) {
   for (const read_case& r : reads) {
     EXPECT_EQ(block.view(r.op).param(r.param), r.value) << "operation " << r.op << " parameter " << r.param;
   }
+}
+
+// A block's operations and parameters share one allocation: copies are deep,
+// a move leaves the source empty, and assigning a block to itself keeps it.
+TEST(statement_block, copies_and_moves_keep_operations_with_their_parameters) {
+  fake_script_host host;
+  statement_block original = load_block_text("2 2133 2 1 2 31 1 7");
+  statement_block copy = original;
+  copy.params()[0] = 99;
+  EXPECT_EQ(params_of(original), (std::vector<std::int64_t>{1, 2, 7}));
+  EXPECT_EQ(params_of(copy), (std::vector<std::int64_t>{99, 2, 7}));
+
+  statement_block& same = copy;
+  copy = same;
+  EXPECT_EQ(params_of(copy), (std::vector<std::int64_t>{99, 2, 7}));
+
+  statement_block moved = std::move(copy);
+  EXPECT_EQ(copy.count(), 0);
+  EXPECT_TRUE(copy.params().empty());
+  ASSERT_EQ(moved.count(), 2);
+  EXPECT_EQ(moved.view(1).opcode_word, 31u);
+  EXPECT_EQ(moved.view(1).param(0), 7);
+
+  moved = original;
+  EXPECT_EQ(params_of(moved), (std::vector<std::int64_t>{1, 2, 7}));
 }
 
 // A fatal error in the middle of a block can be caught (tools and tests do):
@@ -154,7 +180,7 @@ TEST(statement_block, a_block_cut_short_keeps_whole_operations_only) {
   statement_block block;
   EXPECT_THROW(load_statement_block(block, reader), fatal_error);
   ASSERT_EQ(block.count(), 2);
-  EXPECT_EQ(block.params, (std::vector<std::int64_t>{1, 2, 7}));
+  EXPECT_EQ(params_of(block), (std::vector<std::int64_t>{1, 2, 7}));
   EXPECT_EQ(block.view(1).opcode_word, 32u);
   EXPECT_EQ(block.view(1).param(0), 7);
   EXPECT_EQ(block.view(1).param(1), 0);
