@@ -349,7 +349,22 @@ void statement_block_text(const std::uint8_t* data, std::size_t size) {
   text_reader r;
   r.open_memory("fuzz.txt", data, size);
   statement_block block;
-  load_statement_block(block, r);
+  // A broken block's fatal error is caught here rather than by the caller, so
+  // what it leaves of the block is read too: every operation's parameters and
+  // the one past its count, all inside the block's own storage.
+  try {
+    scoped_fatal_throw fatal_is_caught_here;
+    load_statement_block(block, r);
+  } catch (const fatal_error&) {
+  }
+  std::int64_t sum = 0;
+  for (const operation& op : block.operations) {
+    const operation_view view = block.view(op);
+    for (int p = 0; p <= view.param_count; ++p) sum += view.param(p);
+  }
+  const statement_block copy = block;
+  volatile std::int64_t kept = sum + copy.count();
+  static_cast<void>(kept);
 }
 
 // A module text with its "{...}" tokens and carets, shown through the
