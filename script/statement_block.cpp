@@ -11,70 +11,6 @@
 #include "script/script_host.h"
 
 namespace hm {
-namespace {
-
-// The block's numbers read with one cursor over the reader's buffer: a block
-// is mostly numbers, and a read call per number (each finding the buffer and
-// the position again) cost more than the numbers' digits. A token the plain
-// scan does not take goes through the reader's own read, so every value and
-// every error is the reader's.
-class block_numbers {
- public:
-  explicit block_numbers(text_reader& reader) : reader_(reader) { fetch(); }
-  ~block_numbers() { commit(); }
-  block_numbers(const block_numbers&) = delete;
-  block_numbers& operator=(const block_numbers&) = delete;
-
-  std::int32_t read_int() {
-    std::uint64_t value = 0;
-    if (const char* next = scan(true, int_rule_characters, value)) {
-      at_ = next;
-      return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-    }
-    std::int32_t read = 0;
-    commit();
-    reader_.read_int(read);
-    fetch();
-    return read;
-  }
-
-  std::int64_t read_i64() {
-    std::uint64_t value = 0;
-    if (const char* next = scan(true, INT_MAX, value)) {
-      at_ = next;
-      return static_cast<std::int64_t>(value);
-    }
-    std::int64_t read = 0;
-    commit();
-    reader_.read_i64(read);
-    fetch();
-    return read;
-  }
-
-  // Puts the reader's position where the cursor stands (before an error
-  // message counts the lines up to it, and at the end).
-  void commit() {
-    if (text_) reader_.buffer.set_read_position(static_cast<int>(at_ - text_));
-  }
-
- private:
-  void fetch() {
-    text_ = reader_.buffer.data();
-    end_ = text_ ? text_ + reader_.buffer.length() : nullptr;
-    at_ = text_ ? text_ + std::max(reader_.buffer.read_position(), 0) : nullptr;
-  }
-  const char* scan(bool with_sign, int digit_limit, std::uint64_t& value) const {
-    if (!text_ || at_ >= end_) return nullptr;
-    return scan_plain_number(at_, end_, with_sign, digit_limit, value);
-  }
-
-  text_reader& reader_;
-  const char* text_ = nullptr;
-  const char* end_ = nullptr;
-  const char* at_ = nullptr;
-};
-
-}  // namespace
 
 single_operation::single_operation(std::uint32_t word, std::initializer_list<std::int64_t> values)
     : opcode_word(word) {
@@ -174,7 +110,7 @@ void load_statement_block(statement_block& block, text_reader& reader) {
       block.operations.assign(gathered_ops, std::span<const std::int64_t>(gathered_params.data(), whole));
     }
   } hand_over_block{block};
-  block_numbers numbers(reader);
+  text_numbers numbers(reader);
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t word = numbers.read_int();
     const std::int32_t param_count = numbers.read_int();
