@@ -483,7 +483,12 @@ void scene_editor::load_ground_paint(const mission& m) {
 
 void scene_editor::clear_ground_paint() {
   if (!paint_loaded) return;
-  for (int i = 0; i < paint.layer_count; ++i) paint.layers[static_cast<std::size_t>(i)].values.clear();
+  int painted = 0;
+  for (int i = 0; i < paint.layer_count; ++i) {
+    ground_paint_layer& layer = paint.layers[static_cast<std::size_t>(i)];
+    if (layer.has_values()) ++painted;
+    layer.values.clear();
+  }
   // Every vertex takes the emptied layers and every block is built again.
   const terrain_generator& t = g_terrain_generator;
   std::vector<std::int32_t> every;
@@ -492,6 +497,7 @@ void scene_editor::clear_ground_paint() {
   g_terrain_generator.repaint_vertices(paint, every);
   paint_changed = true;
   state.scene_changed = 1;
+  log_line("The ground's manual layers are cleared: " + std::to_string(painted) + " painted layers emptied.\n");
 }
 
 void scene_editor::ground_brush_frame(mission& m, edit_mode_view& view) {

@@ -241,6 +241,7 @@ void application_screen_host::start_conversation(mission& m, int agent_index) {
   const agent* a = m.get_live_agent(agent_index);
   if (!a) return;
   if (app_.hosts()) app_.hosts()->set_conversation_troop(a->troop);
+  log_line("Conversation with " + troop_name(a->troop) + " started in the mission.\n");
   g_conversation.start(a->troop, agent_index, -1, 0, false);
 }
 

@@ -3,6 +3,11 @@
 // modules whose scenes are generated from a terrain code. The list has one
 // entry a line ('#' starts a comment):
 //   terrain <code>              the terrain the objects stand on
+//   floor <size x> <size y> <height>
+//                               the flat floor of an interior (a scene
+//                               without terrain), <size x> by <size y>
+//                               metres at <height>, from (12, 12) on: the
+//                               margin a navigation grid keeps on any ground
 //   navigation_grid <step>      a grid navigation graph over that terrain,
 //                               one face every <step> terrain samples
 //   navigation_grid at_play     no graph in the file: the game lays its grid
@@ -111,6 +116,9 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
   if (!read_kinds(data_folder, gen.module_data, &flora_names)) return "no flora and ground kinds in " + data_folder + "/Data";
   scene_objects objects;
   ai_mesh graph;
+  // The ground the objects stand on: the generated terrain's, or a floor's.
+  height_field floor;
+  const height_field* ground = nullptr;
   bool have_graph = false;
   bool graph_at_play = false;
   list_fault fault;
@@ -130,6 +138,19 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
       }
       gen.code.parse(code.c_str());
       gen.generate_terrain();
+      ground = &gen.heights;
+    } else if (word == "floor") {
+      float size_x = 0.0f, size_y = 0.0f, height = 0.0f;
+      if (!(words >> size_x >> size_y >> height) || size_x < 1.0f || size_y < 1.0f || size_x > 1000.0f ||
+          size_y > 1000.0f) {
+        fault = {number, "floor needs a size x and a size y of 1 to 1000 metres and a height"};
+        break;
+      }
+      // One sample a metre, the floor's own and the margin of 12 on every side.
+      floor.cell_size = 1.0f;
+      floor.resize(static_cast<std::int32_t>(size_x) + 25, static_cast<std::int32_t>(size_y) + 25);
+      for (height_sample& h : floor.samples) h.height = height;
+      ground = &floor;
     } else if (word == "navigation_grid") {
       std::string step_text;
       if (words >> step_text && step_text == "at_play") {
@@ -137,11 +158,11 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
         continue;
       }
       int step = 0;
-      if (!(std::istringstream(step_text) >> step) || step <= 0 || gen.vertex_count_x() <= 1) {
-        fault = {number, "navigation_grid needs a positive step after the terrain"};
+      if (!(std::istringstream(step_text) >> step) || step <= 0 || ground == nullptr || ground->sample_count_x <= 1) {
+        fault = {number, "navigation_grid needs a positive step after the terrain or the floor"};
         break;
       }
-      build_grid_ai_mesh(graph, gen.heights, step);
+      build_grid_ai_mesh(graph, *ground, step);
 
       graph.link_edges_to_faces();
       graph.update_faces();
@@ -168,7 +189,7 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
         break;
       }
       bool on_ground = false;
-      p.placement = placed_frame(graph, gen.heights, x, y, heading, lift, on_ground);
+      p.placement = placed_frame(graph, *ground, x, y, heading, lift, on_ground);
       p.initial_frame = p.placement;
       if (!on_ground) {
         fault = {number, word + " at " + std::to_string(x) + ", " + std::to_string(y) + " is off the terrain (" +

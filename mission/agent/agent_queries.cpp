@@ -9,6 +9,8 @@
 #include "module/loading/game.h"
 #include "module/records/action_table.h"
 #include "module/text/translation_table.h"
+#include "render/entity/entity.h"
+#include "render/entity/skeleton_instance.h"
 #include "script/script_host.h"
 
 namespace hm {
@@ -282,6 +284,23 @@ void update_lean_angle(agent& horse, float dt) {
   along.normalize();
   const float target = std::asin(std::clamp(along.z, -1.0f, 1.0f));
   horse.lean += (target - horse.lean) * dt * 8.0f;
+}
+
+bool take_capsule_from_pose(const agent& a, agent_capsule& c) {
+  const int action = a.channels[0].action;
+  if (a.actions == nullptr || action < 0 || action >= a.actions->count()) return false;
+  if ((a.actions->actions[static_cast<std::size_t>(action)].flags & action_flag_posed_capsule) == 0) return false;
+  if (a.agent_entity == nullptr || !a.agent_entity->animated_skeleton) return false;
+  const std::vector<skeleton_bone>& bones = a.agent_entity->animated_skeleton->bones;
+  if (static_cast<int>(bones.size()) <= capsule_top_bone) return false;
+  // The skeleton poses in the figure's own size; the entity scales it by the
+  // height factor.
+  const auto at = [&](int bone) {
+    return bones[static_cast<std::size_t>(bone)].pose_frame.origin * a.height_factor - a.body_offset;
+  };
+  c.a = (at(capsule_left_hip_bone) + at(capsule_right_hip_bone)) * 0.5f;
+  c.b = at(capsule_top_bone);
+  return true;
 }
 
 bool is_starting_action_72(const agent& a) { return a.channels[1].action == 72 && a.channels[1].progress > 0.1f; }

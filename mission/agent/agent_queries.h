@@ -89,6 +89,19 @@ struct agent_capsule {
   vec3 b;
   float radius = 0.0f;
 };
+// An action whose flags carry this has the capsule follow the posed body (a
+// fall, a body lying on the ground) instead of standing upright.
+inline constexpr std::uint32_t action_flag_posed_capsule = 0x800000u;
+// The bones a posed capsule is taken from: its top the head, its foot midway
+// between the two thighs (the hips).
+inline constexpr int capsule_top_bone = 9;
+inline constexpr int capsule_left_hip_bone = 1;
+inline constexpr int capsule_right_hip_bone = 4;
+// A human whose lower channel plays an action with the posed-capsule flag and
+// who has a skeleton holding those bones: the capsule's points become the
+// posed bones' (in the agent's frame, scaled by its height and less its body
+// offset) and true is returned; otherwise the capsule is left as it is.
+bool take_capsule_from_pose(const agent& a, agent_capsule& c);
 // The body's capsule in the agent's frame; a lifted, fallen or dead body's is
 // moved out of reach. Inline: movement asks it for every neighbour of every
 // agent in every frame.
@@ -101,6 +114,7 @@ inline agent_capsule get_collision_capsule(const agent& a) {
     const vec3& o = a.body_offset;
     const float top = a.mount >= 0 ? 1.5f * h : 0.95f * h;
     c = agent_capsule{vec3(-o.x, -o.y, top - o.z - 0.2f * h), vec3(-o.x, -o.y, top - o.z + 0.5f * h), 0.37f};
+    take_capsule_from_pose(a, c);
   }
   const auto lift = [&c](float low, float high, float radius) {
     c.a.z = low;

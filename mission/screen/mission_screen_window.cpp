@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "engine/core/log.h"
 #include "engine/core/text_format.h"
 #include "engine/settings/game_options.h"
 #include "engine/settings/ruv_config.h"
@@ -206,6 +207,16 @@ bool act_on_prompt(mission& m, mission_screen_state& st, mission_screen_host& ho
     default:
       return true;
   }
+}
+
+// The log names what the action key would do once it can act on it, as the
+// prompt shows it: a run without a window shows what a player saw.
+void log_prompt_in_reach(mission& m, const agent& player, const action_prompt& p, mission_screen_host& host) {
+  const std::vector<overlay_line> lines = action_prompt_lines(m, player, p, host);
+  if (lines.empty()) return;
+  std::string text = "Action prompt: " + lines.front().text;
+  if (lines.size() > 1 && !lines.back().text.empty()) text += " - " + lines.back().text;
+  log_line(text + "\n");
 }
 
 void show_order_list(const mission_screen_state& st, mission_screen_host& host) {
@@ -499,6 +510,8 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
       c.talk_allowed = st.game.talk_allowed;
       c.talk_blocked = st.game.talk_blocked;
       const action_prompt p = update_action_prompt(m, *player, host, c);
+      if (p.in_range != 0 && (st.prompt_in_range == 0 || p.kind != st.prompt || p.target != st.prompt_target))
+        log_prompt_in_reach(m, *player, p, host);
       st.prompt = p.kind;
       st.prompt_target = p.target;
       st.prompt_in_range = p.in_range;

@@ -118,6 +118,7 @@ agent_armour_sums build_agent_meshes(skeleton_instance& skel, agent& a, const sk
     const int k = static_cast<int>(s.flags & 7u);
     if (m && k != 0) m->set_vertex_anim_time(10.0f * static_cast<float>(k));
     put_skinned(skel, std::move(m));
+    a.item_bones[static_cast<std::size_t>(equipment_slot::body)] = agent_bone_hips;
   } else {
     sums.legs_covered = true;
     put_skinned(skel, tinted_copy(s.body_mesh, skin_color));

@@ -14,6 +14,7 @@ class skeleton_instance;
 struct agent;
 
 // The bones the meshes hang on, in the engine's numbering of a man.
+inline constexpr int agent_bone_hips = 0;
 inline constexpr int agent_bone_left_calf = 2;
 inline constexpr int agent_bone_right_calf = 5;
 inline constexpr int agent_bone_head = 9;
@@ -36,7 +37,9 @@ struct agent_armour_sums {
 // on `skel`, with the face already built for him. `skin_color` tints the
 // skin's own body, hands and feet. A piece whose mesh no resource has is left
 // out with a log line naming the item. A helmet hung on the head bone is
-// recorded in the agent's item bones.
+// recorded in the agent's item bones; a body item, skinned over the whole
+// body, gives its triggers the hips (what they add goes to the first piece
+// hung there).
 agent_armour_sums build_agent_meshes(skeleton_instance& skel, agent& a, const skin& s, skin_face face,
                                      std::uint32_t skin_color);
 

@@ -81,7 +81,7 @@ TEST_F(MakeModuleTool, CopiedSampleModuleLoadsOnceMade) {
   ASSERT_EQ(made.status, 0) << made.output;
   // Every file module.ini loads, with what it holds, and every listed tone.
   for (const char* line : {"Resource/sample_materials.trf -> Resource/sample_materials.brf: 12 textures, 21 materials\n",
-                           "Resource/sample_meshes.trf -> Resource/sample_meshes.brf: 11 meshes\n",
+                           "Resource/sample_meshes.trf -> Resource/sample_meshes.brf: 12 meshes\n",
                            "Resource/sample_characters.trf -> Resource/sample_characters.brf: 1 material, 1 mesh\n",
                            "Resource/sample_map_meshes.trf -> Resource/sample_map_meshes.brf: 14 materials, 8 meshes\n",
                            "Sounds/click.wav: a 1200 Hz tone of 40 ms\n", "Music/victory.wav: a 392 Hz tone of 1500 ms\n",

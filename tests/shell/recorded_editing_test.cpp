@@ -8,6 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "engine/core/stream.h"
+#include "render/scene/ground_paint.h"
+#include "render/scene/scene_objects.h"
 #include "shell/support/recorded_replay.h"
 #include "shell/support/shell_test_support.h"
 
@@ -85,6 +88,44 @@ TEST_F(RecordedEditing, EachEditingRecordingSavesItsWorkIntoTheScenesFile) {
   // The settings file was never written with the recordings' edit mode.
   if (fs::exists(config_file())) {
     EXPECT_EQ(read_text(config_file()).find("enable_edit_mode = 1"), std::string::npos);
+  }
+}
+
+// "Clear All" in the edit mode asks first. Answered No it leaves the paint,
+// and leaving saves the painted scene; answered Yes it empties every painted
+// layer and marks the scene changed, so leaving asks (window 0) and saves
+// again: the file then holds the ground paint's layers, none with values.
+TEST_F(RecordedEditing, ClearAllAnsweredYesEmptiesThePaintedLayersAndTheSceneIsSavedAgain) {
+  const fs::path saved = home.data() / "Modules" / "Sample" / "SceneObj" / "scn_field_battle.sco";
+  fs::remove(saved);
+  const std::string log = replay(fs::path(HOOFMARCH_DATA_DIR) / "inputs" / "ground_clearing.txt");
+  const std::string cleared = "The ground's manual layers are cleared: ";
+  const std::size_t first_save = log.find("Scene saved to ");
+  ASSERT_NE(first_save, std::string::npos) << log;
+  // The No kept the paint: nothing was cleared before the first save.
+  EXPECT_EQ(log.rfind(cleared, first_save), std::string::npos) << log;
+  const std::vector<std::string> order = {"Ground Texture Paint stroke: ", "Ground Elevate stroke: ",
+                                          "Scene saved to ", "Scene edit mode entered.\n",
+                                          cleared + "2 painted layers emptied.\n", "Window 0 on top.\n",
+                                          "Scene saved to "};
+  std::size_t at = 0;
+  for (const std::string& line : order) {
+    const std::size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "\"" << line << "\" after byte " << at << " of:\n" << log;
+    at = found + line.size();
+  }
+
+  ASSERT_TRUE(fs::exists(saved));
+  scene_objects stored;
+  ASSERT_TRUE(load_scene_objects(saved.string(), "scn_field_battle", stored, {}, nullptr));
+  ASSERT_FALSE(stored.ground_paint_data.empty());
+  binary_reader reader;
+  reader.open_memory("saved ground paint", stored.ground_paint_data.data(), stored.ground_paint_data.size());
+  ground_paint paint;
+  read_ground_paint(reader, paint, {});
+  ASSERT_GE(paint.layer_count, 2);
+  for (int i = 0; i < paint.layer_count; ++i) {
+    EXPECT_FALSE(paint.layers[static_cast<std::size_t>(i)].has_values()) << paint.layers[static_cast<std::size_t>(i)].name.c_str();
   }
 }
 

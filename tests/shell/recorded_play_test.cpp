@@ -116,6 +116,21 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"merchant_and_chest.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 8 on top.",
         "Window 23 on top."}},
+      // On foot up the village's lane: the talk prompt names the merchant
+      // (standing six paces north) once the player is within reach, and the
+      // action key opens the talk with him there, over the lane; Tab leaves
+      // the lane through the debrief for the village's menu. The lane is
+      // outdoors: the scene's pine and two bushes grow in its terrain, beside
+      // the generated grass. Then the tavern, a room without terrain (no
+      // flora line), the same way with the farmer sitting there.
+      {"village_walk.txt",
+       {"Window 23 on top.\nbegin_setup", "Scene flora: 1 trees, 2 plants, ", "end_setup\nWindow 14 on top.",
+        "Action prompt: Merchant - Talk\nConversation with Merchant started in the mission.\nWindow 16 on top.",
+        "Window 14 on top.", "Mission over: team 0: 1 standing, ", "Window 11 on top.\nWindow 23 on top.\nbegin_setup",
+        "end_setup\nWindow 14 on top.\nAction prompt: Farmer - Talk\nConversation with Farmer started in the mission.\n"
+        "Window 16 on top.",
+        "Window 14 on top.", "Mission over: team 0: 1 standing, ", "Window 11 on top.\nWindow 23 on top.\n"
+        "The recorded input is played out."}},
       // The notes opened from the map's bar, their links followed from page
       // to page and from the game log (25) back into the notes (26); the
       // log's Locations tab opens the town's notes, whose "Show on Map"

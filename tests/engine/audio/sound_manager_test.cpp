@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/settings/game_options.h"
@@ -505,7 +506,9 @@ namespace {
 TEST(SoundOutput, NoDeviceGoesOnSilentWithALogLine) {
   // Only OpenAL Soft's driver list decides here; no real device is touched.
   setenv("ALSOFT_DRIVERS", "no_such_driver", 1);
-  const std::string path = testing::TempDir() + "sound_output_log.txt";
+  // One file per process: two runs of this test at once must not read or
+  // remove each other's log.
+  const std::string path = testing::TempDir() + "sound_output_log_" + std::to_string(getpid()) + ".txt";
   ASSERT_TRUE(hm::open_engine_log(path));
   hm::platform::audio_backend* before = &hm::platform::audio_output();
   hm::start_sound_output();

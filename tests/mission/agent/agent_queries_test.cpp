@@ -12,6 +12,8 @@
 #include "module/records/action_table.h"
 #include "module/records/item_kind.h"
 #include "module/records/mission_template.h"
+#include "render/entity/entity.h"
+#include "render/entity/skeleton_instance.h"
 
 namespace hm {
 namespace {
@@ -257,6 +259,81 @@ TEST_F(AgentQueries, CollisionCapsules) {
   EXPECT_FLOAT_EQ(get_collision_capsule(walker).radius, 0.001f);
   horse.state = agent_state_dead;
   EXPECT_FLOAT_EQ(get_collision_capsule(horse).a.z, 5.0f);
+}
+
+// A knocked-down man lies on his back: his capsule runs from between his hips
+// to his head as the pose has them, scaled by his height and less his body
+// offset. Only the lower channel's action decides, and only with a skeleton.
+TEST_F(AgentQueries, CapsuleFollowsThePoseWhileTheActionAsksForIt) {
+  action_table table;
+  table.actions.resize(3);
+  table.actions[1].flags = 0x200;             // an ordinary action
+  table.actions[2].flags = 0x200 | 0x800000;  // the fall
+  skeleton_entity body;
+  body.animated_skeleton = std::make_unique<skeleton_instance>(clock_mission);
+  std::vector<skeleton_bone>& bones = body.animated_skeleton->bones;
+  bones.resize(10);
+  bones[1].pose_frame.origin = vec3(-0.1f, -0.5f, 0.15f);  // left thigh
+  bones[4].pose_frame.origin = vec3(0.1f, -0.5f, 0.15f);   // right thigh
+  bones[9].pose_frame.origin = vec3(0.0f, 0.1f, 0.2f);     // head
+  bones[0].pose_frame.origin = vec3(0.0f, -0.4f, 0.1f);    // the hips' root: not used
+
+  agent& man = human();
+  man.actions = &table;
+  man.height_factor = 1.1f;
+  man.body_offset = vec3(0.05f, 0.0f, 0.02f);
+  man.agent_entity = &body;
+  man.channels[0].action = 2;
+  // Hips (-0.11, -0.55, 0.165) and (0.11, -0.55, 0.165), head (0, 0.11, 0.22),
+  // each less the offset.
+  agent_capsule c = get_collision_capsule(man);
+  EXPECT_NEAR(c.a.x, -0.05f, 1e-6f);
+  EXPECT_NEAR(c.a.y, -0.55f, 1e-6f);
+  EXPECT_NEAR(c.a.z, 0.145f, 1e-6f);
+  EXPECT_NEAR(c.b.x, -0.05f, 1e-6f);
+  EXPECT_NEAR(c.b.y, 0.11f, 1e-6f);
+  EXPECT_NEAR(c.b.z, 0.2f, 1e-6f);
+  EXPECT_FLOAT_EQ(c.radius, 0.37f);
+
+  // The pose moves and the capsule with it (the head lifted as he rises).
+  bones[9].pose_frame.origin = vec3(0.0f, -0.2f, 1.0f);
+  c = get_collision_capsule(man);
+  EXPECT_NEAR(c.b.y, -0.22f, 1e-6f);
+  EXPECT_NEAR(c.b.z, 1.08f, 1e-6f);
+
+  // The upright capsule: 0.95 x 1.1 - 0.02 = 1.025 is its top; from 0.805 to 1.575.
+  struct upright_case {
+    const char* what;
+    int lower_action, upper_action;
+    bool skeleton;
+    std::size_t bone_count;
+  };
+  for (const upright_case& u : {upright_case{"an ordinary action", 1, 2, true, 10},
+                                upright_case{"the fall on the upper channel only", 1, 2, true, 10},
+                                upright_case{"no action", -1, -1, true, 10},
+                                upright_case{"an action beyond the table", 7, -1, true, 10},
+                                upright_case{"no skeleton", 2, -1, false, 10},
+                                upright_case{"a skeleton without a head bone", 2, -1, true, 9}}) {
+    man.channels[0].action = u.lower_action;
+    man.channels[1].action = u.upper_action;
+    man.agent_entity = u.skeleton ? &body : nullptr;
+    bones.resize(u.bone_count);
+    c = get_collision_capsule(man);
+    EXPECT_NEAR(c.a.x, -0.05f, 1e-6f) << u.what;
+    EXPECT_NEAR(c.a.y, 0.0f, 1e-6f) << u.what;
+    EXPECT_NEAR(c.a.z, 0.805f, 1e-5f) << u.what;
+    EXPECT_NEAR(c.b.z, 1.575f, 1e-5f) << u.what;
+  }
+
+  // A fallen body's lift still comes last: the heights go, the posed place stays.
+  bones.resize(10);
+  man.agent_entity = &body;
+  man.channels[0].action = 2;
+  man.presence = agent_presence_lying;
+  c = get_collision_capsule(man);
+  EXPECT_FLOAT_EQ(c.a.z, 4.0f);
+  EXPECT_NEAR(c.a.y, -0.55f, 1e-6f);
+  man.agent_entity = nullptr;
 }
 
 TEST_F(AgentQueries, SpeedFactors) {

@@ -13,6 +13,7 @@
 #include "engine/core/timer.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
+#include "mission/agent/agent_queries.h"
 #include "mission/agent/item_visibility.h"
 #include "mission/control/wielding.h"
 #include "mission/records/agent.h"
@@ -94,7 +95,9 @@ TEST(AgentMeshes, SampleSkeletonNumbersTheBonesTheMeshesHangOn) {
   const skeleton& s = *g_skins.skins[0].body_skeleton;
   const std::vector<std::pair<int, const char*>> bones = {
       {agent_bone_left_calf, "calf.L"}, {agent_bone_right_calf, "calf.R"}, {agent_bone_head, "head"},
-      {agent_bone_left_hand, "hand.L"}, {agent_bone_right_hand, "hand.R"}};
+      {agent_bone_left_hand, "hand.L"}, {agent_bone_right_hand, "hand.R"},
+      // A fallen or staggering man's collision capsule runs from his hips to his head.
+      {capsule_left_hip_bone, "thigh.L"}, {capsule_right_hip_bone, "thigh.R"}, {capsule_top_bone, "head"}};
   for (const auto& [index, name] : bones) EXPECT_EQ(s.bones.at(static_cast<std::size_t>(index)).name.c_str(), std::string(name));
 }
 

@@ -15,6 +15,7 @@
 #include "engine/collision/face.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
+#include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
@@ -715,6 +716,70 @@ TEST(SampleBattle, TheVillagesBrazierLightsTheSceneThroughItsTrigger) {
     EXPECT_NEAR(l->extra[1], 0.3f, 1e-5f);
   }
   EXPECT_EQ(found, 1);
+}
+
+// The padded tunic's trigger, run as each wearer is dressed, hangs a lantern's
+// light at his hips: on the first piece hung there then (a weapon carried at
+// the hips; the light goes with it when it is drawn), with the trigger's
+// colour (100, 80, 35) and place (0, 12, 0) in hundredths, flicker 15 and 20
+// hundredths, and a reach of ten times its colour's sum. Nobody else
+// carries one.
+TEST(SampleBattle, ATunicsTriggerHangsItsLightOnTheFirstPieceAtTheHips) {
+  sample_game& sample = the_sample();
+  game& g = *g_game;
+  const int battle = index_of_template("field_battle");
+  const int field = index_of_scene(g, "scn_field_battle");
+  const int tunic = index_of_item("itm_padded_tunic");
+  ASSERT_GE(tunic, 0);
+  mission m;
+  quiet_services services;
+  m.set_services(&services);
+  mission_script_scope scope(m);
+  reset_clocks();
+  mission_start start;
+  ASSERT_TRUE(start_mission(m, g, sample.campaign->state, battle, field, start));
+  int lit = 0, wearers = 0;
+  for_each_live_agent(m.agents, [&](const agent& a) {
+    if (a.kind != agent_kind_human) return;
+    const skeleton_instance& skel = *a.agent_entity->animated_skeleton;
+    const bool wears = a.equipment[static_cast<std::size_t>(equipment_slot::body)].kind == tunic;
+    wearers += wears ? 1 : 0;
+    std::vector<const mesh*> carrying;
+    for (const skeleton_bone& b : skel.bones) {
+      for (const auto& piece : b.meshes) {
+        if (piece->light) carrying.push_back(piece.get());
+      }
+    }
+    if (!wears) {
+      EXPECT_TRUE(carrying.empty()) << "agent " << a.index;
+      return;
+    }
+    ASSERT_LE(carrying.size(), 1u) << "agent " << a.index;
+    if (carrying.empty()) return;
+    ++lit;
+    // The piece is a weapon of his whose carry place is the hips.
+    bool at_hips = false;
+    for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
+      const item& it = a.equipment[static_cast<std::size_t>(slot)];
+      const item_kind* k = it.get_kind();
+      if (k != nullptr && k->get_mesh_name(it.modifier()) == carrying[0]->name) at_hips = k->get_carry_frame().bone == 0;
+    }
+    EXPECT_TRUE(at_hips) << "agent " << a.index << " " << carrying[0]->name.c_str();
+    const mesh_light& l = *carrying[0]->light;
+    EXPECT_EQ(l.type, mesh_light::point);
+    EXPECT_NEAR(l.diffuse.r, 1.0f, 1e-5f);
+    EXPECT_NEAR(l.diffuse.g, 0.8f, 1e-5f);
+    EXPECT_NEAR(l.diffuse.b, 0.35f, 1e-5f);
+    EXPECT_NEAR(l.local_position.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(l.local_position.y, 0.12f, 1e-5f);
+    EXPECT_NEAR(l.local_position.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(l.flicker_amount, 0.15f, 1e-5f);
+    EXPECT_NEAR(l.flicker_cell, 0.2f, 1e-5f);
+    EXPECT_NEAR(l.radius, 21.5f, 1e-4f);
+  });
+  EXPECT_GT(lit, 0);
+  EXPECT_GE(wearers, lit);
+  m.clear();
 }
 
 }  // namespace hm

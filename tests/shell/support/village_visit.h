@@ -1,0 +1,43 @@
+#pragma once
+// The village reached as a player reaches it: the town's and the village's
+// menus taken, the mission set up by the dispatcher, the keys played from
+// recorded input so the screen's own host answers them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/app/recorded_input.h"
+#include "mission/records/agent.h"
+#include "mission/records/mission.h"
+#include "module/loading/game.h"
+#include "shell/game_application.h"
+#include "shell/support/started_game.h"
+
+namespace hm::test {
+
+class village_visit : public started_game {
+ protected:
+  // The recorded events play from now on, until the next call.
+  static void install(const std::string& events) {
+    std::vector<recorded_input_event> parsed;
+    recorded_input_error error;
+    ASSERT_TRUE(parse_recorded_input(events, parsed, error)) << error.message;
+    app->use_recorded_input(std::make_unique<recorded_input>(std::move(parsed)));
+  }
+  static std::string key(std::uint32_t at, int code, const char* how) {
+    return std::to_string(at) + " key " + std::to_string(code) + " " + how + "\n";
+  }
+  static const agent* agent_of_troop(const mission& m, const char* troop_id) {
+    for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+      const agent* a = m.get_live_agent(i);
+      if (a && !a->is_horse() && a->troop >= 0 &&
+          g_game->troops[static_cast<std::size_t>(a->troop)].id.equals_cstr(troop_id))
+        return a;
+    }
+    return nullptr;
+  }
+};
+
+}  // namespace hm::test
