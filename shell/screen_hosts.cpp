@@ -205,6 +205,9 @@ void application_screen_host::apply_mission_results(mission& m) {
   context.party_ids[1] = g_meta_mission.encounter.second_party;
   context.new_seed = [] { return static_cast<std::int32_t>(random_next() % 32768); };
   hm::apply_mission_results(m, context);
+  // A knock-out fight module code asked for was this one; the next mission
+  // kills again unless it is asked for anew.
+  g_meta_mission.flags = 0;
   ended_ = true;
 }
 

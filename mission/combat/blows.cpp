@@ -19,7 +19,6 @@
 #include "module/loading/game.h"
 #include "module/records/action_table.h"
 #include "module/records/item_kind.h"
-#include "module/records/mission_template.h"
 #include "module/text/translation_table.h"
 #include "module/troops/troop.h"
 #include "render/view/message_log.h"
@@ -51,11 +50,6 @@ constexpr int knock_down_upper = 294;
 bool is_ranged_type(int type) {
   return type == item_type::bow || type == item_type::crossbow || type == item_type::thrown ||
          type == item_type::pistol || type == item_type::musket;
-}
-
-std::uint32_t template_flags(const mission& m) {
-  if (m.template_index < 0 || m.template_index >= static_cast<int>(g_mission_templates.size())) return 0;
-  return static_cast<std::uint32_t>(g_mission_templates[static_cast<std::size_t>(m.template_index)].flags);
 }
 
 const troop* troop_record(int index) { return index >= 0 && g_game ? g_game->find_troop(index) : nullptr; }
@@ -238,7 +232,9 @@ void receive_blow(mission& m, agent& a, combat_random& random) {
   blow b = a.pending_blow;
   combat_hooks& hooks = g_combat_hooks();
   const game_options& options = g_game_options;
-  const std::uint32_t mflags = template_flags(m);
+  // The mission's own word, not its template's flags: a battle spares its
+  // fallen only when module code asked for it before the mission was set up.
+  const std::uint32_t mflags = m.flags;
   const bool no_deaths = (mflags & mission_no_deaths) != 0;
 
   agent* attacker = b.attacker >= 0 ? m.get_live_agent(b.attacker) : nullptr;

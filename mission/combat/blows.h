@@ -94,7 +94,9 @@ void queue_armored_blow(agent& a, const blow& b);
 // Applies the pending blow, if any.
 void receive_blow(mission& m, agent& a, combat_random& random);
 
-// Mission flags of the current template this reads.
+// Bits of mission::flags this reads: bit 0 spares every fallen man (knocked
+// out, never killed; a tenth of the experience, a third of the proficiency,
+// no blood), bit 8 leaves no blood stains.
 inline constexpr std::uint32_t mission_no_deaths = 0x1;
 inline constexpr std::uint32_t mission_no_blood = 0x100;
 

@@ -37,7 +37,8 @@ inline constexpr std::int64_t team_statistics_period_ticks = 110000;
 // mission::event_item_slot of an item lying in the scene.
 inline constexpr std::int32_t event_slot_lying_item = -1000;
 
-// mission::flags
+// mission::flags: bit 0 (the knock-out fight: nobody dies) also has the
+// player draw his weapons at spawn.
 inline constexpr std::uint32_t mission_flag_player_draws_weapons = 0x1;
 
 // The parties fighting on one side of a battle.
@@ -206,6 +207,8 @@ class mission {
   float census_change_time = 0.0f;
   // Scales the spawn counts.
   std::int32_t strength = 0;
+  // The meta mission's flag word as module code left it when this mission
+  // was prepared (see mission_flag_player_draws_weapons and the blow's bits).
   std::uint32_t flags = 0;
   float scene_min_x = 0.0f;
   float scene_min_y = 0.0f;

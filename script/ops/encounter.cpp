@@ -10,9 +10,12 @@ meta_mission_words g_meta_mission;
 std::int32_t g_script_scene_index = -1;
 
 void encounter_record::set_side(std::int32_t s) {
-  if (state != encounter_state_joined_battle) side = s;
   const std::int32_t enemy = s == 1 ? first_party : second_party;
+  // A side with no party on it is not taken: the encounter keeps the side it
+  // has, or the party met would stand with the player and the battle would
+  // have nobody to fight.
   if (enemy < 0) return;
+  if (state != encounter_state_joined_battle) side = s;
   const std::int32_t ally = s == 1 ? second_party : first_party;
   flags &= ~encounter_flag::side_open;
   opposite_side = 1 - s;

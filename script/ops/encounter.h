@@ -30,9 +30,10 @@ struct encounter_record {
   std::int32_t size_class = 0;
   std::int32_t advantage = 0;
 
-  // Sets the side s unless a joined battle has fixed it; when side s has a
-  // party the encounter reopens towards it and its strength is recomputed
-  // (the player's party, with the party of the other side, against side s's).
+  // When side s has a party: sets the side s unless a joined battle has
+  // fixed it, the encounter reopens towards it and its strength is
+  // recomputed (the player's party, with the party of the other side, against
+  // side s's). A side without a party changes nothing.
   void set_side(std::int32_t s);
 };
 

@@ -157,6 +157,10 @@ void application_hosts::prepare_mission(const mission_preparation& p) {
     add(m.side_lists[player_side], st.player_party, false);
     m.side_value = static_cast<std::int32_t>(1 - player_side);
   }
+  // What module code asked of this mission (a knock-out fight) is the meta
+  // mission's flag word; the mission's end clears it there, so it holds for
+  // this mission only.
+  m.flags = g_meta_mission.flags;
   m.template_flags = p.template_index >= 0 && p.template_index < static_cast<int>(g_mission_templates.size())
                          ? g_mission_templates[static_cast<std::size_t>(p.template_index)].flags
                          : 0;

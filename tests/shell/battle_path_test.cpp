@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "campaign/game/campaign_game.h"
+#include "campaign/party/campaign_state.h"
+#include "campaign/party/party.h"
 #include "engine/app/recorded_input.h"
 #include "engine/settings/key_bindings.h"
+#include "mission/combat/blows.h"
 #include "mission/records/agent.h"
+#include "mission/records/combat_random.h"
 #include "mission/records/mission.h"
 #include "mission/screen/action_prompt.h"
 #include "mission/screen/mission_screen_window.h"
@@ -18,8 +23,10 @@
 #include "module/records/mission_template.h"
 #include "module/text/translation_table.h"
 #include "script/dialog/conversation.h"
+#include "script/executor.h"
 #include "script/operand.h"
 #include "script/operation.h"
+#include "script/ops/encounter.h"
 #include "script/script_host.h"
 #include "script/script_state.h"
 #include "script/triggers.h"
@@ -29,6 +36,7 @@
 #include "shell/support/shell_test_support.h"
 #include "shell/support/started_game.h"
 #include "shell/windows/headless_pilot.h"
+#include "ui/menus/briefing_windows.h"
 #include "ui/menus/game_menu_window.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/windows/window_manager.h"
@@ -73,6 +81,47 @@ class BattlePath : public test::started_game {
     std::vector<std::string> out;
     for (const ruv_string& l : g_ui_manager.messages.log_history) out.emplace_back(l.c_str());
     return out;
+  }
+  // Ends the running battle as its own countdown does, closes the debrief and
+  // waits for the result menu.
+  void end_battle_to_result_menu() {
+    mission& m = *current_mission;
+    m.end_requested = 1;
+    m.end_timer.reset();
+    ASSERT_TRUE(frames_until(window_id::debrief, 20));
+    auto* debrief = dynamic_cast<debrief_window*>(g_window_manager.top());
+    ASSERT_NE(debrief, nullptr);
+    ASSERT_NE(debrief->done_button, nullptr);
+    debrief->done_button->raise_event(ui_event::clicked);
+    g_window_manager.frame(0.02f);
+    ASSERT_TRUE(frames_until(window_id::game_menu, 10));
+  }
+
+  // A killing blow on an enemy regular of the running battle; the draw is above
+  // any chance of a knock-out. Returns the state it leaves him in; his party
+  // and stack in `party` and `stack`.
+  int strike_down_an_enemy(std::int32_t& party, std::int32_t& stack) {
+    mission& m = *current_mission;
+    const agent* player = m.get_live_agent(m.player_agent);
+    if (player == nullptr) return -1;
+    for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+      agent* a = m.get_agent(i);
+      if (a == nullptr || a->is_horse() || !a->is_alive() || !m.teams_are_enemies(a->team, player->team)) continue;
+      const troop* t = g_game->find_troop(a->troop);
+      if (t == nullptr || t->is_hero()) continue;
+      blow b;
+      b.attacker = player->index;
+      b.raw_damage = b.damage = 500.0f;
+      b.bone = 8;
+      b.flags = blow_silent;
+      scripted_combat_random random({draw_for_unit(0.99f)});
+      queue_armored_blow(*a, b);
+      receive_blow(m, *a, random);
+      party = a->party;
+      stack = a->stack;
+      return a->state;
+    }
+    return -1;
   }
   static bool has_line(const std::vector<std::string>& lines, const std::string& text) {
     for (const std::string& l : lines)
@@ -249,6 +298,58 @@ TEST_F(BattlePath, AManBroughtInFiresTheTemplatesSpawnTriggers) {
   for (int slot = 0; slot < agent_slot_horse; ++slot)
     if (const item_kind* k = newcomer.equipment[static_cast<std::size_t>(slot)].get_kind()) carried += k->weight;
   EXPECT_NEAR(newcomer.equipment_weight, carried, 1e-3f);
+}
+
+// Module code in a menu's option asks for a fight that spares its fallen
+// (operation 1307) before the battle it starts: in that battle a man struck
+// below one hit point is knocked out and the player comes with his weapons
+// drawn; the band keeps him, wounded. Once it is over the request is spent:
+// the next battle kills, and the band loses the man struck down.
+TEST_F(BattlePath, AKnockOutFightAskedForByModuleCodeHoldsForThatBattleOnly) {
+  start_battle();
+  EXPECT_EQ(current_mission->flags, 0u);
+  ASSERT_NO_FATAL_FAILURE(end_battle_to_result_menu());
+  const campaign_state& st = app->campaign()->state;
+  const auto stack_of = [&st](std::int32_t party, std::int32_t stack) {
+    const hm::party* p = st.find_party(party);
+    return p != nullptr && stack >= 0 && stack < p->stack_count ? p->stacks[static_cast<std::size_t>(stack)]
+                                                                 : troop_stack{};
+  };
+
+  statement_block spare;
+  append_operation(spare, single_operation(1307, {}));
+  ASSERT_TRUE(run_statement_block(spare, 0));
+  ASSERT_NO_FATAL_FAILURE(take_option("Lead them into battle again."));
+  ASSERT_TRUE(frames_until(window_id::mission_screen, 10));
+  std::int32_t party = -1;
+  std::int32_t stack = -1;
+  {
+    mission& m = *current_mission;
+    EXPECT_EQ(m.flags & 0x1u, 0x1u);
+    const agent& player = *m.get_live_agent(m.player_agent);
+    EXPECT_GE(player.wielded_slots[0], 0);
+    EXPECT_EQ(strike_down_an_enemy(party, stack), agent_state_unconscious);
+  }
+  const troop_stack before = stack_of(party, stack);
+  ASSERT_GT(before.count, 0);
+  ASSERT_NO_FATAL_FAILURE(end_battle_to_result_menu());
+  EXPECT_EQ(g_meta_mission.flags, 0u);
+  const troop_stack knocked_out = stack_of(party, stack);
+  EXPECT_EQ(knocked_out.count, before.count);
+  EXPECT_EQ(knocked_out.wounded, before.wounded + 1);
+
+  ASSERT_NO_FATAL_FAILURE(take_option("Lead them into battle again."));
+  ASSERT_TRUE(frames_until(window_id::mission_screen, 10));
+  EXPECT_EQ(current_mission->flags, 0u);
+  std::int32_t killed_party = -1;
+  std::int32_t killed_stack = -1;
+  EXPECT_EQ(strike_down_an_enemy(killed_party, killed_stack), agent_state_dead);
+  ASSERT_EQ(killed_party, party);
+  ASSERT_EQ(killed_stack, stack);
+  ASSERT_NO_FATAL_FAILURE(end_battle_to_result_menu());
+  const troop_stack killed = stack_of(party, stack);
+  EXPECT_EQ(killed.count, before.count - 1);
+  EXPECT_EQ(killed.wounded, before.wounded + 1);
 }
 
 // The action key on a friend the prompt names opens the talk with him, in

@@ -599,9 +599,12 @@ TEST_F(Program, HeadlessRunWithoutInputPlaysTheCampaignRoadTheSameEachTime) {
                                     std::to_string(killed[1]) + " lost, " + std::to_string(wounded[1]) + " wounded.\n";
   EXPECT_EQ(first.substr(result, expected_menu.size()), expected_menu);
 
-  // The campaign half of the road, in its order.
+  // The campaign half of the road, in its order. The first battle is fought
+  // against the looter band's five: with all five killed the band is gone
+  // from the map and the pilot has no enemy to ride after.
+  const char* travel = killed[1] == 5 ? "No enemy on the map to travel to.\n" : "Travelling toward Looter Band.\n";
   std::size_t at = result;
-  for (const char* line : {"Travelling toward Looter Band.\n", "Saving the game from the in-game menu: day ",
+  for (const char* line : {travel, "Saving the game from the in-game menu: day ",
                            "Savegame succeded...\n", "Loading slot 0.\n", "Loading tracks\n", "launch complete.\n",
                            "Loaded from slot 0: day ", "Travelling on toward ", "The road is done.\n"}) {
     const std::size_t next = first.find(line, at);

@@ -14,6 +14,8 @@
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "module/loading/game.h"
+#include "script/executor.h"
+#include "script/operation.h"
 #include "script/ops/encounter.h"
 #include "shell/game_application.h"
 #include "shell/state/application_hosts.h"
@@ -76,6 +78,13 @@ TEST_F(MapEncounter, MeetingTheLootersOpensTheEncounterMenuAndTheBattleComesBack
   EXPECT_EQ(g_meta_mission.mission_kind, 3);
   EXPECT_EQ(app->state_hosts->words.encounter_active, 1);
 
+  // Module code of the menu asks for the side that has no party (op 1303
+  // with 1): the band stays the enemy, the player's side stays his own.
+  const std::int32_t side = g_meta_mission.encounter.side;
+  statement_block choose_side;
+  append_operation(choose_side, single_operation(1303, {1}));
+  ASSERT_TRUE(run_statement_block(choose_side, 0));
+  EXPECT_EQ(g_meta_mission.encounter.side, side);
   // The first option fights them.
   ASSERT_NO_FATAL_FAILURE(take_option("Attack them"));
   ASSERT_TRUE(frames_until(window_id::mission_screen, 5)) << g_window_manager.top_id() << " "
@@ -94,6 +103,13 @@ TEST_F(MapEncounter, MeetingTheLootersOpensTheEncounterMenuAndTheBattleComesBack
     ++enemy_agents;
   }
   EXPECT_EQ(enemy_agents, looters_before);
+  // Nobody of the player's party stands on the band's side: the enemy side
+  // spawns from the encounter's party, not from the player's.
+  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+    const agent* a = m.get_agent(i);
+    if (!a || a->kind != agent_kind_human) continue;
+    EXPECT_EQ(a->party == looters, a->team == 1) << "agent " << i << " of party " << a->party;
+  }
   m.end_requested = 1;
   m.end_timer.reset();
   ASSERT_TRUE(frames_until(window_id::debrief, 20));

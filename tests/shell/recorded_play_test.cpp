@@ -103,10 +103,13 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"battle_fighting.txt", {"Window 14 on top.", "Message: You cannot save during a battle."}},
       // Off the horse at the field's edge, the action key asks whether to
       // leave (a box, 0, over the battle); "Yes" ends the battle at once,
-      // the enemy still standing, and the result follows.
+      // the enemy still standing but for the two the player's men killed,
+      // and the result follows.
       {"battle_leave_area.txt",
        {"Window 14 on top.", "Window 0 on top.", "Window 14 on top.",
-        "Mission over: team 0: 7 standing, 0 wounded, 0 killed, 0 fled; team 1: 4 standing, ", "Window 11 on top."}},
+        "Mission over: team 0: 7 standing, 0 wounded, 0 killed, 0 fled; team 1: 3 standing, 0 wounded, 2 killed, 0 "
+        "fled",
+        "Window 11 on top."}},
       // The sheet's statistics window (24): the export's notice, the
       // import's question and its notice, each a box (0) over it.
       {"character_export.txt",
@@ -283,15 +286,15 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       // The looter band fallen on out of the night mist (the mist's message
       // at the scene's load), and the N key's reports: the player's seven
       // men (the player, two crossbowmen, four farmers) all whole at the
-      // first, whose time counts from 0; the next two 1,200 and 3,700 frames
-      // of 1/60 s later (20 s, and 61.7 s shown as 62); Enter from the
+      // first, whose time counts from 0; the next two 1,200 and 2,100 frames
+      // of 1/60 s later (20 s and 35 s, while the band still fights); Enter from the
       // debrief to the result menu. (Who wins depends on the options the
       // rows before left: the victory is checked in a home of its own.)
       {"battle_reports.txt",
        {"Window 7 on top.", "Window 23 on top.", "A mist lies over the field;", "Window 14 on top.",
         "7 of your men still stand against ", " in a hundred, their health 100 in a hundred; 0 seconds since the first "
         "report.",
-        "; 20 seconds since the first report.", "; 62 seconds since the first report.", "Mission over: team 0: ",
+        "; 20 seconds since the first report.", "; 35 seconds since the first report.", "Mission over: team 0: ",
         "Window 11 on top.", "Window 23 on top."}},
   };
   for (const row& r : rows) {
@@ -394,6 +397,18 @@ TEST_F(RecordedPlay, TheRaidsReportsFollowTheMenStandingAndItsVictoryEndsTheLord
   EXPECT_EQ(won[1], won[2]);
   expect_in_order(log, {"Victory, Player! ", "Lord Aldric's task is done: the road is free of Looters.\n",
                         "Mission over: "});
+}
+
+// The raid of battle_reports.txt in a home of its own (the fight follows the
+// options): off his horse while the men fight, the player walks to the
+// hunting bow a dead looter dropped; the prompt offers it and the action key
+// takes it.
+TEST_F(RecordedPlay, TheWeaponADeadManDroppedIsPickedUpWithTheActionKey) {
+  const std::string log = replay("battle_pickup.txt");
+  expect_in_order(log, {"Window 7 on top.", "Window 23 on top.", "Window 14 on top.",
+                        "Action prompt: Hunting Bow - Equip\n", "Message: Picking up Hunting Bow.",
+                        "The recorded input is played out.\n"});
+  EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
 }
 
 // A game saved "Whenever I want": the in-game menu's Save writes the game's

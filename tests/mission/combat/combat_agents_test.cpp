@@ -130,6 +130,61 @@ TEST_F(CombatAgents, NoTroopOrBluntDamageOnlyKnocksOutAndTheNoDeathsMissionSpare
   EXPECT_NEAR(a.death_impulse.y, 17.0f, 1e-4f);
 }
 
+// Whether a regular who falls dies is the mission's own flag word, never its
+// template's (the sample's battle templates have bit 0 set): bit 0 knocks
+// out, gives a tenth of the experience (12 of a level 1 victim becomes 1) and
+// no blood; bit 8 leaves only the stain out.
+TEST_F(CombatAgents, TheMissionsFlagWordDecidesWhetherTheFallenDie) {
+  g_game = std::make_unique<game>();
+  g_game->troops.resize(2);  // two regulars of level 1
+  g_game->player_troop = -1;
+  g_game_options.blood_stains = 2;
+  int stains = 0;
+  int bleeds = 0;
+  g_combat_hooks().add_blood_stain = [&](mission&, const vec3&, float) { ++stains; };
+  g_combat_hooks().emit_blood = [&](mission&, agent&, const blow&, float) { ++bleeds; };
+  g_mission_templates.assign(1, mission_template{});
+  g_mission_templates[0].flags = 19;
+  struct row {
+    std::uint32_t mission_flags;
+    int template_index;
+    int state;
+    int experience;
+    int stains;
+    int bleeds;
+  };
+  const row rows[] = {
+      {0x0, -1, agent_state_dead, 12, 1, 1},
+      {0x0, 0, agent_state_dead, 12, 1, 1},
+      {0x1, -1, agent_state_unconscious, 1, 1, 0},
+      {0x100, 0, agent_state_dead, 12, 0, 1},
+      {0x101, -1, agent_state_unconscious, 1, 0, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "flags " << r.mission_flags << " template " << r.template_index);
+    mission local;
+    local.set_team_relation(0, 1, team_relation_enemy);
+    local.flags = r.mission_flags;
+    local.template_index = r.template_index;
+    agent& victim = spawn_standing_agent(local, agent_kind_human, 0, vec3());
+    agent& enemy = spawn_standing_agent(local, agent_kind_human, 1, vec3(0, 1, 0));
+    victim.troop = 0;
+    enemy.troop = 1;
+    stains = bleeds = 0;
+    // The draw is above any knock-out chance (none without a player).
+    scripted_combat_random random({draw_for_unit(0.99f)});
+    queue_armored_blow(victim, hit(enemy.index, 80.0f));
+    receive_blow(local, victim, random);
+    EXPECT_EQ(victim.state, r.state);
+    EXPECT_EQ(enemy.kill_count, r.state == agent_state_dead ? 1 : 0);
+    EXPECT_EQ(enemy.knockout_count, r.state == agent_state_dead ? 0 : 1);
+    EXPECT_EQ(enemy.experience, r.experience);
+    EXPECT_EQ(stains, r.stains);
+    EXPECT_EQ(bleeds, r.bleeds);
+  }
+  g_game.reset();
+}
+
 TEST_F(CombatAgents, HorseBelowOneHitPointDiesAndItsRiderFalls) {
   agent& horse = spawn(agent_kind_horse, 0, vec3());
   agent& rider = spawn(agent_kind_human, 0, vec3());
