@@ -41,8 +41,8 @@ void install_idle_hosts() { static idle_script_hosts hosts; }
 
 constexpr std::int64_t iterations = 100000;
 
-operation make_op(std::uint32_t word, std::initializer_list<std::int64_t> params) {
-  operation op;
+single_operation make_op(std::uint32_t word, std::initializer_list<std::int64_t> params) {
+  single_operation op;
   op.opcode_word = word;
   for (std::int64_t p : params) op.params[op.param_count++] = p;
   return op;
@@ -57,7 +57,7 @@ statement_block make_loop_block(bool in_locals) {
   auto v = [in_locals](int n) { return in_locals ? local_operand(n) : register_operand(n); };
   statement_block block;
   block.name = "bench_loop";
-  block.operations = {
+  set_operations(block, {
       make_op(opcode::assign, {v(1), 0}),
       make_op(opcode::assign, {v(3), 0}),
       make_op(opcode::loop_for_range, {v(0), 0, iterations}),
@@ -69,10 +69,10 @@ statement_block make_loop_block(bool in_locals) {
       make_op(opcode::store_mul, {v(2), v(0), 3}),
       make_op(opcode::val_add, {v(3), v(2)}),
       make_op(opcode::try_end, {}),
-  };
+  });
   if (in_locals) {
-    block.operations.push_back(make_op(opcode::assign, {register_operand(1), v(1)}));
-    block.operations.push_back(make_op(opcode::assign, {register_operand(3), v(3)}));
+    append_operation(block, make_op(opcode::assign, {register_operand(1), v(1)}));
+    append_operation(block, make_op(opcode::assign, {register_operand(3), v(3)}));
   }
   return block;
 }
@@ -133,12 +133,12 @@ void BM_script_short_condition_block(benchmark::State& state) {
   const std::int64_t r1 = register_operand(1), r2 = register_operand(2), r3 = register_operand(3);
   statement_block block;
   block.name = "bench_condition";
-  block.operations = {
+  set_operations(block, {
       make_op(opcode::ge, {r1, 0}),
       make_op(opcode::eq | this_or_next_bit, {r2, 5}),
       make_op(opcode::eq, {global_operand(7), 0}),
       make_op(opcode::assign, {r3, 1}),
-  };
+  });
   g_script_state.registers[1] = 1;
   g_script_state.registers[2] = 4;
   for (auto _ : state) {
@@ -241,21 +241,21 @@ void BM_script_call_loop(benchmark::State& state) {
   script& callee = g_script_table.scripts.back();
   callee.name = "scaled";
   callee.block.name = "script: scaled";
-  callee.block.operations = {
+  set_operations(callee.block, {
       make_op(opcode::fetch_script_param_0, {a}),
       make_op(opcode::fetch_script_param_1, {b}),
       make_op(opcode::store_mul, {register_operand(0), a, b}),
-  };
+  });
   const std::int64_t r0 = register_operand(0), r1 = register_operand(1), r4 = register_operand(4);
   statement_block block;
   block.name = "bench_calls";
-  block.operations = {
+  set_operations(block, {
       make_op(opcode::assign, {r1, 0}),
       make_op(opcode::loop_for_range, {r4, 0, call_iterations}),
       make_op(opcode::run_script, {0, r4, 7}),
       make_op(opcode::val_add, {r1, r0}),
       make_op(opcode::try_end, {}),
-  };
+  });
   for (auto _ : state) {
     run_statement_block(block, 0);
     benchmark::DoNotOptimize(g_script_state.registers[1]);
@@ -316,7 +316,7 @@ void BM_script_else_try_chain(benchmark::State& state) {
                           val_abs = 2113, store_mod = 2119, store_div = 2123;
   statement_block block;
   block.name = "bench_chain";
-  block.operations = {
+  set_operations(block, {
       make_op(assign, {r1, 0}),
       make_op(loop_for_range, {r4, 0, chain_iterations}),
       make_op(store_mod, {r2, r4, 5}),
@@ -345,7 +345,7 @@ void BM_script_else_try_chain(benchmark::State& state) {
       make_op(try_end, {}),
       make_op(val_mod, {r1, 1000003}),
       make_op(try_end, {}),
-  };
+  });
   for (auto _ : state) {
     run_statement_block(block, 0);
     benchmark::DoNotOptimize(g_script_state.registers[1]);

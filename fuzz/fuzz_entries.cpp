@@ -329,13 +329,9 @@ void script_sources(const std::uint8_t* data, std::size_t size) {
   names.push_back("first_script");
   if (names.size() > 4) names.resize(4);
   statement_block block;
-  block.operations.resize(3);
-  for (operation& op : block.operations) {
-    op.opcode_word = 2133;
-    op.param_count = 3;
-    op.params[0] = make_operand(operand_tag::reg, 1);
-    op.params[1] = make_operand(operand_tag::local_variable, 2);
-    op.params[2] = -1;
+  for (int i = 0; i < 3; ++i) {
+    append_operation(block, single_operation(2133, {make_operand(operand_tag::reg, 1),
+                                                     make_operand(operand_tag::local_variable, 2), -1}));
   }
   std::int64_t locals[script_local_count] = {};
   for (std::string& name : names) {
@@ -353,7 +349,22 @@ void statement_block_text(const std::uint8_t* data, std::size_t size) {
   text_reader r;
   r.open_memory("fuzz.txt", data, size);
   statement_block block;
-  load_statement_block(block, r);
+  // A broken block's fatal error is caught here rather than by the caller, so
+  // what it leaves of the block is read too: every operation's parameters and
+  // the one past its count, all inside the block's own storage.
+  try {
+    scoped_fatal_throw fatal_is_caught_here;
+    load_statement_block(block, r);
+  } catch (const fatal_error&) {
+  }
+  std::int64_t sum = 0;
+  for (const operation& op : block.operations) {
+    const operation_view view = block.view(op);
+    for (int p = 0; p <= view.param_count; ++p) sum += view.param(p);
+  }
+  const statement_block copy = block;
+  volatile std::int64_t kept = sum + copy.count();
+  static_cast<void>(kept);
 }
 
 // A module text with its "{...}" tokens and carets, shown through the

@@ -130,7 +130,7 @@ bool shape_of(std::uint32_t number, operation_shape& shape) {
 // handler, every parameter reads without a possible error, the ones it uses are
 // registers, locals, constants or (read only) global variables, and its
 // destination is a register or a local.
-void compile_operation(const operation& op, compiled_step& step) {
+void compile_operation(const operation_view& op, compiled_step& step) {
   step.kind = step_kind::general;
   // Every operation carries its flags: the executor skips members of a
   // satisfied OR chain before it looks at the kind.
@@ -142,16 +142,16 @@ void compile_operation(const operation& op, compiled_step& step) {
   if (find_operation_handler(number) != builtin_arithmetic_handler(number)) return;
   if (op.param_count < shape.operands || op.param_count > max_operation_params) return;
   for (int p = shape.operands; p < op.param_count; ++p) {
-    if (!reads_silently(op.params[p])) return;
+    if (!reads_silently(op.param(p))) return;
   }
   if (shape.destination) {
     // In-place operations read parameter 0 through the same reference.
-    if (!decode_destination(op.params[0], step)) return;
-  } else if (!decode_source(op.params[0], step, 0, true)) {
+    if (!decode_destination(op.param(0), step)) return;
+  } else if (!decode_source(op.param(0), step, 0, true)) {
     return;
   }
   for (int p = 1; p < shape.operands; ++p) {
-    if (!decode_source(op.params[p], step, p, true)) return;
+    if (!decode_source(op.param(p), step, p, true)) return;
   }
   bool local = false;
   bool global = false;
@@ -166,14 +166,14 @@ void compile_operation(const operation& op, compiled_step& step) {
 
 // A script call runs directly when its script number and every parameter read
 // without a possible error (the general path reads them all).
-void compile_call(const operation& op, compiled_step& step, compiled_block& compiled, int& next_argument) {
+void compile_call(const operation_view& op, compiled_step& step, compiled_block& compiled, int& next_argument) {
   if (op.param_count < 1 || op.param_count > max_operation_params) return;
-  if (!decode_source(op.params[0], step, 0, true)) return;
+  if (!decode_source(op.param(0), step, 0, true)) return;
   const int first = next_argument;
   bool plain = true;
   for (int p = 1; p < op.param_count; ++p) {
     const auto at = static_cast<std::size_t>(first + p - 1);
-    if (!decode_source(op.params[p], compiled.argument_refs[at], compiled.argument_constants[at], true)) return;
+    if (!decode_source(op.param(p), compiled.argument_refs[at], compiled.argument_constants[at], true)) return;
     plain = plain && !is_global_ref(compiled.argument_refs[at]);
   }
   step.flags = plain ? step_plain_arguments : 0;
@@ -189,10 +189,10 @@ void compile_call(const operation& op, compiled_step& step, compiled_block& comp
 // constant[2] for the first two forms; for the general one it is ref[1]'s
 // value plus constant[2], parameter 1 minus one (read whatever the parameter
 // count).
-void compile_fetch(const operation& op, std::uint32_t number, compiled_step& step) {
-  if (!decode_destination(op.params[0], step)) return;
+void compile_fetch(const operation_view& op, std::uint32_t number, compiled_step& step) {
+  if (!decode_destination(op.param(0), step)) return;
   if (number == opcode::fetch_script_param) {
-    if (!decode_source(op.params[1], step, 1, true)) return;
+    if (!decode_source(op.param(1), step, 1, true)) return;
     step.constant[2] = -1;
     step.kind = step_kind::fetch_param;
   } else {
@@ -201,7 +201,7 @@ void compile_fetch(const operation& op, std::uint32_t number, compiled_step& ste
   }
 }
 
-void compile_control(const operation& op, compiled_step& step, compiled_block& compiled, int& next_argument) {
+void compile_control(const operation_view& op, compiled_step& step, compiled_block& compiled, int& next_argument) {
   step.kind = step_kind::control;
   // Script calls and parameters go by the opcode bits, the rest by the whole word.
   const std::uint32_t number = op.opcode_bits();
@@ -225,8 +225,8 @@ void compile_control(const operation& op, compiled_step& step, compiled_block& c
       break;
     case opcode::loop_for_range:
       // The loop reads its bounds from parameters 1 and 2 whatever the count.
-      if (decode_destination(op.params[0], step) && decode_source(op.params[1], step, 1, false) &&
-          decode_source(op.params[2], step, 2, false)) {
+      if (decode_destination(op.param(0), step) && decode_source(op.param(1), step, 1, false) &&
+          decode_source(op.param(2), step, 2, false)) {
         const bool local = is_local_ref(step.ref[0]) || is_local_ref(step.ref[1]) || is_local_ref(step.ref[2]);
         step.kind = local ? step_kind::loop_range_local : step_kind::loop_range;
       }
@@ -244,13 +244,11 @@ std::shared_ptr<const compiled_block> compile_block(const statement_block& block
   compiled->source_end = std::to_address(block.operations.end());
   compiled->count = block.count();
   compiled->generation = detail::g_handler_generation;
-  for (const operation& op : block.operations) {
-    for (std::int64_t param : op.params) {
-      if (param >= 0 && (param >> operand_tag_shift) == operand_tag::local_variable) {
-        const std::int64_t index = param & operand_payload_mask;
-        if (index < script_local_count && index >= compiled->locals_used) {
-          compiled->locals_used = static_cast<int>(index) + 1;
-        }
+  for (std::int64_t param : block.params()) {
+    if (param >= 0 && (param >> operand_tag_shift) == operand_tag::local_variable) {
+      const std::int64_t index = param & operand_payload_mask;
+      if (index < script_local_count && index >= compiled->locals_used) {
+        compiled->locals_used = static_cast<int>(index) + 1;
       }
     }
   }
@@ -267,11 +265,12 @@ std::shared_ptr<const compiled_block> compile_block(const statement_block& block
   compiled->argument_constants.resize(arguments);
   int next_argument = 0;
   for (int i = 0; i < count; ++i) {
-    const operation& op = block.operations[static_cast<std::size_t>(i)];
+    const operation& stored = block.operations[static_cast<std::size_t>(i)];
+    const operation_view op = block.view(stored);
     compiled_step& step = compiled->steps[static_cast<std::size_t>(i)];
     // Resolution puts every jump in 0..count; a jump outside (only a hand-made
     // one can be) ends the block instead of leaving the array.
-    step.jump = (op.jump_index < 0 || op.jump_index > count ? count : op.jump_index) - i;
+    step.jump = (stored.jump_index < 0 || stored.jump_index > count ? count : stored.jump_index) - i;
     if (op.opcode_bits() >= opcode::first_operation) {
       compile_operation(op, step);
     } else {

@@ -19,12 +19,12 @@ namespace {
 
 script_debug_hook* g_debug_hook = nullptr;
 
-std::int32_t evaluate32(const operation& op, int index, const std::int64_t* locals) {
+std::int32_t evaluate32(const operation_view& op, int index, const std::int64_t* locals) {
   int tag = 0;
   return static_cast<std::int32_t>(evaluate_operand(op, index, locals, tag));
 }
 
-std::int64_t evaluate64(const operation& op, int index, const std::int64_t* locals) {
+std::int64_t evaluate64(const operation_view& op, int index, const std::int64_t* locals) {
   int tag = 0;
   return evaluate_operand(op, index, locals, tag);
 }
@@ -74,7 +74,7 @@ namespace {
                                                   const block_frames& frames) {
   if (frames.count == 0) return false;
   const block_frame& frame = frames.frames[frames.count - 1];
-  const operation& opener = block.operations[static_cast<std::size_t>(frame.statement)];
+  const operation_view opener = block.view(frame.statement);
   const script_host& host = current_script_host();
   switch (opener.opcode_word) {
     case opcode::loop_for_range:
@@ -100,7 +100,7 @@ namespace {
   ++i;
   if (frames.count == 0) return;  // a stray try_end does nothing
   block_frame& frame = frames.frames[frames.count - 1];
-  const operation& opener = block.operations[static_cast<std::size_t>(frame.statement)];
+  const operation_view opener = block.view(frame.statement);
   const script_host& host = current_script_host();
   switch (opener.opcode_word) {
     case opcode::try_begin:
@@ -139,7 +139,7 @@ namespace {
                                                   std::int32_t& context) {
   std::int32_t error_flag = 0;
   const bool result =
-      detail::dispatch_operation(block.operations[static_cast<std::size_t>(i)], locals, context, error_flag);
+      detail::dispatch_operation(block.view(i), locals, context, error_flag);
   if (error_flag) report_block_context(block);
   return result;
 }
@@ -199,7 +199,8 @@ step_outcome run_statement(run_state& r, int& i) {
     debugger->stop(block, i, r.locals, r.break_key, r.step_into);
     stepped = true;
   }
-  const operation& op = block.operations[static_cast<std::size_t>(i)];
+  const operation& stored = block.operations[static_cast<std::size_t>(i)];
+  const operation_view op = block.view(stored);
   const std::uint32_t word = op.opcode_word;
   const std::uint32_t number = word & opcode_bits_mask;
   g.current_statement = i;
@@ -263,7 +264,7 @@ step_outcome run_statement(run_state& r, int& i) {
         break;
       case opcode::else_try:
         if (r.branch) {
-          i = op.jump_index;  // the previous branch ran to its end
+          i = stored.jump_index;  // the previous branch ran to its end
         } else {
           ++i;
           r.branch = true;
@@ -297,7 +298,7 @@ step_outcome run_statement(run_state& r, int& i) {
           // try_end, rather than letting the try_end step and test it again
           // (which would report a bad bound or party a second time).
           --r.frames.count;
-          i = op.jump_index + 1;
+          i = stored.jump_index + 1;
         } else {
           ++i;
           if (word == opcode::loop_for_attached_parties) {
@@ -319,7 +320,7 @@ step_outcome run_statement(run_state& r, int& i) {
       ++i;
     } else {
       r.branch = false;
-      i = op.jump_index;
+      i = stored.jump_index;
     }
   }
   if (stepped && debugger) debugger->after_statement(block, g.current_statement, r.locals, result);

@@ -43,7 +43,7 @@ void install_script_operations() {
   register_basic_operations();
 }
 
-bool execute_operation(const operation& op, std::int64_t* locals, std::int32_t& context,
+bool execute_operation(const operation_view& op, std::int64_t* locals, std::int32_t& context,
                        std::int32_t& error_flag) {
   return detail::dispatch_operation(op, locals, context, error_flag);
 }

@@ -15,9 +15,9 @@ namespace hm {
 // action leaves it true. Values go to parameter 0 through store().
 struct operation_call {
   // The parameter arrays are left for execute_operation to fill.
-  operation_call(const operation& o, std::int64_t* l, std::int32_t& c) : op(o), locals(l), context(c) {}
+  operation_call(const operation_view& o, std::int64_t* l, std::int32_t& c) : op(o), locals(l), context(c) {}
 
-  const operation& op;
+  const operation_view op;
   std::int64_t* locals;
   std::int32_t& context;
   bool result = true;
@@ -47,7 +47,7 @@ void register_basic_operations();
 // in 30..2385 without a handler yet is logged once and counts as false; a number
 // above 2385 reports "Unrecognized opcode %d." and counts as true. The error
 // flag of the operation goes to error_flag.
-bool execute_operation(const operation& op, std::int64_t* locals, std::int32_t& context,
+bool execute_operation(const operation_view& op, std::int64_t* locals, std::int32_t& context,
                        std::int32_t& error_flag);
 
 // --- the interpreter's hot path, shared by execute_operation and the executor ---
@@ -78,7 +78,7 @@ bool run_unhandled_operation(std::uint32_t word);
   *reinterpret_cast<block16*>(call.tag) = zero;
 }
 
-[[gnu::always_inline]] inline bool dispatch_operation(const operation& op, std::int64_t* locals, std::int32_t& context,
+[[gnu::always_inline]] inline bool dispatch_operation(const operation_view& op, std::int64_t* locals, std::int32_t& context,
                                std::int32_t& error_flag) {
   const std::uint32_t word = op.opcode_word;
   g_interpreter.current_opcode_word = word;

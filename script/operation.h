@@ -3,7 +3,10 @@
 // code (scripts, triggers, menu and dialog conditions and consequences,
 // mission-template triggers, presentation callbacks).
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/core/ruv_string.h"
@@ -73,12 +76,13 @@ inline bool is_block_opener(std::uint32_t word) {
          word == opcode::loop_for_agents || word == opcode::loop_for_attached_parties;
 }
 
+// One operation of a loaded block: its parameters lie in the block's parameter
+// array, from first_param on. Most operations have one to three parameters, so
+// a block holds only the ones its file gives.
 struct operation {
   std::uint32_t opcode_word = 0;
   std::int32_t param_count = 0;
-  // Unused parameters stay 0, so a handler or a message that reads one past the
-  // count sees 0 rather than stale data.
-  std::int64_t params[max_operation_params] = {};
+  std::int32_t first_param = 0;
   // Where execution continues when this operation fails, or where a
   // block-control statement skips its body; -1 until the jump pass has run.
   std::int32_t jump_index = -1;
@@ -86,9 +90,94 @@ struct operation {
   std::uint32_t opcode_bits() const { return opcode_word & opcode_bits_mask; }
 };
 
+// An operation with its parameters at hand: what the interpreter evaluates and
+// what errors and the debugger read.
+struct operation_view {
+  std::uint32_t opcode_word = 0;
+  std::int32_t param_count = 0;
+  const std::int64_t* params = nullptr;
+
+  std::uint32_t opcode_bits() const { return opcode_word & opcode_bits_mask; }
+  // Parameters past the count read 0, so a handler, a loop bound or a message
+  // that reads one past the count sees 0 rather than the next operation's.
+  std::int64_t param(int index) const {
+    return index >= 0 && index < param_count ? params[index] : 0;
+  }
+};
+
+// One operation outside any block, its parameters beside it (operations the
+// engine makes itself). Unused parameters stay 0.
+struct single_operation {
+  std::uint32_t opcode_word = 0;
+  std::int32_t param_count = 0;
+  std::int64_t params[max_operation_params] = {};
+
+  single_operation() = default;
+  // At most max_operation_params of the parameters are kept.
+  single_operation(std::uint32_t word, std::initializer_list<std::int64_t> values);
+  operator operation_view() const { return {opcode_word, param_count, params}; }
+};
+
+// The operations of a block and their parameters in one allocation of exact
+// size: the operations, then every parameter in operation order. A module holds
+// tens of thousands of small blocks, and each allocation costs again when the
+// module is unloaded.
+class operation_list {
+ public:
+  operation_list() = default;
+  operation_list(const operation_list& other) { assign(other.span(), other.params()); }
+  operation_list& operator=(const operation_list& other);
+  operation_list(operation_list&& other) noexcept { swap(other); }
+  operation_list& operator=(operation_list&& other) noexcept {
+    operation_list dropped(std::move(*this));
+    swap(other);
+    return *this;
+  }
+  ~operation_list() { release(); }
+
+  // Replaces the contents with copies of these (no allocation when both are
+  // empty). The operations' first_param must index `params`.
+  void assign(std::span<const operation> ops, std::span<const std::int64_t> params);
+  void clear() { release(); }
+
+  operation* data() { return ops_; }
+  const operation* data() const { return ops_; }
+  std::size_t size() const { return static_cast<std::size_t>(count_); }
+  bool empty() const { return count_ == 0; }
+  operation* begin() { return ops_; }
+  operation* end() { return ops_ + count_; }
+  const operation* begin() const { return ops_; }
+  const operation* end() const { return ops_ + count_; }
+  operation& operator[](std::size_t i) { return ops_[i]; }
+  const operation& operator[](std::size_t i) const { return ops_[i]; }
+  operation& back() { return ops_[count_ - 1]; }
+  const operation& back() const { return ops_[count_ - 1]; }
+  std::span<const operation> span() const { return {ops_, size()}; }
+
+  std::span<std::int64_t> params() { return {param_data(), static_cast<std::size_t>(param_total_)}; }
+  std::span<const std::int64_t> params() const {
+    return {param_data(), static_cast<std::size_t>(param_total_)};
+  }
+
+ private:
+  std::int64_t* param_data() const {
+    return ops_ ? reinterpret_cast<std::int64_t*>(ops_ + count_) : nullptr;
+  }
+  void swap(operation_list& other) noexcept {
+    std::swap(ops_, other.ops_);
+    std::swap(count_, other.count_);
+    std::swap(param_total_, other.param_total_);
+  }
+  void release();
+
+  operation* ops_ = nullptr;
+  std::int32_t count_ = 0;
+  std::int32_t param_total_ = 0;
+};
+
 struct statement_block {
-  // Empty (no allocation) when the block has no operations.
-  std::vector<operation> operations;
+  // No allocation when the block has no operations.
+  operation_list operations;
   bool jumps_resolved = false;
   // Set by the owner after loading; only shown in "At %s." lines and by the
   // debugger.
@@ -101,7 +190,22 @@ struct statement_block {
   std::shared_ptr<const compiled_block> compiled;
 
   int count() const { return static_cast<int>(operations.size()); }
+  // Every operation's parameters, one after the other in operation order.
+  std::span<std::int64_t> params() { return operations.params(); }
+  std::span<const std::int64_t> params() const { return operations.params(); }
+  operation_view view(const operation& op) const {
+    return {op.opcode_word, op.param_count, params().data() + op.first_param};
+  }
+  operation_view view(int i) const { return view(operations[static_cast<std::size_t>(i)]); }
 };
+
+// Appends an operation (at most max_operation_params parameters are kept) and
+// marks the jumps unresolved.
+void append_operation(statement_block& block, const operation_view& op);
+// Drops every operation and marks the jumps unresolved.
+void clear_statement_block(statement_block& block);
+// Replaces the block's operations with these.
+void set_operations(statement_block& block, std::initializer_list<single_operation> ops);
 
 // Reads one block: the operation count, then per operation the opcode word, the
 // parameter count and that many signed 64-bit parameters, all as decimal tokens.

@@ -44,16 +44,16 @@ namespace {
 // Parameters as the messages print them: the low 32 bits of the stored value.
 int low32(std::int64_t value) { return static_cast<std::int32_t>(value); }
 
-void report_bad_operand(const char* what, const operation& op) {
+void report_bad_operand(const char* what, const operation_view& op) {
   char message[160];
   std::snprintf(message, sizeof message, "Invalid %s no in operation = %d, param0 = %d param1 = %d", what,
-                low32(op.opcode_word), low32(op.params[0]), low32(op.params[1]));
+                low32(op.opcode_word), low32(op.param(0)), low32(op.param(1)));
   report_script_error(message);
 }
 
 }  // namespace
 
-std::int64_t evaluate_operand_slow(const operation& op, int, const std::int64_t*, int tag) {
+std::int64_t evaluate_operand_slow(const operation_view& op, int, const std::int64_t*, int tag) {
   switch (tag) {
     case operand_tag::reg:
       report_bad_operand("register", op);
@@ -70,8 +70,8 @@ std::int64_t evaluate_operand_slow(const operation& op, int, const std::int64_t*
   return 0;
 }
 
-void store_lvalue_slow(const operation& op, std::int64_t*, std::int64_t value) {
-  const std::int64_t param = op.params[0];
+void store_lvalue_slow(const operation_view& op, std::int64_t*, std::int64_t value) {
+  const std::int64_t param = op.param(0);
   const int tag = operand_tag_of(param);
   const std::int64_t payload = operand_payload_of(param);
   if (param >= 0 && tag == operand_tag::global_variable) {

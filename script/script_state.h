@@ -54,11 +54,11 @@ void set_global_variable(std::int64_t index, std::int32_t value);
 using script_locals = std::int64_t[script_local_count];
 
 // Error path of evaluate_operand: reports the bad index and reads 0.
-std::int64_t evaluate_operand_slow(const operation& op, int index, const std::int64_t* locals, int tag);
+std::int64_t evaluate_operand_slow(const operation_view& op, int index, const std::int64_t* locals, int tag);
 
 // The value of parameter `index`; the parameter's tag goes to out_tag.
-inline std::int64_t evaluate_operand(const operation& op, int index, const std::int64_t* locals, int& out_tag) {
-  const std::int64_t param = op.params[index];
+inline std::int64_t evaluate_operand(const operation_view& op, int index, const std::int64_t* locals, int& out_tag) {
+  const std::int64_t param = op.param(index);
   if (param < 0) {
     out_tag = 0;
     return param;
@@ -85,13 +85,13 @@ inline std::int64_t evaluate_operand(const operation& op, int index, const std::
 }
 
 // Error path of store_lvalue.
-void store_lvalue_slow(const operation& op, std::int64_t* locals, std::int64_t value);
+void store_lvalue_slow(const operation_view& op, std::int64_t* locals, std::int64_t value);
 
 // Stores value into the destination named by parameter 0: a register or a
 // local takes all 64 bits, a global variable the low 32 bits sign-extended.
 // Anything else is reported and nothing is stored.
-inline void store_lvalue(const operation& op, std::int64_t* locals, std::int64_t value) {
-  const std::int64_t param = op.params[0];
+inline void store_lvalue(const operation_view& op, std::int64_t* locals, std::int64_t value) {
+  const std::int64_t param = op.param(0);
   if (param >= 0) {
     const int tag = static_cast<int>(param >> operand_tag_shift);
     const std::int64_t payload = param & operand_payload_mask;

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -9,88 +11,106 @@
 #include "script/script_host.h"
 
 namespace hm {
-namespace {
 
-// The block's numbers read with one cursor over the reader's buffer: a block
-// is mostly numbers, and a read call per number (each finding the buffer and
-// the position again) cost more than the numbers' digits. A token the plain
-// scan does not take goes through the reader's own read, so every value and
-// every error is the reader's.
-class block_numbers {
- public:
-  explicit block_numbers(text_reader& reader) : reader_(reader) { fetch(); }
-  ~block_numbers() { commit(); }
-  block_numbers(const block_numbers&) = delete;
-  block_numbers& operator=(const block_numbers&) = delete;
-
-  std::int32_t read_int() {
-    std::uint64_t value = 0;
-    if (const char* next = scan(true, int_rule_characters, value)) {
-      at_ = next;
-      return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-    }
-    std::int32_t read = 0;
-    commit();
-    reader_.read_int(read);
-    fetch();
-    return read;
+single_operation::single_operation(std::uint32_t word, std::initializer_list<std::int64_t> values)
+    : opcode_word(word) {
+  for (std::int64_t value : values) {
+    if (param_count == max_operation_params) break;
+    params[param_count++] = value;
   }
+}
 
-  std::int64_t read_i64() {
-    std::uint64_t value = 0;
-    if (const char* next = scan(true, INT_MAX, value)) {
-      at_ = next;
-      return static_cast<std::int64_t>(value);
-    }
-    std::int64_t read = 0;
-    commit();
-    reader_.read_i64(read);
-    fetch();
-    return read;
+operation_list& operation_list::operator=(const operation_list& other) {
+  if (this != &other) assign(other.span(), other.params());
+  return *this;
+}
+
+void operation_list::assign(std::span<const operation> ops, std::span<const std::int64_t> params) {
+  release();
+  if (ops.empty() && params.empty()) return;
+  const std::size_t op_bytes = ops.size() * sizeof(operation);
+  const std::size_t param_bytes = params.size() * sizeof(std::int64_t);
+  // Operations are 16 bytes, so the parameters after them stay aligned.
+  static_assert(sizeof(operation) % alignof(std::int64_t) == 0);
+  void* storage = ::operator new(op_bytes + param_bytes);
+  if (op_bytes) std::memcpy(storage, ops.data(), op_bytes);
+  if (param_bytes) std::memcpy(static_cast<char*>(storage) + op_bytes, params.data(), param_bytes);
+  ops_ = static_cast<operation*>(storage);
+  count_ = static_cast<std::int32_t>(ops.size());
+  param_total_ = static_cast<std::int32_t>(params.size());
+}
+
+void operation_list::release() {
+  ::operator delete(ops_);
+  ops_ = nullptr;
+  count_ = 0;
+  param_total_ = 0;
+}
+
+void append_operation(statement_block& block, const operation_view& op) {
+  std::vector<operation> ops(block.operations.begin(), block.operations.end());
+  const std::span<const std::int64_t> old_params = block.params();
+  std::vector<std::int64_t> params(old_params.begin(), old_params.end());
+  operation& added = ops.emplace_back();
+  added.opcode_word = op.opcode_word;
+  added.param_count = std::clamp(op.param_count, 0, max_operation_params);
+  added.first_param = static_cast<std::int32_t>(params.size());
+  params.insert(params.end(), op.params, op.params + added.param_count);
+  block.operations.assign(ops, params);
+  block.jumps_resolved = false;
+}
+
+void clear_statement_block(statement_block& block) {
+  block.operations.clear();
+  block.jumps_resolved = false;
+}
+
+void set_operations(statement_block& block, std::initializer_list<single_operation> ops) {
+  std::vector<operation> list;
+  std::vector<std::int64_t> params;
+  list.reserve(ops.size());
+  for (const single_operation& op : ops) {
+    const int count = std::clamp(op.param_count, 0, max_operation_params);
+    list.push_back({op.opcode_word, count, static_cast<std::int32_t>(params.size()), -1});
+    params.insert(params.end(), op.params, op.params + count);
   }
-
-  // Puts the reader's position where the cursor stands (before an error
-  // message counts the lines up to it, and at the end).
-  void commit() {
-    if (text_) reader_.buffer.set_read_position(static_cast<int>(at_ - text_));
-  }
-
- private:
-  void fetch() {
-    text_ = reader_.buffer.data();
-    end_ = text_ ? text_ + reader_.buffer.length() : nullptr;
-    at_ = text_ ? text_ + std::max(reader_.buffer.read_position(), 0) : nullptr;
-  }
-  const char* scan(bool with_sign, int digit_limit, std::uint64_t& value) const {
-    if (!text_ || at_ >= end_) return nullptr;
-    return scan_plain_number(at_, end_, with_sign, digit_limit, value);
-  }
-
-  text_reader& reader_;
-  const char* text_ = nullptr;
-  const char* end_ = nullptr;
-  const char* at_ = nullptr;
-};
-
-}  // namespace
+  block.operations.assign(list, params);
+  block.jumps_resolved = false;
+}
 
 void load_statement_block(statement_block& block, text_reader& reader) {
-  block.operations.clear();
-  block.operations.shrink_to_fit();
-  block.jumps_resolved = false;
+  clear_statement_block(block);
 
   std::int32_t count = 0;
   reader.read_int(count);
   if (count < 0) {
     ruv_error("Invalid operation count %d in a statement block of file: %s", count, reader.name.c_str());
   }
-  // Room for the count as far as the bytes left could hold it, so a huge count
-  // in a broken file ends at the reader's end-of-file error instead of one
-  // giant allocation.
   // Most blocks of a module are empty: they end here.
   if (count == 0) return;
-  block.operations.reserve(record_room(reader, count, sizeof(operation)));
-  block_numbers numbers(reader);
+  // The block gathers in buffers kept from block to block and goes to the
+  // block in one allocation of its exact size (the file gives no parameter
+  // total). Room for the count as far as the bytes left could hold it, so a
+  // huge count in a broken file ends at the reader's end-of-file error instead
+  // of one giant allocation.
+  thread_local std::vector<operation> gathered_ops;
+  thread_local std::vector<std::int64_t> gathered_params;
+  gathered_ops.clear();
+  gathered_params.clear();
+  gathered_ops.reserve(record_room(reader, count, sizeof(operation)));
+  // Hands over what was read however reading ends: a fatal error of a broken
+  // file may be caught (tools and tests do), and the operations read by then
+  // must find their parameters. An operation joins only once all its
+  // parameters are read.
+  struct hand_over {
+    statement_block& block;
+    ~hand_over() {
+      const operation* last = gathered_ops.empty() ? nullptr : &gathered_ops.back();
+      const std::size_t whole = last ? static_cast<std::size_t>(last->first_param + last->param_count) : 0;
+      block.operations.assign(gathered_ops, std::span<const std::int64_t>(gathered_params.data(), whole));
+    }
+  } hand_over_block{block};
+  text_numbers numbers(reader);
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t word = numbers.read_int();
     const std::int32_t param_count = numbers.read_int();
@@ -99,12 +119,9 @@ void load_statement_block(statement_block& block, text_reader& reader) {
       ruv_error("Invalid parameter count %d (max: %d) in operation %d of a statement block of file: %s",
                 param_count, max_operation_params, i, reader.name.c_str());
     }
-    // Built in its place in the block: an operation is mostly its sixteen
-    // parameters, and a copy of each one cost as much as reading it.
-    operation& op = block.operations.emplace_back();
-    op.opcode_word = static_cast<std::uint32_t>(word);
-    op.param_count = param_count;
-    for (int p = 0; p < param_count; ++p) op.params[p] = numbers.read_i64();
+    const auto first = static_cast<std::int32_t>(gathered_params.size());
+    for (int p = 0; p < param_count; ++p) gathered_params.push_back(numbers.read_i64());
+    gathered_ops.push_back({static_cast<std::uint32_t>(word), param_count, first, -1});
   }
 }
 

@@ -21,6 +21,8 @@
 // Reading past the end of the data, a length that does not fit the data, and a
 // keyword mismatch under verify_next all end in the fatal routine (ruv_error),
 // with the stream's name in the message.
+#include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -259,6 +261,79 @@ class text_reader : public text_stream {
   stream& write_u32(std::uint32_t) override { return *this; }
   stream& write_int(std::int32_t) override { return *this; }
   stream& write_string(const ruv_string&) override { return *this; }
+};
+
+// Reads a run of numbers from a text reader with one cursor over its buffer: a
+// record of many numbers (a statement block, a troop) costs less this way than
+// with a read call per number, each finding the buffer and the position again.
+// A token the plain scan does not take goes through the reader's own read, so
+// every value and every error is the reader's. Nothing else may read from the
+// reader while the cursor lives; it hands the position back as it ends.
+class text_numbers {
+ public:
+  explicit text_numbers(text_reader& reader) : reader_(reader) { fetch(); }
+  ~text_numbers() { commit(); }
+  text_numbers(const text_numbers&) = delete;
+  text_numbers& operator=(const text_numbers&) = delete;
+
+  std::int32_t read_int() {
+    std::uint64_t value = 0;
+    if (scan(true, int_rule_characters, value)) return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    std::int32_t read = 0;
+    slow([&] { reader_.read_int(read); });
+    return read;
+  }
+  std::uint32_t read_u32() {
+    std::uint64_t value = 0;
+    if (scan(true, int_rule_characters, value)) return static_cast<std::uint32_t>(value);
+    std::uint32_t read = 0;
+    slow([&] { reader_.read_u32(read); });
+    return read;
+  }
+  std::int64_t read_i64() {
+    std::uint64_t value = 0;
+    if (scan(true, INT_MAX, value)) return static_cast<std::int64_t>(value);
+    std::int64_t read = 0;
+    slow([&] { reader_.read_i64(read); });
+    return read;
+  }
+  std::uint64_t read_u64() {
+    std::uint64_t value = 0;
+    if (scan(false, INT_MAX, value)) return value;
+    slow([&] { reader_.read_u64(value); });
+    return value;
+  }
+
+  // Puts the reader's position where the cursor stands (before an error
+  // message counts the lines up to it, and at the end).
+  void commit() {
+    if (text_) reader_.buffer.set_read_position(static_cast<int>(at_ - text_));
+  }
+
+ private:
+  void fetch() {
+    text_ = reader_.buffer.data();
+    end_ = text_ ? text_ + reader_.buffer.length() : nullptr;
+    at_ = text_ ? text_ + std::max(reader_.buffer.read_position(), 0) : nullptr;
+  }
+  bool scan(bool with_sign, int digit_limit, std::uint64_t& value) {
+    if (!text_ || at_ >= end_) return false;
+    const char* next = scan_plain_number(at_, end_, with_sign, digit_limit, value);
+    if (!next) return false;
+    at_ = next;
+    return true;
+  }
+  template <class Read>
+  void slow(Read read) {
+    commit();
+    read();
+    fetch();
+  }
+
+  text_reader& reader_;
+  const char* text_ = nullptr;
+  const char* end_ = nullptr;
+  const char* at_ = nullptr;
 };
 
 // The buffered text-file writer (the engine log is one). Value reads have no

@@ -125,14 +125,8 @@ void load_scenes(game& g) {
 void make_interval_script_trigger(simple_trigger& t, int script_index, float interval) {
   t.interval = interval;
   statement_block& block = t.block;
-  block.operations.clear();
-  operation op;
-  op.opcode_word = opcode::run_script;
-  op.param_count = 1;
-  op.params[0] = script_index;
-  op.jump_index = -1;
-  block.operations.push_back(op);
-  block.jumps_resolved = false;
+  clear_statement_block(block);
+  append_operation(block, single_operation(opcode::run_script, {script_index}));
   block.compiled.reset();
   block.name = format_name("Interval script: %s", g_script_table.scripts[static_cast<std::size_t>(script_index)].name.c_str());
 }

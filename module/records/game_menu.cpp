@@ -10,19 +10,28 @@ std::vector<game_menu> g_game_menus;
 namespace {
 
 // Each text is read by the reader's own rules (its errors included) into one
-// scratch string, then written beside the menu's other texts.
+// scratch string, then written beside the other texts. The texts and block
+// names of menus read one after another share their chunks: a menu holds only
+// a few hundred bytes of them, and a chunk, a name chunk and a scratch string
+// of its own would be three allocations (and three frees) per menu. The chunks
+// in use stay alive until they are full, at most two of the largest size.
+struct menu_texts {
+  record_text_writer texts;
+  block_name_writer names;
+  ruv_string scratch;
+};
+
 struct menu_text_reader {
   text_reader& reader;
-  record_text_writer texts;
-  ruv_string scratch;
+  menu_texts& shared;
 
   record_text word() {
-    reader.read_string(scratch);
-    return texts.copy(scratch.view());
+    reader.read_string(shared.scratch);
+    return shared.texts.copy(shared.scratch.view());
   }
   record_text spaced() {
-    read_spaced_string(reader, scratch);
-    return texts.copy(scratch.view());
+    read_spaced_string(reader, shared.scratch);
+    return shared.texts.copy(shared.scratch.view());
   }
 };
 
@@ -41,15 +50,14 @@ void read_game_menu_item(const game_menu& menu, game_menu_item& item, menu_text_
 }  // namespace
 
 void load_game_menus(game_menu& menu, text_reader& reader) {
-  menu_text_reader in{reader, {}, {}};
+  thread_local menu_texts shared;
+  menu_text_reader in{reader, shared};
   menu.id = in.word();
   reader.read_u64(menu.flags);
   menu.text = in.spaced();
   menu.mesh_name = in.word();
   load_statement_block(menu.operations, reader);
-  // The names of the menu's blocks side by side: one allocation for the menu
-  // rather than one for each block.
-  block_name_writer names;
+  block_name_writer& names = shared.names;
   menu.operations.name = names.join({"Game menu ", menu.id.view()});
   const std::int32_t count = read_record_count(reader, "menu items", menu.id.c_str());
   read_records(reader, menu.items, count,

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "module/base/record_text.h"
+#include "engine/core/record_text.h"
 #include "script/operation.h"
 
 namespace hm {

@@ -24,22 +24,22 @@ void troop::read(text_reader& reader) {
   reader.read_string(id);
   read_spaced_string(reader, name);
   read_spaced_string(reader, plural_name);
-  reader.read_u64(flags);
-  reader.read_int(scene_placement);
-  reader.read_int(reserved);
-  reader.read_int(faction);
-  reader.read_int(upgrade_troop_1);
-  reader.read_int(upgrade_troop_2);
+  // The rest of the record is numbers, about a hundred and fifty of them.
+  text_numbers numbers(reader);
+  flags = numbers.read_u64();
+  scene_placement = numbers.read_int();
+  reserved = numbers.read_int();
+  faction = numbers.read_int();
+  upgrade_troop_1 = numbers.read_int();
+  upgrade_troop_2 = numbers.read_int();
   for (int i = 0; i < troop_file_inventory_size; ++i) {
     item& it = inventory[static_cast<std::size_t>(i)];
-    std::int32_t word = 0;
-    reader.read_int(it.kind);
-    reader.read_int(word);
-    it.word = static_cast<std::uint32_t>(word);
+    it.kind = numbers.read_int();
+    it.word = static_cast<std::uint32_t>(numbers.read_int());
   }
   for (item& it : equipment) it = item{};
-  for (std::int32_t& a : attributes) reader.read_int(a);
-  reader.read_int(level);
+  for (std::int32_t& a : attributes) a = numbers.read_int();
+  level = numbers.read_int();
   // The experience is drawn between the file level's entry and the next one's
   // (a level below 1 draws from the zero entries, then counts as 1); levels
   // past the table's last entry would read beyond it.
@@ -53,15 +53,11 @@ void troop::read(text_reader& reader) {
   } else {
     experience = base;
   }
-  for (float& p : proficiencies) {
-    std::int32_t value = 0;
-    reader.read_int(value);
-    p = static_cast<float>(value);
-  }
-  for (std::uint32_t& w : skill_words) reader.read_u32(w);
+  for (float& p : proficiencies) p = static_cast<float>(numbers.read_int());
+  for (std::uint32_t& w : skill_words) w = numbers.read_u32();
   max_hit_points = static_cast<float>(get_max_hit_points());
-  for (std::uint64_t& w : face_code_1) reader.read_u64(w);
-  for (std::uint64_t& w : face_code_2) reader.read_u64(w);
+  for (std::uint64_t& w : face_code_1) w = numbers.read_u64();
+  for (std::uint64_t& w : face_code_2) w = numbers.read_u64();
 }
 
 int troop::get_raw_skill_level(int skill) const {

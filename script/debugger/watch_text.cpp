@@ -78,8 +78,8 @@ std::string debugger_watch_text(std::string_view source, const statement_block& 
   if (opcode_comma == std::string::npos) return result;
 
   // The opcode's name comes before the first comma and is never annotated.
-  const operation* op =
-      statement < block.count() ? &block.operations[static_cast<std::size_t>(statement)] : nullptr;
+  const bool known = statement < block.count();
+  const operation_view op = known ? block.view(statement) : operation_view{};
   std::string_view rest = std::string_view(text).substr(opcode_comma + 1);
   std::size_t insert_at = opcode_comma + 1;
   for (int param = 0;; ++param) {
@@ -89,9 +89,9 @@ std::string debugger_watch_text(std::string_view source, const statement_block& 
     const std::string_view token = rest.substr(0, k);
     rest = k < rest.size() ? rest.substr(k + 1) : std::string_view();
     const std::string_view trimmed = trim_blanks(token);
-    if (!trimmed.empty() && !is_literal_number(trimmed) && op && param < op->param_count) {
+    if (!trimmed.empty() && !is_literal_number(trimmed) && known && param < op.param_count) {
       int tag = 0;
-      const std::int64_t value = evaluate_operand(*op, param, locals, tag);
+      const std::int64_t value = evaluate_operand(op, param, locals, tag);
       char shown[32];
       const int n = std::snprintf(shown, sizeof shown, " = %d", static_cast<std::int32_t>(value));
       result.insert(insert_at + k, shown, static_cast<std::size_t>(n));

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/record_text.h"
 #include "engine/core/ruv_string.h"
 #include "script/operation.h"
 
@@ -40,8 +41,10 @@ inline constexpr int max_dialog_options = 1024;
 inline constexpr int max_auto_taken_lines = 1024;
 
 struct dialog_line {
-  ruv_string text;  // underscores turned into blanks
-  ruv_string id;    // also the translation key
+  // A conversation file holds tens of thousands of lines: their loader writes
+  // the texts side by side into shared chunks (record_text_writer).
+  record_text text;  // underscores turned into blanks
+  record_text id;    // also the translation key
   std::uint32_t speaker_word = 0;
   std::int32_t input_state = 0;
   statement_block condition;    // "dialog condition: <id>"

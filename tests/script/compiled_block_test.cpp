@@ -32,7 +32,7 @@ using test::this_or_next;
 
 statement_block block_of(const std::vector<op_spec>& ops, const char* name = "test block") {
   statement_block block = make_block({}, name);
-  for (const op_spec& spec : ops) block.operations.push_back(make_block({spec}).operations[0]);
+  for (const op_spec& spec : ops) append_operation(block, make_block({spec}).view(0));
   return block;
 }
 
@@ -336,6 +336,49 @@ TEST(compiled_block, division_remainder_and_32_bit_operations_at_their_edges_agr
 
 // --- operand counts, bad references and flags --------------------------------------
 
+// A block keeps its operations' parameters one after the other, so what an
+// operation reads past its own count must not come from the operation after it.
+// Each case puts a neighbour with parameters behind the short operation.
+TEST(compiled_block, reads_past_the_parameter_count_see_0_not_the_next_operation) {
+  using namespace opcode;
+  struct past_count_case {
+    const char* name;
+    std::vector<op_spec> ops;
+    std::int64_t reg2;
+    std::int64_t reg3;
+    std::vector<std::string> messages;
+  };
+  const std::vector<past_count_case> cases = {
+      // The neighbour's first parameter (register 2) would be the destination.
+      {"a store without parameters has no destination", {{assign, {}}, {ge, {reg(2), 0}}}, 100, 0,
+       {"Illegal lvalue in statement; Opcode = 2133; LINE NO: 0:", "At test block."}},
+      // The message prints parameter 1, which the operation does not have.
+      {"an error message prints 0 for a missing parameter", {{assign, {reg(200)}}, {ge, {reg(2), 0}}}, 100, 0,
+       {"Invalid register no in operation = 2133, param0 = 200 param1 = 0; LINE NO: 0:",
+        "illegal register no.; LINE NO: 0:", "At test block."}},
+      // The upper bound is parameter 2: missing, the loop runs no time; taken
+      // from the neighbour (the constant 4) it would run four times.
+      {"a loop without its upper bound runs no time",
+       {{loop_for_range, {reg(1), 0}}, {eq, {4, 4}}, {val_add, {reg(3), 1}}, {try_end}}, 100, 0, {}},
+  };
+  for (const past_count_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool general : {false, true}) {
+      fake_script_host host;
+      quiet_debugger debugger;
+      script_debug_hook* previous = set_script_debug_hook(general ? &debugger : nullptr);
+      g_script_state.registers[2] = 100;
+      g_script_state.registers[3] = 0;
+      statement_block block = block_of(c.ops);
+      EXPECT_TRUE(run_statement_block(block, 0));
+      set_script_debug_hook(previous);
+      EXPECT_EQ(g_script_state.registers[2], c.reg2) << (general ? "general" : "compiled");
+      EXPECT_EQ(g_script_state.registers[3], c.reg3) << (general ? "general" : "compiled");
+      EXPECT_EQ(host.take_messages(), c.messages) << (general ? "general" : "compiled");
+    }
+  }
+}
+
 TEST(compiled_block, operations_with_no_or_all_sixteen_parameters) {
   using namespace opcode;
   struct count_case {
@@ -433,7 +476,7 @@ TEST(compiled_block, edits_reloads_and_copies_after_a_run_take_effect) {
   ASSERT_TRUE(run_statement_block(block, 0));
 
   // Changed in place and marked unresolved: the new operands run.
-  block.operations[0].params[1] = -4;
+  block.params()[static_cast<std::size_t>(block.operations[0].first_param) + 1] = -4;
   block.jumps_resolved = false;
   EXPECT_FALSE(run_statement_block(block, 0));
   EXPECT_EQ(g_script_state.registers[1], -4);
@@ -441,7 +484,7 @@ TEST(compiled_block, edits_reloads_and_copies_after_a_run_take_effect) {
   // A copy made after a run, then changed, runs its own operations; the
   // original keeps its own.
   statement_block copy = block;
-  copy.operations[0].params[1] = 9;
+  copy.params()[static_cast<std::size_t>(copy.operations[0].first_param) + 1] = 9;
   copy.jumps_resolved = false;
   g_script_state.registers[2] = 0;
   EXPECT_TRUE(run_statement_block(copy, 0));
@@ -451,8 +494,8 @@ TEST(compiled_block, edits_reloads_and_copies_after_a_run_take_effect) {
 
   // Operations added after a run get their jumps and run: a top-level failure
   // at the end fails the block, after the statements before it ran.
-  copy.operations.push_back(make_block({{opcode::eq, {1, 2}}}).operations[0]);
-  copy.operations.push_back(make_block({{opcode::assign, {reg(3), 1}}}).operations[0]);
+  append_operation(copy, make_block({{opcode::eq, {1, 2}}}).view(0));
+  append_operation(copy, make_block({{opcode::assign, {reg(3), 1}}}).view(0));
   EXPECT_FALSE(run_statement_block(copy, 0));
   EXPECT_EQ(copy.operations[3].jump_index, 5);
   EXPECT_EQ(g_script_state.registers[3], 0);

@@ -27,7 +27,7 @@ using test::this_or_next;
 
 statement_block block_of(const std::vector<op_spec>& ops, const char* name = "test block") {
   statement_block block = make_block({}, name);
-  for (const op_spec& spec : ops) block.operations.push_back(make_block({spec}).operations[0]);
+  for (const op_spec& spec : ops) append_operation(block, make_block({spec}).view(0));
   return block;
 }
 

@@ -22,7 +22,7 @@ constexpr std::int64_t two_pow_32 = std::int64_t{1} << 32;
 
 // Evaluates parameter 0 of an operation made of one parameter.
 std::int64_t evaluate(std::int64_t param, std::int64_t* locals, int& tag) {
-  operation op;
+  single_operation op;
   op.opcode_word = 2133;
   op.param_count = 1;
   op.params[0] = param;
@@ -77,7 +77,7 @@ TEST(operand, stores_keep_64_bits_in_registers_and_locals_and_32_in_globals) {
   std::int64_t locals[script_local_count] = {};
   const std::int64_t big = two_pow_32 + 5;
   for (std::int64_t destination : {reg(3), gvar(9), local(4)}) {
-    operation op;
+    single_operation op;
     op.opcode_word = 2133;
     op.param_count = 1;
     op.params[0] = destination;

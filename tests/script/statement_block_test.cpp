@@ -19,6 +19,10 @@ using test::make_block;
 using test::neg;
 using test::op_spec;
 
+std::vector<std::int64_t> params_of(const statement_block& block) {
+  return {block.params().begin(), block.params().end()};
+}
+
 TEST(statement_block, loads_operations_from_module_text) {
   fake_script_host host;
   // Two operations: assign reg 1 = -5 (a negative constant) and a try_end.
@@ -27,8 +31,8 @@ TEST(statement_block, loads_operations_from_module_text) {
   ASSERT_EQ(block.count(), 2);
   EXPECT_EQ(block.operations[0].opcode_word, 2133u);
   EXPECT_EQ(block.operations[0].param_count, 2);
-  EXPECT_EQ(block.operations[0].params[0], test::reg(1));
-  EXPECT_EQ(block.operations[0].params[1], -5);
+  EXPECT_EQ(block.view(0).param(0), test::reg(1));
+  EXPECT_EQ(block.view(0).param(1), -5);
   EXPECT_EQ(block.operations[0].jump_index, -1);
   EXPECT_EQ(block.operations[1].opcode_word, 3u);
   EXPECT_EQ(block.operations[1].param_count, 0);
@@ -47,7 +51,7 @@ TEST(statement_block, empty_block_has_no_array_and_runs_true) {
   fake_script_host host;
   statement_block block = load_block_text("0");
   EXPECT_EQ(block.count(), 0);
-  EXPECT_EQ(block.operations.capacity(), 0u);
+  EXPECT_EQ(block.operations.data(), nullptr);
   EXPECT_TRUE(run_statement_block(block, 0));
 }
 
@@ -104,12 +108,12 @@ TEST(statement_block, quoted_numbers_read_as_the_reader_reads_them) {
   statement_block block = load_block_text(text);
   ASSERT_EQ(block.count(), 3);
   EXPECT_EQ(block.operations[0].opcode_word, 2133u);
-  EXPECT_EQ(block.operations[0].params[0], test::reg(1));
-  EXPECT_EQ(block.operations[0].params[1], -5);
+  EXPECT_EQ(block.view(0).param(0), test::reg(1));
+  EXPECT_EQ(block.view(0).param(1), -5);
   EXPECT_EQ(block.operations[1].opcode_word, 31u);
   EXPECT_EQ(block.operations[1].param_count, 2);
-  EXPECT_EQ(block.operations[1].params[0], 7);
-  EXPECT_EQ(block.operations[1].params[1], -8);
+  EXPECT_EQ(block.view(1).param(0), 7);
+  EXPECT_EQ(block.view(1).param(1), -8);
   EXPECT_EQ(block.operations[2].opcode_word, 3u);
   EXPECT_EQ(block.operations[2].param_count, 0);
 }
@@ -118,7 +122,68 @@ TEST(statement_block, sixteen_parameters_load) {
   fake_script_host host;
   statement_block block = load_block_text("1 31 16 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16");
   EXPECT_EQ(block.operations[0].param_count, 16);
-  EXPECT_EQ(block.operations[0].params[15], 16);
+  EXPECT_EQ(block.view(0).param(15), 16);
+}
+
+// The parameters of a loaded block lie one after the other; each operation reads its own and 0 past its count, never
+// its neighbour's (here 7, the first parameter after the try_end).
+TEST(statement_block, each_operation_reads_only_its_own_parameters) {
+  fake_script_host host;
+  statement_block block = load_block_text("3 2133 2 72057594037927937 -5 3 0 31 3 7 8 9");
+  ASSERT_EQ(block.count(), 3);
+  EXPECT_EQ(params_of(block), (std::vector<std::int64_t>{test::reg(1), -5, 7, 8, 9}));
+  struct read_case {
+    int op;
+    int param;
+    std::int64_t value;
+  };
+  const read_case reads[] = {{0, 1, -5}, {0, 2, 0}, {0, 15, 0}, {1, 0, 0}, {2, 0, 7}, {2, 2, 9}, {2, 3, 0}, {2, -1, 0}};
+  for (const read_case& r : reads) {
+    EXPECT_EQ(block.view(r.op).param(r.param), r.value) << "operation " << r.op << " parameter " << r.param;
+  }
+}
+
+// A block's operations and parameters share one allocation: copies are deep,
+// a move leaves the source empty, and assigning a block to itself keeps it.
+TEST(statement_block, copies_and_moves_keep_operations_with_their_parameters) {
+  fake_script_host host;
+  statement_block original = load_block_text("2 2133 2 1 2 31 1 7");
+  statement_block copy = original;
+  copy.params()[0] = 99;
+  EXPECT_EQ(params_of(original), (std::vector<std::int64_t>{1, 2, 7}));
+  EXPECT_EQ(params_of(copy), (std::vector<std::int64_t>{99, 2, 7}));
+
+  statement_block& same = copy;
+  copy = same;
+  EXPECT_EQ(params_of(copy), (std::vector<std::int64_t>{99, 2, 7}));
+
+  statement_block moved = std::move(copy);
+  EXPECT_EQ(copy.count(), 0);
+  EXPECT_TRUE(copy.params().empty());
+  ASSERT_EQ(moved.count(), 2);
+  EXPECT_EQ(moved.view(1).opcode_word, 31u);
+  EXPECT_EQ(moved.view(1).param(0), 7);
+
+  moved = original;
+  EXPECT_EQ(params_of(moved), (std::vector<std::int64_t>{1, 2, 7}));
+}
+
+// A fatal error in the middle of a block can be caught (tools and tests do):
+// the operations read by then keep their parameters, and the one cut short is
+// not in the block.
+TEST(statement_block, a_block_cut_short_keeps_whole_operations_only) {
+  fake_script_host host;
+  scoped_fatal_throw throws;
+  text_reader reader;
+  const std::string text = "3 31 2 1 2 32 1 7 33 3 5";
+  reader.open_memory("test.txt", text.data(), text.size());
+  statement_block block;
+  EXPECT_THROW(load_statement_block(block, reader), fatal_error);
+  ASSERT_EQ(block.count(), 2);
+  EXPECT_EQ(params_of(block), (std::vector<std::int64_t>{1, 2, 7}));
+  EXPECT_EQ(block.view(1).opcode_word, 32u);
+  EXPECT_EQ(block.view(1).param(0), 7);
+  EXPECT_EQ(block.view(1).param(1), 0);
 }
 
 // try_begin, op1, try_begin, op2, try_end, op3, else_try, op4, try_end
@@ -169,7 +234,7 @@ TEST(statement_block, jump_targets_of_loops_chains_and_open_blocks) {
   for (const jump_case& c : cases) {
     SCOPED_TRACE(c.name);
     statement_block block;
-    for (const op_spec& spec : c.ops) block.operations.push_back(make_block({spec}).operations[0]);
+    for (const op_spec& spec : c.ops) append_operation(block, make_block({spec}).view(0));
     EXPECT_EQ(jump_table(block), c.jumps);
   }
 }
@@ -210,9 +275,9 @@ TEST(statement_block, nesting_deeper_than_the_jump_stacks_resolves) {
   fake_script_host host;
   statement_block block;
   constexpr int depth = 300;
-  for (int i = 0; i < depth; ++i) block.operations.push_back(make_block({{opcode::try_begin}}).operations[0]);
-  block.operations.push_back(make_block({{opcode::eq}}).operations[0]);
-  for (int i = 0; i < depth; ++i) block.operations.push_back(make_block({{opcode::try_end}}).operations[0]);
+  for (int i = 0; i < depth; ++i) append_operation(block, make_block({{opcode::try_begin}}).view(0));
+  append_operation(block, make_block({{opcode::eq}}).view(0));
+  for (int i = 0; i < depth; ++i) append_operation(block, make_block({{opcode::try_end}}).view(0));
   const std::vector<int> jumps = jump_table(block);
   // The innermost operation jumps to the innermost try_end; the outermost
   // opener to the last statement.

@@ -272,12 +272,12 @@ TEST_F(BattlePath, AManBroughtInFiresTheTemplatesSpawnTriggers) {
   // An event trigger of the spawn event that counts in register 40.
   trigger counting;
   counting.check_interval = -25.0f;
-  operation count;
+  single_operation count;
   count.opcode_word = opcode::val_add;
   count.param_count = 2;
   count.params[0] = register_operand(40);
   count.params[1] = 1;
-  counting.consequences.operations.push_back(count);
+  append_operation(counting.consequences, count);
   t->triggers.triggers.push_back(counting);
   g_script_state.registers[40] = 0;
 
@@ -317,9 +317,7 @@ TEST_F(BattlePath, AKnockOutFightAskedForByModuleCodeHoldsForThatBattleOnly) {
   };
 
   statement_block spare;
-  operation op;
-  op.opcode_word = 1307;
-  spare.operations.push_back(op);
+  append_operation(spare, single_operation(1307, {}));
   ASSERT_TRUE(run_statement_block(spare, 0));
   ASSERT_NO_FATAL_FAILURE(take_option("Lead them into battle again."));
   ASSERT_TRUE(frames_until(window_id::mission_screen, 10));

@@ -82,11 +82,7 @@ TEST_F(MapEncounter, MeetingTheLootersOpensTheEncounterMenuAndTheBattleComesBack
   // with 1): the band stays the enemy, the player's side stays his own.
   const std::int32_t side = g_meta_mission.encounter.side;
   statement_block choose_side;
-  operation op;
-  op.opcode_word = 1303;
-  op.param_count = 1;
-  op.params[0] = 1;
-  choose_side.operations.push_back(op);
+  append_operation(choose_side, single_operation(1303, {1}));
   ASSERT_TRUE(run_statement_block(choose_side, 0));
   EXPECT_EQ(g_meta_mission.encounter.side, side);
   // The first option fights them.

@@ -33,13 +33,13 @@ struct battle_fixture : test::save_fixture {
     install_script_operations();
     simple_trigger t;
     t.interval = static_cast<float>(battle_round_trigger_code);
-    t.block.operations = {
+    set_operations(t.block, {
         op(opcode::val_add, {global_operand(0), 1}),
         op(2071, {global_operand(1)}),
         op(2072, {global_operand(2)}),
         op(opcode::ge, {global_operand(0), 3}),
         op(2075, {1}),
-    };
+    });
     g.simple_triggers.triggers.clear();
     g.simple_triggers.triggers.push_back(t);
     g.triggers.triggers.clear();

@@ -103,7 +103,7 @@ class PartyScriptOpsTest : public ::testing::Test {
   }
 
   bool run(std::uint32_t opcode, std::vector<std::int64_t> params) {
-    operation op;
+    single_operation op;
     op.opcode_word = opcode;
     op.param_count = static_cast<std::int32_t>(params.size());
     for (std::size_t i = 0; i < params.size(); ++i) op.params[i] = params[i];

@@ -24,13 +24,8 @@ namespace hm::test {
 
 // One operation of a module script built in a test: its code word and its
 // parameters.
-inline operation op(std::uint32_t code, std::initializer_list<std::int64_t> params) {
-  operation o;
-  o.opcode_word = code;
-  o.param_count = static_cast<std::int32_t>(params.size());
-  int i = 0;
-  for (std::int64_t p : params) o.params[i++] = p;
-  return o;
+inline single_operation op(std::uint32_t code, std::initializer_list<std::int64_t> params) {
+  return single_operation(code, params);
 }
 
 struct save_world_sizes {

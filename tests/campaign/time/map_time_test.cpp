@@ -17,12 +17,12 @@ namespace {
 simple_trigger counting_trigger(float interval, int variable) {
   simple_trigger t;
   t.interval = interval;
-  operation op;
+  single_operation op;
   op.opcode_word = opcode::val_add;
   op.param_count = 2;
   op.params[0] = global_operand(variable);
   op.params[1] = 1;
-  t.block.operations.push_back(op);
+  append_operation(t.block, op);
   t.run_timer = timer(clock_campaign);
   return t;
 }

@@ -37,9 +37,9 @@ struct sight_fixture : test::save_fixture {
     install_module_script_host();
     c->install_script_host();
     g_script_table.scripts.assign(3, script{});
-    g_script_table.scripts[0].block.operations = {op(2075, {global_operand(5)})};
-    g_script_table.scripts[1].block.operations = {op(opcode::val_add, {global_operand(0), 1})};
-    g_script_table.scripts[2].block.operations = {op(opcode::val_add, {global_operand(1), 1})};
+    set_operations(g_script_table.scripts[0].block, {op(2075, {global_operand(5)})});
+    set_operations(g_script_table.scripts[1].block, {op(opcode::val_add, {global_operand(0), 1})});
+    set_operations(g_script_table.scripts[2].block, {op(opcode::val_add, {global_operand(1), 1})});
     clear_hook_script_map();
     set_hook_script(game_hook_code::game_check_party_sees_party, 0);
     set_hook_script(game_hook_code::game_event_detect_party, 1);

@@ -729,5 +729,47 @@ TEST_F(stream_files, get_file_length_keeps_the_position) {
   std::fclose(file);
 }
 
+// A run of numbers read with one cursor gives what the reader's own reads give,
+// plain tokens and the ones only the reader's general path takes (quoted) alike,
+// and leaves the reader where the last number ended.
+TEST(text_numbers, read_as_the_reader_reads_and_hand_the_position_back) {
+  const std::string text = "12 -5 4294967295 -1 \"7\" 18446744073709551615 -9223372036854775808 \"-3\" tail";
+  text_reader reader;
+  reader.open_memory("test.txt", text.data(), text.size());
+  {
+    text_numbers numbers(reader);
+    EXPECT_EQ(numbers.read_int(), 12);
+    EXPECT_EQ(numbers.read_int(), -5);
+    // Ten digits read by the 32-bit rule keep their low 32 bits.
+    EXPECT_EQ(numbers.read_int(), -1);
+    EXPECT_EQ(numbers.read_u32(), 0xFFFFFFFFu);
+    EXPECT_EQ(numbers.read_int(), 7);
+    EXPECT_EQ(numbers.read_u64(), std::numeric_limits<std::uint64_t>::max());
+    EXPECT_EQ(numbers.read_i64(), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(numbers.read_i64(), -3);
+  }
+  ruv_string rest;
+  reader.read_string(rest);
+  EXPECT_EQ(rest.view(), "tail");
+}
+
+// A token that is no number is the reader's error, naming the line the cursor
+// had reached.
+TEST(text_numbers, a_bad_token_names_its_line) {
+  scoped_fatal_throw throws;
+  const std::string text = "1 2\n3\n4 x5";
+  text_reader reader;
+  reader.open_memory("test.txt", text.data(), text.size());
+  text_numbers numbers(reader);
+  for (int i = 0; i < 4; ++i) numbers.read_int();
+  try {
+    numbers.read_int();
+    ADD_FAILURE() << "no fatal error";
+  } catch (const fatal_error& e) {
+    EXPECT_NE(std::string(e.what()).find("test.txt, line 3: expected a number, found \"x5\""), std::string::npos)
+        << e.what();
+  }
+}
+
 }  // namespace
 }  // namespace hm

@@ -36,7 +36,7 @@ TEST(conversation_loader, reads_each_line_in_file_order) {
   const dialog_line& second = c.lines[1];
   EXPECT_EQ(second.speaker_word, 0xFFFFFFFFu);
   EXPECT_EQ(second.consequence.count(), 2);
-  EXPECT_EQ(second.consequence.operations[1].params[0], 5);
+  EXPECT_EQ(second.consequence.view(1).param(0), 5);
   // The running conversation no longer points into the old lines.
   EXPECT_EQ(c.current_line, -1);
 

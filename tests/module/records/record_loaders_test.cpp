@@ -53,7 +53,7 @@ TEST_F(RecordLoaders, GameMenuReadsItsItemsAndNamesEveryBlock) {
   EXPECT_EQ(menu.text, "You are in town.");
   EXPECT_EQ(menu.mesh_name, "mesh_town");
   ASSERT_EQ(menu.operations.count(), 1);
-  EXPECT_EQ(menu.operations.operations[0].params[1], 6);
+  EXPECT_EQ(menu.operations.view(0).param(1), 6);
   EXPECT_EQ(menu.operations.name, "Game menu town");
   ASSERT_EQ(menu.item_count(), 2);
   const game_menu_item& walk = menu.items[0];

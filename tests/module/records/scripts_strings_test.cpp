@@ -43,7 +43,7 @@ TEST_F(ScriptsAndStrings, ScriptsReadTheirOwnHeaderNameTheirBlocksAndMapHooks) {
   EXPECT_EQ(table.scripts[0].name, "game_start");
   EXPECT_FLOAT_EQ(table.scripts[0].check_interval, -1.0f);
   ASSERT_EQ(table.scripts[0].block.count(), 1);
-  EXPECT_EQ(table.scripts[0].block.operations[0].params[0], 72057594037927936);
+  EXPECT_EQ(table.scripts[0].block.view(0).param(0), 72057594037927936);
   EXPECT_EQ(table.scripts[0].block.name, "script: game_start");
   EXPECT_EQ(table.scripts[1].block.name, "script: hourly");
   EXPECT_EQ(table.interval_script_count, 2);  // intervals of 0 and more

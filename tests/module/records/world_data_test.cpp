@@ -76,7 +76,7 @@ TEST_F(WorldData, IntervalScriptsBecomeSimpleTriggersAfterTheFilesOnes) {
     ASSERT_EQ(t.block.count(), 1);
     EXPECT_EQ(t.block.operations[0].opcode_word, opcode::run_script);
     EXPECT_EQ(t.block.operations[0].param_count, 1);
-    EXPECT_EQ(t.block.operations[0].params[0], i);
+    EXPECT_EQ(t.block.view(0).param(0), i);
     EXPECT_EQ(t.block.operations[0].jump_index, -1);
     EXPECT_FALSE(t.block.jumps_resolved);
   }

@@ -562,11 +562,11 @@ std::vector<std::string> fake_script_host::take_messages() {
 statement_block make_block(std::initializer_list<op_spec> ops, const char* name) {
   statement_block block;
   for (const op_spec& spec : ops) {
-    operation op;
+    single_operation op;
     op.opcode_word = spec.word;
     op.param_count = static_cast<std::int32_t>(spec.params.size());
     for (std::size_t p = 0; p < spec.params.size() && p < max_operation_params; ++p) op.params[p] = spec.params[p];
-    block.operations.push_back(op);
+    append_operation(block, op);
   }
   block.name = name;
   return block;

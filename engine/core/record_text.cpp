@@ -1,4 +1,4 @@
-#include "module/base/record_text.h"
+#include "engine/core/record_text.h"
 
 #include <algorithm>
 #include <cstring>
