@@ -133,11 +133,6 @@ void find_key(const std::vector<std::int32_t>& times, int count, int frame_numbe
   index = cached;
 }
 
-int usable_keys(const rotation_track& t) {
-  return std::max(0, std::min({t.key_count, static_cast<std::int32_t>(t.keys.size()),
-                               static_cast<std::int32_t>(t.times.size())}));
-}
-
 vec3 root_at(const translation_track& t, int frame_number) {
   const int count = std::max(0, std::min({t.key_count, static_cast<std::int32_t>(t.keys.size()),
                                           static_cast<std::int32_t>(t.times.size())}));
@@ -149,16 +144,6 @@ vec3 root_at(const translation_track& t, int frame_number) {
   const vec3& k0 = t.keys[static_cast<std::size_t>(i)];
   const vec3& k1 = t.keys[static_cast<std::size_t>(i + 1)];
   return k0 * (1.0f - f) + k1 * f;
-}
-
-quaternion rotation_at(const rotation_track& t, int frame_number) {
-  const int count = usable_keys(t);
-  if (count == 0) return quaternion{};
-  if (count == 1) return t.keys[0];
-  int i = 0;
-  float f = 0.0f;
-  find_key(t.times, count, frame_number, i, f);
-  return slerp_rotation(t.keys[static_cast<std::size_t>(i)], t.keys[static_cast<std::size_t>(i + 1)], f);
 }
 
 }  // namespace
@@ -175,15 +160,9 @@ void sample_anim_into_channel(skeleton_instance& s, int channel, const skeleton_
   c.animation = animation;
   c.displacement_from = root_at(animation->root_track, frame_a);
   c.displacement_to = root_at(animation->root_track, frame_b);
-  const auto bones = static_cast<std::size_t>(std::max(s.bone_count, 0));
-  for (int k = 0; k < 2; ++k) {
-    if (c.bone_values[k].size() < bones) c.bone_values[k].resize(bones, quaternion{});
-  }
-  for (std::size_t b = 0; b < bones; ++b) {
-    const rotation_track& track = animation->channels[b];
-    c.bone_values[0][b] = rotation_at(track, frame_a);
-    c.bone_values[1][b] = rotation_at(track, frame_b);
-  }
+  // The bone rotations are not sampled here: posing reads them from the
+  // animation and the frame range itself, at the channel's progress, and a
+  // battle starts thousands of these a frame.
 }
 
 }  // namespace hm
