@@ -285,6 +285,8 @@ void skeleton_instance::set_skeleton(const hm::skeleton& resource) {
   bones.resize(count);
   frames_.assign(count, bone_frames{});
   frames_stale_ = false;
+  frames_built_ = 0;
+  frames_read_ = 0;
   rest_frames_.assign(count, hm::frame::identity());
   angular_velocities_.assign(count, vec3());
   for (std::size_t i = 0; i < count; ++i) {
@@ -548,11 +550,32 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
   }
   // The frames wait until someone reads them: they follow from the
   // rotations and the root displacement alone, which nothing but the next
-  // pose changes (and that builds them first where it needs them).
+  // pose changes (and that builds them first where it needs them). The
+  // bones read since the last pose (a man's hand, every step) will most
+  // likely be read again: their frames are built now, while the rotations
+  // just written are in cache, rather than later from a cold skeleton.
+  const std::size_t count = frames_.size();
+  const std::uint64_t all = count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  std::uint64_t read_last = 0;
+  if (count <= 64) {
+    for (std::uint64_t left = frames_read_ & all; left != 0; left &= left - 1) {
+      for (int b = __builtin_ctzll(left); b >= 0 && !((read_last >> b) & 1u); b = bones[static_cast<std::size_t>(b)].parent)
+        read_last |= std::uint64_t{1} << b;
+    }
+  }
+  frames_read_ = 0;
   frames_stale_ = bone_count > 0;
   frames_built_ = 0;
   frames_root_displacement_ = root_displacement;
   frames_root_origin_ = root_origin;
+  if (read_last != 0) {
+    // The set holds each bone's ancestors, and parents come before their
+    // children: building in bone order is root first.
+    frames_built_ = read_last;
+    for (std::uint64_t left = read_last; left != 0; left &= left - 1)
+      build_one_frame(static_cast<std::size_t>(__builtin_ctzll(left)));
+    if (frames_built_ == all) frames_stale_ = false;
+  }
 
   if (track_velocities && time_since_pose > 0.001f) {
     for (std::size_t i = 0; i < bones.size(); ++i) {
@@ -596,6 +619,7 @@ void skeleton_instance::build_frame(int bone) const {
     build_frames();
     return;
   }
+  frames_read_ |= std::uint64_t{1} << bone;
   if ((frames_built_ >> bone) & 1u) return;
   // The bone and its unbuilt ancestors, root first (parents come before
   // their children).

@@ -293,6 +293,9 @@ class skeleton_instance {
   // bones' are (bit i for bone i) while the skeleton has at most 64 bones.
   mutable bool frames_stale_ = false;
   mutable std::uint64_t frames_built_ = 0;
+  // The bones whose frames were asked for since the last pose (bit i for
+  // bone i): the next pose builds theirs and their ancestors' at once.
+  mutable std::uint64_t frames_read_ = 0;
   // Bone 0's origin in the pose the frames are to be built for.
   vec3 frames_root_displacement_;
   vec3 frames_root_origin_;

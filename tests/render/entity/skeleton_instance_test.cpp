@@ -179,6 +179,35 @@ TEST_F(skeleton_instance_test, frames_read_late_are_those_of_the_last_step) {
   same_frames("after a frame was set");
 }
 
+// The bones read after a step are built by the next step itself, root
+// first; a bone outside them is still built when read, on top of those.
+TEST_F(skeleton_instance_test, frames_built_by_the_step_for_bones_read_before_are_those_built_late) {
+  skel_ = test::make_chain_skeleton("skewed", 4, 0.37f);
+  anim_.channels.clear();
+  anim_.channels.push_back(test::make_track({{0, quaternion{}}, {10, test::axis_angle(get_normalized(vec3(1, 2, 3)), 1.3f)}}));
+  anim_.channels.push_back(
+      test::make_track({{0, test::axis_angle(get_normalized(vec3(-2, 1, 0.5f)), 0.4f)},
+                        {10, test::axis_angle(get_normalized(vec3(0.3f, -1, 2)), 2.9f)}}));
+  anim_.channels.push_back(test::make_track({{0, quaternion{}}, {10, test::axis_angle(get_normalized(vec3(5, 1, -1)), -1.7f)}}));
+  anim_.channels.push_back(test::make_track({{0, test::axis_angle(get_normalized(vec3(1, 1, 1)), 0.77f)}}));
+  auto reader = make_instance();
+  auto late = make_instance();
+  for (skeleton_instance* s : {reader.get(), late.get()}) {
+    s->channels[0].displacement_mode = anim_displacement_lerp;
+    s->channels[0].displacement_to = vec3(0.31f, -1.7f, 0.05f);
+  }
+  for (const float seconds : {0.1f, 0.35f, 0.6f, 0.9f}) {
+    set_clock_ticks(clock_real_time, static_cast<std::int64_t>(seconds * 100000.0f));
+    for (skeleton_instance* s : {reader.get(), late.get()}) s->update(1.0f / 60.0f, frame::identity());
+    (void)reader->pose_frame(2);  // bones 0 to 2, but not 3
+  }
+  for (const int b : {3, 2, 1, 0}) {
+    SCOPED_TRACE(testing::Message() << "bone " << b);
+    EXPECT_EQ(0, std::memcmp(&reader->pose_frame(b), &late->pose_frame(b), sizeof(frame)));
+    EXPECT_EQ(0, std::memcmp(&reader->local_frame(b), &late->local_frame(b), sizeof(frame)));
+  }
+}
+
 TEST_F(skeleton_instance_test, two_sources_blend_by_their_weights) {
   auto s = make_instance();
   anim_channel& c = s->channels[0];
