@@ -47,6 +47,20 @@ void read_spaced_string(text_reader& reader, ruv_string& text) {
   text.set_length(static_cast<int>(token.size()));
 }
 
+record_text read_record_text(text_reader& reader, record_text_writer& texts, ruv_string& scratch) {
+  std::string_view token;
+  if (!reader.verify_next && reader.buffer.read_token_view(token)) return texts.copy(token);
+  reader.read_string(scratch);
+  return texts.copy(scratch.view());
+}
+
+record_text read_spaced_record_text(text_reader& reader, record_text_writer& texts, ruv_string& scratch) {
+  std::string_view token;
+  if (!reader.verify_next && reader.buffer.read_token_view(token)) return texts.copy_spaced(token);
+  read_spaced_string(reader, scratch);
+  return texts.copy(scratch.view());
+}
+
 ruv_string format_name(const char* format, ...) {
   std::va_list args;
   va_start(args, format);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/record_text.h"
 #include "engine/core/ruv_string.h"
 #include "engine/core/stream.h"
 
@@ -22,6 +23,13 @@ std::int32_t read_record_count(text_reader& reader, const char* what, const char
 
 // Reads a word and turns every '_' into a blank.
 void read_spaced_string(text_reader& reader, ruv_string& text);
+
+// A word, and a word with its underscores read as blanks, written straight
+// from the reader's buffer into the writer's chunk. Where the buffer cannot
+// hand the token over (a keyword check, the end of the data) the reader's own
+// read goes through `scratch`, its checks and errors included.
+record_text read_record_text(text_reader& reader, record_text_writer& texts, ruv_string& scratch);
+record_text read_spaced_record_text(text_reader& reader, record_text_writer& texts, ruv_string& scratch);
 
 // printf-style formatting into a string of any length (block names are built
 // from identifiers of any length).

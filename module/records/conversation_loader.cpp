@@ -7,16 +7,14 @@
 namespace hm {
 
 void load_dialog_line(dialog_line& line, text_reader& reader, dialog_line_texts& texts) {
-  // Each text is read by the reader's own rules (its errors included) into one
-  // scratch string, then written beside the other lines' texts.
-  reader.read_string(texts.scratch);
-  line.id = texts.texts.copy(texts.scratch.view());
+  // Each text goes from the reader's buffer straight beside the other lines'
+  // texts (the scratch string serves only the reader's own read).
+  line.id = read_record_text(reader, texts.texts, texts.scratch);
   reader.read_u32(line.speaker_word);
   reader.read_int(line.input_state);
   load_statement_block(line.condition, reader);
   line.condition.name = texts.names.join({"dialog condition: ", line.id.view()});
-  read_spaced_string(reader, texts.scratch);
-  line.text = texts.texts.copy(texts.scratch.view());
+  line.text = read_spaced_record_text(reader, texts.texts, texts.scratch);
   reader.read_int(line.output_state);
   load_statement_block(line.consequence, reader);
   line.consequence.name = texts.names.join({"dialog consequence: ", line.id.view()});

@@ -9,8 +9,8 @@ std::vector<game_menu> g_game_menus;
 
 namespace {
 
-// Each text is read by the reader's own rules (its errors included) into one
-// scratch string, then written beside the other texts. The texts and block
+// Each text goes from the reader's buffer straight beside the other texts (the
+// scratch string serves only the reader's own read, where that must decide). The texts and block
 // names of menus read one after another share their chunks: a menu holds only
 // a few hundred bytes of them, and a chunk, a name chunk and a scratch string
 // of its own would be three allocations (and three frees) per menu. The chunks
@@ -25,14 +25,8 @@ struct menu_text_reader {
   text_reader& reader;
   menu_texts& shared;
 
-  record_text word() {
-    reader.read_string(shared.scratch);
-    return shared.texts.copy(shared.scratch.view());
-  }
-  record_text spaced() {
-    read_spaced_string(reader, shared.scratch);
-    return shared.texts.copy(shared.scratch.view());
-  }
+  record_text word() { return read_record_text(reader, shared.texts, shared.scratch); }
+  record_text spaced() { return read_spaced_record_text(reader, shared.texts, shared.scratch); }
 };
 
 void read_game_menu_item(const game_menu& menu, game_menu_item& item, menu_text_reader& in,

@@ -55,6 +55,25 @@ TEST(conversation_loader, broken_files_are_fatal) {
   EXPECT_EQ(fatal_message([&] { load_dialogs(c, huge); }), "Unexpected End of File while reading file: test.txt");
 }
 
+// Texts go from the reader's buffer into the lines by the reader's own token
+// rules: a quoted token is one text, blanks included, and a file that ends
+// where a text is due is the reader's end-of-file error.
+TEST(conversation_loader, texts_follow_the_readers_token_rules) {
+  conversation c;
+  memory_reader quoted("1 \"dlga_a b\" 4095 0 0 \"Good_day, friend\" 1 0");
+  load_dialogs(c, quoted);
+  ASSERT_EQ(c.line_count(), 1);
+  EXPECT_EQ(c.lines[0].id, "dlga_a b");
+  EXPECT_EQ(c.lines[0].text, "Good day, friend");
+  EXPECT_EQ(c.lines[0].condition.name, "dialog condition: dlga_a b");
+
+  for (const char* text : {"1", "1 dlga_a 4095 0 0", "1 dlga_a 4095 0 0   "}) {
+    SCOPED_TRACE(text);
+    memory_reader cut(text);
+    EXPECT_EQ(fatal_message([&] { load_dialogs(c, cut); }), "Unexpected End of File while reading file: test.txt");
+  }
+}
+
 TEST(conversation_loader, missing_file_is_fatal) {
   test::temp_folder game;
   game.write("Modules/Empty/module.ini", "");
