@@ -121,15 +121,17 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
         "Window 23 on top."}},
       // On foot up the village's lane: the talk prompt names the merchant
       // (standing six paces north) once the player is within reach, and the
-      // action key opens the talk with him there, over the lane; Tab leaves
-      // the lane through the debrief for the village's menu. The lane is
+      // action key opens the talk with him there, over the lane; F12 saves
+      // the game (a walk is no battle); Tab leaves the lane through the
+      // debrief for the village's menu. The lane is
       // outdoors: the scene's pine and two bushes grow in its terrain, beside
       // the generated grass. Then the tavern, a room without terrain (no
       // flora line), the same way with the farmer sitting there.
       {"village_walk.txt",
        {"Window 23 on top.\nbegin_setup", "Scene flora: 1 trees, 2 plants, ", "end_setup\nWindow 14 on top.",
         "Action prompt: Merchant - Talk\nConversation with Merchant started in the mission.\nWindow 16 on top.",
-        "Window 14 on top.", "Mission over: team 0: 1 standing, ", "Window 11 on top.\nWindow 23 on top.\nbegin_setup",
+        "Window 14 on top.", "Saving Game...", "Savegame succeded...", "Mission over: team 0: 1 standing, ",
+        "Window 11 on top.\nWindow 23 on top.\nbegin_setup",
         "end_setup\nWindow 14 on top.\nAction prompt: Farmer - Talk\nConversation with Farmer started in the mission.\n"
         "Window 16 on top.",
         "Window 14 on top.", "Mission over: team 0: 1 standing, ", "Window 11 on top.\nWindow 23 on top.\n"
