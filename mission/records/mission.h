@@ -251,7 +251,6 @@ class mission {
   std::int32_t advantage = 0;
   std::int32_t player_side = 0;
   std::int32_t player_party = -1;
-  std::int32_t template_flags = 0;
   // The mission's mode and sub-mode words that scripts set.
   std::int32_t mode = 0;
   std::int32_t sub_mode = 0;

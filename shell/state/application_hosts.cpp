@@ -161,9 +161,6 @@ void application_hosts::prepare_mission(const mission_preparation& p) {
   // mission's flag word; the mission's end clears it there, so it holds for
   // this mission only.
   m.flags = g_meta_mission.flags;
-  m.template_flags = p.template_index >= 0 && p.template_index < static_cast<int>(g_mission_templates.size())
-                         ? g_mission_templates[static_cast<std::size_t>(p.template_index)].flags
-                         : 0;
   // Every team leaderless, with its groups' orders at their defaults, allied
   // with itself and hostile to the others; team 7 neutral to all.
   for (int t = 0; t < team_count; ++t) {
