@@ -557,8 +557,9 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
   const std::size_t count = frames_.size();
   const std::uint64_t all = count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
   std::uint64_t read_last = 0;
+  const std::uint64_t read_before = frames_read_ & all;
   if (count <= 64) {
-    for (std::uint64_t left = frames_read_ & all; left != 0; left &= left - 1) {
+    for (std::uint64_t left = read_before; left != 0; left &= left - 1) {
       for (int b = __builtin_ctzll(left); b >= 0 && !((read_last >> b) & 1u); b = bones[static_cast<std::size_t>(b)].parent)
         read_last |= std::uint64_t{1} << b;
     }
@@ -574,7 +575,13 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
     frames_built_ = read_last;
     for (std::uint64_t left = read_last; left != 0; left &= left - 1)
       build_one_frame(static_cast<std::size_t>(__builtin_ctzll(left)));
-    if (frames_built_ == all) frames_stale_ = false;
+    // With every frame built, reads no longer pass through build_frame and
+    // go unrecorded: the bones read this time are kept as read, so the next
+    // pose builds them ahead again instead of every other pose.
+    if (frames_built_ == all) {
+      frames_stale_ = false;
+      frames_read_ = read_before;
+    }
   }
 
   if (track_velocities && time_since_pose > 0.001f) {
