@@ -231,6 +231,11 @@ void application_screen_host::request_mission_setup(int scene, int entry) {
   g_meta_mission.request_mask |= meta_request::menu_mission;
 }
 
+void application_screen_host::request_menu_mission() {
+  ended_ = false;
+  g_meta_mission.request_mask |= meta_request::menu_mission;
+}
+
 void application_screen_host::add_message(const std::string& text, std::uint32_t colour) {
   mission_screen_host::add_message(text, colour);
   log_line("Message: " + text + "\n");

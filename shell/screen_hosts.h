@@ -58,6 +58,9 @@ class application_screen_host final : public mission_screen_host {
   void dispatch_requests() override;
   // The mission set-up of the scene the player moves to; no debrief between.
   void request_mission_setup(int scene, int entry) override;
+  // The mission a menu item run from the scene asked for, from the game's
+  // pending jump values; no debrief between either.
+  void request_menu_mission() override;
   // The line goes to the message log, and to the engine's log, so that a
   // run without a window shows what the player ordered and did.
   void add_message(const std::string& text, std::uint32_t colour) override;

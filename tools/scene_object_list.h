@@ -22,7 +22,9 @@
 //                               is the variation modulo its variant count)
 //   passage <menu item> <x> <y> <heading>
 //                               a way out: the action key there runs that
-//                               item of the menu the mission came from
+//                               item (counted from 0 in the file's order)
+//                               of the menu the mission came from; it has
+//                               the "bo_mesh_passage" body and no mesh
 // Positions are in scene metres; every object is set onto the generated
 // ground (a prop <lift> above it); the heading is in degrees, 0 facing north
 // (+y), 90 facing east.
@@ -216,7 +218,10 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
         p.object_class = 5;
         p.name = ruv_string("");
         try {
-          p.variation_id = std::stoi(name);
+          // A passage's first number is the entry it leads to (here the
+          // first), its second the menu item, as the scene editor keeps them.
+          p.variation_id = 0;
+          p.variation_id_2 = std::stoi(name);
         } catch (const std::exception&) {
           fault = {number, "\"" + name + "\" is not a menu item number"};
           break;

@@ -170,8 +170,8 @@ action_prompt find_action_prompt(mission& m, const agent& player, const action_p
           if (p->kind == prop_kind_object && prop_type_of(*p) == prop_type_chest) kind = prompt_kind::chest;
           else if (p->kind == prop_kind_object && prop_type_of(*p) == prop_type_area_exit && d < exit_reach)
             kind = prompt_kind::leave;
-          else if (p->kind == prop_kind_passage && c.menu_item_count >= 0 && p->variation >= 0 &&
-                   p->variation < c.menu_item_count)
+          else if (p->kind == prop_kind_passage && c.menu_item_count >= 0 && p->variation_2 >= 0 &&
+                   p->variation_2 < c.menu_item_count)
             kind = prompt_kind::go;
           else if (p->kind == prop_kind_spawned_item) kind = prompt_kind::equip;
           if (kind != prompt_kind::none) {
@@ -278,7 +278,7 @@ std::vector<overlay_line> action_prompt_lines(mission& m, const agent& player, c
     }
     case prompt_kind::go:
       if (const scene_prop_instance* inst = m.get_scene_prop_instance(p.target))
-        title = host.menu_item_title(inst->variation);
+        title = host.menu_item_title(inst->variation_2);
       if (near) action = host.text("ui_go");
       break;
     case prompt_kind::equip:

@@ -23,6 +23,7 @@
 #include "mission/text/group_names.h"
 #include "module/base/module_paths.h"
 #include "module/loading/game.h"
+#include "module/loading/language_export.h"
 #include "module/records/game_menu.h"
 #include "module/records/mission_template.h"
 #include "module/records/world_records.h"
@@ -30,6 +31,7 @@
 #include "render/scene/scene_objects.h"
 #include "render/view/scene_view.h"
 #include "script/executor.h"
+#include "script/interpreter_state.h"
 #include "script/script_host.h"
 #include "script/script_state.h"
 #include "script/triggers.h"
@@ -150,9 +152,10 @@ void ask_to_leave(mission& m, mission_screen_state& st, const agent* player, mis
 }
 
 // The action key on a prompt in range: door, talk, chest or go. Returns
-// false when the mission is to end.
+// false when the mission is to end; new_mission is set when a menu item run
+// from the scene asked for a mission of its own.
 bool act_on_prompt(mission& m, mission_screen_state& st, mission_screen_host& host, bool& open_inventory,
-                   std::int32_t& chest_troop) {
+                   std::int32_t& chest_troop, bool& new_mission) {
   switch (st.prompt) {
     case prompt_kind::door: {
       // The index was valid when the prompt was made; it is checked again.
@@ -177,9 +180,11 @@ bool act_on_prompt(mission& m, mission_screen_state& st, mission_screen_host& ho
       // The menu may have changed since the prompt was made.
       const scene_prop_instance* p = m.get_scene_prop_instance(st.prompt_target);
       if (!p || p->removed || p->kind != prop_kind_passage) return true;
-      if (p->variation < 0 || p->variation >= host.menu_item_count()) return true;
-      st.game.next_entry = 0;
-      host.run_menu_item(m, p->variation);
+      // A passage's first number is the entry it leads to, its second the
+      // menu item it runs.
+      if (p->variation_2 < 0 || p->variation_2 >= host.menu_item_count()) return true;
+      st.game.next_entry = p->variation;
+      new_mission = host.run_menu_item(m, p->variation_2);
       return true;
     }
     case prompt_kind::equip: {
@@ -404,13 +409,25 @@ int mission_screen_host::menu_item_count() {
 std::string mission_screen_host::menu_item_title(int item) {
   const game_menu* menu = current_game_menu();
   if (!menu || item < 0 || item >= menu->item_count()) return std::string();
-  return std::string(menu->items[static_cast<std::size_t>(item)].door_text.c_str());
+  const game_menu_item& it = menu->items[static_cast<std::size_t>(item)];
+  return std::string(translate_door_name(menu_item_key(menu->id, it.id), it.door_text).c_str());
 }
 
-void mission_screen_host::run_menu_item(mission&, int item) {
+bool mission_screen_host::run_menu_item(mission&, int item) {
   game_menu* menu = current_game_menu();
-  if (!menu || item < 0 || item >= menu->item_count()) return;
+  script_campaign_host* campaign = current_script_host().campaign;
+  if (!menu || !campaign || item < 0 || item >= menu->item_count()) return false;
+  game_script_words& words = campaign->game_words();
+  words.screen_change_code = 0;
+  const std::uint32_t errors = g_interpreter.errors_reported;
   run_statement_block(menu->items[static_cast<std::size_t>(item)].consequence, scene_menu_item_context);
+  const bool mission = words.screen_change_code == screen_change_to_mission &&
+                       g_interpreter.errors_reported == errors;
+  // The scene serves a mission only. Any other screen asked for is dropped
+  // here rather than left pending: a talk started later in this mission
+  // would close at once on it, taking it for its own exit code.
+  words.screen_change_code = 0;
+  return mission;
 }
 
 std::uint64_t mission_screen_host::current_menu_flags() {
@@ -484,6 +501,7 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
 
   bool open_inventory = false;
   std::int32_t chest_troop = -1;
+  bool new_mission = false;
   if (player) {
     if (!in.ctrl()) {
       const int code = order_of_keys(m, in);
@@ -519,7 +537,7 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
     }
 
     if (in.clicked(control::action) && st.prompt_in_range)
-      keep_running = act_on_prompt(m, st, host, open_inventory, chest_troop) && keep_running;
+      keep_running = act_on_prompt(m, st, host, open_inventory, chest_troop, new_mission) && keep_running;
     if (in.clicked(control::inventory_window) && host.check_template_triggers(m, event_inventory_request) != 0)
       open_inventory = true;
   }
@@ -558,6 +576,13 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
       if ((host.current_menu_flags() & 0x10u) != 0) host.request_menu_refresh();
       host.dispatch_requests();
     }
+  } else if (new_mission) {
+    // The menu item's mission takes this one's place, as a door's scene
+    // does: this one's outcome is applied here, once, and no debrief comes
+    // between.
+    host.apply_mission_results(m);
+    host.request_menu_mission();
+    host.dispatch_requests();
   } else if (open_inventory && player && !blocked) {
     st.came_back_from_inventory = 1;
     open(window_id::inventory, chest_troop >= 0 ? 3 : 0);

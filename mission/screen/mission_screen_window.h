@@ -80,10 +80,14 @@ class mission_screen_host {
   virtual int chest_count(mission& m);
   virtual std::int32_t chest_troop(mission& m, int chest);
   // The current game menu's item count (-1 with no menu current), an item's
-  // door name, and running an item's consequences.
+  // door name, and running an item's consequences; true when they asked for
+  // a mission (and ran without a script error).
   virtual int menu_item_count();
   virtual std::string menu_item_title(int item);
-  virtual void run_menu_item(mission& m, int item);
+  virtual bool run_menu_item(mission& m, int item);
+  // Asks for the mission a menu item run from the scene set up (its
+  // template, scene and entry are the game's pending jump values).
+  virtual void request_menu_mission() = 0;
   // The game's rest is pending: the end of the mission goes to the rest
   // window in place of the return window.
   virtual bool rest_pending() = 0;

@@ -413,6 +413,32 @@ TEST_F(RecordedPlay, TheWeaponADeadManDroppedIsPickedUpWithTheActionKey) {
   EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
 }
 
+// The tavern's door on the village lane: its "Go" prompt names the village
+// menu's item by the item's door text, and the action key runs that item
+// from the lane. The walk ends there, its outcome applied once and no
+// debrief between, and the tavern is set up in its place (a room without
+// terrain, so no flora line), where the farmer's talk prompt shows; Tab then
+// leaves the tavern through its own debrief for the village's menu.
+TEST_F(RecordedPlay, TheLanesDoorTakesTheWalkIntoTheTavern) {
+  const std::string log = replay("village_passage.txt");
+  expect_in_order(log, {"Window 23 on top.\nbegin_setup", "Scene flora: 1 trees, 2 plants, ",
+                        "end_setup\nWindow 14 on top.", "Action prompt: Door to the tavern - Go\n"
+                        "Mission over: team 0: 1 standing, ",
+                        " fled\nbegin_setup\n", "end_setup\nAction prompt: Farmer - Talk\n"
+                        "Mission over: team 0: 1 standing, ",
+                        " fled\nWindow 11 on top.\nWindow 23 on top.\nThe recorded input is played out.\n"});
+  const auto count = [&log](const std::string& line) {
+    std::size_t n = 0;
+    for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("Mission over: "), 2u) << log;
+  EXPECT_EQ(count("begin_setup"), 2u) << log;
+  EXPECT_EQ(count("Scene flora: "), 1u) << log;
+  EXPECT_EQ(count("Window 11 on top."), 1u) << log;
+  EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
+}
+
 // A game saved "Whenever I want": the in-game menu's Save writes the game's
 // own slot; Save as writes the fifth slot, then over it, then the ninth,
 // which the save window's Delete removes again; the other two stay.

@@ -61,13 +61,26 @@ TEST_F(VillageWalk, TheLaneIsWalkedToTheMerchantsTalk) {
   EXPECT_EQ(g_terrain_generator.placed_items[1].count(), 1);
   EXPECT_EQ(g_terrain_generator.placed_items[0].count(), 2);
   const scene_prop_instance* brazier = nullptr;
+  const scene_prop_instance* door = nullptr;
   for (const scene_prop_instance& p : m.scene_prop_instances) {
     if (p.kind == prop_kind_flora) {
       EXPECT_EQ(p.entity, nullptr);
     }
     if (p.kind == prop_kind_object && p.name.equals_cstr("spr_brazier")) brazier = &p;
+    if (p.kind == prop_kind_passage) door = &p;
   }
   ASSERT_NE(brazier, nullptr);
+  // The tavern's door at (36, 37) links the menu's third item ("Step into
+  // the tavern") and leads to the first entry; the module's doorway body
+  // was found for it, without which the prompt could not see it.
+  ASSERT_NE(door, nullptr);
+  EXPECT_EQ(door->variation_2, 2);
+  EXPECT_EQ(door->variation, 0);
+  EXPECT_NEAR(door->current_frame.origin.x, 36.0f, 0.01f);
+  EXPECT_NEAR(door->current_frame.origin.y, 37.0f, 0.01f);
+  ASSERT_NE(door->entity, nullptr);
+  EXPECT_NE(door->entity->body, nullptr);
+  EXPECT_TRUE(door->entity->meshes.empty());
   ASSERT_NE(m.scene, nullptr);
   const vec3 over = brazier->current_frame.origin + vec3(0.0f, 0.0f, 1.15f);
   int lit = 0;

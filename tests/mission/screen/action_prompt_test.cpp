@@ -36,6 +36,7 @@ class prompt_host final : public test::quiet_screen_host {
   std::int32_t passage_target(mission&, int passage) override { return passage == 0 ? 1 : passage == 1 ? 9 : 3; }
   int scene_count() override { return 3; }
   std::string scene_name(int scene) override { return " scene" + std::to_string(scene); }
+  std::string menu_item_title(int item) override { return "door" + std::to_string(item); }
   void add_message(const std::string&, std::uint32_t) override {}
 
   std::vector<overlay_line> lines;
@@ -91,6 +92,21 @@ class ActionPrompt : public ::testing::Test {
     m->scene_prop_instances[static_cast<std::size_t>(index)].entity = e;
     return index;
   }
+  // A passage at (0, y) with the sample's doorway body: a capsule of radius
+  // 0.5 from 0.5 to 1.7 above the ground. Its first number is the entry it
+  // leads to, its second the menu item.
+  int passage(float y, int entry, int menu_item) {
+    frame at = frame::identity();
+    at.origin = vec3(0.0f, y, 0.0f);
+    const int index = m->add_scene_prop_instance(prop_kind_passage, -1, entry, at);
+    m->scene_prop_instances[static_cast<std::size_t>(index)].variation_2 = menu_item;
+    entity* e = m->scene->create_entity(mesh_entity_type);
+    e->body = std::make_unique<capsule>(vec3(0.0f, y, 0.5f), vec3(0.0f, y, 1.7f), 0.5f);
+    e->owner_word = prop_entity_owner_kind;
+    e->owner_word_2 = index;
+    m->scene_prop_instances[static_cast<std::size_t>(index)].entity = e;
+    return index;
+  }
   void wall(float y) {
     auto f = std::make_unique<face>(std::initializer_list<vec3>{
         vec3(-3.0f, y, 0.0f), vec3(3.0f, y, 0.0f), vec3(3.0f, y, 4.0f), vec3(-3.0f, y, 4.0f)});
@@ -101,6 +117,7 @@ class ActionPrompt : public ::testing::Test {
   action_prompt update() {
     action_prompt_context c;
     c.riding_skill = host.riding;
+    c.menu_item_count = menu_items;
     return update_action_prompt(*m, player(), host, c);
   }
 
@@ -113,6 +130,8 @@ class ActionPrompt : public ::testing::Test {
   recording_services services;
   std::unique_ptr<mission> m = std::make_unique<mission>();
   prompt_host host;
+  // The current game menu's item count; -1 with none current.
+  int menu_items = -1;
 };
 
 TEST_F(ActionPrompt, WhatTheLookRayFinds) {
@@ -144,6 +163,46 @@ TEST_F(ActionPrompt, WhatTheLookRayFinds) {
     EXPECT_EQ(p.in_range, r.in_range);
     if (r.kind != prompt_kind::none) {
       EXPECT_EQ(p.target, target);
+    }
+  }
+}
+
+TEST_F(ActionPrompt, APassageOffersItsMenuItemWhileTheMenuHasIt) {
+  struct row {
+    float at;
+    int menu_items;
+    std::int32_t kind;
+    std::int32_t in_range;
+  };
+  // The eye looks along y from 1.5 up; the ray starts 0.15 ahead of it, and
+  // its contact with the doorway's capsule lies where it passes the axis.
+  const row rows[] = {
+      // 2.5 - 0.15 = 2.35 to the contact: below 2.7, in reach.
+      {2.5f, 3, prompt_kind::go, 1},
+      // 2.85: named but not reached.
+      {3.0f, 3, prompt_kind::go, 0},
+      // Item 2 is past a menu of two items, and there is none without a
+      // current menu: the passage is only a body in the way.
+      {2.5f, 2, prompt_kind::none, 0},
+      {2.5f, -1, prompt_kind::none, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.at) + " with " + std::to_string(r.menu_items) + " menu items");
+    fresh();
+    menu_items = r.menu_items;
+    // Entry 0 and item 2: with two menu items, an entry taken for the item
+    // would still be offered.
+    const int target = passage(r.at, 0, 2);
+    const action_prompt p = update();
+    EXPECT_EQ(p.kind, r.kind);
+    EXPECT_EQ(p.in_range, r.in_range);
+    if (r.kind == prompt_kind::none) continue;
+    EXPECT_EQ(p.target, target);
+    ASSERT_FALSE(host.lines.empty());
+    EXPECT_EQ(host.lines[0].text, "door2");
+    EXPECT_EQ(host.lines.size(), r.in_range ? 3u : 1u);
+    if (r.in_range) {
+      EXPECT_EQ(host.lines[2].text, "ui_go");
     }
   }
 }

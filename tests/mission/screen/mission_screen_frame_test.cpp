@@ -53,6 +53,12 @@ class recording_host final : public mission_screen_host {
   void request_mission_setup(int scene, int entry) override {
     calls.push_back("setup " + std::to_string(scene) + " " + std::to_string(entry));
   }
+  int menu_item_count() override { return menu_items; }
+  bool run_menu_item(mission&, int item) override {
+    calls.push_back("menu_item " + std::to_string(item));
+    return item_starts_mission;
+  }
+  void request_menu_mission() override { calls.push_back("menu_mission"); }
   std::int32_t passage_target(mission&, int passage) override {
     return passage >= 0 && passage < static_cast<int>(passages.size()) ? passages[static_cast<std::size_t>(passage)]
                                                                         : -1;
@@ -74,6 +80,8 @@ class recording_host final : public mission_screen_host {
   std::int64_t leave_trigger_result = 0;
   bool resting = false;
   std::uint64_t menu_flags = 0;
+  int menu_items = -1;
+  bool item_starts_mission = false;
 };
 
 struct plain_window final : top_level_window {};
@@ -323,6 +331,52 @@ TEST_F(MissionScreenFrame, DoorsLeadToAnotherSceneOrOutOfIt) {
   frame({});
   frame({key(control::action)});
   EXPECT_EQ(host.calls, (std::vector<std::string>{"results", "set_window 7"}));
+}
+
+// The action key at a passage runs the menu item of its second number and
+// leads to the entry of its first. An item that starts a mission ends this
+// one in the same frame, its outcome applied once, with the new one asked
+// for and no debrief; any other item leaves the mission running.
+TEST_F(MissionScreenFrame, APassageRunsItsMenuItemWhoseMissionTakesThisOnesPlace) {
+  add_player();
+  host.menu_items = 3;
+  const int passage = m.add_scene_prop_instance(prop_kind_passage, -1, 1, frame::identity());
+  scene_prop_instance& p = m.scene_prop_instances[static_cast<std::size_t>(passage)];
+  p.variation_2 = 2;
+  st.prompt = prompt_kind::go;
+  st.prompt_in_range = 1;
+  st.prompt_target = passage;
+  // The prompt stays as set: the search (every 0.1 s) would find nothing in
+  // a mission without a scene.
+  const auto press = [&] {
+    st.prompt_timer.reset();
+    frame({});
+    st.prompt_timer.reset();
+    frame({key(control::action)});
+  };
+
+  press();
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"menu_item 2"}));
+  EXPECT_EQ(st.game.next_entry, 1);
+
+  host.calls.clear();
+  host.item_starts_mission = true;
+  press();
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"menu_item 2", "results", "menu_mission"}));
+  // Nothing of it is left for a later frame.
+  host.calls.clear();
+  frame({});
+  EXPECT_TRUE(host.calls.empty());
+
+  // The menu changed since the prompt was made and has no item 2 now; then
+  // the passage is gone: the key does nothing.
+  host.menu_items = 2;
+  press();
+  EXPECT_TRUE(host.calls.empty());
+  host.menu_items = 3;
+  p.removed = 1;
+  press();
+  EXPECT_TRUE(host.calls.empty());
 }
 
 TEST_F(MissionScreenFrame, CheatTimeKeysNeedCheatMode) {

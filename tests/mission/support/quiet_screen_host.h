@@ -13,6 +13,7 @@ class quiet_screen_host : public mission_screen_host {
   void apply_mission_results(mission&) override {}
   void start_conversation(mission&, int) override {}
   void request_mission_setup(int, int) override {}
+  void request_menu_mission() override {}
   bool rest_pending() override { return false; }
   void request_menu_refresh() override {}
   void enter_edit_mode(mission&, edit_mode_view&) override {}
