@@ -20,10 +20,6 @@ namespace hm {
 
 struct statement_block;
 
-// The pending screen change that asks for a mission (the game's menu mission
-// request, with the game's pending jump values).
-inline constexpr std::int32_t screen_change_to_mission = 13;
-
 // Words of the game object that operations and the conversation read and
 // write. The game owns them (one set per running game, saved with it); the
 // script engine reaches them through script_campaign_host::game_words.

@@ -153,7 +153,7 @@ void ask_to_leave(mission& m, mission_screen_state& st, const agent* player, mis
 
 // The action key on a prompt in range: door, talk, chest or go. Returns
 // false when the mission is to end; new_mission is set when a menu item run
-// from the scene asked for a mission of its own.
+// from the scene named the scene of a mission of its own.
 bool act_on_prompt(mission& m, mission_screen_state& st, mission_screen_host& host, bool& open_inventory,
                    std::int32_t& chest_troop, bool& new_mission) {
   switch (st.prompt) {
@@ -418,16 +418,17 @@ bool mission_screen_host::run_menu_item(mission&, int item) {
   script_campaign_host* campaign = current_script_host().campaign;
   if (!menu || !campaign || item < 0 || item >= menu->item_count()) return false;
   game_script_words& words = campaign->game_words();
-  words.screen_change_code = 0;
   const std::uint32_t errors = g_interpreter.errors_reported;
   run_statement_block(menu->items[static_cast<std::size_t>(item)].consequence, scene_menu_item_context);
-  const bool mission = words.screen_change_code == screen_change_to_mission &&
-                       g_interpreter.errors_reported == errors;
-  // The scene serves a mission only. Any other screen asked for is dropped
-  // here rather than left pending: a talk started later in this mission
-  // would close at once on it, taking it for its own exit code.
+  // The item leads on when it named the scene to go to, which the next
+  // mission's set-up takes (with its entry and template) as a door's target
+  // is taken; one that went wrong leads nowhere, as in the menu.
+  const bool leads_on = words.next_scene >= 0 && g_interpreter.errors_reported == errors;
+  // The screen it asked for (the menu's mission among them) is not left
+  // pending: a talk started later in this mission would close at once on
+  // it, taking it for its own exit code.
   words.screen_change_code = 0;
-  return mission;
+  return leads_on;
 }
 
 std::uint64_t mission_screen_host::current_menu_flags() {

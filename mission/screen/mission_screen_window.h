@@ -80,8 +80,8 @@ class mission_screen_host {
   virtual int chest_count(mission& m);
   virtual std::int32_t chest_troop(mission& m, int chest);
   // The current game menu's item count (-1 with no menu current), an item's
-  // door name, and running an item's consequences; true when they asked for
-  // a mission (and ran without a script error).
+  // door name, and running an item's consequences; true when they named the
+  // next mission's scene (and ran without a script error).
   virtual int menu_item_count();
   virtual std::string menu_item_title(int item);
   virtual bool run_menu_item(mission& m, int item);
