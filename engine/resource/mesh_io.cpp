@@ -159,25 +159,31 @@ bool all_face_indices_below(const std::vector<mesh_face>& faces, std::size_t ver
   return !any;
 }
 
-// The box of the points' stored positions: bounding_box::add_point on each,
-// the three axes side by side (a minimum taken where a position is smaller,
-// a maximum where it is larger, so a position that is not a number changes
-// neither, as add_point's comparisons leave it).
-void widen_box_by_points(bounding_box& box, const std::vector<mesh_point>& points) {
-  __m128 lo = _mm_setr_ps(box.min.x, box.min.y, box.min.z, 0.0f);
-  __m128 hi = _mm_setr_ps(box.max.x, box.max.y, box.max.z, 0.0f);
-  for (const mesh_point& p : points) {
-    const __m128 v = _mm_loadu_ps(&p.position.x);
+// The box of the points' stored positions, widened point by point as they
+// are decoded (a second pass over the points would read them all again):
+// bounding_box::add_point on each, the three axes side by side (a minimum
+// taken where a position is smaller, a maximum where it is larger, so a
+// position that is not a number changes neither, as add_point's comparisons
+// leave it).
+struct box_lanes {
+  __m128 lo;
+  __m128 hi;
+
+  explicit box_lanes(const bounding_box& box)
+      : lo(_mm_setr_ps(box.min.x, box.min.y, box.min.z, 0.0f)), hi(_mm_setr_ps(box.max.x, box.max.y, box.max.z, 0.0f)) {}
+  void add(__m128 v) {
     lo = _mm_min_ps(v, lo);
     hi = _mm_max_ps(v, hi);
   }
-  float l[4];
-  float h[4];
-  _mm_storeu_ps(l, lo);
-  _mm_storeu_ps(h, hi);
-  box.min.construct_xyz(l[0], l[1], l[2]);
-  box.max.construct_xyz(h[0], h[1], h[2]);
-}
+  void store(bounding_box& box) const {
+    float l[4];
+    float h[4];
+    _mm_storeu_ps(l, lo);
+    _mm_storeu_ps(h, hi);
+    box.min.construct_xyz(l[0], l[1], l[2]);
+    box.max.construct_xyz(h[0], h[1], h[2]);
+  }
+};
 
 vec3 xyz_from(const char* b) {
   return vec3(binary_value<float>(b), binary_value<float>(b + 4), binary_value<float>(b + 8));
@@ -211,8 +217,9 @@ __m128 xyz_lanes(const char* b) {
                        _mm_load_ss(reinterpret_cast<const float*>(b + 8)));
 }
 
-mesh_point point_from(const char* b) {
+mesh_point point_from(const char* b, box_lanes& box) {
   const __m128 xyz = xyz_lanes(b);
+  box.add(xyz);
   mesh_point p;
   _mm_storeu_ps(&p.position.x, xyz);
   _mm_storeu_ps(&p.current_position.x, xyz);
@@ -283,12 +290,18 @@ void mesh::read(stream& s, resource_manager& manager) {
   std::int32_t point_count = 0;
   s.read_int(point_count);
   check_record_count(s, point_count, point_values, "points", name);
+  bbox.reset();
+  box_lanes box(bbox);
   read_array(
       s, points, static_cast<std::size_t>(point_count), point_values,
-      [](const char* b) { return point_from(b); }, [](stream& in) { return make_point(xyz_from(in)); },
+      [&box](const char* b) { return point_from(b, box); },
+      [&box](stream& in) {
+        const mesh_point p = make_point(xyz_from(in));
+        box.add(_mm_setr_ps(p.position.x, p.position.y, p.position.z, 0.0f));
+        return p;
+      },
       [](const mesh_point&, std::size_t) {});
-  bbox.reset();
-  widen_box_by_points(bbox, points);
+  box.store(bbox);
 
   std::int32_t list_count = 0;
   s.read_int(list_count);
@@ -352,9 +365,17 @@ void mesh::read(stream& s, resource_manager& manager) {
   std::int32_t vertex_count = 0;
   s.read_int(vertex_count);
   check_record_count(s, vertex_count, vertex_values, "vertices", name);
+  // Each vertex's point is checked as it is decoded, with no branch; only
+  // when one is out of range are they checked again one by one, for the
+  // message.
+  const std::uint32_t point_limit = static_cast<std::uint32_t>(point_total);
+  std::uint32_t any_bad_point = 0;
   read_array(
       s, vertices, static_cast<std::size_t>(vertex_count), vertex_values,
-      [](const char* b) { return vertex_from(b); },
+      [point_limit, &any_bad_point](const char* b) {
+        any_bad_point |= static_cast<std::uint32_t>(binary_value<std::int32_t>(b)) >= point_limit;
+        return vertex_from(b);
+      },
       [](stream& in) {
         std::int32_t point = 0;
         std::uint32_t color = 0;
@@ -368,7 +389,8 @@ void mesh::read(stream& s, resource_manager& manager) {
         if (!in_range(v.point, point_total)) {
           ruv_error("Bad point index %d in vertex %d of mesh %s", v.point, static_cast<int>(i), name.c_str());
         }
-      });
+      },
+      [&any_bad_point](const std::vector<mesh_vertex>&) { return any_bad_point == 0; });
   for (std::size_t k = 0; k < vertex_anim_keys.size(); ++k) {
     if (vertex_anim_keys[k].normals.size() < vertices.size()) {
       ruv_error("Vertex-animation key %d of mesh %s holds %d normals for %d vertices", static_cast<int>(k),
