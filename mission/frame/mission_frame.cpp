@@ -3,6 +3,7 @@
 // figures the AI reads next frame are refreshed after everyone moved.
 #include <cmath>
 
+#include "engine/core/prefetch.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
 #include "render/entity/entity.h"
@@ -19,16 +20,11 @@ constexpr float missile_lowest_height = -100.0f;
 // its skeleton: the walk asks for the next agent's lines (and, once its
 // record has come, its skeleton's channels) while this one is stepped, so
 // that the trips to memory overlap the work instead of stalling it.
-void prefetch_record(const void* record, std::size_t size) {
-  const char* p = static_cast<const char*>(record);
-  for (std::size_t offset = 0; offset < size; offset += 64) __builtin_prefetch(p + offset);
-}
-
 void prefetch_skeleton(const agent& a) {
   const skeleton_instance* s = a.agent_entity != nullptr ? a.agent_entity->animated_skeleton.get() : nullptr;
   if (s == nullptr) return;
-  prefetch_record(s, sizeof(skeleton_instance));
-  if (!s->channels.empty()) prefetch_record(s->channels.data(), s->channels.size() * sizeof(anim_channel));
+  prefetch_bytes(s, sizeof(skeleton_instance));
+  if (!s->channels.empty()) prefetch_bytes(s->channels.data(), s->channels.size() * sizeof(anim_channel));
 }
 
 // Calls step(agent&) for every agent in use, in index order, the next one
@@ -41,12 +37,12 @@ template <class Step>
 void walk_agents(mission& m, Step&& step) {
   const int count = m.agents.count();
   int i = m.first_live_agent();
-  if (i < count) prefetch_record(m.get_agent(i), sizeof(agent));
-  if (i + 1 < count) prefetch_record(m.get_agent(i + 1), sizeof(agent));
+  if (i < count) prefetch_bytes(m.get_agent(i), sizeof(agent));
+  if (i + 1 < count) prefetch_bytes(m.get_agent(i + 1), sizeof(agent));
   for (; i < m.agents.count(); i = m.next_live_agent(i)) {
     const int next = m.next_live_agent(i);
     if (next < m.agents.count()) prefetch_skeleton(*m.get_agent(next));
-    if (next + 1 < m.agents.count()) prefetch_record(m.get_agent(next + 1), sizeof(agent));
+    if (next + 1 < m.agents.count()) prefetch_bytes(m.get_agent(next + 1), sizeof(agent));
     step(*m.get_agent(i));
   }
 }

@@ -250,8 +250,8 @@ TEST_F(skeleton_instance_test, partial_weight_blends_from_the_extrapolated_rotat
   // A bone no channel drives keeps its rotation and its delta is the identity.
   s->channels[0].bone_mask = 1;
   s->update(0.01f, frame::identity());
-  EXPECT_EQ(s->bones[2].rotation_delta.w, 1.0f);
-  EXPECT_EQ(s->bones[1].rotation_delta.w, 1.0f);
+  EXPECT_EQ(s->rotation_delta(2).w, 1.0f);
+  EXPECT_EQ(s->rotation_delta(1).w, 1.0f);
 }
 
 TEST_F(skeleton_instance_test, channel_weights_fade_and_bones_catch_up) {
