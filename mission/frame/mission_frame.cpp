@@ -3,8 +3,11 @@
 // figures the AI reads next frame are refreshed after everyone moved.
 #include <cmath>
 
+#include "engine/core/prefetch.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
+#include "render/entity/entity.h"
+#include "render/entity/skeleton_instance.h"
 
 namespace hm {
 
@@ -12,6 +15,37 @@ namespace {
 
 constexpr float missile_retire_seconds = 1.0f;
 constexpr float missile_lowest_height = -100.0f;
+
+// An agent's record runs to kilobytes and its step reads all over it, then
+// its skeleton: the walk asks for the next agent's lines (and, once its
+// record has come, its skeleton's channels) while this one is stepped, so
+// that the trips to memory overlap the work instead of stalling it.
+void prefetch_skeleton(const agent& a) {
+  const skeleton_instance* s = a.agent_entity != nullptr ? a.agent_entity->animated_skeleton.get() : nullptr;
+  if (s == nullptr) return;
+  prefetch_bytes(s, sizeof(skeleton_instance));
+  if (!s->channels.empty()) prefetch_bytes(s->channels.data(), s->channels.size() * sizeof(anim_channel));
+}
+
+// Calls step(agent&) for every agent in use, in index order, the next one
+// found after each step as the plain walk does (a step may end or add
+// agents). Ahead of each step the record after the next agent's is asked
+// for by its address alone (records are never freed while the mission
+// runs), and the next agent's skeleton through its record, asked for one
+// step before.
+template <class Step>
+void walk_agents(mission& m, Step&& step) {
+  const int count = m.agents.count();
+  int i = m.first_live_agent();
+  if (i < count) prefetch_bytes(m.get_agent(i), sizeof(agent));
+  if (i + 1 < count) prefetch_bytes(m.get_agent(i + 1), sizeof(agent));
+  for (; i < m.agents.count(); i = m.next_live_agent(i)) {
+    const int next = m.next_live_agent(i);
+    if (next < m.agents.count()) prefetch_skeleton(*m.get_agent(next));
+    if (next + 1 < m.agents.count()) prefetch_bytes(m.get_agent(next + 1), sizeof(agent));
+    step(*m.get_agent(i));
+  }
+}
 
 bool missile_is_done(const missile& m) {
   const bool resting = m.state == missile_stuck || m.state == missile_hit_agent || m.state == missile_spent;
@@ -63,18 +97,16 @@ void mission::frame(float frame_time_seconds, bool check_reinforcements_now) {
 
   // A record taken from the pool but never spawned has nothing to step.
   const auto spawned = [](const agent& a) { return a.state != agent_state_none; };
-  for (int i = first_live_agent(); i < agents.count(); i = next_live_agent(i)) {
-    agent& a = *get_agent(i);
+  walk_agents(*this, [&](agent& a) {
     if (spawned(a) && a.kind != agent_kind_horse) s.agent_frame(*this, a, frame_time_seconds);
-  }
+  });
   for (int i = first_live_agent(); i < agents.count(); i = next_live_agent(i)) {
     agent& a = *get_agent(i);
     if (spawned(a) && a.kind == agent_kind_horse) s.agent_frame(*this, a, frame_time_seconds);
   }
-  for (int i = first_live_agent(); i < agents.count(); i = next_live_agent(i)) {
-    agent& a = *get_agent(i);
+  walk_agents(*this, [&](agent& a) {
     if (spawned(a)) s.agent_post_frame(*this, a, frame_time_seconds);
-  }
+  });
 
   update_editor_marker_visibility();
 

@@ -439,7 +439,10 @@ void agent_use_weapon(mission& m, agent& a, float dt, combat_random& random) {
     a.defend_state = 0;
     return;
   }
-  a.weapon_frame = agent_weapon_frame(a);
+  // Only a man strikes or looses, so nothing reads a horse's weapon frame;
+  // finding it would build the frames of the horse's bones up to it every
+  // frame.
+  if (!a.is_horse()) a.weapon_frame = agent_weapon_frame(a);
   if (!a.is_horse() && a.is_alive()) {
     const item weapon = agent_wielded_item(a, 0);
     const item_kind* k = item_kind_of(weapon);

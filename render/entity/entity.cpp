@@ -4,6 +4,7 @@
 
 #include "engine/collision/body_part.h"
 #include "engine/core/log.h"
+#include "engine/core/prefetch.h"
 #include "engine/core/stream.h"
 #include "engine/core/ruv_string.h"
 #include "engine/resource/body.h"
@@ -157,6 +158,16 @@ void skeleton_entity::advance(float time) {
   entity::advance(time);
   if (animated_skeleton) animated_skeleton->update(time, frame);
   for (auto& p : particle_instances) p->update(time, frame);
+}
+
+void skeleton_entity::prefetch_advance(int stage) const {
+  const skeleton_instance* s = animated_skeleton.get();
+  if (s == nullptr) return;
+  if (stage == 2) {
+    prefetch_bytes(s, sizeof(skeleton_instance));
+  } else if (stage == 1) {
+    s->prefetch_pose_state();
+  }
 }
 
 void skeleton_entity::add_particle_system(std::unique_ptr<particle_system_instance> instance) {

@@ -69,6 +69,12 @@ class entity {
   virtual void set_bounding_radius(float r) { bounding_radius = r; }
   // One step: previous_frame = frame; moved_last_step = moved; moved = 0.
   virtual void advance(float time);
+  // Asks for what the next step reads beyond the entity itself, without
+  // waiting for it: stage 2 the records it points to, stage 1 the blocks
+  // those point to (asked for a step after stage 2, once they have come).
+  // A walk over many entities calls it for those a few ahead of the one it
+  // steps.
+  virtual void prefetch_advance(int stage) const { (void)stage; }
   virtual void set_lod_factor(float f) { lod_factor = f; }
   // Queues the meshes and the chosen level of each LOD group while visible.
   virtual void submit_meshes(mesh_render_view& view, reflection_info& reflection);
@@ -187,6 +193,7 @@ class skeleton_entity : public collision_entity {
   const char* get_type_name() const override { return "skeleton_entity"; }
   // Steps the skeleton with the time and the entity's frame.
   void advance(float time) override;
+  void prefetch_advance(int stage) const override;
   // The base record, then the skeleton name ("none" for none) and, with a
   // skeleton, the attachment count and (bone index, mesh name) pairs. A pair
   // whose bone the skeleton lacks is skipped with a warning in the log.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/prefetch.h"
 #include "engine/core/timer.h"
 #include "engine/resource/material.h"
 #include "engine/resource/particle_system.h"
@@ -283,6 +284,7 @@ void skeleton_instance::set_skeleton(const hm::skeleton& resource) {
   attachments.clear();
   bones.clear();
   bones.resize(count);
+  turn_is_identity_ = ~std::uint64_t{0};
   frames_.assign(count, bone_frames{});
   frames_stale_ = false;
   frames_built_ = 0;
@@ -363,6 +365,23 @@ void skeleton_instance::update(float dt, const hm::frame& entity_frame) {
   }
 }
 
+namespace {
+
+template <class T>
+void prefetch_block(const std::vector<T>& v) {
+  prefetch_bytes(v.data(), v.size() * sizeof(T));
+}
+
+}  // namespace
+
+void skeleton_instance::prefetch_pose_state() const {
+  prefetch_block(channels);
+  prefetch_block(bones);
+  prefetch_block(key_cache_animations_);
+  prefetch_block(key_caches_);
+  if (frames_read_ != 0) prefetch_block(frames_);
+}
+
 void skeleton_instance::compute_rest_pose() {
   // The rest pose builds on the local frames the last animated pose left.
   if (frames_stale_) build_frames();
@@ -423,6 +442,18 @@ __m128 skeleton_instance::sample_key(int c, int s, int b, float frame_number) {
   }
   const float f2 = cache.opposed ? -fraction : fraction;
   return _mm_add_ps(scaled4(load(cache.from), 1.0f - fraction), scaled4(load(cache.to), f2));
+}
+
+__m128 skeleton_instance::turn_of_last_step(int b) const {
+  if (b >= 64 || ((turn_is_identity_ >> b) & 1u)) return load(quaternion{});
+  const skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
+  return multiply4(conjugate4(load(bone.previous_rotation)), load(bone.local_rotation));
+}
+
+quaternion skeleton_instance::rotation_delta(int b) const {
+  quaternion q;
+  store(q, turn_of_last_step(b));
+  return q;
 }
 
 quaternion skeleton_instance::model_rotation(int b) const {
@@ -496,7 +527,7 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
     }
     const int chosen = b < 64 ? chosen_of[b] : -1;
     if (chosen < 0) {
-      bone.rotation_delta = quaternion{};
+      if (b < 64) turn_is_identity_ |= std::uint64_t{1} << b;
       continue;
     }
     const __m128 old = load(bone.local_rotation);
@@ -537,7 +568,7 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
     } else {
       const float blend = std::clamp(w * time_since_pose * 30.0f, 0.0f, 1.0f);
       // The turn of the last step, carried on: its w moved one away from 0.
-      __m128 h = load(bone.rotation_delta);
+      __m128 h = turn_of_last_step(b);
       const float hw = _mm_cvtss_f32(h);
       h = normalized4(_mm_move_ss(h, _mm_set_ss(hw + (hw > 0.0f ? 1.0f : -1.0f))));
       __m128 p = multiply4(old, h);
@@ -546,7 +577,8 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
       if (b == 0) root_displacement = remembered * (1.0f - blend) + displacement * blend;
     }
     store(bone.local_rotation, posed);
-    store(bone.rotation_delta, multiply4(conjugate4(old), posed));
+    store(bone.previous_rotation, old);
+    turn_is_identity_ &= ~(std::uint64_t{1} << b);
   }
   // The frames wait until someone reads them: they follow from the
   // rotations and the root displacement alone, which nothing but the next
@@ -586,7 +618,7 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
 
   if (track_velocities && time_since_pose > 0.001f) {
     for (std::size_t i = 0; i < bones.size(); ++i) {
-      const quaternion& d = bones[i].rotation_delta;
+      const quaternion d = rotation_delta(static_cast<int>(i));
       vec3 axis(d.x, d.y, d.z);
       const float angle = 2.0f * std::atan2(axis.length(), d.w);
       if (!(axis.length() >= 1e-10f)) {

@@ -110,13 +110,15 @@ struct anim_channel {
 // rest frame, what hangs on it) lives in arrays of its own so that the
 // posing walk does not drag it through the cache. Its rotation in skeleton
 // space is not kept: only an anchored channel needs one, from the local
-// rotations of its ancestors.
+// rotations of its ancestors. Nor is the turn of the last step: only a bone
+// blended in part carries it on, and it follows from the rotation before
+// the step and the one after.
 struct skeleton_bone {
   std::int32_t parent = -1;
   float blend_progress = 1.0f;
   float blend_rate = 1.0f;
   quaternion local_rotation;
-  quaternion rotation_delta;
+  quaternion previous_rotation;
 };
 
 // What hangs on one bone: meshes and LOD groups, owned by it.
@@ -161,6 +163,9 @@ class skeleton_instance {
   void update(float dt, const hm::frame& entity_frame);
   void compute_rest_pose();
   void compute_animated_pose();
+  // Asks for the blocks the next step reads (the channels, the bones, their
+  // key caches, and the frames when some were read), without waiting.
+  void prefetch_pose_state() const;
   // The key rotation of a channel's source for a bone (not normalised). A bone
   // the animation has no keys for holds its local rotation; a one-key track
   // holds that key.
@@ -221,6 +226,10 @@ class skeleton_instance {
   // here holds until the next step.
   void set_local_frame(int bone, const hm::frame& f);
   void set_pose_frame(int bone, const hm::frame& f);
+  // The turn of bone i in the last step, from its rotation before the step
+  // to its local_rotation (conjugate of the one times the other); the
+  // identity for a bone no channel drove, and before the first step.
+  quaternion rotation_delta(int bone) const;
   // Of the last step, when track_velocities is set (else zero).
   const vec3& angular_velocity(int bone) const { return angular_velocities_[static_cast<std::size_t>(bone)]; }
   void set_angular_velocity(int bone, const vec3& v) { angular_velocities_[static_cast<std::size_t>(bone)] = v; }
@@ -270,6 +279,8 @@ class skeleton_instance {
   void compute_animated_pose(bool catch_up, float rate, float dt);
   vec3 channel_displacement(anim_channel& channel);
   quaternion channel_model_rotation(int channel, int bone);
+  // rotation_delta's, in vector lanes.
+  __m128 turn_of_last_step(int bone) const;
   // The frame of a channel's animation a source plays, and the source's
   // key rotation for a bone there (key_rotation's, in vector lanes).
   static float source_frame(const anim_channel& channel, int source);
@@ -289,6 +300,9 @@ class skeleton_instance {
   void build_one_frame(std::size_t bone) const;
 
   mutable std::vector<bone_frames> frames_;
+  // The bones whose last step's turn is the identity (bit i for bone i;
+  // bones past 64 are never driven, so theirs always is).
+  std::uint64_t turn_is_identity_ = ~std::uint64_t{0};
   // Whether some bone's frames are not yet those of the last pose; which
   // bones' are (bit i for bone i) while the skeleton has at most 64 bones.
   mutable bool frames_stale_ = false;

@@ -11,6 +11,7 @@
 #include "engine/collision/composite_body.h"
 #include "engine/collision/face.h"
 #include "engine/core/log.h"
+#include "engine/core/prefetch.h"
 #include "engine/core/timer.h"
 #include "engine/resource/body.h"
 #include "engine/resource/resource_manager.h"
@@ -268,7 +269,19 @@ void scene_world::update_entities(float time) {
   }
   pending_entities.clear();
   // By index: an entity's step may create entities (they wait in pending).
-  for (std::size_t i = 0; i < active_entities.size(); ++i) active_entities[i]->advance(time);
+  // An entity's step reads blocks all over the heap (a skeleton's bones and
+  // key caches, one after another): those of the entities a few ahead are
+  // asked for while this one steps, its record three ahead, what the record
+  // points to two ahead and what that points to one ahead.
+  for (std::size_t i = 0; i < active_entities.size(); ++i) {
+    const std::size_t count = active_entities.size();
+    if (i + 3 < count) {
+      prefetch_bytes(active_entities[i + 3].get(), 512);
+    }
+    if (i + 2 < count) active_entities[i + 2]->prefetch_advance(2);
+    if (i + 1 < count) active_entities[i + 1]->prefetch_advance(1);
+    active_entities[i]->advance(time);
+  }
   for (auto& e : active_entities) {
     if (!e->is_mobile()) continue;
     unlink_entity(*e);

@@ -250,8 +250,25 @@ TEST_F(skeleton_instance_test, partial_weight_blends_from_the_extrapolated_rotat
   // A bone no channel drives keeps its rotation and its delta is the identity.
   s->channels[0].bone_mask = 1;
   s->update(0.01f, frame::identity());
-  EXPECT_EQ(s->bones[2].rotation_delta.w, 1.0f);
-  EXPECT_EQ(s->bones[1].rotation_delta.w, 1.0f);
+  EXPECT_EQ(s->rotation_delta(2).w, 1.0f);
+  EXPECT_EQ(s->rotation_delta(1).w, 1.0f);
+}
+
+TEST_F(skeleton_instance_test, a_bone_left_undriven_carries_no_turn_into_a_later_blend) {
+  auto s = make_instance();
+  set_clock_ticks(clock_real_time, 50000);  // 45 degrees
+  s->update(0.0f, frame::identity());       // snaps: a turn of 45 degrees
+  s->channels[0].bone_mask = 1;             // bone 1 rests a step: no turn
+  s->update(0.01f, frame::identity());
+  EXPECT_EQ(s->rotation_delta(1).w, 1.0f);
+  // Driven again at half weight towards the same 45 degrees: with no turn to
+  // carry on, 45 blended with 45 stays 45. Had the 45 degree turn of the
+  // first step been kept, the old rotation carried on to 90 would have
+  // blended to about 83 degrees.
+  s->channels[0].bone_mask = ~std::uint64_t{0};
+  s->channels[0].weight = s->channels[0].target_weight = 0.5f;
+  s->update(0.01f, frame::identity());
+  EXPECT_NEAR(z_angle(s->bones[1].local_rotation), half_pi * 0.5f, 1e-4f);
 }
 
 TEST_F(skeleton_instance_test, channel_weights_fade_and_bones_catch_up) {
