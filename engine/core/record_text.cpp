@@ -1,6 +1,5 @@
 #include "engine/core/record_text.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace hm {
@@ -9,34 +8,26 @@ record_text::record_text(const char* text) : record_text(std::string_view(text ?
 
 record_text::record_text(std::string_view text) {
   if (text.empty()) return;
-  std::shared_ptr<char[]> storage(new char[text.size() + 1]);
-  std::memcpy(storage.get(), text.data(), text.size());
-  storage[text.size()] = 0;
-  text_ = std::string_view(storage.get(), text.size());
-  storage_ = std::move(storage);
+  char* bytes = nullptr;
+  storage_ = chunk_hold::make(text.size() + 1, &bytes);
+  std::memcpy(bytes, text.data(), text.size());
+  bytes[text.size()] = 0;
+  text_ = std::string_view(bytes, text.size());
 }
 
 record_text::record_text(const ruv_string& text) : record_text(text.view()) {}
 
 record_text record_text_writer::write(std::string_view text, bool spaced) {
   if (text.empty()) return record_text();
-  const std::size_t room = text.size() + 1;
-  if (!chunk_ || chunk_size_ - used_ < room) {
-    // The next chunk is twice the last, up to the largest size; a longer text
-    // gets a chunk of its own length.
-    chunk_size_ = std::max(chunk_ ? std::min(chunk_size_ * 2, largest_chunk_size) : first_chunk_size, room);
-    chunk_.reset(new char[chunk_size_]);
-    used_ = 0;
-  }
-  char* const start = chunk_.get() + used_;
+  chunk_hold hold;
+  char* const start = chunks_.place(text.size() + 1, 1, hold);
   if (spaced) {
     for (std::size_t i = 0; i < text.size(); ++i) start[i] = text[i] == '_' ? ' ' : text[i];
   } else {
     std::memcpy(start, text.data(), text.size());
   }
   start[text.size()] = 0;
-  used_ += room;
-  return record_text(chunk_, std::string_view(start, text.size()));
+  return record_text(std::move(hold), std::string_view(start, text.size()));
 }
 
 }  // namespace hm
