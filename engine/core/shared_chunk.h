@@ -62,9 +62,19 @@ class chunk_writer {
   // Room for `size` bytes at a multiple of `align` (a power of two up to that
   // of any scalar); `hold` then holds its chunk. `size` 0 gives null and an
   // empty hold.
-  char* place(std::size_t size, std::size_t align, chunk_hold& hold);
+  char* place(std::size_t size, std::size_t align, chunk_hold& hold) {
+    // Inline for the common case of room in the current chunk: a loader
+    // places several values per record.
+    const std::size_t at = (used_ + align - 1) & ~(align - 1);
+    if (size == 0 || !bytes_ || at > size_ || size_ - at < size) return place_in_new_chunk(size, hold);
+    used_ = at + size;
+    hold = current_;
+    return bytes_ + at;
+  }
 
  private:
+  char* place_in_new_chunk(std::size_t size, chunk_hold& hold);
+
   static constexpr std::size_t first_chunk_size = 512;
   static constexpr std::size_t largest_chunk_size = 64 * 1024;
 
