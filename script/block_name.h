@@ -7,8 +7,9 @@
 // a copy of it. Copies share the characters, which never change once written.
 #include <cstddef>
 #include <initializer_list>
-#include <memory>
 #include <string_view>
+
+#include "engine/core/shared_chunk.h"
 
 namespace hm {
 
@@ -30,29 +31,21 @@ class block_name {
 
  private:
   friend class block_name_writer;
-  block_name(std::shared_ptr<const char[]> storage, std::string_view text)
-      : storage_(std::move(storage)), text_(text) {}
+  block_name(chunk_hold storage, std::string_view text) : storage_(std::move(storage)), text_(text) {}
 
   // Keeps the characters alive; empty for an empty name.
-  std::shared_ptr<const char[]> storage_;
+  chunk_hold storage_;
   std::string_view text_;
 };
 
-// Joins names into chunks it shares with the names it gave. The chunks grow
-// from a small first one, so a loader that names a handful of blocks holds
-// little, and one that names thousands allocates once per chunk.
+// Joins names into chunks it shares with the names it gave (chunk_writer).
 class block_name_writer {
  public:
   // The parts one after another.
   block_name join(std::initializer_list<std::string_view> parts);
 
  private:
-  static constexpr std::size_t first_chunk_size = 512;
-  static constexpr std::size_t largest_chunk_size = 64 * 1024;
-
-  std::shared_ptr<char[]> chunk_;
-  std::size_t chunk_size_ = 0;
-  std::size_t used_ = 0;
+  chunk_writer chunks_;
 };
 
 }  // namespace hm

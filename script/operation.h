@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/ruv_string.h"
+#include "engine/core/shared_chunk.h"
 #include "script/block_name.h"
 
 namespace hm {
@@ -118,10 +119,12 @@ struct single_operation {
   operator operation_view() const { return {opcode_word, param_count, params}; }
 };
 
-// The operations of a block and their parameters in one allocation of exact
-// size: the operations, then every parameter in operation order. A module holds
-// tens of thousands of small blocks, and each allocation costs again when the
-// module is unloaded.
+// The operations of a block and their parameters side by side: the
+// operations, then every parameter in operation order. A module holds tens of
+// thousands of small blocks, so the loader places the blocks of a load one
+// after another in shared chunks (chunk_writer) rather than an allocation each
+// (and a free each when the module is unloaded). Each block's place is its
+// own: the jump pass writes into it. A copy gets a place of its own.
 class operation_list {
  public:
   operation_list() = default;
@@ -138,6 +141,8 @@ class operation_list {
   // Replaces the contents with copies of these (no allocation when both are
   // empty). The operations' first_param must index `params`.
   void assign(std::span<const operation> ops, std::span<const std::int64_t> params);
+  // The same, placed by `chunks` beside the other lists it placed.
+  void assign(std::span<const operation> ops, std::span<const std::int64_t> params, chunk_writer& chunks);
   void clear() { release(); }
 
   operation* data() { return ops_; }
@@ -164,12 +169,17 @@ class operation_list {
     return ops_ ? reinterpret_cast<std::int64_t*>(ops_ + count_) : nullptr;
   }
   void swap(operation_list& other) noexcept {
+    std::swap(storage_, other.storage_);
     std::swap(ops_, other.ops_);
     std::swap(count_, other.count_);
     std::swap(param_total_, other.param_total_);
   }
   void release();
+  // Copies the contents into `bytes`, which has room for both.
+  void fill(char* bytes, std::span<const operation> ops, std::span<const std::int64_t> params);
 
+  // Keeps the operations alive; empty while there are none.
+  chunk_hold storage_;
   operation* ops_ = nullptr;
   std::int32_t count_ = 0;
   std::int32_t param_total_ = 0;

@@ -28,20 +28,30 @@ operation_list& operation_list::operator=(const operation_list& other) {
 void operation_list::assign(std::span<const operation> ops, std::span<const std::int64_t> params) {
   release();
   if (ops.empty() && params.empty()) return;
-  const std::size_t op_bytes = ops.size() * sizeof(operation);
-  const std::size_t param_bytes = params.size() * sizeof(std::int64_t);
+  char* bytes = nullptr;
+  storage_ = chunk_hold::make(ops.size_bytes() + params.size_bytes(), &bytes);
+  fill(bytes, ops, params);
+}
+
+void operation_list::assign(std::span<const operation> ops, std::span<const std::int64_t> params,
+                            chunk_writer& chunks) {
+  release();
+  if (ops.empty() && params.empty()) return;
+  fill(chunks.place(ops.size_bytes() + params.size_bytes(), alignof(std::int64_t), storage_), ops, params);
+}
+
+void operation_list::fill(char* bytes, std::span<const operation> ops, std::span<const std::int64_t> params) {
   // Operations are 16 bytes, so the parameters after them stay aligned.
   static_assert(sizeof(operation) % alignof(std::int64_t) == 0);
-  void* storage = ::operator new(op_bytes + param_bytes);
-  if (op_bytes) std::memcpy(storage, ops.data(), op_bytes);
-  if (param_bytes) std::memcpy(static_cast<char*>(storage) + op_bytes, params.data(), param_bytes);
-  ops_ = static_cast<operation*>(storage);
+  if (!ops.empty()) std::memcpy(bytes, ops.data(), ops.size_bytes());
+  if (!params.empty()) std::memcpy(bytes + ops.size_bytes(), params.data(), params.size_bytes());
+  ops_ = reinterpret_cast<operation*>(bytes);
   count_ = static_cast<std::int32_t>(ops.size());
   param_total_ = static_cast<std::int32_t>(params.size());
 }
 
 void operation_list::release() {
-  ::operator delete(ops_);
+  storage_ = chunk_hold();
   ops_ = nullptr;
   count_ = 0;
   param_total_ = 0;
@@ -95,6 +105,9 @@ void load_statement_block(statement_block& block, text_reader& reader) {
   // of one giant allocation.
   thread_local std::vector<operation> gathered_ops;
   thread_local std::vector<std::int64_t> gathered_params;
+  // The blocks of one load lie side by side; a chunk goes with the last block
+  // in it.
+  thread_local chunk_writer chunks;
   gathered_ops.clear();
   gathered_params.clear();
   gathered_ops.reserve(record_room(reader, count, sizeof(operation)));
@@ -107,7 +120,7 @@ void load_statement_block(statement_block& block, text_reader& reader) {
     ~hand_over() {
       const operation* last = gathered_ops.empty() ? nullptr : &gathered_ops.back();
       const std::size_t whole = last ? static_cast<std::size_t>(last->first_param + last->param_count) : 0;
-      block.operations.assign(gathered_ops, std::span<const std::int64_t>(gathered_params.data(), whole));
+      block.operations.assign(gathered_ops, std::span<const std::int64_t>(gathered_params.data(), whole), chunks);
     }
   } hand_over_block{block};
   text_numbers numbers(reader);

@@ -8,10 +8,10 @@
 // which never change once written; a byte 0 always follows them, so c_str()
 // hands them to C text functions as they are.
 #include <cstddef>
-#include <memory>
 #include <string_view>
 
 #include "engine/core/ruv_string.h"
+#include "engine/core/shared_chunk.h"
 
 namespace hm {
 
@@ -35,17 +35,14 @@ class record_text {
 
  private:
   friend class record_text_writer;
-  record_text(std::shared_ptr<const char[]> storage, std::string_view text)
-      : storage_(std::move(storage)), text_(text) {}
+  record_text(chunk_hold storage, std::string_view text) : storage_(std::move(storage)), text_(text) {}
 
   // Keeps the characters alive; empty for an empty text.
-  std::shared_ptr<const char[]> storage_;
+  chunk_hold storage_;
   std::string_view text_;
 };
 
-// Writes texts into chunks it shares with the texts it gave. The chunks grow
-// from a small first one, so a record with a handful of short texts holds
-// little, and a long run of texts allocates once per chunk.
+// Writes texts into chunks it shares with the texts it gave (chunk_writer).
 class record_text_writer {
  public:
   record_text copy(std::string_view text) { return write(text, false); }
@@ -53,14 +50,9 @@ class record_text_writer {
   record_text copy_spaced(std::string_view text) { return write(text, true); }
 
  private:
-  static constexpr std::size_t first_chunk_size = 512;
-  static constexpr std::size_t largest_chunk_size = 64 * 1024;
-
   record_text write(std::string_view text, bool spaced);
 
-  std::shared_ptr<char[]> chunk_;
-  std::size_t chunk_size_ = 0;
-  std::size_t used_ = 0;
+  chunk_writer chunks_;
 };
 
 }  // namespace hm

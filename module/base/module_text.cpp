@@ -61,6 +61,14 @@ record_text read_spaced_record_text(text_reader& reader, record_text_writer& tex
   return texts.copy(scratch.view());
 }
 
+ruv_string joined_name(std::string_view head, const ruv_string& tail) {
+  ruv_string name;
+  name.reserve_discard(static_cast<int>(head.size()) + tail.length());
+  name.append_chars(head.data(), static_cast<int>(head.size()));
+  name.append(tail);
+  return name;
+}
+
 ruv_string format_name(const char* format, ...) {
   std::va_list args;
   va_start(args, format);

@@ -34,6 +34,10 @@ record_text read_spaced_record_text(text_reader& reader, record_text_writer& tex
 // printf-style formatting into a string of any length (block names are built
 // from identifiers of any length).
 ruv_string format_name(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// head then tail, in one allocation: the record loaders name every record's
+// triggers this way, and a formatted print per record cost more than the
+// record's own reading.
+ruv_string joined_name(std::string_view head, const ruv_string& tail);
 
 // The parts one after another, in one allocation of the whole length. The
 // names every loaded statement block gets are built with it: a printf pass per

@@ -163,7 +163,7 @@ void item_kind::read(text_reader& reader, std::int32_t version) {
   }
   reader.read_int(thrust_damage);
   reader.read_int(swing_damage);
-  if (version > 1) load_simple_triggers(triggers, reader, format_name("Item %s", id.c_str()));
+  if (version > 1) load_simple_triggers(triggers, reader, joined_name("Item ", id));
   scale = 1.0f;
   price_factor = 1.0f;
 }

@@ -19,7 +19,7 @@ void load_map_icons(map_icon& icon, text_reader& reader) {
   reader.read_float(icon.offset_x);
   reader.read_float(icon.offset_y);
   reader.read_float(icon.offset_z);
-  load_simple_triggers(icon.triggers, reader, format_name("Map icon %s", icon.id.c_str()), 0);
+  load_simple_triggers(icon.triggers, reader, joined_name("Map icon ", icon.id), 0);
   set_simple_trigger_clock(icon.triggers, clock_mission);
 }
 

@@ -40,7 +40,7 @@ void scene_prop::read(text_reader& reader, std::int32_t version) {
     if (collision_body->part)
       grow(*this, collision_body->part->get_bounding_min(), collision_body->part->get_bounding_max());
   }
-  load_simple_triggers(triggers, reader, format_name("Mission object %s", id.c_str()));
+  load_simple_triggers(triggers, reader, joined_name("Mission object ", id));
   set_simple_trigger_clock(triggers, clock_mission);
 }
 

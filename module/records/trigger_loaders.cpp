@@ -10,7 +10,9 @@ namespace hm {
 void load_triggers(trigger_list& list, text_reader& reader, const ruv_string& prefix) {
   const std::int32_t count = read_record_count(reader, "triggers", prefix.c_str());
   std::int32_t i = 0;
-  block_name_writer names;
+  // Kept from list to list: records with a few triggers each (map icons,
+  // items, scene props) would otherwise hold a chunk of names apiece.
+  thread_local block_name_writer names;
   read_records(reader, list.triggers, count, [&](trigger& t, text_reader& r) {
     t.check_timer = timer(list.clock_id);
     t.delay_timer = timer(list.clock_id);
@@ -32,7 +34,8 @@ std::int32_t load_simple_triggers(simple_trigger_list& list, text_reader& reader
                                   std::int32_t spare) {
   const std::int32_t n = read_record_count(reader, "simple triggers", prefix.c_str());
   std::int32_t i = 0;
-  block_name_writer names;
+  // Kept from list to list, as above.
+  thread_local block_name_writer names;
   read_records(reader, list.triggers, n, [&](simple_trigger& t, text_reader& r) {
     t.run_timer = timer(list.clock_id);
     r.read_float(t.interval);

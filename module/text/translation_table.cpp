@@ -1,5 +1,6 @@
 #include "module/text/translation_table.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -42,9 +43,24 @@ ruv_string lookup_or(const std::string& key, const ruv_string& fallback) {
 
 int translation_bucket(std::string_view key) {
   std::uint32_t h = 0;
-  for (char c : key) {
-    const std::uint32_t sum = h * 59u + static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c)));
-    h = sum % translation_bucket_count;
+  std::size_t i = 0;
+  while (i < key.size()) {
+    const char c = key[i];
+    if (static_cast<unsigned char>(c) >= 128) {
+      // A high byte is negative as a signed byte, and the 32-bit sum wraps.
+      const std::uint32_t sum = h * 59u + static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c)));
+      h = sum % translation_bucket_count;
+      ++i;
+      continue;
+    }
+    // A run of up to eight bytes below 128 folds in with one remainder at its
+    // end: no sum of such bytes wraps, so the remainder taken once is the one
+    // taken byte by byte, and 64 bits hold eight steps. A lookup per record
+    // text made the remainder per byte a cost of its own.
+    std::uint64_t wide = h;
+    const std::size_t end = std::min(key.size(), i + 8);
+    for (; i < end && static_cast<unsigned char>(key[i]) < 128; ++i) wide = wide * 59u + static_cast<unsigned char>(key[i]);
+    h = static_cast<std::uint32_t>(wide % translation_bucket_count);
   }
   return static_cast<int>(h);
 }

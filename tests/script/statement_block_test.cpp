@@ -168,6 +168,46 @@ TEST(statement_block, copies_and_moves_keep_operations_with_their_parameters) {
   EXPECT_EQ(params_of(moved), (std::vector<std::int64_t>{1, 2, 7}));
 }
 
+// Blocks loaded one after another lie side by side in shared places: each
+// keeps its own operations and parameters when its neighbours are dropped or
+// reloaded, when its jumps are resolved beside theirs, and when a block
+// longer than any shared place comes between them.
+TEST(statement_block, blocks_loaded_in_a_row_keep_their_own_operations) {
+  fake_script_host host;
+  // Block i: a try_begin, i % 5 + 1 operations of opcode 31 whose
+  // parameters are i and k, a try_end. Every 400th block has 3000 operations.
+  auto block_text = [](int i) {
+    const int body = i % 400 == 0 ? 3000 : i % 5 + 1;
+    std::string text = std::to_string(body + 2) + " 4 0";
+    for (int k = 0; k < body; ++k) text += " 31 2 " + std::to_string(i) + " " + std::to_string(k);
+    return text + " 3 0";
+  };
+  std::vector<statement_block> blocks;
+  for (int i = 0; i < 2000; ++i) blocks.push_back(load_block_text(block_text(i)));
+  // Every third block goes, every seventh is loaded again in its place.
+  for (std::size_t i = 0; i < blocks.size(); i += 3) blocks[i] = statement_block();
+  for (std::size_t i = 0; i < blocks.size(); i += 7) blocks[i] = load_block_text(block_text(static_cast<int>(i)));
+  for (int i = 0; i < static_cast<int>(blocks.size()); ++i) {
+    statement_block& block = blocks[static_cast<std::size_t>(i)];
+    if (i % 3 == 0 && i % 7 != 0) {
+      ASSERT_EQ(block.count(), 0) << i;
+      continue;
+    }
+    const int body = i % 400 == 0 ? 3000 : i % 5 + 1;
+    ASSERT_EQ(block.count(), body + 2) << i;
+    const std::vector<int> jumps = jump_table(block);
+    EXPECT_EQ(jumps.front(), body + 1) << i;
+    for (int k = 0; k < body; ++k) {
+      const operation_view op = block.view(k + 1);
+      ASSERT_EQ(op.opcode_word, 31u) << i;
+      ASSERT_EQ(op.param(0), i) << i;
+      ASSERT_EQ(op.param(1), k) << i;
+      ASSERT_EQ(jumps[static_cast<std::size_t>(k + 1)], body + 1) << i;
+    }
+    EXPECT_EQ(block.operations.back().opcode_word, opcode::try_end) << i;
+  }
+}
+
 // A fatal error in the middle of a block can be caught (tools and tests do):
 // the operations read by then keep their parameters, and the one cut short is
 // not in the block.

@@ -17,6 +17,11 @@ TEST(TranslationBucket, SignedBytesWrapAndStayInRange) {
   EXPECT_EQ(translation_bucket("ab"), (97 * 59 + 98) % 3571);
   // A high byte is -61 as a signed byte: 0 x 59 - 61 wraps to 2^32 - 61.
   EXPECT_EQ(translation_bucket("\xC3"), static_cast<int>((4294967296ull - 61) % 3571));
+  // Keys longer than eight bytes, with high bytes among the plain ones: the
+  // values of the byte-by-byte rule, worked out by hand.
+  EXPECT_EQ(translation_bucket("qst_deliver_letter_text"), 1783);
+  EXPECT_EQ(translation_bucket("abcdefghi\xC3jklmnopqrstu"), 3504);
+  EXPECT_EQ(translation_bucket("\xC3\xA9t\xC3\xA9_long_key_here"), 824);
   for (const char* key : {"\xFF\xFF\xFF", "\x80", "ui_ok", "\xC3\xA9t\xC3\xA9"}) {
     const int h = translation_bucket(key);
     EXPECT_GE(h, 0) << key;
