@@ -1,5 +1,6 @@
 #include "script/block_name.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "engine/core/ruv_string.h"
@@ -11,25 +12,53 @@ block_name::block_name(const char* text) : block_name(std::string_view(text ? te
 block_name::block_name(std::string_view text) {
   if (text.empty()) return;
   char* bytes = nullptr;
-  storage_ = chunk_hold::make(text.size(), &bytes);
+  first_hold_ = chunk_hold::make(text.size(), &bytes);
   std::memcpy(bytes, text.data(), text.size());
-  text_ = std::string_view(bytes, text.size());
+  first_ = bytes;
+  first_length_ = static_cast<std::uint32_t>(text.size());
 }
 
 block_name::block_name(const ruv_string& text) : block_name(text.view()) {}
 
-block_name block_name_writer::join(std::initializer_list<std::string_view> parts) {
-  std::size_t length = 0;
-  for (std::string_view part : parts) length += part.size();
-  if (length == 0) return block_name();
-  chunk_hold hold;
-  char* const start = chunks_.place(length, 1, hold);
-  char* out = start;
-  for (std::string_view part : parts) {
-    if (!part.empty()) std::memcpy(out, part.data(), part.size());
-    out += part.size();
+block_name::block_name(const block_name_form& form, const record_text& first)
+    : first_hold_(first.storage()),
+      first_(first.view().data()),
+      first_length_(static_cast<std::uint32_t>(first.view().size())),
+      form_(&form) {}
+
+block_name::block_name(const block_name_form& form, const record_text& first, const record_text& second)
+    : block_name(form, first) {
+  second_hold_ = second.storage();
+  second_ = second.view().data();
+  second_length_ = static_cast<std::uint32_t>(second.view().size());
+}
+
+block_name::block_name(const block_name_form& form, const record_text& first, std::int32_t number)
+    : block_name(form, first) {
+  second_length_ = static_cast<std::uint32_t>(number);
+}
+
+bool block_name::empty() const {
+  // Only a name shown (the debugger, an error line) is put together.
+  if (form_) return text().empty();
+  return first_length_ == 0;
+}
+
+std::string block_name::text() const {
+  std::string out;
+  if (form_) out += form_->head;
+  out.append(first_ ? first_ : "", first_length_);
+  if (!form_) return out;
+  out += form_->middle;
+  if (form_->numbered) {
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int32_t>(second_length_)).ptr;
+    out.append(digits, end);
+  } else {
+    out.append(second_ ? second_ : "", second_length_);
   }
-  return block_name(std::move(hold), std::string_view(start, length));
+  out += form_->tail;
+  return out;
 }
 
 }  // namespace hm

@@ -1,19 +1,30 @@
 #pragma once
 // A statement block's name, shown only in "At <name>." lines and by the
-// debugger. A module names hundreds of thousands of blocks, almost all of them
-// at load time, so the loaders write the names of one load side by side into
-// shared chunks (block_name_writer): a name then costs neither an allocation
-// of its own nor a free when its table goes. A name set from other text owns
-// a copy of it. Copies share the characters, which never change once written.
-#include <cstddef>
-#include <initializer_list>
+// debugger. A module names hundreds of thousands of blocks as it loads and
+// shows a handful of names, if any, so a loaded name keeps only what makes it:
+// a fixed form (the words around the parts) and the record texts it names or
+// a number, sharing those texts' characters. The text is put together when it
+// is read. A name set from other text owns a copy of it.
+#include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "engine/core/record_text.h"
 #include "engine/core/shared_chunk.h"
 
 namespace hm {
 
 class ruv_string;
+
+// The words of a family of names: head, first part, middle, second part (a
+// record text, or a number when `numbered`), tail. A form must outlive its
+// names: define it as a constant at namespace scope.
+struct block_name_form {
+  std::string_view head;
+  std::string_view middle;
+  std::string_view tail;
+  bool numbered = false;
+};
 
 class block_name {
  public:
@@ -22,30 +33,30 @@ class block_name {
   block_name(const char* text);
   block_name(std::string_view text);
   block_name(const ruv_string& text);
+  // head + first + tail.
+  block_name(const block_name_form& form, const record_text& first);
+  // head + first + middle + second + tail.
+  block_name(const block_name_form& form, const record_text& first, const record_text& second);
+  // head + first + middle + the number in decimal + tail (a numbered form).
+  block_name(const block_name_form& form, const record_text& first, std::int32_t number);
 
-  std::string_view view() const { return text_; }
-  bool empty() const { return text_.empty(); }
-  int length() const { return static_cast<int>(text_.size()); }
+  std::string text() const;
+  bool empty() const;
+  int length() const { return static_cast<int>(text().size()); }
 
-  friend bool operator==(const block_name& name, std::string_view text) { return name.text_ == text; }
-
- private:
-  friend class block_name_writer;
-  block_name(chunk_hold storage, std::string_view text) : storage_(std::move(storage)), text_(text) {}
-
-  // Keeps the characters alive; empty for an empty name.
-  chunk_hold storage_;
-  std::string_view text_;
-};
-
-// Joins names into chunks it shares with the names it gave (chunk_writer).
-class block_name_writer {
- public:
-  // The parts one after another.
-  block_name join(std::initializer_list<std::string_view> parts);
+  friend bool operator==(const block_name& name, std::string_view text) { return name.text() == text; }
 
  private:
-  chunk_writer chunks_;
+  // Keep the parts' characters alive.
+  chunk_hold first_hold_;
+  chunk_hold second_hold_;
+  const char* first_ = nullptr;
+  const char* second_ = nullptr;
+  std::uint32_t first_length_ = 0;
+  // The second part's length, or the number in a numbered form.
+  std::uint32_t second_length_ = 0;
+  // Null for a name that is its first part alone.
+  const block_name_form* form_ = nullptr;
 };
 
 }  // namespace hm

@@ -61,7 +61,7 @@ void report_script_error_f(const char* format, ...) {
 
 void report_block_context(const statement_block& block) {
   std::string line = "At ";
-  line += block.name.view();
+  line += block.name.text();
   line += '.';
   write_line(line);
 }

@@ -28,6 +28,8 @@ class record_text {
   const char* c_str() const { return text_.empty() ? "" : text_.data(); }
   bool empty() const { return text_.empty(); }
   int length() const { return static_cast<int>(text_.size()); }
+  // For values made from this text that share its characters.
+  const chunk_hold& storage() const { return storage_; }
   // The callers that edit or keep a text take their own string.
   operator ruv_string() const { return ruv_string(text_); }
 

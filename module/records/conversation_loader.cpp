@@ -6,6 +6,11 @@
 
 namespace hm {
 
+namespace {
+constexpr block_name_form dialog_condition_name{"dialog condition: ", "", ""};
+constexpr block_name_form dialog_consequence_name{"dialog consequence: ", "", ""};
+}  // namespace
+
 void load_dialog_line(dialog_line& line, text_reader& reader, dialog_line_texts& texts) {
   // Each text goes from the reader's buffer straight beside the other lines'
   // texts (the scratch string serves only the reader's own read).
@@ -13,11 +18,11 @@ void load_dialog_line(dialog_line& line, text_reader& reader, dialog_line_texts&
   reader.read_u32(line.speaker_word);
   reader.read_int(line.input_state);
   load_statement_block(line.condition, reader);
-  line.condition.name = texts.names.join({"dialog condition: ", line.id.view()});
+  line.condition.name = block_name(dialog_condition_name, line.id);
   line.text = read_spaced_record_text(reader, texts.texts, texts.scratch);
   reader.read_int(line.output_state);
   load_statement_block(line.consequence, reader);
-  line.consequence.name = texts.names.join({"dialog consequence: ", line.id.view()});
+  line.consequence.name = block_name(dialog_consequence_name, line.id);
 }
 
 void load_dialogs(conversation& c, text_reader& reader) {

@@ -7,11 +7,10 @@ namespace hm {
 
 class text_reader;
 
-// Where the lines of one load write their texts and block names, side by side
-// in shared chunks, and the string each text is first read into.
+// Where the lines of one load write their texts, side by side in shared
+// chunks, and the string each text is first read into.
 struct dialog_line_texts {
   record_text_writer texts;
-  block_name_writer names;
   ruv_string scratch;
 };
 

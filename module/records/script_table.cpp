@@ -11,18 +11,22 @@ script_table g_script_table;
 
 namespace {
 
-void read_script(script& record, text_reader& reader, block_name_writer& names) {
+constexpr block_name_form script_block_name{"script: ", "", ""};
+
+// A block's name shares a copy of the script's name, written beside the
+// other scripts' (the record's own name is a string of its own).
+void read_script(script& record, text_reader& reader, record_text_writer& names) {
   reader.read_string(record.name);
   reader.read_float(record.check_interval);
   load_statement_block(record.block, reader);
-  record.block.name = names.join({"script: ", record.name.view()});
+  record.block.name = block_name(script_block_name, names.copy(record.name.view()));
 }
 
 }  // namespace
 
 void load_scripts(script_table& table, text_reader& reader) {
   read_module_header(reader);
-  block_name_writer names;
+  record_text_writer names;
   load_record_table(reader, table.scripts, "scripts",
                     [&names](script& record, text_reader& r) { read_script(record, r, names); });
   table.interval_script_count = 0;

@@ -7,12 +7,24 @@
 
 namespace hm {
 
+namespace {
+constexpr block_name_form trigger_conditions_name{"", " trigger no: ", " conditions", true};
+constexpr block_name_form trigger_consequences_name{"", " trigger no: ", " consequences", true};
+constexpr block_name_form simple_trigger_name{"", " trigger no: ", "", true};
+
+// The prefix of a list's block names, copied once for all of them. The copies
+// of one list after another share their chunks: records with a few triggers
+// each (map icons, items, scene props) would otherwise hold a chunk apiece.
+record_text shared_prefix(const ruv_string& prefix) {
+  thread_local record_text_writer prefixes;
+  return prefixes.copy(prefix.view());
+}
+}  // namespace
+
 void load_triggers(trigger_list& list, text_reader& reader, const ruv_string& prefix) {
   const std::int32_t count = read_record_count(reader, "triggers", prefix.c_str());
   std::int32_t i = 0;
-  // Kept from list to list: records with a few triggers each (map icons,
-  // items, scene props) would otherwise hold a chunk of names apiece.
-  thread_local block_name_writer names;
+  const record_text name_prefix = shared_prefix(prefix);
   read_records(reader, list.triggers, count, [&](trigger& t, text_reader& r) {
     t.check_timer = timer(list.clock_id);
     t.delay_timer = timer(list.clock_id);
@@ -20,12 +32,10 @@ void load_triggers(trigger_list& list, text_reader& reader, const ruv_string& pr
     r.read_float(t.check_interval);
     r.read_float(t.delay_interval);
     r.read_float(t.rearm_interval);
-    char number[12];
-    const std::string_view index = decimal_text(i, number);
     load_statement_block(t.conditions, r);
-    t.conditions.name = names.join({prefix.view(), " trigger no: ", index, " conditions"});
+    t.conditions.name = block_name(trigger_conditions_name, name_prefix, i);
     load_statement_block(t.consequences, r);
-    t.consequences.name = names.join({prefix.view(), " trigger no: ", index, " consequences"});
+    t.consequences.name = block_name(trigger_consequences_name, name_prefix, i);
     ++i;
   });
 }
@@ -34,14 +44,12 @@ std::int32_t load_simple_triggers(simple_trigger_list& list, text_reader& reader
                                   std::int32_t spare) {
   const std::int32_t n = read_record_count(reader, "simple triggers", prefix.c_str());
   std::int32_t i = 0;
-  // Kept from list to list, as above.
-  thread_local block_name_writer names;
+  const record_text name_prefix = shared_prefix(prefix);
   read_records(reader, list.triggers, n, [&](simple_trigger& t, text_reader& r) {
     t.run_timer = timer(list.clock_id);
     r.read_float(t.interval);
     load_statement_block(t.block, r);
-    char number[12];
-    t.block.name = names.join({prefix.view(), " trigger no: ", decimal_text(i, number)});
+    t.block.name = block_name(simple_trigger_name, name_prefix, i);
     ++i;
   });
   // The spare records stay empty for the caller.

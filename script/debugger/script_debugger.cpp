@@ -239,7 +239,8 @@ void script_debugger::stop(const statement_block& block, int statement, const st
     leave_stepping_ = true;
   } else if (key == debugger_key::run_to_break) {
     const game_script_words& w = words();
-    const std::string_view name = debugger_script_name(block.name.view());
+    const std::string full_name = block.name.text();
+    const std::string_view name = debugger_script_name(full_name);
     if (w.debug_break_script.view() == name) {
       const int script = find_script_by_name(name);
       if (script >= 0) break_key = make_break_key(script, w.debug_break_line);

@@ -68,7 +68,8 @@ std::string strip_watch_values(std::string text) {
 std::string debugger_watch_text(std::string_view source, const statement_block& block, const std::int64_t* locals,
                                 int statement, std::size_t& start, std::size_t& end) {
   std::size_t first = 0, last = 0;
-  if (statement < 0 || !find_statement_text(source, debugger_script_name(block.name.view()), statement, first, last))
+  const std::string name = block.name.text();
+  if (statement < 0 || !find_statement_text(source, debugger_script_name(name), statement, first, last))
     return {};
   start = first;
   end = last;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/record_text.h"
 #include "engine/core/ruv_string.h"
 #include "script/block_name.h"
 #include "script/operation.h"
@@ -10,27 +11,61 @@
 namespace hm {
 namespace {
 
-// The text a name of index i is given below, built without the writer.
-std::string expected_name(int i) {
-  // Lengths from 1 to a few hundred bytes, and now and then one longer than
-  // the largest chunk, so joins land at chunk ends, start new chunks and get
-  // chunks of their own.
+constexpr block_name_form one_part{"script: ", "", ""};
+constexpr block_name_form two_parts{"menu ", " item ", " condition"};
+constexpr block_name_form numbered{"", " trigger no: ", " consequences", true};
+
+TEST(block_name, names_put_together_from_their_form_and_parts) {
+  record_text_writer texts;
+  const record_text town = texts.copy("town");
+  const record_text walk = texts.copy("walk");
+  const record_text empty;
+  struct named {
+    block_name name;
+    std::string expected;
+  };
+  const std::vector<named> cases = {
+      {block_name(one_part, town), "script: town"},
+      {block_name(one_part, empty), "script: "},
+      {block_name(two_parts, town, walk), "menu town item walk condition"},
+      {block_name(two_parts, empty, walk), "menu  item walk condition"},
+      {block_name(numbered, town, 0), "town trigger no: 0 consequences"},
+      {block_name(numbered, empty, 7), " trigger no: 7 consequences"},
+      {block_name(numbered, town, 2147483647), "town trigger no: 2147483647 consequences"},
+  };
+  for (const named& c : cases) {
+    EXPECT_EQ(c.name.text(), c.expected);
+    EXPECT_EQ(c.name.length(), static_cast<int>(c.expected.size()));
+    EXPECT_FALSE(c.name.empty()) << c.expected;
+  }
+  // A form of no words with empty parts is an empty name, as its text is.
+  constexpr block_name_form bare{"", "", ""};
+  EXPECT_TRUE(block_name(bare, empty, empty).empty());
+}
+
+// The text a name of index i is given below: ids from 1 to a few hundred bytes,
+// now and then one longer than the largest chunk, so ids land at chunk ends,
+// start new chunks and get chunks of their own.
+std::string id_text(int i) {
   const std::size_t length = i % 97 == 0 ? 70000 + static_cast<std::size_t>(i) : static_cast<std::size_t>(i % 300);
-  std::string text = "block " + std::to_string(i) + ":";
+  std::string text = "id" + std::to_string(i) + ":";
   text.append(length, static_cast<char>('a' + i % 26));
   return text;
 }
 
-TEST(block_name, names_joined_across_chunks_keep_their_text_after_the_writer_goes) {
+TEST(block_name, names_keep_the_texts_they_name_after_the_records_and_writer_go) {
   std::vector<statement_block> blocks(3000);
   {
-    block_name_writer names;
+    record_text_writer texts;
     for (int i = 0; i < static_cast<int>(blocks.size()); ++i) {
-      const std::string whole = expected_name(i);
-      const std::string_view text(whole);
-      // Three parts, one of them empty, split at a point that moves with i.
-      const std::size_t cut = static_cast<std::size_t>(i) % text.size();
-      blocks[static_cast<std::size_t>(i)].name = names.join({text.substr(0, cut), "", text.substr(cut)});
+      // The records' texts go at the end of this scope with the writer.
+      const record_text first = texts.copy(id_text(i));
+      const record_text second = texts.copy(id_text(i + 1));
+      block_name& name = blocks[static_cast<std::size_t>(i)].name;
+      if (i % 2 == 0)
+        name = block_name(two_parts, first, second);
+      else
+        name = block_name(numbered, first, i);
     }
   }
   // A copy and a move of the table share the characters; the old table goes.
@@ -38,18 +73,20 @@ TEST(block_name, names_joined_across_chunks_keep_their_text_after_the_writer_goe
   std::vector<statement_block> moved = std::move(blocks);
   blocks.clear();
   moved.resize(moved.size() / 2);
+  const auto expected = [](int i) {
+    return i % 2 == 0 ? "menu " + id_text(i) + " item " + id_text(i + 1) + " condition"
+                      : id_text(i) + " trigger no: " + std::to_string(i) + " consequences";
+  };
   for (int i = 0; i < static_cast<int>(copied.size()); ++i) {
-    ASSERT_EQ(copied[static_cast<std::size_t>(i)].name.view(), expected_name(i)) << "name " << i;
+    ASSERT_EQ(copied[static_cast<std::size_t>(i)].name.text(), expected(i)) << "name " << i;
   }
   for (int i = 0; i < static_cast<int>(moved.size()); ++i) {
-    ASSERT_EQ(moved[static_cast<std::size_t>(i)].name.view(), expected_name(i)) << "name " << i;
+    ASSERT_EQ(moved[static_cast<std::size_t>(i)].name.text(), expected(i)) << "name " << i;
   }
 }
 
 TEST(block_name, empty_and_copied_names) {
-  block_name_writer names;
-  EXPECT_TRUE(names.join({}).empty());
-  EXPECT_TRUE(names.join({"", ""}).empty());
+  EXPECT_TRUE(block_name().empty());
   EXPECT_TRUE(block_name(static_cast<const char*>(nullptr)).empty());
   EXPECT_TRUE(block_name("").empty());
 

@@ -75,7 +75,7 @@ TEST_F(RecordLoaders, BlockNamesAreBuiltFromIdentifiersOfAnyLength) {
   memory_reader reader(long_menu + " 0 text none 0 1 " + long_item + " 0 text 0 door");
   game_menu menu;
   load_game_menus(menu, reader);
-  EXPECT_EQ(menu.items[0].consequence.name.view(), "menu " + long_menu + " item " + long_item + " consequence");
+  EXPECT_EQ(menu.items[0].consequence.name.text(), "menu " + long_menu + " item " + long_item + " consequence");
 }
 
 // Names on either side of the length that fits a single formatting pass, and
