@@ -24,15 +24,14 @@ void change_show_words(entity& e, Change change) {
   }
 }
 
-void add_entity_meshes(const entity* e, std::vector<mesh*>& out) {
-  if (e == nullptr) return;
-  for (const auto& m : e->meshes)
-    if (m) out.push_back(m.get());
-  for (const auto& g : e->lod_mesh_groups) {
+void visit_entity_meshes(const entity& e, const std::function<void(mesh&)>& visit) {
+  for (const auto& m : e.meshes)
+    if (m) visit(*m);
+  for (const auto& g : e.lod_mesh_groups) {
     if (!g) continue;
     for (const auto& level : g->lods)
       for (mesh* m : level)
-        if (m != nullptr) out.push_back(m);
+        if (m != nullptr) visit(*m);
   }
 }
 
@@ -89,24 +88,28 @@ void hang_weapon_meshes_on_skeleton(agent& a) {
   }
 }
 
-std::vector<mesh*> agent_slot_item_meshes(const agent& a, int slot) {
-  std::vector<mesh*> out;
-  if (slot < 0 || slot >= agent_weapon_slot_count) return out;
+void for_each_slot_item_mesh(const agent& a, int slot, const std::function<void(mesh&)>& visit) {
+  if (slot < 0 || slot >= agent_weapon_slot_count) return;
   const item& it = a.equipment[static_cast<std::size_t>(slot)];
   const item_kind* kind = it.get_kind();
-  if (kind == nullptr) return out;
+  if (kind == nullptr) return;
   // The item's own entity (not its second mesh nor its sheath).
   if (const entity* e = a.item_entities[static_cast<std::size_t>(slot)]) {
-    add_entity_meshes(e, out);
-    return out;
+    visit_entity_meshes(*e, visit);
+    return;
   }
-  if (a.agent_entity == nullptr || !a.agent_entity->animated_skeleton) return out;
+  if (a.agent_entity == nullptr || !a.agent_entity->animated_skeleton) return;
   // No entities: the copies of the item's mesh hung on the bones.
-  const ruv_string name = kind->get_mesh_name(it.modifier());
+  const ruv_string& name = kind->mesh_name_ref(it.modifier());
   for (const bone_attachment& bone : a.agent_entity->animated_skeleton->attachments) {
     for (const auto& m : bone.meshes)
-      if (m && m->name == name) out.push_back(m.get());
+      if (m && m->name == name) visit(*m);
   }
+}
+
+std::vector<mesh*> agent_slot_item_meshes(const agent& a, int slot) {
+  std::vector<mesh*> out;
+  for_each_slot_item_mesh(a, slot, [&out](mesh& m) { out.push_back(&m); });
   return out;
 }
 
@@ -120,7 +123,7 @@ void update_ammo_meshes(agent& a) {
     int pieces = it.get_remaining_ammo();
     if (pieces > 0 && (slot == a.wielded_slots[0] || slot == a.wielded_slots[1])) --pieces;
     const float time = static_cast<float>(pieces * 5 + 5) * 2.0f;
-    for (mesh* m : agent_slot_item_meshes(a, slot)) m->set_vertex_anim_time(time);
+    for_each_slot_item_mesh(a, slot, [time](mesh& m) { m.set_vertex_anim_time(time); });
   }
 }
 

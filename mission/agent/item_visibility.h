@@ -3,6 +3,7 @@
 // the visibility mask of every mesh of the entity: 0xFFFF shows it in every
 // pass, 0 hides it, single bits keep it in some passes only.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace hm {
@@ -30,6 +31,9 @@ void hang_weapon_meshes_on_skeleton(agent& a);
 // or without one the bone meshes copied from the item's mesh (none for an
 // empty slot or one outside 0..3).
 std::vector<mesh*> agent_slot_item_meshes(const agent& a, int slot);
+// The same meshes in the same order, each passed to `visit`, without building
+// a list: a launcher's look is set on them every frame.
+void for_each_slot_item_mesh(const agent& a, int slot, const std::function<void(mesh&)>& visit);
 
 // Quivers, bolt cases and bundles of thrown weapons show the pieces left:
 // each such slot's meshes go to vertex-animation time 10 n + 10 for n pieces

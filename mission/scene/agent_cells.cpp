@@ -56,12 +56,13 @@ void agent_buckets::refresh(const mission& m) {
     ++starts_[static_cast<std::size_t>(c) + 1];
   }
   for (std::size_t c = 0; c < cells; ++c) starts_[c + 1] += starts_[c];
-  std::vector<std::int32_t> sorted(entries_.size());
-  std::vector<std::int32_t> next(starts_.begin(), starts_.end() - 1);
+  // Every place of sorted_ is written once below: the counts cover each entry.
+  sorted_.resize(entries_.size());
+  next_.assign(starts_.begin(), starts_.end() - 1);
   for (std::size_t k = 0; k < entries_.size(); ++k) {
-    sorted[static_cast<std::size_t>(next[static_cast<std::size_t>(cells_[k])]++)] = entries_[k];
+    sorted_[static_cast<std::size_t>(next_[static_cast<std::size_t>(cells_[k])]++)] = entries_[k];
   }
-  entries_.swap(sorted);
+  entries_.swap(sorted_);
 }
 
 agent_buckets& hit_candidate_buckets(const mission& m) {

@@ -90,6 +90,10 @@ class agent_buckets {
   std::vector<std::int32_t> starts_;
   std::vector<std::int32_t> entries_;
   std::vector<std::int32_t> cells_;
+  // The sort's scratch, kept between refreshes so that a frame's sort
+  // allocates nothing once the crowd's size is reached.
+  std::vector<std::int32_t> sorted_;
+  std::vector<std::int32_t> next_;
 };
 
 // The buckets a weapon's sweep searches: every agent in the pool, sorted on

@@ -15,11 +15,11 @@
 namespace hm {
 
 void set_slot_item_anim_time(const agent& a, int slot, float time) {
-  for (mesh* m : agent_slot_item_meshes(a, slot)) m->set_vertex_anim_time(time);
+  for_each_slot_item_mesh(a, slot, [time](mesh& m) { m.set_vertex_anim_time(time); });
 }
 
 void set_slot_item_show_word(const agent& a, int slot, std::uint32_t mask) {
-  for (mesh* m : agent_slot_item_meshes(a, slot)) m->visibility_mask = mask;
+  for_each_slot_item_mesh(a, slot, [mask](mesh& m) { m.visibility_mask = mask; });
 }
 
 float bow_draw_time(float progress) {

@@ -168,7 +168,9 @@ void item_kind::read(text_reader& reader, std::int32_t version) {
   price_factor = 1.0f;
 }
 
-ruv_string item_kind::get_mesh_name(int modifier) const {
+ruv_string item_kind::get_mesh_name(int modifier) const { return mesh_name_ref(modifier); }
+
+const ruv_string& item_kind::mesh_name_ref(int modifier) const {
   const item_mesh_variant* v = choose_variant(*this, 0, modifier);
   return v ? v->mesh_name : id;
 }

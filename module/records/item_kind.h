@@ -115,6 +115,8 @@ struct item_kind {
   // last role-0 variant whose mask holds the modifier's bit; the id when there
   // is no role-0 variant.
   ruv_string get_mesh_name(int modifier) const;
+  // The same name in place, for lookups made every frame that only compare it.
+  const ruv_string& mesh_name_ref(int modifier) const;
   // The same among the variants of a non-zero role; empty when none has it.
   ruv_string get_mesh_for_role(int role, int modifier) const;
   // The frame, bone and place of the kind's carry position code; the identity

@@ -215,24 +215,28 @@ entity* scene_world::adopt_entity(std::unique_ptr<entity> e) {
   if (!e) return nullptr;
   e->id = next_entity_id++;
   e->owner = this;
+  entities_by_id[e->id] = e.get();
   pending_entities.push_back(std::move(e));
   return pending_entities.back().get();
 }
 
 bool scene_world::remove_entity(int id) {
-  for (auto it = active_entities.begin(); it != active_entities.end(); ++it) {
-    if ((*it)->id != id) continue;
+  const auto found = entities_by_id.find(id);
+  if (found == entities_by_id.end()) ruv_error("unable to remove entity %d \n", id);
+  entity* const e = found->second;
+  const auto same = [e](const std::unique_ptr<entity>& p) { return p.get() == e; };
+  if (auto it = std::find_if(active_entities.begin(), active_entities.end(), same); it != active_entities.end()) {
     unlink_entity(**it);
+    entities_by_id.erase(found);
     active_entities.erase(it);
     return true;
   }
-  for (auto it = pending_entities.begin(); it != pending_entities.end(); ++it) {
-    if ((*it)->id != id) continue;
-    unlink_entity_if_linked(**it);
-    pending_entities.erase(it);
-    return true;
-  }
-  ruv_error("unable to remove entity %d \n", id);
+  auto it = std::find_if(pending_entities.begin(), pending_entities.end(), same);
+  if (it == pending_entities.end()) ruv_error("unable to remove entity %d \n", id);
+  unlink_entity_if_linked(**it);
+  entities_by_id.erase(found);
+  pending_entities.erase(it);
+  return true;
 }
 
 std::unique_ptr<entity> scene_world::erase_active_entity(entity* e) {
@@ -246,18 +250,17 @@ std::unique_ptr<entity> scene_world::erase_active_entity(entity* e) {
     }
   }
   // Whoever takes the entity out of the scene must not leave it in the cells.
-  if (taken) unlink_entity(*taken);
+  if (taken) {
+    unlink_entity(*taken);
+    if (const auto found = entities_by_id.find(taken->id); found != entities_by_id.end() && found->second == e)
+      entities_by_id.erase(found);
+  }
   return taken;
 }
 
 entity* scene_world::find_entity(int id) const {
-  for (const auto& e : active_entities) {
-    if (e->id == id) return e.get();
-  }
-  for (const auto& e : pending_entities) {
-    if (e->id == id) return e.get();
-  }
-  return nullptr;
+  const auto found = entities_by_id.find(id);
+  return found == entities_by_id.end() ? nullptr : found->second;
 }
 
 void scene_world::update_entities(float time) {
@@ -747,6 +750,7 @@ void scene_world::delete_entities() {
   for (auto& e : pending_entities) unlink_entity_if_linked(*e);
   active_entities.clear();
   pending_entities.clear();
+  entities_by_id.clear();
   lights.clear();
   owned_objects.clear();
   particle_pool.clear();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -247,6 +248,10 @@ class scene_world {
   std::vector<std::unique_ptr<entity>> active_entities;
   std::vector<std::unique_ptr<entity>> pending_entities;
   std::int32_t next_entity_id = 1;
+  // Every entity of both lists by its id, so that a death or a removal in a
+  // crowded scene does not compare the id of every entity. Kept by the
+  // lifecycle calls, which are the only ones to add or take entities.
+  std::unordered_map<std::int32_t, entity*> entities_by_id;
   std::vector<std::int32_t> removed_entities;
   std::unique_ptr<hm::ground_manifold> ground_manifold;
   const hm::ai_mesh* ai_mesh = nullptr;

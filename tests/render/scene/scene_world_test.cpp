@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string>
 
 #include "engine/collision/face.h"
 #include "engine/collision/sphere.h"
@@ -147,6 +148,42 @@ TEST(scene_world_test, removing_a_pending_entity_and_unknown_ids) {
   scene.removed_entities = {f->id};
   scene.update_entities(0.0f);
   EXPECT_EQ(scene.find_entity(f->id), nullptr);
+}
+
+// Finding by id follows every way an entity enters or leaves the scene: a
+// stale answer would hand a caller a freed entity or the wrong one.
+TEST(scene_world_test, finding_by_id_follows_every_entry_and_exit) {
+  scene_world scene;
+  entity* active = scene.create_entity(mesh_entity_type);
+  scene.update_entities(0.0f);
+  entity* pending = scene.create_entity(mesh_entity_type);
+  entity* removed = scene.create_entity(mesh_entity_type);
+  const int removed_id = removed->id;
+  EXPECT_EQ(scene.find_entity(active->id), active);
+  EXPECT_EQ(scene.find_entity(pending->id), pending);
+  EXPECT_TRUE(scene.remove_entity(removed_id));
+  EXPECT_EQ(scene.find_entity(removed_id), nullptr);
+  EXPECT_EQ(scene.find_entity(pending->id), pending);
+  // Taken out and given back: only its new id finds it.
+  const int old_id = active->id;
+  std::unique_ptr<entity> taken = scene.erase_active_entity(active);
+  ASSERT_EQ(taken.get(), active);
+  EXPECT_EQ(scene.find_entity(old_id), nullptr);
+  entity* back = scene.adopt_entity(std::move(taken));
+  EXPECT_NE(back->id, old_id);
+  const int back_id = back->id;
+  EXPECT_EQ(scene.find_entity(back_id), back);
+  EXPECT_EQ(test::fatal_message([&] { scene.remove_entity(old_id); }),
+            "unable to remove entity " + std::to_string(old_id) + " \n");
+  // Cleared: the numbering starts over and id 1 is the new entity alone.
+  const int pending_id = pending->id;
+  scene.delete_entities();
+  EXPECT_EQ(scene.find_entity(pending_id), nullptr);
+  EXPECT_EQ(scene.find_entity(back_id), nullptr);
+  entity* fresh = scene.create_entity(mesh_entity_type);
+  ASSERT_EQ(fresh->id, 1);
+  EXPECT_EQ(scene.find_entity(1), fresh);
+  EXPECT_EQ(scene.find_entity(2), nullptr);
 }
 
 TEST(scene_world_test, submission_slices_by_id_and_culls_by_sphere) {
