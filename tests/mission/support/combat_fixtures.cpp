@@ -7,6 +7,7 @@
 #include "mission/records/mission.h"
 #include "module/base/module_settings.h"
 #include "module/records/item_kind.h"
+#include "render/entity/skeleton_instance.h"
 
 namespace hm {
 
@@ -29,6 +30,17 @@ agent& spawn_standing_agent(mission& m, int kind, int team, const vec3& at, floa
   a.position() = at;
   a.position_valid = 1;
   return a;
+}
+
+const skeleton& twenty_resting_bones() {
+  static const skeleton s = [] {
+    skeleton k;
+    k.bone_count = 20;
+    k.bones.resize(20);
+    k.derive();
+    return k;
+  }();
+  return s;
 }
 
 }  // namespace hm

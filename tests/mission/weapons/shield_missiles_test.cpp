@@ -9,23 +9,12 @@
 #include "engine/resource/resource_manager.h"
 #include "mission/records/agent.h"
 #include "mission/records/missile.h"
+#include "mission/support/combat_fixtures.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
 
 namespace hm {
 namespace {
-
-// Twenty root bones at rest, to bind a test body's skeleton to.
-const skeleton& twenty_bones() {
-  static const skeleton s = [] {
-    skeleton k;
-    k.bone_count = 20;
-    k.bones.resize(20);
-    k.derive();
-    return k;
-  }();
-  return s;
-}
 
 float half() { return 0.5f; }
 
@@ -84,7 +73,7 @@ class ShieldSticking : public ::testing::Test {
                     kind_of(item_type::arrows, "shield_test_arrow"),
                     kind_of(item_type::thrown, "shield_test_arrow", 0x10000)};
     body.animated_skeleton = std::make_unique<skeleton_instance>(2);
-    body.animated_skeleton->set_skeleton(twenty_bones());
+    body.animated_skeleton->set_skeleton(twenty_resting_bones());
     a.agent_entity = &body;
     a.equipment[1].kind = shield;
     a.wielded_slots[1] = 1;

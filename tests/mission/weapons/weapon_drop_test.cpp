@@ -8,6 +8,7 @@
 #include "mission/records/agent.h"
 #include "mission/records/combat_random.h"
 #include "mission/records/mission.h"
+#include "mission/support/combat_fixtures.h"
 #include "mission/support/recording_services.h"
 #include "module/records/item_kind.h"
 #include "render/entity/entity.h"
@@ -15,18 +16,6 @@
 
 namespace hm {
 namespace {
-
-// Twenty root bones at rest, to bind a test body's skeleton to.
-const skeleton& twenty_bones() {
-  static const skeleton s = [] {
-    skeleton k;
-    k.bone_count = 20;
-    k.bones.resize(20);
-    k.derive();
-    return k;
-  }();
-  return s;
-}
 
 TEST(WeaponDrop, HoldingBones) {
   const struct {
@@ -86,7 +75,7 @@ TEST(WeaponDrop, AFallenWeaponLeavesTheSkeletonItHungOn) {
   agent& a = m.allocate_agent();
   skeleton_entity body;
   body.animated_skeleton = std::make_unique<skeleton_instance>(clock_mission);
-  body.animated_skeleton->set_skeleton(twenty_bones());
+  body.animated_skeleton->set_skeleton(twenty_resting_bones());
   a.agent_entity = &body;
   const struct {
     const char* name;

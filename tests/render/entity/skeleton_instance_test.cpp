@@ -52,6 +52,19 @@ class skeleton_instance_test : public ::testing::Test {
     return s;
   }
 
+  // Four bones at odd lengths turned about skewed axes, so that every term
+  // of a frame product counts.
+  void use_skewed_chain() {
+    skel_ = test::make_chain_skeleton("skewed", 4, 0.37f);
+    anim_.channels.clear();
+    anim_.channels.push_back(test::make_track({{0, quaternion{}}, {10, test::axis_angle(get_normalized(vec3(1, 2, 3)), 1.3f)}}));
+    anim_.channels.push_back(
+        test::make_track({{0, test::axis_angle(get_normalized(vec3(-2, 1, 0.5f)), 0.4f)},
+                          {10, test::axis_angle(get_normalized(vec3(0.3f, -1, 2)), 2.9f)}}));
+    anim_.channels.push_back(test::make_track({{0, quaternion{}}, {10, test::axis_angle(get_normalized(vec3(5, 1, -1)), -1.7f)}}));
+    anim_.channels.push_back(test::make_track({{0, test::axis_angle(get_normalized(vec3(1, 1, 1)), 0.77f)}}));
+  }
+
   std::unique_ptr<skeleton> skel_;
   skeleton_anim anim_;
   material mat_;
@@ -103,14 +116,7 @@ TEST_F(skeleton_instance_test, two_key_animation_at_fixed_times) {
 // product must not move them by a rounding. Bones turned about skewed axes
 // at odd lengths make every term of the product count.
 TEST_F(skeleton_instance_test, pose_frames_are_the_frame_products_to_the_bit) {
-  skel_ = test::make_chain_skeleton("skewed", 4, 0.37f);
-  anim_.channels.clear();
-  anim_.channels.push_back(test::make_track({{0, quaternion{}}, {10, test::axis_angle(get_normalized(vec3(1, 2, 3)), 1.3f)}}));
-  anim_.channels.push_back(
-      test::make_track({{0, test::axis_angle(get_normalized(vec3(-2, 1, 0.5f)), 0.4f)},
-                        {10, test::axis_angle(get_normalized(vec3(0.3f, -1, 2)), 2.9f)}}));
-  anim_.channels.push_back(test::make_track({{0, quaternion{}}, {10, test::axis_angle(get_normalized(vec3(5, 1, -1)), -1.7f)}}));
-  anim_.channels.push_back(test::make_track({{0, test::axis_angle(get_normalized(vec3(1, 1, 1)), 0.77f)}}));
+  use_skewed_chain();
   auto s = make_instance();
   s->channels[0].displacement_mode = anim_displacement_lerp;
   s->channels[0].displacement_to = vec3(0.31f, -1.7f, 0.05f);
@@ -182,14 +188,7 @@ TEST_F(skeleton_instance_test, frames_read_late_are_those_of_the_last_step) {
 // The bones read after a step are built by the next step itself, root
 // first; a bone outside them is still built when read, on top of those.
 TEST_F(skeleton_instance_test, frames_built_by_the_step_for_bones_read_before_are_those_built_late) {
-  skel_ = test::make_chain_skeleton("skewed", 4, 0.37f);
-  anim_.channels.clear();
-  anim_.channels.push_back(test::make_track({{0, quaternion{}}, {10, test::axis_angle(get_normalized(vec3(1, 2, 3)), 1.3f)}}));
-  anim_.channels.push_back(
-      test::make_track({{0, test::axis_angle(get_normalized(vec3(-2, 1, 0.5f)), 0.4f)},
-                        {10, test::axis_angle(get_normalized(vec3(0.3f, -1, 2)), 2.9f)}}));
-  anim_.channels.push_back(test::make_track({{0, quaternion{}}, {10, test::axis_angle(get_normalized(vec3(5, 1, -1)), -1.7f)}}));
-  anim_.channels.push_back(test::make_track({{0, test::axis_angle(get_normalized(vec3(1, 1, 1)), 0.77f)}}));
+  use_skewed_chain();
   auto reader = make_instance();
   auto late = make_instance();
   for (skeleton_instance* s : {reader.get(), late.get()}) {
