@@ -77,13 +77,9 @@ void lay_out_field_battle(mission& m) {
 
 mission_setup_steps::~mission_setup_steps() = default;
 
-bool mission_setup_steps::scene_info(const mission&, mission_scene_info&) { return false; }
-void mission_setup_steps::clear_physics_worlds(mission&) {}
 void mission_setup_steps::randomise_trigger_phases(mission& m) {
   if (mission_template* t = current_mission_template(m)) hm::randomise_trigger_phases(t->triggers);
 }
-void mission_setup_steps::load_scene_objects(mission&) {}
-void mission_setup_steps::choose_weather_and_sky(mission&) {}
 void mission_setup_steps::run_load_triggers(mission& m) {
   mission_template* t = current_mission_template(m);
   if (t == nullptr) return;
@@ -92,19 +88,7 @@ void mission_setup_steps::run_load_triggers(mission& m) {
     check_trigger(tr, scene_loaded_event);
   }
 }
-void mission_setup_steps::prepare_terrain_code(mission&, const mission_scene_info&) {}
-float mission_setup_steps::prop_radius(const mission&, int) { return 0.0f; }
-void mission_setup_steps::create_scene_world(mission&, const mission_scene_info&) {}
-void mission_setup_steps::build_terrain(mission&, const mission_scene_info&) {}
-void mission_setup_steps::build_nav_mesh(mission&, const mission_scene_info&) {}
-void mission_setup_steps::create_prop_entities(mission&, const mission_scene_info&) {}
-void mission_setup_steps::add_features(mission&, const mission_scene_info&) {}
-void mission_setup_steps::create_weather_effects(mission&, const mission_scene_info&) {}
-void mission_setup_steps::reset_spawn_counters(mission&) {}
 float mission_setup_steps::battle_size_option() const { return g_game_options.battle_size; }
-int mission_setup_steps::scene_troop_count(const mission&, int) { return 0; }
-bool mission_setup_steps::spawn_at_entry_point(mission&, int) { return false; }
-void mission_setup_steps::finish_scene(mission&, const mission_scene_info&) {}
 
 void lay_out_entry_points(mission& m, const mission_scene_info& info) {
   const bool field = (info.flags & scene_flag::field_battle) != 0;

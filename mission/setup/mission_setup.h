@@ -33,45 +33,47 @@ struct mission_scene_info {
   bool outdoor() const { return (flags & scene_flag::outdoor_terrain) != 0; }
 };
 
+// Every step that reaches the scene, the module or the campaign is the
+// owner's to do; the steps with a body here work on the mission alone.
 class mission_setup_steps {
  public:
   virtual ~mission_setup_steps();
 
   // The scene record of m.scene_index; false when there is none.
-  virtual bool scene_info(const mission& m, mission_scene_info& out);
-  virtual void clear_physics_worlds(mission& m);
+  virtual bool scene_info(const mission& m, mission_scene_info& out) = 0;
+  virtual void clear_physics_worlds(mission& m) = 0;
   virtual void randomise_trigger_phases(mission& m);
   // Reads the scene's ".sco" file into the instance vector.
-  virtual void load_scene_objects(mission& m);
+  virtual void load_scene_objects(mission& m) = 0;
   // Weather values and the chosen sky.
-  virtual void choose_weather_and_sky(mission& m);
+  virtual void choose_weather_and_sky(mission& m) = 0;
   // The template's triggers cleared and checked with the load event.
   virtual void run_load_triggers(mission& m);
   // The terrain code of an outdoor or random scene.
-  virtual void prepare_terrain_code(mission& m, const mission_scene_info& info);
+  virtual void prepare_terrain_code(mission& m, const mission_scene_info& info) = 0;
   // Radius of a scene prop's bounding circle (0 for none).
-  virtual float prop_radius(const mission& m, int instance);
+  virtual float prop_radius(const mission& m, int instance) = 0;
   // Scene bodies, fog, time of day, sky entity.
-  virtual void create_scene_world(mission& m, const mission_scene_info& info);
+  virtual void create_scene_world(mission& m, const mission_scene_info& info) = 0;
   // The generated terrain or the interior mesh.
-  virtual void build_terrain(mission& m, const mission_scene_info& info);
-  virtual void build_nav_mesh(mission& m, const mission_scene_info& info);
+  virtual void build_terrain(mission& m, const mission_scene_info& info) = 0;
+  virtual void build_nav_mesh(mission& m, const mission_scene_info& info) = 0;
   // Entities of the placed objects (plants of an outdoor scene as flora).
-  virtual void create_prop_entities(mission& m, const mission_scene_info& info);
+  virtual void create_prop_entities(mission& m, const mission_scene_info& info) = 0;
   // Rivers and features of an outdoor scene, lights of an indoor one.
-  virtual void add_features(mission& m, const mission_scene_info& info);
+  virtual void add_features(mission& m, const mission_scene_info& info) = 0;
   // Rain or snow, the sun, the edit cursor.
-  virtual void create_weather_effects(mission& m, const mission_scene_info& info);
+  virtual void create_weather_effects(mission& m, const mission_scene_info& info) = 0;
   // Stack and troop counters of the parties on both sides.
-  virtual void reset_spawn_counters(mission& m);
+  virtual void reset_spawn_counters(mission& m) = 0;
   // The battle size option (0..1).
   virtual float battle_size_option() const;
   // The scene's troop count for a record (records with flag 0x10).
-  virtual int scene_troop_count(const mission& m, int record);
+  virtual int scene_troop_count(const mission& m, int record) = 0;
   // Spawns one agent of a record; false when no troop is left.
-  virtual bool spawn_at_entry_point(mission& m, int record);
+  virtual bool spawn_at_entry_point(mission& m, int record) = 0;
   // Props that follow the player and the shadow passes.
-  virtual void finish_scene(mission& m, const mission_scene_info& info);
+  virtual void finish_scene(mission& m, const mission_scene_info& info) = 0;
 };
 
 // Runs set-up for m.template_index and m.scene_index; "begin_setup" and

@@ -192,9 +192,11 @@ void application_hosts::set_up_mission(std::int32_t sequence) {
   services_.steps = nullptr;
   m.set_services(&services_);
   campaign_game* c = campaign_();
-  if (setup_steps || !g_game || !c) {
-    mission_setup_steps own_part_only;
-    hm::set_up_mission(m, setup_steps ? *setup_steps : own_part_only);
+  if (!g_game || !c) {
+    // A scene, its troops and their parties all come from a running game:
+    // without one there is nothing to set up, and the mission stays empty.
+    log_line("No mission is set up without a running game.\n");
+    m.clear();
     return;
   }
   // The previous mission's set-up goes once this one has been cleared of it.

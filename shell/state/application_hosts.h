@@ -118,11 +118,6 @@ class application_hosts final : public dispatcher_host, public game_launch_host 
   // The launch window's display.
   std::string progress_step;
   ruv_string progress_message;
-  // The steps of a mission's set-up that belong to the renderer, the terrain,
-  // physics and the campaign. Null: a running game sets its missions up over
-  // the module's scenes and troops, and without a game the mission's own part
-  // runs alone.
-  mission_setup_steps* setup_steps = nullptr;
   // Who stands in a conversation's scene: entry 0 the player, entry 1 the
   // partner (with its seed), then the heroes of the player's party and of the
   // partner's; -1 for an empty entry.

@@ -49,6 +49,8 @@ class recording_steps : public mission_setup_steps {
     log.push_back("weather");
     m.weather.precipitation = 1;
   }
+  void prepare_terrain_code(mission&, const mission_scene_info&) override { log.push_back("code"); }
+  float prop_radius(const mission&, int) override { return 0.0f; }
   void create_scene_world(mission&, const mission_scene_info&) override { log.push_back("world"); }
   void build_terrain(mission&, const mission_scene_info&) override { log.push_back("terrain"); }
   void build_nav_mesh(mission&, const mission_scene_info&) override { log.push_back("nav"); }
@@ -58,6 +60,7 @@ class recording_steps : public mission_setup_steps {
     log.push_back("effects " + std::to_string(m.weather.precipitation));
   }
   void reset_spawn_counters(mission&) override { log.push_back("counters"); }
+  int scene_troop_count(const mission&, int) override { return 0; }
   float battle_size_option() const override { return 0.0f; }
   bool spawn_at_entry_point(mission& m, int record) override {
     log.push_back("spawn " + std::to_string(record) + " z " +
@@ -106,9 +109,9 @@ TEST_F(MissionSetup, RunsItsStepsInOrderAndSettlesTwice) {
   steps.info.flags = 0x2;  // neither indoor nor generated
   set_up_mission(m, steps);
   const std::vector<std::string> expected = {
-      "physics", "objects",  "weather",   "world",        "terrain",      "nav",     "entities",
-      "features", "effects 1", "counters", "spawn 0 z 7", "spawn 1 z 7", "spawn 0 z 7", "frame 0",
-      "frame 1", "finish"};
+      "physics",  "objects",   "weather",  "code",        "world",       "terrain",     "nav",
+      "entities", "features",  "effects 1", "counters",   "spawn 0 z 7", "spawn 1 z 7", "spawn 0 z 7",
+      "frame 0",  "frame 1",   "finish"};
   EXPECT_EQ(steps.log, expected);
   EXPECT_EQ(m.frame_counter, 2u);
   EXPECT_EQ(clock_ticks(clock_mission), 20000);  // two frames of 0.1 s

@@ -29,6 +29,22 @@ inline int add_party(campaign_fixture& c, const std::vector<std::array<int, 2>>&
 class campaign_setup_steps : public mission_setup_steps {
  public:
   campaign_setup_steps(campaign_state& g, agent_spawn_hooks& h) : game(g), hooks(h) {}
+  // No scene record, world, terrain or weather: the tests place and spawn
+  // on the mission's bare entry points.
+  bool scene_info(const mission&, mission_scene_info&) override { return false; }
+  void clear_physics_worlds(mission&) override {}
+  void load_scene_objects(mission&) override {}
+  void choose_weather_and_sky(mission&) override {}
+  void prepare_terrain_code(mission&, const mission_scene_info&) override {}
+  float prop_radius(const mission&, int) override { return 0.0f; }
+  void create_scene_world(mission&, const mission_scene_info&) override {}
+  void build_terrain(mission&, const mission_scene_info&) override {}
+  void build_nav_mesh(mission&, const mission_scene_info&) override {}
+  void create_prop_entities(mission&, const mission_scene_info&) override {}
+  void add_features(mission&, const mission_scene_info&) override {}
+  void create_weather_effects(mission&, const mission_scene_info&) override {}
+  int scene_troop_count(const mission&, int) override { return 0; }
+  void finish_scene(mission&, const mission_scene_info&) override {}
   float battle_size_option() const override { return 0.0f; }
   void reset_spawn_counters(mission&) override { placed.clear(); }
   bool spawn_at_entry_point(mission& m, int record) override {
