@@ -428,7 +428,8 @@ void campaign_script_host::copy_second_share(int from, int to) {
 
 bool campaign_script_host::add_party_particle_system(int id, int kind) {
   party* p = find(id);
-  if (p == nullptr || p->map_entity == nullptr) return false;
+  // A hidden party is not on the map: nothing of it is drawn.
+  if (p == nullptr || (p->flags & party_flag_hidden) != 0) return false;
   const int system = campaign_.map.add_party_particle_system(*p, kind);
   if (system < 0) return false;
   p->particle_systems.push_back(system);

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "campaign/ai/party_ai.h"
+#include "module/records/particle_system.h"
 #include "script/game_hooks.h"
 
 namespace hm {
@@ -71,7 +72,12 @@ int campaign_world_map::map_face_terrain(int face) const {
   return map.valid_face(face) ? map.faces[static_cast<std::size_t>(face)].terrain : 0;
 }
 
-int campaign_world_map::add_party_particle_system(party&, int) { return -1; }
+int campaign_world_map::add_party_particle_system(party&, int kind) {
+  // The party keeps the kind; the world map screen, which draws the party,
+  // makes the emitter and moves it with the party.
+  if (kind < 0 || kind >= g_particle_systems.count()) return -1;
+  return kind;
+}
 
 void campaign_world_map::clear_party_particle_systems(party& p) { p.particle_systems.clear(); }
 

@@ -52,7 +52,8 @@ class campaign_world_map final : public campaign_map {
   int find_map_face(float x, float y) const override;
   bool map_faces_are_linked(int face_a, int face_b) const override;
   int map_face_terrain(int face) const override;
-  // Particle systems hang on the strategic entity: without one, -1.
+  // The kind itself, to be kept in the party's list, while it is one of the
+  // module's particle systems; else -1.
   int add_party_particle_system(party& p, int kind) override;
   void clear_party_particle_systems(party& p) override;
   void add_battle_remains(const vec3& position, std::uint32_t word, float heading) override;

@@ -2,6 +2,9 @@
 // player's keys read from recorded input, the screen's own host answering.
 #include <gtest/gtest.h>
 
+#include "engine/resource/resource_manager.h"
+#include "module/records/particle_system.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +152,15 @@ TEST_F(BattlePath, SetUpChoosesTheWeatherAndSaysSoInTheLog) {
   EXPECT_LT(w.time_of_day, 24.0f);
   // The scene's fog is the weather's.
   ASSERT_NE(current_mission->scene, nullptr);
+}
+
+// Rain, snow, hoof dust on snow and mud, a torch's fire: every particle
+// system of the module draws its particles with a mesh the module's
+// resources have, so no weather or emitter a battle chooses can stop the game.
+TEST_F(BattlePath, EveryParticleSystemOfTheModuleHasTheMeshItDrawsWith) {
+  ASSERT_GT(g_particle_systems.count(), 0);
+  for (const particle_system_record& r : g_particle_systems.records)
+    EXPECT_NE(g_resource_manager.find_mesh(r.mesh_name.c_str()), nullptr) << r.id.c_str() << ": " << r.mesh_name.c_str();
 }
 
 // The order keys F1..F9 and F11 are controls 21..30. Each of these changes

@@ -20,11 +20,14 @@
 #include "engine/resource/resource_manager.h"
 #include "engine/settings/ruv_config.h"
 #include "module/base/module_settings.h"
+#include "module/loading/scene_services.h"
 #include "module/records/map_icon.h"
+#include "module/records/particle_system.h"
 #include "module/records/party_template.h"
 #include "module/text/translation_table.h"
 #include "campaign/visibility/map_visibility.h"
 #include "render/entity/entity.h"
+#include "render/scene/scene_attachments.h"
 #include "render/scene/scene_lighting.h"
 #include "render/scene/scene_world.h"
 #include "render/view/interface_view.h"
@@ -770,6 +773,7 @@ void world_map_window::frame(float seconds) {
     }
   }
   sync_party_icons();
+  advance_party_particles(seconds);
   sync_labels();
 }
 
@@ -906,6 +910,15 @@ void world_map_window::sync_party_icons() {
     f.rot.u = vec3(0.0f, 0.0f, k);
     f.origin = p->position;
     shown.placement = f;
+    if (shown.particle_kinds != p->particle_systems) {
+      shown.particle_kinds = p->particle_systems;
+      shown.particles.clear();
+      const module_particle_systems table(g_particle_systems);
+      for (const std::int32_t kind : shown.particle_kinds) {
+        if (auto made = create_particle_system_instance(table, kind, vec3(), clock_real_time))
+          shown.particles.push_back(std::move(made));
+      }
+    }
   }
   // Battles between parties stand as crossed swords at their place.
   for (auto it = battle_icons_.begin(); it != battle_icons_.end();) {
@@ -930,6 +943,28 @@ void world_map_window::sync_party_icons() {
   }
 }
 
+void world_map_window::advance_party_particles(float seconds) {
+  for (auto& [id, shown] : icons_) {
+    // Smoke rises from where the party stands, whatever the icon's size.
+    hm::frame at = hm::frame::identity();
+    at.origin = shown.placement.origin;
+    for (auto& emitter : shown.particles) emitter->update(seconds, at);
+  }
+}
+
+int world_map_window::party_emitter_count(std::int32_t party_id) const {
+  const auto it = icons_.find(party_id);
+  return it == icons_.end() ? 0 : static_cast<int>(it->second.particles.size());
+}
+
+int world_map_window::party_emitters_alive(std::int32_t party_id) const {
+  const auto it = icons_.find(party_id);
+  if (it == icons_.end()) return 0;
+  int alive = 0;
+  for (const auto& emitter : it->second.particles) alive += emitter->has_live_particles() ? 1 : 0;
+  return alive;
+}
+
 void world_map_window::render_faded(party_icon& shown) {
   if (!shown.figure || shown.alpha <= 0.0f) return;
   // What is fading in or out of sight is drawn see-through.
@@ -937,6 +972,7 @@ void world_map_window::render_faded(party_icon& shown) {
   shown.figure->color = (a << 24) | 0x00FFFFFFu;
   shown.figure->force_blend = a < 255u ? 1 : 0;
   shown.figure->render(view_, shown.placement);
+  for (auto& emitter : shown.particles) emitter->build_quads(view_);
 }
 
 void world_map_window::queue_scene(std::uint32_t width, std::uint32_t height) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/resource/particle_system.h"
 #include "render/entity/render_view.h"
 #include "ui/windows/game_window.h"
 #include "ui/world_map/map_camera.h"
@@ -135,6 +136,9 @@ class world_map_window final : public top_level_window {
   // "show on map"); -1 for none. Taken by that build.
   std::int32_t follow_on_entry = -1;
   float icon_scale = 1.0f;
+  // The emitters drawn with a party, and those of them with particles alive.
+  int party_emitter_count(std::int32_t party_id) const;
+  int party_emitters_alive(std::int32_t party_id) const;
 
  private:
   void sync_party_icons();
@@ -159,8 +163,14 @@ class world_map_window final : public top_level_window {
     float alpha = 1.0f;
     std::unique_ptr<mesh> figure;
     hm::frame placement = hm::frame::identity();
+    // The emitters module code hung on the party: the kinds as the party
+    // lists them, and one emitter each, following the party.
+    std::vector<std::int32_t> particle_kinds;
+    std::vector<std::unique_ptr<particle_system_instance>> particles;
   };
   void render_faded(party_icon& shown);
+  // Moves the party emitters on by a frame's seconds.
+  void advance_party_particles(float seconds);
   std::unordered_map<std::int32_t, party_icon> icons_;
   // Battles on the map by event slot.
   std::unordered_map<std::int32_t, party_icon> battle_icons_;

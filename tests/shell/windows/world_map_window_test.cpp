@@ -21,7 +21,10 @@
 #include "engine/core/timer.h"
 #include "engine/settings/key_bindings.h"
 #include "module/loading/game.h"
+#include "module/records/particle_system.h"
 #include "module/records/world_records.h"
+#include "script/executor.h"
+#include "script/operation.h"
 #include "module/text/translation_table.h"
 #include "mission/records/mission.h"
 #include "platform/gpu/null_device.h"
@@ -735,6 +738,51 @@ TEST_F(WorldMapWindow, AClickOnABattleInSightSendsThePartyAgainstItsFirstSide) {
   player->current_behaviour = behaviour::hold;
   apply_behaviour(*c->map.travel, *player);
   w->camera_follow = true;
+}
+
+TEST_F(WorldMapWindow, ModuleCodesParticleSystemOnAPartyRisesWithItOnTheMapUntilCleared) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  const std::int32_t player = c->state.player_party;
+  int fire = -1;
+  for (int i = 0; i < g_particle_systems.count(); ++i)
+    if (g_particle_systems.records[static_cast<std::size_t>(i)].id.view() == "psys_torch_fire") fire = i;
+  ASSERT_GE(fire, 0);
+
+  // Module code hangs the torch's fire on the player's party twice, and asks
+  // for a kind the module does not have, which adds nothing.
+  statement_block light;
+  append_operation(light, single_operation(1678, {player, fire}));
+  append_operation(light, single_operation(1678, {player, fire}));
+  append_operation(light, single_operation(1678, {player, g_particle_systems.count()}));
+  ASSERT_TRUE(run_statement_block(light, 0));
+  EXPECT_EQ(c->state.find_party(player)->particle_systems, (std::vector<std::int32_t>{fire, fire}));
+  for (int i = 0; i < 10; ++i) w->frame(0.05f);
+  EXPECT_EQ(w->party_emitter_count(player), 2);
+  EXPECT_EQ(w->party_emitters_alive(player), 2);
+  w->queue_scene(800, 600);
+
+  // A hidden party is not on the map: nothing is hung on it.
+  party* hidden = nullptr;
+  party_pool& pool = c->state.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id() && !hidden; id = pool.next_active_party(id))
+    if (party* p = pool.find_active(id); p && id != player) hidden = p;
+  ASSERT_NE(hidden, nullptr);
+  hidden->flags |= 0x100;
+  statement_block on_hidden;
+  append_operation(on_hidden, single_operation(1678, {hidden->id, fire}));
+  ASSERT_TRUE(run_statement_block(on_hidden, 0));
+  EXPECT_TRUE(hidden->particle_systems.empty());
+  hidden->flags &= ~std::uint64_t{0x100};
+
+  statement_block clear;
+  append_operation(clear, single_operation(1679, {player}));
+  ASSERT_TRUE(run_statement_block(clear, 0));
+  w->frame(0.05f);
+  EXPECT_TRUE(c->state.find_party(player)->particle_systems.empty());
+  EXPECT_EQ(w->party_emitter_count(player), 0);
 }
 
 }  // namespace
