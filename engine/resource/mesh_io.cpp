@@ -2,6 +2,7 @@
 // same order.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -81,12 +82,10 @@ class decoding_iterator {
   Decode decode_;
 };
 
-// Items that are the file's bytes as they lie: a face's three indices, a
-// bone weight's point and weight (little-endian, as the host).
+// Items that are the file's bytes as they lie: a bone weight's point and
+// weight (little-endian, as the host).
 template <class Item>
 constexpr bool lies_as_in_file = false;
-template <>
-constexpr bool lies_as_in_file<mesh_face> = true;
 template <>
 constexpr bool lies_as_in_file<bone_weight> = true;
 static_assert(sizeof(mesh_face) == 12 && std::is_trivially_copyable_v<mesh_face>);
@@ -145,28 +144,6 @@ template <class Item, class Decode, class FromStream, class Check>
 void read_array(stream& s, std::vector<Item>& items, std::size_t count, std::size_t values, Decode decode,
                 FromStream from_stream, Check check) {
   read_array(s, items, count, values, decode, from_stream, check, [](const std::vector<Item>&) { return false; });
-}
-
-// True when every vertex index of the faces lies in [0, vertex_count): four
-// indices compared at a time, with no branch until the end.
-bool all_face_indices_below(const std::vector<mesh_face>& faces, std::size_t vertex_count) {
-  if (vertex_count > static_cast<std::size_t>(INT32_MAX)) vertex_count = static_cast<std::size_t>(INT32_MAX);
-  const std::size_t n = faces.size() * 3;
-  const char* bytes = reinterpret_cast<const char*>(faces.data());
-  const __m128i last = _mm_set1_epi32(static_cast<std::int32_t>(vertex_count) - 1);
-  __m128i bad = _mm_setzero_si128();
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 4 * i));
-    bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(v, last), _mm_cmpgt_epi32(_mm_setzero_si128(), v)));
-  }
-  bool any = _mm_movemask_epi8(bad) != 0;
-  for (; i < n; ++i) {
-    std::int32_t v = 0;
-    std::memcpy(&v, bytes + 4 * i, 4);
-    any = any || !in_range(v, vertex_count);
-  }
-  return !any;
 }
 
 // The box of the points' stored positions, widened point by point as they
@@ -465,11 +442,23 @@ void mesh::read(stream& s, resource_manager& manager) {
   std::int32_t face_count = 0;
   s.read_int(face_count);
   check_record_count(s, face_count, face_values, "faces", name);
+  // As the vertices' points: each index checked as the face is copied, with
+  // no branch, and one by one only when one is out of range.
+  const std::uint32_t vertex_limit = static_cast<std::uint32_t>(vertex_total);
+  std::uint32_t any_bad_vertex = 0;
   read_array(
       s, faces, static_cast<std::size_t>(face_count), face_values,
-      [](const char* b) {
+      [vertex_limit, &any_bad_vertex](const char* b) {
+        // Taken into registers one index at a time: a face copied whole
+        // through memory is read back at other widths, which stalls.
+        const auto v0 = binary_value<std::uint32_t>(b);
+        const auto v1 = binary_value<std::uint32_t>(b + 4);
+        const auto v2 = binary_value<std::uint32_t>(b + 8);
+        any_bad_vertex |= static_cast<std::uint32_t>(std::max(std::max(v0, v1), v2) >= vertex_limit);
         mesh_face f;
-        std::memcpy(f.vertex, b, sizeof f.vertex);
+        f.vertex[0] = static_cast<std::int32_t>(v0);
+        f.vertex[1] = static_cast<std::int32_t>(v1);
+        f.vertex[2] = static_cast<std::int32_t>(v2);
         return f;
       },
       [](stream& in) {
@@ -484,7 +473,7 @@ void mesh::read(stream& s, resource_manager& manager) {
           }
         }
       },
-      [&](const std::vector<mesh_face>& read) { return all_face_indices_below(read, vertex_total); });
+      [&any_bad_vertex](const std::vector<mesh_face>&) { return any_bad_vertex == 0; });
 
   // Tangent frames are made when first needed (make_tangent_frames_current).
   tangent_frames_pending = true;

@@ -339,8 +339,8 @@ TEST(mesh_record, binary_arrays_are_checked_item_by_item_and_cut_ones_fail_clean
       {"cut inside the points", bytes, points_at + 13, eof},
       {"bad vertex in the last face", patched(bytes.size() - 4, 4), bytes.size(),
        "Bad vertex index 4 in face 1 of mesh q"},
-      // The first face's indices are compared four at a time with the next
-      // face's first: one past the last vertex and a negative one both count.
+      // Each corner of a face is checked: one past the last vertex and a
+      // negative index both count.
       {"vertex count as index in the first face", patched(faces_at + 4, 4), bytes.size(),
        "Bad vertex index 4 in face 0 of mesh q"},
       {"negative vertex in the second face's first corner", patched(faces_at + 12, -7), bytes.size(),
