@@ -41,6 +41,7 @@ bool in_range(std::int32_t index, std::size_t count) {
 // Items decoded from the consecutive records of raw bytes, one per step: a
 // vector assigned from a range of them is allocated once at its exact size
 // and each item is built in its place, with no default item written first.
+// A decode that takes (bytes, index) is also told the record's index.
 template <class Item, class Decode>
 class decoding_iterator {
  public:
@@ -50,11 +51,18 @@ class decoding_iterator {
   using pointer = void;
   using reference = Item;
 
-  decoding_iterator(const char* at, std::size_t record_bytes, Decode decode)
-      : at_(at), record_bytes_(record_bytes), decode_(decode) {}
-  Item operator*() const { return decode_(at_); }
+  decoding_iterator(const char* at, std::size_t index, std::size_t record_bytes, Decode decode)
+      : at_(at), index_(index), record_bytes_(record_bytes), decode_(decode) {}
+  Item operator*() const {
+    if constexpr (std::is_invocable_v<const Decode&, const char*, std::size_t>) {
+      return decode_(at_, index_);
+    } else {
+      return decode_(at_);
+    }
+  }
   decoding_iterator& operator++() {
     at_ += record_bytes_;
+    ++index_;
     return *this;
   }
   decoding_iterator operator++(int) {
@@ -64,10 +72,12 @@ class decoding_iterator {
   }
   decoding_iterator& operator--() {
     at_ -= record_bytes_;
+    --index_;
     return *this;
   }
   decoding_iterator& operator+=(difference_type n) {
     at_ += n * static_cast<difference_type>(record_bytes_);
+    index_ += static_cast<std::size_t>(n);
     return *this;
   }
   difference_type operator-(const decoding_iterator& o) const {
@@ -78,6 +88,7 @@ class decoding_iterator {
 
  private:
   const char* at_;
+  std::size_t index_;
   std::size_t record_bytes_;
   Decode decode_;
 };
@@ -119,8 +130,8 @@ void read_array(stream& s, std::vector<Item>& items, std::size_t count, std::siz
       if (count > 0) std::memcpy(static_cast<void*>(items.data()), bytes, count * record_bytes);
     } else {
       using iterator = decoding_iterator<Item, Decode>;
-      items.assign(iterator(bytes, record_bytes, decode),
-                   iterator(bytes + count * record_bytes, record_bytes, decode));
+      items.assign(iterator(bytes, 0, record_bytes, decode),
+                   iterator(bytes + count * record_bytes, count, record_bytes, decode));
     }
     if (all_pass(items)) return;
     for (std::size_t i = 0; i < count; ++i) check(items[i], i);
@@ -401,12 +412,10 @@ void mesh::read(stream& s, resource_manager& manager) {
   // vertices are built (the records are all there by then: the scratch is
   // never sized by a count alone).
   std::unique_ptr<float[]> scales;
-  const char* first_record = nullptr;
   read_array(
       s, vertices, static_cast<std::size_t>(vertex_count), vertex_values,
-      [point_limit, &any_bad_point, &scales, &first_record](const char* b) {
+      [point_limit, &any_bad_point, &scales](const char* b, std::size_t index) {
         any_bad_point |= static_cast<std::uint32_t>(binary_value<std::int32_t>(b)) >= point_limit;
-        const std::size_t index = static_cast<std::size_t>(b - first_record) / vertex_record_bytes;
         return vertex_from(b, scales[index]);
       },
       [](stream& in) {
@@ -427,7 +436,6 @@ void mesh::read(stream& s, resource_manager& manager) {
       [&](const char* bytes) {
         const std::size_t count = static_cast<std::size_t>(vertex_count);
         if (count == 0) return;
-        first_record = bytes;
         scales.reset(new float[count]);
         normal_scales(bytes, count, scales.get());
       });
