@@ -346,22 +346,116 @@ std::size_t drop_cr_before_lf(char* data, std::size_t length) {
   return static_cast<std::size_t>(out - data);
 }
 
+namespace {
+
+// The block small files are read into, kept by the process from one file to
+// the next. It grows to the largest file it has held and is never given back.
+// Its pages are large where the system offers them, and are all put in place
+// in one call when the block is made: in a fresh process a fault on each small
+// page of a block of megabytes costs many times the copy into it.
+class kept_block {
+ public:
+  // The block, at least `size` bytes, or null while another file holds it or
+  // when it cannot be grown.
+  char* take(std::size_t size) {
+    std::lock_guard lock(mutex_);
+    if (lent_) return nullptr;
+    if (capacity_ < size && !grow(size)) return nullptr;
+    lent_ = true;
+    return data_;
+  }
+  void give_back() {
+    std::lock_guard lock(mutex_);
+    lent_ = false;
+  }
+
+ private:
+  bool grow(std::size_t size) {
+    // Whole large pages, so that files of about one size share the block.
+    constexpr std::size_t large_page = std::size_t{2} << 20;
+    const std::size_t capacity = (size + large_page - 1) / large_page * large_page;
+    // Mapped a large page longer than asked, to start the block on one.
+    const std::size_t mapped = capacity + large_page;
+    void* region = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED) return false;
+    const auto begin = reinterpret_cast<std::uintptr_t>(region);
+    const std::uintptr_t start = (begin + large_page - 1) & ~(large_page - 1);
+    // The parts before and after the aligned block go back at once.
+    if (start > begin) ::munmap(region, start - begin);
+    const std::uintptr_t end = start + capacity;
+    if (begin + mapped > end) ::munmap(reinterpret_cast<void*>(end), begin + mapped - end);
+    char* block = reinterpret_cast<char*>(start);
+    ::madvise(block, capacity, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+    // Where the system cannot put the pages in place ahead, the copy faults
+    // them in as before.
+    ::madvise(block, capacity, MADV_POPULATE_WRITE);
+#endif
+    if (data_) ::munmap(data_, capacity_);
+    data_ = block;
+    capacity_ = capacity;
+    return true;
+  }
+
+  std::mutex mutex_;
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
+  bool lent_ = false;
+};
+
+kept_block& small_file_block() {
+  // Never destroyed: a reader that outlives static destruction still gives
+  // the block back.
+  static kept_block* const block = new kept_block;
+  return *block;
+}
+
+// Reads up to `size` bytes of the file from its start; the count read, or
+// nothing on an error.
+std::optional<std::size_t> read_at_start(int fd, char* data, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, data + got, size - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;  // cut short since its size was taken
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+}  // namespace
+
 mapped_file::~mapped_file() { close(); }
 
-bool mapped_file::open(std::string_view engine_path, std::size_t size_limit) {
+bool mapped_file::open(std::string_view engine_path, std::size_t size_limit, std::size_t copy_limit) {
   close();
   const int fd = ::open(resolve_path(engine_path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info {};
-  void* view = MAP_FAILED;
-  std::size_t size = 0;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-      static_cast<std::uintmax_t>(info.st_size) <= size_limit) {
-    size = static_cast<std::size_t>(info.st_size);
-    // The pages are mapped in at once: a loader reads the file from end to
-    // end, and one call costs less than a fault for every few pages.
-    view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+      static_cast<std::uintmax_t>(info.st_size) > size_limit) {
+    ::close(fd);
+    return false;
   }
+  const std::size_t size = static_cast<std::size_t>(info.st_size);
+  if (size <= copy_limit) {
+    if (char* block = small_file_block().take(size)) {
+      const std::optional<std::size_t> got = read_at_start(fd, block, size);
+      ::close(fd);
+      if (got && *got > 0) {
+        data_ = block;
+        size_ = *got;
+        copied_ = true;
+        return true;
+      }
+      small_file_block().give_back();
+      return false;
+    }
+  }
+  // The pages are mapped in at once: a loader reads the file from end to
+  // end, and one call costs less than a fault for every few pages.
+  void* view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
   // The mapping holds the file on its own; the descriptor is no longer needed.
   ::close(fd);
   if (view == MAP_FAILED) return false;
@@ -371,9 +465,14 @@ bool mapped_file::open(std::string_view engine_path, std::size_t size_limit) {
 }
 
 void mapped_file::close() {
-  if (data_) ::munmap(const_cast<char*>(data_), size_);
+  if (copied_) {
+    small_file_block().give_back();
+  } else if (data_) {
+    ::munmap(const_cast<char*>(data_), size_);
+  }
   data_ = nullptr;
   size_ = 0;
+  copied_ = false;
 }
 
 std::optional<std::size_t> read_open_file(std::FILE* file, bool text_mode, const file_room& room) {

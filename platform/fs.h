@@ -58,23 +58,35 @@ std::optional<std::size_t> read_open_file(std::FILE* file, bool text_mode, const
 // reads the file another way. The mapping is exactly the file's size and ends
 // with it: nothing may be read at or past size(). The file is not to be cut
 // short by another program while it is mapped.
+//
+// A file of no more than the caller's copy limit is read instead into a block
+// the process keeps from one file to the next (while no other open object
+// holds it): setting up and tearing down a mapping costs the same few calls
+// whatever the file's size, about what copying several megabytes costs, and
+// the kept block's pages are the process's own after the first file, so a
+// copy costs a small file less than a mapping does. The bytes still end at
+// size(), and a file cut short meanwhile gives the bytes it still had.
 class mapped_file {
  public:
   mapped_file() = default;
   ~mapped_file();
   mapped_file(const mapped_file&) = delete;
   mapped_file& operator=(const mapped_file&) = delete;
-  // Maps the file an engine path names (an earlier mapping is let go first).
-  // False, with the object empty, when it cannot be mapped.
-  bool open(std::string_view engine_path, std::size_t size_limit);
+  // Maps the file an engine path names (an earlier mapping is let go first),
+  // or reads it into the kept block when it is no larger than copy_limit.
+  // False, with the object empty, when it cannot be mapped or read.
+  bool open(std::string_view engine_path, std::size_t size_limit, std::size_t copy_limit = 0);
   void close();
   bool is_open() const { return data_ != nullptr; }
   const char* data() const { return data_; }
   std::size_t size() const { return size_; }
+  // True while the bytes are a copy in the kept block rather than a mapping.
+  bool is_copy() const { return copied_; }
 
  private:
   const char* data_ = nullptr;
   std::size_t size_ = 0;
+  bool copied_ = false;
 };
 
 // Drops, in place, each CR that stands right before an LF (a lone CR stays);

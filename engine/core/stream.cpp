@@ -105,12 +105,12 @@ void stream::mapping_release::operator()(platform::mapped_file* mapping) const {
 
 void stream::release_mapping() { mapping_.reset(); }
 
-bool stream::map_file(std::string_view path) {
+bool stream::map_file(std::string_view path, std::size_t copy_limit) {
   name.assign_chars(path.data(), static_cast<int>(path.size()));
   std::unique_ptr<platform::mapped_file, mapping_release> mapping(new platform::mapped_file);
   // The read position is an int: the data must stay below 2 GiB, as a copied
   // file's must.
-  if (!mapping->open(path, static_cast<std::size_t>(INT_MAX) - 1)) return false;
+  if (!mapping->open(path, static_cast<std::size_t>(INT_MAX) - 1, copy_limit)) return false;
   mapping_ = std::move(mapping);
   buffer.clear();
   buffer.set_read_position(0);
@@ -203,7 +203,7 @@ int text_file_writer::open(std::string_view path, const char* mode) { return ope
 
 bool text_file_writer::flush() { return write_pending(); }
 
-bool binary_reader::open(std::string_view path) { return map_file(path) || load_file(path, false); }
+bool binary_reader::open(std::string_view path) { return map_file(path, copy_limit) || load_file(path, false); }
 
 void binary_reader::open_memory(std::string_view stream_name, const void* data, std::size_t size) {
   load_memory(stream_name, data, size, false);

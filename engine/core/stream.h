@@ -135,10 +135,11 @@ class stream {
   // Loads the buffer from a file or from memory for a reader.
   bool load_file(std::string_view path, bool text_mode);
   void load_memory(std::string_view stream_name, const void* data, std::size_t size, bool text_mode);
-  // Maps a file for a binary reader: true with the data in place and the
-  // read position at 0; false, with nothing changed but the name, when the file
-  // cannot be mapped.
-  bool map_file(std::string_view path);
+  // Maps a file for a binary reader (or, up to copy_limit bytes, copies it into
+  // the process's kept block: see platform::mapped_file): true with the data in
+  // place and the read position at 0; false, with nothing changed but the name,
+  // when the file cannot be mapped.
+  bool map_file(std::string_view path, std::size_t copy_limit = 0);
   // Opens a file for writing with the given standard open mode; 0 or -1.
   int open_for_write(std::string_view path, const char* mode);
   // The writers' flush: writes the bytes after `flushed`.
@@ -392,10 +393,15 @@ class binary_stream : public stream {
 // Reads a binary file or bytes held in memory. Value writes have no effect.
 class binary_reader : public binary_stream {
  public:
+  // Files up to this size are read into a block the process keeps from file
+  // to file, larger ones mapped.
+  static constexpr std::size_t copy_limit = std::size_t{16} << 20;
+
   ~binary_reader() override = default;
-  // Maps the whole file read-only, or where that fails (a pipe, an empty
-  // file) copies it into the buffer. False, with `failed` set, when it cannot be
-  // read.
+  // Reads a file of up to copy_limit bytes into the process's kept block
+  // (mapping it when another reader holds the block) and maps a larger one
+  // read-only; where that fails (a pipe, an empty file) copies it into the
+  // buffer. False, with `failed` set, when it cannot be read.
   bool open(std::string_view path);
   // Takes bytes held in memory; `stream_name` names them in error messages.
   void open_memory(std::string_view stream_name, const void* data, std::size_t size);

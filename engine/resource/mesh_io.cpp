@@ -2,10 +2,12 @@
 // same order.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -39,6 +41,7 @@ bool in_range(std::int32_t index, std::size_t count) {
 // Items decoded from the consecutive records of raw bytes, one per step: a
 // vector assigned from a range of them is allocated once at its exact size
 // and each item is built in its place, with no default item written first.
+// A decode that takes (bytes, index) is also told the record's index.
 template <class Item, class Decode>
 class decoding_iterator {
  public:
@@ -48,11 +51,18 @@ class decoding_iterator {
   using pointer = void;
   using reference = Item;
 
-  decoding_iterator(const char* at, std::size_t record_bytes, Decode decode)
-      : at_(at), record_bytes_(record_bytes), decode_(decode) {}
-  Item operator*() const { return decode_(at_); }
+  decoding_iterator(const char* at, std::size_t index, std::size_t record_bytes, Decode decode)
+      : at_(at), index_(index), record_bytes_(record_bytes), decode_(decode) {}
+  Item operator*() const {
+    if constexpr (std::is_invocable_v<const Decode&, const char*, std::size_t>) {
+      return decode_(at_, index_);
+    } else {
+      return decode_(at_);
+    }
+  }
   decoding_iterator& operator++() {
     at_ += record_bytes_;
+    ++index_;
     return *this;
   }
   decoding_iterator operator++(int) {
@@ -62,10 +72,12 @@ class decoding_iterator {
   }
   decoding_iterator& operator--() {
     at_ -= record_bytes_;
+    --index_;
     return *this;
   }
   decoding_iterator& operator+=(difference_type n) {
     at_ += n * static_cast<difference_type>(record_bytes_);
+    index_ += static_cast<std::size_t>(n);
     return *this;
   }
   difference_type operator-(const decoding_iterator& o) const {
@@ -76,16 +88,15 @@ class decoding_iterator {
 
  private:
   const char* at_;
+  std::size_t index_;
   std::size_t record_bytes_;
   Decode decode_;
 };
 
-// Items that are the file's bytes as they lie: a face's three indices, a
-// bone weight's point and weight (little-endian, as the host).
+// Items that are the file's bytes as they lie: a bone weight's point and
+// weight (little-endian, as the host).
 template <class Item>
 constexpr bool lies_as_in_file = false;
-template <>
-constexpr bool lies_as_in_file<mesh_face> = true;
 template <>
 constexpr bool lies_as_in_file<bone_weight> = true;
 static_assert(sizeof(mesh_face) == 12 && std::is_trivially_copyable_v<mesh_face>);
@@ -104,20 +115,23 @@ static_assert(sizeof(bone_weight) == 8 && offsetof(bone_weight, weight) == 4 &&
 // never sized by a count alone.
 //
 // all_pass(items), when given, says at once that every item would pass its
-// check; the items are then not checked one by one.
-template <class Item, class Decode, class FromStream, class Check, class AllPass>
+// check; the items are then not checked one by one. prepare(bytes), when
+// given, runs over the array's bytes before the items are decoded (work that
+// goes faster over the whole array than item by item).
+template <class Item, class Decode, class FromStream, class Check, class AllPass, class Prepare>
 void read_array(stream& s, std::vector<Item>& items, std::size_t count, std::size_t values, Decode decode,
-                FromStream from_stream, Check check, AllPass all_pass) {
+                FromStream from_stream, Check check, AllPass all_pass, Prepare prepare) {
   const std::size_t record_bytes = values * 4;
   if (const char* bytes = s.try_take_raw(count * record_bytes)) {
+    prepare(bytes);
     if constexpr (lies_as_in_file<Item>) {
       // Cleared and copied at full width: less than building item by item.
       items.resize(count);
       if (count > 0) std::memcpy(static_cast<void*>(items.data()), bytes, count * record_bytes);
     } else {
       using iterator = decoding_iterator<Item, Decode>;
-      items.assign(iterator(bytes, record_bytes, decode),
-                   iterator(bytes + count * record_bytes, record_bytes, decode));
+      items.assign(iterator(bytes, 0, record_bytes, decode),
+                   iterator(bytes + count * record_bytes, count, record_bytes, decode));
     }
     if (all_pass(items)) return;
     for (std::size_t i = 0; i < count; ++i) check(items[i], i);
@@ -131,32 +145,16 @@ void read_array(stream& s, std::vector<Item>& items, std::size_t count, std::siz
   }
 }
 
+template <class Item, class Decode, class FromStream, class Check, class AllPass>
+void read_array(stream& s, std::vector<Item>& items, std::size_t count, std::size_t values, Decode decode,
+                FromStream from_stream, Check check, AllPass all_pass) {
+  read_array(s, items, count, values, decode, from_stream, check, all_pass, [](const char*) {});
+}
+
 template <class Item, class Decode, class FromStream, class Check>
 void read_array(stream& s, std::vector<Item>& items, std::size_t count, std::size_t values, Decode decode,
                 FromStream from_stream, Check check) {
   read_array(s, items, count, values, decode, from_stream, check, [](const std::vector<Item>&) { return false; });
-}
-
-// True when every vertex index of the faces lies in [0, vertex_count): four
-// indices compared at a time, with no branch until the end.
-bool all_face_indices_below(const std::vector<mesh_face>& faces, std::size_t vertex_count) {
-  if (vertex_count > static_cast<std::size_t>(INT32_MAX)) vertex_count = static_cast<std::size_t>(INT32_MAX);
-  const std::size_t n = faces.size() * 3;
-  const char* bytes = reinterpret_cast<const char*>(faces.data());
-  const __m128i last = _mm_set1_epi32(static_cast<std::int32_t>(vertex_count) - 1);
-  __m128i bad = _mm_setzero_si128();
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 4 * i));
-    bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpgt_epi32(v, last), _mm_cmpgt_epi32(_mm_setzero_si128(), v)));
-  }
-  bool any = _mm_movemask_epi8(bad) != 0;
-  for (; i < n; ++i) {
-    std::int32_t v = 0;
-    std::memcpy(&v, bytes + 4 * i, 4);
-    any = any || !in_range(v, vertex_count);
-  }
-  return !any;
 }
 
 // The box of the points' stored positions, widened point by point as they
@@ -249,27 +247,67 @@ static_assert(offsetof(mesh_vertex, current_normal) == 16 && offsetof(mesh_verte
                   offsetof(mesh_vertex, extra) == 60 && sizeof(mesh_vertex) == 64,
               "vertex_from writes the vertex as four registers");
 
+constexpr std::size_t vertex_record_bytes = vertex_values * 4;
+constexpr std::size_t vertex_normal_offset = 8;
+
+// What stands in a normal's scale for a length of 1e-10 or less (or not a
+// number), which vec3::normalize turns into +y: a NaN, which no true scale is.
+__m128 no_scale() { return _mm_castsi128_ps(_mm_set1_epi32(0x7fc00000)); }
+
+// The factor that makes each stored normal of the vertex records unit length,
+// one per record: 1 / length as vec3::normalize takes them (the squares
+// summed in its order, a true square root and division), or no_scale(). Four
+// records go through one square root and one division side by side, each
+// lane rounded as the single operation rounds it: one at a time, they waited
+// on each other in the divider.
+void normal_scales(const char* records, std::size_t count, float* scales) {
+  const __m128 smallest = _mm_set1_ps(1e-10f);
+  const __m128 one = _mm_set1_ps(1.0f);
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const char* b = records + i * vertex_record_bytes + vertex_normal_offset;
+    __m128 n0 = xyz_lanes(b);
+    __m128 n1 = xyz_lanes(b + vertex_record_bytes);
+    __m128 n2 = xyz_lanes(b + 2 * vertex_record_bytes);
+    __m128 n3 = xyz_lanes(b + 3 * vertex_record_bytes);
+    n0 = _mm_mul_ps(n0, n0);
+    n1 = _mm_mul_ps(n1, n1);
+    n2 = _mm_mul_ps(n2, n2);
+    n3 = _mm_mul_ps(n3, n3);
+    // Rows of squares become columns: x squared of the four, then y, then z.
+    _MM_TRANSPOSE4_PS(n0, n1, n2, n3);
+    const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(n0, n1), n2));
+    const __m128 keep = _mm_cmpgt_ps(length, smallest);
+    const __m128 inverse = _mm_div_ps(one, length);
+    _mm_storeu_ps(scales + i, _mm_or_ps(_mm_and_ps(keep, inverse), _mm_andnot_ps(keep, no_scale())));
+  }
+  for (; i < count; ++i) {
+    const __m128 normal = xyz_lanes(records + i * vertex_record_bytes + vertex_normal_offset);
+    const __m128 squares = _mm_mul_ps(normal, normal);
+    const __m128 length = _mm_sqrt_ss(_mm_add_ss(
+        _mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1))),
+        _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(2, 2, 2, 2))));
+    const __m128 keep = _mm_cmpgt_ss(length, smallest);
+    const __m128 inverse = _mm_div_ss(one, length);
+    _mm_store_ss(scales + i, _mm_or_ps(_mm_and_ps(keep, inverse), _mm_andnot_ps(keep, no_scale())));
+  }
+}
+
 // make_vertex on a record of the file (point, colour, normal, two pairs of
 // texture coordinates), built in four registers, the normal made unit length
-// there bit for bit as vec3::normalize makes it.
-mesh_vertex vertex_from(const char* b) {
-  const __m128 normal = xyz_lanes(b + 8);
+// there bit for bit as vec3::normalize makes it, with the record's factor
+// from normal_scales.
+mesh_vertex vertex_from(const char* b, float normal_scale) {
+  const __m128 normal = xyz_lanes(b + vertex_normal_offset);
   const __m128 uvs = _mm_loadu_ps(reinterpret_cast<const float*>(b + 20));
   // (point, colour, 0, 0) becomes (point, colour, colour, 0): the drawn colour
   // starts as the stored one, the extra word at 0.
   const __m128i words =
       _mm_shuffle_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)), _MM_SHUFFLE(2, 1, 1, 0));
-  // vec3::normalize in lanes: the squares summed in its order, a true square
-  // root and division; a length of 1e-10 or less (or not a number) gives +y.
-  const __m128 squares = _mm_mul_ps(normal, normal);
-  const __m128 length = _mm_sqrt_ss(_mm_add_ss(
-      _mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1))),
-      _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(2, 2, 2, 2))));
-  const __m128 above = _mm_cmpgt_ss(length, _mm_set_ss(1e-10f));
-  const __m128 keep = _mm_shuffle_ps(above, above, 0);
-  const __m128 inverse = _mm_div_ss(_mm_set_ss(1.0f), length);
+  const __m128 scale = _mm_set1_ps(normal_scale);
+  const __m128 keep = _mm_cmpord_ps(scale, scale);
   const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-  const __m128 scaled = _mm_and_ps(xyz, _mm_mul_ps(normal, _mm_shuffle_ps(inverse, inverse, 0)));
+  const __m128 scaled = _mm_and_ps(xyz, _mm_mul_ps(normal, scale));
   const __m128 unit = _mm_or_ps(_mm_and_ps(keep, scaled), _mm_andnot_ps(keep, _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f)));
   mesh_vertex out;
   _mm_storeu_ps(&out.normal.x, unit);
@@ -370,11 +408,15 @@ void mesh::read(stream& s, resource_manager& manager) {
   // message.
   const std::uint32_t point_limit = static_cast<std::uint32_t>(point_total);
   std::uint32_t any_bad_point = 0;
+  // The normals' factors, worked out over the whole array before the
+  // vertices are built (the records are all there by then: the scratch is
+  // never sized by a count alone).
+  std::unique_ptr<float[]> scales;
   read_array(
       s, vertices, static_cast<std::size_t>(vertex_count), vertex_values,
-      [point_limit, &any_bad_point](const char* b) {
+      [point_limit, &any_bad_point, &scales](const char* b, std::size_t index) {
         any_bad_point |= static_cast<std::uint32_t>(binary_value<std::int32_t>(b)) >= point_limit;
-        return vertex_from(b);
+        return vertex_from(b, scales[index]);
       },
       [](stream& in) {
         std::int32_t point = 0;
@@ -390,7 +432,13 @@ void mesh::read(stream& s, resource_manager& manager) {
           ruv_error("Bad point index %d in vertex %d of mesh %s", v.point, static_cast<int>(i), name.c_str());
         }
       },
-      [&any_bad_point](const std::vector<mesh_vertex>&) { return any_bad_point == 0; });
+      [&any_bad_point](const std::vector<mesh_vertex>&) { return any_bad_point == 0; },
+      [&](const char* bytes) {
+        const std::size_t count = static_cast<std::size_t>(vertex_count);
+        if (count == 0) return;
+        scales.reset(new float[count]);
+        normal_scales(bytes, count, scales.get());
+      });
   for (std::size_t k = 0; k < vertex_anim_keys.size(); ++k) {
     if (vertex_anim_keys[k].normals.size() < vertices.size()) {
       ruv_error("Vertex-animation key %d of mesh %s holds %d normals for %d vertices", static_cast<int>(k),
@@ -402,11 +450,23 @@ void mesh::read(stream& s, resource_manager& manager) {
   std::int32_t face_count = 0;
   s.read_int(face_count);
   check_record_count(s, face_count, face_values, "faces", name);
+  // As the vertices' points: each index checked as the face is copied, with
+  // no branch, and one by one only when one is out of range.
+  const std::uint32_t vertex_limit = static_cast<std::uint32_t>(vertex_total);
+  std::uint32_t any_bad_vertex = 0;
   read_array(
       s, faces, static_cast<std::size_t>(face_count), face_values,
-      [](const char* b) {
+      [vertex_limit, &any_bad_vertex](const char* b) {
+        // Taken into registers one index at a time: a face copied whole
+        // through memory is read back at other widths, which stalls.
+        const auto v0 = binary_value<std::uint32_t>(b);
+        const auto v1 = binary_value<std::uint32_t>(b + 4);
+        const auto v2 = binary_value<std::uint32_t>(b + 8);
+        any_bad_vertex |= static_cast<std::uint32_t>(std::max(std::max(v0, v1), v2) >= vertex_limit);
         mesh_face f;
-        std::memcpy(f.vertex, b, sizeof f.vertex);
+        f.vertex[0] = static_cast<std::int32_t>(v0);
+        f.vertex[1] = static_cast<std::int32_t>(v1);
+        f.vertex[2] = static_cast<std::int32_t>(v2);
         return f;
       },
       [](stream& in) {
@@ -421,7 +481,7 @@ void mesh::read(stream& s, resource_manager& manager) {
           }
         }
       },
-      [&](const std::vector<mesh_face>& read) { return all_face_indices_below(read, vertex_total); });
+      [&any_bad_vertex](const std::vector<mesh_face>&) { return any_bad_vertex == 0; });
 
   // Tangent frames are made when first needed (make_tangent_frames_current).
   tangent_frames_pending = true;

@@ -338,6 +338,65 @@ TEST_F(fs_tree, mapped_files_hold_exactly_the_files_bytes) {
   EXPECT_FALSE(map.is_open());
 }
 
+// A file no larger than the copy limit is read into the block the process
+// keeps. While one object holds the block, another file is mapped instead;
+// once it is let go, the next small file has it again. Either way the bytes
+// are exactly the file's, and what cannot be mapped is not copied either.
+TEST_F(fs_tree, small_files_are_copied_into_the_kept_block_one_holder_at_a_time) {
+  const std::string first("\x00\x01brf\xff", 6);
+  const std::string second("the second file");
+  tmp.write("Modules/Sample/Resource/First.brf", first);
+  tmp.write("Modules/Sample/Resource/Second.brf", second);
+  tmp.write("Modules/Sample/Resource/Empty.brf", "");
+  const std::string first_path = engine("modules/sample/resource/first.BRF");
+  const std::string second_path = engine("Modules/Sample/Resource/Second.brf");
+  const auto bytes_of = [](const mapped_file& f) { return std::string(f.data(), f.size()); };
+
+  mapped_file a;
+  ASSERT_TRUE(a.open(first_path, 1 << 20, first.size()));
+  EXPECT_TRUE(a.is_copy());
+  EXPECT_EQ(bytes_of(a), first);
+  mapped_file b;
+  ASSERT_TRUE(b.open(second_path, 1 << 20, 1 << 20));
+  EXPECT_FALSE(b.is_copy());
+  EXPECT_EQ(bytes_of(b), second);
+  EXPECT_EQ(bytes_of(a), first);
+  a.close();
+  ASSERT_TRUE(b.open(second_path, 1 << 20, 1 << 20));
+  EXPECT_TRUE(b.is_copy());
+  EXPECT_EQ(bytes_of(b), second);
+  // Opening again lets the block go first, so the object gets it back.
+  ASSERT_TRUE(b.open(first_path, 1 << 20, 1 << 20));
+  EXPECT_TRUE(b.is_copy());
+  EXPECT_EQ(bytes_of(b), first);
+  b.close();
+
+  // One byte over the copy limit: mapped.
+  ASSERT_TRUE(a.open(first_path, 1 << 20, first.size() - 1));
+  EXPECT_FALSE(a.is_copy());
+  EXPECT_EQ(bytes_of(a), first);
+  struct refusal {
+    const char* path;
+    std::size_t limit;
+  };
+  const refusal refusals[] = {
+      {"Modules/Sample/Resource/Empty.brf", 1 << 20},    // nothing to read
+      {"CommonRes", 1 << 20},                            // a folder
+      {"Modules/Sample/Resource/Missing.brf", 1 << 20},  // no file
+      {"Modules/Sample/Resource/First.brf", 5},          // larger than the caller takes
+  };
+  for (const refusal& r : refusals) {
+    SCOPED_TRACE(r.path);
+    EXPECT_FALSE(a.open(engine(r.path), r.limit, 1 << 20));
+    EXPECT_FALSE(a.is_open());
+    EXPECT_FALSE(a.is_copy());
+  }
+  // No refusal kept the block.
+  ASSERT_TRUE(a.open(second_path, 1 << 20, 1 << 20));
+  EXPECT_TRUE(a.is_copy());
+  EXPECT_EQ(bytes_of(a), second);
+}
+
 TEST(fs_files, regular_files_are_read_with_one_room_of_their_size) {
   temp_folder tmp;
   const std::string bytes = "head\r\nbody\r";

@@ -528,10 +528,11 @@ TEST_F(stream_files, a_truncated_binary_file_ends_in_the_fatal_routine) {
   EXPECT_EQ(fatal_message([&] { in.read_u64(big); }), expected);
 }
 
-// A binary reader reads its file through a mapping that ends with the file:
-// a file of whole pages has nothing after its last byte, so every bound must
-// hold exactly there.
-TEST_F(stream_files, a_mapped_file_is_read_to_its_last_byte_and_never_past_it) {
+// A binary reader reads a small file into the block the process keeps, and
+// maps it while another reader holds the block: either way the bytes end with
+// the file (a mapping of whole pages has nothing after its last byte), so
+// every bound must hold exactly there.
+TEST_F(stream_files, a_binary_file_is_read_to_its_last_byte_and_never_past_it) {
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   // Whole ints up to a string of four characters that ends the page.
   std::string bytes(page, '\0');
@@ -544,32 +545,45 @@ TEST_F(stream_files, a_mapped_file_is_read_to_its_last_byte_and_never_past_it) {
   std::memcpy(bytes.data() + page - 8, &tail_length, 4);
   std::memcpy(bytes.data() + page - 4, "tail", 4);
   write_file("page.brf", bytes);
-
-  binary_reader in;
-  ASSERT_TRUE(in.open(path("page.brf")));
-  EXPECT_EQ(in.contents(), bytes);
-  for (std::size_t i = 0; i < ints; ++i) {
-    std::int32_t value = -1;
-    in.read_int(value);
-    ASSERT_EQ(value, static_cast<std::int32_t>(i * 7));
-  }
-  EXPECT_EQ(in.try_take_raw(9), nullptr);  // 8 bytes are left
-  ruv_string tail;
-  in.read_string(tail);
-  EXPECT_EQ(tail, "tail");
-  EXPECT_TRUE(in.at_end());
-  EXPECT_EQ(in.try_take_raw(1), nullptr);
-  char c = 0;
-  EXPECT_EQ(fatal_message([&] { in.read_char(c); }), "Unexpected End of File while reading file: " + path("page.brf"));
-
   // The same page whose last length claims one byte more than there is.
+  std::string lying_bytes = bytes;
   const std::int32_t lying_length = 5;
-  std::memcpy(bytes.data() + page - 8, &lying_length, 4);
-  write_file("lying.brf", bytes);
-  ASSERT_TRUE(in.open(path("lying.brf")));
-  ASSERT_NE(in.try_take_raw(page - 8), nullptr);
-  EXPECT_EQ(fatal_message([&] { in.read_string(tail); }),
-            "Invalid string length 5 while reading file: " + path("lying.brf"));
+  std::memcpy(lying_bytes.data() + page - 8, &lying_length, 4);
+  write_file("lying.brf", lying_bytes);
+  write_file("other.brf", "other");
+
+  for (const bool block_held : {false, true}) {
+    SCOPED_TRACE(block_held ? "mapped" : "copied");
+    binary_reader holder;
+    if (block_held) {
+      ASSERT_TRUE(holder.open(path("other.brf")));
+    }
+    binary_reader in;
+    ASSERT_TRUE(in.open(path("page.brf")));
+    EXPECT_EQ(in.contents(), bytes);
+    for (std::size_t i = 0; i < ints; ++i) {
+      std::int32_t value = -1;
+      in.read_int(value);
+      ASSERT_EQ(value, static_cast<std::int32_t>(i * 7));
+    }
+    EXPECT_EQ(in.try_take_raw(9), nullptr);  // 8 bytes are left
+    ruv_string tail;
+    in.read_string(tail);
+    EXPECT_EQ(tail, "tail");
+    EXPECT_TRUE(in.at_end());
+    EXPECT_EQ(in.try_take_raw(1), nullptr);
+    char c = 0;
+    EXPECT_EQ(fatal_message([&] { in.read_char(c); }),
+              "Unexpected End of File while reading file: " + path("page.brf"));
+
+    ASSERT_TRUE(in.open(path("lying.brf")));
+    ASSERT_NE(in.try_take_raw(page - 8), nullptr);
+    EXPECT_EQ(fatal_message([&] { in.read_string(tail); }),
+              "Invalid string length 5 while reading file: " + path("lying.brf"));
+    if (block_held) {
+      EXPECT_EQ(holder.contents(), "other");
+    }
+  }
 }
 
 // What a reader filled from memory does, one opened on a file does too: bytes

@@ -339,8 +339,8 @@ TEST(mesh_record, binary_arrays_are_checked_item_by_item_and_cut_ones_fail_clean
       {"cut inside the points", bytes, points_at + 13, eof},
       {"bad vertex in the last face", patched(bytes.size() - 4, 4), bytes.size(),
        "Bad vertex index 4 in face 1 of mesh q"},
-      // The first face's indices are compared four at a time with the next
-      // face's first: one past the last vertex and a negative one both count.
+      // Each corner of a face is checked: one past the last vertex and a
+      // negative index both count.
       {"vertex count as index in the first face", patched(faces_at + 4, 4), bytes.size(),
        "Bad vertex index 4 in face 0 of mesh q"},
       {"negative vertex in the second face's first corner", patched(faces_at + 12, -7), bytes.size(),
@@ -399,7 +399,10 @@ TEST(mesh_record, binary_arrays_are_checked_item_by_item_and_cut_ones_fail_clean
 
 // The stored normals are made unit length (a length of 1e-10 or less, or one
 // that is not a number, gives +y) and the drawn ones keep the file's values;
-// the box holds every stored position.
+// the box holds every stored position. Normals are worked out four records at
+// a time and the rest one by one: the table goes through after none to three
+// plain vertices, so each of its normals is met in every lane of a four and
+// past the last four.
 TEST(mesh_record, loaded_normals_are_unit_length_and_the_box_holds_every_point) {
   mesh_resources res;
   const float nan = std::nanf("");
@@ -414,44 +417,52 @@ TEST(mesh_record, loaded_normals_are_unit_length_and_the_box_holds_every_point) 
   };
   const vec3 positions[] = {vec3(1, -2, 3), vec3(-4, 5, 0.5f), vec3(nan, 7, -6), vec3(0, 0, 0),
                             vec3(2, 2, 9),  vec3(-1, -8, 1),   vec3(3, 3, 3)};
-  mesh source;
-  source.name = "normals";
-  source.material_name = "default";
-  source.set_material(res.plain_mat);
-  for (std::size_t i = 0; i < std::size(normals); ++i) {
-    source.add_point(positions[i]);
-    source.add_vertex(static_cast<std::int32_t>(i), 0, 0, 0xFFFFFFFFu, normals[i].stored);
+  for (std::size_t lead = 0; lead < 4; ++lead) {
+    SCOPED_TRACE(lead);
+    mesh source;
+    source.name = "normals";
+    source.material_name = "default";
+    source.set_material(res.plain_mat);
+    for (std::size_t i = 0; i < lead; ++i) {
+      source.add_point(vec3(0, 0, 0));
+      source.add_vertex(static_cast<std::int32_t>(i), 0, 0, 0xFFFFFFFFu, vec3(0, 2, 0));
+    }
+    for (std::size_t i = 0; i < std::size(normals); ++i) {
+      source.add_point(positions[i]);
+      source.add_vertex(static_cast<std::int32_t>(lead + i), 0, 0, 0xFFFFFFFFu, normals[i].stored);
+    }
+    source.add_face(0, 1, 2);
+    binary_writer w;
+    source.write(w);
+    const std::string bytes = test::bytes_of(w);
+    binary_reader r;
+    r.open_memory("normals.brf", bytes.data(), bytes.size());
+    mesh m;
+    ASSERT_EQ(fatal_message([&] { m.read(r, res.manager); }), "");
+    ASSERT_EQ(m.vertices.size(), lead + std::size(normals));
+    for (std::size_t i = 0; i < lead; ++i) expect_vec(m.vertices[i].normal, vec3(0, 1, 0));
+    for (std::size_t i = 0; i < std::size(normals); ++i) {
+      const mesh_vertex& v = m.vertices[lead + i];
+      EXPECT_FLOAT_EQ(v.normal.x, normals[i].unit.x) << i;
+      EXPECT_FLOAT_EQ(v.normal.y, normals[i].unit.y) << i;
+      EXPECT_FLOAT_EQ(v.normal.z, normals[i].unit.z) << i;
+      // Bit for bit as vec3::normalize leaves the stored normal.
+      vec3 one_by_one = normals[i].stored;
+      one_by_one.normalize();
+      EXPECT_EQ(std::memcmp(&v.normal, &one_by_one, sizeof(vec3)), 0) << i;
+      EXPECT_EQ(std::memcmp(&v.current_normal, &normals[i].stored, sizeof(vec3)), 0) << i;
+      EXPECT_EQ(v.point, static_cast<std::int32_t>(lead + i));
+      EXPECT_EQ(v.current_color, 0xFFFFFFFFu);
+      EXPECT_EQ(v.extra, 0u);
+    }
+    // The position that is not a number widens no axis.
+    EXPECT_EQ(m.bbox.min.x, -4.0f);
+    EXPECT_EQ(m.bbox.min.y, -8.0f);
+    EXPECT_EQ(m.bbox.min.z, -6.0f);
+    EXPECT_EQ(m.bbox.max.x, 3.0f);
+    EXPECT_EQ(m.bbox.max.y, 7.0f);
+    EXPECT_EQ(m.bbox.max.z, 9.0f);
   }
-  source.add_face(0, 1, 2);
-  binary_writer w;
-  source.write(w);
-  const std::string bytes = test::bytes_of(w);
-  binary_reader r;
-  r.open_memory("normals.brf", bytes.data(), bytes.size());
-  mesh m;
-  ASSERT_EQ(fatal_message([&] { m.read(r, res.manager); }), "");
-  ASSERT_EQ(m.vertices.size(), std::size(normals));
-  for (std::size_t i = 0; i < std::size(normals); ++i) {
-    const mesh_vertex& v = m.vertices[i];
-    EXPECT_FLOAT_EQ(v.normal.x, normals[i].unit.x) << i;
-    EXPECT_FLOAT_EQ(v.normal.y, normals[i].unit.y) << i;
-    EXPECT_FLOAT_EQ(v.normal.z, normals[i].unit.z) << i;
-    // Bit for bit as vec3::normalize leaves the stored normal.
-    vec3 one_by_one = normals[i].stored;
-    one_by_one.normalize();
-    EXPECT_EQ(std::memcmp(&v.normal, &one_by_one, sizeof(vec3)), 0) << i;
-    EXPECT_EQ(std::memcmp(&v.current_normal, &normals[i].stored, sizeof(vec3)), 0) << i;
-    EXPECT_EQ(v.point, static_cast<std::int32_t>(i));
-    EXPECT_EQ(v.current_color, 0xFFFFFFFFu);
-    EXPECT_EQ(v.extra, 0u);
-  }
-  // The position that is not a number widens no axis.
-  EXPECT_EQ(m.bbox.min.x, -4.0f);
-  EXPECT_EQ(m.bbox.min.y, -8.0f);
-  EXPECT_EQ(m.bbox.min.z, -6.0f);
-  EXPECT_EQ(m.bbox.max.x, 3.0f);
-  EXPECT_EQ(m.bbox.max.y, 7.0f);
-  EXPECT_EQ(m.bbox.max.z, 9.0f);
 }
 
 TEST(mesh_record, skinned_shader_alone_builds_skinning) {
