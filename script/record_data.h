@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/lazy_array.h"
 #include "engine/core/ruv_string.h"
 
 namespace hm {
@@ -55,7 +56,10 @@ struct record_note {
 
 struct script_record_data {
   slot_vector slots;
-  std::array<record_note, note_slot_count> notes;
+  // Few records ever get a note: the notes take room once one is written.
+  lazy_array<record_note, note_slot_count> notes;
+  // The bytes a record's notes come to once written.
+  static constexpr std::size_t made_bytes = lazy_array<record_note, note_slot_count>::made_bytes;
   // The tableau material that draws the record in the notes window.
   std::int32_t tableau_material = -1;
 };

@@ -199,8 +199,11 @@ void read_quests(stream& s, game& g) {
     s.read_int(q.run_time_word);
     s.read_float(q.start_time);
     s.read_string(q.giver_text);
-    s.read_string(q.text);
-    s.read_string(q.name);
+    ruv_string read;
+    s.read_string(read);
+    q.text = read;
+    s.read_string(read);
+    q.name = read;
     read_note_block(s, q.script_data);
     read_slot_vector(s, q.script_data.slots);
   }

@@ -23,10 +23,13 @@ class record_text {
   record_text(std::string_view text);
   explicit record_text(const ruv_string& text);
   record_text& operator=(const ruv_string& text) { return *this = record_text(text); }
+  record_text& operator=(const char* text) { return *this = record_text(text); }
 
   std::string_view view() const { return text_; }
   const char* c_str() const { return text_.empty() ? "" : text_.data(); }
   bool empty() const { return text_.empty(); }
+  // Null compares as "".
+  bool equals_cstr(const char* text) const { return text_ == std::string_view(text ? text : ""); }
   int length() const { return static_cast<int>(text_.size()); }
   // For values made from this text that share its characters.
   const chunk_hold& storage() const { return storage_; }

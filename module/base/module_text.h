@@ -10,6 +10,7 @@
 #include "engine/core/record_text.h"
 #include "engine/core/ruv_string.h"
 #include "engine/core/stream.h"
+#include "script/record_data.h"
 
 namespace hm {
 
@@ -47,6 +48,18 @@ ruv_string joined_name(std::initializer_list<std::string_view> parts);
 // A whole number as decimal text in the caller's room, for joined_name.
 std::string_view decimal_text(std::int32_t value, char (&room)[12]);
 
+// The bytes a record may come to hold: its own, and the notes module code may
+// write on it (made at the first write, so not in the record's own size). The
+// room a table takes for a count is bounded by the bytes left through it.
+template <class Record>
+constexpr std::size_t record_footprint() {
+  if constexpr (requires(const Record& r) { r.script_data; }) {
+    return sizeof(Record) + script_record_data::made_bytes;
+  } else {
+    return sizeof(Record);
+  }
+}
+
 // Drops the list's old records and reads count new ones, each constructed
 // empty in its place and then filled by read_record(record, reader). Room for
 // the count is made at once, as far as the bytes left could hold it
@@ -56,7 +69,7 @@ template <class Record, class ReadRecord>
 void read_records(text_reader& reader, std::vector<Record>& list, std::int32_t count, ReadRecord read_record) {
   list.clear();
   list.shrink_to_fit();
-  list.reserve(record_room(reader, count, sizeof(Record)));
+  list.reserve(record_room(reader, count, record_footprint<Record>()));
   advise_large_pages(list.data(), list.capacity() * sizeof(Record));
   for (std::int32_t i = 0; i < count; ++i) {
     list.emplace_back();

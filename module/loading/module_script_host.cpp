@@ -112,19 +112,19 @@ const module_string* string_at(const std::vector<module_string>& list, int index
 
 ruv_string module_script_host::module_string_text(int index) const {
   const module_string* s = string_at(g_string_table.module_strings, index);
-  return s ? s->text : ruv_string();
+  return s ? ruv_string(s->text.view()) : ruv_string();
 }
 ruv_string module_script_host::module_string_key(int index) const {
   const module_string* s = string_at(g_string_table.module_strings, index);
-  return s ? s->id : ruv_string();
+  return s ? ruv_string(s->id.view()) : ruv_string();
 }
 ruv_string module_script_host::quick_string_text(int index) const {
   const module_string* s = string_at(g_string_table.quick_strings, index);
-  return s ? s->text : ruv_string();
+  return s ? ruv_string(s->text.view()) : ruv_string();
 }
 ruv_string module_script_host::quick_string_key(int index) const {
   const module_string* s = string_at(g_string_table.quick_strings, index);
-  return s ? s->id : ruv_string();
+  return s ? ruv_string(s->id.view()) : ruv_string();
 }
 
 bool module_script_host::find_translation(std::string_view key, ruv_string& out) const {

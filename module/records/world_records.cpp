@@ -1,6 +1,8 @@
 #include "module/records/world_records.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
@@ -70,31 +72,61 @@ void faction::read(text_reader& reader, int faction_count) {
   }
 }
 
-scene::scene() { reset_entry_words(); }
+scene::scene() = default;
 
 void scene::reset_entry_words() {
-  for (int i = 0; i < scene_entry_words; ++i) {
-    entry_pairs[static_cast<std::size_t>(2 * i)] = -1;
-    entry_pairs[static_cast<std::size_t>(2 * i + 1)] = 0;
-    entry_words[static_cast<std::size_t>(i)] = 0;
-  }
+  entry_pairs = {};
+  entry_words = {};
 }
 
+namespace {
+
+// The texts of scenes, and of quests, read one after another share their
+// chunks, as menus' do (a record holds a few dozen bytes of text); the scratch
+// strings serve the reader's own read where it must decide, and the quests'
+// translation keys.
+struct record_texts {
+  record_text_writer texts;
+  ruv_string scratch;
+  std::string key;
+};
+
+// The translation of key, else the text read from the file (shared, not copied).
+record_text translated_or(std::string_view key, const record_text& text) {
+  const ruv_string* found = g_translation_table.find_translation(key);
+  return found ? record_text(*found) : text;
+}
+
+// An empty navigation mesh in its stored form, written once: every scene
+// read starts with one.
+const std::string_view empty_navigation_mesh() {
+  static const std::string bytes = [] {
+    binary_writer writer;
+    ai_mesh().write(writer);
+    return std::string(writer.contents());
+  }();
+  return bytes;
+}
+
+}  // namespace
+
 void scene::read(text_reader& reader) {
+  thread_local record_texts shared;
+  const auto word = [&] { return read_record_text(reader, shared.texts, shared.scratch); };
   reset_entry_words();
-  reader.read_string(id);
-  reader.read_string(name);
+  id = word();
+  name = word();
   std::int32_t value = 0;
   reader.read_int(value);
   flags = static_cast<std::uint32_t>(value);
-  reader.read_string(mesh_name);
-  reader.read_string(body_name);
+  mesh_name = word();
+  body_name = word();
   reader.read_float(min_x);
   reader.read_float(min_y);
   reader.read_float(max_x);
   reader.read_float(max_y);
   reader.read_float(water_level);
-  reader.read_string(terrain_code);
+  terrain_code = word();
   passage_count = read_record_count(reader, "passages", id.c_str());
   if (passage_count > max_scene_passages) {
     ruv_error("Number of passages for site %s exceeds %d.", id.c_str(), max_scene_passages);
@@ -107,28 +139,24 @@ void scene::read(text_reader& reader) {
     reader.read_int(troop);
     if (i < max_scene_chest_troops) chest_troops[static_cast<std::size_t>(i)] = troop;
   }
-  reader.read_string(outer_terrain);
-  // An empty navigation mesh in its stored form: the scene editor and the
-  // mission set-up replace it with the scene's own.
-  binary_writer empty_mesh;
-  ai_mesh().write(empty_mesh);
-  const std::string_view bytes = empty_mesh.contents();
+  outer_terrain = word();
+  // The scene editor and the mission set-up replace it with the scene's own.
+  const std::string_view bytes = empty_navigation_mesh();
   navigation_data.assign(bytes.begin(), bytes.end());
 }
 
 void quest::read(text_reader& reader) {
-  reader.read_string(id);
-  reader.read_string(name);
+  thread_local record_texts shared;
+  id = read_record_text(reader, shared.texts, shared.scratch);
+  name = read_spaced_record_text(reader, shared.texts, shared.scratch);
   std::int32_t value = 0;
   reader.read_int(value);
   flags = static_cast<std::uint32_t>(value);
-  reader.read_string(text);
-  name.underscores_to_spaces();
-  text.underscores_to_spaces();
-  ruv_string key = id;
-  key.append(ruv_string("_text"));
-  if (!find_world_translation(key, translated_text)) translated_text = text;
-  if (!find_world_translation(id, translated_name)) translated_name = name;
+  text = read_spaced_record_text(reader, shared.texts, shared.scratch);
+  shared.key.assign(id.view());
+  shared.key += "_text";
+  translated_text = translated_or(shared.key, text);
+  translated_name = translated_or(id.view(), name);
 }
 
 }  // namespace hm

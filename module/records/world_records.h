@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/lazy_array.h"
+#include "engine/core/record_text.h"
 #include "engine/core/ruv_string.h"
 #include "script/record_data.h"
 
@@ -65,7 +67,7 @@ struct faction {
   float lower_bound = -1.0f;
   // (100 - bits 8..15 of the flags) / 100 once read.
   float upper_bound = 1.0f;
-  std::array<ruv_string, 8> run_time_strings;
+  lazy_array<ruv_string, 8> run_time_strings;
   std::int32_t run_time_word = -1;
   // Module code's slots, notes and tableau material.
   script_record_data script_data;
@@ -79,33 +81,44 @@ inline constexpr int max_scene_passages = 16;
 inline constexpr int max_scene_chest_troops = 16;
 inline constexpr int scene_entry_words = 64;
 
+// A scene's entry pairs before module code sets them: each pair's first word
+// -1, its second 0.
+struct scene_entry_pairs_reset {
+  template <class Values>
+  static void fill(Values& pairs) {
+    for (std::size_t i = 0; i < pairs.size(); i += 2) pairs[i] = -1;
+  }
+};
+
 struct scene {
   virtual ~scene() = default;
 
-  ruv_string id;
-  ruv_string name;
+  // The texts read from the file lie in chunks the scenes of a table share.
+  record_text id;
+  record_text name;
   std::uint32_t flags = 0;
-  ruv_string mesh_name;
-  ruv_string body_name;
+  record_text mesh_name;
+  record_text body_name;
   float min_x = 0.0f;
   float min_y = 0.0f;
   float max_x = 0.0f;
   float max_y = 0.0f;
   float water_level = 0.0f;
   // The terrain code in its text form.
-  ruv_string terrain_code;
+  record_text terrain_code;
   std::uint8_t spare_byte = 0;
   std::array<std::int32_t, max_scene_passages> passages{};
   std::int32_t passage_count = 0;
   std::array<std::int32_t, max_scene_chest_troops> chest_troops{};
   std::int32_t chest_troop_count = 0;
   // Run-time words reset before every read: first words -1, the others 0.
-  std::array<std::int32_t, scene_entry_words * 2> entry_pairs{};
-  std::array<std::int32_t, scene_entry_words> entry_words{};
+  // Module code sets them on a few scenes only.
+  lazy_array<std::int32_t, scene_entry_words * 2, scene_entry_pairs_reset> entry_pairs;
+  lazy_array<std::int32_t, scene_entry_words> entry_words;
   // The scene's two serialised blobs (scene objects, navigation mesh).
   std::vector<std::uint8_t> object_data;
   std::vector<std::uint8_t> navigation_data;
-  ruv_string outer_terrain;
+  record_text outer_terrain;
   // Module code's slots.
   script_record_data script_data;
 
@@ -123,19 +136,20 @@ struct quest {
   // from its members' initializers without first zero-filling the whole record.
   quest();
 
-  ruv_string name;  // underscores read as blanks
-  ruv_string text;  // underscores read as blanks
+  // The texts read from the file lie in chunks the quests of a table share.
+  record_text name;  // underscores read as blanks
+  record_text text;  // underscores read as blanks
   // What module code says of the quest's giver.
   ruv_string giver_text;
   // The translations of id + "_text" and id, else the quest's own texts.
-  ruv_string translated_text;
-  ruv_string translated_name;
+  record_text translated_text;
+  record_text translated_name;
   std::uint32_t flags = 0;  // bit 1: the quest can be given again
-  ruv_string id;
+  record_text id;
   // 0x100 started, 0x200 completed, 0x400 succeeded, 0x800 failed, 0x1000
   // concluded; the low byte is a value module code keeps.
   std::uint32_t status = 0;
-  std::array<ruv_string, 8> run_time_strings;
+  lazy_array<ruv_string, 8> run_time_strings;
   std::int32_t giver_troop = -1;
   // Campaign seconds when the quest was given; -1 before.
   float start_time = -1.0f;

@@ -1,9 +1,12 @@
 #pragma once
 // Module strings (strings.txt, operand tag 3) and quick strings
 // (quick_strings.txt, operand tag 22): identifiers with texts whose underscores
-// stand for blanks.
+// stand for blanks. The texts of a table lie side by side in shared chunks
+// (record_text): a module holds thousands of them, and an allocation and a
+// free each cost more than reading them.
 #include <vector>
 
+#include "engine/core/record_text.h"
 #include "engine/core/ruv_string.h"
 
 namespace hm {
@@ -11,8 +14,11 @@ namespace hm {
 class text_reader;
 
 struct module_string {
-  ruv_string id;
-  ruv_string text;
+  module_string() = default;
+  module_string(const ruv_string& key, const ruv_string& value) : id(key), text(value) {}
+
+  record_text id;
+  record_text text;
 };
 
 struct string_table {

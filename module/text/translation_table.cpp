@@ -69,6 +69,8 @@ translation_table::translation_table()
     : result(not_found), keys_(translation_bucket_count), texts_(translation_bucket_count) {}
 
 const ruv_string* translation_table::find_translation(std::string_view key) const {
+  // Without a language file every record's lookups miss: no key to hash for.
+  if (key_count_ == 0) return nullptr;
   const int h = translation_bucket(key);
   const std::vector<ruv_string>& keys = keys_[static_cast<std::size_t>(h)];
   for (std::size_t i = 0; i < keys.size(); ++i)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/lazy_array.h"
 #include "engine/core/ruv_string.h"
 #include "module/records/item_kind.h"
 
@@ -85,7 +86,7 @@ struct troop {
   std::int32_t scene_placement = -1;
   std::array<std::uint64_t, 4> face_code_1{};
   std::array<std::uint64_t, 4> face_code_2{};
-  std::array<ruv_string, 8> run_time_strings;
+  lazy_array<ruv_string, 8> run_time_strings;
   std::int32_t run_time_word = -1;
   std::array<item, troop_equipment_slots> equipment{};
   std::vector<std::int32_t> run_time_values;
