@@ -145,6 +145,7 @@ struct shot_allies {
     length.clear();
     size_term.clear();
     for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+      m.agents.prefetch_scan_line(i + agent_pool::scan_prefetch_distance);
       const agent& ally = *m.get_agent(i);
       if (i == self.index || !ally.is_alive() || ally.is_horse() || !teams_are_allies(m, self, ally)) continue;
       vec3 e = ally.position() - self.position();
@@ -272,6 +273,7 @@ void update_nearby_enemies(mission& m, agent& self) {
   int& count = self.ai.nearby_enemy_count;
   count = 0;
   for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+    m.agents.prefetch_scan_line(i + agent_pool::scan_prefetch_distance);
     const agent& b = *m.get_agent(i);
     if (b.kind != agent_kind_human || !b.is_alive() || i == self.index || !teams_are_enemies(m, self, b)) continue;
     vec3 direction = b.position() - self.position();
