@@ -353,6 +353,15 @@ struct alignas(64) agent {
   vec3 body_offset;
   // Set by the agent code to lift the collision capsule out of reach.
   std::uint8_t capsule_lifted = 0;
+
+  // Animation. The table and the lower channel's action come right after
+  // the capsule's offset and lift: the collision capsule reads them (an
+  // action may pose it), and the contact search reads the capsules of all
+  // the neighbours of each moving agent.
+  // The module's action table for humans or horses.
+  const action_table* actions = nullptr;
+  std::array<action_channel, 2> channels{};
+
   float side_speed = 0.0f;
   float forward_speed = 0.0f;
   // The scene ground face under the agent and the collision face it last ran
@@ -364,11 +373,6 @@ struct alignas(64) agent {
   // Emptied at each spawn.
   std::vector<std::int32_t> buffer;
   timer action_timer{clock_mission};
-
-  // Animation
-  std::array<action_channel, 2> channels{};
-  // The module's action table for humans or horses.
-  const action_table* actions = nullptr;
 
   // Entities and equipment
   entity* body_entity = nullptr;
