@@ -61,7 +61,13 @@ class agent_pool {
   // Walks of the slots in use, in index order: the first live index, then the
   // one after a given index; count() when there is none.
   int first_live() const { return next_live(-1); }
-  int next_live(int index) const;
+  // Inline: the AI's scans over every agent take one step of it per slot.
+  int next_live(int index) const {
+    for (int i = index < 0 ? 0 : index + 1; i < count_; ++i) {
+      if ((*chunks_[static_cast<std::size_t>(i >> 4)])[i & 15].in_use != 0) return i;
+    }
+    return count_;
+  }
 
   // Slots in all chunks.
   int count() const { return count_; }
