@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "engine/collision/body_collision.h"
 #include "engine/collision/capsule.h"
@@ -124,8 +126,71 @@ bool sees_hostile_nearby(mission& m, const agent& self) {
   return false;
 }
 
-int check_shot(mission& m, const agent& self, int target, int& blocking_friend) {
-  blocking_friend = -1;
+namespace {
+
+// The shooter's live allies on foot as the shot test weighs them, in slot
+// order: each one's offset from the shooter with its height scaled down, that
+// offset's length (none at the shooter's own spot) and the room it takes in a
+// line of fire. Gathering walks every agent record; a search that tests many
+// targets from one spot gathers once and weighs each line against the list.
+struct shot_allies {
+  std::vector<std::int32_t> index;
+  std::vector<vec3> offset;
+  std::vector<float> length;
+  std::vector<float> size_term;
+
+  void gather(const mission& m, const agent& self) {
+    index.clear();
+    offset.clear();
+    length.clear();
+    size_term.clear();
+    for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+      m.agents.prefetch_scan_line(i + agent_pool::scan_prefetch_distance);
+      const agent& ally = *m.get_agent(i);
+      if (i == self.index || !ally.is_alive() || ally.is_horse() || !teams_are_allies(m, self, ally)) continue;
+      vec3 e = ally.position() - self.position();
+      e.z *= 0.1f;
+      const float l = e.length();
+      if (!(l > 0.0f)) continue;
+      index.push_back(i);
+      offset.push_back(e);
+      length.push_back(l);
+      size_term.push_back(ally.ai.size_term);
+    }
+  }
+
+  // How much the allies block a shot along the unit direction d at a target
+  // target_distance away (the target itself left out): friends_in_way when
+  // the blocking adds up to 0.9, with the ally most in the way.
+  int weigh(int target, const vec3& d, float target_distance, int& blocking_friend) const {
+    float sum = 0.0f;
+    float largest = 0.0f;
+    for (std::size_t k = 0; k < index.size(); ++k) {
+      if (index[k] == target) continue;
+      const float l = length[k];
+      const float c = dot_product(offset[k] * (1.0f / l), d);
+      if (c < 0.2f) continue;
+      float v = std::sqrt(std::max(0.0f, 1.0f - c * c)) - 0.4f * (1.0f + size_term[k]) / (l + 0.2f);
+      if (v < 0.0f) v = 0.0f;
+      if (l > target_distance) v *= (l - target_distance + 25.0f) * 0.052f;
+      float b = (0.3f - v) * 3.3333333f;
+      if (b < 0.01f) b = 0.0f;
+      b = b * b * b * b;
+      if (b <= 0.7f) continue;
+      sum += b;
+      if (b > largest) {
+        largest = b;
+        blocking_friend = index[k];
+      }
+    }
+    return sum < 0.9f ? shot_clear : shot_friends_in_way;
+  }
+};
+
+// The shot test up to its weighing of friends: the target live, on the
+// rider's side and seen. Returns -1 when the shot gets that far, with the
+// direction of the line and the target's distance.
+int sight_of_shot(mission& m, const agent& self, int target, vec3& direction, float& target_distance) {
   const agent* t = m.get_live_agent(target);
   if (t == nullptr) return shot_not_seen;
   const vec3 offset = t->position() - self.position();
@@ -139,43 +204,48 @@ int check_shot(mission& m, const agent& self, int target, int& blocking_friend) 
   if (!can_see_agent(m, self, target, nullptr)) return shot_not_seen;
   vec3 d = offset;
   d.z = (d.z + self.ai.aim_drop) * 0.1f;
-  d = get_normalized(d);
-  const float target_distance = offset.length();
-  float sum = 0.0f;
-  float largest = 0.0f;
-  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
-    const agent& ally = *m.get_agent(i);
-    if (i == self.index || i == target || !ally.is_alive() || ally.is_horse() || !teams_are_allies(m, self, ally)) {
-      continue;
-    }
-    vec3 e = ally.position() - self.position();
-    e.z *= 0.1f;
-    const float length = e.length();
-    if (!(length > 0.0f)) continue;
-    const float c = dot_product(e * (1.0f / length), d);
-    if (c < 0.2f) continue;
-    float v = std::sqrt(std::max(0.0f, 1.0f - c * c)) - 0.4f * (1.0f + ally.ai.size_term) / (length + 0.2f);
-    if (v < 0.0f) v = 0.0f;
-    if (length > target_distance) v *= (length - target_distance + 25.0f) * 0.052f;
-    float b = (0.3f - v) * 3.3333333f;
-    if (b < 0.01f) b = 0.0f;
-    b = b * b * b * b;
-    if (b <= 0.7f) continue;
-    sum += b;
-    if (b > largest) {
-      largest = b;
-      blocking_friend = i;
-    }
-  }
-  return sum < 0.9f ? shot_clear : shot_friends_in_way;
+  direction = get_normalized(d);
+  target_distance = offset.length();
+  return -1;
+}
+
+// One list for the whole program: the tests run one at a time, on the
+// mission's thread.
+shot_allies& shot_scratch() {
+  static shot_allies allies;
+  return allies;
+}
+
+}  // namespace
+
+int check_shot(mission& m, const agent& self, int target, int& blocking_friend) {
+  blocking_friend = -1;
+  vec3 d;
+  float target_distance = 0.0f;
+  const int seen = sight_of_shot(m, self, target, d, target_distance);
+  if (seen >= 0) return seen;
+  shot_allies& allies = shot_scratch();
+  allies.gather(m, self);
+  return allies.weigh(target, d, target_distance, blocking_friend);
 }
 
 int find_new_combat_target(mission& m, agent& self) {
   int best = -1;
   float best_score = 0.0f;
+  // Nothing moves between the tests of one search, so the allies are
+  // gathered once, when the first candidate is seen.
+  shot_allies& allies = shot_scratch();
+  bool gathered = false;
   for_each_live_nearby_enemy(m, self, [&](const nearby_agent& entry, const agent& candidate) {
+    vec3 d;
+    float target_distance = 0.0f;
+    if (sight_of_shot(m, self, entry.agent, d, target_distance) >= 0) return;
+    if (!gathered) {
+      allies.gather(m, self);
+      gathered = true;
+    }
     int blocking = -1;
-    if (check_shot(m, self, entry.agent, blocking) != shot_clear) return;
+    if (allies.weigh(entry.agent, d, target_distance, blocking) != shot_clear) return;
     const float score = closeness(entry.distance) / static_cast<float>(candidate.ai.attackers + 7) *
                         (1.0f + static_cast<float>(m.services().random_next() % 15817) * 1.2644623e-05f);
     if (best < 0 || score > best_score) {
@@ -203,6 +273,7 @@ void update_nearby_enemies(mission& m, agent& self) {
   int& count = self.ai.nearby_enemy_count;
   count = 0;
   for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+    m.agents.prefetch_scan_line(i + agent_pool::scan_prefetch_distance);
     const agent& b = *m.get_agent(i);
     if (b.kind != agent_kind_human || !b.is_alive() || i == self.index || !teams_are_enemies(m, self, b)) continue;
     vec3 direction = b.position() - self.position();

@@ -508,6 +508,7 @@ melee_pressure measure_melee_pressure(const mission& m, const agent& a, int targ
   static pressure_scan scan;
   scan.clear(static_cast<std::size_t>(std::max(slots, 0)));
   for (int i = 0; i < slots; ++i) {
+    m.agents.prefetch_scan_line(i + agent_pool::scan_prefetch_distance);
     const agent* o = m.get_live_agent(i);
     if (o == nullptr || !o->is_alive() || o->is_horse() || i == a.index || i == target_index) continue;
     scan.add(i, o->position() - here, o->team >= 0 && o->team < team_count && enemy_team[o->team]);

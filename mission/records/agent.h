@@ -306,21 +306,14 @@ inline constexpr int ai_guard_timer = 4;
 
 // --- the agent ------------------------------------------------------------------
 
-struct agent {
-  // Identity and links. What the scans over every agent read of each one
-  // (whether it is in use, alive, a horse, its team and presence, its links,
-  // then its body frame and capsule) comes first, in the record's first few
-  // cache lines: a scan then reads two or three neighbouring lines of each
-  // agent instead of lines all over its 3,200 bytes.
-  std::int32_t in_use = 0;
-  std::int32_t index = -1;
-  std::int32_t kind = agent_kind_human;
-  std::int32_t state = agent_state_none;
-  // 0..7; other values count as team 7 where a team record is needed.
-  std::int32_t team = 0;
-  std::int32_t presence = agent_presence_none;
-  std::int32_t mount = -1;
-  std::int32_t rider = -1;
+struct alignas(64) agent {
+  // What the scans over every agent read of each one (whether it is in use,
+  // alive, a horse, its team and presence, its links and where it stands)
+  // shares one cache line: the record starts on a line, the body frame's
+  // rotation fills the rest of the first after four colder words, and its
+  // origin (the position) opens the second, followed by the identity and
+  // links. A scan then reads one line of each agent, and the contact search
+  // the two or three after it, instead of lines all over its 3,200 bytes.
   // The horse the player asked to mount (-1 none): the screen chose it along
   // the look ray; the mount press takes it when it is still free.
   std::int32_t mount_target = -1;
@@ -332,6 +325,18 @@ struct agent {
   // Motion
   // The body frame: its origin is the position, its f axis the forward axis.
   frame body_frame = frame::identity();
+
+  // Identity and links.
+  std::int32_t in_use = 0;
+  std::int32_t index = -1;
+  std::int32_t kind = agent_kind_human;
+  std::int32_t state = agent_state_none;
+  // 0..7; other values count as team 7 where a team record is needed.
+  std::int32_t team = 0;
+  std::int32_t presence = agent_presence_none;
+  std::int32_t mount = -1;
+  std::int32_t rider = -1;
+
   std::int32_t controller = agent_controller_ai;
   // Scales a human's collision capsule.
   float height_factor = 1.0f;
@@ -348,6 +353,15 @@ struct agent {
   vec3 body_offset;
   // Set by the agent code to lift the collision capsule out of reach.
   std::uint8_t capsule_lifted = 0;
+
+  // Animation. The table and the lower channel's action come right after
+  // the capsule's offset and lift: the collision capsule reads them (an
+  // action may pose it), and the contact search reads the capsules of all
+  // the neighbours of each moving agent.
+  // The module's action table for humans or horses.
+  const action_table* actions = nullptr;
+  std::array<action_channel, 2> channels{};
+
   float side_speed = 0.0f;
   float forward_speed = 0.0f;
   // The scene ground face under the agent and the collision face it last ran
@@ -359,11 +373,6 @@ struct agent {
   // Emptied at each spawn.
   std::vector<std::int32_t> buffer;
   timer action_timer{clock_mission};
-
-  // Animation
-  std::array<action_channel, 2> channels{};
-  // The module's action table for humans or horses.
-  const action_table* actions = nullptr;
 
   // Entities and equipment
   entity* body_entity = nullptr;

@@ -52,11 +52,4 @@ void agent_pool::release_memory() {
   count_ = 0;
 }
 
-int agent_pool::next_live(int index) const {
-  for (int i = index < 0 ? 0 : index + 1; i < count_; ++i) {
-    if ((*chunks_[static_cast<std::size_t>(i >> 4)])[i & 15].in_use != 0) return i;
-  }
-  return count_;
-}
-
 }  // namespace hm

@@ -42,10 +42,32 @@ class agent_pool {
     return a != nullptr && a->in_use != 0 ? a : nullptr;
   }
 
+  // Asks for the line of a record that a scan over every agent reads of
+  // each (whether it is in use, its kind, state and team, and where it
+  // stands: agent.h keeps them together), for a slot some steps ahead of the
+  // one read now: the records lie kilobytes apart, so a scan waits on each
+  // one unless it is asked for early. Nothing for an index outside the pool.
+  // Always inlined: a call the compiler finds free of effects would be
+  // dropped with the request.
+  [[gnu::always_inline]] void prefetch_scan_line(int index) const {
+    const agent* a = get(index);
+    if (a == nullptr) return;
+    __builtin_prefetch(&a->in_use);
+  }
+  // How many slots ahead such a scan asks: enough for the trips to overlap,
+  // few enough that the lines are still there when the scan reaches them.
+  static constexpr int scan_prefetch_distance = 8;
+
   // Walks of the slots in use, in index order: the first live index, then the
   // one after a given index; count() when there is none.
   int first_live() const { return next_live(-1); }
-  int next_live(int index) const;
+  // Inline: the AI's scans over every agent take one step of it per slot.
+  int next_live(int index) const {
+    for (int i = index < 0 ? 0 : index + 1; i < count_; ++i) {
+      if ((*chunks_[static_cast<std::size_t>(i >> 4)])[i & 15].in_use != 0) return i;
+    }
+    return count_;
+  }
 
   // Slots in all chunks.
   int count() const { return count_; }
