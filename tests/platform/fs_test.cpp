@@ -319,20 +319,29 @@ TEST_F(fs_tree, mapped_files_hold_exactly_the_files_bytes) {
     std::size_t limit;
   };
   const refusal refusals[] = {
-      {"Modules/Sample/Resource/Empty.brf", 1 << 20},    // nothing to map
+      {"Modules/Sample/Resource/Empty.brf", 1 << 20},    // nothing to read
       {"CommonRes", 1 << 20},                            // a folder
       {"Modules/Sample/Resource/Missing.brf", 1 << 20},  // no file
       {"Modules/Sample/Resource/Binary.brf", 5},         // larger than the caller takes
   };
-  for (const refusal& r : refusals) {
-    SCOPED_TRACE(r.path);
-    // An earlier mapping is let go even when the new one fails.
-    ASSERT_TRUE(map.open(engine("Modules/Sample/Resource/Binary.brf"), 1 << 20));
-    EXPECT_FALSE(map.open(engine(r.path), r.limit));
-    EXPECT_FALSE(map.is_open());
-    EXPECT_EQ(map.data(), nullptr);
-    EXPECT_EQ(map.size(), 0u);
+  // Refused alike whether the file would be mapped (no copy limit) or
+  // copied into the kept block.
+  for (const std::size_t copy_limit : {std::size_t{0}, std::size_t{1} << 20}) {
+    for (const refusal& r : refusals) {
+      SCOPED_TRACE(std::string(r.path) + " copy limit " + std::to_string(copy_limit));
+      // An earlier mapping is let go even when the new one fails.
+      ASSERT_TRUE(map.open(engine("Modules/Sample/Resource/Binary.brf"), 1 << 20));
+      EXPECT_FALSE(map.open(engine(r.path), r.limit, copy_limit));
+      EXPECT_FALSE(map.is_open());
+      EXPECT_FALSE(map.is_copy());
+      EXPECT_EQ(map.data(), nullptr);
+      EXPECT_EQ(map.size(), 0u);
+    }
   }
+  // No refusal kept the block.
+  ASSERT_TRUE(map.open(engine("Modules/Sample/Resource/Binary.brf"), 1 << 20, 1 << 20));
+  EXPECT_TRUE(map.is_copy());
+  EXPECT_EQ(std::string(map.data(), map.size()), bytes);
   ASSERT_TRUE(map.open(engine("Modules/Sample/Resource/Binary.brf"), 6));
   map.close();
   EXPECT_FALSE(map.is_open());
@@ -341,13 +350,12 @@ TEST_F(fs_tree, mapped_files_hold_exactly_the_files_bytes) {
 // A file no larger than the copy limit is read into the block the process
 // keeps. While one object holds the block, another file is mapped instead;
 // once it is let go, the next small file has it again. Either way the bytes
-// are exactly the file's, and what cannot be mapped is not copied either.
+// are exactly the file's.
 TEST_F(fs_tree, small_files_are_copied_into_the_kept_block_one_holder_at_a_time) {
   const std::string first("\x00\x01brf\xff", 6);
   const std::string second("the second file");
   tmp.write("Modules/Sample/Resource/First.brf", first);
   tmp.write("Modules/Sample/Resource/Second.brf", second);
-  tmp.write("Modules/Sample/Resource/Empty.brf", "");
   const std::string first_path = engine("modules/sample/resource/first.BRF");
   const std::string second_path = engine("Modules/Sample/Resource/Second.brf");
   const auto bytes_of = [](const mapped_file& f) { return std::string(f.data(), f.size()); };
@@ -375,26 +383,6 @@ TEST_F(fs_tree, small_files_are_copied_into_the_kept_block_one_holder_at_a_time)
   ASSERT_TRUE(a.open(first_path, 1 << 20, first.size() - 1));
   EXPECT_FALSE(a.is_copy());
   EXPECT_EQ(bytes_of(a), first);
-  struct refusal {
-    const char* path;
-    std::size_t limit;
-  };
-  const refusal refusals[] = {
-      {"Modules/Sample/Resource/Empty.brf", 1 << 20},    // nothing to read
-      {"CommonRes", 1 << 20},                            // a folder
-      {"Modules/Sample/Resource/Missing.brf", 1 << 20},  // no file
-      {"Modules/Sample/Resource/First.brf", 5},          // larger than the caller takes
-  };
-  for (const refusal& r : refusals) {
-    SCOPED_TRACE(r.path);
-    EXPECT_FALSE(a.open(engine(r.path), r.limit, 1 << 20));
-    EXPECT_FALSE(a.is_open());
-    EXPECT_FALSE(a.is_copy());
-  }
-  // No refusal kept the block.
-  ASSERT_TRUE(a.open(second_path, 1 << 20, 1 << 20));
-  EXPECT_TRUE(a.is_copy());
-  EXPECT_EQ(bytes_of(a), second);
 }
 
 TEST(fs_files, regular_files_are_read_with_one_room_of_their_size) {
