@@ -3,12 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/resource/material.h"
-#include "engine/resource/mesh.h"
-#include "engine/resource/resource_manager.h"
 #include "render/entity/camera.h"
-#include "render/view/message_log.h"
-#include "render/view/text_mesh.h"
 
 namespace hm {
 
@@ -31,28 +26,6 @@ void set_up_interface_view(render_view& view, std::uint32_t width, std::uint32_t
   view.flags = view_flag_no_sort | view_flag_clear_depth | view_flag_queue_last;
   view.lights_enabled = 0;
   view.scene_colour = {1.0f, 1.0f, 1.0f, 1.0f};
-}
-
-int queue_message_log(render_view& view, message_log& log, const message_log_placement& placement) {
-  int queued = 0;
-  auto place = [&](mesh& m, const vec3& at, std::uint32_t colour) {
-    if (m.get_faces().empty() || !m.mat) return;
-    m.color = colour;
-    frame parent = frame::identity();
-    parent.origin = at;
-    m.render(view, parent);
-    ++queued;
-  };
-  for (const message_log_line& line : message_log_lines(log, placement.max_height)) {
-    const auto slot = static_cast<std::size_t>(line.slot);
-    const vec3 at(placement.anchor.x, placement.anchor.y + line.offset_y, placement.anchor.z);
-    const auto alpha = static_cast<std::uint32_t>(
-        std::lround(static_cast<float>(line.colour >> 24) * placement.shadow_strength));
-    const vec3 shadow_at(at.x + placement.shadow_offset.x, at.y + placement.shadow_offset.y, at.z);
-    place(log.log_background_meshes[slot], shadow_at, alpha << 24);
-    place(log.log_text_meshes[slot], at, line.colour);
-  }
-  return queued;
 }
 
 namespace {

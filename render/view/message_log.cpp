@@ -6,7 +6,6 @@
 #include "engine/text/font_details.h"
 #include "engine/resource/material.h"
 #include "engine/resource/resource_manager.h"
-#include "engine/core/timer.h"
 #include "render/view/text_mesh.h"
 
 namespace hm {
@@ -122,38 +121,6 @@ void age_message_log(message_log& log, float seconds) {
   for (float& age : log.log_line_age) {
     if (age < message_unused_age) age = std::min(age + seconds, message_unused_age);
   }
-}
-
-void message_log_frame(message_log& log) { age_message_log(log, clock_increment_seconds(clock_real_time)); }
-
-float message_line_fade(float age) {
-  if (age <= message_show_seconds) return 1.0f;
-  const float left = (message_show_seconds + message_fade_seconds - age) / message_fade_seconds;
-  return left > 0.0f ? left : 0.0f;
-}
-
-std::vector<message_log_line> message_log_lines(const message_log& log, float max_height) {
-  std::vector<message_log_line> lines;
-  if (!log.log_visible) return lines;
-  float offset = 0.0f;
-  float used = 0.0f;
-  for (int k = 0; k < message_log_slots; ++k) {
-    const int slot = (log.log_slot + k) % message_log_slots;
-    const auto s = static_cast<std::size_t>(slot);
-    const float fade = message_line_fade(log.log_line_age[s]);
-    // Older slots are older still: the first faded line ends the column.
-    if (fade <= 0.0f) break;
-    const float height = log.log_line_height[s];
-    if (k > 0) {
-      if (used + height > max_height) break;
-      offset += height;
-    }
-    used += height;
-    const std::uint32_t colour = log.log_line_color[s];
-    const auto alpha = static_cast<std::uint32_t>(std::lround(static_cast<float>(colour >> 24) * fade));
-    lines.push_back({slot, offset, (colour & 0x00FFFFFFu) | (alpha << 24)});
-  }
-  return lines;
 }
 
 }  // namespace hm

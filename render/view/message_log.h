@@ -27,9 +27,6 @@ inline constexpr std::uint32_t message_default_colour = 0xFFFFFEFBu;
 inline constexpr int message_split_length = 80;
 // The history keeps at most this many lines before a line is added.
 inline constexpr int message_history_limit = 100;
-// Seconds a line shows at full strength, and then fades over.
-inline constexpr float message_show_seconds = 8.0f;
-inline constexpr float message_fade_seconds = 2.0f;
 // The age of a slot that never held a line: long faded.
 inline constexpr float message_unused_age = 1.0e6f;
 
@@ -69,21 +66,5 @@ void clear_message_log(message_log& log);
 
 // Advances every slot's age.
 void age_message_log(message_log& log, float seconds);
-// Once per frame: ages the log by the last increment of the real-time clock.
-void message_log_frame(message_log& log);
-
-// A line's strength: 1 while it shows, falling to 0 over the fade, 0 after.
-float message_line_fade(float age);
-
-// One line to draw: its slot, how far its meshes are moved up (the newest line
-// stays where it was built, each older line sits on top of the newer ones) and
-// its colour with the alpha scaled by the fade.
-struct message_log_line {
-  std::int32_t slot = 0;
-  float offset_y = 0.0f;
-  std::uint32_t colour = 0;
-};
-// The lines still showing, newest first, stacked until max_height is used up.
-std::vector<message_log_line> message_log_lines(const message_log& log, float max_height);
 
 }  // namespace hm

@@ -8,7 +8,6 @@
 
 #include "engine/resource/material.h"
 #include "engine/resource/resource_manager.h"
-#include "engine/core/timer.h"
 #include "render/support/test_font.h"
 #include "render/support/message_log_materials.h"
 
@@ -22,12 +21,8 @@ class message_log_test : public ::testing::Test {
     log_ = std::make_unique<message_log>();
     log_->font = &font_;
     log_->resources = &resources_;
-    reset_clocks();
   }
-  void TearDown() override {
-    log_.reset();
-    reset_clocks();
-  }
+  void TearDown() override { log_.reset(); }
 
   std::vector<std::string> history() const {
     std::vector<std::string> out;
@@ -157,7 +152,6 @@ TEST_F(message_log_test, RingHistoryAndHiddenLog) {
   EXPECT_EQ(log_->log_slot, slot);
   EXPECT_EQ(log_->log_history.size(), 100u);  // trimmed, nothing added
   EXPECT_NE(history().back(), "hidden");
-  EXPECT_TRUE(message_log_lines(*log_, 10.0f).empty());
 
   // Without a font the line is still recorded, with an empty slot.
   log_->log_visible = 1;
@@ -167,62 +161,27 @@ TEST_F(message_log_test, RingHistoryAndHiddenLog) {
   EXPECT_EQ(quads(log_->log_slot), 0u);
 }
 
-TEST_F(message_log_test, LinesAgeFadeAndStackWithTheClock) {
-  EXPECT_TRUE(message_log_lines(*log_, 10.0f).empty());  // nothing added yet
-
+TEST_F(message_log_test, LinesAgeUntilClearedThenEverySlotIsEmptyAndTheMaterialsLetGo) {
   add_message_line(*log_, "ab", 0xFF102030u);
-  advance_clock(clock_real_time, 3.0f);
-  message_log_frame(*log_);
+  age_message_log(*log_, 3.0f);
   add_message_line(*log_, "ab\ncd", 0x80405060u);  // two rows: twice as high
-  const float h_old = log_->log_line_height[31];
-  const float h_new = log_->log_line_height[30];
-  EXPECT_GT(h_new, h_old * 1.5f);
-
-  std::vector<message_log_line> lines = message_log_lines(*log_, 10.0f);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].slot, 30);
-  EXPECT_EQ(lines[0].offset_y, 0.0f);
-  EXPECT_EQ(lines[0].colour, 0x80405060u);
-  EXPECT_EQ(lines[1].slot, 31);
-  EXPECT_FLOAT_EQ(lines[1].offset_y, h_old);  // sits on top of the newer line
-  EXPECT_EQ(lines[1].colour, 0xFF102030u);
-
-  // Only the newest fits a short column.
-  EXPECT_EQ(message_log_lines(*log_, h_new + h_old * 0.5f).size(), 1u);
-
-  // At 9 s the older line is half faded; at 10.5 s it is gone.
-  struct step {
-    float seconds;
-    std::size_t lines;
-    std::uint32_t old_alpha;
-  };
-  for (const step& s : {step{6.0f, 2, 0x80}, step{1.5f, 1, 0}}) {
-    advance_clock(clock_real_time, s.seconds);
-    message_log_frame(*log_);
-    lines = message_log_lines(*log_, 10.0f);
-    ASSERT_EQ(lines.size(), s.lines) << s.seconds;
-    if (s.lines == 2) {
-      EXPECT_EQ(lines[1].colour >> 24, s.old_alpha);
-    }
-  }
+  EXPECT_GT(log_->log_line_height[30], log_->log_line_height[31] * 1.5f);
+  age_message_log(*log_, 7.5f);
   EXPECT_FLOAT_EQ(log_->log_line_age[31], 10.5f);
   EXPECT_FLOAT_EQ(log_->log_line_age[30], 7.5f);
+  EXPECT_EQ(log_->log_line_age[0], message_unused_age);  // a never-used slot does not age past "long faded"
+  age_message_log(*log_, 2.0f * message_unused_age);
+  EXPECT_EQ(log_->log_line_age[31], message_unused_age);
 
-  advance_clock(clock_real_time, 3.0f);
-  message_log_frame(*log_);
-  EXPECT_TRUE(message_log_lines(*log_, 10.0f).empty());
-
-  // Cleared, nothing shows and the materials are let go.
-  add_message_line_default(*log_, "again");
-  ASSERT_NE(log_->log_text_meshes[static_cast<std::size_t>(log_->log_slot)].mat, nullptr);
+  ASSERT_NE(log_->log_text_meshes[31].mat, nullptr);
   clear_message_log(*log_);
-  EXPECT_TRUE(message_log_lines(*log_, 10.0f).empty());
+  for (int s = 0; s < message_log_slots; ++s) {
+    EXPECT_EQ(quads(s), 0u);
+    EXPECT_EQ(log_->log_line_age[static_cast<std::size_t>(s)], message_unused_age);
+  }
+  EXPECT_EQ(log_->log_total_height, 0.0f);
+  EXPECT_EQ(log_->log_history.size(), 2u);  // the history stays
   for (const material* m : resources_.materials) EXPECT_EQ(m->use_count, 0) << m->name.c_str();
-
-  EXPECT_FLOAT_EQ(message_line_fade(0.0f), 1.0f);
-  EXPECT_FLOAT_EQ(message_line_fade(8.0f), 1.0f);
-  EXPECT_FLOAT_EQ(message_line_fade(9.5f), 0.25f);
-  EXPECT_FLOAT_EQ(message_line_fade(12.0f), 0.0f);
 }
 
 }  // namespace
