@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "campaign/ai/party_ai.h"
 #include "campaign/game/campaign_game.h"
@@ -34,6 +35,7 @@
 #include "script/game_hooks.h"
 #include "script/script_host.h"
 #include "ui/layout/layout_variables.h"
+#include "ui/tableau/tableau_manager.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"
 #include "ui/widget/container.h"
@@ -890,16 +892,10 @@ void world_map_window::sync_party_icons() {
     const auto icon = static_cast<std::int32_t>(p->flags & party_flag_icon_mask);
     party_icon& shown = icons_[id];
     shown.alpha = party_shown_alpha(c->state, *p);
-    if (shown.icon != icon || !shown.figure) {
+    if (shown.icon != icon || shown.second_icon != p->second_icon || !shown.figure) {
       shown.icon = icon;
-      shown.figure.reset();
-      if (icon >= 0 && static_cast<std::size_t>(icon) < g_map_icons.size()) {
-        const map_icon& record = g_map_icons[static_cast<std::size_t>(icon)];
-        if (mesh* source = g_resource_manager.find_mesh(record.mesh_name)) {
-          shown.figure = source->create_copy();
-          shown.figure->scale_uniform(record.scale);
-        }
-      }
+      shown.second_icon = p->second_icon;
+      build_party_figures(shown, *p, id);
     }
     // Fixed places keep their size; moving parties grow with the distance so
     // that they stay readable far out.
@@ -943,6 +939,58 @@ void world_map_window::sync_party_icons() {
   }
 }
 
+namespace {
+
+// The triggers a map icon runs on a figure made from it.
+constexpr std::int32_t map_icon_event = -70;
+
+const map_icon* find_map_icon(std::int32_t icon) {
+  return icon >= 0 && static_cast<std::size_t>(icon) < g_map_icons.size() ? &g_map_icons[static_cast<std::size_t>(icon)]
+                                                                           : nullptr;
+}
+
+// A copy of the icon's mesh with the icon's triggers run on it (trigger
+// parameter 1 the party), so that tableaus they put on the map icon land on
+// this copy.
+std::unique_ptr<mesh> dressed_icon_mesh(map_icon& record, std::int32_t party_id, const hm::frame* turn,
+                                        float scale) {
+  mesh* source = g_resource_manager.find_mesh(record.mesh_name);
+  if (!source) return nullptr;
+  std::unique_ptr<mesh> made = source->create_copy();
+  if (turn) made->transform(*turn);
+  made->scale_uniform(scale);
+  if (!record.triggers.triggers.empty()) {
+    g_script_state.trigger_param_1 = party_id;
+    const tableau_trigger_object outer = g_tableau_trigger_object;
+    g_tableau_trigger_object = {map_icon_event, {made.get()}};
+    run_simple_triggers(record.triggers, map_icon_event);
+    g_tableau_trigger_object = outer;
+  }
+  return made;
+}
+
+}  // namespace
+
+void world_map_window::build_party_figures(party_icon& shown, const party& p, std::int32_t party_id) {
+  shown.figure.reset();
+  shown.second_figure.reset();
+  if (map_icon* record = const_cast<map_icon*>(find_map_icon(shown.icon)))
+    shown.figure = dressed_icon_mesh(*record, party_id, nullptr, record->scale);
+  if (shown.second_icon <= 0) return;
+  map_icon* second = const_cast<map_icon*>(find_map_icon(shown.second_icon));
+  if (!second) return;
+  if (p.flags & party_flag_fixed_place) {
+    // A place's banner stands across its figure, turned against the place's
+    // heading, and half again as large.
+    hm::frame turn = hm::frame::identity();
+    turn.rotate_z(std::numbers::pi_v<float> * 0.5f);
+    turn.rotate_z(-p.heading);
+    shown.second_figure = dressed_icon_mesh(*second, party_id, &turn, 1.5f * second->scale);
+  } else {
+    shown.second_figure = dressed_icon_mesh(*second, party_id, nullptr, second->scale);
+  }
+}
+
 void world_map_window::advance_party_particles(float seconds) {
   for (auto& [id, shown] : icons_) {
     // Smoke rises from where the party stands, whatever the icon's size.
@@ -965,6 +1013,12 @@ int world_map_window::party_emitters_alive(std::int32_t party_id) const {
   return alive;
 }
 
+const mesh* world_map_window::party_figure(std::int32_t party_id, bool second) const {
+  const auto it = icons_.find(party_id);
+  if (it == icons_.end()) return nullptr;
+  return second ? it->second.second_figure.get() : it->second.figure.get();
+}
+
 void world_map_window::render_faded(party_icon& shown) {
   if (!shown.figure || shown.alpha <= 0.0f) return;
   // What is fading in or out of sight is drawn see-through.
@@ -972,6 +1026,11 @@ void world_map_window::render_faded(party_icon& shown) {
   shown.figure->color = (a << 24) | 0x00FFFFFFu;
   shown.figure->force_blend = a < 255u ? 1 : 0;
   shown.figure->render(view_, shown.placement);
+  if (shown.second_figure) {
+    shown.second_figure->color = shown.figure->color;
+    shown.second_figure->force_blend = shown.figure->force_blend;
+    shown.second_figure->render(view_, shown.placement);
+  }
   for (auto& emitter : shown.particles) emitter->build_quads(view_);
 }
 

@@ -18,6 +18,7 @@
 namespace hm {
 
 class campaign_game;
+struct party;
 class mesh;
 class mesh_view_widget;
 class widget;
@@ -139,6 +140,9 @@ class world_map_window final : public top_level_window {
   // The emitters drawn with a party, and those of them with particles alive.
   int party_emitter_count(std::int32_t party_id) const;
   int party_emitters_alive(std::int32_t party_id) const;
+  // The meshes a party is drawn with (its icon's, or its second icon's);
+  // null when it has none.
+  const mesh* party_figure(std::int32_t party_id, bool second) const;
 
  private:
   void sync_party_icons();
@@ -162,6 +166,10 @@ class world_map_window final : public top_level_window {
     // How opaque it is drawn this frame; 0 not at all.
     float alpha = 1.0f;
     std::unique_ptr<mesh> figure;
+    // The party's second icon (a banner over a town), drawn with the figure;
+    // 0 or below: none.
+    std::int32_t second_icon = 0;
+    std::unique_ptr<mesh> second_figure;
     hm::frame placement = hm::frame::identity();
     // The emitters module code hung on the party: the kinds as the party
     // lists them, and one emitter each, following the party.
@@ -169,6 +177,9 @@ class world_map_window final : public top_level_window {
     std::vector<std::unique_ptr<particle_system_instance>> particles;
   };
   void render_faded(party_icon& shown);
+  // Builds the party's figure and second figure from their map icons, each
+  // given to its icon's triggers to dress (tableaus on banners).
+  void build_party_figures(party_icon& shown, const party& p, std::int32_t party_id);
   // Moves the party emitters on by a frame's seconds.
   void advance_party_particles(float seconds);
   std::unordered_map<std::int32_t, party_icon> icons_;

@@ -21,7 +21,13 @@
 #include "engine/core/timer.h"
 #include "engine/settings/key_bindings.h"
 #include "module/loading/game.h"
+#include "module/records/map_icon.h"
 #include "module/records/particle_system.h"
+#include "module/media/tableau_material.h"
+#include "engine/resource/mesh.h"
+#include "engine/resource/resource_manager.h"
+#include "script/operand.h"
+#include "script/script_state.h"
 #include "module/records/world_records.h"
 #include "script/executor.h"
 #include "script/operation.h"
@@ -783,6 +789,64 @@ TEST_F(WorldMapWindow, ModuleCodesParticleSystemOnAPartyRisesWithItOnTheMapUntil
   w->frame(0.05f);
   EXPECT_TRUE(c->state.find_party(player)->particle_systems.empty());
   EXPECT_EQ(w->party_emitter_count(player), 0);
+}
+
+TEST_F(WorldMapWindow, APartysIconsAreDressedByTheirTriggersAndItsSecondIconStandsWithIt) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  const std::int32_t player = c->state.player_party;
+  party* p = c->state.find_party(player);
+  ASSERT_NE(p, nullptr);
+  ASSERT_GE(g_map_icons.size(), 3u);
+  ASSERT_GE(g_tableau_materials.count(), 3);
+  const std::int32_t camp = 2;  // icon_camp, whose one trigger runs on event -70
+
+  // The camp icon's trigger notes the party it dresses and puts the party
+  // window's tableau on the icon; another event's trigger never runs.
+  simple_trigger_list& triggers = g_map_icons[static_cast<std::size_t>(camp)].triggers;
+  const simple_trigger_list kept = triggers;
+  ASSERT_EQ(triggers.count(), 1);
+  statement_block dress;
+  append_operation(dress, single_operation(2071, {global_operand(5)}));
+  append_operation(dress, single_operation(1983, {2, 7}));
+  triggers.triggers[0].block = dress;
+  simple_trigger other;
+  other.interval = -50.0f;
+  append_operation(other.block, single_operation(2071, {global_operand(6)}));
+  triggers.triggers.push_back(other);
+  g_script_state.global_variables.at(5) = -1;
+  g_script_state.global_variables.at(6) = -1;
+
+  // As a second icon, the camp stands over the player's own figure.
+  statement_block second;
+  append_operation(second, single_operation(1677, {player, camp}));
+  ASSERT_TRUE(run_statement_block(second, 0));
+  w->frame(0.05f);
+  const mesh* figure = w->party_figure(player, false);
+  const mesh* banner = w->party_figure(player, true);
+  ASSERT_NE(figure, nullptr);
+  ASSERT_NE(banner, nullptr);
+  EXPECT_EQ(g_script_state.global_variables.at(5), player);
+  EXPECT_EQ(g_script_state.global_variables.at(6), -1);
+  ASSERT_NE(banner->mat, nullptr);
+  EXPECT_NE(banner->mat, g_resource_manager.find_mesh("map_camp")->mat);  // the tableau's picture
+  EXPECT_EQ(figure->mat, g_resource_manager.find_mesh("player_horse")->mat);  // the horse has no triggers
+  // The camp icon's scale (0.25), over a copy of its mesh.
+  const mesh* source = g_resource_manager.find_mesh("map_camp");
+  ASSERT_FALSE(source->get_points().empty());
+  EXPECT_NEAR(banner->get_points()[0].position.z, source->get_points()[0].position.z * 0.25f, 1e-5f);
+  w->queue_scene(800, 600);
+
+  // Without a second icon the banner goes.
+  statement_block none;
+  append_operation(none, single_operation(1677, {player, 0}));
+  ASSERT_TRUE(run_statement_block(none, 0));
+  w->frame(0.05f);
+  EXPECT_EQ(w->party_figure(player, true), nullptr);
+  EXPECT_NE(w->party_figure(player, false), nullptr);
+  triggers = kept;
 }
 
 }  // namespace
