@@ -1,6 +1,7 @@
 #include "mission/agent/agent_perception.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -53,6 +54,21 @@ void for_each_live_nearby_enemy(const mission& m, const agent& self, F&& f) {
     const agent* enemy = m.get_live_agent(entry.agent);
     if (enemy != nullptr && enemy->is_alive()) f(entry, *enemy);
   }
+}
+
+// Per team word 0..team_count-1, whether an agent of that team stands in the
+// given relation to the agent (as relation_between reads it: an agent on a
+// team outside the table relates to nobody but as neutral): a scan over
+// every agent looks the row up once instead of once per agent.
+std::array<bool, team_count> teams_related_as(const mission& m, const agent& self, int relation) {
+  std::array<bool, team_count> row{};
+  if (self.team < 0 || self.team >= team_count) return row;
+  for (int u = 0; u < team_count; ++u) row[static_cast<std::size_t>(u)] = m.team_relation(self.team, u) == relation;
+  return row;
+}
+
+bool on_team(const agent& b, const std::array<bool, team_count>& row) {
+  return b.team >= 0 && b.team < team_count && row[static_cast<std::size_t>(b.team)];
 }
 
 }  // namespace
@@ -144,19 +160,18 @@ struct shot_allies {
     offset.clear();
     length.clear();
     size_term.clear();
-    for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
-      m.agents.prefetch_scan_line(i + agent_pool::scan_prefetch_distance);
-      const agent& ally = *m.get_agent(i);
-      if (i == self.index || !ally.is_alive() || ally.is_horse() || !teams_are_allies(m, self, ally)) continue;
+    const std::array<bool, team_count> ally_team = teams_related_as(m, self, team_relation_ally);
+    m.agents.for_each_slot([&](int i, const agent& ally) {
+      if (ally.in_use == 0 || i == self.index || !ally.is_alive() || ally.is_horse() || !on_team(ally, ally_team)) return;
       vec3 e = ally.position() - self.position();
       e.z *= 0.1f;
       const float l = e.length();
-      if (!(l > 0.0f)) continue;
+      if (!(l > 0.0f)) return;
       index.push_back(i);
       offset.push_back(e);
       length.push_back(l);
       size_term.push_back(ally.ai.size_term);
-    }
+    });
   }
 
   // How much the allies block a shot along the unit direction d at a target
@@ -272,20 +287,20 @@ void update_nearby_enemies(mission& m, agent& self) {
   auto& list = self.ai.nearby_enemies;
   int& count = self.ai.nearby_enemy_count;
   count = 0;
-  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
-    m.agents.prefetch_scan_line(i + agent_pool::scan_prefetch_distance);
-    const agent& b = *m.get_agent(i);
-    if (b.kind != agent_kind_human || !b.is_alive() || i == self.index || !teams_are_enemies(m, self, b)) continue;
+  const std::array<bool, team_count> enemy_team = teams_related_as(m, self, team_relation_enemy);
+  const mission& scanned = m;
+  scanned.agents.for_each_slot([&](int i, const agent& b) {
+    if (b.in_use == 0 || b.kind != agent_kind_human || !b.is_alive() || i == self.index || !on_team(b, enemy_team)) return;
     vec3 direction = b.position() - self.position();
     const float distance = direction.length();
     get_normalized(direction, direction);
     int k = 0;
     while (k < count && list[static_cast<std::size_t>(k)].distance < distance) ++k;
-    if (k >= nearby_enemy_capacity) continue;
+    if (k >= nearby_enemy_capacity) return;
     if (count < nearby_enemy_capacity) ++count;
     for (int j = count - 1; j > k; --j) list[static_cast<std::size_t>(j)] = list[static_cast<std::size_t>(j - 1)];
     list[static_cast<std::size_t>(k)] = nearby_agent{i, distance, direction};
-  }
+  });
 }
 
 int choose_uncrowded_enemy(const mission& m, const agent& self) {

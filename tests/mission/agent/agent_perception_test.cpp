@@ -74,6 +74,23 @@ TEST_F(AgentPerception, NearbyEnemiesAreTheSixteenNearestNearestFirst) {
   EXPECT_EQ(self.ai.nearby_enemies[0].agent, 20);
 }
 
+TEST_F(AgentPerception, TeamWordsOutsideTheTableMakeNoEnemies) {
+  // Team 7's record also stands for every word outside 0..7, but an agent
+  // whose own word lies outside is nobody's enemy, nor has any.
+  m.set_team_relation(0, 7, team_relation_enemy);
+  agent& self = at(0, 0, 0);
+  const agent& seventh = at(7, 0, 3);
+  at(9, 0, 1);
+  at(-1, 0, 2);
+  update_nearby_enemies(m, self);
+  ASSERT_EQ(self.ai.nearby_enemy_count, 1);
+  EXPECT_EQ(self.ai.nearby_enemies[0].agent, seventh.index);
+
+  agent& outsider = at(12, 0, 5);
+  update_nearby_enemies(m, outsider);
+  EXPECT_EQ(outsider.ai.nearby_enemy_count, 0);
+}
+
 TEST_F(AgentPerception, EqualDistancesPutTheLaterEnemyFirst) {
   agent& self = at(0, 0, 0);
   const agent& first = at(1, 3, 0);
