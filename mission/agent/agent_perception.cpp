@@ -145,21 +145,22 @@ bool sees_hostile_nearby(mission& m, const agent& self) {
 namespace {
 
 // The shooter's live allies on foot as the shot test weighs them, in slot
-// order: each one's offset from the shooter with its height scaled down, that
-// offset's length (none at the shooter's own spot) and the room it takes in a
-// line of fire. Gathering walks every agent record; a search that tests many
-// targets from one spot gathers once and weighs each line against the list.
+// order: each one's offset from the shooter with its height scaled down and
+// that offset's length (none at the shooter's own spot). Gathering walks
+// every agent record; a search that tests many targets from one spot gathers
+// once and weighs each line against the list. The room an ally takes in a
+// line of fire is read from its record only when it stands in the line's
+// cone: the gathering then reads one line of each record.
 struct shot_allies {
-  std::vector<std::int32_t> index;
-  std::vector<vec3> offset;
-  std::vector<float> length;
-  std::vector<float> size_term;
+  struct ally_offset {
+    vec3 offset;
+    float length = 0.0f;
+    std::int32_t index = -1;
+  };
+  std::vector<ally_offset> allies;
 
   void gather(const mission& m, const agent& self) {
-    index.clear();
-    offset.clear();
-    length.clear();
-    size_term.clear();
+    allies.clear();
     const std::array<bool, team_count> ally_team = teams_related_as(m, self, team_relation_ally);
     m.agents.for_each_slot([&](int i, const agent& ally) {
       if (ally.in_use == 0 || i == self.index || !ally.is_alive() || ally.is_horse() || !on_team(ally, ally_team)) return;
@@ -167,25 +168,23 @@ struct shot_allies {
       e.z *= 0.1f;
       const float l = e.length();
       if (!(l > 0.0f)) return;
-      index.push_back(i);
-      offset.push_back(e);
-      length.push_back(l);
-      size_term.push_back(ally.ai.size_term);
+      allies.push_back({e, l, i});
     });
   }
 
   // How much the allies block a shot along the unit direction d at a target
   // target_distance away (the target itself left out): friends_in_way when
   // the blocking adds up to 0.9, with the ally most in the way.
-  int weigh(int target, const vec3& d, float target_distance, int& blocking_friend) const {
+  int weigh(const mission& m, int target, const vec3& d, float target_distance, int& blocking_friend) const {
     float sum = 0.0f;
     float largest = 0.0f;
-    for (std::size_t k = 0; k < index.size(); ++k) {
-      if (index[k] == target) continue;
-      const float l = length[k];
-      const float c = dot_product(offset[k] * (1.0f / l), d);
+    for (const ally_offset& a : allies) {
+      if (a.index == target) continue;
+      const float l = a.length;
+      const float c = dot_product(a.offset * (1.0f / l), d);
       if (c < 0.2f) continue;
-      float v = std::sqrt(std::max(0.0f, 1.0f - c * c)) - 0.4f * (1.0f + size_term[k]) / (l + 0.2f);
+      const float size_term = m.get_agent(a.index)->ai.size_term;
+      float v = std::sqrt(std::max(0.0f, 1.0f - c * c)) - 0.4f * (1.0f + size_term) / (l + 0.2f);
       if (v < 0.0f) v = 0.0f;
       if (l > target_distance) v *= (l - target_distance + 25.0f) * 0.052f;
       float b = (0.3f - v) * 3.3333333f;
@@ -195,7 +194,7 @@ struct shot_allies {
       sum += b;
       if (b > largest) {
         largest = b;
-        blocking_friend = index[k];
+        blocking_friend = a.index;
       }
     }
     return sum < 0.9f ? shot_clear : shot_friends_in_way;
@@ -241,7 +240,7 @@ int check_shot(mission& m, const agent& self, int target, int& blocking_friend) 
   if (seen >= 0) return seen;
   shot_allies& allies = shot_scratch();
   allies.gather(m, self);
-  return allies.weigh(target, d, target_distance, blocking_friend);
+  return allies.weigh(m, target, d, target_distance, blocking_friend);
 }
 
 int find_new_combat_target(mission& m, agent& self) {
@@ -260,7 +259,7 @@ int find_new_combat_target(mission& m, agent& self) {
       gathered = true;
     }
     int blocking = -1;
-    if (allies.weigh(entry.agent, d, target_distance, blocking) != shot_clear) return;
+    if (allies.weigh(m, entry.agent, d, target_distance, blocking) != shot_clear) return;
     const float score = closeness(entry.distance) / static_cast<float>(candidate.ai.attackers + 7) *
                         (1.0f + static_cast<float>(m.services().random_next() % 15817) * 1.2644623e-05f);
     if (best < 0 || score > best_score) {
@@ -293,6 +292,10 @@ void update_nearby_enemies(mission& m, agent& self) {
     if (b.in_use == 0 || b.kind != agent_kind_human || !b.is_alive() || i == self.index || !on_team(b, enemy_team)) return;
     vec3 direction = b.position() - self.position();
     const float distance = direction.length();
+    // A full list whose farthest entry is nearer takes nothing: most of a
+    // large field's enemies are turned away here, before their direction is
+    // worked out.
+    if (count == nearby_enemy_capacity && list[nearby_enemy_capacity - 1].distance < distance) return;
     get_normalized(direction, direction);
     int k = 0;
     while (k < count && list[static_cast<std::size_t>(k)].distance < distance) ++k;

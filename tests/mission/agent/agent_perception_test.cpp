@@ -276,6 +276,25 @@ TEST_F(AgentPerception, HostileSights) {
   EXPECT_FALSE(sees_hostile_nearby(m, self));
 }
 
+TEST_F(AgentPerception, AWideFriendBlocksWhereANarrowOneDoesNot) {
+  agent& self = at(0, 0, 0);
+  const agent& target = at(1, 0, 20);
+  // 1.5 m off the line 10 m out: length 10.112, sine 0.1483. Without room
+  // of its own it leaves 0.1483 - 0.4 / 10.312 = 0.1096 of the line clear:
+  // blocking ((0.3 - 0.1096) x 3.333)^4 = 0.16, too little to count.
+  agent& beside = at(0, 1.5f, 10);
+  // Behind the shooter its room is never weighed.
+  at(0, 0, -10).ai.size_term = 3.0f;
+  int blocking = 99;
+  EXPECT_EQ(check_shot(m, self, target.index, blocking), shot_clear);
+  EXPECT_EQ(blocking, -1);
+  // Taking room 3 it leaves 0.1483 - 1.6 / 10.312 < 0 clear: it blocks
+  // fully (0.3 x 3.333)^4 = 1 on its own.
+  beside.ai.size_term = 3.0f;
+  EXPECT_EQ(check_shot(m, self, target.index, blocking), shot_friends_in_way);
+  EXPECT_EQ(blocking, beside.index);
+}
+
 TEST_F(AgentPerception, ShotsPastFriends) {
   agent& self = at(0, 0, 0);
   const agent& target = at(1, 0, 20);
