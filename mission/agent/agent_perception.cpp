@@ -56,19 +56,21 @@ void for_each_live_nearby_enemy(const mission& m, const agent& self, F&& f) {
   }
 }
 
+bool in_team_table(int team) { return team >= 0 && team < team_count; }
+
 // Per team word 0..team_count-1, whether an agent of that team stands in the
 // given relation to the agent (as relation_between reads it: an agent on a
 // team outside the table relates to nobody but as neutral): a scan over
 // every agent looks the row up once instead of once per agent.
 std::array<bool, team_count> teams_related_as(const mission& m, const agent& self, int relation) {
   std::array<bool, team_count> row{};
-  if (self.team < 0 || self.team >= team_count) return row;
+  if (!in_team_table(self.team)) return row;
   for (int u = 0; u < team_count; ++u) row[static_cast<std::size_t>(u)] = m.team_relation(self.team, u) == relation;
   return row;
 }
 
 bool on_team(const agent& b, const std::array<bool, team_count>& row) {
-  return b.team >= 0 && b.team < team_count && row[static_cast<std::size_t>(b.team)];
+  return in_team_table(b.team) && row[static_cast<std::size_t>(b.team)];
 }
 
 }  // namespace
@@ -76,9 +78,13 @@ bool on_team(const agent& b, const std::array<bool, team_count>& row) {
 bool matches_filter(mission& m, const agent& self, int other, int flags, float max_distance, float& distance) {
   const agent* b = m.get_live_agent(other);
   if (b == nullptr || !b->is_alive()) return false;
-  if ((flags & filter_no_enemies) != 0 && teams_are_enemies(m, self, *b)) return false;
-  if ((flags & filter_no_allies) != 0 && teams_are_allies(m, self, *b)) return false;
-  if ((flags & filter_no_neutrals) != 0 && teams_not_enemies(m, self, *b)) return false;
+  // The relation teams_are_enemies, _allies and teams_not_enemies read,
+  // looked up once: a target search asks it of every man in its rings.
+  const int relation = in_team_table(self.team) && in_team_table(b->team) ? m.team_relation(self.team, b->team)
+                                                                          : team_relation_neutral;
+  if ((flags & filter_no_enemies) != 0 && relation == team_relation_enemy) return false;
+  if ((flags & filter_no_allies) != 0 && relation == team_relation_ally) return false;
+  if ((flags & filter_no_neutrals) != 0 && relation == team_relation_neutral) return false;
   if ((flags & filter_horses_only) != 0 && !b->is_horse()) return false;
   if ((flags & filter_no_horses) != 0 && b->is_horse()) return false;
   if ((flags & filter_higher_index) != 0 && b->index <= self.index) return false;

@@ -160,6 +160,10 @@ TEST_F(AgentPerception, FilterTests) {
   const agent& dead = at(1, 1, 1);
   m.get_agent(dead.index)->state = agent_state_dead;
   const agent& far = at(1, 0, 50);
+  // Team 7's record stands for word 9 too, but a word outside the table
+  // relates as neutral whatever team 7 thinks.
+  m.set_team_relation(0, 7, team_relation_enemy);
+  const agent& outsider = at(9, 0, 6);
   struct filter_case {
     int other, flags;
     float max_distance;
@@ -180,6 +184,8 @@ TEST_F(AgentPerception, FilterTests) {
       {enemy.index, filter_in_front, -1.0f, true},
       {neutral.index, filter_in_front, -1.0f, true},  // beside: dot 0
       {99, 0, -1.0f, false},                {-1, 0, -1.0f, false},
+      {outsider.index, filter_no_enemies, -1.0f, true},
+      {outsider.index, filter_no_neutrals, -1.0f, false},
   };
   for (const filter_case& c : cases) {
     float distance = -1.0f;
