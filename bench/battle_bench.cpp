@@ -28,6 +28,7 @@
 
 #include "shell/state/idle_script_hosts.h"
 #include "campaign/game/campaign_game.h"
+#include "engine/core/heap_policy.h"
 #include "engine/core/random.h"
 #include "mission/ai/ai_battle.h"
 #include "mission/records/agent.h"
@@ -224,3 +225,15 @@ BENCHMARK(BM_BattleFrameHalfUnreachable)
     ->Iterations(timed_frames)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  // The game's own heap policy, set where the game sets it (app/main.cpp):
+  // the frames are timed on the memory the game's agents and skeletons get.
+  hm::keep_freed_memory_for_loads();
+  hm::back_heap_with_large_pages();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,6 +1,7 @@
 #include "mission/agent/agent_perception.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -55,14 +56,35 @@ void for_each_live_nearby_enemy(const mission& m, const agent& self, F&& f) {
   }
 }
 
+bool in_team_table(int team) { return team >= 0 && team < team_count; }
+
+// Per team word 0..team_count-1, whether an agent of that team stands in the
+// given relation to the agent (as relation_between reads it: an agent on a
+// team outside the table relates to nobody but as neutral): a scan over
+// every agent looks the row up once instead of once per agent.
+std::array<bool, team_count> teams_related_as(const mission& m, const agent& self, int relation) {
+  std::array<bool, team_count> row{};
+  if (!in_team_table(self.team)) return row;
+  for (int u = 0; u < team_count; ++u) row[static_cast<std::size_t>(u)] = m.team_relation(self.team, u) == relation;
+  return row;
+}
+
+bool on_team(const agent& b, const std::array<bool, team_count>& row) {
+  return in_team_table(b.team) && row[static_cast<std::size_t>(b.team)];
+}
+
 }  // namespace
 
 bool matches_filter(mission& m, const agent& self, int other, int flags, float max_distance, float& distance) {
   const agent* b = m.get_live_agent(other);
   if (b == nullptr || !b->is_alive()) return false;
-  if ((flags & filter_no_enemies) != 0 && teams_are_enemies(m, self, *b)) return false;
-  if ((flags & filter_no_allies) != 0 && teams_are_allies(m, self, *b)) return false;
-  if ((flags & filter_no_neutrals) != 0 && teams_not_enemies(m, self, *b)) return false;
+  // The relation teams_are_enemies, _allies and teams_not_enemies read,
+  // looked up once: a target search asks it of every man in its rings.
+  const int relation = in_team_table(self.team) && in_team_table(b->team) ? m.team_relation(self.team, b->team)
+                                                                          : team_relation_neutral;
+  if ((flags & filter_no_enemies) != 0 && relation == team_relation_enemy) return false;
+  if ((flags & filter_no_allies) != 0 && relation == team_relation_ally) return false;
+  if ((flags & filter_no_neutrals) != 0 && relation == team_relation_neutral) return false;
   if ((flags & filter_horses_only) != 0 && !b->is_horse()) return false;
   if ((flags & filter_no_horses) != 0 && b->is_horse()) return false;
   if ((flags & filter_higher_index) != 0 && b->index <= self.index) return false;
@@ -129,48 +151,46 @@ bool sees_hostile_nearby(mission& m, const agent& self) {
 namespace {
 
 // The shooter's live allies on foot as the shot test weighs them, in slot
-// order: each one's offset from the shooter with its height scaled down, that
-// offset's length (none at the shooter's own spot) and the room it takes in a
-// line of fire. Gathering walks every agent record; a search that tests many
-// targets from one spot gathers once and weighs each line against the list.
+// order: each one's offset from the shooter with its height scaled down and
+// that offset's length (none at the shooter's own spot). Gathering walks
+// every agent record; a search that tests many targets from one spot gathers
+// once and weighs each line against the list. The room an ally takes in a
+// line of fire is read from its record only when it stands in the line's
+// cone: the gathering then reads one line of each record.
 struct shot_allies {
-  std::vector<std::int32_t> index;
-  std::vector<vec3> offset;
-  std::vector<float> length;
-  std::vector<float> size_term;
+  struct ally_offset {
+    vec3 offset;
+    float length = 0.0f;
+    std::int32_t index = -1;
+  };
+  std::vector<ally_offset> allies;
 
   void gather(const mission& m, const agent& self) {
-    index.clear();
-    offset.clear();
-    length.clear();
-    size_term.clear();
-    for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
-      m.agents.prefetch_scan_line(i + agent_pool::scan_prefetch_distance);
-      const agent& ally = *m.get_agent(i);
-      if (i == self.index || !ally.is_alive() || ally.is_horse() || !teams_are_allies(m, self, ally)) continue;
+    allies.clear();
+    const std::array<bool, team_count> ally_team = teams_related_as(m, self, team_relation_ally);
+    m.agents.for_each_slot([&](int i, const agent& ally) {
+      if (ally.in_use == 0 || i == self.index || !ally.is_alive() || ally.is_horse() || !on_team(ally, ally_team)) return;
       vec3 e = ally.position() - self.position();
       e.z *= 0.1f;
       const float l = e.length();
-      if (!(l > 0.0f)) continue;
-      index.push_back(i);
-      offset.push_back(e);
-      length.push_back(l);
-      size_term.push_back(ally.ai.size_term);
-    }
+      if (!(l > 0.0f)) return;
+      allies.push_back({e, l, i});
+    });
   }
 
   // How much the allies block a shot along the unit direction d at a target
   // target_distance away (the target itself left out): friends_in_way when
   // the blocking adds up to 0.9, with the ally most in the way.
-  int weigh(int target, const vec3& d, float target_distance, int& blocking_friend) const {
+  int weigh(const mission& m, int target, const vec3& d, float target_distance, int& blocking_friend) const {
     float sum = 0.0f;
     float largest = 0.0f;
-    for (std::size_t k = 0; k < index.size(); ++k) {
-      if (index[k] == target) continue;
-      const float l = length[k];
-      const float c = dot_product(offset[k] * (1.0f / l), d);
+    for (const ally_offset& a : allies) {
+      if (a.index == target) continue;
+      const float l = a.length;
+      const float c = dot_product(a.offset * (1.0f / l), d);
       if (c < 0.2f) continue;
-      float v = std::sqrt(std::max(0.0f, 1.0f - c * c)) - 0.4f * (1.0f + size_term[k]) / (l + 0.2f);
+      const float size_term = m.get_agent(a.index)->ai.size_term;
+      float v = std::sqrt(std::max(0.0f, 1.0f - c * c)) - 0.4f * (1.0f + size_term) / (l + 0.2f);
       if (v < 0.0f) v = 0.0f;
       if (l > target_distance) v *= (l - target_distance + 25.0f) * 0.052f;
       float b = (0.3f - v) * 3.3333333f;
@@ -180,7 +200,7 @@ struct shot_allies {
       sum += b;
       if (b > largest) {
         largest = b;
-        blocking_friend = index[k];
+        blocking_friend = a.index;
       }
     }
     return sum < 0.9f ? shot_clear : shot_friends_in_way;
@@ -226,7 +246,7 @@ int check_shot(mission& m, const agent& self, int target, int& blocking_friend) 
   if (seen >= 0) return seen;
   shot_allies& allies = shot_scratch();
   allies.gather(m, self);
-  return allies.weigh(target, d, target_distance, blocking_friend);
+  return allies.weigh(m, target, d, target_distance, blocking_friend);
 }
 
 int find_new_combat_target(mission& m, agent& self) {
@@ -245,7 +265,7 @@ int find_new_combat_target(mission& m, agent& self) {
       gathered = true;
     }
     int blocking = -1;
-    if (allies.weigh(entry.agent, d, target_distance, blocking) != shot_clear) return;
+    if (allies.weigh(m, entry.agent, d, target_distance, blocking) != shot_clear) return;
     const float score = closeness(entry.distance) / static_cast<float>(candidate.ai.attackers + 7) *
                         (1.0f + static_cast<float>(m.services().random_next() % 15817) * 1.2644623e-05f);
     if (best < 0 || score > best_score) {
@@ -272,20 +292,24 @@ void update_nearby_enemies(mission& m, agent& self) {
   auto& list = self.ai.nearby_enemies;
   int& count = self.ai.nearby_enemy_count;
   count = 0;
-  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
-    m.agents.prefetch_scan_line(i + agent_pool::scan_prefetch_distance);
-    const agent& b = *m.get_agent(i);
-    if (b.kind != agent_kind_human || !b.is_alive() || i == self.index || !teams_are_enemies(m, self, b)) continue;
+  const std::array<bool, team_count> enemy_team = teams_related_as(m, self, team_relation_enemy);
+  const mission& scanned = m;
+  scanned.agents.for_each_slot([&](int i, const agent& b) {
+    if (b.in_use == 0 || b.kind != agent_kind_human || !b.is_alive() || i == self.index || !on_team(b, enemy_team)) return;
     vec3 direction = b.position() - self.position();
     const float distance = direction.length();
+    // A full list whose farthest entry is nearer takes nothing: most of a
+    // large field's enemies are turned away here, before their direction is
+    // worked out.
+    if (count == nearby_enemy_capacity && list[nearby_enemy_capacity - 1].distance < distance) return;
     get_normalized(direction, direction);
     int k = 0;
     while (k < count && list[static_cast<std::size_t>(k)].distance < distance) ++k;
-    if (k >= nearby_enemy_capacity) continue;
+    if (k >= nearby_enemy_capacity) return;
     if (count < nearby_enemy_capacity) ++count;
     for (int j = count - 1; j > k; --j) list[static_cast<std::size_t>(j)] = list[static_cast<std::size_t>(j - 1)];
     list[static_cast<std::size_t>(k)] = nearby_agent{i, distance, direction};
-  }
+  });
 }
 
 int choose_uncrowded_enemy(const mission& m, const agent& self) {

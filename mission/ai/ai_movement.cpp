@@ -142,53 +142,64 @@ void clear_goal(agent& a) {
   a.followed_agent = -1;
 }
 
-// The men around a fighter as melee pressure reads them: per man the offset
-// from the fighter, then its distance d, weight (2 / (2 + d))^2 and unit
-// direction (none nearer than 1e-4).
-struct pressure_scan {
-  std::vector<int> index;
-  std::vector<std::uint8_t> enemy;
-  std::vector<float> x, y, z, d, w, ux, uy, uz;
-  std::size_t count = 0;
+// The men around a fighter as melee pressure reads them, four at a time:
+// per man the offset from the fighter, then its distance d, weight
+// (2 / (2 + d))^2 and unit direction (none nearer than 1e-4), each lane the
+// same operations as one man alone; the block is then added to the sums in
+// slot order, so they are the same to the bit as a walk taking one man at a
+// time. Weighing each block as it fills keeps the men in registers and a
+// few lines of stack instead of arrays as long as the pool.
+struct pressure_block {
+  alignas(16) float x[4] = {};
+  alignas(16) float y[4] = {};
+  alignas(16) float z[4] = {};
+  int index[4] = {};
+  bool enemy[4] = {};
+  int count = 0;
 
-  // Room for up to `most` men and a whole last block of four.
-  void clear(std::size_t most) {
-    count = 0;
-    const std::size_t room = most + 4;
-    if (index.size() >= room) return;
-    index.resize(room);
-    enemy.resize(room);
-    for (std::vector<float>* v : {&x, &y, &z, &d, &w, &ux, &uy, &uz}) v->resize(room);
-  }
   void add(int i, const vec3& offset, bool is_enemy) {
     index[count] = i;
-    enemy[count] = is_enemy ? 1 : 0;
+    enemy[count] = is_enemy;
     x[count] = offset.x;
     y[count] = offset.y;
     z[count] = offset.z;
     ++count;
   }
-  std::size_t size() const { return count; }
-  void weigh() {
-    // The lanes past the last man of a block weigh nothing that is read.
-    const std::size_t padded = (count + 3) & ~std::size_t{3};
-    for (std::size_t k = count; k < padded; ++k) x[k] = y[k] = z[k] = 0.0f;
+
+  // Weighs the block and adds it to the sums; the lanes past the last man
+  // weigh nothing that is read. Inlined into the scan, so that the sums stay
+  // in registers from block to block.
+  [[gnu::always_inline]] void add_to(melee_pressure& out) {
+    for (int k = count; k < 4; ++k) x[k] = y[k] = z[k] = 0.0f;
     const __m128 two = _mm_set1_ps(2.0f);
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 nearest = _mm_set1_ps(1e-4f);
-    for (std::size_t k = 0; k < padded; k += 4) {
-      const __m128 ox = _mm_loadu_ps(&x[k]), oy = _mm_loadu_ps(&y[k]), oz = _mm_loadu_ps(&z[k]);
-      const __m128 dk =
-          _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)), _mm_mul_ps(oz, oz)));
-      const __m128 near_two = _mm_div_ps(two, _mm_add_ps(two, dk));
-      const __m128 inverse = _mm_div_ps(one, dk);
-      const __m128 apart = _mm_cmpgt_ps(dk, nearest);
-      _mm_storeu_ps(&d[k], dk);
-      _mm_storeu_ps(&w[k], _mm_mul_ps(near_two, near_two));
-      _mm_storeu_ps(&ux[k], _mm_and_ps(apart, _mm_mul_ps(ox, inverse)));
-      _mm_storeu_ps(&uy[k], _mm_and_ps(apart, _mm_mul_ps(oy, inverse)));
-      _mm_storeu_ps(&uz[k], _mm_and_ps(apart, _mm_mul_ps(oz, inverse)));
+    const __m128 ox = _mm_load_ps(x), oy = _mm_load_ps(y), oz = _mm_load_ps(z);
+    const __m128 dk = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)), _mm_mul_ps(oz, oz)));
+    const __m128 near_two = _mm_div_ps(two, _mm_add_ps(two, dk));
+    const __m128 inverse = _mm_div_ps(one, dk);
+    const __m128 apart = _mm_cmpgt_ps(dk, nearest);
+    alignas(16) float d[4], w[4], ux[4], uy[4], uz[4];
+    _mm_store_ps(d, dk);
+    _mm_store_ps(w, _mm_mul_ps(near_two, near_two));
+    _mm_store_ps(ux, _mm_and_ps(apart, _mm_mul_ps(ox, inverse)));
+    _mm_store_ps(uy, _mm_and_ps(apart, _mm_mul_ps(oy, inverse)));
+    _mm_store_ps(uz, _mm_and_ps(apart, _mm_mul_ps(oz, inverse)));
+    for (int k = 0; k < count; ++k) {
+      const vec3 weighted(ux[k] * w[k], uy[k] * w[k], uz[k] * w[k]);
+      if (enemy[k]) {
+        out.enemy_weight += w[k];
+        out.enemy_sum += weighted;
+        if (d[k] < 5.0f) {
+          ++out.close_enemies;
+          out.last_close = index[k];
+        }
+      } else {
+        out.friend_weight += w[k];
+        out.friend_sum += weighted;
+      }
     }
+    count = 0;
   }
 };
 
@@ -491,45 +502,25 @@ void follow_mode(mission& m, agent& a) {
 }  // namespace
 
 melee_pressure measure_melee_pressure(const mission& m, const agent& a, int target_index) {
-  melee_pressure out;
   // The scan visits every live agent for every fighter, so it walks the
-  // slots directly and reads the agent's relations from one row looked up
-  // once. Every man on the field weighs something (the weight never falls to
-  // zero), so none can be left out: the men are gathered first, their
-  // distances, weights and directions worked out four at a time (each lane
-  // the same operations as one man alone), and the sums then taken in slot
-  // order, so they are the same to the bit as a walk taking one man at a time.
+  // pool's chunks directly and reads the agent's relations from one row
+  // looked up once. Every man on the field weighs something (the weight
+  // never falls to zero), so none can be left out.
   bool enemy_team[team_count] = {};
   if (a.team >= 0 && a.team < team_count) {
     for (int u = 0; u < team_count; ++u) enemy_team[u] = m.team_relation(a.team, u) == team_relation_enemy;
   }
   const vec3 here = a.position();
-  const int slots = m.agents.count();
-  static pressure_scan scan;
-  scan.clear(static_cast<std::size_t>(std::max(slots, 0)));
-  for (int i = 0; i < slots; ++i) {
-    m.agents.prefetch_scan_line(i + agent_pool::scan_prefetch_distance);
-    const agent* o = m.get_live_agent(i);
-    if (o == nullptr || !o->is_alive() || o->is_horse() || i == a.index || i == target_index) continue;
-    scan.add(i, o->position() - here, o->team >= 0 && o->team < team_count && enemy_team[o->team]);
-  }
-  scan.weigh();
-  for (std::size_t k = 0; k < scan.size(); ++k) {
-    const float w = scan.w[k];
-    const vec3 weighted(scan.ux[k] * w, scan.uy[k] * w, scan.uz[k] * w);
-    if (scan.enemy[k] != 0) {
-      out.enemy_weight += w;
-      out.enemy_sum += weighted;
-      if (scan.d[k] < 5.0f) {
-        ++out.close_enemies;
-        out.last_close = scan.index[k];
-      }
-    } else {
-      out.friend_weight += w;
-      out.friend_sum += weighted;
-    }
-  }
-  return out;
+  const int self = a.index;
+  melee_pressure sums;
+  pressure_block block;
+  m.agents.for_each_slot([&](int i, const agent& o) {
+    if (o.in_use == 0 || !o.is_alive() || o.is_horse() || i == self || i == target_index) return;
+    block.add(i, o.position() - here, o.team >= 0 && o.team < team_count && enemy_team[o.team]);
+    if (block.count == 4) block.add_to(sums);
+  });
+  if (block.count > 0) block.add_to(sums);
+  return sums;
 }
 
 int enemy_humans_filter() { return filter_no_allies | filter_no_neutrals | filter_no_horses; }

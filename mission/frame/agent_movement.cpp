@@ -9,6 +9,7 @@
 #include "engine/collision/body_collision.h"
 #include "engine/collision/capsule.h"
 #include "engine/collision/face.h"
+#include "engine/core/prefetch.h"
 #include "engine/core/timer.h"
 #include "mission/agent/agent_queries.h"
 #include "mission/anim/agent_actions.h"
@@ -101,6 +102,14 @@ void grow_box(vec3& lo, vec3& hi, float by) {
 // neighbourhood. An agent moves far less than a cell in one frame, so the
 // 3 x 3 cells around the new position hold every agent it can touch.
 constexpr float contact_cell_size = 4.0f;
+
+// The contact search reads the first three lines of each neighbour's record
+// (the body frame, the identity and links, the capsule's offset and the
+// lower channel's action: agent.h keeps them there). The neighbours' records
+// lie kilobytes apart, so the search asks for them this many neighbours
+// ahead, and the trips to memory overlap instead of each waiting on the last.
+constexpr std::size_t contact_prefetch_distance = 8;
+constexpr std::size_t contact_record_bytes = 3 * 64;
 
 struct contact_index {
   const mission* owner = nullptr;
@@ -329,7 +338,15 @@ void update_movement(mission& m, agent& a, float dt, combat_random& random) {
     thread_local std::vector<int> near;
     agents_near(m, a, a.position() + displacement, near);
     std::size_t touching = 0;
-    for (const int i : near) {
+    const std::size_t listed = near.size();
+    const auto ask = [&](std::size_t n) {
+      if (const agent* other = n < listed ? m.get_agent(near[n]) : nullptr)
+        prefetch_bytes(other, contact_record_bytes);
+    };
+    for (std::size_t n = 0; n < contact_prefetch_distance; ++n) ask(n);
+    for (std::size_t n = 0; n < listed; ++n) {
+      ask(n + contact_prefetch_distance);
+      const int i = near[n];
       const agent* other = m.get_agent(i);
       if (other == nullptr || is_linked(a, *other) || !other->is_alive()) continue;
       if (capsule_box_meets(*other, lo, hi)) near[touching++] = i;

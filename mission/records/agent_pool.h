@@ -58,6 +58,24 @@ class agent_pool {
   // few enough that the lines are still there when the scan reaches them.
   static constexpr int scan_prefetch_distance = 8;
 
+  // Calls f(index, record) for every slot, in use or not, in index order,
+  // chunk by chunk, asking for each record's scan line (see
+  // prefetch_scan_line) scan_prefetch_distance slots ahead: a scan over
+  // every agent that reads only that line steps through the slots without
+  // looking each one up. f must not add agents.
+  template <class F>
+  void for_each_slot(F&& f) const {
+    const int chunks = static_cast<int>(chunks_.size());
+    for (int c = 0; c < chunks; ++c) {
+      const agent* records = chunks_[static_cast<std::size_t>(c)]->data();
+      for (int s = 0; s < agent_chunk_size; ++s) {
+        const int i = c * agent_chunk_size + s;
+        if (i + scan_prefetch_distance < count_) prefetch_scan_line(i + scan_prefetch_distance);
+        f(i, records[s]);
+      }
+    }
+  }
+
   // Walks of the slots in use, in index order: the first live index, then the
   // one after a given index; count() when there is none.
   int first_live() const { return next_live(-1); }

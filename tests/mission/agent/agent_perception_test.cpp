@@ -74,6 +74,23 @@ TEST_F(AgentPerception, NearbyEnemiesAreTheSixteenNearestNearestFirst) {
   EXPECT_EQ(self.ai.nearby_enemies[0].agent, 20);
 }
 
+TEST_F(AgentPerception, TeamWordsOutsideTheTableMakeNoEnemies) {
+  // Team 7's record also stands for every word outside 0..7, but an agent
+  // whose own word lies outside is nobody's enemy, nor has any.
+  m.set_team_relation(0, 7, team_relation_enemy);
+  agent& self = at(0, 0, 0);
+  const agent& seventh = at(7, 0, 3);
+  at(9, 0, 1);
+  at(-1, 0, 2);
+  update_nearby_enemies(m, self);
+  ASSERT_EQ(self.ai.nearby_enemy_count, 1);
+  EXPECT_EQ(self.ai.nearby_enemies[0].agent, seventh.index);
+
+  agent& outsider = at(12, 0, 5);
+  update_nearby_enemies(m, outsider);
+  EXPECT_EQ(outsider.ai.nearby_enemy_count, 0);
+}
+
 TEST_F(AgentPerception, EqualDistancesPutTheLaterEnemyFirst) {
   agent& self = at(0, 0, 0);
   const agent& first = at(1, 3, 0);
@@ -143,6 +160,10 @@ TEST_F(AgentPerception, FilterTests) {
   const agent& dead = at(1, 1, 1);
   m.get_agent(dead.index)->state = agent_state_dead;
   const agent& far = at(1, 0, 50);
+  // Team 7's record stands for word 9 too, but a word outside the table
+  // relates as neutral whatever team 7 thinks.
+  m.set_team_relation(0, 7, team_relation_enemy);
+  const agent& outsider = at(9, 0, 6);
   struct filter_case {
     int other, flags;
     float max_distance;
@@ -163,6 +184,8 @@ TEST_F(AgentPerception, FilterTests) {
       {enemy.index, filter_in_front, -1.0f, true},
       {neutral.index, filter_in_front, -1.0f, true},  // beside: dot 0
       {99, 0, -1.0f, false},                {-1, 0, -1.0f, false},
+      {outsider.index, filter_no_enemies, -1.0f, true},
+      {outsider.index, filter_no_neutrals, -1.0f, false},
   };
   for (const filter_case& c : cases) {
     float distance = -1.0f;
@@ -257,6 +280,25 @@ TEST_F(AgentPerception, HostileSights) {
   EXPECT_TRUE(sees_hostile_nearby(m, self));
   services.walls = true;
   EXPECT_FALSE(sees_hostile_nearby(m, self));
+}
+
+TEST_F(AgentPerception, AWideFriendBlocksWhereANarrowOneDoesNot) {
+  agent& self = at(0, 0, 0);
+  const agent& target = at(1, 0, 20);
+  // 1.5 m off the line 10 m out: length 10.112, sine 0.1483. Without room
+  // of its own it leaves 0.1483 - 0.4 / 10.312 = 0.1096 of the line clear:
+  // blocking ((0.3 - 0.1096) x 3.333)^4 = 0.16, too little to count.
+  agent& beside = at(0, 1.5f, 10);
+  // Behind the shooter its room is never weighed.
+  at(0, 0, -10).ai.size_term = 3.0f;
+  int blocking = 99;
+  EXPECT_EQ(check_shot(m, self, target.index, blocking), shot_clear);
+  EXPECT_EQ(blocking, -1);
+  // Taking room 3 it leaves 0.1483 - 1.6 / 10.312 < 0 clear: it blocks
+  // fully (0.3 x 3.333)^4 = 1 on its own.
+  beside.ai.size_term = 3.0f;
+  EXPECT_EQ(check_shot(m, self, target.index, blocking), shot_friends_in_way);
+  EXPECT_EQ(blocking, beside.index);
 }
 
 TEST_F(AgentPerception, ShotsPastFriends) {

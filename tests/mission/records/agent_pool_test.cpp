@@ -84,6 +84,28 @@ TEST(AgentPool, WalkVisitsSlotsInUseInOrderAcrossChunks) {
   EXPECT_EQ(pool.next_live(pool.count() + 5), pool.count());
 }
 
+TEST(AgentPool, SlotWalkHandsEveryIndexWithItsOwnRecordAcrossChunks) {
+  agent_pool pool;
+  for (int i = 0; i < 40; ++i) pool.allocate();
+  for (int i : {0, 15, 16, 39}) pool.get(i)->in_use = 0;
+  std::vector<int> seen;
+  std::vector<int> in_use;
+  pool.for_each_slot([&](int i, const agent& a) {
+    EXPECT_EQ(&a, pool.get(i)) << i;
+    seen.push_back(i);
+    if (a.in_use != 0) in_use.push_back(i);
+  });
+  // Free slots too, up to the end of the third chunk, each once and in order.
+  ASSERT_EQ(seen.size(), 48u);
+  for (int i = 0; i < 48; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], i);
+  EXPECT_EQ(in_use, live_indices(pool));
+
+  agent_pool empty;
+  int calls = 0;
+  empty.for_each_slot([&](int, const agent&) { ++calls; });
+  EXPECT_EQ(calls, 0);
+}
+
 TEST(AgentPool, EmptyPoolHasNoLiveAgent) {
   agent_pool pool;
   EXPECT_EQ(pool.count(), 0);
