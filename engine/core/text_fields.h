@@ -111,6 +111,21 @@ class text_fields {
     text.append_chars(word.data(), static_cast<int>(word.size()));
   }
 
+  // The next word into a string with its underscores read as blanks.
+  void read_spaced_string(ruv_string& text) {
+    const std::string_view word = next_word();
+    if (!word.data()) {
+      return slow([&] {
+        reader_.read_string(text);
+        text.underscores_to_spaces();
+      });
+    }
+    text.reserve_discard(static_cast<int>(word.size()));
+    char* out = text.data();
+    for (const char c : word) *out++ = c == '_' ? ' ' : c;
+    text.set_length(static_cast<int>(word.size()));
+  }
+
   // A count of zero ("0", or any whole number the 32-bit rule reads as 0)
   // taken: true with the position past it. False, with nothing moved, for any
   // other token, which the caller then reads with its own checks.

@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
+#include "engine/core/text_fields.h"
 #include "module/base/module_text.h"
 #include "module/records/trigger_loaders.h"
 #include "script/shared_routines.h"
@@ -129,41 +130,52 @@ bool item_kind::is_melee_weapon() const {
 
 void item_kind::read(text_reader& reader, std::int32_t version) {
   meshes.clear();
-  reader.read_string(id);
-  read_spaced_string(reader, name);
-  read_spaced_string(reader, plural_name);
-  reader.read_int(mesh_count);
-  if (mesh_count > max_item_mesh_variants) ruv_error("Error too many variation on mesh %s", name.c_str());
-  if (mesh_count < 0)
-    ruv_error("Bad count %d of mesh variants in %s of file %s", mesh_count, id.c_str(), reader.name.c_str());
-  for (int i = 0; i < mesh_count; ++i) {
-    reader.read_string(mesh_variants[i].mesh_name);
-    reader.read_i64(mesh_variants[i].mask);
+  bool read_triggers = version > 1;
+  {
+    text_fields in(reader);
+    in.read_string(id);
+    in.read_spaced_string(name);
+    in.read_spaced_string(plural_name);
+    mesh_count = in.read_int();
+    if (mesh_count > max_item_mesh_variants) ruv_error("Error too many variation on mesh %s", name.c_str());
+    if (mesh_count < 0)
+      ruv_error("Bad count %d of mesh variants in %s of file %s", mesh_count, id.c_str(), reader.name.c_str());
+    for (int i = 0; i < mesh_count; ++i) {
+      in.read_string(mesh_variants[i].mesh_name);
+      mesh_variants[i].mask = in.read_i64();
+    }
+    flags = in.read_u32();
+    capabilities = in.read_u64();
+    value = in.read_int();
+    allowed_modifiers = in.read_u64();
+    weight = in.read_float();
+    abundance = in.read_int();
+    head_armor = in.read_int();
+    body_armor = in.read_int();
+    leg_armor = in.read_int();
+    difficulty = in.read_int();
+    hit_points = in.read_int();
+    speed_rating = in.read_int();
+    missile_speed = in.read_int();
+    weapon_length = in.read_int();
+    max_ammo = in.read_int();
+    // The used count of ammunition lives in the item word's low byte.
+    if (max_ammo > max_used_shots) {
+      log_line(std::string("WARNING: item ") + id.c_str() + ": maximum ammunition " + std::to_string(max_ammo) +
+               " held to 255\n");
+      max_ammo = max_used_shots;
+    }
+    thrust_damage = in.read_int();
+    swing_damage = in.read_int();
+    // Most kinds have no triggers: their list is left empty without a name
+    // made for blocks it does not have.
+    if (read_triggers && in.take_zero_count()) {
+      triggers.triggers.clear();
+      triggers.triggers.shrink_to_fit();
+      read_triggers = false;
+    }
   }
-  reader.read_u32(flags);
-  reader.read_u64(capabilities);
-  reader.read_int(value);
-  reader.read_u64(allowed_modifiers);
-  reader.read_float(weight);
-  reader.read_int(abundance);
-  reader.read_int(head_armor);
-  reader.read_int(body_armor);
-  reader.read_int(leg_armor);
-  reader.read_int(difficulty);
-  reader.read_int(hit_points);
-  reader.read_int(speed_rating);
-  reader.read_int(missile_speed);
-  reader.read_int(weapon_length);
-  reader.read_int(max_ammo);
-  // The used count of ammunition lives in the item word's low byte.
-  if (max_ammo > max_used_shots) {
-    log_line(std::string("WARNING: item ") + id.c_str() + ": maximum ammunition " + std::to_string(max_ammo) +
-             " held to 255\n");
-    max_ammo = max_used_shots;
-  }
-  reader.read_int(thrust_damage);
-  reader.read_int(swing_damage);
-  if (version > 1) load_simple_triggers(triggers, reader, joined_name("Item ", id));
+  if (read_triggers) load_simple_triggers(triggers, reader, joined_name("Item ", id));
   scale = 1.0f;
   price_factor = 1.0f;
 }
