@@ -13,6 +13,11 @@
 
 namespace hm {
 
+const item_mesh_variant& item_mesh_variants::empty_variant() {
+  static const item_mesh_variant empty;
+  return empty;
+}
+
 item_kind::item_kind() = default;
 
 std::vector<item_kind> g_item_kinds;
@@ -128,20 +133,21 @@ bool item_kind::is_melee_weapon() const {
   return t == item_type::one_handed || t == item_type::two_handed || t == item_type::polearm;
 }
 
-void item_kind::read(text_reader& reader, std::int32_t version) {
+void item_kind::read(text_reader& reader, std::int32_t version, record_text_writer& texts) {
   meshes.clear();
   bool read_triggers = version > 1;
   {
     text_fields in(reader);
-    in.read_string(id);
-    in.read_spaced_string(name);
-    in.read_spaced_string(plural_name);
+    id = in.read_text(texts);
+    name = in.read_text(texts, true);
+    plural_name = in.read_text(texts, true);
     mesh_count = in.read_int();
     if (mesh_count > max_item_mesh_variants) ruv_error("Error too many variation on mesh %s", name.c_str());
     if (mesh_count < 0)
       ruv_error("Bad count %d of mesh variants in %s of file %s", mesh_count, id.c_str(), reader.name.c_str());
+    mesh_variants.reset(mesh_count);
     for (int i = 0; i < mesh_count; ++i) {
-      in.read_string(mesh_variants[i].mesh_name);
+      mesh_variants[i].mesh_name = in.read_text(texts);
       mesh_variants[i].mask = in.read_i64();
     }
     flags = in.read_u32();
@@ -175,22 +181,22 @@ void item_kind::read(text_reader& reader, std::int32_t version) {
       read_triggers = false;
     }
   }
-  if (read_triggers) load_simple_triggers(triggers, reader, joined_name("Item ", id));
+  if (read_triggers) load_simple_triggers(triggers, reader, joined_name({"Item ", id.view()}));
   scale = 1.0f;
   price_factor = 1.0f;
 }
 
-ruv_string item_kind::get_mesh_name(int modifier) const { return mesh_name_ref(modifier); }
+ruv_string item_kind::get_mesh_name(int modifier) const { return ruv_string(mesh_name_ref(modifier)); }
 
-const ruv_string& item_kind::mesh_name_ref(int modifier) const {
+std::string_view item_kind::mesh_name_ref(int modifier) const {
   const item_mesh_variant* v = choose_variant(*this, 0, modifier);
-  return v ? v->mesh_name : id;
+  return v ? v->mesh_name.view() : id.view();
 }
 
 ruv_string item_kind::get_mesh_for_role(int role, int modifier) const {
   if (role == 0) return ruv_string();
   const item_mesh_variant* v = choose_variant(*this, role, modifier);
-  return v ? v->mesh_name : ruv_string();
+  return v ? ruv_string(v->mesh_name.view()) : ruv_string();
 }
 
 carry_frame item_kind::get_carry_frame() const {
@@ -358,14 +364,16 @@ ruv_string item::get_mesh_for_role(int role) const {
 
 int find_item_kind(const ruv_string& id) {
   for (std::size_t i = 0; i < g_item_kinds.size(); ++i)
-    if (g_item_kinds[i].id.equals(id)) return static_cast<int>(i);
+    if (g_item_kinds[i].id == id.view()) return static_cast<int>(i);
   return 0;
 }
 
 void load_item_kinds(std::vector<item_kind>& table, text_reader& reader) {
   const std::int32_t version = read_module_header(reader);
+  // The kinds' texts lie side by side in chunks the table shares.
+  record_text_writer texts;
   load_record_table(reader, table, "item kinds",
-                    [version](item_kind& kind, text_reader& r) { kind.read(r, version); });
+                    [version, &texts](item_kind& kind, text_reader& r) { kind.read(r, version, texts); });
 }
 
 }  // namespace hm
