@@ -57,43 +57,41 @@ class text_fields {
   text_fields(const text_fields&) = delete;
   text_fields& operator=(const text_fields&) = delete;
 
+  // The common token in place, inline; any other token through an out-of-line
+  // call to the reader's own read.
   std::int32_t read_int() {
     std::uint64_t value = 0;
-    if (scan(true, int_rule_characters, value)) return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-    std::int32_t read = 0;
-    slow([&] { reader_.read_int(read); });
-    return read;
+    if (scan(true, int_rule_characters, value)) [[likely]]
+      return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    return read_int_slowly();
   }
   std::uint32_t read_u32() {
     std::uint64_t value = 0;
-    if (scan(true, int_rule_characters, value)) return static_cast<std::uint32_t>(value);
-    std::uint32_t read = 0;
-    slow([&] { reader_.read_u32(read); });
-    return read;
+    if (scan(true, int_rule_characters, value)) [[likely]]
+      return static_cast<std::uint32_t>(value);
+    return read_u32_slowly();
   }
   std::int64_t read_i64() {
     std::uint64_t value = 0;
-    if (scan(true, INT_MAX, value)) return static_cast<std::int64_t>(value);
-    std::int64_t read = 0;
-    slow([&] { reader_.read_i64(read); });
-    return read;
+    if (scan(true, INT_MAX, value)) [[likely]]
+      return static_cast<std::int64_t>(value);
+    return read_i64_slowly();
   }
   std::uint64_t read_u64() {
     std::uint64_t value = 0;
-    if (scan(false, INT_MAX, value)) return value;
-    slow([&] { reader_.read_u64(value); });
-    return value;
+    if (scan(false, INT_MAX, value)) [[likely]]
+      return value;
+    return read_u64_slowly();
   }
   float read_float() {
     float value = 0.0f;
-    if (const char* token = token_start()) {
-      if (const char* next = scan_short_decimal(token, value)) {
+    if (const char* token = token_start()) [[likely]] {
+      if (const char* next = scan_short_decimal(token, value)) [[likely]] {
         at_ = next;
         return value;
       }
     }
-    slow([&] { reader_.read_float(value); });
-    return value;
+    return read_float_slowly();
   }
 
   // The next word, as read_string reads it, written into the writer's
@@ -180,6 +178,11 @@ class text_fields {
     return std::string_view(start, static_cast<std::size_t>(p - start));
   }
   record_text read_text_slowly(record_text_writer& texts, bool spaced);
+  std::int32_t read_int_slowly();
+  std::uint32_t read_u32_slowly();
+  std::int64_t read_i64_slowly();
+  std::uint64_t read_u64_slowly();
+  float read_float_slowly();
   // A read the reader makes itself. If it ends in a fatal error that is
   // caught, the reader keeps the position the error left.
   template <class Read>
