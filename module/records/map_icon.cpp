@@ -13,7 +13,15 @@ std::vector<map_icon> g_map_icons;
 
 namespace {
 
-void read_map_icon(map_icon& icon, text_reader& reader, record_text_writer& texts) {
+// What a table's load shares among its icons: the chunks of their texts, and
+// the room in which each icon's trigger names are put together.
+struct icon_texts {
+  record_text_writer texts;
+  ruv_string prefix;
+};
+
+void read_map_icon(map_icon& icon, text_reader& reader, icon_texts& shared) {
+  record_text_writer& texts = shared.texts;
   {
     text_fields in(reader);
     icon.id = in.read_text(texts);
@@ -33,21 +41,26 @@ void read_map_icon(map_icon& icon, text_reader& reader, record_text_writer& text
       return;
     }
   }
-  load_simple_triggers(icon.triggers, reader, joined_name({"Map icon ", icon.id.view()}), 0);
+  // The prefix is copied where the blocks keep it, so its room serves the
+  // next icon.
+  ruv_string& prefix = shared.prefix;
+  prefix.assign_chars("Map icon ", 9);
+  prefix.append_chars(icon.id.view().data(), icon.id.length());
+  load_simple_triggers(icon.triggers, reader, prefix, 0);
   set_simple_trigger_clock(icon.triggers, clock_mission);
 }
 
 }  // namespace
 
 void load_map_icons(map_icon& icon, text_reader& reader) {
-  record_text_writer texts;
-  read_map_icon(icon, reader, texts);
+  icon_texts shared;
+  read_map_icon(icon, reader, shared);
 }
 
 void load_map_icon_table(std::vector<map_icon>& table, text_reader& reader) {
-  record_text_writer texts;
+  icon_texts shared;
   load_record_table(reader, table, "map icons",
-                    [&texts](map_icon& icon, text_reader& r) { read_map_icon(icon, r, texts); });
+                    [&shared](map_icon& icon, text_reader& r) { read_map_icon(icon, r, shared); });
 }
 
 void read_map_icons_header(text_reader& reader) {
