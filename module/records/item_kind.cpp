@@ -1,8 +1,10 @@
 #include "module/records/item_kind.h"
 
 #include <algorithm>
+#include <new>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
@@ -16,6 +18,74 @@ namespace hm {
 const item_mesh_variant& item_mesh_variants::empty_variant() {
   static const item_mesh_variant empty;
   return empty;
+}
+
+item_mesh_variants::item_mesh_variants(const item_mesh_variants& other) {
+  if (other.size_ > 0) make_own(other.size_, other.items_, other.size_);
+}
+
+item_mesh_variants::item_mesh_variants(item_mesh_variants&& other) noexcept
+    : items_(std::exchange(other.items_, nullptr)),
+      size_(std::exchange(other.size_, 0u)),
+      hold_(std::move(other.hold_)) {}
+
+item_mesh_variants& item_mesh_variants::operator=(const item_mesh_variants& other) {
+  if (this == &other) return *this;
+  if (other.size_ > 0) {
+    make_own(other.size_, other.items_, other.size_);
+  } else {
+    destroy();
+  }
+  return *this;
+}
+
+item_mesh_variants& item_mesh_variants::operator=(item_mesh_variants&& other) noexcept {
+  if (this == &other) return *this;
+  destroy();
+  items_ = std::exchange(other.items_, nullptr);
+  size_ = std::exchange(other.size_, 0u);
+  hold_ = std::move(other.hold_);
+  return *this;
+}
+
+void item_mesh_variants::reset(int count, chunk_writer& chunks) {
+  destroy();
+  if (count <= 0) return;
+  const auto n = static_cast<std::size_t>(count);
+  chunk_hold hold;
+  char* const bytes = chunks.place(n * sizeof(item_mesh_variant), alignof(item_mesh_variant), hold);
+  auto* const items = reinterpret_cast<item_mesh_variant*>(bytes);
+  for (std::size_t i = 0; i < n; ++i) new (items + i) item_mesh_variant();
+  items_ = items;
+  size_ = static_cast<std::uint32_t>(n);
+  hold_ = std::move(hold);
+}
+
+void item_mesh_variants::grow_to_all() { make_own(max_item_mesh_variants, items_, size_); }
+
+void item_mesh_variants::make_own(std::size_t count, const item_mesh_variant* from, std::size_t from_count) {
+  char* bytes = nullptr;
+  chunk_hold hold = chunk_hold::make(count * sizeof(item_mesh_variant), &bytes);
+  auto* const items = reinterpret_cast<item_mesh_variant*>(bytes);
+  // Made before the old ones end: `from` may be this list's own variants.
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i < from_count) {
+      new (items + i) item_mesh_variant(from[i]);
+    } else {
+      new (items + i) item_mesh_variant();
+    }
+  }
+  destroy();
+  items_ = items;
+  size_ = static_cast<std::uint32_t>(count);
+  hold_ = std::move(hold);
+}
+
+void item_mesh_variants::destroy() {
+  for (std::uint32_t i = 0; i < size_; ++i) items_[i].~item_mesh_variant();
+  items_ = nullptr;
+  size_ = 0;
+  hold_ = chunk_hold();
 }
 
 item_kind::item_kind() = default;
@@ -133,7 +203,7 @@ bool item_kind::is_melee_weapon() const {
   return t == item_type::one_handed || t == item_type::two_handed || t == item_type::polearm;
 }
 
-void item_kind::read(text_reader& reader, std::int32_t version, record_text_writer& texts) {
+void item_kind::read(text_reader& reader, std::int32_t version, record_text_writer& texts, chunk_writer& variants) {
   meshes.clear();
   bool read_triggers = version > 1;
   {
@@ -145,7 +215,7 @@ void item_kind::read(text_reader& reader, std::int32_t version, record_text_writ
     if (mesh_count > max_item_mesh_variants) ruv_error("Error too many variation on mesh %s", name.c_str());
     if (mesh_count < 0)
       ruv_error("Bad count %d of mesh variants in %s of file %s", mesh_count, id.c_str(), reader.name.c_str());
-    mesh_variants.reset(mesh_count);
+    mesh_variants.reset(mesh_count, variants);
     for (int i = 0; i < mesh_count; ++i) {
       mesh_variants[i].mesh_name = in.read_text(texts);
       mesh_variants[i].mask = in.read_i64();
@@ -370,10 +440,14 @@ int find_item_kind(const ruv_string& id) {
 
 void load_item_kinds(std::vector<item_kind>& table, text_reader& reader) {
   const std::int32_t version = read_module_header(reader);
-  // The kinds' texts lie side by side in chunks the table shares.
+  // The kinds' texts, and their mesh variants, lie side by side in chunks the
+  // table shares.
   record_text_writer texts;
+  chunk_writer variants;
   load_record_table(reader, table, "item kinds",
-                    [version, &texts](item_kind& kind, text_reader& r) { kind.read(r, version, texts); });
+                    [version, &texts, &variants](item_kind& kind, text_reader& r) {
+                      kind.read(r, version, texts, variants);
+                    });
 }
 
 }  // namespace hm

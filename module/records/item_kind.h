@@ -62,24 +62,39 @@ struct item_mesh_variant {
 // first write to one makes room for all sixteen.
 class item_mesh_variants {
  public:
+  item_mesh_variants() = default;
+  item_mesh_variants(const item_mesh_variants& other);
+  item_mesh_variants(item_mesh_variants&& other) noexcept;
+  item_mesh_variants& operator=(const item_mesh_variants& other);
+  item_mesh_variants& operator=(item_mesh_variants&& other) noexcept;
+  ~item_mesh_variants() { destroy(); }
+
   const item_mesh_variant& operator[](std::size_t index) const {
-    return index < slots_.size() ? slots_[index] : empty_variant();
+    return index < size_ ? items_[index] : empty_variant();
   }
   item_mesh_variant& operator[](std::size_t index) {
-    if (index >= slots_.size()) slots_.resize(max_item_mesh_variants);
-    return slots_[index];
+    if (index >= size_) grow_to_all();
+    return items_[index];
   }
-  // Exactly `count` empty variants (0 .. max_item_mesh_variants), for a
-  // reader to fill.
-  void reset(int count) {
-    slots_.clear();
-    slots_.resize(static_cast<std::size_t>(count));
-  }
+  // Exactly `count` empty variants (0 .. max_item_mesh_variants) for a reader
+  // to fill, placed by `chunks` (a table's load passes one for all its kinds,
+  // so a kind's variants cost no allocation of their own).
+  void reset(int count, chunk_writer& chunks);
 
  private:
   static const item_mesh_variant& empty_variant();
+  // Room of the kind's own for all sixteen, the variants so far copied in.
+  void grow_to_all();
+  // `count` variants in room of their own: copies of the first `from_count`
+  // of `from`, then empty ones.
+  void make_own(std::size_t count, const item_mesh_variant* from, std::size_t from_count);
+  void destroy();
 
-  std::vector<item_mesh_variant> slots_;
+  // The variants lie in memory that `hold_` keeps; they are made and ended
+  // here, the memory goes with its chunk.
+  item_mesh_variant* items_ = nullptr;
+  std::uint32_t size_ = 0;
+  chunk_hold hold_;
 };
 
 // Where a weapon hangs on the body while it is not wielded.
@@ -138,9 +153,9 @@ struct item_kind {
   // allowed modifiers, weight, abundance, the three armours, difficulty, hit
   // points, speed rating, missile speed, weapon length, maximum ammunition,
   // thrust and swing damage; then, in files of version 2 and above, the simple
-  // triggers ("Item <id>"). The texts go into `texts` (a table's load passes
-  // one writer for all its kinds).
-  void read(text_reader& reader, std::int32_t version, record_text_writer& texts);
+  // triggers ("Item <id>"). The texts go into `texts` and the mesh variants
+  // into `variants` (a table's load passes the same two for all its kinds).
+  void read(text_reader& reader, std::int32_t version, record_text_writer& texts, chunk_writer& variants);
 
   // The ordinary mesh for a modifier: the first role-0 variant, replaced by the
   // last role-0 variant whose mask holds the modifier's bit; the id when there
