@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/record_text.h"
 #include "engine/core/ruv_string.h"
 #include "engine/core/stream.h"
@@ -95,11 +99,14 @@ class text_fields {
   }
 
   // The next word, as read_string reads it, written into the writer's
-  // chunks; with `spaced` its underscores read as blanks.
-  record_text read_text(record_text_writer& texts, bool spaced = false) {
+  // chunks; read_spaced_text with its underscores read as blanks.
+  record_text read_text(record_text_writer& texts) {
     const std::string_view word = next_word();
-    if (word.data()) return spaced ? texts.copy_spaced(word) : texts.copy(word);
-    return read_text_slowly(texts, spaced);
+    return word.data() ? texts.copy(word) : read_text_slowly(texts, false);
+  }
+  record_text read_spaced_text(record_text_writer& texts) {
+    const std::string_view word = next_word();
+    return word.data() ? texts.copy_spaced(word) : read_text_slowly(texts, true);
   }
   // The next word into a string, as read_string reads it.
   void read_string(ruv_string& text) {
@@ -107,21 +114,6 @@ class text_fields {
     if (!word.data()) return slow([&] { reader_.read_string(text); });
     text.clear();
     text.append_chars(word.data(), static_cast<int>(word.size()));
-  }
-
-  // The next word into a string with its underscores read as blanks.
-  void read_spaced_string(ruv_string& text) {
-    const std::string_view word = next_word();
-    if (!word.data()) {
-      return slow([&] {
-        reader_.read_string(text);
-        text.underscores_to_spaces();
-      });
-    }
-    text.reserve_discard(static_cast<int>(word.size()));
-    char* out = text.data();
-    for (const char c : word) *out++ = c == '_' ? ' ' : c;
-    text.set_length(static_cast<int>(word.size()));
   }
 
   // A count of zero ("0", or any whole number the 32-bit rule reads as 0)
@@ -171,11 +163,25 @@ class text_fields {
     if (reader_.verify_next) return {};
     const char* const start = token_start();
     if (!start || *start == '"') return {};
-    // The zero byte after the data ends the scan.
-    const char* p = start;
-    while (static_cast<unsigned char>(*p) >= 33) ++p;
+    const char* const p = word_end(start);
     at_ = p;
     return std::string_view(start, static_cast<std::size_t>(p - start));
+  }
+  // The first blank at or after p: sixteen bytes at a time while they lie
+  // inside the data and its zero byte, then byte by byte up to that byte.
+  const char* word_end(const char* p) const {
+#if defined(__SSE2__)
+    const __m128i highest_blank = _mm_set1_epi8(32);
+    while (end_ + 1 - p >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      // A byte is a blank when the unsigned minimum of it and 32 is itself.
+      const int blanks = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highest_blank), bytes));
+      if (blanks != 0) return p + __builtin_ctz(static_cast<unsigned>(blanks));
+      p += 16;
+    }
+#endif
+    while (static_cast<unsigned char>(*p) >= 33) ++p;
+    return p;
   }
   record_text read_text_slowly(record_text_writer& texts, bool spaced);
   std::int32_t read_int_slowly();

@@ -209,8 +209,8 @@ void item_kind::read(text_reader& reader, std::int32_t version, record_text_writ
   {
     text_fields in(reader);
     id = in.read_text(texts);
-    name = in.read_text(texts, true);
-    plural_name = in.read_text(texts, true);
+    name = in.read_spaced_text(texts);
+    plural_name = in.read_spaced_text(texts);
     mesh_count = in.read_int();
     if (mesh_count > max_item_mesh_variants) ruv_error("Error too many variation on mesh %s", name.c_str());
     if (mesh_count < 0)

@@ -108,8 +108,8 @@ TEST(TextFields, WordsAndTextsReadAsTheReaderReadsThem) {
     EXPECT_EQ(fields.read_text(texts), "two words");
     fields.read_string(word);
     EXPECT_EQ(word.view(), "caf\xC3\xA9");
-    EXPECT_EQ(fields.read_text(texts, true), "Long Sword");
-    EXPECT_EQ(fields.read_text(texts, true), "x y z");
+    EXPECT_EQ(fields.read_spaced_text(texts), "Long Sword");
+    EXPECT_EQ(fields.read_spaced_text(texts), "x y z");
     EXPECT_EQ(fields.read_int(), 42);
   }
   in.read_string(word);
