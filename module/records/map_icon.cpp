@@ -1,5 +1,7 @@
 #include "module/records/map_icon.h"
 
+#include <string_view>
+
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
 #include "engine/core/text_fields.h"
@@ -43,8 +45,9 @@ void read_map_icon(map_icon& icon, text_reader& reader, icon_texts& shared) {
   }
   // The prefix is copied where the blocks keep it, so its room serves the
   // next icon.
+  constexpr std::string_view head = "Map icon ";
   ruv_string& prefix = shared.prefix;
-  prefix.assign_chars("Map icon ", 9);
+  prefix.assign_chars(head.data(), static_cast<int>(head.size()));
   prefix.append_chars(icon.id.view().data(), icon.id.length());
   load_simple_triggers(icon.triggers, reader, prefix, 0);
   set_simple_trigger_clock(icon.triggers, clock_mission);
