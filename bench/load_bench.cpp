@@ -261,7 +261,7 @@ const std::vector<file_kind>& file_kinds() {
     text_kind("map_icons.txt", record_file_size, [](text_reader& r) {
       std::vector<map_icon> table;
       read_map_icons_header(r);
-      load_record_table(r, table, "map icons", load_map_icons);
+      load_map_icon_table(table, r);
       benchmark::DoNotOptimize(table.size());
     });
     text_kind("meshes.txt", record_file_size, [](text_reader& r) {

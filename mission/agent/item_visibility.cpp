@@ -100,10 +100,10 @@ void for_each_slot_item_mesh(const agent& a, int slot, const std::function<void(
   }
   if (a.agent_entity == nullptr || !a.agent_entity->animated_skeleton) return;
   // No entities: the copies of the item's mesh hung on the bones.
-  const ruv_string& name = kind->mesh_name_ref(it.modifier());
+  const std::string_view name = kind->mesh_name_ref(it.modifier());
   for (const bone_attachment& bone : a.agent_entity->animated_skeleton->attachments) {
     for (const auto& m : bone.meshes)
-      if (m && m->name == name) visit(*m);
+      if (m && m->name.view() == name) visit(*m);
   }
 }
 

@@ -173,7 +173,7 @@ void load_module_data() {
     text_reader reader;
     open_module_file(reader, "map_icons.txt");
     read_map_icons_header(reader);
-    load_record_table(reader, g_map_icons, "map icons", load_map_icons);
+    load_map_icon_table(g_map_icons, reader);
   }
   log_line("Loading Module...\n");
   {

@@ -1,6 +1,7 @@
 #include "module/media/tableau_material.h"
 
 #include "engine/core/stream.h"
+#include "engine/core/text_fields.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/texture_record.h"
 #include "module/base/module_text.h"
@@ -9,22 +10,32 @@ namespace hm {
 
 tableau_material_table g_tableau_materials;
 
-void tableau_material::read(text_reader& reader) {
-  reader.read_string(name);
-  reader.read_int(flags);
-  reader.read_string(sample_material_name);
-  // The file has no header, so there is no version to hold this back: any
-  // name but "none" is the sample material.
-  sample_material =
-      sample_material_name.equals_cstr("none") ? nullptr : g_resource_manager.get_material(sample_material_name);
-  reader.read_int(width);
-  reader.read_int(height);
-  for (float& v : values) {
-    reader.read_float(v);
-    v *= 0.001f;
+namespace {
+constexpr block_name_form tableau_block_name{"Tableau material ", "", "", false};
+}  // namespace
+
+void tableau_material::read(text_reader& reader, record_text_writer& texts) {
+  {
+    text_fields in(reader);
+    in.read_string(name);
+    flags = in.read_int();
+    in.read_string(sample_material_name);
+    // The file has no header, so there is no version to hold this back: any
+    // name but "none" is the sample material.
+    sample_material =
+        sample_material_name.equals_cstr("none") ? nullptr : g_resource_manager.get_material(sample_material_name);
+    width = in.read_int();
+    height = in.read_int();
+    for (float& v : values) v = in.read_float() * 0.001f;
   }
   load_statement_block(script, reader);
-  script.name = format_name("Tableau material %s", name.c_str());
+  // The name as C text shows it, up to a zero byte a quoted name may hold.
+  script.name = block_name(tableau_block_name, texts.copy(std::string_view(name.c_str())));
+}
+
+void tableau_material::read(text_reader& reader) {
+  record_text_writer texts;
+  read(reader, texts);
 }
 
 void tableau_material::clear() {
@@ -42,8 +53,9 @@ void release_tableau_materials(tableau_material_table& table) {
 
 void load_tableau_materials(tableau_material_table& table, text_reader& reader) {
   release_tableau_materials(table);
+  record_text_writer texts;
   load_record_table(reader, table.materials, "tableau materials",
-                    [](tableau_material& m, text_reader& r) { m.read(r); });
+                    [&texts](tableau_material& m, text_reader& r) { m.read(r, texts); });
   for (int i = 0; i < table.count(); ++i) table.materials[static_cast<std::size_t>(i)].index = i;
   map_tableau_codes(
       table.count(), [&](int i) -> const ruv_string& { return table.materials[static_cast<std::size_t>(i)].name; },

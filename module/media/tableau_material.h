@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/core/record_text.h"
 #include "engine/core/ruv_string.h"
 #include "module/base/code_mapping.h"
 #include "script/operation.h"
@@ -28,7 +29,9 @@ struct tableau_material {
   std::vector<texture*> render_targets;  // in use, owned by the resource manager
 
   // name, flags, sample material name (resolved unless "none"), width,
-  // height, four values, then the block.
+  // height, four values, then the block. The block's name shares its text
+  // with the others `texts` wrote (a table's load passes one writer for all).
+  void read(text_reader& reader, record_text_writer& texts);
   void read(text_reader& reader);
   // Gives the render targets back and empties the list.
   void clear();

@@ -1,16 +1,92 @@
 #include "module/records/item_kind.h"
 
 #include <algorithm>
+#include <new>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
+#include "engine/core/text_fields.h"
 #include "module/base/module_text.h"
 #include "module/records/trigger_loaders.h"
 #include "script/shared_routines.h"
 
 namespace hm {
+
+const item_mesh_variant& item_mesh_variants::empty_variant() {
+  static const item_mesh_variant empty;
+  return empty;
+}
+
+item_mesh_variants::item_mesh_variants(const item_mesh_variants& other) {
+  if (other.size_ > 0) make_own(other.size_, other.items_, other.size_);
+}
+
+item_mesh_variants::item_mesh_variants(item_mesh_variants&& other) noexcept
+    : items_(std::exchange(other.items_, nullptr)),
+      size_(std::exchange(other.size_, 0u)),
+      hold_(std::move(other.hold_)) {}
+
+item_mesh_variants& item_mesh_variants::operator=(const item_mesh_variants& other) {
+  if (this == &other) return *this;
+  if (other.size_ > 0) {
+    make_own(other.size_, other.items_, other.size_);
+  } else {
+    destroy();
+  }
+  return *this;
+}
+
+item_mesh_variants& item_mesh_variants::operator=(item_mesh_variants&& other) noexcept {
+  if (this == &other) return *this;
+  destroy();
+  items_ = std::exchange(other.items_, nullptr);
+  size_ = std::exchange(other.size_, 0u);
+  hold_ = std::move(other.hold_);
+  return *this;
+}
+
+void item_mesh_variants::reset(int count, chunk_writer& chunks) {
+  destroy();
+  if (count <= 0) return;
+  const auto n = static_cast<std::size_t>(count);
+  chunk_hold hold;
+  char* const bytes = chunks.place(n * sizeof(item_mesh_variant), alignof(item_mesh_variant), hold);
+  auto* const items = reinterpret_cast<item_mesh_variant*>(bytes);
+  for (std::size_t i = 0; i < n; ++i) new (items + i) item_mesh_variant();
+  items_ = items;
+  size_ = static_cast<std::uint32_t>(n);
+  hold_ = std::move(hold);
+}
+
+void item_mesh_variants::grow_to_all() { make_own(max_item_mesh_variants, items_, size_); }
+
+void item_mesh_variants::make_own(std::size_t count, const item_mesh_variant* from, std::size_t from_count) {
+  char* bytes = nullptr;
+  chunk_hold hold = chunk_hold::make(count * sizeof(item_mesh_variant), &bytes);
+  auto* const items = reinterpret_cast<item_mesh_variant*>(bytes);
+  // Made before the old ones end: `from` may be this list's own variants.
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i < from_count) {
+      new (items + i) item_mesh_variant(from[i]);
+    } else {
+      new (items + i) item_mesh_variant();
+    }
+  }
+  destroy();
+  items_ = items;
+  size_ = static_cast<std::uint32_t>(count);
+  hold_ = std::move(hold);
+}
+
+void item_mesh_variants::destroy() {
+  for (std::uint32_t i = 0; i < size_; ++i) items_[i].~item_mesh_variant();
+  items_ = nullptr;
+  size_ = 0;
+  hold_ = chunk_hold();
+}
 
 item_kind::item_kind() = default;
 
@@ -127,58 +203,70 @@ bool item_kind::is_melee_weapon() const {
   return t == item_type::one_handed || t == item_type::two_handed || t == item_type::polearm;
 }
 
-void item_kind::read(text_reader& reader, std::int32_t version) {
+void item_kind::read(text_reader& reader, std::int32_t version, record_text_writer& texts, chunk_writer& variants) {
   meshes.clear();
-  reader.read_string(id);
-  read_spaced_string(reader, name);
-  read_spaced_string(reader, plural_name);
-  reader.read_int(mesh_count);
-  if (mesh_count > max_item_mesh_variants) ruv_error("Error too many variation on mesh %s", name.c_str());
-  if (mesh_count < 0)
-    ruv_error("Bad count %d of mesh variants in %s of file %s", mesh_count, id.c_str(), reader.name.c_str());
-  for (int i = 0; i < mesh_count; ++i) {
-    reader.read_string(mesh_variants[i].mesh_name);
-    reader.read_i64(mesh_variants[i].mask);
+  bool read_triggers = version > 1;
+  {
+    text_fields in(reader);
+    id = in.read_text(texts);
+    name = in.read_spaced_text(texts);
+    plural_name = in.read_spaced_text(texts);
+    mesh_count = in.read_int();
+    if (mesh_count > max_item_mesh_variants) ruv_error("Error too many variation on mesh %s", name.c_str());
+    if (mesh_count < 0)
+      ruv_error("Bad count %d of mesh variants in %s of file %s", mesh_count, id.c_str(), reader.name.c_str());
+    mesh_variants.reset(mesh_count, variants);
+    for (int i = 0; i < mesh_count; ++i) {
+      mesh_variants[i].mesh_name = in.read_text(texts);
+      mesh_variants[i].mask = in.read_i64();
+    }
+    flags = in.read_u32();
+    capabilities = in.read_u64();
+    value = in.read_int();
+    allowed_modifiers = in.read_u64();
+    weight = in.read_float();
+    abundance = in.read_int();
+    head_armor = in.read_int();
+    body_armor = in.read_int();
+    leg_armor = in.read_int();
+    difficulty = in.read_int();
+    hit_points = in.read_int();
+    speed_rating = in.read_int();
+    missile_speed = in.read_int();
+    weapon_length = in.read_int();
+    max_ammo = in.read_int();
+    // The used count of ammunition lives in the item word's low byte.
+    if (max_ammo > max_used_shots) {
+      log_line(std::string("WARNING: item ") + id.c_str() + ": maximum ammunition " + std::to_string(max_ammo) +
+               " held to 255\n");
+      max_ammo = max_used_shots;
+    }
+    thrust_damage = in.read_int();
+    swing_damage = in.read_int();
+    // Most kinds have no triggers: their list is left empty without a name
+    // made for blocks it does not have.
+    if (read_triggers && in.take_zero_count()) {
+      triggers.triggers.clear();
+      triggers.triggers.shrink_to_fit();
+      read_triggers = false;
+    }
   }
-  reader.read_u32(flags);
-  reader.read_u64(capabilities);
-  reader.read_int(value);
-  reader.read_u64(allowed_modifiers);
-  reader.read_float(weight);
-  reader.read_int(abundance);
-  reader.read_int(head_armor);
-  reader.read_int(body_armor);
-  reader.read_int(leg_armor);
-  reader.read_int(difficulty);
-  reader.read_int(hit_points);
-  reader.read_int(speed_rating);
-  reader.read_int(missile_speed);
-  reader.read_int(weapon_length);
-  reader.read_int(max_ammo);
-  // The used count of ammunition lives in the item word's low byte.
-  if (max_ammo > max_used_shots) {
-    log_line(std::string("WARNING: item ") + id.c_str() + ": maximum ammunition " + std::to_string(max_ammo) +
-             " held to 255\n");
-    max_ammo = max_used_shots;
-  }
-  reader.read_int(thrust_damage);
-  reader.read_int(swing_damage);
-  if (version > 1) load_simple_triggers(triggers, reader, joined_name("Item ", id));
+  if (read_triggers) load_simple_triggers(triggers, reader, joined_name({"Item ", id.view()}));
   scale = 1.0f;
   price_factor = 1.0f;
 }
 
-ruv_string item_kind::get_mesh_name(int modifier) const { return mesh_name_ref(modifier); }
+ruv_string item_kind::get_mesh_name(int modifier) const { return ruv_string(mesh_name_ref(modifier)); }
 
-const ruv_string& item_kind::mesh_name_ref(int modifier) const {
+std::string_view item_kind::mesh_name_ref(int modifier) const {
   const item_mesh_variant* v = choose_variant(*this, 0, modifier);
-  return v ? v->mesh_name : id;
+  return v ? v->mesh_name.view() : id.view();
 }
 
 ruv_string item_kind::get_mesh_for_role(int role, int modifier) const {
   if (role == 0) return ruv_string();
   const item_mesh_variant* v = choose_variant(*this, role, modifier);
-  return v ? v->mesh_name : ruv_string();
+  return v ? ruv_string(v->mesh_name.view()) : ruv_string();
 }
 
 carry_frame item_kind::get_carry_frame() const {
@@ -346,14 +434,20 @@ ruv_string item::get_mesh_for_role(int role) const {
 
 int find_item_kind(const ruv_string& id) {
   for (std::size_t i = 0; i < g_item_kinds.size(); ++i)
-    if (g_item_kinds[i].id.equals(id)) return static_cast<int>(i);
+    if (g_item_kinds[i].id == id.view()) return static_cast<int>(i);
   return 0;
 }
 
 void load_item_kinds(std::vector<item_kind>& table, text_reader& reader) {
   const std::int32_t version = read_module_header(reader);
+  // The kinds' texts, and their mesh variants, lie side by side in chunks the
+  // table shares.
+  record_text_writer texts;
+  chunk_writer variants;
   load_record_table(reader, table, "item kinds",
-                    [version](item_kind& kind, text_reader& r) { kind.read(r, version); });
+                    [version, &texts, &variants](item_kind& kind, text_reader& r) {
+                      kind.read(r, version, texts, variants);
+                    });
 }
 
 }  // namespace hm

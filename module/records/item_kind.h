@@ -5,9 +5,11 @@
 // statistics by fixed amounts that belong to the engine; their names and price
 // factors come from Data\item_modifiers.txt.
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/record_text.h"
 #include "engine/core/ruv_string.h"
 #include "script/record_data.h"
 #include "script/triggers.h"
@@ -44,12 +46,55 @@ inline constexpr int max_item_mesh_variants = 16;
 inline constexpr int item_modifier_limit = 43;
 
 struct item_mesh_variant {
-  ruv_string mesh_name;
+  record_text mesh_name;
   // Bits 0..59: one per modifier for which this variant is shown; bits 60..63:
   // the mesh role (0 the ordinary mesh).
   std::int64_t mask = 0;
 
   int role() const { return static_cast<int>((static_cast<std::uint64_t>(mask) >> 60) & 15); }
+};
+
+// The mesh variants of a kind, slots 0 .. max_item_mesh_variants - 1. A
+// module's kinds name one to three variants each, and room for all sixteen in
+// every record made a table of kinds six times the bytes of its file, written
+// when loaded and read again when freed; a kind keeps the variants it was
+// given out of line instead. A slot past them reads as an empty variant; the
+// first write to one makes room for all sixteen.
+class item_mesh_variants {
+ public:
+  item_mesh_variants() = default;
+  item_mesh_variants(const item_mesh_variants& other);
+  item_mesh_variants(item_mesh_variants&& other) noexcept;
+  item_mesh_variants& operator=(const item_mesh_variants& other);
+  item_mesh_variants& operator=(item_mesh_variants&& other) noexcept;
+  ~item_mesh_variants() { destroy(); }
+
+  const item_mesh_variant& operator[](std::size_t index) const {
+    return index < size_ ? items_[index] : empty_variant();
+  }
+  item_mesh_variant& operator[](std::size_t index) {
+    if (index >= size_) grow_to_all();
+    return items_[index];
+  }
+  // Exactly `count` empty variants (0 .. max_item_mesh_variants) for a reader
+  // to fill, placed by `chunks` (a table's load passes one for all its kinds,
+  // so a kind's variants cost no allocation of their own).
+  void reset(int count, chunk_writer& chunks);
+
+ private:
+  static const item_mesh_variant& empty_variant();
+  // Room of the kind's own for all sixteen, the variants so far copied in.
+  void grow_to_all();
+  // `count` variants in room of their own: copies of the first `from_count`
+  // of `from`, then empty ones.
+  void make_own(std::size_t count, const item_mesh_variant* from, std::size_t from_count);
+  void destroy();
+
+  // The variants lie in memory that `hold_` keeps; they are made and ended
+  // here, the memory goes with its chunk.
+  item_mesh_variant* items_ = nullptr;
+  std::uint32_t size_ = 0;
+  chunk_hold hold_;
 };
 
 // Where a weapon hangs on the body while it is not wielded.
@@ -65,13 +110,13 @@ struct item_kind {
   // from its members' initializers without first zero-filling the whole record.
   item_kind();
 
-  ruv_string name;         // underscores read as blanks
-  ruv_string plural_name;  // underscores read as blanks
-  ruv_string id;
+  record_text name;         // underscores read as blanks
+  record_text plural_name;  // underscores read as blanks
+  record_text id;
   std::vector<mesh*> meshes;  // resolved by the scene layer; emptied by the reader
   float scale = 1.0f;
   std::int32_t mesh_count = 0;
-  item_mesh_variant mesh_variants[max_item_mesh_variants];
+  item_mesh_variants mesh_variants;
   std::uint32_t flags = 0;  // type in the low byte
   // Bits 28..34 hold the carry position code.
   std::uint64_t capabilities = 0;
@@ -108,15 +153,16 @@ struct item_kind {
   // allowed modifiers, weight, abundance, the three armours, difficulty, hit
   // points, speed rating, missile speed, weapon length, maximum ammunition,
   // thrust and swing damage; then, in files of version 2 and above, the simple
-  // triggers ("Item <id>").
-  void read(text_reader& reader, std::int32_t version);
+  // triggers ("Item <id>"). The texts go into `texts` and the mesh variants
+  // into `variants` (a table's load passes the same two for all its kinds).
+  void read(text_reader& reader, std::int32_t version, record_text_writer& texts, chunk_writer& variants);
 
   // The ordinary mesh for a modifier: the first role-0 variant, replaced by the
   // last role-0 variant whose mask holds the modifier's bit; the id when there
   // is no role-0 variant.
   ruv_string get_mesh_name(int modifier) const;
   // The same name in place, for lookups made every frame that only compare it.
-  const ruv_string& mesh_name_ref(int modifier) const;
+  std::string_view mesh_name_ref(int modifier) const;
   // The same among the variants of a non-zero role; empty when none has it.
   ruv_string get_mesh_for_role(int role, int modifier) const;
   // The frame, bone and place of the kind's carry position code; the identity

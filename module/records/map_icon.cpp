@@ -1,7 +1,10 @@
 #include "module/records/map_icon.h"
 
+#include <string_view>
+
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
+#include "engine/core/text_fields.h"
 #include "engine/core/timer.h"
 #include "module/base/module_text.h"
 #include "module/records/trigger_loaders.h"
@@ -10,17 +13,57 @@ namespace hm {
 
 std::vector<map_icon> g_map_icons;
 
-void load_map_icons(map_icon& icon, text_reader& reader) {
-  reader.read_string(icon.id);
-  reader.read_int(icon.flags);
-  reader.read_string(icon.mesh_name);
-  reader.read_float(icon.scale);
-  reader.read_int(icon.sound_id);
-  reader.read_float(icon.offset_x);
-  reader.read_float(icon.offset_y);
-  reader.read_float(icon.offset_z);
-  load_simple_triggers(icon.triggers, reader, joined_name("Map icon ", icon.id), 0);
+namespace {
+
+// What a table's load shares among its icons: the chunks of their texts, and
+// the room in which each icon's trigger names are put together.
+struct icon_texts {
+  record_text_writer texts;
+  ruv_string prefix;
+};
+
+void read_map_icon(map_icon& icon, text_reader& reader, icon_texts& shared) {
+  record_text_writer& texts = shared.texts;
+  {
+    text_fields in(reader);
+    icon.id = in.read_text(texts);
+    icon.flags = in.read_int();
+    icon.mesh_name = in.read_text(texts);
+    icon.scale = in.read_float();
+    icon.sound_id = in.read_int();
+    icon.offset_x = in.read_float();
+    icon.offset_y = in.read_float();
+    icon.offset_z = in.read_float();
+    // Most icons have no triggers: their list is left empty without a name
+    // made for blocks it does not have.
+    if (in.take_zero_count()) {
+      icon.triggers.triggers.clear();
+      icon.triggers.triggers.shrink_to_fit();
+      set_simple_trigger_clock(icon.triggers, clock_mission);
+      return;
+    }
+  }
+  // The prefix is copied where the blocks keep it, so its room serves the
+  // next icon.
+  constexpr std::string_view head = "Map icon ";
+  ruv_string& prefix = shared.prefix;
+  prefix.assign_chars(head.data(), static_cast<int>(head.size()));
+  prefix.append_chars(icon.id.view().data(), icon.id.length());
+  load_simple_triggers(icon.triggers, reader, prefix, 0);
   set_simple_trigger_clock(icon.triggers, clock_mission);
+}
+
+}  // namespace
+
+void load_map_icons(map_icon& icon, text_reader& reader) {
+  icon_texts shared;
+  read_map_icon(icon, reader, shared);
+}
+
+void load_map_icon_table(std::vector<map_icon>& table, text_reader& reader) {
+  icon_texts shared;
+  load_record_table(reader, table, "map icons",
+                    [&shared](map_icon& icon, text_reader& r) { read_map_icon(icon, r, shared); });
 }
 
 void read_map_icons_header(text_reader& reader) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/ruv_string.h"
+#include "engine/core/record_text.h"
 #include "script/triggers.h"
 
 namespace hm {
@@ -12,9 +12,9 @@ namespace hm {
 class text_reader;
 
 struct map_icon {
-  ruv_string id;
+  record_text id;
   std::int32_t flags = 0;
-  ruv_string mesh_name;
+  record_text mesh_name;
   float scale = 0.0f;
   std::int32_t sound_id = 0;
   float offset_x = 0.0f;
@@ -26,8 +26,13 @@ struct map_icon {
 extern std::vector<map_icon> g_map_icons;
 
 // One icon: id, flags, mesh name, scale, sound, the three offsets, then its
-// simple triggers ("Map icon <id>"), all moved to clock 2.
+// simple triggers ("Map icon <id>"), all moved to clock 2. Its texts get
+// chunks of their own: a table's load shares them (load_map_icon_table).
 void load_map_icons(map_icon& icon, text_reader& reader);
+
+// The icons' table: the count, then the icons, their texts side by side in
+// chunks the table shares.
+void load_map_icon_table(std::vector<map_icon>& table, text_reader& reader);
 
 // The header of map_icons.txt: its first word, lower-cased, must be
 // "map_icons_file" (fatal "Invalid Map Icons File!"); the second word and the

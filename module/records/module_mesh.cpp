@@ -1,6 +1,7 @@
 #include "module/records/module_mesh.h"
 
 #include "engine/core/stream.h"
+#include "engine/core/text_fields.h"
 #include "module/base/module_text.h"
 
 namespace hm {
@@ -9,25 +10,26 @@ module_mesh_table g_module_meshes;
 
 namespace {
 
-void read_vec3(text_reader& reader, vec3& v) {
-  reader.read_float(v.x);
-  reader.read_float(v.y);
-  reader.read_float(v.z);
-}
-
-void read_module_mesh(module_mesh& mesh, text_reader& reader) {
-  reader.read_string(mesh.id);
-  reader.read_int(mesh.flags);
-  reader.read_string(mesh.mesh_name);
-  read_vec3(reader, mesh.translation);
-  read_vec3(reader, mesh.rotation);
-  read_vec3(reader, mesh.scale);
+void read_vec3(text_fields& in, vec3& v) {
+  v.x = in.read_float();
+  v.y = in.read_float();
+  v.z = in.read_float();
 }
 
 }  // namespace
 
 void load_module_meshes(module_mesh_table& table, text_reader& reader) {
-  load_record_table(reader, table.meshes, "meshes", read_module_mesh);
+  // The table's texts lie side by side in chunks it shares.
+  record_text_writer texts;
+  load_record_table(reader, table.meshes, "meshes", [&texts](module_mesh& mesh, text_reader& r) {
+    text_fields in(r);
+    mesh.id = in.read_text(texts);
+    mesh.flags = in.read_int();
+    mesh.mesh_name = in.read_text(texts);
+    read_vec3(in, mesh.translation);
+    read_vec3(in, mesh.rotation);
+    read_vec3(in, mesh.scale);
+  });
 }
 
 }  // namespace hm

@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/core/ruv_string.h"
+#include "engine/core/record_text.h"
 
 namespace hm {
 
 class text_reader;
 
 struct module_mesh {
-  ruv_string id;
+  record_text id;
   std::int32_t flags = 0;
-  ruv_string mesh_name;  // the resource mesh
+  record_text mesh_name;  // the resource mesh
   vec3 translation;
   vec3 rotation;  // degrees
   vec3 scale;

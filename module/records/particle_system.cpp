@@ -1,6 +1,7 @@
 #include "module/records/particle_system.h"
 
 #include "engine/core/stream.h"
+#include "engine/core/text_fields.h"
 #include "module/base/module_text.h"
 
 namespace hm {
@@ -9,37 +10,40 @@ particle_system_table g_particle_systems;
 
 namespace {
 
-void read_keys(text_reader& reader, particle_key (&keys)[2]) {
+void read_keys(text_fields& in, particle_key (&keys)[2]) {
   for (particle_key& key : keys) {
-    reader.read_float(key.time);
-    reader.read_float(key.value);
+    key.time = in.read_float();
+    key.value = in.read_float();
   }
 }
 
+void read_vec3(text_fields& in, vec3& v) {
+  v.x = in.read_float();
+  v.y = in.read_float();
+  v.z = in.read_float();
+}
+
 void read_particle_system(particle_system_record& record, text_reader& reader) {
-  reader.read_string(record.id);
-  reader.read_int(record.flags);
-  reader.read_string(record.mesh_name);
-  reader.read_float(record.emission_rate);
-  reader.read_float(record.life);
-  reader.read_float(record.damping);
-  reader.read_float(record.gravity_strength);
-  reader.read_float(record.turbulence_size);
-  reader.read_float(record.turbulence_strength);
-  read_keys(reader, record.alpha);
-  read_keys(reader, record.red);
-  read_keys(reader, record.green);
-  read_keys(reader, record.blue);
-  read_keys(reader, record.scale);
-  reader.read_float(record.emit_box.x);
-  reader.read_float(record.emit_box.y);
-  reader.read_float(record.emit_box.z);
-  reader.read_float(record.emit_velocity.x);
-  reader.read_float(record.emit_velocity.y);
-  reader.read_float(record.emit_velocity.z);
-  reader.read_float(record.emit_spread);
-  reader.read_float(record.rotation_speed);
-  reader.read_float(record.rotation_damping);
+  text_fields in(reader);
+  in.read_string(record.id);
+  record.flags = in.read_int();
+  in.read_string(record.mesh_name);
+  record.emission_rate = in.read_float();
+  record.life = in.read_float();
+  record.damping = in.read_float();
+  record.gravity_strength = in.read_float();
+  record.turbulence_size = in.read_float();
+  record.turbulence_strength = in.read_float();
+  read_keys(in, record.alpha);
+  read_keys(in, record.red);
+  read_keys(in, record.green);
+  read_keys(in, record.blue);
+  read_keys(in, record.scale);
+  read_vec3(in, record.emit_box);
+  read_vec3(in, record.emit_velocity);
+  record.emit_spread = in.read_float();
+  record.rotation_speed = in.read_float();
+  record.rotation_damping = in.read_float();
 }
 
 }  // namespace

@@ -296,6 +296,35 @@ TEST(ItemKindReader, ReadsEveryFieldInOrderAndTheTriggersOfVersion2) {
   EXPECT_FALSE(a.is_ranged_weapon());
 }
 
+// A loaded kind keeps only the variants its file gave: a slot past them reads
+// as empty, a copy keeps its variants after the table is gone, and a write to
+// a later slot keeps the loaded ones and the kind's mesh choice.
+TEST(ItemKindReader, LoadedMeshVariantsOutliveTheTableAndTakeLaterWrites) {
+  item_kind copy;
+  {
+    std::vector<item_kind> table;
+    memory_reader reader(two_kinds);
+    load_item_kinds(table, reader);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[0].mesh_variants[2].mesh_name, "");
+    EXPECT_EQ(table[0].mesh_variants[15].mask, 0);
+    EXPECT_EQ(table[1].mesh_variants[0].mesh_name, "");
+    copy = table[0];
+  }
+  EXPECT_EQ(copy.mesh_variants[0].mesh_name, "sword");
+  EXPECT_EQ(copy.mesh_variants[1].mesh_name, "sword_b");
+  EXPECT_EQ(copy.get_mesh_name(5), "sword_b");
+  copy.mesh_variants[3] = {"sword_c", std::int64_t{1} << 7};
+  copy.mesh_count = 4;
+  EXPECT_EQ(copy.mesh_variants[0].mesh_name, "sword");
+  EXPECT_EQ(copy.mesh_variants[1].mask, 32);
+  EXPECT_EQ(copy.mesh_variants[2].mesh_name, "");
+  EXPECT_EQ(copy.get_mesh_name(7), "sword_c");
+  EXPECT_EQ(copy.get_mesh_name(0), "sword");
+  item_kind moved = std::move(copy);
+  EXPECT_EQ(moved.get_mesh_name(5), "sword_b");
+}
+
 TEST(ItemKindReader, MaximumAmmunitionIsHeldToWhatTheUsedCountByteHolds) {
   std::vector<item_kind> table;
   // Arrows of 300 and 255 shots.
