@@ -198,6 +198,44 @@ inline const char* scan_plain_number(const char* at, const char* end, bool with_
   return reinterpret_cast<const char*>(p);
 }
 
+// The float read's one-pass scan of its common token, on the same terms as
+// scan_plain_number: from p, blanks up to end, then an unquoted token of an
+// optional '-' and one to fifteen digits with at most one '.' among them,
+// ended by a blank or the end. Such a decimal's digits as a whole number and
+// its power of ten are both exact doubles, so one division rounds once, to
+// the nearest double, as the full conversion does. Returns where the token
+// ends, or null for any other token (which the general path then reads).
+inline const char* scan_plain_decimal(const char* at, const char* end, double& value) {
+  static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const auto* p = reinterpret_cast<const unsigned char*>(at);
+  const auto* const stop = reinterpret_cast<const unsigned char*>(end);
+  while (p < stop && *p < 33) ++p;
+  if (p == stop) return nullptr;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  // As in scan_plain_number, the zero byte after the data ends the scan.
+  std::uint64_t digits = 0;
+  int digit_count = 0;
+  int after_point = -1;
+  for (;; ++p) {
+    const unsigned digit = static_cast<unsigned>(*p - '0');
+    if (digit < 10u) {
+      if (++digit_count > 15) return nullptr;
+      digits = digits * 10u + digit;
+      if (after_point >= 0) ++after_point;
+    } else if (*p == '.' && after_point < 0) {
+      after_point = 0;
+    } else {
+      break;
+    }
+  }
+  if (digit_count == 0 || *p >= 33) return nullptr;
+  const double magnitude = static_cast<double>(digits) / powers_of_ten[after_point < 0 ? 0 : after_point];
+  value = negative ? -magnitude : magnitude;
+  return reinterpret_cast<const char*>(p);
+}
+
 // Characters that read_int and read_u32 take after an optional sign.
 inline constexpr int int_rule_characters = 15;
 
@@ -305,13 +343,16 @@ class text_numbers {
     return value;
   }
 
+  // The reader the cursor reads (its name for an error message).
+  const text_reader& reader() const { return reader_; }
+
   // Puts the reader's position where the cursor stands (before an error
   // message counts the lines up to it, and at the end).
   void commit() {
     if (text_) reader_.buffer.set_read_position(static_cast<int>(at_ - text_));
   }
 
- private:
+ protected:
   void fetch() {
     text_ = reader_.buffer.data();
     end_ = text_ ? text_ + reader_.buffer.length() : nullptr;
