@@ -290,4 +290,30 @@ stream& text_stream::read_string(ruv_string& text) {
   return *this;
 }
 
+// --- the number cursor's general path -------------------------------------------------------------
+
+std::int32_t text_numbers::slow_int() {
+  std::int32_t read = 0;
+  slow([&] { reader_.read_int(read); });
+  return read;
+}
+
+std::uint32_t text_numbers::slow_u32() {
+  std::uint32_t read = 0;
+  slow([&] { reader_.read_u32(read); });
+  return read;
+}
+
+std::int64_t text_numbers::slow_i64() {
+  std::int64_t read = 0;
+  slow([&] { reader_.read_i64(read); });
+  return read;
+}
+
+std::uint64_t text_numbers::slow_u64() {
+  std::uint64_t read = 0;
+  slow([&] { reader_.read_u64(read); });
+  return read;
+}
+
 }  // namespace hm

@@ -15,4 +15,10 @@ std::string_view text_cursor::slow_token() {
   return token;
 }
 
+float text_cursor::slow_float() {
+  float read = 0.0f;
+  slow([&] { reader_.read_float(read); });
+  return read;
+}
+
 }  // namespace hm

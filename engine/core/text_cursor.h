@@ -34,18 +34,18 @@ class text_cursor : public text_numbers {
         return static_cast<float>(value);
       }
     }
-    float read = 0.0f;
-    slow([&] { reader_.read_float(read); });
-    return read;
+    return slow_float();
   }
 
   // The next token as the reader's read_string reads it, written into the
   // writer's chunk; read_spaced_text with its underscores read as blanks.
-  record_text read_text(record_text_writer& texts) {
+  // Always inline, as the writer's copy is: a text handed back through
+  // memory is read back before its stores have landed.
+  [[gnu::always_inline]] record_text read_text(record_text_writer& texts) {
     std::string_view token;
     return plain_token(token) ? texts.copy(token) : texts.copy(slow_token());
   }
-  record_text read_spaced_text(record_text_writer& texts) {
+  [[gnu::always_inline]] record_text read_spaced_text(record_text_writer& texts) {
     std::string_view token;
     return plain_token(token) ? texts.copy_spaced(token) : texts.copy_spaced(slow_token());
   }
@@ -68,6 +68,8 @@ class text_cursor : public text_numbers {
   // buffer can hand it over, else in a string kept by the thread that the
   // next such read overwrites.
   std::string_view slow_token();
+  // The reader's own read_float, out of line as the number reads' are.
+  float slow_float();
 };
 
 }  // namespace hm
