@@ -20,24 +20,6 @@ block_name::block_name(std::string_view text) {
 
 block_name::block_name(const ruv_string& text) : block_name(text.view()) {}
 
-block_name::block_name(const block_name_form& form, const record_text& first)
-    : first_hold_(first.storage()),
-      first_(first.view().data()),
-      first_length_(static_cast<std::uint32_t>(first.view().size())),
-      form_(&form) {}
-
-block_name::block_name(const block_name_form& form, const record_text& first, const record_text& second)
-    : block_name(form, first) {
-  second_hold_ = second.storage();
-  second_ = second.view().data();
-  second_length_ = static_cast<std::uint32_t>(second.view().size());
-}
-
-block_name::block_name(const block_name_form& form, const record_text& first, std::int32_t number)
-    : block_name(form, first) {
-  second_length_ = static_cast<std::uint32_t>(number);
-}
-
 bool block_name::empty() const {
   // Only a name shown (the debugger, an error line) is put together.
   if (form_) return text().empty();

@@ -33,12 +33,25 @@ class block_name {
   block_name(const char* text);
   block_name(std::string_view text);
   block_name(const ruv_string& text);
+  // Inline, so that a loader makes the name where its block keeps it: a name
+  // handed back through memory was read back before its stores had landed.
   // head + first + tail.
-  block_name(const block_name_form& form, const record_text& first);
+  block_name(const block_name_form& form, const record_text& first)
+      : first_hold_(first.storage()),
+        first_(first.view().data()),
+        first_length_(static_cast<std::uint32_t>(first.view().size())),
+        form_(&form) {}
   // head + first + middle + second + tail.
-  block_name(const block_name_form& form, const record_text& first, const record_text& second);
+  block_name(const block_name_form& form, const record_text& first, const record_text& second)
+      : block_name(form, first) {
+    second_hold_ = second.storage();
+    second_ = second.view().data();
+    second_length_ = static_cast<std::uint32_t>(second.view().size());
+  }
   // head + first + middle + the number in decimal + tail (a numbered form).
-  block_name(const block_name_form& form, const record_text& first, std::int32_t number);
+  block_name(const block_name_form& form, const record_text& first, std::int32_t number) : block_name(form, first) {
+    second_length_ = static_cast<std::uint32_t>(number);
+  }
 
   std::string text() const;
   bool empty() const;

@@ -16,6 +16,7 @@
 namespace hm {
 
 class text_reader;
+class text_numbers;
 struct compiled_block;
 
 inline constexpr int max_operation_params = 16;
@@ -136,7 +137,8 @@ class operation_list {
     swap(other);
     return *this;
   }
-  ~operation_list() { release(); }
+  // The hold alone lets go: a module's blocks go by the ten thousand.
+  ~operation_list() = default;
 
   // Replaces the contents with copies of these (no allocation when both are
   // empty). The operations' first_param must index `params`.
@@ -174,7 +176,12 @@ class operation_list {
     std::swap(count_, other.count_);
     std::swap(param_total_, other.param_total_);
   }
-  void release();
+  void release() {
+    storage_ = chunk_hold();
+    ops_ = nullptr;
+    count_ = 0;
+    param_total_ = 0;
+  }
   // Copies the contents into `bytes`, which has room for both.
   void fill(char* bytes, std::span<const operation> ops, std::span<const std::int64_t> params);
 
@@ -223,6 +230,9 @@ void set_operations(statement_block& block, std::initializer_list<single_operati
 // A negative operation count or a parameter count outside 0..16 is a broken file
 // (fatal, naming the file); running out of tokens is the reader's fatal error.
 void load_statement_block(statement_block& block, text_reader& reader);
+// The same through a cursor over the reader (a record that reads its other
+// numbers with it).
+void load_statement_block(statement_block& block, text_numbers& numbers);
 
 // Computes every jump index once; a resolved block is left alone. Reports
 // "Warning: Unmatched else_try." and, with edit mode on, "Warning: Unmatched

@@ -50,13 +50,6 @@ void operation_list::fill(char* bytes, std::span<const operation> ops, std::span
   param_total_ = static_cast<std::int32_t>(params.size());
 }
 
-void operation_list::release() {
-  storage_ = chunk_hold();
-  ops_ = nullptr;
-  count_ = 0;
-  param_total_ = 0;
-}
-
 void append_operation(statement_block& block, const operation_view& op) {
   std::vector<operation> ops(block.operations.begin(), block.operations.end());
   const std::span<const std::int64_t> old_params = block.params();
@@ -89,12 +82,17 @@ void set_operations(statement_block& block, std::initializer_list<single_operati
 }
 
 void load_statement_block(statement_block& block, text_reader& reader) {
+  text_numbers numbers(reader);
+  load_statement_block(block, numbers);
+}
+
+void load_statement_block(statement_block& block, text_numbers& numbers) {
   clear_statement_block(block);
 
-  std::int32_t count = 0;
-  reader.read_int(count);
+  const std::int32_t count = numbers.read_int();
   if (count < 0) {
-    ruv_error("Invalid operation count %d in a statement block of file: %s", count, reader.name.c_str());
+    numbers.commit();
+    ruv_error("Invalid operation count %d in a statement block of file: %s", count, numbers.reader().name.c_str());
   }
   // Most blocks of a module are empty: they end here.
   if (count == 0) return;
@@ -110,7 +108,10 @@ void load_statement_block(statement_block& block, text_reader& reader) {
   thread_local chunk_writer chunks;
   gathered_ops.clear();
   gathered_params.clear();
-  gathered_ops.reserve(record_room(reader, count, sizeof(operation)));
+  if (static_cast<std::size_t>(count) > gathered_ops.capacity()) {
+    numbers.commit();
+    gathered_ops.reserve(record_room(numbers.reader(), count, sizeof(operation)));
+  }
   // Hands over what was read however reading ends: a fatal error of a broken
   // file may be caught (tools and tests do), and the operations read by then
   // must find their parameters. An operation joins only once all its
@@ -123,14 +124,13 @@ void load_statement_block(statement_block& block, text_reader& reader) {
       block.operations.assign(gathered_ops, std::span<const std::int64_t>(gathered_params.data(), whole), chunks);
     }
   } hand_over_block{block};
-  text_numbers numbers(reader);
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t word = numbers.read_int();
     const std::int32_t param_count = numbers.read_int();
     if (param_count < 0 || param_count > max_operation_params) {
       numbers.commit();
       ruv_error("Invalid parameter count %d (max: %d) in operation %d of a statement block of file: %s",
-                param_count, max_operation_params, i, reader.name.c_str());
+                param_count, max_operation_params, i, numbers.reader().name.c_str());
     }
     const auto first = static_cast<std::int32_t>(gathered_params.size());
     for (int p = 0; p < param_count; ++p) gathered_params.push_back(numbers.read_i64());

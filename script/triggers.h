@@ -21,6 +21,10 @@ enum trigger_state : std::int32_t {
 };
 
 struct trigger {
+  // User-provided, so a record made in a table (emplace_back) starts from its
+  // members' initializers without first zero-filling the whole record.
+  trigger() {}
+
   // Time between checks (seconds, or hours on the campaign clock); -0.1 or
   // below makes an event trigger.
   float check_interval = 0.0f;
@@ -46,6 +50,9 @@ struct trigger_list {
 };
 
 struct simple_trigger {
+  // As trigger's: no zero-fill before the members' initializers.
+  simple_trigger() {}
+
   // Time between runs; below -1.0 an event code.
   float interval = 0.0f;
   statement_block block;

@@ -50,12 +50,23 @@ class record_text {
 // Writes texts into chunks it shares with the texts it gave (chunk_writer).
 class record_text_writer {
  public:
-  record_text copy(std::string_view text) { return write(text, false); }
+  // Always inline, so that the text is made where the caller keeps it: a
+  // text handed back through memory was read back before its stores had
+  // landed, and the wait cost more than the copy.
+  [[gnu::always_inline]] record_text copy(std::string_view text) { return write(text, false); }
   // The text with its underscores read as blanks.
-  record_text copy_spaced(std::string_view text) { return write(text, true); }
+  [[gnu::always_inline]] record_text copy_spaced(std::string_view text) { return write(text, true); }
 
  private:
-  record_text write(std::string_view text, bool spaced);
+  [[gnu::always_inline]] record_text write(std::string_view text, bool spaced) {
+    if (text.empty()) return record_text();
+    chunk_hold hold;
+    char* const start = chunks_.place(text.size() + 1, 1, hold);
+    copy_text(start, text, spaced);
+    return record_text(std::move(hold), std::string_view(start, text.size()));
+  }
+  // The text and its terminator into out; underscores as blanks when spaced.
+  static void copy_text(char* out, std::string_view text, bool spaced);
 
   chunk_writer chunks_;
 };

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/core/blank_scan.h"
+
 namespace hm {
 
 namespace {
@@ -344,9 +346,8 @@ void ruv_string::span_at_read_position(int& begin, int& end, int& next) const {
     next = close ? end + 1 : length_;
     return;
   }
-  // The terminator at length_ is a blank, so the scan needs no bound.
-  const char* p = buffer_ + position;
-  while (!is_blank(*p)) ++p;
+  // The terminator at length_ is a blank, so the scan always stops by it.
+  const char* const p = find_blank(buffer_ + position, buffer_ + length_ + 1);
   begin = position;
   end = next = static_cast<int>(p - buffer_);
 }

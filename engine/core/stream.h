@@ -198,6 +198,49 @@ inline const char* scan_plain_number(const char* at, const char* end, bool with_
   return reinterpret_cast<const char*>(p);
 }
 
+// The float read's one-pass scan of its common token, on the same terms as
+// scan_plain_number: from p, blanks up to end, then an unquoted token of an
+// optional '-' and one to fifteen digits with at most one '.' among them,
+// ended by a blank or the end. Such a decimal's digits as a whole number and
+// its power of ten are both exact doubles, so one division rounds once, to
+// the nearest double, as the full conversion does; a decimal with no digit
+// but 0 after its point is its whole part, exact with no division at all.
+// Returns where the token ends, or null for any other token (which the
+// general path then reads).
+inline const char* scan_plain_decimal(const char* at, const char* end, double& value) {
+  static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const auto* p = reinterpret_cast<const unsigned char*>(at);
+  const auto* const stop = reinterpret_cast<const unsigned char*>(end);
+  while (p < stop && *p < 33) ++p;
+  if (p == stop) return nullptr;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  // As in scan_plain_number, the zero byte after the data ends the scans.
+  // The digits before the point and after it, each in a loop of its own; a
+  // run too long to be such a decimal wraps here and is turned away below.
+  std::uint64_t whole = 0;
+  const unsigned char* const whole_digits = p;
+  for (; static_cast<unsigned>(*p - '0') < 10u; ++p) whole = whole * 10u + static_cast<unsigned>(*p - '0');
+  std::ptrdiff_t digit_count = p - whole_digits;
+  std::uint64_t fraction = 0;
+  std::ptrdiff_t after_point = 0;
+  if (*p == '.') {
+    const unsigned char* const fraction_digits = ++p;
+    for (; static_cast<unsigned>(*p - '0') < 10u; ++p) fraction = fraction * 10u + static_cast<unsigned>(*p - '0');
+    after_point = p - fraction_digits;
+    digit_count += after_point;
+  }
+  if (digit_count == 0 || digit_count > 15 || *p >= 33) return nullptr;
+  double magnitude = static_cast<double>(whole);
+  if (fraction != 0) {
+    const double scale = powers_of_ten[after_point];
+    magnitude = static_cast<double>(whole * static_cast<std::uint64_t>(scale) + fraction) / scale;
+  }
+  value = negative ? -magnitude : magnitude;
+  return reinterpret_cast<const char*>(p);
+}
+
 // Characters that read_int and read_u32 take after an optional sign.
 inline constexpr int int_rule_characters = 15;
 
@@ -280,30 +323,26 @@ class text_numbers {
   std::int32_t read_int() {
     std::uint64_t value = 0;
     if (scan(true, int_rule_characters, value)) return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-    std::int32_t read = 0;
-    slow([&] { reader_.read_int(read); });
-    return read;
+    return slow_int();
   }
   std::uint32_t read_u32() {
     std::uint64_t value = 0;
     if (scan(true, int_rule_characters, value)) return static_cast<std::uint32_t>(value);
-    std::uint32_t read = 0;
-    slow([&] { reader_.read_u32(read); });
-    return read;
+    return slow_u32();
   }
   std::int64_t read_i64() {
     std::uint64_t value = 0;
     if (scan(true, INT_MAX, value)) return static_cast<std::int64_t>(value);
-    std::int64_t read = 0;
-    slow([&] { reader_.read_i64(read); });
-    return read;
+    return slow_i64();
   }
   std::uint64_t read_u64() {
     std::uint64_t value = 0;
     if (scan(false, INT_MAX, value)) return value;
-    slow([&] { reader_.read_u64(value); });
-    return value;
+    return slow_u64();
   }
+
+  // The reader the cursor reads (its name for an error message).
+  const text_reader& reader() const { return reader_; }
 
   // Puts the reader's position where the cursor stands (before an error
   // message counts the lines up to it, and at the end).
@@ -311,7 +350,7 @@ class text_numbers {
     if (text_) reader_.buffer.set_read_position(static_cast<int>(at_ - text_));
   }
 
- private:
+ protected:
   void fetch() {
     text_ = reader_.buffer.data();
     end_ = text_ ? text_ + reader_.buffer.length() : nullptr;
@@ -335,6 +374,15 @@ class text_numbers {
   const char* text_ = nullptr;
   const char* end_ = nullptr;
   const char* at_ = nullptr;
+
+ private:
+  // The reader's own reads of what the plain scan does not take, out of
+  // line, so that the plain path is small enough to be inlined where a
+  // record reads its numbers.
+  std::int32_t slow_int();
+  std::uint32_t slow_u32();
+  std::int64_t slow_i64();
+  std::uint64_t slow_u64();
 };
 
 // The buffered text-file writer (the engine log is one). Value reads have no

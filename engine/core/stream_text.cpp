@@ -72,36 +72,6 @@ bool is_plain_decimal(std::string_view token) {
   return i < token.size() && ((token[i] >= '0' && token[i] <= '9') || token[i] == '.');
 }
 
-// A decimal of at most 15 digits, at most 22 of them after the point: its
-// digits as a whole number and the power of ten are both exact doubles, so one
-// division rounds once, to the nearest double, as the full conversion does.
-// False for any other token. (The module's scripts give every script such an
-// interval, and the full conversion cost more than the rest of the line.)
-bool short_decimal(std::string_view token, double& value) {
-  static constexpr double powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  std::size_t i = (!token.empty() && token[0] == '-') ? 1 : 0;
-  const bool negative = i == 1;
-  std::uint64_t digits = 0;
-  int digit_count = 0;
-  int after_point = -1;
-  for (; i < token.size(); ++i) {
-    const char c = token[i];
-    if (c == '.' && after_point < 0) {
-      after_point = 0;
-      continue;
-    }
-    if (c < '0' || c > '9' || ++digit_count > 15) return false;
-    digits = digits * 10u + static_cast<std::uint64_t>(c - '0');
-    if (after_point >= 0) ++after_point;
-  }
-  if (digit_count == 0) return false;
-  const double magnitude = static_cast<double>(digits) / powers_of_ten[after_point < 0 ? 0 : after_point];
-  value = negative ? -magnitude : magnitude;
-  return true;
-}
-
 }  // namespace
 
 bool text_stream::take_plain_number(bool with_sign, int digit_limit, std::uint64_t& value) {
@@ -227,12 +197,23 @@ stream& text_stream::read_stream(stream& target) {
 }
 
 stream& text_stream::read_float(float& value) {
-  // In place, as token_as_int does; the whole token must be the number.
-  const std::string_view token = next_token();
-  if (double exact = 0.0; short_decimal(token, exact)) {
-    value = static_cast<float>(exact);
-    return *this;
+  // The common short decimal in one pass (the module's scripts give every
+  // script such an interval, and the full conversion cost more than the rest
+  // of the line).
+  if (const char* const text = buffer.data()) {
+    const int position = std::max(buffer.read_position(), 0);
+    double exact = 0.0;
+    const char* const next =
+        position < buffer.length() ? scan_plain_decimal(text + position, text + buffer.length(), exact) : nullptr;
+    if (next) {
+      buffer.set_read_position(static_cast<int>(next - text));
+      value = static_cast<float>(exact);
+      return *this;
+    }
   }
+  // Any other token in place, as token_as_int does; the whole token must be
+  // the number.
+  const std::string_view token = next_token();
   if (is_plain_decimal(token)) {
     // Both round the decimal to the nearest double; from_chars does it without
     // the locale's lookups. What it does not take whole goes to strtod.
@@ -307,6 +288,32 @@ stream& text_stream::read_string(ruv_string& text) {
   if (!buffer.skip_blanks()) fail_end_of_file();
   buffer.read_token(text);
   return *this;
+}
+
+// --- the number cursor's general path -------------------------------------------------------------
+
+std::int32_t text_numbers::slow_int() {
+  std::int32_t read = 0;
+  slow([&] { reader_.read_int(read); });
+  return read;
+}
+
+std::uint32_t text_numbers::slow_u32() {
+  std::uint32_t read = 0;
+  slow([&] { reader_.read_u32(read); });
+  return read;
+}
+
+std::int64_t text_numbers::slow_i64() {
+  std::int64_t read = 0;
+  slow([&] { reader_.read_i64(read); });
+  return read;
+}
+
+std::uint64_t text_numbers::slow_u64() {
+  std::uint64_t read = 0;
+  slow([&] { reader_.read_u64(read); });
+  return read;
 }
 
 }  // namespace hm

@@ -29,6 +29,15 @@ std::int32_t read_record_count(text_reader& reader, const char* what, const char
   return count;
 }
 
+std::int32_t read_record_count(text_cursor& in, const char* what, const char* owner) {
+  const std::int32_t count = in.read_int();
+  if (count < 0) {
+    in.commit();
+    ruv_error("Bad count %d of %s in %s of file %s", count, what, owner ? owner : "a record", in.reader().name.c_str());
+  }
+  return count;
+}
+
 void read_spaced_string(text_reader& reader, ruv_string& text) {
   std::string_view token;
   if (reader.verify_next || !reader.buffer.read_token_view(token)) {

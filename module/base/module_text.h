@@ -10,6 +10,7 @@
 #include "engine/core/record_text.h"
 #include "engine/core/ruv_string.h"
 #include "engine/core/stream.h"
+#include "engine/core/text_cursor.h"
 #include "script/record_data.h"
 
 namespace hm {
@@ -21,6 +22,8 @@ std::int32_t read_module_header(text_reader& reader);
 // of <what> in <owner> of file <path>" (owner: the record the list belongs to,
 // "a record" when null).
 std::int32_t read_record_count(text_reader& reader, const char* what, const char* owner = nullptr);
+// The same through a cursor over the reader.
+std::int32_t read_record_count(text_cursor& in, const char* what, const char* owner = nullptr);
 
 // Reads a word and turns every '_' into a blank.
 void read_spaced_string(text_reader& reader, ruv_string& text);
@@ -77,10 +80,29 @@ void read_records(text_reader& reader, std::vector<Record>& list, std::int32_t c
   }
 }
 
+// The same through a cursor over the reader: read_record(record, in) reads
+// each record, and the cursor lives from record to record.
+template <class Record, class ReadRecord>
+void read_records(text_cursor& in, std::vector<Record>& list, std::int32_t count, ReadRecord read_record) {
+  list.clear();
+  list.shrink_to_fit();
+  in.commit();
+  list.reserve(record_room(in.reader(), count, record_footprint<Record>()));
+  advise_large_pages(list.data(), list.capacity() * sizeof(Record));
+  for (std::int32_t i = 0; i < count; ++i) {
+    list.emplace_back();
+    read_record(list.back(), in);
+  }
+}
+
 // The common table load: the count, then read_records.
 template <class Record, class ReadRecord>
 void load_record_table(text_reader& reader, std::vector<Record>& table, const char* what, ReadRecord read_record) {
   read_records(reader, table, read_record_count(reader, what), read_record);
+}
+template <class Record, class ReadRecord>
+void load_record_table(text_cursor& in, std::vector<Record>& table, const char* what, ReadRecord read_record) {
+  read_records(in, table, read_record_count(in, what), read_record);
 }
 
 }  // namespace hm

@@ -1,6 +1,7 @@
 #include "module/records/conversation_loader.h"
 
 #include "engine/core/stream.h"
+#include "engine/core/text_cursor.h"
 #include "module/base/module_paths.h"
 #include "module/base/module_text.h"
 
@@ -11,17 +12,17 @@ constexpr block_name_form dialog_condition_name{"dialog condition: ", "", ""};
 constexpr block_name_form dialog_consequence_name{"dialog consequence: ", "", ""};
 }  // namespace
 
-void load_dialog_line(dialog_line& line, text_reader& reader, dialog_line_texts& texts) {
+void load_dialog_line(dialog_line& line, text_cursor& in, record_text_writer& texts) {
   // Each text goes from the reader's buffer straight beside the other lines'
-  // texts (the scratch string serves only the reader's own read).
-  line.id = read_record_text(reader, texts.texts, texts.scratch);
-  reader.read_u32(line.speaker_word);
-  reader.read_int(line.input_state);
-  load_statement_block(line.condition, reader);
+  // texts, and one cursor reads the line's numbers and blocks.
+  line.id = in.read_text(texts);
+  line.speaker_word = in.read_u32();
+  line.input_state = in.read_int();
+  load_statement_block(line.condition, in);
   line.condition.name = block_name(dialog_condition_name, line.id);
-  line.text = read_spaced_record_text(reader, texts.texts, texts.scratch);
-  reader.read_int(line.output_state);
-  load_statement_block(line.consequence, reader);
+  line.text = in.read_spaced_text(texts);
+  line.output_state = in.read_int();
+  load_statement_block(line.consequence, in);
   line.consequence.name = block_name(dialog_consequence_name, line.id);
 }
 
@@ -31,9 +32,10 @@ void load_dialogs(conversation& c, text_reader& reader) {
   c.player_options.clear();
   c.partner_candidates.clear();
   c.option_count = 0;
-  dialog_line_texts texts;
-  load_record_table(reader, c.lines, "dialog lines",
-                    [&texts](dialog_line& line, text_reader& r) { load_dialog_line(line, r, texts); });
+  record_text_writer texts;
+  text_cursor in(reader);
+  load_record_table(in, c.lines, "dialog lines",
+                    [&texts](dialog_line& line, text_cursor& from) { load_dialog_line(line, from, texts); });
 }
 
 void load_conversation_file() {

@@ -6,21 +6,16 @@
 namespace hm {
 
 class text_reader;
-
-// Where the lines of one load write their texts, side by side in shared
-// chunks, and the string each text is first read into.
-struct dialog_line_texts {
-  record_text_writer texts;
-  ruv_string scratch;
-};
+class text_cursor;
 
 // After the file's header: the line count, then each line; the old lines go
 // first. A negative count is a broken file (fatal, naming the file).
 void load_dialogs(conversation& c, text_reader& reader);
 // One line: id, speaker word, input state, condition block, text (underscores
 // become blanks), output state, consequence block. The blocks are named
-// "dialog condition: <id>" and "dialog consequence: <id>".
-void load_dialog_line(dialog_line& line, text_reader& reader, dialog_line_texts& texts);
+// "dialog condition: <id>" and "dialog consequence: <id>". The texts of the
+// lines of one load lie side by side in the writer's chunks.
+void load_dialog_line(dialog_line& line, text_cursor& in, record_text_writer& texts);
 
 // Opens the running module's conversation.txt ("Unable to open <path>" when
 // it is missing), reads its header and its lines into g_conversation.

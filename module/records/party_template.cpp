@@ -1,6 +1,7 @@
 #include "module/records/party_template.h"
 
 #include "engine/core/stream.h"
+#include "engine/core/text_cursor.h"
 #include "module/base/module_text.h"
 
 namespace hm {
@@ -10,19 +11,21 @@ party_template::party_template() = default;
 std::vector<party_template> g_party_templates;
 
 void load_party_templates(party_template& record, text_reader& reader) {
-  reader.read_string(record.id);
-  read_spaced_string(reader, record.name);
-  reader.read_u64(record.flags);
-  reader.read_int(record.party_word);
-  reader.read_int(record.faction);
-  reader.read_int(record.personality);
+  thread_local record_text_writer texts;
+  text_cursor in(reader);
+  record.id = in.read_text(texts);
+  record.name = in.read_spaced_text(texts);
+  record.flags = in.read_u64();
+  record.party_word = in.read_int();
+  record.faction = in.read_int();
+  record.personality = in.read_int();
   for (party_template_stack& stack : record.stacks) {
     stack = party_template_stack{};
-    reader.read_int(stack.troop);
+    stack.troop = in.read_int();
     if (stack.troop >= 0) {
-      reader.read_int(stack.min_count);
-      reader.read_int(stack.max_count);
-      reader.read_int(stack.member_flags);
+      stack.min_count = in.read_int();
+      stack.max_count = in.read_int();
+      stack.member_flags = in.read_int();
     }
   }
   record.created_count = 0;

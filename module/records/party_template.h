@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/ruv_string.h"
+#include "engine/core/record_text.h"
 #include "script/record_data.h"
 
 namespace hm {
@@ -25,8 +25,9 @@ struct party_template {
   // from its members' initializers without first zero-filling the whole record.
   party_template();
 
-  ruv_string id;
-  ruv_string name;  // underscores read as blanks
+  // The texts read from the file lie in chunks the templates of a table share.
+  record_text id;
+  record_text name;  // underscores read as blanks
   std::uint64_t flags = 0;
   // The word copied to the party, the faction and the personality.
   std::int32_t party_word = 0;

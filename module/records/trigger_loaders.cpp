@@ -1,6 +1,7 @@
 #include "module/records/trigger_loaders.h"
 
 #include "engine/core/stream.h"
+#include "engine/core/text_cursor.h"
 #include "engine/core/timer.h"
 #include "module/base/module_text.h"
 #include "script/triggers.h"
@@ -22,19 +23,23 @@ record_text shared_prefix(const ruv_string& prefix) {
 }  // namespace
 
 void load_triggers(trigger_list& list, text_reader& reader, const ruv_string& prefix) {
-  const std::int32_t count = read_record_count(reader, "triggers", prefix.c_str());
+  text_cursor in(reader);
+  const std::int32_t count = read_record_count(in, "triggers", prefix.c_str());
   std::int32_t i = 0;
   const record_text name_prefix = shared_prefix(prefix);
-  read_records(reader, list.triggers, count, [&](trigger& t, text_reader& r) {
-    t.check_timer = timer(list.clock_id);
-    t.delay_timer = timer(list.clock_id);
-    t.rearm_timer = timer(list.clock_id);
-    r.read_float(t.check_interval);
-    r.read_float(t.delay_interval);
-    r.read_float(t.rearm_interval);
-    load_statement_block(t.conditions, r);
+  // The list's clock stands still while the file loads: every timer starts
+  // at the one tick read here.
+  const timer now(list.clock_id);
+  read_records(in, list.triggers, count, [&](trigger& t, text_cursor& from) {
+    t.check_timer = now;
+    t.delay_timer = now;
+    t.rearm_timer = now;
+    t.check_interval = from.read_float();
+    t.delay_interval = from.read_float();
+    t.rearm_interval = from.read_float();
+    load_statement_block(t.conditions, from);
     t.conditions.name = block_name(trigger_conditions_name, name_prefix, i);
-    load_statement_block(t.consequences, r);
+    load_statement_block(t.consequences, from);
     t.consequences.name = block_name(trigger_consequences_name, name_prefix, i);
     ++i;
   });
@@ -42,20 +47,22 @@ void load_triggers(trigger_list& list, text_reader& reader, const ruv_string& pr
 
 std::int32_t load_simple_triggers(simple_trigger_list& list, text_reader& reader, const ruv_string& prefix,
                                   std::int32_t spare) {
-  const std::int32_t n = read_record_count(reader, "simple triggers", prefix.c_str());
+  text_cursor in(reader);
+  const std::int32_t n = read_record_count(in, "simple triggers", prefix.c_str());
   std::int32_t i = 0;
   const record_text name_prefix = shared_prefix(prefix);
-  read_records(reader, list.triggers, n, [&](simple_trigger& t, text_reader& r) {
-    t.run_timer = timer(list.clock_id);
-    r.read_float(t.interval);
-    load_statement_block(t.block, r);
+  const timer now(list.clock_id);
+  read_records(in, list.triggers, n, [&](simple_trigger& t, text_cursor& from) {
+    t.run_timer = now;
+    t.interval = from.read_float();
+    load_statement_block(t.block, from);
     t.block.name = block_name(simple_trigger_name, name_prefix, i);
     ++i;
   });
   // The spare records stay empty for the caller.
   for (std::int32_t k = 0; k < spare; ++k) {
     list.triggers.emplace_back();
-    list.triggers.back().run_timer = timer(list.clock_id);
+    list.triggers.back().run_timer = now;
   }
   return n;
 }

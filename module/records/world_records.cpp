@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
+#include "engine/core/text_cursor.h"
 #include "module/base/module_text.h"
 #include "module/text/translation_table.h"
 #include "render/scene/ai_mesh.h"
@@ -82,12 +83,10 @@ void scene::reset_entry_words() {
 namespace {
 
 // The texts of scenes, and of quests, read one after another share their
-// chunks, as menus' do (a record holds a few dozen bytes of text); the scratch
-// strings serve the reader's own read where it must decide, and the quests'
-// translation keys.
+// chunks, as menus' do (a record holds a few dozen bytes of text); the key
+// string serves the quests' translation keys.
 struct record_texts {
   record_text_writer texts;
-  ruv_string scratch;
   std::string key;
 };
 
@@ -111,35 +110,33 @@ const std::string_view empty_navigation_mesh() {
 }  // namespace
 
 void scene::read(text_reader& reader) {
-  thread_local record_texts shared;
-  const auto word = [&] { return read_record_text(reader, shared.texts, shared.scratch); };
+  thread_local record_text_writer texts;
   reset_entry_words();
-  id = word();
-  name = word();
-  std::int32_t value = 0;
-  reader.read_int(value);
-  flags = static_cast<std::uint32_t>(value);
-  mesh_name = word();
-  body_name = word();
-  reader.read_float(min_x);
-  reader.read_float(min_y);
-  reader.read_float(max_x);
-  reader.read_float(max_y);
-  reader.read_float(water_level);
-  terrain_code = word();
-  passage_count = read_record_count(reader, "passages", id.c_str());
+  text_cursor in(reader);
+  id = in.read_text(texts);
+  name = in.read_text(texts);
+  flags = static_cast<std::uint32_t>(in.read_int());
+  mesh_name = in.read_text(texts);
+  body_name = in.read_text(texts);
+  min_x = in.read_float();
+  min_y = in.read_float();
+  max_x = in.read_float();
+  max_y = in.read_float();
+  water_level = in.read_float();
+  terrain_code = in.read_text(texts);
+  passage_count = read_record_count(in, "passages", id.c_str());
   if (passage_count > max_scene_passages) {
+    in.commit();
     ruv_error("Number of passages for site %s exceeds %d.", id.c_str(), max_scene_passages);
   }
-  for (int i = 0; i < passage_count; ++i) reader.read_int(passages[static_cast<std::size_t>(i)]);
-  const std::int32_t chests = read_record_count(reader, "chest troops", id.c_str());
+  for (int i = 0; i < passage_count; ++i) passages[static_cast<std::size_t>(i)] = in.read_int();
+  const std::int32_t chests = read_record_count(in, "chest troops", id.c_str());
   chest_troop_count = std::min(chests, max_scene_chest_troops);
   for (std::int32_t i = 0; i < chests; ++i) {
-    std::int32_t troop = 0;
-    reader.read_int(troop);
+    const std::int32_t troop = in.read_int();
     if (i < max_scene_chest_troops) chest_troops[static_cast<std::size_t>(i)] = troop;
   }
-  outer_terrain = word();
+  outer_terrain = in.read_text(texts);
   // The scene editor and the mission set-up replace it with the scene's own.
   const std::string_view bytes = empty_navigation_mesh();
   navigation_data.assign(bytes.begin(), bytes.end());
@@ -147,12 +144,18 @@ void scene::read(text_reader& reader) {
 
 void quest::read(text_reader& reader) {
   thread_local record_texts shared;
-  id = read_record_text(reader, shared.texts, shared.scratch);
-  name = read_spaced_record_text(reader, shared.texts, shared.scratch);
-  std::int32_t value = 0;
-  reader.read_int(value);
-  flags = static_cast<std::uint32_t>(value);
-  text = read_spaced_record_text(reader, shared.texts, shared.scratch);
+  text_cursor in(reader);
+  id = in.read_text(shared.texts);
+  name = in.read_spaced_text(shared.texts);
+  flags = static_cast<std::uint32_t>(in.read_int());
+  text = in.read_spaced_text(shared.texts);
+  in.commit();
+  // Without a language file no record has a translation: no key to make.
+  if (g_translation_table.key_count() == 0) {
+    translated_text = text;
+    translated_name = name;
+    return;
+  }
   shared.key.assign(id.view());
   shared.key += "_text";
   translated_text = translated_or(shared.key, text);

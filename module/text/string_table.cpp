@@ -1,6 +1,7 @@
 #include "module/text/string_table.h"
 
 #include "engine/core/stream.h"
+#include "engine/core/text_cursor.h"
 #include "module/base/module_text.h"
 
 namespace hm {
@@ -9,15 +10,14 @@ string_table g_string_table;
 
 namespace {
 
-// The texts of one table share the chunks of one writer; the scratch string
-// serves only the reader's own read, where it must decide (a keyword check,
-// the end of the data).
+// The texts of one table share the chunks of one writer, and one cursor reads
+// the whole table.
 void load_strings(text_reader& reader, std::vector<module_string>& table, const char* what) {
   record_text_writer texts;
-  ruv_string scratch;
-  load_record_table(reader, table, what, [&](module_string& record, text_reader& in) {
-    record.id = read_record_text(in, texts, scratch);
-    record.text = read_spaced_record_text(in, texts, scratch);
+  text_cursor in(reader);
+  load_record_table(in, table, what, [&](module_string& record, text_cursor& from) {
+    record.id = from.read_text(texts);
+    record.text = from.read_spaced_text(texts);
   });
 }
 

@@ -14,7 +14,9 @@ namespace hm {
 class text_reader;
 
 struct module_string {
-  module_string() = default;
+  // User-provided, so a record made in a table (emplace_back) starts from its
+  // members' initializers without first zero-filling it.
+  module_string() {}
   module_string(const ruv_string& key, const ruv_string& value) : id(key), text(value) {}
 
   record_text id;

@@ -41,6 +41,10 @@ inline constexpr int max_dialog_options = 1024;
 inline constexpr int max_auto_taken_lines = 1024;
 
 struct dialog_line {
+  // User-provided, so a line made in a table (emplace_back) starts from its
+  // members' initializers without first zero-filling the whole record.
+  dialog_line() {}
+
   // A conversation file holds tens of thousands of lines: their loader writes
   // the texts side by side into shared chunks (record_text_writer).
   record_text text;  // underscores turned into blanks

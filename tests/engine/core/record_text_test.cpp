@@ -40,12 +40,14 @@ TEST(RecordText, SpacedCopyTurnsUnderscoresOnly) {
   EXPECT_STREQ(spaced.c_str(), " You are in town. ");
 }
 
-// Underscores at every place of texts from 1 to 20 bytes, beside bytes one
-// off from an underscore and bytes of 128 and above: only the underscores turn.
+// Underscores at every place of texts from 1 to 40 bytes (shorter than one
+// step of the copy, a step and a part, several steps), beside bytes one off
+// from an underscore and bytes of 128 and above: only the underscores turn,
+// and a plain copy keeps them.
 TEST(RecordText, SpacedCopyTurnsEveryUnderscoreAndNothingElse) {
   record_text_writer writer;
   const std::string others = "^`\x7f\xdf\xa0 ?o";
-  for (std::size_t length = 1; length <= 20; ++length) {
+  for (std::size_t length = 1; length <= 40; ++length) {
     for (std::size_t at = 0; at < length; ++at) {
       std::string text;
       for (std::size_t i = 0; i < length; ++i) text += others[(i + length) % others.size()];
@@ -55,6 +57,7 @@ TEST(RecordText, SpacedCopyTurnsEveryUnderscoreAndNothingElse) {
       expected[at] = ' ';
       if (at + 3 < length) expected[at + 3] = ' ';
       ASSERT_EQ(writer.copy_spaced(text).view(), expected) << "length " << length << " at " << at;
+      ASSERT_EQ(writer.copy(text).view(), text) << "length " << length << " at " << at;
     }
   }
 }
