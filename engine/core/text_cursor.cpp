@@ -21,4 +21,8 @@ float text_cursor::slow_float() {
   return read;
 }
 
+void text_cursor::slow_string(ruv_string& text) {
+  slow([&] { reader_.read_string(text); });
+}
+
 }  // namespace hm

@@ -50,6 +50,26 @@ class text_cursor : public text_numbers {
     return plain_token(token) ? texts.copy_spaced(token) : texts.copy_spaced(slow_token());
   }
 
+  // The next token into a string, as the reader's read_string reads it (a
+  // keyword check under verify_next included).
+  void read_string(ruv_string& text) {
+    std::string_view token;
+    if (!plain_token(token)) return slow_string(text);
+    text.clear();
+    text.append_chars(token.data(), static_cast<int>(token.size()));
+  }
+
+  // A count of zero ("0", or any whole number the 32-bit rule reads as 0)
+  // taken: true with the cursor past it. False, with nothing moved, for any
+  // other token, which the caller then reads with its own checks.
+  bool take_zero_count() {
+    std::uint64_t value = 0;
+    const char* const before = at_;
+    if (scan(true, int_rule_characters, value) && static_cast<std::uint32_t>(value) == 0) return true;
+    at_ = before;
+    return false;
+  }
+
  private:
   // An unquoted token at the cursor: true with the token in place and the
   // cursor past it; false with nothing moved.
@@ -68,8 +88,10 @@ class text_cursor : public text_numbers {
   // buffer can hand it over, else in a string kept by the thread that the
   // next such read overwrites.
   std::string_view slow_token();
-  // The reader's own read_float, out of line as the number reads' are.
+  // The reader's own read_float and read_string, out of line as the number
+  // reads' are.
   float slow_float();
+  void slow_string(ruv_string& text);
 };
 
 }  // namespace hm

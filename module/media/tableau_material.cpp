@@ -1,7 +1,7 @@
 #include "module/media/tableau_material.h"
 
 #include "engine/core/stream.h"
-#include "engine/core/text_fields.h"
+#include "engine/core/text_cursor.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/texture_record.h"
 #include "module/base/module_text.h"
@@ -16,7 +16,7 @@ constexpr block_name_form tableau_block_name{"Tableau material ", "", "", false}
 
 void tableau_material::read(text_reader& reader, record_text_writer& texts) {
   {
-    text_fields in(reader);
+    text_cursor in(reader);
     in.read_string(name);
     flags = in.read_int();
     in.read_string(sample_material_name);

@@ -8,7 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
-#include "engine/core/text_fields.h"
+#include "engine/core/text_cursor.h"
 #include "module/base/module_text.h"
 #include "module/records/trigger_loaders.h"
 #include "script/shared_routines.h"
@@ -207,7 +207,7 @@ void item_kind::read(text_reader& reader, std::int32_t version, record_text_writ
   meshes.clear();
   bool read_triggers = version > 1;
   {
-    text_fields in(reader);
+    text_cursor in(reader);
     id = in.read_text(texts);
     name = in.read_spaced_text(texts);
     plural_name = in.read_spaced_text(texts);

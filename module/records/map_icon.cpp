@@ -4,7 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
-#include "engine/core/text_fields.h"
+#include "engine/core/text_cursor.h"
 #include "engine/core/timer.h"
 #include "module/base/module_text.h"
 #include "module/records/trigger_loaders.h"
@@ -25,7 +25,7 @@ struct icon_texts {
 void read_map_icon(map_icon& icon, text_reader& reader, icon_texts& shared) {
   record_text_writer& texts = shared.texts;
   {
-    text_fields in(reader);
+    text_cursor in(reader);
     icon.id = in.read_text(texts);
     icon.flags = in.read_int();
     icon.mesh_name = in.read_text(texts);

@@ -1,7 +1,7 @@
 #include "module/records/module_mesh.h"
 
 #include "engine/core/stream.h"
-#include "engine/core/text_fields.h"
+#include "engine/core/text_cursor.h"
 #include "module/base/module_text.h"
 
 namespace hm {
@@ -10,7 +10,7 @@ module_mesh_table g_module_meshes;
 
 namespace {
 
-void read_vec3(text_fields& in, vec3& v) {
+void read_vec3(text_cursor& in, vec3& v) {
   v.x = in.read_float();
   v.y = in.read_float();
   v.z = in.read_float();
@@ -22,7 +22,7 @@ void load_module_meshes(module_mesh_table& table, text_reader& reader) {
   // The table's texts lie side by side in chunks it shares.
   record_text_writer texts;
   load_record_table(reader, table.meshes, "meshes", [&texts](module_mesh& mesh, text_reader& r) {
-    text_fields in(r);
+    text_cursor in(r);
     mesh.id = in.read_text(texts);
     mesh.flags = in.read_int();
     mesh.mesh_name = in.read_text(texts);

@@ -1,7 +1,7 @@
 #include "module/records/particle_system.h"
 
 #include "engine/core/stream.h"
-#include "engine/core/text_fields.h"
+#include "engine/core/text_cursor.h"
 #include "module/base/module_text.h"
 
 namespace hm {
@@ -10,21 +10,21 @@ particle_system_table g_particle_systems;
 
 namespace {
 
-void read_keys(text_fields& in, particle_key (&keys)[2]) {
+void read_keys(text_cursor& in, particle_key (&keys)[2]) {
   for (particle_key& key : keys) {
     key.time = in.read_float();
     key.value = in.read_float();
   }
 }
 
-void read_vec3(text_fields& in, vec3& v) {
+void read_vec3(text_cursor& in, vec3& v) {
   v.x = in.read_float();
   v.y = in.read_float();
   v.z = in.read_float();
 }
 
 void read_particle_system(particle_system_record& record, text_reader& reader) {
-  text_fields in(reader);
+  text_cursor in(reader);
   in.read_string(record.id);
   record.flags = in.read_int();
   in.read_string(record.mesh_name);
