@@ -98,11 +98,12 @@ record_text translated_or(std::string_view key, const record_text& text) {
 
 // An empty navigation mesh in its stored form, written once: every scene
 // read starts with one.
-const std::string_view empty_navigation_mesh() {
-  static const std::string bytes = [] {
+std::span<const std::uint8_t> empty_navigation_mesh() {
+  static const std::vector<std::uint8_t> bytes = [] {
     binary_writer writer;
     ai_mesh().write(writer);
-    return std::string(writer.contents());
+    const std::string_view written = writer.contents();
+    return std::vector<std::uint8_t>(written.begin(), written.end());
   }();
   return bytes;
 }
@@ -137,9 +138,8 @@ void scene::read(text_reader& reader) {
     if (i < max_scene_chest_troops) chest_troops[static_cast<std::size_t>(i)] = troop;
   }
   outer_terrain = in.read_text(texts);
-  // The scene editor and the mission set-up replace it with the scene's own.
-  const std::string_view bytes = empty_navigation_mesh();
-  navigation_data.assign(bytes.begin(), bytes.end());
+  // The mission set-up reads the scene's own from its scene file.
+  navigation_data = empty_navigation_mesh();
 }
 
 void quest::read(text_reader& reader) {

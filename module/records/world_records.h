@@ -5,6 +5,7 @@
 // tokens of one record in file order.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/core/lazy_array.h"
@@ -115,9 +116,11 @@ struct scene {
   // Module code sets them on a few scenes only.
   lazy_array<std::int32_t, scene_entry_words * 2, scene_entry_pairs_reset> entry_pairs;
   lazy_array<std::int32_t, scene_entry_words> entry_words;
-  // The scene's two serialised blobs (scene objects, navigation mesh).
+  // The scene's two serialised blobs (scene objects, navigation mesh). A
+  // scene read from the module holds the empty navigation mesh, which every
+  // scene shares rather than each keeping a copy of its few bytes.
   std::vector<std::uint8_t> object_data;
-  std::vector<std::uint8_t> navigation_data;
+  std::span<const std::uint8_t> navigation_data;
   record_text outer_terrain;
   // Module code's slots.
   script_record_data script_data;

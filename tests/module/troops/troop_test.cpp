@@ -101,7 +101,7 @@ TEST_F(WorldRecords, FactionsScenesQuestsAndSkills) {
   EXPECT_EQ(s.passages[0], 7);
   // Its navigation mesh starts empty: no vertices, edges or faces, three
   // counts of 0, and reads back as an empty graph.
-  EXPECT_EQ(s.navigation_data, std::vector<std::uint8_t>(12, 0));
+  EXPECT_EQ(std::vector<std::uint8_t>(s.navigation_data.begin(), s.navigation_data.end()), std::vector<std::uint8_t>(12, 0));
   binary_reader navigation;
   navigation.open_memory("navigation", s.navigation_data.data(), s.navigation_data.size());
   ai_mesh mesh;
