@@ -11,20 +11,12 @@
 
 #include "engine/core/blank_scan.h"
 #include "engine/core/log.h"
+#include "engine/support/resource_test_helpers.h"
 
 namespace hm {
 namespace {
 
-// The fatal message of fn, or "" when it returned normally.
-std::string fatal_message(const std::function<void()>& fn) {
-  scoped_fatal_throw guard;
-  try {
-    fn();
-  } catch (const fatal_error& error) {
-    return error.what();
-  }
-  return "";
-}
+using test::fatal_message;
 
 std::uint32_t bits_of(float value) {
   std::uint32_t bits = 0;
