@@ -944,7 +944,8 @@ namespace {
 // The triggers a map icon runs on a figure made from it.
 constexpr std::int32_t map_icon_event = -70;
 
-const map_icon* find_map_icon(std::int32_t icon) {
+// Non-const: running an icon's triggers marks their run times.
+map_icon* find_map_icon(std::int32_t icon) {
   return icon >= 0 && static_cast<std::size_t>(icon) < g_map_icons.size() ? &g_map_icons[static_cast<std::size_t>(icon)]
                                                                            : nullptr;
 }
@@ -974,10 +975,10 @@ std::unique_ptr<mesh> dressed_icon_mesh(map_icon& record, std::int32_t party_id,
 void world_map_window::build_party_figures(party_icon& shown, const party& p, std::int32_t party_id) {
   shown.figure.reset();
   shown.second_figure.reset();
-  if (map_icon* record = const_cast<map_icon*>(find_map_icon(shown.icon)))
+  if (map_icon* record = find_map_icon(shown.icon))
     shown.figure = dressed_icon_mesh(*record, party_id, nullptr, record->scale);
   if (shown.second_icon <= 0) return;
-  map_icon* second = const_cast<map_icon*>(find_map_icon(shown.second_icon));
+  map_icon* second = find_map_icon(shown.second_icon);
   if (!second) return;
   if (p.flags & party_flag_fixed_place) {
     // A place's banner stands across its figure, turned against the place's
