@@ -35,7 +35,7 @@
 #include "module/records/mission_template.h"
 #include "platform/fs.h"
 #include "platform/gpu/gl_system.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "render/entity/render_view.h"
 #include "render/shadow/render_pass_state.h"
 #include "render/view/interface_view.h"

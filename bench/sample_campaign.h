@@ -14,7 +14,7 @@
 #include "campaign/game/campaign_game.h"
 #include "platform/fs.h"
 #include "platform/gpu/null_device.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "shell/game_application.h"
 #include "ui/windows/window_manager.h"
 

@@ -22,7 +22,7 @@
 #include "engine/settings/game_options.h"
 #include "platform/gpu/gl_system.h"
 #include "platform/gpu/null_device.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "render/view/scene_view.h"
 
 namespace {

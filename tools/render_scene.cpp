@@ -65,7 +65,7 @@
 #include "platform/fs.h"
 #include "platform/gpu/gl_system.h"
 #include "platform/png_file.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "render/entity/entity.h"
 #include "render/scene/light.h"
 #include "render/shadow/render_pass_state.h"

@@ -11,7 +11,7 @@
 #include "module/data/flora_kind.h"
 #include "module/records/item_kind.h"
 #include "module/records/scene_prop.h"
-#include "platform/message_box.h"
+#include "platform/window/message_box.h"
 
 namespace hm {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "editor/mode/edit_mode_state.h"
-#include "platform/tool_window.h"
+#include "platform/window/tool_window.h"
 
 namespace hm {
 

@@ -7,7 +7,7 @@
 #include "mission/records/mission.h"
 #include "render/scene/ai_mesh.h"
 #include "mission/screen/scene_edit_mode.h"
-#include "platform/tool_window.h"
+#include "platform/window/tool_window.h"
 #include "ui/widget/mesh_builders.h"
 
 namespace hm {

@@ -10,7 +10,7 @@
 #include "engine/core/timer.h"
 #include "platform/clock.h"
 #include "platform/gpu/null_device.h"
-#include "platform/message_box.h"
+#include "platform/window/message_box.h"
 
 namespace hm {
 

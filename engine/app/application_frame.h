@@ -13,7 +13,7 @@
 #include "engine/app/device_enumeration.h"
 #include "engine/app/recorded_input.h"
 #include "platform/gpu/device.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace hm::platform::gpu {
 struct null_gpu_control;

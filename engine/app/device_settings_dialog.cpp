@@ -1,14 +1,14 @@
 #include "engine/app/device_settings_dialog.h"
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <limits>
 
-#include "platform/dialog.h"
-#include "platform/tool_window.h"
+#include "platform/window/dialog.h"
+#include "platform/window/tool_window.h"
 
 namespace hm {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/app/device_enumeration.h"
-#include "platform/dialog.h"
+#include "platform/window/dialog.h"
 
 namespace hm::platform {
 class window;

@@ -47,8 +47,8 @@
 #include <vector>
 
 #include "platform/input/input.h"
-#include "platform/tool_window.h"
-#include "platform/window.h"
+#include "platform/window/tool_window.h"
+#include "platform/window/window.h"
 
 namespace hm {
 

@@ -11,7 +11,7 @@
 #include "engine/core/stream.h"
 #include "platform/fs.h"
 #include "platform/library_messages.h"
-#include "platform/message_box.h"
+#include "platform/window/message_box.h"
 
 namespace hm {
 namespace {

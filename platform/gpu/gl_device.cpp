@@ -6,7 +6,7 @@
 #include "platform/gpu/gl_internal.h"
 #include "platform/gpu/gl_system.h"
 #include "platform/gpu/null_device.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace hm::platform::gpu {
 namespace {

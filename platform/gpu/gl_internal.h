@@ -9,7 +9,7 @@
 
 #include "platform/gpu/device.h"
 #include "platform/gpu/gl_system.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace hm::platform::gpu {
 

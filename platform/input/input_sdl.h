@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/input/input.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace hm::platform {
 

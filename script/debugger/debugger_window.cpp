@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/message_box.h"
+#include "platform/window/message_box.h"
 
 namespace hm {
 namespace {

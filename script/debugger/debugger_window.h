@@ -5,7 +5,7 @@
 // marked. While the game is frozen it waits there for the keys 1 to 5.
 #include <string>
 
-#include "platform/tool_window.h"
+#include "platform/window/tool_window.h"
 #include "script/debugger/script_debugger.h"
 
 namespace hm {

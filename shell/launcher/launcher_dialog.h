@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog.h"
+#include "platform/window/dialog.h"
 #include "shell/launcher/configuration.h"
 
 namespace hm {

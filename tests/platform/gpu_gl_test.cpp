@@ -6,7 +6,7 @@
 
 #include "platform/fs.h"
 #include "platform/gpu/gl_system.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 using namespace hm::platform;
 using namespace hm::platform::gpu;

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 using namespace hm::platform;
 using namespace hm::platform::gpu;

@@ -1,11 +1,11 @@
-#include "platform/message_box.h"
+#include "platform/window/message_box.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/tool_window.h"
+#include "platform/window/tool_window.h"
 
 namespace hm::platform {
 namespace {

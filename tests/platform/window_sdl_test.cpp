@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace hm::platform {
 namespace {

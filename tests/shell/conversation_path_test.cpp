@@ -18,7 +18,7 @@
 #include "module/loading/game.h"
 #include "module/records/mission_template.h"
 #include "platform/gpu/null_device.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "script/dialog/conversation.h"
 #include "script/ops/encounter.h"
 #include "shell/game_application.h"

@@ -22,7 +22,7 @@
 #include "module/loading/game.h"
 #include "module/records/mission_template.h"
 #include "platform/gpu/null_device.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "script/ops/encounter.h"
 #include "script/script_host.h"
 #include "shell/game_application.h"

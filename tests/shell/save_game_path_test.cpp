@@ -19,7 +19,7 @@
 #include "engine/core/timer.h"
 #include "module/loading/game.h"
 #include "platform/gpu/null_device.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "shell/game_application.h"
 #include "shell/support/shell_test_support.h"
 #include "shell/support/started_game.h"

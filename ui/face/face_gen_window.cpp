@@ -13,7 +13,7 @@
 #include "module/loading/game.h"
 #include "module/media/face_code_text.h"
 #include "module/text/translation_table.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "render/entity/entity.h"
 #include "render/scene/scene_world.h"
 #include "script/script_host.h"

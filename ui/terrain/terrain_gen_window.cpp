@@ -8,7 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/resource/resource_manager.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "render/scene/scene_world.h"
 #include "render/terrain/terrain_generator.h"
 #include "ui/layout/layout_variables.h"

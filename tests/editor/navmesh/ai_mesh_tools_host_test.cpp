@@ -10,7 +10,7 @@
 #include "editor/navmesh/ai_mesh_operations.h"
 #include "editor/navmesh/ai_mesh_section.h"
 #include "mission/records/mission.h"
-#include "platform/tool_window.h"
+#include "platform/window/tool_window.h"
 
 namespace hm {
 namespace {

@@ -15,8 +15,8 @@
 #include "engine/core/timer.h"
 #include "platform/clock.h"
 #include "platform/gpu/null_device.h"
-#include "platform/message_box.h"
-#include "platform/window.h"
+#include "platform/window/message_box.h"
+#include "platform/window/window.h"
 
 using namespace hm;
 namespace gpu = hm::platform::gpu;

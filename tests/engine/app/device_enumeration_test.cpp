@@ -10,7 +10,7 @@
 #include "engine/app/device_settings_dialog.h"
 #include "engine/app/recorded_input.h"
 #include "platform/gpu/null_device.h"
-#include "platform/tool_window.h"
+#include "platform/window/tool_window.h"
 
 using namespace hm;
 namespace gpu = hm::platform::gpu;

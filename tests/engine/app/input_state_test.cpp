@@ -5,7 +5,7 @@
 #include "engine/app/input_state.h"
 #include "engine/core/timer.h"
 #include "platform/input/input_fake.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace {
 

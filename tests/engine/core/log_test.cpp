@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/core/stream.h"
-#include "platform/message_box.h"
+#include "platform/window/message_box.h"
 
 namespace hm {
 namespace {

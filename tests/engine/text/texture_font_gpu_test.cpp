@@ -16,7 +16,7 @@
 #include "engine/text/texture_font_gpu.h"
 #include "platform/gpu/gl_system.h"
 #include "platform/gpu/null_device.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace hm {
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/skeleton.h"
 #include "platform/fs.h"
-#include "platform/message_box.h"
+#include "platform/window/message_box.h"
 
 namespace hm::test {
 

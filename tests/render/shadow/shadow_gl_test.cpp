@@ -17,7 +17,7 @@
 #include "engine/settings/game_options.h"
 #include "engine/settings/ruv_config.h"
 #include "platform/gpu/gl_system.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "render/entity/entity.h"
 #include "render/scene/light.h"
 #include "render/shadow/render_pass_state.h"

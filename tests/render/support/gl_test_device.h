@@ -13,7 +13,7 @@
 #include "engine/resource/shader_record.h"
 #include "engine/resource/texture_record.h"
 #include "platform/gpu/gl_system.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "render/view/scene_view.h"
 
 namespace hm::test {

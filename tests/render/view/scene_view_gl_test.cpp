@@ -15,7 +15,7 @@
 #include "engine/resource/texture_record.h"
 #include "engine/settings/game_options.h"
 #include "platform/gpu/gl_system.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "render/view/scene_environment.h"
 #include "render/view/scene_view.h"
 #include "render/support/gl_test_device.h"

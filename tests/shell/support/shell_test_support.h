@@ -18,7 +18,7 @@
 #include "platform/clock.h"
 #include "platform/fs.h"
 #include "platform/gpu/gl_system.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace hm::test {
 

@@ -11,7 +11,7 @@
 
 #include "engine/core/timer.h"
 #include "platform/gpu/null_device.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "shell/game_application.h"
 #include "campaign/party/campaign_state.h"
 #include "shell/support/shell_test_support.h"

@@ -34,7 +34,7 @@
 #include "module/text/translation_table.h"
 #include "mission/records/mission.h"
 #include "platform/gpu/null_device.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "render/entity/render_view.h"
 #include "script/ops/encounter.h"
 #include "script/script_host.h"

@@ -13,7 +13,7 @@
 #include "module/loading/game.h"
 #include "module/media/face_code_text.h"
 #include "module/media/skin.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "script/support/fake_script_host.h"
 #include "ui/face/face_gen_window.h"
 #include "ui/support/ui_test_support.h"

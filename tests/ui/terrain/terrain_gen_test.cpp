@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/app/input_state.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "render/terrain/terrain_generator.h"
 #include "ui/support/ui_test_support.h"
 #include "ui/terrain/terrain_gen_window.h"

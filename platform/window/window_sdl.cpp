@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/library_messages.h"
-#include "platform/message_box.h"
-#include "platform/tool_window.h"
-#include "platform/window.h"
+#include "platform/window/message_box.h"
+#include "platform/window/tool_window.h"
+#include "platform/window/window.h"
 
 namespace hm::platform {
 namespace {

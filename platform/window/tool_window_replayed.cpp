@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "platform/tool_window.h"
+#include "platform/window/tool_window.h"
 
 namespace hm::platform {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/dialog.h"
-#include "platform/imgui_panel.h"
-#include "platform/tool_window.h"
-#include "platform/window.h"
+#include "platform/window/dialog.h"
+#include "platform/window/imgui_panel.h"
+#include "platform/window/tool_window.h"
+#include "platform/window/window.h"
 
 namespace hm::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/imgui_panel.h"
+#include "platform/window/imgui_panel.h"
 
 #include <epoxy/gl.h>
 #include <imgui_impl_opengl3.h>

@@ -6,9 +6,9 @@
 #include <atomic>
 #include <vector>
 
-#include "platform/dialog.h"
-#include "platform/imgui_panel.h"
-#include "platform/window.h"
+#include "platform/window/dialog.h"
+#include "platform/window/imgui_panel.h"
+#include "platform/window/window.h"
 
 namespace hm::platform {
 namespace {
