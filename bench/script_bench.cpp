@@ -28,7 +28,7 @@ extern "C" {
 #include "module/records/script_table.h"
 #include "script/executor.h"
 #include "script/interpreter.h"
-#include "script/operand.h"
+#include "script/program/operand.h"
 #include "script/script_state.h"
 
 namespace {

@@ -68,7 +68,7 @@
 #include "render/terrain/terrain_generator.h"
 #include "script/debugger/script_debugger.h"
 #include "script/debugger/watch_text.h"
-#include "script/operation.h"
+#include "script/program/operation.h"
 #include "script/script_state.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/widget/widget_kinds.h"

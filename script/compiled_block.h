@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "script/interpreter.h"
-#include "script/operation.h"
+#include "script/program/operation.h"
 #include "script/script_state.h"
 
 namespace hm {

@@ -8,7 +8,7 @@
 // statement code that runs every statement while a debugger is installed.
 #include <cstdint>
 
-#include "script/operation.h"
+#include "script/program/operation.h"
 
 namespace hm {
 

@@ -1,7 +1,7 @@
 #include "script/game_hooks.h"
 
 #include "script/executor.h"
-#include "script/operation.h"
+#include "script/program/operation.h"
 #include "script/script_host.h"
 
 namespace hm {

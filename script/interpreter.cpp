@@ -3,7 +3,7 @@
 #include <bitset>
 #include <cstdio>
 
-#include "script/defined_opcodes.h"
+#include "script/program/defined_opcodes.h"
 #include "script/script_errors.h"
 #include "script/script_host.h"
 

@@ -4,8 +4,8 @@
 // Operation families register their handlers in the table.
 #include <cstdint>
 
-#include "script/interpreter_state.h"
-#include "script/operation.h"
+#include "script/program/interpreter_state.h"
+#include "script/program/operation.h"
 #include "script/script_state.h"
 
 namespace hm {

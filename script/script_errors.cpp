@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "script/operand.h"
-#include "script/operation.h"
+#include "script/program/operand.h"
+#include "script/program/operation.h"
 #include "script/script_host.h"
 
 namespace hm {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "script/interpreter_state.h"
+#include "script/program/interpreter_state.h"
 
 namespace hm {
 

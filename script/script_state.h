@@ -8,8 +8,8 @@
 
 #include "engine/core/math.h"
 #include "engine/core/ruv_string.h"
-#include "script/operand.h"
-#include "script/operation.h"
+#include "script/program/operand.h"
+#include "script/program/operation.h"
 
 namespace hm {
 

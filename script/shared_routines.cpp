@@ -8,7 +8,7 @@
 #include "engine/settings/game_options.h"
 #include "engine/core/random.h"
 #include "script/game_hooks.h"
-#include "script/operand.h"
+#include "script/program/operand.h"
 #include "script/script_host.h"
 #include "script/script_state.h"
 

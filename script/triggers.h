@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/timer.h"
-#include "script/operation.h"
+#include "script/program/operation.h"
 
 namespace hm {
 

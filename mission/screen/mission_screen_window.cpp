@@ -31,7 +31,7 @@
 #include "render/scene/scene_objects.h"
 #include "render/view/scene_view.h"
 #include "script/executor.h"
-#include "script/interpreter_state.h"
+#include "script/program/interpreter_state.h"
 #include "script/script_host.h"
 #include "script/script_state.h"
 #include "script/triggers.h"

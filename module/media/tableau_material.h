@@ -8,7 +8,7 @@
 #include "engine/core/record_text.h"
 #include "engine/core/ruv_string.h"
 #include "module/base/code_mapping.h"
-#include "script/operation.h"
+#include "script/program/operation.h"
 
 namespace hm {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/record_text.h"
-#include "script/operation.h"
+#include "script/program/operation.h"
 
 namespace hm {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/ruv_string.h"
-#include "script/operation.h"
+#include "script/program/operation.h"
 
 namespace hm {
 

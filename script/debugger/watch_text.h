@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "script/operation.h"
+#include "script/program/operation.h"
 
 namespace hm {
 

@@ -11,7 +11,7 @@
 
 #include "engine/core/record_text.h"
 #include "engine/core/ruv_string.h"
-#include "script/operation.h"
+#include "script/program/operation.h"
 
 namespace hm {
 

@@ -9,7 +9,7 @@
 #include "script/executor.h"
 #include "script/game_hooks.h"
 #include "script/interpreter.h"
-#include "script/operand.h"
+#include "script/program/operand.h"
 #include "script/ops/ops_registration.h"
 #include "script/record_data.h"
 #include "script/script_errors.h"

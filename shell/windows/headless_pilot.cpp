@@ -9,7 +9,7 @@
 #include "engine/app/recorded_input.h"
 #include "engine/core/log.h"
 #include "module/records/game_menu.h"
-#include "script/operation.h"
+#include "script/program/operation.h"
 #include "module/troops/troop.h"
 #include "ui/character/character_sheet.h"
 #include "ui/character/character_window.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "script/defined_opcodes.h"
+#include "script/program/defined_opcodes.h"
 #include "script/executor.h"
 #include "script/interpreter.h"
 #include "script/script_errors.h"

@@ -6,7 +6,7 @@
 
 #include "script/executor.h"
 #include "script/game_hooks.h"
-#include "script/operation.h"
+#include "script/program/operation.h"
 #include "script/script_state.h"
 #include "script/support/fake_script_host.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
-#include "script/operation.h"
+#include "script/program/operation.h"
 #include "script/script_state.h"
 #include "script/support/fake_script_host.h"
 #include "script/triggers.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "script/interpreter_state.h"
-#include "script/operand.h"
+#include "script/program/interpreter_state.h"
+#include "script/program/operand.h"
 #include "script/script_errors.h"
 #include "script/support/fake_script_host.h"
 

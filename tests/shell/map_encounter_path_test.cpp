@@ -15,7 +15,7 @@
 #include "mission/records/mission.h"
 #include "module/loading/game.h"
 #include "script/executor.h"
-#include "script/operation.h"
+#include "script/program/operation.h"
 #include "script/ops/encounter.h"
 #include "shell/game_application.h"
 #include "shell/state/application_hosts.h"

@@ -12,7 +12,7 @@
 #include "module/records/game_menu.h"
 #include "module/text/translation_table.h"
 #include "script/executor.h"
-#include "script/interpreter_state.h"
+#include "script/program/interpreter_state.h"
 #include "script/ops/encounter.h"
 #include "script/script_errors.h"
 #include "script/script_host.h"

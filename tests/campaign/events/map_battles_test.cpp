@@ -11,8 +11,8 @@
 #include "module/base/module_settings.h"
 #include "module/records/party_template.h"
 #include "script/interpreter.h"
-#include "script/operand.h"
-#include "script/operation.h"
+#include "script/program/operand.h"
+#include "script/program/operation.h"
 #include "script/script_state.h"
 #include "tests/campaign/save/save_fixture.h"
 

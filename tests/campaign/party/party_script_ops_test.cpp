@@ -20,7 +20,7 @@
 #include "module/text/translation_table.h"
 #include "script/dialog/conversation.h"
 #include "script/interpreter.h"
-#include "script/operand.h"
+#include "script/program/operand.h"
 #include "script/script_state.h"
 
 namespace hm {

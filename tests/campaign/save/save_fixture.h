@@ -17,7 +17,7 @@
 #include "module/records/item_kind.h"
 #include "module/records/party_template.h"
 #include "module/records/world_records.h"
-#include "script/operation.h"
+#include "script/program/operation.h"
 #include "script/script_state.h"
 
 namespace hm::test {

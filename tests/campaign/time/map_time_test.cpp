@@ -6,8 +6,8 @@
 
 #include "engine/core/timer.h"
 #include "module/base/module_settings.h"
-#include "script/operand.h"
-#include "script/operation.h"
+#include "script/program/operand.h"
+#include "script/program/operation.h"
 #include "script/script_state.h"
 #include "tests/campaign/save/save_fixture.h"
 

@@ -10,8 +10,8 @@
 #include "module/records/script_table.h"
 #include "script/game_hooks.h"
 #include "script/interpreter.h"
-#include "script/operand.h"
-#include "script/operation.h"
+#include "script/program/operand.h"
+#include "script/program/operation.h"
 #include "script/script_state.h"
 #include "tests/campaign/save/save_fixture.h"
 

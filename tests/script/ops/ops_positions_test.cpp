@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "script/defined_opcodes.h"
+#include "script/program/defined_opcodes.h"
 #include "script/executor.h"
 #include "script/interpreter.h"
-#include "script/operation.h"
+#include "script/program/operation.h"
 #include "script/script_state.h"
 #include "script/support/fake_script_host.h"
 

@@ -7,7 +7,7 @@
 #include "script/dialog/conversation.h"
 #include "script/executor.h"
 #include "script/interpreter.h"
-#include "script/interpreter_state.h"
+#include "script/program/interpreter_state.h"
 #include "script/script_state.h"
 
 namespace hm::test {

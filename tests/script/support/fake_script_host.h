@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "script/operand.h"
-#include "script/operation.h"
+#include "script/program/operand.h"
+#include "script/program/operation.h"
 #include "script/script_host.h"
 #include "script/support/stand_in_hosts.h"
 #include "script/support/stand_in_module_host.h"

@@ -4,7 +4,7 @@
 
 #include "engine/core/random.h"
 #include "script/script_errors.h"
-#include "script/interpreter_state.h"
+#include "script/program/interpreter_state.h"
 #include "tests/shell/state/recording_hosts.h"
 
 namespace hm {

@@ -1,4 +1,4 @@
-#include "script/block_name.h"
+#include "script/program/block_name.h"
 
 #include <charconv>
 #include <cstring>

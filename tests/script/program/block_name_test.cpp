@@ -5,8 +5,8 @@
 
 #include "engine/core/record_text.h"
 #include "engine/core/ruv_string.h"
-#include "script/block_name.h"
-#include "script/operation.h"
+#include "script/program/block_name.h"
+#include "script/program/operation.h"
 
 namespace hm {
 namespace {

@@ -1,9 +1,9 @@
-#include "script/defined_opcodes.h"
+#include "script/program/defined_opcodes.h"
 
 #include <array>
 #include <iterator>
 
-#include "script/operation.h"
+#include "script/program/operation.h"
 
 namespace hm {
 namespace {

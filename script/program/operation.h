@@ -11,7 +11,7 @@
 
 #include "engine/core/ruv_string.h"
 #include "engine/core/shared_chunk.h"
-#include "script/block_name.h"
+#include "script/program/block_name.h"
 
 namespace hm {
 
