@@ -69,21 +69,6 @@ float var(const char* name) { return get_layout_variable_float(name); }
 bool clicked(widget* w) { return w && !w->is_hidden() && !w->is_disabled() && w->take_event(ui_event::clicked); }
 bool entered(widget* w) { return w && w->take_event(ui_event::enter); }
 
-void show_if(widget* w, bool shown) {
-  if (!w) return;
-  if (shown)
-    w->show();
-  else
-    w->hide();
-}
-
-widget* layout_button(container& parent, const char* key, const button_look& look, const char* name,
-                      const char* height) {
-  widget* b = make_button(parent, tr(key), 0.0f, 0.0f, var(height), look);
-  read_widget_layout(*b, name);
-  return b;
-}
-
 widget* layout_label(container& parent, const char* name, const ruv_string& text) {
   widget* l = make_label(parent, text, 0.0f, 0.0f, 0.3f, 0.03f);
   l->set_text_size({0.022f, 0.022f});
@@ -155,8 +140,8 @@ void character_window::build() {
   g_ui_manager.push_root_widget(std::move(r));
   g_ui_manager.redraw = 1;
 
-  reset_button = layout_button(*root, "ui_reset_changes", medium_button_look, "char_b_reset", "char_b_reset_h");
-  done_button = layout_button(*root, "ui_done", short_button_look, "char_b_done", "char_b_done_h");
+  reset_button = make_layout_button(*root, tr("ui_reset_changes"), medium_button_look, "char_b_reset", "char_b_reset_h");
+  done_button = make_layout_button(*root, tr("ui_done"), short_button_look, "char_b_done", "char_b_done_h");
 
   visible_skills.clear();
   for (int s = 0; s < skill_count; ++s)
@@ -270,15 +255,15 @@ void character_window::build() {
         var("char_b_attrib_increment_h"), var("char_b_attrib_increment_t_s"));
   }
 
-  statistics_button = layout_button(*root, "ui_statistics", medium_button_look, "char_b_stats", "char_b_stats_h");
+  statistics_button = make_layout_button(*root, tr("ui_statistics"), medium_button_look, "char_b_stats", "char_b_stats_h");
   face_clickable = g_ruv_config.enable_edit_mode != 0 || is_player_troop();
   if (creation != creation_state::none) {
     face_clickable = false;
     statistics_button->hide();
   }
   if (g_ruv_config.enable_edit_mode != 0 && creation == creation_state::none) {
-    next_button = layout_button(*root, "ui_next", short_button_look, "char_b_next", "char_b_next_h");
-    previous_button = layout_button(*root, "ui_prev", short_button_look, "char_b_prev", "char_b_prev_h");
+    next_button = make_layout_button(*root, tr("ui_next"), short_button_look, "char_b_next", "char_b_next_h");
+    previous_button = make_layout_button(*root, tr("ui_prev"), short_button_look, "char_b_prev", "char_b_prev_h");
   }
 
   auto description = std::make_unique<container>();

@@ -140,4 +140,11 @@ widget* make_short_button(container& parent, const ruv_string& label, float x, f
   return make_button(parent, label, x, y, h, short_button_look);
 }
 
+widget* make_layout_button(container& parent, const ruv_string& label, const button_look& look, const char* name,
+                           const char* height) {
+  widget* b = make_button(parent, label, 0.0f, 0.0f, get_layout_variable_float(height), look);
+  read_widget_layout(*b, name);
+  return b;
+}
+
 }  // namespace hm

@@ -54,5 +54,9 @@ widget* make_button(container& parent, const ruv_string& label, float x, float y
 widget* make_long_button(container& parent, const ruv_string& label, float x, float y, float h);
 widget* make_medium_button(container& parent, const ruv_string& label, float x, float y, float h);
 widget* make_short_button(container& parent, const ruv_string& label, float x, float y, float h);
+// A button placed by the layout variables of its name, its height the value
+// of the variable named `height`.
+widget* make_layout_button(container& parent, const ruv_string& label, const button_look& look, const char* name,
+                           const char* height);
 
 }  // namespace hm

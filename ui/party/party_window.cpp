@@ -55,30 +55,6 @@ bool ctrl_down() { return g_input_state.is_key_down(key_left_ctrl) || g_input_st
 
 bool clicked(widget* w) { return w && !w->is_hidden() && w->take_event(ui_event::clicked); }
 
-void show_if(widget* w, bool shown) {
-  if (!w) return;
-  if (shown)
-    w->show();
-  else
-    w->hide();
-}
-
-void enable_if(widget* w, bool enabled) {
-  if (!w) return;
-  if (enabled)
-    w->enable();
-  else
-    w->disable();
-}
-
-// A button placed by its layout name, with its height from a variable.
-widget* layout_button(container& parent, const char* label_key, const button_look& look, const char* name,
-                      const char* height) {
-  widget* b = make_button(parent, tr(label_key), 0.0f, 0.0f, get_layout_variable_float(height), look);
-  read_widget_layout(*b, name);
-  return b;
-}
-
 widget* layout_text(container& parent, const char* name, ui_vec2 offset = {}) {
   widget* t = make_label(parent, ruv_string(), 0.0f, 0.0f, 0.3f, line_height);
   t->set_text_size({0.022f, 0.022f});
@@ -176,24 +152,24 @@ void party_window::build() {
   g_ui_manager.redraw = 1;
   g_ui_manager.push_root_widget(std::move(r));
 
-  done_button = layout_button(*root, "ui_done", short_button_look, "party_b_done", "party_b_done_h");
-  reset_button = layout_button(*root, "ui_reset", short_button_look, "party_b_reset", "party_b_reset_h");
+  done_button = make_layout_button(*root, tr("ui_done"), short_button_look, "party_b_done", "party_b_done_h");
+  reset_button = make_layout_button(*root, tr("ui_reset"), short_button_look, "party_b_reset", "party_b_reset_h");
   auto info = std::make_unique<container>();
   read_widget_layout(*info, "party_bo_info");
   info_panel = static_cast<container*>(root->add_child(std::move(info)));
   const ui_vec2 info_at = info_panel->local_position;
   selected_name = layout_text(*info_panel, "party_t_selected_troop_name", info_at);
   troop_cost = layout_text(*info_panel, "party_t_troop_cost", info_at);
-  talk_button = layout_button(*info_panel, "ui_talk", short_button_look, "party_b_talk", "party_b_talk_h");
-  move_button = layout_button(*info_panel, "ui_release_one", medium_button_look, "party_b_release", "party_b_release_h");
-  move_up_button = layout_button(*info_panel, "ui_move_up", short_button_look, "party_b_move_up", "party_b_move_up_h");
+  talk_button = make_layout_button(*info_panel, tr("ui_talk"), short_button_look, "party_b_talk", "party_b_talk_h");
+  move_button = make_layout_button(*info_panel, tr("ui_release_one"), medium_button_look, "party_b_release", "party_b_release_h");
+  move_up_button = make_layout_button(*info_panel, tr("ui_move_up"), short_button_look, "party_b_move_up", "party_b_move_up_h");
   move_down_button =
-      layout_button(*info_panel, "ui_move_down", short_button_look, "party_b_move_down", "party_b_move_down_h");
+      make_layout_button(*info_panel, tr("ui_move_down"), short_button_look, "party_b_move_down", "party_b_move_down_h");
   upgrade_line = layout_text(*info_panel, "party_t_upgrade", info_at);
   upgrade_buttons[0] =
-      layout_button(*info_panel, "ui_upgrade_one", long_button_look, "party_b_upgrade1", "party_b_upgrade1_h");
+      make_layout_button(*info_panel, tr("ui_upgrade_one"), long_button_look, "party_b_upgrade1", "party_b_upgrade1_h");
   upgrade_buttons[1] =
-      layout_button(*info_panel, "ui_upgrade_one", long_button_look, "party_b_upgrade2", "party_b_upgrade2_h");
+      make_layout_button(*info_panel, tr("ui_upgrade_one"), long_button_look, "party_b_upgrade2", "party_b_upgrade2_h");
   notification = make_label(*info_panel, ruv_string(), get_layout_variable_float("party_info_warn_x"),
                             get_layout_variable_float("party_info_warn_y"), 0.5f, line_height);
   notification->set_text_size({0.02f, 0.02f});

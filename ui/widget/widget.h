@@ -310,4 +310,21 @@ class widget {
 std::uint32_t interpolate_colour(std::uint32_t start, std::uint32_t target, std::uint32_t keep, std::uint32_t mask,
                                  float t, float d);
 
+// Shows or hides, enables or disables a widget by a condition; a window whose
+// layout lacks the widget passes null, which is left alone.
+inline void show_if(widget* w, bool shown) {
+  if (!w) return;
+  if (shown)
+    w->show();
+  else
+    w->hide();
+}
+inline void enable_if(widget* w, bool enabled) {
+  if (!w) return;
+  if (enabled)
+    w->enable();
+  else
+    w->disable();
+}
+
 }  // namespace hm
