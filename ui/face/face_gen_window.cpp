@@ -349,12 +349,7 @@ void face_gen_window::handle_code_keys() {
   if (!g_ruv_config.enable_edit_mode) return;
   if (ctrl_down() && g_input_state.is_key_clicked(key_e)) {
     code_shown = !code_shown;
-    if (code_text) {
-      if (code_shown)
-        code_text->show();
-      else
-        code_text->hide();
-    }
+    show_if(code_text, code_shown);
   }
   if (!code_shown || !code_text) return;
   if (take_click(code_text)) {

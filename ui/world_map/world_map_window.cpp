@@ -732,12 +732,7 @@ void world_map_window::frame(float seconds) {
     return;
   }
   if (serve_buttons(resting)) return;
-  if (paused_notice) {
-    if (c && c->time.time_step == 0.0f)
-      paused_notice->show();
-    else
-      paused_notice->hide();
-  }
+  show_if(paused_notice, c && c->time.time_step == 0.0f);
   g_ui_manager.flush_pending_messages();
   if (wait_notice) {
     if (c && c->state.rest_time > 0.0f && c->state.rest_flag != 0) {
