@@ -35,7 +35,7 @@
 #include "module/records/action_table.h"
 #include "module/records/script_table.h"
 #include "module/text/translation_table.h"
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "platform/input/input.h"
 #include "platform/clock.h"
 #include "platform/window/dialog.h"

@@ -4,7 +4,7 @@
 
 #include "campaign/save/save_format.h"
 #include "engine/core/stream.h"
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 
 namespace hm {
 

@@ -5,7 +5,7 @@
 
 #include "campaign/party/campaign_state.h"
 #include "engine/core/random.h"
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 
 namespace hm {
 

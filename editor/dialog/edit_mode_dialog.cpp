@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "editor/mode/ai_mesh_tools.h"
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "mission/records/mission.h"
 #include "module/data/data_files.h"
 #include "module/data/flora_kind.h"

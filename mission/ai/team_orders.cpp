@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "mission/control/weapon_choice.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"

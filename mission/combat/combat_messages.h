@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 
 namespace hm {
 

@@ -1,6 +1,6 @@
 #include "mission/screen/item_pickup.h"
 
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "mission/control/wielding.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "engine/core/log.h"
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "engine/settings/game_options.h"
 #include "engine/settings/ruv_config.h"
 #include "mission/ai/team_orders.h"

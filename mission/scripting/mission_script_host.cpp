@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/particle_system.h"
 #include "engine/settings/game_options.h"

@@ -1,6 +1,6 @@
 #include "mission/text/group_names.h"
 
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "mission/records/team.h"
 #include "module/text/translation_table.h"
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/record_text.h"
+#include "engine/core/text/record_text.h"
 #include "engine/core/ruv_string.h"
 #include "engine/core/stream.h"
-#include "engine/core/text_cursor.h"
+#include "engine/core/text/text_cursor.h"
 #include "script/record_data.h"
 
 namespace hm {

@@ -1,7 +1,7 @@
 #include "module/media/tableau_material.h"
 
 #include "engine/core/stream.h"
-#include "engine/core/text_cursor.h"
+#include "engine/core/text/text_cursor.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/texture_record.h"
 #include "module/base/module_text.h"

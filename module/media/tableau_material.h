@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/core/record_text.h"
+#include "engine/core/text/record_text.h"
 #include "engine/core/ruv_string.h"
 #include "module/base/code_mapping.h"
 #include "script/program/operation.h"

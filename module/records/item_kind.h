@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/core/record_text.h"
+#include "engine/core/text/record_text.h"
 #include "engine/core/ruv_string.h"
 #include "script/record_data.h"
 #include "script/triggers.h"

@@ -4,7 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
-#include "engine/core/text_cursor.h"
+#include "engine/core/text/text_cursor.h"
 #include "engine/core/timer.h"
 #include "module/base/module_text.h"
 #include "module/records/trigger_loaders.h"

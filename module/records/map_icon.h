@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/record_text.h"
+#include "engine/core/text/record_text.h"
 #include "script/triggers.h"
 
 namespace hm {

@@ -1,7 +1,7 @@
 #include "module/records/module_mesh.h"
 
 #include "engine/core/stream.h"
-#include "engine/core/text_cursor.h"
+#include "engine/core/text/text_cursor.h"
 #include "module/base/module_text.h"
 
 namespace hm {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/core/record_text.h"
+#include "engine/core/text/record_text.h"
 
 namespace hm {
 

@@ -1,7 +1,7 @@
 #include "module/records/trigger_loaders.h"
 
 #include "engine/core/stream.h"
-#include "engine/core/text_cursor.h"
+#include "engine/core/text/text_cursor.h"
 #include "engine/core/timer.h"
 #include "module/base/module_text.h"
 #include "script/triggers.h"

@@ -6,7 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
-#include "engine/core/text_cursor.h"
+#include "engine/core/text/text_cursor.h"
 #include "module/base/module_text.h"
 #include "module/text/translation_table.h"
 #include "render/scene/ai_mesh.h"

@@ -6,7 +6,7 @@
 // free each cost more than reading them.
 #include <vector>
 
-#include "engine/core/record_text.h"
+#include "engine/core/text/record_text.h"
 #include "engine/core/ruv_string.h"
 
 namespace hm {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/record_text.h"
+#include "engine/core/text/record_text.h"
 #include "engine/core/ruv_string.h"
 #include "script/program/operation.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/record_text.h"
+#include "engine/core/text/record_text.h"
 #include "engine/core/shared_chunk.h"
 
 namespace hm {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "module/text/translation_table.h"
 #include "shell/launcher/launcher_model.h"
 

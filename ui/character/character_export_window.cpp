@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "engine/core/user_files.h"
 #include "engine/resource/mesh.h"
 #include "module/loading/game.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/app/input_state.h"
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "engine/resource/mesh.h"
 #include "engine/settings/ruv_config.h"
 #include "module/base/module_settings.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "engine/resource/mesh.h"
 #include "engine/settings/ruv_config.h"
 #include "module/base/module_settings.h"

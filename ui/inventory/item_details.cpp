@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "module/base/module_settings.h"
 #include "module/data/data_files.h"
 #include "module/loading/game.h"

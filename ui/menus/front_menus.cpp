@@ -11,7 +11,7 @@
 #include "module/text/translation_table.h"
 #include "render/view/message_log.h"
 #include "script/script_state.h"
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/menus/menu_window_host.h"
 #include "ui/widget/container.h"

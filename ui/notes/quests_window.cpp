@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "module/text/translation_table.h"
 #include "script/script_host.h"
 #include "ui/layout/layout_variables.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "engine/resource/mesh.h"
 #include "engine/settings/game_options.h"
 #include "module/loading/game.h"

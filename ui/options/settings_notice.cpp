@@ -1,7 +1,7 @@
 #include "ui/options/settings_notice.h"
 
 #include "engine/core/log.h"
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "engine/core/user_files.h"
 #include "module/text/translation_table.h"
 #include "ui/windows/game_window.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "engine/settings/game_options.h"
 #include "engine/settings/ruv_config.h"
 #include "module/text/translation_table.h"

@@ -6,7 +6,7 @@
 
 #include "engine/app/input_state.h"
 #include "engine/core/log.h"
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "engine/resource/mesh.h"
 #include "engine/settings/ruv_config.h"
 #include "module/loading/game.h"

@@ -7,7 +7,7 @@
 #include "campaign/party/campaign_state.h"
 #include "campaign/party/map_event.h"
 #include "campaign/party/party.h"
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "ui/world_map/map_labels.h"
 
 namespace hm {

@@ -8,7 +8,7 @@
 #include "campaign/game/campaign_game.h"
 #include "campaign/time/map_time.h"
 #include "engine/core/stream.h"
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "campaign/party/map_event.h"
 #include "engine/settings/game_options.h"
 #include "engine/settings/key_bindings.h"

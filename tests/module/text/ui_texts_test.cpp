@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/core/text_format.h"
+#include "engine/core/text/text_format.h"
 #include "module/text/translation_table.h"
 #include "script/shared_routines.h"
 

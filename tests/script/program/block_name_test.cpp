@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/record_text.h"
+#include "engine/core/text/record_text.h"
 #include "engine/core/ruv_string.h"
 #include "script/program/block_name.h"
 #include "script/program/operation.h"

@@ -1,4 +1,4 @@
-#include "engine/core/record_text.h"
+#include "engine/core/text/record_text.h"
 
 #include <algorithm>
 #include <cstddef>

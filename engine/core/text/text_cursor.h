@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "engine/core/blank_scan.h"
-#include "engine/core/record_text.h"
+#include "engine/core/text/record_text.h"
 #include "engine/core/stream.h"
 
 namespace hm {

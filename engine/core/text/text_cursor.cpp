@@ -1,4 +1,4 @@
-#include "engine/core/text_cursor.h"
+#include "engine/core/text/text_cursor.h"
 
 namespace hm {
 
