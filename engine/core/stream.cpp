@@ -147,13 +147,13 @@ void stream::read_in_window() {
   buffer.set_read_position(position);
 }
 
-bool stream::stream_file(std::string_view path) {
+bool stream::stream_file(std::string_view path, std::size_t size_limit) {
   name.assign_chars(path.data(), static_cast<int>(path.size()));
   // The window held before goes first: the new one takes the kept room.
   release_mapping();
   std::unique_ptr<platform::file_window, mapping_release> window(new platform::file_window);
   // The read position is an int, as for a mapped file.
-  if (!window->open(path, static_cast<std::size_t>(INT_MAX) - 1)) return false;
+  if (!window->open(path, std::min(size_limit, static_cast<std::size_t>(INT_MAX) - 1))) return false;
   window_ = std::move(window);
   buffer.clear();
   buffer.set_read_position(0);
@@ -263,7 +263,7 @@ bool text_file_writer::flush() { return write_pending(); }
 
 bool binary_reader::open(std::string_view path) { return map_file(path, copy_limit) || load_file(path, false); }
 
-bool binary_reader::open_sequential(std::string_view path) { return stream_file(path) || open(path); }
+bool binary_reader::open_sequential(std::string_view path) { return stream_file(path, copy_limit) || open(path); }
 
 void binary_reader::open_memory(std::string_view stream_name, const void* data, std::size_t size) {
   load_memory(stream_name, data, size, false);

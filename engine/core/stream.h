@@ -151,10 +151,11 @@ class stream {
   int open_for_write(std::string_view path, const char* mode);
   // The writers' flush: writes the bytes after `flushed`.
   bool write_pending();
-  // Opens a file for a binary reader to stream from front to back through a
-  // window (see platform::file_window): true with the read position at 0;
-  // false, with nothing held, when it cannot be opened that way.
-  bool stream_file(std::string_view path);
+  // Opens a file of up to size_limit bytes for a binary reader to stream from
+  // front to back through a window (see platform::file_window): true with the
+  // read position at 0; false, with nothing held, when it cannot be opened
+  // that way.
+  bool stream_file(std::string_view path, std::size_t size_limit);
   // The n bytes at the read position, side by side (n no more than are left);
   // null only when a streamed file was cut short since it was opened.
   const char* bytes_at_read_position(std::size_t n);
@@ -474,11 +475,13 @@ class binary_reader : public binary_stream {
   // buffer. False, with `failed` set, when it cannot be read.
   bool open(std::string_view path);
   // For a reader that takes the file from front to back (a resource file):
-  // the file's bytes are read in a window at a time as the reads reach them,
-  // into a room that stays in the processor's cache, rather than the whole
-  // file first copied into memory and read back from there. Every read and
-  // error is as after open(); contents() and unread() first read in the rest
-  // of the file. Where the file cannot be streamed, open().
+  // a file of up to copy_limit bytes is read in a window at a time as the
+  // reads reach it, into a room that stays in the processor's cache, rather
+  // than copied whole into memory and read back from there. A larger one is
+  // opened as open() opens it: its bytes come from memory however it is read,
+  // and a mapping reads them there once, with no copy. Every read and error
+  // is as after open(); contents() and unread() first read in the rest of a
+  // streamed file. Where the file cannot be streamed, open().
   bool open_sequential(std::string_view path);
   // Takes bytes held in memory; `stream_name` names them in error messages.
   void open_memory(std::string_view stream_name, const void* data, std::size_t size);
