@@ -289,7 +289,7 @@ const std::vector<file_kind>& file_kinds() {
                    resource_manager m;
                    add_default_material(m);
                    binary_reader r;
-                   if (!r.open(path)) ruv_error("Unable to open file: %s", path.c_str());
+                   if (!r.open_sequential(path)) ruv_error("Unable to open file: %s", path.c_str());
                    m.read_resource_file(r);
                    benchmark::DoNotOptimize(m.meshes.size());
                  }});
@@ -453,8 +453,9 @@ void first_load(benchmark::State& state, const file_kind* kind, const std::strin
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-// Opening the file as the engine does: the bytes in the stream's buffer, ready
-// to parse.
+// Opening the file as the engine does: a text file's bytes in the stream's
+// buffer, ready to parse; a .brf opened to be streamed (its bytes are read in
+// as the load reaches them, so they count in the load alone).
 void stream_open(benchmark::State& state, const file_kind* kind, const std::string& path) {
   const std::int64_t bytes = static_cast<std::int64_t>(fs::file_size(path));
   for (auto _ : state) {
@@ -463,7 +464,7 @@ void stream_open(benchmark::State& state, const file_kind* kind, const std::stri
       benchmark::DoNotOptimize(r.open(path));
     } else {
       binary_reader r;
-      benchmark::DoNotOptimize(r.open(path));
+      benchmark::DoNotOptimize(r.open_sequential(path));
     }
   }
   state.SetBytesProcessed(state.iterations() * bytes);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -410,6 +411,18 @@ kept_block& small_file_block() {
   return *block;
 }
 
+// The room file windows read into, kept apart from the small files' block:
+// a resource file streamed while a save is read whole takes both.
+kept_block& window_block() {
+  static kept_block* const block = new kept_block;
+  return *block;
+}
+
+// The bytes a window holds when no single request asks for more: about half
+// the processor's second-level cache, so that what is read in is still there
+// when the reader copies it out, beside the records it writes.
+constexpr std::size_t window_length = std::size_t{512} << 10;
+
 // Reads up to `size` bytes of the file from its start; the count read, or
 // nothing on an error.
 std::optional<std::size_t> read_at_start(int fd, char* data, std::size_t size) {
@@ -473,6 +486,92 @@ void mapped_file::close() {
   data_ = nullptr;
   size_ = 0;
   copied_ = false;
+}
+
+file_window::~file_window() { close(); }
+
+bool file_window::open(std::string_view engine_path, std::size_t size_limit) {
+  close();
+  const int fd = ::open(resolve_path(engine_path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+      static_cast<std::uintmax_t>(info.st_size) > size_limit) {
+    ::close(fd);
+    return false;
+  }
+  size_ = static_cast<std::size_t>(info.st_size);
+  const std::size_t first = std::min(window_length, size_);
+  if (char* kept = window_block().take(window_length)) {
+    room_ = kept;
+    capacity_ = window_length;
+    kept_ = true;
+  } else {
+    room_ = new (std::nothrow) char[first];
+    if (!room_) {
+      ::close(fd);
+      size_ = 0;
+      return false;
+    }
+    capacity_ = first;
+  }
+  fd_ = fd;
+  start_ = 0;
+  held_ = 0;
+  return true;
+}
+
+void file_window::let_go_of_room() {
+  if (kept_) {
+    window_block().give_back();
+  } else {
+    delete[] room_;
+  }
+  room_ = nullptr;
+  capacity_ = 0;
+  kept_ = false;
+}
+
+void file_window::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  let_go_of_room();
+  size_ = 0;
+  start_ = 0;
+  held_ = 0;
+}
+
+std::optional<std::size_t> file_window::read_whole(char* destination) const {
+  if (fd_ < 0) return std::nullopt;
+  return read_at_start(fd_, destination, size_);
+}
+
+const char* file_window::move_to(std::size_t offset, std::size_t n) {
+  if (fd_ < 0 || offset > size_ || n > size_ - offset) return nullptr;
+  const std::size_t want = std::min(std::max(window_length, n), size_ - offset);
+  // What the window already holds from offset on moves to the room's front
+  // and is not read again.
+  const std::size_t still_held = offset >= start_ && offset - start_ < held_ ? held_ - (offset - start_) : 0;
+  const char* const from = still_held > 0 ? room_ + (offset - start_) : room_;
+  if (capacity_ < want) {
+    char* larger = new (std::nothrow) char[want];
+    if (!larger) return nullptr;
+    if (still_held > 0) std::memcpy(larger, from, still_held);
+    let_go_of_room();
+    room_ = larger;
+    capacity_ = want;
+  } else if (still_held > 0 && offset != start_) {
+    std::memmove(room_, from, still_held);
+  }
+  start_ = offset;
+  held_ = still_held;
+  while (held_ < want) {
+    const ssize_t got = ::pread(fd_, room_ + held_, want - held_, static_cast<off_t>(offset + held_));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // a read error, or the file cut short since it was opened
+    held_ += static_cast<std::size_t>(got);
+  }
+  return held_ >= n ? room_ : nullptr;
 }
 
 std::optional<std::size_t> read_open_file(std::FILE* file, bool text_mode, const file_room& room) {

@@ -89,6 +89,57 @@ class mapped_file {
   bool copied_ = false;
 };
 
+// A file read from front to back through a window: only the part the reader
+// is at lies in memory, in a room of about half a megabyte that the process
+// keeps from one file to the next (while no other window holds it), so the
+// file's bytes go from the system's file cache into a room that stays in the
+// processor's cache and from there into the reader's records, with no copy
+// of the whole file written to memory and read back. Only a regular file of
+// one byte or more, and of no more than the caller's limit, is opened.
+class file_window {
+ public:
+  file_window() = default;
+  ~file_window();
+  file_window(const file_window&) = delete;
+  file_window& operator=(const file_window&) = delete;
+  // Opens the file an engine path names (an earlier one is let go first).
+  // False, with the object empty, for anything but a regular file of one
+  // byte up to size_limit bytes.
+  bool open(std::string_view engine_path, std::size_t size_limit);
+  void close();
+  bool is_open() const { return fd_ >= 0; }
+  // The file's size when it was opened.
+  std::size_t size() const { return size_; }
+  // The bytes [offset, offset + n) of the file, side by side, valid until the
+  // next call. When the window does not hold them all, it moves to start at
+  // offset and holds its usual length or n, whichever is larger, as far as
+  // the file goes: the room grows past its usual length only for what the
+  // file really holds. Null when the file holds fewer bytes than asked for
+  // (past size(), or cut short since it was opened, or a read error).
+  const char* view(std::size_t offset, std::size_t n) {
+    if (offset >= start_ && n <= held_ && offset - start_ <= held_ - n) return room_ + (offset - start_);
+    return move_to(offset, n);
+  }
+  // Reads the whole file from its start into `destination` (size() bytes of
+  // room), past the window: the count read (fewer when the file was cut
+  // short since it was opened), or empty on a read error.
+  std::optional<std::size_t> read_whole(char* destination) const;
+
+ private:
+  const char* move_to(std::size_t offset, std::size_t n);
+  void let_go_of_room();
+
+  int fd_ = -1;
+  std::size_t size_ = 0;
+  char* room_ = nullptr;
+  std::size_t capacity_ = 0;
+  // The room is the process's kept one (else the window's own).
+  bool kept_ = false;
+  // The file offset of the room's first byte and the bytes held from there.
+  std::size_t start_ = 0;
+  std::size_t held_ = 0;
+};
+
 // Drops, in place, each CR that stands right before an LF (a lone CR stays);
 // returns the new length.
 std::size_t drop_cr_before_lf(char* data, std::size_t length);

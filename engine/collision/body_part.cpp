@@ -55,7 +55,7 @@ std::int32_t read_count(stream& s, const char* what, std::int32_t max_count, int
   s.read_int(count);
   if (count < 0 || count > max_count) fail_record(s, what, count);
   if (min_bytes_per_item > 0 &&
-      static_cast<std::int64_t>(count) * min_bytes_per_item > static_cast<std::int64_t>(s.unread().size())) {
+      static_cast<std::int64_t>(count) * min_bytes_per_item > static_cast<std::int64_t>(s.bytes_left())) {
     fail_record(s, what, count);
   }
   return count;

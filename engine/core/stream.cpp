@@ -33,7 +33,7 @@ stream& stream::rewind() {
   return *this;
 }
 
-bool stream::at_end() const { return buffer.read_position() >= static_cast<int>(contents().size()); }
+bool stream::at_end() const { return buffer.read_position() >= static_cast<int>(data_size()); }
 
 const char* stream::try_take_raw(std::size_t) { return nullptr; }
 
@@ -57,9 +57,26 @@ int stream::close() {
   return close_result == 0 ? 0 : -1;
 }
 
+std::size_t stream::data_size() const {
+  if (window_) return window_->size();
+  if (mapping_) return mapping_->size();
+  return static_cast<std::size_t>(buffer.length());
+}
+
 std::string_view stream::contents() const {
+  // A view of the whole is asked of a stream that reads its file a window at
+  // a time only by callers other than the record readers it serves (streams
+  // are never made const objects): the rest of the file is read in for them.
+  if (window_) const_cast<stream*>(this)->read_in_window();
   if (mapping_) return std::string_view(mapping_->data(), mapping_->size());
   return buffer.view();
+}
+
+std::size_t stream::bytes_left() const {
+  const std::size_t length = data_size();
+  const int position = buffer.read_position();
+  if (position <= 0) return length;
+  return static_cast<std::size_t>(position) >= length ? 0 : length - static_cast<std::size_t>(position);
 }
 
 std::string_view stream::unread() const {
@@ -72,6 +89,7 @@ std::string_view stream::unread() const {
 
 void stream::append_raw(std::string_view bytes) {
   if (bytes.empty()) return;
+  if (window_) read_in_window();
   if (mapping_) {
     const int position = buffer.read_position();
     const std::string_view file = contents();
@@ -82,28 +100,67 @@ void stream::append_raw(std::string_view bytes) {
   buffer.append_chars(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-int stream::remaining() const {
-  const int length = static_cast<int>(contents().size());
-  const int position = buffer.read_position() < 0 ? 0 : buffer.read_position();
-  return position >= length ? 0 : length - position;
-}
+int stream::remaining() const { return static_cast<int>(bytes_left()); }
 
 void stream::fail_end_of_file() const { ruv_error("Unexpected End of File while reading file: %s", name.c_str()); }
 
 void stream::take_bytes(void* destination, int n) {
   if (n < 0 || n > remaining()) fail_end_of_file();
-  if (!mapping_) {
+  if (!mapping_ && !window_) {
     if (!buffer.read_bytes(destination, n)) fail_end_of_file();
     return;
   }
   const int position = buffer.read_position() < 0 ? 0 : buffer.read_position();
-  if (n > 0) std::memcpy(destination, mapping_->data() + position, static_cast<std::size_t>(n));
+  if (n > 0) {
+    const char* bytes = bytes_at_read_position(static_cast<std::size_t>(n));
+    if (!bytes) fail_end_of_file();
+    std::memcpy(destination, bytes, static_cast<std::size_t>(n));
+  }
   buffer.set_read_position(position + n);
+}
+
+const char* stream::bytes_at_read_position(std::size_t n) {
+  const int position = buffer.read_position() < 0 ? 0 : buffer.read_position();
+  if (window_) return window_->view(static_cast<std::size_t>(position), n);
+  if (mapping_) return mapping_->data() + position;
+  return buffer.c_str() + position;
 }
 
 void stream::mapping_release::operator()(platform::mapped_file* mapping) const { delete mapping; }
 
-void stream::release_mapping() { mapping_.reset(); }
+void stream::mapping_release::operator()(platform::file_window* window) const { delete window; }
+
+void stream::release_mapping() {
+  mapping_.reset();
+  window_.reset();
+}
+
+void stream::read_in_window() {
+  const int position = buffer.read_position();
+  const std::unique_ptr<platform::file_window, mapping_release> window = std::move(window_);
+  buffer.clear();
+  buffer.reserve_keep(static_cast<int>(window->size()));
+  // A file cut short since it was opened gives the bytes it still has, and
+  // one that can no longer be read none: the reads then meet the end there.
+  const std::optional<std::size_t> got = window->read_whole(buffer.data());
+  buffer.set_length(got ? static_cast<int>(*got) : 0);
+  buffer.set_read_position(position);
+}
+
+bool stream::stream_file(std::string_view path, std::size_t size_limit) {
+  name.assign_chars(path.data(), static_cast<int>(path.size()));
+  // The window held before goes first: the new one takes the kept room.
+  release_mapping();
+  std::unique_ptr<platform::file_window, mapping_release> window(new platform::file_window);
+  // The read position is an int, as for a mapped file.
+  if (!window->open(path, std::min(size_limit, static_cast<std::size_t>(INT_MAX) - 1))) return false;
+  window_ = std::move(window);
+  buffer.clear();
+  buffer.set_read_position(0);
+  flushed = 0;
+  failed = 0;
+  return true;
+}
 
 bool stream::map_file(std::string_view path, std::size_t copy_limit) {
   name.assign_chars(path.data(), static_cast<int>(path.size()));
@@ -111,6 +168,7 @@ bool stream::map_file(std::string_view path, std::size_t copy_limit) {
   // The read position is an int: the data must stay below 2 GiB, as a copied
   // file's must.
   if (!mapping->open(path, static_cast<std::size_t>(INT_MAX) - 1, copy_limit)) return false;
+  window_.reset();
   mapping_ = std::move(mapping);
   buffer.clear();
   buffer.set_read_position(0);
@@ -205,6 +263,8 @@ bool text_file_writer::flush() { return write_pending(); }
 
 bool binary_reader::open(std::string_view path) { return map_file(path, copy_limit) || load_file(path, false); }
 
+bool binary_reader::open_sequential(std::string_view path) { return stream_file(path, copy_limit) || open(path); }
+
 void binary_reader::open_memory(std::string_view stream_name, const void* data, std::size_t size) {
   load_memory(stream_name, data, size, false);
 }
@@ -248,7 +308,7 @@ void read_frame(stream& s, frame& value) {
 
 std::size_t record_room(const stream& s, std::int64_t count, std::size_t record_size) {
   if (count <= 0) return 0;
-  const std::size_t left = s.unread().size();
+  const std::size_t left = s.bytes_left();
   const std::size_t bytes_per_record = std::max<std::size_t>(2, record_size / 16);
   return std::min(static_cast<std::size_t>(count), left / bytes_per_record);
 }

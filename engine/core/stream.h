@@ -34,6 +34,7 @@
 
 namespace hm::platform {
 class mapped_file;
+class file_window;
 }
 
 namespace hm {
@@ -99,7 +100,12 @@ class stream {
   // The unread part of the data (read position to the end).
   std::string_view unread() const;
   // The whole data: the mapped file while a reader holds one, else the buffer.
+  // A reader streaming its file (binary_reader::open_sequential) first reads
+  // the rest of it into the buffer, and holds it there from then on.
   std::string_view contents() const;
+  // unread().size(), without a view of the bytes: a reader streaming its file
+  // answers from the file's size, with nothing read in.
+  std::size_t bytes_left() const;
   // Appends raw bytes to the buffer as they stand: no length, no blank, no flush
   // (a mapped file is first copied into the buffer, its read position kept).
   void append_raw(std::string_view bytes);
@@ -115,8 +121,9 @@ class stream {
   // Writers: count of buffer bytes already handed to the file.
   std::uint32_t flushed = 0;
   // The data; its read position is the stream's read position. A zero byte
-  // always follows the data. While a binary reader holds its file mapped, the
-  // buffer holds no bytes, only the read position, and contents() is the file.
+  // always follows the data. While a binary reader holds its file mapped or
+  // streams it, the buffer holds no bytes, only the read position (an offset
+  // in the file), and contents() is the file.
   ruv_string buffer;
   std::FILE* file = nullptr;
   // 1 at construction and after close, 0 while a file is open without error
@@ -144,7 +151,15 @@ class stream {
   int open_for_write(std::string_view path, const char* mode);
   // The writers' flush: writes the bytes after `flushed`.
   bool write_pending();
-  // Lets go of a mapped file (the buffer is then the data again).
+  // Opens a file of up to size_limit bytes for a binary reader to stream from
+  // front to back through a window (see platform::file_window): true with the
+  // read position at 0; false, with nothing held, when it cannot be opened
+  // that way.
+  bool stream_file(std::string_view path, std::size_t size_limit);
+  // The n bytes at the read position, side by side (n no more than are left);
+  // null only when a streamed file was cut short since it was opened.
+  const char* bytes_at_read_position(std::size_t n);
+  // Lets go of a mapped or streamed file (the buffer is then the data again).
   void release_mapping();
 
  private:
@@ -152,8 +167,16 @@ class stream {
   // (The deleter lives with the platform type, so this header need not.)
   struct mapping_release {
     void operator()(platform::mapped_file* mapping) const;
+    void operator()(platform::file_window* window) const;
   };
+  // The bytes of the data: the whole file, the buffer, or the file's size.
+  std::size_t data_size() const;
+  // Reads the rest of a streamed file into the buffer, which then holds the
+  // whole of it, the read position kept.
+  void read_in_window();
   std::unique_ptr<platform::mapped_file, mapping_release> mapping_;
+  // The file a binary reader streams; null otherwise.
+  std::unique_ptr<platform::file_window, mapping_release> window_;
 };
 
 // --- text form -------------------------------------------------------------------------------------
@@ -451,6 +474,15 @@ class binary_reader : public binary_stream {
   // read-only; where that fails (a pipe, an empty file) copies it into the
   // buffer. False, with `failed` set, when it cannot be read.
   bool open(std::string_view path);
+  // For a reader that takes the file from front to back (a resource file):
+  // a file of up to copy_limit bytes is read in a window at a time as the
+  // reads reach it, into a room that stays in the processor's cache, rather
+  // than copied whole into memory and read back from there. A larger one is
+  // opened as open() opens it: its bytes come from memory however it is read,
+  // and a mapping reads them there once, with no copy. Every read and error
+  // is as after open(); contents() and unread() first read in the rest of a
+  // streamed file. Where the file cannot be streamed, open().
+  bool open_sequential(std::string_view path);
   // Takes bytes held in memory; `stream_name` names them in error messages.
   void open_memory(std::string_view stream_name, const void* data, std::size_t size);
 

@@ -102,8 +102,10 @@ stream& binary_stream::read_stream(stream& target) {
 const char* binary_stream::try_take_raw(std::size_t n) {
   if (n > static_cast<std::size_t>(remaining())) return nullptr;
   const int position = buffer.read_position() < 0 ? 0 : buffer.read_position();
+  const char* bytes = bytes_at_read_position(n);
+  if (!bytes) return nullptr;
   buffer.set_read_position(position + static_cast<int>(n));
-  return contents().data() + position;
+  return bytes;
 }
 
 stream& binary_stream::read_float(float& value) {

@@ -94,11 +94,13 @@ class decoding_iterator {
 };
 
 // Items that are the file's bytes as they lie: a bone weight's point and
-// weight (little-endian, as the host).
+// weight, a face's three vertices (little-endian, as the host).
 template <class Item>
 constexpr bool lies_as_in_file = false;
 template <>
 constexpr bool lies_as_in_file<bone_weight> = true;
+template <>
+constexpr bool lies_as_in_file<mesh_face> = true;
 static_assert(sizeof(mesh_face) == 12 && std::is_trivially_copyable_v<mesh_face>);
 static_assert(sizeof(bone_weight) == 8 && offsetof(bone_weight, weight) == 4 &&
               std::is_trivially_copyable_v<bone_weight>);
@@ -191,6 +193,30 @@ vec3 xyz_from(stream& s) {
   vec3 v;
   read_xyz(s, v);
   return v;
+}
+
+// True when any of the `count` 4-byte indices at `bytes` is negative or not
+// below `limit` (each taken as unsigned, as the per-item checks take it):
+// sixteen at a time, with no branch on any one of them.
+bool any_index_outside(const char* bytes, std::size_t count, std::uint32_t limit) {
+  if (limit == 0) return count > 0;
+  // Unsigned comparison through the signed one: both sides' sign bits flipped.
+  const __m128i flip = _mm_set1_epi32(INT_MIN);
+  const __m128i last = _mm_set1_epi32(static_cast<std::int32_t>((limit - 1) ^ 0x80000000u));
+  const auto outside = [&](std::size_t i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 4 * i));
+    return _mm_cmpgt_epi32(_mm_xor_si128(v, flip), last);
+  };
+  __m128i bad = _mm_setzero_si128();
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    bad = _mm_or_si128(bad, _mm_or_si128(_mm_or_si128(outside(i), outside(i + 4)),
+                                         _mm_or_si128(outside(i + 8), outside(i + 12))));
+  }
+  for (; i + 4 <= count; i += 4) bad = _mm_or_si128(bad, outside(i));
+  bool any = _mm_movemask_epi8(bad) != 0;
+  for (; i < count; ++i) any |= binary_value<std::uint32_t>(bytes + 4 * i) >= limit;
+  return any;
 }
 
 void read_xyz_array(stream& s, std::vector<vec3>& items, std::size_t count) {
@@ -450,25 +476,13 @@ void mesh::read(stream& s, resource_manager& manager) {
   std::int32_t face_count = 0;
   s.read_int(face_count);
   check_record_count(s, face_count, face_values, "faces", name);
-  // As the vertices' points: each index checked as the face is copied, with
-  // no branch, and one by one only when one is out of range.
+  // The faces are the file's bytes, copied whole; their indices are checked
+  // together over the bytes first, and one by one only when one is out of
+  // range, for the message.
   const std::uint32_t vertex_limit = static_cast<std::uint32_t>(vertex_total);
-  std::uint32_t any_bad_vertex = 0;
+  bool any_bad_vertex = false;
   read_array(
-      s, faces, static_cast<std::size_t>(face_count), face_values,
-      [vertex_limit, &any_bad_vertex](const char* b) {
-        // Taken into registers one index at a time: a face copied whole
-        // through memory is read back at other widths, which stalls.
-        const auto v0 = binary_value<std::uint32_t>(b);
-        const auto v1 = binary_value<std::uint32_t>(b + 4);
-        const auto v2 = binary_value<std::uint32_t>(b + 8);
-        any_bad_vertex |= static_cast<std::uint32_t>(std::max(std::max(v0, v1), v2) >= vertex_limit);
-        mesh_face f;
-        f.vertex[0] = static_cast<std::int32_t>(v0);
-        f.vertex[1] = static_cast<std::int32_t>(v1);
-        f.vertex[2] = static_cast<std::int32_t>(v2);
-        return f;
-      },
+      s, faces, static_cast<std::size_t>(face_count), face_values, [](const char*) { return mesh_face{}; },
       [](stream& in) {
         mesh_face f;
         in.read_int(f.vertex[0]).read_int(f.vertex[1]).read_int(f.vertex[2]);
@@ -481,7 +495,10 @@ void mesh::read(stream& s, resource_manager& manager) {
           }
         }
       },
-      [&any_bad_vertex](const std::vector<mesh_face>&) { return any_bad_vertex == 0; });
+      [&any_bad_vertex](const std::vector<mesh_face>&) { return !any_bad_vertex; },
+      [&](const char* bytes) {
+        any_bad_vertex = any_index_outside(bytes, static_cast<std::size_t>(face_count) * face_values, vertex_limit);
+      });
 
   // Tangent frames are made when first needed (make_tangent_frames_current).
   tangent_frames_pending = true;

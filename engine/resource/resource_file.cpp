@@ -78,7 +78,7 @@ std::vector<resource_section_kind>& section_kinds() {
   return kinds;
 }
 
-int bytes_left(const stream& s) { return static_cast<int>(s.unread().size()); }
+int bytes_left(const stream& s) { return static_cast<int>(s.bytes_left()); }
 
 }  // namespace
 
@@ -214,8 +214,10 @@ int resource_manager::load_resource_file(const ruv_string& name, int from_module
     }
   }
 
+  // The records are read from front to back: the file streams through a
+  // window rather than being copied whole first.
   binary_reader reader;
-  if (!reader.open(binary_path)) {
+  if (!reader.open_sequential(binary_path)) {
     // A copied module has its text sources but not the files made from them:
     // the log says how to make them.
     if (platform::file_exists(text_path))

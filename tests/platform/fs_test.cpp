@@ -385,6 +385,98 @@ TEST_F(fs_tree, small_files_are_copied_into_the_kept_block_one_holder_at_a_time)
   EXPECT_EQ(bytes_of(a), first);
 }
 
+// A window hands out any run of the file's bytes, forwards, backwards, longer
+// than its usual length or of none, and nothing past the file's end; two
+// windows at once (one in the kept room, one in its own) each see their own
+// file.
+TEST_F(fs_tree, a_file_window_shows_any_run_of_the_files_bytes_and_nothing_past_it) {
+  // Three and a half megabytes, every byte told apart by its offset.
+  std::string bytes((std::size_t{7} << 20) / 2, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+  tmp.write("Modules/Sample/Resource/Big.brf", bytes);
+  const std::string other("another file");
+  tmp.write("Modules/Sample/Resource/Other.brf", other);
+
+  file_window window;
+  ASSERT_TRUE(window.open(engine("modules/sample/resource/big.BRF"), bytes.size()));
+  EXPECT_EQ(window.size(), bytes.size());
+  file_window second;
+  ASSERT_TRUE(second.open(engine("Modules/Sample/Resource/Other.brf"), 1 << 20));
+
+  struct run {
+    std::size_t offset;
+    std::size_t n;
+  };
+  const std::size_t mib = std::size_t{1} << 20;
+  const run runs[] = {
+      {0, 4},
+      {4, 100000},                 // on from what was held
+      {300000, 400000},            // from inside what was held to past it
+      {mib - 3, 8},                // across where a first window may end
+      {10, 2 * mib},               // back, and longer than a window
+      {3 * mib, bytes.size() - 3 * mib},  // to the last byte
+      {bytes.size(), 0},           // none, at the end
+      {5, 0},                      // none, inside
+      {bytes.size() - 1, 1},
+      {1, bytes.size() - 1},       // all but the first
+  };
+  for (const run& r : runs) {
+    SCOPED_TRACE(std::to_string(r.offset) + " + " + std::to_string(r.n));
+    const char* at = window.view(r.offset, r.n);
+    ASSERT_NE(at, nullptr);
+    EXPECT_TRUE(std::equal(at, at + r.n, bytes.begin() + static_cast<std::ptrdiff_t>(r.offset)));
+    const char* other_at = second.view(0, other.size());
+    ASSERT_NE(other_at, nullptr);
+    EXPECT_EQ(std::string(other_at, other.size()), other);
+  }
+  const run past[] = {{bytes.size() - 1, 2}, {bytes.size() + 1, 0}, {0, bytes.size() + 1}, {1, bytes.size()}};
+  for (const run& r : past) EXPECT_EQ(window.view(r.offset, r.n), nullptr) << r.offset << " + " << r.n;
+  EXPECT_EQ(second.view(0, other.size() + 1), nullptr);
+
+  // The whole file read past the window, whatever the window held.
+  std::string whole(bytes.size(), '\0');
+  EXPECT_EQ(window.read_whole(whole.data()), bytes.size());
+  EXPECT_EQ(whole, bytes);
+
+  // Refused as a mapping is; an earlier file is let go even when the new one fails.
+  tmp.write("Modules/Sample/Resource/Empty.brf", "");
+  for (const char* refused : {"Modules/Sample/Resource/Empty.brf", "CommonRes", "Modules/Sample/Resource/Missing.brf"}) {
+    ASSERT_TRUE(second.open(engine("Modules/Sample/Resource/Other.brf"), 1 << 20));
+    EXPECT_FALSE(second.open(engine(refused), 1 << 20)) << refused;
+    EXPECT_FALSE(second.is_open());
+    EXPECT_EQ(second.size(), 0u);
+    EXPECT_EQ(second.view(0, 0), nullptr);
+  }
+  EXPECT_FALSE(second.open(engine("Modules/Sample/Resource/Other.brf"), other.size() - 1));
+  window.close();
+  EXPECT_FALSE(window.is_open());
+  EXPECT_EQ(window.view(0, 1), nullptr);
+}
+
+// A file cut short while a window is open on it: what the window already
+// holds stays readable; what lies past the new end is refused, not read as
+// zeros or left over from another part of the file.
+TEST_F(fs_tree, a_file_window_refuses_what_a_file_cut_short_no_longer_has) {
+  const std::size_t length = std::size_t{3} << 20;
+  std::string bytes(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i % 251);
+  tmp.write("cut.brf", bytes);
+  file_window window;
+  ASSERT_TRUE(window.open(engine("cut.brf"), length));
+  ASSERT_NE(window.view(0, 16), nullptr);
+  fs::resize_file(host("cut.brf"), length / 2);
+  const char* held = window.view(8, 8);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(std::string(held, 8), bytes.substr(8, 8));
+  EXPECT_EQ(window.view(length / 2 - 4, 8), nullptr);
+  EXPECT_EQ(window.view(length - 8, 8), nullptr);
+  const char* before_cut = window.view(length / 2 - 8, 8);
+  ASSERT_NE(before_cut, nullptr);
+  EXPECT_EQ(std::string(before_cut, 8), bytes.substr(length / 2 - 8, 8));
+  std::string whole(length, '\0');
+  EXPECT_EQ(window.read_whole(whole.data()), length / 2);
+}
+
 TEST(fs_files, regular_files_are_read_with_one_room_of_their_size) {
   temp_folder tmp;
   const std::string bytes = "head\r\nbody\r";

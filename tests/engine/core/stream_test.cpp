@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -513,25 +514,29 @@ TEST_F(stream_files, empty_file_opens_and_the_first_read_is_fatal) {
 
 TEST_F(stream_files, a_truncated_binary_file_ends_in_the_fatal_routine) {
   write_file("cut.brf", std::string("\x05\0\0\0\x01\x02", 6));
-  binary_reader in;
-  ASSERT_TRUE(in.open(path("cut.brf")));
-  std::int32_t first = 0, second = 0;
-  in.read_int(first);
-  EXPECT_EQ(first, 5);
-  const std::string expected = "Unexpected End of File while reading file: " + path("cut.brf");
-  EXPECT_EQ(fatal_message([&] { in.read_int(second); }), expected);
-  // A failed read consumes nothing: the two bytes are still there.
-  char c = 0;
-  in.read_char(c);
-  EXPECT_EQ(c, 1);
-  std::uint64_t big = 0;
-  EXPECT_EQ(fatal_message([&] { in.read_u64(big); }), expected);
+  // Alike whether the file is read whole or streamed.
+  for (const bool streamed : {false, true}) {
+    SCOPED_TRACE(streamed ? "streamed" : "whole");
+    binary_reader in;
+    ASSERT_TRUE(streamed ? in.open_sequential(path("cut.brf")) : in.open(path("cut.brf")));
+    std::int32_t first = 0, second = 0;
+    in.read_int(first);
+    EXPECT_EQ(first, 5);
+    const std::string expected = "Unexpected End of File while reading file: " + path("cut.brf");
+    EXPECT_EQ(fatal_message([&] { in.read_int(second); }), expected);
+    // A failed read consumes nothing: the two bytes are still there.
+    char c = 0;
+    in.read_char(c);
+    EXPECT_EQ(c, 1);
+    std::uint64_t big = 0;
+    EXPECT_EQ(fatal_message([&] { in.read_u64(big); }), expected);
+  }
 }
 
-// A binary reader reads a small file into the block the process keeps, and
-// maps it while another reader holds the block: either way the bytes end with
-// the file (a mapping of whole pages has nothing after its last byte), so
-// every bound must hold exactly there.
+// A binary reader reads a small file into the block the process keeps, maps
+// it while another reader holds the block, or streams it through a window:
+// every way the bytes end with the file (a mapping of whole pages has nothing
+// after its last byte), so every bound must hold exactly there.
 TEST_F(stream_files, a_binary_file_is_read_to_its_last_byte_and_never_past_it) {
   const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   // Whole ints up to a string of four characters that ends the page.
@@ -552,15 +557,24 @@ TEST_F(stream_files, a_binary_file_is_read_to_its_last_byte_and_never_past_it) {
   write_file("lying.brf", lying_bytes);
   write_file("other.brf", "other");
 
-  for (const bool block_held : {false, true}) {
-    SCOPED_TRACE(block_held ? "mapped" : "copied");
+  enum class way { copied, mapped, streamed };
+  for (const way w : {way::copied, way::mapped, way::streamed}) {
+    const bool block_held = w == way::mapped;
+    SCOPED_TRACE(w == way::copied ? "copied" : block_held ? "mapped" : "streamed");
     binary_reader holder;
     if (block_held) {
       ASSERT_TRUE(holder.open(path("other.brf")));
     }
+    const auto open = [&](binary_reader& r, const char* name) {
+      return w == way::streamed ? r.open_sequential(path(name)) : r.open(path(name));
+    };
     binary_reader in;
-    ASSERT_TRUE(in.open(path("page.brf")));
-    EXPECT_EQ(in.contents(), bytes);
+    ASSERT_TRUE(open(in, "page.brf"));
+    // A streamed file is read in whole only when a view of it is asked for.
+    if (w != way::streamed) {
+      EXPECT_EQ(in.contents(), bytes);
+    }
+    EXPECT_EQ(in.bytes_left(), bytes.size());
     for (std::size_t i = 0; i < ints; ++i) {
       std::int32_t value = -1;
       in.read_int(value);
@@ -576,7 +590,7 @@ TEST_F(stream_files, a_binary_file_is_read_to_its_last_byte_and_never_past_it) {
     EXPECT_EQ(fatal_message([&] { in.read_char(c); }),
               "Unexpected End of File while reading file: " + path("page.brf"));
 
-    ASSERT_TRUE(in.open(path("lying.brf")));
+    ASSERT_TRUE(open(in, "lying.brf"));
     ASSERT_NE(in.try_take_raw(page - 8), nullptr);
     EXPECT_EQ(fatal_message([&] { in.read_string(tail); }),
               "Invalid string length 5 while reading file: " + path("lying.brf"));
@@ -584,6 +598,83 @@ TEST_F(stream_files, a_binary_file_is_read_to_its_last_byte_and_never_past_it) {
       EXPECT_EQ(holder.contents(), "other");
     }
   }
+}
+
+// A streamed file several times longer than the window it is read through
+// gives every value where it lies, whether read value by value or taken as
+// arrays that straddle the window's edges or are longer than the window;
+// the bytes left are counted without reading them in, and asking for a
+// view of the data midway reads in the rest, after which the reads go on
+// from the same place.
+TEST_F(stream_files, a_streamed_binary_file_gives_every_value_where_it_lies) {
+  const std::size_t ints = 900000;  // 3.6 MB
+  std::string bytes(ints * 4, '\0');
+  for (std::size_t i = 0; i < ints; ++i) {
+    const std::int32_t value = static_cast<std::int32_t>(i * 2654435761u);
+    std::memcpy(bytes.data() + 4 * i, &value, 4);
+  }
+  write_file("long.brf", bytes);
+  const auto value_at = [&](std::size_t i) { return binary_value<std::int32_t>(bytes.data() + 4 * i); };
+
+  for (const bool view_midway : {false, true}) {
+    SCOPED_TRACE(view_midway ? "viewed midway" : "streamed to the end");
+    binary_reader in;
+    ASSERT_TRUE(in.open_sequential(path("long.brf")));
+    // Arrays of these many values, in turn, each followed by one value read alone.
+    const std::size_t arrays[] = {1, 30001, 131071, 262144, 3, 400000};
+    std::size_t at = 0;
+    for (std::size_t n : arrays) {
+      const char* raw = in.try_take_raw(4 * n);
+      ASSERT_NE(raw, nullptr) << "at " << at;
+      ASSERT_TRUE(std::equal(raw, raw + 4 * n, bytes.begin() + static_cast<std::ptrdiff_t>(4 * at))) << "at " << at;
+      at += n;
+      std::int32_t value = 0;
+      in.read_int(value);
+      ASSERT_EQ(value, value_at(at));
+      ++at;
+      EXPECT_EQ(in.bytes_left(), bytes.size() - 4 * at);
+      if (view_midway && n == 131071) {
+        EXPECT_EQ(in.unread(), std::string_view(bytes).substr(4 * at));
+        EXPECT_EQ(in.contents(), bytes);
+      }
+    }
+    EXPECT_EQ(in.try_take_raw(4 * (ints - at) + 1), nullptr);
+    for (; at < ints; ++at) {
+      std::int32_t value = 0;
+      in.read_int(value);
+      ASSERT_EQ(value, value_at(at)) << "at " << at;
+    }
+    EXPECT_TRUE(in.at_end());
+    EXPECT_EQ(in.bytes_left(), 0u);
+    char c = 0;
+    EXPECT_EQ(fatal_message([&] { in.read_char(c); }), "Unexpected End of File while reading file: " + path("long.brf"));
+  }
+}
+
+// A streamed file cut short by another program after it was opened ends in
+// the end-of-file error where its bytes end, as a copied file does: a failed
+// take moves nothing, and no read returns bytes the file no longer has.
+TEST_F(stream_files, a_streamed_file_cut_short_after_opening_ends_where_its_bytes_end) {
+  const std::size_t length = std::size_t{2} << 20;
+  std::string bytes(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i % 253);
+  write_file("cut.brf", bytes);
+  binary_reader in;
+  ASSERT_TRUE(in.open_sequential(path("cut.brf")));
+  std::int32_t value = 0;
+  in.read_int(value);
+  fs::resize_file(folder_ / "cut.brf", length / 2);
+  // Counted from the size the file had when opened.
+  EXPECT_EQ(in.bytes_left(), length - 4);
+  EXPECT_EQ(in.try_take_raw(length - 4), nullptr);
+  EXPECT_EQ(in.bytes_left(), length - 4);
+  const char* rest = in.try_take_raw(length / 2 - 4);
+  ASSERT_NE(rest, nullptr);
+  EXPECT_TRUE(std::equal(rest, rest + length / 2 - 4, bytes.begin() + 4));
+  EXPECT_EQ(fatal_message([&] { in.read_int(value); }), "Unexpected End of File while reading file: " + path("cut.brf"));
+  // Asked for a view, it holds what the file still has.
+  EXPECT_EQ(in.contents(), std::string_view(bytes).substr(0, length / 2));
+  EXPECT_TRUE(in.at_end());
 }
 
 // What a reader filled from memory does, one opened on a file does too: bytes

@@ -397,6 +397,58 @@ TEST(mesh_record, binary_arrays_are_checked_item_by_item_and_cut_ones_fail_clean
   }
 }
 
+// A face's indices are checked sixteen at a time over the array's bytes: a
+// bad index in any place of a block of sixteen, or in the few past the last
+// block, is found and named with its face, whether it is the vertex count
+// itself, just below zero or the most negative index.
+TEST(mesh_record, a_bad_vertex_index_is_found_in_any_place_of_a_long_face_array) {
+  mesh_resources res;
+  mesh strip;
+  strip.name = "s";
+  strip.material_name = "default";
+  strip.set_material(res.plain_mat);
+  constexpr int vertex_count = 24;
+  for (int i = 0; i < vertex_count; ++i) {
+    strip.add_point(vec3(static_cast<float>(i / 2), static_cast<float>(i % 2), 0));
+    strip.add_vertex(i, 0, 0, 0xFFFFFFFFu, vec3(0, 0, 1));
+  }
+  // 22 faces: 66 indices, four blocks of sixteen and two past them.
+  for (int i = 0; i + 2 < vertex_count; ++i) strip.add_face(i, i + 1, i + 2);
+  binary_writer w;
+  strip.write(w);
+  const std::string bytes = test::bytes_of(w);
+  const std::size_t faces_at = bytes.size() - 12 * strip.faces.size();
+
+  const struct {
+    std::size_t index;  // among the 66
+    std::int32_t value;
+  } cases[] = {
+      {0, vertex_count}, {15, -1}, {16, INT32_MIN}, {37, vertex_count}, {63, -1}, {64, vertex_count}, {65, 1000},
+  };
+  for (const auto& c : cases) {
+    std::string b = bytes;
+    std::memcpy(b.data() + faces_at + 4 * c.index, &c.value, 4);
+    binary_reader r;
+    r.open_memory("s.brf", b.data(), b.size());
+    mesh m;
+    EXPECT_EQ(fatal_message([&] { m.read(r, res.manager); }),
+              "Bad vertex index " + std::to_string(c.value) + " in face " + std::to_string(c.index / 3) + " of mesh s")
+        << c.index;
+  }
+  // The highest index that is in range, in every place, passes.
+  std::string highest = bytes;
+  for (std::size_t i = 0; i < 66; ++i) {
+    const std::int32_t last = vertex_count - 1;
+    std::memcpy(highest.data() + faces_at + 4 * i, &last, 4);
+  }
+  binary_reader r;
+  r.open_memory("s.brf", highest.data(), highest.size());
+  mesh m;
+  EXPECT_EQ(fatal_message([&] { m.read(r, res.manager); }), "");
+  ASSERT_EQ(m.faces.size(), 22u);
+  EXPECT_EQ(m.faces[21].vertex[2], vertex_count - 1);
+}
+
 // The stored normals are made unit length (a length of 1e-10 or less, or one
 // that is not a number, gives +y) and the drawn ones keep the file's values;
 // the box holds every stored position. Normals are worked out four records at

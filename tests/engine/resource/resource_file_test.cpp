@@ -4,12 +4,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include "engine/core/log.h"
 #include "engine/resource/body.h"
 #include "engine/collision/sphere.h"
 #include "engine/resource/material.h"
+#include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/settings/ruv_config.h"
 #include "engine/resource/shader_record.h"
@@ -323,6 +326,73 @@ TEST(resource_file, truncated_binary_file_never_reads_past_its_end) {
   resource_manager m2;
   EXPECT_EQ(fatal_message([&] { m2.read_resource_file(no_end); }),
             "Unexpected End of File while reading file: trunc.brf");
+}
+
+// A .brf several times longer than the window the loader streams it through,
+// with arrays that straddle the window's edges and one longer than the window
+// itself, loads to exactly the records it holds: written back, the same
+// bytes. Cut short, on disk, it stops with the message the same bytes give
+// read from memory.
+TEST(resource_file, a_streamed_binary_file_loads_as_its_bytes_read_whole) {
+  resource_manager source;
+  read_text(source, fixture_trf);
+  // Unit normals along the axes, so the loader's normalising leaves them as written.
+  const vec3 normals[] = {vec3(1, 0, 0), vec3(0, -1, 0), vec3(0, 0, 1), vec3(0, 0, -1)};
+  const int sizes[] = {40000, 7001, 7001, 7001, 7001, 7001, 12345};
+  for (int m = 0; m < static_cast<int>(std::size(sizes)); ++m) {
+    auto built = std::make_unique<mesh>();
+    built->name = ("streamed_" + std::to_string(m)).c_str();
+    built->material_name = "default";
+    const int n = sizes[m];
+    for (int i = 0; i < n; ++i) {
+      built->add_point(vec3(static_cast<float>(i), static_cast<float>(m) * 0.5f, static_cast<float>(i % 97) * 0.25f));
+      built->add_vertex(n - 1 - i, static_cast<float>(i) * 0.125f, static_cast<float>(m), 0x01020304u * (i % 200u),
+                        normals[(i + m) % 4]);
+    }
+    for (int i = 0; i + 2 < n; ++i) built->add_face(i, (i + 1 + m) % n, (i * 7 + 2) % n);
+    if (m == 2) {
+      bone_weight_list list;
+      list.bone = 3;
+      for (int i = 0; i < n; i += 5) list.weights.push_back({i, static_cast<float>(i % 7) / 8.0f});
+      built->add_bone_weight_list(list);
+      vertex_anim_key key;
+      for (int i = 0; i < n; ++i) {
+        key.positions.push_back(vec3(static_cast<float>(i), 1, 2));
+        key.normals.push_back(normals[i % 4]);
+      }
+      built->add_vertex_anim_key(40, key);
+    }
+    source.adopt_resource(std::move(built));
+  }
+  binary_writer w;
+  source.write_resource_file(w);
+  const std::string full = test::bytes_of(w);
+  ASSERT_GT(full.size(), std::size_t{3} << 20);
+
+  scoped_work_folder folder;
+  folder.write("CommonRes/streamed.brf", full);
+  edit_mode_guard edit(0);
+  {
+    resource_manager loaded;
+    loaded.load_resource_file("streamed", 0);
+    ASSERT_EQ(loaded.meshes.size(), std::size(sizes));
+    binary_writer again;
+    loaded.write_resource_file(again);
+    EXPECT_EQ(test::bytes_of(again), full);
+  }
+
+  // Inside the first vertices, about where a first window ends, inside a
+  // middle mesh's faces, and just before the end tag.
+  for (const std::size_t cut : {std::size_t{600000}, std::size_t{524289}, full.size() / 2, full.size() - 5}) {
+    folder.write("CommonRes/cut.brf", full.substr(0, cut));
+    resource_manager from_file;
+    const std::string message = fatal_message([&] { from_file.load_resource_file("cut", 0); });
+    resource_manager from_memory;
+    binary_reader r;
+    r.open_memory("CommonRes\\cut.brf", full.data(), cut);
+    EXPECT_EQ(message, fatal_message([&] { from_memory.read_resource_file(r); })) << "cut at " << cut;
+    EXPECT_NE(message.find("cut.brf"), std::string::npos) << message;
+  }
 }
 
 TEST(resource_file, binary_counts_beyond_the_data_are_rejected) {
