@@ -17,8 +17,8 @@
 
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
-#include "engine/resource/shader_record.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/shader_record.h"
+#include "engine/resource/records/texture_record.h"
 #include "engine/settings/game_options.h"
 #include "platform/gpu/gl_system.h"
 #include "platform/gpu/null_device.h"

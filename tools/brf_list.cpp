@@ -14,10 +14,10 @@
 #include "engine/core/log.h"
 #include "engine/resource/material.h"
 #include "engine/resource/resource_manager.h"
-#include "engine/resource/shader_record.h"
+#include "engine/resource/records/shader_record.h"
 #include "engine/resource/skeleton.h"
 #include "engine/core/stream.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/texture_record.h"
 #include "tool_usage.h"
 
 namespace {

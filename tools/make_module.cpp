@@ -25,7 +25,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
-#include "engine/resource/resource.h"
+#include "engine/resource/records/resource.h"
 #include "engine/resource/resource_file.h"
 #include "engine/resource/resource_manager.h"
 #include "module/base/ini_table.h"

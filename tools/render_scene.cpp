@@ -56,7 +56,7 @@
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
-#include "engine/resource/shader_record.h"
+#include "engine/resource/records/shader_record.h"
 #include "engine/resource/skeleton.h"
 #include "engine/settings/game_options.h"
 #include "engine/settings/ruv_config.h"

@@ -4,8 +4,8 @@
 #include "engine/device/render_target.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/settings/ruv_config.h"
-#include "engine/resource/shader_record.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/shader_record.h"
+#include "engine/resource/records/texture_record.h"
 #include "platform/fs.h"
 #include "platform/gpu/device.h"
 

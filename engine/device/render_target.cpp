@@ -5,7 +5,7 @@
 #include "engine/settings/game_options.h"
 #include "engine/core/log.h"
 #include "engine/settings/ruv_config.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/texture_record.h"
 #include "platform/gpu/device.h"
 
 namespace hm {

@@ -4,7 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/noise.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/texture_record.h"
 #include "platform/fs.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/image_file.h"

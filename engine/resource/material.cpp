@@ -2,7 +2,7 @@
 
 #include "engine/resource/resource_manager.h"
 #include "engine/core/stream.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/texture_record.h"
 
 namespace hm {
 

@@ -15,7 +15,7 @@
 
 #include "engine/core/math.h"
 #include "engine/resource/mesh_bounding_box.h"
-#include "engine/resource/resource.h"
+#include "engine/resource/records/resource.h"
 
 namespace hm {
 

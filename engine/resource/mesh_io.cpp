@@ -16,7 +16,7 @@
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_file.h"
 #include "engine/resource/resource_manager.h"
-#include "engine/resource/shader_record.h"
+#include "engine/resource/records/shader_record.h"
 #include "engine/core/stream.h"
 
 namespace hm {

@@ -5,8 +5,8 @@
 #include "engine/resource/mesh_render_view.h"
 #include "engine/resource/particle_system.h"
 #include "engine/resource/resource_manager.h"
-#include "engine/resource/shader_record.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/shader_record.h"
+#include "engine/resource/records/texture_record.h"
 
 namespace hm {
 

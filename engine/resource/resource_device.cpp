@@ -1,7 +1,7 @@
 #include "engine/resource/resource_device.h"
 
-#include "engine/resource/shader_record.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/shader_record.h"
+#include "engine/resource/records/texture_record.h"
 
 namespace hm {
 

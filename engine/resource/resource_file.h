@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/resource/resource.h"
+#include "engine/resource/records/resource.h"
 #include "engine/core/ruv_string.h"
 
 namespace hm {

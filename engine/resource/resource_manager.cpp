@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/resource/body.h"
+#include "engine/resource/records/body.h"
 #include "engine/core/log.h"
 #include "engine/resource/material.h"
-#include "engine/resource/shader_record.h"
+#include "engine/resource/records/shader_record.h"
 #include "engine/resource/skeleton.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/texture_record.h"
 
 namespace hm {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/resource/resource.h"
+#include "engine/resource/records/resource.h"
 #include "engine/resource/resource_device.h"
 #include "engine/core/ruv_string.h"
 

@@ -7,7 +7,7 @@
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/texture_record.h"
 #include "platform/gpu/device.h"
 
 namespace hm {

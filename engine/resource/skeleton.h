@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "engine/resource/resource.h"
+#include "engine/resource/records/resource.h"
 
 namespace hm {
 

@@ -9,7 +9,7 @@
 #include "engine/collision/body_part.h"
 #include "engine/collision/capsule.h"
 #include "engine/collision/sphere.h"
-#include "engine/resource/body.h"
+#include "engine/resource/records/body.h"
 #include "engine/resource/lod_mesh_group.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"

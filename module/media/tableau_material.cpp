@@ -3,7 +3,7 @@
 #include "engine/core/stream.h"
 #include "engine/core/text/text_cursor.h"
 #include "engine/resource/resource_manager.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/texture_record.h"
 #include "module/base/module_text.h"
 
 namespace hm {

@@ -3,7 +3,7 @@
 #include "engine/collision/body_part.h"
 #include "engine/core/stream.h"
 #include "engine/core/timer.h"
-#include "engine/resource/body.h"
+#include "engine/resource/records/body.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
 #include "module/base/module_text.h"

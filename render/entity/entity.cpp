@@ -7,7 +7,7 @@
 #include "engine/core/prefetch.h"
 #include "engine/core/stream.h"
 #include "engine/core/ruv_string.h"
-#include "engine/resource/body.h"
+#include "engine/resource/records/body.h"
 #include "engine/resource/material.h"
 #include "engine/resource/particle_system.h"
 #include "engine/resource/resource_manager.h"

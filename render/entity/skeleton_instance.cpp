@@ -9,7 +9,7 @@
 #include "engine/core/timer.h"
 #include "engine/resource/material.h"
 #include "engine/resource/particle_system.h"
-#include "engine/resource/shader_record.h"
+#include "engine/resource/records/shader_record.h"
 
 namespace hm {
 

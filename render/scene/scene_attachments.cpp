@@ -2,7 +2,7 @@
 
 #include "engine/collision/body_part.h"
 #include "engine/core/log.h"
-#include "engine/resource/body.h"
+#include "engine/resource/records/body.h"
 #include "engine/resource/lod_mesh_group.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/particle_system.h"

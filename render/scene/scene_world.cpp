@@ -13,7 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/prefetch.h"
 #include "engine/core/timer.h"
-#include "engine/resource/body.h"
+#include "engine/resource/records/body.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/particle_system.h"
 #include "render/entity/camera.h"

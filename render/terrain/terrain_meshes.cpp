@@ -5,7 +5,7 @@
 
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
-#include "engine/resource/shader_record.h"
+#include "engine/resource/records/shader_record.h"
 #include "engine/resource/lod_mesh_group.h"
 #include "engine/resource/material.h"
 #include "render/entity/entity.h"

@@ -8,7 +8,7 @@
 #include "engine/core/noise.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
-#include "engine/resource/shader_record.h"
+#include "engine/resource/records/shader_record.h"
 #include "render/scene/scene_world.h"
 #include "render/shadow/render_pass_state.h"
 #include "render/terrain/terrain_generator.h"

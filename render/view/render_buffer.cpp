@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
-#include "engine/resource/shader_record.h"
+#include "engine/resource/records/shader_record.h"
 
 namespace hm {
 

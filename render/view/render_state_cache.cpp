@@ -7,8 +7,8 @@
 #include "engine/device/texture_device.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
-#include "engine/resource/shader_record.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/shader_record.h"
+#include "engine/resource/records/texture_record.h"
 #include "engine/settings/game_options.h"
 
 namespace hm {

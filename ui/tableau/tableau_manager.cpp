@@ -8,7 +8,7 @@
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/texture_record.h"
 #include "module/media/tableau_material.h"
 #include "module/records/map_icon.h"
 #include "module/records/module_mesh.h"

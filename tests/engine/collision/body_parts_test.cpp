@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/resource/body.h"
+#include "engine/resource/records/body.h"
 #include "engine/collision/body_debug_drawer.h"
 #include "engine/collision/body_part.h"
 #include "engine/collision/capsule.h"

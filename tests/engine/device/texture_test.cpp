@@ -6,7 +6,7 @@
 #include "engine/core/noise.h"
 #include "engine/settings/ruv_config.h"
 #include "engine/device/texture_device.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/texture_record.h"
 #include "engine/support/resource_test_helpers.h"
 #include <map>
 #include "platform/gpu/image_file.h"

@@ -8,7 +8,7 @@
 #include "engine/resource/material.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/settings/ruv_config.h"
-#include "engine/resource/shader_record.h"
+#include "engine/resource/records/shader_record.h"
 #include "engine/support/resource_test_helpers.h"
 
 namespace hm {

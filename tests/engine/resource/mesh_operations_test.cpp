@@ -7,7 +7,7 @@
 #include "engine/resource/lod_mesh_group.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
-#include "engine/resource/shader_record.h"
+#include "engine/resource/records/shader_record.h"
 #include "engine/support/mesh_test_support.h"
 #include "engine/support/resource_test_helpers.h"
 

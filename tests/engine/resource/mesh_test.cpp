@@ -12,9 +12,9 @@
 #include "engine/resource/particle_system.h"
 #include "engine/resource/resource_file.h"
 #include "engine/resource/resource_manager.h"
-#include "engine/resource/shader_record.h"
+#include "engine/resource/records/shader_record.h"
 #include "engine/core/stream.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/texture_record.h"
 #include "engine/support/mesh_test_support.h"
 #include "engine/support/resource_test_helpers.h"
 

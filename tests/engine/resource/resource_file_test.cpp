@@ -9,15 +9,15 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/resource/body.h"
+#include "engine/resource/records/body.h"
 #include "engine/collision/sphere.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/settings/ruv_config.h"
-#include "engine/resource/shader_record.h"
+#include "engine/resource/records/shader_record.h"
 #include "engine/resource/skeleton.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/texture_record.h"
 #include "engine/support/resource_test_helpers.h"
 
 namespace hm {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "engine/resource/body.h"
+#include "engine/resource/records/body.h"
 #include "engine/resource/skeleton.h"
 #include "engine/support/resource_test_helpers.h"
 

@@ -11,7 +11,7 @@
 
 #include "engine/device/device_resources.h"
 #include "engine/resource/resource_manager.h"
-#include "engine/resource/shader_record.h"
+#include "engine/resource/records/shader_record.h"
 #include "engine/text/texture_font.h"
 #include "engine/text/texture_font_gpu.h"
 #include "platform/gpu/gl_system.h"

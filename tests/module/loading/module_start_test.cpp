@@ -17,13 +17,13 @@
 #include <optional>
 #include <string>
 
-#include "engine/resource/body.h"
+#include "engine/resource/records/body.h"
 #include "engine/collision/composite_body.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/skeleton.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/texture_record.h"
 #include "module/records/action_table.h"
 #include "module/data/data_files.h"
 #include "module/loading/module_info.h"

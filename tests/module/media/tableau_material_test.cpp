@@ -3,7 +3,7 @@
 // reload that gives the render targets back.
 #include <gtest/gtest.h>
 
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/texture_record.h"
 #include "module/support/module_test_support.h"
 #include "module/media/tableau_material.h"
 

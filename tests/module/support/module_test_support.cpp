@@ -5,7 +5,7 @@
 #include <memory>
 #include <random>
 
-#include "engine/resource/body.h"
+#include "engine/resource/records/body.h"
 #include "engine/core/log.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"

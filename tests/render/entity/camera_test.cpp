@@ -6,7 +6,7 @@
 
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/texture_record.h"
 #include "render/entity/render_view.h"
 
 namespace hm {

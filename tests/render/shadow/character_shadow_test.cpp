@@ -12,7 +12,7 @@
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/texture_record.h"
 #include "engine/settings/game_options.h"
 #include "platform/gpu/null_device.h"
 #include "render/shadow/character_shadow.h"

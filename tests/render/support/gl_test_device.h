@@ -10,8 +10,8 @@
 
 #include "engine/device/device_resources.h"
 #include "engine/resource/material.h"
-#include "engine/resource/shader_record.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/shader_record.h"
+#include "engine/resource/records/texture_record.h"
 #include "platform/gpu/gl_system.h"
 #include "platform/window/window.h"
 #include "render/view/scene_view.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/collision/sphere.h"
-#include "engine/resource/body.h"
+#include "engine/resource/records/body.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"

@@ -6,12 +6,12 @@
 #include <set>
 
 #include "engine/collision/sphere.h"
-#include "engine/resource/body.h"
+#include "engine/resource/records/body.h"
 #include "engine/resource/material.h"
 #include "engine/resource/lod_mesh_group.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
-#include "engine/resource/shader_record.h"
+#include "engine/resource/records/shader_record.h"
 #include "render/entity/entity.h"
 #include "render/scene/light.h"
 #include "render/shadow/render_pass_state.h"

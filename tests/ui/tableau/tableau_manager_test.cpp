@@ -12,7 +12,7 @@
 #include "engine/device/device_resources.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/texture_record.h"
 #include "module/media/tableau_material.h"
 #include "render/support/recording_device.h"
 #include "render/view/scene_view.h"

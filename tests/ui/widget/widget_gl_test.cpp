@@ -6,8 +6,8 @@
 
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
-#include "engine/resource/shader_record.h"
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/shader_record.h"
+#include "engine/resource/records/texture_record.h"
 #include "engine/settings/game_options.h"
 #include "render/support/gl_test_device.h"
 #include "render/view/interface_view.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/resource/resource.h"
+#include "engine/resource/records/resource.h"
 
 namespace hm {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/resource/resource.h"
+#include "engine/resource/records/resource.h"
 
 namespace hm {
 

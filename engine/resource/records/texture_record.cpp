@@ -1,4 +1,4 @@
-#include "engine/resource/texture_record.h"
+#include "engine/resource/records/texture_record.h"
 
 #include "platform/gpu/device.h"
 

@@ -1,4 +1,4 @@
-#include "engine/resource/shader_record.h"
+#include "engine/resource/records/shader_record.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "engine/resource/body.h"
+#include "engine/resource/records/body.h"
 
 #include <string_view>
 
