@@ -69,9 +69,11 @@ std::array<bool, team_count> teams_related_as(const mission& m, const agent& sel
   return row;
 }
 
-bool on_team(const agent& b, const std::array<bool, team_count>& row) {
-  return in_team_table(b.team) && row[static_cast<std::size_t>(b.team)];
+bool on_team(int team, const std::array<bool, team_count>& row) {
+  return in_team_table(team) && row[static_cast<std::size_t>(team)];
 }
+
+bool on_team(const agent& b, const std::array<bool, team_count>& row) { return on_team(b.team, row); }
 
 }  // namespace
 
@@ -168,13 +170,26 @@ struct shot_allies {
   void gather(const mission& m, const agent& self) {
     allies.clear();
     const std::array<bool, team_count> ally_team = teams_related_as(m, self, team_relation_ally);
-    m.agents.for_each_slot([&](int i, const agent& ally) {
-      if (ally.in_use == 0 || i == self.index || !ally.is_alive() || ally.is_horse() || !on_team(ally, ally_team)) return;
-      vec3 e = ally.position() - self.position();
+    const auto take = [&](int i, const vec3& at) {
+      vec3 e = at - self.position();
       e.z *= 0.1f;
       const float l = e.length();
       if (!(l > 0.0f)) return;
       allies.push_back({e, l, i});
+    };
+    if (const agent_scan_row* rows = m.scan_rows.rows_for_scan(m.agents)) {
+      const int count = m.agents.count();
+      for (int i = 0; i < count; ++i) {
+        const agent_scan_row& ally = rows[i];
+        if (ally.live == 0 || i == self.index || ally.kind == agent_scan_row::horse || !on_team(ally.team, ally_team))
+          continue;
+        take(i, ally.position());
+      }
+      return;
+    }
+    m.agents.for_each_slot([&](int i, const agent& ally) {
+      if (ally.in_use == 0 || i == self.index || !ally.is_alive() || ally.is_horse() || !on_team(ally, ally_team)) return;
+      take(i, ally.position());
     });
   }
 
@@ -293,10 +308,8 @@ void update_nearby_enemies(mission& m, agent& self) {
   int& count = self.ai.nearby_enemy_count;
   count = 0;
   const std::array<bool, team_count> enemy_team = teams_related_as(m, self, team_relation_enemy);
-  const mission& scanned = m;
-  scanned.agents.for_each_slot([&](int i, const agent& b) {
-    if (b.in_use == 0 || b.kind != agent_kind_human || !b.is_alive() || i == self.index || !on_team(b, enemy_team)) return;
-    vec3 direction = b.position() - self.position();
+  const auto take = [&](int i, const vec3& at) {
+    vec3 direction = at - self.position();
     const float distance = direction.length();
     // A full list whose farthest entry is nearer takes nothing: most of a
     // large field's enemies are turned away here, before their direction is
@@ -309,6 +322,20 @@ void update_nearby_enemies(mission& m, agent& self) {
     if (count < nearby_enemy_capacity) ++count;
     for (int j = count - 1; j > k; --j) list[static_cast<std::size_t>(j)] = list[static_cast<std::size_t>(j - 1)];
     list[static_cast<std::size_t>(k)] = nearby_agent{i, distance, direction};
+  };
+  const mission& scanned = m;
+  if (const agent_scan_row* rows = scanned.scan_rows.rows_for_scan(scanned.agents)) {
+    const int agents = scanned.agents.count();
+    for (int i = 0; i < agents; ++i) {
+      const agent_scan_row& b = rows[i];
+      if (b.live == 0 || b.kind != agent_scan_row::human || i == self.index || !on_team(b.team, enemy_team)) continue;
+      take(i, b.position());
+    }
+    return;
+  }
+  scanned.agents.for_each_slot([&](int i, const agent& b) {
+    if (b.in_use == 0 || b.kind != agent_kind_human || !b.is_alive() || i == self.index || !on_team(b, enemy_team)) return;
+    take(i, b.position());
   });
 }
 

@@ -65,7 +65,7 @@ void hang_weapon_meshes_on_skeleton(agent& a) {
     const item_kind* kind = it.get_kind();
     if (kind == nullptr) continue;
     const ruv_string name = kind->get_mesh_name(it.modifier());
-    for (bone_attachment& bone : skel.attachments) {
+    for (bone_attachment& bone : skel.attachments_to_change()) {
       for (auto m = bone.meshes.begin(); m != bone.meshes.end(); ++m) {
         if (!*m || !((*m)->name == name)) continue;
         taken[static_cast<std::size_t>(slot)] = std::move(*m);
@@ -99,12 +99,11 @@ void for_each_slot_item_mesh(const agent& a, int slot, const std::function<void(
     return;
   }
   if (a.agent_entity == nullptr || !a.agent_entity->animated_skeleton) return;
-  // No entities: the copies of the item's mesh hung on the bones.
-  const std::string_view name = kind->mesh_name_ref(it.modifier());
-  for (const bone_attachment& bone : a.agent_entity->animated_skeleton->attachments) {
-    for (const auto& m : bone.meshes)
-      if (m && m->name.view() == name) visit(*m);
-  }
+  // No entities: the copies of the item's mesh hung on the bones (the
+  // skeleton keeps the last search's answer: an archer's bow is looked for
+  // every frame).
+  for (mesh* m : a.agent_entity->animated_skeleton->attached_meshes_named(kind->mesh_name_ref(it.modifier())))
+    visit(*m);
 }
 
 std::vector<mesh*> agent_slot_item_meshes(const agent& a, int slot) {

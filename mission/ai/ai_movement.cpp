@@ -502,11 +502,12 @@ void follow_mode(mission& m, agent& a) {
 }  // namespace
 
 melee_pressure measure_melee_pressure(const mission& m, const agent& a, int target_index) {
-  // The scan visits every live agent for every fighter, so it walks the
-  // pool's chunks directly and reads the agent's relations from one row
-  // looked up once. Every man on the field weighs something (the weight
-  // never falls to zero), so none can be left out.
-  bool enemy_team[team_count] = {};
+  // The scan visits every live agent for every fighter, so it reads the
+  // scans' rows where the frame keeps them (else it walks the pool's chunks
+  // directly), and the agent's relations from one row looked up once (the
+  // entry past the table: a team outside it). Every man on the field weighs
+  // something (the weight never falls to zero), so none can be left out.
+  bool enemy_team[team_count + 1] = {};
   if (a.team >= 0 && a.team < team_count) {
     for (int u = 0; u < team_count; ++u) enemy_team[u] = m.team_relation(a.team, u) == team_relation_enemy;
   }
@@ -514,11 +515,21 @@ melee_pressure measure_melee_pressure(const mission& m, const agent& a, int targ
   const int self = a.index;
   melee_pressure sums;
   pressure_block block;
-  m.agents.for_each_slot([&](int i, const agent& o) {
-    if (o.in_use == 0 || !o.is_alive() || o.is_horse() || i == self || i == target_index) return;
-    block.add(i, o.position() - here, o.team >= 0 && o.team < team_count && enemy_team[o.team]);
-    if (block.count == 4) block.add_to(sums);
-  });
+  if (const agent_scan_row* rows = m.scan_rows.rows_for_scan(m.agents)) {
+    const int count = m.agents.count();
+    for (int i = 0; i < count; ++i) {
+      const agent_scan_row& o = rows[i];
+      if (o.live == 0 || o.kind == agent_scan_row::horse || i == self || i == target_index) continue;
+      block.add(i, o.position() - here, enemy_team[o.team]);
+      if (block.count == 4) block.add_to(sums);
+    }
+  } else {
+    m.agents.for_each_slot([&](int i, const agent& o) {
+      if (o.in_use == 0 || !o.is_alive() || o.is_horse() || i == self || i == target_index) return;
+      block.add(i, o.position() - here, o.team >= 0 && o.team < team_count && enemy_team[o.team]);
+      if (block.count == 4) block.add_to(sums);
+    });
+  }
   if (block.count > 0) block.add_to(sums);
   return sums;
 }

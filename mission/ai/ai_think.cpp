@@ -103,10 +103,8 @@ void agent_get_ai_input(agent& a, agent_input& block) {
   const std::uint32_t previous = block.action_flags;
   block = ai.current_input;
   const std::int64_t now = clock_ticks(clock_mission);
-  while (!ai.delayed_inputs.empty()) {
-    const ai_delayed_input& oldest = ai.delayed_inputs.front();
-    if (oldest.due_tick >= now) break;
-    block.action_flags |= oldest.input.action_flags;
+  while (ai.delayed_inputs.first_due_tick() < now) {
+    block.action_flags |= ai.delayed_inputs.front().input.action_flags;
     ai.remembered_input = block;
     ai.delayed_inputs.pop_front();
   }

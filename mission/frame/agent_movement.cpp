@@ -98,10 +98,22 @@ void grow_box(vec3& lo, vec3& hi, float by) {
 }
 
 // Agents by grid cell, built once a frame (and again when agents were added
-// or the clock moved), so that the contact search reads only the
-// neighbourhood. An agent moves far less than a cell in one frame, so the
-// 3 x 3 cells around the new position hold every agent it can touch.
-constexpr float contact_cell_size = 4.0f;
+// or the clock moved; the pool's stamp of its last record tells a new
+// mission's agents from an old one's where the new mission sits in the old
+// one's place), so that the contact search reads only the
+// neighbourhood of a step. Each entry keeps where its agent stood at the
+// sort, so that the search turns away most of the agents of the cells it
+// looks at without reading their records.
+constexpr float contact_cell_size = 2.0f;
+// How far from a step's box the place an agent stood at the sort may lie
+// when its capsule's box meets the step's: the reach of a capsule's box from
+// its agent's position (a horse's is 1.1 m, a standing man's 0.5 m, a
+// fallen man's posed capsule his height) with room to spare for how far the
+// agent has moved since the sort (a galloping horse covers a third of a
+// metre a frame).
+constexpr float contact_reach = 3.5f;
+// Beyond this many cells a side the grid's cells grow.
+constexpr int contact_cells_per_side = 512;
 
 // The contact search reads the first three lines of each neighbour's record
 // (the body frame, the identity and links, the capsule's offset and the
@@ -111,58 +123,120 @@ constexpr float contact_cell_size = 4.0f;
 constexpr std::size_t contact_prefetch_distance = 8;
 constexpr std::size_t contact_record_bytes = 3 * 64;
 
-struct contact_index {
+struct contact_entry {
+  float x = 0.0f;
+  float y = 0.0f;
+  int index = -1;
+};
+
+struct contact_grid {
   const mission* owner = nullptr;
   std::uint32_t frame = 0;
   int agent_count = -1;
+  std::uint64_t allocations = 0;
   std::int64_t ticks = -1;
-  std::vector<std::pair<std::int64_t, int>> cells;  // (cell key, agent index), sorted
+  float min_x = 0.0f;
+  float min_y = 0.0f;
+  float cell = contact_cell_size;
+  int columns = 0;
+  int rows = 0;
+  // Cell c's entries are entries[starts[c]] up to entries[starts[c + 1]],
+  // in agent order.
+  std::vector<std::int32_t> starts;
+  std::vector<contact_entry> entries;
+  // The sort's scratch, kept so that a frame's sort allocates nothing once
+  // the crowd's size is reached.
+  std::vector<contact_entry> listed;
+  std::vector<std::int32_t> cells;
+
+  // The column or row of a coordinate, clamped to the grid (a coordinate
+  // that is not a number counts as the first).
+  int column(float x) const { return clamped_cell((x - min_x) / cell, columns); }
+  int row(float y) const { return clamped_cell((y - min_y) / cell, rows); }
+  static int clamped_cell(float c, int count) {
+    if (!(c > 0.0f)) return 0;
+    return c >= static_cast<float>(count - 1) ? count - 1 : static_cast<int>(c);
+  }
 };
 
-// Cells of one column have consecutive keys, so the three cells of a column
-// around a point are one run of the sorted list.
-std::int64_t cell_key(int cx, int cy) {
-  return static_cast<std::int64_t>(cx) * (std::int64_t{1} << 32) + static_cast<std::int64_t>(cy);
-}
-
-int cell_coordinate(float v) { return static_cast<int>(std::floor(std::clamp(v, -1e7f, 1e7f) / contact_cell_size)); }
-
-const contact_index& agents_by_cell(const mission& m, bool rebuild) {
-  static contact_index index;
+const contact_grid& agents_by_cell(const mission& m, bool rebuild) {
+  static contact_grid grid;
   const std::int64_t ticks = clock_ticks(clock_mission);
-  if (!rebuild && index.owner == &m && index.frame == m.frame_counter && index.agent_count == m.agents.count() &&
-      index.ticks == ticks)
-    return index;
-  index.owner = &m;
-  index.frame = m.frame_counter;
-  index.agent_count = m.agents.count();
-  index.ticks = ticks;
-  index.cells.clear();
+  if (!rebuild && grid.owner == &m && grid.frame == m.frame_counter && grid.agent_count == m.agents.count() &&
+      grid.allocations == m.agents.allocations() && grid.ticks == ticks)
+    return grid;
+  grid.owner = &m;
+  grid.frame = m.frame_counter;
+  grid.agent_count = m.agents.count();
+  grid.allocations = m.agents.allocations();
+  grid.ticks = ticks;
+  grid.listed.clear();
+  float min_x = 0.0f, min_y = 0.0f, max_x = 0.0f, max_y = 0.0f;
   for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
     const agent* a = m.get_agent(i);
     if (a == nullptr || !a->is_alive()) continue;
-    index.cells.emplace_back(cell_key(cell_coordinate(a->position().x), cell_coordinate(a->position().y)), i);
+    const vec3& p = a->position();
+    // A place that is not a number meets no step's box: it is listed in the
+    // first cell, where the search's test of the place turns it away.
+    if (std::isfinite(p.x) && std::isfinite(p.y)) {
+      if (grid.listed.empty() || p.x < min_x) min_x = p.x;
+      if (grid.listed.empty() || p.y < min_y) min_y = p.y;
+      if (grid.listed.empty() || p.x > max_x) max_x = p.x;
+      if (grid.listed.empty() || p.y > max_y) max_y = p.y;
+    }
+    grid.listed.push_back({p.x, p.y, i});
   }
-  std::sort(index.cells.begin(), index.cells.end());
-  return index;
+  const float span = std::max(max_x - min_x, max_y - min_y);
+  grid.cell = std::max(contact_cell_size, span / static_cast<float>(contact_cells_per_side - 1));
+  grid.min_x = min_x;
+  grid.min_y = min_y;
+  grid.columns = std::clamp(static_cast<int>((max_x - min_x) / grid.cell) + 1, 1, contact_cells_per_side);
+  grid.rows = std::clamp(static_cast<int>((max_y - min_y) / grid.cell) + 1, 1, contact_cells_per_side);
+  const std::size_t cell_count = static_cast<std::size_t>(grid.columns) * static_cast<std::size_t>(grid.rows);
+  grid.starts.assign(cell_count + 1, 0);
+  grid.cells.resize(grid.listed.size());
+  for (std::size_t k = 0; k < grid.listed.size(); ++k) {
+    const contact_entry& e = grid.listed[k];
+    const int c = grid.row(e.y) * grid.columns + grid.column(e.x);
+    grid.cells[k] = c;
+    ++grid.starts[static_cast<std::size_t>(c) + 1];
+  }
+  for (std::size_t c = 0; c < cell_count; ++c) grid.starts[c + 1] += grid.starts[c];
+  // Every place of entries is written once below: the counts cover each
+  // entry, and each cell's entries keep the agents' order.
+  grid.entries.resize(grid.listed.size());
+  for (std::size_t k = 0; k < grid.listed.size(); ++k) {
+    grid.entries[static_cast<std::size_t>(grid.starts[static_cast<std::size_t>(grid.cells[k])]++)] = grid.listed[k];
+  }
+  // The scatter moved each cell's start to the next cell's; one step back.
+  for (std::size_t c = cell_count; c > 0; --c) grid.starts[c] = grid.starts[c - 1];
+  grid.starts[0] = 0;
+  return grid;
 }
 
-// The agents listed in the cells around a point. An index that does not
-// hold the moving agent itself near there is out of date (agents were
-// added or placed since it was built) and is built again.
-void agents_near(const mission& m, const agent& self, const vec3& p, std::vector<int>& out) {
+// The agents that stood within contact_reach of a step's box (x and y) at
+// the sort. A grid that does not hold the moving agent itself there is out
+// of date (agents were added or placed since it was built) and is built
+// again.
+void agents_near(const mission& m, const agent& self, const vec3& lo, const vec3& hi, std::vector<int>& out) {
+  const float x0 = lo.x - contact_reach, x1 = hi.x + contact_reach;
+  const float y0 = lo.y - contact_reach, y1 = hi.y + contact_reach;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const contact_index& index = agents_by_cell(m, attempt == 1);
+    const contact_grid& grid = agents_by_cell(m, attempt == 1);
     out.clear();
     bool found_self = false;
-    const int cx = cell_coordinate(p.x);
-    const int cy = cell_coordinate(p.y);
-    for (int dx = -1; dx <= 1; ++dx) {
-      const std::int64_t last = cell_key(cx + dx, cy + 1);
-      auto it = std::lower_bound(index.cells.begin(), index.cells.end(), std::make_pair(cell_key(cx + dx, cy - 1), -1));
-      for (; it != index.cells.end() && it->first <= last; ++it) {
-        if (it->second == self.index) found_self = true;
-        out.push_back(it->second);
+    const int column_end = grid.column(x1) + 1;
+    const int row_end = grid.row(y1) + 1;
+    for (int r = grid.row(y0); r < row_end; ++r) {
+      // A row's cells side by side hold their entries in one run.
+      const std::size_t row_start = static_cast<std::size_t>(r) * static_cast<std::size_t>(grid.columns);
+      const std::int32_t first = grid.starts[row_start + static_cast<std::size_t>(grid.column(x0))];
+      const std::int32_t last = grid.starts[row_start + static_cast<std::size_t>(column_end)];
+      for (std::int32_t k = first; k < last; ++k) {
+        const contact_entry& e = grid.entries[static_cast<std::size_t>(k)];
+        if (!(e.x >= x0 && e.x <= x1 && e.y >= y0 && e.y <= y1)) continue;
+        if (e.index == self.index) found_self = true;
+        out.push_back(e.index);
       }
     }
     if (found_self || !self.is_alive()) return;
@@ -336,7 +410,7 @@ void update_movement(mission& m, agent& a, float dt, combat_random& random) {
     // nothing below moves them, so meeting them in index order after the
     // pick is meeting them in index order.
     thread_local std::vector<int> near;
-    agents_near(m, a, a.position() + displacement, near);
+    agents_near(m, a, lo, hi, near);
     std::size_t touching = 0;
     const std::size_t listed = near.size();
     const auto ask = [&](std::size_t n) {

@@ -97,9 +97,15 @@ void mission::frame(float frame_time_seconds, bool check_reinforcements_now) {
 
   // A record taken from the pool but never spawned has nothing to step.
   const auto spawned = [](const agent& a) { return a.state != agent_state_none; };
+  // A human's step changes only its own row of the scans' rows.
+  scan_rows.open();
   walk_agents(*this, [&](agent& a) {
-    if (spawned(a) && a.kind != agent_kind_horse) s.agent_frame(*this, a, frame_time_seconds);
+    if (spawned(a) && a.kind != agent_kind_horse) {
+      s.agent_frame(*this, a, frame_time_seconds);
+      scan_rows.refresh(a);
+    }
   });
+  scan_rows.close();
   for (int i = first_live_agent(); i < agents.count(); i = next_live_agent(i)) {
     agent& a = *get_agent(i);
     if (spawned(a) && a.kind == agent_kind_horse) s.agent_frame(*this, a, frame_time_seconds);

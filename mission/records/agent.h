@@ -5,8 +5,10 @@
 // owners without dangling links. Every agent routine reads and writes this
 // one record; the AI and the action machine keep their own state inside it.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -120,6 +122,30 @@ inline constexpr std::uint32_t input_attack_pressed = 0x400;
 struct ai_delayed_input {
   agent_input input;
   std::int64_t due_tick = 0;
+};
+
+// The AI's delayed inputs, oldest first. The oldest one's due tick is kept
+// beside the queue (the largest tick while none waits): the input step of
+// every frame asks whether one is due, and reads it there instead of in the
+// queue's block elsewhere on the heap.
+class ai_input_queue {
+ public:
+  bool empty() const { return inputs_.empty(); }
+  std::size_t size() const { return inputs_.size(); }
+  const ai_delayed_input& front() const { return inputs_.front(); }
+  std::int64_t first_due_tick() const { return first_due_tick_; }
+  void push_back(const ai_delayed_input& entry) {
+    if (inputs_.empty()) first_due_tick_ = entry.due_tick;
+    inputs_.push_back(entry);
+  }
+  void pop_front() {
+    inputs_.pop_front();
+    first_due_tick_ = inputs_.empty() ? std::numeric_limits<std::int64_t>::max() : inputs_.front().due_tick;
+  }
+
+ private:
+  std::deque<ai_delayed_input> inputs_;
+  std::int64_t first_due_tick_ = std::numeric_limits<std::int64_t>::max();
 };
 
 // One of an agent's two action channels: 0 the lower (or whole) body, 1 the
@@ -240,7 +266,7 @@ struct agent_ai {
   std::int32_t scripted_destination = 0;
   vec3 scripted_position;
   agent_input current_input;
-  std::deque<ai_delayed_input> delayed_inputs;
+  ai_input_queue delayed_inputs;
   agent_input remembered_input;
   // Seconds until the next movement pass and the next combat pass (timers 1
   // and 2 measure from the last ones; timer 0 from the last behaviour choice).

@@ -11,6 +11,7 @@
 #include "engine/core/math.h"
 #include "engine/core/timer.h"
 #include "mission/records/agent_pool.h"
+#include "mission/records/agent_scan_rows.h"
 #include "mission/records/entry_point.h"
 #include "mission/records/missile.h"
 #include "mission/records/scene_prop_instance.h"
@@ -179,6 +180,11 @@ class mission {
   const hm::height_field* ground_grid = nullptr;
   std::int32_t nav_search_stamp = 0;
   agent_pool agents;
+  // The agents' rows for the scans over every agent during the walk over
+  // the humans (agent_scan_rows.h). A scan reads the mission as it stands,
+  // so the rows it fills on first asking are kept whatever the mission's
+  // constness.
+  mutable agent_scan_rows scan_rows;
   missile_pool missiles;
   std::int32_t player_agent = -1;
   std::int32_t player_horse = -1;

@@ -17,6 +17,22 @@ namespace hm {
 
 namespace {
 
+// Whether a coordinate lies within a face's box along one axis (0 x, 1 y):
+// the box's side worked out as face::get_bounding_min and get_bounding_max
+// work it out, lane for lane, but for that axis alone, so that a ground
+// search turns most faces of a cell away after their x.
+bool within_face_box(const face& f, int axis, float p) {
+  const auto along = [axis](const vec3& v) { return axis == 0 ? v.x : v.y; };
+  float lo = f.vertex_count > 0 ? along(f.vertices[0]) : 0.0f;
+  float hi = lo;
+  for (int i = 1; i < f.vertex_count; ++i) {
+    const float v = along(f.vertices[i]);
+    lo = lo < v ? lo : v;
+    hi = hi <= v ? v : hi;
+  }
+  return !(p < lo || p > hi);
+}
+
 constexpr float far_away = 1e10f;
 constexpr std::int32_t stamp_limit = 1000000000;
 
@@ -257,12 +273,10 @@ float find_ground_face(const scene_world& scene, const vec3& point, const face**
     const scene_cell& cell = scene.cell_at(scene.cell_of(point.x, 0), scene.cell_of(point.y, 1));
     for (const body_part* part : cell.bodies) {
       if (part->get_type_id() != face_type_id || (part->flags & ground_exclusion_mask) != 0 || part->tag < 0) continue;
-      // Known to be a face: its box is asked of the face itself, without a
-      // virtual call per side.
+      // Known to be a face: its box is worked out here, without a virtual
+      // call per side.
       const face& f = static_cast<const face&>(*part);
-      const vec3 lo = f.face::get_bounding_min();
-      const vec3 hi = f.face::get_bounding_max();
-      if (point.x < lo.x || point.x > hi.x || point.y < lo.y || point.y > hi.y) continue;
+      if (!within_face_box(f, 0, point.x) || !within_face_box(f, 1, point.y)) continue;
       if (!polygon_contains_point(f, point.x, point.y)) continue;
       const float h = plane_height_at(f, point.x, point.y);
       if (h < point.z + 1.0f) {

@@ -280,6 +280,7 @@ frame mission_script_host::agent_position_frame(int agent, bool entity_frame) co
 
 void mission_script_host::move_agent(int agent, const vec3& p) {
   if (hm::agent* a = mission_.get_live_agent(agent)) {
+    mission_.scan_rows.note_change();
     a->position() = p;
     // The scene placement follows from the body frame on the next frame;
     // the ground under the agent is looked up again now.
@@ -319,6 +320,8 @@ void mission_script_host::deliver_scripted_blow(int attacker, int victim) {
     for (int thrust = 0; thrust < 2; ++thrust) damage = std::max(damage, static_cast<float>(held.get_damage(thrust)));
   }
   b.damage = damage;
+  // The blow may fell the victim outside its own step.
+  mission_.scan_rows.note_change();
   to->pending_blow = b;
   to->blow_pending = 1;
   if (routines.receive_blow != nullptr) routines.receive_blow(mission_, victim, b);
@@ -390,6 +393,7 @@ void mission_script_host::play_agent_voice(int agent, int sound) {
 void mission_script_host::set_agent_team(int agent, std::int64_t t) {
   hm::agent* a = mission_.get_live_agent(agent);
   if (a == nullptr) return;
+  mission_.scan_rows.note_change();
   if (t >= 0 && t < team_count) a->team = static_cast<std::int32_t>(t);
   team& own = mission_.team_of(a->team);
   if (own.leader < 0) own.leader = agent;

@@ -64,7 +64,7 @@ void add_agent_blood_stain(agent& a, const vec3& point, float amount, int (*draw
   skeleton_instance* skeleton = a.agent_entity->animated_skeleton.get();
   if (skeleton == nullptr) return;
   std::vector<lod_mesh_group*> groups;
-  for (bone_attachment& bone : skeleton->attachments) {
+  for (const bone_attachment& bone : skeleton->attachments()) {
     for (const std::unique_ptr<lod_mesh_group>& g : bone.lod_groups) groups.push_back(g.get());
   }
   groups.insert(groups.end(), skeleton->skinned_lod_groups.begin(), skeleton->skinned_lod_groups.end());

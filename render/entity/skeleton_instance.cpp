@@ -206,14 +206,14 @@ void bone_attachment::set_mesh_light(std::unique_ptr<mesh_light> light) {
 }
 
 void skeleton_instance::add_particle_system_to_bone(int bone, std::unique_ptr<particle_system_instance> instance) {
-  if (bone >= 0 && bone < bone_count && !attachments.empty()) {
+  if (bone >= 0 && bone < bone_count && !attachments_.empty()) {
     attachment(bone).add_particle_system(std::move(instance));
     bone_particles_ = true;
   }
 }
 
 void skeleton_instance::set_light_of_bone(int bone, std::unique_ptr<mesh_light> light) {
-  if (bone >= 0 && bone < bone_count && !attachments.empty()) attachment(bone).set_mesh_light(std::move(light));
+  if (bone >= 0 && bone < bone_count && !attachments_.empty()) attachment(bone).set_mesh_light(std::move(light));
 }
 
 int bone_attachment::find_particle_system(int id) const {
@@ -228,14 +228,34 @@ skeleton_instance::skeleton_instance(int clock) : clock_id(clock) {}
 skeleton_instance::~skeleton_instance() { clear_attachments(); }
 
 bone_attachment& skeleton_instance::attachment(int bone) {
-  if (attachments.size() != bones.size()) attachments.resize(bones.size());
-  return attachments[static_cast<std::size_t>(bone)];
+  ++attachment_changes_;
+  if (attachments_.size() != bones.size()) attachments_.resize(bones.size());
+  return attachments_[static_cast<std::size_t>(bone)];
+}
+
+std::vector<bone_attachment>& skeleton_instance::attachments_to_change() {
+  ++attachment_changes_;
+  return attachments_;
+}
+
+const std::vector<mesh*>& skeleton_instance::attached_meshes_named(std::string_view name) const {
+  mesh_search& last = last_mesh_search_;
+  if (last.changes == attachment_changes_ && last.searched && last.name == name) return last.found;
+  last.changes = attachment_changes_;
+  last.searched = true;
+  last.name.assign(name);
+  last.found.clear();
+  for (const bone_attachment& bone : attachments_) {
+    for (const auto& m : bone.meshes)
+      if (m && m->name.view() == name) last.found.push_back(m.get());
+  }
+  return last.found;
 }
 
 const bone_attachment& skeleton_instance::attachment(int bone) const {
   static const bone_attachment nothing;
-  if (bone < 0 || static_cast<std::size_t>(bone) >= attachments.size()) return nothing;
-  return attachments[static_cast<std::size_t>(bone)];
+  if (bone < 0 || static_cast<std::size_t>(bone) >= attachments_.size()) return nothing;
+  return attachments_[static_cast<std::size_t>(bone)];
 }
 
 void skeleton_instance::set_local_frame(int bone, const hm::frame& f) {
@@ -281,7 +301,8 @@ void skeleton_instance::set_skeleton(const hm::skeleton& resource) {
   skeleton = &resource;
   bone_count = std::min<std::int32_t>(resource.bone_count, static_cast<std::int32_t>(resource.bones.size()));
   const auto count = static_cast<std::size_t>(bone_count);
-  attachments.clear();
+  ++attachment_changes_;
+  attachments_.clear();
   bones.clear();
   bones.resize(count);
   turn_is_identity_ = ~std::uint64_t{0};
@@ -356,8 +377,8 @@ void skeleton_instance::update(float dt, const hm::frame& entity_frame) {
   // Most skeletons never carry an emitter on a bone; looking into every
   // attached mesh to find that out costs a trip to memory per mesh.
   if (!bone_particles_) return;
-  for (std::size_t i = 0; i < attachments.size(); ++i) {
-    for (auto& m : attachments[i].meshes) {
+  for (std::size_t i = 0; i < attachments_.size(); ++i) {
+    for (auto& m : attachments_[i].meshes) {
       if (m && !m->particle_systems.empty()) {
         m->update_particle_systems(dt, entity_frame.transform_frame_to_global(pose_frame(static_cast<int>(i))));
       }
@@ -796,8 +817,8 @@ void skeleton_instance::set_frozen(bool freeze) {
 
 void skeleton_instance::render(mesh_render_view& view, const hm::frame& f, float lod_factor) {
   if (bone_count == 0) return;
-  for (std::size_t i = 0; i < attachments.size(); ++i) {
-    bone_attachment& b = attachments[i];
+  for (std::size_t i = 0; i < attachments_.size(); ++i) {
+    bone_attachment& b = attachments_[i];
     if (b.meshes.empty() && b.lod_groups.empty()) continue;
     const hm::frame world = f.transform_frame_to_global(pose_frame(static_cast<int>(i)));
     for (auto& m : b.meshes) {
@@ -837,7 +858,8 @@ void skeleton_instance::attach_to_bone(int bone, std::unique_ptr<lod_mesh_group>
 }
 
 void skeleton_instance::clear_attachments() {
-  attachments.clear();
+  ++attachment_changes_;
+  attachments_.clear();
   skinned_meshes.clear();
 }
 

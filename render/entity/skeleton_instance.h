@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <immintrin.h>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -200,8 +202,18 @@ class skeleton_instance {
   std::int32_t bone_count = 0;
   std::vector<skeleton_bone> bones;
   // What hangs on the bones: empty while nothing does, else one per bone.
-  std::vector<bone_attachment> attachments;
-  // Bone i's attachments; the first call gives every bone its own.
+  const std::vector<bone_attachment>& attachments() const { return attachments_; }
+  // The same, to change what hangs where: every call counts as a change
+  // (a search by name looks again afterwards).
+  std::vector<bone_attachment>& attachments_to_change();
+  // The meshes hung on the bones whose name is `name`, bone by bone and in
+  // each bone's order. The answer is kept until what hangs on the bones
+  // changes (every way to change it passes through this instance), so that
+  // a frame's search for a held weapon's meshes reads neither the bones nor
+  // the meshes' names again; it holds until the next search.
+  const std::vector<mesh*>& attached_meshes_named(std::string_view name) const;
+  // Bone i's attachments; the first call gives every bone its own (and
+  // counts as a change of what hangs where).
   bone_attachment& attachment(int bone);
   // A skeleton with nothing attached reads as empty attachments.
   const bone_attachment& attachment(int bone) const;
@@ -315,6 +327,19 @@ class skeleton_instance {
   vec3 frames_root_origin_;
   std::vector<hm::frame> rest_frames_;
   std::vector<vec3> angular_velocities_;
+
+  std::vector<bone_attachment> attachments_;
+  // Counts the chances to change what hangs on the bones.
+  std::uint64_t attachment_changes_ = 0;
+  // The last search by name and what it found, while attachment_changes_
+  // reads as it did then.
+  struct mesh_search {
+    bool searched = false;
+    std::uint64_t changes = 0;
+    std::string name;
+    std::vector<mesh*> found;
+  };
+  mutable mesh_search last_mesh_search_;
 
   // Whether a bone's mesh may hold a particle system: set when one is handed
   // to a bone or a mesh holding one is attached (the only ways a bone's

@@ -107,7 +107,7 @@ void strategic_entity::set_mesh_visibility_mask(std::uint32_t mask) {
     if (m) m->visibility_mask = mask;
   }
   if (!animated_skeleton) return;
-  for (bone_attachment& b : animated_skeleton->attachments) {
+  for (const bone_attachment& b : animated_skeleton->attachments()) {
     for (auto& m : b.meshes) {
       if (m) m->visibility_mask = mask;
     }

@@ -44,7 +44,7 @@ built_figure inspect(const tableau_figure_request& r, entity& e) {
   b.body = skel.skeleton;
   if (!skel.channels.empty() && skel.channels[0].weight > 0.0f) b.pose = skel.channels[0].animation;
   b.skinned = static_cast<int>(skel.skinned_meshes.size());
-  for (const bone_attachment& bone : skel.attachments) b.on_bones += static_cast<int>(bone.meshes.size());
+  for (const bone_attachment& bone : skel.attachments()) b.on_bones += static_cast<int>(bone.meshes.size());
   return b;
 }
 

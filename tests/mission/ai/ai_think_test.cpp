@@ -137,6 +137,22 @@ TEST_F(AiThink, DeliveryCombinesDueEntriesAndHoldsTheLast) {
   EXPECT_EQ(block.action_flags, 0x200u);
 }
 
+// The queue delivers in the order the presses were decided: one whose
+// delay ran out sooner waits behind an older one that is not yet due.
+TEST_F(AiThink, APressWaitsBehindAnOlderOneNotYetDue) {
+  advance(1.0f);
+  a->ai.delayed_inputs.push_back({agent_input{0x4, 0, {0, 1, 0}, 0}, 120000});
+  a->ai.delayed_inputs.push_back({agent_input{0x8, 0, {0, 1, 0}, 0}, 50000});
+  agent_input block;
+  agent_get_ai_input(*a, block);
+  EXPECT_EQ(block.action_flags, 0u);
+  EXPECT_EQ(a->ai.delayed_inputs.size(), 2u);
+  advance(0.3f);
+  agent_get_ai_input(*a, block);
+  EXPECT_EQ(block.action_flags, 0x4u | 0x8u);
+  EXPECT_TRUE(a->ai.delayed_inputs.empty());
+}
+
 TEST_F(AiThink, AnAgentOutOfPlayThinksNothingButStillReceivesDuePresses) {
   a->state = agent_state_none;
   a->ai.current_input.action_flags = 0x40;

@@ -178,9 +178,9 @@ TEST_F(Movement, MenOnFootKeepTheirDistance) {
   EXPECT_NEAR(other.position().y, 0.65f, 1e-6f);
 }
 
-// The contact search reads the agents of the cells around the step (4 m
-// cells): a man just over a cell border, on either side of the origin and
-// in either direction, is met as one in the same cell is.
+// The contact search reads the agents of the grid cells around the step: a
+// man just over a line where cells might meet, on either side of the origin
+// and in either direction, is met as one in the same cell is.
 TEST_F(Movement, MenAcrossCellBordersAreMet) {
   struct step {
     vec3 from;
@@ -202,6 +202,30 @@ TEST_F(Movement, MenAcrossCellBordersAreMet) {
     const vec3 expected = c.from - axis * 0.03f;
     EXPECT_NEAR(walker.position().x, expected.x, 1e-5f) << c.from.x << ", " << c.from.y;
     EXPECT_NEAR(walker.position().y, expected.y, 1e-5f) << c.from.x << ", " << c.from.y;
+  }
+}
+
+// The grid's cells are laid from the westmost and southmost agent and grow
+// once the crowd spreads over more than 512 of them: a man 0.65 m from
+// another is held back whether a far agent puts a cell border between the
+// two (30 m off: a border at y 0), makes the cells about 3 m (1,500 m off)
+// or about 40 m (20 km off).
+TEST_F(Movement, MenAreMetHoweverFarTheCrowdSpreads) {
+  for (const float far : {0.0f, 30.0f, 1500.0f, 20000.0f}) {
+    mission field;
+    field.set_services(&services);
+    field.scene_min_x = field.scene_min_y = -30000.0f;
+    field.scene_max_x = field.scene_max_y = 30000.0f;
+    field.water_level = -100.0f;
+    agent& walker = spawn_standing_agent(field, agent_kind_human, 0, vec3(1.9f, -0.3f, 0.0f));
+    walker.forward_speed = 1.0f;
+    spawn_standing_agent(field, agent_kind_human, 0, vec3(1.9f, 0.35f, 0.0f));
+    if (far > 0.0f) spawn_standing_agent(field, agent_kind_human, 0, vec3(-far, -far, 0.0f));
+    update_movement(field, walker, 0.1f, random);
+    // The step taken back, then 0.6 x (0.7 - 0.65) away from the other.
+    EXPECT_NEAR(walker.position().y, -0.33f, 1e-5f) << far;
+    EXPECT_NEAR(walker.position().x, 1.9f, 1e-6f) << far;
+    field.set_services(nullptr);
   }
 }
 

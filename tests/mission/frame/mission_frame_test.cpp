@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/timer.h"
+#include "mission/agent/agent_perception.h"
 #include "mission/records/mission.h"
 #include "mission/support/recording_services.h"
 #include "engine/resource/material.h"
@@ -283,6 +284,41 @@ TEST_F(MissionFrame, ClearEmptiesTheSceneWithItsStuckMissiles) {
   // The next mission's frames find nothing of the old scene to remove.
   for (int i = 0; i < 3; ++i) m.frame(0.1f, false);
   EXPECT_TRUE(services.removed.empty());
+}
+
+// Each step of the walk over the humans looks for near enemies, then its man
+// moves 3 m east: the scan of a later step sees a man stepped before where
+// his step took him and one not yet stepped where he stood, in this frame
+// and the next.
+TEST_F(MissionFrame, ScansDuringTheWalkSeeEachManWhereHisRecordHasHim) {
+  struct scanning_steps : recording_services {
+    std::vector<std::vector<float>> seen;
+    void agent_frame(mission& mm, agent& a, float dt) override {
+      recording_services::agent_frame(mm, a, dt);
+      update_nearby_enemies(mm, a);
+      if (a.index == 1) {
+        std::vector<float> distances;
+        for (int k = 0; k < a.ai.nearby_enemy_count; ++k)
+          distances.push_back(a.ai.nearby_enemies[static_cast<std::size_t>(k)].distance);
+        seen.push_back(distances);
+      } else {
+        a.position().x += 3.0f;
+      }
+    }
+  } steps;
+  m.set_services(&steps);
+  m.set_team_relation(0, 1, team_relation_enemy);
+  for (const float x : {0.0f, 10.0f, 20.0f}) {
+    agent& a = add_agent(agent_kind_human);
+    a.team = x == 10.0f ? 0 : 1;
+    a.position() = vec3(x, 0.0f, 0.0f);
+  }
+  m.frame(0.1f, false);
+  m.frame(0.1f, false);
+  m.set_services(&services);
+  ASSERT_EQ(steps.seen.size(), 2u);
+  EXPECT_EQ(steps.seen[0], (std::vector<float>{7.0f, 10.0f}));
+  EXPECT_EQ(steps.seen[1], (std::vector<float>{4.0f, 13.0f}));
 }
 
 TEST_F(MissionFrame, AgentLookupByIndex) {

@@ -213,6 +213,12 @@ TEST(GroundFace, StackedFloorsAndRoofs) {
       {vec3(7, 7, 5), 1.0f, tilted},         // the plane's height at the point
       {vec3(10, 10, 0), no_ground_height, nullptr},
       {vec3(-40, 1, 0), no_ground_height, nullptr},
+      // Beside a face along one axis only, or along x beside the floors and
+      // along y beside the slope.
+      {vec3(2.5f, 1, 10), no_ground_height, nullptr},
+      {vec3(1, 2.5f, 10), no_ground_height, nullptr},
+      {vec3(7, 5.5f, 5), no_ground_height, nullptr},
+      {vec3(7, 1, 5), no_ground_height, nullptr},
   };
   for (const ground_case& c : cases) {
     const face* found = nullptr;

@@ -95,6 +95,24 @@ TEST_F(MissionScriptHost, GroundHeightInsideTheSceneRectangle) {
   EXPECT_FALSE(host.ground_height_in_scene(-1.0f, 5.0f, height));
 }
 
+// A script moving an agent or changing its team during the walk over the
+// humans has the scans read the records' new values.
+TEST_F(MissionScriptHost, MovesAndTeamChangesReachTheScansRows) {
+  m.scan_rows.open();
+  const agent_scan_row* rows = m.scan_rows.rows_for_scan(m.agents);
+  ASSERT_NE(rows, nullptr);
+  EXPECT_EQ(rows[2].position().x, 2.0f);
+  EXPECT_EQ(rows[4].team, 0);
+  host.move_agent(2, vec3(9.0f, 1.0f, 0.0f));
+  rows = m.scan_rows.rows_for_scan(m.agents);
+  EXPECT_EQ(rows[2].position().x, 9.0f);
+  EXPECT_EQ(rows[2].position().y, 1.0f);
+  host.set_agent_team(4, 1);
+  rows = m.scan_rows.rows_for_scan(m.agents);
+  EXPECT_EQ(rows[4].team, 1);
+  m.scan_rows.close();
+}
+
 TEST_F(MissionScriptHost, HealingRestoresTheMaximum) {
   agent& a = *m.get_agent(2);
   a.max_hit_points = 40.0f;

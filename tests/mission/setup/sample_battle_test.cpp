@@ -173,7 +173,7 @@ TEST(SampleBattle, BothArmiesStandOnTheGroundWithTheirMeshes) {
     const skeleton_instance* skel = a.agent_entity->animated_skeleton.get();
     ASSERT_NE(skel, nullptr) << "agent " << a.index;
     int attached = 0;
-    for (const bone_attachment& b : skel->attachments) attached += static_cast<int>(b.meshes.size());
+    for (const bone_attachment& b : skel->attachments()) attached += static_cast<int>(b.meshes.size());
     EXPECT_GT(attached + static_cast<int>(skel->skinned_meshes.size()), 0) << "agent " << a.index;
     if (a.kind == agent_kind_horse) {
       ++horses;
@@ -745,7 +745,7 @@ TEST(SampleBattle, ATunicsTriggerHangsItsLightOnTheFirstPieceAtTheHips) {
     const bool wears = a.equipment[static_cast<std::size_t>(equipment_slot::body)].kind == tunic;
     wearers += wears ? 1 : 0;
     std::vector<const mesh*> carrying;
-    for (const bone_attachment& b : skel.attachments) {
+    for (const bone_attachment& b : skel.attachments()) {
       for (const auto& piece : b.meshes) {
         if (piece->light) carrying.push_back(piece.get());
       }

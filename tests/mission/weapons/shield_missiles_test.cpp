@@ -149,7 +149,7 @@ TEST_F(ShieldSticking, AMissileThatWoundsStaysInTheBoneItStruck) {
   b.bone = -1;
   stick_missile_in_body(a, mi, b);
   std::size_t total = 0;
-  for (const bone_attachment& bone : body.animated_skeleton->attachments) total += bone.meshes.size();
+  for (const bone_attachment& bone : body.animated_skeleton->attachments()) total += bone.meshes.size();
   EXPECT_EQ(total, 1u);
 }
 

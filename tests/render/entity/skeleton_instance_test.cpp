@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/timer.h"
 #include "engine/resource/particle_system.h"
@@ -520,6 +521,40 @@ TEST_F(skeleton_instance_test, bone_attachments_draw_in_the_bone_frame) {
   expect_vec(view.meshes[0]->world_frame.origin, 1, 0.5f, 10);
   s->clear_attachments();
   EXPECT_TRUE(s->attachment(1).meshes.empty());
+}
+
+// A search by name lists the meshes of that name bone by bone, and a later
+// search sees every change of what hangs where: a mesh hung, one taken off
+// through the changeable list, a bone's attachments given by attachment(),
+// all cleared.
+TEST_F(skeleton_instance_test, meshes_by_name_follow_what_hangs_on_the_bones) {
+  auto s = make_instance();
+  material mat;
+  const auto box = [&mat](const char* name) { return test::make_box_mesh(name, vec3(0, 0, 0), vec3(1, 1, 1), &mat); };
+  s->attach_mesh_to_bone(2, box("bow"), frame::identity());
+  s->attach_mesh_to_bone(0, box("quiver"), frame::identity());
+  s->attach_mesh_to_bone(0, box("bow"), frame::identity());
+  mesh* on_root = s->attachment(0).meshes[1].get();
+  mesh* on_two = s->attachment(2).meshes[0].get();
+  EXPECT_EQ(s->attached_meshes_named("bow"), (std::vector<mesh*>{on_root, on_two}));
+  EXPECT_EQ(s->attached_meshes_named("bo"), std::vector<mesh*>{});
+  EXPECT_EQ(s->attached_meshes_named("bow"), (std::vector<mesh*>{on_root, on_two}));
+
+  s->attach_mesh_to_bone(1, box("bow"), frame::identity());
+  mesh* on_one = s->attachment(1).meshes[0].get();
+  EXPECT_EQ(s->attached_meshes_named("bow"), (std::vector<mesh*>{on_root, on_one, on_two}));
+
+  std::vector<bone_attachment>& bones = s->attachments_to_change();
+  bones[0].meshes.pop_back();
+  EXPECT_EQ(s->attached_meshes_named("bow"), (std::vector<mesh*>{on_one, on_two}));
+
+  s->attached_meshes_named("bow");
+  s->attachment(2).meshes.push_back(box("bow"));
+  mesh* second_on_two = s->attachment(2).meshes[1].get();
+  EXPECT_EQ(s->attached_meshes_named("bow"), (std::vector<mesh*>{on_one, on_two, second_on_two}));
+
+  s->clear_attachments();
+  EXPECT_EQ(s->attached_meshes_named("bow"), std::vector<mesh*>{});
 }
 
 // An emitter on a bone moves with it, whether the bone was handed it or the
