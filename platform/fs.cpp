@@ -17,6 +17,7 @@
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace hm::platform {
 namespace fs = std::filesystem;
@@ -437,21 +438,29 @@ std::optional<std::size_t> read_at_start(int fd, char* data, std::size_t size) {
   return got;
 }
 
+// Opens a regular file of one byte up to size_limit bytes for reading: its
+// descriptor and size, or a descriptor of -1 for anything else (missing, a
+// folder, a pipe, empty, too large).
+std::pair<int, std::size_t> open_regular_file(std::string_view engine_path, std::size_t size_limit) {
+  const int fd = ::open(resolve_path(engine_path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {-1, 0};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
+      static_cast<std::uintmax_t>(info.st_size) > size_limit) {
+    ::close(fd);
+    return {-1, 0};
+  }
+  return {fd, static_cast<std::size_t>(info.st_size)};
+}
+
 }  // namespace
 
 mapped_file::~mapped_file() { close(); }
 
 bool mapped_file::open(std::string_view engine_path, std::size_t size_limit, std::size_t copy_limit) {
   close();
-  const int fd = ::open(resolve_path(engine_path).c_str(), O_RDONLY | O_CLOEXEC);
+  const auto [fd, size] = open_regular_file(engine_path, size_limit);
   if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
-      static_cast<std::uintmax_t>(info.st_size) > size_limit) {
-    ::close(fd);
-    return false;
-  }
-  const std::size_t size = static_cast<std::size_t>(info.st_size);
   if (size <= copy_limit) {
     if (char* block = small_file_block().take(size)) {
       const std::optional<std::size_t> got = read_at_start(fd, block, size);
@@ -492,15 +501,9 @@ file_window::~file_window() { close(); }
 
 bool file_window::open(std::string_view engine_path, std::size_t size_limit) {
   close();
-  const int fd = ::open(resolve_path(engine_path).c_str(), O_RDONLY | O_CLOEXEC);
+  const auto [fd, size] = open_regular_file(engine_path, size_limit);
   if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
-      static_cast<std::uintmax_t>(info.st_size) > size_limit) {
-    ::close(fd);
-    return false;
-  }
-  size_ = static_cast<std::size_t>(info.st_size);
+  size_ = size;
   const std::size_t first = std::min(window_length, size_);
   if (char* kept = window_block().take(window_length)) {
     room_ = kept;
