@@ -21,7 +21,7 @@
 #include "engine/app/recorded_input.h"
 #include "engine/settings/ruv_config.h"
 #include "engine/audio/sound_manager.h"
-#include "engine/core/heap_policy.h"
+#include "engine/core/memory/heap_policy.h"
 #include "engine/core/log.h"
 #include "mission/physics/physics_worker.h"
 #include "module/loading/module_start.h"

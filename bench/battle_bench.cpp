@@ -28,7 +28,7 @@
 
 #include "shell/state/idle_script_hosts.h"
 #include "campaign/game/campaign_game.h"
-#include "engine/core/heap_policy.h"
+#include "engine/core/memory/heap_policy.h"
 #include "engine/core/random.h"
 #include "mission/ai/ai_battle.h"
 #include "mission/records/agent.h"

@@ -45,7 +45,7 @@
 #include <unistd.h>
 
 #include "bench/bench_support.h"
-#include "engine/core/heap_policy.h"
+#include "engine/core/memory/heap_policy.h"
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
 #include "engine/resource/material.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/lazy_array.h"
+#include "engine/core/memory/lazy_array.h"
 #include "engine/core/ruv_string.h"
 
 namespace hm {

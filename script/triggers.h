@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/memory/small_blocks.h"
 #include "engine/core/timer.h"
 #include "script/program/operation.h"
 
@@ -63,7 +64,9 @@ struct simple_trigger {
 };
 
 struct simple_trigger_list {
-  std::vector<simple_trigger> triggers;
+  // Most lists hold one or two triggers (an item's, a map icon's): their
+  // arrays come from the small blocks.
+  std::vector<simple_trigger, small_block_allocator<simple_trigger>> triggers;
   std::int32_t clock_id = 0;
 
   int count() const { return static_cast<int>(triggers.size()); }

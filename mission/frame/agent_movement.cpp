@@ -9,7 +9,7 @@
 #include "engine/collision/body_collision.h"
 #include "engine/collision/capsule.h"
 #include "engine/collision/face.h"
-#include "engine/core/prefetch.h"
+#include "engine/core/memory/prefetch.h"
 #include "engine/core/timer.h"
 #include "mission/agent/agent_queries.h"
 #include "mission/anim/agent_actions.h"

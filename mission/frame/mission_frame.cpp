@@ -3,7 +3,7 @@
 // figures the AI reads next frame are refreshed after everyone moved.
 #include <cmath>
 
-#include "engine/core/prefetch.h"
+#include "engine/core/memory/prefetch.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
 #include "render/entity/entity.h"

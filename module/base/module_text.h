@@ -68,8 +68,8 @@ constexpr std::size_t record_footprint() {
 // the count is made at once, as far as the bytes left could hold it
 // (record_room), so a broken file's huge count ends at the reader's
 // end-of-file error rather than in one giant allocation.
-template <class Record, class ReadRecord>
-void read_records(text_reader& reader, std::vector<Record>& list, std::int32_t count, ReadRecord read_record) {
+template <class Record, class Allocator, class ReadRecord>
+void read_records(text_reader& reader, std::vector<Record, Allocator>& list, std::int32_t count, ReadRecord read_record) {
   list.clear();
   list.shrink_to_fit();
   list.reserve(record_room(reader, count, record_footprint<Record>()));
@@ -82,8 +82,8 @@ void read_records(text_reader& reader, std::vector<Record>& list, std::int32_t c
 
 // The same through a cursor over the reader: read_record(record, in) reads
 // each record, and the cursor lives from record to record.
-template <class Record, class ReadRecord>
-void read_records(text_cursor& in, std::vector<Record>& list, std::int32_t count, ReadRecord read_record) {
+template <class Record, class Allocator, class ReadRecord>
+void read_records(text_cursor& in, std::vector<Record, Allocator>& list, std::int32_t count, ReadRecord read_record) {
   list.clear();
   list.shrink_to_fit();
   in.commit();

@@ -15,11 +15,10 @@ std::vector<map_icon> g_map_icons;
 
 namespace {
 
-// What a table's load shares among its icons: the chunks of their texts, and
-// the room in which each icon's trigger names are put together.
+// What a table's load shares among its icons: the chunks of their texts,
+// their trigger names' prefixes among them.
 struct icon_texts {
   record_text_writer texts;
-  ruv_string prefix;
 };
 
 void read_map_icon(map_icon& icon, text_reader& reader, icon_texts& shared) {
@@ -34,23 +33,21 @@ void read_map_icon(map_icon& icon, text_reader& reader, icon_texts& shared) {
     icon.offset_x = in.read_float();
     icon.offset_y = in.read_float();
     icon.offset_z = in.read_float();
+    // The list is on the mission clock from the start, so its timers start
+    // there as they are read.
+    icon.triggers.clock_id = clock_mission;
     // Most icons have no triggers: their list is left empty without a name
     // made for blocks it does not have.
     if (in.take_zero_count()) {
       icon.triggers.triggers.clear();
       icon.triggers.triggers.shrink_to_fit();
-      set_simple_trigger_clock(icon.triggers, clock_mission);
       return;
     }
   }
-  // The prefix is copied where the blocks keep it, so its room serves the
-  // next icon.
-  constexpr std::string_view head = "Map icon ";
-  ruv_string& prefix = shared.prefix;
-  prefix.assign_chars(head.data(), static_cast<int>(head.size()));
-  prefix.append_chars(icon.id.view().data(), icon.id.length());
-  load_simple_triggers(icon.triggers, reader, prefix, 0);
-  set_simple_trigger_clock(icon.triggers, clock_mission);
+  // "Map icon <id>" goes beside the icon's texts, where its blocks' names
+  // share it.
+  const record_text name_prefix = shared.texts.copy_joined("Map icon ", icon.id.view());
+  load_simple_triggers_named(icon.triggers, reader, name_prefix, 0);
 }
 
 }  // namespace

@@ -47,10 +47,14 @@ void load_triggers(trigger_list& list, text_reader& reader, const ruv_string& pr
 
 std::int32_t load_simple_triggers(simple_trigger_list& list, text_reader& reader, const ruv_string& prefix,
                                   std::int32_t spare) {
+  return load_simple_triggers_named(list, reader, shared_prefix(prefix), spare);
+}
+
+std::int32_t load_simple_triggers_named(simple_trigger_list& list, text_reader& reader, const record_text& name_prefix,
+                                        std::int32_t spare) {
   text_cursor in(reader);
-  const std::int32_t n = read_record_count(in, "simple triggers", prefix.c_str());
+  const std::int32_t n = read_record_count(in, "simple triggers", name_prefix.c_str());
   std::int32_t i = 0;
-  const record_text name_prefix = shared_prefix(prefix);
   const timer now(list.clock_id);
   read_records(in, list.triggers, n, [&](simple_trigger& t, text_cursor& from) {
     t.run_timer = now;

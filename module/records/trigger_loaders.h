@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/ruv_string.h"
+#include "engine/core/text/record_text.h"
 
 namespace hm {
 
@@ -24,6 +25,10 @@ void load_triggers(trigger_list& list, text_reader& reader, const ruv_string& pr
 // now. Returns n.
 std::int32_t load_simple_triggers(simple_trigger_list& list, text_reader& reader, const ruv_string& prefix,
                                   std::int32_t spare = 0);
+// The same with the prefix already kept where the names can share it: a table
+// whose every record has its own prefix puts each one beside its texts.
+std::int32_t load_simple_triggers_named(simple_trigger_list& list, text_reader& reader, const record_text& prefix,
+                                        std::int32_t spare = 0);
 
 // Moves the list and all its timers to a clock, restarted at its current tick.
 void set_trigger_clock(trigger_list& list, std::int32_t clock_id);

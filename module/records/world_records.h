@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/core/lazy_array.h"
+#include "engine/core/memory/lazy_array.h"
 #include "engine/core/text/record_text.h"
 #include "engine/core/ruv_string.h"
 #include "script/record_data.h"

@@ -4,7 +4,7 @@
 
 #include "engine/collision/body_part.h"
 #include "engine/core/log.h"
-#include "engine/core/prefetch.h"
+#include "engine/core/memory/prefetch.h"
 #include "engine/core/stream.h"
 #include "engine/core/ruv_string.h"
 #include "engine/resource/records/body.h"

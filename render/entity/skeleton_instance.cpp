@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/prefetch.h"
+#include "engine/core/memory/prefetch.h"
 #include "engine/core/timer.h"
 #include "engine/resource/material.h"
 #include "engine/resource/particle_system.h"

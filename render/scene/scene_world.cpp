@@ -11,7 +11,7 @@
 #include "engine/collision/composite_body.h"
 #include "engine/collision/face.h"
 #include "engine/core/log.h"
-#include "engine/core/prefetch.h"
+#include "engine/core/memory/prefetch.h"
 #include "engine/core/timer.h"
 #include "engine/resource/records/body.h"
 #include "engine/resource/resource_manager.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "engine/core/text/record_text.h"
-#include "engine/core/shared_chunk.h"
+#include "engine/core/memory/shared_chunk.h"
 
 namespace hm {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/ruv_string.h"
-#include "engine/core/shared_chunk.h"
+#include "engine/core/memory/shared_chunk.h"
 #include "script/program/block_name.h"
 
 namespace hm {

@@ -85,6 +85,15 @@ record_text::record_text(std::string_view text) {
 
 record_text::record_text(const ruv_string& text) : record_text(text.view()) {}
 
+record_text record_text_writer::copy_joined(std::string_view head, std::string_view tail) {
+  if (head.empty()) return copy(tail);
+  chunk_hold hold;
+  char* const start = chunks_.place(head.size() + tail.size() + 1, 1, hold);
+  copy_bytes<false>(start, head.data(), head.size());
+  copy_text(start + head.size(), tail, false);
+  return record_text(std::move(hold), std::string_view(start, head.size() + tail.size()));
+}
+
 void record_text_writer::copy_text(char* out, std::string_view text, bool spaced) {
   if (spaced) {
     copy_bytes<true>(out, text.data(), text.size());

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "engine/core/ruv_string.h"
-#include "engine/core/shared_chunk.h"
+#include "engine/core/memory/shared_chunk.h"
 
 namespace hm {
 
@@ -56,6 +56,9 @@ class record_text_writer {
   [[gnu::always_inline]] record_text copy(std::string_view text) { return write(text, false); }
   // The text with its underscores read as blanks.
   [[gnu::always_inline]] record_text copy_spaced(std::string_view text) { return write(text, true); }
+  // head then tail as one text: a name put together where it is kept,
+  // without a string of its own first.
+  record_text copy_joined(std::string_view head, std::string_view tail);
 
  private:
   [[gnu::always_inline]] record_text write(std::string_view text, bool spaced) {

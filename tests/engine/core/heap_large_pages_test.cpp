@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/heap_policy.h"
+#include "engine/core/memory/heap_policy.h"
 
 namespace hm {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/core/lazy_array.h"
+#include "engine/core/memory/lazy_array.h"
 
 #include <gtest/gtest.h>
 

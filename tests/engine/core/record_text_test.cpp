@@ -62,6 +62,34 @@ TEST(RecordText, SpacedCopyTurnsEveryUnderscoreAndNothingElse) {
   }
 }
 
+// A joined text is the head then the tail, terminated, whichever part is
+// empty or longer than one step of the copy, and the texts around it keep
+// theirs.
+TEST(RecordText, JoinedCopyIsHeadThenTail) {
+  struct joined_case {
+    const char* head;
+    const char* tail;
+    const char* expected;
+  };
+  const joined_case cases[] = {
+      {"Map icon ", "icon_camp", "Map icon icon_camp"},
+      {"", "icon_town", "icon_town"},
+      {"Map icon ", "", "Map icon "},
+      {"a_head_longer_than_16", "_and_a_tail_longer_than_16", "a_head_longer_than_16_and_a_tail_longer_than_16"},
+  };
+  record_text_writer writer;
+  for (const joined_case& c : cases) {
+    const record_text before = writer.copy("before");
+    const record_text joined = writer.copy_joined(c.head, c.tail);
+    const record_text after = writer.copy("after");
+    EXPECT_EQ(joined, c.expected);
+    EXPECT_STREQ(joined.c_str(), c.expected);
+    EXPECT_EQ(before, "before");
+    EXPECT_EQ(after, "after");
+  }
+  EXPECT_TRUE(writer.copy_joined("", "").empty());
+}
+
 TEST(RecordText, EmptyAndOwnedTexts) {
   record_text_writer writer;
   const record_text none = writer.copy("");

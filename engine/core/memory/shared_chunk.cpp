@@ -1,4 +1,4 @@
-#include "engine/core/shared_chunk.h"
+#include "engine/core/memory/shared_chunk.h"
 
 #include <algorithm>
 #include <new>

@@ -1,4 +1,4 @@
-#include "engine/core/heap_policy.h"
+#include "engine/core/memory/heap_policy.h"
 
 #include <malloc.h>
 #include <sys/mman.h>
