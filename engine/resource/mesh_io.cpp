@@ -240,8 +240,18 @@ __m128 xyz_lanes(const char* b) {
                        _mm_load_ss(reinterpret_cast<const float*>(b + 8)));
 }
 
-mesh_point point_from(const char* b, box_lanes& box) {
-  const __m128 xyz = xyz_lanes(b);
+// The x, y and z lanes.
+__m128 xyz_mask() { return _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)); }
+
+// xyz_lanes of a record that goes on for four bytes or more past the twelve:
+// one load of sixteen bytes, the fourth lane cleared.
+__m128 xyz_lanes_within(const char* b) {
+  return _mm_and_ps(_mm_loadu_ps(reinterpret_cast<const float*>(b)), xyz_mask());
+}
+
+// The point of each record but the array's last is followed by the next.
+mesh_point point_from(const char* b, bool last, box_lanes& box) {
+  const __m128 xyz = last ? xyz_lanes(b) : xyz_lanes_within(b);
   box.add(xyz);
   mesh_point p;
   _mm_storeu_ps(&p.position.x, xyz);
@@ -281,16 +291,26 @@ constexpr std::size_t vertex_normal_offset = 8;
 // number), which vec3::normalize turns into +y: a NaN, which no true scale is.
 __m128 no_scale() { return _mm_castsi128_ps(_mm_set1_epi32(0x7fc00000)); }
 
+struct normal_survey {
+  // Every normal's squares sum to exactly 1: each is unit length as it lies.
+  bool all_unit = true;
+  // Some normal made unit length (as vertex_from makes it) is not the file's
+  // normal to the bit.
+  bool any_differ = false;
+};
+
 // The factor that makes each stored normal of the vertex records unit length,
 // one per record: 1 / length as vec3::normalize takes them (the squares
 // summed in its order, a true square root and division), or no_scale(). Four
 // records go through one square root and one division side by side, each
 // lane rounded as the single operation rounds it: one at a time, they waited
-// on each other in the divider. Returns whether any normal made unit length
-// (as vertex_from makes it) is not the file's normal to the bit.
-bool normal_scales(const char* records, std::size_t count, float* scales) {
+// on each other in the divider. Four normals whose squares sum to exactly 1
+// take a factor of exactly 1 (the root and quotient of 1), with no root or
+// division: most files' normals are unit length.
+normal_survey normal_scales(const char* records, std::size_t count, float* scales) {
   const __m128 smallest = _mm_set1_ps(1e-10f);
   const __m128 one = _mm_set1_ps(1.0f);
+  normal_survey survey;
   // Lanes whose unit normal differs from the file's: any bit set.
   __m128i differs = _mm_setzero_si128();
   const auto changed = [](__m128 raw, __m128 scaled) {
@@ -298,15 +318,22 @@ bool normal_scales(const char* records, std::size_t count, float* scales) {
   };
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
+    // Sixteen bytes from each normal: the fourth lane, the first texture
+    // coordinate that follows it, becomes the fourth row and is not used.
     const char* b = records + i * vertex_record_bytes + vertex_normal_offset;
-    __m128 x = xyz_lanes(b);
-    __m128 y = xyz_lanes(b + vertex_record_bytes);
-    __m128 z = xyz_lanes(b + 2 * vertex_record_bytes);
-    __m128 w = xyz_lanes(b + 3 * vertex_record_bytes);
+    __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(b));
+    __m128 y = _mm_loadu_ps(reinterpret_cast<const float*>(b + vertex_record_bytes));
+    __m128 z = _mm_loadu_ps(reinterpret_cast<const float*>(b + 2 * vertex_record_bytes));
+    __m128 w = _mm_loadu_ps(reinterpret_cast<const float*>(b + 3 * vertex_record_bytes));
     // Rows of normals become columns: x of the four, then y, then z.
     _MM_TRANSPOSE4_PS(x, y, z, w);
-    const __m128 length =
-        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    const __m128 squares = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    if (_mm_movemask_ps(_mm_cmpeq_ps(squares, one)) == 0xF) {
+      _mm_storeu_ps(scales + i, one);
+      continue;
+    }
+    survey.all_unit = false;
+    const __m128 length = _mm_sqrt_ps(squares);
     const __m128 keep = _mm_cmpgt_ps(length, smallest);
     const __m128 inverse = _mm_div_ps(one, length);
     _mm_storeu_ps(scales + i, _mm_or_ps(_mm_and_ps(keep, inverse), _mm_andnot_ps(keep, no_scale())));
@@ -321,9 +348,10 @@ bool normal_scales(const char* records, std::size_t count, float* scales) {
   for (; i < count; ++i) {
     const __m128 normal = xyz_lanes(records + i * vertex_record_bytes + vertex_normal_offset);
     const __m128 squares = _mm_mul_ps(normal, normal);
-    const __m128 length = _mm_sqrt_ss(_mm_add_ss(
-        _mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1))),
-        _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(2, 2, 2, 2))));
+    const __m128 sum = _mm_add_ss(_mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1))),
+                                  _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(2, 2, 2, 2)));
+    survey.all_unit = survey.all_unit && _mm_cvtss_f32(sum) == 1.0f;
+    const __m128 length = _mm_sqrt_ss(sum);
     const __m128 keep = _mm_cmpgt_ss(length, smallest);
     const __m128 inverse = _mm_div_ss(one, length);
     _mm_store_ss(scales + i, _mm_or_ps(_mm_and_ps(keep, inverse), _mm_andnot_ps(keep, no_scale())));
@@ -331,7 +359,8 @@ bool normal_scales(const char* records, std::size_t count, float* scales) {
     const bool kept = (_mm_movemask_ps(keep) & 1) != 0;
     any |= !kept || _mm_movemask_epi8(_mm_cmpeq_epi32(changed(normal, scaled), _mm_setzero_si128())) != 0xFFFF;
   }
-  return any;
+  survey.any_differ = any;
+  return survey;
 }
 
 // make_vertex on a record of the file (point, colour, normal, two pairs of
@@ -339,17 +368,30 @@ bool normal_scales(const char* records, std::size_t count, float* scales) {
 // there bit for bit as vec3::normalize makes it, with the record's factor
 // from normal_scales.
 mesh_vertex vertex_from(const char* b, float normal_scale) {
-  const __m128 normal = xyz_lanes(b + vertex_normal_offset);
+  // Sixteen bytes of the normal (the fourth lane is cleared below).
+  const __m128 normal = _mm_loadu_ps(reinterpret_cast<const float*>(b + vertex_normal_offset));
   const __m128 uvs = _mm_loadu_ps(reinterpret_cast<const float*>(b + 20));
   // (point, colour, 0, 0): the extra word at 0, then the vertex's padding.
   const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
   const __m128 scale = _mm_set1_ps(normal_scale);
   const __m128 keep = _mm_cmpord_ps(scale, scale);
-  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-  const __m128 scaled = _mm_and_ps(xyz, _mm_mul_ps(normal, scale));
+  const __m128 scaled = _mm_and_ps(xyz_mask(), _mm_mul_ps(normal, scale));
   const __m128 unit = _mm_or_ps(_mm_and_ps(keep, scaled), _mm_andnot_ps(keep, _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f)));
   mesh_vertex out;
   _mm_storeu_ps(&out.normal.x, unit);
+  _mm_storeu_ps(out.uv, uvs);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&out.point), words);
+  return out;
+}
+
+// vertex_from on a record whose normal is unit length as it lies (a factor of
+// exactly 1 leaves it as it is).
+mesh_vertex vertex_from_unit(const char* b) {
+  const __m128 normal = xyz_lanes_within(b + vertex_normal_offset);
+  const __m128 uvs = _mm_loadu_ps(reinterpret_cast<const float*>(b + 20));
+  const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
+  mesh_vertex out;
+  _mm_storeu_ps(&out.normal.x, normal);
   _mm_storeu_ps(out.uv, uvs);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(&out.point), words);
   return out;
@@ -370,7 +412,9 @@ void mesh::read(stream& s, resource_manager& manager) {
   box_lanes box(bbox);
   read_array(
       s, points, static_cast<std::size_t>(point_count), point_values,
-      [&box](const char* b) { return point_from(b, box); },
+      [&box, last = static_cast<std::size_t>(point_count) - 1](const char* b, std::size_t index) {
+        return point_from(b, index == last, box);
+      },
       [&box](stream& in) {
         const mesh_point p = make_point(xyz_from(in));
         box.add(_mm_setr_ps(p.position.x, p.position.y, p.position.z, 0.0f));
@@ -458,11 +502,12 @@ void mesh::read(stream& s, resource_manager& manager) {
   drawn_positions.clear();
   std::vector<vec3> text_normals;
   bool text_normals_differ = false;
+  bool all_unit = false;
   read_array(
       s, vertices, static_cast<std::size_t>(vertex_count), vertex_values,
-      [point_limit, &any_bad_point, &scales](const char* b, std::size_t index) {
+      [point_limit, &any_bad_point, &scales, &all_unit](const char* b, std::size_t index) {
         any_bad_point |= static_cast<std::uint32_t>(binary_value<std::int32_t>(b)) >= point_limit;
-        return vertex_from(b, scales[index]);
+        return all_unit ? vertex_from_unit(b) : vertex_from(b, scales[index]);
       },
       [&text_normals, &text_normals_differ](stream& in) {
         std::int32_t point = 0;
@@ -486,7 +531,9 @@ void mesh::read(stream& s, resource_manager& manager) {
         const std::size_t count = static_cast<std::size_t>(vertex_count);
         if (count == 0) return;
         scales.reset(new float[count]);
-        if (!normal_scales(bytes, count, scales.get())) return;
+        const normal_survey survey = normal_scales(bytes, count, scales.get());
+        all_unit = survey.all_unit;
+        if (!survey.any_differ) return;
         using iterator = decoding_iterator<vec3, vec3 (*)(const char*)>;
         const char* first = bytes + vertex_normal_offset;
         drawn_normals.assign(iterator(first, 0, vertex_record_bytes, &xyz_from),

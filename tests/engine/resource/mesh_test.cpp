@@ -517,6 +517,59 @@ TEST(mesh_record, loaded_normals_are_unit_length_and_the_box_holds_every_point) 
   }
 }
 
+// A mesh keeps drawn normals apart only when some normal of the file is not
+// unit length to the bit: then every vertex is drawn with the file's normal.
+// Nine vertices go through two fours and one past them; the odd normal sits
+// in each of those places, in both forms of the file.
+template <class Writer, class Reader>
+void expect_drawn_normals_kept_only_where_one_is_not_unit() {
+  mesh_resources res;
+  const vec3 units[] = {vec3(0, 0, 1), vec3(1, 0, 0), vec3(0, -1, 0), vec3(-1, 0, 0), vec3(0, 1, 0),
+                        vec3(0, 0, -1), vec3(0, 0, 1), vec3(1, 0, 0), vec3(0, 1, 0)};
+  constexpr std::size_t count = std::size(units);
+  constexpr std::size_t none = count;
+  for (std::size_t odd : {none, std::size_t{0}, std::size_t{5}, std::size_t{8}}) {
+    SCOPED_TRACE(odd);
+    mesh source;
+    source.name = "units";
+    source.material_name = "default";
+    source.set_material(res.plain_mat);
+    for (std::size_t i = 0; i < count; ++i) {
+      source.add_point(vec3(static_cast<float>(i), 0, 0));
+      source.add_vertex(static_cast<std::int32_t>(i), 0, 0, 0xFFFFFFFFu, i == odd ? vec3(0, 0, 2) : units[i]);
+    }
+    source.add_face(0, 1, 2);
+    Writer w;
+    source.write(w);
+    const std::string bytes = test::bytes_of(w);
+    Reader r;
+    r.open_memory("units", bytes.data(), bytes.size());
+    mesh m;
+    ASSERT_EQ(fatal_message([&] { m.read(r, res.manager); }), "");
+    ASSERT_EQ(m.vertices.size(), count);
+    EXPECT_EQ(m.drawn_normals.size(), odd == none ? 0u : count);
+    EXPECT_TRUE(m.drawn_positions.empty());
+    EXPECT_TRUE(m.drawn_colors.empty());
+    for (std::size_t i = 0; i < count; ++i) {
+      const vec3 file = i == odd ? vec3(0, 0, 2) : units[i];
+      const vec3 unit = i == odd ? vec3(0, 0, 1) : units[i];
+      EXPECT_EQ(std::memcmp(&m.vertices[i].normal, &unit, sizeof(vec3)), 0) << i;
+      EXPECT_EQ(std::memcmp(&m.drawn().normal(i), &file, sizeof(vec3)), 0) << i;
+      EXPECT_EQ(m.vertices[i].point, static_cast<std::int32_t>(i));
+      EXPECT_EQ(m.vertices[i].color, 0xFFFFFFFFu);
+      EXPECT_EQ(m.vertices[i].extra, 0u);
+    }
+  }
+}
+
+TEST(mesh_record, drawn_normals_are_kept_only_where_one_is_not_unit_in_the_binary_form) {
+  expect_drawn_normals_kept_only_where_one_is_not_unit<binary_writer, binary_reader>();
+}
+
+TEST(mesh_record, drawn_normals_are_kept_only_where_one_is_not_unit_in_the_text_form) {
+  expect_drawn_normals_kept_only_where_one_is_not_unit<text_file_writer, text_reader>();
+}
+
 TEST(mesh_record, skinned_shader_alone_builds_skinning) {
   mesh_resources res;
   record_params p;
