@@ -297,6 +297,8 @@ struct normal_survey {
   // Some normal made unit length (as vertex_from makes it) is not the file's
   // normal to the bit.
   bool any_differ = false;
+  // Some record's point is negative or not below the point count.
+  bool any_bad_point = false;
 };
 
 // The factor that makes each stored normal of the vertex records unit length,
@@ -306,11 +308,18 @@ struct normal_survey {
 // lane rounded as the single operation rounds it: one at a time, they waited
 // on each other in the divider. Four normals whose squares sum to exactly 1
 // take a factor of exactly 1 (the root and quotient of 1), with no root or
-// division: most files' normals are unit length.
-normal_survey normal_scales(const char* records, std::size_t count, float* scales) {
+// division: most files' normals are unit length. The records' points are
+// checked against `point_limit` on the way, four at a time (checked as the
+// vertices were built, each check's result went to memory after each vertex).
+normal_survey normal_scales(const char* records, std::size_t count, std::uint32_t point_limit, float* scales) {
   const __m128 smallest = _mm_set1_ps(1e-10f);
   const __m128 one = _mm_set1_ps(1.0f);
   normal_survey survey;
+  // Unsigned comparison through the signed one, as any_index_outside makes it.
+  const __m128i flip = _mm_set1_epi32(INT_MIN);
+  const __m128i last_point = _mm_set1_epi32(static_cast<std::int32_t>((point_limit - 1) ^ 0x80000000u));
+  const auto word = [](const char* at) { return _mm_cvtsi32_si128(binary_value<std::int32_t>(at)); };
+  __m128i bad_points = _mm_setzero_si128();
   // Lanes whose unit normal differs from the file's: any bit set.
   __m128i differs = _mm_setzero_si128();
   const auto changed = [](__m128 raw, __m128 scaled) {
@@ -320,7 +329,14 @@ normal_survey normal_scales(const char* records, std::size_t count, float* scale
   for (; i + 4 <= count; i += 4) {
     // Sixteen bytes from each normal: the fourth lane, the first texture
     // coordinate that follows it, becomes the fourth row and is not used.
-    const char* b = records + i * vertex_record_bytes + vertex_normal_offset;
+    const char* r = records + i * vertex_record_bytes;
+    // The four points side by side, put together in registers (built in
+    // memory, they are read back across narrower stores).
+    const __m128i point =
+        _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(r), word(r + vertex_record_bytes)),
+                           _mm_unpacklo_epi32(word(r + 2 * vertex_record_bytes), word(r + 3 * vertex_record_bytes)));
+    bad_points = _mm_or_si128(bad_points, _mm_cmpgt_epi32(_mm_xor_si128(point, flip), last_point));
+    const char* b = r + vertex_normal_offset;
     __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(b));
     __m128 y = _mm_loadu_ps(reinterpret_cast<const float*>(b + vertex_record_bytes));
     __m128 z = _mm_loadu_ps(reinterpret_cast<const float*>(b + 2 * vertex_record_bytes));
@@ -345,7 +361,10 @@ normal_survey normal_scales(const char* records, std::size_t count, float* scale
     differs = _mm_or_si128(differs, changed(z, _mm_mul_ps(z, inverse)));
   }
   bool any = _mm_movemask_epi8(_mm_cmpeq_epi32(differs, _mm_setzero_si128())) != 0xFFFF;
+  // With no points every point is outside (the last point's index would wrap).
+  survey.any_bad_point = point_limit == 0 ? count > 0 : _mm_movemask_epi8(bad_points) != 0;
   for (; i < count; ++i) {
+    survey.any_bad_point |= binary_value<std::uint32_t>(records + i * vertex_record_bytes) >= point_limit;
     const __m128 normal = xyz_lanes(records + i * vertex_record_bytes + vertex_normal_offset);
     const __m128 squares = _mm_mul_ps(normal, normal);
     const __m128 sum = _mm_add_ss(_mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1))),
@@ -485,11 +504,11 @@ void mesh::read(stream& s, resource_manager& manager) {
   std::int32_t vertex_count = 0;
   s.read_int(vertex_count);
   check_record_count(s, vertex_count, vertex_values, "vertices", name);
-  // Each vertex's point is checked as it is decoded, with no branch; only
-  // when one is out of range are they checked again one by one, for the
-  // message.
+  // The vertices' points are checked together over the bytes first, with no
+  // branch; only when one is out of range are they checked again one by
+  // one, for the message.
   const std::uint32_t point_limit = static_cast<std::uint32_t>(point_total);
-  std::uint32_t any_bad_point = 0;
+  bool any_bad_point = false;
   // The normals' factors, worked out over the whole array before the
   // vertices are built (the records are all there by then: the scratch is
   // never sized by a count alone).
@@ -505,8 +524,7 @@ void mesh::read(stream& s, resource_manager& manager) {
   bool all_unit = false;
   read_array(
       s, vertices, static_cast<std::size_t>(vertex_count), vertex_values,
-      [point_limit, &any_bad_point, &scales, &all_unit](const char* b, std::size_t index) {
-        any_bad_point |= static_cast<std::uint32_t>(binary_value<std::int32_t>(b)) >= point_limit;
+      [&scales, &all_unit](const char* b, std::size_t index) {
         return all_unit ? vertex_from_unit(b) : vertex_from(b, scales[index]);
       },
       [&text_normals, &text_normals_differ](stream& in) {
@@ -526,13 +544,14 @@ void mesh::read(stream& s, resource_manager& manager) {
           ruv_error("Bad point index %d in vertex %d of mesh %s", v.point, static_cast<int>(i), name.c_str());
         }
       },
-      [&any_bad_point](const std::vector<mesh_vertex>&) { return any_bad_point == 0; },
+      [&any_bad_point](const std::vector<mesh_vertex>&) { return !any_bad_point; },
       [&](const char* bytes) {
         const std::size_t count = static_cast<std::size_t>(vertex_count);
         if (count == 0) return;
         scales.reset(new float[count]);
-        const normal_survey survey = normal_scales(bytes, count, scales.get());
+        const normal_survey survey = normal_scales(bytes, count, point_limit, scales.get());
         all_unit = survey.all_unit;
+        any_bad_point = survey.any_bad_point;
         if (!survey.any_differ) return;
         using iterator = decoding_iterator<vec3, vec3 (*)(const char*)>;
         const char* first = bytes + vertex_normal_offset;
