@@ -19,9 +19,10 @@ float weight_of(const float (&weights)[face_morph_slots], std::size_t k) {
 
 float factor_of(const morph_key& key, float weight) { return key.min + (key.max - key.min) * weight; }
 
-void move_point(mesh_point& p, const vec3& delta) {
-  p.position = p.position + delta;
-  p.current_position = p.current_position + delta;
+// Moves a point of a mesh that owns its geometry, where stored and where drawn.
+void move_point(mesh& m, std::size_t i, const vec3& delta) {
+  m.points[i].position = m.points[i].position + delta;
+  if (i < m.drawn_positions.size()) m.drawn_positions[i] = m.drawn_positions[i] + delta;
 }
 
 bool constraint_holds(const face_constraint& c, float sum) {
@@ -87,7 +88,7 @@ void apply_morph_keys(mesh& m, const std::vector<morph_key>& keys, const float (
       if (i >= keys[k].offsets.size()) continue;
       const vec3& offset = keys[k].offsets[i];
       if (offset.length_squared() <= offset_epsilon) continue;
-      move_point(m.points[i], offset * factor_of(keys[k], weight_of(weights, k)));
+      move_point(m, i, offset * factor_of(keys[k], weight_of(weights, k)));
     }
   }
 }
@@ -106,7 +107,7 @@ void apply_morph_keys_mapped(mesh& m, const std::vector<std::int32_t>& point_map
       if (offset.length_squared() <= offset_epsilon) continue;
       vec3 delta = offset * factor_of(keys[k], weight_of(weights, k));
       if (left) delta.x = -delta.x;
-      move_point(m.points[i], delta);
+      move_point(m, i, delta);
     }
   }
 }
@@ -135,14 +136,23 @@ void mirror_face_mesh(mesh& m, bool flip_texture) {
   m.make_faces_own();
   const std::size_t point_count = m.points.size();
   std::vector<std::int32_t> point_mirror(point_count, -1);
+  // A twin mirrors its point where drawn too, when the mesh keeps drawn
+  // positions, drawn normals or drawn colours apart.
+  std::vector<vec3>* drawn_positions = m.drawn_positions.empty() ? nullptr : &m.own_drawn_positions();
+  std::vector<vec3>* drawn_normals = m.drawn_normals.empty() ? nullptr : &m.own_drawn_normals();
+  std::vector<std::uint32_t>* drawn_colors = m.drawn_colors.empty() ? nullptr : &m.own_drawn_colors();
   for (std::size_t i = 0; i < point_count; ++i) {
     const vec3 p = m.points[i].position;
     if (p.x <= mirror_plane) continue;
     mesh_point twin = m.points[i];
     twin.position.x = -p.x;
-    twin.current_position.x = -m.points[i].current_position.x;
     point_mirror[i] = static_cast<std::int32_t>(m.points.size());
     m.points.push_back(twin);
+    if (drawn_positions) {
+      vec3 drawn = (*drawn_positions)[i];
+      drawn.x = -drawn.x;
+      drawn_positions->push_back(drawn);
+    }
   }
   auto flipped = [flip_texture](mesh_vertex v) {
     if (flip_texture) {
@@ -156,9 +166,14 @@ void mirror_face_mesh(mesh& m, bool flip_texture) {
   // A twin takes its vertex's tangent frame as it is, when the mesh has frames.
   std::vector<tangent_frame>& frames = m.tangent_frames;
   if (!frames.empty()) frames.resize(vertex_count);
-  auto add_twin = [&](const mesh_vertex& twin, std::size_t of) {
+  auto add_twin = [&](const mesh_vertex& twin, const vec3& drawn_normal, std::size_t of) {
     vertex_mirror[of] = static_cast<std::int32_t>(m.vertices.size());
     m.vertices.push_back(twin);
+    if (drawn_normals) drawn_normals->push_back(drawn_normal);
+    if (drawn_colors) {
+      const std::uint32_t same = (*drawn_colors)[of];
+      drawn_colors->push_back(same);
+    }
     if (frames.empty()) return;
     const tangent_frame same = frames[of];
     frames.push_back(same);
@@ -170,9 +185,10 @@ void mirror_face_mesh(mesh& m, bool flip_texture) {
       mesh_vertex twin = flipped(m.vertices[i]);
       twin.point = point_mirror[static_cast<std::size_t>(point)];
       twin.normal.x = -twin.normal.x;
-      twin.current_normal.x = -twin.current_normal.x;
       twin.extra = 0;
-      add_twin(twin, i);
+      vec3 drawn_normal = drawn_normals ? (*drawn_normals)[i] : twin.normal;
+      if (drawn_normals) drawn_normal.x = -drawn_normal.x;
+      add_twin(twin, drawn_normal, i);
       continue;
     }
     // On the plane: the normal loses its x so both halves meet smoothly.
@@ -182,9 +198,9 @@ void mirror_face_mesh(mesh& m, bool flip_texture) {
       v.normal = vec3(0.0f, 1.0f, 0.0f);
     else
       v.normal.normalize();
-    v.current_normal = v.normal;
+    if (drawn_normals) (*drawn_normals)[i] = v.normal;
     v.extra = 0;
-    if (v.uv[0] > 0.51f) add_twin(flipped(v), i);
+    if (v.uv[0] > 0.51f) add_twin(flipped(v), v.normal, i);
   }
   const std::size_t face_count = m.faces.size();
   for (std::size_t f = 0; f < face_count; ++f) {
@@ -281,10 +297,8 @@ built_face build_face_mesh(const mesh& head, const std::vector<morph_key>& keys,
   mirror_face_mesh(*out.head, true);
   const float a = std::clamp(age, 0.0f, 1.0f);
   const std::uint32_t alpha = static_cast<std::uint32_t>(a * a * 255.0f);
-  for (mesh_vertex& v : out.head->vertices) {
-    v.color = (v.color & 0x00FFFFFFu) | (alpha << 24);
-    v.current_color = (v.current_color & 0x00FFFFFFu) | (alpha << 24);
-  }
+  for (mesh_vertex& v : out.head->vertices) v.color = (v.color & 0x00FFFFFFu) | (alpha << 24);
+  for (std::uint32_t& c : out.head->drawn_colors) c = (c & 0x00FFFFFFu) | (alpha << 24);
   if (out.hair) {
     out.hair->color = hair_color;
     out.hair->color2 = (alpha << 24) | 0xFFFFFFu;

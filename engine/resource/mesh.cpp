@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/resource/material.h"
 #include "engine/resource/particle_system.h"
@@ -92,6 +93,9 @@ void mesh::take_geometry() {
   bone_weights = from.bone_weights;
   vertex_anim_keys = from.vertex_anim_keys;
   vertex_anim_times = from.vertex_anim_times;
+  drawn_positions = from.drawn_positions;
+  drawn_normals = from.drawn_normals;
+  drawn_colors = from.drawn_colors;
   owns_geometry = true;
 }
 
@@ -108,6 +112,53 @@ void mesh::make_tangent_frames_current() const {
   // owner is never a const object (meshes live in the resource manager and
   // in their holders), only reached through const readers.
   const_cast<mesh&>(owner).build_tangent_frames();
+}
+
+// --- drawn values ------------------------------------------------------------------------------------
+
+namespace {
+
+// A drawn array as long as its items, the missing tail taken from the stored values.
+template <class Drawn, class Item, class Stored>
+std::vector<Drawn>& whole(std::vector<Drawn>& drawn, const std::vector<Item>& items, Stored stored) {
+  if (drawn.size() < items.size()) {
+    // Grown geometrically: a builder may make it whole after each item it adds.
+    if (drawn.capacity() < items.size()) drawn.reserve(std::max(items.size(), 2 * drawn.capacity()));
+    for (std::size_t i = drawn.size(); i < items.size(); ++i) drawn.push_back(stored(items[i]));
+  }
+  return drawn;
+}
+
+}  // namespace
+
+std::vector<vec3>& mesh::own_drawn_positions() {
+  take_geometry();
+  return whole(drawn_positions, points, [](const mesh_point& p) { return p.position; });
+}
+
+std::vector<vec3>& mesh::own_drawn_normals() {
+  take_geometry();
+  return whole(drawn_normals, vertices, [](const mesh_vertex& v) { return v.normal; });
+}
+
+std::vector<std::uint32_t>& mesh::own_drawn_colors() {
+  take_geometry();
+  return whole(drawn_colors, vertices, [](const mesh_vertex& v) { return v.color; });
+}
+
+void mesh::drop_drawn_positions() {
+  take_geometry();
+  drawn_positions = {};
+}
+
+void mesh::drop_drawn_normals() {
+  take_geometry();
+  drawn_normals = {};
+}
+
+void mesh::drop_drawn_colors() {
+  take_geometry();
+  drawn_colors = {};
 }
 
 // --- building ----------------------------------------------------------------------------------------
@@ -132,7 +183,7 @@ void mesh::reserve_more(std::size_t more_points, std::size_t more_vertices, std:
 
 std::int32_t mesh::add_point(const vec3& p) {
   make_geometry_own();
-  points.push_back(mesh_point{p, p});
+  points.push_back(mesh_point{p});
   return static_cast<std::int32_t>(points.size()) - 1;
 }
 
@@ -141,12 +192,10 @@ std::int32_t mesh::add_vertex(std::int32_t point, float u, float v, std::uint32_
   make_geometry_own();
   mesh_vertex vx;
   vx.normal = normal;
-  vx.current_normal = normal;
   vx.uv[0] = u;
   vx.uv[1] = v;
   vx.point = point;
   vx.color = argb;
-  vx.current_color = argb;
   vx.extra = extra;
   vertices.push_back(vx);
   return static_cast<std::int32_t>(vertices.size()) - 1;
@@ -186,6 +235,9 @@ void mesh::clear_geometry() {
   bone_weights.clear();
   vertex_anim_keys.clear();
   vertex_anim_times.clear();
+  drawn_positions.clear();
+  drawn_normals.clear();
+  drawn_colors.clear();
   faces.clear();
   mark_vertices_changed();
   mark_faces_changed();
@@ -256,6 +308,14 @@ void mesh::ensure_vertex_skinning() {
 void mesh::compute_tangent_frames() {
   take_geometry();
   take_faces();
+  // The stored normals are made unit length; the drawn ones stay as they were.
+  bool any_changes = false;
+  for (const mesh_vertex& v : vertices) {
+    vec3 unit = v.normal;
+    unit.normalize();
+    any_changes = any_changes || std::memcmp(&unit, &v.normal, sizeof(vec3)) != 0;
+  }
+  if (any_changes) own_drawn_normals();
   for (mesh_vertex& v : vertices) v.normal.normalize();
   build_tangent_frames();
 }
@@ -323,7 +383,12 @@ void mesh::compute_normals() {
   make_geometry_own();
   make_faces_own();
   const auto vertex_count = static_cast<std::int32_t>(vertices.size());
-  for (mesh_vertex& v : vertices) v.current_normal = vec3();
+  std::vector<vec3>& normals = own_drawn_normals();
+  const mesh_drawn drawn_values = drawn();
+  const auto corner = [&](std::int32_t v) -> const vec3& {
+    return drawn_values.position(static_cast<std::size_t>(vertices[static_cast<std::size_t>(v)].point));
+  };
+  for (vec3& n : normals) n = vec3();
   for (mesh_face& f : faces) {
     bool valid = true;
     for (std::int32_t i : f.vertex) {
@@ -331,14 +396,14 @@ void mesh::compute_normals() {
               static_cast<std::size_t>(vertices[static_cast<std::size_t>(i)].point) < points.size();
     }
     if (!valid) continue;
-    const vec3& a = points[static_cast<std::size_t>(vertices[static_cast<std::size_t>(f.vertex[0])].point)].current_position;
-    const vec3& b = points[static_cast<std::size_t>(vertices[static_cast<std::size_t>(f.vertex[1])].point)].current_position;
-    const vec3& c = points[static_cast<std::size_t>(vertices[static_cast<std::size_t>(f.vertex[2])].point)].current_position;
+    const vec3& a = corner(f.vertex[0]);
+    const vec3& b = corner(f.vertex[1]);
+    const vec3& c = corner(f.vertex[2]);
     vec3 n = cross_product(b - a, c - a);
     n.normalize();
-    for (std::int32_t i : f.vertex) vertices[static_cast<std::size_t>(i)].current_normal += n;
+    for (std::int32_t i : f.vertex) normals[static_cast<std::size_t>(i)] += n;
   }
-  for (mesh_vertex& v : vertices) v.current_normal.normalize();
+  for (vec3& n : normals) n.normalize();
   mark_vertices_changed();
 }
 
@@ -381,17 +446,19 @@ void mesh::apply_vertex_animation() {
   const vertex_anim_key& b = vertex_anim_keys[static_cast<std::size_t>(k1)];
   const std::size_t np = std::min({points.size(), a.positions.size(), b.positions.size()});
   const std::size_t nn = std::min({vertices.size(), a.normals.size(), b.normals.size()});
+  std::vector<vec3>& positions = own_drawn_positions();
+  std::vector<vec3>& normals = own_drawn_normals();
   if (t < 0.001f || t >= 0.999f) {
     const vertex_anim_key& k = t < 0.001f ? a : b;
-    for (std::size_t i = 0; i < np; ++i) points[i].current_position = k.positions[i];
-    for (std::size_t i = 0; i < nn; ++i) vertices[i].current_normal = k.normals[i];
+    for (std::size_t i = 0; i < np; ++i) positions[i] = k.positions[i];
+    for (std::size_t i = 0; i < nn; ++i) normals[i] = k.normals[i];
   } else {
     const float s = 1.0f - t;
-    for (std::size_t i = 0; i < np; ++i) points[i].current_position = a.positions[i] * s + b.positions[i] * t;
+    for (std::size_t i = 0; i < np; ++i) positions[i] = a.positions[i] * s + b.positions[i] * t;
     for (std::size_t i = 0; i < nn; ++i) {
       vec3 n = a.normals[i] * s + b.normals[i] * t;
       n.normalize();
-      vertices[i].current_normal = n;
+      normals[i] = n;
     }
   }
   mark_vertices_changed();
@@ -442,8 +509,9 @@ void mesh::linearize_vertex_colors() {
     c.g = std::pow(c.g, 2.2f);
     c.b = std::pow(c.b, 2.2f);
     v.color = color_to_argb(c);
-    v.current_color = v.color;
   }
+  // The drawn colours become the stored ones.
+  drawn_colors = {};
   mark_vertices_changed();
 }
 

@@ -7,8 +7,9 @@
 // Copies share geometry with their source until edited (copy-on-write): a copy
 // links straight to a mesh that owns its data, reads go to the first mesh along
 // the source chain that owns the arrays in question, and every edit first makes
-// the arrays its own (make_geometry_own for points, vertices, skinning, bone
-// weights and keys; make_faces_own for faces). A source must outlive its copies.
+// the arrays its own (make_geometry_own for points, vertices, their drawn
+// arrays, skinning, bone weights and keys; make_faces_own for faces). A source
+// must outlive its copies.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -28,19 +29,22 @@ class resource_manager;
 class stream;
 struct resource_section_kind;
 
+// What is drawn of a point and a vertex (position, normal, colour) is what
+// is stored, until something writes a drawn value of its own (vertex
+// animation, skinning, recomputed normals, tints): the mesh then keeps a
+// drawn array beside the points or vertices (mesh::drawn, own_drawn_positions
+// and the like). Most meshes never get one, and a point or vertex without
+// the copy is half or three quarters the size to read, copy and walk.
 struct mesh_point {
-  vec3 position;          // as stored in the file
-  vec3 current_position;  // as drawn; vertex animation writes here
+  vec3 position;  // as stored in the file
 };
 
-struct mesh_vertex {
+struct alignas(16) mesh_vertex {
   vec3 normal;  // as stored, made unit length when a file is read
-  vec3 current_normal;
   float uv[2] = {0.0f, 0.0f};
   float uv2[2] = {0.0f, 0.0f};
   std::int32_t point = 0;  // index into the points
   std::uint32_t color = 0xFFFFFFFFu;
-  std::uint32_t current_color = 0xFFFFFFFFu;  // as drawn (linear with pixel shaders)
   std::uint32_t extra = 0;
 };
 
@@ -140,6 +144,45 @@ constexpr int mesh_max_bones = 32;
 // (plus 70 for a skinned shader). The mission screen's debug keys move it by 5.
 extern int g_mesh_batch_point_limit;
 
+// The drawn positions, normals and colours of a mesh's points and vertices:
+// its drawn arrays where they reach, the stored values past their end.
+class mesh_drawn {
+ public:
+  mesh_drawn(const std::vector<mesh_point>& points, const std::vector<mesh_vertex>& vertices,
+             const std::vector<vec3>& positions, const std::vector<vec3>& normals,
+             const std::vector<std::uint32_t>& colors)
+      : points_(points.data()),
+        vertices_(vertices.data()),
+        positions_(positions.data()),
+        normals_(normals.data()),
+        colors_(colors.data()),
+        position_count_(positions.size()),
+        normal_count_(normals.size()),
+        color_count_(colors.size()) {}
+  const vec3& position(std::size_t point) const {
+    return point < position_count_ ? positions_[point] : points_[point].position;
+  }
+  const vec3& normal(std::size_t vertex) const {
+    return vertex < normal_count_ ? normals_[vertex] : vertices_[vertex].normal;
+  }
+  std::uint32_t color(std::size_t vertex) const {
+    return vertex < color_count_ ? colors_[vertex] : vertices_[vertex].color;
+  }
+  bool any_positions() const { return position_count_ > 0; }
+  bool any_normals() const { return normal_count_ > 0; }
+  bool any_colors() const { return color_count_ > 0; }
+
+ private:
+  const mesh_point* points_;
+  const mesh_vertex* vertices_;
+  const vec3* positions_;
+  const vec3* normals_;
+  const std::uint32_t* colors_;
+  std::size_t position_count_;
+  std::size_t normal_count_;
+  std::size_t color_count_;
+};
+
 class mesh : public resource {
  public:
   mesh();
@@ -158,7 +201,7 @@ class mesh : public resource {
   std::unique_ptr<mesh> create_copy() const;
   // As create_copy, but the bounding box stays all zero.
   std::unique_ptr<mesh> make_instance() const;
-  // Copies points, vertices, skinning, bone weights and keys from the source
+  // Copies points, vertices, drawn arrays, skinning, bone weights and keys from the source
   // when they are not this mesh's own yet.
   void make_geometry_own();
   // Copies the faces from the source when they are not this mesh's own yet.
@@ -187,6 +230,12 @@ class mesh : public resource {
   const std::vector<vertex_anim_key>& get_vertex_anim_keys() const { return geometry_owner().vertex_anim_keys; }
   const std::vector<std::int32_t>& get_vertex_anim_times() const { return geometry_owner().vertex_anim_times; }
   const std::vector<mesh_face>& get_faces() const { return faces_owner().faces; }
+  // The drawn values of the points and vertices this mesh reads; the view
+  // holds the owner's arrays, so it is taken again after they change.
+  mesh_drawn drawn() const {
+    const mesh& o = geometry_owner();
+    return mesh_drawn(o.points, o.vertices, o.drawn_positions, o.drawn_normals, o.drawn_colors);
+  }
   // One per vertex once made (made first when pending); a mesh built in code
   // has none until compute_tangent_frames, and vertices past the end of the
   // list have none (zero tangent and binormal).
@@ -194,6 +243,17 @@ class mesh : public resource {
     make_tangent_frames_current();
     return geometry_owner().tangent_frames;
   }
+
+  // --- drawn values ------------------------------------------------------------------------
+  // The drawn array, made the mesh's own and as long as the points or
+  // vertices (the missing ones copied from the stored values), to be written.
+  std::vector<vec3>& own_drawn_positions();
+  std::vector<vec3>& own_drawn_normals();
+  std::vector<std::uint32_t>& own_drawn_colors();
+  // Drawn values that become the stored ones again: the array is let go.
+  void drop_drawn_positions();
+  void drop_drawn_normals();
+  void drop_drawn_colors();
 
   // --- building ---------------------------------------------------------------------------
   // Room for that many more points, vertices and faces at once, for a builder
@@ -226,7 +286,7 @@ class mesh : public resource {
   void ensure_vertex_skinning();
   // One more than the largest bone index of the bone-weight lists (0 without).
   std::int32_t highest_bone_count() const;
-  // Normals of the vertices from their faces (current_normal).
+  // The drawn normals of the vertices from their faces and drawn positions.
   void compute_normals();
 
   // --- vertex animation -------------------------------------------------------------------
@@ -268,7 +328,7 @@ class mesh : public resource {
   void adjust_heights_near_point(const mesh_ground& ground);
   // Lights the mesh with the scene's lights into the vertex colours.
   void bake_lighting(mesh_light_context& lights, const frame& f, std::uint32_t light_flags);
-  // Appends another mesh: its current positions placed by the frame, its
+  // Appends another mesh: its drawn positions placed by the frame, its
   // normals turned, its colours multiplied channel by channel by `tint`; with
   // bone 0 or more every appended vertex is bound to that bone alone.
   void append_mesh(const mesh& other, const frame& f, std::int32_t bone = -1, std::uint32_t tint = 0xFFFFFFFFu);
@@ -341,6 +401,11 @@ class mesh : public resource {
   bool tangent_frames_pending = false;
   std::vector<vertex_anim_key> vertex_anim_keys;
   std::vector<std::int32_t> vertex_anim_times;
+  // The drawn values where they are not the stored ones (see mesh_drawn):
+  // part of the geometry, shared and made own with it.
+  std::vector<vec3> drawn_positions;
+  std::vector<vec3> drawn_normals;
+  std::vector<std::uint32_t> drawn_colors;
 
   std::vector<std::unique_ptr<particle_system_instance>> particle_systems;
   std::unique_ptr<mesh_light> light;

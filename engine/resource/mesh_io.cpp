@@ -228,7 +228,6 @@ void read_xyz_array(stream& s, std::vector<vec3>& items, std::size_t count) {
 mesh_point make_point(vec3 position) {
   mesh_point p;
   p.position = position;
-  p.current_position = position;
   return p;
 }
 
@@ -241,16 +240,26 @@ __m128 xyz_lanes(const char* b) {
                        _mm_load_ss(reinterpret_cast<const float*>(b + 8)));
 }
 
-mesh_point point_from(const char* b, box_lanes& box) {
-  const __m128 xyz = xyz_lanes(b);
+// The x, y and z lanes.
+__m128 xyz_mask() { return _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)); }
+
+// xyz_lanes of a record that goes on for four bytes or more past the twelve:
+// one load of sixteen bytes, the fourth lane cleared.
+__m128 xyz_lanes_within(const char* b) {
+  return _mm_and_ps(_mm_loadu_ps(reinterpret_cast<const float*>(b)), xyz_mask());
+}
+
+// The point of each record but the array's last is followed by the next.
+mesh_point point_from(const char* b, bool last, box_lanes& box) {
+  const __m128 xyz = last ? xyz_lanes(b) : xyz_lanes_within(b);
   box.add(xyz);
   mesh_point p;
   _mm_storeu_ps(&p.position.x, xyz);
-  _mm_storeu_ps(&p.current_position.x, xyz);
   return p;
 }
 
-// The stored normal is made unit length; the drawn one keeps the file's.
+// The stored normal is made unit length (the drawn one keeps the file's: see
+// mesh::read).
 mesh_vertex make_vertex(std::int32_t point, std::uint32_t color, vec3 normal, float u, float v, float u2, float v2) {
   mesh_vertex out;
   out.point = point;
@@ -261,17 +270,19 @@ mesh_vertex make_vertex(std::int32_t point, std::uint32_t color, vec3 normal, fl
   out.uv2[0] = u2;
   out.uv2[1] = v2;
   out.normal.normalize();
-  out.current_normal = normal;
-  out.current_color = color;
   out.extra = 0;
   return out;
 }
 
-static_assert(offsetof(mesh_vertex, current_normal) == 16 && offsetof(mesh_vertex, uv) == 32 &&
-                  offsetof(mesh_vertex, uv2) == 40 && offsetof(mesh_vertex, point) == 48 &&
-                  offsetof(mesh_vertex, color) == 52 && offsetof(mesh_vertex, current_color) == 56 &&
-                  offsetof(mesh_vertex, extra) == 60 && sizeof(mesh_vertex) == 64,
-              "vertex_from writes the vertex as four registers");
+// True when a normal made unit length is not the normal itself to the bit.
+bool unit_normal_differs(const vec3& unit, const vec3& raw) {
+  return std::memcmp(&unit.x, &raw.x, 3 * sizeof(float)) != 0;
+}
+
+static_assert(offsetof(mesh_vertex, uv) == 16 && offsetof(mesh_vertex, uv2) == 24 &&
+                  offsetof(mesh_vertex, point) == 32 && offsetof(mesh_vertex, color) == 36 &&
+                  offsetof(mesh_vertex, extra) == 40 && sizeof(mesh_vertex) == 48,
+              "vertex_from writes the vertex as three registers");
 
 constexpr std::size_t vertex_record_bytes = vertex_values * 4;
 constexpr std::size_t vertex_normal_offset = 8;
@@ -280,43 +291,95 @@ constexpr std::size_t vertex_normal_offset = 8;
 // number), which vec3::normalize turns into +y: a NaN, which no true scale is.
 __m128 no_scale() { return _mm_castsi128_ps(_mm_set1_epi32(0x7fc00000)); }
 
+struct normal_survey {
+  // Every normal's squares sum to exactly 1: each is unit length as it lies.
+  bool all_unit = true;
+  // Some normal made unit length (as vertex_from makes it) is not the file's
+  // normal to the bit.
+  bool any_differ = false;
+  // Some record's point is negative or not below the point count.
+  bool any_bad_point = false;
+};
+
 // The factor that makes each stored normal of the vertex records unit length,
 // one per record: 1 / length as vec3::normalize takes them (the squares
 // summed in its order, a true square root and division), or no_scale(). Four
 // records go through one square root and one division side by side, each
 // lane rounded as the single operation rounds it: one at a time, they waited
-// on each other in the divider.
-void normal_scales(const char* records, std::size_t count, float* scales) {
+// on each other in the divider. Four normals whose squares sum to exactly 1
+// take a factor of exactly 1 (the root and quotient of 1), with no root or
+// division: most files' normals are unit length. The records' points are
+// checked against `point_limit` on the way, four at a time (checked as the
+// vertices were built, each check's result went to memory after each vertex).
+normal_survey normal_scales(const char* records, std::size_t count, std::uint32_t point_limit, float* scales) {
   const __m128 smallest = _mm_set1_ps(1e-10f);
   const __m128 one = _mm_set1_ps(1.0f);
+  normal_survey survey;
+  // Unsigned comparison through the signed one, as any_index_outside makes it.
+  const __m128i flip = _mm_set1_epi32(INT_MIN);
+  const __m128i last_point = _mm_set1_epi32(static_cast<std::int32_t>((point_limit - 1) ^ 0x80000000u));
+  const auto word = [](const char* at) { return _mm_cvtsi32_si128(binary_value<std::int32_t>(at)); };
+  __m128i bad_points = _mm_setzero_si128();
+  // Lanes whose unit normal differs from the file's: any bit set.
+  __m128i differs = _mm_setzero_si128();
+  const auto changed = [](__m128 raw, __m128 scaled) {
+    return _mm_xor_si128(_mm_castps_si128(raw), _mm_castps_si128(scaled));
+  };
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
-    const char* b = records + i * vertex_record_bytes + vertex_normal_offset;
-    __m128 n0 = xyz_lanes(b);
-    __m128 n1 = xyz_lanes(b + vertex_record_bytes);
-    __m128 n2 = xyz_lanes(b + 2 * vertex_record_bytes);
-    __m128 n3 = xyz_lanes(b + 3 * vertex_record_bytes);
-    n0 = _mm_mul_ps(n0, n0);
-    n1 = _mm_mul_ps(n1, n1);
-    n2 = _mm_mul_ps(n2, n2);
-    n3 = _mm_mul_ps(n3, n3);
-    // Rows of squares become columns: x squared of the four, then y, then z.
-    _MM_TRANSPOSE4_PS(n0, n1, n2, n3);
-    const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(n0, n1), n2));
+    // Sixteen bytes from each normal: the fourth lane, the first texture
+    // coordinate that follows it, becomes the fourth row and is not used.
+    const char* r = records + i * vertex_record_bytes;
+    // The four points side by side, put together in registers (built in
+    // memory, they are read back across narrower stores).
+    const __m128i point =
+        _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(r), word(r + vertex_record_bytes)),
+                           _mm_unpacklo_epi32(word(r + 2 * vertex_record_bytes), word(r + 3 * vertex_record_bytes)));
+    bad_points = _mm_or_si128(bad_points, _mm_cmpgt_epi32(_mm_xor_si128(point, flip), last_point));
+    const char* b = r + vertex_normal_offset;
+    __m128 x = _mm_loadu_ps(reinterpret_cast<const float*>(b));
+    __m128 y = _mm_loadu_ps(reinterpret_cast<const float*>(b + vertex_record_bytes));
+    __m128 z = _mm_loadu_ps(reinterpret_cast<const float*>(b + 2 * vertex_record_bytes));
+    __m128 w = _mm_loadu_ps(reinterpret_cast<const float*>(b + 3 * vertex_record_bytes));
+    // Rows of normals become columns: x of the four, then y, then z.
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    const __m128 squares = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z));
+    if (_mm_movemask_ps(_mm_cmpeq_ps(squares, one)) == 0xF) {
+      _mm_storeu_ps(scales + i, one);
+      continue;
+    }
+    survey.all_unit = false;
+    const __m128 length = _mm_sqrt_ps(squares);
     const __m128 keep = _mm_cmpgt_ps(length, smallest);
     const __m128 inverse = _mm_div_ps(one, length);
     _mm_storeu_ps(scales + i, _mm_or_ps(_mm_and_ps(keep, inverse), _mm_andnot_ps(keep, no_scale())));
+    // A normal with no scale becomes +y, which no normal of a length that
+    // small is; the others are the file's where each axis times the factor is.
+    differs = _mm_or_si128(differs, _mm_castps_si128(_mm_cmpeq_ps(keep, _mm_setzero_ps())));
+    differs = _mm_or_si128(differs, changed(x, _mm_mul_ps(x, inverse)));
+    differs = _mm_or_si128(differs, changed(y, _mm_mul_ps(y, inverse)));
+    differs = _mm_or_si128(differs, changed(z, _mm_mul_ps(z, inverse)));
   }
+  bool any = _mm_movemask_epi8(_mm_cmpeq_epi32(differs, _mm_setzero_si128())) != 0xFFFF;
+  // With no points every point is outside (the last point's index would wrap).
+  survey.any_bad_point = point_limit == 0 ? count > 0 : _mm_movemask_epi8(bad_points) != 0;
   for (; i < count; ++i) {
+    survey.any_bad_point |= binary_value<std::uint32_t>(records + i * vertex_record_bytes) >= point_limit;
     const __m128 normal = xyz_lanes(records + i * vertex_record_bytes + vertex_normal_offset);
     const __m128 squares = _mm_mul_ps(normal, normal);
-    const __m128 length = _mm_sqrt_ss(_mm_add_ss(
-        _mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1))),
-        _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(2, 2, 2, 2))));
+    const __m128 sum = _mm_add_ss(_mm_add_ss(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(1, 1, 1, 1))),
+                                  _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(2, 2, 2, 2)));
+    survey.all_unit = survey.all_unit && _mm_cvtss_f32(sum) == 1.0f;
+    const __m128 length = _mm_sqrt_ss(sum);
     const __m128 keep = _mm_cmpgt_ss(length, smallest);
     const __m128 inverse = _mm_div_ss(one, length);
     _mm_store_ss(scales + i, _mm_or_ps(_mm_and_ps(keep, inverse), _mm_andnot_ps(keep, no_scale())));
+    const __m128 scaled = _mm_mul_ps(normal, _mm_shuffle_ps(inverse, inverse, _MM_SHUFFLE(0, 0, 0, 0)));
+    const bool kept = (_mm_movemask_ps(keep) & 1) != 0;
+    any |= !kept || _mm_movemask_epi8(_mm_cmpeq_epi32(changed(normal, scaled), _mm_setzero_si128())) != 0xFFFF;
   }
+  survey.any_differ = any;
+  return survey;
 }
 
 // make_vertex on a record of the file (point, colour, normal, two pairs of
@@ -324,20 +387,30 @@ void normal_scales(const char* records, std::size_t count, float* scales) {
 // there bit for bit as vec3::normalize makes it, with the record's factor
 // from normal_scales.
 mesh_vertex vertex_from(const char* b, float normal_scale) {
-  const __m128 normal = xyz_lanes(b + vertex_normal_offset);
+  // Sixteen bytes of the normal (the fourth lane is cleared below).
+  const __m128 normal = _mm_loadu_ps(reinterpret_cast<const float*>(b + vertex_normal_offset));
   const __m128 uvs = _mm_loadu_ps(reinterpret_cast<const float*>(b + 20));
-  // (point, colour, 0, 0) becomes (point, colour, colour, 0): the drawn colour
-  // starts as the stored one, the extra word at 0.
-  const __m128i words =
-      _mm_shuffle_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)), _MM_SHUFFLE(2, 1, 1, 0));
+  // (point, colour, 0, 0): the extra word at 0, then the vertex's padding.
+  const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
   const __m128 scale = _mm_set1_ps(normal_scale);
   const __m128 keep = _mm_cmpord_ps(scale, scale);
-  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
-  const __m128 scaled = _mm_and_ps(xyz, _mm_mul_ps(normal, scale));
+  const __m128 scaled = _mm_and_ps(xyz_mask(), _mm_mul_ps(normal, scale));
   const __m128 unit = _mm_or_ps(_mm_and_ps(keep, scaled), _mm_andnot_ps(keep, _mm_setr_ps(0.0f, 1.0f, 0.0f, 0.0f)));
   mesh_vertex out;
   _mm_storeu_ps(&out.normal.x, unit);
-  _mm_storeu_ps(&out.current_normal.x, normal);
+  _mm_storeu_ps(out.uv, uvs);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&out.point), words);
+  return out;
+}
+
+// vertex_from on a record whose normal is unit length as it lies (a factor of
+// exactly 1 leaves it as it is).
+mesh_vertex vertex_from_unit(const char* b) {
+  const __m128 normal = xyz_lanes_within(b + vertex_normal_offset);
+  const __m128 uvs = _mm_loadu_ps(reinterpret_cast<const float*>(b + 20));
+  const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
+  mesh_vertex out;
+  _mm_storeu_ps(&out.normal.x, normal);
   _mm_storeu_ps(out.uv, uvs);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(&out.point), words);
   return out;
@@ -358,7 +431,9 @@ void mesh::read(stream& s, resource_manager& manager) {
   box_lanes box(bbox);
   read_array(
       s, points, static_cast<std::size_t>(point_count), point_values,
-      [&box](const char* b) { return point_from(b, box); },
+      [&box, last = static_cast<std::size_t>(point_count) - 1](const char* b, std::size_t index) {
+        return point_from(b, index == last, box);
+      },
       [&box](stream& in) {
         const mesh_point p = make_point(xyz_from(in));
         box.add(_mm_setr_ps(p.position.x, p.position.y, p.position.z, 0.0f));
@@ -429,42 +504,61 @@ void mesh::read(stream& s, resource_manager& manager) {
   std::int32_t vertex_count = 0;
   s.read_int(vertex_count);
   check_record_count(s, vertex_count, vertex_values, "vertices", name);
-  // Each vertex's point is checked as it is decoded, with no branch; only
-  // when one is out of range are they checked again one by one, for the
-  // message.
+  // The vertices' points are checked together over the bytes first, with no
+  // branch; only when one is out of range are they checked again one by
+  // one, for the message.
   const std::uint32_t point_limit = static_cast<std::uint32_t>(point_total);
-  std::uint32_t any_bad_point = 0;
+  bool any_bad_point = false;
   // The normals' factors, worked out over the whole array before the
   // vertices are built (the records are all there by then: the scratch is
   // never sized by a count alone).
   std::unique_ptr<float[]> scales;
+  // The drawn normals are the file's. A mesh keeps them apart only when one
+  // of them is not its normal made unit length; the text form keeps every
+  // normal read until it knows.
+  drawn_normals.clear();
+  drawn_colors.clear();
+  drawn_positions.clear();
+  std::vector<vec3> text_normals;
+  bool text_normals_differ = false;
+  bool all_unit = false;
   read_array(
       s, vertices, static_cast<std::size_t>(vertex_count), vertex_values,
-      [point_limit, &any_bad_point, &scales](const char* b, std::size_t index) {
-        any_bad_point |= static_cast<std::uint32_t>(binary_value<std::int32_t>(b)) >= point_limit;
-        return vertex_from(b, scales[index]);
+      [&scales, &all_unit](const char* b, std::size_t index) {
+        return all_unit ? vertex_from_unit(b) : vertex_from(b, scales[index]);
       },
-      [](stream& in) {
+      [&text_normals, &text_normals_differ](stream& in) {
         std::int32_t point = 0;
         std::uint32_t color = 0;
         in.read_int(point).read_u32(color);
         const vec3 normal = xyz_from(in);
         float uv[4] = {};
         in.read_float(uv[0]).read_float(uv[1]).read_float(uv[2]).read_float(uv[3]);
-        return make_vertex(point, color, normal, uv[0], uv[1], uv[2], uv[3]);
+        mesh_vertex v = make_vertex(point, color, normal, uv[0], uv[1], uv[2], uv[3]);
+        text_normals.push_back(normal);
+        text_normals_differ |= unit_normal_differs(v.normal, normal);
+        return v;
       },
       [&](const mesh_vertex& v, std::size_t i) {
         if (!in_range(v.point, point_total)) {
           ruv_error("Bad point index %d in vertex %d of mesh %s", v.point, static_cast<int>(i), name.c_str());
         }
       },
-      [&any_bad_point](const std::vector<mesh_vertex>&) { return any_bad_point == 0; },
+      [&any_bad_point](const std::vector<mesh_vertex>&) { return !any_bad_point; },
       [&](const char* bytes) {
         const std::size_t count = static_cast<std::size_t>(vertex_count);
         if (count == 0) return;
         scales.reset(new float[count]);
-        normal_scales(bytes, count, scales.get());
+        const normal_survey survey = normal_scales(bytes, count, point_limit, scales.get());
+        all_unit = survey.all_unit;
+        any_bad_point = survey.any_bad_point;
+        if (!survey.any_differ) return;
+        using iterator = decoding_iterator<vec3, vec3 (*)(const char*)>;
+        const char* first = bytes + vertex_normal_offset;
+        drawn_normals.assign(iterator(first, 0, vertex_record_bytes, &xyz_from),
+                             iterator(first + count * vertex_record_bytes, count, vertex_record_bytes, &xyz_from));
       });
+  if (text_normals_differ) drawn_normals = std::move(text_normals);
   for (std::size_t k = 0; k < vertex_anim_keys.size(); ++k) {
     if (vertex_anim_keys[k].normals.size() < vertices.size()) {
       ruv_error("Vertex-animation key %d of mesh %s holds %d normals for %d vertices", static_cast<int>(k),

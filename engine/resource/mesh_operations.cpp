@@ -70,16 +70,16 @@ void rotate_2d_axes(float a[2], float b[2], float angle) {
 
 void mesh::scale(float x, float y, float z) {
   make_geometry_own();
-  for (mesh_point& p : points) {
-    p.position = times(p.position, x, y, z);
-    p.current_position = times(p.current_position, x, y, z);
-  }
+  for (mesh_point& p : points) p.position = times(p.position, x, y, z);
+  for (vec3& p : drawn_positions) p = times(p, x, y, z);
   for (vertex_anim_key& k : vertex_anim_keys) {
     for (vec3& p : k.positions) p = times(p, x, y, z);
   }
+  for (vec3& n : drawn_normals) {
+    n = times(n, x, y, z);
+    n.normalize();
+  }
   for (mesh_vertex& v : vertices) {
-    v.current_normal = times(v.current_normal, x, y, z);
-    v.current_normal.normalize();
     v.normal = times(v.normal, x, y, z);
     v.normal.normalize();
   }
@@ -104,10 +104,8 @@ void mesh::scale(float x, float y, float z) {
 
 void mesh::scale_uniform(float s) {
   make_geometry_own();
-  for (mesh_point& p : points) {
-    p.position *= s;
-    p.current_position *= s;
-  }
+  for (mesh_point& p : points) p.position *= s;
+  for (vec3& p : drawn_positions) p *= s;
   for (vertex_anim_key& k : vertex_anim_keys) {
     for (vec3& p : k.positions) p *= s;
   }
@@ -124,10 +122,8 @@ void mesh::scale_uniform(float s) {
 
 void mesh::translate(const vec3& d) {
   make_geometry_own();
-  for (mesh_point& p : points) {
-    p.position += d;
-    p.current_position += d;
-  }
+  for (mesh_point& p : points) p.position += d;
+  for (vec3& p : drawn_positions) p += d;
   for (vertex_anim_key& k : vertex_anim_keys) {
     for (vec3& p : k.positions) p += d;
   }
@@ -137,14 +133,10 @@ void mesh::translate(const vec3& d) {
 
 void mesh::transform(frame f) {
   make_geometry_own();
-  for (mesh_point& p : points) {
-    p.position = f.transform_point_to_global(p.position);
-    p.current_position = f.transform_point_to_global(p.current_position);
-  }
-  for (mesh_vertex& v : vertices) {
-    v.normal = f.rotate_vector_to_global(v.normal);
-    v.current_normal = f.rotate_vector_to_global(v.current_normal);
-  }
+  for (mesh_point& p : points) p.position = f.transform_point_to_global(p.position);
+  for (vec3& p : drawn_positions) p = f.transform_point_to_global(p);
+  for (mesh_vertex& v : vertices) v.normal = f.rotate_vector_to_global(v.normal);
+  for (vec3& n : drawn_normals) n = f.rotate_vector_to_global(n);
   mark_vertices_changed();
   compute_bounding_box();
 }
@@ -159,19 +151,15 @@ void mesh::apply_frame(const frame& f) {
 
 void mesh::set_vertex_color(std::uint32_t argb) {
   make_geometry_own();
-  for (mesh_vertex& v : vertices) {
-    v.color = argb;
-    v.current_color = argb;
-  }
+  for (mesh_vertex& v : vertices) v.color = argb;
+  drop_drawn_colors();
   mark_vertices_changed();
 }
 
 void mesh::multiply_vertex_colors(float r, float g, float b) {
   make_geometry_own();
-  for (mesh_vertex& v : vertices) {
-    v.color = multiply_rgb(v.color, r, g, b);
-    v.current_color = multiply_rgb(v.current_color, r, g, b);
-  }
+  for (mesh_vertex& v : vertices) v.color = multiply_rgb(v.color, r, g, b);
+  for (std::uint32_t& c : drawn_colors) c = multiply_rgb(c, r, g, b);
   mark_vertices_changed();
 }
 
@@ -186,8 +174,11 @@ void mesh::bake_vertex_animation(float t) {
   set_vertex_anim_time(t);
   apply_vertex_animation();
   make_geometry_own();
-  for (mesh_point& p : points) p.position = p.current_position;
-  for (mesh_vertex& v : vertices) v.normal = v.current_normal;
+  const mesh_drawn drawn_values = drawn();
+  for (std::size_t i = 0; i < points.size(); ++i) points[i].position = drawn_values.position(i);
+  for (std::size_t i = 0; i < vertices.size(); ++i) vertices[i].normal = drawn_values.normal(i);
+  drop_drawn_positions();
+  drop_drawn_normals();
   mark_vertices_changed();
   compute_bounding_box();
 }
@@ -202,6 +193,12 @@ void mesh::append_mesh(const mesh& other, const frame& f, std::int32_t bone, std
   const std::vector<mesh_vertex> other_vertices = other.get_vertices();
   const std::vector<vertex_skinning> other_skinning = other.get_vertex_skinning();
   const std::vector<mesh_face> other_faces = other.get_faces();
+  const mesh& other_owner = other.geometry_owner();
+  const std::vector<vec3> other_drawn_positions = other_owner.drawn_positions;
+  const std::vector<vec3> other_drawn_normals = other_owner.drawn_normals;
+  const std::vector<std::uint32_t> other_drawn_colors = other_owner.drawn_colors;
+  const mesh_drawn other_drawn(other_points, other_vertices, other_drawn_positions, other_drawn_normals,
+                               other_drawn_colors);
   const std::int32_t other_bones = other.bone_count;
 
   make_faces_own();
@@ -210,9 +207,9 @@ void mesh::append_mesh(const mesh& other, const frame& f, std::int32_t bone, std
   const auto vertex_base = static_cast<std::int32_t>(vertices.size());
   bone_count = std::max({bone_count, other_bones, bone + 1});
 
-  for (const mesh_point& p : other_points) {
-    const vec3 placed = f.transform_point_to_global(p.current_position);
-    points.push_back(mesh_point{placed, placed});
+  // Placed where drawn, the appended points are drawn where they are stored.
+  for (std::size_t i = 0; i < other_points.size(); ++i) {
+    points.push_back(mesh_point{f.transform_point_to_global(other_drawn.position(i))});
   }
   // Bound to one bone, or carrying the other's own weights: the skinning of
   // what is here already is built first so the records stay one per vertex.
@@ -242,13 +239,18 @@ void mesh::append_mesh(const mesh& other, const frame& f, std::int32_t bone, std
     const tangent_frame from = i < other_frames.size() ? other_frames[i] : tangent_frame{};
     tangent_frames.push_back({f.rotate_vector_to_global(from.tangent), f.rotate_vector_to_global(from.binormal)});
   }
-  for (mesh_vertex v : other_vertices) {
+  // The other mesh's drawn normals and colours, where it has them, stay
+  // apart from its stored ones here too.
+  std::vector<vec3>* normals = other_drawn.any_normals() ? &own_drawn_normals() : nullptr;
+  std::vector<std::uint32_t>* colors = other_drawn.any_colors() ? &own_drawn_colors() : nullptr;
+  for (std::size_t i = 0; i < other_vertices.size(); ++i) {
+    mesh_vertex v = other_vertices[i];
     v.point += point_base;
     v.normal = f.rotate_vector_to_global(v.normal);
-    v.current_normal = f.rotate_vector_to_global(v.current_normal);
     v.color = tint_color(v.color, tint);
-    v.current_color = tint_color(v.current_color, tint);
     vertices.push_back(v);
+    if (normals) normals->push_back(f.rotate_vector_to_global(other_drawn.normal(i)));
+    if (colors) colors->push_back(tint_color(other_drawn.color(i), tint));
   }
   for (mesh_face face : other_faces) {
     for (std::int32_t& i : face.vertex) i += vertex_base;
@@ -265,7 +267,8 @@ void mesh::add_transformed_mesh(const mesh& other, const frame& f) {
 
 void mesh::adjust_heights_near_point(const mesh_ground& ground) {
   make_geometry_own();
-  for (mesh_point& p : points) {
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    mesh_point& p = points[i];
     const vec3 surface = ground.surface_point(p.position);
     const float dx = p.position.x - surface.x;
     const float dy = p.position.y - surface.y;
@@ -274,7 +277,7 @@ void mesh::adjust_heights_near_point(const mesh_ground& ground) {
     if (w > 1.0f) w = 1.0f;
     const float target = surface.z - 1.5f;
     p.position.z = (1.0f - w) * p.position.z + w * target;
-    p.current_position.z = (1.0f - w) * p.current_position.z + w * target;
+    if (i < drawn_positions.size()) drawn_positions[i].z = (1.0f - w) * drawn_positions[i].z + w * target;
   }
   mark_vertices_changed();
   compute_bounding_box();
@@ -292,7 +295,8 @@ void mesh::bake_lighting(mesh_light_context& lights, const frame& f, std::uint32
   }
   const std::vector<mesh_point>& ps = points;
   const bool pixel_shaders = g_resource_manager.pixel_shaders_in_use();
-  for (mesh_vertex& v : vertices) {
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    mesh_vertex& v = vertices[i];
     if (v.point < 0 || static_cast<std::size_t>(v.point) >= ps.size()) continue;
     const vec3 position = placed.transform_point_to_global(ps[static_cast<std::size_t>(v.point)].position);
     vec3 normal = placed.rotate_vector_to_global(v.normal);
@@ -313,7 +317,8 @@ void mesh::bake_lighting(mesh_light_context& lights, const frame& f, std::uint32
       c.b = std::pow(std::max(c.b, 0.0f), 0.45454544f);
       v.color = alpha | (color_to_argb(c) & 0x00FFFFFFu);
     }
-    v.current_color = v.color;
+    // Drawn as lit: a drawn colour of its own gives way to the lit one.
+    if (i < drawn_colors.size()) drawn_colors[i] = v.color;
   }
   mark_vertices_changed();
 }

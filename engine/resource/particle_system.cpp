@@ -242,6 +242,7 @@ void particle_system_instance::build_quads(mesh_render_view& view) {
   const std::vector<mesh_point>& source_points = psys_mesh->get_points();
   const std::vector<mesh_vertex>& source_vertices = psys_mesh->get_vertices();
   const std::vector<mesh_face>& source_faces = psys_mesh->get_faces();
+  const mesh_drawn source_drawn = psys_mesh->drawn();
 
   mesh& out = *quad_mesh;
   out.make_geometry_own();
@@ -258,9 +259,8 @@ void particle_system_instance::build_quads(mesh_render_view& view) {
                                                    alpha_key_value(alpha_keys, p.age)});
     const auto point_base = static_cast<std::int32_t>(out.points.size());
     const auto vertex_base = static_cast<std::int32_t>(out.vertices.size());
-    for (const mesh_point& sp : source_points) {
-      const vec3 at = placed.transform_point_to_global(sp.current_position * size);
-      out.points.push_back(mesh_point{at, at});
+    for (std::size_t i = 0; i < source_points.size(); ++i) {
+      out.points.push_back(mesh_point{placed.transform_point_to_global(source_drawn.position(i) * size)});
     }
     if (!source_frames.empty() || !out.tangent_frames.empty()) {
       out.tangent_frames.resize(out.vertices.size());
@@ -268,13 +268,16 @@ void particle_system_instance::build_quads(mesh_render_view& view) {
         out.tangent_frames.push_back(i < source_frames.size() ? source_frames[i] : tangent_frame{});
       }
     }
-    for (mesh_vertex v : source_vertices) {
+    // The copies are drawn in the particle's colour, as stored; their drawn
+    // normals are the source's turned, apart where the source keeps them apart.
+    std::vector<vec3>* drawn_normals = source_drawn.any_normals() ? &out.own_drawn_normals() : nullptr;
+    for (std::size_t i = 0; i < source_vertices.size(); ++i) {
+      mesh_vertex v = source_vertices[i];
       v.point += point_base;
       v.normal = placed.rotate_vector_to_global(v.normal);
-      v.current_normal = placed.rotate_vector_to_global(v.current_normal);
       v.color = argb;
-      v.current_color = argb;
       out.vertices.push_back(v);
+      if (drawn_normals) drawn_normals->push_back(placed.rotate_vector_to_global(source_drawn.normal(i)));
     }
     for (mesh_face f : source_faces) {
       for (std::int32_t& i : f.vertex) i += vertex_base;

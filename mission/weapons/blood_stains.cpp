@@ -37,6 +37,8 @@ bool add_blood_stain_to_mesh(mesh& m, const frame& f, const vec3& point, float r
     if (w <= 0.02f) continue;
     w = std::min(w, 1.0f);
     m.make_geometry_own();
+    // The stain goes into the stored colour; what is drawn stays as it was.
+    m.own_drawn_colors();
     mesh_vertex& v = m.vertices[i];
     color c = argb_to_color(v.color);
     c.r = (1.0f - w) * c.r + w * stain.r;

@@ -742,11 +742,14 @@ void skeleton_instance::skin_mesh(mesh& m, bool bake) const {
   const int posed = std::min({m.bone_count, bone_count, mesh_max_bones});
   const float* palette = m.bone_palette.data();
   const std::size_t point_count = m.points.size();
+  // The pose is drawn; the rest geometry stays as stored.
+  std::vector<vec3>& drawn_positions = m.own_drawn_positions();
+  std::vector<vec3>& drawn_normals = m.own_drawn_normals();
   for (std::size_t v = 0; v < m.vertices.size() && v < m.skinning.size(); ++v) {
-    mesh_vertex& vertex = m.vertices[v];
+    const mesh_vertex& vertex = m.vertices[v];
     const vertex_skinning& sk = m.skinning[v];
     if (vertex.point < 0 || static_cast<std::size_t>(vertex.point) >= point_count) continue;
-    mesh_point& point = m.points[static_cast<std::size_t>(vertex.point)];
+    const mesh_point& point = m.points[static_cast<std::size_t>(vertex.point)];
     vec3 position;
     vec3 normal;
     for (int k = 0; k < 4; ++k) {
@@ -769,8 +772,8 @@ void skeleton_instance::skin_mesh(mesh& m, bool bake) const {
         normal += w * vertex.normal;
       }
     }
-    point.current_position = position;
-    vertex.current_normal = normal;
+    drawn_positions[static_cast<std::size_t>(vertex.point)] = position;
+    drawn_normals[v] = normal;
   }
   if (m.mat) m.mat->flags |= 0x800u;
   m.mark_vertices_changed();

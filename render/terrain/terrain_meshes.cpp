@@ -287,7 +287,8 @@ void terrain_generator::build_terrain_mesh(std::int32_t layer, std::int32_t over
             mesh_vertex& mv = m.vertices[static_cast<std::size_t>(v.index_1)];
             mv.uv2[0] = mv.uv[0];
             mv.uv2[1] = mv.uv[1];
-            mv.current_color = overlay >= 0 ? ((overlay_byte << 24) | rgb) : colour;
+            // An overlay is drawn with its own alpha over the stored colour's.
+            if (overlay >= 0) m.own_drawn_colors()[static_cast<std::size_t>(v.index_1)] = (overlay_byte << 24) | rgb;
           }
           ids[k] = v.index_1;
         }
@@ -381,10 +382,8 @@ const mesh* terrain_generator::give_mesh_to_block_entity(const mesh& m, entity& 
     copy->visibility_mask = m.visibility_mask;
   }
   const vec3 offset = e.frame.origin;
-  for (mesh_point& p : copy->points) {
-    p.position -= offset;
-    p.current_position = p.position;
-  }
+  for (mesh_point& p : copy->points) p.position -= offset;
+  copy->drop_drawn_positions();
   copy->compute_bounding_box();
   const mesh* given = copy.get();
   e.add_mesh(std::move(copy));
@@ -561,8 +560,8 @@ void terrain_generator::place_outer_terrain() {
     m->make_faces_own();
     for (mesh_point& p : m->points) {
       p.position = vec3(p.position.x * sx + centre.x, p.position.y * sy + centre.y, p.position.z);
-      p.current_position = p.position;
     }
+    m->drop_drawn_positions();
     m->compute_bounding_box();
     const vec3 middle = (m->bbox.min + m->bbox.max) * 0.5f;
     const std::size_t at = static_cast<std::size_t>(side(middle.x, size_x) * 3 + side(middle.y, size_y));

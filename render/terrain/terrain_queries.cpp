@@ -170,7 +170,7 @@ void terrain_generator::light_placed_item(std::int32_t list, std::int32_t index,
       c.g = std::min(1.0f, c.g * light.y);
       c.b = std::min(1.0f, c.b * light.z);
       mv.color = color_to_argb(c);
-      mv.current_color = mv.color;
+      if (static_cast<std::size_t>(v) < m.drawn_colors.size()) m.drawn_colors[static_cast<std::size_t>(v)] = mv.color;
     }
     m.mark_vertices_changed();
   }

@@ -88,19 +88,19 @@ void write_mesh_vertices(const mesh& m, std::uint8_t* out, std::uint32_t f, std:
   const auto& points = m.get_points();
   const auto& vertices = m.get_vertices();
   const auto& skinning = m.get_vertex_skinning();
+  const mesh_drawn drawn = m.drawn();
   const bool second_colour_first = (shader_flags & 0x1Fu) == 0x18u;
   for (std::size_t i = 0; i < vertices.size(); ++i) {
     const mesh_vertex& v = vertices[i];
     // A vertex whose point is out of range (a broken mesh) is drawn at the origin.
     const bool has_point = v.point >= 0 && static_cast<std::size_t>(v.point) < points.size();
-    const mesh_point no_point{};
-    const mesh_point& p = has_point ? points[static_cast<std::size_t>(v.point)] : no_point;
+    const vec3 origin{};
     if (f & vertex_position_transformed)
-      put_vec3(out, p.current_position);
+      put_vec3(out, has_point ? drawn.position(static_cast<std::size_t>(v.point)) : origin);
     else if (f & vertex_position_own)
-      put_vec3(out, p.position);
-    if (f & vertex_normal) put_vec3(out, v.current_normal);
-    if (f & vertex_colour) put(out, second_colour_first ? v.extra : v.current_color);
+      put_vec3(out, has_point ? points[static_cast<std::size_t>(v.point)].position : origin);
+    if (f & vertex_normal) put_vec3(out, drawn.normal(i));
+    if (f & vertex_colour) put(out, second_colour_first ? v.extra : drawn.color(i));
     if (f & vertex_colour2) put(out, v.extra);
     if (f & vertex_texcoord) {
       put(out, v.uv[0]);

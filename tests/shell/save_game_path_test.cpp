@@ -227,9 +227,9 @@ TEST_F(SavedGame, TheMapsCalendarWeatherAndTracksComeBackFromASave) {
   const map_track& first = tracks.front();
   const vec3 corner = first.placement.transform_point_to_global(
       (first.word & 0x10000000u) ? vec3(-0.6f, -0.6f, 0.02f) : vec3(-0.4f, -0.12f, 0.02f));
-  EXPECT_NEAR(points.front().current_position.x, corner.x, 1e-4f);
-  EXPECT_NEAR(points.front().current_position.y, corner.y, 1e-4f);
-  EXPECT_NEAR(points.front().current_position.z, corner.z, 1e-4f);
+  EXPECT_NEAR(c->scene.track_mesh->drawn().position(0).x, corner.x, 1e-4f);
+  EXPECT_NEAR(c->scene.track_mesh->drawn().position(0).y, corner.y, 1e-4f);
+  EXPECT_NEAR(c->scene.track_mesh->drawn().position(0).z, corner.z, 1e-4f);
   // The loaded game is, byte for byte, the saved game after the same frame.
   EXPECT_EQ(first_difference(state(), next), std::string::npos);
 }

@@ -86,8 +86,9 @@ void inflate_along_normals(mesh& m, float d) {
   const std::size_t point_count = m.points.size();
   for (const mesh_vertex& v : m.vertices) {
     if (v.point < 0 || static_cast<std::size_t>(v.point) >= point_count) continue;
-    mesh_point& p = m.points[static_cast<std::size_t>(v.point)];
-    p.current_position = p.current_position + v.normal * d;
+    const auto point = static_cast<std::size_t>(v.point);
+    mesh_point& p = m.points[point];
+    if (point < m.drawn_positions.size()) m.drawn_positions[point] = m.drawn_positions[point] + v.normal * d;
     p.position = p.position + v.normal * d;
   }
   for (vertex_anim_key& key : m.vertex_anim_keys) {
@@ -103,10 +104,11 @@ void inflate_along_normals(mesh& m, float d) {
 
 void shade_mesh_by_normal(mesh& m) {
   m.make_geometry_own();
-  for (mesh_vertex& v : m.vertices) {
+  for (std::size_t i = 0; i < m.vertices.size(); ++i) {
+    mesh_vertex& v = m.vertices[i];
     const float k = (v.normal.z + 0.25f) * 0.8f;
     v.color = shade_colour(v.color, k);
-    v.current_color = shade_colour(v.current_color, k);
+    if (i < m.drawn_colors.size()) m.drawn_colors[i] = shade_colour(m.drawn_colors[i], k);
   }
   m.mark_vertices_changed();
 }

@@ -84,8 +84,8 @@ void set_vertex_alpha(mesh& m, float alpha) {
     const float g = static_cast<float>((v.color >> 8) & 0xFFu) / 255.0f;
     const float b = static_cast<float>(v.color & 0xFFu) / 255.0f;
     v.color = (pack(a) << 24) | (pack(r) << 16) | (pack(g) << 8) | pack(b);
-    v.current_color = v.color;
   }
+  m.drop_drawn_colors();
   m.mark_vertices_changed();
 }
 

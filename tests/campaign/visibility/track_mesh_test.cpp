@@ -109,8 +109,8 @@ TEST(TrackMesh, OnlySpottedTracksAreDrawnEachAtItsPlaceInItsColour) {
   ASSERT_EQ(vertices.size(), 6u);
   ASSERT_EQ(out.get_faces().size(), 2u);
   // The print runs along x from its track, the remains along y from theirs.
-  expect_at(points[1].current_position, 4.0f, 4.0f, 0.0f);
-  expect_at(points[4].current_position, -2.0f, 2.0f, 0.0f);
+  expect_at(out.drawn().position(1), 4.0f, 4.0f, 0.0f);
+  expect_at(out.drawn().position(4), -2.0f, 2.0f, 0.0f);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(vertices[static_cast<std::size_t>(i)].color, 0xFFFF0000u);
   for (int i = 3; i < 6; ++i) EXPECT_EQ(vertices[static_cast<std::size_t>(i)].color, 0xFF0099CCu);
 
@@ -119,7 +119,7 @@ TEST(TrackMesh, OnlySpottedTracksAreDrawnEachAtItsPlaceInItsColour) {
   f.set_tracking(0);
   rebuild_track_mesh(f.c->state, tracks, out, true);
   ASSERT_EQ(out.get_vertices().size(), 9u);
-  expect_at(out.get_points()[1].current_position, 6.0f, 5.0f, 0.0f);
+  expect_at(out.drawn().position(1), 6.0f, 5.0f, 0.0f);
   for (const mesh_vertex& v : out.get_vertices()) EXPECT_EQ(v.color, 0xFFA8A8A8u);
 
   rebuild_track_mesh(f.c->state, {}, out, true);

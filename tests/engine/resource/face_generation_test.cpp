@@ -84,7 +84,7 @@ TEST(FaceBuild, FixedWeightsMoveTheHeadPointsAndTheMirrorCompletesIt) {
   ASSERT_EQ(p.size(), 5u);
   expect_vec(p[0].position, 0.0f, -0.1f, 0.0f, "on the plane");
   expect_vec(p[1].position, 0.1f, 0.05f, 0.0f, "nose key");
-  expect_vec(p[1].current_position, 0.1f, 0.05f, 0.0f, "nose key, drawn");
+  expect_vec(face.head->drawn().position(1), 0.1f, 0.05f, 0.0f, "nose key, drawn");
   expect_vec(p[2].position, 0.05f, -0.08f, 0.3f, "chin key");
   expect_vec(p[3].position, -0.1f, 0.05f, 0.0f, "mirror of 1");
   expect_vec(p[4].position, -0.05f, -0.08f, 0.3f, "mirror of 2");

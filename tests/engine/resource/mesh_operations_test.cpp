@@ -26,7 +26,7 @@ std::unique_ptr<mesh> make_source() {
   test::build_quad(*m);
   m->translate(vec3(1, 0, 1));
   m->make_geometry_own();
-  for (mesh_vertex& v : m->vertices) v.normal = v.current_normal = get_normalized(vec3(1, 0, 1));
+  for (mesh_vertex& v : m->vertices) v.normal = get_normalized(vec3(1, 0, 1));
   vertex_anim_key key;
   for (const mesh_point& p : m->points) key.positions.push_back(p.position);
   for (std::size_t i = 0; i < 4; ++i) key.normals.push_back(vec3(0, 0, 1));
@@ -50,10 +50,10 @@ TEST(mesh_scale, mirrors_flip_the_winding_only_for_an_odd_count_of_negative_fact
 
     // Positions, key positions and normals follow the factors.
     expect_vec(m->points[2].position, vec3(3 * r.x, 2 * r.y, 1 * r.z));
-    expect_vec(m->points[2].current_position, m->points[2].position);
+    expect_vec(m->drawn().position(2), m->points[2].position);
     expect_vec(m->vertex_anim_keys[0].positions[2], m->points[2].position);
     expect_vec(m->vertices[0].normal, get_normalized(vec3(r.x, 0, r.z)));
-    expect_vec(m->vertices[0].current_normal, m->vertices[0].normal);
+    expect_vec(m->drawn().normal(0), m->vertices[0].normal);
     EXPECT_TRUE(m->vertices_changed());
 
     // Faces reversed (and then the copy's own) or still shared.
@@ -133,7 +133,7 @@ TEST(mesh_edits, vertex_colours) {
   m.set_vertex_color(0x80FF8040u);
   m.multiply_vertex_colors(0.5f, 2.0f, 0.0f);
   EXPECT_EQ(m.vertices[7].color, 0x8080FF00u);
-  EXPECT_EQ(m.vertices[7].current_color, 0x8080FF00u);
+  EXPECT_EQ(m.drawn().color(7), 0x8080FF00u);
 }
 
 TEST(mesh_edits, flip_faces_of_a_copy_leaves_the_source) {
@@ -164,7 +164,7 @@ TEST(mesh_edits, bake_vertex_animation_makes_the_pose_the_rest_geometry) {
 TEST(mesh_edits, append_and_add_transformed_mesh_offset_indices_and_bind_bones) {
   auto other = make_source();
   other->make_geometry_own();
-  other->vertices[0].color = other->vertices[0].current_color = 0xFF804020u;
+  other->vertices[0].color = 0xFF804020u;
   mesh m;
   test::build_quad(m);
   frame f = frame::identity();
@@ -204,6 +204,69 @@ class point_ground : public mesh_ground {
   vec3 surface_point(const vec3&) const override { return vec3(0, 0, 10); }
 };
 
+// Drawn values live apart from the stored ones once something draws others:
+// a copy's animation leaves its source as it is, edits move both alike,
+// points and vertices added later are drawn as stored, and appending carries
+// another mesh's drawn normals and colours (turned and tinted) over.
+TEST(mesh_edits, drawn_values_follow_edits_apart_from_the_stored_ones) {
+  auto source = make_source();
+  const vec3 leaning = get_normalized(vec3(1, 0, 1));
+  auto copy = source->create_copy();
+  copy->set_vertex_anim_time(0.0f);
+  copy->apply_vertex_animation();
+  expect_vec(copy->drawn().normal(0), vec3(0, 0, 1));
+  expect_vec(copy->vertices[0].normal, leaning);
+  expect_vec(source->drawn().normal(0), leaning);
+  EXPECT_TRUE(source->drawn_normals.empty());
+
+  copy->translate(vec3(0, 0, 1));
+  expect_vec(copy->points[2].position, vec3(3, 2, 2));
+  expect_vec(copy->drawn().position(2), vec3(3, 2, 2));
+  expect_vec(source->drawn().position(2), vec3(3, 2, 1));
+
+  const std::int32_t late = copy->add_point(vec3(7, 7, 7));
+  copy->add_vertex(late, 0, 0, 0xFF102030u, vec3(1, 0, 0));
+  expect_vec(copy->drawn().position(4), vec3(7, 7, 7));
+  expect_vec(copy->drawn().normal(4), vec3(1, 0, 0));
+  copy->own_drawn_colors()[1] = 0x80FFFFFFu;
+  EXPECT_EQ(copy->vertices[1].color, 0xFF804020u);
+
+  mesh m;
+  test::build_quad(m);
+  frame f = frame::identity();
+  f.origin = vec3(0, 0, 10);
+  m.append_mesh(*copy, f, -1, 0xFF808080u);
+  ASSERT_EQ(m.vertices.size(), 9u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    expect_vec(m.drawn().normal(i), vec3(0, 0, 1));
+    EXPECT_EQ(m.drawn().color(i), 0xFF804020u);
+    expect_vec(m.drawn().normal(4 + i), vec3(0, 0, 1));
+    expect_vec(m.vertices[4 + i].normal, leaning);
+  }
+  expect_vec(m.drawn().position(6), vec3(3, 2, 12));
+  expect_vec(m.drawn().normal(8), vec3(1, 0, 0));
+  EXPECT_EQ(m.vertices[5].color, 0xFF402010u);
+  EXPECT_EQ(m.drawn().color(5), 0x80808080u);
+  EXPECT_EQ(m.drawn().color(8), 0xFF081018u);
+
+  // Baked, the pose becomes what is stored and nothing is kept apart.
+  copy->bake_vertex_animation(0.0f);
+  EXPECT_TRUE(copy->drawn_positions.empty());
+  EXPECT_TRUE(copy->drawn_normals.empty());
+  expect_vec(copy->vertices[0].normal, vec3(0, 0, 1));
+  expect_vec(copy->points[2].position, vec3(3, 2, 2));
+
+  // Normals made unit length for tangent frames are drawn as they were.
+  mesh tall;
+  test::build_quad(tall);
+  tall.make_geometry_own();
+  tall.vertices[3].normal = vec3(0, 0, 3);
+  tall.compute_tangent_frames();
+  expect_vec(tall.vertices[3].normal, vec3(0, 0, 1));
+  expect_vec(tall.drawn().normal(3), vec3(0, 0, 3));
+  expect_vec(tall.drawn().normal(0), vec3(0, 0, 1));
+}
+
 TEST(mesh_edits, adjust_heights_sinks_points_near_their_surface_point) {
   mesh m;
   const float distances[] = {0.0f, 25.0f, 49.9995f, 50.0f, 80.0f};
@@ -213,7 +276,7 @@ TEST(mesh_edits, adjust_heights_sinks_points_near_their_surface_point) {
   const float expected[] = {8.5f, 0.5f * 20.0f + 0.5f * 8.5f, 20.0f, 20.0f, 20.0f};
   for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_NEAR(copy->points[i].position.z, expected[i], 1e-3f) << distances[i];
-    EXPECT_NEAR(copy->points[i].current_position.z, expected[i], 1e-3f);
+    EXPECT_NEAR(copy->drawn().position(i).z, expected[i], 1e-3f);
   }
   EXPECT_EQ(m.points[0].position.z, 20.0f);
   EXPECT_FLOAT_EQ(copy->bbox.min.z, 8.5f);
@@ -265,7 +328,7 @@ TEST(mesh_edits, bake_lighting_per_mesh_and_per_vertex) {
   const auto channel = [](float v) { return static_cast<std::uint32_t>(std::pow(v, 0.45454544f) * 256.0f); };
   EXPECT_EQ(each.vertices[0].color,
             0xFF000000u | (channel(0.25f) << 16) | (channel(0.5f) << 8) | 255u);
-  EXPECT_EQ(each.vertices[0].current_color, each.vertices[0].color);
+  EXPECT_EQ(each.drawn().color(0), each.vertices[0].color);
 }
 
 TEST(mesh_edits, rotate_2d_axes_turns_both_axes) {

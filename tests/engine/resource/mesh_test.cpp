@@ -56,7 +56,7 @@ std::unique_ptr<mesh> make_fixture(material* mat) {
   m->make_geometry_own();
   m->vertices[1].uv2[0] = 0.25f;
   m->vertices[1].uv2[1] = 0.75f;
-  m->vertices[2].color = m->vertices[2].current_color = 0x80FF0010u;
+  m->vertices[2].color = 0x80FF0010u;
   m->add_bone_weight_list({0, {{0, 1.0f}, {1, 1.0f}, {2, 0.3f}, {3, 0.5f}}});
   m->add_bone_weight_list({1, {{2, 0.3f}, {3, 0.5f}}});
   vertex_anim_key rest, raised;
@@ -81,7 +81,7 @@ void expect_same_record(const mesh& a, const mesh& b) {
   ASSERT_EQ(a.get_points().size(), b.get_points().size());
   for (std::size_t i = 0; i < a.get_points().size(); ++i) {
     expect_vec(a.get_points()[i].position, b.get_points()[i].position);
-    expect_vec(b.get_points()[i].current_position, b.get_points()[i].position);
+    expect_vec(b.drawn().position(i), b.get_points()[i].position);
   }
   ASSERT_EQ(a.get_bone_weights().size(), b.get_bone_weights().size());
   for (std::size_t l = 0; l < a.get_bone_weights().size(); ++l) {
@@ -110,10 +110,10 @@ void expect_same_record(const mesh& a, const mesh& b) {
     const mesh_vertex& vb = b.get_vertices()[i];
     EXPECT_EQ(va.point, vb.point);
     EXPECT_EQ(va.color, vb.color);
-    EXPECT_EQ(vb.current_color, vb.color);
+    EXPECT_EQ(b.drawn().color(i), vb.color);
     EXPECT_EQ(vb.extra, 0u);
     expect_vec(va.normal, vb.normal);
-    expect_vec(vb.current_normal, vb.normal);
+    expect_vec(b.drawn().normal(i), vb.normal);
     for (int c = 0; c < 2; ++c) {
       EXPECT_FLOAT_EQ(va.uv[c], vb.uv[c]);
       EXPECT_FLOAT_EQ(va.uv2[c], vb.uv2[c]);
@@ -502,9 +502,9 @@ TEST(mesh_record, loaded_normals_are_unit_length_and_the_box_holds_every_point) 
       vec3 one_by_one = normals[i].stored;
       one_by_one.normalize();
       EXPECT_EQ(std::memcmp(&v.normal, &one_by_one, sizeof(vec3)), 0) << i;
-      EXPECT_EQ(std::memcmp(&v.current_normal, &normals[i].stored, sizeof(vec3)), 0) << i;
+      EXPECT_EQ(std::memcmp(&m.drawn().normal(lead + i), &normals[i].stored, sizeof(vec3)), 0) << i;
       EXPECT_EQ(v.point, static_cast<std::int32_t>(lead + i));
-      EXPECT_EQ(v.current_color, 0xFFFFFFFFu);
+      EXPECT_EQ(m.drawn().color(lead + i), 0xFFFFFFFFu);
       EXPECT_EQ(v.extra, 0u);
     }
     // The position that is not a number widens no axis.
@@ -515,6 +515,59 @@ TEST(mesh_record, loaded_normals_are_unit_length_and_the_box_holds_every_point) 
     EXPECT_EQ(m.bbox.max.y, 7.0f);
     EXPECT_EQ(m.bbox.max.z, 9.0f);
   }
+}
+
+// A mesh keeps drawn normals apart only when some normal of the file is not
+// unit length to the bit: then every vertex is drawn with the file's normal.
+// Nine vertices go through two fours and one past them; the odd normal sits
+// in each of those places, in both forms of the file.
+template <class Writer, class Reader>
+void expect_drawn_normals_kept_only_where_one_is_not_unit() {
+  mesh_resources res;
+  const vec3 units[] = {vec3(0, 0, 1), vec3(1, 0, 0), vec3(0, -1, 0), vec3(-1, 0, 0), vec3(0, 1, 0),
+                        vec3(0, 0, -1), vec3(0, 0, 1), vec3(1, 0, 0), vec3(0, 1, 0)};
+  constexpr std::size_t count = std::size(units);
+  constexpr std::size_t none = count;
+  for (std::size_t odd : {none, std::size_t{0}, std::size_t{5}, std::size_t{8}}) {
+    SCOPED_TRACE(odd);
+    mesh source;
+    source.name = "units";
+    source.material_name = "default";
+    source.set_material(res.plain_mat);
+    for (std::size_t i = 0; i < count; ++i) {
+      source.add_point(vec3(static_cast<float>(i), 0, 0));
+      source.add_vertex(static_cast<std::int32_t>(i), 0, 0, 0xFFFFFFFFu, i == odd ? vec3(0, 0, 2) : units[i]);
+    }
+    source.add_face(0, 1, 2);
+    Writer w;
+    source.write(w);
+    const std::string bytes = test::bytes_of(w);
+    Reader r;
+    r.open_memory("units", bytes.data(), bytes.size());
+    mesh m;
+    ASSERT_EQ(fatal_message([&] { m.read(r, res.manager); }), "");
+    ASSERT_EQ(m.vertices.size(), count);
+    EXPECT_EQ(m.drawn_normals.size(), odd == none ? 0u : count);
+    EXPECT_TRUE(m.drawn_positions.empty());
+    EXPECT_TRUE(m.drawn_colors.empty());
+    for (std::size_t i = 0; i < count; ++i) {
+      const vec3 file = i == odd ? vec3(0, 0, 2) : units[i];
+      const vec3 unit = i == odd ? vec3(0, 0, 1) : units[i];
+      EXPECT_EQ(std::memcmp(&m.vertices[i].normal, &unit, sizeof(vec3)), 0) << i;
+      EXPECT_EQ(std::memcmp(&m.drawn().normal(i), &file, sizeof(vec3)), 0) << i;
+      EXPECT_EQ(m.vertices[i].point, static_cast<std::int32_t>(i));
+      EXPECT_EQ(m.vertices[i].color, 0xFFFFFFFFu);
+      EXPECT_EQ(m.vertices[i].extra, 0u);
+    }
+  }
+}
+
+TEST(mesh_record, drawn_normals_are_kept_only_where_one_is_not_unit_in_the_binary_form) {
+  expect_drawn_normals_kept_only_where_one_is_not_unit<binary_writer, binary_reader>();
+}
+
+TEST(mesh_record, drawn_normals_are_kept_only_where_one_is_not_unit_in_the_text_form) {
+  expect_drawn_normals_kept_only_where_one_is_not_unit<text_file_writer, text_reader>();
 }
 
 TEST(mesh_record, skinned_shader_alone_builds_skinning) {
@@ -662,14 +715,14 @@ TEST(mesh_colors, vertex_colours_become_linear_once_and_only_where_owned) {
   install_mesh_hooks(res.manager);
   auto* owner = static_cast<mesh*>(res.manager.adopt_resource(make_fixture(res.plain_mat)));
   owner->make_geometry_own();
-  owner->vertices[0].color = owner->vertices[0].current_color = 0x80808080u;
+  owner->vertices[0].color = 0x80808080u;
   auto copy = owner->create_copy();
   copy->name = "copy";
   res.manager.register_resource(copy.get());
   res.manager.linearize_vertex_colors_once();
   // 128 / 255 raised to 2.2 is 0.2195: 56 once packed; alpha stays.
   EXPECT_EQ(owner->vertices[0].color, 0x80383838u);
-  EXPECT_EQ(owner->vertices[0].current_color, 0x80383838u);
+  EXPECT_EQ(owner->drawn().color(0), 0x80383838u);
   res.manager.linearize_vertex_colors_once();
   EXPECT_EQ(owner->vertices[0].color, 0x80383838u);
   EXPECT_EQ(copy->get_vertices()[0].color, 0x80383838u);  // converted once, through its owner
@@ -700,9 +753,9 @@ TEST(mesh_vertex_animation, blends_between_keys_and_clamps_to_the_last) {
     EXPECT_EQ(m->anim_time, s.anim_time);
     m->apply_vertex_animation();
     EXPECT_EQ(m->applied_anim_time, s.anim_time);
-    EXPECT_FLOAT_EQ(m->points[2].current_position.z, s.z) << s.requested;
+    EXPECT_FLOAT_EQ(m->drawn().position(2).z, s.z) << s.requested;
     EXPECT_FLOAT_EQ(m->points[2].position.z, 0.0f);
-    expect_vec(m->vertices[3].current_normal, s.normal);
+    expect_vec(m->drawn().normal(3), s.normal);
   }
 }
 
@@ -719,7 +772,7 @@ TEST(mesh_vertex_animation, equal_key_times_use_the_first_key_and_stay_finite) {
   }
   m.set_vertex_anim_time(10.0f);
   m.apply_vertex_animation();
-  EXPECT_EQ(m.points[0].current_position.z, 2.0f);  // the first of the two keys at 10
+  EXPECT_EQ(m.drawn().position(0).z, 2.0f);  // the first of the two keys at 10
 
   mesh single;
   test::build_quad(single);
@@ -731,7 +784,7 @@ TEST(mesh_vertex_animation, equal_key_times_use_the_first_key_and_stay_finite) {
   single.add_vertex_anim_key(3, key);
   single.set_vertex_anim_time(1.0f);
   single.apply_vertex_animation();
-  expect_vec(single.points[3].current_position, vec3(5, 5, 5));
+  expect_vec(single.drawn().position(3), vec3(5, 5, 5));
 
   mesh no_keys;
   test::build_quad(no_keys);
@@ -816,7 +869,7 @@ TEST(mesh_bounding_box, empty_box_and_the_points_a_mesh_reads) {
   mesh quad;
   test::build_quad(quad);
   quad.make_geometry_own();
-  quad.points[0].current_position = vec3(-50, -50, -50);  // not counted
+  quad.own_drawn_positions()[0] = vec3(-50, -50, -50);  // not counted
   auto copy = quad.make_instance();
   copy->compute_bounding_box();
   expect_vec(copy->bbox.min, vec3(0, 0, 0));
@@ -868,7 +921,7 @@ std::unique_ptr<mesh> loaded_quad(mesh_resources& res) {
   quad.name = "quad";
   quad.material_name = "default";
   test::build_quad(quad);
-  quad.vertices[0].normal = quad.vertices[0].current_normal = vec3(0, 0, 3);
+  quad.vertices[0].normal = vec3(0, 0, 3);
   binary_writer w;
   quad.write(w);
   const std::string bytes = test::bytes_of(w);
@@ -895,7 +948,7 @@ TEST(mesh_tangent_frames, a_loaded_mesh_makes_them_when_first_asked_from_its_geo
   EXPECT_TRUE(m->tangent_frames_pending);
   EXPECT_TRUE(m->tangent_frames.empty());
   expect_vec(m->get_vertices()[0].normal, vec3(0, 0, 1));
-  expect_vec(m->get_vertices()[0].current_normal, vec3(0, 0, 3));
+  expect_vec(m->drawn().normal(0), vec3(0, 0, 3));
   expect_loaded_quad_frames(*m, "asked");
   EXPECT_FALSE(m->tangent_frames_pending);
 }
@@ -1067,7 +1120,7 @@ TEST(mesh_render, skinned_on_demand_animation_light_and_default_material) {
   EXPECT_EQ(m->shader_class(), 3);
   EXPECT_EQ(m->skinning.size(), 4u);
   EXPECT_EQ(loads, 1);
-  EXPECT_EQ(m->points[0].current_position.z, 1.0f);
+  EXPECT_EQ(m->drawn().position(0).z, 1.0f);
   ASSERT_EQ(view.lights.size(), 1u);
   expect_vec(view.lights[0]->world_position, vec3(1, 1, 7));
 

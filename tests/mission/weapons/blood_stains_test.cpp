@@ -21,7 +21,7 @@ std::unique_ptr<mesh> mesh_with_points(const std::vector<vec3>& at) {
   auto m = std::make_unique<mesh>();
   for (std::size_t i = 0; i < at.size(); ++i) {
     mesh_point p;
-    p.position = p.current_position = at[i];
+    p.position = at[i];
     m->points.push_back(p);
     mesh_vertex v;
     v.point = static_cast<std::int32_t>(i);

@@ -59,7 +59,7 @@ class ShieldSticking : public ::testing::Test {
       m->name = ruv_string("shield_test_arrow");
       for (int i = 0; i < 3; ++i) {
         mesh_point p;
-        p.position = p.current_position = vec3(0.0f, static_cast<float>(i), 0.0f);
+        p.position = vec3(0.0f, static_cast<float>(i), 0.0f);
         m->points.push_back(p);
         mesh_vertex v;
         v.point = i;

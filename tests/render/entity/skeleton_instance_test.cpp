@@ -413,15 +413,15 @@ TEST_F(skeleton_instance_test, skinning_on_the_processor_follows_the_pose) {
   source->set_material(&mat);
   auto copy = source->create_copy();
   s->skin_mesh(*copy, false);
-  expect_vec(copy->points[0].current_position, 0.5f, 0, 0);
-  expect_vec(copy->points[1].current_position, 1, 1, 0);
-  expect_vec(copy->vertices[1].current_normal, 0, 1, 0);
+  expect_vec(copy->drawn().position(0), 0.5f, 0, 0);
+  expect_vec(copy->drawn().position(1), 1, 1, 0);
+  expect_vec(copy->drawn().normal(1), 0, 1, 0);
   EXPECT_NE(mat.flags & 0x800u, 0u);
   EXPECT_EQ(copy->buffers[0].second_word, 1);
   ASSERT_EQ(copy->bone_palette.size(), 512u);
   EXPECT_NEAR(copy->bone_palette[16 + 3], 1.0f, 1e-5f);  // bone 1's translation x
   // The source that the copy shared its geometry with is not deformed.
-  expect_vec(source->points[1].current_position, 2, 0, 0);
+  expect_vec(source->drawn().position(1), 2, 0, 0);
   s->skin_mesh(*copy, true);
   EXPECT_EQ(copy->buffers[0].second_word, 0);
   copy.reset();
@@ -438,7 +438,7 @@ TEST_F(skeleton_instance_test, mesh_for_a_larger_skeleton_reads_no_missing_bone)
   m->skinning.clear();
   m->bone_count = 21;
   s->skin_mesh(*m, false);
-  expect_vec(m->points[1].current_position, 2, 0, 0);
+  expect_vec(m->drawn().position(1), 2, 0, 0);
   const float* palette20 = m->bone_palette.data() + 20 * 16;
   EXPECT_EQ(palette20[0], 1.0f);
   EXPECT_EQ(palette20[3], 0.0f);

@@ -168,7 +168,6 @@ TEST_F(SceneViewGl, SkinnedBarFollowsItsBoneAndTheMeshFrame) {
   build_cube(bar);
   for (mesh_point& p : bar.points) {
     p.position = vec3(p.position.x * 0.15f, p.position.y * 0.15f, (p.position.z + 1.0f) + rest_origin.z);
-    p.current_position = p.position;
   }
   bone_weight_list list;
   list.bone = 1;

@@ -203,9 +203,9 @@ TEST(BuildTextMesh, CentredFixedTextReportsTheRectangleWidthAndFreshEmptiesTheMe
                   0x110);
   EXPECT_FLOAT_EQ(size.x, 0.8f);
   ASSERT_EQ(m.get_vertices().size(), 8u);
-  for (const mesh_vertex& v : m.get_vertices()) {
-    EXPECT_EQ(v.color, 0xFF123456u);
-    EXPECT_NEAR(v.current_normal.z, 1.0f, 1e-6);  // normals were computed from the faces
+  for (std::size_t i = 0; i < m.get_vertices().size(); ++i) {
+    EXPECT_EQ(m.get_vertices()[i].color, 0xFF123456u);
+    EXPECT_NEAR(m.drawn().normal(i).z, 1.0f, 1e-6);  // normals were computed from the faces
   }
   // A glyph's texture rectangle comes from the font: u0, v0 at the first corner.
   EXPECT_FLOAT_EQ(m.get_vertices()[0].uv[0], font.glyphs['a'].u0);

@@ -195,9 +195,10 @@ TEST_F(WidgetBase, SetMeshFitsTheMeshToTheWidgetsExtent) {
   w.set_mesh(slot_up, quad(-1.0f, -1.0f, 1.0f, 1.0f));
   auto corners = [](const mesh& m) {
     vec3 lo(1e9f, 1e9f, 0.0f), hi(-1e9f, -1e9f, 0.0f);
-    for (const mesh_point& p : m.get_points()) {
-      lo = vec3(std::min(lo.x, p.current_position.x), std::min(lo.y, p.current_position.y), 0.0f);
-      hi = vec3(std::max(hi.x, p.current_position.x), std::max(hi.y, p.current_position.y), 0.0f);
+    for (std::size_t i = 0; i < m.get_points().size(); ++i) {
+      const vec3& p = m.drawn().position(i);
+      lo = vec3(std::min(lo.x, p.x), std::min(lo.y, p.y), 0.0f);
+      hi = vec3(std::max(hi.x, p.x), std::max(hi.y, p.y), 0.0f);
     }
     return std::pair(lo, hi);
   };
