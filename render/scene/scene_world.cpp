@@ -374,6 +374,15 @@ bool boxes_overlap(const vec3& a_min, const vec3& a_max, const vec3& b_min, cons
          a_min.z <= b_max.z && b_min.z <= a_max.z;
 }
 
+// Whether a part's box meets a box. Most of a scene's parts are faces (the
+// ground's among them), whose box is measured here one axis at a time, so
+// that a search over the cells around a step turns most of them away after
+// their x instead of two virtual calls building whole boxes.
+bool part_box_meets(const body_part& p, const vec3& box_min, const vec3& box_max) {
+  if (p.get_type_id() == face_type_id) return face_box_meets(static_cast<const face&>(p), box_min, box_max);
+  return boxes_overlap(p.get_bounding_min(), p.get_bounding_max(), box_min, box_max);
+}
+
 }  // namespace
 
 void scene_world::collect_entities_in_box(const vec3& box_min, const vec3& box_max, std::vector<entity*>& out) const {
@@ -399,7 +408,7 @@ void scene_world::collect_body_parts_in_box(const vec3& box_min, const vec3& box
     for (int y = y0; y <= y1; ++y) {
       for (body_part* p : cell_at(x, y).bodies) {
         if (p->flags & exclusion_mask) continue;
-        if (boxes_overlap(p->get_bounding_min(), p->get_bounding_max(), box_min, box_max)) out.push_back(p);
+        if (part_box_meets(*p, box_min, box_max)) out.push_back(p);
       }
     }
   }
@@ -414,7 +423,7 @@ void scene_world::collect_owned_body_parts_in_box(const vec3& box_min, const vec
     for (int y = y0; y <= y1; ++y) {
       for (body_part* p : cell_at(x, y).bodies) {
         if (p->owner_id < 0 || (p->flags & exclusion_mask)) continue;
-        if (boxes_overlap(p->get_bounding_min(), p->get_bounding_max(), box_min, box_max)) out.push_back(p);
+        if (part_box_meets(*p, box_min, box_max)) out.push_back(p);
       }
     }
   }
