@@ -296,8 +296,13 @@ void scene_world::update_entities(float time) {
   // someone restarted one behind the pool's back.
   // The emitters lie wherever the heap put them; each is asked for a few
   // steps ahead, its particles' storage a few steps after that.
+  // Whether each emitter was left idle by its step is noted as it steps, so
+  // that sweeping the idle ones past the used count reads the notes rather
+  // than every emitter's lines a second time.
   constexpr std::size_t self_ahead = 8;
   constexpr std::size_t particles_ahead = 4;
+  thread_local std::vector<std::uint8_t> idle;
+  idle.resize(particle_pool.size());
   for (std::size_t i = 0; i < particle_pool.size(); ++i) {
     if (i + self_ahead < particle_pool.size()) particle_pool[i + self_ahead]->prefetch_self();
     if (i + particles_ahead < particle_pool.size()) particle_pool[i + particles_ahead]->prefetch_particles();
@@ -307,12 +312,15 @@ void scene_world::update_entities(float time) {
     } else {
       p.update(time, frame::identity());
     }
+    idle[i] = p.to_emit < 1 && !p.has_live_particles() ? 1 : 0;
   }
   particle_pool_used = static_cast<std::int32_t>(particle_pool.size());
   for (std::int32_t i = 0; i < particle_pool_used;) {
-    particle_system_instance& p = *particle_pool[static_cast<std::size_t>(i)];
-    if (p.to_emit < 1 && !p.has_live_particles()) {
-      std::swap(particle_pool[static_cast<std::size_t>(i)], particle_pool[static_cast<std::size_t>(particle_pool_used - 1)]);
+    const std::size_t at = static_cast<std::size_t>(i);
+    if (idle[at] != 0) {
+      const std::size_t last = static_cast<std::size_t>(particle_pool_used - 1);
+      std::swap(particle_pool[at], particle_pool[last]);
+      std::swap(idle[at], idle[last]);
       --particle_pool_used;
     } else {
       ++i;
