@@ -155,6 +155,12 @@ void clear_goal(agent& a) {
 // which leaves a sum as it was (no sum of men can be -0). The choice of side
 // is a mask rather than a branch, so that the scan is a straight run of
 // arithmetic whose only chain is the sums' own additions.
+// Whether the processor runs 256-bit integer and float lanes (asked once).
+bool wide_lanes() {
+  static const bool wide = __builtin_cpu_supports("avx2") != 0;
+  return wide;
+}
+
 struct pressure_scan {
   __m128 here_x, here_y, here_z;
   __m128i self, target;
@@ -229,8 +235,13 @@ struct pressure_scan {
 
   // Rows [0, count), row k being slot first + k; the last block of four
   // filled out with rows of nobody.
+  // Eight men at a time where the processor has 256-bit lanes; the rows it
+  // leaves (fewer than eight) for the four-lane walk. Returns how many rows
+  // it took.
+  int add_eights(const agent_scan_row* rows, int count, int first);
+
   void add_rows(const agent_scan_row* rows, int count, int first) {
-    int k = 0;
+    int k = wide_lanes() ? add_eights(rows, count, first) : 0;
     for (; k + 4 <= count; k += 4) add_four(rows + k, first + k);
     if (k < count) {
       agent_scan_row tail[4] = {};
@@ -551,6 +562,101 @@ void follow_mode(mission& m, agent& a) {
 }
 
 }  // namespace
+
+// The same lanes eight wide: each lane's operations are the four-lane
+// walk's, and the men are added to the sums in the same order, so the sums
+// are the same to the bit. The enemies' and the others' four sums sit side
+// by side in one register, and each man's terms, masked by side before they
+// are turned into one man's four, are added to both at once.
+[[gnu::target("avx2")]] int pressure_scan::add_eights(const agent_scan_row* rows, int count, int first) {
+  const __m256 hx = _mm256_broadcastss_ps(here_x), hy = _mm256_broadcastss_ps(here_y),
+               hz = _mm256_broadcastss_ps(here_z);
+  const __m256i self8 = _mm256_broadcastd_epi32(self), target8 = _mm256_broadcastd_epi32(target);
+  const __m256i byte = _mm256_set1_epi32(0xff);
+  const __m256i horse = _mm256_set1_epi32(agent_scan_row::horse);
+  const __m256i lane = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256 two = _mm256_set1_ps(2.0f), one = _mm256_set1_ps(1.0f);
+  const __m256 nearest = _mm256_set1_ps(1e-4f), close_reach = _mm256_set1_ps(5.0f);
+  // Low half the enemies' sums, high half the others'.
+  __m256 sums = _mm256_insertf128_ps(_mm256_castps128_ps256(enemies), others, 1);
+  int close_count = close_enemies;
+  int last = last_close;
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const float* p = &rows[k].x;
+    // Rows k..k+3 in the low halves, k+4..k+7 in the high: each half is
+    // turned as the four-lane walk turns its four.
+    const __m256 r0 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + 16), 1);
+    const __m256 r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 4)), _mm_loadu_ps(p + 20), 1);
+    const __m256 r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 8)), _mm_loadu_ps(p + 24), 1);
+    const __m256 r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 12)), _mm_loadu_ps(p + 28), 1);
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    const __m256 x = _mm256_shuffle_ps(t0, t2, 0x44), y = _mm256_shuffle_ps(t0, t2, 0xee);
+    const __m256 z = _mm256_shuffle_ps(t1, t3, 0x44);
+    const __m256i word = _mm256_castps_si256(_mm256_shuffle_ps(t1, t3, 0xee));
+    // The lanes in slot order: 0..3 then 4..7.
+    const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(first + k), lane);
+    const __m256i team = _mm256_and_si256(_mm256_srli_epi32(word, 16), byte);
+    __m256i left_out = _mm256_cmpeq_epi32(_mm256_and_si256(word, byte), _mm256_setzero_si256());
+    left_out = _mm256_or_si256(left_out, _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srli_epi32(word, 8), byte), horse));
+    left_out = _mm256_or_si256(left_out,
+                               _mm256_or_si256(_mm256_cmpeq_epi32(index, self8), _mm256_cmpeq_epi32(index, target8)));
+    __m256i enemy = _mm256_setzero_si256();
+    for (int u = 0; u < enemy_team_count; ++u)
+      enemy = _mm256_or_si256(enemy, _mm256_cmpeq_epi32(team, _mm256_broadcastd_epi32(enemy_teams[u])));
+    const __m256 as_enemy = _mm256_castsi256_ps(_mm256_andnot_si256(left_out, enemy));
+    const __m256 as_other =
+        _mm256_castsi256_ps(_mm256_andnot_si256(_mm256_or_si256(left_out, enemy), _mm256_set1_epi32(-1)));
+
+    const __m256 ox = _mm256_sub_ps(x, hx), oy = _mm256_sub_ps(y, hy), oz = _mm256_sub_ps(z, hz);
+    const __m256 d =
+        _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ox, ox), _mm256_mul_ps(oy, oy)), _mm256_mul_ps(oz, oz)));
+    const __m256 near_two = _mm256_div_ps(two, _mm256_add_ps(two, d));
+    const __m256 inverse = _mm256_div_ps(one, d);
+    const __m256 apart = _mm256_cmp_ps(d, nearest, _CMP_GT_OQ);
+    const __m256 w = _mm256_mul_ps(near_two, near_two);
+    const __m256 wx = _mm256_mul_ps(_mm256_and_ps(apart, _mm256_mul_ps(ox, inverse)), w);
+    const __m256 wy = _mm256_mul_ps(_mm256_and_ps(apart, _mm256_mul_ps(oy, inverse)), w);
+    const __m256 wz = _mm256_mul_ps(_mm256_and_ps(apart, _mm256_mul_ps(oz, inverse)), w);
+    // Each side's terms turned into one man's four per half: e[j] and o[j]
+    // hold man j in their low halves and man j + 4 in their high.
+    __m256 e[4], o[4];
+    {
+      const __m256 a = _mm256_and_ps(w, as_enemy), b = _mm256_and_ps(wx, as_enemy);
+      const __m256 c = _mm256_and_ps(wy, as_enemy), f = _mm256_and_ps(wz, as_enemy);
+      const __m256 u0 = _mm256_unpacklo_ps(a, b), u1 = _mm256_unpackhi_ps(a, b);
+      const __m256 u2 = _mm256_unpacklo_ps(c, f), u3 = _mm256_unpackhi_ps(c, f);
+      e[0] = _mm256_shuffle_ps(u0, u2, 0x44);
+      e[1] = _mm256_shuffle_ps(u0, u2, 0xee);
+      e[2] = _mm256_shuffle_ps(u1, u3, 0x44);
+      e[3] = _mm256_shuffle_ps(u1, u3, 0xee);
+    }
+    {
+      const __m256 a = _mm256_and_ps(w, as_other), b = _mm256_and_ps(wx, as_other);
+      const __m256 c = _mm256_and_ps(wy, as_other), f = _mm256_and_ps(wz, as_other);
+      const __m256 u0 = _mm256_unpacklo_ps(a, b), u1 = _mm256_unpackhi_ps(a, b);
+      const __m256 u2 = _mm256_unpacklo_ps(c, f), u3 = _mm256_unpackhi_ps(c, f);
+      o[0] = _mm256_shuffle_ps(u0, u2, 0x44);
+      o[1] = _mm256_shuffle_ps(u0, u2, 0xee);
+      o[2] = _mm256_shuffle_ps(u1, u3, 0x44);
+      o[3] = _mm256_shuffle_ps(u1, u3, 0xee);
+    }
+    for (int j = 0; j < 4; ++j) sums = _mm256_add_ps(sums, _mm256_permute2f128_ps(e[j], o[j], 0x20));
+    for (int j = 0; j < 4; ++j) sums = _mm256_add_ps(sums, _mm256_permute2f128_ps(e[j], o[j], 0x31));
+    const unsigned close =
+        static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(as_enemy, _mm256_cmp_ps(d, close_reach, _CMP_LT_OQ))));
+    if (close != 0) {
+      close_count += std::popcount(close);
+      last = first + k + std::bit_width(close) - 1;
+    }
+  }
+  enemies = _mm256_castps256_ps128(sums);
+  others = _mm256_extractf128_ps(sums, 1);
+  close_enemies = close_count;
+  last_close = last;
+  return k;
+}
 
 melee_pressure measure_melee_pressure(const mission& m, const agent& a, int target_index) {
   // The scan visits every live agent for every fighter, so it reads the
