@@ -23,7 +23,7 @@ constexpr float missile_lowest_height = -100.0f;
 void prefetch_skeleton(const agent& a) {
   const skeleton_instance* s = a.agent_entity != nullptr ? a.agent_entity->animated_skeleton.get() : nullptr;
   if (s == nullptr) return;
-  prefetch_bytes(s, sizeof(skeleton_instance));
+  prefetch_bytes<sizeof(skeleton_instance)>(s);
   if (!s->channels.empty()) prefetch_bytes(s->channels.data(), s->channels.size() * sizeof(anim_channel));
 }
 
@@ -48,14 +48,14 @@ void walk_agents(mission& m, Step&& step) {
   const int count = m.agents.count();
   int i = m.first_live_agent();
   for (int k = 0; k < 3; ++k) {
-    if (i + k < count) prefetch_bytes(m.get_agent(i + k), sizeof(agent));
+    if (i + k < count) prefetch_bytes<sizeof(agent)>(m.get_agent(i + k));
   }
   if (i + 1 < count) prefetch_entity(*m.get_agent(i + 1));
   for (; i < m.agents.count(); i = m.next_live_agent(i)) {
     const int next = m.next_live_agent(i);
     if (next < m.agents.count()) prefetch_skeleton(*m.get_agent(next));
     if (next + 1 < m.agents.count()) prefetch_entity(*m.get_agent(next + 1));
-    if (next + 2 < m.agents.count()) prefetch_bytes(m.get_agent(next + 2), sizeof(agent));
+    if (next + 2 < m.agents.count()) prefetch_bytes<sizeof(agent)>(m.get_agent(next + 2));
     step(*m.get_agent(i));
   }
 }

@@ -279,7 +279,7 @@ void scene_world::update_entities(float time) {
   for (std::size_t i = 0; i < active_entities.size(); ++i) {
     const std::size_t count = active_entities.size();
     if (i + 3 < count) {
-      prefetch_bytes(active_entities[i + 3].get(), 512);
+      prefetch_bytes<512>(active_entities[i + 3].get());
     }
     if (i + 2 < count) active_entities[i + 2]->prefetch_advance(2);
     if (i + 1 < count) active_entities[i + 1]->prefetch_advance(1);
