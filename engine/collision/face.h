@@ -43,4 +43,31 @@ class face final : public body_part {
   std::int32_t vertex_count = 0;
 };
 
+// One side of a face's box (axis 0 x, 1 y, 2 z), worked out as
+// get_bounding_min and get_bounding_max work it out, lane for lane, but for
+// that axis alone: a search over many faces turns most of them away after
+// one axis, without a virtual call per corner of the box.
+inline void face_box_side(const face& f, int axis, float& lo, float& hi) {
+  const auto along = [axis](const vec3& v) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; };
+  lo = f.vertex_count > 0 ? along(f.vertices[0]) : 0.0f;
+  hi = lo;
+  for (int i = 1; i < f.vertex_count; ++i) {
+    const float v = along(f.vertices[i]);
+    lo = lo < v ? lo : v;
+    hi = hi <= v ? v : hi;
+  }
+}
+
+// Whether a face's box meets the box from lo to hi (touching counts), as
+// comparing get_bounding_min and get_bounding_max with it gives.
+inline bool face_box_meets(const face& f, const vec3& lo, const vec3& hi) {
+  float a = 0.0f, b = 0.0f;
+  face_box_side(f, 0, a, b);
+  if (!(a <= hi.x && lo.x <= b)) return false;
+  face_box_side(f, 1, a, b);
+  if (!(a <= hi.y && lo.y <= b)) return false;
+  face_box_side(f, 2, a, b);
+  return a <= hi.z && lo.z <= b;
+}
+
 }  // namespace hm

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -142,64 +143,125 @@ void clear_goal(agent& a) {
   a.followed_agent = -1;
 }
 
-// The men around a fighter as melee pressure reads them, four at a time:
-// per man the offset from the fighter, then its distance d, weight
-// (2 / (2 + d))^2 and unit direction (none nearer than 1e-4), each lane the
-// same operations as one man alone; the block is then added to the sums in
-// slot order, so they are the same to the bit as a walk taking one man at a
-// time. Weighing each block as it fills keeps the men in registers and a
-// few lines of stack instead of arrays as long as the pool.
-struct pressure_block {
-  alignas(16) float x[4] = {};
-  alignas(16) float y[4] = {};
-  alignas(16) float z[4] = {};
-  int index[4] = {};
-  bool enemy[4] = {};
-  int count = 0;
+// The men of a run of scan rows (row k is slot first + k) as melee
+// pressure weighs them, four at a time: per man the offset from the
+// fighter, then its distance d, weight (2 / (2 + d))^2 and unit direction
+// (none nearer than 1e-4), each lane the same operations as one man alone.
+// The four are then added to the sums one after another in slot order, so
+// the sums are the same to the bit as a walk taking one man at a time: each
+// man adds his weight and weighted direction as one four-lane sum to the
+// enemies' or the others' (the lanes are the four sums), and a man left out
+// (dead, a horse, the fighter or his target) or on the other side adds +0,
+// which leaves a sum as it was (no sum of men can be -0). The choice of side
+// is a mask rather than a branch, so that the scan is a straight run of
+// arithmetic whose only chain is the sums' own additions.
+// Whether the processor runs 256-bit integer and float lanes (asked once).
+bool wide_lanes() {
+  static const bool wide = __builtin_cpu_supports("avx2") != 0;
+  return wide;
+}
 
-  void add(int i, const vec3& offset, bool is_enemy) {
-    index[count] = i;
-    enemy[count] = is_enemy;
-    x[count] = offset.x;
-    y[count] = offset.y;
-    z[count] = offset.z;
-    ++count;
+struct pressure_scan {
+  __m128 here_x, here_y, here_z;
+  __m128i self, target;
+  // The teams that are the fighter's enemies, as team bytes.
+  __m128i enemy_teams[team_count + 1];
+  int enemy_team_count = 0;
+  // Lanes: weight, then the weighted direction's x, y and z.
+  __m128 enemies = _mm_setzero_ps();
+  __m128 others = _mm_setzero_ps();
+  int close_enemies = 0;
+  int last_close = -1;
+
+  pressure_scan(const vec3& here, int self_index, int target_index, const bool (&enemy_team)[team_count + 1])
+      : here_x(_mm_set1_ps(here.x)),
+        here_y(_mm_set1_ps(here.y)),
+        here_z(_mm_set1_ps(here.z)),
+        self(_mm_set1_epi32(self_index)),
+        target(_mm_set1_epi32(target_index)) {
+    for (int u = 0; u <= team_count; ++u) {
+      if (enemy_team[u]) enemy_teams[enemy_team_count++] = _mm_set1_epi32(u);
+    }
   }
 
-  // Weighs the block and adds it to the sums; the lanes past the last man
-  // weigh nothing that is read. Inlined into the scan, so that the sums stay
-  // in registers from block to block.
-  [[gnu::always_inline]] void add_to(melee_pressure& out) {
-    for (int k = count; k < 4; ++k) x[k] = y[k] = z[k] = 0.0f;
+  [[gnu::always_inline]] void add_four(const agent_scan_row* r, int first) {
+    __m128 x = _mm_loadu_ps(&r[0].x);
+    __m128 y = _mm_loadu_ps(&r[1].x);
+    __m128 z = _mm_loadu_ps(&r[2].x);
+    __m128 words = _mm_loadu_ps(&r[3].x);
+    _MM_TRANSPOSE4_PS(x, y, z, words);
+    // The fourth word of a row: live, kind and team bytes, lowest first.
+    const __m128i word = _mm_castps_si128(words);
+    const __m128i byte = _mm_set1_epi32(0xff);
+    const __m128i index = _mm_add_epi32(_mm_set1_epi32(first), _mm_set_epi32(3, 2, 1, 0));
+    const __m128i team = _mm_and_si128(_mm_srli_epi32(word, 16), byte);
+    __m128i left_out = _mm_cmpeq_epi32(_mm_and_si128(word, byte), _mm_setzero_si128());
+    left_out = _mm_or_si128(left_out, _mm_cmpeq_epi32(_mm_and_si128(_mm_srli_epi32(word, 8), byte),
+                                                      _mm_set1_epi32(agent_scan_row::horse)));
+    left_out = _mm_or_si128(left_out, _mm_or_si128(_mm_cmpeq_epi32(index, self), _mm_cmpeq_epi32(index, target)));
+    __m128i enemy = _mm_setzero_si128();
+    for (int u = 0; u < enemy_team_count; ++u) enemy = _mm_or_si128(enemy, _mm_cmpeq_epi32(team, enemy_teams[u]));
+    const __m128 as_enemy = _mm_castsi128_ps(_mm_andnot_si128(left_out, enemy));
+    const __m128 as_other = _mm_castsi128_ps(_mm_andnot_si128(_mm_or_si128(left_out, enemy), _mm_set1_epi32(-1)));
+
     const __m128 two = _mm_set1_ps(2.0f);
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 nearest = _mm_set1_ps(1e-4f);
-    const __m128 ox = _mm_load_ps(x), oy = _mm_load_ps(y), oz = _mm_load_ps(z);
-    const __m128 dk = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)), _mm_mul_ps(oz, oz)));
-    const __m128 near_two = _mm_div_ps(two, _mm_add_ps(two, dk));
-    const __m128 inverse = _mm_div_ps(one, dk);
-    const __m128 apart = _mm_cmpgt_ps(dk, nearest);
-    alignas(16) float d[4], w[4], ux[4], uy[4], uz[4];
-    _mm_store_ps(d, dk);
-    _mm_store_ps(w, _mm_mul_ps(near_two, near_two));
-    _mm_store_ps(ux, _mm_and_ps(apart, _mm_mul_ps(ox, inverse)));
-    _mm_store_ps(uy, _mm_and_ps(apart, _mm_mul_ps(oy, inverse)));
-    _mm_store_ps(uz, _mm_and_ps(apart, _mm_mul_ps(oz, inverse)));
-    for (int k = 0; k < count; ++k) {
-      const vec3 weighted(ux[k] * w[k], uy[k] * w[k], uz[k] * w[k]);
-      if (enemy[k]) {
-        out.enemy_weight += w[k];
-        out.enemy_sum += weighted;
-        if (d[k] < 5.0f) {
-          ++out.close_enemies;
-          out.last_close = index[k];
-        }
-      } else {
-        out.friend_weight += w[k];
-        out.friend_sum += weighted;
-      }
+    const __m128 ox = _mm_sub_ps(x, here_x), oy = _mm_sub_ps(y, here_y), oz = _mm_sub_ps(z, here_z);
+    const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(ox, ox), _mm_mul_ps(oy, oy)), _mm_mul_ps(oz, oz)));
+    const __m128 near_two = _mm_div_ps(two, _mm_add_ps(two, d));
+    const __m128 inverse = _mm_div_ps(_mm_set1_ps(1.0f), d);
+    const __m128 apart = _mm_cmpgt_ps(d, _mm_set1_ps(1e-4f));
+    __m128 w = _mm_mul_ps(near_two, near_two);
+    __m128 wx = _mm_mul_ps(_mm_and_ps(apart, _mm_mul_ps(ox, inverse)), w);
+    __m128 wy = _mm_mul_ps(_mm_and_ps(apart, _mm_mul_ps(oy, inverse)), w);
+    __m128 wz = _mm_mul_ps(_mm_and_ps(apart, _mm_mul_ps(oz, inverse)), w);
+    _MM_TRANSPOSE4_PS(w, wx, wy, wz);
+    // Now w, wx, wy and wz each hold one man's four terms.
+    const __m128i e = _mm_castps_si128(as_enemy);
+    const __m128i o = _mm_castps_si128(as_other);
+    enemies = _mm_add_ps(enemies, _mm_and_ps(w, _mm_castsi128_ps(_mm_shuffle_epi32(e, 0x00))));
+    others = _mm_add_ps(others, _mm_and_ps(w, _mm_castsi128_ps(_mm_shuffle_epi32(o, 0x00))));
+    enemies = _mm_add_ps(enemies, _mm_and_ps(wx, _mm_castsi128_ps(_mm_shuffle_epi32(e, 0x55))));
+    others = _mm_add_ps(others, _mm_and_ps(wx, _mm_castsi128_ps(_mm_shuffle_epi32(o, 0x55))));
+    enemies = _mm_add_ps(enemies, _mm_and_ps(wy, _mm_castsi128_ps(_mm_shuffle_epi32(e, 0xaa))));
+    others = _mm_add_ps(others, _mm_and_ps(wy, _mm_castsi128_ps(_mm_shuffle_epi32(o, 0xaa))));
+    enemies = _mm_add_ps(enemies, _mm_and_ps(wz, _mm_castsi128_ps(_mm_shuffle_epi32(e, 0xff))));
+    others = _mm_add_ps(others, _mm_and_ps(wz, _mm_castsi128_ps(_mm_shuffle_epi32(o, 0xff))));
+    const unsigned close = static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(as_enemy, _mm_cmplt_ps(d, _mm_set1_ps(5.0f)))));
+    if (close != 0) {
+      close_enemies += std::popcount(close);
+      last_close = first + std::bit_width(close) - 1;
     }
-    count = 0;
+  }
+
+  // Rows [0, count), row k being slot first + k; the last block of four
+  // filled out with rows of nobody.
+  // Eight men at a time where the processor has 256-bit lanes; the rows it
+  // leaves (fewer than eight) for the four-lane walk. Returns how many rows
+  // it took.
+  int add_eights(const agent_scan_row* rows, int count, int first);
+
+  void add_rows(const agent_scan_row* rows, int count, int first) {
+    int k = wide_lanes() ? add_eights(rows, count, first) : 0;
+    for (; k + 4 <= count; k += 4) add_four(rows + k, first + k);
+    if (k < count) {
+      agent_scan_row tail[4] = {};
+      for (int n = 0; k + n < count; ++n) tail[n] = rows[k + n];
+      add_four(tail, first + k);
+    }
+  }
+
+  melee_pressure sums() const {
+    alignas(16) float e[4], o[4];
+    _mm_store_ps(e, enemies);
+    _mm_store_ps(o, others);
+    melee_pressure out;
+    out.enemy_weight = e[0];
+    out.enemy_sum = vec3(e[1], e[2], e[3]);
+    out.friend_weight = o[0];
+    out.friend_sum = vec3(o[1], o[2], o[3]);
+    out.close_enemies = close_enemies;
+    out.last_close = last_close;
+    return out;
   }
 };
 
@@ -501,37 +563,130 @@ void follow_mode(mission& m, agent& a) {
 
 }  // namespace
 
+// The same lanes eight wide: each lane's operations are the four-lane
+// walk's, and the men are added to the sums in the same order, so the sums
+// are the same to the bit. The enemies' and the others' four sums sit side
+// by side in one register, and each man's terms, masked by side before they
+// are turned into one man's four, are added to both at once.
+[[gnu::target("avx2")]] int pressure_scan::add_eights(const agent_scan_row* rows, int count, int first) {
+  const __m256 hx = _mm256_broadcastss_ps(here_x), hy = _mm256_broadcastss_ps(here_y),
+               hz = _mm256_broadcastss_ps(here_z);
+  const __m256i self8 = _mm256_broadcastd_epi32(self), target8 = _mm256_broadcastd_epi32(target);
+  const __m256i byte = _mm256_set1_epi32(0xff);
+  const __m256i horse = _mm256_set1_epi32(agent_scan_row::horse);
+  const __m256i lane = _mm256_set_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256 two = _mm256_set1_ps(2.0f), one = _mm256_set1_ps(1.0f);
+  const __m256 nearest = _mm256_set1_ps(1e-4f), close_reach = _mm256_set1_ps(5.0f);
+  // Low half the enemies' sums, high half the others'.
+  __m256 sums = _mm256_insertf128_ps(_mm256_castps128_ps256(enemies), others, 1);
+  int close_count = close_enemies;
+  int last = last_close;
+  int k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const float* p = &rows[k].x;
+    // Rows k..k+3 in the low halves, k+4..k+7 in the high: each half is
+    // turned as the four-lane walk turns its four.
+    const __m256 r0 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + 16), 1);
+    const __m256 r1 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 4)), _mm_loadu_ps(p + 20), 1);
+    const __m256 r2 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 8)), _mm_loadu_ps(p + 24), 1);
+    const __m256 r3 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 12)), _mm_loadu_ps(p + 28), 1);
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    const __m256 x = _mm256_shuffle_ps(t0, t2, 0x44), y = _mm256_shuffle_ps(t0, t2, 0xee);
+    const __m256 z = _mm256_shuffle_ps(t1, t3, 0x44);
+    const __m256i word = _mm256_castps_si256(_mm256_shuffle_ps(t1, t3, 0xee));
+    // The lanes in slot order: 0..3 then 4..7.
+    const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(first + k), lane);
+    const __m256i team = _mm256_and_si256(_mm256_srli_epi32(word, 16), byte);
+    __m256i left_out = _mm256_cmpeq_epi32(_mm256_and_si256(word, byte), _mm256_setzero_si256());
+    left_out = _mm256_or_si256(left_out, _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_srli_epi32(word, 8), byte), horse));
+    left_out = _mm256_or_si256(left_out,
+                               _mm256_or_si256(_mm256_cmpeq_epi32(index, self8), _mm256_cmpeq_epi32(index, target8)));
+    __m256i enemy = _mm256_setzero_si256();
+    for (int u = 0; u < enemy_team_count; ++u)
+      enemy = _mm256_or_si256(enemy, _mm256_cmpeq_epi32(team, _mm256_broadcastd_epi32(enemy_teams[u])));
+    const __m256 as_enemy = _mm256_castsi256_ps(_mm256_andnot_si256(left_out, enemy));
+    const __m256 as_other =
+        _mm256_castsi256_ps(_mm256_andnot_si256(_mm256_or_si256(left_out, enemy), _mm256_set1_epi32(-1)));
+
+    const __m256 ox = _mm256_sub_ps(x, hx), oy = _mm256_sub_ps(y, hy), oz = _mm256_sub_ps(z, hz);
+    const __m256 d =
+        _mm256_sqrt_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(ox, ox), _mm256_mul_ps(oy, oy)), _mm256_mul_ps(oz, oz)));
+    const __m256 near_two = _mm256_div_ps(two, _mm256_add_ps(two, d));
+    const __m256 inverse = _mm256_div_ps(one, d);
+    const __m256 apart = _mm256_cmp_ps(d, nearest, _CMP_GT_OQ);
+    const __m256 w = _mm256_mul_ps(near_two, near_two);
+    const __m256 wx = _mm256_mul_ps(_mm256_and_ps(apart, _mm256_mul_ps(ox, inverse)), w);
+    const __m256 wy = _mm256_mul_ps(_mm256_and_ps(apart, _mm256_mul_ps(oy, inverse)), w);
+    const __m256 wz = _mm256_mul_ps(_mm256_and_ps(apart, _mm256_mul_ps(oz, inverse)), w);
+    // Each side's terms turned into one man's four per half: e[j] and o[j]
+    // hold man j in their low halves and man j + 4 in their high.
+    __m256 e[4], o[4];
+    {
+      const __m256 a = _mm256_and_ps(w, as_enemy), b = _mm256_and_ps(wx, as_enemy);
+      const __m256 c = _mm256_and_ps(wy, as_enemy), f = _mm256_and_ps(wz, as_enemy);
+      const __m256 u0 = _mm256_unpacklo_ps(a, b), u1 = _mm256_unpackhi_ps(a, b);
+      const __m256 u2 = _mm256_unpacklo_ps(c, f), u3 = _mm256_unpackhi_ps(c, f);
+      e[0] = _mm256_shuffle_ps(u0, u2, 0x44);
+      e[1] = _mm256_shuffle_ps(u0, u2, 0xee);
+      e[2] = _mm256_shuffle_ps(u1, u3, 0x44);
+      e[3] = _mm256_shuffle_ps(u1, u3, 0xee);
+    }
+    {
+      const __m256 a = _mm256_and_ps(w, as_other), b = _mm256_and_ps(wx, as_other);
+      const __m256 c = _mm256_and_ps(wy, as_other), f = _mm256_and_ps(wz, as_other);
+      const __m256 u0 = _mm256_unpacklo_ps(a, b), u1 = _mm256_unpackhi_ps(a, b);
+      const __m256 u2 = _mm256_unpacklo_ps(c, f), u3 = _mm256_unpackhi_ps(c, f);
+      o[0] = _mm256_shuffle_ps(u0, u2, 0x44);
+      o[1] = _mm256_shuffle_ps(u0, u2, 0xee);
+      o[2] = _mm256_shuffle_ps(u1, u3, 0x44);
+      o[3] = _mm256_shuffle_ps(u1, u3, 0xee);
+    }
+    for (int j = 0; j < 4; ++j) sums = _mm256_add_ps(sums, _mm256_permute2f128_ps(e[j], o[j], 0x20));
+    for (int j = 0; j < 4; ++j) sums = _mm256_add_ps(sums, _mm256_permute2f128_ps(e[j], o[j], 0x31));
+    const unsigned close =
+        static_cast<unsigned>(_mm256_movemask_ps(_mm256_and_ps(as_enemy, _mm256_cmp_ps(d, close_reach, _CMP_LT_OQ))));
+    if (close != 0) {
+      close_count += std::popcount(close);
+      last = first + k + std::bit_width(close) - 1;
+    }
+  }
+  enemies = _mm256_castps256_ps128(sums);
+  others = _mm256_extractf128_ps(sums, 1);
+  close_enemies = close_count;
+  last_close = last;
+  return k;
+}
+
 melee_pressure measure_melee_pressure(const mission& m, const agent& a, int target_index) {
   // The scan visits every live agent for every fighter, so it reads the
-  // scans' rows where the frame keeps them (else it walks the pool's chunks
-  // directly), and the agent's relations from one row looked up once (the
-  // entry past the table: a team outside it). Every man on the field weighs
-  // something (the weight never falls to zero), so none can be left out.
+  // scans' rows where the frame keeps them (else rows made from the records
+  // a chunk of the pool at a time), and the agent's relations from one row
+  // looked up once (the entry past the table: a team outside it). Every
+  // man on the field weighs something (the weight never falls to zero), so
+  // none can be left out.
   bool enemy_team[team_count + 1] = {};
   if (a.team >= 0 && a.team < team_count) {
     for (int u = 0; u < team_count; ++u) enemy_team[u] = m.team_relation(a.team, u) == team_relation_enemy;
   }
-  const vec3 here = a.position();
-  const int self = a.index;
-  melee_pressure sums;
-  pressure_block block;
+  pressure_scan scan(a.position(), a.index, target_index, enemy_team);
   if (const agent_scan_row* rows = m.scan_rows.rows_for_scan(m.agents)) {
-    const int count = m.agents.count();
-    for (int i = 0; i < count; ++i) {
-      const agent_scan_row& o = rows[i];
-      if (o.live == 0 || o.kind == agent_scan_row::horse || i == self || i == target_index) continue;
-      block.add(i, o.position() - here, enemy_team[o.team]);
-      if (block.count == 4) block.add_to(sums);
-    }
+    scan.add_rows(rows, m.agents.count(), 0);
   } else {
+    agent_scan_row chunk[agent_chunk_size];
+    int filled = 0;
+    int first = 0;
     m.agents.for_each_slot([&](int i, const agent& o) {
-      if (o.in_use == 0 || !o.is_alive() || o.is_horse() || i == self || i == target_index) return;
-      block.add(i, o.position() - here, o.team >= 0 && o.team < team_count && enemy_team[o.team]);
-      if (block.count == 4) block.add_to(sums);
+      if (filled == 0) first = i;
+      chunk[filled++] = i < m.agents.count() ? scan_row_of(o) : agent_scan_row{};
+      if (filled == agent_chunk_size) {
+        scan.add_rows(chunk, filled, first);
+        filled = 0;
+      }
     });
+    if (filled > 0) scan.add_rows(chunk, filled, first);
   }
-  if (block.count > 0) block.add_to(sums);
-  return sums;
+  return scan.sums();
 }
 
 int enemy_humans_filter() { return filter_no_allies | filter_no_neutrals | filter_no_horses; }

@@ -223,22 +223,34 @@ void agents_near(const mission& m, const agent& self, const vec3& lo, const vec3
   const float y0 = lo.y - contact_reach, y1 = hi.y + contact_reach;
   for (int attempt = 0; attempt < 2; ++attempt) {
     const contact_grid& grid = agents_by_cell(m, attempt == 1);
-    out.clear();
-    bool found_self = false;
+    const int column_begin = grid.column(x0);
     const int column_end = grid.column(x1) + 1;
+    const int row_begin = grid.row(y0);
     const int row_end = grid.row(y1) + 1;
-    for (int r = grid.row(y0); r < row_end; ++r) {
-      // A row's cells side by side hold their entries in one run.
-      const std::size_t row_start = static_cast<std::size_t>(r) * static_cast<std::size_t>(grid.columns);
-      const std::int32_t first = grid.starts[row_start + static_cast<std::size_t>(grid.column(x0))];
-      const std::int32_t last = grid.starts[row_start + static_cast<std::size_t>(column_end)];
-      for (std::int32_t k = first; k < last; ++k) {
+    // A row's cells side by side hold their entries in one run. Every entry
+    // of the runs is written and kept only when it lies within reach: about
+    // half of them do, so a branch on each would guess wrong half the time.
+    const auto run = [&](int r, int column) {
+      return grid.starts[static_cast<std::size_t>(r) * static_cast<std::size_t>(grid.columns) +
+                         static_cast<std::size_t>(column)];
+    };
+    std::size_t most = 0;
+    for (int r = row_begin; r < row_end; ++r) most += static_cast<std::size_t>(run(r, column_end) - run(r, column_begin));
+    out.resize(most);
+    int* kept = out.data();
+    std::size_t n = 0;
+    bool found_self = false;
+    for (int r = row_begin; r < row_end; ++r) {
+      const std::int32_t last = run(r, column_end);
+      for (std::int32_t k = run(r, column_begin); k < last; ++k) {
         const contact_entry& e = grid.entries[static_cast<std::size_t>(k)];
-        if (!(e.x >= x0 && e.x <= x1 && e.y >= y0 && e.y <= y1)) continue;
-        if (e.index == self.index) found_self = true;
-        out.push_back(e.index);
+        const bool within = (e.x >= x0) & (e.x <= x1) & (e.y >= y0) & (e.y <= y1);
+        kept[n] = e.index;
+        n += within ? 1 : 0;
+        found_self |= within & (e.index == self.index);
       }
     }
+    out.resize(n);
     if (found_self || !self.is_alive()) return;
   }
 }

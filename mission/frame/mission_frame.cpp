@@ -23,26 +23,39 @@ constexpr float missile_lowest_height = -100.0f;
 void prefetch_skeleton(const agent& a) {
   const skeleton_instance* s = a.agent_entity != nullptr ? a.agent_entity->animated_skeleton.get() : nullptr;
   if (s == nullptr) return;
-  prefetch_bytes(s, sizeof(skeleton_instance));
+  prefetch_bytes<sizeof(skeleton_instance)>(s);
   if (!s->channels.empty()) prefetch_bytes(s->channels.data(), s->channels.size() * sizeof(anim_channel));
+}
+
+// The line of an agent's entity that holds its skeleton, asked for by its
+// address alone: the skeleton is found through it, and in a large battle
+// the entity is as far from the cache as the skeleton.
+void prefetch_entity(const agent& a) {
+  if (a.in_use == 0 || a.agent_entity == nullptr) return;
+  __builtin_prefetch(&a.agent_entity->animated_skeleton);
 }
 
 // Calls step(agent&) for every agent in use, in index order, the next one
 // found after each step as the plain walk does (a step may end or add
-// agents). Ahead of each step the record after the next agent's is asked
-// for by its address alone (records are never freed while the mission
-// runs), and the next agent's skeleton through its record, asked for one
-// step before.
+// agents). Ahead of each step the record two after the next agent's is
+// asked for by its address alone (records are never freed while the
+// mission runs), the entity of the one after the next through its record
+// asked for one step before, and the next agent's skeleton through its
+// record and entity, asked for one and two steps before: each stage finds
+// the address it follows in the cache.
 template <class Step>
 void walk_agents(mission& m, Step&& step) {
   const int count = m.agents.count();
   int i = m.first_live_agent();
-  if (i < count) prefetch_bytes(m.get_agent(i), sizeof(agent));
-  if (i + 1 < count) prefetch_bytes(m.get_agent(i + 1), sizeof(agent));
+  for (int k = 0; k < 3; ++k) {
+    if (i + k < count) prefetch_bytes<sizeof(agent)>(m.get_agent(i + k));
+  }
+  if (i + 1 < count) prefetch_entity(*m.get_agent(i + 1));
   for (; i < m.agents.count(); i = m.next_live_agent(i)) {
     const int next = m.next_live_agent(i);
     if (next < m.agents.count()) prefetch_skeleton(*m.get_agent(next));
-    if (next + 1 < m.agents.count()) prefetch_bytes(m.get_agent(next + 1), sizeof(agent));
+    if (next + 1 < m.agents.count()) prefetch_entity(*m.get_agent(next + 1));
+    if (next + 2 < m.agents.count()) prefetch_bytes<sizeof(agent)>(m.get_agent(next + 2));
     step(*m.get_agent(i));
   }
 }

@@ -5,9 +5,7 @@
 
 namespace hm {
 
-namespace {
-
-agent_scan_row row_of(const agent& a) {
+agent_scan_row scan_row_of(const agent& a) {
   agent_scan_row r;
   r.x = a.position().x;
   r.y = a.position().y;
@@ -20,11 +18,9 @@ agent_scan_row row_of(const agent& a) {
   return r;
 }
 
-}  // namespace
-
 void agent_scan_rows::refresh(const agent& a) {
   if (state_ != state::held || a.index < 0 || a.index >= count_) return;
-  rows_[static_cast<std::size_t>(a.index)] = row_of(a);
+  rows_[static_cast<std::size_t>(a.index)] = scan_row_of(a);
 }
 
 const agent_scan_row* agent_scan_rows::rows_for_scan(const agent_pool& pool) {
@@ -41,7 +37,7 @@ void agent_scan_rows::fill(const agent_pool& pool) {
   count_ = pool.count();
   free_slots_ = pool.free_slots().size();
   rows_.resize(static_cast<std::size_t>(count_));
-  pool.for_each_slot([this](int i, const agent& a) { rows_[static_cast<std::size_t>(i)] = row_of(a); });
+  pool.for_each_slot([this](int i, const agent& a) { rows_[static_cast<std::size_t>(i)] = scan_row_of(a); });
 }
 
 }  // namespace hm

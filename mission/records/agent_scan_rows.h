@@ -47,6 +47,9 @@ struct agent_scan_row {
 
 static_assert(sizeof(agent_scan_row) == 16, "a row is sixteen bytes, four to a cache line");
 
+// The row that holds what the agent's record holds.
+agent_scan_row scan_row_of(const agent& a);
+
 class agent_scan_rows {
  public:
   // The walk over the humans starts and ends.

@@ -17,16 +17,6 @@ constexpr int max_cells_per_side = 256;
 
 }  // namespace
 
-int agent_buckets::cell_x(float x) const {
-  const float c = std::floor((x - min_x_) / cell_size);
-  return std::clamp(std::isfinite(c) ? static_cast<int>(std::clamp(c, -1.0f, 1e6f)) : 0, 0, columns_ - 1);
-}
-
-int agent_buckets::cell_y(float y) const {
-  const float c = std::floor((y - min_y_) / cell_size);
-  return std::clamp(std::isfinite(c) ? static_cast<int>(std::clamp(c, -1.0f, 1e6f)) : 0, 0, rows_ - 1);
-}
-
 void agent_buckets::refresh(const mission& m) {
   const std::int64_t tick = clock_ticks(clock_mission);
   if (mission_ == &m && tick_ == tick && agent_count_ == m.agents.count() &&

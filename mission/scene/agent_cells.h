@@ -4,6 +4,7 @@
 // the few agents near it rather than at every agent of a large battle.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -32,8 +33,8 @@ class agent_buckets {
 
   // The cell a point falls in; points outside the scene fall in the border
   // cells, so that a cell's agents are never nearer than its place says.
-  int cell_x(float x) const;
-  int cell_y(float y) const;
+  int cell_x(float x) const { return cell_of((x - min_x_) / cell_size, columns_); }
+  int cell_y(float y) const { return cell_of((y - min_y_) / cell_size, rows_); }
 
   // Sorts the live agents by cell when the mission clock moved on since the
   // last sort, an agent was made since (or another mission asks).
@@ -78,6 +79,16 @@ class agent_buckets {
   }
 
  private:
+  // The cell at c cells along an axis of `count` cells: below the first,
+  // infinite or not a number the first, from the last on the last, else c
+  // rounded down, which truncation gives for a number in between. Inlined:
+  // every search asks for cells, and a call rounding through the library's
+  // floor cost more than the arithmetic.
+  static int cell_of(float c, int count) {
+    if (!(c >= 0.0f && c <= std::numeric_limits<float>::max())) return 0;
+    if (c >= static_cast<float>(count - 1)) return count - 1;
+    return static_cast<int>(c);
+  }
 
   const mission* mission_ = nullptr;
   std::int64_t tick_ = -1;

@@ -17,19 +17,11 @@ namespace hm {
 
 namespace {
 
-// Whether a coordinate lies within a face's box along one axis (0 x, 1 y):
-// the box's side worked out as face::get_bounding_min and get_bounding_max
-// work it out, lane for lane, but for that axis alone, so that a ground
-// search turns most faces of a cell away after their x.
+// Whether a coordinate lies within a face's box along one axis (0 x, 1 y),
+// so that a ground search turns most faces of a cell away after their x.
 bool within_face_box(const face& f, int axis, float p) {
-  const auto along = [axis](const vec3& v) { return axis == 0 ? v.x : v.y; };
-  float lo = f.vertex_count > 0 ? along(f.vertices[0]) : 0.0f;
-  float hi = lo;
-  for (int i = 1; i < f.vertex_count; ++i) {
-    const float v = along(f.vertices[i]);
-    lo = lo < v ? lo : v;
-    hi = hi <= v ? v : hi;
-  }
+  float lo = 0.0f, hi = 0.0f;
+  face_box_side(f, axis, lo, hi);
   return !(p < lo || p > hi);
 }
 

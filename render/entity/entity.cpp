@@ -164,7 +164,7 @@ void skeleton_entity::prefetch_advance(int stage) const {
   const skeleton_instance* s = animated_skeleton.get();
   if (s == nullptr) return;
   if (stage == 2) {
-    prefetch_bytes(s, sizeof(skeleton_instance));
+    prefetch_bytes<sizeof(skeleton_instance)>(s);
   } else if (stage == 1) {
     s->prefetch_pose_state();
   }

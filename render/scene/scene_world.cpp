@@ -279,7 +279,7 @@ void scene_world::update_entities(float time) {
   for (std::size_t i = 0; i < active_entities.size(); ++i) {
     const std::size_t count = active_entities.size();
     if (i + 3 < count) {
-      prefetch_bytes(active_entities[i + 3].get(), 512);
+      prefetch_bytes<512>(active_entities[i + 3].get());
     }
     if (i + 2 < count) active_entities[i + 2]->prefetch_advance(2);
     if (i + 1 < count) active_entities[i + 1]->prefetch_advance(1);
@@ -296,8 +296,13 @@ void scene_world::update_entities(float time) {
   // someone restarted one behind the pool's back.
   // The emitters lie wherever the heap put them; each is asked for a few
   // steps ahead, its particles' storage a few steps after that.
+  // Whether each emitter was left idle by its step is noted as it steps, so
+  // that sweeping the idle ones past the used count reads the notes rather
+  // than every emitter's lines a second time.
   constexpr std::size_t self_ahead = 8;
   constexpr std::size_t particles_ahead = 4;
+  thread_local std::vector<std::uint8_t> idle;
+  idle.resize(particle_pool.size());
   for (std::size_t i = 0; i < particle_pool.size(); ++i) {
     if (i + self_ahead < particle_pool.size()) particle_pool[i + self_ahead]->prefetch_self();
     if (i + particles_ahead < particle_pool.size()) particle_pool[i + particles_ahead]->prefetch_particles();
@@ -307,12 +312,15 @@ void scene_world::update_entities(float time) {
     } else {
       p.update(time, frame::identity());
     }
+    idle[i] = p.to_emit < 1 && !p.has_live_particles() ? 1 : 0;
   }
   particle_pool_used = static_cast<std::int32_t>(particle_pool.size());
   for (std::int32_t i = 0; i < particle_pool_used;) {
-    particle_system_instance& p = *particle_pool[static_cast<std::size_t>(i)];
-    if (p.to_emit < 1 && !p.has_live_particles()) {
-      std::swap(particle_pool[static_cast<std::size_t>(i)], particle_pool[static_cast<std::size_t>(particle_pool_used - 1)]);
+    const std::size_t at = static_cast<std::size_t>(i);
+    if (idle[at] != 0) {
+      const std::size_t last = static_cast<std::size_t>(particle_pool_used - 1);
+      std::swap(particle_pool[at], particle_pool[last]);
+      std::swap(idle[at], idle[last]);
       --particle_pool_used;
     } else {
       ++i;
@@ -374,6 +382,15 @@ bool boxes_overlap(const vec3& a_min, const vec3& a_max, const vec3& b_min, cons
          a_min.z <= b_max.z && b_min.z <= a_max.z;
 }
 
+// Whether a part's box meets a box. Most of a scene's parts are faces (the
+// ground's among them), whose box is measured here one axis at a time, so
+// that a search over the cells around a step turns most of them away after
+// their x instead of two virtual calls building whole boxes.
+bool part_box_meets(const body_part& p, const vec3& box_min, const vec3& box_max) {
+  if (p.get_type_id() == face_type_id) return face_box_meets(static_cast<const face&>(p), box_min, box_max);
+  return boxes_overlap(p.get_bounding_min(), p.get_bounding_max(), box_min, box_max);
+}
+
 }  // namespace
 
 void scene_world::collect_entities_in_box(const vec3& box_min, const vec3& box_max, std::vector<entity*>& out) const {
@@ -399,7 +416,7 @@ void scene_world::collect_body_parts_in_box(const vec3& box_min, const vec3& box
     for (int y = y0; y <= y1; ++y) {
       for (body_part* p : cell_at(x, y).bodies) {
         if (p->flags & exclusion_mask) continue;
-        if (boxes_overlap(p->get_bounding_min(), p->get_bounding_max(), box_min, box_max)) out.push_back(p);
+        if (part_box_meets(*p, box_min, box_max)) out.push_back(p);
       }
     }
   }
@@ -414,7 +431,7 @@ void scene_world::collect_owned_body_parts_in_box(const vec3& box_min, const vec
     for (int y = y0; y <= y1; ++y) {
       for (body_part* p : cell_at(x, y).bodies) {
         if (p->owner_id < 0 || (p->flags & exclusion_mask)) continue;
-        if (boxes_overlap(p->get_bounding_min(), p->get_bounding_max(), box_min, box_max)) out.push_back(p);
+        if (part_box_meets(*p, box_min, box_max)) out.push_back(p);
       }
     }
   }

@@ -408,6 +408,46 @@ TEST(BodyParts, FaceBoundsKeepTheComponentRulesToTheBit) {
   expect_near(triangle.get_bounding_max(), {3.0f, 4.0f, 1.0f}, 0.0f);
 }
 
+// The searches over many faces measure a face's box one side at a time; each
+// side must be the box's own to the bit (signed zeros and NaN included), and
+// a box meets another exactly when the whole boxes do.
+TEST(BodyParts, AFaceBoxSideAtATimeIsTheWholeBoxToTheBit) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  hm::face f({{}, {}, {}, {}});
+  const vec3 placed[] = {{0.0f, -0.0f, nan}, {-0.0f, 0.0f, 2.0f}, {1.0f, 1.0f, 3.0f}, {0.5f, 7.0f, -1.0f}};
+  for (int i = 0; i < 4; ++i) f.vertices[i] = placed[i];
+  const hm::face triangle({{3.0f, -2.0f, 1.0f}, {-1.0f, 4.0f, 1.0f}, {2.0f, 0.0f, -5.0f}});
+  hm::face empty;
+  for (const hm::face* face : {static_cast<const hm::face*>(&f), &triangle, static_cast<const hm::face*>(&empty)}) {
+    const vec3 lo = face->get_bounding_min();
+    const vec3 hi = face->get_bounding_max();
+    const float box_lo[3] = {lo.x, lo.y, lo.z};
+    const float box_hi[3] = {hi.x, hi.y, hi.z};
+    for (int axis = 0; axis < 3; ++axis) {
+      float a = 1.0f, b = 1.0f;
+      hm::face_box_side(*face, axis, a, b);
+      EXPECT_EQ(std::memcmp(&a, &box_lo[axis], sizeof(float)), 0) << axis;
+      EXPECT_EQ(std::memcmp(&b, &box_hi[axis], sizeof(float)), 0) << axis;
+    }
+  }
+  // The triangle's box is (-1, -2, -5) to (3, 4, 1): touching counts, a hair
+  // beyond on any axis does not, and the NaN side of the first face meets
+  // nothing on z.
+  struct probe {
+    vec3 lo, hi;
+    bool meets;
+  };
+  const probe probes[] = {
+      {{3.0f, 4.0f, 1.0f}, {5.0f, 5.0f, 2.0f}, true},     {{3.001f, 0.0f, 0.0f}, {5.0f, 1.0f, 1.0f}, false},
+      {{0.0f, -3.0f, 0.0f}, {1.0f, -2.001f, 1.0f}, false}, {{0.0f, 0.0f, -9.0f}, {1.0f, 1.0f, -5.001f}, false},
+      {{-9.0f, -9.0f, -9.0f}, {9.0f, 9.0f, 9.0f}, true},   {{0.0f, 0.0f, -5.0f}, {0.0f, 0.0f, -5.0f}, true},
+  };
+  for (const probe& p : probes) EXPECT_EQ(hm::face_box_meets(triangle, p.lo, p.hi), p.meets) << p.lo.x << " " << p.lo.z;
+  EXPECT_FALSE(hm::face_box_meets(f, vec3(-9.0f, -9.0f, -9.0f), vec3(9.0f, 9.0f, 9.0f)));
+  EXPECT_TRUE(hm::face_box_meets(empty, vec3(0.0f, 0.0f, 0.0f), vec3(1.0f, 1.0f, 1.0f)));
+  EXPECT_FALSE(hm::face_box_meets(empty, vec3(0.5f, 0.0f, 0.0f), vec3(1.0f, 1.0f, 1.0f)));
+}
+
 TEST(BodyParts, FlagsAndOwnerAreForwarded) {
   auto m = sample_manifold();
   m->set_flags(3);

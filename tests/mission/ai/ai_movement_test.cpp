@@ -280,19 +280,25 @@ TEST_F(MovementPass, MeleePressureIsTheSumOfAWalkOverEveryManToTheBit) {
     if (next() < 0.1f) o.state = agent_state_dead;
   }
   const auto same = [](const vec3& p, const vec3& q) { return p.x == q.x && p.y == q.y && p.z == q.z; };
-  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
-    const agent& a = *m.get_agent(i);
-    if (a.is_horse() || (i > 8 && i % 5 != 0)) continue;
-    const int target = (i * 7 + 3) % m.agents.count();
-    const melee_pressure got = measure_melee_pressure(m, a, target);
-    const melee_pressure want = walk(a, target);
-    SCOPED_TRACE(testing::Message() << "fighter " << i << ", target " << target);
-    EXPECT_EQ(got.enemy_weight, want.enemy_weight);
-    EXPECT_EQ(got.friend_weight, want.friend_weight);
-    EXPECT_TRUE(same(got.enemy_sum, want.enemy_sum));
-    EXPECT_TRUE(same(got.friend_sum, want.friend_sum));
-    EXPECT_EQ(got.close_enemies, want.close_enemies);
-    EXPECT_EQ(got.last_close, want.last_close);
+  // Outside the frame's walk the scan reads the records; inside it, the
+  // frame's rows.
+  for (const bool walking : {false, true}) {
+    if (walking) m.scan_rows.open();
+    for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+      const agent& a = *m.get_agent(i);
+      if (a.is_horse() || (i > 8 && i % 5 != 0)) continue;
+      const int target = (i * 7 + 3) % m.agents.count();
+      const melee_pressure got = measure_melee_pressure(m, a, target);
+      const melee_pressure want = walk(a, target);
+      SCOPED_TRACE(testing::Message() << "fighter " << i << ", target " << target << (walking ? ", rows" : ""));
+      EXPECT_EQ(got.enemy_weight, want.enemy_weight);
+      EXPECT_EQ(got.friend_weight, want.friend_weight);
+      EXPECT_TRUE(same(got.enemy_sum, want.enemy_sum));
+      EXPECT_TRUE(same(got.friend_sum, want.friend_sum));
+      EXPECT_EQ(got.close_enemies, want.close_enemies);
+      EXPECT_EQ(got.last_close, want.last_close);
+    }
+    if (walking) m.scan_rows.close();
   }
   // The fighter at 0: on its own spot and a hair away give weight but no
   // direction; 5 m exactly is not close, 4.99 m is.

@@ -419,6 +419,24 @@ TEST(scene_world_test, particle_pool_hands_out_instances_and_keeps_live_ones_fir
   EXPECT_EQ(scene.particle_pool_used, 0);
 }
 
+// The next step walks the pool in its order (the emitters draw from the
+// shared random source), so the sweep's order is part of the game: an idle
+// emitter swaps with the last used one, and the one swapped in is weighed in
+// turn, idle or not.
+TEST(scene_world_test, particle_pool_sweeps_idle_instances_past_the_used_ones_in_a_fixed_order) {
+  scene_world scene(vec3(-10, -10, 0), vec3(10, 10, 0), 0, 0, 2);
+  std::vector<particle_system_instance*> taken;
+  for (int i = 0; i < 5; ++i) taken.push_back(scene.take_particle_system_instance());
+  taken[1]->restart(5);
+  taken[2]->restart(5);
+  scene.update_entities(0.0f);
+  // A, B, C, D, E with B and C emitting: A swaps with E, E with D, D with C.
+  std::vector<particle_system_instance*> order;
+  for (const auto& p : scene.particle_pool) order.push_back(p.get());
+  EXPECT_EQ(order, (std::vector<particle_system_instance*>{taken[2], taken[1], taken[3], taken[4], taken[0]}));
+  EXPECT_EQ(scene.particle_pool_used, 2);
+}
+
 TEST(scene_world_test, mission_scene_from_a_body_or_from_the_mission_bounds) {
   test::register_entity_resources();
   scene_world_setup indoor;
