@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/memory/lazy_array.h"
+#include "engine/core/memory/small_blocks.h"
 #include "engine/core/text/record_text.h"
 #include "engine/core/ruv_string.h"
 #include "script/record_data.h"
@@ -93,6 +94,12 @@ struct scene_entry_pairs_reset {
 
 struct scene {
   virtual ~scene() = default;
+
+  // A table holds each of its scenes apart, and a module's scenes are made
+  // and freed by the thousand: they take pooled small blocks rather than a
+  // C-library allocation each.
+  static void* operator new(std::size_t size) { return take_small_block(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { give_back_small_block(block, size); }
 
   // The texts read from the file lie in chunks the scenes of a table share.
   record_text id;

@@ -1,9 +1,10 @@
 #pragma once
-// Blocks of up to small_block_limit bytes for the many tiny arrays loaded
-// records hold: most records that have triggers have one or two, and each
-// list's allocation and free through the C library cost more than reading the
-// record (a free of thousands of them also made the library sort its fast
-// lists into its bins on the next large free). A freed block waits on a list
+// Blocks of up to small_block_limit bytes for the many small pieces loaded
+// records hold or are: most records that have triggers have one or two, and
+// a table of scenes holds each scene apart; each piece's allocation and free
+// through the C library cost more than reading the record (a free of
+// thousands of them also made the library sort its fast lists into its bins
+// on the next large free). A freed block waits on a list
 // of its size for the next array of that size; the slabs the blocks are cut
 // from stay with the thread that made them, so a module loaded again reuses
 // what the last one gave back.
@@ -17,7 +18,7 @@
 
 namespace hm {
 
-inline constexpr std::size_t small_block_limit = 256;
+inline constexpr std::size_t small_block_limit = 512;
 
 // Room for `bytes` bytes, aligned to 16; throws std::bad_alloc as operator new.
 void* take_small_block(std::size_t bytes);
