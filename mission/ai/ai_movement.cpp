@@ -563,6 +563,24 @@ void follow_mode(mission& m, agent& a) {
 
 }  // namespace
 
+namespace {
+
+// Eight men's four terms, masked to one side, turned into one man's four per
+// half: out[j] holds man j in its low half and man j + 4 in its high.
+[[gnu::target("avx2"), gnu::always_inline]] inline void side_terms(__m256 w, __m256 wx, __m256 wy, __m256 wz,
+                                                                   __m256 side, __m256 (&out)[4]) {
+  const __m256 a = _mm256_and_ps(w, side), b = _mm256_and_ps(wx, side);
+  const __m256 c = _mm256_and_ps(wy, side), f = _mm256_and_ps(wz, side);
+  const __m256 u0 = _mm256_unpacklo_ps(a, b), u1 = _mm256_unpackhi_ps(a, b);
+  const __m256 u2 = _mm256_unpacklo_ps(c, f), u3 = _mm256_unpackhi_ps(c, f);
+  out[0] = _mm256_shuffle_ps(u0, u2, 0x44);
+  out[1] = _mm256_shuffle_ps(u0, u2, 0xee);
+  out[2] = _mm256_shuffle_ps(u1, u3, 0x44);
+  out[3] = _mm256_shuffle_ps(u1, u3, 0xee);
+}
+
+}  // namespace
+
 // The same lanes eight wide: each lane's operations are the four-lane
 // walk's, and the men are added to the sums in the same order, so the sums
 // are the same to the bit. The enemies' and the others' four sums sit side
@@ -619,29 +637,10 @@ void follow_mode(mission& m, agent& a) {
     const __m256 wx = _mm256_mul_ps(_mm256_and_ps(apart, _mm256_mul_ps(ox, inverse)), w);
     const __m256 wy = _mm256_mul_ps(_mm256_and_ps(apart, _mm256_mul_ps(oy, inverse)), w);
     const __m256 wz = _mm256_mul_ps(_mm256_and_ps(apart, _mm256_mul_ps(oz, inverse)), w);
-    // Each side's terms turned into one man's four per half: e[j] and o[j]
-    // hold man j in their low halves and man j + 4 in their high.
+    // Each side's terms, one man's four per half.
     __m256 e[4], o[4];
-    {
-      const __m256 a = _mm256_and_ps(w, as_enemy), b = _mm256_and_ps(wx, as_enemy);
-      const __m256 c = _mm256_and_ps(wy, as_enemy), f = _mm256_and_ps(wz, as_enemy);
-      const __m256 u0 = _mm256_unpacklo_ps(a, b), u1 = _mm256_unpackhi_ps(a, b);
-      const __m256 u2 = _mm256_unpacklo_ps(c, f), u3 = _mm256_unpackhi_ps(c, f);
-      e[0] = _mm256_shuffle_ps(u0, u2, 0x44);
-      e[1] = _mm256_shuffle_ps(u0, u2, 0xee);
-      e[2] = _mm256_shuffle_ps(u1, u3, 0x44);
-      e[3] = _mm256_shuffle_ps(u1, u3, 0xee);
-    }
-    {
-      const __m256 a = _mm256_and_ps(w, as_other), b = _mm256_and_ps(wx, as_other);
-      const __m256 c = _mm256_and_ps(wy, as_other), f = _mm256_and_ps(wz, as_other);
-      const __m256 u0 = _mm256_unpacklo_ps(a, b), u1 = _mm256_unpackhi_ps(a, b);
-      const __m256 u2 = _mm256_unpacklo_ps(c, f), u3 = _mm256_unpackhi_ps(c, f);
-      o[0] = _mm256_shuffle_ps(u0, u2, 0x44);
-      o[1] = _mm256_shuffle_ps(u0, u2, 0xee);
-      o[2] = _mm256_shuffle_ps(u1, u3, 0x44);
-      o[3] = _mm256_shuffle_ps(u1, u3, 0xee);
-    }
+    side_terms(w, wx, wy, wz, as_enemy, e);
+    side_terms(w, wx, wy, wz, as_other, o);
     for (int j = 0; j < 4; ++j) sums = _mm256_add_ps(sums, _mm256_permute2f128_ps(e[j], o[j], 0x20));
     for (int j = 0; j < 4; ++j) sums = _mm256_add_ps(sums, _mm256_permute2f128_ps(e[j], o[j], 0x31));
     const unsigned close =
