@@ -18,6 +18,16 @@ namespace {
 constexpr float reach = 3.5f;
 constexpr float rand_unit = 6.322312e-5f;  // 1 / 15817
 
+// The colour word blended by w towards the stain in red, green and blue; the
+// alpha byte stays exactly as it was.
+std::uint32_t stained(std::uint32_t word, float w, const color& stain) {
+  color c = argb_to_color(word);
+  c.r = (1.0f - w) * c.r + w * stain.r;
+  c.g = (1.0f - w) * c.g + w * stain.g;
+  c.b = (1.0f - w) * c.b + w * stain.b;
+  return (word & 0xFF000000u) | (color_to_argb(c) & 0x00FFFFFFu);
+}
+
 }  // namespace
 
 bool add_blood_stain_to_mesh(mesh& m, const frame& f, const vec3& point, float radius, float strength,
@@ -37,15 +47,15 @@ bool add_blood_stain_to_mesh(mesh& m, const frame& f, const vec3& point, float r
     if (w <= 0.02f) continue;
     w = std::min(w, 1.0f);
     m.make_geometry_own();
-    // The stain goes into the stored colour; what is drawn stays as it was.
-    m.own_drawn_colors();
+    // The stain is drawn: a mesh that draws colours apart from its stored
+    // ones (baked light, tints) has its drawn colour stained alike, and one
+    // that draws its stored colours shows the stored stain.
+    if (m.drawn().any_colors()) {
+      std::uint32_t& drawn = m.own_drawn_colors()[i];
+      drawn = stained(drawn, w, stain);
+    }
     mesh_vertex& v = m.vertices[i];
-    color c = argb_to_color(v.color);
-    c.r = (1.0f - w) * c.r + w * stain.r;
-    c.g = (1.0f - w) * c.g + w * stain.g;
-    c.b = (1.0f - w) * c.b + w * stain.b;
-    // The alpha byte stays exactly as it was.
-    v.color = (v.color & 0xFF000000u) | (color_to_argb(c) & 0x00FFFFFFu);
+    v.color = stained(v.color, w, stain);
     changed = true;
   }
   if (changed) {

@@ -70,6 +70,24 @@ TEST_F(BloodStains, VerticesInReachBlendTowardsBlood) {
   EXPECT_EQ(m->buffers[0].changed, 1);
 }
 
+TEST_F(BloodStains, TheStainIsWhatIsDrawn) {
+  // Draws 0, 0 for each mesh: w = 0.21, as above.
+  g_draws = {0, 0, 0, 0};
+  // Drawing its stored colours, the mesh shows the stored stain.
+  std::unique_ptr<mesh> plain = mesh_with_points({{0.0f, 0.0f, 0.0f}});
+  EXPECT_TRUE(add_blood_stain_to_mesh(*plain, frame::identity(), vec3(), 0.3f, 0.35f, blood_color, scripted_draw));
+  EXPECT_FALSE(plain->drawn().any_colors());
+  EXPECT_EQ(plain->drawn().color(0), 0x80DFCACAu);
+  // Drawing a grey of its own (0x80 = 0.50196 a channel): red 0.79 x 0.50196
+  // + 0.084 = 0.4805 -> 123, green and blue 0.3965 + 0.0021 -> 102; the
+  // stored white takes its own stain.
+  std::unique_ptr<mesh> tinted = mesh_with_points({{0.0f, 0.0f, 0.0f}});
+  tinted->own_drawn_colors()[0] = 0x40808080u;
+  EXPECT_TRUE(add_blood_stain_to_mesh(*tinted, frame::identity(), vec3(), 0.3f, 0.35f, blood_color, scripted_draw));
+  EXPECT_EQ(tinted->drawn().color(0), 0x407B6666u);
+  EXPECT_EQ(tinted->vertices[0].color, 0x80DFCACAu);
+}
+
 TEST_F(BloodStains, TheMeshFrameAndSharedGeometry) {
   std::unique_ptr<mesh> source = mesh_with_points({{0.0f, 0.0f, 0.0f}});
   std::unique_ptr<mesh> near = source->create_copy();
