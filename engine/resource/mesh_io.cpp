@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/core/cpu_features.h"
 #include "engine/core/log.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
@@ -301,6 +302,54 @@ struct normal_survey {
   bool any_bad_point = false;
 };
 
+// normal_scales' first records eight at a time, as long as every normal is
+// unit length as it lies (each factor exactly 1; the squares summed in the
+// same order, with no fused multiply-add): the count of records taken, a
+// multiple of eight, stopping before the first eight with a normal that is
+// not; `bad_point` says whether any of their points is outside.
+[[gnu::target("avx2")]] std::size_t unit_normals_by_eight(const char* records, std::size_t count,
+                                                          std::uint32_t point_limit, float* scales,
+                                                          bool& bad_point) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256i flip = _mm256_set1_epi32(INT_MIN);
+  const __m256i last_point = _mm256_set1_epi32(static_cast<std::int32_t>((point_limit - 1) ^ 0x80000000u));
+  __m256i bad = _mm256_setzero_si256();
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const char* r = records + i * vertex_record_bytes;
+    // Sixteen bytes from each normal, records i..i+3 in the low half and
+    // i+4..i+7 in the high half; each half turned as the four-lane walk turns it.
+    const char* b = r + vertex_normal_offset;
+    const std::size_t n = vertex_record_bytes;
+    const auto at = [](const char* p) { return reinterpret_cast<const float*>(p); };
+    const __m256 r0 = _mm256_loadu2_m128(at(b + 4 * n), at(b));
+    const __m256 r1 = _mm256_loadu2_m128(at(b + 5 * n), at(b + n));
+    const __m256 r2 = _mm256_loadu2_m128(at(b + 6 * n), at(b + 2 * n));
+    const __m256 r3 = _mm256_loadu2_m128(at(b + 7 * n), at(b + 3 * n));
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1);
+    const __m256 t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3);
+    const __m256 t3 = _mm256_unpackhi_ps(r2, r3);
+    const __m256 x = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 y = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 z = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 squares =
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y)), _mm256_mul_ps(z, z));
+    if (_mm256_movemask_ps(_mm256_cmp_ps(squares, one, _CMP_EQ_OQ)) != 0xFF) break;
+    // The eight records' points, put together in registers.
+    const auto word = [](const char* p) { return _mm_cvtsi32_si128(binary_value<std::int32_t>(p)); };
+    const auto four = [&](const char* p) {
+      return _mm_unpacklo_epi64(_mm_unpacklo_epi32(word(p), word(p + n)),
+                                _mm_unpacklo_epi32(word(p + 2 * n), word(p + 3 * n)));
+    };
+    const __m256i point = _mm256_inserti128_si256(_mm256_castsi128_si256(four(r)), four(r + 4 * n), 1);
+    bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(_mm256_xor_si256(point, flip), last_point));
+    _mm256_storeu_ps(scales + i, one);
+  }
+  bad_point = _mm256_movemask_epi8(bad) != 0;
+  return i;
+}
+
 // The factor that makes each stored normal of the vertex records unit length,
 // one per record: 1 / length as vec3::normalize takes them (the squares
 // summed in its order, a true square root and division), or no_scale(). Four
@@ -325,7 +374,11 @@ normal_survey normal_scales(const char* records, std::size_t count, std::uint32_
   const auto changed = [](__m128 raw, __m128 scaled) {
     return _mm_xor_si128(_mm_castps_si128(raw), _mm_castps_si128(scaled));
   };
-  std::size_t i = 0;
+  // Eight at a time first, where the processor can, while the normals are
+  // unit length; the rest four at a time.
+  bool bad_prefix = false;
+  std::size_t i =
+      cpu_has_avx2() && point_limit > 0 ? unit_normals_by_eight(records, count, point_limit, scales, bad_prefix) : 0;
   for (; i + 4 <= count; i += 4) {
     // Sixteen bytes from each normal: the fourth lane, the first texture
     // coordinate that follows it, becomes the fourth row and is not used.
@@ -362,7 +415,7 @@ normal_survey normal_scales(const char* records, std::size_t count, std::uint32_
   }
   bool any = _mm_movemask_epi8(_mm_cmpeq_epi32(differs, _mm_setzero_si128())) != 0xFFFF;
   // With no points every point is outside (the last point's index would wrap).
-  survey.any_bad_point = point_limit == 0 ? count > 0 : _mm_movemask_epi8(bad_points) != 0;
+  survey.any_bad_point = point_limit == 0 ? count > 0 : bad_prefix || _mm_movemask_epi8(bad_points) != 0;
   for (; i < count; ++i) {
     survey.any_bad_point |= binary_value<std::uint32_t>(records + i * vertex_record_bytes) >= point_limit;
     const __m128 normal = xyz_lanes(records + i * vertex_record_bytes + vertex_normal_offset);

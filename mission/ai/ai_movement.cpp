@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/cpu_features.h"
 #include "engine/settings/game_options.h"
 #include "mission/agent/agent_perception.h"
 #include "mission/agent/agent_queries.h"
@@ -155,12 +156,6 @@ void clear_goal(agent& a) {
 // which leaves a sum as it was (no sum of men can be -0). The choice of side
 // is a mask rather than a branch, so that the scan is a straight run of
 // arithmetic whose only chain is the sums' own additions.
-// Whether the processor runs 256-bit integer and float lanes (asked once).
-bool wide_lanes() {
-  static const bool wide = __builtin_cpu_supports("avx2") != 0;
-  return wide;
-}
-
 struct pressure_scan {
   __m128 here_x, here_y, here_z;
   __m128i self, target;
@@ -241,7 +236,7 @@ struct pressure_scan {
   int add_eights(const agent_scan_row* rows, int count, int first);
 
   void add_rows(const agent_scan_row* rows, int count, int first) {
-    int k = wide_lanes() ? add_eights(rows, count, first) : 0;
+    int k = cpu_has_avx2() ? add_eights(rows, count, first) : 0;
     for (; k + 4 <= count; k += 4) add_four(rows + k, first + k);
     if (k < count) {
       agent_scan_row tail[4] = {};

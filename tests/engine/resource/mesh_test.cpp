@@ -449,6 +449,52 @@ TEST(mesh_record, a_bad_vertex_index_is_found_in_any_place_of_a_long_face_array)
   EXPECT_EQ(m.faces[21].vertex[2], vertex_count - 1);
 }
 
+// A vertex's point is checked over the records eight or four at a time: a
+// bad point in any place of the first or second eight, or past them, is
+// found and named with its vertex, and the first of two is named.
+TEST(mesh_record, a_bad_point_is_found_in_any_place_of_a_long_vertex_array) {
+  mesh_resources res;
+  mesh strip;
+  strip.name = "v";
+  strip.material_name = "default";
+  strip.set_material(res.plain_mat);
+  constexpr int vertex_count = 19;
+  for (int i = 0; i < vertex_count; ++i) {
+    strip.add_point(vec3(static_cast<float>(i / 2), static_cast<float>(i % 2), 0));
+    strip.add_vertex(i, 0, 0, 0xFFFFFFFFu, vec3(0, 0, 1));
+  }
+  strip.add_face(0, 1, 2);
+  binary_writer w;
+  strip.write(w);
+  const std::string bytes = test::bytes_of(w);
+  // The vertex records, then the face count and the one face.
+  const std::size_t vertices_at = bytes.size() - 12 - 4 - 36 * vertex_count;
+  const struct {
+    std::size_t vertex;
+    std::int32_t point;
+    std::size_t second_vertex;  // 0: none
+    std::int32_t second_point;
+    std::string message;
+  } cases[] = {
+      {0, vertex_count, 0, 0, "Bad point index 19 in vertex 0 of mesh v"},
+      {7, -1, 0, 0, "Bad point index -1 in vertex 7 of mesh v"},
+      {11, INT32_MIN, 0, 0, "Bad point index -2147483648 in vertex 11 of mesh v"},
+      {15, 1000, 0, 0, "Bad point index 1000 in vertex 15 of mesh v"},
+      {18, vertex_count, 0, 0, "Bad point index 19 in vertex 18 of mesh v"},
+      {14, 40, 3, -5, "Bad point index -5 in vertex 3 of mesh v"},
+      {9, vertex_count - 1, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    std::string b = bytes;
+    std::memcpy(b.data() + vertices_at + 36 * c.vertex, &c.point, 4);
+    if (c.second_vertex) std::memcpy(b.data() + vertices_at + 36 * c.second_vertex, &c.second_point, 4);
+    binary_reader r;
+    r.open_memory("v.brf", b.data(), b.size());
+    mesh m;
+    EXPECT_EQ(fatal_message([&] { m.read(r, res.manager); }), c.message) << c.vertex;
+  }
+}
+
 // The stored normals are made unit length (a length of 1e-10 or less, or one
 // that is not a number, gives +y) and the drawn ones keep the file's values;
 // the box holds every stored position. Normals are worked out four records at
@@ -519,16 +565,18 @@ TEST(mesh_record, loaded_normals_are_unit_length_and_the_box_holds_every_point) 
 
 // A mesh keeps drawn normals apart only when some normal of the file is not
 // unit length to the bit: then every vertex is drawn with the file's normal.
-// Nine vertices go through two fours and one past them; the odd normal sits
-// in each of those places, in both forms of the file.
+// Seventeen vertices go through two eights (or four fours) and one past
+// them; the odd normal sits in the first eight, in the second after a first
+// of unit normals, and past them, in both forms of the file.
 template <class Writer, class Reader>
 void expect_drawn_normals_kept_only_where_one_is_not_unit() {
   mesh_resources res;
-  const vec3 units[] = {vec3(0, 0, 1), vec3(1, 0, 0), vec3(0, -1, 0), vec3(-1, 0, 0), vec3(0, 1, 0),
-                        vec3(0, 0, -1), vec3(0, 0, 1), vec3(1, 0, 0), vec3(0, 1, 0)};
+  const vec3 units[] = {vec3(0, 0, 1),  vec3(1, 0, 0),  vec3(0, -1, 0), vec3(-1, 0, 0), vec3(0, 1, 0), vec3(0, 0, -1),
+                        vec3(0, 0, 1),  vec3(1, 0, 0),  vec3(0, 1, 0),  vec3(0, 0, 1),  vec3(1, 0, 0), vec3(0, -1, 0),
+                        vec3(-1, 0, 0), vec3(0, 1, 0),  vec3(0, 0, -1), vec3(1, 0, 0),  vec3(0, 1, 0)};
   constexpr std::size_t count = std::size(units);
   constexpr std::size_t none = count;
-  for (std::size_t odd : {none, std::size_t{0}, std::size_t{5}, std::size_t{8}}) {
+  for (std::size_t odd : {none, std::size_t{0}, std::size_t{5}, std::size_t{8}, std::size_t{13}, std::size_t{16}}) {
     SCOPED_TRACE(odd);
     mesh source;
     source.name = "units";
