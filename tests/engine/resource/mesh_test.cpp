@@ -401,17 +401,23 @@ TEST(mesh_record, binary_arrays_are_checked_item_by_item_and_cut_ones_fail_clean
 // bad index in any place of a block of sixteen, or in the few past the last
 // block, is found and named with its face, whether it is the vertex count
 // itself, just below zero or the most negative index.
-TEST(mesh_record, a_bad_vertex_index_is_found_in_any_place_of_a_long_face_array) {
-  mesh_resources res;
-  mesh strip;
-  strip.name = "s";
+// A strip of `vertex_count` vertices, a point each, two points a step, every
+// normal straight up, and no faces yet.
+void build_strip(mesh& strip, const char* name, const mesh_resources& res, int vertex_count) {
+  strip.name = name;
   strip.material_name = "default";
   strip.set_material(res.plain_mat);
-  constexpr int vertex_count = 24;
   for (int i = 0; i < vertex_count; ++i) {
     strip.add_point(vec3(static_cast<float>(i / 2), static_cast<float>(i % 2), 0));
     strip.add_vertex(i, 0, 0, 0xFFFFFFFFu, vec3(0, 0, 1));
   }
+}
+
+TEST(mesh_record, a_bad_vertex_index_is_found_in_any_place_of_a_long_face_array) {
+  mesh_resources res;
+  mesh strip;
+  constexpr int vertex_count = 24;
+  build_strip(strip, "s", res, vertex_count);
   // 22 faces: 66 indices, four blocks of sixteen and two past them.
   for (int i = 0; i + 2 < vertex_count; ++i) strip.add_face(i, i + 1, i + 2);
   binary_writer w;
@@ -455,14 +461,8 @@ TEST(mesh_record, a_bad_vertex_index_is_found_in_any_place_of_a_long_face_array)
 TEST(mesh_record, a_bad_point_is_found_in_any_place_of_a_long_vertex_array) {
   mesh_resources res;
   mesh strip;
-  strip.name = "v";
-  strip.material_name = "default";
-  strip.set_material(res.plain_mat);
   constexpr int vertex_count = 19;
-  for (int i = 0; i < vertex_count; ++i) {
-    strip.add_point(vec3(static_cast<float>(i / 2), static_cast<float>(i % 2), 0));
-    strip.add_vertex(i, 0, 0, 0xFFFFFFFFu, vec3(0, 0, 1));
-  }
+  build_strip(strip, "v", res, vertex_count);
   strip.add_face(0, 1, 2);
   binary_writer w;
   strip.write(w);
