@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "engine/resource/lod_mesh_group.h"
 #include "engine/resource/mesh.h"
@@ -96,6 +98,24 @@ void add_agent_blood_stain(agent& a, const vec3& point, float amount, int (*draw
         }
         add_blood_stain_to_mesh(*meshes[k], f, point, radius, strength, blood_color, draw);
       }
+    }
+  }
+  // An agent's body and what it holds are meshes of their own rather than
+  // level-of-detail groups: those skinned over the skeleton lie in the
+  // agent's frame (their points are the rest pose's), and those hung on a
+  // bone where the bone holds them, as they are drawn.
+  const frame& body = a.agent_entity->frame;
+  for (const std::unique_ptr<mesh>& m : skeleton->skinned_meshes) {
+    if (m) add_blood_stain_to_mesh(*m, body.transform_frame_to_global(m->local_frame), point, radius, strength,
+                                   blood_color, draw);
+  }
+  const std::vector<bone_attachment>& bones = skeleton->attachments();
+  for (std::size_t b = 0; b < bones.size(); ++b) {
+    if (bones[b].meshes.empty()) continue;
+    const frame held = body.transform_frame_to_global(skeleton->pose_frame(static_cast<int>(b)));
+    for (const std::unique_ptr<mesh>& m : bones[b].meshes) {
+      if (m) add_blood_stain_to_mesh(*m, held.transform_frame_to_global(m->local_frame), point, radius, strength,
+                                     blood_color, draw);
     }
   }
 }

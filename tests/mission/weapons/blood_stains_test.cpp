@@ -8,6 +8,9 @@
 #include "engine/settings/ruv_config.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
+#include "mission/support/combat_fixtures.h"
+#include "render/entity/entity.h"
+#include "render/entity/skeleton_instance.h"
 
 namespace hm {
 namespace {
@@ -104,6 +107,42 @@ TEST_F(BloodStains, TheMeshFrameAndSharedGeometry) {
   EXPECT_NE(near->get_vertices()[0].color, 0x80FFFFFFu);
   // The source keeps its colours.
   EXPECT_EQ(source->vertices[0].color, 0x80FFFFFFu);
+}
+
+TEST_F(BloodStains, TheBodyAndWhatItHoldsTakeTheStain) {
+  // The agent stands at (10, 0, 0), its skeleton at rest (every bone's frame
+  // the agent's own). Its skinned body has a vertex 1 up; a blade hung on
+  // bone 3, 1.5 up, has one at its own origin and one 2 along x.
+  skeleton_entity body;
+  body.frame = frame::identity();
+  body.frame.origin = vec3(10.0f, 0.0f, 0.0f);
+  body.animated_skeleton = std::make_unique<skeleton_instance>(clock_mission);
+  body.animated_skeleton->set_skeleton(twenty_resting_bones());
+  body.animated_skeleton->skinned_meshes.push_back(mesh_with_points({{0.0f, 0.0f, 1.0f}}));
+  std::unique_ptr<mesh> blade = mesh_with_points({{0.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f}});
+  frame hung = frame::identity();
+  hung.origin = vec3(0.0f, 0.0f, 1.5f);
+  body.animated_skeleton->attach_mesh_to_bone(3, std::move(blade), hung);
+  agent a;
+  a.agent_entity = &body;
+  const mesh& skin = *body.animated_skeleton->skinned_meshes[0];
+  const mesh& held = *body.animated_skeleton->attachments()[3].meshes[0];
+
+  // Amount 5: radius 0.3, strength 0.35; draws 0, 0 give w = 0.21 at the
+  // point itself. A stain at the body's vertex reaches neither of the blade's
+  // (0.5 and 2.06 away).
+  g_draws = {0, 0};
+  add_agent_blood_stain(a, vec3(10.0f, 0.0f, 1.0f), 5.0f, scripted_draw);
+  EXPECT_EQ(skin.drawn().color(0), 0x80DFCACAu);
+  EXPECT_EQ(held.drawn().color(0), 0x80FFFFFFu);
+  EXPECT_EQ(g_next, 2u);
+  // One at the blade's far vertex, (12, 0, 1.5), stains that one alone.
+  g_next = 0;
+  add_agent_blood_stain(a, vec3(12.0f, 0.0f, 1.5f), 5.0f, scripted_draw);
+  EXPECT_EQ(held.drawn().color(0), 0x80FFFFFFu);
+  EXPECT_EQ(held.drawn().color(1), 0x80DFCACAu);
+  EXPECT_EQ(skin.drawn().color(0), 0x80DFCACAu);
+  EXPECT_EQ(g_next, 2u);
 }
 
 TEST_F(BloodStains, NearPointWithBloodOffOrAgentsWithoutBodies) {
