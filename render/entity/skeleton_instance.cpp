@@ -400,7 +400,18 @@ void skeleton_instance::prefetch_pose_state() const {
   prefetch_block(bones);
   prefetch_block(key_cache_animations_);
   prefetch_block(key_caches_);
-  if (frames_read_ != 0) prefetch_block(frames_);
+  // The next pose builds the frames of the bones read since this one and
+  // their ancestors: those built since are most of them.
+  if (frames_read_ == 0) return;
+  if (frames_.size() > 64 || !frames_stale_) {
+    prefetch_block(frames_);
+    return;
+  }
+  for (std::uint64_t left = frames_built_; left != 0; left &= left - 1) {
+    const char* f = reinterpret_cast<const char*>(&frames_[static_cast<std::size_t>(__builtin_ctzll(left))]);
+    __builtin_prefetch(f);
+    __builtin_prefetch(f + sizeof(bone_frames) - 1);
+  }
 }
 
 void skeleton_instance::compute_rest_pose() {
