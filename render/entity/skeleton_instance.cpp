@@ -439,15 +439,11 @@ quaternion skeleton_instance::key_rotation(int c, int s, int b) {
   return q;
 }
 
-__m128 skeleton_instance::sample_key(int c, int s, int b, float frame_number) {
-  const anim_channel& channel = channels[static_cast<std::size_t>(c)];
-  const skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
-  const skeleton_anim* anim = channel.animation;
-  if (!anim) return signs(0.0f, 0.0f, 1.0f, 0.0f);
-  // An animation made for a smaller skeleton, or a track without keys, has
-  // nothing to say about this bone: it holds its rotation.
-  if (b >= static_cast<int>(anim->channels.size())) return load(bone.local_rotation);
-  const rotation_track& track = anim->channels[static_cast<std::size_t>(b)];
+[[gnu::always_inline]] inline __m128 skeleton_instance::sample_track(const skeleton_anim* anim,
+                                                                     const rotation_track& track,
+                                                                     const skeleton_bone& bone, std::size_t pair,
+                                                                     int source, float frame_number) {
+  // A track without keys holds the bone's rotation too.
   const int count = std::min({track.key_count, static_cast<std::int32_t>(track.keys.size()),
                               static_cast<std::int32_t>(track.times.size())});
   if (count <= 0) return load(bone.local_rotation);
@@ -455,8 +451,8 @@ __m128 skeleton_instance::sample_key(int c, int s, int b, float frame_number) {
     const __m128 k = load(track.keys[0]);
     return dot4(k, load(bone.local_rotation)) < 0.0f ? negated4(k) : k;
   }
-  key_cache& cache = key_caches_[static_cast<std::size_t>((b * key_cache_channels_ + c) * 2 + s)];
-  const skeleton_anim*& cached_anim = key_cache_animations_[static_cast<std::size_t>(b * key_cache_channels_ + c)];
+  key_cache& cache = key_caches_[pair * 2 + static_cast<std::size_t>(source)];
+  const skeleton_anim*& cached_anim = key_cache_animations_[pair];
   std::int32_t index = cache.index;
   float fraction = 0.0f;
   find_key_interval(track.times.data(), count, index, frame_number, fraction);
@@ -474,6 +470,18 @@ __m128 skeleton_instance::sample_key(int c, int s, int b, float frame_number) {
   }
   const float f2 = cache.opposed ? -fraction : fraction;
   return _mm_add_ps(scaled4(load(cache.from), 1.0f - fraction), scaled4(load(cache.to), f2));
+}
+
+__m128 skeleton_instance::sample_key(int c, int s, int b, float frame_number) {
+  const anim_channel& channel = channels[static_cast<std::size_t>(c)];
+  const skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
+  const skeleton_anim* anim = channel.animation;
+  if (!anim) return signs(0.0f, 0.0f, 1.0f, 0.0f);
+  // An animation made for a smaller skeleton has nothing to say about this
+  // bone: it holds its rotation.
+  if (b >= static_cast<int>(anim->channels.size())) return load(bone.local_rotation);
+  return sample_track(anim, anim->channels[static_cast<std::size_t>(b)], bone,
+                      static_cast<std::size_t>(b * key_cache_channels_ + c), s, frame_number);
 }
 
 __m128 skeleton_instance::turn_of_last_step(int b) const {
@@ -547,9 +555,12 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
     unclaimed &= ~claimed;
     for (; claimed != 0; claimed &= claimed - 1) chosen_of[__builtin_ctzll(claimed)] = c;
   }
-  // Where in its animation each channel's sources are: the same for every bone.
+  // Where in its animation each channel's sources are, its animation and
+  // how many bones that has tracks for: the same for every bone.
   float frames_of_sources[2] = {0.0f, 0.0f};
   int frames_for = -1;
+  const skeleton_anim* anim = nullptr;
+  int tracks = 0;
 
   for (int b = 0; b < bone_count; ++b) {
     skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
@@ -568,13 +579,25 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
       frames_for = chosen;
       frames_of_sources[0] = source_frame(ch, 0);
       frames_of_sources[1] = source_frame(ch, 1);
+      anim = ch.animation;
+      tracks = anim ? static_cast<int>(anim->channels.size()) : 0;
     }
     vec3 displacement;
     if (b == 0) displacement = channel_displacement(ch);
     __m128 weighted = _mm_setzero_ps();
     for (int s = 0; s < 2; ++s) {
-      if (ch.source_weight[s] > 0.001f)
-        weighted = _mm_add_ps(weighted, scaled4(sample_key(chosen, s, b, frames_of_sources[s]), ch.source_weight[s]));
+      if (!(ch.source_weight[s] > 0.001f)) continue;
+      // sample_key's answer, with the channel's part looked up above.
+      __m128 key;
+      if (!anim) {
+        key = signs(0.0f, 0.0f, 1.0f, 0.0f);
+      } else if (b >= tracks) {
+        key = load(bone.local_rotation);
+      } else {
+        key = sample_track(anim, anim->channels[static_cast<std::size_t>(b)], bone,
+                           static_cast<std::size_t>(b * key_cache_channels_ + chosen), s, frames_of_sources[s]);
+      }
+      weighted = _mm_add_ps(weighted, scaled4(key, ch.source_weight[s]));
     }
     __m128 target = weighted;
     if (b == ch.anchor_bone && bone.parent >= 0) {

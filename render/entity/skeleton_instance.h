@@ -297,6 +297,11 @@ class skeleton_instance {
   // key rotation for a bone there (key_rotation's, in vector lanes).
   static float source_frame(const anim_channel& channel, int source);
   __m128 sample_key(int channel, int source, int bone, float frame_number);
+  // sample_key's work for a bone the animation has a track for: the posing
+  // walk looks the channel and its animation up once, not once per bone.
+  // `pair` is bone x key_cache_channels_ + channel.
+  __m128 sample_track(const skeleton_anim* anim, const rotation_track& track, const skeleton_bone& bone,
+                      std::size_t pair, int source, float frame_number);
   // A bone's rotation in skeleton space, from its and its ancestors' local
   // rotations (only an anchored channel needs one).
   quaternion model_rotation(int bone) const;
