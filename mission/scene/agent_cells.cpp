@@ -37,20 +37,25 @@ void agent_buckets::refresh(const mission& m) {
   starts_.assign(cells + 1, 0);
   cells_.clear();
   entries_.clear();
+  placed_.clear();
   for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
     const agent* a = m.get_live_agent(i);
     if (a == nullptr || (held_ == holding::living && !a->is_alive())) continue;
     const int c = cell_y(a->position().y) * columns_ + cell_x(a->position().x);
     cells_.push_back(c);
     entries_.push_back(i);
+    placed_.push_back(spot{a->position().x, a->position().y});
     ++starts_[static_cast<std::size_t>(c) + 1];
   }
   for (std::size_t c = 0; c < cells; ++c) starts_[c + 1] += starts_[c];
   // Every place of sorted_ is written once below: the counts cover each entry.
   sorted_.resize(entries_.size());
+  spots_.resize(entries_.size());
   next_.assign(starts_.begin(), starts_.end() - 1);
   for (std::size_t k = 0; k < entries_.size(); ++k) {
-    sorted_[static_cast<std::size_t>(next_[static_cast<std::size_t>(cells_[k])]++)] = entries_[k];
+    const std::size_t at = static_cast<std::size_t>(next_[static_cast<std::size_t>(cells_[k])]++);
+    sorted_[at] = entries_[k];
+    spots_[at] = placed_[k];
   }
   entries_.swap(sorted_);
 }

@@ -66,6 +66,28 @@ class agent_buckets {
     }
     return true;
   }
+  // Every agent index in the cells the box of half-width `half` around
+  // `centre` (x and y) touches, less those that stood more than `radius`
+  // from the centre at the sort: they are passed over without a look at
+  // their records.
+  template <class F>
+  void for_each_near(const vec3& centre, float half, float radius, F&& f) const {
+    const int x0 = cell_x(centre.x - half), x1 = cell_x(centre.x + half);
+    const int y0 = cell_y(centre.y - half), y1 = cell_y(centre.y + half);
+    const float limit = radius * radius;
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        const std::size_t c = static_cast<std::size_t>(y * columns_ + x);
+        for (std::int32_t k = starts_[c]; k < starts_[c + 1]; ++k) {
+          const spot& s = spots_[static_cast<std::size_t>(k)];
+          const float dx = s.x - centre.x, dy = s.y - centre.y;
+          // Not a number is passed on: the caller's own test decides.
+          if (dx * dx + dy * dy > limit) continue;
+          f(entries_[static_cast<std::size_t>(k)]);
+        }
+      }
+    }
+  }
   // Every agent index in the cells the box (x and y) touches.
   template <class F>
   void for_each_in_box(const vec3& lo, const vec3& hi, F&& f) const {
@@ -98,12 +120,18 @@ class agent_buckets {
   std::uint64_t allocations_ = 0;
   float min_x_ = 0.0f, min_y_ = 0.0f;
   int columns_ = 1, rows_ = 1;
+  // Where an agent stood at the sort (x and y), beside its entry.
+  struct spot {
+    float x, y;
+  };
   std::vector<std::int32_t> starts_;
   std::vector<std::int32_t> entries_;
+  std::vector<spot> spots_;
   std::vector<std::int32_t> cells_;
   // The sort's scratch, kept between refreshes so that a frame's sort
   // allocates nothing once the crowd's size is reached.
   std::vector<std::int32_t> sorted_;
+  std::vector<spot> placed_;
   std::vector<std::int32_t> next_;
 };
 

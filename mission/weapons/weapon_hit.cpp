@@ -1,7 +1,9 @@
 #include "mission/weapons/weapon_hit.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "engine/collision/body_collision.h"
@@ -353,35 +355,52 @@ std::vector<int> gather_hit_candidates(const mission& m, const agent& attacker, 
                                        float segment_length_squared) {
   std::vector<int> out;
   const float reach = segment_length_squared + 50.0f;
-  // Only the cells within the reach hold candidates: an agent within it
-  // stands less than its square root away in x and in y, and was sorted
-  // where it stood at most a drift ago. They are tested by index, as a walk
-  // over every agent tests them, so the list, its cut at the limit and the
-  // nearest are the same.
-  const float radius = std::sqrt(std::max(reach, 0.0f)) * 1.001f + agent_buckets::drift;
-  const vec3 span(radius, radius, 0.0f);
-  static std::vector<int> near;
-  near.clear();
-  hit_candidate_buckets(m).for_each_in_box(first - span, first + span, [](int i) { near.push_back(i); });
-  std::sort(near.begin(), near.end());
+  // Only the agents near the reach are candidates: one within it stands less
+  // than its square root away in x and in y, and was sorted where it stood
+  // at most a drift ago along each axis, so that at the sort it stood within
+  // the square root and a diagonal drift; one that stood farther is passed
+  // over. They are tested by index, as a walk over every agent tests them,
+  // so the list, its cut at the limit and the nearest are the same; the
+  // cells hand them over cell by cell, and a mark per index, walked in
+  // order, puts them in index order without a sort.
+  const float within = std::sqrt(std::max(reach, 0.0f)) * 1.001f;
+  const float half = within + agent_buckets::drift;
+  const float radius = within + agent_buckets::drift * 1.415f;
+  static std::vector<std::uint64_t> marks;  // all clear between searches
+  const std::size_t words = (static_cast<std::size_t>(std::max(m.agents.count(), 0)) + 63) / 64;
+  if (marks.size() < words) marks.resize(words, 0);
+  std::size_t low = words, high = 0;
+  hit_candidate_buckets(m).for_each_near(first, half, radius, [&](int i) {
+    const std::size_t w = static_cast<std::size_t>(i) / 64;
+    if (i < 0 || w >= words) return;
+    marks[w] |= std::uint64_t{1} << (static_cast<unsigned>(i) % 64);
+    low = std::min(low, w);
+    high = std::max(high, w);
+  });
   float nearest = 10000.0f;
   std::size_t nearest_at = 0;
-  for (int i : near) {
-    if (static_cast<int>(out.size()) >= candidate_limit) break;
+  const auto consider = [&](int i) {
     const agent* c = m.get_live_agent(i);
-    if (c == nullptr || c == &attacker || c->index == attacker.mount) continue;
+    if (c == nullptr || c == &attacker || c->index == attacker.mount) return;
     const float d = (c->position() - first).length_squared();
-    if (!(d < reach)) continue;
+    if (!(d < reach)) return;
     const bool active = c->presence == agent_presence_active;
     if (!active && !(c->presence == agent_presence_lying && c->presence_timer.elapsed() < 2.0f &&
                      teams_are_allies(m, attacker, *c))) {
-      continue;
+      return;
     }
     if (d < nearest) {
       nearest = d;
       nearest_at = out.size();
     }
     out.push_back(c->index);
+  };
+  for (std::size_t w = low; w <= high; ++w) {
+    std::uint64_t bits = marks[w];
+    marks[w] = 0;
+    for (; bits != 0 && static_cast<int>(out.size()) < candidate_limit; bits &= bits - 1) {
+      consider(static_cast<int>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+    }
   }
   if (nearest_at != 0) std::swap(out[0], out[nearest_at]);
   return out;

@@ -80,6 +80,9 @@ class entity {
   virtual void submit_meshes(mesh_render_view& view, reflection_info& reflection);
   // When true the scene re-enters the entity in its grid after every step.
   virtual bool is_mobile() const { return false; }
+  // Whether is_mobile may ever be true for the entity's kind: a kind that
+  // overrides is_mobile overrides this too. The scene asks only these.
+  virtual bool may_be_mobile() const { return false; }
   virtual bool is_static() const { return false; }
   virtual const vec3& get_position() const { return frame.origin; }
   virtual const vec3& get_world_box_max() const { return world_box_max; }

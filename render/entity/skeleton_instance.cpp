@@ -272,29 +272,30 @@ void skeleton_instance::size_key_caches(int channels) {
   // What the bones found so far stays theirs: a kept interval and its signed
   // keys decide the next pose as much as the keys themselves.
   const auto old_width = static_cast<std::size_t>(key_cache_channels_);
+  const auto old_count = static_cast<std::size_t>(key_cache_bones_);
   const auto width = static_cast<std::size_t>(std::max(channels, 0));
   const auto count = static_cast<std::size_t>(std::max(bone_count, 0));
   std::vector<key_cache> caches(count * 2 * width);
   std::vector<const skeleton_anim*> animations(count * width, nullptr);
   const std::size_t kept = std::min(old_width, width);
-  for (std::size_t b = 0; b < count && old_width > 0; ++b) {
-    if ((b + 1) * old_width > key_cache_animations_.size()) break;
+  for (std::size_t b = 0; b < std::min(count, old_count); ++b) {
     for (std::size_t c = 0; c < kept; ++c) {
-      caches[b * 2 * width + 2 * c] = key_caches_[b * 2 * old_width + 2 * c];
-      caches[b * 2 * width + 2 * c + 1] = key_caches_[b * 2 * old_width + 2 * c + 1];
+      for (std::size_t s = 0; s < 2; ++s)
+        caches[(s * width + c) * count + b] = key_caches_[(s * old_width + c) * old_count + b];
       animations[b * width + c] = key_cache_animations_[b * old_width + c];
     }
   }
   key_caches_ = std::move(caches);
   key_cache_animations_ = std::move(animations);
   key_cache_channels_ = static_cast<int>(width);
+  key_cache_bones_ = static_cast<int>(count);
 }
 
 std::int32_t skeleton_instance::key_cache_index(int bone, int channel, int source) const {
   if (bone < 0 || bone >= bone_count || channel < 0 || channel >= key_cache_channels_ || source < 0 || source > 1) {
     return -1000;
   }
-  return key_caches_[static_cast<std::size_t>((bone * key_cache_channels_ + channel) * 2 + source)].index;
+  return key_caches_[key_cache_at(bone, channel, source)].index;
 }
 
 void skeleton_instance::set_skeleton(const hm::skeleton& resource) {
@@ -327,6 +328,7 @@ void skeleton_instance::set_skeleton(const hm::skeleton& resource) {
   key_caches_.clear();
   key_cache_animations_.clear();
   key_cache_channels_ = 0;
+  key_cache_bones_ = 0;
   size_key_caches(channel_count);
   for (std::size_t i = 0; i < count; ++i) bones[i].local_rotation = quaternion_from_rotation(frames_[i].local.rot);
   for (anim_channel& c : channels) allocate_channels(c, bone_count);
@@ -399,8 +401,22 @@ void skeleton_instance::prefetch_pose_state() const {
   prefetch_block(channels);
   prefetch_block(bones);
   prefetch_block(key_cache_animations_);
-  prefetch_block(key_caches_);
-  if (frames_read_ != 0) prefetch_block(frames_);
+  // The second source's caches only while the last pose sampled one: a pose
+  // that starts to sample one reads them all the same, only later.
+  const std::size_t per_source = key_caches_.size() / 2;
+  prefetch_bytes(key_caches_.data(), (second_source_sampled_ ? 2 * per_source : per_source) * sizeof(key_cache));
+  // The next pose builds the frames of the bones read since this one and
+  // their ancestors: those built since are most of them.
+  if (frames_read_ == 0) return;
+  if (frames_.size() > 64 || !frames_stale_) {
+    prefetch_block(frames_);
+    return;
+  }
+  for (std::uint64_t left = frames_built_; left != 0; left &= left - 1) {
+    const char* f = reinterpret_cast<const char*>(&frames_[static_cast<std::size_t>(__builtin_ctzll(left))]);
+    __builtin_prefetch(f);
+    __builtin_prefetch(f + sizeof(bone_frames) - 1);
+  }
 }
 
 void skeleton_instance::compute_rest_pose() {
@@ -428,15 +444,11 @@ quaternion skeleton_instance::key_rotation(int c, int s, int b) {
   return q;
 }
 
-__m128 skeleton_instance::sample_key(int c, int s, int b, float frame_number) {
-  const anim_channel& channel = channels[static_cast<std::size_t>(c)];
-  const skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
-  const skeleton_anim* anim = channel.animation;
-  if (!anim) return signs(0.0f, 0.0f, 1.0f, 0.0f);
-  // An animation made for a smaller skeleton, or a track without keys, has
-  // nothing to say about this bone: it holds its rotation.
-  if (b >= static_cast<int>(anim->channels.size())) return load(bone.local_rotation);
-  const rotation_track& track = anim->channels[static_cast<std::size_t>(b)];
+[[gnu::always_inline]] inline __m128 skeleton_instance::sample_track(const skeleton_anim* anim,
+                                                                     const rotation_track& track,
+                                                                     const skeleton_bone& bone, std::size_t pair,
+                                                                     std::size_t cache_at, float frame_number) {
+  // A track without keys holds the bone's rotation too.
   const int count = std::min({track.key_count, static_cast<std::int32_t>(track.keys.size()),
                               static_cast<std::int32_t>(track.times.size())});
   if (count <= 0) return load(bone.local_rotation);
@@ -444,8 +456,8 @@ __m128 skeleton_instance::sample_key(int c, int s, int b, float frame_number) {
     const __m128 k = load(track.keys[0]);
     return dot4(k, load(bone.local_rotation)) < 0.0f ? negated4(k) : k;
   }
-  key_cache& cache = key_caches_[static_cast<std::size_t>((b * key_cache_channels_ + c) * 2 + s)];
-  const skeleton_anim*& cached_anim = key_cache_animations_[static_cast<std::size_t>(b * key_cache_channels_ + c)];
+  key_cache& cache = key_caches_[cache_at];
+  const skeleton_anim*& cached_anim = key_cache_animations_[pair];
   std::int32_t index = cache.index;
   float fraction = 0.0f;
   find_key_interval(track.times.data(), count, index, frame_number, fraction);
@@ -463,6 +475,18 @@ __m128 skeleton_instance::sample_key(int c, int s, int b, float frame_number) {
   }
   const float f2 = cache.opposed ? -fraction : fraction;
   return _mm_add_ps(scaled4(load(cache.from), 1.0f - fraction), scaled4(load(cache.to), f2));
+}
+
+__m128 skeleton_instance::sample_key(int c, int s, int b, float frame_number) {
+  const anim_channel& channel = channels[static_cast<std::size_t>(c)];
+  const skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
+  const skeleton_anim* anim = channel.animation;
+  if (!anim) return signs(0.0f, 0.0f, 1.0f, 0.0f);
+  // An animation made for a smaller skeleton has nothing to say about this
+  // bone: it holds its rotation.
+  if (b >= static_cast<int>(anim->channels.size())) return load(bone.local_rotation);
+  return sample_track(anim, anim->channels[static_cast<std::size_t>(b)], bone,
+                      static_cast<std::size_t>(b * key_cache_channels_ + c), key_cache_at(b, c, s), frame_number);
 }
 
 __m128 skeleton_instance::turn_of_last_step(int b) const {
@@ -536,9 +560,13 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
     unclaimed &= ~claimed;
     for (; claimed != 0; claimed &= claimed - 1) chosen_of[__builtin_ctzll(claimed)] = c;
   }
-  // Where in its animation each channel's sources are: the same for every bone.
+  // Where in its animation each channel's sources are, its animation and
+  // how many bones that has tracks for: the same for every bone.
   float frames_of_sources[2] = {0.0f, 0.0f};
   int frames_for = -1;
+  const skeleton_anim* anim = nullptr;
+  int tracks = 0;
+  bool second_source = false;
 
   for (int b = 0; b < bone_count; ++b) {
     skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
@@ -557,13 +585,27 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
       frames_for = chosen;
       frames_of_sources[0] = source_frame(ch, 0);
       frames_of_sources[1] = source_frame(ch, 1);
+      anim = ch.animation;
+      tracks = anim ? static_cast<int>(anim->channels.size()) : 0;
     }
     vec3 displacement;
     if (b == 0) displacement = channel_displacement(ch);
     __m128 weighted = _mm_setzero_ps();
     for (int s = 0; s < 2; ++s) {
-      if (ch.source_weight[s] > 0.001f)
-        weighted = _mm_add_ps(weighted, scaled4(sample_key(chosen, s, b, frames_of_sources[s]), ch.source_weight[s]));
+      if (!(ch.source_weight[s] > 0.001f)) continue;
+      second_source |= s == 1;
+      // sample_key's answer, with the channel's part looked up above.
+      __m128 key;
+      if (!anim) {
+        key = signs(0.0f, 0.0f, 1.0f, 0.0f);
+      } else if (b >= tracks) {
+        key = load(bone.local_rotation);
+      } else {
+        key = sample_track(anim, anim->channels[static_cast<std::size_t>(b)], bone,
+                           static_cast<std::size_t>(b * key_cache_channels_ + chosen), key_cache_at(b, chosen, s),
+                           frames_of_sources[s]);
+      }
+      weighted = _mm_add_ps(weighted, scaled4(key, ch.source_weight[s]));
     }
     __m128 target = weighted;
     if (b == ch.anchor_bone && bone.parent >= 0) {
@@ -651,6 +693,7 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
     }
     root_velocity = (root_displacement - remembered) * (1.0f / time_since_pose);
   }
+  second_source_sampled_ = second_source;
   time_since_pose = 0.0f;
   pose_valid = 1;
 }

@@ -278,10 +278,18 @@ class skeleton_instance {
     // Whether the two keys lie on opposite sides (their dot product is negative).
     bool opposed = false;
   };
-  // Every bone's caches side by side, bone after bone (2 x channel + source
-  // within a bone): posing walks them in that order, and one block is read
-  // straight through where a few small arrays per bone were not.
+  // One block of caches per source and channel, bone after bone within it
+  // (source x channels + channel, then the bone): a bone follows one
+  // channel and mostly its first source alone, so that a pose reads a
+  // quarter of the caches of two channels, and the blocks of the second
+  // source are asked for ahead only while a channel plays one.
   void size_key_caches(int channels);
+  std::size_t key_cache_at(int bone, int channel, int source) const {
+    return (static_cast<std::size_t>(source) * static_cast<std::size_t>(key_cache_channels_) +
+            static_cast<std::size_t>(channel)) *
+               static_cast<std::size_t>(key_cache_bones_) +
+           static_cast<std::size_t>(bone);
+  }
 
   // Fades the channels' weights; returns the rate at which the bones catch
   // up with them this step.
@@ -297,6 +305,12 @@ class skeleton_instance {
   // key rotation for a bone there (key_rotation's, in vector lanes).
   static float source_frame(const anim_channel& channel, int source);
   __m128 sample_key(int channel, int source, int bone, float frame_number);
+  // sample_key's work for a bone the animation has a track for: the posing
+  // walk looks the channel and its animation up once, not once per bone.
+  // `pair` is bone x key_cache_channels_ + channel (the animation's place),
+  // `cache` key_cache_at's.
+  __m128 sample_track(const skeleton_anim* anim, const rotation_track& track, const skeleton_bone& bone,
+                      std::size_t pair, std::size_t cache, float frame_number);
   // A bone's rotation in skeleton space, from its and its ancestors' local
   // rotations (only an anchored channel needs one).
   quaternion model_rotation(int bone) const;
@@ -350,6 +364,9 @@ class skeleton_instance {
   // The animation each channel's caches were filled from, per bone.
   std::vector<const skeleton_anim*> key_cache_animations_;
   int key_cache_channels_ = 0;
+  int key_cache_bones_ = 0;
+  // Whether the last pose sampled a second source anywhere.
+  bool second_source_sampled_ = false;
 };
 
 }  // namespace hm

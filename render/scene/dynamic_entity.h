@@ -19,6 +19,7 @@ class dynamic_entity : public collision_entity {
   // the placed body.
   void advance(float time) override;
   bool is_mobile() const override { return !at_rest; }
+  bool may_be_mobile() const override { return true; }
   vec3 get_velocity_at(const vec3& point) const override;
   // Wakes the entity and changes its velocities.
   void apply_impulse(const vec3& point, const vec3& impulse) override;

@@ -226,6 +226,7 @@ bool scene_world::remove_entity(int id) {
   entity* const e = found->second;
   const auto same = [e](const std::unique_ptr<entity>& p) { return p.get() == e; };
   if (auto it = std::find_if(active_entities.begin(), active_entities.end(), same); it != active_entities.end()) {
+    forget_mobile_candidate(e);
     unlink_entity(**it);
     entities_by_id.erase(found);
     active_entities.erase(it);
@@ -251,11 +252,16 @@ std::unique_ptr<entity> scene_world::erase_active_entity(entity* e) {
   }
   // Whoever takes the entity out of the scene must not leave it in the cells.
   if (taken) {
+    forget_mobile_candidate(e);
     unlink_entity(*taken);
     if (const auto found = entities_by_id.find(taken->id); found != entities_by_id.end() && found->second == e)
       entities_by_id.erase(found);
   }
   return taken;
+}
+
+void scene_world::forget_mobile_candidate(const entity* e) {
+  if (e->may_be_mobile()) std::erase(mobile_candidates, e);
 }
 
 entity* scene_world::find_entity(int id) const {
@@ -268,6 +274,7 @@ void scene_world::update_entities(float time) {
   set_particles_move(get_view_renderer() != nullptr);
   for (auto& e : pending_entities) {
     e->refresh_world_bounds();
+    if (e->may_be_mobile()) mobile_candidates.push_back(e.get());
     active_entities.push_back(std::move(e));
   }
   pending_entities.clear();
@@ -285,7 +292,7 @@ void scene_world::update_entities(float time) {
     if (i + 1 < count) active_entities[i + 1]->prefetch_advance(1);
     active_entities[i]->advance(time);
   }
-  for (auto& e : active_entities) {
+  for (entity* e : mobile_candidates) {
     if (!e->is_mobile()) continue;
     unlink_entity(*e);
     link_entity(*e);
@@ -766,6 +773,7 @@ void scene_world::delete_entities() {
   for (auto& e : active_entities) unlink_entity(*e);
   for (auto& e : pending_entities) unlink_entity_if_linked(*e);
   active_entities.clear();
+  mobile_candidates.clear();
   pending_entities.clear();
   entities_by_id.clear();
   lights.clear();

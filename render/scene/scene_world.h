@@ -150,6 +150,8 @@ class scene_world {
   // Erases the pointer from the active entities without destroying it, and
   // unlinks it from its cells.
   [[nodiscard]] std::unique_ptr<entity> erase_active_entity(entity* e);
+  // Takes an entity leaving the active list out of the mobile candidates.
+  void forget_mobile_candidate(const entity* e);
   // The entity with that id, or null.
   entity* find_entity(int id) const;
   void update_entities(float time);
@@ -247,6 +249,11 @@ class scene_world {
   std::int32_t cleared_word = 0;
   std::vector<std::unique_ptr<entity>> active_entities;
   std::vector<std::unique_ptr<entity>> pending_entities;
+  // The active entities that may be mobile, in their order among the
+  // active ones: after a step only these are asked whether to be re-entered
+  // in the cells, not the thousands of figures and props that never move.
+  // Kept by the lifecycle calls with the active list.
+  std::vector<entity*> mobile_candidates;
   std::int32_t next_entity_id = 1;
   // Every entity of both lists by its id, so that a death or a removal in a
   // crowded scene does not compare the id of every entity. Kept by the

@@ -37,6 +37,7 @@ class strategic_entity : public entity {
   // shadows and the particle systems; counts the submission.
   void submit_meshes(mesh_render_view& view, reflection_info& reflection) override;
   bool is_mobile() const override { return true; }
+  bool may_be_mobile() const override { return true; }
 
   // Writes the visibility mask into every mesh the entity draws.
   virtual void set_mesh_visibility_mask(std::uint32_t mask);

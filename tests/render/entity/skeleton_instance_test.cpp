@@ -370,13 +370,22 @@ TEST_F(skeleton_instance_test, key_caches_follow_the_channel_count) {
   auto s = make_instance(3);
   EXPECT_EQ(s->key_cache_index(1, 2, 0), -1000);
   s->channels[2].weight = 1.0f;
+  // Both sources sample (bone 0's single key needs no cache).
+  s->channels[2].source_weight[1] = 0.5f;
   set_clock_ticks(clock_real_time, 100000);
   s->update(0.0f, frame::identity());
   EXPECT_EQ(s->key_cache_index(1, 2, 0), 0);
+  EXPECT_EQ(s->key_cache_index(1, 2, 1), 0);
+  EXPECT_EQ(s->key_cache_index(0, 2, 1), -1000);
   EXPECT_EQ(s->key_cache_index(1, 1, 0), -1000);
-  // Channels added later find their own caches; what was found stays.
+  EXPECT_EQ(s->key_cache_index(1, 1, 1), -1000);
+  // Channels added later find their own caches; what was found stays, each
+  // source's with its channel and bone.
   s->add_channels(2);
   EXPECT_EQ(s->key_cache_index(1, 2, 0), 0);
+  EXPECT_EQ(s->key_cache_index(1, 2, 1), 0);
+  EXPECT_EQ(s->key_cache_index(0, 2, 1), -1000);
+  EXPECT_EQ(s->key_cache_index(1, 3, 0), -1000);
   EXPECT_EQ(s->key_cache_index(1, 4, 1), -1000);
   EXPECT_EQ(s->key_cache_index(1, 5, 0), -1000);
   EXPECT_NEAR(z_angle(s->bones[1].local_rotation), half_pi, 1e-4f);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/collision/face.h"
 #include "engine/collision/sphere.h"
@@ -134,6 +135,43 @@ TEST(scene_world_test, an_entity_moved_across_many_cells_then_deleted_leaves_no_
   scene.delete_entities();
   EXPECT_EQ(count_links(scene), 0);
   for (const scene_cell& c : scene.cells) EXPECT_EQ(c.entity_links, nullptr);
+}
+
+// After a step the entities that move are entered in their cells again, in
+// the order they joined the scene, each at the head of the cell's list; the
+// others (figures and props placed by hand, a body at rest) keep their
+// links. One taken out of the scene or removed is entered no more.
+TEST(scene_world_test, moving_entities_reenter_their_cells_in_the_order_they_joined) {
+  scene_world scene(vec3(0, 0, 0), vec3(10, 10, 0), 0, 0, 0);
+  entity* placed_first = scene.create_entity(mesh_entity_type);
+  entity* walker = scene.create_entity(strategic_entity_type);
+  entity* placed_second = scene.create_entity(mesh_entity_type);
+  auto* resting = static_cast<dynamic_entity*>(scene.create_entity(dynamic_entity_type));
+  resting->at_rest = 1;
+  entity* rider = scene.create_entity(strategic_entity_type);
+  scene.update_entities(0.0f);
+  scene.link_entity(*placed_first);
+  scene.link_entity(*placed_second);
+  const scene_cell& cell = scene.cell_at(scene.cell_of(0.0f, 0), scene.cell_of(0.0f, 1));
+  const auto listed = [&] {
+    std::vector<const entity*> out;
+    for (const scene_cell_link* l = cell.entity_links; l; l = l->next_in_cell) out.push_back(l->owner);
+    return out;
+  };
+  ASSERT_EQ(listed(), (std::vector<const entity*>{placed_second, placed_first, rider, walker}));
+  for (int step = 0; step < 2; ++step) {
+    scene.update_entities(0.0f);
+    EXPECT_EQ(listed(), (std::vector<const entity*>{rider, walker, placed_second, placed_first})) << step;
+  }
+  EXPECT_EQ(resting->cell_links, nullptr);
+
+  std::unique_ptr<entity> taken = scene.erase_active_entity(walker);
+  scene.update_entities(0.0f);
+  EXPECT_EQ(listed(), (std::vector<const entity*>{rider, placed_second, placed_first}));
+  EXPECT_EQ(taken->cell_links, nullptr);
+  EXPECT_TRUE(scene.remove_entity(rider->id));
+  scene.update_entities(0.0f);
+  EXPECT_EQ(listed(), (std::vector<const entity*>{placed_second, placed_first}));
 }
 
 TEST(scene_world_test, removing_a_pending_entity_and_unknown_ids) {
