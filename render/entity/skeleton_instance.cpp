@@ -444,11 +444,14 @@ quaternion skeleton_instance::key_rotation(int c, int s, int b) {
   return q;
 }
 
-[[gnu::always_inline]] inline __m128 skeleton_instance::sample_track(const skeleton_anim* anim,
-                                                                     const rotation_track& track,
-                                                                     const skeleton_bone& bone, std::size_t pair,
-                                                                     std::size_t cache_at, float frame_number) {
-  // A track without keys holds the bone's rotation too.
+[[gnu::always_inline]] inline __m128 skeleton_instance::sample_bone(const skeleton_anim* anim, int tracks, int c,
+                                                                    int s, int b, float frame_number) {
+  const skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
+  if (!anim) return signs(0.0f, 0.0f, 1.0f, 0.0f);
+  // An animation made for a smaller skeleton, or a track without keys, has
+  // nothing to say about this bone: it holds its rotation.
+  if (b >= tracks) return load(bone.local_rotation);
+  const rotation_track& track = anim->channels[static_cast<std::size_t>(b)];
   const int count = std::min({track.key_count, static_cast<std::int32_t>(track.keys.size()),
                               static_cast<std::int32_t>(track.times.size())});
   if (count <= 0) return load(bone.local_rotation);
@@ -456,8 +459,8 @@ quaternion skeleton_instance::key_rotation(int c, int s, int b) {
     const __m128 k = load(track.keys[0]);
     return dot4(k, load(bone.local_rotation)) < 0.0f ? negated4(k) : k;
   }
-  key_cache& cache = key_caches_[cache_at];
-  const skeleton_anim*& cached_anim = key_cache_animations_[pair];
+  key_cache& cache = key_caches_[key_cache_at(b, c, s)];
+  const skeleton_anim*& cached_anim = key_cache_animations_[static_cast<std::size_t>(b * key_cache_channels_ + c)];
   std::int32_t index = cache.index;
   float fraction = 0.0f;
   find_key_interval(track.times.data(), count, index, frame_number, fraction);
@@ -478,15 +481,8 @@ quaternion skeleton_instance::key_rotation(int c, int s, int b) {
 }
 
 __m128 skeleton_instance::sample_key(int c, int s, int b, float frame_number) {
-  const anim_channel& channel = channels[static_cast<std::size_t>(c)];
-  const skeleton_bone& bone = bones[static_cast<std::size_t>(b)];
-  const skeleton_anim* anim = channel.animation;
-  if (!anim) return signs(0.0f, 0.0f, 1.0f, 0.0f);
-  // An animation made for a smaller skeleton has nothing to say about this
-  // bone: it holds its rotation.
-  if (b >= static_cast<int>(anim->channels.size())) return load(bone.local_rotation);
-  return sample_track(anim, anim->channels[static_cast<std::size_t>(b)], bone,
-                      static_cast<std::size_t>(b * key_cache_channels_ + c), key_cache_at(b, c, s), frame_number);
+  const skeleton_anim* anim = channels[static_cast<std::size_t>(c)].animation;
+  return sample_bone(anim, anim ? static_cast<int>(anim->channels.size()) : 0, c, s, b, frame_number);
 }
 
 __m128 skeleton_instance::turn_of_last_step(int b) const {
@@ -595,16 +591,7 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
       if (!(ch.source_weight[s] > 0.001f)) continue;
       second_source |= s == 1;
       // sample_key's answer, with the channel's part looked up above.
-      __m128 key;
-      if (!anim) {
-        key = signs(0.0f, 0.0f, 1.0f, 0.0f);
-      } else if (b >= tracks) {
-        key = load(bone.local_rotation);
-      } else {
-        key = sample_track(anim, anim->channels[static_cast<std::size_t>(b)], bone,
-                           static_cast<std::size_t>(b * key_cache_channels_ + chosen), key_cache_at(b, chosen, s),
-                           frames_of_sources[s]);
-      }
+      const __m128 key = sample_bone(anim, tracks, chosen, s, b, frames_of_sources[s]);
       weighted = _mm_add_ps(weighted, scaled4(key, ch.source_weight[s]));
     }
     __m128 target = weighted;

@@ -305,12 +305,9 @@ class skeleton_instance {
   // key rotation for a bone there (key_rotation's, in vector lanes).
   static float source_frame(const anim_channel& channel, int source);
   __m128 sample_key(int channel, int source, int bone, float frame_number);
-  // sample_key's work for a bone the animation has a track for: the posing
-  // walk looks the channel and its animation up once, not once per bone.
-  // `pair` is bone x key_cache_channels_ + channel (the animation's place),
-  // `cache` key_cache_at's.
-  __m128 sample_track(const skeleton_anim* anim, const rotation_track& track, const skeleton_bone& bone,
-                      std::size_t pair, std::size_t cache, float frame_number);
+  // sample_key's work with the channel's animation and its track count
+  // given: the posing walk looks them up once per channel, not once per bone.
+  __m128 sample_bone(const skeleton_anim* anim, int tracks, int channel, int source, int bone, float frame_number);
   // A bone's rotation in skeleton space, from its and its ancestors' local
   // rotations (only an anchored channel needs one).
   quaternion model_rotation(int bone) const;
