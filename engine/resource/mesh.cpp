@@ -165,8 +165,8 @@ void mesh::drop_drawn_colors() {
 
 namespace {
 
-template <class T>
-void reserve_more_of(std::vector<T>& list, std::size_t more) {
+template <class T, class Alloc>
+void reserve_more_of(std::vector<T, Alloc>& list, std::size_t more) {
   const std::size_t wanted = list.size() + more;
   if (wanted > list.capacity()) list.reserve(std::max(wanted, 2 * list.capacity()));
 }
@@ -203,7 +203,7 @@ std::int32_t mesh::add_vertex(std::int32_t point, float u, float v, std::uint32_
 
 std::int32_t mesh::add_face(std::int32_t v0, std::int32_t v1, std::int32_t v2) {
   make_faces_own();
-  mesh_face f;
+  mesh_face f{};
   f.vertex[0] = v0;
   f.vertex[1] = v1;
   f.vertex[2] = v2;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/memory/default_init_allocator.h"
 #include "engine/resource/mesh_bounding_box.h"
 #include "engine/resource/records/resource.h"
 
@@ -58,11 +59,16 @@ struct tangent_frame {
 };
 
 // Three vertex indices, as the file holds them: the array of faces is the
-// file's bytes, read in one copy.
+// file's bytes, read in one copy. No member initializer, so that a list sized
+// for that copy is not written before it (write `mesh_face f{}` for a
+// cleared face).
 struct mesh_face {
-  std::int32_t vertex[3] = {0, 0, 0};
+  std::int32_t vertex[3];
 };
 static_assert(sizeof(mesh_face) == 12, "a face is read as the file's twelve bytes");
+
+// A resize leaves the faces it adds unwritten: give each its vertices.
+using mesh_face_list = std::vector<mesh_face, default_init_allocator<mesh_face>>;
 
 struct bone_weight {
   std::int32_t point = 0;
@@ -229,7 +235,7 @@ class mesh : public resource {
   const std::vector<bone_weight_list>& get_bone_weights() const { return geometry_owner().bone_weights; }
   const std::vector<vertex_anim_key>& get_vertex_anim_keys() const { return geometry_owner().vertex_anim_keys; }
   const std::vector<std::int32_t>& get_vertex_anim_times() const { return geometry_owner().vertex_anim_times; }
-  const std::vector<mesh_face>& get_faces() const { return faces_owner().faces; }
+  const mesh_face_list& get_faces() const { return faces_owner().faces; }
   // The drawn values of the points and vertices this mesh reads; the view
   // holds the owner's arrays, so it is taken again after they change.
   mesh_drawn drawn() const {
@@ -394,7 +400,7 @@ class mesh : public resource {
   std::vector<vertex_skinning> skinning;
   std::vector<mesh_point> points;
   std::vector<bone_weight_list> bone_weights;
-  std::vector<mesh_face> faces;
+  mesh_face_list faces;
   bool owns_faces = true;
   bool owns_geometry = true;
   // Read from a file, its tangent frames not made yet (the normals are unit length).

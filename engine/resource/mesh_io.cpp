@@ -102,7 +102,8 @@ template <>
 constexpr bool lies_as_in_file<bone_weight> = true;
 template <>
 constexpr bool lies_as_in_file<mesh_face> = true;
-static_assert(sizeof(mesh_face) == 12 && std::is_trivially_copyable_v<mesh_face>);
+static_assert(sizeof(mesh_face) == 12 && std::is_trivially_copyable_v<mesh_face> &&
+              std::is_trivially_default_constructible_v<mesh_face>);
 static_assert(sizeof(bone_weight) == 8 && offsetof(bone_weight, weight) == 4 &&
               std::is_trivially_copyable_v<bone_weight>);
 
@@ -121,8 +122,8 @@ static_assert(sizeof(bone_weight) == 8 && offsetof(bone_weight, weight) == 4 &&
 // check; the items are then not checked one by one. prepare(bytes), when
 // given, runs over the array's bytes before the items are decoded (work that
 // goes faster over the whole array than item by item).
-template <class Item, class Decode, class FromStream, class Check, class AllPass, class Prepare>
-void read_array(stream& s, std::vector<Item>& items, std::size_t count, std::size_t values, Decode decode,
+template <class Item, class Alloc, class Decode, class FromStream, class Check, class AllPass, class Prepare>
+void read_array(stream& s, std::vector<Item, Alloc>& items, std::size_t count, std::size_t values, Decode decode,
                 FromStream from_stream, Check check, AllPass all_pass, Prepare prepare) {
   const std::size_t record_bytes = values * 4;
   if (const char* bytes = s.try_take_raw(count * record_bytes)) {
@@ -148,8 +149,8 @@ void read_array(stream& s, std::vector<Item>& items, std::size_t count, std::siz
   }
 }
 
-template <class Item, class Decode, class FromStream, class Check, class AllPass>
-void read_array(stream& s, std::vector<Item>& items, std::size_t count, std::size_t values, Decode decode,
+template <class Item, class Alloc, class Decode, class FromStream, class Check, class AllPass>
+void read_array(stream& s, std::vector<Item, Alloc>& items, std::size_t count, std::size_t values, Decode decode,
                 FromStream from_stream, Check check, AllPass all_pass) {
   read_array(s, items, count, values, decode, from_stream, check, all_pass, [](const char*) {});
 }
@@ -631,7 +632,7 @@ void mesh::read(stream& s, resource_manager& manager) {
   read_array(
       s, faces, static_cast<std::size_t>(face_count), face_values, [](const char*) { return mesh_face{}; },
       [](stream& in) {
-        mesh_face f;
+        mesh_face f{};
         in.read_int(f.vertex[0]).read_int(f.vertex[1]).read_int(f.vertex[2]);
         return f;
       },
@@ -642,7 +643,7 @@ void mesh::read(stream& s, resource_manager& manager) {
           }
         }
       },
-      [&any_bad_vertex](const std::vector<mesh_face>&) { return !any_bad_vertex; },
+      [&any_bad_vertex](const mesh_face_list&) { return !any_bad_vertex; },
       [&](const char* bytes) {
         any_bad_vertex = any_index_outside(bytes, static_cast<std::size_t>(face_count) * face_values, vertex_limit);
       });
@@ -703,7 +704,7 @@ void mesh::write(stream& s) const {
     s.write_float(v.uv[0]).write_float(v.uv[1]).write_float(v.uv2[0]).write_float(v.uv2[1]);
   }
 
-  const std::vector<mesh_face>& fs = get_faces();
+  const mesh_face_list& fs = get_faces();
   s.write_int(count(fs));
   for (const mesh_face& f : fs) s.write_int(f.vertex[0]).write_int(f.vertex[1]).write_int(f.vertex[2]);
 }

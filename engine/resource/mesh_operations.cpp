@@ -192,7 +192,7 @@ void mesh::append_mesh(const mesh& other, const frame& f, std::int32_t bone, std
   const std::vector<mesh_point> other_points = other.get_points();
   const std::vector<mesh_vertex> other_vertices = other.get_vertices();
   const std::vector<vertex_skinning> other_skinning = other.get_vertex_skinning();
-  const std::vector<mesh_face> other_faces = other.get_faces();
+  const mesh_face_list other_faces = other.get_faces();
   const mesh& other_owner = other.geometry_owner();
   const std::vector<vec3> other_drawn_positions = other_owner.drawn_positions;
   const std::vector<vec3> other_drawn_normals = other_owner.drawn_normals;

@@ -241,7 +241,7 @@ void particle_system_instance::build_quads(mesh_render_view& view) {
   const std::vector<tangent_frame>& source_frames = psys_mesh->get_tangent_frames();
   const std::vector<mesh_point>& source_points = psys_mesh->get_points();
   const std::vector<mesh_vertex>& source_vertices = psys_mesh->get_vertices();
-  const std::vector<mesh_face>& source_faces = psys_mesh->get_faces();
+  const mesh_face_list& source_faces = psys_mesh->get_faces();
   const mesh_drawn source_drawn = psys_mesh->drawn();
 
   mesh& out = *quad_mesh;

@@ -98,7 +98,7 @@ TEST(FaceBuild, FixedWeightsMoveTheHeadPointsAndTheMirrorCompletesIt) {
   EXPECT_EQ(v[3].point, 3);
   EXPECT_FLOAT_EQ(v[3].uv[0], 0.0f);
   EXPECT_FLOAT_EQ(v[0].normal.x, 0.0f);
-  const std::vector<mesh_face>& f = face.head->get_faces();
+  const mesh_face_list& f = face.head->get_faces();
   ASSERT_EQ(f.size(), 2u);
   EXPECT_EQ(f[1].vertex[0], 0);
   EXPECT_EQ(f[1].vertex[1], 4);
