@@ -45,6 +45,7 @@ void write_agent_label(agent& a, const agent_label& label, const font_details* f
   }
   e->compute_local_bounds();
   e->visible = names_shown && !label.text.empty() && a.agent_entity != nullptr ? 1 : 0;
+  a.label_shown = e->visible;
 }
 
 frame agent_label_frame(const vec3& position, float height, const vec3& camera) {
@@ -61,7 +62,11 @@ frame agent_label_frame(const vec3& position, float height, const vec3& camera) 
 }
 
 void place_agent_label(const mission& m, agent& a) {
-  if (a.label_entity == nullptr) return;
+  // A hidden label is not drawn, and most are hidden (the enemy's, the
+  // horses'): each would cost a read of its entity and a new place in the
+  // scene every step. A label is shown only by write_agent_label, in the
+  // agent's frame just before this, so it is placed before it is drawn.
+  if (a.label_entity == nullptr || a.label_shown == 0) return;
   a.label_entity->set_frame(agent_label_frame(a.position(), a.label_height, m.view_camera_position));
 }
 

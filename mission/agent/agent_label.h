@@ -37,7 +37,8 @@ void write_agent_label(agent& a, const agent_label& label, const font_details* f
 // turned to `camera` about the vertical.
 frame agent_label_frame(const vec3& position, float height, const vec3& camera);
 
-// Keeps the label over the agent (at the height of its last refresh).
+// Keeps a shown label over the agent (at the height of its last refresh); a
+// hidden one stays where it was until it is shown.
 void place_agent_label(const mission& m, agent& a);
 
 }  // namespace hm

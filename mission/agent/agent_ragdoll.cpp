@@ -23,7 +23,10 @@ void settle_stopped_body(agent& a, mission& m) {
   if (!a.is_alive()) {
     skeleton_instance* k = a.agent_entity ? a.agent_entity->animated_skeleton.get() : nullptr;
     if (k && k->channels.size() > 1) k->channels[1].playing = 0;
-    if (!player && a.label_entity) a.label_entity->visible = 0;
+    if (!player && a.label_entity) {
+      a.label_entity->visible = 0;
+      a.label_shown = 0;
+    }
   }
   if (!a.body_frozen) {
     a.body_frozen = 1;

@@ -410,6 +410,9 @@ struct alignas(64) agent {
   std::array<entity*, 2> held_item_entities{};
   entity* label_entity = nullptr;
   float label_height = 0.0f;
+  // Whether the label entity is shown, kept beside the pointer so that the
+  // agent's frame passes a hidden label without reading the entity.
+  std::uint8_t label_shown = 0;
   // The particle systems (records of the module's table, -1 none) that a
   // footstep bursts: a horse's hoof dust and the three water splashes.
   std::int32_t dust_system = -1;

@@ -128,12 +128,29 @@ TEST_F(labelled, the_game_writes_the_name_over_the_agent_and_shows_it_only_while
     }
   }
 
-  // The agent's visual update keeps it over his head, facing the camera.
+  // The agent's visual update keeps a shown label over his head, facing the
+  // camera; a hidden one is left where it was until the agent's frame shows
+  // it again, and is then placed in the same frame, before it is drawn.
+  const frame hidden_at = man.label_entity->frame;
+  ASSERT_EQ(man.label_entity->visible, 0);
+  EXPECT_EQ(man.label_shown, 0);
   man.body_frame.origin = vec3(6, 5, 1);
   m.view_camera_position = vec3(6, -20, 3);
   g_combat_hooks().visual_update(m, man);
+  expect_vec(man.label_entity->frame.origin, hidden_at.origin);
+
+  label.text = "Farmer";
+  g_game_options.show_names_of_friendly_troops = 1;
+  g_combat_hooks().update_label(m, man, label);
+  g_combat_hooks().visual_update(m, man);
+  ASSERT_EQ(man.label_entity->visible, 1);
+  EXPECT_EQ(man.label_shown, 1);
   expect_vec(man.label_entity->frame.origin, vec3(6, 5, 2.88f));
   expect_vec(man.label_entity->frame.rot.u, vec3(0, -1, 0));
+
+  man.body_frame.origin = vec3(7, 5, 0);
+  g_combat_hooks().visual_update(m, man);
+  expect_vec(man.label_entity->frame.origin, vec3(7, 5, 1.88f));
 }
 
 TEST_F(labelled, the_label_leaves_the_scene_with_the_faded_body) {

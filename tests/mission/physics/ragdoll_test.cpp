@@ -476,6 +476,7 @@ TEST(agent_ragdoll, a_dying_agent_falls_through_its_entity_and_a_runaway_is_froz
   a.state = agent_state_dead;
   entity label;
   a.label_entity = &label;
+  a.label_shown = 1;
   const skeleton_entity& body = dying.body;
   mission m;
   agent horse;
@@ -504,6 +505,7 @@ TEST(agent_ragdoll, a_dying_agent_falls_through_its_entity_and_a_runaway_is_froz
   EXPECT_EQ(a.body_frozen, 1);
   EXPECT_EQ(m.corpses, (std::vector<std::int32_t>{4}));
   EXPECT_EQ(label.visible, 0);
+  EXPECT_EQ(a.label_shown, 0);
   // Frozen, it stays where it was.
   EXPECT_TRUE(update_agent_ragdoll(list, a, m, around, 0.02f));
   expect_vec(body.frame.origin, vec3(5, 5, 0.5f));
