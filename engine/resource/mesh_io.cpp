@@ -129,7 +129,9 @@ void read_array(stream& s, std::vector<Item, Alloc>& items, std::size_t count, s
   if (const char* bytes = s.try_take_raw(count * record_bytes)) {
     prepare(bytes);
     if constexpr (lies_as_in_file<Item>) {
-      // Cleared and copied at full width: less than building item by item.
+      // Sized and copied at full width: less than building item by item (a
+      // list whose resize leaves its items unwritten, as the faces', is not
+      // cleared first).
       items.resize(count);
       if (count > 0) std::memcpy(static_cast<void*>(items.data()), bytes, count * record_bytes);
     } else {
