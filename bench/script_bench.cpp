@@ -26,8 +26,8 @@ extern "C" {
 
 #include "module/loading/module_script_host.h"
 #include "module/records/script_table.h"
-#include "script/executor.h"
-#include "script/interpreter.h"
+#include "script/interpreter/executor.h"
+#include "script/interpreter/interpreter.h"
 #include "script/program/operand.h"
 #include "script/script_state.h"
 

@@ -1,6 +1,6 @@
 #include "script/game_hooks.h"
 
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/program/operation.h"
 #include "script/script_host.h"
 

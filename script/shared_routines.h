@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "engine/core/ruv_string.h"
-#include "script/arithmetic.h"
+#include "script/interpreter/arithmetic.h"
 
 namespace hm {
 

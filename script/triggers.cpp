@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/core/random.h"
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/script_host.h"
 #include "script/shared_routines.h"
 

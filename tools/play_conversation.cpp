@@ -46,7 +46,7 @@
 #include "script/dialog/conversation.h"
 #include "script/ops/end_game.h"
 #include "script/game_hooks.h"
-#include "script/interpreter.h"
+#include "script/interpreter/interpreter.h"
 #include "script/script_host.h"
 #include "script/script_state.h"
 #include "tools/module_tool.h"

@@ -30,7 +30,7 @@
 #include "module/text/translation_table.h"
 #include "render/scene/scene_objects.h"
 #include "render/view/scene_view.h"
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/program/interpreter_state.h"
 #include "script/script_host.h"
 #include "script/script_state.h"

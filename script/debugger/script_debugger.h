@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 
 namespace hm {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/script_errors.h"
 #include "script/script_host.h"
 #include "script/script_state.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "script/dialog/conversation.h"
-#include "script/interpreter.h"
+#include "script/interpreter/interpreter.h"
 #include "script/script_errors.h"
 #include "script/script_host.h"
 #include "script/script_state.h"

@@ -6,7 +6,7 @@
 
 #include "script/dialog/conversation.h"
 #include "script/ops/end_game.h"
-#include "script/interpreter.h"
+#include "script/interpreter/interpreter.h"
 #include "script/ops/ops_registration.h"
 #include "script/script_errors.h"
 #include "script/script_host.h"

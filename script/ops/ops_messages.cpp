@@ -6,9 +6,9 @@
 #include <string>
 
 #include "script/dialog/conversation.h"
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/game_hooks.h"
-#include "script/interpreter.h"
+#include "script/interpreter/interpreter.h"
 #include "script/program/operand.h"
 #include "script/ops/ops_registration.h"
 #include "script/record_data.h"

@@ -2,8 +2,8 @@
 // script texts, and what the current game menu shows behind its text.
 #include <cstdint>
 
-#include "script/arithmetic.h"
-#include "script/interpreter.h"
+#include "script/interpreter/arithmetic.h"
+#include "script/interpreter/interpreter.h"
 #include "script/ops/ops_registration.h"
 #include "script/script_errors.h"
 #include "script/script_host.h"

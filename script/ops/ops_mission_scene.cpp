@@ -2,7 +2,7 @@
 // its fog, the mission values scripts set and its countdown.
 #include <cstdint>
 
-#include "script/interpreter.h"
+#include "script/interpreter/interpreter.h"
 #include "script/ops/ops_registration.h"
 #include "script/script_errors.h"
 #include "script/script_host.h"

@@ -7,7 +7,7 @@
 
 #include "engine/core/random.h"
 #include "script/dialog/conversation.h"
-#include "script/interpreter.h"
+#include "script/interpreter/interpreter.h"
 #include "script/ops/ops_registration.h"
 #include "script/script_errors.h"
 #include "script/script_host.h"

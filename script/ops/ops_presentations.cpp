@@ -4,8 +4,8 @@
 // UI neighbour, which does nothing while no presentation runs.
 #include <cstdint>
 
-#include "script/executor.h"
-#include "script/interpreter.h"
+#include "script/interpreter/executor.h"
+#include "script/interpreter/interpreter.h"
 #include "script/ops/ops_registration.h"
 #include "script/script_errors.h"
 #include "script/script_host.h"

@@ -10,7 +10,7 @@
 
 #include "script/dialog/conversation.h"
 #include "script/game_hooks.h"
-#include "script/interpreter.h"
+#include "script/interpreter/interpreter.h"
 #include "script/ops/ops_registration.h"
 #include "script/script_errors.h"
 #include "script/script_host.h"

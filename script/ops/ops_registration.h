@@ -3,7 +3,7 @@
 // ones; register_basic_operations calls them.
 #include <cstdint>
 
-#include "script/interpreter.h"
+#include "script/interpreter/interpreter.h"
 
 namespace hm {
 

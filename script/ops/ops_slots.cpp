@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "script/interpreter.h"
+#include "script/interpreter/interpreter.h"
 #include "script/ops/ops_registration.h"
 #include "script/record_data.h"
 #include "script/script_errors.h"

@@ -5,7 +5,7 @@
 // scene-building ones change nothing and succeed.
 #include <cstdint>
 
-#include "script/interpreter.h"
+#include "script/interpreter/interpreter.h"
 #include "script/ops/ops_registration.h"
 #include "script/script_errors.h"
 #include "script/script_host.h"

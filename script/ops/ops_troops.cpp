@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "engine/audio/sound_manager.h"
-#include "script/interpreter.h"
+#include "script/interpreter/interpreter.h"
 #include "script/ops/ops_registration.h"
 #include "script/script_errors.h"
 #include "script/script_host.h"

@@ -11,7 +11,7 @@
 #include "engine/audio/sound_manager.h"
 #include "script/dialog/conversation.h"
 #include "script/ops/encounter.h"
-#include "script/interpreter.h"
+#include "script/interpreter/interpreter.h"
 #include "script/ops/ops_registration.h"
 #include "script/script_errors.h"
 #include "script/script_host.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/game_hooks.h"
 #include "script/program/operation.h"
 #include "script/script_state.h"

@@ -26,7 +26,7 @@
 #include "module/records/mission_template.h"
 #include "module/text/translation_table.h"
 #include "script/dialog/conversation.h"
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/program/operand.h"
 #include "script/program/operation.h"
 #include "script/ops/encounter.h"

@@ -14,7 +14,7 @@
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "module/loading/game.h"
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/program/operation.h"
 #include "script/ops/encounter.h"
 #include "shell/game_application.h"

@@ -11,7 +11,7 @@
 #include "module/loading/language_export.h"
 #include "module/records/game_menu.h"
 #include "module/text/translation_table.h"
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/program/interpreter_state.h"
 #include "script/ops/encounter.h"
 #include "script/script_errors.h"

@@ -18,7 +18,7 @@
 #include "render/scene/light.h"
 #include "render/scene/scene_lighting.h"
 #include "render/view/scene_view.h"
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/widget/mesh_builders.h"
 

@@ -10,7 +10,7 @@
 #include "engine/core/timer.h"
 #include "module/base/module_settings.h"
 #include "module/records/party_template.h"
-#include "script/interpreter.h"
+#include "script/interpreter/interpreter.h"
 #include "script/program/operand.h"
 #include "script/program/operation.h"
 #include "script/script_state.h"

@@ -19,7 +19,7 @@
 #include "module/records/party_template.h"
 #include "module/text/translation_table.h"
 #include "script/dialog/conversation.h"
-#include "script/interpreter.h"
+#include "script/interpreter/interpreter.h"
 #include "script/program/operand.h"
 #include "script/script_state.h"
 

@@ -9,7 +9,7 @@
 #include "module/records/world_records.h"
 #include "module/records/script_table.h"
 #include "script/game_hooks.h"
-#include "script/interpreter.h"
+#include "script/interpreter/interpreter.h"
 #include "script/program/operand.h"
 #include "script/program/operation.h"
 #include "script/script_state.h"

@@ -26,7 +26,7 @@
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/light.h"
 #include "render/scene/scene_world.h"
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/script_state.h"
 #include "script/support/fake_script_host.h"
 #include "script/triggers.h"

@@ -15,7 +15,7 @@
 #include "module/text/translation_table.h"
 #include "script/dialog/conversation.h"
 #include "script/ops/encounter.h"
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/game_hooks.h"
 #include "script/program/operand.h"
 #include "script/script_state.h"

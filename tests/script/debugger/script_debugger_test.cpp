@@ -15,7 +15,7 @@
 #include "script/debugger/debugger_window.h"
 #include "script/debugger/script_debugger.h"
 #include "script/debugger/watch_text.h"
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/game_hooks.h"
 #include "script/script_state.h"
 #include "script/support/fake_script_host.h"

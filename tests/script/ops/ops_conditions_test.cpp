@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "script/dialog/conversation.h"
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/program/operand.h"
 #include "script/script_state.h"
 #include "script/support/fake_script_host.h"

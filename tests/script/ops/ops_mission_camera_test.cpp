@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/timer.h"
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/program/operand.h"
 #include "script/script_state.h"
 #include "script/support/fake_script_host.h"

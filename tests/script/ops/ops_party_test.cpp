@@ -9,7 +9,7 @@
 
 #include "engine/core/random.h"
 #include "script/dialog/conversation.h"
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/script_state.h"
 #include "script/support/fake_script_host.h"
 

@@ -7,7 +7,7 @@
 
 #include "engine/core/random.h"
 #include "script/dialog/conversation.h"
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/game_hooks.h"
 #include "script/program/operand.h"
 #include "script/script_state.h"

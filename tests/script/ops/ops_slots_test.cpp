@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/record_data.h"
 #include "script/script_state.h"
 #include "script/support/fake_script_host.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "script/executor.h"
-#include "script/interpreter.h"
+#include "script/interpreter/executor.h"
+#include "script/interpreter/interpreter.h"
 #include "script/script_state.h"
 #include "script/support/fake_script_host.h"
 

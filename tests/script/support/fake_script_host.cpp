@@ -5,8 +5,8 @@
 
 #include "engine/core/stream.h"
 #include "script/dialog/conversation.h"
-#include "script/executor.h"
-#include "script/interpreter.h"
+#include "script/interpreter/executor.h"
+#include "script/interpreter/interpreter.h"
 #include "script/program/interpreter_state.h"
 #include "script/script_state.h"
 

@@ -29,7 +29,7 @@
 #include "script/program/operand.h"
 #include "script/script_state.h"
 #include "module/records/world_records.h"
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/program/operation.h"
 #include "module/text/translation_table.h"
 #include "mission/records/mission.h"

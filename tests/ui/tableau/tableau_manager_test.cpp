@@ -16,7 +16,7 @@
 #include "module/media/tableau_material.h"
 #include "render/support/recording_device.h"
 #include "render/view/scene_view.h"
-#include "script/interpreter.h"
+#include "script/interpreter/interpreter.h"
 #include "script/script_errors.h"
 #include "script/script_state.h"
 #include "script/support/fake_script_host.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/program/operation.h"
 #include "script/support/fake_script_host.h"
 

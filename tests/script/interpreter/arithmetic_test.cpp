@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/random.h"
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 #include "script/script_state.h"
 #include "script/shared_routines.h"
 #include "script/support/fake_script_host.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "script/interpreter.h"
+#include "script/interpreter/interpreter.h"
 #include "script/program/operation.h"
 #include "script/script_state.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/core/stream.h"
-#include "script/executor.h"
-#include "script/interpreter.h"
+#include "script/interpreter/executor.h"
+#include "script/interpreter/interpreter.h"
 #include "script/script_errors.h"
 #include "script/script_state.h"
 #include "script/support/fake_script_host.h"

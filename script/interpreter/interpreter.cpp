@@ -1,4 +1,4 @@
-#include "script/interpreter.h"
+#include "script/interpreter/interpreter.h"
 
 #include <bitset>
 #include <cstdio>

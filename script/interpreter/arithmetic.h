@@ -6,7 +6,7 @@
 // cannot give (a zero divisor, the minimum by -1) have defined results.
 #include <cstdint>
 
-#include "script/interpreter.h"
+#include "script/interpreter/interpreter.h"
 
 namespace hm {
 

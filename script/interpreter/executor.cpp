@@ -1,4 +1,4 @@
-#include "script/executor.h"
+#include "script/interpreter/executor.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
-#include "script/arithmetic.h"
-#include "script/compiled_block.h"
-#include "script/interpreter.h"
+#include "script/interpreter/arithmetic.h"
+#include "script/interpreter/compiled_block.h"
+#include "script/interpreter/interpreter.h"
 #include "script/script_errors.h"
 #include "script/script_host.h"
 #include "script/script_state.h"

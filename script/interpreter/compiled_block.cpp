@@ -1,9 +1,9 @@
-#include "script/compiled_block.h"
+#include "script/interpreter/compiled_block.h"
 
 #include <algorithm>
 
-#include "script/arithmetic.h"
-#include "script/interpreter.h"
+#include "script/interpreter/arithmetic.h"
+#include "script/interpreter/interpreter.h"
 #include "script/script_state.h"
 
 namespace hm {

@@ -8,8 +8,8 @@
 
 #include "engine/core/log.h"
 #include "script/program/defined_opcodes.h"
-#include "script/executor.h"
-#include "script/interpreter.h"
+#include "script/interpreter/executor.h"
+#include "script/interpreter/interpreter.h"
 #include "script/script_errors.h"
 #include "script/script_state.h"
 #include "script/support/fake_script_host.h"
