@@ -32,7 +32,7 @@
 #include "module/records/item_kind.h"
 #include "module/records/party_template.h"
 #include "module/records/world_records.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace fs = std::filesystem;
 using namespace hm;

@@ -29,7 +29,7 @@ extern "C" {
 #include "script/interpreter/executor.h"
 #include "script/interpreter/interpreter.h"
 #include "script/program/operand.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace {
 

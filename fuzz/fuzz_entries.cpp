@@ -17,7 +17,7 @@
 #include "campaign/party/party_pool.h"
 #include "campaign/save/save_format.h"
 #include "shell/state/idle_script_hosts.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "engine/audio/sound_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
@@ -69,7 +69,7 @@
 #include "script/debugger/script_debugger.h"
 #include "script/debugger/watch_text.h"
 #include "script/program/operation.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/widget/widget_kinds.h"
 

@@ -10,7 +10,7 @@
 #include "script/game_hooks.h"
 #include "script/program/operand.h"
 #include "script/script_host.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm {
 

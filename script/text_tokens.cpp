@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "script/script_host.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm {
 namespace {

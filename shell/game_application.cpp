@@ -54,7 +54,7 @@
 #include "script/debugger/script_debugger.h"
 #include "script/ops/end_game.h"
 #include "script/script_host.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/triggers.h"
 #include "shell/screen_hosts.h"
 #include "shell/state/idle_script_hosts.h"

@@ -15,7 +15,7 @@
 #include "module/text/translation_table.h"
 #include "module/records/world_records.h"
 #include "script/ops/encounter.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "shell/state/state_dispatcher.h"
 
 namespace hm {

@@ -57,7 +57,7 @@
 #include "module/text/string_table.h"
 #include "module/text/translation_table.h"
 #include "platform/fs.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "module/data/data_files.h"
 #include "module/records/world_records.h"
 #include "tools/module_tool.h"

@@ -48,7 +48,7 @@
 #include "script/game_hooks.h"
 #include "script/interpreter/interpreter.h"
 #include "script/script_host.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "tools/module_tool.h"
 #include "tools/terminal_ui.h"
 #include "tools/tool_hosts.h"

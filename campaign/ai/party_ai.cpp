@@ -6,7 +6,7 @@
 
 #include "module/base/module_settings.h"
 #include "script/game_hooks.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm {
 

@@ -6,7 +6,7 @@
 #include "engine/settings/game_options.h"
 #include "module/loading/game.h"
 #include "script/game_hooks.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/triggers.h"
 
 namespace hm {

@@ -12,7 +12,7 @@
 #include "module/records/world_records.h"
 #include "script/game_hooks.h"
 #include "script/script_host.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/shared_routines.h"
 
 namespace hm {

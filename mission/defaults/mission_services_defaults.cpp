@@ -22,7 +22,7 @@
 #include "render/scene/scene_world.h"
 #include "render/terrain/terrain_generator.h"
 #include "script/script_host.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/triggers.h"
 
 namespace hm {

@@ -25,7 +25,7 @@
 #include "render/scene/strategic_entity.h"
 #include "render/scene/scene_world.h"
 #include "script/script_host.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/triggers.h"
 #include "ui/tableau/tableau_manager.h"
 

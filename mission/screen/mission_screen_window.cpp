@@ -33,7 +33,7 @@
 #include "script/interpreter/executor.h"
 #include "script/program/interpreter_state.h"
 #include "script/script_host.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/triggers.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/presentation/presentation.h"

@@ -14,7 +14,7 @@
 #include "module/records/mission_template.h"
 #include "module/troops/troop.h"
 #include "script/script_host.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/shared_routines.h"
 #include "script/triggers.h"
 

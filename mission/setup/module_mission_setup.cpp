@@ -46,7 +46,7 @@
 #include "render/scene/scene_objects.h"
 #include "render/shadow/render_pass_state.h"
 #include "render/terrain/terrain_generator.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm {
 

@@ -26,7 +26,7 @@
 #include "module/records/item_kind.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/triggers.h"
 
 namespace hm {

@@ -35,7 +35,7 @@
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/scene_world.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm {
 

@@ -10,7 +10,7 @@
 #include "module/media/skin.h"
 #include "module/troops/troop_equipment.h"
 #include "script/game_hooks.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/text_tokens.h"
 #include "module/records/action_table.h"
 #include "module/records/game_menu.h"

@@ -14,7 +14,7 @@
 #include "module/troops/troop_equipment.h"
 #include "module/troops/troop_refresh.h"
 #include "script/game_hooks.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm {
 namespace {

@@ -12,7 +12,7 @@
 #include "module/base/module_text.h"
 #include "platform/audio/audio.h"
 #include "platform/fs.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm {
 

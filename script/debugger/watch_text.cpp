@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm {
 namespace {

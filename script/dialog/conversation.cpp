@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "script/interpreter/executor.h"
-#include "script/script_errors.h"
+#include "script/state/script_errors.h"
 #include "script/script_host.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm {
 

@@ -9,7 +9,7 @@
 
 #include "engine/core/random.h"
 #include "script/interpreter/interpreter.h"
-#include "script/script_errors.h"
+#include "script/state/script_errors.h"
 
 namespace hm {
 

@@ -4,7 +4,7 @@
 
 #include "script/interpreter/arithmetic.h"
 #include "script/interpreter/interpreter.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "script/interpreter/interpreter.h"
 #include "script/program/operation.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm {
 

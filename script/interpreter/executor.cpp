@@ -10,9 +10,9 @@
 #include "script/interpreter/arithmetic.h"
 #include "script/interpreter/compiled_block.h"
 #include "script/interpreter/interpreter.h"
-#include "script/script_errors.h"
+#include "script/state/script_errors.h"
 #include "script/script_host.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm {
 namespace {

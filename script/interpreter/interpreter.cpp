@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "script/program/defined_opcodes.h"
-#include "script/script_errors.h"
+#include "script/state/script_errors.h"
 #include "script/script_host.h"
 
 namespace hm {

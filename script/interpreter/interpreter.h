@@ -6,7 +6,7 @@
 
 #include "script/program/interpreter_state.h"
 #include "script/program/operation.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm {
 

@@ -7,7 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
 #include "script/program/operation.h"
-#include "script/script_errors.h"
+#include "script/state/script_errors.h"
 #include "script/script_host.h"
 
 namespace hm {

@@ -8,7 +8,7 @@
 #include "script/ops/end_game.h"
 #include "script/interpreter/interpreter.h"
 #include "script/ops/ops_registration.h"
-#include "script/script_errors.h"
+#include "script/state/script_errors.h"
 #include "script/script_host.h"
 #include "script/shared_routines.h"
 

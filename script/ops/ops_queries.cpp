@@ -12,9 +12,9 @@
 #include "script/game_hooks.h"
 #include "script/interpreter/interpreter.h"
 #include "script/ops/ops_registration.h"
-#include "script/script_errors.h"
+#include "script/state/script_errors.h"
 #include "script/script_host.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/shared_routines.h"
 
 namespace hm {

@@ -20,7 +20,7 @@
 #include "module/text/translation_table.h"
 #include "render/terrain/terrain_generator.h"
 #include "script/script_host.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "engine/settings/ruv_config.h"
 #include "ui/face/face_gen_window.h"
 #include "ui/windows/window_manager.h"

@@ -4,7 +4,7 @@
 
 #include "engine/core/log.h"
 #include "module/records/mission_template.h"
-#include "script/script_errors.h"
+#include "script/state/script_errors.h"
 
 namespace hm {
 

@@ -10,7 +10,7 @@
 #include "script/game_hooks.h"
 #include "script/program/operand.h"
 #include "script/program/operation.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/shared_routines.h"
 #include "script/support/fake_script_host.h"
 

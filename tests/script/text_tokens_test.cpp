@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 
 namespace hm {

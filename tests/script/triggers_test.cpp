@@ -6,7 +6,7 @@
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "script/program/operation.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 #include "script/triggers.h"
 

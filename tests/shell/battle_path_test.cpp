@@ -31,7 +31,7 @@
 #include "script/program/operation.h"
 #include "script/ops/encounter.h"
 #include "script/script_host.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/triggers.h"
 #include "shell/game_application.h"
 #include "shell/state/application_hosts.h"

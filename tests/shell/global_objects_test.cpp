@@ -20,7 +20,7 @@
 #include "module/text/translation_table.h"
 #include "module/records/world_records.h"
 #include "script/dialog/conversation.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm {
 namespace {

@@ -8,7 +8,7 @@
 #include "module/loading/game.h"
 #include "module/text/translation_table.h"
 #include "script/game_hooks.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "ui/character/character_file.h"
 #include "ui/layout/layout_variables.h"
 #include "ui/widget/ui_manager.h"

@@ -11,7 +11,7 @@
 #include "module/media/tableau_material.h"
 #include "module/text/translation_table.h"
 #include "script/script_host.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/shared_routines.h"
 #include "ui/inventory/inventory_window.h"
 #include "ui/layout/layout_variables.h"

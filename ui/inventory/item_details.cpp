@@ -9,7 +9,7 @@
 #include "module/records/world_records.h"
 #include "module/text/translation_table.h"
 #include "script/game_hooks.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "ui/widget/ui_manager.h"
 
 namespace hm {

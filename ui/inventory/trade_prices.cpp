@@ -7,7 +7,7 @@
 #include "module/loading/game.h"
 #include "script/game_hooks.h"
 #include "script/script_host.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm {
 

@@ -10,7 +10,7 @@
 #include "module/records/presentation_table.h"
 #include "module/text/translation_table.h"
 #include "render/view/message_log.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "engine/core/text/text_format.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/menus/menu_window_host.h"

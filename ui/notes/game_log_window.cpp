@@ -4,7 +4,7 @@
 
 #include "engine/app/input_state.h"
 #include "module/text/translation_table.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "ui/layout/layout_variables.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/text/rich_text.h"

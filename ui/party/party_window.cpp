@@ -16,7 +16,7 @@
 #include "script/game_hooks.h"
 #include "script/ops/encounter.h"
 #include "script/script_host.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/shared_routines.h"
 #include "ui/layout/layout_variables.h"
 #include "ui/widget/ui_manager.h"

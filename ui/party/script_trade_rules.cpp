@@ -3,7 +3,7 @@
 #include "engine/core/random.h"
 #include "module/loading/game.h"
 #include "script/game_hooks.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/shared_routines.h"
 
 namespace hm {

@@ -8,7 +8,7 @@
 #include "engine/resource/mesh.h"
 #include "module/records/module_mesh.h"
 #include "module/records/presentation_table.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/triggers.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/tableau/tableau_manager.h"

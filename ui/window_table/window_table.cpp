@@ -6,7 +6,7 @@
 #include "engine/core/timer.h"
 #include "engine/resource/mesh.h"
 #include "module/text/translation_table.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "ui/conversation/conversation_window.h"
 #include "ui/face/face_gen_window.h"
 #include "ui/inventory/inventory_window.h"

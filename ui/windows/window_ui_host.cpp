@@ -1,7 +1,7 @@
 #include "ui/windows/window_ui_host.h"
 
 #include "render/view/message_log.h"
-#include "script/script_errors.h"
+#include "script/state/script_errors.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/windows/window_manager.h"
 

@@ -13,7 +13,7 @@
 #include "engine/settings/game_options.h"
 #include "engine/settings/key_bindings.h"
 #include "module/loading/game.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "engine/app/input_state.h"
 #include "engine/audio/sound_manager.h"
 #include "engine/core/log.h"

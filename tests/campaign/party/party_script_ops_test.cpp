@@ -21,7 +21,7 @@
 #include "script/dialog/conversation.h"
 #include "script/interpreter/interpreter.h"
 #include "script/program/operand.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm {
 namespace {

@@ -18,7 +18,7 @@
 #include "module/records/party_template.h"
 #include "module/records/world_records.h"
 #include "script/program/operation.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm::test {
 

@@ -8,7 +8,7 @@
 #include "module/base/module_settings.h"
 #include "script/program/operand.h"
 #include "script/program/operation.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "tests/campaign/save/save_fixture.h"
 
 namespace hm {

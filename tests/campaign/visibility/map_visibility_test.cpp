@@ -12,7 +12,7 @@
 #include "script/interpreter/interpreter.h"
 #include "script/program/operand.h"
 #include "script/program/operation.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "tests/campaign/save/save_fixture.h"
 
 namespace hm {

@@ -9,7 +9,7 @@
 #include "mission/support/quiet_screen_host.h"
 #include "module/base/module_text.h"
 #include "module/records/game_menu.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 
 namespace hm {

@@ -7,7 +7,7 @@
 #include "engine/collision/face.h"
 #include "mission/records/mission.h"
 #include "render/scene/scene_world.h"
-#include "script/script_errors.h"
+#include "script/state/script_errors.h"
 
 namespace hm {
 namespace {

@@ -27,7 +27,7 @@
 #include "render/scene/light.h"
 #include "render/scene/scene_world.h"
 #include "script/interpreter/executor.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 #include "script/triggers.h"
 

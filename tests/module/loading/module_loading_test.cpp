@@ -33,7 +33,7 @@
 #include "module/records/script_table.h"
 #include "module/support/module_test_support.h"
 #include "platform/fs.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm {
 namespace {

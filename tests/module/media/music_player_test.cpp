@@ -14,7 +14,7 @@
 #include "module/media/music_player.h"
 #include "module/support/module_test_support.h"
 #include "platform/audio/audio.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm {
 namespace {

@@ -17,7 +17,7 @@
 #include "script/debugger/watch_text.h"
 #include "script/interpreter/executor.h"
 #include "script/game_hooks.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 
 namespace hm {

@@ -7,7 +7,7 @@
 
 #include "script/dialog/conversation.h"
 #include "script/program/operand.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 
 namespace hm {

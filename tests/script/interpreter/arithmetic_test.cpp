@@ -7,7 +7,7 @@
 
 #include "engine/core/random.h"
 #include "script/interpreter/executor.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/shared_routines.h"
 #include "script/support/fake_script_host.h"
 

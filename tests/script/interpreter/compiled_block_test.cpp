@@ -14,8 +14,8 @@
 #include "engine/core/stream.h"
 #include "script/interpreter/executor.h"
 #include "script/interpreter/interpreter.h"
-#include "script/script_errors.h"
-#include "script/script_state.h"
+#include "script/state/script_errors.h"
+#include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 
 namespace hm {

@@ -10,8 +10,8 @@
 #include "script/program/defined_opcodes.h"
 #include "script/interpreter/executor.h"
 #include "script/interpreter/interpreter.h"
-#include "script/script_errors.h"
-#include "script/script_state.h"
+#include "script/state/script_errors.h"
+#include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 
 namespace hm {

@@ -10,7 +10,7 @@
 #include "script/interpreter/executor.h"
 #include "script/game_hooks.h"
 #include "script/program/operand.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 
 namespace hm {

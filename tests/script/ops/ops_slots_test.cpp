@@ -7,7 +7,7 @@
 
 #include "script/interpreter/executor.h"
 #include "script/record_data.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 
 namespace hm {

@@ -8,7 +8,7 @@
 #include "script/interpreter/executor.h"
 #include "script/interpreter/interpreter.h"
 #include "script/program/interpreter_state.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 namespace hm::test {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/random.h"
-#include "script/script_errors.h"
+#include "script/state/script_errors.h"
 #include "script/program/interpreter_state.h"
 #include "tests/shell/state/recording_hosts.h"
 

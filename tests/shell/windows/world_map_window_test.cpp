@@ -27,7 +27,7 @@
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
 #include "script/program/operand.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "module/records/world_records.h"
 #include "script/interpreter/executor.h"
 #include "script/program/operation.h"

@@ -12,7 +12,7 @@
 #include "module/records/world_records.h"
 #include "module/text/translation_table.h"
 #include "script/game_hooks.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 #include "ui/inventory/item_details.h"
 

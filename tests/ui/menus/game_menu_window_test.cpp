@@ -14,7 +14,7 @@
 #include "module/records/game_menu.h"
 #include "module/records/script_table.h"
 #include "script/ops/encounter.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 #include "ui/menus/game_menu_window.h"
 #include "ui/menus/menu_window_host.h"

@@ -12,7 +12,7 @@
 #include "module/records/presentation_table.h"
 #include "script/interpreter/executor.h"
 #include "script/interpreter/interpreter.h"
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 #include "ui/support/ui_test_support.h"
 #include "ui/tableau/tableau_manager.h"

@@ -7,7 +7,7 @@
 
 #include "script/program/interpreter_state.h"
 #include "script/program/operand.h"
-#include "script/script_errors.h"
+#include "script/state/script_errors.h"
 #include "script/support/fake_script_host.h"
 
 namespace hm {

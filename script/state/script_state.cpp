@@ -1,8 +1,8 @@
-#include "script/script_state.h"
+#include "script/state/script_state.h"
 
 #include <cstdio>
 
-#include "script/script_errors.h"
+#include "script/state/script_errors.h"
 #include "script/script_host.h"
 
 namespace hm {

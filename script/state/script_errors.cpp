@@ -1,4 +1,4 @@
-#include "script/script_errors.h"
+#include "script/state/script_errors.h"
 
 #include <cstdarg>
 #include <cstdio>
