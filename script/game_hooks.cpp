@@ -2,7 +2,7 @@
 
 #include "script/interpreter/executor.h"
 #include "script/program/operation.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 namespace {

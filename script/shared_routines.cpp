@@ -9,7 +9,7 @@
 #include "engine/core/random.h"
 #include "script/game_hooks.h"
 #include "script/program/operand.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/state/script_state.h"
 
 namespace hm {

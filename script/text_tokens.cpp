@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/state/script_state.h"
 
 namespace hm {

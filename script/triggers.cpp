@@ -4,7 +4,7 @@
 
 #include "engine/core/random.h"
 #include "script/interpreter/executor.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/shared_routines.h"
 
 namespace hm {

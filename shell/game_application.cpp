@@ -53,7 +53,7 @@
 #include "script/debugger/debugger_window.h"
 #include "script/debugger/script_debugger.h"
 #include "script/ops/end_game.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/triggers.h"
 #include "shell/screen_hosts.h"

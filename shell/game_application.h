@@ -20,7 +20,7 @@
 #include "render/view/interface_view.h"
 #include "render/view/message_log.h"
 #include "render/entity/render_view.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "shell/state/application_hosts.h"
 #include "shell/state/game_services.h"
 #include "shell/windows/headless_pilot.h"

@@ -5,7 +5,7 @@
 // neighbour too.
 #include <cstdint>
 
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 

@@ -47,7 +47,7 @@
 #include "script/ops/end_game.h"
 #include "script/game_hooks.h"
 #include "script/interpreter/interpreter.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "tools/module_tool.h"
 #include "tools/terminal_ui.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "module/media/tableau_material.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "tools/no_battle_host.h"
 
 namespace hm {

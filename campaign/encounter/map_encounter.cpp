@@ -7,7 +7,7 @@
 #include "module/loading/game.h"
 #include "script/game_hooks.h"
 #include "script/ops/battle_advantage.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/triggers.h"
 
 namespace hm {

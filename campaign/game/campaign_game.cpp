@@ -10,7 +10,7 @@
 #include "render/view/scene_view.h"
 #include "engine/core/log.h"
 #include "module/text/translation_table.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "module/base/module_paths.h"
 #include "module/troops/troop_refresh.h"
 #include "engine/core/stream.h"

@@ -16,7 +16,7 @@
 #include "campaign/time/map_time.h"
 #include "campaign/upkeep/daily_upkeep.h"
 #include "module/loading/new_game.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 

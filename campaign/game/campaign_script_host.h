@@ -6,7 +6,7 @@
 
 #include "campaign/party/campaign_scalars.h"
 #include "campaign/party/campaign_state.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 

@@ -11,7 +11,7 @@
 #include "module/troops/troop.h"
 #include "module/records/world_records.h"
 #include "script/game_hooks.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/shared_routines.h"
 

@@ -9,7 +9,7 @@
 #include "engine/core/math.h"
 #include "engine/core/ruv_string.h"
 #include "engine/core/timer.h"
-#include "script/record_data.h"
+#include "script/host/record_data.h"
 
 namespace hm {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "script/record_data.h"
+#include "script/host/record_data.h"
 
 namespace hm {
 

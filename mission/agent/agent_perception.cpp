@@ -13,7 +13,7 @@
 #include "mission/records/mission_services.h"
 #include "mission/records/rider_aim.h"
 #include "render/entity/entity.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 

@@ -11,7 +11,7 @@
 #include "module/text/translation_table.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 

@@ -21,7 +21,7 @@
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/scene_world.h"
 #include "render/terrain/terrain_generator.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/triggers.h"
 

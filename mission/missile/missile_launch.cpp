@@ -16,7 +16,7 @@
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/scene_world.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 

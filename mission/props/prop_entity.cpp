@@ -24,7 +24,7 @@
 #include "render/entity/entity.h"
 #include "render/scene/strategic_entity.h"
 #include "render/scene/scene_world.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/triggers.h"
 #include "ui/tableau/tableau_manager.h"

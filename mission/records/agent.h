@@ -16,7 +16,7 @@
 #include "mission/physics/ragdoll.h"
 #include "mission/records/deadline_timer.h"
 #include "module/records/item_kind.h"
-#include "script/record_data.h"
+#include "script/host/record_data.h"
 
 namespace hm {
 

@@ -17,7 +17,7 @@
 #include "mission/records/scene_prop_instance.h"
 #include "mission/records/team.h"
 #include "mission/records/view_effects_state.h"
-#include "script/mission_camera.h"
+#include "script/host/mission_camera.h"
 
 namespace hm {
 

@@ -32,7 +32,7 @@
 #include "render/view/scene_view.h"
 #include "script/interpreter/executor.h"
 #include "script/program/interpreter_state.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/triggers.h"
 #include "ui/widget/ui_manager.h"

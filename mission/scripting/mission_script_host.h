@@ -3,7 +3,7 @@
 // instances by index, every index checked against the mission's tables.
 #include <functional>
 
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 

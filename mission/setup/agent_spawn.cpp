@@ -13,7 +13,7 @@
 #include "module/records/item_kind.h"
 #include "module/records/mission_template.h"
 #include "module/troops/troop.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/shared_routines.h"
 #include "script/triggers.h"

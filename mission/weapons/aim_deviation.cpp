@@ -10,7 +10,7 @@
 #include "mission/missile/missile_launch.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 

@@ -11,7 +11,7 @@
 #include "engine/core/ruv_string.h"
 #include "engine/core/stream.h"
 #include "engine/core/text/text_cursor.h"
-#include "script/record_data.h"
+#include "script/host/record_data.h"
 
 namespace hm {
 

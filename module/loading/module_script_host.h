@@ -4,7 +4,7 @@
 // party templates, map icons, particle systems, scene-prop kinds, sounds,
 // music tracks, actions and the translation table, and the running game's world
 // tables (troops, factions, scenes, quests), empty while no game runs.
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 

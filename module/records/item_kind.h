@@ -11,7 +11,7 @@
 #include "engine/core/math.h"
 #include "engine/core/text/record_text.h"
 #include "engine/core/ruv_string.h"
-#include "script/record_data.h"
+#include "script/host/record_data.h"
 #include "script/triggers.h"
 
 namespace hm {

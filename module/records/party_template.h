@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/text/record_text.h"
-#include "script/record_data.h"
+#include "script/host/record_data.h"
 
 namespace hm {
 

@@ -12,7 +12,7 @@
 #include "engine/core/memory/small_blocks.h"
 #include "engine/core/text/record_text.h"
 #include "engine/core/ruv_string.h"
-#include "script/record_data.h"
+#include "script/host/record_data.h"
 
 namespace hm {
 

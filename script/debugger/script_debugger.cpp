@@ -7,7 +7,7 @@
 #include "platform/settings_store.h"
 #include "script/debugger/watch_text.h"
 #include "script/game_hooks.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 namespace {

@@ -11,7 +11,7 @@
 #include "script/interpreter/compiled_block.h"
 #include "script/interpreter/interpreter.h"
 #include "script/state/script_errors.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/state/script_state.h"
 
 namespace hm {

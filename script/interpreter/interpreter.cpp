@@ -5,7 +5,7 @@
 
 #include "script/program/defined_opcodes.h"
 #include "script/state/script_errors.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 namespace {

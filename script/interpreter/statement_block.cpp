@@ -8,7 +8,7 @@
 #include "engine/core/stream.h"
 #include "script/program/operation.h"
 #include "script/state/script_errors.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 

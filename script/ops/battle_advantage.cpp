@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/shared_routines.h"
 
 namespace hm {

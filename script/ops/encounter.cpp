@@ -2,7 +2,7 @@
 
 #include "engine/core/log.h"
 #include "script/ops/battle_advantage.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 

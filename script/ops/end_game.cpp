@@ -1,6 +1,6 @@
 #include "script/ops/end_game.h"
 
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 namespace {

@@ -11,9 +11,9 @@
 #include "script/interpreter/interpreter.h"
 #include "script/program/operand.h"
 #include "script/ops/ops_registration.h"
-#include "script/record_data.h"
+#include "script/host/record_data.h"
 #include "script/state/script_errors.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/shared_routines.h"
 

@@ -5,7 +5,7 @@
 #include "script/interpreter/interpreter.h"
 #include "script/ops/ops_registration.h"
 #include "script/state/script_errors.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/state/script_state.h"
 
 namespace hm {

@@ -6,7 +6,7 @@
 
 #include "script/program/operand.h"
 #include "script/program/operation.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 

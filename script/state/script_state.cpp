@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "script/state/script_errors.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 

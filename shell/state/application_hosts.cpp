@@ -19,7 +19,7 @@
 #include "module/records/script_table.h"
 #include "module/text/translation_table.h"
 #include "render/terrain/terrain_generator.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "engine/settings/ruv_config.h"
 #include "ui/face/face_gen_window.h"

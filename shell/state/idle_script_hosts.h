@@ -8,7 +8,7 @@
 // run, and the neighbours before come back when these go.
 #include <memory>
 
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 

@@ -9,7 +9,7 @@
 #include "module/text/translation_table.h"
 #include "script/dialog/conversation.h"
 #include "script/ops/encounter.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "ui/meeting/meeting_window.h"
 #include "ui/widget/container.h"
 #include "ui/windows/window_manager.h"

@@ -4,7 +4,7 @@
 // the troop is, its weapons carried on the body, or "skel_horse" with the
 // horse item's mesh; held in one frame of an action's animation, at the
 // figure's scale.
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 

@@ -30,7 +30,7 @@
 #include "script/program/operand.h"
 #include "script/program/operation.h"
 #include "script/ops/encounter.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/triggers.h"
 #include "shell/game_application.h"

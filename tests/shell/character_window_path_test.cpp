@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "engine/resource/mesh.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "shell/game_application.h"
 #include "shell/state/application_hosts.h"
 #include "shell/support/started_game.h"

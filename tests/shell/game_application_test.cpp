@@ -36,7 +36,7 @@
 #include "platform/window/message_box.h"
 #include "platform/png_file.h"
 #include "platform/window/window.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "shell/state/idle_script_hosts.h"
 #include "shell/support/shell_test_support.h"
 #include "ui/menus/load_window.h"

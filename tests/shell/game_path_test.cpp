@@ -24,7 +24,7 @@
 #include "platform/gpu/null_device.h"
 #include "platform/window/window.h"
 #include "script/ops/encounter.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "shell/game_application.h"
 #include "shell/state/state_dispatcher.h"
 #include "shell/support/shell_test_support.h"

@@ -28,7 +28,7 @@
 #include "platform/gpu/null_device.h"
 #include "platform/png_file.h"
 #include "platform/window/window.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "shell/game_application.h"
 #include "ui/widget/ui_manager.h"
 

@@ -5,7 +5,7 @@
 // A test installs its own (or the program's) host over these.
 #include <gtest/gtest.h>
 
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/support/stand_in_hosts.h"
 #include "script/support/stand_in_module_host.h"
 

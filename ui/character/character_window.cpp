@@ -13,7 +13,7 @@
 #include "module/records/world_records.h"
 #include "module/text/translation_table.h"
 #include "script/game_hooks.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "ui/character/character_file.h"
 #include "ui/face/face_gen_window.h"
 #include "ui/layout/layout_variables.h"

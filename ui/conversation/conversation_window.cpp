@@ -10,7 +10,7 @@
 #include "module/text/translation_table.h"
 #include "script/dialog/conversation.h"
 #include "script/ops/encounter.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "ui/layout/layout_variables.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/widget/container.h"

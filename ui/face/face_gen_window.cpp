@@ -16,7 +16,7 @@
 #include "platform/window/window.h"
 #include "render/entity/entity.h"
 #include "render/scene/scene_world.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "ui/layout/layout_variables.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"

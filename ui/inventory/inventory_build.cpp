@@ -10,7 +10,7 @@
 #include "module/loading/game.h"
 #include "module/media/tableau_material.h"
 #include "module/text/translation_table.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/shared_routines.h"
 #include "ui/inventory/inventory_window.h"

@@ -9,7 +9,7 @@
 #include "module/loading/game.h"
 #include "module/text/translation_table.h"
 #include "script/ops/encounter.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/widget/container.h"
 #include "ui/widget/widget_kinds.h"

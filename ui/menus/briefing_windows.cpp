@@ -8,7 +8,7 @@
 #include "module/records/mission_template.h"
 #include "module/text/translation_table.h"
 #include "script/ops/encounter.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "ui/layout/layout_variables.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"

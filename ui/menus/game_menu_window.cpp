@@ -15,7 +15,7 @@
 #include "script/program/interpreter_state.h"
 #include "script/ops/encounter.h"
 #include "script/state/script_errors.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/menus/menu_window_host.h"

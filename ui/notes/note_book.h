@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/ruv_string.h"
-#include "script/record_data.h"
+#include "script/host/record_data.h"
 
 namespace hm {
 

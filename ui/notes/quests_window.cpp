@@ -5,7 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/text/text_format.h"
 #include "module/text/translation_table.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "ui/layout/layout_variables.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/widget/container.h"

@@ -15,7 +15,7 @@
 #include "module/text/translation_table.h"
 #include "script/game_hooks.h"
 #include "script/ops/encounter.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/shared_routines.h"
 #include "ui/layout/layout_variables.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/ruv_string.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "ui/widget/widget.h"
 
 namespace hm {

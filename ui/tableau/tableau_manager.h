@@ -15,7 +15,7 @@
 #include "engine/resource/mesh.h"
 #include "render/entity/render_view.h"
 #include "render/scene/scene_world.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 

@@ -3,7 +3,7 @@
 // manager: message lines go to the UI manager's log, posted messages wait in
 // its queue, the message box is window 0, and window ids from module code
 // outside the table are refused with a script error.
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 

@@ -11,7 +11,7 @@
 
 #include "campaign/game/campaign_game.h"
 #include "module/loading/game.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 namespace {

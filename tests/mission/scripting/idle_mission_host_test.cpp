@@ -8,7 +8,7 @@
 
 #include "mission/records/mission.h"
 #include "mission/scripting/mission_script_host.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "script/interpreter/executor.h"
-#include "script/record_data.h"
+#include "script/host/record_data.h"
 #include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 

@@ -12,7 +12,7 @@
 
 #include "script/program/operand.h"
 #include "script/program/operation.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "script/support/stand_in_hosts.h"
 #include "script/support/stand_in_module_host.h"
 

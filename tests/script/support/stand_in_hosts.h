@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "tools/no_battle_host.h"
 
 namespace hm::test {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 namespace hm::test {
 

@@ -26,7 +26,7 @@
 #include "render/view/message_log.h"
 #include "render/view/interface_view.h"
 #include "render/view/scene_view.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "ui/menus/game_menu_window.h"
 #include "ui/widget/mesh_builders.h"
 #include "ui/widget/container.h"

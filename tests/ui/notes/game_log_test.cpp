@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/app/input_state.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "ui/notes/game_log_window.h"
 #include "ui/support/ui_test_support.h"
 #include "ui/text/rich_text.h"

@@ -9,7 +9,7 @@
 
 #include "engine/app/input_state.h"
 #include "module/text/translation_table.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "ui/notes/note_book.h"
 #include "ui/notes/note_window.h"
 #include "ui/support/ui_test_support.h"

@@ -1,5 +1,5 @@
 // The engine host the game runs with, and the current set of neighbours.
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "script/record_data.h"
+#include "script/host/record_data.h"
 
 namespace hm {
 

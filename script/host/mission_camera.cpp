@@ -1,4 +1,4 @@
-#include "script/mission_camera.h"
+#include "script/host/mission_camera.h"
 
 #include <algorithm>
 #include <cmath>
