@@ -9,7 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/timer.h"
 #include "engine/settings/ruv_config.h"
-#include "script/text_tokens.h"
+#include "script/text/text_tokens.h"
 
 namespace hm {
 namespace {

@@ -1,4 +1,4 @@
-#include "script/text_tokens.h"
+#include "script/text/text_tokens.h"
 
 #include <charconv>
 #include <cstdio>
