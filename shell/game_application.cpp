@@ -55,7 +55,7 @@
 #include "script/ops/end_game.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 #include "shell/screen_hosts.h"
 #include "shell/state/idle_script_hosts.h"
 #include "shell/vertex_pools.h"

@@ -19,7 +19,7 @@
 #include "module/loading/game.h"
 #include "script/dialog/conversation.h"
 #include "script/ops/encounter.h"
-#include "script/shared_routines.h"
+#include "script/hooks/shared_routines.h"
 #include "shell/state/application_hosts.h"
 #include "shell/state/game_services.h"
 #include "shell/windows/conversation_scene.h"

@@ -45,7 +45,7 @@
 #include "module/loading/module_script_host.h"
 #include "script/dialog/conversation.h"
 #include "script/ops/end_game.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/interpreter/interpreter.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "module/base/module_settings.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
 
 namespace hm {

@@ -5,10 +5,10 @@
 
 #include "campaign/game/campaign_game.h"
 #include "module/loading/game.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/ops/battle_advantage.h"
 #include "script/host/script_host.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 
 namespace hm {
 

@@ -5,9 +5,9 @@
 #include "engine/core/random.h"
 #include "engine/settings/game_options.h"
 #include "module/loading/game.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 
 namespace hm {
 

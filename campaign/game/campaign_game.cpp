@@ -16,7 +16,7 @@
 #include "engine/core/stream.h"
 #include "module/loading/game.h"
 #include "module/loading/new_game.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 
 namespace hm {
 

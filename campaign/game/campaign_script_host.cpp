@@ -6,7 +6,7 @@
 #include "engine/core/timer.h"
 #include "module/loading/game.h"
 #include "module/records/item_kind.h"
-#include "script/shared_routines.h"
+#include "script/hooks/shared_routines.h"
 
 namespace hm {
 

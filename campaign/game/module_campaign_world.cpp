@@ -10,10 +10,10 @@
 #include "module/records/item_kind.h"
 #include "module/troops/troop.h"
 #include "module/records/world_records.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
-#include "script/shared_routines.h"
+#include "script/hooks/shared_routines.h"
 
 namespace hm {
 namespace {

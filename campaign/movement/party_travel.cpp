@@ -5,7 +5,7 @@
 
 #include "campaign/map/map_navigation.h"
 #include "engine/core/log.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
 
 namespace hm {

@@ -6,7 +6,7 @@
 
 #include "campaign/ai/party_ai.h"
 #include "module/records/particle_system.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 
 namespace hm {
 

@@ -9,7 +9,7 @@
 #include "engine/core/random.h"
 #include "module/base/module_settings.h"
 #include "module/records/party_template.h"
-#include "script/shared_routines.h"
+#include "script/hooks/shared_routines.h"
 
 namespace hm {
 

@@ -13,7 +13,7 @@
 #include "engine/core/timer.h"
 #include "module/base/module_settings.h"
 #include "module/loading/game.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 
 namespace hm {
 

@@ -7,7 +7,7 @@
 #include "campaign/mover/party_mover.h"
 #include "campaign/party/campaign_state.h"
 #include "module/base/module_settings.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
 
 namespace hm {

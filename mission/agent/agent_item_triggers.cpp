@@ -5,7 +5,7 @@
 
 #include "mission/records/mission.h"
 #include "module/records/item_kind.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 
 namespace hm {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "mission/combat/combat_hooks.h"
-#include "script/shared_routines.h"
+#include "script/hooks/shared_routines.h"
 
 namespace hm {
 

@@ -23,7 +23,7 @@
 #include "render/terrain/terrain_generator.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 
 namespace hm {
 

@@ -10,7 +10,7 @@
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
 #include "render/entity/entity.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 
 namespace hm {
 

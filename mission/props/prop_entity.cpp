@@ -26,7 +26,7 @@
 #include "render/scene/scene_world.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 #include "ui/tableau/tableau_manager.h"
 
 namespace hm {

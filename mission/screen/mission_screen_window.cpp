@@ -34,7 +34,7 @@
 #include "script/program/interpreter_state.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/presentation/presentation.h"
 #include "ui/widget/container.h"

@@ -34,7 +34,7 @@
 #include "render/scene/light.h"
 #include "render/scene/scene_attachments.h"
 #include "render/scene/scene_world.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 
 namespace hm {
 

@@ -15,8 +15,8 @@
 #include "module/troops/troop.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
-#include "script/shared_routines.h"
-#include "script/triggers.h"
+#include "script/hooks/shared_routines.h"
+#include "script/hooks/triggers.h"
 
 namespace hm {
 

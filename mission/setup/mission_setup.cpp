@@ -12,7 +12,7 @@
 #include "mission/setup/spawning.h"
 #include "module/records/mission_template.h"
 #include "module/records/scene_prop.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 
 namespace hm {
 

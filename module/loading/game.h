@@ -11,7 +11,7 @@
 #include "engine/core/ruv_string.h"
 #include "module/troops/troop.h"
 #include "module/records/world_records.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 
 namespace hm {
 

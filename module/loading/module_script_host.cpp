@@ -9,7 +9,7 @@
 #include "module/base/module_settings.h"
 #include "module/media/skin.h"
 #include "module/troops/troop_equipment.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
 #include "script/text/text_tokens.h"
 #include "module/records/action_table.h"

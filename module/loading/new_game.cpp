@@ -13,7 +13,7 @@
 #include "module/records/script_table.h"
 #include "module/troops/troop_equipment.h"
 #include "module/troops/troop_refresh.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
 
 namespace hm {

@@ -11,7 +11,7 @@
 #include "engine/core/text/text_cursor.h"
 #include "module/base/module_text.h"
 #include "module/records/trigger_loaders.h"
-#include "script/shared_routines.h"
+#include "script/hooks/shared_routines.h"
 
 namespace hm {
 

@@ -12,7 +12,7 @@
 #include "engine/core/text/record_text.h"
 #include "engine/core/ruv_string.h"
 #include "script/host/record_data.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 
 namespace hm {
 

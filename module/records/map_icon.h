@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/text/record_text.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 
 namespace hm {
 

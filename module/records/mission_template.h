@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/ruv_string.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 
 namespace hm {
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/ruv_string.h"
 #include "module/base/code_mapping.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 
 namespace hm {
 

@@ -6,7 +6,7 @@
 
 #include "engine/core/math.h"
 #include "engine/core/ruv_string.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 
 namespace hm {
 

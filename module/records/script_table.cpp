@@ -3,7 +3,7 @@
 #include "engine/core/stream.h"
 #include "module/base/code_mapping.h"
 #include "module/base/module_text.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 
 namespace hm {
 

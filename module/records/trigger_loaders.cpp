@@ -4,7 +4,7 @@
 #include "engine/core/text/text_cursor.h"
 #include "engine/core/timer.h"
 #include "module/base/module_text.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 
 namespace hm {
 

@@ -7,7 +7,7 @@
 #include "engine/core/random.h"
 #include "module/data/data_files.h"
 #include "module/troops/troop.h"
-#include "script/shared_routines.h"
+#include "script/hooks/shared_routines.h"
 
 namespace hm {
 namespace {

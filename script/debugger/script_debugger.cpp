@@ -6,7 +6,7 @@
 #include "platform/fs.h"
 #include "platform/settings_store.h"
 #include "script/debugger/watch_text.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/host/script_host.h"
 
 namespace hm {

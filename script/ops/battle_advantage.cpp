@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "script/host/script_host.h"
-#include "script/shared_routines.h"
+#include "script/hooks/shared_routines.h"
 
 namespace hm {
 namespace {

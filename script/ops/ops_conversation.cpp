@@ -10,7 +10,7 @@
 #include "script/ops/ops_registration.h"
 #include "script/state/script_errors.h"
 #include "script/host/script_host.h"
-#include "script/shared_routines.h"
+#include "script/hooks/shared_routines.h"
 
 namespace hm {
 namespace {

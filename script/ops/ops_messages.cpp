@@ -7,7 +7,7 @@
 
 #include "script/dialog/conversation.h"
 #include "script/interpreter/executor.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/interpreter/interpreter.h"
 #include "script/program/operand.h"
 #include "script/ops/ops_registration.h"
@@ -15,7 +15,7 @@
 #include "script/state/script_errors.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
-#include "script/shared_routines.h"
+#include "script/hooks/shared_routines.h"
 
 namespace hm {
 namespace {

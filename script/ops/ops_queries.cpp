@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "script/dialog/conversation.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/interpreter/interpreter.h"
 #include "script/ops/ops_registration.h"
 #include "script/state/script_errors.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
-#include "script/shared_routines.h"
+#include "script/hooks/shared_routines.h"
 
 namespace hm {
 namespace {

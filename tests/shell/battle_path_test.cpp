@@ -32,7 +32,7 @@
 #include "script/ops/encounter.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 #include "shell/game_application.h"
 #include "shell/state/application_hosts.h"
 #include "shell/state/state_dispatcher.h"

@@ -7,7 +7,7 @@
 #include "engine/resource/mesh.h"
 #include "module/loading/game.h"
 #include "module/text/translation_table.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
 #include "ui/character/character_file.h"
 #include "ui/layout/layout_variables.h"

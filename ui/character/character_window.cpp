@@ -12,7 +12,7 @@
 #include "module/media/tableau_material.h"
 #include "module/records/world_records.h"
 #include "module/text/translation_table.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/host/script_host.h"
 #include "ui/character/character_file.h"
 #include "ui/face/face_gen_window.h"

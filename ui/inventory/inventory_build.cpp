@@ -12,7 +12,7 @@
 #include "module/text/translation_table.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
-#include "script/shared_routines.h"
+#include "script/hooks/shared_routines.h"
 #include "ui/inventory/inventory_window.h"
 #include "ui/layout/layout_variables.h"
 #include "ui/widget/ui_manager.h"

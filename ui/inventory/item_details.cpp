@@ -8,7 +8,7 @@
 #include "module/loading/game.h"
 #include "module/records/world_records.h"
 #include "module/text/translation_table.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
 #include "ui/widget/ui_manager.h"
 

@@ -5,7 +5,7 @@
 
 #include "module/data/data_files.h"
 #include "module/loading/game.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
 

@@ -9,7 +9,7 @@
 #include "engine/settings/game_options.h"
 #include "module/loading/game.h"
 #include "module/text/translation_table.h"
-#include "script/shared_routines.h"
+#include "script/hooks/shared_routines.h"
 #include "ui/layout/layout_variables.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"

@@ -2,9 +2,9 @@
 
 #include "engine/core/random.h"
 #include "module/loading/game.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
-#include "script/shared_routines.h"
+#include "script/hooks/shared_routines.h"
 
 namespace hm {
 

@@ -9,7 +9,7 @@
 #include "module/records/module_mesh.h"
 #include "module/records/presentation_table.h"
 #include "script/state/script_state.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/tableau/tableau_manager.h"
 #include "ui/widget/container.h"

@@ -32,7 +32,7 @@
 #include "render/scene/scene_lighting.h"
 #include "render/scene/scene_world.h"
 #include "render/view/interface_view.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/host/script_host.h"
 #include "ui/layout/layout_variables.h"
 #include "ui/tableau/tableau_manager.h"

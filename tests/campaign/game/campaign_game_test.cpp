@@ -18,7 +18,7 @@
 #include "module/loading/game.h"
 #include "module/records/world_records.h"
 #include "platform/audio/audio.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/support/fake_script_host.h"
 
 namespace hm {

@@ -6,7 +6,7 @@
 #include "campaign/movement/party_travel.h"
 #include "campaign/support/map_fixture.h"
 #include "engine/core/log.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 
 namespace hm {
 namespace {

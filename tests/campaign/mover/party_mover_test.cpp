@@ -2,7 +2,7 @@
 
 #include "campaign/ai/party_ai.h"
 #include "campaign/support/map_fixture.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 
 namespace hm {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "module/base/module_settings.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 
 namespace hm::test {
 

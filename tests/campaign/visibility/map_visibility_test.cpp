@@ -8,7 +8,7 @@
 #include "module/loading/module_script_host.h"
 #include "module/records/world_records.h"
 #include "module/records/script_table.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/interpreter/interpreter.h"
 #include "script/program/operand.h"
 #include "script/program/operation.h"

@@ -29,7 +29,7 @@
 #include "script/interpreter/executor.h"
 #include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 
 namespace hm {
 namespace {

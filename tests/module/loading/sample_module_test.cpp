@@ -36,7 +36,7 @@
 #include "module/text/string_table.h"
 #include "module/support/module_test_support.h"
 #include "platform/fs.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 
 namespace hm {
 namespace {

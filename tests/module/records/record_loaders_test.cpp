@@ -16,7 +16,7 @@
 #include "module/records/party_template.h"
 #include "module/support/module_test_support.h"
 #include "module/records/trigger_loaders.h"
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 
 namespace hm {
 namespace {

@@ -10,7 +10,7 @@
 #include "module/records/script_table.h"
 #include "module/text/string_table.h"
 #include "module/support/module_test_support.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 
 namespace hm {
 namespace {

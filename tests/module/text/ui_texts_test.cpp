@@ -14,7 +14,7 @@
 
 #include "engine/core/text/text_format.h"
 #include "module/text/translation_table.h"
-#include "script/shared_routines.h"
+#include "script/hooks/shared_routines.h"
 
 namespace hm {
 namespace {

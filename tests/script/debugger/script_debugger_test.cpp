@@ -16,7 +16,7 @@
 #include "script/debugger/script_debugger.h"
 #include "script/debugger/watch_text.h"
 #include "script/interpreter/executor.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 

@@ -8,7 +8,7 @@
 #include "engine/core/random.h"
 #include "script/interpreter/executor.h"
 #include "script/state/script_state.h"
-#include "script/shared_routines.h"
+#include "script/hooks/shared_routines.h"
 #include "script/support/fake_script_host.h"
 
 namespace hm {

@@ -8,7 +8,7 @@
 #include "engine/core/random.h"
 #include "script/dialog/conversation.h"
 #include "script/interpreter/executor.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/program/operand.h"
 #include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"

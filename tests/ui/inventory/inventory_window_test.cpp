@@ -12,7 +12,7 @@
 #include "module/base/module_settings.h"
 #include "module/loading/game.h"
 #include "module/text/translation_table.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/support/fake_script_host.h"
 #include "ui/inventory/inventory_window.h"
 #include "ui/layout/layout_variables.h"

@@ -11,7 +11,7 @@
 #include "module/loading/game.h"
 #include "module/records/world_records.h"
 #include "module/text/translation_table.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 #include "ui/inventory/item_details.h"

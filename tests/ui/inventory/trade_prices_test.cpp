@@ -6,7 +6,7 @@
 
 #include "module/data/data_files.h"
 #include "module/loading/game.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 #include "ui/inventory/trade_prices.h"

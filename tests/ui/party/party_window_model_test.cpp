@@ -9,7 +9,7 @@
 
 #include "../../mission/support/sample_game.h"
 #include "campaign/party/campaign_state.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "ui/party/party_window.h"
 #include "ui/party/party_window_model.h"
 #include "ui/party/script_trade_rules.h"

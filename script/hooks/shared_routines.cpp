@@ -1,4 +1,4 @@
-#include "script/shared_routines.h"
+#include "script/hooks/shared_routines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "engine/settings/game_options.h"
 #include "engine/core/random.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/program/operand.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"

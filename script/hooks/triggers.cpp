@@ -1,11 +1,11 @@
-#include "script/triggers.h"
+#include "script/hooks/triggers.h"
 
 #include <cmath>
 
 #include "engine/core/random.h"
 #include "script/interpreter/executor.h"
 #include "script/host/script_host.h"
-#include "script/shared_routines.h"
+#include "script/hooks/shared_routines.h"
 
 namespace hm {
 namespace {

@@ -7,11 +7,11 @@
 #include "engine/settings/game_options.h"
 #include "engine/core/random.h"
 #include "script/ops/battle_advantage.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/program/operand.h"
 #include "script/program/operation.h"
 #include "script/state/script_state.h"
-#include "script/shared_routines.h"
+#include "script/hooks/shared_routines.h"
 #include "script/support/fake_script_host.h"
 
 namespace hm {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "script/interpreter/executor.h"
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 #include "script/program/operation.h"
 #include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"

@@ -1,4 +1,4 @@
-#include "script/game_hooks.h"
+#include "script/hooks/game_hooks.h"
 
 #include "script/interpreter/executor.h"
 #include "script/program/operation.h"
