@@ -11,7 +11,7 @@
 #include "module/troops/troop_equipment.h"
 #include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
-#include "script/text/text_tokens.h"
+#include "script/state/script_text_source.h"
 #include "module/records/action_table.h"
 #include "module/records/game_menu.h"
 #include "module/records/item_kind.h"

@@ -7,8 +7,8 @@
 // register number of 128 or more, is replaced by a message naming the token so
 // that the module's author sees it.
 //
-// format_text hands tokens to the script host's engine member, whose default
-// expander is the one here over the script state and the current hosts.
+// format_text hands tokens to the script host's engine member; the engine's
+// own host expands them over the script state (script/state/script_text_source.h).
 #include <cstdint>
 #include <string_view>
 
@@ -40,36 +40,9 @@ inline constexpr int text_token_max_length = 65535;
 
 // The replacement of one token (the text inside its braces).
 ruv_string expand_text_tokens(const ruv_string& token, const text_token_source& source);
-// The same over the script state (g_script_state) and the current script hosts.
-ruv_string expand_text_tokens(const ruv_string& token);
 // Appends the replacement of one token to out, with the same result as
 // expand_text_tokens. Register and string-register tokens, the ones module
 // texts use most, go straight into out without any string in between.
 void append_text_token(std::string_view token, const text_token_source& source, ruv_string& out);
-
-// The stored name and the identifier of a troop of the running game, as the
-// game database holds them; the identifier is also the translation key of the
-// name. Until one is installed the player's name reads empty.
-class troop_name_source {
- public:
-  virtual ~troop_name_source() = default;
-  // False for a troop the game does not have.
-  virtual bool troop_names(int troop, ruv_string& name, ruv_string& identifier) const = 0;
-};
-// Installs the game database's troop names (null removes them). The source
-// must outlive its installation.
-void set_troop_name_source(const troop_name_source* source);
-
-// The source the default expansion reads: registers and string registers of
-// g_script_state, the player troop of the campaign host, its flags and
-// translation from the module host, its names from the troop name source.
-class script_text_token_source final : public text_token_source {
- public:
-  std::int64_t register_value(int n) const override;
-  ruv_string string_register(int n) const override;
-  void append_string_register(int n, ruv_string& out) const override;
-  ruv_string player_name() const override;
-  int player_troop_type() const override;
-};
 
 }  // namespace hm
