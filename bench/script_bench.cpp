@@ -232,7 +232,9 @@ std::int64_t expected_call_sum() {
   return sum;
 }
 
-void BM_script_call_loop(benchmark::State& state) {
+// The script fetches its two parameters by the fixed-index forms, or by the
+// general form with constant numbers (as most module scripts write them).
+void run_call_loop(benchmark::State& state, bool general_fetches) {
   install_script_operations();
   install_idle_hosts();
   const std::int64_t a = local_operand(0), b = local_operand(1);
@@ -241,11 +243,19 @@ void BM_script_call_loop(benchmark::State& state) {
   script& callee = g_script_table.scripts.back();
   callee.name = "scaled";
   callee.block.name = "script: scaled";
-  set_operations(callee.block, {
-      make_op(opcode::fetch_script_param_0, {a}),
-      make_op(opcode::fetch_script_param_1, {b}),
-      make_op(opcode::store_mul, {register_operand(0), a, b}),
-  });
+  if (general_fetches) {
+    set_operations(callee.block, {
+        make_op(opcode::fetch_script_param, {a, 1}),
+        make_op(opcode::fetch_script_param, {b, 2}),
+        make_op(opcode::store_mul, {register_operand(0), a, b}),
+    });
+  } else {
+    set_operations(callee.block, {
+        make_op(opcode::fetch_script_param_0, {a}),
+        make_op(opcode::fetch_script_param_1, {b}),
+        make_op(opcode::store_mul, {register_operand(0), a, b}),
+    });
+  }
   const std::int64_t r0 = register_operand(0), r1 = register_operand(1), r4 = register_operand(4);
   statement_block block;
   block.name = "bench_calls";
@@ -263,7 +273,12 @@ void BM_script_call_loop(benchmark::State& state) {
   if (g_script_state.registers[1] != expected_call_sum()) state.SkipWithError("wrong result");
   state.SetItemsProcessed(state.iterations() * call_iterations);
 }
+
+void BM_script_call_loop(benchmark::State& state) { run_call_loop(state, false); }
 BENCHMARK(BM_script_call_loop)->Unit(benchmark::kMicrosecond);
+
+void BM_script_call_loop_general_fetch(benchmark::State& state) { run_call_loop(state, true); }
+BENCHMARK(BM_script_call_loop_general_fetch)->Unit(benchmark::kMicrosecond);
 
 const char* lua_calls = R"(
 local function scaled(a, b)
@@ -455,6 +470,7 @@ class ratio_reporter final : public hm::bench::best_figure_reporter {
         {"BM_script_register_loop", "BM_lua_locals_loop"},
         {"BM_script_locals_loop", "BM_lua_locals_loop"},
         {"BM_script_call_loop", "BM_lua_call_loop"},
+        {"BM_script_call_loop_general_fetch", "BM_lua_call_loop"},
         {"BM_script_else_try_chain", "BM_lua_else_try_chain"},
         {"BM_script_format_text", "BM_lua_format_text"},
     };
@@ -463,7 +479,7 @@ class ratio_reporter final : public hm::bench::best_figure_reporter {
       const double* ours = best(pair[0]);
       const double* lua = best(pair[1]);
       if (!ours || !lua) continue;
-      std::printf("  %-26s / %-28s %6.2f\n", pair[0], pair[1], *ours / *lua);
+      std::printf("  %-33s / %-28s %6.2f\n", pair[0], pair[1], *ours / *lua);
     }
   }
 

@@ -188,11 +188,21 @@ void compile_call(const operation_view& op, compiled_step& step, compiled_block&
 // A parameter fetch runs directly into a register or a local. The index is
 // constant[2] for the first two forms; for the general one it is ref[1]'s
 // value plus constant[2], parameter 1 minus one (read whatever the parameter
-// count).
+// count). A general fetch whose parameter 1 is a constant naming a parameter a
+// call can pass (module scripts mostly write their fetches so) becomes a fixed
+// one: it then also counts among a script's opening fetches.
 void compile_fetch(const operation_view& op, std::uint32_t number, compiled_step& step) {
   if (!decode_destination(op.param(0), step)) return;
   if (number == opcode::fetch_script_param) {
     if (!decode_source(op.param(1), step, 1, true)) return;
+    if (step.ref[1] == reinterpret_cast<operand_ref>(&step.constant[1])) {
+      const std::int32_t k = low32(wrap_add64(step.constant[1], -1));
+      if (k >= 0 && k < max_operation_params - 1) {
+        step.constant[2] = k;
+        step.kind = step_kind::fetch_param_fixed;
+        return;
+      }
+    }
     step.constant[2] = -1;
     step.kind = step_kind::fetch_param;
   } else {

@@ -66,7 +66,8 @@ inline constexpr std::uint8_t call_script = 5;
 // A script parameter fetch into a register or a local, its index read without
 // a possible error.
 inline constexpr std::uint8_t fetch_param = 6;
-// The same for parameter 0 or 1, whose index (in constant[2]) needs no reading.
+// The same for a parameter whose index is known when compiled (parameter 0 or
+// 1, or a general fetch's constant index), held in constant[2].
 inline constexpr std::uint8_t fetch_param_fixed = 7;
 // Any other statement below 30 (other loops, invalid words, calls and fetches
 // with operands that may report): run by the general statement code.
@@ -142,8 +143,8 @@ struct compiled_block {
   // One past the highest local any parameter of the block names: the locals a
   // run can reach, and so the ones it clears.
   int locals_used = 0;
-  // How many of the first steps fetch parameter 0 or 1 (a script's usual
-  // opening), and how many parameters a call needs for them all to succeed:
+  // How many of the first steps fetch a parameter of fixed index (a script's
+  // usual opening), and how many parameters a call needs for them all to succeed:
   // such a call does them as it enters the script.
   int entry_fetches = 0;
   int entry_params = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/stream.h"
+#include "script/interpreter/compiled_block.h"
 #include "script/interpreter/executor.h"
 #include "script/interpreter/interpreter.h"
 #include "script/state/script_errors.h"
@@ -659,6 +660,71 @@ TEST(compiled_block, a_script_opening_with_fetches_gets_its_parameters_or_report
               (std::vector<std::string>{"SCRIPT ERROR ON OPCODE 22: Invalid Script Parameter ID: 1; LINE NO: 0:",
                                         "At scr_product.", "At caller.",
                                         "SCRIPT ERROR ON OPCODE 22: Invalid Script Parameter ID: 1; LINE NO: 0:",
+                                        "At scr_product.", "At caller."}));
+  }
+}
+
+// The general fetch names its parameter by number (1 the first); with a
+// constant number a call can pass it opens a script as the fixed forms do, and
+// so counts towards what a call does on entering it.
+TEST(compiled_block, general_fetches_with_a_constant_index_count_among_a_scripts_opening_fetches) {
+  using namespace opcode;
+  fake_script_host host;
+  struct opening_case {
+    const char* what;
+    std::vector<op_spec> ops;
+    int entry_fetches;
+    int entry_params;
+  };
+  const std::vector<opening_case> cases = {
+      {"constants 1 and 2", {{fetch_script_param, {local(0), 1}}, {fetch_script_param, {local(1), 2}}}, 2, 2},
+      {"mixed with a fixed form",
+       {{fetch_script_param_0, {local(0)}}, {fetch_script_param, {reg(3), 3}}, {val_add, {reg(1), local(0)}}},
+       2,
+       3},
+      {"the last parameter a call can pass", {{fetch_script_param, {local(0), 15}}}, 1, 15},
+      {"one past it", {{fetch_script_param, {local(0), 16}}}, 0, 0},
+      {"number 0 reports", {{fetch_script_param, {local(0), 0}}, {fetch_script_param_0, {local(1)}}}, 0, 0},
+      {"a number read at run time", {{fetch_script_param, {local(0), reg(2)}}}, 0, 0},
+      {"after another statement", {{assign, {local(1), 0}}, {fetch_script_param, {local(0), 1}}}, 0, 0},
+  };
+  for (const opening_case& c : cases) {
+    const statement_block block = block_of(c.ops);
+    const auto compiled = compile_block(block);
+    EXPECT_EQ(compiled->entry_fetches, c.entry_fetches) << c.what;
+    EXPECT_EQ(compiled->entry_params, c.entry_params) << c.what;
+  }
+}
+
+// A script opening with general fetches of constant numbers gets its
+// parameters on every call, and a call short of one reports it at the fetch.
+TEST(compiled_block, a_script_opening_with_general_fetches_gets_its_parameters_or_reports_the_missing_one) {
+  using namespace opcode;
+  fake_script_host host;
+  // Local 3 is read before anything writes it: 0 on every call.
+  host.module.scripts.push_back(block_of({{fetch_script_param, {local(1), 2}},
+                                          {fetch_script_param, {reg(6), 1}},
+                                          {store_mul, {local(2), reg(6), local(1)}},
+                                          {val_add, {reg(5), local(2)}},
+                                          {val_add, {reg(7), local(3)}},
+                                          {assign, {local(3), 99}}},
+                                         "scr_product"));
+  statement_block block = block_of({{loop_for_range, {reg(4), 1, 3}},
+                                    {run_script, {0, reg(4), 10}},
+                                    {run_script, {0, 1000}},
+                                    {try_end}},
+                                   "caller");
+  for (int run = 0; run < 2; ++run) {
+    g_script_state.registers[5] = g_script_state.registers[7] = 0;
+    EXPECT_TRUE(run_statement_block(block, 0));
+    // 1 x 10 + 2 x 10; the short calls multiply by a cleared local.
+    EXPECT_EQ(g_script_state.registers[5], 30);
+    EXPECT_EQ(g_script_state.registers[6], 1000);
+    EXPECT_EQ(g_script_state.registers[7], 0);
+    EXPECT_EQ(host.take_messages(),
+              (std::vector<std::string>{"SCRIPT ERROR ON OPCODE 23: Invalid Script Parameter ID: 1; LINE NO: 0:",
+                                        "At scr_product.", "At caller.",
+                                        "SCRIPT ERROR ON OPCODE 23: Invalid Script Parameter ID: 1; LINE NO: 0:",
                                         "At scr_product.", "At caller."}));
   }
 }
