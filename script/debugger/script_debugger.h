@@ -133,7 +133,6 @@ class script_debugger final : public script_debug_hook {
   // Shows the annotated statement: its text replaces its range of the source
   // and the values that differ from the last showing are marked.
   void show_statement(const statement_block& block, int statement, const std::int64_t* locals);
-  void list_lines(const std::string& script);
   // The debugger is installed in the executor while it is armed or stepping.
   void update_installation();
 

@@ -61,13 +61,6 @@ std::string_view game_hook_script_name(game_hook_code hook) {
   return valid_hook(hook) ? hook_names[static_cast<int>(hook)] : std::string_view();
 }
 
-int find_game_hook(std::string_view script_name) {
-  for (int i = 0; i < game_hook_count; ++i) {
-    if (hook_names[i] == script_name) return i;
-  }
-  return -1;
-}
-
 void set_hook_script(game_hook_code hook, std::int32_t script) {
   if (valid_hook(hook)) g_hook_script_map[static_cast<int>(hook)] = script < 0 ? -1 : script;
 }

@@ -49,8 +49,6 @@ extern std::int32_t g_hook_script_map[game_hook_count];
 // The script name the module defines for a hook ("game_start", ...); empty for
 // a code outside 0..27.
 std::string_view game_hook_script_name(game_hook_code hook);
-// The hook whose script has this name, -1 when none has.
-int find_game_hook(std::string_view script_name);
 // Maps a hook to a script number (-1 unmaps it); a code outside 0..27 is
 // ignored.
 void set_hook_script(game_hook_code hook, std::int32_t script);

@@ -21,7 +21,6 @@ namespace {
 constexpr int ai_mode_travelling_to_party = 4;
 constexpr int ai_mode_engaging = 8;
 constexpr int conversation_window = 16;
-constexpr std::uint64_t party_flag_limits_apply = 0x100000u;
 constexpr std::uint64_t party_flags_not_attackable = 0x1080100u;
 constexpr std::uint64_t troop_flag_0x4000000 = 0x4000000u;
 constexpr std::uint64_t troop_flag_0x1000000 = 0x1000000u;

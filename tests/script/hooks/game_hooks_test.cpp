@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <set>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -105,15 +107,17 @@ TEST_F(game_hooks, armed_break_point_stops_in_its_script_only) {
   EXPECT_EQ(debugger.stops, std::vector<int>{2});
 }
 
-TEST(game_hook_names, every_name_maps_back_to_its_code) {
+// The module's scripts are mapped to hooks by these names: two hooks of one
+// name would leave one of them never asked.
+TEST(game_hook_names, every_hook_has_a_name_of_its_own) {
+  std::set<std::string_view> names;
   for (int code = 0; code < game_hook_count; ++code) {
     const std::string_view name = game_hook_script_name(static_cast<game_hook_code>(code));
     EXPECT_EQ(name.substr(0, 5), "game_");
-    EXPECT_EQ(find_game_hook(name), code) << name;
+    EXPECT_TRUE(names.insert(name).second) << name;
   }
   EXPECT_EQ(game_hook_script_name(game_hook_code::game_get_money_text), "game_get_money_text");
   EXPECT_EQ(game_hook_script_name(game_hook_code::game_event_battle_end), "game_event_battle_end");
-  EXPECT_EQ(find_game_hook("game_unknown"), -1);
   EXPECT_TRUE(game_hook_script_name(static_cast<game_hook_code>(-1)).empty());
 }
 
