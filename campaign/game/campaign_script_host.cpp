@@ -172,8 +172,6 @@ int campaign_script_host::count_troops_by_flags(int party_id, int flags) const {
 // --- what module code does with parties ------------------------------------------------
 
 void campaign_script_host::rebuild_map_entity(party& p) {
-  if (p.map_entity != nullptr) campaign_.map.remove_map_entity(p);
-  p.map_entity = nullptr;
   if (!(p.flags & party_flag_hidden)) campaign_.map.create_map_entity(p);
   p.mark_changed();
 }

@@ -55,8 +55,6 @@ void campaign_world_map::create_map_entity(party& p) {
   place_party_on_map(*travel, p);
 }
 
-void campaign_world_map::remove_map_entity(party& p) { p.map_entity = nullptr; }
-
 int campaign_world_map::find_map_face(float x, float y) const {
   if (!has_map()) return 0;
   return map.find_face_at(x, y);

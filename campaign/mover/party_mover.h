@@ -48,7 +48,6 @@ class campaign_world_map final : public campaign_map {
   // Places the party on the face under its position (fatal when none). Its
   // strategic entity is the world map screen's to draw.
   void create_map_entity(party& p) override;
-  void remove_map_entity(party& p) override;
   int find_map_face(float x, float y) const override;
   bool map_faces_are_linked(int face_a, int face_b) const override;
   int map_face_terrain(int face) const override;

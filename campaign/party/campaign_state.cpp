@@ -262,8 +262,6 @@ void campaign_state::add_party_members_to_party(std::int32_t s, std::int32_t d) 
 
 void campaign_state::remove_map_entity(party& p) {
   if ((p.flags & party_flag_fixed_place) && p.template_index < 1) return;
-  if (p.map_entity != nullptr) map.remove_map_entity(p);
-  p.map_entity = nullptr;
   p.flags |= party_flag_hidden;
 }
 

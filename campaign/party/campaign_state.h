@@ -124,8 +124,8 @@ struct campaign_state {
   // Adds every stack of s and of the parties attached to it to d.
   void add_party_members_to_party(std::int32_t s, std::int32_t d);
   void remove_party(std::int32_t p);
-  // Takes the party's entity off the map (a fixed place of template below 1
-  // keeps it) and marks the party hidden.
+  // Takes the party off the map by marking it hidden, which the world map
+  // screen does not draw; a fixed place of template below 1 stays.
   void remove_map_entity(party& p);
 
   // --- the party window -----------------------------------------------------------------

@@ -85,8 +85,6 @@ class campaign_map {
   virtual ~campaign_map() = default;
   // Creates the party's map entity and label and places the party on the map.
   virtual void create_map_entity(party& p) = 0;
-  // Takes the party's entity off the world map scene and frees it.
-  virtual void remove_map_entity(party& p) = 0;
   // The id of the map face under a point, -1 when none.
   virtual int find_map_face(float x, float y) const = 0;
   // True when a party can walk from one face to the other.

@@ -12,7 +12,6 @@ void map_event::reset() {
   type = 0;
   name = "An Event";
   position[0] = position[1] = 0.0f;
-  map_entity = nullptr;
   const float heading = random_angle();
   direction[0] = -std::sin(heading);
   direction[1] = std::cos(heading);

@@ -9,8 +9,6 @@
 
 namespace hm {
 
-struct party_map_entity;
-
 inline constexpr std::int32_t map_event_battle = 1;
 inline constexpr std::int32_t map_event_ship = 2;
 
@@ -29,7 +27,6 @@ struct map_event {
   float visibility = -10000.0f;
   std::int32_t face = -1;
   std::int32_t land_face = -1;
-  party_map_entity* map_entity = nullptr;
   std::int32_t side_parties[2] = {-1, -1};
   timer simulation_timer;
   float simulation_interval = 1.0f;

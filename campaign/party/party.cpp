@@ -90,7 +90,6 @@ void party::reset() {
   ai_score_factor = 1.0f;
   terrain = 0;
   movement_mode = 0;
-  map_entity = nullptr;
   script_data = script_record_data{};
   behaviour_value = 0.0f;
   particle_systems.clear();

@@ -14,7 +14,6 @@
 namespace hm {
 
 struct campaign_state;
-struct party_map_entity;
 
 // Flag bits of party::flags.
 inline constexpr std::uint32_t party_flag_icon_mask = 0xFF;
@@ -138,9 +137,6 @@ struct party {
   std::int32_t terrain = 0;
   std::int32_t movement_mode = 0;
   timer spawn_timer;
-  // The party's strategic entity on the world map, owned by the map; null
-  // when it has none.
-  party_map_entity* map_entity = nullptr;
   float next_track_distance = 0.0f;
   ruv_string text;
   timer attack_delay_timer;

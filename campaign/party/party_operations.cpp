@@ -440,7 +440,6 @@ void campaign_state::end_battle(int event_slot) {
   // The player's party joins a battle by pointing at it without being a
   // side; it must not go on pointing at a slot that a later battle takes.
   if (party* pp = find_party(player_party); pp != nullptr && pp->map_event == event_slot) pp->map_event = -1;
-  e->map_entity = nullptr;
   events.release(event_slot);
 }
 

@@ -58,7 +58,6 @@ TEST_F(PartyLifecycleTest, CreatesPartiesFromTemplates) {
   EXPECT_NEAR(std::hypot(p.move_direction[0], p.move_direction[1]), 1.0f, 1e-5f);
   EXPECT_EQ(stacks_of(p), (stacks{{a, 3, 0}, {b, 2, 1}}));
   EXPECT_EQ(map.created, (std::vector<std::int32_t>{id}));
-  EXPECT_NE(p.map_entity, nullptr);
   game.create_party(0.0f, 0.0f, 0);
   EXPECT_EQ(g_party_templates[0].created_count, 2);
 
@@ -188,7 +187,6 @@ TEST_F(PartyLifecycleTest, RemovalClearsOnlyTheBehavioursAimedAtTheParty) {
   add_templates(world.add_regular(), world.add_regular());
   party& target = new_party();
   target.template_index = 0;
-  target.map_entity = reinterpret_cast<party_map_entity*>(&target);
   party& hunter = new_party();
   party& sailor = new_party();
   hunter.current_behaviour = 4;
@@ -206,18 +204,14 @@ TEST_F(PartyLifecycleTest, RemovalClearsOnlyTheBehavioursAimedAtTheParty) {
   EXPECT_EQ(sailor.current_behaviour, 9);
   EXPECT_EQ(sailor.current_target, target.id);
   EXPECT_EQ(g_party_templates[0].removed_count, 1);
-  EXPECT_EQ(map.removed, (std::vector<std::int32_t>{target.id}));
-  EXPECT_EQ(target.map_entity, nullptr);
   EXPECT_TRUE(target.flags & party_flag_hidden);
 
-  // A fixed place of template 0 keeps its entity.
+  // A fixed place of template 0 stays on the map.
   party& town = new_party();
   town.flags = party_flag_fixed_place;
   town.template_index = 0;
-  town.map_entity = reinterpret_cast<party_map_entity*>(&town);
   game.remove_party(town.id);
-  EXPECT_NE(town.map_entity, nullptr);
-  EXPECT_EQ(map.removed.size(), 1u);
+  EXPECT_FALSE(town.flags & party_flag_hidden);
 }
 
 TEST_F(PartyLifecycleTest, AddTroopsKeepsThirtyTwoStacksOfEachKind) {

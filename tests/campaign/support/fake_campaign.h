@@ -99,13 +99,8 @@ class fake_world final : public campaign_world {
 class fake_map final : public campaign_map {
  public:
   std::vector<std::int32_t> created;
-  std::vector<std::int32_t> removed;
 
-  void create_map_entity(party& p) override {
-    created.push_back(p.id);
-    p.map_entity = reinterpret_cast<party_map_entity*>(&p);
-  }
-  void remove_map_entity(party& p) override { removed.push_back(p.id); }
+  void create_map_entity(party& p) override { created.push_back(p.id); }
   // Region 1 west of x = 0, region 2 east of it; nothing beyond |x|, |y| > 100.
   int find_map_face(float x, float y) const override {
     if (x < -100.0f || x > 100.0f || y < -100.0f || y > 100.0f) return -1;
@@ -122,7 +117,6 @@ class fake_map final : public campaign_map {
   int map_face_terrain(int face) const override { return face == 1 ? 2 : 0; }
   std::vector<std::pair<std::int32_t, int>> particle_systems;
   int add_party_particle_system(party& p, int kind) override {
-    if (p.map_entity == nullptr) return -1;
     particle_systems.push_back({p.id, kind});
     return static_cast<int>(particle_systems.size()) - 1;
   }
