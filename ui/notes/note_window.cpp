@@ -8,8 +8,10 @@
 #include "ui/layout/layout_variables.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/notes/note_book.h"
+#include "ui/tableau/tableau_manager.h"
 #include "ui/text/rich_text.h"
 #include "ui/widget/container.h"
+#include "ui/widget/mesh_builders.h"
 #include "ui/widget/widget_kinds.h"
 #include "ui/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
@@ -49,14 +51,25 @@ std::unique_ptr<rich_text_widget> make_rich_text(const std::string& body, float 
 }
 
 // A scrolling box at (x, y) of the given view size around the text.
+// A picture, when given, stands framed by its border above the text and
+// scrolls with it.
 scrollable_container* make_box(container& root, std::unique_ptr<rich_text_widget> text, rich_text_widget*& out,
-                               float x, float y, float width, const char* layout) {
+                               float x, float y, float width, const char* layout,
+                               std::unique_ptr<widget> picture = nullptr, widget** picture_out = nullptr) {
   auto box = std::make_unique<scrollable_container>();
-  const float height = text->size.y + 0.001f;
-  box->content->set_size({width, std::max(height, box_height)});
+  const float border = picture ? std::max(0.0f, get_layout_variable_float("note_image_border")) : 0.0f;
+  const float picture_height = picture ? picture->size.y + 2.0f * border : 0.0f;
+  const float height = text->size.y + picture_height + 0.001f;
+  const float top = std::max(height, box_height);
+  box->content->set_size({width, top});
   // Short texts stand at the top of the box.
-  text->set_position({0.0f, std::max(height, box_height) - height});
+  text->set_position({0.0f, top - height});
   out = box->content->add(std::move(text));
+  if (picture) {
+    picture->set_position({border, top - border - picture->size.y});
+    widget* shown = box->content->add(std::move(picture));
+    if (picture_out) *picture_out = shown;
+  }
   box->set_position({x, y});
   read_widget_layout(*box, layout);
   box->set_view_size({width, box_height});
@@ -68,6 +81,22 @@ scrollable_container* make_box(container& root, std::unique_ptr<rich_text_widget
   }
   raw->update_scrollbars();
   return raw;
+}
+
+// The picture module code gave the page's object (a tableau drawn for it),
+// at the size of its layout box; null when it has none.
+std::unique_ptr<widget> make_page_picture(const note_book& book, std::int32_t kind, std::int32_t id) {
+  if (!is_page_kind(kind) || id < 0) return nullptr;
+  const script_record_data* record = book.record(kind, id);
+  if (!record || record->tableau_material < 0) return nullptr;
+  std::unique_ptr<mesh> m = g_tableau_manager.make_quad_mesh(record->tableau_material, id);
+  if (!m) return nullptr;
+  auto p = std::make_unique<widget>();
+  p->set_size({0.2f, 0.15f});
+  read_widget_layout(*p, "note_i_picture");
+  fit_mesh_to_box(*m, p->size);
+  p->set_mesh_slot(slot_background, std::move(m));
+  return p;
 }
 
 }  // namespace
@@ -165,7 +194,8 @@ void note_window::show_page(std::int32_t kind, std::int32_t id) {
 
   keys_box = make_box(*r, make_rich_text(keys_text, keys_width), keys, keys_left, box_bottom, keys_width,
                       "note_s_keys");
-  data_box = make_box(*r, make_rich_text(data_text, data_width), data, 0.03f, box_bottom, data_width, "note_s_data");
+  data_box = make_box(*r, make_rich_text(data_text, data_width), data, 0.03f, box_bottom, data_width, "note_s_data",
+                      make_page_picture(*book, kind, id), &picture);
   if (saved_scroll > -0.0001f && keys_box->scroll_bars[1]) {
     keys_box->scroll_bars[1]->set_float_value(saved_scroll);
     keys_box->scroll_bars[1]->raise_event(ui_event::clicked);
