@@ -14,6 +14,7 @@
 
 #include "campaign/game/campaign_game.h"
 #include "engine/core/timer.h"
+#include "engine/resource/mesh.h"
 #include "mission/records/mission.h"
 #include "module/loading/game.h"
 #include "module/records/mission_template.h"
@@ -198,6 +199,16 @@ TEST_F(TalkingGame, TheLordsNotesChangeTheScreenToTheNotesWindow) {
   EXPECT_EQ(std::string(notes->title_text.view()), "Lord Aldric");
   EXPECT_EQ(notes->data_text.rfind("Lord Aldric keeps the peace of the march from <p=2>Westmarch</>.", 0), 0u);
   ASSERT_NE(notes->data, nullptr);
+  // The module gave the lord's page his picture: it is shown, drawn, and
+  // stands in the data box above the text, scrolling with it.
+  ASSERT_NE(notes->picture, nullptr);
+  EXPECT_FALSE(notes->picture->is_hidden());
+  ASSERT_NE(notes->picture->get_mesh(slot_background), nullptr);
+  EXPECT_FALSE(notes->picture->get_mesh(slot_background)->get_points().empty());
+  EXPECT_GT(notes->picture->size.x, 0.0f);
+  EXPECT_GT(notes->picture->size.y, 0.0f);
+  EXPECT_EQ(notes->picture->parent, notes->data->parent);
+  EXPECT_GE(notes->picture->local_position.y, notes->data->local_position.y + notes->data->size.y);
   const auto to_town = std::find_if(notes->data->links.begin(), notes->data->links.end(),
                                     [](const link_rect& r) { return r.kind == 3 && r.id == 2; });
   ASSERT_NE(to_town, notes->data->links.end());

@@ -50,25 +50,34 @@ std::unique_ptr<rich_text_widget> make_rich_text(const std::string& body, float 
   return t;
 }
 
-// A scrolling box at (x, y) of the given view size around the text.
-// A picture, when given, stands framed by its border above the text and
-// scrolls with it.
+// A scrolling box at (x, y) of the given view size around the text. A
+// picture, when given, stands framed by its border above the text, the two
+// held in one block that the box lays out and scrolls as it does a text.
 scrollable_container* make_box(container& root, std::unique_ptr<rich_text_widget> text, rich_text_widget*& out,
                                float x, float y, float width, const char* layout,
                                std::unique_ptr<widget> picture = nullptr, widget** picture_out = nullptr) {
   auto box = std::make_unique<scrollable_container>();
-  const float border = picture ? std::max(0.0f, get_layout_variable_float("note_image_border")) : 0.0f;
-  const float picture_height = picture ? picture->size.y + 2.0f * border : 0.0f;
-  const float height = text->size.y + picture_height + 0.001f;
-  const float top = std::max(height, box_height);
-  box->content->set_size({width, top});
-  // Short texts stand at the top of the box.
-  text->set_position({0.0f, top - height});
-  out = box->content->add(std::move(text));
   if (picture) {
-    picture->set_position({border, top - border - picture->size.y});
-    widget* shown = box->content->add(std::move(picture));
+    const float border = std::max(0.0f, get_layout_variable_float("note_image_border"));
+    const float text_height = text->size.y;
+    const float picture_height = picture->size.y + 2.0f * border;
+    auto block = std::make_unique<container>();
+    block->set_size({width, text_height + picture_height});
+    text->set_position({0.0f, 0.0f});
+    out = block->add(std::move(text));
+    picture->set_position({border, text_height + border});
+    widget* shown = block->add(std::move(picture));
     if (picture_out) *picture_out = shown;
+    const float height = block->size.y + 0.001f;
+    box->content->set_size({width, std::max(height, box_height)});
+    block->set_position({0.0f, std::max(height, box_height) - height});
+    box->content->add(std::move(block));
+  } else {
+    const float height = text->size.y + 0.001f;
+    box->content->set_size({width, std::max(height, box_height)});
+    // Short texts stand at the top of the box.
+    text->set_position({0.0f, std::max(height, box_height) - height});
+    out = box->content->add(std::move(text));
   }
   box->set_position({x, y});
   read_widget_layout(*box, layout);
