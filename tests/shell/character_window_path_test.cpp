@@ -5,8 +5,11 @@
 
 #include <algorithm>
 
+#include "engine/app/input_state.h"
 #include "engine/resource/mesh.h"
 #include "script/host/script_host.h"
+#include "engine/settings/ruv_config.h"
+#include "module/loading/game.h"
 #include "shell/game_application.h"
 #include "shell/state/application_hosts.h"
 #include "shell/support/started_game.h"
@@ -94,6 +97,46 @@ TEST_F(CharacterWindowPath, TheSavingQuestionsAnswerIsHowTheGameSaves) {
     EXPECT_EQ(menu->quit_button != nullptr, answer == 1);
   }
   word = before;
+}
+
+// With cheat mode on, Ctrl+X gives the shown troop 1000 experience by the
+// game's own rule: a level-1 troop with none reaches level 2 (600 <= 1000 <
+// 1360) with one attribute point, one skill point and ten weapon points, and
+// the sheet stays on that troop.
+TEST_F(CharacterWindowPath, CtrlXGivesExperienceWithItsLevelAndPoints) {
+  auto* sheet = dynamic_cast<character_window*>(g_window_manager.window(window_id::character));
+  ASSERT_NE(sheet, nullptr);
+  const std::int32_t troop_id = current_script_host().campaign->player_troop();
+  troop& t = g_game->troops[static_cast<std::size_t>(troop_id)];
+  const troop saved = t;
+  t.level = 1;
+  t.experience = 0;
+  t.attribute_points = t.skill_points = t.proficiency_points = 0;
+  const std::int32_t cheat = g_ruv_config.cheat_mode;
+  g_ruv_config.cheat_mode = 1;
+  sheet->state_word = 1;
+  sheet->creation = creation_state::none;
+  sheet->return_window = window_id::game_menu;
+  g_window_manager.set_window(window_id::character);
+
+  constexpr int key_left_ctrl = 0x1D, key_x = 0x2D;
+  g_input_state.keys[key_left_ctrl] = g_input_state.previous_keys[key_left_ctrl] = 1;
+  g_input_state.keys[key_x] = 1;
+  g_input_state.previous_keys[key_x] = 0;
+  sheet->frame(0.02f);
+  g_input_state.keys[key_left_ctrl] = g_input_state.previous_keys[key_left_ctrl] = 0;
+  g_input_state.keys[key_x] = 0;
+
+  EXPECT_EQ(t.experience, 1000);
+  EXPECT_EQ(t.level, 2);
+  EXPECT_EQ(t.attribute_points, 1);
+  EXPECT_EQ(t.skill_points, 1);
+  EXPECT_EQ(t.proficiency_points, 10);
+  EXPECT_EQ(sheet->troop_id, troop_id);
+  EXPECT_EQ(sheet->keep_troop, 1);
+  g_ruv_config.cheat_mode = cheat;
+  t = saved;
+  sheet->keep_troop = 0;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "campaign/game/campaign_game.h"
 #include "engine/core/timer.h"
+#include "engine/resource/mesh.h"
 #include "mission/records/mission.h"
 #include "module/loading/game.h"
 #include "module/records/mission_template.h"
@@ -32,6 +33,11 @@
 #include "ui/notes/quests_window.h"
 #include "ui/text/rich_text.h"
 #include "ui/menus/game_menu_window.h"
+#include "ui/character/character_window.h"
+#include "ui/party/party_window.h"
+#include "ui/party/script_trade_rules.h"
+#include "script/hooks/game_hooks.h"
+#include "campaign/party/party.h"
 #include "ui/widget/container.h"
 #include "ui/windows/window_manager.h"
 
@@ -193,6 +199,16 @@ TEST_F(TalkingGame, TheLordsNotesChangeTheScreenToTheNotesWindow) {
   EXPECT_EQ(std::string(notes->title_text.view()), "Lord Aldric");
   EXPECT_EQ(notes->data_text.rfind("Lord Aldric keeps the peace of the march from <p=2>Westmarch</>.", 0), 0u);
   ASSERT_NE(notes->data, nullptr);
+  // The module gave the lord's page his picture: it is shown, drawn, and
+  // stands in the data box above the text, scrolling with it.
+  ASSERT_NE(notes->picture, nullptr);
+  EXPECT_FALSE(notes->picture->is_hidden());
+  ASSERT_NE(notes->picture->get_mesh(slot_background), nullptr);
+  EXPECT_FALSE(notes->picture->get_mesh(slot_background)->get_points().empty());
+  EXPECT_GT(notes->picture->size.x, 0.0f);
+  EXPECT_GT(notes->picture->size.y, 0.0f);
+  EXPECT_EQ(notes->picture->parent, notes->data->parent);
+  EXPECT_GE(notes->picture->local_position.y, notes->data->local_position.y + notes->data->size.y);
   const auto to_town = std::find_if(notes->data->links.begin(), notes->data->links.end(),
                                     [](const link_rect& r) { return r.kind == 3 && r.id == 2; });
   ASSERT_NE(to_town, notes->data->links.end());
@@ -280,6 +296,131 @@ TEST_F(TalkingGame, TheMerchantInTownTradesAndTheTalkGoesOnAfterwards) {
   answer(3);
   EXPECT_EQ(go_on(), conversation_code::leave);
   EXPECT_EQ(g_window_manager.top_id(), window_id::meeting);
+}
+
+// The conversation codes that open another screen hand it the troop talked
+// to: the trade unpacks what he wears unless he is a hero keeping his own
+// gear, the party screen's prices come out of his purse, and the character
+// sheet shows him.
+// In the merchant's talk in town, with the merchant's record put back after.
+struct merchant_talk {
+  merchant_talk() {
+    g_game->inventory_tutorial_shown = true;
+    take_option_of_top("Ride to the town");
+    take_option_of_top("Visit the merchant's stall");
+    saved = merchant_record();
+  }
+  ~merchant_talk() {
+    merchant_record() = saved;
+    g_window_manager.set_window(window_id::game_menu);
+  }
+  static troop& merchant_record() { return g_game->troops[static_cast<std::size_t>(merchant)]; }
+  static void take_option_of_top(const std::string& text) {
+    auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+    if (!menu) return;
+    for (int i = 0; i < menu->option_count; ++i) {
+      if (std::string(menu->option_buttons[static_cast<std::size_t>(i)]->text.view()) != text) continue;
+      menu->option_buttons[static_cast<std::size_t>(i)]->raise_event(ui_event::clicked);
+      menu->frame(0.02f);
+      return;
+    }
+  }
+  troop saved;
+};
+
+int count_of(const troop& t, int kind) {
+  int n = 0;
+  for (const item& it : t.inventory) n += it.kind == kind ? 1 : 0;
+  return n;
+}
+
+TEST_F(TalkingGame, ATradeUnpacksWornGearUnlessThePartnerIsAHeroKeepingHisOwn) {
+  constexpr int kind = 6;
+  const struct {
+    std::uint64_t flags;
+    bool unpacked;
+  } cases[] = {{0x10, true}, {0x10 | 0x1000, false}, {0x1000, true}, {0, true}};
+  merchant_talk in_town;
+  ASSERT_EQ(g_window_manager.top_id(), window_id::conversation);
+  ASSERT_EQ(g_conversation.partner_troop, merchant);
+  conversation_window* w = talk();
+  ASSERT_NE(w, nullptr);
+  for (const auto& c : cases) {
+    troop& m = merchant_talk::merchant_record();
+    m = in_town.saved;
+    m.flags = (in_town.saved.flags & ~std::uint64_t{0x1010}) | c.flags;
+    for (item& e : m.equipment) e = item{};
+    m.equipment[0] = item{kind, 0};
+    const int packed = count_of(m, kind);
+    EXPECT_TRUE(w->act_on_result(conversation_code::trade));
+    EXPECT_EQ(g_window_manager.top_id(), window_id::inventory);
+    EXPECT_EQ(m.equipment[0].kind == -1, c.unpacked) << "flags " << c.flags;
+    EXPECT_EQ(count_of(m, kind), packed + (c.unpacked ? 1 : 0)) << "flags " << c.flags;
+  }
+}
+
+TEST_F(TalkingGame, CaptivesSoldFromATalkArePaidFromThePartnersPurseAndResetPaysItBack) {
+  merchant_talk in_town;
+  ASSERT_EQ(g_window_manager.top_id(), window_id::conversation);
+  campaign_state& st = app->campaign()->state;
+  party& player = *st.find_party(st.player_party);
+  const std::vector<troop_stack> stacks = player.stacks;
+  const std::int32_t stack_count = player.stack_count;
+  const std::int32_t hook = g_hook_script_map[static_cast<int>(game_hook_code::game_get_prisoner_price)];
+  // Without the module's price script the engine's price stands.
+  set_hook_script(game_hook_code::game_get_prisoner_price, -1);
+  int looter = -1;
+  for (int i = 0; i < g_game->troop_count(); ++i)
+    if (g_game->troops[static_cast<std::size_t>(i)].id.equals_cstr("trp_looter")) looter = i;
+  ASSERT_GE(looter, 0);
+  player.add_troop_stack(st, looter, 2, stack_flag_prisoners, 0, true);
+  troop& me = g_game->troops[static_cast<std::size_t>(st.player_troop)];
+  const std::int32_t my_gold = me.gold;
+  merchant_talk::merchant_record().gold = 500;
+
+  ASSERT_TRUE(talk()->act_on_result(conversation_code::party_troop_2));
+  auto* screen = dynamic_cast<party_window*>(g_window_manager.top());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->mode, 2);
+  EXPECT_EQ(screen->partner_troop, merchant);
+  ASSERT_NE(screen->model, nullptr);
+  screen->model->select(0, 1, 0);
+  EXPECT_EQ(screen->model->move_selected(true), 2);
+  EXPECT_EQ(me.gold, my_gold + 2 * default_prisoner_price);
+  EXPECT_EQ(merchant_talk::merchant_record().gold, 500 - 2 * default_prisoner_price);
+  screen->model->reset();
+  EXPECT_EQ(me.gold, my_gold);
+  EXPECT_EQ(merchant_talk::merchant_record().gold, 500);
+
+  set_hook_script(game_hook_code::game_get_prisoner_price, hook);
+  player.stacks = stacks;
+  player.stack_count = stack_count;
+  me.gold = my_gold;
+}
+
+TEST_F(TalkingGame, TheCharacterCodesShowThePartnersSheet) {
+  merchant_talk in_town;
+  // The player's own character was made at the start.
+  auto* made = dynamic_cast<character_window*>(g_window_manager.window(window_id::character));
+  ASSERT_NE(made, nullptr);
+  made->state_word = 1;
+  made->creation = creation_state::none;
+  for (const std::int32_t code : {conversation_code::character_1, conversation_code::character_2}) {
+    g_window_manager.set_window(window_id::conversation);
+    ASSERT_NE(talk(), nullptr);
+    ASSERT_TRUE(talk()->act_on_result(code));
+    auto* sheet = dynamic_cast<character_window*>(g_window_manager.top());
+    ASSERT_NE(sheet, nullptr) << code;
+    EXPECT_EQ(sheet->troop_id, merchant) << code;
+    ASSERT_NE(sheet->name_box, nullptr);
+    EXPECT_EQ(std::string(sheet->name_box->text.view()), "Merchant") << code;
+    // Done goes back to the talk, and the next sheet opened elsewhere shows
+    // the player again.
+    sheet->done_button->raise_event(ui_event::clicked);
+    sheet->frame(0.02f);
+    EXPECT_EQ(g_window_manager.top_id(), window_id::conversation) << code;
+    EXPECT_EQ(sheet->keep_troop, 0) << code;
+  }
 }
 
 }  // namespace

@@ -576,7 +576,13 @@ void character_window::frame(float /*seconds*/) {
   }
   if (g_ruv_config.cheat_mode != 0 && ctrl_down()) {
     if (g_input_state.is_key_clicked(key_x)) {
-      t->experience += cheat_experience;
+      // Through the game's own experience rule, so the levels it reaches
+      // come with their points and messages.
+      if (script_campaign_host* campaign = current_script_host().campaign)
+        campaign->add_troop_experience(troop_id, cheat_experience);
+      else
+        t->experience += cheat_experience;
+      keep_troop = 1;
       g_window_manager.set_window(window_id::character);
     } else if (g_input_state.is_key_clicked(key_w)) {
       for (int i = 0; i < troop_proficiency_count; ++i) t->add_proficiency_points(i, cheat_proficiency);

@@ -11,7 +11,9 @@
 #include "script/dialog/conversation.h"
 #include "script/ops/encounter.h"
 #include "script/host/script_host.h"
+#include "ui/character/character_window.h"
 #include "ui/layout/layout_variables.h"
+#include "ui/party/party_window.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/widget/container.h"
 #include "ui/widget/widget_kinds.h"
@@ -26,7 +28,6 @@ constexpr std::int32_t opened_by_dispatcher = 100;
 // Key codes: the left mouse button and Tab.
 constexpr int key_left_mouse = 224;
 constexpr int key_tab = 15;
-constexpr std::uint64_t troop_flag_hero = 0x10;
 constexpr std::uint64_t troop_flag_keeps_equipment = 0x1000;
 constexpr int equipment_slot_count = 10;
 // Request bits of the meta mission the codes that leave through it raise.
@@ -73,6 +74,14 @@ game_window* open_from_conversation(int id, std::int32_t mode) {
   w->return_window = window_id::conversation;
   w->mode = mode;
   return w;
+}
+
+// The party window pays and charges the troop the player talks with: his
+// purse buys and sells the prisoners and the hired men.
+void open_party_from_conversation(std::int32_t mode) {
+  if (auto* p = dynamic_cast<party_window*>(open_from_conversation(window_id::party, mode)))
+    p->partner_troop = g_conversation.partner_troop;
+  g_window_manager.set_window(window_id::party);
 }
 
 void put_button_meshes(widget& b, float scale_y) {
@@ -327,8 +336,10 @@ void conversation_window::update_camera(float seconds) {
     camera_position = eye + along * std::min(distance, 1.0f);
     look = -along;
   } else {
+    // The speaker is the player (or a partner standing nowhere): the camera
+    // stands a step ahead of his eyes and looks on along his gaze.
     camera_position = eye + forward;
-    look = -forward;
+    look = forward;
     vec3 lp, le, lf;
     if (listener >= 0 && scene->agent_view(listener, lp, le, lf)) {
       const vec3 target = le + vec3(0.01f, 0.01f, -0.1f);
@@ -395,10 +406,10 @@ bool conversation_window::act_on_result(std::int32_t result) {
       return true;
     case conversation_code::trade: {
       done();
-      // A partner that is no hero and keeps nothing of its own trades what
-      // it carries, not what it wears.
-      if (troop* t = find_troop(partner); t && (t->flags & troop_flag_hero) == 0 &&
-                                         (t->flags & troop_flag_keeps_equipment) == 0) {
+      // Only a hero who keeps his own equipment trades with it on; any other
+      // partner trades what he carries, not what he wears.
+      if (troop* t = find_troop(partner); t && ((t->flags & troop_flag_hero) == 0 ||
+                                                (t->flags & troop_flag_keeps_equipment) == 0)) {
         for (int slot = 0; slot < equipment_slot_count; ++slot) t->clear_equipment_slot_if(slot);
       }
       if (game_window* inv = open_from_conversation(window_id::inventory, 2)) inv->parameters[0] = partner;
@@ -418,17 +429,17 @@ bool conversation_window::act_on_result(std::int32_t result) {
     case conversation_code::party_troop_2:
     case conversation_code::party_troop_3:
       done();
-      if (game_window* p = open_from_conversation(window_id::party, result == conversation_code::party_troop_2 ? 2 : 3)) {
-        p->parameters[0] = -1;
-        p->parameters[1] = partner;
-      }
-      g_window_manager.set_window(window_id::party);
+      open_party_from_conversation(result == conversation_code::party_troop_2 ? 2 : 3);
       return true;
     case conversation_code::character_1:
     case conversation_code::character_2:
       done();
       if (game_window* c = open_from_conversation(window_id::character, result == conversation_code::character_1 ? 1 : 2)) {
-        c->parameters[0] = partner;
+        // The sheet shows the partner, not the player: kept across its build.
+        if (auto* sheet = dynamic_cast<character_window*>(c)) {
+          sheet->troop_id = partner;
+          sheet->keep_troop = 1;
+        }
         c->reset_hook();
       }
       g_window_manager.set_window(window_id::character);
@@ -460,10 +471,8 @@ bool conversation_window::act_on_result(std::int32_t result) {
     default:
       if (result >= conversation_code::party_first && result <= conversation_code::party_last) {
         done();
-        if (game_window* p = open_from_conversation(window_id::party,
-                                                    result == conversation_code::party_first ? 1 : result))
-          p->parameters[0] = g_conversation.partner_party;
-        g_window_manager.set_window(window_id::party);
+        // The build takes the conversation's partner party by its mode.
+        open_party_from_conversation(result == conversation_code::party_first ? 1 : result);
         return true;
       }
       return false;

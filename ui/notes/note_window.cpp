@@ -8,8 +8,10 @@
 #include "ui/layout/layout_variables.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/notes/note_book.h"
+#include "ui/tableau/tableau_manager.h"
 #include "ui/text/rich_text.h"
 #include "ui/widget/container.h"
+#include "ui/widget/mesh_builders.h"
 #include "ui/widget/widget_kinds.h"
 #include "ui/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
@@ -48,15 +50,35 @@ std::unique_ptr<rich_text_widget> make_rich_text(const std::string& body, float 
   return t;
 }
 
-// A scrolling box at (x, y) of the given view size around the text.
+// A scrolling box at (x, y) of the given view size around the text. A
+// picture, when given, stands framed by its border above the text, the two
+// held in one block that the box lays out and scrolls as it does a text.
 scrollable_container* make_box(container& root, std::unique_ptr<rich_text_widget> text, rich_text_widget*& out,
-                               float x, float y, float width, const char* layout) {
+                               float x, float y, float width, const char* layout,
+                               std::unique_ptr<widget> picture = nullptr, widget** picture_out = nullptr) {
   auto box = std::make_unique<scrollable_container>();
-  const float height = text->size.y + 0.001f;
-  box->content->set_size({width, std::max(height, box_height)});
-  // Short texts stand at the top of the box.
-  text->set_position({0.0f, std::max(height, box_height) - height});
-  out = box->content->add(std::move(text));
+  if (picture) {
+    const float border = std::max(0.0f, get_layout_variable_float("note_image_border"));
+    const float text_height = text->size.y;
+    const float picture_height = picture->size.y + 2.0f * border;
+    auto block = std::make_unique<container>();
+    block->set_size({width, text_height + picture_height});
+    text->set_position({0.0f, 0.0f});
+    out = block->add(std::move(text));
+    picture->set_position({border, text_height + border});
+    widget* shown = block->add(std::move(picture));
+    if (picture_out) *picture_out = shown;
+    const float height = block->size.y + 0.001f;
+    box->content->set_size({width, std::max(height, box_height)});
+    block->set_position({0.0f, std::max(height, box_height) - height});
+    box->content->add(std::move(block));
+  } else {
+    const float height = text->size.y + 0.001f;
+    box->content->set_size({width, std::max(height, box_height)});
+    // Short texts stand at the top of the box.
+    text->set_position({0.0f, std::max(height, box_height) - height});
+    out = box->content->add(std::move(text));
+  }
   box->set_position({x, y});
   read_widget_layout(*box, layout);
   box->set_view_size({width, box_height});
@@ -68,6 +90,22 @@ scrollable_container* make_box(container& root, std::unique_ptr<rich_text_widget
   }
   raw->update_scrollbars();
   return raw;
+}
+
+// The picture module code gave the page's object (a tableau drawn for it),
+// at the size of its layout box; null when it has none.
+std::unique_ptr<widget> make_page_picture(const note_book& book, std::int32_t kind, std::int32_t id) {
+  if (!is_page_kind(kind) || id < 0) return nullptr;
+  const script_record_data* record = book.record(kind, id);
+  if (!record || record->tableau_material < 0) return nullptr;
+  std::unique_ptr<mesh> m = g_tableau_manager.make_quad_mesh(record->tableau_material, id);
+  if (!m) return nullptr;
+  auto p = std::make_unique<widget>();
+  p->set_size({0.2f, 0.15f});
+  read_widget_layout(*p, "note_i_picture");
+  fit_mesh_to_box(*m, p->size);
+  p->set_mesh_slot(slot_background, std::move(m));
+  return p;
 }
 
 }  // namespace
@@ -165,7 +203,8 @@ void note_window::show_page(std::int32_t kind, std::int32_t id) {
 
   keys_box = make_box(*r, make_rich_text(keys_text, keys_width), keys, keys_left, box_bottom, keys_width,
                       "note_s_keys");
-  data_box = make_box(*r, make_rich_text(data_text, data_width), data, 0.03f, box_bottom, data_width, "note_s_data");
+  data_box = make_box(*r, make_rich_text(data_text, data_width), data, 0.03f, box_bottom, data_width, "note_s_data",
+                      make_page_picture(*book, kind, id), &picture);
   if (saved_scroll > -0.0001f && keys_box->scroll_bars[1]) {
     keys_box->scroll_bars[1]->set_float_value(saved_scroll);
     keys_box->scroll_bars[1]->raise_event(ui_event::clicked);

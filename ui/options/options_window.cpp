@@ -13,6 +13,7 @@
 #include "ui/layout/layout_variables.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"
+#include "ui/menus/menu_window_host.h"
 #include "ui/options/option_makers.h"
 #include "ui/widget/container.h"
 #include "ui/widget/widget_kinds.h"
@@ -165,6 +166,9 @@ void options_window::build() {
   difficulty_text->set_colour(kTextColour);
   show_difficulty();
   g_ui_manager.redraw = 1;
+  // The time played so far counts at the rating in force until now, before
+  // this window can change it.
+  if (g_game) current_menu_host().update_difficulty();
 }
 
 void options_window::show_battle_size() {

@@ -311,13 +311,21 @@ bool party_window_model::swap_selected(int delta) {
   return true;
 }
 
+std::int32_t party_window_model::side_troop(int side) {
+  if (side == 0) return game_.player_troop;
+  if (mode_ == party_mode::sell_prisoners || mode_ == party_mode::hire) return partner_troop;
+  const party* p = side_party(1);
+  return p && p->stack_count > 0 ? p->stacks[0].troop : -1;
+}
+
 void party_window_model::take_snapshot(int side) {
   party_side_snapshot& snap = snapshots_[static_cast<std::size_t>(side)];
   snap = {};
   const party* p = side_party(side);
   if (!p) return;
   snap.taken = true;
-  snap.gold = rules_.gold(side == 0 ? game_.player_troop : partner_troop);
+  snap.troop = side_troop(side);
+  if (snap.troop >= 0) snap.gold = rules_.gold(snap.troop);
   snap.morale = p->morale;
   snap.hunger = p->hunger;
   snap.stack_count = p->stack_count;
@@ -331,8 +339,7 @@ void party_window_model::restore_snapshot(int side) {
   const party_side_snapshot& snap = snapshots_[static_cast<std::size_t>(side)];
   party* p = side_party(side);
   if (!snap.taken || !p) return;
-  const std::int32_t troop = side == 0 ? game_.player_troop : partner_troop;
-  rules_.add_gold(troop, snap.gold - rules_.gold(troop));
+  if (snap.troop >= 0) rules_.add_gold(snap.troop, snap.gold - rules_.gold(snap.troop));
   p->morale = snap.morale;
   p->hunger = snap.hunger;
   p->reserve_stacks(snap.stack_count);

@@ -73,6 +73,9 @@ struct party_window_buttons {
 
 struct party_side_snapshot {
   bool taken = false;
+  // The troop whose gold was taken (-1 none): a reset pays back that purse
+  // even when the troops moved since.
+  std::int32_t troop = -1;
   std::int32_t gold = 0;
   float morale = 0.0f;
   float hunger = 0.0f;
@@ -146,6 +149,10 @@ class party_window_model {
 
  private:
   party* side_party(int side) { return game_.find_party(side == 0 ? game_.player_party : partner_); }
+  // Whose purse a reset puts back: the player's; across the table the troop
+  // the player talks with when selling or hiring, else the partner party's
+  // leader.
+  std::int32_t side_troop(int side);
   void take_snapshot(int side);
   void restore_snapshot(int side);
   bool exists_as_member(const party& p, int troop) const;
