@@ -49,7 +49,7 @@ else
 fi
 echo "Playing the campaign road headless: the new character, the battle, the world map, the looter band, a save, a load..."
 "$exe" --data "$data" --headless --seed 3 "$@"
-cp "$data/ruv_log.txt" "$build/road_log.txt"
+cp "$settings/ruv_log.txt" "$build/road_log.txt"
 grep -E "^(Starting the game|Answering|The character is made|The face is done|Game menu [0-9]+:|Taking the game menu|Mission over|Travelling|The meeting|Nobody met|Saving the game|Save and exit|Load a saved|Loading slot|Loaded from|The road is done)" \
   "$build/road_log.txt" || true
 if [ "$offscreen" = 1 ]; then

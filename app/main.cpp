@@ -108,8 +108,10 @@ void usage(std::FILE* out) {
                "                      runs with --headless, --input or --module never show it\n"
                "  --help              print this and stop\n"
                "\n"
-               "Settings: ruv_config.txt, options.dat and controls.dat in $XDG_DATA_HOME/Hoofmarch/\n"
-               "(default ~/.local/share/Hoofmarch/); the log: ruv_log.txt in the data folder.\n",
+               "Settings (ruv_config.txt, options.dat, controls.dat), the log (ruv_log.txt) and the\n"
+               "language templates (new_language/) are in $XDG_DATA_HOME/Hoofmarch/ (default\n"
+               "~/.local/share/Hoofmarch/); saved games in the documents folder. Only the scene editor\n"
+               "writes into the data folder, into the module it edits.\n",
                HOOFMARCH_DEFAULT_DATA_DIR, HOOFMARCH_DEFAULT_GENERATED_DIR);
 }
 

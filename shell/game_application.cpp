@@ -154,11 +154,13 @@ void game_application::init_ui_text() {
 hresult game_application::one_time_init() {
   // A run given a seed replays exactly; any other draws differ run to run.
   random_seed(random_seed_value ? *random_seed_value : static_cast<std::uint32_t>(platform::milliseconds_now()));
-  // A data folder that cannot take the log (read-only, or a folder in the
-  // file's place) is told once; the game goes on without a log file.
-  if (!open_engine_log("ruv_log.txt"))
-    ruv_warning("Unable to write the log file %s. The game goes on without it.",
-                std::filesystem::absolute(platform::resolve_path("ruv_log.txt")).string().c_str());
+  // The log lies in the user's folder beside the settings: the data folder
+  // may be an installed, read-only one, and several users may share it. A
+  // folder that cannot take the log (full, or a folder in the file's place)
+  // is told once; the game goes on without a log file.
+  const std::string log_path = get_user_file_path("ruv_log.txt");
+  if (!open_engine_log(log_path))
+    ruv_warning("Unable to write the log file %s. The game goes on without it.", log_path.c_str());
   // Every battle and scene runs in the one mission the application made: a
   // start without it could only fail later, somewhere inside a battle.
   if (!current_mission) ruv_error("Unable to allocate the mission: not enough memory to start the game.");
@@ -600,7 +602,9 @@ void game_application::export_language_files(bool mark_untranslated) {
                                platform::message_box_icon::information);
     return;
   }
-  const int files = export_language_templates(mark_untranslated, g_game.get());
+  // Into the user's folder: the data folder may be installed read-only.
+  const std::string folder = get_user_file_path(language_export_folder);
+  const int files = export_language_templates(mark_untranslated, g_game.get(), folder);
   const std::string text =
       mark_untranslated ? "Language Template Files Generated Under new_language directory! Non-translated texts are "
                           "marked with a {***} sign. You can use this as the search keyword."

@@ -25,8 +25,9 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$build" --target hoofmarch -j "${HOOFMARCH_ASAN_JOBS:-$(nproc)}"
 
-# The game writes its log into its data folder: a copy keeps the source tree's
-# clean. The module's generated files stay behind the build's data folder.
+# The game writes its log into the user's folder (here the scratch home); the
+# data folder is a copy all the same, so that a stray write cannot touch the
+# source tree. The module's generated files stay behind the build's data folder.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cp -r "$top/data" "$scratch/data"
@@ -42,14 +43,14 @@ mkdir -p "$XDG_DOCUMENTS_DIR"
 echo "== the campaign road (seed $seed)"
 "${game[@]}" 2>"$scratch/full.err" || { cat "$scratch/full.err"; echo "FAILED: the full run"; exit 1; }
 if [ -s "$scratch/full.err" ]; then cat "$scratch/full.err"; echo "FAILED: the full run wrote to standard error"; exit 1; fi
-cp "$scratch/data/ruv_log.txt" "$build/asan_road_log.txt"
-grep -E "^(Mission over|Game menu|Travelling|Saving the game|Loaded from|The road is done)" "$scratch/data/ruv_log.txt"
-if grep -q "SCRIPT ERROR\|WARNING" "$scratch/data/ruv_log.txt"; then
-  grep "SCRIPT ERROR\|WARNING" "$scratch/data/ruv_log.txt"
+cp "$scratch/home/Hoofmarch/ruv_log.txt" "$build/asan_road_log.txt"
+grep -E "^(Mission over|Game menu|Travelling|Saving the game|Loaded from|The road is done)" "$scratch/home/Hoofmarch/ruv_log.txt"
+if grep -q "SCRIPT ERROR\|WARNING" "$scratch/home/Hoofmarch/ruv_log.txt"; then
+  grep "SCRIPT ERROR\|WARNING" "$scratch/home/Hoofmarch/ruv_log.txt"
   echo "FAILED: the road's log holds a script error or warning"
   exit 1
 fi
-grep -q "^The road is done." "$scratch/data/ruv_log.txt" || { echo "FAILED: the road did not end"; exit 1; }
+grep -q "^The road is done." "$scratch/home/Hoofmarch/ruv_log.txt" || { echo "FAILED: the road did not end"; exit 1; }
 
 # stopped <where> <log line> <later line> [arguments]: a run stopped by
 # SIGTERM a moment after its log shows the line, before it shows the later one.
@@ -57,11 +58,11 @@ stopped() {
   local where=$1 line=$2 later=$3
   shift 3
   echo "== stopped by SIGTERM $where"
-  rm -f "$scratch/data/ruv_log.txt"
+  rm -f "$scratch/home/Hoofmarch/ruv_log.txt"
   "${game[@]}" "$@" 2>"$scratch/term.err" &
   local pid=$!
   for _ in $(seq 1 6000); do
-    grep -q "$line" "$scratch/data/ruv_log.txt" 2>/dev/null && break
+    grep -q "$line" "$scratch/home/Hoofmarch/ruv_log.txt" 2>/dev/null && break
     sleep 0.02
   done
   sleep 0.1
@@ -73,10 +74,10 @@ stopped() {
     echo "FAILED: the run stopped $where (exit status $status)"
     exit 1
   fi
-  grep -q "$line" "$scratch/data/ruv_log.txt" || { echo "FAILED: the run never got $where"; exit 1; }
-  if grep -q "$later" "$scratch/data/ruv_log.txt"; then echo "FAILED: the run was not stopped $where"; exit 1; fi
-  cp "$scratch/data/ruv_log.txt" "$build/asan_stopped_${where// /_}_log.txt"
-  tail -n 2 "$scratch/data/ruv_log.txt"
+  grep -q "$line" "$scratch/home/Hoofmarch/ruv_log.txt" || { echo "FAILED: the run never got $where"; exit 1; }
+  if grep -q "$later" "$scratch/home/Hoofmarch/ruv_log.txt"; then echo "FAILED: the run was not stopped $where"; exit 1; fi
+  cp "$scratch/home/Hoofmarch/ruv_log.txt" "$build/asan_stopped_${where// /_}_log.txt"
+  tail -n 2 "$scratch/home/Hoofmarch/ruv_log.txt"
 }
 # Recorded input that presses nothing: the first game menu waits there.
 echo "1 move 0 0" >"$scratch/idle.txt"

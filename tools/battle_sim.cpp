@@ -6,7 +6,7 @@
 // troops against each other and a check can run a fixed battle: the same
 // seed gives the same battle.
 //
-//   battle_sim [--module <name or folder>] [--terrain <hex code>] [--seed <n>]
+//   battle_sim [--data <dir>] [--module <name or folder>] [--terrain <hex code>] [--seed <n>]
 //              [--seconds <n>] [--combat-ai <0..2>] [--wall] [--agents] --team0 <troop>:<count>[,...]
 //              --team1 <troop>:<count>[,...]
 //   battle_sim --module <name or folder> --template <id> --scene <id> [--seed <n>]
@@ -52,17 +52,19 @@ namespace {
 
 void usage(bool help = false) {
   std::fprintf(help ? stdout : stderr,
-               "usage: battle_sim [--module <name or folder>] [--terrain <hex code>] [--seed <n>]\n"
+               "usage: battle_sim [--data <dir>] [--module <name or folder>] [--terrain <hex code>] [--seed <n>]\n"
                "                  [--seconds <n>] [--combat-ai <0..2>] [--wall] [--agents] --team0 <troop>:<count>[,...] --team1 <troop>:<count>[,...]\n"
                "       battle_sim --module <name or folder> --template <id> --scene <id> [--seed <n>] [--seconds <n>]\n"
                "                  [--combat-ai <0..2>] [--agents] [--trace <second>] --team0 ... --team1 ...\n"
                "  <troop> is a troop number or id of the module, or \"plain\" (bare-handed footmen)\n"
+               "  --data <dir> the data folder holding Modules/<module> (default: %s)\n"
                "  --trace <second> lists every agent's AI state each second from that second on (0: from the start)\n"
                "Each second it prints: the second; team 0 and team 1, the men asked for on each side still\n"
                "standing; player, 1 while the player's own agent stands, 0 once it is down, - without one (a\n"
                "module's template spawns it into team 0 beside the men asked for); blows, the blows received so\n"
                "far; kills, the men killed or knocked out so far; missiles, those in flight; gap, the distance in\n"
-               "metres between the two sides' centres.\n");
+               "metres between the two sides' centres.\n",
+               HOOFMARCH_DEFAULT_DATA_DIR);
 }
 
 bool parse_number(const std::string& text, long low, long high, long& out) {
@@ -228,6 +230,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "battle_sim: unknown argument \"%s\" or a value missing\n", arg.c_str());
       usage();
       return 2;
+    } else if (arg == "--data") {
+      data_dir = argv[++i];
     } else if (arg == "--module") {
       module_arg = argv[++i];
     } else if (arg == "--template") {

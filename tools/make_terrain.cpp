@@ -11,7 +11,7 @@
 // at least 400 pixels; north is up. The flora kinds and ground kinds come from
 // <data>/Data/ (default "data").
 //
-//   make_terrain <code> <output prefix> [data folder]
+//   make_terrain <code> <output prefix> [--data <dir> | data folder]
 //
 // <code> is up to 48 hexadecimal digits, with or without "0x" in front;
 // anything else is refused.
@@ -30,6 +30,7 @@
 #include "platform/png_file.h"
 #include "render/terrain/terrain_generator.h"
 #include "terrain_kinds_file.h"
+#include "tool_usage.h"
 
 namespace {
 
@@ -81,28 +82,30 @@ std::string colour_text(const std::uint8_t* c) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool help = argc > 1 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h");
-  if (help || argc < 3 || argc > 4) {
-    std::fprintf(help ? stdout : stderr,
-                 "usage: make_terrain <terrain code> <output prefix> [data folder]\n"
-                 "  <terrain code>  up to 48 hexadecimal digits, with or without 0x in front\n");
-    return help ? 0 : 2;
+  hm::tools::two_words_and_data call;
+  if (!hm::tools::read_two_words_and_data(argc, argv, call)) {
+    return hm::tools::print_usage(
+        "usage: make_terrain <terrain code> <output prefix> [--data <dir> | data folder]\n"
+        "  <terrain code>  up to 48 hexadecimal digits, with or without 0x in front\n",
+        call.help);
   }
-  const std::string fault = code_fault(argv[1]);
+  const std::vector<std::string>& words = call.words;
+  const std::string& data_folder = call.data_folder;
+  const char* const code_text = words[0].c_str();
+  const std::string fault = code_fault(code_text);
   if (!fault.empty()) {
     std::fprintf(stderr, "make_terrain: \"%s\" is not a terrain code: %s (a code is up to 48 hexadecimal digits, "
-                 "with or without 0x in front)\n", argv[1], fault.c_str());
+                 "with or without 0x in front)\n", code_text, fault.c_str());
     return 2;
   }
-  const std::string prefix = argv[2];
-  const std::string data_folder = argc > 3 ? argv[3] : "data";
+  const std::string prefix = words[1];
   terrain_generator& gen = g_terrain_generator;
   const bool have_kinds = read_kinds(data_folder, gen.module_data);
   if (!have_kinds) {
     std::fprintf(stderr, "no flora and ground kinds from %s/Data; the terrain has no flora\n", data_folder.c_str());
     gen.module_data = terrain_module_data{};
   }
-  gen.code.parse(argv[1]);
+  gen.code.parse(code_text);
   gen.generate_terrain();
 
   const int w = gen.vertex_count_x();

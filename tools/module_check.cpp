@@ -6,7 +6,13 @@
 // so module makers can check a module (and compare two versions of it) before
 // they play it.
 //
-//   module_check [--data <dir>] [--generated <dir>] [--seed N]
+// Then it looks through the module's code for what the game would pass over
+// without a word (calls to scripts that do not exist, records past their
+// tables, parameters of a kind the operation does not take, blocks never
+// closed, menus and dialog lines that lead nowhere) and prints each as
+// "error: <file>: <block>: <what>; LINE NO: <statement>".
+//
+//   module_check [--data <dir>] [--generated <dir>] [--seed N] [--warnings]
 //                [--export-language template|plain] <module>
 //
 // <module>    a module's name (a folder of the data folder's Modules/) or the
@@ -16,14 +22,19 @@
 // --generated the folder of the files the build makes (converted resource
 //             files), looked up behind the data folder (default: the build's)
 // --seed      the random seed of the run (default 1)
+// --warnings  also prints what only may be wrong ("warning: ..."): menu
+//             options that do nothing, operations this engine does not run
 // --export-language
 //             after the new game, writes the translators' templates of the
-//             module into "new_language" of the data folder: "template" marks
+//             module into "new_language" of the user's folder (as the game
+//             does: $XDG_DATA_HOME/Hoofmarch/new_language): "template" marks
 //             every text the current language (language.txt) does not
 //             translate with "{***}", "plain" writes translations or the
 //             module's own texts unmarked
 //
-// A broken module stops with the loader's error message and exit code 255.
+// Exit code 0 for a module without mistakes, 1 when the look through its code
+// found some; a module that does not load stops with the loader's error
+// message and exit code 255; a bad command line gives 2.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -38,6 +49,7 @@
 #include "campaign/game/campaign_game.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/user_files.h"
 #include "engine/resource/resource_manager.h"
 #include "module/loading/game.h"
 #include "module/records/game_menu.h"
@@ -60,6 +72,7 @@
 #include "script/state/script_state.h"
 #include "module/data/data_files.h"
 #include "module/records/world_records.h"
+#include "tools/module_findings.h"
 #include "tools/module_tool.h"
 #include "tools/terminal_ui.h"
 #include "tools/tool_hosts.h"
@@ -68,9 +81,10 @@ namespace {
 
 void usage(bool help = false) {
   std::fprintf(help ? stdout : stderr,
-               "usage: module_check [--data <dir>] [--generated <dir>] [--seed N] [--export-language template|plain] "
-               "<module>\n"
-               "  <module>  a module's name (a folder of <data>/Modules/) or a module folder's path\n");
+               "usage: module_check [--data <dir>] [--generated <dir>] [--seed N] [--warnings] "
+               "[--export-language template|plain] <module>\n"
+               "  <module>    a module's name (a folder of <data>/Modules/) or a module folder's path\n"
+               "  --warnings  also list what only may be wrong (options that do nothing)\n");
 }
 
 using hm::tools::faction_text;
@@ -249,6 +263,7 @@ int main(int argc, char** argv) {
   unsigned long seed = 1;
   enum class export_mode { none, template_marks, plain } export_language = export_mode::none;
   std::string module_arg;
+  bool warnings = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -260,6 +275,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "module_check: %s needs a value\n", arg.c_str());
       usage();
       return 2;
+    } else if (arg == "--warnings") {
+      warnings = true;
     } else if (arg == "--data") {
       data_dir = argv[++i];
     } else if (arg == "--generated") {
@@ -329,8 +346,19 @@ int main(int argc, char** argv) {
   print_equipment(g);
   print_world(g);
   if (export_language != export_mode::none) {
-    const int files = hm::export_language_templates(export_language == export_mode::template_marks, &g);
-    std::printf("language templates: %d files in %s\n", files, hm::language_export_folder);
+    const std::string folder = hm::get_user_file_path(hm::language_export_folder);
+    const int files = hm::export_language_templates(export_language == export_mode::template_marks, &g, folder);
+    std::printf("language templates: %d files in %s\n", files, folder.c_str());
   }
-  return 0;
+  int mistakes = 0;
+  int doubts = 0;
+  for (const hm::tools::module_finding& f : hm::tools::find_module_mistakes(g)) {
+    (f.warning ? doubts : mistakes) += 1;
+    if (!f.warning || warnings)
+      std::printf("%s: %s\n", f.warning ? "warning" : "error", hm::tools::finding_text(f).c_str());
+  }
+  if (mistakes > 0 || (warnings && doubts > 0))
+    std::printf("module %s: %d error%s, %d warning%s\n", module_name.c_str(), mistakes, mistakes == 1 ? "" : "s",
+                doubts, doubts == 1 ? "" : "s");
+  return mistakes > 0 ? 1 : 0;
 }

@@ -41,6 +41,7 @@
 // Everything stands in one scene: the meshes, the ground and the terrain's
 // blocks as entities the scene culls and submits, the characters as skeleton
 // entities the scene steps once, lit by the sun as a light of the scene.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/text/whole_number.h"
 #include "engine/core/timer.h"
 #include "engine/device/device_resources.h"
 #include "engine/resource/material.h"
@@ -85,6 +87,7 @@ constexpr float degrees = 3.14159265f / 180.0f;
 
 struct placed_mesh {
   std::string name;
+  int line = 0;  // of the scene file
   vec3 at;
   float yaw = 0.0f;
   float scale = 1.0f;
@@ -97,13 +100,19 @@ struct placed_character {
   int key_frame = 0;
   vec3 at;
   float yaw = 0.0f;
+  int line = 0;  // of the scene file
   struct held_mesh {
     std::string mesh;
     int bone = 0;
     frame placement = frame::identity();  // in the bone's space
+    int line = 0;
+  };
+  struct worn_mesh {
+    std::string mesh;
+    int line = 0;
   };
   std::vector<held_mesh> held;
-  std::vector<std::string> worn;  // further skinned meshes
+  std::vector<worn_mesh> worn;  // further skinned meshes
 };
 
 struct scene_file {
@@ -129,12 +138,72 @@ struct scene_file {
   bool fast_reflections = false;
 };
 
-bool read_switch(std::istringstream& s, const char* on, const char* off, bool& out) {
-  std::string word;
-  if (!(s >> word) || (word != on && word != off)) return false;
-  out = word == on;
-  return true;
-}
+// One line of the scene file read word by word: every number is a whole word
+// ("3.8.8" is no number), and the first fault says what was expected there
+// and what was found.
+class scene_line {
+ public:
+  explicit scene_line(const std::string& text) : words_(text) {}
+  template <class Number>
+  scene_line& number(Number& out, std::string_view what) {
+    if (fault_.empty()) next_whole_number(words_, out, what, fault_);
+    return *this;
+  }
+  // A number the line may end before.
+  template <class Number>
+  scene_line& optional(Number& out, std::string_view what) {
+    if (fault_.empty()) next_optional_number(words_, out, what, fault_);
+    return *this;
+  }
+  scene_line& word(std::string& out, std::string_view what) {
+    if (fault_.empty() && !(words_ >> out)) fault_ = expected_found(what, "", false);
+    return *this;
+  }
+  // A word the line may end before (`out` then unchanged).
+  scene_line& optional_word(std::string& out) {
+    std::string text;
+    if (fault_.empty() && words_ >> text) out = text;
+    return *this;
+  }
+  // A colour as six hexadecimal digits.
+  scene_line& colour(std::uint32_t& out) {
+    std::string text;
+    if (!fault_.empty()) return *this;
+    const bool found = static_cast<bool>(words_ >> text);
+    std::uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (!found || text.size() != 6 || ec != std::errc() || end != text.data() + text.size())
+      fault_ = expected_found("a colour as rrggbb", text, found);
+    else
+      out = value | 0xFF000000u;
+    return *this;
+  }
+  scene_line& one_of(const char* first, const char* second, bool& is_first) {
+    std::string text;
+    if (!fault_.empty()) return *this;
+    const bool found = static_cast<bool>(words_ >> text);
+    if (!found || (text != first && text != second))
+      fault_ = expected_found(std::string(first) + " or " + second, text, found);
+    else
+      is_first = text == first;
+    return *this;
+  }
+  // A condition on what was read, with the reason when it does not hold.
+  scene_line& require(bool holds, const std::string& why) {
+    if (fault_.empty() && !holds) fault_ = why;
+    return *this;
+  }
+  // The fault, or what is left on the line when nothing else went wrong.
+  std::string finish() {
+    std::string extra;
+    if (fault_.empty() && words_ >> extra) fault_ = "more than the line takes: \"" + extra + "\"";
+    return fault_;
+  }
+
+ private:
+  std::istringstream words_;
+  std::string fault_;
+};
 
 bool read_scene(const std::string& path, scene_file& out, std::string& error) {
   std::ifstream in(path);
@@ -147,73 +216,83 @@ bool read_scene(const std::string& path, scene_file& out, std::string& error) {
   while (std::getline(in, line)) {
     ++number;
     if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream s(line);
     std::string word;
-    if (!(s >> word)) continue;
-    bool ok = true;
+    if (!(std::istringstream(line) >> word)) continue;
+    scene_line s(line);
+    s.word(word, "a statement");
     if (word == "size") {
-      ok = static_cast<bool>(s >> out.width >> out.height) && out.width > 0 && out.height > 0 && out.width <= 4096 &&
-           out.height <= 4096;
+      s.number(out.width, "a width in pixels").number(out.height, "a height in pixels");
+      s.require(out.width > 0 && out.height > 0 && out.width <= 4096 && out.height <= 4096,
+                "the size is 1 to 4096 pixels each way");
     } else if (word == "camera") {
-      ok = static_cast<bool>(s >> out.eye.x >> out.eye.y >> out.eye.z >> out.yaw >> out.pitch >> out.fov) &&
-           out.fov > 1.0f && out.fov < 179.0f;
+      s.number(out.eye.x, "the eye's x").number(out.eye.y, "the eye's y").number(out.eye.z, "the eye's z");
+      s.number(out.yaw, "a yaw in degrees").number(out.pitch, "a pitch in degrees").number(out.fov, "a field of view");
+      s.require(out.fov > 1.0f && out.fov < 179.0f, "the field of view lies between 1 and 179 degrees");
     } else if (word == "sun") {
-      ok = static_cast<bool>(s >> out.sun_direction.x >> out.sun_direction.y >> out.sun_direction.z >> out.sun.r >>
-                             out.sun.g >> out.sun.b);
+      s.number(out.sun_direction.x, "the sunlight's x").number(out.sun_direction.y, "the sunlight's y");
+      s.number(out.sun_direction.z, "the sunlight's z");
+      s.number(out.sun.r, "red").number(out.sun.g, "green").number(out.sun.b, "blue");
     } else if (word == "ambient") {
-      ok = static_cast<bool>(s >> out.ambient.r >> out.ambient.g >> out.ambient.b);
+      s.number(out.ambient.r, "red").number(out.ambient.g, "green").number(out.ambient.b, "blue");
     } else if (word == "background") {
-      ok = static_cast<bool>(s >> std::hex >> out.background);
-      out.background |= 0xFF000000u;
+      s.colour(out.background);
     } else if (word == "ground") {
-      ok = static_cast<bool>(s >> out.ground_size >> std::hex >> out.ground_colour) && out.ground_size > 0.0f;
-      out.ground_colour |= 0xFF000000u;
+      s.number(out.ground_size, "the ground's size").colour(out.ground_colour);
+      s.require(out.ground_size > 0.0f, "the ground's size is above 0");
     } else if (word == "mesh") {
       placed_mesh m;
-      ok = static_cast<bool>(s >> m.name >> m.at.x >> m.at.y >> m.at.z);
-      if (ok && (s >> m.yaw)) s >> m.scale;
+      m.line = number;
+      s.word(m.name, "a mesh name").number(m.at.x, "x").number(m.at.y, "y").number(m.at.z, "z");
+      s.optional(m.yaw, "a yaw in degrees").optional(m.scale, "a scale");
       out.meshes.push_back(m);
     } else if (word == "character") {
       placed_character c;
-      ok = static_cast<bool>(s >> c.skeleton >> c.mesh >> c.animation >> c.key_frame >> c.at.x >> c.at.y >> c.at.z);
-      if (ok) s >> c.yaw;
+      c.line = number;
+      s.word(c.skeleton, "a skeleton name").word(c.mesh, "a mesh name").word(c.animation, "an animation name");
+      s.number(c.key_frame, "a key frame").number(c.at.x, "x").number(c.at.y, "y").number(c.at.z, "z");
+      s.optional(c.yaw, "a yaw in degrees");
       out.characters.push_back(c);
     } else if (word == "hold") {
       std::string mesh_name;
       int bone = -1;
-      ok = static_cast<bool>(s >> mesh_name >> bone) && !out.characters.empty() && bone >= 0;
-      if (ok) out.characters.back().held.push_back({mesh_name, bone, frame::identity()});
+      s.word(mesh_name, "a mesh name").number(bone, "a bone number");
+      s.require(bone >= 0, "a bone number is 0 or more").require(!out.characters.empty(), "hold follows a character");
+      if (s.finish().empty()) out.characters.back().held.push_back({mesh_name, bone, frame::identity(), number});
     } else if (word == "wear") {
       std::string mesh_name;
-      ok = static_cast<bool>(s >> mesh_name) && !out.characters.empty();
-      if (ok) out.characters.back().worn.push_back(mesh_name);
+      s.word(mesh_name, "a mesh name").require(!out.characters.empty(), "wear follows a character");
+      if (s.finish().empty()) out.characters.back().worn.push_back({mesh_name, number});
     } else if (word == "carry") {
       std::string mesh_name;
       int code = 0;
       item_kind kind;
       kind.weapon_length = 0;
-      ok = static_cast<bool>(s >> mesh_name >> code) && !out.characters.empty() && code > 0 && code < 128;
-      if (ok) {
-        s >> kind.weapon_length;
+      s.word(mesh_name, "a mesh name").number(code, "a carry code").optional(kind.weapon_length, "a length in cm");
+      s.require(code > 0 && code < 128, "a carry code is 1 to 127");
+      s.require(!out.characters.empty(), "carry follows a character");
+      if (s.finish().empty()) {
         // The code's low four bits sit in bits 28-31 of the capabilities, the rest above them.
         kind.capabilities = static_cast<std::uint64_t>(code) << 28;
         const carry_frame c = kind.get_carry_frame();
-        out.characters.back().held.push_back({mesh_name, c.bone, c.placement});
+        out.characters.back().held.push_back({mesh_name, c.bone, c.placement, number});
       }
     } else if (word == "terrain") {
-      ok = static_cast<bool>(s >> out.terrain_code);
+      s.word(out.terrain_code, "a terrain code");
     } else if (word == "shadows") {
-      ok = read_switch(s, "on", "off", out.shadows);
+      s.one_of("on", "off", out.shadows);
     } else if (word == "water") {
-      ok = static_cast<bool>(s >> out.water_height >> out.water_size) && out.water_size > 0.0f;
-      if (ok && !(s >> out.water_material)) out.water_material = "river";
+      s.number(out.water_height, "the water's height").number(out.water_size, "the water's size");
+      s.require(out.water_size > 0.0f, "the water's size is above 0");
+      out.water_material = "river";
+      s.optional_word(out.water_material);
     } else if (word == "reflections") {
-      ok = read_switch(s, "fast", "full", out.fast_reflections);
+      s.one_of("fast", "full", out.fast_reflections);
     } else {
-      ok = false;
+      s.require(false, "unknown statement \"" + word + "\"");
     }
-    if (!ok) {
-      error = path + ":" + std::to_string(number) + ": cannot read \"" + line + "\"";
+    const std::string fault = s.finish();
+    if (!fault.empty()) {
+      error = path + ":" + std::to_string(number) + ": " + fault;
       return false;
     }
   }
@@ -272,17 +351,19 @@ frame placement(const vec3& at, float yaw) {
 
 // A skeleton entity of the scene wearing a copy of the mesh, posed by one
 // channel that holds the animation at the key frame. Empty text when done,
-// else what is missing.
+// else ":<line>: " and what is missing, for the caller to put behind the
+// scene file's name.
 std::string add_character(scene_world& scene, const placed_character& pc, std::vector<skeleton_entity*>& out) {
   // Looked up without the fatal end of a missing resource, to say what is missing.
   const auto* skel = static_cast<const skeleton*>(
       g_resource_manager.find(skeleton_resource_type_id, ruv_string(pc.skeleton.c_str())));
-  if (!skel) return "no skeleton named " + pc.skeleton;
+  const std::string at = ":" + std::to_string(pc.line) + ": ";
+  if (!skel) return at + "no skeleton named " + pc.skeleton;
   const auto* body = g_resource_manager.find_mesh<const mesh>(ruv_string(pc.mesh.c_str()));
-  if (!body) return "no mesh named " + pc.mesh;
+  if (!body) return at + "no mesh named " + pc.mesh;
   const auto* anim = static_cast<const skeleton_anim*>(
       g_resource_manager.find(skeleton_anim_resource_type_id, ruv_string(pc.animation.c_str())));
-  if (!anim) return "no animation named " + pc.animation;
+  if (!anim) return at + "no animation named " + pc.animation;
   auto* e = static_cast<skeleton_entity*>(scene.create_entity(skeleton_entity_type));
   e->set_frame(placement(pc.at, pc.yaw));
   e->animated_skeleton = std::make_unique<skeleton_instance>(clock_real_time);
@@ -296,15 +377,16 @@ std::string add_character(scene_world& scene, const placed_character& pc, std::v
   hold.weight = hold.target_weight = 1.0f;
   hold.start_tick = clock_ticks(clock_real_time);
   pose.skinned_meshes.push_back(body->create_copy());
-  for (const std::string& name : pc.worn) {
-    const auto* worn = g_resource_manager.find_mesh<const mesh>(ruv_string(name.c_str()));
-    if (!worn) return "no mesh named " + name;
+  for (const placed_character::worn_mesh& w : pc.worn) {
+    const auto* worn = g_resource_manager.find_mesh<const mesh>(ruv_string(w.mesh.c_str()));
+    if (!worn) return ":" + std::to_string(w.line) + ": no mesh named " + w.mesh;
     pose.skinned_meshes.push_back(worn->create_copy());
   }
   for (const placed_character::held_mesh& h : pc.held) {
     const auto* held = g_resource_manager.find_mesh<const mesh>(ruv_string(h.mesh.c_str()));
-    if (!held) return "no mesh named " + h.mesh;
-    if (h.bone >= pose.bone_count) return "no bone " + std::to_string(h.bone) + " in " + pc.skeleton;
+    const std::string held_at = ":" + std::to_string(h.line) + ": ";
+    if (!held) return held_at + "no mesh named " + h.mesh;
+    if (h.bone >= pose.bone_count) return held_at + "no bone " + std::to_string(h.bone) + " in " + pc.skeleton;
     pose.attach_mesh_to_bone(h.bone, held->create_copy(), h.placement);
   }
   out.push_back(e);
@@ -427,7 +509,7 @@ int main(int argc, char** argv) {
   }
   for (const placed_mesh& pm : scene.meshes) {
     const auto* source = g_resource_manager.find_mesh<const mesh>(ruv_string(pm.name.c_str()));
-    if (!source) return fail("no mesh named " + pm.name);
+    if (!source) return fail(scene_path.string() + ":" + std::to_string(pm.line) + ": no mesh named " + pm.name);
     auto copy = source->create_copy();
     frame placed = frame::identity();
     placed.rotate_z(pm.yaw * degrees);
@@ -440,7 +522,7 @@ int main(int argc, char** argv) {
   std::vector<skeleton_entity*> characters;
   for (const placed_character& pc : scene.characters) {
     const std::string missing = add_character(*world, pc, characters);
-    if (!missing.empty()) return fail(missing);
+    if (!missing.empty()) return fail(scene_path.string() + missing);
   }
   if (!scene.terrain_code.empty()) {
     terrain_generator& terrain = g_terrain_generator;

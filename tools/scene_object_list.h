@@ -39,6 +39,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
+#include "engine/core/text/whole_number.h"
 #include "render/scene/scene_objects.h"
 #include "render/scene/ai_mesh.h"
 #include "render/scene/height_field.h"
@@ -143,8 +144,14 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
       ground = &gen.heights;
     } else if (word == "floor") {
       float size_x = 0.0f, size_y = 0.0f, height = 0.0f;
-      if (!(words >> size_x >> size_y >> height) || size_x < 1.0f || size_y < 1.0f || size_x > 1000.0f ||
-          size_y > 1000.0f) {
+      std::string why;
+      if (!next_whole_number(words, size_x, "the floor's size x in metres", why) ||
+          !next_whole_number(words, size_y, "the floor's size y in metres", why) ||
+          !next_whole_number(words, height, "the floor's height", why)) {
+        fault = {number, why};
+        break;
+      }
+      if (size_x < 1.0f || size_y < 1.0f || size_x > 1000.0f || size_y > 1000.0f) {
         fault = {number, "floor needs a size x and a size y of 1 to 1000 metres and a height"};
         break;
       }
@@ -159,8 +166,12 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
         graph_at_play = true;
         continue;
       }
-      int step = 0;
-      if (!(std::istringstream(step_text) >> step) || step <= 0 || ground == nullptr || ground->sample_count_x <= 1) {
+      std::int32_t step = 0;
+      if (!read_whole_int(step_text, step)) {
+        fault = {number, expected_found("a grid step or at_play", step_text, !step_text.empty())};
+        break;
+      }
+      if (step <= 0 || ground == nullptr || ground->sample_count_x <= 1) {
         fault = {number, "navigation_grid needs a positive step after the terrain or the floor"};
         break;
       }
@@ -174,17 +185,32 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
       stored_scene_object p;
       std::string name;
       float x = 0.0f, y = 0.0f, heading = 0.0f, lift = 0.0f, scale = 1.0f;
-      int variation = 0;
-      if (!(words >> name >> x >> y >> heading)) {
-        fault = {number, word + " needs a name or number, x, y and a heading"};
+      std::int32_t variation = 0;
+      std::string why;
+      const char* what_name = word == "prop"    ? "a scene prop's id"
+                              : word == "plant" ? "a flora kind"
+                              : word == "entry" ? "an entry number"
+                                                : "a menu item number";
+      if (!(words >> name)) {
+        fault = {number, expected_found(what_name, "", false)};
         break;
       }
-      if (word == "prop") words >> lift;
-      if (word == "plant" && words >> variation) {
-        if (words >> scale && scale <= 0.0f) {
-          fault = {number, "a plant's scale must be above 0"};
-          break;
-        }
+      if (!next_whole_number(words, x, "x in metres", why) || !next_whole_number(words, y, "y in metres", why) ||
+          !next_whole_number(words, heading, "a heading in degrees", why) ||
+          (word == "prop" && !next_optional_number(words, lift, "a lift in metres", why)) ||
+          (word == "plant" && (!next_optional_number(words, variation, "a variation number", why) ||
+                               !next_optional_number(words, scale, "a scale", why)))) {
+        fault = {number, why};
+        break;
+      }
+      std::string extra;
+      if (words >> extra) {
+        fault = {number, "more than " + word + " takes: \"" + extra + "\""};
+        break;
+      }
+      if (word == "plant" && scale <= 0.0f) {
+        fault = {number, "a plant's scale must be above 0"};
+        break;
       }
       if (!have_graph) {
         fault = {number, "objects come after the navigation grid, which gives them their ground"};
@@ -217,22 +243,18 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
       } else if (word == "passage") {
         p.object_class = 5;
         p.name = ruv_string("");
-        try {
-          // A passage's first number is the entry it leads to (here the
-          // first), its second the menu item, as the scene editor keeps them.
-          p.variation_id = 0;
-          p.variation_id_2 = std::stoi(name);
-        } catch (const std::exception&) {
-          fault = {number, "\"" + name + "\" is not a menu item number"};
+        // A passage's first number is the entry it leads to (here the
+        // first), its second the menu item, as the scene editor keeps them.
+        p.variation_id = 0;
+        if (!read_whole_int(name, p.variation_id_2)) {
+          fault = {number, expected_found(what_name, name, true)};
           break;
         }
       } else {
         p.object_class = 1;
         p.name = ruv_string("");
-        try {
-          p.variation_id = std::stoi(name);
-        } catch (const std::exception&) {
-          fault = {number, "\"" + name + "\" is not an entry number"};
+        if (!read_whole_int(name, p.variation_id)) {
+          fault = {number, expected_found(what_name, name, true)};
           break;
         }
       }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "engine/core/text/whole_number.h"
+
 namespace hm {
 
 bool parse_map_picture(std::string_view text, map_picture& out, map_file_error& error) {
@@ -45,21 +47,26 @@ bool parse_map_picture(std::string_view text, map_picture& out, map_file_error& 
     std::string word;
     if (!(in >> word) || word[0] == '#') continue;
     if (ended) return fail("text after the picture's end");
+    // Each number is a whole word: "-3O" is no height, rather than -3 and a
+    // stray "O".
+    std::string why;
     if (word == "cell") {
-      if (!(in >> out.cell) || !std::isfinite(out.cell) || out.cell <= 0.0f) return fail("cell needs a positive size");
+      if (!next_whole_number(in, out.cell, "a square's size", why)) return fail("cell: " + why);
+      if (out.cell <= 0.0f) return fail("cell needs a positive size");
     } else if (word == "origin") {
-      if (!(in >> out.origin[0] >> out.origin[1]) || !std::isfinite(out.origin[0]) || !std::isfinite(out.origin[1]))
-        return fail("origin needs two numbers");
+      if (!next_whole_number(in, out.origin[0], "the origin's x", why) ||
+          !next_whole_number(in, out.origin[1], "the origin's y", why))
+        return fail("origin: " + why);
     } else if (word == "terrain" || word == "height") {
       std::string symbol;
       if (!(in >> symbol) || symbol.size() != 1) return fail(word + " needs one character");
       if (word == "terrain") {
         int kind = 0;
-        if (!(in >> kind)) return fail("terrain needs a kind");
+        if (!next_whole_number(in, kind, "a terrain kind", why)) return fail("terrain: " + why);
         out.kinds[symbol[0]] = kind;
       } else {
         float h = 0.0f;
-        if (!(in >> h) || !std::isfinite(h)) return fail("height needs a number");
+        if (!next_whole_number(in, h, "a height", why)) return fail("height: " + why);
         out.heights[symbol[0]] = h;
       }
     } else if (word == "map") {

@@ -88,12 +88,12 @@ ruv_string menu_item_key(const ruv_string& menu_id, const ruv_string& item_id) {
   return ruv_string(key);
 }
 
-int export_language_templates(bool template_mode, const game* running) {
-  platform::create_folders(platform::resolve_path(language_export_folder));
+int export_language_templates(bool template_mode, const game* running, std::string_view folder) {
+  platform::create_folders(platform::resolve_path(folder));
   platform::invalidate_path_cache();
   int written = 0;
   auto write = [&](const char* name, const template_file& file) {
-    const std::string path = std::string(language_export_folder) + "\\" + name;
+    const std::string path = std::string(folder) + "\\" + name;
     if (replace_text_file(path, file.contents())) {
       ++written;
     } else {

@@ -1,8 +1,8 @@
 #pragma once
 // The language templates for translators: the texts of the loaded module and
-// game written as translation files ("key|text" lines) into the folder
-// "new_language" of the working folder, one file per kind of record, in the
-// form the translation loader reads back.
+// game written as translation files ("key|text" lines) into a folder (the
+// game's is "new_language" of the user's folder), one file per kind of record,
+// in the form the translation loader reads back.
 //
 // In template mode a text the current language does not translate is written
 // in its own form followed by "{***}", so that a translator finds what is
@@ -18,7 +18,8 @@ namespace hm {
 
 class game;
 
-// The folder the templates go to, and the mark of an untranslated text.
+// The name of the folder the templates go to, and the mark of an untranslated
+// text.
 inline constexpr const char* language_export_folder = "new_language";
 inline constexpr const char* untranslated_mark = "{***}";
 
@@ -41,7 +42,8 @@ ruv_string menu_item_key(const ruv_string& menu_id, const ruv_string& item_id);
 // `running` is the running game (null outside a game: its tables count as
 // empty). Each file is written to a temporary and renamed over the old one, so
 // no half file is left; a file that cannot be written is left out. Returns the
-// number of files written.
-int export_language_templates(bool template_mode, const game* running);
+// number of files written. `folder` is an engine path, created when missing.
+int export_language_templates(bool template_mode, const game* running,
+                              std::string_view folder = language_export_folder);
 
 }  // namespace hm

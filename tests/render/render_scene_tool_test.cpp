@@ -231,14 +231,28 @@ TEST_F(RenderSceneTool, RefusesABrokenSceneFileWithItsLine) {
     const char* text;
     const char* says;
   };
-  for (const row& c : {row{"size 100 100\nterrain\n", ":2: cannot read"},
-                       row{"character skel_human\n", ":1: cannot read"},
-                       row{"character skel_none human_body anim_human 0 0 0 0\n", "no skeleton named skel_none"},
-                       row{"character skel_human no_mesh anim_human 0 0 0 0\n", "no mesh named no_mesh"},
-                       row{"hold sword_a 19\n", ":1: cannot read"},
-                       row{"character skel_human body_male anim_human 0 0 0 0\nhold sword_a 20\n", "no bone 20 in skel_human"},
-                       row{"character skel_human body_male anim_human 0 0 0 0\ncarry spear_a 0\n", ":2: cannot read"},
-                       row{"carry spear_a 23\n", ":1: cannot read"}}) {
+  // Each fault names the line and what was expected there and found; a
+  // number is a whole word, never the start of one.
+  for (const row& c : {row{"size 100 100\nterrain\n", ":2: expected a terrain code, found nothing"},
+                       row{"size 100 100 7\n", ":1: more than the line takes: \"7\""},
+                       row{"camera 0 -10 2 0 0 6O\n", ":1: expected a field of view, found \"6O\""},
+                       row{"mesh box_a 3.8.8 0 0\n", ":1: expected x, found \"3.8.8\""},
+                       row{"background 80a0c\n", ":1: expected a colour as rrggbb, found \"80a0c\""},
+                       row{"shadows maybe\n", ":1: expected on or off, found \"maybe\""},
+                       row{"lights on\n", ":1: unknown statement \"lights\""},
+                       row{"character skel_human\n", ":1: expected a mesh name, found nothing"},
+                       row{"hold sword_a 19\n", ":1: hold follows a character"},
+                       row{"character skel_human body_male anim_human 0 0 0 0\ncarry spear_a 0\n",
+                           ":2: a carry code is 1 to 127"},
+                       row{"carry spear_a 23\n", ":1: carry follows a character"},
+                       // Resources the module lacks, named with the line that asks for them.
+                       row{"size 64 64\n\nmesh bush_zz 0 0 0\n", "broken.txt:3: no mesh named bush_zz"},
+                       row{"character skel_none human_body anim_human 0 0 0 0\n", "broken.txt:1: no skeleton named skel_none"},
+                       row{"character skel_human no_mesh anim_human 0 0 0 0\n", "broken.txt:1: no mesh named no_mesh"},
+                       row{"character skel_human body_male anim_human 0 0 0 0\nwear coat_zz\n",
+                           "broken.txt:2: no mesh named coat_zz"},
+                       row{"character skel_human body_male anim_human 0 0 0 0\nhold sword_a 20\n",
+                           "broken.txt:2: no bone 20 in skel_human"}}) {
     const fs::path scene = folder_ / "broken.txt";
     std::ofstream(scene) << c.text;
     const run_result r = run_tool(scene, folder_ / "broken.png");

@@ -135,7 +135,7 @@ class BattlePath : public test::started_game {
 
 TEST_F(BattlePath, SetUpChoosesTheWeatherAndSaysSoInTheLog) {
   start_battle();
-  const std::string log = read_text(home->data() / "ruv_log.txt");
+  const std::string log = read_text(home->log_file());
   const auto setup = log.rfind("begin_setup");
   ASSERT_NE(setup, std::string::npos);
   const auto weather = log.find("Mission weather: hour ", setup);
@@ -203,7 +203,7 @@ TEST_F(BattlePath, OrderKeysReachThePlayersGroupsAndTheMessageLog) {
   EXPECT_GE(player.order_reaction_delay, 1.0f);
   EXPECT_LT(player.order_reaction_delay, 2.0f);
   // The log of the run says what the player ordered.
-  const std::string log = read_text(home->data() / "ruv_log.txt");
+  const std::string log = read_text(home->log_file());
   EXPECT_NE(log.find("everyone, spread out!"), std::string::npos);
 }
 

@@ -289,7 +289,7 @@ TEST_F(TalkingGame, TheMerchantInTownTradesAndTheTalkGoesOnAfterwards) {
   // The menu that came back still stands where the map would: back on the
   // road, the lord's talk ends in the meeting as it does from the first
   // menu, not back in the town's menu.
-  take_menu_option("Return to the road");
+  take_menu_option("Back to the first menu");
   ASSERT_EQ(g_window_manager.top_id(), window_id::game_menu);
   EXPECT_EQ(app->campaign()->campaign_host.game_words().current_menu, 0);
   ASSERT_NO_FATAL_FAILURE(meet_the_lord());

@@ -95,10 +95,10 @@ class DeveloperCommands : public testing::Test {
     app->use_recorded_input(nullptr);
   }
   static std::string log_since(std::size_t from) {
-    const std::string log = test::read_text(home->data() / "ruv_log.txt");
+    const std::string log = test::read_text(home->log_file());
     return from < log.size() ? log.substr(from) : std::string();
   }
-  static std::size_t log_size() { return test::read_text(home->data() / "ruv_log.txt").size(); }
+  static std::size_t log_size() { return test::read_text(home->log_file()).size(); }
   static std::int64_t command(std::uint32_t id) {
     frame_message m;
     m.kind = frame_message_kind::command;
@@ -162,7 +162,7 @@ TEST_F(DeveloperCommands, ViewCommandsBeforeAndDuringAGame) {
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].first, "INFO");
   EXPECT_EQ(g_boxes[0].second, "Create a new game or restore a game before using this function!");
-  EXPECT_FALSE(fs::exists(home->data() / "new_language"));
+  EXPECT_FALSE(fs::exists(home->user_folder() / "new_language"));
 
   // With the developer's mode on, the keys give the same commands.
   g_ruv_config.enable_edit_mode = 1;
@@ -175,8 +175,10 @@ TEST_F(DeveloperCommands, ViewCommandsBeforeAndDuringAGame) {
   press({{key::left_control, key::left_alt, key::l}});
   ASSERT_EQ(g_boxes.size(), 1u);
   EXPECT_EQ(g_boxes[0].second, "Language Template Files Generated Under new_language directory!");
-  const fs::path skills = home->data() / "new_language" / "skills.csv";
+  // In the user's folder: nothing goes into the data folder.
+  const fs::path skills = home->user_folder() / "new_language" / "skills.csv";
   ASSERT_TRUE(fs::exists(skills));
+  EXPECT_FALSE(fs::exists(home->data() / "new_language"));
   // The marked templates mark what the language leaves untranslated (no
   // language of the sample translates its skills), the plain ones nothing.
   EXPECT_EQ(test::read_text(skills).find("{***}"), std::string::npos);

@@ -101,7 +101,7 @@ TEST(GameApplication, RunsItsHooksOverTheNullBackends) {
     ASSERT_EQ(app.initialise(), 0);
     EXPECT_EQ(win->caption(), "Hoofmarch");
     // The module loads in the frames to come.
-    const std::string start_log = read_text(home.data() / "ruv_log.txt");
+    const std::string start_log = read_text(home.log_file());
     EXPECT_EQ(start_log, "Starting new log file.\n");
     EXPECT_FALSE(app.module_loaded);
     // One loading window: the table's, which loads the module itself.
@@ -280,7 +280,7 @@ TEST(GameApplication, RunsItsHooksOverTheNullBackends) {
     EXPECT_FALSE(win->exists());
   }
   platform::set_clock_source(nullptr);
-  const std::string log = read_text(home.data() / "ruv_log.txt");
+  const std::string log = read_text(home.log_file());
   EXPECT_EQ(log.rfind(kStartLog, 0), 0u) << log;
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
   // The new game's first menu, then the battle's set-up, the refused windows
@@ -312,7 +312,7 @@ TEST(GameApplication, AMissionThatCouldNotBeMadeEndsTheStart) {
     message = e.what();
   }
   EXPECT_EQ(message, "Unable to allocate the mission: not enough memory to start the game.");
-  EXPECT_NE(read_text(home.data() / "ruv_log.txt").find("Unable to allocate the mission"), std::string::npos);
+  EXPECT_NE(read_text(home.log_file()).find("Unable to allocate the mission"), std::string::npos);
 }
 
 // Module code answers to the program's own neighbours from the application's
@@ -377,25 +377,68 @@ TEST_F(Program, HeadlessRunLoadsTheModuleAndLeavesLogAndOptions) {
   // The first run finds no options.dat, read before the log opens: the line
   // that says so is in the log all the same.
   ASSERT_EQ(run_program(env(), data_arg() + " --headless --frames 10"), 0);
-  std::string log = read_text(home.data() / "ruv_log.txt");
+  std::string log = read_text(home.log_file());
   const std::string no_options = "Starting new log file.\nUnable to find options.dat. Loading defaults\n";
   EXPECT_EQ(log.rfind(no_options, 0), 0u) << log;
   // The second run reads the options the first saved.
   // Enough frames for the module to load, the main menu to show for one, and
   // the new game to reach its menu.
   ASSERT_EQ(run_program(env(), data_arg() + " --headless --frames 17"), 0);
-  log = read_text(home.data() / "ruv_log.txt");
+  log = read_text(home.log_file());
   EXPECT_EQ(log.rfind(kStartLog, 0), 0u) << log;
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
   EXPECT_TRUE(log.ends_with(std::string(kLoadedLogEnd) + "Saving options...\n")) << log;
   EXPECT_EQ(fs::file_size(home.options_file()), static_cast<std::uintmax_t>(options_file_size));
 }
 
+// Every file of a folder with its size and time, to see that nothing in it
+// was made, changed or removed.
+std::vector<std::string> folder_snapshot(const fs::path& folder) {
+  std::vector<std::string> entries;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
+    std::string line = fs::relative(e.path(), folder).string();
+    if (e.is_regular_file())
+      line += " " + std::to_string(e.file_size()) + " " +
+              std::to_string(e.last_write_time().time_since_epoch().count());
+    entries.push_back(line);
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// An installed game: a data folder the player cannot write to. The whole
+// campaign road (a battle, a save and a load) plays, and the log and the
+// settings are in the user's folder; the data folder is left as it was
+// (compared file by file too, for a run as a user whom the mode bits do not
+// stop).
+TEST_F(Program, ReadOnlyDataFolderPlaysWithItsLogInTheUsersFolder) {
+  const std::vector<std::string> before = folder_snapshot(home.data());
+  const auto read_only = [](const fs::path& folder, bool on) {
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
+      fs::permissions(e.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                      on ? fs::perm_options::remove : fs::perm_options::add);
+    fs::permissions(folder, fs::perms::owner_write, on ? fs::perm_options::remove : fs::perm_options::add);
+  };
+  read_only(home.data(), true);
+  std::string err;
+  const int status = run_program_keeping_stderr(
+      env() + " XDG_DOCUMENTS_DIR=" + (home.path() / "documents").string(), data_arg() + " --headless --seed 3", err);
+  read_only(home.data(), false);
+  ASSERT_EQ(status, 0) << err;
+  EXPECT_EQ(err.find("Unable to write the log file"), std::string::npos) << err;
+  const std::string log = read_text(home.log_file());
+  EXPECT_EQ(log.rfind("Starting new log file.\n", 0), 0u) << log;
+  for (const char* line : {"launch complete.\n", "Loaded from ", "The road is done"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  EXPECT_TRUE(fs::exists(home.options_file()));
+  EXPECT_EQ(folder_snapshot(home.data()), before);
+}
+
 TEST_F(Program, OffscreenOpenGLRunOfThreeFrames) {
   if (!opengl_context_possible()) GTEST_SKIP() << "no OpenGL context offscreen";
   ASSERT_EQ(run_program(env() + " SDL_VIDEODRIVER=offscreen", data_arg() + " --windowed --frames 3"), 0);
   // A machine without a sound card adds a line about the audio device.
-  const std::string log = read_text(home.data() / "ruv_log.txt");
+  const std::string log = read_text(home.log_file());
   EXPECT_EQ(log.rfind("Starting new log file.\n", 0), 0u) << log;
   EXPECT_NE(log.find("Loading Module Resource sample_skeletons\n"), std::string::npos) << log;
   EXPECT_TRUE(log.ends_with("Saving options...\n")) << log;
@@ -425,7 +468,7 @@ TEST_F(Program, SoundLibrariesReportToTheLogNotTheTerminal) {
               0)
         << c.what;
     EXPECT_EQ(err, "") << c.what;
-    const std::string log = read_text(home.data() / "ruv_log.txt");
+    const std::string log = read_text(home.log_file());
     const std::size_t no_sound = log.find("Unable to open an audio device");
     if (c.sound) continue;  // the default drivers may find a card
     ASSERT_NE(no_sound, std::string::npos) << c.what << "\n" << log;
@@ -481,7 +524,7 @@ TEST_F(Program, BadCommandLinesAreRefusedWithTheReason) {
     EXPECT_EQ(err.find("hoofmarch --help lists the arguments") != std::string::npos, r.points_to_help)
         << r.args << "\n" << err;
   }
-  EXPECT_FALSE(fs::exists(home.data() / "ruv_log.txt"));
+  EXPECT_FALSE(fs::exists(home.log_file()));
 }
 
 TEST_F(Program, HeadlessRunsWithTheSameSeedAndInputWriteTheSameLog) {
@@ -494,14 +537,14 @@ TEST_F(Program, HeadlessRunsWithTheSameSeedAndInputWriteTheSameLog) {
   // A first run writes options.dat, which the two runs compared then read.
   ASSERT_EQ(run_program(env(), args), 0);
   ASSERT_EQ(run_program(env(), args), 0);
-  const std::string first = read_text(home.data() / "ruv_log.txt");
+  const std::string first = read_text(home.log_file());
   // The second run has a frame-rate cap, which a run without a window does
   // not wait for and which changes nothing of what it plays.
   const fs::path config = home.path() / "xdg" / "Hoofmarch" / "ruv_config.txt";
   fs::create_directories(config.parent_path());
   std::ofstream(config) << "max_framerate = 7\n";
   ASSERT_EQ(run_program(env(), args), 0);
-  const std::string second = read_text(home.data() / "ruv_log.txt");
+  const std::string second = read_text(home.log_file());
   EXPECT_NE(first.find("Switching to menu window...\n"), std::string::npos) << first;
   EXPECT_EQ(first, second);
 }
@@ -513,12 +556,12 @@ TEST_F(Program, CtrlTOpensTheTerrainGeneratorOnlyInTheDevelopersMode) {
   const std::string args = data_arg() + " --headless --frames 30 --seed 5 --input " + input.string();
   const std::string opened = "Terrain generator opened over window 23.\n";
   ASSERT_EQ(run_program(env(), args), 0);
-  EXPECT_EQ(read_text(home.data() / "ruv_log.txt").find(opened), std::string::npos);
+  EXPECT_EQ(read_text(home.log_file()).find(opened), std::string::npos);
   const fs::path config = home.path() / "xdg" / "Hoofmarch" / "ruv_config.txt";
   fs::create_directories(config.parent_path());
   std::ofstream(config) << "enable_edit_mode = 1\n";
   ASSERT_EQ(run_program(env(), args), 0);
-  const std::string log = read_text(home.data() / "ruv_log.txt");
+  const std::string log = read_text(home.log_file());
   EXPECT_NE(log.find(opened), std::string::npos) << log;
 }
 
@@ -528,12 +571,12 @@ TEST_F(Program, CtrlShiftVReloadsTheLayoutVariablesOnlyInTheDevelopersMode) {
   const std::string args = data_arg() + " --headless --frames 26 --seed 5 --input " + input.string();
   const std::string reloaded = "Menu variables are loaded...\n";
   ASSERT_EQ(run_program(env(), args), 0);
-  EXPECT_EQ(read_text(home.data() / "ruv_log.txt").find(reloaded), std::string::npos);
+  EXPECT_EQ(read_text(home.log_file()).find(reloaded), std::string::npos);
   const fs::path config = home.path() / "xdg" / "Hoofmarch" / "ruv_config.txt";
   fs::create_directories(config.parent_path());
   std::ofstream(config) << "enable_edit_mode = 1\n";
   ASSERT_EQ(run_program(env(), args), 0);
-  const std::string log = read_text(home.data() / "ruv_log.txt");
+  const std::string log = read_text(home.log_file());
   EXPECT_NE(log.find(reloaded), std::string::npos) << log;
 }
 
@@ -549,9 +592,9 @@ TEST_F(Program, HeadlessRunWithoutInputPlaysTheCampaignRoadTheSameEachTime) {
   std::string err;
   ASSERT_EQ(run_program_keeping_stderr(env(), args, err), 0);
   EXPECT_EQ(err, "");
-  const std::string first = read_text(home.data() / "ruv_log.txt");
+  const std::string first = read_text(home.log_file());
   ASSERT_EQ(run_program(env(), args), 0);
-  const std::string second = read_text(home.data() / "ruv_log.txt");
+  const std::string second = read_text(home.log_file());
   EXPECT_EQ(first, second);
   std::size_t menu = first.find("Switching to menu window...\n");
   for (const char* line : {"Starting the game: the character comes first.\n", "Answering \"", "The character is made: ",
@@ -634,7 +677,7 @@ TEST_F(Program, HelpListsEveryArgument) {
                                  "ruv_config.txt"})
       EXPECT_NE(out.find(argument), std::string::npos) << flag << " lacks " << argument << "\n" << out;
   }
-  EXPECT_FALSE(fs::exists(home.data() / "ruv_log.txt"));
+  EXPECT_FALSE(fs::exists(home.log_file()));
 }
 
 // Settings that cannot be saved and a log that cannot be written are told in
@@ -647,15 +690,18 @@ TEST_F(Program, UnwritableSettingsFolderAndLogAreReported) {
   ASSERT_EQ(test::run_program_keeping_stderr(env(), data_arg() + " --headless --frames 2", err), 0) << err;
   const std::string options_path = (home.path() / "xdg" / "Hoofmarch" / "options.dat").string();
   EXPECT_NE(err.find("[RUV WARNING] Unable to save options to " + options_path), std::string::npos) << err;
-  const std::string log = read_text(home.data() / "ruv_log.txt");
-  EXPECT_TRUE(log.ends_with("Saving options...\nUnable to save options to " + options_path + "\n")) << log;
+  // The log lies in the same folder, so there is none, and none in the data
+  // folder either.
+  EXPECT_NE(err.find("[RUV WARNING] Unable to write the log file " + home.log_file().string()), std::string::npos)
+      << err;
+  EXPECT_FALSE(fs::exists(home.data() / "ruv_log.txt"));
 
   // A folder where the log file should be.
   fs::remove(home.path() / "xdg" / "Hoofmarch");
-  fs::remove(home.data() / "ruv_log.txt");
-  fs::create_directories(home.data() / "ruv_log.txt");
+  fs::remove(home.log_file());
+  fs::create_directories(home.log_file());
   ASSERT_EQ(test::run_program_keeping_stderr(env(), data_arg() + " --headless --frames 2", err), 0) << err;
-  EXPECT_NE(err.find("[RUV WARNING] Unable to write the log file " + (home.data() / "ruv_log.txt").string()),
+  EXPECT_NE(err.find("[RUV WARNING] Unable to write the log file " + (home.log_file()).string()),
             std::string::npos)
       << err;
   EXPECT_TRUE(fs::exists(home.options_file()));
@@ -673,7 +719,7 @@ TEST_F(Program, ScreenshotOfTheLastFrame) {
   const std::optional<platform::png_picture> p = platform::read_png(shot.string());
   ASSERT_TRUE(p);
   EXPECT_GT(p->width, 0);
-  EXPECT_NE(read_text(home.data() / "ruv_log.txt").find("Screenshot written to " + shot.string() + "\n"),
+  EXPECT_NE(read_text(home.log_file()).find("Screenshot written to " + shot.string() + "\n"),
             std::string::npos);
 
   const fs::path nowhere = home.path() / "no_such_folder" / "shot.png";
@@ -709,7 +755,7 @@ TEST_F(Program, CtrlInsertSavesTheFrameUnderTheNextFreeNumber) {
   EXPECT_EQ(read_text(folder / "hoofmarch1.png"), "earlier");
   EXPECT_EQ(read_text(folder / "hoofmarch2.png"), "earlier");
   EXPECT_FALSE(fs::exists(folder / "hoofmarch4.png"));
-  EXPECT_NE(read_text(home.data() / "ruv_log.txt").find("Screenshot written to " + shot.string() + "\n"),
+  EXPECT_NE(read_text(home.log_file()).find("Screenshot written to " + shot.string() + "\n"),
             std::string::npos);
 }
 
@@ -724,7 +770,7 @@ TEST_F(Program, ScreenshotOfABattleFrame) {
       << err;
   EXPECT_EQ(err, "");
   EXPECT_TRUE(platform::read_png(shot.string()));
-  const std::string log = read_text(home.data() / "ruv_log.txt");
+  const std::string log = read_text(home.log_file());
   const std::size_t setup = log.find("end_setup\n");
   ASSERT_NE(setup, std::string::npos) << log;
   EXPECT_NE(log.find("Screenshot written to " + shot.string() + "\n", setup), std::string::npos) << log;
@@ -753,7 +799,7 @@ TEST_F(Program, TheWindowPilotGoesThroughTheLauncherAndTheIntroMovies) {
                                              err),
             0)
       << err;
-  const std::string log = read_text(home.data() / "ruv_log.txt");
+  const std::string log = read_text(home.log_file());
   const std::size_t play = log.find("The pilot pressed Play in the launcher: Sample\n");
   const std::size_t movie = log.find("Intro movie vellacor.bik is not there; skipped.\n");
   const std::size_t module = log.find("Loading Module Resource");
@@ -780,7 +826,7 @@ TEST_F(Program, ScreenshotOfAMapFrame) {
       << err;
   EXPECT_EQ(err, "");
   EXPECT_TRUE(platform::read_png(shot.string()));
-  const std::string log = read_text(home.data() / "ruv_log.txt");
+  const std::string log = read_text(home.log_file());
   const std::size_t over = log.find("Mission over");
   ASSERT_NE(over, std::string::npos) << log;
   EXPECT_NE(log.find("Screenshot written to " + shot.string() + "\n", over), std::string::npos) << log;
@@ -792,7 +838,7 @@ TEST_F(Program, ScreenshotOfAMapFrame) {
 // through its clean-up, as closing the window does: exit status 0, nothing on
 // standard error, the options saved.
 TEST_F(Program, ATermSignalInTheMiddleOfABattleEndsTheRunCleanly) {
-  const std::string log_file = (home.data() / "ruv_log.txt").string();
+  const std::string log_file = (home.log_file()).string();
   // The game runs in the background until its log says the battle is set up.
   const std::string redirect = ">/dev/null 2>@ & pid=$!; i=0; until grep -q '^end_setup' " + log_file +
                                " 2>/dev/null || [ $i -ge 1200 ]; do sleep 0.01; i=$((i+1)); done; "
@@ -800,7 +846,7 @@ TEST_F(Program, ATermSignalInTheMiddleOfABattleEndsTheRunCleanly) {
   std::string err;
   EXPECT_EQ(test::run_program_capturing(env(), data_arg() + " --headless --seed 7", redirect, err), 0);
   EXPECT_EQ(err, "");
-  const std::string log = read_text(home.data() / "ruv_log.txt");
+  const std::string log = read_text(home.log_file());
   EXPECT_NE(log.find("end_setup\n"), std::string::npos) << log;
   // Stopped before the battle's end.
   EXPECT_EQ(log.find("Mission over"), std::string::npos) << log;
@@ -827,18 +873,18 @@ TEST_F(Program, ModuleChoice) {
   // The message lists the modules there are (a folder without module.ini is none).
   std::string out;
   EXPECT_NE(test::run_program_keeping_output(env(), data_arg() + " --headless --frames 1 --module Gone", out), 0);
-  EXPECT_NE(read_text(home.data() / "ruv_log.txt")
+  EXPECT_NE(read_text(home.log_file())
                 .find("ERROR: Unable to find module folder Modules\\Gone\\ (modules: Sample)"),
             std::string::npos);
   // On the terminal the paths read with this system's separators, once.
   EXPECT_NE(out.find("Unable to find module folder Modules/Gone/ (modules: Sample)"), std::string::npos) << out;
   EXPECT_NE(run_program(env(), data_arg() + " --headless --frames 2 --module Empty"), 0);
-  EXPECT_NE(read_text(home.data() / "ruv_log.txt").find("ERROR: Unable to find module info file"), std::string::npos);
+  EXPECT_NE(read_text(home.log_file()).find("ERROR: Unable to find module info file"), std::string::npos);
 
   fs::create_directories(home.path() / "config" / "Hoofmarch");
   std::ofstream(home.path() / "config" / "Hoofmarch" / "settings.txt") << "last_module = Empty\n";
   EXPECT_NE(run_program(env(), data_arg() + " --headless --frames 2"), 0);
-  EXPECT_NE(read_text(home.data() / "ruv_log.txt").find("ERROR: Unable to find module info file"), std::string::npos);
+  EXPECT_NE(read_text(home.log_file()).find("ERROR: Unable to find module info file"), std::string::npos);
   EXPECT_EQ(run_program(env(), data_arg() + " --headless --frames 1 --module Sample"), 0);
   std::ofstream(home.path() / "config" / "Hoofmarch" / "settings.txt") << "last_module = Gone\n";
   EXPECT_EQ(run_program(env(), data_arg() + " --headless --frames 1"), 0);

@@ -85,7 +85,7 @@ TEST_F(StartedGame, MissionTypeNoTemplateMatchesIsAScriptErrorAndTheMenuStays) {
   EXPECT_FALSE(app->state_hosts->mission_running());
   // The refused request is gone and nothing else waits.
   EXPECT_EQ(g_meta_mission.request_mask, 0u);
-  const std::string log = read_text(home->data() / "ruv_log.txt");
+  const std::string log = read_text(home->log_file());
   EXPECT_NE(log.find("Unable to find matching mission template for mission type " + std::to_string(unknown_type) +
                      "."),
             std::string::npos)

@@ -19,10 +19,7 @@ using hm::test::read_text;
 
 namespace {
 
-struct tool_result {
-  int status = -1;
-  std::string output;
-};
+using hm::test::tool_result;
 
 class MakeModuleTool : public testing::Test {
  protected:
@@ -50,11 +47,8 @@ class MakeModuleTool : public testing::Test {
   fs::path module() const { return data() / "Modules" / "Fresh"; }
 
   tool_result run_tool(const std::string& args) const {
-    const fs::path out = root_ / "tool.out";
-    const std::string command =
-        std::string(HOOFMARCH_BINARY_DIR) + "/tools/make_module " + args + " >" + out.string() + " 2>&1";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out)};
+    return hm::test::run_tool_command(std::string(HOOFMARCH_BINARY_DIR) + "/tools/make_module " + args,
+                                      root_ / "tool.out");
   }
   // The game on the data folder with the build's core files behind it.
   int run_game(const std::string& module, std::string& output) const {
@@ -72,7 +66,7 @@ TEST_F(MakeModuleTool, CopiedSampleModuleLoadsOnceMade) {
   EXPECT_NE(run_game("Fresh", game), 0);
   EXPECT_NE(game.find("Unable to open file: Modules/Fresh/Resource/sample_materials.brf"), std::string::npos)
       << game;
-  EXPECT_NE(read_text(data() / "ruv_log.txt")
+  EXPECT_NE(read_text(root_ / "xdg" / "Hoofmarch" / "ruv_log.txt")
                 .find("Modules\\Fresh\\Resource\\sample_materials.trf has not been converted: make the module's "
                       "binary files with make_module"),
             std::string::npos);
@@ -92,7 +86,7 @@ TEST_F(MakeModuleTool, CopiedSampleModuleLoadsOnceMade) {
   EXPECT_EQ(fs::file_size(module() / "Sounds" / "click.wav"), 44u + 882u * 2u);
 
   ASSERT_EQ(run_game("Fresh", game), 0) << game;
-  const std::string log = read_text(data() / "ruv_log.txt");
+  const std::string log = read_text(root_ / "xdg" / "Hoofmarch" / "ruv_log.txt");
   EXPECT_NE(log.find("Loading Module Resource sample_characters\n"), std::string::npos) << log;
   EXPECT_NE(log.find("New game started.\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;

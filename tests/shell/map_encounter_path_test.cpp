@@ -273,4 +273,44 @@ TEST_F(MapEncounter, TheCampsRestPassesEightHoursOnTheMap) {
   EXPECT_EQ(c->time.time_step, 0.0f);
 }
 
+// Riding onto a town or a village opens its own menu (the merchant, the
+// tavern), never the encounter menu that offers to attack it; leaving the
+// town rides out onto the map again.
+TEST_F(MapEncounter, MeetingATownOrAVillageOpensItsOwnMenu) {
+  g_window_manager.set_window(window_id::world_map);
+  frame();
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  campaign_state& st = c->state;
+  party* player = st.find_party(st.player_party);
+  ASSERT_NE(player, nullptr);
+  struct place {
+    const char* party;
+    int menu;  // the sample's town menu is 1, its village menu 10
+    const char* first_option;
+  };
+  for (const place& p : {place{"p_town_eastford", 1, "Take a walk around the streets."},
+                         place{"p_village_ashby", 10, "Walk through the village"}}) {
+    const std::int32_t target = party_named(st, p.party);
+    ASSERT_GE(target, 0) << p.party;
+    const party& there = *st.find_party(target);
+    ASSERT_TRUE(st.place_on_map(*player, there.position.x - 0.6f, there.position.y));
+    player->current_behaviour = behaviour::attack;
+    player->current_target = target;
+    apply_behaviour(*c->map.travel, *player);
+    ASSERT_TRUE(frames_until(window_id::game_menu, 600)) << p.party;
+    auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->shown_menu_number(), p.menu) << p.party;
+    EXPECT_EQ(c->campaign_host.game_words().encountered_party, target);
+    ASSERT_GT(menu->option_count, 0);
+    EXPECT_EQ(std::string(menu->option_buttons[0]->text.view()), p.first_option) << p.party;
+    if (p.menu == 1) {
+      // The town is left for the map, where the village is met next.
+      ASSERT_NO_FATAL_FAILURE(take_option("Leave the town."));
+      ASSERT_TRUE(frames_until(window_id::world_map, 10)) << p.party;
+    }
+  }
+}
+
 }  // namespace

@@ -196,7 +196,7 @@ TEST(OverlayProgram, RunsWithTheFrameRateAndDebugTextsOn) {
     const std::string env = "XDG_DATA_HOME=" + (home.path() / "xdg").string() +
                             " XDG_CONFIG_HOME=" + (home.path() / "config").string() + r.env;
     ASSERT_EQ(run_program(env, "--data " + home.data().string() + r.args + " --frames 30"), 0) << r.args;
-    const std::string log = read_text(home.data() / "ruv_log.txt");
+    const std::string log = read_text(home.log_file());
     EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
     EXPECT_TRUE(log.ends_with("Saving options...\n")) << log;
   }
@@ -243,7 +243,7 @@ TEST(OverlayProgram, FrameRateTextIsInThePictureOfTheFrame) {
     } else {
       EXPECT_EQ(yellow_in(0, 0, p->width, p->height), 0);
     }
-    const std::string log = read_text(home.data() / "ruv_log.txt");
+    const std::string log = read_text(home.log_file());
     EXPECT_EQ(log.find("Out of"), std::string::npos) << log;
     EXPECT_NE(log.find("Screenshot written to " + shot.string()), std::string::npos) << log;
   }

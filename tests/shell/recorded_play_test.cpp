@@ -502,7 +502,7 @@ TEST_F(RecordedPlay, AClickOffTheButtonsOpensNothing) {
   std::ofstream(input) << "60 move 20 904\n61 button 0 down\n62 button 0 up\n";
   ASSERT_EQ(run_program(env(), "--data " + home.data().string() + " --headless --seed 3 --input " + input.string()),
             0);
-  const std::string log = read_text(home.data() / "ruv_log.txt");
+  const std::string log = read_text(home.log_file());
   EXPECT_NE(log.find("Window 23 on top.\nThe recorded input is played out.\n"), std::string::npos) << log;
 }
 

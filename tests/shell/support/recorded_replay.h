@@ -25,7 +25,7 @@ class recorded_replay : public ::testing::Test {
     EXPECT_EQ(run_program(env(), "--data " + home.data().string() + " --headless --seed 3 --input " + input.string()),
               0)
         << input;
-    return read_text(home.data() / "ruv_log.txt");
+    return read_text(home.log_file());
   }
   temp_home home;
 };

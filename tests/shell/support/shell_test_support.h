@@ -69,7 +69,10 @@ class temp_home {
   }
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path data() const { return path_ / "data"; }
-  std::filesystem::path options_file() const { return path_ / "xdg" / "Hoofmarch" / "options.dat"; }
+  // The user's folder of the game: its settings, its log and what else it writes.
+  std::filesystem::path user_folder() const { return path_ / "xdg" / "Hoofmarch"; }
+  std::filesystem::path options_file() const { return user_folder() / "options.dat"; }
+  std::filesystem::path log_file() const { return user_folder() / "ruv_log.txt"; }
 
  private:
   std::filesystem::path path_;
@@ -90,6 +93,19 @@ class manual_clock : public platform::clock_source {
   std::uint32_t milliseconds_now() override { return static_cast<std::uint32_t>(now / 1000); }
   void sleep_milliseconds(unsigned ms) override { now += ms * 1000; }
 };
+
+// What a tool run by a test ended with and printed (standard output and
+// error together).
+struct tool_result {
+  int status = -1;
+  std::string output;
+};
+
+// Runs a shell command, its output sent to `out`, and reads that back.
+inline tool_result run_tool_command(const std::string& command, const std::filesystem::path& out) {
+  const int status = std::system((command + " >" + out.string() + " 2>&1").c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(out)};
+}
 
 // Runs the built game with extra environment settings and arguments, without a
 // display and with its output dropped; the exit code, or -1 when it did not exit.

@@ -97,7 +97,7 @@ TEST_F(GameMenu, OptionsAreShownAndHiddenByTheirConditions) {
   // The town's block sets register 0 to 1, which the walk's condition asks.
   game_menu_window& town = open(town_menu);
   EXPECT_EQ(shown(town), (std::vector<std::string>{"Take a walk around the streets.", "Leave the town.",
-                                                  "Visit the merchant's stall", "Return to the road",
+                                                  "Visit the merchant's stall", "Back to the first menu",
                                                   "Go over to the village"}));
   EXPECT_EQ(town.option_items[0], 0);
 
@@ -321,9 +321,11 @@ TEST_F(GameMenu, LeavingThroughTheDispatcherMarksTheResult) {
 }
 
 TEST_F(GameMenu, AnOptionTakenFromADispatchedMenuAsksForTheMenuAgain) {
+  // An option that changes no screen: "Leave the town." with its
+  // consequence emptied.
+  clear_statement_block(g_game_menus[town_menu].items[1].consequence);
   open(town_menu, 100);
   auto* w = dynamic_cast<game_menu_window*>(g_window_manager.window(window_id::game_menu));
-  // Leave the town: its consequence is empty.
   w->option_buttons[1]->raise_event(ui_event::clicked);
   g_window_manager.frame(0.02f);
   ASSERT_EQ(dispatched.size(), 1u);
