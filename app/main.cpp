@@ -335,8 +335,9 @@ int main(int argc, char** argv) {
     hm::log_line("Setting for this run: " + s.key + " = " + std::to_string(s.value) + "\n");
   }
   hm::read_options(hm::g_game_options);
-  // Ragdolls step on a thread of their own when the process may use more than
-  // one processor and the settings do not force a single thread. A run
+  // Ragdolls step on a thread of their own when the process's affinity mask,
+  // read as a number, is above 1 and the settings do not force a single
+  // thread. A run
   // without a window steps them in its frames, so that its seed alone decides
   // how it plays.
   hm::start_physics_worker_if_allowed(hm::g_ruv_config.force_single_threading != 0 || opts.headless);
