@@ -50,7 +50,9 @@ int screen_choice(const configuration_dialog& d);
 // Stores a choice of the screen list (0: the desktop, 32 bits).
 void choose_screen(configuration_dialog& d, int index);
 
-// The antialiasing list: "off" (0) and the sample counts.
-inline constexpr std::int32_t antialiasing_choices[] = {0, 2, 4, 8};
+// The antialiasing list: "off" (0) and the sample counts the full-screen
+// mode's choice takes as they are (any other count would get the mode's
+// first multisample kind instead).
+inline constexpr std::int32_t antialiasing_choices[] = {0, 2, 4};
 
 }  // namespace hm

@@ -1,8 +1,10 @@
 #pragma once
-// The launcher panel shown before the game's window: the module to play, Play,
-// Configure (the engine settings on a page of the same panel), the version
-// check when an address for it is set, Exit, and the version line. Laid out by
-// functions over the panel's controls, so that tests can press its buttons.
+// The launcher panel shown before the game's window: the module to play (with
+// a warning when its versions do not fit the program's), Play, Configure (the
+// engine settings on a page of the same panel), the version check, the
+// maker's Website and Download New Settings pages, Exit, and the version line.
+// Laid out by functions over the panel's controls, so that tests can press
+// its buttons.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +22,8 @@ struct launcher_dialog {
   std::int32_t timeout_ms = 5000;
   // Lines the panel shows under its buttons (results of the last action).
   std::string message;
+  // The chosen module's warning about its versions (empty when they fit).
+  std::string module_note;
   // While set, the panel shows the configuration page.
   std::optional<configuration_dialog> configuring;
   std::int32_t display_memory_megabytes = 0;
@@ -27,6 +31,10 @@ struct launcher_dialog {
   // Set by Play.
   std::string chosen_module;
 };
+
+// Makes the module at `index` the selected one and reads its versions into
+// module_note.
+void select_launcher_module(launcher_dialog& d, int index);
 
 // Fills the launcher from the data folder and the settings store.
 launcher_dialog make_launcher_dialog(std::int32_t display_memory_megabytes, std::vector<std::string> display_modes);
