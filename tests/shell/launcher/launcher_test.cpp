@@ -294,8 +294,9 @@ TEST_F(Launcher, DisplayMemoryGivesTheDefaults) {
   // From the defaults (texture 50, antialiasing 1, shaders 1, shadows 1).
   const row rows[] = {
       {16, false, 0, 0, 0, 0}, {4, true, 0, 0, 0, 0},     {32, false, 50, 1, 1, 1}, {32, true, 20, 1, 0, 0},
-      {64, true, 60, 1, 0, 0}, {128, true, 80, 1, 1, 1},  {256, true, 100, 1, 1, 1}, {0, true, 100, 1, 1, 1},
-      {0, false, 50, 1, 1, 1},
+      {64, true, 60, 1, 0, 0}, {128, true, 80, 1, 1, 1},  {256, true, 100, 1, 1, 1}, {2048, true, 100, 1, 1, 1},
+      // Memory that could not be read changes nothing, forced or not.
+      {0, true, 50, 1, 1, 1},  {0, false, 50, 1, 1, 1},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.megabytes) + (r.force ? " forced" : ""));
