@@ -57,6 +57,7 @@ void select_launcher_module(launcher_dialog& d, int index) {
     case module_age::older: d.module_note = tr("ui_module_older_than_application"); break;
     case module_age::fits: d.module_note.clear(); break;
   }
+  d.picture = load_launcher_picture(d.modules[static_cast<std::size_t>(index)]);
 }
 
 launcher_dialog make_launcher_dialog(std::int32_t display_memory_megabytes, std::vector<std::string> display_modes) {
@@ -83,6 +84,7 @@ std::optional<platform::dialog_result> lay_out_launcher(launcher_dialog& d, plat
     if (ui.combo(tr("ui_current_setting").c_str(), d.modules, chosen, d.modules.size() > 1))
       select_launcher_module(d, chosen);
     if (!d.module_note.empty()) ui.note(d.module_note);
+    if (!d.picture.empty()) ui.picture(d.picture.pixels, d.picture.width, d.picture.height);
   }
   ui.separator();
   if (!d.modules.empty() && ui.button(tr("ui_play").c_str())) {

@@ -1,10 +1,10 @@
 #pragma once
-// The launcher panel shown before the game's window: the module to play (with
-// a warning when its versions do not fit the program's), Play, Configure (the
-// engine settings on a page of the same panel), the version check, the
-// maker's Website and Download New Settings pages, Exit, and the version line.
-// Laid out by functions over the panel's controls, so that tests can press
-// its buttons.
+// The launcher panel shown before the game's window: the module to play (its
+// picture, and a warning when its versions do not fit the program's), Play,
+// Configure (the engine settings on a page of the same panel), the version
+// check, the maker's Website and Download New Settings pages, Exit, and the
+// version line. Laid out by functions over the panel's controls, so that tests
+// can press its buttons.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +12,7 @@
 
 #include "platform/window/dialog.h"
 #include "shell/launcher/configuration.h"
+#include "shell/launcher/launcher_picture.h"
 
 namespace hm {
 
@@ -24,6 +25,8 @@ struct launcher_dialog {
   std::string message;
   // The chosen module's warning about its versions (empty when they fit).
   std::string module_note;
+  // The chosen module's picture (its main.bmp, else the working folder's).
+  launcher_picture picture;
   // While set, the panel shows the configuration page.
   std::optional<configuration_dialog> configuring;
   std::int32_t display_memory_megabytes = 0;
@@ -32,8 +35,8 @@ struct launcher_dialog {
   std::string chosen_module;
 };
 
-// Makes the module at `index` the selected one and reads its versions into
-// module_note.
+// Makes the module at `index` the selected one, reads its versions into
+// module_note and loads its picture.
 void select_launcher_module(launcher_dialog& d, int index);
 
 // Fills the launcher from the data folder and the settings store.

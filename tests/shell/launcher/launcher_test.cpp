@@ -27,6 +27,7 @@
 #include "shell/launcher/launcher_dialog.h"
 #include "shell/launcher/launcher_model.h"
 #include "shell/launcher/launcher_pilot.h"
+#include "shell/support/bitmap_files.h"
 #include "shell/support/shell_test_support.h"
 
 namespace hm {
@@ -74,6 +75,14 @@ class scripted_ui final : public platform::dialog_ui {
   }
   bool input_int(const char* label, int& value) override { return slider_int(label, value, 0, 0); }
   bool input_text(const char*, std::string&, std::size_t) override { return false; }
+  void picture(const std::vector<std::uint32_t>& pixels, int width, int height) override {
+    pictures.push_back({pixels, width, height});
+  }
+  struct shown_picture {
+    std::vector<std::uint32_t> pixels;
+    int width, height;
+  };
+  std::vector<shown_picture> pictures;
 
   std::string pressing;
   std::map<std::string, int> picks;
@@ -478,6 +487,43 @@ TEST_F(Launcher, TheChosenModulesVersionsAreComparedWithTheProgramsAndWarned) {
     EXPECT_EQ(std::count(ui.notes.begin(), ui.notes.end(), expected), expected.empty() ? 0 : 1);
     EXPECT_EQ(std::count(ui.buttons.begin(), ui.buttons.end(), tr("ui_play")), 1);
   }
+}
+
+// The chosen module's main.bmp is shown under the list; a module without
+// one shows the working folder's; with neither there is no picture.
+TEST_F(Launcher, TheChosenModulesPictureShows) {
+  add_module("A_Pictured");
+  add_module("B_Plain");
+  test::bitmap_fields own;  // 1 x 1, red
+  own.rows = {0, 0, 255, 0};
+  std::ofstream(root_ / "data" / "Modules" / "A_Pictured" / "main.bmp", std::ios::binary) << test::make_bitmap(own);
+  test::bitmap_fields common;  // 2 x 1, blue and green
+  common.width = 2;
+  common.rows = {255, 0, 0, 0, 255, 0, 0, 0};
+  std::ofstream(root_ / "data" / "main.bmp", std::ios::binary) << test::make_bitmap(common);
+  platform::invalidate_path_cache();
+  launcher_dialog d = make_launcher_dialog(0, {});
+  struct row {
+    int choice;
+    int width;
+    std::vector<std::uint32_t> pixels;
+  };
+  for (const row& r : {row{0, 1, {0xFFFF0000u}}, row{1, 2, {0xFF0000FFu, 0xFF00FF00u}}}) {
+    SCOPED_TRACE(r.choice);
+    scripted_ui ui;
+    ui.picks[tr("ui_current_setting")] = r.choice;
+    lay_out_launcher(d, ui);
+    ASSERT_EQ(ui.pictures.size(), 1u);
+    EXPECT_EQ(ui.pictures[0].width, r.width);
+    EXPECT_EQ(ui.pictures[0].height, 1);
+    EXPECT_EQ(ui.pictures[0].pixels, r.pixels);
+  }
+  fs::remove(root_ / "data" / "main.bmp");
+  platform::invalidate_path_cache();
+  scripted_ui none;
+  none.picks[tr("ui_current_setting")] = 1;
+  lay_out_launcher(d, none);
+  EXPECT_TRUE(none.pictures.empty());
 }
 
 // Website and Download New Settings hand their pages to the desktop's
