@@ -305,6 +305,10 @@ int main(int argc, char** argv) {
 
   const auto backend = opts.headless ? gpu::backend::null : gpu::backend::opengl;
   if (app.attach_graphics(gpu::make_system(backend)) < 0) return 1;
+  // The display memory chooses the first run's graphics settings; a run
+  // without a window has no display to ask.
+  const std::int32_t display_memory =
+      opts.headless ? 0 : static_cast<std::int32_t>(gpu::opengl_display_memory_megabytes());
 
   // A person at a display chooses the module and the settings in the
   // launcher first; leaving it ends the program. The pilot in a window goes
@@ -314,7 +318,7 @@ int main(int argc, char** argv) {
       (opts.pilot || platform::dialogs_enabled())) {
     hm::load_translations("");
     if (opts.pilot) {
-      const hm::piloted_launch launch = hm::pilot_launcher(0, hm::enum_display_modes(app.enumeration));
+      const hm::piloted_launch launch = hm::pilot_launcher(display_memory, hm::enum_display_modes(app.enumeration));
       if (launch.shown && !launch.module) {
         std::fprintf(stderr, "hoofmarch: the pilot could not press Play in the launcher\n");
         platform::shutdown_video();
@@ -322,7 +326,7 @@ int main(int argc, char** argv) {
       }
       if (launch.module) app.module_name = *launch.module;
     } else {
-      const std::optional<std::string> chosen = hm::run_launcher(0, hm::enum_display_modes(app.enumeration));
+      const std::optional<std::string> chosen = hm::run_launcher(display_memory, hm::enum_display_modes(app.enumeration));
       if (!chosen) {
         platform::shutdown_video();
         return 0;
@@ -337,8 +341,12 @@ int main(int argc, char** argv) {
     hm::log_line("Setting for this run: " + s.key + " = " + std::to_string(s.value) + "\n");
   }
   hm::read_options(hm::g_game_options);
-  // Ragdolls step on a thread of their own when the process may use more than
-  // one processor and the settings do not force a single thread. A run
+  // A small display lowers the running settings even where the file asks for
+  // more.
+  hm::probe_display_memory(hm::g_ruv_config, false, display_memory);
+  // Ragdolls step on a thread of their own when the process's affinity mask,
+  // read as a number, is above 1 and the settings do not force a single
+  // thread. A run
   // without a window steps them in its frames, so that its seed alone decides
   // how it plays.
   hm::start_physics_worker_if_allowed(hm::g_ruv_config.force_single_threading != 0 || opts.headless);

@@ -23,6 +23,7 @@
 #include "module/loading/game.h"
 #include "platform/fs.h"
 #include "render/scene/scene_objects.h"
+#include "render/scene/scene_world.h"
 #include "render/terrain/terrain_generator.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/widget/mesh_builders.h"
@@ -48,8 +49,6 @@ std::int32_t random_plant_variation(std::int32_t kind) {
   const auto count = static_cast<int>(g_flora_kinds[static_cast<std::size_t>(kind)].variants.size());
   return count < 2 ? 0 : random_next() % count;
 }
-
-bool terrain_present() { return g_terrain_generator.cells_x > 0 && g_terrain_generator.cells_y > 0; }
 
 brush_cell_grid terrain_cells() {
   const terrain_generator& t = g_terrain_generator;
@@ -90,10 +89,18 @@ void scene_editor::enter(mission& m, edit_mode_view& view) {
   state.hide_overlays = 0;
   state.selected_instance = -1;
   state.selection.clear();
-  state.scene_changed = 0;
   hovered_instance = -1;
   selection_dirty = true;
-  load_ground_paint(m);
+  // What was edited in this scene and not yet saved (a save that failed)
+  // is still to be saved: leaving asks again. The paint is read from the
+  // file only for a scene not edited before; reading it again would drop
+  // the strokes not yet saved.
+  if (edited_scene_of(m) != edited_scene_) {
+    edited_scene_ = edited_scene_of(m);
+    unsaved_ = false;
+    load_ground_paint(m);
+  }
+  state.scene_changed = unsaved_ ? 1 : 0;
   dialog.ground_layer_names.clear();
   for (int i = 0; i + 2 < paint.layer_count; ++i) {
     dialog.ground_layer_names.push_back(paint.layers[static_cast<std::size_t>(i)].name.c_str());
@@ -123,6 +130,9 @@ void scene_editor::leave_now(mission& m) {
   if (host_) host_->show_overlay({}, 0.5f, 0.5f);
   if (!state.scene_changed || !screen_) return;
   state.scene_changed = 0;
+  // The answer decides: a save that fails marks the edit unsaved again, a
+  // discard ends the battle.
+  unsaved_ = false;
   screen_->game.scene_save_answer = save_answer_pending;
   if (auto* box = dynamic_cast<message_box_window*>(g_window_manager.window(window_id::message_box))) {
     box->title = ruv_string();
@@ -152,7 +162,7 @@ bool scene_editor::save(mission& m) {
     std::filesystem::copy_file(platform::resolve_path(path), own, ec);
     if (ec) {
       log_line("Unable to copy the scene file " + path + " into the module's folder: " + ec.message() + "\n");
-      state.scene_changed = 1;
+      unsaved_ = true;
       return false;
     }
   }
@@ -162,11 +172,17 @@ bool scene_editor::save(mission& m) {
   const bool saved = save_scene_edit(m, path, id.c_str(), paint_loaded && paint_changed ? &paint : nullptr,
                                      new_section ? &section : nullptr);
   if (saved) {
+    // Every edit so far is in the file: the next save writes the paint and
+    // the AI mesh again only when they change again.
     paint_changed = false;
+    if (ai_tools_) ai_tools_->saved();
+    unsaved_ = false;
     log_line("Scene saved to " + path + "\n");
   } else {
-    // The edit stays in the mission: leaving again asks again.
-    state.scene_changed = 1;
+    // The edit stays in the mission, and the paint and the AI mesh stay
+    // marked changed: entering again and leaving asks again, and the save
+    // that follows writes them.
+    unsaved_ = true;
   }
   return saved;
 }
@@ -412,7 +428,7 @@ void scene_editor::add_object_frame(mission& m, edit_mode_view& view) {
   vec3 from;
   vec3 direction;
   mouse_ray(view, from, direction);
-  const std::optional<vec3> ground = pick_ground_point(from, direction);
+  const std::optional<vec3> ground = pick_ground_point(m, from, direction);
   if (ground) {
     last_ground_point = *ground;
     preview_frame.origin = *ground + vec3(0.0f, 0.0f, state.add_object_height);
@@ -454,7 +470,7 @@ void scene_editor::load_ground_paint(const mission& m) {
   paint.clear();
   paint_loaded = false;
   paint_changed = false;
-  if (!terrain_present()) return;
+  if (!scene_has_terrain(m)) return;
   std::string path;
   std::string id;
   std::string blob;
@@ -482,7 +498,9 @@ void scene_editor::load_ground_paint(const mission& m) {
 }
 
 void scene_editor::clear_ground_paint() {
-  if (!paint_loaded) return;
+  // A built scene has no terrain to clear (the generator may still hold an
+  // earlier field's cells, but no blocks to show them).
+  if (!paint_loaded || !mission_ || !scene_has_terrain(*mission_)) return;
   int painted = 0;
   for (int i = 0; i < paint.layer_count; ++i) {
     ground_paint_layer& layer = paint.layers[static_cast<std::size_t>(i)];
@@ -501,8 +519,7 @@ void scene_editor::clear_ground_paint() {
 }
 
 void scene_editor::ground_brush_frame(mission& m, edit_mode_view& view) {
-  (void)m;
-  if (!terrain_present() || !paint_loaded) return;
+  if (!scene_has_terrain(m) || !paint_loaded) return;
   const screen_input& in = view.input;
   const bool right = in.key_down(right_button);
   const bool middle = in.key_down(middle_button);
@@ -511,7 +528,7 @@ void scene_editor::ground_brush_frame(mission& m, edit_mode_view& view) {
     vec3 from;
     vec3 direction;
     mouse_ray(view, from, direction);
-    if (const std::optional<vec3> ground = pick_ground_point(from, direction)) {
+    if (const std::optional<vec3> ground = pick_ground_point(m, from, direction)) {
       const int kind = state.edit_sub_mode == edit_sub_mode::ground_elevate ? brush_kind::elevation
                        : state.edit_sub_mode == edit_sub_mode::ground_colour ? brush_kind::colour
                                                                               : brush_kind::texture;

@@ -12,6 +12,7 @@
 #include "editor/markers/edit_markers.h"
 #include "editor/mode/ai_mesh_tools.h"
 #include "editor/mode/edit_mode_state.h"
+#include "editor/selection/object_selection.h"
 #include "engine/core/timer.h"
 #include "mission/screen/scene_edit_mode.h"
 #include "render/scene/ground_paint.h"
@@ -86,6 +87,10 @@ class scene_editor final : public scene_edit_mode {
   bool key_down_stamped_ = false;
   // The vertex values the brush stroke under way wrote (for the log at its end).
   std::size_t stroke_values_ = 0;
+  // The scene the editor last entered and whether an edit of it failed to
+  // save.
+  std::optional<edited_scene> edited_scene_;
+  bool unsaved_ = false;
 };
 
 }  // namespace hm

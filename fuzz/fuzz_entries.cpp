@@ -16,6 +16,7 @@
 #include "campaign/map/map_navigation.h"
 #include "campaign/party/party_pool.h"
 #include "campaign/save/save_format.h"
+#include "shell/launcher/launcher_picture.h"
 #include "shell/state/idle_script_hosts.h"
 #include "script/state/script_state.h"
 #include "engine/audio/sound_manager.h"
@@ -150,6 +151,12 @@ void tga(const std::uint8_t* data, std::size_t size) {
   platform::gpu::image img;
   std::string error;
   platform::gpu::read_tga(data, size, img, error);
+}
+
+void bmp(const std::uint8_t* data, std::size_t size) {
+  launcher_picture picture;
+  std::string error;
+  read_bmp(data, size, picture, error);
 }
 
 void png(const std::uint8_t* data, std::size_t size) { platform::decode_png(data, size); }
@@ -605,6 +612,7 @@ void install_program_hosts() {
 const std::vector<entry>& entries() {
   static const std::vector<entry> all = {
       {"tga", tga},
+      {"bmp", bmp},
       {"png", png},
       {"tone_list", tone_list},
       {"dds", dds},

@@ -80,23 +80,52 @@ bool auto_reset_event::wait(unsigned milliseconds) {
   return true;
 }
 
-unsigned processor_count() {
-  // The affinity set may be larger than the default cpu_set_t on big machines.
+namespace {
+
+// Reads this process's affinity set and hands it to `use` (the set, its size
+// in bytes and how many processors it can name); false when it cannot be
+// read. The set may be larger than the default cpu_set_t on big machines.
+template <class Use>
+bool with_affinity_set(Use use) {
   for (int cpus = CPU_SETSIZE; cpus <= (1 << 16); cpus *= 2) {
     cpu_set_t* set = CPU_ALLOC(cpus);
     if (!set) break;
     const std::size_t size = CPU_ALLOC_SIZE(cpus);
     CPU_ZERO_S(size, set);
     if (sched_getaffinity(0, size, set) == 0) {
-      const int count = CPU_COUNT_S(size, set);
+      use(set, size, cpus);
       CPU_FREE(set);
-      return count > 0 ? static_cast<unsigned>(count) : 1u;
+      return true;
     }
     CPU_FREE(set);
     if (errno != EINVAL) break;
   }
+  return false;
+}
+
+}  // namespace
+
+unsigned processor_count() {
+  int count = 0;
+  if (with_affinity_set([&](const cpu_set_t* set, std::size_t size, int) { count = CPU_COUNT_S(size, set); }))
+    return count > 0 ? static_cast<unsigned>(count) : 1u;
   const unsigned hardware = std::thread::hardware_concurrency();
   return hardware > 0 ? hardware : 1u;
+}
+
+std::uint64_t process_affinity_mask() {
+  std::uint64_t mask = 0;
+  with_affinity_set([&](const cpu_set_t* set, std::size_t size, int cpus) {
+    for (int cpu = 0; cpu < cpus; ++cpu) {
+      if (!CPU_ISSET_S(static_cast<std::size_t>(cpu), size, set)) continue;
+      if (cpu >= 64) {
+        mask = ~std::uint64_t{0};
+        return;
+      }
+      mask |= std::uint64_t{1} << cpu;
+    }
+  });
+  return mask != 0 ? mask : 1u;
 }
 
 }  // namespace hm::platform

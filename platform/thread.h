@@ -3,6 +3,7 @@
 // section that guards what it shares with the main thread, an auto-reset event to
 // hand it work, and the number of processors this process may run on.
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -94,5 +95,9 @@ class auto_reset_event {
 
 // The number of processors this process may run on (its affinity), at least 1.
 unsigned processor_count();
+// The processors this process may run on as a bit mask, bit n for processor
+// n; a processor beyond the 64th sets every bit (the mask then exceeds any
+// test made on it). 1 when the set cannot be read.
+std::uint64_t process_affinity_mask();
 
 }  // namespace hm::platform

@@ -43,6 +43,15 @@ bool read_int(const std::string& text, long& out) {
   return r.ec == std::errc() && r.ptr == end;
 }
 
+// A track bar of the dialog: the value it hands back stays in its range,
+// whether dragged or typed (a typed number may lie anywhere).
+bool ranged_slider(platform::tool_ui& ui, const char* label, int& value, int lo, int hi) {
+  value = std::clamp(value, lo, hi);
+  const bool changed = ui.slider(label, value, lo, hi);
+  value = std::clamp(value, lo, hi);
+  return changed;
+}
+
 }  // namespace
 
 bool read_instance_number(const std::string& text, std::int32_t& out) {
@@ -475,15 +484,15 @@ void edit_mode_dialog::brush_controls(platform::tool_ui& ui, edit_mode_state& s,
     }
   }
   int radius = static_cast<int>(s.brush_radius[static_cast<std::size_t>(b)]);
-  if (ui.slider("Radius:", radius, 1, 100)) s.brush_radius[static_cast<std::size_t>(b)] = static_cast<float>(radius);
+  if (ranged_slider(ui, "Radius:", radius, 1, 100)) s.brush_radius[static_cast<std::size_t>(b)] = static_cast<float>(radius);
   ui.same_line();
   ui.text(fixed_text(s.brush_radius[static_cast<std::size_t>(b)], 0));
   int weight = static_cast<int>(s.brush_weight[static_cast<std::size_t>(b)] * 100.0f + 0.5f);
-  if (ui.slider("Weight:", weight, 1, 100)) s.brush_weight[static_cast<std::size_t>(b)] = static_cast<float>(weight) * 0.01f;
+  if (ranged_slider(ui, "Weight:", weight, 1, 100)) s.brush_weight[static_cast<std::size_t>(b)] = static_cast<float>(weight) * 0.01f;
   ui.same_line();
   ui.text(fixed_text(s.brush_weight[static_cast<std::size_t>(b)], 2));
   int hardness = static_cast<int>(s.brush_hardness[static_cast<std::size_t>(b)] * 100.0f + 0.5f);
-  if (ui.slider("Hardness:", hardness, 0, 100)) {
+  if (ranged_slider(ui, "Hardness:", hardness, 0, 100)) {
     s.brush_hardness[static_cast<std::size_t>(b)] = static_cast<float>(hardness) * 0.01f;
   }
   ui.same_line();
@@ -492,7 +501,7 @@ void edit_mode_dialog::brush_controls(platform::tool_ui& ui, edit_mode_state& s,
     const char* channels[] = {"##red", "##green", "##blue"};
     const char* edits[] = {"##red_edit", "##green_edit", "##blue_edit"};
     for (int i = 0; i < 3; ++i) {
-      if (ui.slider(channels[i], colour[i], 0, 255)) colour_text[i] = std::to_string(colour[i]);
+      if (ranged_slider(ui, channels[i], colour[i], 0, 255)) colour_text[i] = std::to_string(colour[i]);
       ui.same_line();
       if (ui.edit_field(edits[i], colour_text[i], 4, true)) colour[i] = read_colour_channel(colour_text[i]);
     }

@@ -99,9 +99,12 @@ class edit_mode_dialog {
   std::string colour_text[3] = {"255", "255", "255"};
   int colour[3] = {255, 255, 255};
 
- private:
+  // The window's contents drawn through the given controls (frame hands it
+  // the window's own).
   void build(platform::tool_ui& ui, mission& m, edit_mode_state& s, ai_mesh_tools* ai_tools,
              const edit_mode_dialog_actions& act);
+
+ private:
   void mode_buttons(platform::tool_ui& ui, edit_mode_state& s);
   void objects_controls(platform::tool_ui& ui, mission& m, edit_mode_state& s, const edit_mode_dialog_actions& act);
   void brush_controls(platform::tool_ui& ui, edit_mode_state& s, const edit_mode_dialog_actions& act);

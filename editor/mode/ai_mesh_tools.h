@@ -31,6 +31,10 @@ class ai_mesh_tools {
   // The mesh written as the scene file's AI-mesh section; false keeps the
   // section the file has.
   virtual bool store(mission& m, std::string& section) = 0;
+  // The scene file now holds the mesh: it counts as changed again only after
+  // the next edit. Until then an edit stays marked, however often the edit
+  // mode is left and entered.
+  virtual void saved() = 0;
 };
 
 }  // namespace hm

@@ -29,6 +29,11 @@ bool create_ai_mesh_from_terrain(mission& m) {
 }
 
 void ai_mesh_session::enter(mission& m) {
+  // An edit not yet saved stays marked while the same scene's graph is
+  // edited again; another scene (or graph) starts unchanged.
+  const edited_scene scene = edited_scene_of(m);
+  if (scene != edited_scene_ || editor_.mesh() != m.nav_mesh) edited_ = false;
+  edited_scene_ = scene;
   editor_.attach(m.nav_mesh);
   editor_.primary_vertex = -1;
   if (m.nav_mesh) {
@@ -40,7 +45,6 @@ void ai_mesh_session::enter(mission& m) {
   if (display_.owner) display_.owner->visible = 1;
   display_.mark_all();
   refresh_ai_mesh_display(editor_, display_);
-  edited_ = false;
 }
 
 bool ai_mesh_session::frame(mission& m, const ai_mesh_view_input& in, std::uint32_t& element_mode,

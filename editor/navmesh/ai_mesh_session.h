@@ -9,6 +9,7 @@
 #include "editor/navmesh/ai_mesh_display.h"
 #include "editor/navmesh/ai_mesh_editor.h"
 #include "editor/navmesh/ai_mesh_view.h"
+#include "editor/selection/object_selection.h"
 
 namespace hm {
 
@@ -48,8 +49,11 @@ class ai_mesh_session {
   std::string run(mission& m, ai_mesh_command command, const vec3& camera_position, std::uint32_t& scene_changed);
 
   ai_mesh_editor& editor() { return editor_; }
-  // Whether the graph changed since the edit mode was last entered.
+  // Whether the graph changed since the scene's file was last saved (or, when
+  // it never was, since the scene was loaded).
   bool edited() const { return edited_; }
+  // The scene's file holds the graph as it now is.
+  void saved() { edited_ = false; }
   ai_mesh_display& display() { return display_; }
 
  private:
@@ -58,6 +62,8 @@ class ai_mesh_session {
   ai_mesh_editor editor_;
   ai_mesh_display display_;
   bool edited_ = false;
+  // The scene whose graph edited_ speaks of.
+  edited_scene edited_scene_;
 };
 
 // Replaces the mission's graph by a grid over the scene's terrain: grid step

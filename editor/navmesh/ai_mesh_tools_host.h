@@ -16,6 +16,7 @@ class ai_mesh_tools_host : public ai_mesh_tools {
   void frame(mission& m, edit_mode_state& s, edit_mode_view& view) override;
   void draw_controls(mission& m, edit_mode_state& s, platform::tool_ui& ui) override;
   bool store(mission& m, std::string& section) override;
+  void saved() override { session_.saved(); }
 
   ai_mesh_session& session() { return session_; }
   // The last button's warning, empty for none.

@@ -9,6 +9,9 @@
 #include "mission/screen/screen_controls.h"
 #include "module/records/scene_prop.h"
 #include "render/entity/entity.h"
+#include "engine/collision/face.h"
+#include "mission/scene/scene_queries.h"
+#include "render/scene/scene_world.h"
 #include "render/terrain/terrain_generator.h"
 
 namespace hm {
@@ -237,14 +240,23 @@ std::int32_t pick_instance(const mission& m, const vec3& from, const vec3& direc
   return best;
 }
 
-std::optional<vec3> pick_ground_point(const vec3& from, const vec3& direction) {
+edited_scene edited_scene_of(const mission& m) { return {m.scene.get(), m.mission_sequence, m.scene_index}; }
+
+bool scene_has_terrain(const mission& m) {
+  // The generator keeps the last terrain it built (and its cells) until the
+  // next build: a built scene entered after a field has none of its own. A
+  // terrain build gives the scene its height samples; a scene made without
+  // one never has them, even where the heap hands it the old scene's place.
   const terrain_generator& t = g_terrain_generator;
-  if (t.cells_x <= 0 || t.cells_y <= 0) {
-    if (std::fabs(direction.z) < 1e-6f) return std::nullopt;
-    const float k = -from.z / direction.z;
-    if (k < 0.0f) return std::nullopt;
-    return from + direction * k;
-  }
+  return m.scene && m.scene->height_field && t.scene == m.scene.get() && t.cells_x > 0 && t.cells_y > 0 &&
+         !t.blocks.empty();
+}
+
+namespace {
+
+// Where the ray first passes under the terrain, as the distance along it.
+std::optional<float> terrain_hit(const vec3& from, const vec3& direction) {
+  const terrain_generator& t = g_terrain_generator;
   // March along the ray in steps of half a cell and bisect the step where it
   // passes under the ground.
   const float step = std::max(t.cell_size * 0.5f, 0.05f);
@@ -254,23 +266,60 @@ std::optional<vec3> pick_ground_point(const vec3& from, const vec3& direction) {
     return p.z - t.sample_height(p).z;
   };
   float previous = 0.0f;
-  float previous_height = above(0.0f);
-  if (previous_height < 0.0f) return std::nullopt;
+  if (above(0.0f) < 0.0f) return std::nullopt;
   for (float k = step; k <= reach; k += step) {
-    const float h = above(k);
-    if (h <= 0.0f) {
+    if (above(k) <= 0.0f) {
       float lo = previous;
       float hi = k;
       for (int i = 0; i < 24; ++i) {
         const float mid = (lo + hi) * 0.5f;
         (above(mid) > 0.0f ? lo : hi) = mid;
       }
-      return from + direction * hi;
+      return hi;
     }
     previous = k;
-    previous_height = h;
   }
   return std::nullopt;
+}
+
+// The distance along the ray to where it meets the face inside its outline
+// (from either side).
+std::optional<float> face_hit(const face& f, const vec3& from, const vec3& direction) {
+  if (f.vertex_count < 3) return std::nullopt;
+  const vec3 n = cross_product(f.vertices[1] - f.vertices[0], f.vertices[2] - f.vertices[1]);
+  const float along = dot_product(n, direction);
+  if (std::fabs(along) < 1e-12f) return std::nullopt;
+  const float k = dot_product(n, f.vertices[0] - from) / along;
+  if (!(k >= 0.0f)) return std::nullopt;
+  const vec3 p = from + direction * k;
+  // Inside when the point lies on the inner side of every edge; the margin
+  // keeps a ray through a shared edge from slipping between two faces.
+  const float margin = -1e-4f * dot_product(n, n);
+  for (int i = 0; i < f.vertex_count; ++i) {
+    const vec3& a = f.vertices[i];
+    const vec3& b = f.vertices[(i + 1) % f.vertex_count];
+    if (dot_product(cross_product(b - a, p - a), n) < margin) return std::nullopt;
+  }
+  return k;
+}
+
+}  // namespace
+
+std::optional<vec3> pick_ground_point(const mission& m, const vec3& from, const vec3& direction) {
+  if (!m.scene) return std::nullopt;
+  std::optional<float> nearest;
+  if (scene_has_terrain(m)) nearest = terrain_hit(from, direction);
+  // The scene's own collision faces: the floors and stairs of a built scene,
+  // the buildings standing on a field.
+  constexpr float ray_length = 1000000.0f;
+  std::vector<body_part*> faces;
+  query_collision_faces(*m.scene, from, from + direction * ray_length, 0, faces);
+  for (const body_part* p : faces) {
+    const std::optional<float> k = face_hit(static_cast<const face&>(*p), from, direction);
+    if (k && (!nearest || *k < *nearest)) nearest = k;
+  }
+  if (!nearest) return std::nullopt;
+  return from + direction * *nearest;
 }
 
 }  // namespace hm

@@ -61,8 +61,23 @@ std::optional<float> instance_pick_radius(const scene_prop_instance& p);
 // The nearest instance whose sphere the ray from `from` along `direction`
 // (unit length) meets, -1 none.
 std::int32_t pick_instance(const mission& m, const vec3& from, const vec3& direction);
-// The ground point where the ray first meets the terrain (or, without one,
-// the plane z = 0).
-std::optional<vec3> pick_ground_point(const vec3& from, const vec3& direction);
+// Which scene the editor works on: each mission builds its scene anew and
+// takes the next mission number, so a scene made where an earlier one stood
+// is still told apart from it.
+struct edited_scene {
+  const void* scene = nullptr;
+  std::int32_t mission_sequence = 0;
+  std::int32_t scene_index = -1;
+  bool operator==(const edited_scene&) const = default;
+};
+edited_scene edited_scene_of(const mission& m);
+
+// Whether the mission's scene stands on the generator's terrain (a built
+// scene does not, whatever the generator still holds of an earlier field).
+bool scene_has_terrain(const mission& m);
+// The nearest point under the ray (from `from` along the unit `direction`)
+// on the scene's own ground: its terrain when it has one and its collision
+// faces. Nothing when the ray meets neither.
+std::optional<vec3> pick_ground_point(const mission& m, const vec3& from, const vec3& direction);
 
 }  // namespace hm

@@ -372,6 +372,8 @@ class replayed_dialog_ui final : public platform::dialog_ui {
   void separator() override {}
   void note(const std::string&) override {}
   void text(const std::string&) override {}
+  // A replayed panel shows nothing.
+  void picture(const std::vector<std::uint32_t>&, int, int) override {}
   bool checkbox(const char* label, bool& checked) override {
     if (!click(label)) return false;
     checked = !checked;

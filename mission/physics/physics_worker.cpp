@@ -59,8 +59,12 @@ void clear_mission_physics() {
   clear_physics_worlds(physics_worlds);
 }
 
+bool physics_worker_allowed(bool force_single_threading, std::uint64_t affinity_mask) {
+  return !force_single_threading && affinity_mask > 1;
+}
+
 bool start_physics_worker_if_allowed(bool force_single_threading) {
-  if (force_single_threading || platform::processor_count() <= 1) return false;
+  if (!physics_worker_allowed(force_single_threading, platform::process_affinity_mask())) return false;
   return physics_worlds_worker.start();
 }
 

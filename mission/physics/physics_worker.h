@@ -75,8 +75,12 @@ extern physics_worker physics_worlds_worker;
 // set-up does before a new mission.
 void clear_mission_physics();
 
-// Starts physics_worlds_worker when single threading is not forced and the
-// process may run on more than one processor. True when it was started.
+// Whether the worker may run: single threading not forced and the process's
+// affinity mask, read as a number, above 1 (a process pinned to processor 1
+// alone, mask 2, still runs it; one pinned to processor 0 does not).
+bool physics_worker_allowed(bool force_single_threading, std::uint64_t affinity_mask);
+// Starts physics_worlds_worker when physics_worker_allowed says so for this
+// process's affinity mask. True when it was started.
 bool start_physics_worker_if_allowed(bool force_single_threading);
 
 }  // namespace hm

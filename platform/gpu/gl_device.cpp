@@ -233,6 +233,23 @@ class gl_system final : public gpu_system {
 
 std::unique_ptr<gpu_system> make_gl_system() { return std::make_unique<gl_system>(); }
 
+std::uint32_t opengl_display_memory_megabytes() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return 0;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (!window) return 0;
+  std::uint64_t bytes = 0;
+  if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
+    if (SDL_GL_MakeCurrent(window, context) == 0) bytes = reported_video_memory();
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(context);
+  }
+  SDL_DestroyWindow(window);
+  return static_cast<std::uint32_t>(bytes >> 20);
+}
+
 std::unique_ptr<gpu_system> make_system(backend which) {
   if (which == backend::opengl) return make_gl_system();
   // The game's own null device keeps no list of the states it was sent.

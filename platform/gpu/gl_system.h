@@ -22,6 +22,12 @@ void gl_use_s3tc(bool use);
 // context reports it ("4.60 vendor text"); 0 for text that is no version.
 std::uint32_t shader_version_of_glsl(const char* glsl_version);
 
+// The display memory in megabytes as the OpenGL driver reports it, asked on
+// a hidden window's context made for the question (the launcher runs before
+// the game's device exists); 0 when it cannot tell: no video system, no
+// context, or a driver without the memory-information extensions.
+std::uint32_t opengl_display_memory_megabytes();
+
 // A system of the given backend.
 std::unique_ptr<gpu_system> make_system(backend which);
 

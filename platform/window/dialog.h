@@ -7,6 +7,7 @@
 // Panels open only when enabled: the program enables them when a person can
 // see the screen. Tests and headless runs never enable them, and a panel then
 // ends at once with cancel.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,6 +47,9 @@ class dialog_ui {
   // A one-line text field of at most max_length characters; true when its
   // text changed (text then holds it).
   virtual bool input_text(const char* label, std::string& text, std::size_t max_length) = 0;
+  // A picture of width x height pixels, 0xAARRGGBB with rows from the top
+  // (nothing when the list holds fewer).
+  virtual void picture(const std::vector<std::uint32_t>& pixels, int width, int height) = 0;
 };
 
 enum class dialog_result { ok, cancel };

@@ -1,9 +1,11 @@
 #include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "platform/window/dialog.h"
@@ -86,8 +88,40 @@ class imgui_dialog_ui final : public dialog_ui {
     text = buffer.data();
     return true;
   }
+  void picture(const std::vector<std::uint32_t>& pixels, int width, int height) override {
+    if (width <= 0 || height <= 0 || pixels.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+      return;
+    // The texture is made again only when the picture changes.
+    if (!texture_ || pixels != shown_ || width != shown_width_ || height != shown_height_) {
+      if (!texture_) glGenTextures(1, &texture_);
+      glBindTexture(GL_TEXTURE_2D, texture_);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+      // 0xAARRGGBB words read as bytes B, G, R, A.
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+      shown_ = pixels;
+      shown_width_ = width;
+      shown_height_ = height;
+    }
+    ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture_)),
+                 ImVec2(static_cast<float>(width), static_cast<float>(height)));
+    placed("picture");
+  }
+  // Frees the picture's texture (with the panel's context current).
+  void release() {
+    if (texture_) glDeleteTextures(1, &texture_);
+    texture_ = 0;
+    shown_.clear();
+  }
 
  private:
+  GLuint texture_ = 0;
+  std::vector<std::uint32_t> shown_;
+  int shown_width_ = 0;
+  int shown_height_ = 0;
+
   // Notes where the item just laid out stands.
   void placed(const std::string& shown) {
     const ImVec2 low = ImGui::GetItemRectMin();
@@ -217,6 +251,7 @@ dialog_result run_modal_dialog(const std::string& title, int width, int height, 
         for (const window_event& e : hands->after_frame(ui.frame)) deliver_to_panel(panel.window, e);
       }
     }
+    ui.release();
   }
   close_imgui_panel_window(panel);
   for (auto& e : others) SDL_PushEvent(&e);

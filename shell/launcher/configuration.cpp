@@ -10,6 +10,9 @@
 namespace hm {
 
 void probe_display_memory(ruv_config& config, bool force, std::int32_t megabytes) {
+  // A display whose memory could not be read leaves the settings as they
+  // are: guessing the most would give a small card the highest detail.
+  if (megabytes <= 0) return;
   if (megabytes == 4 || megabytes == 8 || megabytes == 16) {
     config.texture_detail = 0;
     config.antialiasing = 0;

@@ -15,8 +15,8 @@ namespace hm {
 // platform cannot tell). 4, 8 and 16 always turn off texture detail,
 // antialiasing, the shader path and shadows; with force, 32 and 64 give
 // texture detail 20 and 60 without the shader path and with low shadows, 128
-// gives 80 with high shadows, and anything else (256 and more, or unknown)
-// 100 with high shadows.
+// gives 80 with high shadows, and anything else (256 and more) 100 with high
+// shadows. Unknown memory changes nothing.
 void probe_display_memory(ruv_config& config, bool force, std::int32_t megabytes);
 
 // The copy the dialog starts from: the defaults, then the file when it exists
@@ -50,7 +50,9 @@ int screen_choice(const configuration_dialog& d);
 // Stores a choice of the screen list (0: the desktop, 32 bits).
 void choose_screen(configuration_dialog& d, int index);
 
-// The antialiasing list: "off" (0) and the sample counts.
-inline constexpr std::int32_t antialiasing_choices[] = {0, 2, 4, 8};
+// The antialiasing list: "off" (0) and the sample counts the full-screen
+// mode's choice takes as they are (any other count would get the mode's
+// first multisample kind instead).
+inline constexpr std::int32_t antialiasing_choices[] = {0, 2, 4};
 
 }  // namespace hm

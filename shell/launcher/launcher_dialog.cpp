@@ -1,8 +1,11 @@
 #include "shell/launcher/launcher_dialog.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "engine/core/log.h"
 #include "engine/core/text/text_format.h"
+#include "platform/process.h"
 #include "module/text/translation_table.h"
 #include "shell/launcher/launcher_model.h"
 
@@ -37,7 +40,25 @@ bool checkbox(platform::dialog_ui& ui, const char* key, std::int32_t& setting, b
   return true;
 }
 
+// Opens one of the maker's pages; a desktop without an opener only loses the
+// page, which the log tells.
+void open_page(const char* address) {
+  if (!platform::open_web_page(address)) log_line(std::string("Unable to open ") + address + "\n");
+}
+
 }  // namespace
+
+void select_launcher_module(launcher_dialog& d, int index) {
+  if (d.modules.empty()) return;
+  index = std::clamp(index, 0, static_cast<int>(d.modules.size()) - 1);
+  d.selected = index;
+  switch (judge_module_versions(read_module_versions(d.modules[static_cast<std::size_t>(index)]))) {
+    case module_age::newer: d.module_note = tr("ui_module_newer_than_application"); break;
+    case module_age::older: d.module_note = tr("ui_module_older_than_application"); break;
+    case module_age::fits: d.module_note.clear(); break;
+  }
+  d.picture = load_launcher_picture(d.modules[static_cast<std::size_t>(index)]);
+}
 
 launcher_dialog make_launcher_dialog(std::int32_t display_memory_megabytes, std::vector<std::string> display_modes) {
   launcher_dialog d;
@@ -47,6 +68,8 @@ launcher_dialog make_launcher_dialog(std::int32_t display_memory_megabytes, std:
   d.display_memory_megabytes = display_memory_megabytes;
   d.display_modes = std::move(display_modes);
   if (d.modules.empty()) d.message = tr("ui_there_are_no_modules_installed");
+  // The module chosen at the start is checked as a choice in the list is.
+  select_launcher_module(d, d.selected);
   return d;
 }
 
@@ -59,7 +82,9 @@ std::optional<platform::dialog_result> lay_out_launcher(launcher_dialog& d, plat
   if (!d.modules.empty()) {
     int chosen = d.selected < 0 ? 0 : d.selected;
     if (ui.combo(tr("ui_current_setting").c_str(), d.modules, chosen, d.modules.size() > 1))
-      d.selected = chosen;
+      select_launcher_module(d, chosen);
+    if (!d.module_note.empty()) ui.note(d.module_note);
+    if (!d.picture.empty()) ui.picture(d.picture.pixels, d.picture.width, d.picture.height);
   }
   ui.separator();
   if (!d.modules.empty() && ui.button(tr("ui_play").c_str())) {
@@ -82,11 +107,13 @@ std::optional<platform::dialog_result> lay_out_launcher(launcher_dialog& d, plat
     d.configuring = std::move(c);
     return std::nullopt;
   }
-  if (!d.version_address.empty()) {
-    ui.same_line();
-    if (ui.button(tr("ui_check_for_new_version").c_str()))
-      d.message = version_message(get_latest_version(d.version_address, d.timeout_ms));
-  }
+  ui.same_line();
+  // Without an address to ask the check answers that it could not ask.
+  if (ui.button(tr("ui_check_for_new_version").c_str()))
+    d.message = version_message(get_latest_version(d.version_address, d.timeout_ms));
+  if (ui.button(tr("ui_download_new_settings").c_str())) open_page(settings_page_address);
+  ui.same_line();
+  if (ui.button(tr("ui_website").c_str())) open_page(website_address);
   ui.same_line();
   if (ui.button(tr("ui_cancel2").c_str())) return platform::dialog_result::cancel;
   ui.text(version_text());

@@ -1,8 +1,10 @@
 #pragma once
-// The launcher panel shown before the game's window: the module to play, Play,
+// The launcher panel shown before the game's window: the module to play (its
+// picture, and a warning when its versions do not fit the program's), Play,
 // Configure (the engine settings on a page of the same panel), the version
-// check when an address for it is set, Exit, and the version line. Laid out by
-// functions over the panel's controls, so that tests can press its buttons.
+// check, the maker's Website and Download New Settings pages, Exit, and the
+// version line. Laid out by functions over the panel's controls, so that tests
+// can press its buttons.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "platform/window/dialog.h"
 #include "shell/launcher/configuration.h"
+#include "shell/launcher/launcher_picture.h"
 
 namespace hm {
 
@@ -20,6 +23,10 @@ struct launcher_dialog {
   std::int32_t timeout_ms = 5000;
   // Lines the panel shows under its buttons (results of the last action).
   std::string message;
+  // The chosen module's warning about its versions (empty when they fit).
+  std::string module_note;
+  // The chosen module's picture (its main.bmp, else the working folder's).
+  launcher_picture picture;
   // While set, the panel shows the configuration page.
   std::optional<configuration_dialog> configuring;
   std::int32_t display_memory_megabytes = 0;
@@ -27,6 +34,10 @@ struct launcher_dialog {
   // Set by Play.
   std::string chosen_module;
 };
+
+// Makes the module at `index` the selected one, reads its versions into
+// module_note and loads its picture.
+void select_launcher_module(launcher_dialog& d, int index);
 
 // Fills the launcher from the data folder and the settings store.
 launcher_dialog make_launcher_dialog(std::int32_t display_memory_megabytes, std::vector<std::string> display_modes);

@@ -1,8 +1,12 @@
 #include "shell/launcher/launcher_model.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 
+#include "module/base/ini_table.h"
 #include "module/loading/module_start.h"
+#include "platform/fs.h"
 #include "platform/net.h"
 #include "platform/settings_store.h"
 
@@ -33,6 +37,32 @@ std::int32_t get_latest_version(const std::string& address, int timeout_ms) {
   if (platform::http_request(address, "GET", "", answer, timeout_ms) != 0) return -1;
   if (answer.status != 200) return -1;
   return platform::leading_decimal(answer.body);
+}
+
+module_versions read_module_versions(const std::string& module_name) {
+  module_versions v;
+  std::FILE* file = platform::open_file("Modules\\" + module_name + "\\module.ini", "r");
+  if (!file) return v;
+  ini_table table;
+  read_ini_file(table, file);
+  std::fclose(file);
+  auto number = [&table](const char* key, std::int32_t& out) {
+    const std::int32_t at = find_ini_key(table, key);
+    if (at < 0) return;
+    const std::string_view text = table.pairs[static_cast<std::size_t>(at)].value.view();
+    std::int32_t value = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (r.ec == std::errc()) out = value;
+  };
+  number("works_with_version_min", v.works_with_min);
+  number("works_with_version_max", v.works_with_max);
+  return v;
+}
+
+module_age judge_module_versions(const module_versions& v) {
+  if (v.works_with_min >= newer_version_threshold) return module_age::newer;
+  if (v.works_with_max < program_version) return module_age::older;
+  return module_age::fits;
 }
 
 version_check_result judge_version(std::int32_t latest) {

@@ -14,6 +14,10 @@ inline constexpr std::int32_t program_version = 1000;
 inline constexpr std::int32_t newer_version_threshold = 1001;
 // At most this many modules are listed.
 inline constexpr std::size_t max_listed_modules = 32;
+// The maker's pages the launcher's Website and Download New Settings buttons
+// open in the desktop's browser.
+inline constexpr const char* website_address = "https://hoofmarch.example/";
+inline constexpr const char* settings_page_address = "https://hoofmarch.example/settings/";
 
 // The modules of the working (data) folder's "Modules\" that hold a
 // module.ini, at most 32, by name.
@@ -41,5 +45,20 @@ enum class version_check_result { unable_to_retrieve, up_to_date, new_version };
 std::int32_t get_latest_version(const std::string& address, int timeout_ms);
 // The launcher's verdict on a version number (-1: unable to retrieve).
 version_check_result judge_version(std::int32_t latest);
+
+// The program versions a module says it works with (module.ini's
+// works_with_version_min and works_with_version_max; a missing line keeps
+// its default).
+struct module_versions {
+  std::int32_t works_with_min = 0;
+  std::int32_t works_with_max = 1000000;
+};
+// Reads the module's module.ini; the defaults when it cannot be read.
+module_versions read_module_versions(const std::string& module_name);
+// How the module's versions compare with the program's: newer when it needs
+// a program of 1001 or more, older when it works only with programs below
+// 1000; otherwise it fits.
+enum class module_age { fits, newer, older };
+module_age judge_module_versions(const module_versions& v);
 
 }  // namespace hm

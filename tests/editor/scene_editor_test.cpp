@@ -24,9 +24,53 @@
 #include "render/scene/scene_world.h"
 #include "render/terrain/terrain_fixture.h"
 #include "render/terrain/terrain_generator.h"
+#include "engine/collision/face.h"
+#include "platform/window/message_box.h"
+#include "platform/window/tool_window.h"
+#include "editor/navmesh/ai_mesh_section.h"
+#include "engine/core/stream.h"
+#include "module/base/module_paths.h"
+#include "module/loading/game.h"
+#include "module/records/world_records.h"
+#include "platform/fs.h"
+#include "render/scene/ground_paint.h"
+#include "render/scene/scene_objects.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace hm {
 namespace {
+
+// The dialog's replayed controls: each click and value is taken once, by the
+// control with its label.
+class answering_tools final : public platform::tool_input_source {
+ public:
+  std::vector<std::string> clicks;
+  std::vector<std::pair<std::string, std::string>> values;
+  bool take_tool_click(std::string_view label) override {
+    const auto it = std::find(clicks.begin(), clicks.end(), label);
+    if (it == clicks.end()) return false;
+    clicks.erase(it);
+    return true;
+  }
+  std::optional<std::string> take_tool_value(std::string_view label) override {
+    for (auto it = values.begin(); it != values.end(); ++it) {
+      if (it->first != label) continue;
+      std::string v = it->second;
+      values.erase(it);
+      return v;
+    }
+    return std::nullopt;
+  }
+};
+
+platform::message_box_result answer_yes(std::string_view, std::string_view, platform::message_box_icon,
+                                        platform::message_box_buttons) {
+  return platform::message_box_result::yes;
+}
 
 // The screen's host with the program's forwarding to the editor and a
 // record of the windows it was asked to open.
@@ -43,10 +87,14 @@ class editor_host final : public test::quiet_screen_host {
     pushed.push_back(id);
     return true;
   }
-  bool set_window(int) override { return true; }
+  bool set_window(int id) override {
+    set.push_back(id);
+    return true;
+  }
 
   scene_editor& editor;
   std::vector<int> pushed;
+  std::vector<int> set;
   int saves = 0;
 };
 
@@ -117,13 +165,13 @@ TEST_F(SceneEditor, DeletingAndLeavingAsksTheSaveQuestion) {
   EXPECT_EQ(host.pushed, (std::vector<int>{window_id::message_box}));
   EXPECT_EQ(st.game.scene_save_answer, save_answer_pending);
   EXPECT_EQ(editor.state.scene_changed, 0u);
-  // "No, discard": nothing is written, and the next entry starts unchanged.
+  // "No, discard": nothing is written and the battle ends (the screen
+  // hands over to the next window).
   st.game.scene_save_answer = save_answer_no;
   frame({});
   EXPECT_EQ(host.saves, 0);
   EXPECT_EQ(st.game.scene_save_answer, -1);
-  ctrl_e();
-  EXPECT_EQ(editor.state.scene_changed, 0u);
+  EXPECT_FALSE(host.set.empty());
 }
 
 // Two selected instances with no mesh of their own (half-metre boxes), the
@@ -259,6 +307,26 @@ class SceneEditorBrushes : public SceneEditor {
     frame({platform::mouse_button_first + 1});
     input.mouse_dx = 0.0f;
   }
+  // The camera placed 30 m back along its view so that its ray meets (x, y, z).
+  void aim(float x, float y, float z) {
+    st.cam.pitch = -0.9f;
+    frame({});
+    const vec3 back = st.cam.camera.rot.u;
+    st.game.edit_camera.position = vec3(x, y, z) + back * (30.0f / back.z);
+  }
+  // One frame of the edit-mode dialog with these replayed clicks, its boxes
+  // answered yes.
+  void dialog_clicks(std::vector<std::string> clicks) {
+    answering_tools tools;
+    tools.clicks = std::move(clicks);
+    platform::set_tool_input_source(&tools);
+    platform::set_message_box_backend(&answer_yes);
+    editor.update_dialog();
+    editor.update_dialog();
+    platform::set_message_box_backend(nullptr);
+    platform::set_tool_input_source(nullptr);
+    editor.close_dialog();
+  }
   const terrain_block& block(std::int32_t bx, std::int32_t by) const {
     return g_terrain_generator.blocks[static_cast<std::size_t>(bx * g_terrain_generator.blocks_y + by)];
   }
@@ -356,6 +424,220 @@ TEST_F(SceneEditorBrushes, ElevationAndColourStrokesShowDuringTheDrag) {
     tinted = true;
   }
   EXPECT_TRUE(tinted);
+}
+
+// The village's tavern walked into from the field: the program drops the
+// field's blocks, but the generator keeps its cells. The tavern's floor lies
+// 3 m under where the field's ground was; the editor works on the floor and
+// leaves the field's cells alone.
+TEST_F(SceneEditorBrushes, ABuiltSceneAfterAFieldIsEditedOnItsOwnFloorWithoutGroundBrushes) {
+  const float field_height = g_terrain_generator.vertex(20, 20).position.z;
+  g_terrain_generator.reset_terrain_generator();
+  m.scene = std::make_unique<scene_world>(vec3(0.0f, 0.0f, -10.0f), vec3(64.0f, 64.0f, 10.0f), 3, 3, 0);
+  m.scene->add_body(std::make_unique<face>(std::initializer_list<vec3>{
+      vec3(0.0f, 0.0f, -3.0f), vec3(64.0f, 0.0f, -3.0f), vec3(64.0f, 64.0f, -3.0f), vec3(0.0f, 64.0f, -3.0f)}));
+  ctrl_e();
+  for (std::uint32_t mode : {edit_sub_mode::ground_texture, edit_sub_mode::ground_elevate,
+                             edit_sub_mode::ground_colour}) {
+    editor.state.edit_sub_mode = mode;
+    aim(40.0f, 40.0f, -3.0f);
+    input.mouse_dx = 1.0f;
+    frame({platform::mouse_button_first + 1});
+    input.mouse_dx = 0.0f;
+    frame({});
+    dialog_clicks({"Clear All"});
+    EXPECT_EQ(editor.state.scene_changed, 0u) << "sub-mode " << mode;
+  }
+  EXPECT_EQ(g_terrain_generator.vertex(20, 20).position.z, field_height);
+
+  // New entry points stand on the floor wherever the mouse points in the room.
+  editor.state.edit_sub_mode = edit_sub_mode::objects;
+  frame({platform::key::space});
+  editor.state.object_class = object_class::entry_point;
+  editor.state.object_kind = 0;
+  for (const vec3 at : {vec3(20.0f, 30.0f, -3.0f), vec3(60.0f, 5.0f, -3.0f)}) {
+    const int before = m.prop_instance_count();
+    aim(at.x, at.y, at.z);
+    frame({platform::mouse_button_first + 1});
+    ASSERT_EQ(m.prop_instance_count(), before + 1);
+    const vec3 placed = m.scene_prop_instances.back().current_frame.origin;
+    EXPECT_NEAR(placed.x, at.x, 1e-2f);
+    EXPECT_NEAR(placed.y, at.y, 1e-2f);
+    EXPECT_NEAR(placed.z, at.z, 1e-3f);
+  }
+  // Pointing past the room's floor finds no ground and adds nothing.
+  const int before = m.prop_instance_count();
+  aim(80.0f, 30.0f, -3.0f);
+  frame({platform::mouse_button_first + 1});
+  EXPECT_EQ(m.prop_instance_count(), before);
+  EXPECT_EQ(editor.state.scene_changed, 1u);
+}
+
+// On the field the pick finds the terrain, and a building's floor standing
+// above it where it has one.
+TEST_F(SceneEditorBrushes, OnTheFieldObjectsStandOnTheGroundOrOnAFloorAboveIt) {
+  m.scene->add_body(std::make_unique<face>(std::initializer_list<vec3>{
+      vec3(10.0f, 10.0f, 5.0f), vec3(20.0f, 10.0f, 5.0f), vec3(20.0f, 20.0f, 5.0f), vec3(10.0f, 20.0f, 5.0f)}));
+  ctrl_e();
+  frame({platform::key::space});
+  editor.state.object_class = object_class::entry_point;
+  editor.state.object_kind = 0;
+  const float ground = g_terrain_generator.sample_height(vec3(50.0f, 50.0f, 0.0f)).z;
+  for (const vec3 at : {vec3(15.0f, 15.0f, 5.0f), vec3(50.0f, 50.0f, ground)}) {
+    aim(at.x, at.y, at.z);
+    frame({platform::mouse_button_first + 1});
+    const vec3 placed = m.scene_prop_instances.back().current_frame.origin;
+    EXPECT_NEAR(placed.x, at.x, 2e-2f);
+    EXPECT_NEAR(placed.y, at.y, 2e-2f);
+    EXPECT_NEAR(placed.z, at.z, 2e-2f);
+  }
+}
+
+// Raise the ground and make an AI-mesh face, and the save fails (its
+// temporary file cannot be made): nothing is written and every edit stays
+// marked. Entered again, the editor still counts the scene changed; a
+// variation typed, the next save succeeds and the file holds the raised
+// ground and the face as well as the variation.
+TEST_F(SceneEditorBrushes, EditsOfAFailedSaveAreWrittenByTheNextSave) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("scene_editor_save_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "Modules" / "Test" / "SceneObj");
+  const fs::path kept_cwd = fs::current_path();
+  fs::current_path(dir);
+  platform::invalidate_path_cache();
+  set_module_name("Test");
+  g_game = std::make_unique<game>();
+  g_game->scenes.push_back(std::make_unique<scene>());
+  g_game->scenes[0]->id = ruv_string("scn_test");
+  m.scene_index = 0;
+  m.add_scene_prop_instance(prop_kind_entry, -1, 0, hm::frame::identity());
+  ai_mesh graph = test::quad_grid(2, 2, 2.0f);
+  m.nav_mesh = &graph;
+  ai_mesh_tools_host tools;
+  editor.set_ai_mesh_tools(&tools);
+  const fs::path file = dir / "Modules" / "Test" / "SceneObj" / "scn_test.sco";
+  // A folder holding a file where the temporary should go: it cannot be
+  // made, nor removed by the failed save.
+  fs::create_directories(file.string() + ".tmp");
+  std::ofstream(file.string() + ".tmp/keep") << "x";
+
+  ctrl_e();
+  editor.state.edit_sub_mode = edit_sub_mode::ground_elevate;
+  stroke(40.0f, 100.0f);
+  frame({});
+  editor.state.edit_sub_mode = edit_sub_mode::ai_mesh;
+  dialog_clicks({"Create New Face"});
+  ASSERT_EQ(graph.faces.size(), 5u);
+  ctrl_e();
+  st.game.scene_save_answer = save_answer_yes;
+  frame({});
+  EXPECT_EQ(host.saves, 1);  // one failed save
+  EXPECT_FALSE(fs::exists(file));
+  fs::remove_all(file.string() + ".tmp");
+
+  ctrl_e();
+  EXPECT_EQ(editor.state.scene_changed, 1u);
+  editor.state.edit_sub_mode = edit_sub_mode::objects;
+  editor.state.selection = {0};
+  editor.state.selected_instance = 0;
+  {
+    answering_tools typed;
+    typed.values = {{"Entry No:", "5"}};
+    platform::set_tool_input_source(&typed);
+    editor.update_dialog();
+    platform::set_tool_input_source(nullptr);
+    editor.close_dialog();
+  }
+  EXPECT_EQ(m.scene_prop_instances[0].variation, 5);
+  frame({});
+  ctrl_e();
+  st.game.scene_save_answer = save_answer_yes;
+  frame({});
+  EXPECT_EQ(host.saves, 1);  // no further failure
+  ASSERT_TRUE(fs::exists(file));
+
+  scene_objects stored;
+  ASSERT_TRUE(load_scene_objects(file.string(), "scn_test", stored, {}, nullptr));
+  ASSERT_EQ(stored.prop_instances.size(), 1u);
+  EXPECT_EQ(stored.prop_instances[0].variation_id, 5);
+  ai_mesh saved_graph;
+  ASSERT_TRUE(read_ai_mesh_section(stored.ai_mesh_data, saved_graph));
+  EXPECT_EQ(saved_graph.faces.size(), 5u);
+  binary_reader reader;
+  reader.open_memory("saved ground paint", stored.ground_paint_data.data(), stored.ground_paint_data.size());
+  ground_paint paint;
+  read_ground_paint(reader, paint, {});
+  ASSERT_GT(paint.layer_count, paint.elevation_layer);
+  const ground_paint_layer& raised = paint.layers[static_cast<std::size_t>(paint.elevation_layer)];
+  ASSERT_TRUE(raised.has_values());
+  // Up with weight 1 and hardness 1 raised the vertex under the brush (x 40,
+  // y 100: vertex 20, 50 of 2 m cells) by 1.
+  EXPECT_FLOAT_EQ(raised.value_at(20, 50), 1.0f);
+
+  editor.set_ai_mesh_tools(nullptr);
+  m.nav_mesh = nullptr;
+  g_game.reset();
+  set_module_name("");
+  fs::current_path(kept_cwd);
+  platform::invalidate_path_cache();
+  fs::remove_all(dir);
+}
+
+// A typed number outside a track bar's range (as Ctrl+click lets the user
+// type) is held to the range: radius and weight 1..100, hardness 0..100,
+// colour 0..255.
+class typing_ui final : public platform::tool_ui {
+ public:
+  std::vector<std::pair<std::string, int>> typed;
+  void text(const std::string&) override {}
+  bool combo(const char*, const std::vector<std::string>&, int&) override { return false; }
+  bool button(const char*) override { return false; }
+  bool input_text(const char*, std::string&, std::size_t) override { return false; }
+  void same_line() override {}
+  void separator() override {}
+  void text_view(const char*, std::string_view, const std::vector<platform::text_mark>&, std::size_t, float) override {}
+  bool checkbox(const char*, bool&) override { return false; }
+  bool radio(const char*, bool) override { return false; }
+  bool button_enabled(const char*, bool) override { return false; }
+  bool slider(const char* label, int& value, int, int) override {
+    for (const auto& [name, v] : typed) {
+      if (name != label) continue;
+      value = v;
+      return true;
+    }
+    return false;
+  }
+  bool edit_field(const char*, std::string&, std::size_t, bool) override { return false; }
+  list_action list_box(const char*, const std::vector<std::string>&, std::vector<std::uint8_t>&, bool, float) override {
+    return list_action::none;
+  }
+  void colour_swatch(std::uint32_t) override {}
+};
+
+TEST(EditModeDialogRanges, TypedTrackBarValuesAreHeldToTheirRanges) {
+  struct row {
+    int typed;
+    float radius, weight, hardness, colour;
+  };
+  for (const row r : {row{500, 100.0f, 1.0f, 1.0f, 1.0f}, row{-40, 1.0f, 0.01f, 0.0f, 0.0f},
+                      row{0, 1.0f, 0.01f, 0.0f, 0.0f}}) {
+    edit_mode_dialog dialog;
+    edit_mode_state s;
+    mission m;
+    s.edit_sub_mode = edit_sub_mode::ground_colour;
+    typing_ui ui;
+    ui.typed = {{"Radius:", r.typed}, {"Weight:", r.typed}, {"Hardness:", r.typed},
+                {"##red", r.typed},   {"##green", r.typed}, {"##blue", r.typed}};
+    dialog.build(ui, m, s, nullptr, {});
+    const auto b = static_cast<std::size_t>(s.brush_index());
+    EXPECT_FLOAT_EQ(s.brush_radius[b], r.radius) << r.typed;
+    EXPECT_FLOAT_EQ(s.brush_weight[b], r.weight) << r.typed;
+    EXPECT_FLOAT_EQ(s.brush_hardness[b], r.hardness) << r.typed;
+    EXPECT_NEAR(s.brush_colour.x, r.colour, 1e-6f) << r.typed;
+    EXPECT_NEAR(s.brush_colour.z, r.colour, 1e-6f) << r.typed;
+    EXPECT_EQ(dialog.colour_text[1], std::to_string(static_cast<int>(r.colour * 255.0f))) << r.typed;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "editor/navmesh/ai_mesh_operations.h"
 #include "editor/navmesh/ai_mesh_section.h"
 #include "mission/records/mission.h"
+#include "render/scene/scene_world.h"
 #include "platform/window/tool_window.h"
 
 namespace hm {
@@ -100,6 +101,30 @@ TEST(AiMeshToolsHost, ModeButtonsAndTheTerrainQuestion) {
   f.press("No");
   EXPECT_FALSE(f.press("").shown("Are you sure?"));
   EXPECT_EQ(f.graph.faces.size(), 1u);
+}
+
+// A face made and not yet saved stays in the next save however often the
+// edit mode is left and entered; once saved, the file's section is kept
+// until the next edit. Another scene's graph starts unedited.
+TEST(AiMeshToolsHost, AnEditStaysToBeSavedUntilASaveSucceeds) {
+  host_fixture f;
+  f.m.scene = std::make_unique<scene_world>();
+  f.host.enter(f.m, f.s);
+  f.press("Create New Face");
+  std::string section;
+  for (int entry = 0; entry < 2; ++entry) {
+    f.host.leave(f.m, f.s);
+    f.host.enter(f.m, f.s);
+    ASSERT_TRUE(f.host.store(f.m, section)) << "entry " << entry;
+  }
+  f.host.saved();
+  f.host.leave(f.m, f.s);
+  f.host.enter(f.m, f.s);
+  EXPECT_FALSE(f.host.store(f.m, section));
+  f.press("Create New Face");
+  f.m.scene = std::make_unique<scene_world>();
+  f.host.enter(f.m, f.s);
+  EXPECT_FALSE(f.host.store(f.m, section));
 }
 
 }  // namespace

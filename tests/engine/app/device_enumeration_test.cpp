@@ -273,6 +273,7 @@ class scripted_ui final : public platform::dialog_ui {
   bool slider_int(const char*, int&, int, int) override { return false; }
   bool input_int(const char*, int&) override { return false; }
   bool input_text(const char*, std::string&, std::size_t) override { return false; }
+  void picture(const std::vector<std::uint32_t>&, int, int) override {}
 
   std::string pressing;
   std::vector<std::string> notes;

@@ -1,6 +1,7 @@
 #include "mission/physics/physics_worker.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <chrono>
 #include <numeric>
@@ -146,9 +147,41 @@ TEST(physics_worker, a_new_mission_clears_the_worlds_the_worker_steps) {
 TEST(physics_worker, forced_single_threading_never_starts_it) {
   EXPECT_FALSE(start_physics_worker_if_allowed(true));
   EXPECT_FALSE(physics_worlds_worker.physics_thread_enabled);
-  // Otherwise it starts exactly when more than one processor is there.
-  EXPECT_EQ(start_physics_worker_if_allowed(false), platform::processor_count() > 1);
+  // Otherwise it starts exactly when the affinity mask, as a number, is above 1.
+  EXPECT_EQ(start_physics_worker_if_allowed(false), platform::process_affinity_mask() > 1);
   physics_worlds_worker.stop();
+}
+
+TEST(physics_worker, starts_by_the_affinity_mask_read_as_a_number) {
+  struct row {
+    bool forced;
+    std::uint64_t mask;
+    bool allowed;
+  };
+  // Processor 0 alone: 1; processor 1 alone: 2; processors 0 and 1: 3.
+  for (const row r : {row{false, 1, false}, row{false, 2, true}, row{false, 3, true}, row{false, 0x80, true},
+                      row{true, 3, false}, row{true, 2, false}}) {
+    EXPECT_EQ(physics_worker_allowed(r.forced, r.mask), r.allowed) << r.forced << " " << r.mask;
+  }
+}
+
+// The process pinned to one processor: to processor 1 the worker starts
+// (mask 2), to processor 0 it does not (mask 1).
+TEST(physics_worker, pinned_to_processor_1_it_starts_and_to_processor_0_not) {
+  cpu_set_t kept;
+  CPU_ZERO(&kept);
+  ASSERT_EQ(sched_getaffinity(0, sizeof kept, &kept), 0);
+  if (!CPU_ISSET(0, &kept) || !CPU_ISSET(1, &kept)) GTEST_SKIP() << "processors 0 and 1 are not both allowed";
+  for (const int cpu : {1, 0}) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(platform::process_affinity_mask(), std::uint64_t{1} << cpu);
+    EXPECT_EQ(start_physics_worker_if_allowed(false), cpu == 1);
+    physics_worlds_worker.stop();
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof kept, &kept), 0);
 }
 
 }  // namespace

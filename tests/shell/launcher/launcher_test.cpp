@@ -27,6 +27,7 @@
 #include "shell/launcher/launcher_dialog.h"
 #include "shell/launcher/launcher_model.h"
 #include "shell/launcher/launcher_pilot.h"
+#include "shell/support/bitmap_files.h"
 #include "shell/support/shell_test_support.h"
 
 namespace hm {
@@ -74,6 +75,14 @@ class scripted_ui final : public platform::dialog_ui {
   }
   bool input_int(const char* label, int& value) override { return slider_int(label, value, 0, 0); }
   bool input_text(const char*, std::string&, std::size_t) override { return false; }
+  void picture(const std::vector<std::uint32_t>& pixels, int width, int height) override {
+    pictures.push_back({pixels, width, height});
+  }
+  struct shown_picture {
+    std::vector<std::uint32_t> pixels;
+    int width, height;
+  };
+  std::vector<shown_picture> pictures;
 
   std::string pressing;
   std::map<std::string, int> picks;
@@ -219,6 +228,8 @@ TEST_F(Launcher, ConfigurationRoundTripsThroughTheFile) {
     lay_out_launcher(d, ui);
     EXPECT_EQ(d.configuring->frame_rate_field, 100);
     EXPECT_EQ(ui.last_items[tr("ui_screen_size")].size(), 3u);
+    // Only the counts the full-screen choice takes as they are: 2 and 4.
+    EXPECT_EQ(ui.last_items[tr("ui_antialiasing")], (std::vector<std::string>{tr("ui_off"), "2", "4"}));
   }
   {
     scripted_ui ui;
@@ -292,8 +303,9 @@ TEST_F(Launcher, DisplayMemoryGivesTheDefaults) {
   // From the defaults (texture 50, antialiasing 1, shaders 1, shadows 1).
   const row rows[] = {
       {16, false, 0, 0, 0, 0}, {4, true, 0, 0, 0, 0},     {32, false, 50, 1, 1, 1}, {32, true, 20, 1, 0, 0},
-      {64, true, 60, 1, 0, 0}, {128, true, 80, 1, 1, 1},  {256, true, 100, 1, 1, 1}, {0, true, 100, 1, 1, 1},
-      {0, false, 50, 1, 1, 1},
+      {64, true, 60, 1, 0, 0}, {128, true, 80, 1, 1, 1},  {256, true, 100, 1, 1, 1}, {2048, true, 100, 1, 1, 1},
+      // Memory that could not be read changes nothing, forced or not.
+      {0, true, 50, 1, 1, 1},  {0, false, 50, 1, 1, 1},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.megabytes) + (r.force ? " forced" : ""));
@@ -431,11 +443,113 @@ TEST_F(Launcher, VersionCheckWithNoServerSaysUnableToRetrieve) {
   lay_out_launcher(d, ui);
   EXPECT_NE(d.message.find(tr("ui_notification_unable_to_retreive_new_version")), std::string::npos);
   EXPECT_EQ(d.message.find(tr("ui_notification_latest_version")), std::string::npos);
-  // Without an address the check is off: no button.
+  // Without an address the check answers, in words, that it could not ask.
   launcher_dialog off = make_launcher_dialog(0, {});
+  ASSERT_TRUE(off.version_address.empty());
   scripted_ui none;
+  none.pressing = tr("ui_check_for_new_version");
   lay_out_launcher(off, none);
-  EXPECT_EQ(std::count(none.buttons.begin(), none.buttons.end(), tr("ui_check_for_new_version")), 0);
+  EXPECT_EQ(off.message, tr("ui_new_version") + "\n" + tr("ui_notification_unable_to_retreive_new_version"));
+  EXPECT_EQ(none.notes.back(), off.message);
+}
+
+// A module's module.ini names the program versions it works with: one that
+// needs 1001 or more is newer than the program (1000), one that works only
+// below 1000 older; the warning shows under the list for the chosen module,
+// at the start and after each choice, and Play is still offered.
+TEST_F(Launcher, TheChosenModulesVersionsAreComparedWithTheProgramsAndWarned) {
+  const struct {
+    const char* name;
+    const char* ini;
+    const char* note;  // the key of the warning, null for none
+  } rows[] = {
+      {"A_Fits", "works_with_version_min = 1000\nworks_with_version_max = 1000\n", nullptr},
+      {"B_Newer", "works_with_version_min = 1001\n", "ui_module_newer_than_application"},
+      {"C_Older", "works_with_version_max = 999\n", "ui_module_older_than_application"},
+      {"D_Both", "works_with_version_min = 1500\nworks_with_version_max = 10\n", "ui_module_newer_than_application"},
+      {"E_Plain", "# no versions\n", nullptr},
+  };
+  for (const auto& r : rows) {
+    add_module(r.name);
+    std::ofstream(root_ / "data" / "Modules" / r.name / "module.ini") << r.ini;
+  }
+  ASSERT_TRUE(platform::write_setting("last_module", "B_Newer"));
+  launcher_dialog d = make_launcher_dialog(0, {});
+  EXPECT_EQ(d.module_note, tr("ui_module_newer_than_application"));
+  for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    scripted_ui ui;
+    ui.picks[tr("ui_current_setting")] = i;
+    lay_out_launcher(d, ui);
+    EXPECT_EQ(d.selected, i);
+    const std::string expected = rows[i].note ? tr(rows[i].note) : std::string();
+    EXPECT_EQ(d.module_note, expected);
+    EXPECT_EQ(std::count(ui.notes.begin(), ui.notes.end(), expected), expected.empty() ? 0 : 1);
+    EXPECT_EQ(std::count(ui.buttons.begin(), ui.buttons.end(), tr("ui_play")), 1);
+  }
+}
+
+// The chosen module's main.bmp is shown under the list; a module without
+// one shows the working folder's; with neither there is no picture.
+TEST_F(Launcher, TheChosenModulesPictureShows) {
+  add_module("A_Pictured");
+  add_module("B_Plain");
+  test::bitmap_fields own;  // 1 x 1, red
+  own.rows = {0, 0, 255, 0};
+  std::ofstream(root_ / "data" / "Modules" / "A_Pictured" / "main.bmp", std::ios::binary) << test::make_bitmap(own);
+  test::bitmap_fields common;  // 2 x 1, blue and green
+  common.width = 2;
+  common.rows = {255, 0, 0, 0, 255, 0, 0, 0};
+  std::ofstream(root_ / "data" / "main.bmp", std::ios::binary) << test::make_bitmap(common);
+  platform::invalidate_path_cache();
+  launcher_dialog d = make_launcher_dialog(0, {});
+  struct row {
+    int choice;
+    int width;
+    std::vector<std::uint32_t> pixels;
+  };
+  for (const row& r : {row{0, 1, {0xFFFF0000u}}, row{1, 2, {0xFF0000FFu, 0xFF00FF00u}}}) {
+    SCOPED_TRACE(r.choice);
+    scripted_ui ui;
+    ui.picks[tr("ui_current_setting")] = r.choice;
+    lay_out_launcher(d, ui);
+    ASSERT_EQ(ui.pictures.size(), 1u);
+    EXPECT_EQ(ui.pictures[0].width, r.width);
+    EXPECT_EQ(ui.pictures[0].height, 1);
+    EXPECT_EQ(ui.pictures[0].pixels, r.pixels);
+  }
+  fs::remove(root_ / "data" / "main.bmp");
+  platform::invalidate_path_cache();
+  scripted_ui none;
+  none.picks[tr("ui_current_setting")] = 1;
+  lay_out_launcher(d, none);
+  EXPECT_TRUE(none.pictures.empty());
+}
+
+// Website and Download New Settings hand their pages to the desktop's
+// opener; here an opener of the test's own, first on the search path, writes
+// down what it was given instead of starting a browser.
+TEST_F(Launcher, WebsiteAndDownloadNewSettingsOpenTheirPages) {
+  add_module("Sample");
+  const fs::path bin = root_ / "bin";
+  fs::create_directories(bin);
+  const fs::path opened = root_ / "opened.txt";
+  {
+    std::ofstream script(bin / "xdg-open");
+    script << "#!/bin/sh\necho \"$@\" >> '" << opened.string() << "'\n";
+  }
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  const char* old_path = std::getenv("PATH");
+  const std::string kept = old_path ? old_path : "";
+  ::setenv("PATH", (bin.string() + ":" + kept).c_str(), 1);
+  launcher_dialog d = make_launcher_dialog(0, {});
+  for (const char* key : {"ui_website", "ui_download_new_settings"}) {
+    scripted_ui ui;
+    ui.pressing = tr(key);
+    EXPECT_EQ(lay_out_launcher(d, ui), std::nullopt) << key;
+  }
+  ::setenv("PATH", kept.c_str(), 1);
+  EXPECT_EQ(read_text(opened), std::string(website_address) + "\n" + settings_page_address + "\n");
 }
 
 // The launcher's panel in its own window (offscreen), played through the

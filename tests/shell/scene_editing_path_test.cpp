@@ -1,0 +1,155 @@
+// The scene editor's work, end to end: the built game, replaying recorded
+// input, edits the first battle's scene (a barrel carried, a prop added, the
+// ground painted and raised, an AI-mesh face made) and saves it; then a
+// battle set up by the program from the saved file has every edit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/stream.h"
+#include "mission/records/mission.h"
+#include "mission/setup/spawning.h"
+#include "platform/fs.h"
+#include "render/scene/ai_mesh.h"
+#include "render/scene/ground_paint.h"
+#include "render/scene/scene_objects.h"
+#include "render/terrain/terrain_generator.h"
+#include "shell/state/application_hosts.h"
+#include "shell/support/shell_test_support.h"
+#include "shell/support/started_game.h"
+#include "shell/windows/headless_pilot.h"
+#include "ui/windows/window_manager.h"
+
+using namespace hm;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+scene_objects read_scene_file(const fs::path& file) {
+  scene_objects stored;
+  EXPECT_TRUE(load_scene_objects(file.string(), "scn_field_battle", stored, {}, nullptr)) << file;
+  return stored;
+}
+
+ground_paint read_paint(const scene_objects& stored) {
+  ground_paint paint;
+  if (stored.ground_paint_data.empty()) return paint;
+  binary_reader reader;
+  reader.open_memory("saved ground paint", stored.ground_paint_data.data(), stored.ground_paint_data.size());
+  read_ground_paint(reader, paint, {});
+  return paint;
+}
+
+// The vertex where a layer holds its largest value (-1, -1 when it holds none).
+void largest_value(const ground_paint& paint, const ground_paint_layer& layer, std::int32_t& x, std::int32_t& y) {
+  x = y = -1;
+  if (!layer.has_values()) return;
+  float best = 0.0f;
+  for (std::int32_t i = 0; i < paint.size_x; ++i) {
+    for (std::int32_t j = 0; j < paint.size_y; ++j) {
+      if (layer.value_at(i, j) > best) {
+        best = layer.value_at(i, j);
+        x = i;
+        y = j;
+      }
+    }
+  }
+}
+
+class SceneEditingPath : public test::started_game {
+ protected:
+  // The game run as a separate program on a data folder of its own, with the
+  // recording; the folder's data path.
+  fs::path replay_edits() {
+    const fs::path root = home->path() / "replay";
+    const fs::path data = root / "data";
+    const fs::path source = HOOFMARCH_DATA_DIR;
+    fs::create_directories(data / "Modules");
+    fs::copy(source / "Data", data / "Data", fs::copy_options::recursive);
+    fs::copy(source / "languages", data / "languages", fs::copy_options::recursive);
+    fs::copy(source / "Modules" / "Sample", data / "Modules" / "Sample", fs::copy_options::recursive);
+    const std::string env = "XDG_DATA_HOME=" + (root / "xdg").string() + " XDG_CONFIG_HOME=" +
+                            (root / "config").string() + " XDG_DOCUMENTS_DIR=" + (root / "documents").string();
+    const fs::path input = source / "inputs" / "scene_edits_replayed.txt";
+    EXPECT_EQ(test::run_program(env, "--data " + data.string() + " --headless --seed 3 --input " + input.string()), 0);
+    return data;
+  }
+};
+
+TEST_F(SceneEditingPath, EveryEditSavedInTheSceneIsInTheNextBattle) {
+  const fs::path data = replay_edits();
+  const std::string log = test::read_text(data / "ruv_log.txt");
+  ASSERT_NE(log.find("Scene saved to "), std::string::npos) << log;
+  const fs::path saved_file = data / "Modules" / "Sample" / "SceneObj" / "scn_field_battle.sco";
+  ASSERT_TRUE(fs::exists(saved_file));
+  const scene_objects generated = read_scene_file(fs::path(HOOFMARCH_BINARY_DIR) / "data" / "Modules" / "Sample" /
+                                                  "SceneObj" / "scn_field_battle.sco");
+  const scene_objects saved = read_scene_file(saved_file);
+
+  // The file: one record more (the prop added), one of the old ones moved
+  // (the barrel), ground paint with a painted ground layer and a raised
+  // elevation, and an AI-mesh section.
+  ASSERT_EQ(saved.prop_instances.size(), generated.prop_instances.size() + 1);
+  int moved = 0;
+  for (std::size_t i = 0; i < generated.prop_instances.size(); ++i) {
+    const vec3 a = generated.prop_instances[i].placement.origin;
+    const vec3 b = saved.prop_instances[i].placement.origin;
+    if ((a - b).length() > 0.01f) ++moved;
+  }
+  EXPECT_EQ(moved, 1);
+  EXPECT_EQ(saved.prop_instances.back().object_class, 0);
+  const ground_paint paint = read_paint(saved);
+  ASSERT_GE(paint.layer_count, 3);
+  const ground_paint_layer& raised = paint.layers[static_cast<std::size_t>(paint.elevation_layer)];
+  std::int32_t rx = 0, ry = 0;
+  largest_value(paint, raised, rx, ry);
+  ASSERT_GE(rx, 0) << "no raised ground in the file";
+  const ground_paint_layer& painted = paint.layers[1];
+  std::int32_t px = 0, py = 0;
+  largest_value(paint, painted, px, py);
+  ASSERT_GE(px, 0) << "no painted ground in the file";
+  ai_mesh saved_graph;
+  {
+    binary_reader reader;
+    reader.open_memory("saved navigation graph", saved.ai_mesh_data.data(), saved.ai_mesh_data.size());
+    ASSERT_TRUE(saved_graph.read(reader, "saved navigation graph"));
+  }
+
+  // The program's next battle in that scene, set up from the saved file.
+  fs::copy_file(saved_file, home->data() / "Modules" / "Sample" / "SceneObj" / "scn_field_battle.sco",
+                fs::copy_options::overwrite_existing);
+  platform::invalidate_path_cache();
+  app->piloted = true;
+  app->pilot = headless_pilot{};
+  for (int i = 0; i < 3000 && g_window_manager.top_id() != window_id::mission_screen; ++i) frame();
+  app->piloted = false;
+  ASSERT_TRUE(app->state_hosts->mission_running());
+  ASSERT_NE(current_mission, nullptr);
+  const mission& m = *current_mission;
+
+  // Every scene prop of the file stands where the file puts it: the barrel
+  // where it was carried, the new prop where it was placed.
+  for (std::size_t i = 0; i < saved.prop_instances.size(); ++i) {
+    const stored_scene_object& r = saved.prop_instances[i];
+    if (r.object_class != 0) continue;
+    bool found = false;
+    for (const scene_prop_instance& p : m.scene_prop_instances) {
+      if (p.kind == prop_kind_object && (p.current_frame.origin - r.placement.origin).length() < 0.01f) found = true;
+    }
+    EXPECT_TRUE(found) << "record " << i << " at " << r.placement.origin.x << ", " << r.placement.origin.y;
+  }
+  // The ground raised and painted as the file holds it.
+  const terrain_vertex& high = g_terrain_generator.vertex(rx, ry);
+  EXPECT_NEAR(high.paint_offset, raised.value_at(rx, ry), 1e-5f);
+  EXPECT_NEAR(high.position.z, high.base_height + raised.value_at(rx, ry), 1e-4f);
+  EXPECT_NEAR(g_terrain_generator.vertex(px, py).layer_weights[4 + 1], painted.value_at(px, py), 1e-5f);
+  // The AI mesh with its new face.
+  ASSERT_NE(m.nav_mesh, nullptr);
+  EXPECT_EQ(m.nav_mesh->faces.size(), saved_graph.faces.size());
+  EXPECT_EQ(m.nav_mesh->vertices.size(), saved_graph.vertices.size());
+}
+
+}  // namespace
