@@ -353,6 +353,9 @@ int main(int argc, char** argv) {
       }
     }
     hm::module_battle battle(*hm::g_game, campaign->state);
+    // The template's triggers see this battle, as the game's do its mission:
+    // they count the men standing, end the battle and answer Tab.
+    hm::mission_script_scope battle_scope(battle.the_mission());
     hm::random_seed(setup.seed);
     if (!battle.start(battle_setup)) {
       std::fprintf(stderr, "battle_sim: the battle could not be set up\n");
