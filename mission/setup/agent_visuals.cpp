@@ -27,7 +27,7 @@ constexpr int agent_item_dressed_event = -50;
 
 }  // namespace
 
-void dress_agent(mission& m, skeleton_instance& skel, agent& a, const troop& t, const skin& s, int skin_index) {
+void dress_agent(skeleton_instance& skel, agent& a, const troop& t, const skin& s, int skin_index) {
   // A hero wears the face his code gives, unless a seed asks for another and
   // he does not keep his own; everyone else's is drawn from the seed, or from
   // his troop when he has none.
@@ -60,7 +60,7 @@ void rebuild_agent_visuals(mission& m, agent& a) {
   if (t != nullptr && skel != nullptr && t->get_skin() < g_skins.count()) {
     skel->clear_attachments();
     a.item_bones.fill(-1);
-    dress_agent(m, *skel, a, *t, g_skins.skins[static_cast<std::size_t>(t->get_skin())], t->get_skin());
+    dress_agent(*skel, a, *t, g_skins.skins[static_cast<std::size_t>(t->get_skin())], t->get_skin());
   }
   attach_item_entities(m, a);
   a.equipment_weight = get_equipment_weight(a);
@@ -68,8 +68,10 @@ void rebuild_agent_visuals(mission& m, agent& a) {
 }
 
 void prepare_agent_visuals(mission& m, agent& a) {
+  // A horse shares its rider's troop but wears nothing of it.
+  if (a.is_horse()) return;
   const troop* t = g_game != nullptr ? g_game->find_troop(a.troop) : nullptr;
-  if (t != nullptr && !a.is_horse()) equip_from_troop(a, *t);
+  if (t != nullptr) equip_from_troop(a, *t);
   rebuild_agent_visuals(m, a);
   a.wielded_slots = {-1, -1};
   update_wielded_items(m, a);

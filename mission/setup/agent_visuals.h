@@ -13,7 +13,7 @@ struct troop;
 // Face, hair and beard (his troop's code or drawn from his face seed), what
 // he wears and the skin's own parts put on `skel`, with his weapons at the
 // abdomen until the wielding places them.
-void dress_agent(mission& m, skeleton_instance& skel, agent& a, const troop& t, const skin& s, int skin_index);
+void dress_agent(skeleton_instance& skel, agent& a, const troop& t, const skin& s, int skin_index);
 
 // The worn body item's triggers, run whenever a man has been dressed and
 // stands in the scene.
@@ -28,7 +28,8 @@ void rebuild_agent_visuals(mission& m, agent& a);
 // Equipped again from his troop (his item-override flags and list hold),
 // then rebuilt; both hands emptied and the held items refreshed; the
 // player's own agent draws weapon and shield again where the mission arms
-// him from the start (the mission's flag, or a battle's template).
+// him from the start (the mission's flag, or a battle's template). A horse
+// is left as it is.
 void prepare_agent_visuals(mission& m, agent& a);
 
 }  // namespace hm

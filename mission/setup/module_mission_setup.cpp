@@ -176,7 +176,7 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
     if (e->animated_skeleton) put_on_skeleton(*e->animated_skeleton, item_mesh(a.own_horse_item()), "root");
   } else if (t != nullptr) {
     equip_from_troop(a, *t);
-    if (e->animated_skeleton && s != nullptr) dress_agent(m, *e->animated_skeleton, a, *t, *s, skin_index);
+    if (e->animated_skeleton && s != nullptr) dress_agent(*e->animated_skeleton, a, *t, *s, skin_index);
   }
   // The collision capsule: a horse's along its back, a human's by its height.
   const float h = s != nullptr ? s->scale : 1.0f;
