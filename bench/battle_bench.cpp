@@ -42,8 +42,6 @@
 #include "platform/fs.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
-#include "render/scene/scene_world.h"
-#include "render/terrain/terrain_generator.h"
 
 namespace {
 
@@ -166,22 +164,11 @@ void run_battle(benchmark::State& state, bool half_wall) {
   // ten ranks deep on the 200 m field.
   setup.men_per_rank = std::clamp(men / 20, 40, 120);
   headless_battle battle(setup);
-  mission& m = battle.the_mission();
-  // The scene the module's battles have: the same generated ground as
-  // collision faces, and each agent drawn by a skeleton whose channels play
-  // its actions (without one an attack never gets past its first frame).
-  scene_world_setup scene;
-  scene.scene_flags = scene_flag_generated_terrain;
-  scene.bounds_min = vec3(m.scene_min_x, m.scene_min_y, 0.0f);
-  scene.bounds_max = vec3(m.scene_max_x, m.scene_max_y, 0.0f);
-  m.scene = create_scene_world(scene);
-  g_terrain_generator.generate_terrain(m.scene.get());
   battle.add_team(0, side(troops, men / 2, false));
   battle.add_team(1, side(troops, men - men / 2, true));
+  // The bodies the module's battles give their men, as battle_sim gives them.
   module_agent_hooks hooks(*g_game, troops.campaign->state);
-  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
-    if (agent* a = m.get_agent(i)) hooks.create_entity(m, *a);
-  }
+  battle.give_bodies(hooks);
   for (int i = 0; i < warm_up_frames; ++i) battle.frame();
   const battle_counts before = battle.counts();
   int most_missiles = 0;

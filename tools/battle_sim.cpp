@@ -6,11 +6,12 @@
 // troops against each other and a check can run a fixed battle: the same
 // seed gives the same battle.
 //
-//   battle_sim [--data <dir>] [--module <name or folder>] [--terrain <hex code>] [--seed <n>]
-//              [--seconds <n>] [--combat-ai <0..2>] [--wall] [--agents] --team0 <troop>:<count>[,...]
-//              --team1 <troop>:<count>[,...]
-//   battle_sim --module <name or folder> --template <id> --scene <id> [--seed <n>]
-//              [--seconds <n>] [--combat-ai <0..2>] [--agents] [--trace <second>] --team0 ... --team1 ...
+//   battle_sim [--data <dir>] [--generated <dir>] [--module <name or folder>] [--terrain <hex code>]
+//              [--seed <n>] [--seconds <n>] [--combat-ai <0..2>] [--wall] [--agents]
+//              --team0 <troop>:<count>[,...] --team1 <troop>:<count>[,...]
+//   battle_sim [--data <dir>] [--generated <dir>] --module <name or folder> --template <id> --scene <id>
+//              [--seed <n>] [--seconds <n>] [--combat-ai <0..2>] [--agents] [--trace <second>]
+//              --team0 ... --team1 ...
 //
 // The combat AI setting is the game option's (0 good, 1 average, 2 poor, the
 // game's default): poorer troops react later, swing slower and lose heart
@@ -19,7 +20,9 @@
 // With a template and a scene the module's own battle is fought: the scene
 // with its ground, props and navigation graph, the agents spawned by the
 // template's records with their bodies (team 0 beside the player, team 1
-// against), reinforcements as the records allow.
+// against), reinforcements as the records allow. On the open field a
+// module's troops get their bodies too, as in the game: their skeletons play
+// their actions, without which a drawn weapon is never ready to strike.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +41,7 @@
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/scripting/mission_script_host.h"
+#include "mission/setup/module_mission_setup.h"
 #include "module/loading/game.h"
 #include "module/loading/module_loading.h"
 #include "module/loading/module_script_host.h"
@@ -52,19 +56,23 @@ namespace {
 
 void usage(bool help = false) {
   std::fprintf(help ? stdout : stderr,
-               "usage: battle_sim [--data <dir>] [--module <name or folder>] [--terrain <hex code>] [--seed <n>]\n"
-               "                  [--seconds <n>] [--combat-ai <0..2>] [--wall] [--agents] --team0 <troop>:<count>[,...] --team1 <troop>:<count>[,...]\n"
-               "       battle_sim --module <name or folder> --template <id> --scene <id> [--seed <n>] [--seconds <n>]\n"
-               "                  [--combat-ai <0..2>] [--agents] [--trace <second>] --team0 ... --team1 ...\n"
+               "usage: battle_sim [--data <dir>] [--generated <dir>] [--module <name or folder>] [--terrain <hex code>]\n"
+               "                  [--seed <n>] [--seconds <n>] [--combat-ai <0..2>] [--wall] [--agents]\n"
+               "                  --team0 <troop>:<count>[,...] --team1 <troop>:<count>[,...]\n"
+               "       battle_sim [--data <dir>] [--generated <dir>] --module <name or folder> --template <id> --scene <id>\n"
+               "                  [--seed <n>] [--seconds <n>] [--combat-ai <0..2>] [--agents] [--trace <second>]\n"
+               "                  --team0 ... --team1 ...\n"
+               "  --data <dir>       the data folder that holds Modules/ (default: %s)\n"
+               "  --generated <dir>  the folder of the generated data files (default: %s)\n"
                "  <troop> is a troop number or id of the module, or \"plain\" (bare-handed footmen)\n"
-               "  --data <dir> the data folder holding Modules/<module> (default: %s)\n"
                "  --trace <second> lists every agent's AI state each second from that second on (0: from the start)\n"
                "Each second it prints: the second; team 0 and team 1, the men asked for on each side still\n"
                "standing; player, 1 while the player's own agent stands, 0 once it is down, - without one (a\n"
                "module's template spawns it into team 0 beside the men asked for); blows, the blows received so\n"
-               "far; kills, the men killed or knocked out so far; missiles, those in flight; gap, the distance in\n"
-               "metres between the two sides' centres.\n",
-               HOOFMARCH_DEFAULT_DATA_DIR);
+               "far; kills, the men killed or knocked out so far; blocks, the blows and missiles a shield stopped\n"
+               "so far; missiles, those in flight; gap, the distance in metres between the two sides' centres.\n"
+               "The result gives the blows, blocks and kills a minute.\n",
+               HOOFMARCH_DEFAULT_DATA_DIR, HOOFMARCH_DEFAULT_GENERATED_DIR);
 }
 
 bool parse_number(const std::string& text, long low, long high, long& out) {
@@ -172,16 +180,16 @@ int fight(battle_kind& battle, long seconds, float frame_time, bool list_agents,
                                                 : ", and the player's own agent in team 1")
                             : "");
   }
-  std::printf("%6s %7s %7s %6s %7s %7s %9s %6s\n", "second", "team 0", "team 1", "player", "blows", "kills",
-              "missiles", "gap");
+  std::printf("%6s %7s %7s %6s %7s %7s %7s %9s %6s\n", "second", "team 0", "team 1", "player", "blows", "kills",
+              "blocks", "missiles", "gap");
   const int frames_per_second = static_cast<int>(1.0f / frame_time + 0.5f);
   for (long s = 1; s <= seconds && battle.winner() < 0; ++s) {
     for (int f = 0; f < frames_per_second; ++f) battle.frame();
     const hm::battle_counts& c = battle.counts();
     const int player = player_state(m);
-    std::printf("%6ld %7d %7d %6s %7d %7d %9d %6.1f\n", s, men_standing(c, 0, player, player_team),
+    std::printf("%6ld %7d %7d %6s %7d %7d %7d %9d %6.1f\n", s, men_standing(c, 0, player, player_team),
                 men_standing(c, 1, player, player_team), player < 0 ? "-" : player == 1 ? "1" : "0", c.blows,
-                c.kills, c.missiles, c.gap);
+                c.kills, c.blocks, c.missiles, c.gap);
     if (trace_from >= 0 && s >= trace_from) list_agents_now(m);
   }
   const int winner = battle.winner();
@@ -194,6 +202,12 @@ int fight(battle_kind& battle, long seconds, float frame_time, bool list_agents,
     const hm::battle_counts& c = battle.counts();
     std::printf("result: undecided after %.0f s (%d against %d)\n", battle.seconds(),
                 men_standing(c, 0, player, player_team), men_standing(c, 1, player, player_team));
+  }
+  const hm::battle_counts& c = battle.counts();
+  const double minutes = battle.seconds() / 60.0;
+  if (minutes > 0.0) {
+    std::printf("a minute: %.1f blows, %.1f blocks, %.1f kills\n", c.blows / minutes, c.blocks / minutes,
+                c.kills / minutes);
   }
   if (list_agents) list_agents_now(m);
   return 0;
@@ -232,6 +246,8 @@ int main(int argc, char** argv) {
       return 2;
     } else if (arg == "--data") {
       data_dir = argv[++i];
+    } else if (arg == "--generated") {
+      generated_dir = argv[++i];
     } else if (arg == "--module") {
       module_arg = argv[++i];
     } else if (arg == "--template") {
@@ -337,6 +353,9 @@ int main(int argc, char** argv) {
       }
     }
     hm::module_battle battle(*hm::g_game, campaign->state);
+    // The template's triggers see this battle, as the game's do its mission:
+    // they count the men standing, end the battle and answer Tab.
+    hm::mission_script_scope battle_scope(battle.the_mission());
     hm::random_seed(setup.seed);
     if (!battle.start(battle_setup)) {
       std::fprintf(stderr, "battle_sim: the battle could not be set up\n");
@@ -349,6 +368,10 @@ int main(int argc, char** argv) {
   hm::headless_battle battle(setup);
   battle.add_team(0, teams[0]);
   battle.add_team(1, teams[1]);
+  if (campaign != nullptr) {
+    hm::module_agent_hooks hooks(*hm::g_game, campaign->state);
+    battle.give_bodies(hooks);
+  }
   std::printf("battle: terrain %s, seed %u%s\n", setup.terrain_code.c_str(), setup.seed,
               setup.half_wall ? ", a wall across the western half" : "");
   battle.frame();

@@ -5,8 +5,11 @@
 #include "engine/resource/particle_system.h"
 #include "engine/settings/game_options.h"
 #include "mission/records/mission.h"
+#include "module/loading/game.h"
+#include "module/media/skin.h"
 #include "module/loading/scene_services.h"
 #include "module/records/particle_system.h"
+#include "module/troops/troop.h"
 #include "render/scene/scene_attachments.h"
 #include "render/scene/scene_world.h"
 
@@ -36,6 +39,22 @@ class one_particle_system : public particle_system_table_view {
 };
 
 }  // namespace
+
+std::array<int, 2> blood_particle_systems(int troop_index) {
+  // The engine's codes of the two blood systems.
+  constexpr int code_blood = 2;
+  constexpr int code_blood_2 = 3;
+  std::array<int, 2> systems = {g_particle_systems.codes[code_blood], g_particle_systems.codes[code_blood_2]};
+  const troop* t = g_game != nullptr ? g_game->find_troop(troop_index) : nullptr;
+  if (t == nullptr) return systems;
+  const int skin_index = t->get_skin();
+  if (skin_index >= g_skins.count()) return systems;
+  const skin& s = g_skins.skins[static_cast<std::size_t>(skin_index)];
+  for (std::size_t i = 0; i < systems.size(); ++i) {
+    if (s.values[i] != 0) systems[i] = s.values[i];
+  }
+  return systems;
+}
 
 void burst_particles(mission& m, int system, const frame& where, int count, float rate_factor) {
   if (!m.scene || g_game_options.particle_systems == 0 || count < 1) return;

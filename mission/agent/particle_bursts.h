@@ -2,6 +2,8 @@
 // Short bursts of the module's particle systems in a mission's scene: the dust
 // and splashes of a step and the blood of a hit. Each takes an emitter from the
 // scene's pool, which gives it back once its particles are gone.
+#include <array>
+
 #include "engine/core/math.h"
 
 namespace hm {
@@ -16,6 +18,12 @@ void burst_particles(mission& m, int system, const frame& where, int count, floa
 
 // The same at a point, the emitter upright.
 void burst_particles_at(mission& m, int system, const vec3& at, int count);
+
+// The two particle systems a hit on a troop's men sprays: those its skin
+// (the low four bits of the troop's flags) names, and the engine's two blood
+// systems in place of a word of 0, of a skin outside the table or of no
+// troop. -1 where the module has no such system.
+std::array<int, 2> blood_particle_systems(int troop);
 
 // A frame at `at` whose forward axis is `forward` (normalised; the world's y
 // axis when it has no length) and whose up axis is as near the world's as it

@@ -23,6 +23,7 @@
 #include "module/records/action_table.h"
 #include "module/records/item_kind.h"
 #include "module/troops/troop.h"
+#include "render/scene/scene_world.h"
 #include "render/terrain/terrain_generator.h"
 
 namespace hm {
@@ -254,6 +255,22 @@ void headless_battle::add_team(int team, const std::vector<battle_troops>& troop
   }
 }
 
+void headless_battle::give_bodies(agent_spawn_hooks& hooks) {
+  mission& m = *mission_;
+  if (!m.scene) {
+    scene_world_setup scene;
+    scene.scene_flags = scene_flag_generated_terrain;
+    scene.bounds_min = vec3(m.scene_min_x, m.scene_min_y, 0.0f);
+    scene.bounds_max = vec3(m.scene_max_x, m.scene_max_y, 0.0f);
+    m.scene = create_scene_world(scene);
+    g_terrain_generator.generate_terrain(m.scene.get());
+  }
+  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+    agent* a = m.get_agent(i);
+    if (a != nullptr && a->agent_entity == nullptr && (a->troop >= 0 || a->is_horse())) hooks.create_entity(m, *a);
+  }
+}
+
 void headless_battle::frame() {
   mission_->frame(frame_time_, false);
   seconds_ += static_cast<double>(frame_time_);
@@ -261,6 +278,7 @@ void headless_battle::frame() {
 }
 
 void count_battle(const mission& m, battle_counts& counts) {
+  counts.blocks = m.shield_blocks;
   counts.missiles = 0;
   for (int slot = m.first_live_missile(); slot < m.missiles.count(); m.next_live_missile(slot)) ++counts.missiles;
   counts.alive = {0, 0};

@@ -16,6 +16,7 @@
 
 namespace hm {
 
+class agent_spawn_hooks;
 class mission;
 struct agent;
 
@@ -49,14 +50,17 @@ struct battle_counts {
   // missiles in flight.
   int blows = 0;
   int kills = 0;
+  // Blows and missiles stopped by a shield so far.
+  int blocks = 0;
   int missiles = 0;
   // Metres between the two teams' centres: how far the sides have closed.
   float gap = 0.0f;
 };
 
-// Agents standing per team, the missiles in flight and the gap between the
-// sides' centres, counted over the mission as it stands; blows and kills are
-// left as they are (the frame's services count them as they happen).
+// Agents standing per team, the missiles in flight, the shield blocks and
+// the gap between the sides' centres, counted over the mission as it stands;
+// blows and kills are left as they are (the frame's services count them as
+// they happen).
 void count_battle(const mission& m, battle_counts& counts);
 // The team of the two left standing; -1 while both fight (or neither is left).
 int battle_winner(const battle_counts& counts);
@@ -77,6 +81,13 @@ class headless_battle {
   // Lines up a team's troops, in ranks facing the other side: team 0 in the
   // south, team 1 in the north, the set-up's gap apart.
   void add_team(int team, const std::vector<battle_troops>& troops);
+  // Bodies for the agents lined up so far, as a module's battle gives its
+  // men: the generated ground becomes the scene's collision faces, and each
+  // agent gets the entity the hooks build (its skeleton, whose channels play
+  // the agent's actions: without one a drawn weapon is never ready and every
+  // attack is refused). Plain footmen keep going without: they have no troop
+  // to dress.
+  void give_bodies(agent_spawn_hooks& hooks);
   // One mission frame.
   void frame();
   double seconds() const { return seconds_; }

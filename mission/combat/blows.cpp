@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/settings/game_options.h"
+#include "engine/settings/ruv_config.h"
 #include "mission/agent/agent_queries.h"
 #include "mission/combat/armor.h"
 #include "mission/combat/combat_actors.h"
@@ -502,8 +503,8 @@ void receive_blow(mission& m, agent& a, combat_random& random) {
       }
     }
   }
-  // Blood of the hit.
-  if (b.damage > 1.0f && !no_deaths) {
+  // Blood of the hit, unless the player switched blood off.
+  if (b.damage > 1.0f && !no_deaths && g_ruv_config.enable_blood != 0) {
     const float count = std::clamp((b.damage + 5.0f) * g_module_settings.blood_multiplier * 0.1f + 1.0f, 1.0f, 50.0f);
     hooks.emit_blood(m, a, b, count);
   }

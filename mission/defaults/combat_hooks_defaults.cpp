@@ -21,7 +21,6 @@
 #include "mission/weapons/blood_stains.h"
 #include "mission/weapons/shield_missiles.h"
 #include "mission/weapons/use_weapon.h"
-#include "module/records/particle_system.h"
 #include "render/scene/scene_world.h"
 #include "script/host/script_host.h"
 #include "ui/widget/ui_manager.h"
@@ -29,10 +28,6 @@
 namespace hm {
 
 namespace {
-
-// The engine's codes of the blood particle systems.
-constexpr int particle_code_blood = 2;
-constexpr int particle_code_blood_2 = 3;
 
 combat_hooks make_defaults() {
   combat_hooks h;
@@ -56,13 +51,13 @@ combat_hooks make_defaults() {
   h.add_blood_stain = [](mission& m, const vec3& at, float size) {
     add_blood_near_point(m, at, size, blood_stain_draw);
   };
-  h.emit_blood = [](mission& m, agent&, const blow& b, float count) {
-    // The engine's two blood systems spray back against the blow, the
+  h.emit_blood = [](mission& m, agent& a, const blow& b, float count) {
+    // The struck troop's two blood systems spray back against the blow, the
     // heavier the hit the faster.
     const frame where = frame_facing(b.hit_position, b.direction * -1.0f);
     const float rate = (count + 10.0f) * 0.1f;
-    for (const int code : {particle_code_blood, particle_code_blood_2}) {
-      burst_particles(m, g_particle_systems.codes[code], where, static_cast<int>(count), rate);
+    for (const int system : blood_particle_systems(a.troop)) {
+      burst_particles(m, system, where, static_cast<int>(count), rate);
     }
   };
   // The name over the agent, in the interface's font.

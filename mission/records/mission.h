@@ -245,6 +245,8 @@ class mission {
   std::array<std::uint8_t, max_spawn_records> blocked_spawn_records{};
   // Riders the player threw from the saddle.
   std::int32_t riders_thrown_by_player = 0;
+  // Blows and missiles a shield stopped (what the battle tool tallies).
+  std::int32_t shield_blocks = 0;
   // Bodies in the order they came to rest.
   std::vector<std::int32_t> corpses;
   // The mission's copy of the meta mission's sequence number.

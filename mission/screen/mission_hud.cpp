@@ -13,6 +13,9 @@
 #include "mission/records/mission.h"
 #include "mission/records/rider_aim.h"
 #include "mission/screen/screen_controls.h"
+#include "mission/setup/agent_visuals.h"
+#include "module/loading/game.h"
+#include "module/troops/troop.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/tableau/item_preview.h"
 #include "ui/widget/container.h"
@@ -108,9 +111,30 @@ void update_player_body_visibility(mission& m) {
     if (entity* e = a->item_entities[static_cast<std::size_t>(slot)]) set_entity_show_word(*e, mask);
 }
 
+std::int32_t player_troop_max_hit_points(const mission& m) {
+  const agent* player = m.get_live_agent(m.player_agent);
+  const troop* t = player != nullptr && g_game != nullptr ? g_game->find_troop(player->troop) : nullptr;
+  return t != nullptr ? t->get_max_hit_points() : 0;
+}
+
 void build_mission_hud(mission& m, mission_screen_state& st, mission_hud_widgets& w) {
   st.first_frames = 0;
   g_ui_manager.clear();
+  // What changed while the mission waited reaches the player's agent.
+  if (st.came_back_from_inventory != 0) {
+    if (agent* player = m.get_live_agent(m.player_agent)) prepare_agent_visuals(m, *player);
+    st.came_back_from_inventory = 0;
+  } else if (st.came_back_from_character != 0) {
+    // Cleared at once: a later visit to another window must not raise the
+    // hit points a second time.
+    st.came_back_from_character = 0;
+    const std::int32_t now = player_troop_max_hit_points(m);
+    agent* player = m.get_live_agent(m.player_agent);
+    if (player != nullptr && now > st.stored_max_hit_points) {
+      player->hit_points += static_cast<float>(now - st.stored_max_hit_points);
+      player->max_hit_points = static_cast<float>(now);
+    }
+  }
   st.prompt_timer.set_elapsed(100.0f);
   st.order_timer.set_elapsed(100.0f);
   st.prompt = prompt_kind::none;

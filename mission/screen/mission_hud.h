@@ -52,8 +52,15 @@ float approach_alpha(float alpha, float target, float rate, float t);
 // direction (3 up, 1 right, 0 down, 2 left); -1 for none.
 int arrow_of_attack_direction(int direction);
 
+// The player troop's maximum hit points as his attributes and skills give
+// them now: strength + 35 + 2 x his capped ironflesh; 0 without a player
+// agent of a troop.
+std::int32_t player_troop_max_hit_points(const mission& m);
+
 // Builds the screen's widgets and resets its per-visit state (the builder of
-// the mission screen).
+// the mission screen). Back from the inventory or a conversation, the
+// player's agent wears what his troop wears now; back from the character
+// window, a maximum raised there raises his hit points by as much.
 void build_mission_hud(mission& m, mission_screen_state& st, mission_hud_widgets& w);
 void update_status_bars(mission& m, const mission_screen_state& st, mission_hud_widgets& w);
 // The signed turn from the body's forward axis to the look direction

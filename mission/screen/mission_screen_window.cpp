@@ -589,7 +589,9 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
     open(window_id::inventory, chest_troop >= 0 ? 3 : 0);
   } else if (in.clicked(control::character_window) && player && !blocked) {
     st.came_back_from_character = 1;
-    st.stored_max_hit_points = static_cast<std::int32_t>(player->max_hit_points);
+    // The troop's own maximum, which the character window may raise; the
+    // agent's may be lower (a wounded hero comes in with what he has left).
+    st.stored_max_hit_points = player_troop_max_hit_points(m);
     open(window_id::character, 0);
   } else if (in.clicked(control::party_window) && !blocked && !battle) {
     open(window_id::party, 5);

@@ -66,6 +66,15 @@ ruv_string side_name(const ruv_string& name, char side) {
   return ruv_string(n.c_str());
 }
 
+// Every point of the mesh follows the one bone.
+void rig_to_bone(mesh& m, int bone) {
+  bone_weight_list list;
+  list.bone = bone;
+  const int points = static_cast<int>(m.get_points().size());
+  for (int p = 0; p < points; ++p) list.weights.push_back(bone_weight{p, 1.0f});
+  m.add_bone_weight_list(std::move(list));
+}
+
 std::unique_ptr<mesh> tinted_copy(const mesh* m, std::uint32_t argb) {
   if (m == nullptr) return nullptr;
   std::unique_ptr<mesh> out = m->create_copy();
@@ -83,7 +92,7 @@ void tint_mesh(mesh& m, std::uint32_t argb) {
 }
 
 agent_armour_sums build_agent_meshes(skeleton_instance& skel, agent& a, const skin& s, skin_face face,
-                                     std::uint32_t skin_color) {
+                                     std::uint32_t skin_color, bool skinning_on_device) {
   agent_armour_sums sums;
   const auto worn = [&](int slot) -> const item* {
     const item& it = a.equipment[static_cast<std::size_t>(slot)];
@@ -124,11 +133,31 @@ agent_armour_sums build_agent_meshes(skeleton_instance& skel, agent& a, const sk
     put_skinned(skel, tinted_copy(s.body_mesh, skin_color));
   }
 
-  // Hands.
+  // Hands: a glove of each side, and its cuff over the wrist where the
+  // item's meshes have one.
   if (const item* gloves = worn(equipment_slot::hand)) {
-    const ruv_string name = gloves->get_kind()->get_mesh_name(gloves->modifier());
-    put_on_bone(skel, named_mesh(side_name(name, 'L'), *gloves->get_kind()), agent_bone_left_hand);
-    put_on_bone(skel, named_mesh(side_name(name, 'R'), *gloves->get_kind()), agent_bone_right_hand);
+    const item_kind& kind = *gloves->get_kind();
+    const ruv_string name = kind.get_mesh_name(gloves->modifier());
+    struct side {
+      char letter;
+      int hand_bone;
+      int wrist_bone;
+    };
+    for (const side& at : {side{'L', agent_bone_left_hand, agent_bone_left_wrist},
+                           side{'R', agent_bone_right_hand, agent_bone_right_wrist}}) {
+      const ruv_string glove = side_name(name, at.letter);
+      put_on_bone(skel, named_mesh(glove, kind), at.hand_bone);
+      const mesh* cuff = g_resource_manager.find_mesh(ruv_string((std::string(glove.c_str()) + "x").c_str()));
+      if (cuff == nullptr) continue;
+      std::unique_ptr<mesh> m = cuff->create_copy();
+      if (skinning_on_device) {
+        // Rigged whole to the wrist, it bends with the body it joins.
+        rig_to_bone(*m, at.wrist_bone);
+        put_skinned(skel, std::move(m));
+      } else {
+        put_on_bone(skel, std::move(m), at.wrist_bone);
+      }
+    }
   } else {
     put_on_bone(skel, tinted_copy(s.hand_left, skin_color), agent_bone_left_hand);
     put_on_bone(skel, tinted_copy(s.hand_right, skin_color), agent_bone_right_hand);

@@ -18,7 +18,9 @@ inline constexpr int agent_bone_hips = 0;
 inline constexpr int agent_bone_left_calf = 2;
 inline constexpr int agent_bone_right_calf = 5;
 inline constexpr int agent_bone_head = 9;
+inline constexpr int agent_bone_left_wrist = 12;
 inline constexpr int agent_bone_left_hand = 13;
+inline constexpr int agent_bone_right_wrist = 17;
 inline constexpr int agent_bone_right_hand = 18;
 
 // Worn on a body item: the item reaches down over the legs.
@@ -39,9 +41,11 @@ struct agent_armour_sums {
 // out with a log line naming the item. A helmet hung on the head bone is
 // recorded in the agent's item bones; a body item, skinned over the whole
 // body, gives its triggers the hips (what they add goes to the first piece
-// hung there).
+// hung there). A glove's cuff (its side's mesh name with "x" added) joins
+// the skinned body rigged to the wrist where the device skins
+// (`skinning_on_device`, the pixel shaders' path), else hangs from the wrist.
 agent_armour_sums build_agent_meshes(skeleton_instance& skel, agent& a, const skin& s, skin_face face,
-                                     std::uint32_t skin_color);
+                                     std::uint32_t skin_color, bool skinning_on_device = true);
 
 // Every vertex colour multiplied channel by channel by `argb`.
 void tint_mesh(mesh& m, std::uint32_t argb);

@@ -26,6 +26,7 @@
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
 #include "mission/setup/agent_meshes.h"
+#include "mission/setup/agent_visuals.h"
 #include "mission/setup/mission_weather.h"
 #include "mission/setup/scene_file.h"
 #include "mission/setup/spawning.h"
@@ -51,9 +52,6 @@
 namespace hm {
 
 namespace {
-
-// The event an agent's worn item's triggers run with once its meshes are made.
-constexpr int agent_item_dressed_event = -50;
 
 const hm::scene* scene_record(const game& g, int index) {
   if (index < 0 || index >= g.scene_count()) return nullptr;
@@ -178,23 +176,7 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
     if (e->animated_skeleton) put_on_skeleton(*e->animated_skeleton, item_mesh(a.own_horse_item()), "root");
   } else if (t != nullptr) {
     equip_from_troop(a, *t);
-    if (e->animated_skeleton && s != nullptr) {
-      skeleton_instance& skel = *e->animated_skeleton;
-      // A hero wears the face his code gives, unless a seed asks for another
-      // and he does not keep his own; everyone else's is drawn from the seed,
-      // or from his troop when he has none.
-      const bool coded_face =
-          t->is_hero() && ((t->flags & troop_flag_keep_face) != 0 || a.face_seed < 0);
-      const face_state face = coded_face ? decode_face_code(t->face_code_1, *s, skin_index)
-                                         : face_of_seed(*s, skin_index, a.face_seed < 0 ? a.troop : a.face_seed);
-      build_agent_meshes(skel, a, *s, build_skin_face(*s, face, true, true), skin_color_of(*s, face));
-      // The weapons go where they are carried once the entity stands (the
-      // wielding puts each in its hand or at its carry place).
-      for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
-        const item& it = a.equipment[static_cast<std::size_t>(slot)];
-        if (it.get_kind() != nullptr) put_on_skeleton(skel, item_mesh(it), "abdomen");
-      }
-    }
+    if (e->animated_skeleton && s != nullptr) dress_agent(*e->animated_skeleton, a, *t, *s, skin_index);
   }
   // The collision capsule: a horse's along its back, a human's by its height.
   const float h = s != nullptr ? s->scale : 1.0f;
@@ -215,13 +197,7 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
   if (m.scene) m.scene->adopt_entity(std::move(e));
   else log_line("Agent " + std::to_string(a.index) + " spawned without a scene");
   if (a.kind != agent_kind_horse) create_agent_label(m, a);
-  // The worn body item's triggers run once the agent is dressed.
-  const item& body_item = a.equipment[static_cast<std::size_t>(equipment_slot::body)];
-  if (a.kind != agent_kind_horse && body_item.get_kind() != nullptr) {
-    g_script_state.trigger_param_1 = a.index;
-    g_script_state.trigger_param_2 = a.troop;
-    run_agent_item_triggers(m, a.index, equipment_slot::body, body_item.kind, agent_item_dressed_event);
-  }
+  run_dressed_triggers(m, a);
 }
 
 int module_agent_hooks::choose_horse_item(mission&, const agent& rider) {

@@ -476,6 +476,7 @@ int agent_process_weapon_hit(mission& m, agent& attacker, int hand, missile* mi,
         if (agent_is_attack_blocked(m, attacker, victim, hand, mi != nullptr, touch)) {
           const bool shield = holds_usable_shield(victim);
           if (shield) {
+            ++m.shield_blocks;
             float damage = agent_compute_attack_damage(m, attacker, hand, mi, victim.index, strength).damage;
             if (kind_has(wielded_kind(attacker, hand), kind_flag_double_shield_damage)) damage *= 2.0f;
             if (is_starting_action_72(attacker)) damage *= 2.0f;

@@ -3,6 +3,7 @@
 #include "mission/records/agent.h"
 #include "mission/control/weapon_choice.h"
 #include "mission/records/mission.h"
+#include "mission/setup/agent_visuals.h"
 #include "mission/setup/module_mission_setup.h"
 #include "module/loading/game.h"
 #include "module/records/mission_template.h"
@@ -87,7 +88,7 @@ void mission_conversation_scene::rebuild_troop_visuals(std::int32_t troop_index)
   const troop* t = g_game ? g_game->find_troop(troop_index) : nullptr;
   if (!m || !t) return;
   for (int i = m->first_live_agent(); i >= 0 && i < m->agents.count(); i = m->next_live_agent(i))
-    if (agent* a = m->get_live_agent(i); a && a->troop == troop_index) equip_from_troop(*a, *t);
+    if (agent* a = m->get_live_agent(i); a && a->troop == troop_index) prepare_agent_visuals(*m, *a);
 }
 
 void mission_conversation_scene::queue_scene(const camera& eye, const widget& area, std::uint32_t width,

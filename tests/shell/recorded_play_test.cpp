@@ -103,11 +103,11 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"battle_fighting.txt", {"Window 14 on top.", "Message: You cannot save during a battle."}},
       // Off the horse at the field's edge, the action key asks whether to
       // leave (a box, 0, over the battle); "Yes" ends the battle at once,
-      // the enemy still standing but for the two the player's men killed,
+      // the enemy still standing but for the one the player's men killed,
       // and the result follows.
       {"battle_leave_area.txt",
        {"Window 14 on top.", "Window 0 on top.", "Window 14 on top.",
-        "Mission over: team 0: 7 standing, 0 wounded, 0 killed, 0 fled; team 1: 3 standing, 0 wounded, 2 killed, 0 "
+        "Mission over: team 0: 7 standing, 0 wounded, 0 killed, 0 fled; team 1: 4 standing, 0 wounded, 1 killed, 0 "
         "fled",
         "Window 11 on top."}},
       // The sheet's statistics window (24): the export's notice, the

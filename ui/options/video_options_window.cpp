@@ -255,7 +255,10 @@ void video_options_window::frame(float /*seconds*/) {
   toggle(anisotropic_toggle, o.anisotropic_filtering, false);
   toggle(water_reflection_toggle, c.fake_reflections, true);
   if (changed(shadow_quality_box)) {
-    c.active_shadowmap_quality = 2 - shadow_quality_box->get_value();
+    // The configured quality too: the shadow pass puts the one in force back
+    // to the configured one on the next frame, and only the configured one is
+    // saved, so setting the one in force alone would undo the choice.
+    c.shadowmap_quality = c.active_shadowmap_quality = 2 - shadow_quality_box->get_value();
     settings_notice_pending = true;
     show_estimate();
   }

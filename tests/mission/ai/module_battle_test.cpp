@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../support/sample_game.h"
@@ -18,6 +20,7 @@
 #include "mission/ai/module_battle.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
+#include "mission/scripting/mission_script_host.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
 #include "module/loading/game.h"
@@ -26,6 +29,10 @@
 #include "module/loading/module_start.h"
 #include "module/loading/new_game.h"
 #include "module/records/mission_template.h"
+#include "script/host/script_host.h"
+#include "script/state/script_state.h"
+#include "script/hooks/triggers.h"
+#include "../../script/support/stand_in_hosts.h"
 
 namespace hm {
 namespace {
@@ -119,52 +126,59 @@ std::string summary(const outcome& o) {
   return text;
 }
 
+struct copy {
+  pid_t pid = -1;
+  int fd = -1;
+};
+
+// A copy of this process, started from the very state this one has, that
+// runs `fn` and hands back what it returns.
+copy start_copy(const std::function<std::string()>& fn) {
+  int fds[2];
+  if (pipe(fds) != 0) return copy{};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    const std::string text = fn();
+    std::size_t written = 0;
+    while (written < text.size()) {
+      const ssize_t n = write(fds[1], text.data() + written, text.size() - written);
+      if (n <= 0) break;
+      written += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  return copy{child, fds[0]};
+}
+
+// What the copy handed back, once it has ended.
+std::string finish_copy(const copy& c) {
+  std::string text;
+  if (c.fd >= 0) {
+    char buffer[4096];
+    for (ssize_t n; (n = read(c.fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    close(c.fd);
+  }
+  if (c.pid > 0) {
+    int status = 0;
+    waitpid(c.pid, &status, 0);
+  }
+  return text.empty() ? "no copy" : text;
+}
+
 // The same battle fought in copies of this process, each started from the
 // very state this one has: a battle leaves the campaign it was fought in
 // changed (wounds, the player's health), so a second battle in one process
 // would not start alike. The copies run side by side; the summaries come
 // back in the order of the seeds.
 std::vector<std::string> fight_in_copies(const std::vector<std::uint32_t>& seeds, double bound_seconds) {
-  struct copy {
-    pid_t pid = -1;
-    int fd = -1;
-  };
   std::vector<copy> copies;
   for (const std::uint32_t seed : seeds) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-      copies.push_back(copy{});
-      continue;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-      close(fds[0]);
-      const std::string text = summary(fight(seed, bound_seconds));
-      std::size_t written = 0;
-      while (written < text.size()) {
-        const ssize_t n = write(fds[1], text.data() + written, text.size() - written);
-        if (n <= 0) break;
-        written += static_cast<std::size_t>(n);
-      }
-      _exit(0);
-    }
-    close(fds[1]);
-    copies.push_back(copy{child, fds[0]});
+    copies.push_back(start_copy([seed, bound_seconds] { return summary(fight(seed, bound_seconds)); }));
   }
   std::vector<std::string> texts;
-  for (const copy& c : copies) {
-    std::string text;
-    if (c.fd >= 0) {
-      char buffer[4096];
-      for (ssize_t n; (n = read(c.fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-      close(c.fd);
-    }
-    if (c.pid > 0) {
-      int status = 0;
-      waitpid(c.pid, &status, 0);
-    }
-    texts.push_back(text.empty() ? "no copy" : text);
-  }
+  for (const copy& c : copies) texts.push_back(finish_copy(c));
   return texts;
 }
 
@@ -215,6 +229,67 @@ TEST(ModuleBattle, EachSeedFightsItsOwnBattleToAnEndAgainAlike) {
     EXPECT_GT(e.kills, 0) << "seed " << seeds[i];
     for (std::size_t j = 0; j < i; ++j) EXPECT_NE(text, texts[2 * j]) << "seeds " << seeds[i] << " and " << seeds[j];
   }
+}
+
+// A message line the module's code shows.
+class recording_ui final : public test::null_ui_host {
+ public:
+  void add_message_line(std::string_view text, std::uint32_t colour) override {
+    char line[160];
+    std::snprintf(line, sizeof line, "%.*s %08X", static_cast<int>(text.size()), text.data(), colour);
+    lines.emplace_back(line);
+  }
+  std::vector<std::string> lines;
+};
+
+// Tab asks the template (event -21) whether the player may leave: the
+// sample's battles let him once the enemy's men are all down or he has
+// fallen himself, and otherwise say why not. Fought in a copy, as the
+// battles above are.
+TEST(ModuleBattle, TabLeavesTheSampleBattleOnlyOnceItIsOverForThePlayer) {
+  the_sample();
+  const std::string text = finish_copy(start_copy([] {
+    sample_game& sample = the_sample();
+    module_battle battle(*g_game, sample.campaign->state);
+    // The module's code sees the battle, as the game's mission screen has it.
+    mission_script_scope scope(battle.the_mission());
+    module_battle_setup setup;
+    setup.template_index = find_mission_template("field_battle");
+    setup.scene_index = find_scene(*g_game, "scn_field_battle");
+    setup.friends = {{troop("trp_swordsman"), 2}};
+    setup.enemies = {{troop("trp_looter"), 3}};
+    random_seed(3);
+    if (!battle.start(setup)) return std::string("no battle");
+    mission& m = battle.the_mission();
+    recording_ui ui;
+    script_host host = current_script_host();
+    script_host with_ui = host;
+    with_ui.ui = &ui;
+    set_script_host(with_ui);
+    mission_template& t = g_mission_templates[static_cast<std::size_t>(setup.template_index)];
+    const auto tab = [&] {
+      g_script_state.trigger_result = 0;
+      check_triggers(t.triggers, -21);
+      return std::to_string(g_script_state.trigger_result);
+    };
+    std::string text = tab();
+    for (const std::string& line : ui.lines) text += "|" + line;
+    // The player falls: he may go.
+    agent* player = m.get_agent(m.player_agent);
+    if (player == nullptr) return std::string("no player");
+    player->state = agent_state_dead;
+    text += " " + tab();
+    // He stands again, and the enemy's men are all down.
+    player->state = agent_state_alive;
+    for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+      agent* a = m.get_agent(i);
+      if (a != nullptr && a->team == 1 && !a->is_horse()) a->state = agent_state_dead;
+    }
+    text += " " + tab();
+    set_script_host(host);
+    return text + " " + std::to_string(ui.lines.size());
+  }));
+  EXPECT_EQ(text, "0|You cannot leave while the enemy still holds the field. FFFF3344 1 1 1");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "engine/core/timer.h"
 #include "engine/settings/game_options.h"
+#include "engine/settings/ruv_config.h"
 #include "mission/combat/armor.h"
 #include "mission/combat/attack_damage.h"
 #include "mission/combat/attack_direction.h"
@@ -152,6 +153,10 @@ TEST_F(CombatAgents, TheMissionsFlagWordDecidesWhetherTheFallenDie) {
     int experience;
     int stains;
     int bleeds;
+    // The player's "disable blood" left unticked (1) or ticked (0); the
+    // stain routine itself honours it, so its hook is still offered the
+    // stain.
+    std::int32_t blood = 1;
   };
   const row rows[] = {
       {0x0, -1, agent_state_dead, 12, 1, 1},
@@ -159,9 +164,13 @@ TEST_F(CombatAgents, TheMissionsFlagWordDecidesWhetherTheFallenDie) {
       {0x1, -1, agent_state_unconscious, 1, 1, 0},
       {0x100, 0, agent_state_dead, 12, 0, 1},
       {0x101, -1, agent_state_unconscious, 1, 0, 0},
+      {0x0, -1, agent_state_dead, 12, 1, 0, 0},
   };
+  const std::int32_t saved_blood = g_ruv_config.enable_blood;
   for (const row& r : rows) {
-    SCOPED_TRACE(testing::Message() << "flags " << r.mission_flags << " template " << r.template_index);
+    SCOPED_TRACE(testing::Message() << "flags " << r.mission_flags << " template " << r.template_index << " blood "
+                                    << r.blood);
+    g_ruv_config.enable_blood = r.blood;
     mission local;
     local.set_team_relation(0, 1, team_relation_enemy);
     local.flags = r.mission_flags;
@@ -182,6 +191,7 @@ TEST_F(CombatAgents, TheMissionsFlagWordDecidesWhetherTheFallenDie) {
     EXPECT_EQ(stains, r.stains);
     EXPECT_EQ(bleeds, r.bleeds);
   }
+  g_ruv_config.enable_blood = saved_blood;
   g_game.reset();
 }
 

@@ -18,7 +18,10 @@
 #include "mission/records/combat_random.h"
 #include "mission/records/mission.h"
 #include "mission/support/animated_agents.h"
+#include "module/loading/game.h"
+#include "module/media/skin.h"
 #include "module/records/particle_system.h"
+#include "module/troops/troop.h"
 #include "render/scene/scene_world.h"
 
 namespace hm {
@@ -309,6 +312,26 @@ TEST_F(ActionKeys, AHitSpraysBloodBackAgainstTheBlow) {
     EXPECT_NEAR(p.local_frame.rot.f.x, -1.0f, 1e-6f);
     EXPECT_NEAR(p.local_frame.rot.u.z, 1.0f, 1e-6f);
   }
+  // A troop whose skin names its own first system (3) and leaves the second
+  // word 0 sprays its own and the engine's second; a skin outside the table
+  // sprays the engine's two.
+  g_game = std::make_unique<game>();
+  g_game->troops.resize(2);
+  g_game->troops[0].flags = 1;  // skin 1
+  g_game->troops[1].flags = 5;  // no skin 5
+  const skin_table saved_skins = g_skins;
+  g_skins.skins.assign(2, skin{});
+  g_skins.skins[1].values[0] = 3;
+  for (const auto& [troop, expected] : std::vector<std::pair<int, std::vector<std::pair<int, int>>>>{
+           {0, {{3, 12}, {2, 12}}}, {1, {{1, 12}, {2, 12}}}}) {
+    m.scene->particle_pool_used = 0;
+    a.troop = troop;
+    g_combat_hooks().emit_blood(m, a, b, 12.5f);
+    EXPECT_EQ(bursts(), expected) << troop;
+  }
+  g_skins = saved_skins;
+  g_game.reset();
+  a.troop = -1;
   // Without the module's blood systems nothing is sprayed.
   m.scene->particle_pool_used = 0;
   g_particle_systems.codes[2] = g_particle_systems.codes[3] = -1;

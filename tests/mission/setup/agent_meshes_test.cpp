@@ -163,6 +163,60 @@ void expect_near(const vec3& got, const vec3& want, const char* what) {
 // limbs of the man at rest whichever way the bone's axes turn: the ends
 // below are the figure's (x right, y forward, z up), worked from the bone
 // positions of the skeleton.
+// A mesh of a few points under a name the resources find, once a process.
+void register_mesh(const char* name) {
+  if (g_resource_manager.find_mesh(ruv_string(name)) != nullptr) return;
+  auto m = std::make_unique<mesh>();
+  m->name = name;
+  for (int i = 0; i < 3; ++i) m->add_point(vec3(0.1f * static_cast<float>(i), 0.0f, 0.0f));
+  g_resource_manager.adopt_resource(std::move(m));
+}
+
+// Gloves named for the left hand give a glove on each hand (bones 13 and
+// 18); a cuff mesh of a side (its name with "x") rides the wrist (bone 12 on
+// the left, 17 on the right): skinned and rigged whole to it where the device
+// skins, hung from it where it does not. Here only the left glove has one.
+TEST(AgentMeshes, GlovesOnTheHandsAndTheirCuffOnTheWrist) {
+  test::the_sample();
+  for (const char* n : {"tst_glove_L", "tst_glove_R", "tst_glove_Lx"}) register_mesh(n);
+  const extra_kind gloves("itm_padded_tunic", 0);
+  item_kind& k = g_item_kinds[static_cast<std::size_t>(gloves.index)];
+  k.flags = (k.flags & ~0xFFu) | static_cast<std::uint32_t>(item_type::hand_armor);
+  k.mesh_variants[0].mesh_name = "tst_glove_L";
+  const skin& s = g_skins.skins[0];
+  for (const bool on_device : {true, false}) {
+    SCOPED_TRACE(on_device ? "skinned on the device" : "no pixel shaders");
+    dressed d;
+    d.skel.set_skeleton(*s.body_skeleton);
+    d.a.equipment[equipment_slot::hand].kind = gloves.index;
+    build_agent_meshes(d.skel, d.a, s, skin_face{}, 0xFFFFFFFFu, on_device);
+    EXPECT_EQ(names_on_bone(d.skel, agent_bone_left_hand), std::vector<std::string>{"tst_glove_L"});
+    EXPECT_EQ(names_on_bone(d.skel, agent_bone_right_hand), std::vector<std::string>{"tst_glove_R"});
+    EXPECT_TRUE(names_on_bone(d.skel, agent_bone_right_wrist).empty());
+    EXPECT_FALSE(has(skinned_names(d.skel), "tst_glove_Rx"));
+    if (!on_device) {
+      EXPECT_EQ(names_on_bone(d.skel, agent_bone_left_wrist), std::vector<std::string>{"tst_glove_Lx"});
+      EXPECT_FALSE(has(skinned_names(d.skel), "tst_glove_Lx"));
+      continue;
+    }
+    EXPECT_TRUE(names_on_bone(d.skel, agent_bone_left_wrist).empty());
+    const mesh* cuff = nullptr;
+    for (const auto& m : d.skel.skinned_meshes) {
+      if (m->name.equals_cstr("tst_glove_Lx")) cuff = m.get();
+    }
+    ASSERT_NE(cuff, nullptr);
+    // All three points follow bone 12 alone.
+    ASSERT_EQ(cuff->get_bone_weights().size(), 1u);
+    const bone_weight_list& list = cuff->get_bone_weights()[0];
+    EXPECT_EQ(list.bone, 12);
+    ASSERT_EQ(list.weights.size(), 3u);
+    for (int p = 0; p < 3; ++p) {
+      EXPECT_EQ(list.weights[static_cast<std::size_t>(p)].point, p);
+      EXPECT_EQ(list.weights[static_cast<std::size_t>(p)].weight, 1.0f);
+    }
+  }
+}
+
 TEST(AgentMeshes, RagdollCapsulesLieAlongTheirLimbs) {
   test::the_sample();
   const skeleton_body* bodies = nullptr;

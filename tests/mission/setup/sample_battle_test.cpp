@@ -22,6 +22,7 @@
 #include "mission/scripting/mission_script_host.h"
 #include "mission/scene/scene_queries.h"
 #include "mission/setup/agent_spawn.h"
+#include "mission/screen/mission_hud.h"
 #include "mission/setup/module_mission_setup.h"
 #include "mission/combat/combat_actors.h"
 #include "mission/weapons/use_weapon.h"
@@ -36,6 +37,7 @@
 #include "module/loading/new_game.h"
 #include "module/records/item_kind.h"
 #include "module/records/mission_template.h"
+#include "module/troops/troop.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/light.h"
@@ -782,4 +784,93 @@ TEST(SampleBattle, ATunicsTriggerHangsItsLightOnTheFirstPieceAtTheHips) {
   m.clear();
 }
 
+}  // namespace hm
+
+namespace hm {
+namespace {
+
+// Whether a mesh of the name hangs on the skeleton or is skinned on it.
+bool wears_mesh(const skeleton_instance& skel, const ruv_string& name) {
+  for (const auto& m : skel.skinned_meshes) {
+    if (m->name == name) return true;
+  }
+  for (const bone_attachment& b : skel.attachments()) {
+    for (const auto& m : b.meshes) {
+      if (m->name == name) return true;
+    }
+  }
+  return false;
+}
+
+// What the player changed in the inventory reaches his agent when the
+// screen is built again: his troop's new cap and tunic on his skeleton, the
+// carried weight with them; and a maximum raised in the character window
+// raises his hit points by as much, once.
+TEST(SampleBattle, ComingBackToTheBattleDressesThePlayerAndRaisesHisHitPoints) {
+  sample_game& sample = the_sample();
+  game& g = *g_game;
+  campaign_state& state = sample.campaign->state;
+  const int swordsman = index_of_troop(g, "trp_swordsman");
+  const int tunic = index_of_item("itm_padded_tunic");
+  const int cap = index_of_item("itm_leather_cap");
+  ASSERT_GE(std::min({swordsman, tunic, cap}), 0);
+  troop& player_troop = g.troops[static_cast<std::size_t>(state.player_troop)];
+  const auto saved_equipment = player_troop.equipment;
+  const auto saved_attributes = player_troop.attributes;
+  player_troop.equipment[static_cast<std::size_t>(equipment_slot::head)] = item{};
+  player_troop.equipment[static_cast<std::size_t>(equipment_slot::body)] = item{};
+
+  mission m;
+  quiet_services services;
+  m.set_services(&services);
+  set_sides(m, add_party(state, {{swordsman, 1}}), add_party(state, {{swordsman, 1}}));
+  reset_clocks();
+  mission_start start;
+  ASSERT_TRUE(start_mission(m, g, state, index_of_template("field_battle"), index_of_scene(g, "scn_field_battle"),
+                            start));
+  agent* player = m.get_live_agent(m.player_agent);
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(player->agent_entity, nullptr);
+  ASSERT_NE(player->agent_entity->animated_skeleton, nullptr);
+  const item_kind& tunic_kind = g_item_kinds[static_cast<std::size_t>(tunic)];
+  const item_kind& cap_kind = g_item_kinds[static_cast<std::size_t>(cap)];
+  const float weight_before = player->equipment_weight;
+  EXPECT_FALSE(wears_mesh(*player->agent_entity->animated_skeleton, tunic_kind.get_mesh_name(0)));
+
+  // In the inventory he puts on the cap and the tunic.
+  player_troop.equipment[static_cast<std::size_t>(equipment_slot::head)].kind = cap;
+  player_troop.equipment[static_cast<std::size_t>(equipment_slot::body)].kind = tunic;
+  mission_screen_state st;
+  mission_hud_widgets w;
+  st.came_back_from_inventory = 1;
+  build_mission_hud(m, st, w);
+  EXPECT_EQ(st.came_back_from_inventory, 0);
+  EXPECT_EQ(player->equipment[static_cast<std::size_t>(equipment_slot::head)].kind, cap);
+  EXPECT_EQ(player->equipment[static_cast<std::size_t>(equipment_slot::body)].kind, tunic);
+  const skeleton_instance& skel = *player->agent_entity->animated_skeleton;
+  EXPECT_TRUE(wears_mesh(skel, tunic_kind.get_mesh_name(0)));
+  EXPECT_TRUE(wears_mesh(skel, cap_kind.get_mesh_name(0)));
+  EXPECT_FLOAT_EQ(player->equipment_weight, weight_before + tunic_kind.weight + cap_kind.weight);
+  // The battle arms him from the start: a weapon is in his hand again.
+  EXPECT_GE(player->wielded_slots[0], 0);
+
+  // In the character window he gains 3 strength: his maximum, strength + 35
+  // + twice his ironflesh, rises by 3, and so do the hit points he has.
+  player->hit_points = 20.0f;
+  st.came_back_from_character = 1;
+  st.stored_max_hit_points = player_troop.get_max_hit_points();
+  player_troop.attributes[0] += 3;
+  build_mission_hud(m, st, w);
+  EXPECT_FLOAT_EQ(player->hit_points, 23.0f);
+  EXPECT_FLOAT_EQ(player->max_hit_points, static_cast<float>(st.stored_max_hit_points + 3));
+  // Another visit (the options, say) raises nothing more.
+  build_mission_hud(m, st, w);
+  EXPECT_FLOAT_EQ(player->hit_points, 23.0f);
+
+  player_troop.equipment = saved_equipment;
+  player_troop.attributes = saved_attributes;
+  m.clear();
+}
+
+}  // namespace
 }  // namespace hm

@@ -5,6 +5,8 @@
 #include "ui/options/video_options_window.h"
 
 #include "options_fixture.h"
+#include "render/scene/scene_world.h"
+#include "render/shadow/render_pass_state.h"
 #include "ui/widget/widget_kinds.h"
 
 namespace hm {
@@ -166,6 +168,15 @@ TEST_F(VideoOptionsWindow, ChoicesStoreTheirSettingsAndDoneWritesTheConfiguratio
   EXPECT_EQ(g_game_options.ragdoll_limit, 0);
   EXPECT_EQ(g_game_options.blood_stains, 2);
   EXPECT_EQ(g_ruv_config.active_shadowmap_quality, 2);
+  // The next shadow pass keeps the choice in force: it is the configured
+  // quality as well.
+  {
+    scene_world scene;
+    render_pass_state pass;
+    pass.begin_shadow_bounds(scene);
+  }
+  EXPECT_EQ(g_ruv_config.shadowmap_quality, 2);
+  EXPECT_EQ(g_ruv_config.active_shadowmap_quality, 2);
   EXPECT_EQ(g_ruv_config.texture_detail, 80);
   EXPECT_EQ(g_ruv_config.fake_reflections, 0);
   EXPECT_EQ(g_game_options.dynamic_lighting, 0);
@@ -187,8 +198,8 @@ TEST_F(VideoOptionsWindow, ChoicesStoreTheirSettingsAndDoneWritesTheConfiguratio
   load_ruv_config(read);
   EXPECT_EQ(read.texture_detail, 80);
   EXPECT_EQ(read.fake_reflections, 0);
-  // The configured quality is the launcher's; the screen changes the one in force.
-  EXPECT_EQ(read.shadowmap_quality, 1);
+  // The chosen quality is the configured one as well, so it is saved.
+  EXPECT_EQ(read.shadowmap_quality, 2);
 }
 
 TEST_F(VideoOptionsWindow, DoneWithoutLaterEffectsLeavesAtOnceAndReloadsNothing) {
