@@ -81,6 +81,7 @@ void party::reset() {
   attached_to = -1;
   joined = 0;
   std::vector<std::int32_t>().swap(attached_parties);
+  std::vector<std::int32_t>().swap(second_ids);
   scripted_behaviour = 0;
   scripted_target = 0;
   current_behaviour = 0;

@@ -117,6 +117,11 @@ struct party {
   std::vector<std::int32_t> attached_parties;
   std::int32_t attached_to = -1;
   std::uint8_t joined = 0;
+  // A second list of ids the party record carries after its attached
+  // parties; the engine gives it no meaning of its own, and a save keeps it
+  // as it was read. (The particle kinds module code put on the party's map
+  // entity are `particle_systems`, apart from this list.)
+  std::vector<std::int32_t> second_ids;
   timer ai_timer;
   float ai_interval = 0.0f;
   std::int32_t scripted_behaviour = 0;

@@ -194,10 +194,7 @@ void party_pool::read_party(stream& reader, party& p, int troop_count, bool full
   reader.read_bool(joined);
   p.joined = joined ? 1 : 0;
   read_int_list(reader, p.attached_parties, "attached parties");
-  // The second id list names particle systems of the map entity the party
-  // had then; the map makes them anew, so the ids are read and dropped.
-  std::vector<std::int32_t> dropped;
-  read_int_list(reader, dropped, "party ids");
+  read_int_list(reader, p.second_ids, "party ids");
   read_note_block(reader, p.script_data);
   read_slot_vector(reader, p.script_data.slots);
 }
@@ -244,7 +241,7 @@ void party_pool::write_party(stream& writer, const party& p) {
   writer.write_int(p.attached_to);
   writer.write_bool(p.joined != 0);
   write_int_list(writer, p.attached_parties);
-  write_int_list(writer, {});
+  write_int_list(writer, p.second_ids);
   write_note_block(writer, p.script_data);
   write_slot_vector(writer, p.script_data.slots);
 }

@@ -1,5 +1,6 @@
 #include "campaign/save/save_format.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -64,12 +65,14 @@ ruv_string decode_campaign_text(const ruv_string& text) {
   return ruv_string(out);
 }
 
-// A section count that must not exceed its table.
+// A section count that must not exceed its table. A negative count reads no
+// records, alike in every section that takes one: the records keep what the
+// module gave them.
 std::int32_t read_limited_count(stream& s, std::int32_t limit, const char* message) {
   std::int32_t n = 0;
   s.read_int(n);
   if (n > limit) ruv_error(message, n, limit);
-  return n;
+  return std::max(n, 0);
 }
 
 // --- sections ------------------------------------------------------------------------------------

@@ -25,6 +25,10 @@ inline constexpr int save_slot_count = 9;
 inline constexpr std::uint32_t save_message_colour = 0xFFFFFFFFu;
 inline constexpr std::uint32_t save_error_colour = 0xFFFF3333u;
 inline constexpr const char* save_error_message = "Error: Unable to save game!!!!!";
+// The log's line when the slot holds the new save but the folder could not
+// be flushed to the disk after the rename.
+inline constexpr const char* save_not_durable_message =
+    "Savegame saved, but not yet durable: the save folder could not be flushed to the disk.";
 
 // The documents folder's "Hoofmarch Savegames".
 std::filesystem::path savegame_folder();
@@ -34,6 +38,9 @@ std::filesystem::path module_save_folder(std::string_view module);
 std::filesystem::path slot_file_path(std::string_view module, int slot);
 std::filesystem::path temporary_save_path(std::string_view module);
 std::filesystem::path backup_save_path(std::string_view module);
+// The second name the slot's present file takes before it becomes the
+// backup in one rename.
+std::filesystem::path staged_backup_path(std::string_view module);
 
 // The file steps of a save. The real one works on the disk; a test may fail
 // any step.
@@ -69,9 +76,14 @@ struct save_target {
 
 // Saves the game into the slot (0 to 8; -1: the game's current slot, which
 // a slot of 0 or more replaces first) under the name (null: the game's save
-// name, else the player name). 0 on success; non-zero with the slot's
-// previous file untouched on any failure, which the player is told and the
-// log records ("Savegame failed...").
+// name, else the player name). 0 once the new file holds the slot's name (a
+// folder flush that fails after that is logged as not yet durable, not as a
+// failure); non-zero with the slot's previous file untouched on any failure,
+// which the player is told and the log records ("Savegame failed...").
+// Each step is logged as it begins; after a failed one nothing more is done.
+// The backup is replaced only by a whole file: at any moment it holds the
+// previous backup or the slot's previous save. A temporary file a killed
+// save left behind is reused by the next.
 int save_game(game& g, campaign_game& campaign, int slot, const ruv_string* name, const save_target& target,
               save_file_ops& ops);
 int save_game(game& g, campaign_game& campaign, int slot, const ruv_string* name, const save_target& target);

@@ -102,11 +102,11 @@ void character_export_window::frame(float /*seconds*/) {
   }
   if (import_answer == 0 && t) {
     import_answer = -1;
-    const character_import_result r = import_character_file(*t, character_export_path(*t));
-    if (r.ok)
+    const std::string path = character_export_path(*t);
+    if (import_character_file(*t, path))
       notice(ui_text("ui_character_playername_imported_successfully", {std::string(character_display_name(*t).view())}));
     else
-      notice(ui_text(r.error_key, {r.detail}));
+      notice(ui_text("ui_unable_to_open_import_file", {path}));
     return;
   }
   if (clicked(import_button) && t) {

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
-#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -42,31 +41,18 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-// A whole decimal number, the sign allowed; nothing else on the value.
-std::optional<std::int64_t> parse_decimal(std::string_view v) {
-  std::int64_t n = 0;
-  const char* first = v.data();
-  const char* last = v.data() + v.size();
-  if (first != last && *first == '+') ++first;
-  const auto [end, ec] = std::from_chars(first, last, n, 10);
-  if (ec != std::errc() || end != last || first == last) return std::nullopt;
-  return n;
+// The decimal conversion of a value: blanks, a sign and the digits that
+// follow, as far as they go; a value that does not begin with a number reads
+// 0, and one past the 32-bit range stops at its nearer end.
+std::int32_t decimal_value(std::string_view v) {
+  const long long n = std::strtoll(std::string(v).c_str(), nullptr, 10);
+  return static_cast<std::int32_t>(std::clamp<long long>(n, std::numeric_limits<std::int32_t>::min(),
+                                                         std::numeric_limits<std::int32_t>::max()));
 }
 
-std::optional<std::uint64_t> parse_hex(std::string_view v) {
-  if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) v.remove_prefix(2);
-  std::uint64_t n = 0;
-  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n, 16);
-  if (ec != std::errc() || end != v.data() + v.size() || v.empty()) return std::nullopt;
-  return n;
-}
-
-std::int32_t clamp32(std::int64_t v, std::int64_t lo, std::int64_t hi) {
-  return static_cast<std::int32_t>(std::clamp(v, lo, hi));
-}
-
-constexpr std::int64_t int32_lo = std::numeric_limits<std::int32_t>::min();
-constexpr std::int64_t int32_hi = std::numeric_limits<std::int32_t>::max();
+// The 64-bit hexadecimal conversion, alike ("0x" may lead the digits); past
+// 64 bits it stops at the largest word.
+std::uint64_t hex_value(std::string_view v) { return std::strtoull(std::string(v).c_str(), nullptr, 16); }
 
 void line(std::string& out, std::string_view key, std::int64_t value) {
   out += key;
@@ -82,13 +68,6 @@ void hex_line(std::string& out, std::string_view key, std::uint64_t value) {
   out += " = ";
   out += buffer;
   out += '\n';
-}
-
-character_import_result refused(const char* key, std::string detail) {
-  character_import_result r;
-  r.error_key = key;
-  r.detail = std::move(detail);
-  return r;
 }
 
 }  // namespace
@@ -171,24 +150,7 @@ bool export_character(const troop& t, const std::string& path) {
   });
 }
 
-character_import_result import_character(troop& t, const ini_table& table) {
-  // The values are checked and applied to a copy of what the file may change;
-  // the troop takes them only when the whole file was good.
-  troop result_values;
-  result_values.name = t.name;
-  result_values.experience = t.experience;
-  result_values.level = t.level;
-  result_values.gold = t.gold;
-  result_values.attribute_points = t.attribute_points;
-  result_values.skill_points = t.skill_points;
-  result_values.proficiency_points = t.proficiency_points;
-  result_values.attributes = t.attributes;
-  result_values.skill_words = t.skill_words;
-  result_values.proficiencies = t.proficiencies;
-  result_values.face_code_1 = t.face_code_1;
-  troop& r = result_values;
-
-  bool versioned = false;
+void import_character(troop& t, const ini_table& table) {
   std::vector<std::string> skill_keys;
   skill_keys.reserve(skill_count);
   for (int s = 0; s < skill_count; ++s) skill_keys.push_back(skill_key(s));
@@ -196,99 +158,63 @@ character_import_result import_character(troop& t, const ini_table& table) {
   for (const ini_pair& pair : table.pairs) {
     const std::string_view key = pair.key.view();
     const std::string_view value = pair.value.view();
-    if (key.empty()) continue;
-    if (key == "charfile_version") {
-      const auto v = parse_decimal(value);
-      if (!v || *v != character_file_version) return refused("ui_character_file_wrong_version", std::string(value));
-      versioned = true;
-      continue;
-    }
+    // The fixed keys, exactly as the writer puts them.
     if (key == "name") {
       ruv_string name(value);
       name.underscores_to_spaces();
-      r.name = name;
+      t.name = name;
+      continue;
+    }
+    if (key == "xp") {
+      t.experience = std::clamp(decimal_value(value), 0, max_imported_experience);
+      t.level = level_for_experience(t.experience);
+      continue;
+    }
+    std::int32_t* field = nullptr;
+    if (key == "money") field = &t.gold;
+    if (key == "attribute_points") field = &t.attribute_points;
+    if (key == "skill_points") field = &t.skill_points;
+    if (key == "weapon_points") field = &t.proficiency_points;
+    for (int a = 0; a < troop_attribute_count; ++a)
+      if (key == attribute_keys[static_cast<std::size_t>(a)]) field = &t.attributes[static_cast<std::size_t>(a)];
+    if (field) {
+      // A character brings its money, points and attributes as they are.
+      *field = decimal_value(value);
       continue;
     }
     if (key == "face_key_1" || key == "face_key_2") {
-      const auto v = parse_hex(value);
-      if (!v) return refused("ui_character_file_bad_value", std::string(key));
-      r.face_code_1[key == "face_key_1" ? 0 : 1] = *v;
+      t.face_code_1[key == "face_key_1" ? 0 : 1] = hex_value(value);
       continue;
     }
-    // Every other key the file carries holds a whole number.
-    const auto number = [&]() { return parse_decimal(value); };
-    std::int32_t* field = nullptr;
-    if (key == "money") field = &r.gold;
-    if (key == "attribute_points") field = &r.attribute_points;
-    if (key == "skill_points") field = &r.skill_points;
-    if (key == "weapon_points") field = &r.proficiency_points;
-    if (key == "xp") {
-      const auto v = number();
-      if (!v) return refused("ui_character_file_bad_value", std::string(key));
-      r.experience = clamp32(*v, 0, max_imported_experience);
-      r.level = level_for_experience(r.experience);
-      continue;
-    }
-    if (field) {
-      const auto v = number();
-      if (!v) return refused("ui_character_file_bad_value", std::string(key));
-      *field = clamp32(*v, int32_lo, int32_hi);
-      continue;
-    }
-    bool matched = false;
-    for (int a = 0; a < troop_attribute_count && !matched; ++a) {
-      if (key != attribute_keys[static_cast<std::size_t>(a)]) continue;
-      const auto v = number();
-      if (!v) return refused("ui_character_file_bad_value", std::string(key));
-      // An attribute never leaves the range every troop keeps to.
-      r.attributes[static_cast<std::size_t>(a)] = clamp32(*v, 0, 100);
-      matched = true;
-    }
-    if (matched) continue;
+    // Skills and proficiencies, whatever their letter case.
     const std::string folded = lower(key);
-    for (int s = 0; s < skill_count; ++s) {
+    bool matched = false;
+    for (int s = 0; s < skill_count && !matched; ++s) {
       if (folded != skill_keys[static_cast<std::size_t>(s)]) continue;
-      const auto v = number();
-      if (!v) return refused("ui_character_file_bad_value", std::string(key));
-      const std::int32_t level = clamp32(*v, 0, max_imported_skill);
-      r.set_skill_level(s, std::min(level, std::max(0, g_skills[static_cast<std::size_t>(s)].max_level)));
+      const std::int32_t level = std::clamp(decimal_value(value), 0, max_imported_skill);
+      t.set_skill_level(s, std::min(level, std::max(0, g_skills[static_cast<std::size_t>(s)].max_level)));
       matched = true;
     }
-    if (matched) continue;
-    for (int p = 0; p < troop_proficiency_count; ++p) {
+    for (int p = 0; p < troop_proficiency_count && !matched; ++p) {
       if (folded != proficiency_keys[static_cast<std::size_t>(p)]) continue;
-      const auto v = number();
-      if (!v) return refused("ui_character_file_bad_value", std::string(key));
-      r.proficiencies[static_cast<std::size_t>(p)] = static_cast<float>(clamp32(*v, 0, max_imported_proficiency));
+      t.proficiencies[static_cast<std::size_t>(p)] =
+          static_cast<float>(std::clamp(decimal_value(value), 0, max_imported_proficiency));
+      matched = true;
     }
+    // Any other key (the version line among them) is passed over.
   }
-  if (!versioned) return refused("ui_character_file_not_a_character", "charfile_version");
-
-  t.name = r.name;
-  t.experience = r.experience;
-  t.level = r.level;
-  t.gold = r.gold;
-  t.attribute_points = r.attribute_points;
-  t.skill_points = r.skill_points;
-  t.proficiency_points = r.proficiency_points;
-  t.attributes = r.attributes;
-  t.skill_words = r.skill_words;
-  t.proficiencies = r.proficiencies;
-  t.face_code_1 = r.face_code_1;
   // Health never stands above what the new strength and skills allow.
   t.max_hit_points = std::min(t.max_hit_points, static_cast<float>(t.get_max_hit_points()));
-  character_import_result ok;
-  ok.ok = true;
-  return ok;
 }
 
-character_import_result import_character_file(troop& t, const std::string& path) {
+bool import_character_file(troop& t, const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) return refused("ui_unable_to_open_import_file", path);
+  if (!f) return false;
   ini_table table;
   read_ini_file(table, f);
   std::fclose(f);
-  return import_character(t, table);
+  import_character(t, table);
+  return true;
 }
 
 }  // namespace hm

@@ -16,7 +16,7 @@ struct troop;
 
 // The folder of the character files inside the player's data folder.
 inline constexpr const char* character_export_folder = "CharExport";
-// The version the writer puts in the file and the reader requires.
+// The version the writer puts in the file (a reader passes it over).
 inline constexpr std::int32_t character_file_version = 1;
 // Experience an imported character may bring at most.
 inline constexpr std::int32_t max_imported_experience = 644045999;
@@ -47,27 +47,23 @@ std::string write_character_text(const troop& t);
 // folder or the file cannot be written.
 bool export_character(const troop& t, const std::string& path);
 
-// What reading a character file gave.
-struct character_import_result {
-  bool ok = false;
-  // The UI text key of the reason when refused.
-  const char* error_key = "";
-  // The line's key (or other detail) the reason is about.
-  std::string detail;
-};
+// Applies a table of the file's pairs (as read_ini_file fills it) to the
+// troop, pair by pair in file order, so a later line wins. The fixed keys
+// ("name", "xp", "money", the point counts, the attributes, "face_key_1" and
+// "face_key_2") are matched exactly; any other key, lower-cased, names a
+// skill or a proficiency; keys that name nothing (the version line among
+// them) are passed over. A value that is not a number reads 0 and never
+// stops the import. Only experience (0 .. 644,045,999, the level recomputed
+// from it), skills (0 .. 10 and the skill's own maximum) and proficiencies
+// (0 .. 699) are held to a range; money, points and attributes are stored
+// as they come. The face keys are the first two words of the troop's first
+// face code: the shape of the face and the first 21 morph keys, the pair a
+// saved game also keeps for the player.
+void import_character(troop& t, const ini_table& table);
 
-// Applies a read table to the troop. A table without the version line, with
-// another version, or with a value that is not a number where a number
-// belongs, is refused and the troop left exactly as it was. Keys that name
-// nothing the file carries are skipped. Experience, skills and proficiencies
-// are held to what a character may bring (experience 0 .. 644,045,999 with
-// the level recomputed from it, skills 0 .. 10 and the skill's own maximum,
-// proficiencies 0 .. 699).
-character_import_result import_character(troop& t, const ini_table& table);
-
-// Reads the file at the path and applies it (import_character); a file that
-// cannot be opened is refused with "ui_unable_to_open_import_file".
-character_import_result import_character_file(troop& t, const std::string& path);
+// Reads the file at the path and applies it (import_character); false when
+// the file cannot be opened.
+bool import_character_file(troop& t, const std::string& path);
 
 // The level an experience gives: the highest level from 1 to 63 whose
 // threshold lies below it, 1 when none does.

@@ -172,6 +172,7 @@ inline void play_some(game& g, campaign_game& c) {
   c.state.member_seeds[2][31] = 4321;
   party& band = *c.state.find_party(4);
   band.attached_parties = {5};
+  band.second_ids = {7, -3};
   band.bait_value = 2.0f;
   c.state.find_party(5)->attached_to = 4;
   // A removed party: purged by the save.

@@ -147,6 +147,11 @@ TEST(SaveGameState, ARoundTripGivesTheSameBytesAndTheSameGame) {
   // "_" in a party name reads as a blank.
   EXPECT_EQ(c.state.find_party(5)->name.view(), "Old Town");
   EXPECT_EQ(c.state.find_party(4)->attached_parties, (std::vector<std::int32_t>{5}));
+  // The band's record: its attached parties (one: 5), then its second id
+  // list (two: 7 and -3), each a uint32 count and int32 values.
+  EXPECT_EQ(c.state.find_party(4)->second_ids, (std::vector<std::int32_t>{7, -3}));
+  EXPECT_NE(first.find(bytes_of({1, 0, 0, 0, 5, 0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0, 0xfd, 0xff, 0xff, 0xff})),
+            std::string::npos);
   int battles = 0;
   for (int i = 0; i < c.state.events.slot_count(); ++i) {
     const map_event& e = *c.state.events.get(i);
@@ -261,6 +266,70 @@ TEST(SaveGameState, CountsBeyondTheirTablesAreRefused) {
     n.triggers = 3;
   }));
   EXPECT_EQ(load_into(bigger, bytes), "");
+}
+
+// A negative count reads no records, in every section whose count has a
+// limit: the records keep what the module gave them. The troops and item
+// kinds take 0 up to their table only.
+TEST(SaveGameState, ANegativeCountReadsNoRecords) {
+  struct row {
+    const char* section;
+    void (*none)(save_world_sizes&);  // the section without records
+    void (*one)(save_world_sizes&);   // the same with one record
+    // Whether the section's first record kept what the module gave it (the
+    // marks set below); null: the file is refused with `refused`.
+    bool (*kept)(const save_fixture&);
+    const char* refused;
+  };
+  const row rows[] = {
+      {"triggers", [](auto& n) { n.triggers = 0; }, [](auto& n) { n.triggers = 1; },
+       [](const save_fixture& f) { return f.g.triggers.triggers[0].state == 1; }, ""},
+      {"simple triggers", [](auto& n) { n.simple_triggers = 0; }, [](auto& n) { n.simple_triggers = 1; },
+       [](const save_fixture& f) { return f.g.simple_triggers.triggers[0].run_timer.start_ticks == 31; }, ""},
+      {"quests", [](auto& n) { n.quests = 0; }, [](auto& n) { n.quests = 1; },
+       [](const save_fixture& f) { return f.g.quests[0].giver_text.view() == "module's"; }, ""},
+      {"factions", [](auto& n) { n.factions = 0; }, [](auto& n) { n.factions = 1; },
+       [](const save_fixture& f) { return f.g.factions[0].name.view() == "Module's"; }, ""},
+      {"party templates", [](auto& n) { n.templates = 0; }, [](auto& n) { n.templates = 1; },
+       [](const save_fixture&) { return g_party_templates[0].created_count == 3; }, ""},
+      {"item kinds", [](auto& n) { n.item_kinds = 0; }, [](auto& n) { n.item_kinds = 1; }, nullptr,
+       "Load error: Invalid number of item kinds: -1"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.section);
+    save_world_sizes none_sizes, one_sizes;
+    r.none(none_sizes);
+    r.one(one_sizes);
+    std::string none, one;
+    {
+      save_fixture f(none_sizes);
+      none = save_of(f);
+    }
+    {
+      save_fixture f(one_sizes);
+      one = save_of(f);
+    }
+    // The first byte the two differ in is the low byte of the section's count.
+    std::size_t at = 0;
+    while (at < none.size() && none[at] == one[at]) ++at;
+    ASSERT_LE(at + 4, none.size());
+    ASSERT_EQ(none.substr(at, 4), std::string(4, '\0'));
+    none.replace(at, 4, "\xff\xff\xff\xff");
+
+    save_fixture loaded;
+    loaded.g.triggers.triggers[0].state = 1;
+    loaded.g.simple_triggers.triggers[0].run_timer.start_ticks = 31;
+    loaded.g.quests[0].giver_text = ruv_string("module's");
+    loaded.g.factions[0].name = ruv_string("Module's");
+    g_party_templates[0].created_count = 3;
+    const std::string error = load_into(loaded, none);
+    if (!r.kept) {
+      EXPECT_EQ(error.rfind(r.refused, 0), 0u) << error;
+      continue;
+    }
+    ASSERT_EQ(error, "");
+    EXPECT_TRUE(r.kept(loaded));
+  }
 }
 
 TEST(SaveGameState, EveryTruncationIsRefusedWithALoadError) {

@@ -1,7 +1,10 @@
 // Saving into the slot files: the paths, the backup kept across saves and
-// slots, a failure at any file step leaving the slot's old save whole and
-// the player told (never "saved"), and a writer killed at any moment leaving
-// the slot holding the old save or the new one, whole.
+// slots, the log following the steps, a failure at any file step leaving the
+// slot's old save and the backup whole and the player told (never "saved"),
+// a folder flush failing after the rename logged as saved but not durable,
+// and a writer killed at any step or moment leaving the slot holding the old
+// save or the new one and the backup a whole file, with the next save
+// clearing up what the killed one left.
 #include "campaign/save/save_game.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +19,21 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/log.h"
+#include "engine/core/stream.h"
 #include "tests/campaign/save/save_fixture.h"
 
 namespace hm {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Writes a file anew: a file of the same name may share its contents with
+// another name (the backup is a link), which writing in place would change too.
+void write_new_file(const fs::path& p, const std::string& bytes) {
+  fs::remove(p);
+  std::ofstream(p, std::ios::binary) << bytes;
+}
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -95,81 +107,245 @@ TEST_F(SaveGameTest, AGivenNameWinsAndBecomesTheGamesSaveName) {
   EXPECT_NE(bytes.find("Before the siege"), std::string::npos);
 }
 
+// The engine log written since a point.
+class log_since {
+ public:
+  log_since() : start_(engine_log().contents().size()) {}
+  std::string text() const { return std::string(engine_log().contents().substr(start_)); }
+
+ private:
+  std::size_t start_;
+};
+
+// The steps of a whole save into a slot that has a file, as the log shows them.
+constexpr const char* whole_save_log =
+    "Saving Game...\n"
+    "Creating new savegame file...\n"
+    "Saving header...\n"
+    "Saving game state...\n"
+    "Closing new save game file...\n"
+    "Backing up old file name...\n"
+    "Removing old backup file.\n"
+    "Renaming old savegame to backup file.\n"
+    "Renaming new savegame file.\n";
+
+TEST_F(SaveGameTest, TheLogFollowsTheStepsAndStopsAtTheFailingOne) {
+  ASSERT_EQ(save_game(f.g, *f.c, 2, nullptr, target), 0);
+  {
+    log_since log;
+    ASSERT_EQ(save_game(f.g, *f.c, 2, nullptr, target), 0);
+    EXPECT_EQ(log.text(), std::string(whole_save_log) + "Savegame succeded...\n");
+  }
+  // The temporary file cannot be opened (a folder holds its name): nothing
+  // is written, and the steps after the opening are not logged.
+  fs::create_directories(temporary_save_path("Sample") / "blocked");
+  const std::string before = read_file(slot(2));
+  {
+    log_since log;
+    EXPECT_NE(save_game(f.g, *f.c, 2, nullptr, target), 0);
+    EXPECT_EQ(log.text(), "Saving Game...\nCreating new savegame file...\nSavegame failed...\n");
+  }
+  EXPECT_EQ(read_file(slot(2)), before);
+  EXPECT_EQ(shown.back(), std::make_pair(std::string(save_error_message), save_error_colour));
+}
+
 // The disk's steps, the n-th of which fails (counting from 0).
 class failing_ops final : public save_file_ops {
  public:
   explicit failing_ops(int fail_at) : fail_at_(fail_at) {}
-  bool make_folders(const fs::path& p) override { return step() && save_file_ops::make_folders(p); }
-  bool open(const fs::path& p) override { return step() && save_file_ops::open(p); }
+  bool make_folders(const fs::path& p) override { return step("make_folders") && save_file_ops::make_folders(p); }
+  bool open(const fs::path& p) override { return step("open") && save_file_ops::open(p); }
   bool write(const char* d, std::size_t n) override {
-    if (!step()) {
+    if (!step("write")) {
       // A short write: part of the bytes went out.
       save_file_ops::write(d, n / 2);
       return false;
     }
     return save_file_ops::write(d, n);
   }
-  bool sync() override { return step() && save_file_ops::sync(); }
+  bool sync() override { return step("sync") && save_file_ops::sync(); }
   bool close() override {
     const bool closed = save_file_ops::close();
-    return step() && closed;
+    return step("close") && closed;
   }
-  bool remove(const fs::path& p) override { return step() && save_file_ops::remove(p); }
-  bool link(const fs::path& a, const fs::path& b) override { return step() && save_file_ops::link(a, b); }
-  bool rename(const fs::path& a, const fs::path& b) override { return step() && save_file_ops::rename(a, b); }
-  bool sync_folder(const fs::path& p) override { return step() && save_file_ops::sync_folder(p); }
+  bool remove(const fs::path& p) override { return step("remove") && save_file_ops::remove(p); }
+  bool link(const fs::path& a, const fs::path& b) override { return step("link") && save_file_ops::link(a, b); }
+  bool rename(const fs::path& a, const fs::path& b) override {
+    return step("rename") && save_file_ops::rename(a, b);
+  }
+  bool sync_folder(const fs::path& p) override { return step("sync_folder") && save_file_ops::sync_folder(p); }
   int steps = 0;
+  std::string failed;
 
  private:
-  bool step() { return steps++ != fail_at_; }
+  bool step(const char* what) {
+    if (steps++ != fail_at_) return true;
+    failed = what;
+    return false;
+  }
   int fail_at_;
 };
 
-TEST_F(SaveGameTest, AFailureAtAnyStepKeepsTheOldSaveWholeAndIsNeverReportedAsSaved) {
-  ASSERT_EQ(save_game(f.g, *f.c, 2, nullptr, target), 0);
-  const std::string old_save = read_file(slot(2));
-  // Many parties, so the file takes several pieces to write.
-  for (int i = 0; i < 600; ++i) {
-    const std::int32_t id = f.c->state.parties.take_free_party();
-    party& p = *f.c->state.parties.get_party_by_id(id);
+// Adds parties with long names, so that the save takes several pieces to write.
+void add_parties(campaign_game& c, int count, char fill) {
+  for (int i = 0; i < count; ++i) {
+    const std::int32_t id = c.state.parties.take_free_party();
+    party& p = *c.state.parties.get_party_by_id(id);
     p.reset();
     p.identifier = ruv_string("p_extra");
-    p.name = ruv_string(std::string(200, 'n'));
+    p.name = ruv_string(std::string(200, fill));
   }
-  const std::string new_save = save_game_bytes(f.g, *f.c, nullptr);
+}
+
+struct save_versions {
+  std::string older, old, next;
+};
+
+// Two saves into the slot (the backup then holds the first), and the bytes
+// of a bigger game, whose save takes several pieces to write.
+save_versions save_twice_then_grow(test::save_fixture& f, const save_target& target, int slot, int parties) {
+  save_versions v;
+  EXPECT_EQ(save_game(f.g, *f.c, slot, nullptr, target), 0);
+  v.older = read_file(slot_file_path("Sample", slot));
+  f.c->scalars.game_word += 1;
+  EXPECT_EQ(save_game(f.g, *f.c, slot, nullptr, target), 0);
+  v.old = read_file(slot_file_path("Sample", slot));
+  EXPECT_TRUE(read_file(backup_save_path("Sample")) == v.older);
+  add_parties(*f.c, parties, 'n');
+  v.next = save_game_bytes(f.g, *f.c, nullptr);
+  return v;
+}
+
+TEST_F(SaveGameTest, AFailureAtAnyStepKeepsTheOldSaveWholeAndIsNeverReportedAsSaved) {
+  const fs::path backup = backup_save_path("Sample");
+  const fs::path staged = staged_backup_path("Sample");
+  const auto [older_save, old_save, new_save] = save_twice_then_grow(f, target, 2, 600);
   ASSERT_GT(new_save.size(), 2 * save_write_piece);
   for (int fail_at = 0;; ++fail_at) {
-    fs::copy_file(root / "Hoofmarch Savegames" / "Sample" / "sg02.sav", root / "keep.sav",
-                  fs::copy_options::overwrite_existing);
     shown.clear();
     failing_ops ops(fail_at);
+    log_since log;
     const int result = save_game(f.g, *f.c, 2, nullptr, target, ops);
+    SCOPED_TRACE("step " + std::to_string(fail_at) + " " + ops.failed);
     const std::string now = read_file(slot(2));
+    const std::string kept = read_file(backup);
     ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(fs::exists(temporary_save_path("Sample")));
+    EXPECT_FALSE(fs::exists(staged));
+    // The backup is always a whole file: the one before, or the slot's old save.
+    EXPECT_TRUE(kept == older_save || kept == old_save) << kept.size() << " bytes";
     if (result != 0) {
-      EXPECT_TRUE(now == old_save || (now == new_save && fail_at == ops.steps - 1)) << "step " << fail_at;
-      EXPECT_EQ(shown[0], std::make_pair(std::string(save_error_message), save_error_colour)) << fail_at;
-      EXPECT_FALSE(fs::exists(temporary_save_path("Sample"))) << fail_at;
+      EXPECT_TRUE(now == old_save);
+      EXPECT_EQ(shown[0], std::make_pair(std::string(save_error_message), save_error_colour));
+      EXPECT_TRUE(log.text().ends_with("Savegame failed...\n"));
     } else {
-      EXPECT_EQ(now, new_save) << "step " << fail_at;
+      EXPECT_TRUE(now == new_save);
       EXPECT_EQ(shown[0].first, "ui_game_saved_successfully");
+      EXPECT_TRUE(log.text().ends_with("Savegame succeded...\n"));
+      // Only a failed step of the backup leaves the one before it.
+      if (ops.failed.empty() || ops.failed == "sync_folder") {
+        EXPECT_TRUE(kept == old_save);
+      }
     }
-    // Put the old save back for the next step.
-    fs::copy_file(root / "keep.sav", slot(2), fs::copy_options::overwrite_existing);
+    // The last step is the flush of the folder after the rename: the slot
+    // holds the new save, which the log says is saved but not yet durable.
+    const bool durable_line = log.text().find(save_not_durable_message) != std::string::npos;
+    const bool folder_sync_failed_last = ops.failed == "sync_folder" && fail_at == ops.steps - 1;
+    EXPECT_EQ(durable_line, folder_sync_failed_last);
+    if (folder_sync_failed_last) {
+      EXPECT_EQ(result, 0);
+      EXPECT_TRUE(log.text().ends_with(std::string(save_not_durable_message) + "\nSavegame succeded...\n"));
+    }
+    // Put the old save and its backup back for the next step.
+    write_new_file(slot(2), old_save);
+    write_new_file(backup, older_save);
     if (fail_at >= ops.steps) break;  // no step failed: every step was tried
   }
+}
+
+// A save killed at each of its steps in turn (a write half done): the slot
+// holds the old save or the new one, the backup the one before or the slot's
+// old save, and the next save takes up whatever the killed one left behind.
+TEST_F(SaveGameTest, ASaveKilledAtAnyStepLeavesBothFilesWholeAndTheNextSaveClearsUp) {
+  const fs::path backup = backup_save_path("Sample");
+  const fs::path staged = staged_backup_path("Sample");
+  const auto [older_save, old_save, new_save] = save_twice_then_grow(f, target, 6, 400);
+  ASSERT_GT(new_save.size(), save_write_piece);
+  constexpr int killed_status = 42;
+  int kills = 0;
+  for (int die_at = 0;; ++die_at) {
+    write_new_file(slot(6), old_save);
+    write_new_file(backup, older_save);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The process ends at the step, as a kill would end it: nothing after
+      // runs, no file is closed or removed.
+      class dying_ops final : public save_file_ops {
+       public:
+        explicit dying_ops(int at) : at_(at) {}
+        bool make_folders(const fs::path& p) override { return live() && save_file_ops::make_folders(p); }
+        bool open(const fs::path& p) override { return live() && save_file_ops::open(p); }
+        bool write(const char* d, std::size_t n) override {
+          if (!live(false)) {
+            save_file_ops::write(d, n / 2);
+            ::_exit(killed_status);
+          }
+          return save_file_ops::write(d, n);
+        }
+        bool sync() override { return live() && save_file_ops::sync(); }
+        bool close() override { return live() && save_file_ops::close(); }
+        bool remove(const fs::path& p) override { return live() && save_file_ops::remove(p); }
+        bool link(const fs::path& a, const fs::path& b) override { return live() && save_file_ops::link(a, b); }
+        bool rename(const fs::path& a, const fs::path& b) override { return live() && save_file_ops::rename(a, b); }
+        bool sync_folder(const fs::path& p) override { return live() && save_file_ops::sync_folder(p); }
+
+       private:
+        bool live(bool die = true) {
+          if (step_++ != at_) return true;
+          if (die) ::_exit(killed_status);
+          return false;
+        }
+        int at_;
+        int step_ = 0;
+      } ops(die_at);
+      save_target quiet;
+      quiet.module = "Sample";
+      ::_exit(save_game(f.g, *f.c, 6, nullptr, quiet, ops) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    SCOPED_TRACE("killed at step " + std::to_string(die_at));
+    const std::string now = read_file(slot(6));
+    const std::string kept = read_file(backup);
+    EXPECT_TRUE(now == old_save || now == new_save) << now.size() << " bytes";
+    EXPECT_TRUE(kept == older_save || kept == old_save) << kept.size() << " bytes";
+    // Once the slot holds the new save, the backup holds its old one.
+    if (now == new_save) {
+      EXPECT_TRUE(kept == old_save);
+    }
+    if (WEXITSTATUS(status) != killed_status) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_TRUE(now == new_save);
+      break;
+    }
+    ++kills;
+    // The next save, over whatever was left behind.
+    ASSERT_EQ(save_game(f.g, *f.c, 6, nullptr, target), 0);
+    EXPECT_TRUE(read_file(slot(6)) == new_save);
+    EXPECT_TRUE(read_file(backup) == now);
+    EXPECT_FALSE(fs::exists(temporary_save_path("Sample")));
+    EXPECT_FALSE(fs::exists(staged));
+  }
+  // Folders, the temporary file's steps, the backup's and the rename's.
+  EXPECT_GE(kills, 10);
 }
 
 TEST_F(SaveGameTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewSave) {
   ASSERT_EQ(save_game(f.g, *f.c, 1, nullptr, target), 0);
   const std::string old_save = read_file(slot(1));
-  for (int i = 0; i < 1000; ++i) {
-    const std::int32_t id = f.c->state.parties.take_free_party();
-    party& p = *f.c->state.parties.get_party_by_id(id);
-    p.reset();
-    p.identifier = ruv_string("p_extra");
-    p.name = ruv_string(std::string(300, 'k'));
-  }
+  add_parties(*f.c, 1000, 'k');
   const std::string new_save = save_game_bytes(f.g, *f.c, nullptr);
   // How long a save takes here, to spread the kills over it.
   const auto t0 = std::chrono::steady_clock::now();
@@ -179,11 +355,9 @@ TEST_F(SaveGameTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewSave) {
   int saw_new = 0;
   const int kills = 40;
   for (int k = 0; k < kills; ++k) {
-    // Slot 1 holds the old save before each kill.
-    {
-      std::ofstream out(slot(1), std::ios::binary | std::ios::trunc);
-      out << old_save;
-    }
+    // Slot 1 holds the old save before each kill, the backup an older one.
+    write_new_file(slot(1), old_save);
+    write_new_file(backup_save_path("Sample"), "older");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -201,6 +375,8 @@ TEST_F(SaveGameTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewSave) {
     ::waitpid(child, &status, 0);
     const std::string now = read_file(slot(1));
     ASSERT_TRUE(now == old_save || now == new_save) << "kill " << k << ": " << now.size() << " bytes";
+    const std::string kept = read_file(backup_save_path("Sample"));
+    ASSERT_TRUE(kept == "older" || kept == old_save) << "kill " << k << ": " << kept.size() << " bytes";
     (now == old_save ? saw_old : saw_new)++;
   }
   // Early kills leave the old save; the writer left to finish, the new.

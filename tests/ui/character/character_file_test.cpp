@@ -1,7 +1,8 @@
 // The character file: written then read back it gives the same character; a
-// typed name never leads out of the export folder; values are held to what a
-// character may bring; a broken file is refused with its reason and the
-// character left as it was; a file that cannot be written says so.
+// typed name never leads out of the export folder; each line is read as the
+// file gives it, with only experience, skills and proficiencies held to a
+// range and no line stopping the import; a file that cannot be written says
+// so.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -69,63 +70,103 @@ TEST_F(CharacterFile, ExportThenImportGivesTheSameCharacter) {
   EXPECT_NE(text.find("face_key_2 = fedcba9876543210\n"), std::string::npos);
   troop other;
   other.name = ruv_string("Someone");
-  const character_import_result r = import_character(other, table_of(text));
-  ASSERT_TRUE(r.ok) << r.error_key << " " << r.detail;
+  import_character(other, table_of(text));
   EXPECT_EQ(values(other), text);
   EXPECT_EQ(other.name.view(), "Aldric of the Marsh");
   // The level follows the experience: 5000 lies past level 6's 4768.
   EXPECT_EQ(other.level, 6);
 }
 
-TEST_F(CharacterFile, ValuesAreHeldToWhatACharacterMayBring) {
+// What one field of the troop holds, by the name a row gives it.
+std::int64_t field_of(const troop& t, std::string_view what) {
+  if (what == "xp") return t.experience;
+  if (what == "level") return t.level;
+  if (what == "money") return t.gold;
+  if (what == "attribute_points") return t.attribute_points;
+  if (what == "strength") return t.attributes[0];
+  if (what == "charisma") return t.attributes[3];
+  if (what == "power_strike") return t.get_skill_level(power_strike);
+  if (what == "skill_1") return t.get_skill_level(1);
+  if (what == "one_handed") return static_cast<std::int64_t>(t.proficiencies[0]);
+  if (what == "polearms") return static_cast<std::int64_t>(t.proficiencies[2]);
+  if (what == "face_0") return static_cast<std::int64_t>(t.face_code_1[0]);
+  if (what == "face_1") return static_cast<std::int64_t>(t.face_code_1[1]);
+  if (what == "face_2") return static_cast<std::int64_t>(t.face_code_1[2]);
+  ADD_FAILURE() << "no field " << what;
+  return 0;
+}
+
+// Each line read as the file gives it, pair by pair: only experience, skills
+// and proficiencies are held to a range; a value that is not a number reads
+// as 0 (or as the number it begins with); no line stops the import, and no
+// version line is needed.
+TEST_F(CharacterFile, EachLineIsReadAsTheFileGivesIt) {
   struct row {
-    const char* line;
-    int xp, level, skill, proficiency;
+    const char* text;
+    const char* field;
+    std::int64_t expected;
   };
   const row rows[] = {
-      {"xp = -40", 0, 1, 4, 80},   {"xp = 700", 700, 2, 4, 80},
-      {"xp = 600", 600, 1, 4, 80}, {"xp = 99999999999", max_imported_experience, 61, 4, 80},
-      {"POWER_Strike = 15", 5000, 6, 7, 80},  // at most 10 and the skill's own 7
-      {"one_handed_weapons = 900", 5000, 6, 4, max_imported_proficiency},
+      {"xp = -40", "xp", 0},
+      {"xp = -40", "level", 1},
+      {"xp = 700", "level", 2},  // past level 2's 600, short of level 3's 1360
+      {"xp = 600", "level", 1},  // a threshold itself stays on the level below
+      {"xp = 99999999999", "xp", max_imported_experience},
+      {"xp = 12abc", "xp", 12},
+      {"xp = 12abc", "level", 1},
+      {"money = -100", "money", -100},
+      {"money = lots", "money", 0},
+      {"money = 5\nmoney = 9", "money", 9},
+      {"attribute_points = 5000000", "attribute_points", 5000000},
+      {"strength = 250", "strength", 250},
+      {"charisma = -7", "charisma", -7},
+      {"strength = lots\nmoney = 77", "money", 77},
+      {"POWER_Strike = 15", "power_strike", 7},  // at most 10, then the skill's own 7
+      {"skill_1 = 15", "skill_1", 10},
+      {"skill_1 = -3", "skill_1", 0},
+      {"power_strike = \nmoney = 3", "power_strike", 0},
+      {"one_handed_weapons = 900", "one_handed", max_imported_proficiency},
+      {"one_handed_weapons = -1", "one_handed", 0},
+      {"Polearms = 50", "polearms", 50},
+      {"face_key_1 = 0x1f", "face_0", 0x1f},
+      {"face_key_1 = zz", "face_0", 0},
+      {"face_key_2 = 1", "face_1", 1},
+      {"face_key_2 = 1", "face_2", 0x33},  // the words after the pair stay
+      {"face_key_2 = ffffffffffffffff", "face_1", -1},
+      {"face_key_2 = 1ffffffffffffffff", "face_1", -1},  // past 64 bits: the largest word
+      {" charfile_version = 2\nmoney = 5", "money", 5},
+      {"charfile_version = x\nunknown_key = 4\nmoney = 6", "money", 6},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(r.line);
+    SCOPED_TRACE(r.text);
     troop t = hero;
-    const character_import_result result =
-        import_character(t, table_of(std::string(" charfile_version = 1\n") + r.line + "\n"));
-    ASSERT_TRUE(result.ok) << result.error_key;
-    EXPECT_EQ(t.experience, r.xp);
-    EXPECT_EQ(t.level, r.level);
-    EXPECT_EQ(t.get_skill_level(power_strike), r.skill);
-    EXPECT_EQ(t.proficiencies[0], static_cast<float>(r.proficiency));
+    t.face_code_1[2] = 0x33;
+    import_character(t, table_of(std::string(r.text) + "\n"));
+    EXPECT_EQ(field_of(t, r.field), r.expected) << r.field;
   }
   EXPECT_EQ(level_for_experience(0), 1);
   EXPECT_EQ(level_for_experience(1360), 2);
   EXPECT_EQ(level_for_experience(1361), 3);
+
+  // The twelve fixed keys match only as written, skills whatever their case
+  // (a table not read from a file may hold upper case).
+  ini_table table;
+  table.pairs.push_back({ruv_string("XP"), ruv_string("700")});
+  table.pairs.push_back({ruv_string("Money"), ruv_string("1")});
+  table.pairs.push_back({ruv_string("Power_Strike"), ruv_string("3")});
+  troop t = hero;
+  import_character(t, table);
+  EXPECT_EQ(t.experience, 5000);
+  EXPECT_EQ(t.gold, 1234);
+  EXPECT_EQ(t.get_skill_level(power_strike), 3);
 }
 
-TEST_F(CharacterFile, ABrokenFileIsRefusedAndTheCharacterStaysAsItWas) {
-  struct row {
-    const char* text;
-    const char* reason;
-  };
-  const row rows[] = {
-      {"", "ui_character_file_not_a_character"},
-      {"name = Thief\nxp = 90000\n", "ui_character_file_not_a_character"},
-      {" charfile_version = 2\nxp = 1\n", "ui_character_file_wrong_version"},
-      {" charfile_version = 1\nname = Thief\nxp = 12abc\n", "ui_character_file_bad_value"},
-      {" charfile_version = 1\nstrength = lots\n", "ui_character_file_bad_value"},
-      {" charfile_version = 1\nmoney = 5\nface_key_1 = zz\n", "ui_character_file_bad_value"},
-      {" charfile_version = 1\npower_strike = \n", "ui_character_file_bad_value"},
-      {"\x01\x02\xff\xfe = = =\n\n\n", "ui_character_file_not_a_character"},
-  };
+TEST_F(CharacterFile, LinesThatNameNothingLeaveTheCharacterAsItWas) {
   const std::string before = values(hero);
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.text);
+  for (const char* text : {"", "\x01\x02\xff\xfe = = =\n\n\n", "charfile_version = 1\nnothing = 5\n#xp = 7\n"}) {
+    SCOPED_TRACE(text);
     troop t = hero;
-    const character_import_result result = import_character(t, table_of(r.text));
-    EXPECT_FALSE(result.ok);
-    EXPECT_STREQ(result.error_key, r.reason);
+    import_character(t, table_of(text));
     EXPECT_EQ(values(t), before);
   }
 }
@@ -172,15 +213,14 @@ TEST_F(CharacterFile, AFileThatCannotBeWrittenSaysSoAndTheOldOneStays) {
   const std::string path = (dir / "CharExport" / "hero.txt").string();
   ASSERT_TRUE(export_character(hero, path));
   troop back;
-  ASSERT_TRUE(import_character_file(back, path).ok);
+  ASSERT_TRUE(import_character_file(back, path));
   EXPECT_EQ(values(back), values(hero));
   // A file where the folder should be: nothing can be written there.
   { std::ofstream(dir / "blocked") << "x"; }
   EXPECT_FALSE(export_character(hero, (dir / "blocked" / "hero.txt").string()));
-  // A missing file is refused with its own reason.
-  const character_import_result missing = import_character_file(back, (dir / "none.txt").string());
-  EXPECT_FALSE(missing.ok);
-  EXPECT_STREQ(missing.error_key, "ui_unable_to_open_import_file");
+  // A missing file cannot be read and changes nothing.
+  EXPECT_FALSE(import_character_file(back, (dir / "none.txt").string()));
+  EXPECT_EQ(values(back), values(hero));
   std::filesystem::remove_all(dir);
 }
 
