@@ -2,8 +2,9 @@
 // The sample module's campaign as a headless run plays it: the game
 // application over the null window and graphics device, in a scratch copy of
 // the data folder (the run's log and settings stay there), a new game taken
-// to the world map. Frames move the game by the headless run's fixed step.
-// One a process: the engine's resources are loaded once.
+// to the world map (or left in its first game menu). Frames move the game by
+// the headless run's fixed step. One a process: the engine's resources are
+// loaded once.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,7 +23,7 @@ namespace hm::bench {
 
 class sample_campaign {
  public:
-  sample_campaign() {
+  explicit sample_campaign(bool to_map = true) {
     namespace fs = std::filesystem;
     folder_ = fs::temp_directory_path() / ("hoofmarch_campaign_bench_" + std::to_string(::getpid()));
     const fs::path source = HOOFMARCH_DATA_DIR;
@@ -44,6 +45,10 @@ class sample_campaign {
     // To the new game's first menu, then the world map as the first screens
     // leave it.
     for (int i = 0; i < 40 && g_window_manager.top_id() != window_id::game_menu; ++i) frame();
+    if (!to_map) {
+      if (g_window_manager.top_id() != window_id::game_menu) std::abort();
+      return;
+    }
     g_window_manager.set_window(window_id::world_map);
     frame();
     if (!campaign() || g_window_manager.top_id() != window_id::world_map) std::abort();
@@ -56,6 +61,9 @@ class sample_campaign {
   }
 
   void frame() { app_->render_3d_environment(); }
+  // Whether the headless pilot plays the road from here on, as in a run
+  // without input.
+  void use_pilot(bool on) { app_->piloted = on; }
   campaign_game* campaign() { return app_->campaign(); }
 
   // The party rests on the map for the hours, frame after frame; the frames

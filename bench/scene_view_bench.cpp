@@ -177,7 +177,6 @@ struct bench_scene {
 
   // Returns the render, sampler and stage states the frame sent to the device.
   std::uint64_t frame() {
-    null_system.control()->state_changes.clear();
     const std::uint64_t before = device->state_sets();
     for (auto& m : copies) scene.add_mesh(*m);
     view.queue_object(scene);

@@ -518,20 +518,31 @@ void parties(const std::uint8_t* data, std::size_t size) {
   pool.read(r, 8);
 }
 
-// A saved game read into a small world: five troops (the first a hero),
-// three factions, two scenes, two quests, two triggers, a simple trigger, two
-// party templates and three item kinds.
-void save_game_file(const std::uint8_t* data, std::size_t size) {
+// The shape of the world a saved game is read into: its table sizes and
+// which troops are heroes.
+struct save_world_shape {
+  int troops;
+  std::vector<int> heroes;
+  int factions;
+  int scenes;
+  int quests;
+  int triggers;
+  int simple_triggers;
+  int party_templates;
+  int item_kinds;
+};
+
+void read_save_into(const save_world_shape& shape, const std::uint8_t* data, std::size_t size) {
   game g;
-  g.troops.resize(5);
-  g.troops[0].flags = troop_flag::hero;
-  g.factions.resize(3);
-  for (int i = 0; i < 2; ++i) g.scenes.push_back(std::make_unique<scene>());
-  g.quests.resize(2);
-  g.triggers.triggers.resize(2);
-  g.simple_triggers.triggers.resize(1);
-  g_party_templates.assign(2, party_template{});
-  g_item_kinds.assign(3, item_kind{});
+  g.troops.resize(static_cast<std::size_t>(shape.troops));
+  for (const int hero : shape.heroes) g.troops[static_cast<std::size_t>(hero)].flags = troop_flag::hero;
+  g.factions.resize(static_cast<std::size_t>(shape.factions));
+  for (int i = 0; i < shape.scenes; ++i) g.scenes.push_back(std::make_unique<scene>());
+  g.quests.resize(static_cast<std::size_t>(shape.quests));
+  g.triggers.triggers.resize(static_cast<std::size_t>(shape.triggers));
+  g.simple_triggers.triggers.resize(static_cast<std::size_t>(shape.simple_triggers));
+  g_party_templates.assign(static_cast<std::size_t>(shape.party_templates), party_template{});
+  g_item_kinds.assign(static_cast<std::size_t>(shape.item_kinds), item_kind{});
   campaign_game c(g);
   g.parties = &c;
   binary_reader r;
@@ -539,6 +550,20 @@ void save_game_file(const std::uint8_t* data, std::size_t size) {
   save_header header;
   read_save_header(header, r);
   read_game_state(g, c, r);
+}
+
+// A saved game read into two worlds. A small one: five troops (the first a
+// hero), three factions, two scenes, two quests, two triggers, a simple
+// trigger, two party templates and three item kinds. Then one shaped as the
+// sample module (eleven troops, heroes 0, 5 and 9, six scenes; room to spare
+// in the tables a save may fill only in part), so a whole save of the sample
+// is read to its end.
+void save_game_file(const std::uint8_t* data, std::size_t size) {
+  try {
+    read_save_into({5, {0}, 3, 2, 2, 2, 1, 2, 3}, data, size);
+  } catch (const fatal_error&) {
+  }
+  read_save_into({11, {0, 5, 9}, 8, 6, 4, 8, 32, 8, 16}, data, size);
 }
 
 // The world map's map.txt: read, linked and prepared for movement, then the

@@ -6,13 +6,14 @@
 #
 # Findings of the latest run of a target are kept under
 # build/fuzz/findings/<target>/; the summary says how to
-# replay each one.
+# replay each one. Inputs grow up to $HOOFMARCH_FUZZ_MAX_LEN bytes (1 MB).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}
 parallel=${2:-3}
 shift $(( $# > 2 ? 2 : $# )) || true
 build=${HOOFMARCH_FUZZ_BUILD_DIR:-$top/build/fuzz}
+max_len=${HOOFMARCH_FUZZ_MAX_LEN:-1048576}
 
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DHOOFMARCH_FUZZ=ON -DHOOFMARCH_BUILD_TESTS=OFF -DHOOFMARCH_BUILD_BENCH=OFF >/dev/null
@@ -30,8 +31,10 @@ run_one() {
   local t=$1 work="$build/work/$1" found="$build/findings/$1"
   rm -rf "$work" "$found" && mkdir -p "$work/corpus" "$found"
   cp "$top/fuzz/corpus/$t/"* "$work/corpus/" 2>/dev/null || true
-  # -rss_limit_mb catches allocations sized by a header; -max_len keeps inputs small.
-  "$build/fuzz/fuzz_$t" "$work/corpus" -max_total_time="$seconds" -max_len=8192 -rss_limit_mb=2048 \
+  # -rss_limit_mb catches allocations sized by a header. -max_len lets inputs
+  # grow as large as the files the readers take (a save of a long campaign
+  # runs to hundreds of kilobytes): a seed longer than it would be cut short.
+  "$build/fuzz/fuzz_$t" "$work/corpus" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 \
     -timeout=10 -artifact_prefix="$found/" -print_final_stats=1 >"$work/log.txt" 2>&1 || true
 }
 

@@ -838,6 +838,10 @@ hresult game_application::final_cleanup() {
   // The windows' frames hold the start-up steps and the screens' state; none
   // runs again.
   g_window_manager.destroy_game_windows();
+  // With the scenes gone, the particle meshes give back the materials they
+  // hold: the resource manager, a global like the scene view, may free those
+  // first as the process ends.
+  g_scene_view.release_particle_meshes();
   engine_log().close();
   return frame_code::ok;
 }

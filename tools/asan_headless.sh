@@ -5,14 +5,19 @@
 # result menu, the world map, the looter band, a save from the in-game menu,
 # a load from the main menu and the journey on), then three runs stopped by
 # SIGTERM, as a closed window stops them: in the first game menu, in the
-# middle of the battle and on the world map. Any leak, memory error or
-# undefined behaviour ends the run with its report; so does a line on
-# standard error, or a script error or warning in the road's log.
+# middle of the battle and on the world map; then every recording of
+# data/inputs/ replayed as the recorded-play tests replay it (seed 3, a home
+# of its own), several at once. Any leak, memory error or undefined behaviour
+# ends the run with its report; so does a line on standard error of the road
+# (a recording's message boxes go there), a script error or warning in the
+# road's log, or a recording that is not played out.
 #
 #   tools/asan_headless.sh [seed]
 #
 # The build folder is $HOOFMARCH_ASAN_BUILD_DIR (default build/asan); the log
-# of each run is kept in that folder (asan_road_log.txt, asan_stopped_<where>_log.txt).
+# of each run is kept in that folder (asan_road_log.txt,
+# asan_stopped_<where>_log.txt, asan_inputs/<recording>). Builds and replays
+# use $HOOFMARCH_ASAN_JOBS processes (default: every core).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${HOOFMARCH_ASAN_BUILD_DIR:-$top/build/asan}
@@ -23,7 +28,8 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DHOOFMARCH_BUILD_TESTS=OFF -DHOOFMARCH_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build "$build" --target hoofmarch -j "${HOOFMARCH_ASAN_JOBS:-$(nproc)}"
+jobs=${HOOFMARCH_ASAN_JOBS:-$(nproc)}
+cmake --build "$build" --target hoofmarch -j "$jobs"
 
 # The game writes its log into the user's folder (here the scratch home); the
 # data folder is a copy all the same, so that a stray write cannot touch the
@@ -85,4 +91,43 @@ stopped "in a game menu" "^Switching to menu window" "^begin_setup" --input "$sc
 stopped "in the battle" "^end_setup" "^Mission over"
 # The journey after the load: thirty seconds of the map.
 stopped "on the world map" "^Travelling on toward" "^The road is done"
-echo "No leak or error reported. Logs: $build/asan_road_log.txt, $build/asan_stopped_*_log.txt"
+
+# replay <recording>: one recording in a data folder and a home of its own,
+# as the recorded-play tests give it; its log kept beside the build.
+replay() {
+  local input=$1 name
+  name=$(basename "$input" .txt)
+  local here="$scratch/replays/$name"
+  mkdir -p "$here/home" "$here/documents"
+  cp -r "$top/data" "$here/data"
+  local status=0
+  (cd "$here/data" && XDG_DATA_HOME="$here/home" XDG_CONFIG_HOME="$here/home" XDG_DOCUMENTS_DIR="$here/documents" \
+    "$build/app/hoofmarch" --data "$here/data" --generated "$build/data" --headless --seed 3 --input "$input" \
+    2>"$here/err.txt") || status=$?
+  cp "$here/data/ruv_log.txt" "$build/asan_inputs/$name.txt" 2>/dev/null || true
+  # A recording may show message boxes, which a run without a window writes
+  # to standard error; a sanitizer's report fails it.
+  if [ "$status" -ne 0 ] || grep -q "Sanitizer\|runtime error" "$here/err.txt"; then
+    cat "$here/err.txt"
+    echo "FAILED: the recording $name (exit status $status)"
+    return 1
+  fi
+  if ! grep -q "^The recorded input is played out." "$here/data/ruv_log.txt"; then
+    echo "FAILED: the recording $name was not played out"
+    return 1
+  fi
+  rm -rf "$here"
+  echo "$name"
+}
+echo "== every recording of data/inputs/, $jobs at once"
+rm -rf "$build/asan_inputs"
+mkdir -p "$build/asan_inputs"
+for input in "$top"/data/inputs/*.txt; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
+  name=$(basename "$input" .txt)
+  (replay "$input" || touch "$scratch/failed_$name") >"$scratch/replay_$name.txt" 2>&1 &
+done
+wait
+cat "$scratch"/replay_*.txt
+if compgen -G "$scratch/failed_*" >/dev/null; then echo "FAILED: a recording"; exit 1; fi
+echo "No leak or error reported. Logs: $build/asan_road_log.txt, $build/asan_stopped_*_log.txt, $build/asan_inputs/"

@@ -76,6 +76,8 @@ bool open_engine_log(const std::string& path) {
 void log_line(const std::string& text) {
   text_file_writer& log = engine_log();
   log.append_raw(text);
+  // Whatever the caller built, the next line starts on a line of its own.
+  if (!text.empty() && text.back() != '\n') log.append_raw("\n");
   log.flush();
 }
 
@@ -101,6 +103,9 @@ void ruv_error(const char* format, ...) {
   text_file_writer& log = engine_log();
   log.write_cstr("ERROR:");
   log.write_cstr(message);
+  // A caught fatal error (a tool, a load that goes on) is followed by more
+  // lines: each must start on its own.
+  log.append_raw("\n");
   log.flush();
 
   if (t_fatal_throws) throw fatal_error(message);

@@ -166,7 +166,9 @@ void mirror_face_mesh(mesh& m, bool flip_texture) {
   // A twin takes its vertex's tangent frame as it is, when the mesh has frames.
   std::vector<tangent_frame>& frames = m.tangent_frames;
   if (!frames.empty()) frames.resize(vertex_count);
-  auto add_twin = [&](const mesh_vertex& twin, const vec3& drawn_normal, std::size_t of) {
+  // By value: the twin and the normal may come from the vertex list itself,
+  // which the push_back below can move.
+  auto add_twin = [&](const mesh_vertex twin, const vec3 drawn_normal, std::size_t of) {
     vertex_mirror[of] = static_cast<std::int32_t>(m.vertices.size());
     m.vertices.push_back(twin);
     if (drawn_normals) drawn_normals->push_back(drawn_normal);

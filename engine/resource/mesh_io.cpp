@@ -238,10 +238,11 @@ mesh_point make_point(vec3 position) {
 // x, y and z from the file and a w of 0, in one register: an item built from
 // whole registers is copied into the array at full width (one built from
 // single floats would be read back across stores of another width, which
-// stalls each copy). Takes the twelve bytes alone, never one past them.
+// stalls each copy). Takes the twelve bytes alone, never one past them. The
+// file's bytes lie at any offset: every load here is one that may be unaligned.
 __m128 xyz_lanes(const char* b) {
   return _mm_movelh_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b))),
-                       _mm_load_ss(reinterpret_cast<const float*>(b + 8)));
+                       _mm_castsi128_ps(_mm_loadu_si32(b + 8)));
 }
 
 // The x, y and z lanes.

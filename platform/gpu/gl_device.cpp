@@ -252,10 +252,7 @@ std::uint32_t opengl_display_memory_megabytes() {
 
 std::unique_ptr<gpu_system> make_system(backend which) {
   if (which == backend::opengl) return make_gl_system();
-  // The game's own null device keeps no list of the states it was sent.
-  auto system = std::make_unique<null_system>();
-  system->control()->record_state_changes = false;
-  return system;
+  return std::make_unique<null_system>();
 }
 
 }  // namespace hm::platform::gpu

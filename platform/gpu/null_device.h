@@ -73,9 +73,10 @@ struct null_gpu_control {
   std::uint32_t primitives_drawn = 0;
 
   // Every state sent to the device, in order, while record_state_changes is
-  // set. A long run (the game without a display) turns it off: the list would
-  // grow by thousands of entries a frame.
-  bool record_state_changes = true;
+  // set. Only a test that reads the list sets it: the list grows by thousands
+  // of entries a frame, and a run without a display goes on for as long as
+  // it is asked to.
+  bool record_state_changes = false;
   enum class state_kind { render, sampler, texture_stage };
   struct state_change {
     state_kind kind;

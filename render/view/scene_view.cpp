@@ -32,6 +32,10 @@ scene_view::scene_view() {
 
 scene_view::~scene_view() {
   if (get_view_renderer() == this) set_view_renderer(nullptr);
+  // The game's view is a global that may outlive the resource manager and
+  // its materials (an exit that skipped the game's clean-up): meshes still
+  // here let go of their material without touching it.
+  for (auto& [m, slot] : particle_meshes_) slot->mat = nullptr;
 }
 
 void scene_view::set_up_buffers(std::int32_t render_buffer_size) {
@@ -111,6 +115,8 @@ mesh& scene_view::particle_mesh(material& m) {
   }
   return *slot;
 }
+
+void scene_view::release_particle_meshes() { particle_meshes_.clear(); }
 
 const game_options& scene_view::game_opts() const { return options ? *options : g_game_options; }
 

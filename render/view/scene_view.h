@@ -68,6 +68,9 @@ class scene_view final : public view_renderer {
   // --- view_renderer ---
   void queue_object(render_view& view) override;
   mesh& particle_mesh(material& m) override;
+  // The particle meshes give their materials back. Particle systems still
+  // pointing at them must be gone: the game calls it as it ends.
+  void release_particle_meshes();
 
   // Renders the given view, or every queued view when null. Returns true.
   bool render(render_view* view = nullptr);

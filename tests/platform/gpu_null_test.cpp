@@ -245,8 +245,10 @@ TEST(NullDeviceResources, BuffersLockInsideTheirRangeOnce) {
 }
 
 // The count of states taken: each kind of set counts, the states of an effect
-// pass count, a rejected set does not.
-TEST(NullDevice, CountsTheStatesItTakes) {
+// pass count, a rejected set does not. The states themselves are listed only
+// once asked for: a run without a display goes on for as long as it is asked
+// to, and the list would grow with every frame.
+TEST(NullDevice, CountsTheStatesItTakesAndListsThemOnlyWhenAsked) {
   null_system system;
   auto dev = make(system, windowed_params(16, 16));
   EXPECT_EQ(dev->state_sets(), 0u);
@@ -256,6 +258,8 @@ TEST(NullDevice, CountsTheStatesItTakes) {
   EXPECT_EQ(dev->state_sets(), 3u);
   EXPECT_EQ(dev->set_sampler_state(max_texture_stages, sampler_state::min_filter, 1), result::invalid_call);
   EXPECT_EQ(dev->state_sets(), 3u);
+  EXPECT_TRUE(system.control()->state_changes.empty());
+  system.control()->record_state_changes = true;
 
   std::unique_ptr<effect> e;
   std::string errors;
@@ -272,7 +276,8 @@ TEST(NullDevice, CountsTheStatesItTakes) {
   EXPECT_EQ(dev->state_sets(), 5u);
   e->end_pass();
   e->end();
-  EXPECT_EQ(system.control()->state_changes.size(), 5u);
+  // The effect pass's two states, listed from the moment it was asked.
+  EXPECT_EQ(system.control()->state_changes.size(), 2u);
 }
 
 }  // namespace

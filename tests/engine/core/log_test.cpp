@@ -20,9 +20,12 @@ std::string read_file(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The log's last line without its line end; one left unended is marked so.
 std::string last_line(const std::string& text) {
-  const std::size_t start = text.rfind('\n');
-  return start == std::string::npos ? text : text.substr(start + 1);
+  if (text.empty() || text.back() != '\n') return "(unended) " + text;
+  const std::string body = text.substr(0, text.size() - 1);
+  const std::size_t start = body.rfind('\n');
+  return start == std::string::npos ? body : body.substr(start + 1);
 }
 
 // A message box backend that records what it was asked to show.
@@ -72,6 +75,11 @@ TEST_F(log_files, the_log_starts_new_and_keeps_each_line_at_once) {
   EXPECT_EQ(read_file(log_path_), "Starting new log file.\nLoading Module...\n");
   engine_log().write_cstr("WARNING:").write_int(3);
   EXPECT_EQ(read_file(log_path_), "Starting new log file.\nLoading Module...\nWARNING: 3 ");
+  // A line given without its end gets one: the next line is not glued to it.
+  log_line("Agent 3 has no skeleton");
+  log_line("end_setup\n");
+  EXPECT_EQ(read_file(log_path_),
+            "Starting new log file.\nLoading Module...\nWARNING: 3 Agent 3 has no skeleton\nend_setup\n");
 }
 
 TEST_F(log_files, lines_written_before_the_log_opens_follow_its_first_line) {
@@ -111,6 +119,10 @@ TEST_F(log_files, a_fatal_error_leaves_error_and_the_message_in_the_log) {
   EXPECT_EQ(caught, "Unable to open x");
   EXPECT_EQ(last_line(read_file(log_path_)), "ERROR: Unable to open x ");
   EXPECT_EQ(g_box_count, 0);  // the throwing form shows no box
+  // The error caught, the run goes on: its next line starts a line of its own.
+  log_line("Loading Module...\n");
+  EXPECT_EQ(read_file(log_path_),
+            "Starting new log file.\nload_map_data complete.\nERROR: Unable to open x \nLoading Module...\n");
 }
 
 TEST_F(log_files, nested_throw_scopes_restore_the_previous_state) {

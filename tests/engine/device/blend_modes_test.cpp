@@ -15,6 +15,7 @@ using change = gpu::null_gpu_control::state_change;
 class BlendModes : public testing::Test {
  protected:
   void SetUp() override {
+    control->record_state_changes = true;
     gpu::null_system system(gpu::default_null_config(), control);
     gpu::present_parameters p;
     p.back_buffer_width = p.back_buffer_height = 8;

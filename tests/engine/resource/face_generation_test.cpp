@@ -130,6 +130,28 @@ TEST(FaceBuild, MirroredTwinsTakeTheirVertexsTangentFrameAsItIs) {
   }
 }
 
+// A vertex on the mirror plane past the middle of the texture gets a twin
+// with its own u mirrored; the twin's drawn normal is the plane vertex's as
+// the plane made it (x dropped, unit length), also when adding the twin moves
+// the full vertex list.
+TEST(FaceBuild, APlaneVertexsTwinKeepsItsNormalWhenTheVertexListMoves) {
+  mesh m;
+  m.add_point(vec3(0.0f, -0.1f, 0.0f));
+  m.add_vertex(0, 0.75f, 0.5f, 0xFF808080u, vec3(0.6f, 0.0f, 0.8f));
+  m.own_drawn_normals();
+  m.vertices.shrink_to_fit();
+  mirror_face_mesh(m, true);
+  const std::vector<mesh_vertex>& v = m.get_vertices();
+  ASSERT_EQ(v.size(), 2u);
+  expect_vec(v[0].normal, 0.0f, 0.0f, 1.0f, "plane vertex");
+  expect_vec(v[1].normal, 0.0f, 0.0f, 1.0f, "twin");
+  EXPECT_FLOAT_EQ(v[1].uv[0], 0.25f);
+  EXPECT_EQ(v[1].point, 0);
+  ASSERT_EQ(m.drawn_normals.size(), 2u);
+  expect_vec(m.drawn_normals[0], 0.0f, 0.0f, 1.0f, "plane vertex, drawn");
+  expect_vec(m.drawn_normals[1], 0.0f, 0.0f, 1.0f, "twin, drawn");
+}
+
 TEST(FaceBuild, AgeAndHairThroughThePointMap) {
   const auto head = make_head();
   std::vector<morph_key> keys(1);

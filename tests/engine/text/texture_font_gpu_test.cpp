@@ -63,6 +63,7 @@ class null_font_device : public ::testing::Test {
  protected:
   void SetUp() override {
     control_ = system_.control();
+    control_->record_state_changes = true;
     ASSERT_EQ(system_.create_device(0, gpu::device_type::hal, nullptr, gpu::vertex_processing::hardware,
                                     params(640, 480), device_),
               gpu::result::ok);

@@ -254,6 +254,8 @@ std::unique_ptr<gpu::device> make_recording_device(gpu::device& inner, std::shar
 }
 
 recording_gpu::recording_gpu() {
+  // The render tests read the states sent.
+  system.control()->record_state_changes = true;
   gpu::present_parameters params;
   params.back_buffer_width = 64;
   params.back_buffer_height = 64;
