@@ -190,7 +190,7 @@ std::uint32_t widget::text_draw_colour() const {
 
 void widget::render(mesh_render_view& context, float& depth, const ui_vec2&, const ui_vec2&) {
   if (state & widget_hidden) return;
-  if (mesh* t = get_mesh(text_slot())) t->color = text_draw_colour();
+  if (mesh* t = get_mesh(text_slot())) t->color = text_mesh_colour();
   frame f = frame::identity();
   f.origin = vec3(absolute_position.x, absolute_position.y, depth);
   const bool hover_look = hovered && is_clickable();
@@ -310,6 +310,9 @@ void widget::fit_mesh(mesh& m) {
     min_y = std::min(min_y, p.position.y);
   }
   if (max_x <= 0.0f || max_y <= 0.0f) return;
+  // A widget given its look before its size has no extent yet: scaling to it
+  // would flatten the look to nothing for good, so it keeps its own size.
+  if (size.x - extent_min.x <= 0.0f || size.y - extent_min.y <= 0.0f) return;
   const float sx = (size.x - extent_min.x) / (max_x - min_x);
   const float sy = (size.y - extent_min.y) / (max_y - min_y);
   // mesh::scale scales both coordinate copies of every point.

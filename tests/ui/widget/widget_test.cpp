@@ -211,6 +211,13 @@ TEST_F(WidgetBase, SetMeshFitsTheMeshToTheWidgetsExtent) {
   EXPECT_FLOAT_EQ(hi2.x, 0.2f);
   EXPECT_FLOAT_EQ(lo2.y, -0.1f);
   EXPECT_FLOAT_EQ(hi2.y, 0.1f);
+
+  // A widget with no size yet leaves the look as it came, not flattened.
+  widget unsized;
+  unsized.set_mesh(slot_background, quad(0.0f, 0.0f, 0.3f, 0.05f));
+  auto [lo3, hi3] = corners(*unsized.get_mesh(slot_background));
+  EXPECT_FLOAT_EQ(hi3.x, 0.3f);
+  EXPECT_FLOAT_EQ(hi3.y, 0.05f);
 }
 
 TEST_F(WidgetBase, TextFlagsPlaceAndSizeTheText) {
