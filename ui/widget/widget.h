@@ -280,6 +280,10 @@ class widget {
   void advance_position_channel();
   // The slot the text mesh lives in.
   virtual int text_slot() const { return slot_text; }
+  // The colour the text mesh is drawn with; the drawn glyph is its vertex
+  // colour times this. Plain text is laid out white, so this is the text's
+  // colour; a text whose glyphs carry their own colours overrides it.
+  virtual std::uint32_t text_mesh_colour() const { return text_draw_colour(); }
   // The text mesh, made on first use with material "ui_font".
   mesh& text_mesh();
   // set_text's steps 4 to 6 (the size-to-text layout); width_limit caps the
