@@ -433,10 +433,12 @@ float ui_manager::draw(render_view& view) {
 int ui_manager::draw_message_log(mesh_render_view& view, float depth) {
   int queued = 0;
   float y = 0.2f - message_log_offset;
-  // The ring runs backwards from the newest slot: the oldest entry is the one
-  // after it, and the log grows upwards from the oldest.
+  // The newest line stands on the baseline and each older one above the one
+  // after it, so the lines read from the top in the order they came: a long
+  // line split in two shows its first half over its second. The ring runs
+  // backwards, so the newest slot is log_slot and older ones follow it.
   for (int k = 0; k < message_log_slots; ++k) {
-    const int slot = (messages.log_slot + message_log_slots - 1 - k) % message_log_slots;
+    const int slot = (messages.log_slot + k) % message_log_slots;
     const auto s = static_cast<std::size_t>(slot);
     const float age = messages.log_line_age[s];
     if (!(age < message_log_seconds)) continue;
@@ -444,11 +446,13 @@ int ui_manager::draw_message_log(mesh_render_view& view, float depth) {
     mesh& background = messages.log_background_meshes[s];
     // A line wider than the log's room is drawn smaller, and its row with it.
     float scale = 1.0f;
-    if (message_log_width > 0.0f) {
-      float right = 0.0f;
-      for (const mesh_point& p : line.get_points()) right = std::max(right, p.position.x);
-      if (right > message_log_width) scale = message_log_width / right;
+    float top = -1e9f;
+    float right = 0.0f;
+    for (const mesh_point& p : line.get_points()) {
+      right = std::max(right, p.position.x);
+      top = std::max(top, p.position.y);
     }
+    if (message_log_width > 0.0f && right > message_log_width) scale = message_log_width / right;
     y += messages.log_line_height[s] * scale;
     const message_fade fade = message_log_fade(age);
     line.color = (fade.alpha << 24) | (messages.log_line_color[s] & 0x00FFFFFFu);
@@ -456,7 +460,12 @@ int ui_manager::draw_message_log(mesh_render_view& view, float depth) {
     frame f = frame::identity();
     f.rot.s = f.rot.s * scale;
     f.rot.f = f.rot.f * scale;
-    f.origin = vec3(message_log_x, y, depth);
+    // A shrunk line is shrunk towards its own top, which stays where an
+    // unshrunk line's would be: shrunk about the origin, the gap between the
+    // origin and the glyphs would shrink too and the line below would show
+    // through or be covered.
+    const float lift = scale < 1.0f && top > -1e9f ? top * (1.0f - scale) : 0.0f;
+    f.origin = vec3(message_log_x, y + lift, depth);
     for (mesh* m : {&line, &background}) {
       if (!m->mat || m->get_faces().empty()) continue;
       m->render(view, f);
