@@ -63,15 +63,11 @@ widget* add_label(container& parent, const char* t, float x, float y) {
 
 widget* add_check_box(container& parent, const char* caption, float y) {
   add_label(parent, caption, 0.01f, y);
-  auto b = std::make_unique<text_button>();
-  b->button_flags |= button_widget::flag_toggle;
-  b->set_position({0.16f, y});
-  b->set_size({0.12f, 0.03f});
-  b->set_text_size({0.018f, 0.018f});
-  b->set_colour(0xFFFFFFFFu);
-  b->set_highlight_colour(0xFF55FF50u);
-  b->set_text(text("Disabled"));
-  return parent.add(std::move(b));
+  // A button with the medium look that stays down while its field is on.
+  widget* w = make_button(parent, text("Disabled"), 0.16f, y, 0.03f, medium_button_look);
+  if (auto* b = dynamic_cast<button_widget*>(w)) b->button_flags |= button_widget::flag_toggle;
+  w->set_highlight_colour(0xFF55FF50u);
+  return w;
 }
 
 // The option screens' makers: their meshes keep the sizes they were made in,
