@@ -149,6 +149,7 @@ void ui_manager::clear() {
 
 void ui_manager::release_meshes() {
   top_view.clear_meshes();
+  for (auto& layer : layer_views) layer->clear_meshes();
   clear_message_log(messages);
   drop_material(message_background);
   drop_material(message_text);
@@ -372,6 +373,21 @@ std::vector<mouse_record> mouse_records_from_input(const input_state& input) {
 
 // --- drawing ------------------------------------------------------------------------------------
 
+namespace {
+
+// An empty view over the interface's, with its camera and viewport, drawn
+// after the views queued before it over a depth buffer cleared for it.
+void prepare_layer_view(render_view& layer, const render_view& interface) {
+  layer.clear_meshes();
+  layer.viewport = interface.viewport;
+  layer.camera = interface.camera;
+  layer.flags = view_flag_no_sort | view_flag_clear_depth | view_flag_queue_last;
+  layer.lights_enabled = 0;
+  layer.scene_colour = interface.scene_colour;
+}
+
+}  // namespace
+
 float ui_manager::draw(render_view& view) {
   view.camera.near = -ui_depth_range;
   view.camera.far = ui_depth_range;
@@ -379,19 +395,27 @@ float ui_manager::draw(render_view& view) {
   float depth = 0.0f;
   const ui_vec2 clip_min{0.0f, 0.0f};
   const ui_vec2 clip_max{interface_width, interface_height};
-  for (std::size_t i = 0; i < roots.size(); ++i) roots[i]->render(view, depth, clip_min, clip_max);
+  // A root laid over others (a question box, a tutorial notice, a drop-down
+  // list) is drawn through a view of its own, queued after every view the
+  // roots below it queued: a scroll area below draws its content through a
+  // view of its own after the interface's, and would otherwise print its
+  // rows across the box.
+  while (layer_views.size() + 1 < roots.size()) layer_views.push_back(std::make_unique<render_view>());
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    render_view* into = &view;
+    if (i > 0) {
+      into = layer_views[i - 1].get();
+      prepare_layer_view(*into, view);
+    }
+    roots[i]->render(*into, depth, clip_min, clip_max);
+  }
 
   // The overlay, the message box and the tooltip go into a view of their
   // own, queued after every view the widgets queued: a scroll area's content
   // is drawn through its own view after the interface's, and would cover
   // what lies over it in the interface's view.
   render_view& top = top_view;
-  top.clear_meshes();
-  top.viewport = view.viewport;
-  top.camera = view.camera;
-  top.flags = view_flag_no_sort | view_flag_clear_depth | view_flag_queue_last;
-  top.lights_enabled = 0;
-  top.scene_colour = view.scene_colour;
+  prepare_layer_view(top, view);
 
   if (overlay_mesh && overlay_count > 0) {
     frame f = frame::identity();

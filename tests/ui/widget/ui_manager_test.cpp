@@ -3,11 +3,13 @@
 // message log's fading and the UTF-8 decoding the widgets count with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/timer.h"
 #include "engine/resource/material.h"
 #include "render/view/message_log.h"
+#include "render/view/scene_view.h"
 #include "ui/support/ui_test_support.h"
 #include "ui/widget/container.h"
 #include "ui/widget/widget_kinds.h"
@@ -459,6 +461,51 @@ TEST(DecodeUtf8, SkipsBytesThatBeginNothingAndStopsAtACutSequence) {
   std::int32_t two[2] = {};
   EXPECT_EQ(decode_utf8("abcdef", two, 2), 2);
   EXPECT_EQ(count_utf8(std::string(3000, 'a')), 2048);
+}
+
+// A scroll area draws its rows through a view of its own, queued after the
+// interface's view; a box laid over the screen must come after those rows,
+// or they print across it.
+TEST_F(UiManager, ABoxLaidOverAScrollAreaIsDrawnAfterTheAreasRows) {
+  g_ui_manager.screen_width = 1000;
+  g_ui_manager.screen_height = 750;
+  auto below = std::make_unique<window_container>();
+  below->set_size({1.0f, 0.75f});
+  auto area = std::make_unique<scrollable_container>();
+  area->set_position({0.1f, 0.1f});
+  auto row = std::make_unique<widget>();
+  row->set_size({0.3f, 0.05f});
+  row->set_mesh_slot(slot_background, quad(0.0f, 0.0f, 0.3f, 0.05f));
+  area->content->add(std::move(row));
+  area->set_view_size({0.3f, 0.3f});
+  scrollable_container* rows = below->add(std::move(area));
+  g_ui_manager.push_root_widget(std::move(below));
+  auto box = std::make_unique<window_container>();
+  box->set_position({0.05f, 0.05f});
+  box->set_size({0.5f, 0.5f});
+  box->set_mesh_slot(slot_background, quad(0.0f, 0.0f, 0.5f, 0.5f));
+  const mesh* ground = box->get_mesh(slot_background);
+  g_ui_manager.push_root_widget(std::move(box));
+
+  view_renderer* kept = get_view_renderer();
+  set_view_renderer(&g_scene_view);
+  g_scene_view.queue.clear();
+  render_view view;
+  g_ui_manager.draw(view);
+  set_view_renderer(kept);
+  auto position = [](const render_view* v) {
+    const auto& q = g_scene_view.queue;
+    return std::find(q.begin(), q.end(), v) - q.begin();
+  };
+  const render_view* box_view = nullptr;
+  for (const render_view* v : g_scene_view.queue)
+    for (const render_list_entry& e : v->render_list)
+      if (e.m == ground) box_view = v;
+  ASSERT_NE(box_view, nullptr);
+  ASSERT_FALSE(rows->view.render_list.empty());
+  EXPECT_GT(position(box_view), position(&rows->view));
+  for (render_view* v : g_scene_view.queue) v->queued = 0;
+  g_scene_view.queue.clear();
 }
 
 TEST_F(UiManager, LargeMessageShowsAndHides) {
