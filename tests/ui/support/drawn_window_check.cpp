@@ -140,18 +140,23 @@ class walker {
     spans(w, own);
   }
 
-  // A slider's bar, an arrow's look and a list's look cover the control.
+  // A slider's bar, a scroll bar's track, an arrow's look and a list's look
+  // cover the control.
   void spans(const widget& w, const box& own) {
     int slot = -1;
     float tolerance_y = 0.15f;
-    switch (w.get_type()) {
-      case widget_type::slider:
-        slot = slot_background;
-        tolerance_y = 1.0f;  // the bar may be thinner than the row it stands in
-        break;
-      case widget_type::image_button:
-      case widget_type::combobox: slot = slot_up; break;
-      default: return;
+    if (dynamic_cast<const scrollbar*>(&w)) {
+      slot = slot_background;
+    } else {
+      switch (w.get_type()) {
+        case widget_type::slider:
+          slot = slot_background;
+          tolerance_y = 1.0f;  // the bar may be thinner than the row it stands in
+          break;
+        case widget_type::image_button:
+        case widget_type::combobox: slot = slot_up; break;
+        default: return;
+      }
     }
     const mesh* m = w.get_mesh(slot);
     if (!m || own.w() <= no_size || own.h() <= no_size) return;
