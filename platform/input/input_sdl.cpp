@@ -13,19 +13,23 @@ void window_input_devices::on_input_event(const window_event& event) {
       const int code = key_code_from_sdl_scancode(event.scancode);
       if (code < 0 || code >= keyboard_key_count) return;
       // A release always counts, so that no key stays held after the focus moves.
-      if (event.kind == window_event_kind::key_up)
+      if (event.kind == window_event_kind::key_up) {
         keys_[code] = 0;
-      else if (focused_)
+      } else if (focused_) {
         keys_[code] = 0x80;
+        keys_pressed_[static_cast<std::size_t>(code)] = true;
+      }
       return;
     }
     case window_event_kind::mouse_button_down:
     case window_event_kind::mouse_button_up:
       if (event.button < 0 || event.button >= mouse_button_count) return;
-      if (event.kind == window_event_kind::mouse_button_up)
+      if (event.kind == window_event_kind::mouse_button_up) {
         pending_.buttons[event.button] = 0;
-      else if (focused_)
+      } else if (focused_) {
         pending_.buttons[event.button] = 0x80;
+        buttons_pressed_[static_cast<std::size_t>(event.button)] = true;
+      }
       return;
     case window_event_kind::mouse_move:
       if (!focused_) return;
@@ -53,6 +57,8 @@ void window_input_devices::set_focus(bool focused) {
   if (!focused) {
     keys_.fill(0);
     pending_ = mouse_report{};
+    keys_pressed_.fill(false);
+    buttons_pressed_.fill(false);
     keyboard_lost_ = true;
     mouse_lost_ = true;
   }
@@ -62,6 +68,9 @@ input_status window_input_devices::keyboard_part::read_state(
     std::array<std::uint8_t, key_code_count>& keys) {
   if (owner_.keyboard_lost_) return input_status::lost;
   keys = owner_.keys_;
+  for (std::size_t k = 0; k < keys.size(); ++k)
+    if (owner_.keys_pressed_[k]) keys[k] = 0x80;
+  owner_.keys_pressed_.fill(false);
   return input_status::ok;
 }
 
@@ -74,6 +83,9 @@ input_status window_input_devices::keyboard_part::acquire() {
 input_status window_input_devices::mouse_part::read_state(mouse_report& report) {
   if (owner_.mouse_lost_) return input_status::lost;
   report = owner_.pending_;
+  for (std::size_t b = 0; b < owner_.buttons_pressed_.size(); ++b)
+    if (owner_.buttons_pressed_[b]) report.buttons[b] = 0x80;
+  owner_.buttons_pressed_.fill(false);
   owner_.pending_.x = owner_.pending_.y = owner_.pending_.z = 0;
   return input_status::ok;
 }

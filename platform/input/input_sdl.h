@@ -49,6 +49,11 @@ class window_input_devices final : public input_listener {
 
   std::array<std::uint8_t, key_code_count> keys_{};
   mouse_report pending_{};
+  // A key or button that went down since the last read: it reads as down
+  // once even when it is up again by then, so a press and release that both
+  // fall between two frames is still seen as a press.
+  std::array<bool, key_code_count> keys_pressed_{};
+  std::array<bool, mouse_button_count> buttons_pressed_{};
   bool focused_ = true;
   bool keyboard_lost_ = false;
   bool mouse_lost_ = false;

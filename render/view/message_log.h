@@ -6,8 +6,7 @@
 // history. Lines show for a while, fade out and are then no longer drawn.
 //
 // The storage belongs to the user-interface manager, which keeps one of these,
-// sets its font, ages it every frame and draws the lines message_log_lines
-// gives it.
+// sets its font, ages it every frame and draws the lines of its slots.
 #include <array>
 #include <cstdint>
 #include <vector>

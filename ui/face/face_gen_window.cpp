@@ -73,13 +73,17 @@ void put_mesh(widget& w, int slot, const char* name) {
   if (auto m = g_ui_manager.resource_mesh_copy(name)) w.set_mesh(slot, std::move(m));
 }
 
+// The layout gives the size first: a mesh installed through set_mesh is
+// fitted to the widget's extent at that moment, so a mesh given to a widget of
+// no size would be flattened to nothing. The bar spans the slider; the handle
+// keeps its own size, as the option sliders' handles do.
 slider* add_slider(container& parent, const char* layout_name, float x, float y) {
   auto s = std::make_unique<slider>();
-  put_mesh(*s, slot_background, "slider_hor");
-  put_mesh(*s, slot_up, "handle_hor");
   s->set_position({x, y});
   s->set_size({0.25f, 0.025f});
   read_widget_layout(*s, layout_name);
+  put_mesh(*s, slot_background, "slider_hor");
+  if (auto handle = g_ui_manager.resource_mesh_copy("handle_hor")) s->set_mesh_slot(slot_up, std::move(handle));
   s->float_min = 0.0f;
   s->float_max = 1.0f;
   s->set_float_value(0.5f);
@@ -99,13 +103,14 @@ widget* add_label(container& parent, const ruv_string& text, const char* layout_
 
 widget* add_arrow(container& parent, bool right, const char* layout_name, float x, float y) {
   auto b = std::make_unique<image_button>();
-  put_mesh(*b, slot_up, right ? "right_arrow" : "left_arrow");
-  put_mesh(*b, slot_down, right ? "right_arrow_down" : "left_arrow_down");
-  put_mesh(*b, slot_hover, right ? "right_arrow_hl" : "left_arrow_hl");
   b->set_position({x, y});
   b->set_size({0.03f, 0.03f});
   b->set_text_size({0.02f, 0.02f});
   read_widget_layout(*b, layout_name);
+  // The looks are fitted to the size the layout gave.
+  put_mesh(*b, slot_up, right ? "right_arrow" : "left_arrow");
+  put_mesh(*b, slot_down, right ? "right_arrow_down" : "left_arrow_down");
+  put_mesh(*b, slot_hover, right ? "right_arrow_hl" : "left_arrow_hl");
   // Without the arrow meshes the button still reads.
   if (!b->meshes[slot_up]) b->set_text(ruv_string(right ? ">" : "<"));
   return parent.add(std::move(b));

@@ -249,6 +249,7 @@ void inventory_window::click_slot(int side, int index) {
     dragged_was_traded = old_traded;
     dragged_price = old_price;
     dragged_source_side = side;
+    dragged_source_index = index;
     dragging = 1;
     if (drag_picture) {
       std::unique_ptr<mesh> m = make_item_mesh(old, inventory_slot_size, owner_for_slot(side, old_traded));
@@ -315,7 +316,11 @@ void inventory_window::handle_slots() {
     if (!w) return;
     if (w->take_event(ui_event::leave)) g_ui_manager.reset_overlay_texts(nullptr, true);
     if (w->take_event(ui_event::enter) && !dragging) show_item_details(side, index);
-    if (w->take_event(ui_event::clicked)) slot_clicked(side, index, quick);
+    const bool released = w->take_event(ui_event::release);
+    if (w->take_event(ui_event::clicked))
+      slot_clicked(side, index, quick);
+    else if (released && dragging && (side != dragged_source_side || index != dragged_source_index))
+      slot_clicked(side, index, quick);  // the button let go over another slot: a drag ends there
     w->clear_events();
   };
   for (int s = 0; s < inventory_side_count; ++s) {

@@ -137,6 +137,9 @@ class inventory_window final : public top_level_window {
   bool dragged_was_traded = false;
   std::int32_t dragged_price = no_trade_price;
   std::int32_t dragged_source_side = -1;
+  // The slot the dragged item was taken from: a release over another slot
+  // drops it there, so an item can be dragged as well as clicked across.
+  std::int32_t dragged_source_index = -1;
   std::int32_t merchant_answer = -1;
   std::int32_t dump_answer = -1;
   std::int32_t slaughter_answer = -1;

@@ -117,7 +117,7 @@ void game_log_window::build_text(bool show_log) {
 
   tabs = make_note_tabs(*r);
   const note_tab shown_tab = show_log ? note_tab::game_log : note_tab::recent_messages;
-  if (widget* t = tabs[static_cast<std::size_t>(shown_tab)]) t->set_value(1);
+  show_as_selected(tabs[static_cast<std::size_t>(shown_tab)]);
 
   g_ui_manager.redraw = 1;
   g_ui_manager.push_root_widget(std::move(r));

@@ -216,7 +216,7 @@ void note_window::show_page(std::int32_t kind, std::int32_t id) {
                                            note_tab::quests};
   if (is_page_kind(kind)) {
     widget* t = tabs[static_cast<std::size_t>(kind_tabs[kind - 1])];
-    t->set_value(1);
+    show_as_selected(t);
     t->disable();
   }
   g_ui_manager.redraw = 1;

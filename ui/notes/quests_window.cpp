@@ -9,6 +9,7 @@
 #include "ui/layout/layout_variables.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/widget/container.h"
+#include "ui/widget/mesh_builders.h"
 #include "ui/widget/widget_kinds.h"
 #include "ui/windows/window_manager.h"
 
@@ -73,14 +74,18 @@ void quests_window::build() {
   done_button = make_medium_button(*r, tr("ui_done"), 0.7f, 0.09f, 0.04f);
   active_button = make_medium_button(*r, tr("ui_active_quests"), 0.1f, 0.04f, 0.04f);
   finished_button = make_medium_button(*r, tr("ui_finished_quests"), 0.28f, 0.04f, 0.04f);
-  if (mode == 0) active_button->set_value(1);
-  if (mode == 1) finished_button->set_value(1);
+  if (mode == 0) show_as_selected(active_button);
+  if (mode == 1) show_as_selected(finished_button);
 
   selected_row = -1;
   collect_quests();
   const float height = quest_list_height(static_cast<int>(quest_ids.size()));
-  auto box = std::make_unique<scrollable_container>();
-  box->content->set_size({list_width, height});
+  // The rows stand in a list of their own on a dark ground: a scroll area
+  // sizes and places its first content child as the panel it scrolls, so a
+  // row put there directly would be taken for that panel and moved.
+  auto panel = std::make_unique<container>();
+  panel->set_size({list_width, height});
+  panel->set_mesh_slot(slot_background, make_background_mesh({list_width, height}, 0xFF000000u));
   const script_module_host& m = *current_script_host().module;
   rows.clear();
   for (std::size_t i = 0; i < quest_ids.size(); ++i) {
@@ -93,11 +98,15 @@ void quests_window::build() {
     b->set_colour(0xFFFFFFFFu);
     b->set_highlight_colour(0xFFFFF09Bu);
     b->set_text(ruv_string(quest_row_text(name.view(), m.quest_flags(q), m.quest_status(q))));
-    rows.push_back(box->content->add_child(std::move(b)));
+    rows.push_back(panel->add_child(std::move(b)));
   }
+  auto box = std::make_unique<scrollable_container>();
+  container* list_panel = box->content->add(std::move(panel));
   box->set_position({0.1f, 0.11f});
   box->vertical_bar_x = 0.48f - 0.1f;
   box->set_view_size({list_width, 0.58f});
+  // The view's size went to the list; it keeps its own height.
+  list_panel->set_size({list_width, height});
   box->update_layout();
   list = static_cast<scrollable_container*>(r->add_child(std::move(box)));
   if (scrollbar* bar = list->scroll_bars[1]) {

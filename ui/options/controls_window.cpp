@@ -1,7 +1,11 @@
 #include "ui/options/controls_window.h"
 
+#include <vector>
+
 #include "engine/app/input_state.h"
+#include "engine/text/font_details.h"
 #include "module/text/translation_table.h"
+#include "render/view/text_mesh.h"
 #include "ui/layout/layout_variables.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"
@@ -40,7 +44,15 @@ ruv_string key_text(std::int32_t code) {
 
 float key_label_size(const ruv_string& text, float t) {
   float s = 0.65f * t;
-  const float width = static_cast<float>(count_utf8(text.view())) * s * 0.39f;
+  // The width the label takes in the interface's font: a count of characters
+  // times an average width overflows with wide letters ("W", "M") and leaves
+  // room to spare with narrow ones.
+  float width = static_cast<float>(count_utf8(text.view())) * s * 0.39f;
+  if (const font_details* f = g_ui_manager.default_font; f && f->size_u > 0.0f) {
+    const std::vector<std::int32_t> codes = decode_utf8(text.view());
+    const int n = static_cast<int>(codes.size());
+    width = measure_text_width(*f, codes.data(), n, 0, n) * f->font_scale / f->size_u * s;
+  }
   const float room = t * medium_button_look.aspect - (t / medium_button_look.mesh_height) * medium_button_look.mesh_margin;
   if (width > room && width > 0.0f) s = s * room / width;
   return s;
@@ -55,6 +67,8 @@ void controls_window::build() {
   undo_button = make_medium_button(*r, tr("ui_undo_changes"), 0.82f, 0.1f, 0.04f);
   done_button = make_medium_button(*r, tr("ui_done"), 0.82f, 0.05f, 0.04f);
   press_key_text = make_text_label(*r, tr("ui_press_a_key"), 0.75f, 0.25f, 0.2f, 0.06f);
+  // Light on the window's dark board, as the rows are.
+  press_key_text->set_colour(kRowColour);
   press_key_text->hide();
   for (const auto& title : {std::pair{"ui_battle_controls", 0.25f}, std::pair{"ui_map_controls", 0.7f}}) {
     widget* t = make_text_label(*r, tr(title.first), title.second, 0.705f, 0.3f, 0.04f);

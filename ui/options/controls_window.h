@@ -37,7 +37,8 @@ class controls_window final : public top_level_window {
 };
 
 // The key button's label size for a text: 0.65 t, shrunk to fit the room of a
-// medium button t high when the estimated width exceeds it.
+// medium button t high when the text's width in the interface's font (an
+// estimate from its length without a font) exceeds it.
 float key_label_size(const ruv_string& text, float t);
 
 }  // namespace hm

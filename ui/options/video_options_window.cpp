@@ -107,6 +107,10 @@ void parse_resolution(const std::string& item, std::int32_t& width, std::int32_t
   if (after.empty() || after[0] < '0' || after[0] > '9') height = 0;
 }
 
+const char* renderer_name(bool vertex_shaders) {
+  return vertex_shaders ? "OpenGL" : "OpenGL, basic";
+}
+
 void video_options_window::build() {
   closing = false;
   settings_notice_pending = false;
@@ -117,8 +121,7 @@ void video_options_window::build() {
   ruv_config& c = g_ruv_config;
 
   done_button = make_medium_button(*r, tr("ui_done"), 0.75f, 0.02f, 0.05f);
-  renderer_text = make_text_label(*r, ruv_string(c.use_vertex_shaders ? "DirectX 9" : "DirectX 7"), 0.52f, 0.7f, 0.3f,
-                                  0.035f);
+  renderer_text = make_text_label(*r, ruv_string(renderer_name(c.use_vertex_shaders != 0)), 0.52f, 0.7f, 0.3f, 0.035f);
   renderer_text->set_text_flags(ui_text_flag::align_left);
   renderer_text->set_colour(kTextColour);
 
@@ -166,6 +169,9 @@ void video_options_window::build() {
   for (int slot : {slot_up, slot_down, slot_hover}) {
     if (mesh* m = resolution_box->get_mesh(slot)) m->scale(0.7f, 0.7f, 1.0f);
   }
+  // The box is as large as its smaller looks: clicks and its text keep to
+  // what is drawn.
+  resolution_box->update_bounds();
   resolution_box->set_text_size({0.014f, 0.014f});
   resolution_box->set_text_position({0.014f, 0.00805f});
   // A smaller list to match the smaller box.
@@ -242,7 +248,7 @@ void video_options_window::frame(float /*seconds*/) {
     o.blood_stains = blood_box->get_value();
     show_estimate();
   }
-  if (changed(change_button)) push_notice(ruv_string("DirectX"), tr("ui_change_directx_explanation"));
+  if (changed(change_button)) push_notice(tr("ui_enable_vertex_shaders"), tr("ui_change_directx_explanation"));
   toggle(dynamic_lighting_toggle, o.dynamic_lighting, false);
   toggle(character_shadows_toggle, o.character_shadows, false);
   toggle(environment_shadows_toggle, o.environment_shadows, true);

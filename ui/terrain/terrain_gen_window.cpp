@@ -12,6 +12,7 @@
 #include "render/scene/scene_world.h"
 #include "render/terrain/terrain_generator.h"
 #include "ui/layout/layout_variables.h"
+#include "ui/options/option_makers.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/widget/container.h"
 #include "ui/widget/mesh_builders.h"
@@ -48,11 +49,8 @@ constexpr float mouse_zoom_speed = 0.5f;
 
 ruv_string text(const char* t) { return ruv_string(t); }
 
-void put_mesh(widget& w, int slot, const char* name, float sx = 1.0f, float sy = 1.0f) {
-  if (auto m = g_ui_manager.resource_mesh_copy(name)) {
-    if (sx != 1.0f || sy != 1.0f) m->scale(sx, sy, 1.0f);
-    w.set_mesh(slot, std::move(m));
-  }
+void put_mesh(widget& w, int slot, const char* name) {
+  if (auto m = g_ui_manager.resource_mesh_copy(name)) w.set_mesh(slot, std::move(m));
 }
 
 widget* add_label(container& parent, const char* t, float x, float y) {
@@ -65,44 +63,23 @@ widget* add_label(container& parent, const char* t, float x, float y) {
 
 widget* add_check_box(container& parent, const char* caption, float y) {
   add_label(parent, caption, 0.01f, y);
-  auto b = std::make_unique<text_button>();
-  b->button_flags |= button_widget::flag_toggle;
-  b->set_position({0.16f, y});
-  b->set_size({0.12f, 0.03f});
-  b->set_text_size({0.018f, 0.018f});
-  b->set_colour(0xFFFFFFFFu);
-  b->set_highlight_colour(0xFF55FF50u);
-  b->set_text(text("Disabled"));
-  return parent.add(std::move(b));
+  // A button with the medium look that stays down while its field is on.
+  widget* w = make_button(parent, text("Disabled"), 0.16f, y, 0.03f, medium_button_look);
+  if (auto* b = dynamic_cast<button_widget*>(w)) b->button_flags |= button_widget::flag_toggle;
+  w->set_highlight_colour(0xFF55FF50u);
+  return w;
 }
 
+// The option screens' makers: their meshes keep the sizes they were made in,
+// rather than being fitted to a widget whose size is not yet set.
 slider* add_slider_row(container& parent, const char* caption, float y) {
   add_label(parent, caption, 0.01f, y);
-  auto s = std::make_unique<slider>();
-  put_mesh(*s, slot_background, "slider_hor");
-  put_mesh(*s, slot_up, "handle_hor");
-  s->set_position({0.16f, y});
-  s->set_size({0.25f, 0.025f});
-  s->float_min = 0.0f;
-  s->float_max = 1.0f;
-  return parent.add(std::move(s));
+  return make_slider(parent, 0.16f, y, 1.0f);
 }
 
 combobox* add_list(container& parent, const char* caption, float y) {
   add_label(parent, caption, 0.01f, y);
-  auto c = std::make_unique<combobox>();
-  put_mesh(*c, slot_up, "button_drop", 1.0f, 0.5f);
-  put_mesh(*c, slot_down, "button_drop_clicked", 1.0f, 0.5f);
-  put_mesh(*c, slot_hover, "button_drop_hl", 1.0f, 0.5f);
-  c->list_meshes = {g_ui_manager.resource_mesh("button_drop_child"),
-                    g_ui_manager.resource_mesh("button_drop_child_clicked"),
-                    g_ui_manager.resource_mesh("button_drop_child_hl")};
-  c->set_position({0.16f, y});
-  c->set_size({0.2265f, 0.03f});
-  c->set_text_size({0.018f, 0.018f});
-  c->set_text_position({0.02f, 0.008f});
-  c->set_text(ruv_string());
-  return parent.add(std::move(c));
+  return make_combobox(parent, ruv_string(), 0.16f, y);
 }
 
 void set_check(widget* box, std::int32_t on) {
@@ -180,10 +157,11 @@ void terrain_gen_window::build() {
     add_label(pn, seed_names[i], 0.01f, y);
     seed_buttons[static_cast<std::size_t>(i)] = make_button(pn, text("randomize"), 0.16f, y, 0.03f, medium_button_look);
     auto box = std::make_unique<text_box>();
-    put_mesh(*box, slot_up, "party_button", 0.5f, 0.5f);
-    put_mesh(*box, slot_down, "party_button_down", 0.5f, 0.5f);
     box->set_position({0.30f, y});
+    // The size comes first: the looks are fitted to it.
     box->set_size({0.15f, 0.03f});
+    put_mesh(*box, slot_up, "party_button");
+    put_mesh(*box, slot_down, "party_button_down");
     box->set_text_position({0.0f, 0.009f});
     box->set_text_size({0.018f, 0.018f});
     box->set_colour(0xFFFFFFFFu);

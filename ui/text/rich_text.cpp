@@ -188,9 +188,14 @@ void rich_text_widget::rebuild_text_mesh(ui_vec2& out_extent) {
   style.box_right = size.x;
   style.flags = text_flags;
   style.hovered_link = hovered_link;
+  style.text_colour = colour;
   rich_text_layout layout = layout_rich_text(*f, text.view(), style, &m);
   links = std::move(layout.links);
   out_extent = layout.extent;
+}
+
+std::uint32_t rich_text_widget::text_mesh_colour() const {
+  return (state & widget_disabled) ? 0x77FFFFFFu : 0xFFFFFFFFu;
 }
 
 int rich_text_widget::link_at(const ui_vec2& p) const {

@@ -81,6 +81,9 @@ class rich_text_widget : public widget {
 
  protected:
   int text_slot() const override { return slot_background; }
+  // The glyphs carry their colours (plain, link, hovered link): the mesh
+  // leaves them as they are, but for a disabled text's fading.
+  std::uint32_t text_mesh_colour() const override;
 };
 
 }  // namespace hm

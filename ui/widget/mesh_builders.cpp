@@ -54,6 +54,16 @@ std::unique_ptr<mesh> make_tableau_quad_mesh(const tableau_material& record, mat
   return m;
 }
 
+std::unique_ptr<mesh> make_background_mesh(const ui_vec2& size, std::uint32_t colour) {
+  auto m = std::make_unique<mesh>();
+  const float uv0[2] = {0.0f, 0.0f};
+  const float uv1[2] = {2.0f * size.x, -2.0f * size.y};
+  add_rect_quad(*m, vec3(0.0f, 0.0f, 0.0f), size.x, size.y, colour, uv0, uv1);
+  m->material_name = "background";
+  m->set_material(g_ui_manager.ui_material("background"));
+  return m;
+}
+
 void fit_mesh_to_box(mesh& m, const ui_vec2& size) {
   const std::vector<mesh_point>& points = m.get_points();
   if (points.empty()) return;

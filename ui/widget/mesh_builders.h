@@ -33,6 +33,12 @@ std::unique_ptr<mesh> make_tableau_quad_mesh(const tableau_material& record, mat
 // corner, which say nothing of the box a window shows it in.
 void fit_mesh_to_box(mesh& m, const ui_vec2& size);
 
+// A new mesh with the material "background": one rectangle from the origin
+// of the given size in the given colour, its texture repeating twice per unit
+// (coordinates to (2 x width, -2 x height)). A list or a box draws it under
+// its rows so that they stand on a ground of their own.
+std::unique_ptr<mesh> make_background_mesh(const ui_vec2& size, std::uint32_t colour);
+
 // Every vertex's alpha becomes alpha (0..1); the geometry is made the mesh's own.
 void set_vertex_alpha(mesh& m, float alpha);
 

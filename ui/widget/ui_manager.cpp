@@ -149,6 +149,7 @@ void ui_manager::clear() {
 
 void ui_manager::release_meshes() {
   top_view.clear_meshes();
+  for (auto& layer : layer_views) layer->clear_meshes();
   clear_message_log(messages);
   drop_material(message_background);
   drop_material(message_text);
@@ -372,6 +373,21 @@ std::vector<mouse_record> mouse_records_from_input(const input_state& input) {
 
 // --- drawing ------------------------------------------------------------------------------------
 
+namespace {
+
+// An empty view over the interface's, with its camera and viewport, drawn
+// after the views queued before it over a depth buffer cleared for it.
+void prepare_layer_view(render_view& layer, const render_view& interface) {
+  layer.clear_meshes();
+  layer.viewport = interface.viewport;
+  layer.camera = interface.camera;
+  layer.flags = view_flag_no_sort | view_flag_clear_depth | view_flag_queue_last;
+  layer.lights_enabled = 0;
+  layer.scene_colour = interface.scene_colour;
+}
+
+}  // namespace
+
 float ui_manager::draw(render_view& view) {
   view.camera.near = -ui_depth_range;
   view.camera.far = ui_depth_range;
@@ -379,19 +395,27 @@ float ui_manager::draw(render_view& view) {
   float depth = 0.0f;
   const ui_vec2 clip_min{0.0f, 0.0f};
   const ui_vec2 clip_max{interface_width, interface_height};
-  for (std::size_t i = 0; i < roots.size(); ++i) roots[i]->render(view, depth, clip_min, clip_max);
+  // A root laid over others (a question box, a tutorial notice, a drop-down
+  // list) is drawn through a view of its own, queued after every view the
+  // roots below it queued: a scroll area below draws its content through a
+  // view of its own after the interface's, and would otherwise print its
+  // rows across the box.
+  while (layer_views.size() + 1 < roots.size()) layer_views.push_back(std::make_unique<render_view>());
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    render_view* into = &view;
+    if (i > 0) {
+      into = layer_views[i - 1].get();
+      prepare_layer_view(*into, view);
+    }
+    roots[i]->render(*into, depth, clip_min, clip_max);
+  }
 
   // The overlay, the message box and the tooltip go into a view of their
   // own, queued after every view the widgets queued: a scroll area's content
   // is drawn through its own view after the interface's, and would cover
   // what lies over it in the interface's view.
   render_view& top = top_view;
-  top.clear_meshes();
-  top.viewport = view.viewport;
-  top.camera = view.camera;
-  top.flags = view_flag_no_sort | view_flag_clear_depth | view_flag_queue_last;
-  top.lights_enabled = 0;
-  top.scene_colour = view.scene_colour;
+  prepare_layer_view(top, view);
 
   if (overlay_mesh && overlay_count > 0) {
     frame f = frame::identity();
@@ -433,10 +457,12 @@ float ui_manager::draw(render_view& view) {
 int ui_manager::draw_message_log(mesh_render_view& view, float depth) {
   int queued = 0;
   float y = 0.2f - message_log_offset;
-  // The ring runs backwards from the newest slot: the oldest entry is the one
-  // after it, and the log grows upwards from the oldest.
+  // The newest line stands on the baseline and each older one above the one
+  // after it, so the lines read from the top in the order they came: a long
+  // line split in two shows its first half over its second. The ring runs
+  // backwards, so the newest slot is log_slot and older ones follow it.
   for (int k = 0; k < message_log_slots; ++k) {
-    const int slot = (messages.log_slot + message_log_slots - 1 - k) % message_log_slots;
+    const int slot = (messages.log_slot + k) % message_log_slots;
     const auto s = static_cast<std::size_t>(slot);
     const float age = messages.log_line_age[s];
     if (!(age < message_log_seconds)) continue;
@@ -444,11 +470,13 @@ int ui_manager::draw_message_log(mesh_render_view& view, float depth) {
     mesh& background = messages.log_background_meshes[s];
     // A line wider than the log's room is drawn smaller, and its row with it.
     float scale = 1.0f;
-    if (message_log_width > 0.0f) {
-      float right = 0.0f;
-      for (const mesh_point& p : line.get_points()) right = std::max(right, p.position.x);
-      if (right > message_log_width) scale = message_log_width / right;
+    float top = -1e9f;
+    float right = 0.0f;
+    for (const mesh_point& p : line.get_points()) {
+      right = std::max(right, p.position.x);
+      top = std::max(top, p.position.y);
     }
+    if (message_log_width > 0.0f && right > message_log_width) scale = message_log_width / right;
     y += messages.log_line_height[s] * scale;
     const message_fade fade = message_log_fade(age);
     line.color = (fade.alpha << 24) | (messages.log_line_color[s] & 0x00FFFFFFu);
@@ -456,7 +484,12 @@ int ui_manager::draw_message_log(mesh_render_view& view, float depth) {
     frame f = frame::identity();
     f.rot.s = f.rot.s * scale;
     f.rot.f = f.rot.f * scale;
-    f.origin = vec3(message_log_x, y, depth);
+    // A shrunk line is shrunk towards its own top, which stays where an
+    // unshrunk line's would be: shrunk about the origin, the gap between the
+    // origin and the glyphs would shrink too and the line below would show
+    // through or be covered.
+    const float lift = scale < 1.0f && top > -1e9f ? top * (1.0f - scale) : 0.0f;
+    f.origin = vec3(message_log_x, y + lift, depth);
     for (mesh* m : {&line, &background}) {
       if (!m->mat || m->get_faces().empty()) continue;
       m->render(view, f);

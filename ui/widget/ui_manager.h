@@ -238,6 +238,8 @@ class ui_manager {
   // The view the overlay, the message box and the tooltip are drawn through,
   // over the interface's view and every scroll area's.
   render_view top_view;
+  // The views of the roots laid over the bottom one, one a root above it.
+  std::vector<std::unique_ptr<render_view>> layer_views;
 
   // The font text is laid out with when a widget has none, and the resource
   // manager materials come from (null: the global one).

@@ -190,13 +190,13 @@ std::uint32_t widget::text_draw_colour() const {
 
 void widget::render(mesh_render_view& context, float& depth, const ui_vec2&, const ui_vec2&) {
   if (state & widget_hidden) return;
-  if (mesh* t = get_mesh(text_slot())) t->color = text_draw_colour();
+  if (mesh* t = get_mesh(text_slot())) t->color = text_mesh_colour();
   frame f = frame::identity();
   f.origin = vec3(absolute_position.x, absolute_position.y, depth);
   const bool hover_look = hovered && is_clickable();
   for (int k = 0; k < widget_mesh_slots; ++k) {
     mesh* m = get_mesh(k);
-    if (!m) continue;
+    if (!m || (meshes_awaiting_size & (1u << k))) continue;
     const bool enabled = mesh_enabled[static_cast<std::size_t>(k)] != 0;
     bool draw = enabled;
     if (k == slot_hover) {
@@ -255,11 +255,13 @@ void widget::set_position(const ui_vec2& p) {
 
 void widget::set_size(const ui_vec2& s) {
   size = s;
+  fit_waiting_meshes();
   if (parent) parent->place_child(*this);
 }
 
 void widget::set_extent_min(const ui_vec2& m) {
   extent_min = m;
+  fit_waiting_meshes();
   if (parent) parent->place_child(*this);
 }
 
@@ -269,7 +271,7 @@ void widget::update_bounds() {
   bool any = false;
   for (int k : {slot_background, slot_up, slot_down, slot_hover}) {
     mesh* m = get_mesh(k);
-    if (!m) continue;
+    if (!m || (meshes_awaiting_size & (1u << k))) continue;
     m->compute_bounding_box();
     any = true;
     hi.x = std::max(hi.x, m->bbox.max.x);
@@ -288,16 +290,45 @@ void widget::update_bounds() {
 
 // --- meshes ------------------------------------------------------------------------------------
 
+namespace {
+
+// Whether fitting would scale the mesh: it reaches above and right of its origin.
+bool has_shape(const mesh& m) {
+  float max_x = 0.0f, max_y = 0.0f;
+  for (const mesh_point& p : m.get_points()) {
+    max_x = std::max(max_x, p.position.x);
+    max_y = std::max(max_y, p.position.y);
+  }
+  return max_x > 0.0f && max_y > 0.0f;
+}
+
+}  // namespace
+
+bool widget::has_extent() const { return size.x - extent_min.x > 0.0f && size.y - extent_min.y > 0.0f; }
+
 void widget::set_mesh(int index, std::unique_ptr<mesh> m) {
-  if (m) fit_mesh(*m);
+  // A look given before the widget's size would be flattened to nothing for
+  // good: it waits, undrawn, and is fitted once the size is set.
+  const bool wait = m && !has_extent() && has_shape(*m);
+  if (m && !wait) fit_mesh(*m);
   set_mesh_slot(index, std::move(m));
+  if (wait && index >= 0 && index < widget_mesh_slots) meshes_awaiting_size |= 1u << index;
 }
 
 void widget::set_mesh_slot(int index, std::unique_ptr<mesh> m) {
   if (index < 0 || index >= widget_mesh_slots) return;
+  meshes_awaiting_size &= ~(1u << index);
   std::unique_ptr<mesh>& slot = meshes[static_cast<std::size_t>(index)];
   slot = std::move(m);
   on_mesh_set(slot.get());
+}
+
+void widget::fit_waiting_meshes() {
+  if (!meshes_awaiting_size || !has_extent()) return;
+  for (int k = 0; k < widget_mesh_slots; ++k)
+    if (meshes_awaiting_size & (1u << k))
+      if (mesh* m = get_mesh(k)) fit_mesh(*m);
+  meshes_awaiting_size = 0;
 }
 
 void widget::fit_mesh(mesh& m) {

@@ -160,7 +160,8 @@ class widget {
   virtual void set_text_position(const ui_vec2& p);
   virtual void set_text_flags(std::uint32_t flags);
   virtual void add_text_flags(std::uint32_t flags);
-  // Fits the mesh to the widget's extent, then installs it.
+  // Fits the mesh to the widget's extent, then installs it. A widget with no
+  // extent yet keeps the mesh undrawn and fits it when its size is set.
   virtual void set_mesh(int index, std::unique_ptr<mesh> m);
   // Installs the mesh as it is, deleting the one the slot held.
   virtual void set_mesh_slot(int index, std::unique_ptr<mesh> m);
@@ -210,6 +211,10 @@ class widget {
   virtual bool contains(const ui_vec2& p) const;
   // The colour the text mesh takes when drawn.
   std::uint32_t text_draw_colour() const;
+  // Whether the extent (size less extent minimum) is above 0 on both axes.
+  bool has_extent() const;
+  // Fits the meshes set_mesh kept waiting for a size, once there is one.
+  void fit_waiting_meshes();
 
   // --- animation channels ---
   std::array<widget_timer, widget_channels> timers{};
@@ -245,6 +250,9 @@ class widget {
   // --- meshes and text ---
   std::array<std::unique_ptr<mesh>, widget_mesh_slots> meshes;
   std::array<std::uint8_t, widget_mesh_slots> mesh_enabled{1, 0, 1, 0, 0};
+  // Bit k: slot k's mesh came through set_mesh before the widget had a size;
+  // it is not drawn until the size comes and fits it.
+  std::uint32_t meshes_awaiting_size = 0;
   std::uint8_t hovered = 0;
   std::uint8_t text_mesh_marked = 0;
   const font_details* font = nullptr;  // null: the UI manager's default font
@@ -280,6 +288,10 @@ class widget {
   void advance_position_channel();
   // The slot the text mesh lives in.
   virtual int text_slot() const { return slot_text; }
+  // The colour the text mesh is drawn with; the drawn glyph is its vertex
+  // colour times this. Plain text is laid out white, so this is the text's
+  // colour; a text whose glyphs carry their own colours overrides it.
+  virtual std::uint32_t text_mesh_colour() const { return text_draw_colour(); }
   // The text mesh, made on first use with material "ui_font".
   mesh& text_mesh();
   // set_text's steps 4 to 6 (the size-to-text layout); width_limit caps the

@@ -41,6 +41,16 @@ class button_widget : public widget {
   std::uint32_t button_flags = 0;
 };
 
+// Puts a button that stands for the page or list now shown in its second
+// state: it shows its down look, and clicking it again does nothing. A value
+// alone does not do it: a push button shows down only while pressed.
+inline void show_as_selected(widget* w) {
+  if (auto* b = dynamic_cast<button_widget*>(w)) {
+    b->button_flags |= button_widget::flag_toggle | button_widget::flag_toggle_stays_on;
+    b->set_value(1);
+  }
+}
+
 class text_button : public button_widget {
  public:
   int get_type() const override { return widget_type::text_button; }

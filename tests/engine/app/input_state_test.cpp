@@ -241,4 +241,52 @@ TEST_F(InputState, WindowEventsReachTheKeyTable) {
   state.mouse = nullptr;
 }
 
+// A click shorter than a frame: the button went down and up again between
+// two reads. It reads as down for one frame, so it is a press, then as up.
+TEST_F(InputState, APressAndReleaseBetweenTwoFramesIsStillAPress) {
+  platform::null_window window;
+  connect_window_input(window);
+  input_state& state = g_input_state;
+  using kind = platform::window_event_kind;
+  auto push = [&](kind k, int scancode, int button) {
+    platform::window_event e;
+    e.kind = k;
+    e.scancode = scancode;
+    e.button = button;
+    window.push_event(e);
+  };
+  auto pump = [&] {
+    platform::window_event e;
+    while (window.poll_event(e)) {
+    }
+    advance_clock(clock_real_time, 0.066f);
+    state.update(0.066f);
+  };
+  pump();
+  push(kind::mouse_button_down, 0, 0);
+  push(kind::mouse_button_up, 0, 0);
+  push(kind::key_down, 44, 0);  // Space
+  push(kind::key_up, 44, 0);
+  pump();
+  EXPECT_TRUE(state.is_key_clicked(224));
+  EXPECT_TRUE(state.is_key_clicked(platform::key::space));
+  pump();
+  EXPECT_FALSE(state.is_key_down(224));
+  EXPECT_FALSE(state.is_key_down(platform::key::space));
+  // A button held over several frames is one press.
+  push(kind::mouse_button_down, 0, 0);
+  pump();
+  EXPECT_TRUE(state.is_key_clicked(224));
+  pump();
+  EXPECT_TRUE(state.is_key_down(224));
+  EXPECT_FALSE(state.is_key_clicked(224));
+  push(kind::mouse_button_up, 0, 0);
+  pump();
+  EXPECT_FALSE(state.is_key_down(224));
+
+  window.set_input_listener(nullptr);
+  state.keyboard = nullptr;
+  state.mouse = nullptr;
+}
+
 }  // namespace

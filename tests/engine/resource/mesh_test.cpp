@@ -1194,7 +1194,7 @@ TEST(mesh_core_data, core_meshes_load_from_their_text_sources) {
     const char* name;
     const char* material;
   };
-  for (const expected& e : {expected{"load_window", "background"}, expected{"message_window", "background"},
+  for (const expected& e : {expected{"load_window", "background"}, expected{"message_window", "parchment"},
                             expected{"progressbar", "matte"}, expected{"progressbar_handle", "default"},
                             expected{"particle_quad", "default"}}) {
     const mesh* q = m.find_mesh<mesh>(e.name);

@@ -232,6 +232,40 @@ TEST_F(FaceGen, DoneWithoutATroopChangesNoTroopAndASkinOfOneKeyHasNoSliderNorBea
   EXPECT_EQ(g_game->troops[0].face_code_1, before);
 }
 
+TEST_F(FaceGen, SlidersAndArrowsAreDrawnAtTheirSize) {
+  // Looks in their own units, none of them the size the window gives.
+  register_look("slider_hor", 1.0f, 0.1f);
+  register_look("handle_hor", 0.02f, 0.04f);
+  for (const char* name : {"right_arrow", "right_arrow_down", "right_arrow_hl", "left_arrow", "left_arrow_down",
+                           "left_arrow_hl"})
+    register_look(name, 0.5f, 0.5f);
+  face_gen_window& w = window();
+  ASSERT_TRUE(open_face_generator(0, window_id::character));
+  std::vector<widget*> sliders(w.key_sliders.begin(), w.key_sliders.end());
+  sliders.push_back(w.age_slider);
+  sliders.push_back(w.hair_colour_slider);
+  for (widget* s : sliders) {
+    ASSERT_NE(s->get_mesh(slot_background), nullptr);
+    // The bar spans the slider (0.25 by 0.025 without a layout); the handle
+    // keeps its own size.
+    const ui_vec2 bar = mesh_span(*s->get_mesh(slot_background));
+    EXPECT_FLOAT_EQ(bar.x, 0.25f);
+    EXPECT_FLOAT_EQ(bar.y, 0.025f);
+    const ui_vec2 handle = mesh_span(*s->get_mesh(slot_up));
+    EXPECT_FLOAT_EQ(handle.x, 0.02f);
+    EXPECT_FLOAT_EQ(handle.y, 0.04f);
+  }
+  for (widget* a : {w.next_face, w.next_hair, w.next_beard, w.previous_face_button, w.previous_hair_button,
+                    w.previous_beard_button}) {
+    for (int slot : {slot_up, slot_down, slot_hover}) {
+      ASSERT_NE(a->get_mesh(slot), nullptr);
+      const ui_vec2 look = mesh_span(*a->get_mesh(slot));
+      EXPECT_FLOAT_EQ(look.x, 0.03f);
+      EXPECT_FLOAT_EQ(look.y, 0.03f);
+    }
+  }
+}
+
 TEST_F(FaceGen, AModuleWithoutSkinsHasNothingToEditButDoneStillLeaves) {
   g_skins.skins.clear();
   face_gen_window& w = window();

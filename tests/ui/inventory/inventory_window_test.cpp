@@ -298,6 +298,42 @@ TEST_F(Inventory, AClickThroughTheScreenBuys) {
   EXPECT_EQ(t(merchant).gold, 725);
 }
 
+// Pressed on the merchant's sword, moved with the button down and let go over
+// the player's slot: the sword is bought there, as with two clicks. Let go
+// over the slot it came from, it stays on the cursor for a second click.
+TEST_F(Inventory, AnItemDraggedAndLetGoOverASlotIsDroppedThere) {
+  t(merchant).inventory[0] = item{sword, 0};
+  inventory_window& w = open(inventory_mode::trade, merchant);
+  auto at = [](const widget& s) { return std::pair{s.absolute_position.x + 0.044f, s.absolute_position.y + 0.044f}; };
+  auto input = [](std::pair<float, float> p, std::vector<mouse_record> r = {}) {
+    step(p.first, p.second, std::move(r));
+    g_window_manager.frame(0.02f);
+  };
+  step(0.5f, 0.5f);
+  const auto from = at(*w.inventory_slot_widgets[1][0]);
+  const auto to = at(*w.inventory_slot_widgets[0][2]);
+  input(from);
+  input(from, {button(0, true)});
+  ASSERT_TRUE(w.dragging);
+  input(from, {button(0, false)});
+  EXPECT_TRUE(w.dragging);  // let go where it was taken: still on the cursor
+  input(to);
+  input(to, {button(0, true)});
+  EXPECT_FALSE(w.dragging);
+  EXPECT_EQ(t(player).inventory[2].kind, sword);
+  input(to, {button(0, false)});
+
+  // Now dragged back: pressed on the bought sword, let go over the merchant's.
+  input(to, {button(0, true)});
+  ASSERT_TRUE(w.dragging);
+  input(from);
+  input(from, {button(0, false)});
+  EXPECT_FALSE(w.dragging);
+  EXPECT_EQ(t(merchant).inventory[0].kind, sword);
+  EXPECT_EQ(t(player).inventory[2].kind, -1);
+  EXPECT_EQ(w.total, 0);
+}
+
 TEST_F(Inventory, LeaveWithGoldShortStaysAndPaysNothing) {
   t(player).gold = 100;
   t(merchant).inventory[0] = item{sword, 0};

@@ -204,8 +204,8 @@ TEST_F(SaveLoadWindow, SavingAsksANameAndAFailedSaveKeepsTheWindow) {
   answer(w.name_answer, 0);
   EXPECT_EQ(host.saves.size(), 2u);
   EXPECT_EQ(g_window_manager.top_id(), window_id::in_game_menu);
-  ASSERT_FALSE(g_ui_manager.messages.log_history.empty());
-  EXPECT_EQ(g_ui_manager.messages.log_history.back().view(), "STR NOT FOUND: ui_game_saved");
+  // The save reports its own success; the window adds no second line.
+  EXPECT_EQ(g_ui_manager.messages.log_history.size(), lines);
 }
 
 TEST_F(SaveLoadWindow, DeletingAsksFirstAndRereadsTheSlots) {

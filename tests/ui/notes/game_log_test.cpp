@@ -9,6 +9,7 @@
 #include "ui/notes/game_log_window.h"
 #include "ui/support/ui_test_support.h"
 #include "ui/text/rich_text.h"
+#include "ui/widget/widget_kinds.h"
 #include "ui/windows/window_manager.h"
 
 namespace hm {
@@ -104,6 +105,28 @@ TEST_F(game_log_window_test, a_link_clicked_with_escape_opens_the_notes) {
   EXPECT_EQ(w.notes_kind, link_kind::troop);
   EXPECT_EQ(w.notes_id, 3);
   EXPECT_EQ(notes->return_window, window_id::world_map);
+}
+
+TEST_F(game_log_window_test, the_shown_texts_tab_stands_down_and_the_others_up) {
+  auto* log = dynamic_cast<game_log_window*>(g_window_manager.window(window_id::game_log));
+  ASSERT_NE(log, nullptr);
+  for (const std::int32_t mode : {1, 0}) {
+    log->mode = mode;
+    log->return_window = window_id::world_map;
+    g_window_manager.set_window(window_id::game_log);
+    const note_tab shown = mode == 1 ? note_tab::game_log : note_tab::recent_messages;
+    for (int i = 0; i < note_tab_count; ++i) {
+      auto* b = dynamic_cast<button_widget*>(log->tabs[static_cast<std::size_t>(i)]);
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(b->shows_down_look(), i == static_cast<int>(shown)) << mode << " " << i;
+    }
+    // Clicking the shown tab again leaves it down and asks for nothing.
+    auto* b = dynamic_cast<button_widget*>(log->tabs[static_cast<std::size_t>(shown)]);
+    b->handle_event(ui_event::press);
+    b->handle_event(ui_event::release);
+    EXPECT_TRUE(b->shows_down_look());
+    EXPECT_FALSE(b->has_event(ui_event::clicked));
+  }
 }
 
 }  // namespace

@@ -125,6 +125,31 @@ TEST_F(ControlsWindow, AControlsFileThatCannotBeWrittenIsReportedAndTheKeysHold)
   EXPECT_EQ(g_window_manager.top_id(), window_id::options);
 }
 
+// The test font's letters advance as far as the glyph is high, the smile
+// twice as far: a label's width is its measured advance, not a count of its
+// characters.
+TEST_F(ControlsWindow, KeyLabelsFitByTheirMeasuredWidthAndThePromptShowsOnTheBoard) {
+  const float t = 0.034f;
+  const float s = 0.65f * t;
+  const float room = t * 3.7f - t / 0.072f * 0.085f;
+  const struct {
+    const char* text;
+    float size;
+  } rows[] = {
+      {"ww", s},                                  // 2 s wide: fits
+      {"wwwwww", room / 6.0f},                    // 6 s wide: shrunk to the room
+      {"\xE2\x98\xBA\xE2\x98\xBA\xE2\x98\xBA", room / 6.0f},  // three smiles, 2 s each
+  };
+  for (const auto& r : rows) EXPECT_NEAR(key_label_size(ruv_string(r.text), t), r.size, 1e-6f) << r.text;
+
+  controls_window& w = open_screen();
+  click(w.key_buttons[0]);
+  w.frame(0.016f);  // the click chooses the control
+  w.frame(0.016f);  // and the prompt waits for its key
+  EXPECT_FALSE(w.press_key_text->is_hidden());
+  EXPECT_EQ(w.press_key_text->colour, 0xFFF0F0F0u);
+}
+
 TEST(KeyNames, NamesByCode) {
   const struct {
     std::int32_t code;

@@ -213,6 +213,16 @@ TEST_F(VideoOptionsWindow, DoneWithoutLaterEffectsLeavesAtOnceAndReloadsNothing)
   EXPECT_TRUE(std::filesystem::exists(settings_file("ruv_config.txt")));
 }
 
+TEST_F(VideoOptionsWindow, TheRendererRowNamesTheDrawingPathInUse) {
+  for (const bool shaders : {true, false}) {
+    g_ruv_config.use_vertex_shaders = shaders ? 1 : 0;
+    auto& w = open_screen();
+    ruv_string shown;
+    w.renderer_text->get_text(shown);
+    EXPECT_EQ(std::string(shown.view()), shaders ? "OpenGL" : "OpenGL, basic");
+  }
+}
+
 TEST_F(VideoOptionsWindow, WithoutPixelShadersTheGammaRowIsHidden) {
   device.pixel = false;
   auto& w = open_screen();

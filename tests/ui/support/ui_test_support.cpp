@@ -1,5 +1,6 @@
 #include "ui/support/ui_test_support.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/timer.h"
@@ -52,6 +53,25 @@ std::unique_ptr<mesh> ui_test::quad(float x0, float y0, float x1, float y1, std:
   m->material_name = "default";
   m->set_material(resources.get_material(ruv_string("default")));
   return m;
+}
+
+void ui_test::register_look(const char* name, float w, float h) {
+  std::unique_ptr<mesh> m = quad(0.0f, 0.0f, w, h);
+  m->name = ruv_string(name);
+  resources.adopt_resource(std::move(m));
+}
+
+ui_vec2 ui_test::mesh_span(const mesh& m) {
+  if (m.get_points().empty()) return {};
+  float lo_x = 1e9f, lo_y = 1e9f, hi_x = -1e9f, hi_y = -1e9f;
+  for (std::size_t i = 0; i < m.get_points().size(); ++i) {
+    const vec3& p = m.drawn().position(i);
+    lo_x = std::min(lo_x, p.x);
+    lo_y = std::min(lo_y, p.y);
+    hi_x = std::max(hi_x, p.x);
+    hi_y = std::max(hi_y, p.y);
+  }
+  return {hi_x - lo_x, hi_y - lo_y};
 }
 
 void ui_test::step(float x, float y, std::vector<mouse_record> records, float frame_time) {

@@ -54,6 +54,11 @@ class ui_test : public ::testing::Test {
 
   // A quad mesh from (x0, y0) to (x1, y1) with the "default" material.
   std::unique_ptr<mesh> quad(float x0, float y0, float x1, float y1, std::uint32_t colour = 0xFFFFFFFFu);
+  // Registers a quad from (0, 0) to (w, h) as the resource mesh of that name,
+  // for windows that take their looks from the resources.
+  void register_look(const char* name, float w, float h);
+  // The drawn extent (x and y) of a mesh's points.
+  static ui_vec2 mesh_span(const mesh& m);
   // Puts the mouse at a UI point (through the manager's field).
   static void mouse_at(float x, float y) { g_ui_manager.mouse_position = {x, y}; }
   // One input step with the cursor at UI point (x, y) on an 1000 x 750 client

@@ -149,5 +149,43 @@ TEST_F(rich_text_clicks, release_over_a_link_is_a_click_and_hover_recolours_it) 
   EXPECT_EQ(index, 0);
 }
 
+// What the screen shows of a vertex: its colour times the mesh's colour, a
+// byte at a time, as the interface's font program draws it.
+std::uint32_t modulate(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const std::uint32_t x = (a >> shift) & 0xFFu, y = (b >> shift) & 0xFFu;
+    out |= ((x * y + 127u) / 255u) << shift;
+  }
+  return out;
+}
+
+TEST_F(rich_text_clicks, drawn_glyphs_keep_the_plain_link_and_hover_colours) {
+  rich_text_widget t;
+  t.set_text_flags(0x700);
+  t.set_text_size({0.1f, 0.1f});
+  t.set_size({0.8f, 0.3f});
+  t.set_colour(0xFF000000u);
+  t.text = ruv_string("ab <fac=5>cd</> ab");
+  t.text_position = {0.0f, 0.1f};
+  // Glyph 0 is plain, glyph 3 the link's first letter.
+  auto drawn_colours = [&](int link_hovered) {
+    t.hovered_link = link_hovered;
+    t.rebuild_text_mesh();
+    test::ui_recording_view view;
+    float depth = 0.0f;
+    t.render(view, depth, {0.0f, 0.0f}, {1.0f, 0.75f});
+    const test::queued_mesh* q = view.find(t.get_mesh(slot_background));
+    EXPECT_NE(q, nullptr);
+    if (!q) return std::pair<std::uint32_t, std::uint32_t>{};
+    return std::pair{modulate(q->m->vertices[0].color, q->colour), modulate(q->m->vertices[3 * 4].color, q->colour)};
+  };
+  EXPECT_EQ(drawn_colours(-1), std::pair(0xFF000000u, 0xFF0000FFu));
+  EXPECT_EQ(drawn_colours(0), std::pair(0xFF000000u, 0xFFFF0000u));
+  // A disabled text fades but keeps its colours.
+  t.disable();
+  EXPECT_EQ(drawn_colours(-1), std::pair(0x77000000u, 0x770000FFu));
+}
+
 }  // namespace
 }  // namespace hm

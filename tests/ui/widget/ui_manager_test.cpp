@@ -3,11 +3,13 @@
 // message log's fading and the UTF-8 decoding the widgets count with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/timer.h"
 #include "engine/resource/material.h"
 #include "render/view/message_log.h"
+#include "render/view/scene_view.h"
 #include "ui/support/ui_test_support.h"
 #include "ui/widget/container.h"
 #include "ui/widget/widget_kinds.h"
@@ -386,17 +388,54 @@ TEST_F(UiManager, MessageLogFadesOverTenSeconds) {
   log.resources = nullptr;
 }
 
-TEST_F(UiManager, MessageLogGrowsUpwardsFromTheOldestLine) {
+TEST_F(UiManager, MessageLogReadsFromTheTopInTheOrderTheLinesCame) {
   message_log& log = g_ui_manager.messages;
   log.font = &font;
   log.resources = &resources;
   add_message_line(log, ruv_string("ab"), 0xFF000001u);
-  add_message_line(log, ruv_string("cd"), 0xFF000002u);
+  // 81 characters with a space at 40: two lines, the first half added first.
+  add_message_line(log, ruv_string(std::string(40, 'c') + " " + std::string(40, 'd')), 0xFF000002u);
+  test::ui_recording_view view;
+  ASSERT_EQ(g_ui_manager.draw_message_log(view, 0.0f), 6);
+  // Lines are queued from the baseline up: the split line's second half,
+  // its first half, then the oldest line on top.
+  const std::size_t second = 0, first = 2, oldest = 4;
+  EXPECT_EQ(view.queued[oldest].colour & 0xFFu, 1u);
+  EXPECT_EQ(view.queued[first].m, &log.log_text_meshes[static_cast<std::size_t>((log.log_slot + 1) % 32)]);
+  EXPECT_EQ(view.queued[second].m, &log.log_text_meshes[static_cast<std::size_t>(log.log_slot)]);
+  EXPECT_GT(view.queued[first].origin.y, view.queued[second].origin.y);
+  EXPECT_GT(view.queued[oldest].origin.y, view.queued[first].origin.y);
+  log.font = nullptr;
+  log.resources = nullptr;
+}
+
+TEST_F(UiManager, AShrunkLogLineKeepsToItsOwnRow) {
+  message_log& log = g_ui_manager.messages;
+  log.font = &font;
+  log.resources = &resources;
+  add_message_line(log, ruv_string("a"), 0xFF000001u);         // older: fits
+  add_message_line(log, ruv_string("abcdefgh"), 0xFF000002u);  // newer: shrunk
+  const mesh& narrow = log.log_text_meshes[static_cast<std::size_t>((log.log_slot + 1) % 32)];
+  const mesh& wide = log.log_text_meshes[static_cast<std::size_t>(log.log_slot)];
+  float wide_right = 0.0f, narrow_right = 0.0f;
+  for (const mesh_point& p : wide.get_points()) wide_right = std::max(wide_right, p.position.x);
+  for (const mesh_point& p : narrow.get_points()) narrow_right = std::max(narrow_right, p.position.x);
+  ASSERT_GT(wide_right, narrow_right);
+  g_ui_manager.message_log_width = (wide_right + narrow_right) * 0.5f;
   test::ui_recording_view view;
   ASSERT_EQ(g_ui_manager.draw_message_log(view, 0.0f), 4);
-  EXPECT_EQ(view.queued[0].colour & 0xFFu, 1u);
-  EXPECT_EQ(view.queued[2].colour & 0xFFu, 2u);
-  EXPECT_GT(view.queued[2].origin.y, view.queued[0].origin.y);
+  // The drawn boxes of the two lines: the older line, above, keeps clear of
+  // the shrunk newer one on the baseline.
+  auto drawn_y = [&](const test::queued_mesh& q, bool highest) {
+    float v = highest ? -1e9f : 1e9f;
+    for (const mesh_point& p : q.m->get_points()) {
+      const float y = q.origin.y + p.position.y * q.m->world_frame.rot.f.y;
+      v = highest ? std::max(v, y) : std::min(v, y);
+    }
+    return v;
+  };
+  EXPECT_GE(drawn_y(view.queued[2], false), drawn_y(view.queued[0], true) - 1e-6f);
+  g_ui_manager.message_log_width = 0.0f;
   log.font = nullptr;
   log.resources = nullptr;
 }
@@ -422,6 +461,51 @@ TEST(DecodeUtf8, SkipsBytesThatBeginNothingAndStopsAtACutSequence) {
   std::int32_t two[2] = {};
   EXPECT_EQ(decode_utf8("abcdef", two, 2), 2);
   EXPECT_EQ(count_utf8(std::string(3000, 'a')), 2048);
+}
+
+// A scroll area draws its rows through a view of its own, queued after the
+// interface's view; a box laid over the screen must come after those rows,
+// or they print across it.
+TEST_F(UiManager, ABoxLaidOverAScrollAreaIsDrawnAfterTheAreasRows) {
+  g_ui_manager.screen_width = 1000;
+  g_ui_manager.screen_height = 750;
+  auto below = std::make_unique<window_container>();
+  below->set_size({1.0f, 0.75f});
+  auto area = std::make_unique<scrollable_container>();
+  area->set_position({0.1f, 0.1f});
+  auto row = std::make_unique<widget>();
+  row->set_size({0.3f, 0.05f});
+  row->set_mesh_slot(slot_background, quad(0.0f, 0.0f, 0.3f, 0.05f));
+  area->content->add(std::move(row));
+  area->set_view_size({0.3f, 0.3f});
+  scrollable_container* rows = below->add(std::move(area));
+  g_ui_manager.push_root_widget(std::move(below));
+  auto box = std::make_unique<window_container>();
+  box->set_position({0.05f, 0.05f});
+  box->set_size({0.5f, 0.5f});
+  box->set_mesh_slot(slot_background, quad(0.0f, 0.0f, 0.5f, 0.5f));
+  const mesh* ground = box->get_mesh(slot_background);
+  g_ui_manager.push_root_widget(std::move(box));
+
+  view_renderer* kept = get_view_renderer();
+  set_view_renderer(&g_scene_view);
+  g_scene_view.queue.clear();
+  render_view view;
+  g_ui_manager.draw(view);
+  set_view_renderer(kept);
+  auto position = [](const render_view* v) {
+    const auto& q = g_scene_view.queue;
+    return std::find(q.begin(), q.end(), v) - q.begin();
+  };
+  const render_view* box_view = nullptr;
+  for (const render_view* v : g_scene_view.queue)
+    for (const render_list_entry& e : v->render_list)
+      if (e.m == ground) box_view = v;
+  ASSERT_NE(box_view, nullptr);
+  ASSERT_FALSE(rows->view.render_list.empty());
+  EXPECT_GT(position(box_view), position(&rows->view));
+  for (render_view* v : g_scene_view.queue) v->queued = 0;
+  g_scene_view.queue.clear();
 }
 
 TEST_F(UiManager, LargeMessageShowsAndHides) {

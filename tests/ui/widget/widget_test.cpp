@@ -211,6 +211,20 @@ TEST_F(WidgetBase, SetMeshFitsTheMeshToTheWidgetsExtent) {
   EXPECT_FLOAT_EQ(hi2.x, 0.2f);
   EXPECT_FLOAT_EQ(lo2.y, -0.1f);
   EXPECT_FLOAT_EQ(hi2.y, 0.1f);
+
+  // A look given before the size waits, undrawn, and is fitted to the size
+  // when it comes, not flattened to nothing.
+  widget unsized;
+  unsized.set_mesh(slot_background, quad(0.0f, 0.0f, 0.3f, 0.05f));
+  EXPECT_TRUE(drawn_slots(unsized).empty());
+  unsized.set_size({0.5f, 0.1f});
+  auto [lo3, hi3] = corners(*unsized.get_mesh(slot_background));
+  EXPECT_FLOAT_EQ(hi3.x, 0.5f);
+  EXPECT_FLOAT_EQ(hi3.y, 0.1f);
+  EXPECT_EQ(drawn_slots(unsized), (std::vector<int>{0}));
+  // The text mesh, empty when made, is not held back.
+  unsized.set_text(ruv_string("ab"));
+  EXPECT_EQ(drawn_slots(unsized), (std::vector<int>{0, 4}));
 }
 
 TEST_F(WidgetBase, TextFlagsPlaceAndSizeTheText) {

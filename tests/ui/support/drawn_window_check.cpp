@@ -1,0 +1,198 @@
+#include "ui/support/drawn_window_check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "engine/resource/mesh.h"
+#include "ui/widget/container.h"
+#include "ui/widget/ui_manager.h"
+#include "ui/widget/widget.h"
+#include "ui/widget/widget_kinds.h"
+
+namespace hm::test {
+namespace {
+
+// UI space: x 0..1, y 0..0.75.
+constexpr float screen_w = 1.0f;
+constexpr float screen_h = 0.75f;
+// Below this a side counts as none.
+constexpr float no_size = 1e-4f;
+
+struct box {
+  float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+  bool empty() const { return !(x1 > x0 && y1 > y0); }
+  float w() const { return x1 - x0; }
+  float h() const { return y1 - y0; }
+};
+
+box intersect(const box& a, const box& b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+// The mesh's points as drawn by a widget at `at`.
+bool drawn_box(const mesh& m, const ui_vec2& at, box& out) {
+  if (m.get_points().empty() || m.get_faces().empty()) return false;
+  out = {1e9f, 1e9f, -1e9f, -1e9f};
+  for (std::size_t i = 0; i < m.get_points().size(); ++i) {
+    const vec3 p = m.local_frame.transform_point_to_global(m.drawn().position(i));
+    out.x0 = std::min(out.x0, at.x + p.x);
+    out.y0 = std::min(out.y0, at.y + p.y);
+    out.x1 = std::max(out.x1, at.x + p.x);
+    out.y1 = std::max(out.y1, at.y + p.y);
+  }
+  return true;
+}
+
+bool is_text_mesh(const mesh& m) { return m.material_name.view() == std::string_view("ui_font"); }
+
+const char* kind_name(const widget& w) {
+  switch (w.get_type()) {
+    case widget_type::text_button: return "text button";
+    case widget_type::slider: return "slider";
+    case widget_type::progress_bar: return "progress bar";
+    case widget_type::text_widget: return "text";
+    case widget_type::combobox: return "list";
+    case widget_type::game_button: return "text box";
+    case widget_type::scrollable_container: return "scroll area";
+    case widget_type::image_button: return "arrow";
+    case widget_type::medium_button: return "button";
+    default: return "box";
+  }
+}
+
+std::string describe(const widget& w) {
+  std::string text(w.text.view().substr(0, 32));
+  char where[96];
+  std::snprintf(where, sizeof where, " at (%.3f, %.3f) size (%.3f, %.3f)", static_cast<double>(w.absolute_position.x),
+                static_cast<double>(w.absolute_position.y), static_cast<double>(w.size.x - w.extent_min.x),
+                static_cast<double>(w.size.y - w.extent_min.y));
+  return std::string(kind_name(w)) + (text.empty() ? "" : " \"" + text + "\"") + where;
+}
+
+struct drawn_text {
+  const widget* owner;
+  box glyphs;
+};
+
+class walker {
+ public:
+  std::vector<std::string> findings;
+  std::vector<drawn_text> texts;
+
+  void walk(const widget& w, const box& clip) {
+    if (w.is_hidden()) return;
+    const box own{w.absolute_position.x + w.extent_min.x, w.absolute_position.y + w.extent_min.y,
+                  w.absolute_position.x + w.size.x, w.absolute_position.y + w.size.y};
+    // Wholly outside the scroll area that shows it: not drawn.
+    if (clip.empty() || (own.w() > no_size && own.h() > no_size && intersect(own, clip).empty())) return;
+    look_at(w, own, clip);
+    const auto* c = dynamic_cast<const container*>(&w);
+    if (!c) return;
+    const auto* scroll = dynamic_cast<const scrollable_container*>(&w);
+    for (const auto& child : c->children) {
+      box inner = clip;
+      if (scroll && child.get() == scroll->content) inner = intersect(clip, own);
+      walk(*child, inner);
+    }
+  }
+
+  void overlaps() {
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      for (std::size_t j = i + 1; j < texts.size(); ++j) {
+        // Glyph quads carry a little room above and below the letters; two
+        // lines that merely touch are not drawn over each other.
+        const box a = shrink(texts[i].glyphs), b = shrink(texts[j].glyphs);
+        const box both = intersect(a, b);
+        if (both.w() > 0.002f && both.h() > 0.002f)
+          findings.push_back("texts drawn over each other: " + describe(*texts[i].owner) + " and " +
+                             describe(*texts[j].owner));
+      }
+  }
+
+ private:
+  static box shrink(const box& b) { return {b.x0, b.y0 + 0.2f * b.h(), b.x1, b.y1 - 0.2f * b.h()}; }
+
+  void look_at(const widget& w, const box& own, const box& clip) {
+    bool draws = false;
+    for (int k = 0; k < widget_mesh_slots; ++k) {
+      const mesh* m = w.get_mesh(k);
+      if (!m || !w.mesh_enabled[static_cast<std::size_t>(k)] || m->get_faces().empty()) continue;
+      if (w.meshes_awaiting_size & (1u << k)) continue;  // not drawn until the widget has a size
+      draws = true;
+      if (!is_text_mesh(*m)) continue;
+      box glyphs;
+      if (!drawn_box(*m, w.absolute_position, glyphs)) continue;
+      const box seen = intersect(glyphs, clip);
+      if (seen.empty()) continue;
+      texts.push_back({&w, seen});
+      if (glyphs.x0 < -0.002f || glyphs.x1 > screen_w + 0.002f || glyphs.y0 < -0.002f || glyphs.y1 > screen_h + 0.002f)
+        findings.push_back("text off the screen: " + describe(w));
+      else if (own.w() > no_size && own.h() > no_size) {
+        const float slack_y = 0.4f * w.text_size.y + 0.004f;
+        const float slack_x = 0.01f;
+        if (glyphs.x0 < own.x0 - slack_x || glyphs.x1 > own.x1 + slack_x || glyphs.y0 < own.y0 - slack_y ||
+            glyphs.y1 > own.y1 + slack_y)
+          findings.push_back("text outside its box: " + describe(w));
+      }
+    }
+    if (draws && (own.w() <= no_size || own.h() <= no_size)) findings.push_back("drawn at no size: " + describe(w));
+    spans(w, own);
+  }
+
+  // A slider's bar, a scroll bar's track, an arrow's look and a list's look
+  // cover the control.
+  void spans(const widget& w, const box& own) {
+    int slot = -1;
+    float tolerance_y = 0.15f;
+    if (dynamic_cast<const scrollbar*>(&w)) {
+      slot = slot_background;
+    } else {
+      switch (w.get_type()) {
+        case widget_type::slider:
+          slot = slot_background;
+          tolerance_y = 1.0f;  // the bar may be thinner than the row it stands in
+          break;
+        case widget_type::image_button:
+        case widget_type::combobox: slot = slot_up; break;
+        default: return;
+      }
+    }
+    const mesh* m = w.get_mesh(slot);
+    if (!m || own.w() <= no_size || own.h() <= no_size) return;
+    box look;
+    if (!drawn_box(*m, w.absolute_position, look)) {
+      findings.push_back("look without a shape: " + describe(w));
+      return;
+    }
+    const float dw = std::abs(look.w() - own.w()) / own.w();
+    const float dh = std::abs(look.h() - own.h()) / own.h();
+    if (dw > 0.15f || (tolerance_y < 1.0f && dh > tolerance_y) || look.h() <= no_size)
+      findings.push_back("look does not span the control: " + describe(w));
+  }
+};
+
+}  // namespace
+
+std::vector<std::string> check_drawn_root(const widget& root, bool laid_over) {
+  walker w;
+  w.walk(root, {0.0f, 0.0f, screen_w, screen_h});
+  w.overlaps();
+  if (laid_over && !root.is_hidden()) {
+    const mesh* ground = root.get_mesh(slot_background);
+    if (!ground || ground->get_faces().empty() || !root.mesh_enabled[slot_background])
+      w.findings.push_back("box laid over the screen without a background: " + describe(root));
+  }
+  return w.findings;
+}
+
+std::vector<std::string> check_drawn_screen() {
+  std::vector<std::string> all;
+  for (std::size_t i = 0; i < g_ui_manager.roots.size(); ++i) {
+    const std::vector<std::string> found = check_drawn_root(*g_ui_manager.roots[i], i > 0);
+    all.insert(all.end(), found.begin(), found.end());
+  }
+  return all;
+}
+
+}  // namespace hm::test
