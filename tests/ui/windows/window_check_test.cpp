@@ -22,7 +22,7 @@
 #include "module/text/translation_table.h"
 #include "platform/png_file.h"
 #include "render/view/message_log.h"
-#include "script/script_host.h"
+#include "script/host/script_host.h"
 #include "ui/character/character_window.h"
 #include "ui/face/face_gen_window.h"
 #include "ui/inventory/inventory_window.h"
