@@ -19,7 +19,7 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Rel
   -DHOOFMARCH_FUZZ=ON -DHOOFMARCH_BUILD_TESTS=OFF -DHOOFMARCH_BUILD_BENCH=OFF >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  for f in "$top"/fuzz/targets/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+  for f in "$top"/fuzz/targets/*/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi
 cmake --build "$build" -j "$parallel" --target $(printf 'fuzz_%s ' "${targets[@]}")
 
