@@ -149,16 +149,16 @@ void advance_map_time(map_time_context& c, float dt, bool ctrl_held) {
   // trigger asked for ends the frame's time: the map opens it next frame,
   // and the hours not yet passed are left to the frames after it (a rest
   // goes on from there) rather than passed with its triggers held back.
+  if (resting) c.state.rest_time -= step;
   float left = step;
-  float passed = 0.0f;
   do {
     const float slice = std::min(left, max_time_slice_hours);
     advance_slice(c, slice, event_code);
     left -= slice;
-    passed += slice;
   } while (left > 0.0f && !screen_change_pending());
-  if (resting) c.state.rest_time -= passed;
-  c.time.time_step = passed;
+  // The hours a screen cut off are still to rest.
+  if (resting && left > 0.0f) c.state.rest_time += left;
+  c.time.time_step = step - std::max(left, 0.0f);
   tell_of_empty_food_slot(c);
   end_timed_rest(c);
 }

@@ -5,7 +5,6 @@
 #include "engine/audio/sound_manager.h"
 #include "campaign/save/save_format.h"
 #include "campaign/save/save_game.h"
-#include "campaign/save/save_slots.h"
 #include "engine/core/stream.h"
 #include "module/base/module_paths.h"
 #include "engine/core/log.h"
@@ -453,10 +452,6 @@ void application_hosts::load_world_data() {
   g_script_state.reset();
   load_module_world_data(*g_game, g_script_table.interval_script_count);
   g_game->parties = campaign_();
-  // A new game saves into the first slot that holds nothing, so that its
-  // first save never writes over another game's; with all nine taken it has
-  // no slot until the player saves as. A load sets the slot it reads.
-  if (campaign_game* c = campaign_()) c->scalars.current_slot = list_save_slots(module_name().view()).first_free;
 }
 
 void application_hosts::set_player_names(const ruv_string& player_name, const ruv_string& save_name) {
