@@ -1,7 +1,10 @@
 // One campaign hour of AI parties on a generated world map of 10,000 faces
 // (100 x 100 squares with lakes, a river with bridges and mountain ridges):
-// every party decides, steers, plans paths and walks, at the world map's
-// usual time step (0.0025 game hours a frame), on one core.
+// every party decides, steers, plans paths and walks, and the battles they
+// start are fought on the map, at the world map's usual time step (0.0025
+// game hours a frame), on one core. The fixed-density series grows the map
+// with the parties, so that its cost a party shows whether a party's work
+// grows with the campaign.
 //
 // Then a campaign week of the sample module as a headless run plays it: the
 // new game on the world map, the player's party resting 168 hours frame after
@@ -14,9 +17,13 @@
 //   taskset -c 2 build/test/bench/campaign_map_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 
 #include "bench/sample_campaign.h"
+#include "campaign/events/map_battles.h"
 #include "campaign/map/map_navigation.h"
 #include "campaign/map/map_picture.h"
 #include "campaign/mover/party_mover.h"
@@ -24,6 +31,8 @@
 #include "engine/core/timer.h"
 #include "module/base/module_settings.h"
 #include "script/hooks/game_hooks.h"
+#include "module/loading/game.h"
+
 
 namespace {
 
@@ -59,47 +68,42 @@ class bench_world final : public hm::campaign_world {
   int item_max_hit_points(hm::campaign_item) const override { return 0; }
 };
 
-std::string generated_picture() {
-  constexpr int n = 100;
+// An n x n map: a lake in every 25 x 25 block, a river with bridges down
+// the middle, a mountain ridge and woods.
+std::string generated_picture(int n) {
   std::string rows;
   for (int r = 0; r < n; ++r) {
     for (int c = 0; c < n; ++c) {
       char ch = '.';
       const int lx = c % 25;
       const int ly = r % 25;
-      if (lx >= 8 && lx < 13 && ly >= 8 && ly < 12) ch = '~';    // a lake in every 25 x 25
-      if (c == 50) ch = r % 20 == 10 ? '=' : 'r';                // a river with bridges
-      if (r == 70 && c > 10 && c < 40) ch = '^';                 // a ridge
-      if ((r * 7 + c * 13) % 29 == 0 && ch == '.') ch = 'f';     // woods
+      if (lx >= 8 && lx < 13 && ly >= 8 && ly < 12) ch = '~';
+      if (c == n / 2) ch = r % 20 == 10 ? '=' : 'r';
+      if (r == n * 7 / 10 && c > n / 10 && c < n * 4 / 10) ch = '^';
+      if ((r * 7 + c * 13) % 29 == 0 && ch == '.') ch = 'f';
       rows += ch;
     }
     rows += '\n';
   }
-  return "cell 1\norigin -50 -50\nterrain . 3\nterrain f 11\nterrain ~ 0\nterrain r 8\nterrain = 7\nterrain ^ 1\nmap\n" +
-         rows + "end\n";
+  const std::string origin = std::to_string(-n / 2);
+  return "cell 1\norigin " + origin + " " + origin +
+         "\nterrain . 3\nterrain f 11\nterrain ~ 0\nterrain r 8\nterrain = 7\nterrain ^ 1\nmap\n" + rows + "end\n";
 }
 
-void one_campaign_hour(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
-  hm::clear_hook_script_map();
-  hm::g_module_settings.set_defaults();
-  hm::map_picture picture;
-  hm::map_file_error error;
-  hm::parse_map_picture(generated_picture(), picture, error);
-  for (auto _ : state) {
-    state.PauseTiming();
-    hm::random_seed(7);
-    hm::reset_clocks();
-    bench_world world;
-    auto map = std::make_unique<hm::campaign_world_map>();
+// The campaign of `count` bands on an n x n map, its battles updated each
+// step as the program updates them (a round every one to two game hours;
+// without module code no round ends a battle, so its sides stay in it).
+struct bench_campaign {
+  bench_campaign(const hm::map_picture& picture, int n, int count) {
+    hm::map_file_error error;
     hm::parse_map_text(hm::map_text_of_picture(picture), map->map, error);
     map->map.link_records();
     hm::init_map(map->map);
-    auto game = std::make_unique<hm::campaign_state>(world, *map);
     map->bind(*game);
+    const float half = static_cast<float>(n / 2);
     for (int i = 0; i < count;) {
-      const float x = -50.0f + 100.0f * hm::random_unit_float();
-      const float y = -50.0f + 100.0f * hm::random_unit_float();
+      const float x = -half + static_cast<float>(n) * hm::random_unit_float();
+      const float y = -half + static_cast<float>(n) * hm::random_unit_float();
       const int face = map->map.find_face_at(x, y);
       if (face < 0 || map->map.faces[static_cast<std::size_t>(face)].terrain != hm::terrain_plain) continue;
       const std::int32_t id = game->parties.take_free_party();
@@ -116,24 +120,82 @@ void one_campaign_hour(benchmark::State& state) {
       p.scripted_position[1] = y;
       ++i;
     }
-    state.ResumeTiming();
-    constexpr float dt = 0.0025f;
-    for (int step = 0; step < 400; ++step) {
-      hm::advance_clock(hm::clock_campaign, dt);
-      map->move_parties(dt);
-    }
-    state.PauseTiming();
-    state.counters["encounters"] = static_cast<double>(map->engagements);
+  }
+  ~bench_campaign() {
     game.reset();
     map.reset();
+  }
+  // Campaign hours at the world map's usual step (0.0025 game hours a frame).
+  void run(float hours) {
+    constexpr float dt = 0.0025f;
+    for (int step = 0; step < static_cast<int>(hours / dt + 0.5f); ++step) {
+      hm::advance_clock(hm::clock_campaign, dt);
+      map->move_parties(dt);
+      hm::update_map_events(world_game, *game);
+    }
+  }
+  int in_battle() const {
+    int n = 0;
+    const hm::party_pool& pool = game->parties;
+    for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id))
+      if (const hm::party* p = pool.find_active(id); p && p->map_event >= 0) ++n;
+    return n;
+  }
+
+  bench_world world;
+  hm::game world_game;
+  std::unique_ptr<hm::campaign_world_map> map = std::make_unique<hm::campaign_world_map>();
+  std::unique_ptr<hm::campaign_state> game = std::make_unique<hm::campaign_state>(world, *map);
+};
+
+void campaign_hour_on(benchmark::State& state, int count, int n, float warm_up_hours) {
+  hm::clear_hook_script_map();
+  hm::g_module_settings.set_defaults();
+  hm::map_picture picture;
+  hm::map_file_error error;
+  hm::parse_map_picture(generated_picture(n), picture, error);
+  int engaged = 0;
+  int fighting = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    hm::random_seed(7);
+    hm::reset_clocks();
+    auto c = std::make_unique<bench_campaign>(picture, n, count);
+    c->run(warm_up_hours);
+    state.ResumeTiming();
+    c->run(1.0f);
+    state.PauseTiming();
+    engaged = c->map->engagements;
+    fighting = c->in_battle();
+    c.reset();
     state.ResumeTiming();
   }
+  state.counters["encounters"] = static_cast<double>(engaged);
+  state.counters["in_battle"] = static_cast<double>(fighting);
+  // Seconds of the hour per party.
+  state.counters["per_party"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.SetComplexityN(count);
+}
+
+// Every party count on the same 100 x 100 map.
+void one_campaign_hour(benchmark::State& state) {
+  campaign_hour_on(state, static_cast<int>(state.range(0)), 100, 0.0f);
+}
+
+// The map grows with the parties (4,000 on 100 x 100), so that each party
+// has as many neighbours at every count; two hours pass first, so that the
+// hour measured is one of a campaign under way.
+void fixed_density(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const int n = std::max(16, static_cast<int>(std::lround(100.0 * std::sqrt(count / 4000.0))));
+  campaign_hour_on(state, count, n, 2.0f);
 }
 
 }  // namespace
 
 BENCHMARK(one_campaign_hour)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(fixed_density)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 namespace {
 

@@ -39,7 +39,11 @@ class sample_campaign {
     app_->skip_main_menu = true;
     app_->fixed_frame_time = game_application::headless_frame_time;
     app_->set_window(std::make_unique<platform::null_window>());
-    if (app_->attach_graphics(std::make_unique<platform::gpu::null_system>()) != 0 || app_->create_window() != 0 ||
+    // A week of frames sends millions of render states: the null device
+    // keeps none of them, as a run without a display does not.
+    auto graphics = std::make_unique<platform::gpu::null_system>();
+    graphics->control()->record_state_changes = false;
+    if (app_->attach_graphics(std::move(graphics)) != 0 || app_->create_window() != 0 ||
         app_->initialise() != 0)
       std::abort();
     // To the new game's first menu, then the world map as the first screens

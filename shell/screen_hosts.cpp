@@ -24,7 +24,6 @@
 #include "shell/state/game_services.h"
 #include "shell/windows/conversation_scene.h"
 #include "shell/state/state_dispatcher.h"
-#include "ui/options/settings_notice.h"
 #include "ui/windows/window_manager.h"
 
 namespace hm {
@@ -104,28 +103,26 @@ void application_party_host::set_up_troop_conversation(std::int32_t troop, std::
 
 campaign_game* application_world_map_host::campaign() { return app_.campaign(); }
 
+bool application_world_map_host::start_player_encounter() {
+  campaign_game* c = app_.campaign();
+  if (!c || !c->map.has_map()) return false;
+  // The encounter opens the module's menu (or the meeting screen) through
+  // the dispatcher.
+  const std::int32_t menu = begin_player_encounter(*c, g_meta_mission);
+  if (menu == 0) return false;
+  if (app_.hosts()) app_.hosts()->words.encounter_active = 1;
+  g_window_switch_state.entering = 1;
+  g_window_switch_state.in_conversation = 0;
+  g_window_switch_state.menu_opened = 0;
+  g_window_switch_state.launch_party = g_meta_mission.encounter_event;
+  g_window_switch_state.launch_mode = menu;
+  if (g_window_manager.dispatch_meta_mission_requests) g_window_manager.dispatch_meta_mission_requests();
+  return true;
+}
+
 void application_world_map_host::advance(float dt) {
   campaign_game* c = app_.campaign();
   if (!c || !c->map.has_map()) return;
-  // A report left for the player shows over the map first.
-  if (c->time.notice_pending != 0) {
-    c->time.notice_pending = 0;
-    push_notice(c->time.notice_title, c->time.notice_body);
-    return;
-  }
-  // The player's party became a side of a battle: the encounter opens the
-  // module's menu (or the meeting screen) through the dispatcher, and no
-  // campaign time passes in this frame.
-  if (const std::int32_t menu = begin_player_encounter(*c, g_meta_mission); menu != 0) {
-    if (app_.hosts()) app_.hosts()->words.encounter_active = 1;
-    g_window_switch_state.entering = 1;
-    g_window_switch_state.in_conversation = 0;
-    g_window_switch_state.menu_opened = 0;
-    g_window_switch_state.launch_party = g_meta_mission.encounter_event;
-    g_window_switch_state.launch_mode = menu;
-    if (g_window_manager.dispatch_meta_mission_requests) g_window_manager.dispatch_meta_mission_requests();
-    return;
-  }
   constexpr int key_space = 57;
   constexpr int key_left_ctrl = 29;
   constexpr int key_right_ctrl = 157;

@@ -111,6 +111,7 @@ class application_world_map_host final : public world_map_host {
  public:
   explicit application_world_map_host(game_services& app) : app_(app) {}
   campaign_game* campaign() override;
+  bool start_player_encounter() override;
   void advance(float seconds) override;
   void quick_save() override;
 

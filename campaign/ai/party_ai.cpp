@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "module/base/module_settings.h"
 #include "script/hooks/game_hooks.h"
@@ -60,33 +61,54 @@ float get_seeing_range(const travel_context& travel, const party& p) {
   return range;
 }
 
+namespace {
+
+// Whether p, with this seeing range, sees q (an active party): module code
+// has the last word on a party in range.
+bool party_sees(const campaign_state& game, const party& p, const party& q, float range, bool resting) {
+  if (q.attached_to >= 0 || (q.flags & party_flags_invisible_to_ai) != 0 || q.id == p.id) return false;
+  if (on_land(q) != on_land(p)) return false;
+  if (q.id == game.player_party && resting) return false;
+  if (q.flags & party_flag_fixed_place) return false;
+  if (q.map_event >= 0) {
+    const map_event* e = game.events.get(q.map_event);
+    if (e != nullptr && e->state != 0) {
+      const party* second = game.find_party(e->side_parties[1]);
+      if (second != nullptr && (second->flags & party_flag_fixed_place)) return false;
+    }
+  }
+  if (q.current_behaviour == behaviour::arrived) return false;
+  const float d = (q.position - p.position).length();
+  if (d >= range || q.get_visibility_factor(game) * range <= d) return false;
+  g_script_state.trigger_result = 1;
+  call_game_script(game_hook_code::game_check_party_sees_party, p.id, q.id);
+  return g_script_state.trigger_result != 0;
+}
+
+}  // namespace
+
 int find_seen_parties(const travel_context& travel, const party& p, std::int32_t* ids, int max) {
   const campaign_state& game = travel.game;
   const float range = get_seeing_range(travel, p);
   const bool resting = game.rest_time > 0.0f && game.rest_flag != 0;
   int count = 0;
   const party_pool& pool = game.parties;
+  if (travel.sight.built()) {
+    // The parties filed near p, in slot order: the same ones the walk over the
+    // pool below would reach within the range, in its order.
+    std::vector<std::int32_t> near;
+    near.reserve(64);
+    travel.sight.gather(pool, p.position.x, p.position.y, range, near);
+    for (std::size_t i = 0; i < near.size() && count < max; ++i) {
+      const party* q = pool.find_active(near[i]);
+      if (q != nullptr && party_sees(game, p, *q, range, resting)) ids[count++] = q->id;
+    }
+    return count;
+  }
   for (std::int32_t id = pool.first_active_party(); id < pool.next_id() && count < max;
        id = pool.next_active_party(id)) {
     const party* q = pool.find_active(id);
-    if (q == nullptr || q->attached_to >= 0 || (q->flags & party_flags_invisible_to_ai) != 0 || q->id == p.id)
-      continue;
-    if (on_land(*q) != on_land(p)) continue;
-    if (q->id == game.player_party && resting) continue;
-    if (q->flags & party_flag_fixed_place) continue;
-    if (q->map_event >= 0) {
-      const map_event* e = game.events.get(q->map_event);
-      if (e != nullptr && e->state != 0) {
-        const party* second = game.find_party(e->side_parties[1]);
-        if (second != nullptr && (second->flags & party_flag_fixed_place)) continue;
-      }
-    }
-    if (q->current_behaviour == behaviour::arrived) continue;
-    const float d = (q->position - p.position).length();
-    if (d >= range || q->get_visibility_factor(game) * range <= d) continue;
-    g_script_state.trigger_result = 1;
-    call_game_script(game_hook_code::game_check_party_sees_party, p.id, q->id);
-    if (g_script_state.trigger_result != 0) ids[count++] = q->id;
+    if (q != nullptr && party_sees(game, p, *q, range, resting)) ids[count++] = q->id;
   }
   return count;
 }

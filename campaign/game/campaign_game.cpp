@@ -133,6 +133,9 @@ void campaign_game::advance_map_time(float dt, bool ctrl_held) {
   // The evening's report waits for the world map's next frame; the
   // morning's training speaks to the message log.
   auto report = [this] {
+    // The evening check also settles the player's debts: gold never stays
+    // below 0 past it.
+    if (troop* t = world_game.find_troop(state.player_troop); t && t->gold < 0) t->gold = 0;
     ruv_string title;
     ruv_string body;
     if (!check_party_limits(state, voice(), title, body)) return;
@@ -149,6 +152,7 @@ void campaign_game::advance_map_time(float dt, bool ctrl_held) {
                      nothing_to_eat};
   hm::advance_map_time(c, dt, ctrl_held);
   light_map(std::min(0.9f * std::max(dt, 0.0f), 1.0f));
+  scene.scroll_water(std::max(dt, 0.0f));
 }
 
 void campaign_game::rebuild_tracks() {

@@ -108,7 +108,13 @@ void label_map_regions(world_map& map) {
 
 void init_map(world_map& map) {
   if (map.navigation_ready) return;
-  map.build_face_grid(5, 5);
+  // At least 32 x 32 cells, and more on a larger map, so that a cell holds
+  // a face or two whatever the map's size: a point's face is found by the
+  // same few tests on a small map and a large one. The face found is the
+  // first of the map's faces holding the point whatever the cells.
+  const double per_axis = std::sqrt(static_cast<double>(map.faces.size()) * 0.5);
+  const int shift = std::clamp(static_cast<int>(std::ceil(std::log2(std::max(per_axis, 1.0)))), 5, 10);
+  map.build_face_grid(shift, shift);
   for (map_face& face : map.faces) {
     for (int i = 0; i < face.vertex_count; ++i) {
       const int g = face.neighbours[i];

@@ -1,5 +1,6 @@
 #include "campaign/map/map_scene.h"
 
+#include <cmath>
 #include <string>
 
 #include "engine/core/log.h"
@@ -115,6 +116,47 @@ void map_scene::build(const world_map& map) {
   s.update_entities(0.0f);
 }
 
+namespace {
+
+// The water layers and how their texture flows (-1 for the land layers).
+int water_flow_of_layer(int layer) {
+  switch (map_layer_kind(layer)) {
+    case 0:
+      return map_scene::sea;
+    case 22:
+      return map_scene::foam;
+    case 23:
+      return map_scene::reverse_foam;
+    case 8:
+      return map_scene::river;
+    default:
+      return -1;
+  }
+}
+
+// Offsets are kept within one repeat of the texture, which the repeating
+// water textures draw alike, so that a long game loses no precision.
+float wrapped(float v) { return v - std::floor(v); }
+
+}  // namespace
+
+void map_scene::scroll_water(float seconds) {
+  const module_settings& m = g_module_settings;
+  // Per flow: how far u and v move in a second.
+  const float step[water_flow_count][2] = {
+      {0.0f, -0.02f},
+      {3.0f * m.map_sea_speed_x, 3.0f * m.map_sea_speed_y},
+      {-2.0f * m.map_sea_speed_x, -2.0f * m.map_sea_speed_y},
+      {m.map_river_speed_x, m.map_river_speed_y},
+  };
+  for (int flow = 0; flow < water_flow_count; ++flow) {
+    for (mesh* w : water_meshes[static_cast<std::size_t>(flow)]) {
+      w->texture_offset[0] = wrapped(w->texture_offset[0] + step[flow][0] * seconds);
+      w->texture_offset[1] = wrapped(w->texture_offset[1] + step[flow][1] * seconds);
+    }
+  }
+}
+
 void map_scene::build_terrain_entities(const world_map& map) {
   map_terrain_settings settings;
   settings.sea_direction = g_module_settings.map_sea_direction;
@@ -125,6 +167,7 @@ void map_scene::build_terrain_entities(const world_map& map) {
   settings.sun_direction = sun;
   terrain = build_map_terrain(map, settings);
   block_entities.clear();
+  for (std::vector<mesh*>& list : water_meshes) list.clear();
   material* layer_materials[map_terrain_layers];
   for (int layer = 0; layer < map_terrain_layers; ++layer) {
     layer_materials[layer] = g_resource_manager.get_material(ruv_string(get_map_terrain_material_name(map_layer_kind(layer))));
@@ -153,6 +196,8 @@ void map_scene::build_terrain_entities(const world_map& map) {
         m->add_face(source.triangles[i], source.triangles[i + 1], source.triangles[i + 2]);
       m->compute_normals();
       m->compute_bounding_box();
+      if (const int flow = water_flow_of_layer(layer); flow >= 0)
+        water_meshes[static_cast<std::size_t>(flow)].push_back(m.get());
       e->add_mesh(std::move(m));
     }
     if (block.trees.empty()) continue;

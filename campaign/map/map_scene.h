@@ -2,6 +2,7 @@
 // The world map's scene: the terrain blocks as mesh entities (one per block,
 // a mesh per non-empty layer plus the block's trees), the map's light, the
 // track entity (all tracks drawn as one mesh), the marker and the compass.
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -48,6 +49,13 @@ class map_scene {
   light* sun_light = nullptr;
   map_light_colours lighting;
   bool terrain_built = false;
+  // The terrain's water meshes, owned by the block entities, by how their
+  // texture flows: the open sea, the foam towards the shore and back, and
+  // the rivers.
+  enum water_flow { sea, foam, reverse_foam, river, water_flow_count };
+  std::array<std::vector<mesh*>, water_flow_count> water_meshes;
+  // Moves the water's textures on by a frame of real seconds.
+  void scroll_water(float seconds);
 
  private:
   void build_terrain_entities(const world_map& map);

@@ -116,7 +116,8 @@ void world_map::build_face_grid(int shift_x, int shift_y) {
     }
     for (int cx = cell(lo[0], 0); cx <= cell(hi[0], 0); ++cx)
       for (int cy = cell(lo[1], 1); cy <= cell(hi[1], 1); ++cy)
-        grid[static_cast<std::size_t>(cx * grid_cells[1] + cy)].push_back(face.id);
+        grid[static_cast<std::size_t>(cx * grid_cells[1] + cy)].push_back(
+            static_cast<std::int32_t>(&face - faces.data()));
   }
 }
 

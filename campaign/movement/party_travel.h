@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "campaign/map/world_map.h"
+#include "campaign/movement/sight_index.h"
 #include "campaign/party/campaign_state.h"
 #include "engine/core/timer.h"
 
@@ -29,6 +30,10 @@ struct travel_context {
   // point handed to module code's disembark script.
   timer landing_timer{clock_real_time};
   float landing_position[2] = {0.0f, 0.0f};
+
+  // The parties filed by where they stand, while a round of moves runs
+  // (empty otherwise: a look around then walks the whole pool).
+  sight_index sight;
 
   bool is_player(const party& p) const { return p.id == game.player_party; }
 };

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "campaign/ai/party_ai.h"
+#include "module/base/module_settings.h"
 #include "module/records/particle_system.h"
 #include "script/hooks/game_hooks.h"
 
@@ -101,12 +102,19 @@ void campaign_world_map::add_battle_remains(const vec3& position, std::uint32_t 
   tracks.push_back(t);
 }
 
-void campaign_world_map::move_parties(float dt) {
+void campaign_world_map::move_parties(float dt, const std::function<void(party&)>& after_move) {
   if (!travel) return;
   party_pool& pool = travel->game.parties;
+  // Cells as wide as an unskilled party sees: a look reads a few of them.
+  travel->sight.build(pool, g_module_settings.seeing_range_multiplier);
   for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
-    if (party* p = pool.find_active(id)) move_party(*p, dt);
+    party* p = pool.find_active(id);
+    if (!p) continue;
+    move_party(*p, dt);
+    travel->sight.update(*p);
+    if (after_move) after_move(*p);
   }
+  travel->sight.clear();
 }
 
 void campaign_world_map::move_party(party& p, float dt) {

@@ -5,6 +5,7 @@
 // It is also the campaign's map (campaign_map): the face queries and the
 // placing of parties go through it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,8 +62,10 @@ class campaign_world_map final : public campaign_map {
   // One step of one party over dt campaign hours: AI decision and steering
   // on their timers, path upkeep, the straight move, landing, contact, tracks.
   void move_party(party& p, float dt);
-  // Every active party in slot order.
-  void move_parties(float dt);
+  // Every active party in slot order; after_move, when given, sees each
+  // party once it moved. While the round runs the parties are filed by where
+  // they stand, so that a party deciding looks only around itself.
+  void move_parties(float dt, const std::function<void(party&)>& after_move = {});
   // Lays a track of the party at a point.
   void add_track(const party& p, const vec3& position, float heading);
 

@@ -10,6 +10,7 @@
 #include "module/base/module_settings.h"
 #include "module/records/party_template.h"
 #include "script/hooks/shared_routines.h"
+#include "script/ops/encounter.h"
 
 namespace hm {
 
@@ -391,6 +392,15 @@ void campaign_state::end_battle(int event_slot) {
   const party* player = find_party(player_party);
   const bool player_pointing = player != nullptr && player->map_event == event_slot &&
                                e->side_parties[0] != player_party && e->side_parties[1] != player_party;
+  // The side the player's party fights in a battle of others it joined: the
+  // encounter chose it (against the one side hostile to the player's
+  // faction, or as module code set it), and a player who stays out fights
+  // neither.
+  std::int32_t joined_enemy = -1;
+  if (player_pointing && g_meta_mission.encounter_event == event_slot && g_meta_mission.takes_part != 0) {
+    const encounter_record& r = g_meta_mission.encounter;
+    joined_enemy = r.side == 0 ? r.second_party : r.first_party;
+  }
   // Every side lets go of the event, whatever its type, so that no party goes
   // on naming a slot the pool hands out again. Side 1 (the one that started
   // the fight) thinks again a little later than side 2.
@@ -420,10 +430,10 @@ void campaign_state::end_battle(int event_slot) {
       map.add_battle_remains(vec3(e->position[0], e->position[1], e->height), word, heading);
     }
     // A party with nobody left is gone; one that fought the player's side
-    // counts as beaten by the player (who joins others' battle against its
-    // side 1).
+    // counts as beaten by the player.
     for (int k = 0; k < 2; ++k) {
-      const bool against_player = e->side_parties[1 - k] == player_party || (player_pointing && k == 0);
+      const bool against_player =
+          e->side_parties[1 - k] == player_party || (joined_enemy >= 0 && e->side_parties[k] == joined_enemy);
       for (int i = 0; i < counts[k]; ++i) {
         party* p = find_party(ids[k][i]);
         if (p == nullptr || (p->flags & party_flag_fixed_place) != 0 || ids[k][i] == player_party) continue;

@@ -59,6 +59,21 @@ void read_save_slot_headers(save_slot_entries& entries, std::string_view module,
   }
 }
 
+save_slot_list list_save_slots(std::string_view module) {
+  save_slot_list out;
+  for (int slot = 0; slot < save_slot_count; ++slot) {
+    // Whatever stands at a slot's name keeps the slot taken, even a file
+    // that cannot be opened: a new game must never write over it.
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(slot_file_path(module, slot), ec);
+    if (status.type() != fs::file_type::not_found)
+      out.used[static_cast<std::size_t>(out.used_count++)] = slot;
+    else if (out.first_free < 0)
+      out.first_free = slot;
+  }
+  return out;
+}
+
 int latest_save_slot(std::string_view module) {
   int latest = -1;
   fs::file_time_type newest{};

@@ -14,6 +14,7 @@
 #include "module/base/module_settings.h"
 #include "module/loading/game.h"
 #include "script/hooks/triggers.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 
@@ -24,6 +25,8 @@ namespace {
 constexpr std::uint32_t party_flags_no_recovery = 0x100 | 0x80000;
 // A party that is removed once it arrives where it was going.
 constexpr std::uint32_t party_flag_remove_on_arrival = 0x20000;
+// A party kept off the map (the player's while a timed rest runs).
+constexpr std::uint32_t party_flag_hidden = 0x100;
 
 enum calendar_index : std::size_t { cal_hour = 0, cal_day, cal_week, cal_month, cal_year };
 
@@ -49,15 +52,10 @@ void update_calendar(map_time_context& c) {
 // Every active party moves; of those that arrived and are to go when they
 // arrive, the last one is removed (one a slice, the rest in later ones).
 void move_parties(map_time_context& c, float hours) {
-  party_pool& pool = c.state.parties;
   std::int32_t arrived = -1;
-  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
-    party* p = pool.find_active(id);
-    if (!p) continue;
-    c.map.move_party(*p, hours);
-    if (p->current_behaviour == behaviour::arrived && (p->flags & party_flag_remove_on_arrival) != 0)
-      arrived = id;
-  }
+  c.map.move_parties(hours, [&arrived](party& p) {
+    if (p.current_behaviour == behaviour::arrived && (p.flags & party_flag_remove_on_arrival) != 0) arrived = p.id;
+  });
   if (arrived >= 0) c.state.remove_party(arrived);
 }
 
@@ -78,6 +76,27 @@ void advance_slice(map_time_context& c, float hours, std::int32_t event_code) {
   update_map_visibility(c.state, c.map, hours, c.time.reveal_all != 0);
   move_parties(c, hours);
   update_map_events(c.world_game, c.state);
+}
+
+// A screen module code asked the map to open (a menu, a presentation, a
+// notes page).
+bool screen_change_pending() {
+  script_campaign_host* campaign = current_script_host().campaign;
+  if (!campaign) return false;
+  const std::int32_t code = campaign->game_words().screen_change_code;
+  return code == 15 || code == 16 || code == 18;
+}
+
+// A timed rest ends when its end timer (on the campaign clock, started to
+// read the rest's length below 0) reaches 0: the party shows again and the
+// player reads the rest's end message over the map.
+void end_timed_rest(map_time_context& c) {
+  if (c.scalars.timed_rest == 0 || clock_ticks(clock_campaign) < c.scalars.rest_end_timer_start) return;
+  c.scalars.timed_rest = 0;
+  if (party* p = c.state.find_party(c.state.player_party)) p->flags &= ~party_flag_hidden;
+  c.time.notice_title = ruv_string();
+  c.time.notice_body = c.scalars.rest_end_message;
+  c.time.notice_pending = 1;
 }
 
 void tell_of_empty_food_slot(map_time_context& c) {
@@ -125,17 +144,23 @@ void advance_map_time(map_time_context& c, float dt, bool ctrl_held) {
   const bool resting = c.scalars.timed_rest != 0 || c.state.rest_time > 0.0f;
   const float step = map_time_step(c, dt, ctrl_held);
   const std::int32_t event_code = resting ? time_event_resting : time_event_normal;
-  if (resting) c.state.rest_time -= step;
-  c.time.time_step = step;
 
-  // A step of 0 still runs the triggers and the parties once.
+  // A step of 0 still runs the triggers and the parties once. A screen a
+  // trigger asked for ends the frame's time: the map opens it next frame,
+  // and the hours not yet passed are left to the frames after it (a rest
+  // goes on from there) rather than passed with its triggers held back.
+  if (resting) c.state.rest_time -= step;
   float left = step;
   do {
     const float slice = std::min(left, max_time_slice_hours);
     advance_slice(c, slice, event_code);
     left -= slice;
-  } while (left > 0.0f);
+  } while (left > 0.0f && !screen_change_pending());
+  // The hours a screen cut off are still to rest.
+  if (resting && left > 0.0f) c.state.rest_time += left;
+  c.time.time_step = step - std::max(left, 0.0f);
   tell_of_empty_food_slot(c);
+  end_timed_rest(c);
 }
 
 void hourly_update(map_time_context& c) {

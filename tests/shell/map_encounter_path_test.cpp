@@ -51,13 +51,7 @@ TEST_F(MapEncounter, MeetingTheLootersOpensTheEncounterMenuAndTheBattleComesBack
   ASSERT_GT(looters_before, 0);
 
   // The player's party is sent onto the looters, a little way off.
-  const party& band = *st.find_party(looters);
-  ASSERT_TRUE(st.place_on_map(*player, band.position.x - 0.6f, band.position.y));
-  // Close by, the band is in sight (a party out of sight is not chased).
-  st.find_party(looters)->visibility = 1.0f;
-  player->current_behaviour = behaviour::attack;
-  player->current_target = looters;
-  apply_behaviour(*c->map.travel, *player);
+  ASSERT_TRUE(ride_onto(looters));
   ASSERT_TRUE(frames_until(window_id::game_menu, 600));
 
   // The module's encounter script chose its menu; the dispatcher opened it.
@@ -166,6 +160,10 @@ TEST_F(MapEncounter, TheEveningReportOfDesertersShowsOverTheMap) {
   ASSERT_GE(regular, 0);
   ASSERT_GE(player->add_troop_stack(st, regular, 200, 0, 0, true), 1);
   player->morale = 0.0f;
+  // The player is in debt; the evening check clears it.
+  troop* leader = g_game->find_troop(st.player_troop);
+  ASSERT_NE(leader, nullptr);
+  leader->gold = -50;
   // The campaign's clock at 23:00 of a later day; an hour of waiting
   // brings the day's report.
   const double now = campaign_hours(*g_game);
@@ -176,6 +174,7 @@ TEST_F(MapEncounter, TheEveningReportOfDesertersShowsOverTheMap) {
   c->time.time_mode = time_mode_waiting;
   c->advance_map_time(0.5f, false);
   ASSERT_EQ(c->time.notice_pending, 1);
+  EXPECT_EQ(leader->gold, 0);
   const std::int32_t left = player->count_members();
   EXPECT_LT(left, 201);
   frame();

@@ -59,12 +59,7 @@ TEST_F(MapSpoils, TheSpoilsOfAWonFightAreTakenAndTheWoundedBoundAsPrisoners) {
   ASSERT_GE(band_size, 3);
   ASSERT_EQ(player->count_prisoners(), 0);
 
-  const party& band = *st.find_party(looters);
-  ASSERT_TRUE(st.place_on_map(*player, band.position.x - 0.6f, band.position.y));
-  st.find_party(looters)->visibility = 1.0f;
-  player->current_behaviour = behaviour::attack;
-  player->current_target = looters;
-  apply_behaviour(*c->map.travel, *player);
+  ASSERT_TRUE(ride_onto(looters));
   ASSERT_TRUE(frames_until(window_id::game_menu, 600));
   ASSERT_NO_FATAL_FAILURE(take_option("Attack them"));
   ASSERT_TRUE(frames_until(window_id::mission_screen, 5));

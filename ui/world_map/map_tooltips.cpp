@@ -138,6 +138,13 @@ struct tooltip_builder {
                                                                          : relation_to_label_colour(relation, true);
       out.background = tooltip_background(relation);
     }
+    // What the player's party has not made out (a town far off, a party
+    // fading out of sight) is known by its name only: no strength, orders
+    // or troops.
+    if (p.label_colour_mode == 0) {
+      line(texts.party_name ? texts.party_name(p) : std::string(p.name.view()), out.text_colour);
+      return;
+    }
     std::int32_t ids[128];
     int n = 0;
     game.collect_attached_party_ids(p.id, ids, n);

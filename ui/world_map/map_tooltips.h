@@ -46,8 +46,9 @@ struct map_tooltip_texts {
 };
 
 // What the tooltip says of a party: a battle's two sides (the second first)
-// when the party fights in one, else the party alone. No line for a party
-// that does not exist.
+// when the party fights in one, else the party alone. A party the player's
+// party has not detected shows its name only. No line for a party that does
+// not exist.
 map_tooltip party_map_tooltip(const campaign_state& game, std::int32_t party_id, const map_tooltip_texts& texts);
 
 // What a track may tell of the kind of party that left it: the party's

@@ -38,6 +38,8 @@
 #include "ui/tableau/tableau_manager.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"
+#include "ui/options/settings_notice.h"
+#include "ui/windows/game_window.h"
 #include "ui/widget/container.h"
 #include "ui/widget/mesh_builders.h"
 #include "ui/widget/widget_kinds.h"
@@ -79,6 +81,12 @@ constexpr int control_game_log = 19;
 constexpr int control_quick_save = 36;
 
 constexpr std::int32_t reports_menu = 4;
+// The screen change codes module code sets on the map, and the trigger event
+// that carries a question box's answer.
+constexpr std::int32_t screen_change_presentation = 15;
+constexpr std::int32_t screen_change_notes = 16;
+constexpr std::int32_t screen_change_menu = 18;
+constexpr std::int32_t question_answer_event = -8;
 constexpr std::int32_t notes_quest_page = 4;
 constexpr std::uint32_t map_clear_colour = 0xFF5A7A9Au;
 // A label stands this high over its party's feet, and its text is this tall
@@ -334,9 +342,8 @@ void world_map_window::read_camera_keys(float seconds) {
   }
 }
 
-bool world_map_window::serve_buttons(bool resting) {
+bool world_map_window::serve_first_buttons(bool resting) {
   auto take = [](widget* w) { return w && w->take_event(ui_event::clicked); };
-  campaign_game* c = host ? host->campaign() : nullptr;
   if (take(terrain_button)) {
     open_from_map(window_id::terrain_generator);
     return true;
@@ -353,6 +360,12 @@ bool world_map_window::serve_buttons(bool resting) {
     }
     return true;
   }
+  return false;
+}
+
+bool world_map_window::serve_other_buttons(bool resting) {
+  auto take = [](widget* w) { return w && w->take_event(ui_event::clicked); };
+  campaign_game* c = host ? host->campaign() : nullptr;
   if (!resting) {
     if (take(inventory_button) || control_clicked(control_inventory)) {
       open_from_map(window_id::inventory);
@@ -374,9 +387,11 @@ bool world_map_window::serve_buttons(bool resting) {
     }
     if (take(camp_button)) {
       // A battle of the player's party against itself: the next frame's
-      // encounter turns it into the module's camp menu.
+      // encounter turns it into the module's camp menu. A party already in a
+      // battle has its encounter served before the bar, so it never gets
+      // here with one.
       if (c) {
-        if (const party* p = c->state.find_party(c->state.player_party))
+        if (const party* p = c->state.find_party(c->state.player_party); p && p->map_event < 0)
           c->state.create_battle_event(p->position.x, p->position.y, p->id, p->id);
       }
       return true;
@@ -390,6 +405,52 @@ bool world_map_window::serve_buttons(bool resting) {
     return true;
   }
   return false;
+}
+
+void world_map_window::serve_question_answer() {
+  script_campaign_host* campaign = current_script_host().campaign;
+  if (!campaign || !g_game) return;
+  game_script_words& words = campaign->game_words();
+  if (words.answer < 0) return;
+  // The answer is the triggers' first parameter; it is taken before they
+  // run, so a question they ask again waits for its own answer.
+  g_script_state.trigger_param_1 = words.answer;
+  words.answer = -1;
+  run_simple_triggers(g_game->simple_triggers, question_answer_event);
+}
+
+bool world_map_window::serve_screen_change() {
+  script_campaign_host* campaign = current_script_host().campaign;
+  if (!campaign) return false;
+  game_script_words& words = campaign->game_words();
+  switch (words.screen_change_code) {
+    case screen_change_menu:
+      // The menu module code jumped to is already the current menu.
+      words.screen_change_code = 0;
+      open_from_map(window_id::game_menu, false);
+      return true;
+    case screen_change_presentation:
+      words.screen_change_code = 0;
+      if (auto* shown = dynamic_cast<timed_window*>(g_window_manager.window(window_id::presentation)))
+        shown->presentation_number = words.requested_presentation;
+      open_from_map(window_id::presentation, false);
+      return true;
+    case screen_change_notes:
+      // The page and the entry were set with the code.
+      words.screen_change_code = 0;
+      open_from_map(window_id::note, false);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool world_map_window::serve_pending_notice() {
+  campaign_game* c = host ? host->campaign() : nullptr;
+  if (!c || c->time.notice_pending == 0) return false;
+  c->time.notice_pending = 0;
+  push_notice(c->time.notice_title, c->time.notice_body);
+  return true;
 }
 
 world_map_window::map_hover world_map_window::entity_under_mouse(vec3* ground, int* face) const {
@@ -727,11 +788,21 @@ void world_map_window::frame(float seconds) {
   update_clock_lines();
   const bool resting = c && c->state.rest_time > 0.0f;
   if (c && c->scalars.quick_save_blocked == 0 && control_clicked(control_quick_save)) host->quick_save();
+  // What scripts and the upkeep left for the map is served one request a
+  // frame, in a fixed order: a script's screen, Escape, the terrain and quests
+  // buttons, a notice, the player's encounter, then the rest of the bar. The
+  // encounter comes before the camp button so that a battle the player was
+  // drawn into is never replaced by a camp made in the same frame.
+  serve_question_answer();
+  if (serve_screen_change()) return;
   if (g_input_state.is_key_clicked(key_escape)) {
     open_from_map(window_id::in_game_menu, false);
     return;
   }
-  if (serve_buttons(resting)) return;
+  if (serve_first_buttons(resting)) return;
+  if (serve_pending_notice()) return;
+  if (host && host->start_player_encounter()) return;
+  if (serve_other_buttons(resting)) return;
   show_if(paused_notice, c && c->time.time_step == 0.0f);
   g_ui_manager.flush_pending_messages();
   if (wait_notice) {
@@ -840,8 +911,9 @@ void world_map_window::sync_labels() {
     w->set_position({sx * map_view->size.x - 0.15f, (1.0f - sy) * map_view->size.y});
     w->show();
   };
-  const party* player = c->state.find_party(c->state.player_party);
-  const int player_faction = player ? player->faction : 0;
+  // Labels tell how a party's faction stands towards the player's faction,
+  // faction 0, whichever faction the player's party flies.
+  constexpr int player_faction = 0;
   party_pool& pool = c->state.parties;
   for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
     party* p = pool.find_active(id);
@@ -918,8 +990,11 @@ void world_map_window::sync_party_icons() {
   }
   for (int slot = 0; slot < c->state.events.slot_count(); ++slot) {
     const map_event* e = c->state.events.get(slot);
-    // The player's own camp is no battle to show.
-    if (!e || e->state != 1 || e->type != map_event_battle || e->side_parties[0] == e->side_parties[1]) continue;
+    // The player's own battles (a camp among them) are shown by the
+    // encounter's screens, not on the map.
+    if (!e || e->state != 1 || e->type != map_event_battle || e->side_parties[0] == c->state.player_party ||
+        e->side_parties[1] == c->state.player_party)
+      continue;
     party_icon& shown = battle_icons_[slot];
     // A battle fades in and out of sight as parties do.
     shown.alpha = e->visibility > 0.01f ? std::min(e->visibility, 1.0f) : 0.0f;
@@ -1007,6 +1082,11 @@ int world_map_window::party_emitters_alive(std::int32_t party_id) const {
   int alive = 0;
   for (const auto& emitter : it->second.particles) alive += emitter->has_live_particles() ? 1 : 0;
   return alive;
+}
+
+const mesh* world_map_window::battle_figure(std::int32_t slot) const {
+  const auto it = battle_icons_.find(slot);
+  return it == battle_icons_.end() ? nullptr : it->second.figure.get();
 }
 
 const mesh* world_map_window::party_figure(std::int32_t party_id, bool second) const {

@@ -30,6 +30,11 @@ class world_map_host {
   virtual ~world_map_host() = default;
   // The running campaign; null when none runs.
   virtual campaign_game* campaign() = 0;
+  // Starts the player's encounter when the player's party has become a side
+  // of a battle on the map: the module's encounter scripts run and the
+  // dispatcher opens the encounter's menu or the meeting screen. True when it
+  // started one (the window has then switched).
+  virtual bool start_player_encounter() = 0;
   // Advances the campaign by a frame of real time (its clock and the parties'
   // movement).
   virtual void advance(float seconds) = 0;
@@ -143,6 +148,9 @@ class world_map_window final : public top_level_window {
   // The meshes a party is drawn with (its icon's, or its second icon's);
   // null when it has none.
   const mesh* party_figure(std::int32_t party_id, bool second) const;
+  // The crossed swords a battle on the map is drawn with (by event slot);
+  // null when it is not drawn.
+  const mesh* battle_figure(std::int32_t slot) const;
 
  private:
   void sync_party_icons();
@@ -153,8 +161,18 @@ class world_map_window final : public top_level_window {
   // The sound listener at the camera.
   void place_sound_listener();
   void read_camera_keys(float seconds);
-  // True when a button or key opened another window (the frame ends).
-  bool serve_buttons(bool resting);
+  // The requests scripts and the upkeep left for the map, each served in its
+  // turn of the frame; true when one opened another window (the frame ends).
+  // The question box's answer goes to the module's map triggers.
+  void serve_question_answer();
+  // A screen a map script asked for: a game menu, a presentation, a notes
+  // page.
+  bool serve_screen_change();
+  bool serve_pending_notice();
+  // The bar's terrain and quests buttons, which come before the notices and
+  // the encounter, and the others, which come after them.
+  bool serve_first_buttons(bool resting);
+  bool serve_other_buttons(bool resting);
   void map_input_frame();
   // The player's party chasing a party goes on while the party is in sight,
   // and rides to where it was last seen once it is not.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "campaign/encounter/map_encounter.h"
 #include "campaign/time/map_time.h"
 #include "engine/audio/sound_manager.h"
 #include "engine/settings/game_options.h"
@@ -154,6 +155,52 @@ TEST(MapBattles, EndingABattleReleasesItsSidesAndRemovesOnlyEmptyParties) {
   // Nobody fell (the two sides still hold what they began with): no remains.
   EXPECT_TRUE(f.c->map.tracks.empty());
   g_party_templates.clear();
+}
+
+// The player comes upon a battle of two bands and joins it: when the battle
+// ends with both bands emptied, only the side the encounter set the player
+// against counts as beaten by the player; a player who stayed out beats
+// nobody.
+TEST(MapBattles, JoiningOthersBattleCreditsOnlyTheSideThePlayerFought) {
+  struct joined_case {
+    const char* what;
+    float side_1_relation;  // towards the player's faction (0)
+    float side_2_relation;
+    int side_1_beaten;
+    int side_2_beaten;
+  };
+  const joined_case cases[] = {
+      {"only side 2 hostile", 0.2f, -0.5f, 0, 1},
+      {"only side 1 hostile", -0.5f, 0.2f, 1, 0},
+      {"both hostile: stays out", -0.5f, -0.5f, 0, 0},
+  };
+  for (const joined_case& k : cases) {
+    SCOPED_TRACE(k.what);
+    battle_fixture f;
+    campaign_state& st = f.c->state;
+    g_party_templates.assign(3, party_template{});
+    f.g.factions[1].relations[0] = k.side_1_relation;
+    f.g.factions[2].relations[0] = k.side_2_relation;
+    f.get(f.a).faction = 1;
+    f.get(f.a).template_index = 1;
+    f.get(f.b).faction = 2;
+    f.get(f.b).template_index = 2;
+    const int slot = st.create_battle_event(0.0f, 0.0f, f.a, f.b);
+    // The player rides into it: the encounter is set up with no menu chosen.
+    f.get(f.player).map_event = slot;
+    set_up_map_encounter(g_meta_mission, st, slot);
+    finish_map_encounter_set_up(g_meta_mission, st, -1);
+    f.get(f.a).set_stack_count(0);
+    f.get(f.b).set_stack_count(0);
+    st.end_battle(slot);
+    EXPECT_EQ(st.find_party(f.a), nullptr);
+    EXPECT_EQ(st.find_party(f.b), nullptr);
+    EXPECT_EQ(g_party_templates[1].beaten_by_player_count, k.side_1_beaten);
+    EXPECT_EQ(g_party_templates[2].beaten_by_player_count, k.side_2_beaten);
+    EXPECT_EQ(f.get(f.player).map_event, -1);
+    g_party_templates.clear();
+    g_meta_mission = meta_mission_words{};
+  }
 }
 
 // The sound layer over a recording output: the battle slot plays sound 0,

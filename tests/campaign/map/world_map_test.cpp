@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "campaign/map/map_file.h"
 #include "campaign/map/map_navigation.h"
@@ -222,6 +225,34 @@ TEST(map_file, loading_a_broken_file_is_fatal_with_the_file_and_line) {
     EXPECT_NE(std::string(e.what()).find("Unable to open"), std::string::npos) << e.what();
   }
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace hm
+
+namespace hm {
+namespace {
+
+// A large map gets finer cells (a cell holds a face or two), and a point
+// still finds the first of the map's faces that holds it, as a walk over
+// every face finds it: on edges and corners shared by faces too.
+TEST(WorldMapGrid, ALargeMapsFinerCellsFindTheFirstFaceHoldingAPoint) {
+  std::string rows;
+  for (int r = 0; r < 80; ++r) rows += std::string(80, r % 9 == 4 ? '~' : '.') + "\n";
+  world_map map;
+  test::build_picture_map(rows, map);
+  EXPECT_GT(map.grid_cells[0], 32);
+  EXPECT_EQ(map.grid_cells[0], map.grid_cells[1]);
+  auto first_holding = [&map](float x, float y) {
+    for (int f = 0; f < static_cast<int>(map.faces.size()); ++f)
+      if (map.faces[static_cast<std::size_t>(f)].id >= 0 && map.face_contains(f, x, y)) return f;
+    return -1;
+  };
+  std::vector<std::pair<float, float>> points;
+  for (int i = 0; i <= 160; ++i) points.emplace_back(0.5f * static_cast<float>(i), 0.25f * static_cast<float>(i));
+  for (int i = 0; i < 400; ++i)
+    points.emplace_back(0.37f * static_cast<float>(i % 217), 0.61f * static_cast<float>((i * 7) % 131));
+  for (const auto& [x, y] : points) EXPECT_EQ(map.find_face_at(x, y), first_holding(x, y)) << x << ", " << y;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
+#include "campaign/save/save_slots.h"
 #include "tests/campaign/save/save_fixture.h"
 
 namespace hm {
@@ -72,6 +73,36 @@ TEST_F(SaveGameTest, SlotsLiveInTheDocumentsFolder) {
   EXPECT_EQ(slot(3), root / "Hoofmarch Savegames" / "Sample" / "sg03.sav");
   EXPECT_EQ(temporary_save_path("Sample"), root / "Hoofmarch Savegames" / "Sample" / "new_game.sav");
   EXPECT_EQ(backup_save_path("Sample"), root / "Hoofmarch Savegames" / "Sample" / "last_savegame_backup.sav");
+}
+
+// The used slots in order and the first free one; anything standing at a
+// slot's name (a folder, a file of any kind) keeps the slot taken.
+TEST_F(SaveGameTest, ListingTheSlotsGivesTheUsedOnesAndTheFirstFree) {
+  struct listing_case {
+    const char* what;
+    std::vector<int> taken;
+    std::vector<int> used;
+    int first_free;
+  };
+  const listing_case cases[] = {
+      {"no save folder", {}, {}, 0},
+      {"slots 0, 1 and 4", {0, 1, 4}, {0, 1, 4}, 2},
+      {"all nine", {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 1, 2, 3, 4, 5, 6, 7, 8}, -1},
+  };
+  for (const listing_case& k : cases) {
+    SCOPED_TRACE(k.what);
+    fs::remove_all(root);
+    for (int n : k.taken) {
+      fs::create_directories(slot(n).parent_path());
+      if (n == 1)
+        fs::create_directory(slot(n));
+      else
+        std::ofstream(slot(n)) << "not a save";
+    }
+    const save_slot_list list = list_save_slots("Sample");
+    EXPECT_EQ(std::vector<int>(list.used.begin(), list.used.begin() + list.used_count), k.used);
+    EXPECT_EQ(list.first_free, k.first_free);
+  }
 }
 
 TEST_F(SaveGameTest, BackupHoldsThePreviousVersionOfTheSlotSavedLast) {

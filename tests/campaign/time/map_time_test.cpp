@@ -43,6 +43,15 @@ struct map_time_fixture : test::save_fixture {
     c->remove_script_host();
     g_module_settings = module_settings{};
   }
+  // The player's party, made for the tests that need one.
+  party& player_party() {
+    campaign_state& st = c->state;
+    const std::int32_t id = st.parties.take_free_party();
+    party& p = *st.parties.get_party_by_id(id);
+    p.reset();
+    st.player_party = id;
+    return p;
+  }
   map_time_context context() {
     return {g,          c->state, c->scalars, c->map, c->time, [this] { days += "R"; }, [this] { days += "T"; },
             [this] { ++track_rebuilds; }, [this] { ++hungry; }};
@@ -126,6 +135,58 @@ TEST(MapTime, StepsByModeAndRest) {
     f.c->state.rest_time = r.rest;
     EXPECT_NEAR(map_time_step(c, 1.0f, r.ctrl), r.hours_per_second, 1e-6f) << r.mode << r.ctrl << r.rest;
   }
+}
+
+// A timed rest (the byte a saved game may carry) runs at the rest speed
+// until its end timer reads 0: then it ends once, the party shows again and
+// the rest's end message waits for the map, and time stands once more.
+TEST(MapTime, ATimedRestEndsByItsTimerAndTellsThePlayer) {
+  map_time_fixture f;
+  party* player = &f.player_party();
+  player->flags |= 0x100;
+  f.c->scalars.timed_rest = 1;
+  f.c->scalars.rest_end_timer_start = 5 * 100000;  // five hours from the start
+  f.c->scalars.rest_end_message = ruv_string("You wake up rested.");
+  map_time_context c = f.context();
+  // Default speed 10: 0.2 s of frame is two game hours.
+  for (int frame = 0; frame < 2; ++frame) {
+    advance_map_time(c, 0.2f, false);
+    EXPECT_EQ(f.c->scalars.timed_rest, 1);
+    EXPECT_EQ(f.c->time.notice_pending, 0);
+  }
+  advance_map_time(c, 0.2f, false);
+  EXPECT_EQ(clock_ticks(clock_campaign), 6 * 100000);
+  EXPECT_EQ(f.c->scalars.timed_rest, 0);
+  EXPECT_EQ(player->flags & 0x100u, 0u);
+  EXPECT_EQ(f.c->time.notice_pending, 1);
+  EXPECT_EQ(std::string(f.c->time.notice_title.view()), "");
+  EXPECT_EQ(std::string(f.c->time.notice_body.view()), "You wake up rested.");
+  advance_map_time(c, 0.2f, false);
+  EXPECT_EQ(clock_ticks(clock_campaign), 6 * 100000);
+  EXPECT_EQ(f.c->time.time_step, 0.0f);
+}
+
+// A trigger that asks for a screen in the middle of a long rest ends the
+// frame's time at that hour: the triggers are not held back for the hours
+// after it, which the rest passes once the screen is served.
+TEST(MapTime, AScreenAskedForInALongFrameEndsItsTimeAtThatHour) {
+  map_time_fixture f;
+  f.player_party();
+  f.g.simple_triggers.triggers.push_back(counting_trigger(0.0f, 0));
+  simple_trigger notes;
+  notes.interval = 2.5f;
+  notes.run_timer = timer(clock_campaign);
+  append_operation(notes.block, single_operation(2053, {3, f.c->state.player_party}));
+  f.g.simple_triggers.triggers.push_back(notes);
+  f.c->state.rest_time = 10.0f;
+  map_time_context c = f.context();
+  advance_map_time(c, 1.0f, false);
+  EXPECT_EQ(f.c->campaign_host.game_words().screen_change_code, 16);
+  EXPECT_EQ(clock_ticks(clock_campaign), 3 * 100000);
+  EXPECT_EQ(get_global_variable(0), 3);
+  EXPECT_FLOAT_EQ(f.c->time.time_step, 3.0f);
+  EXPECT_FLOAT_EQ(f.c->state.rest_time, 7.0f);
+  f.c->campaign_host.game_words().screen_change_code = 0;
 }
 
 TEST(MapTime, FrozenTimeStandsStill) {

@@ -9,6 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "campaign/ai/party_ai.h"
+#include "campaign/game/campaign_game.h"
+#include "engine/app/input_state.h"
 #include "engine/core/timer.h"
 #include "platform/gpu/null_device.h"
 #include "platform/window/window.h"
@@ -17,7 +20,10 @@
 #include "shell/support/shell_test_support.h"
 #include "ui/menus/game_menu_window.h"
 #include "ui/widget/widget.h"
+#include "script/ops/encounter.h"
+#include "shell/state/application_hosts.h"
 #include "ui/windows/window_manager.h"
+#include "ui/world_map/world_map_window.h"
 
 namespace hm::test {
 
@@ -90,9 +96,44 @@ class started_game : public testing::Test {
     return -1;
   }
 
+  // The way back to the map that the game's dispatcher takes after a menu
+  // or an encounter (without the autosave); the map window, or null.
+  static world_map_window* to_the_map() {
+    if (g_window_manager.top_id() != window_id::world_map) {
+      g_meta_mission.request_mask |= 0x200;
+      app->state_hosts->words.no_autosave = 1;
+      g_window_manager.dispatch_meta_mission_requests();
+      frame();
+    }
+    return dynamic_cast<world_map_window*>(g_window_manager.top());
+  }
+  // The player's party sent onto a party a little way off, which is in
+  // sight (a party out of sight is not chased).
+  static bool ride_onto(std::int32_t target) {
+    campaign_game* c = app->campaign();
+    party* player = c ? c->state.find_party(c->state.player_party) : nullptr;
+    party* band = c ? c->state.find_party(target) : nullptr;
+    if (!player || !band || !c->state.place_on_map(*player, band->position.x - 0.6f, band->position.y)) return false;
+    band->visibility = 1.0f;
+    player->current_behaviour = behaviour::attack;
+    player->current_target = target;
+    apply_behaviour(*c->map.travel, *player);
+    return true;
+  }
+
   static inline temp_home* home = nullptr;
   static inline manual_clock clock;
   static inline game_application* app = nullptr;
+};
+
+// A key pressed in this frame (down now, up before), then let go.
+struct key_press {
+  explicit key_press(int code) : code_(code) {
+    g_input_state.keys[code_] = 1;
+    g_input_state.previous_keys[code_] = 0;
+  }
+  ~key_press() { g_input_state.keys[code_] = 0; }
+  int code_;
 };
 
 }  // namespace hm::test

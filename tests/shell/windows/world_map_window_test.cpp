@@ -55,21 +55,7 @@ using namespace hm;
 namespace {
 
 
-class WorldMapWindow : public test::started_game {
- protected:
-  // The way back to the map that the game's dispatcher takes after a menu
-  // or an encounter (without the autosave).
-  static world_map_window* to_the_map() {
-    if (g_window_manager.top_id() != window_id::world_map) {
-      g_meta_mission.request_mask |= 0x200;
-      app->state_hosts->words.no_autosave = 1;
-      g_window_manager.dispatch_meta_mission_requests();
-      frame();
-    }
-    return dynamic_cast<world_map_window*>(g_window_manager.top());
-  }
-
-};
+using WorldMapWindow = test::started_game;
 
 TEST_F(WorldMapWindow, StartingTheGameShowsTheMapWithItsBarAndParties) {
   world_map_window* w = to_the_map();
@@ -232,15 +218,7 @@ TEST_F(WorldMapWindow, OnlyTheContextMenusRowsActAndTheAttackRowSendsTheParty) {
 
 namespace {
 
-// A key pressed in this frame (down now, up before), then let go.
-struct key_press {
-  explicit key_press(int code) : code_(code) {
-    g_input_state.keys[code_] = 1;
-    g_input_state.previous_keys[code_] = 0;
-  }
-  ~key_press() { g_input_state.keys[code_] = 0; }
-  int code_;
-};
+using test::key_press;
 
 // The party's place in the map view, in interface space (false when the
 // camera does not see it).
@@ -417,6 +395,23 @@ TEST_F(WorldMapWindow, PartiesCarryLabelsAndATooltipUnderTheMouse) {
   EXPECT_EQ(w->tooltip_id, town->id);
   ASSERT_GT(g_ui_manager.overlay_count, 0);
   EXPECT_EQ(std::string(g_ui_manager.overlay_texts[0].view()).rfind(name, 0), 0u);
+  // A town the player's party has not made out is known by its name alone;
+  // made out, it tells its strength, its faction and its defenders.
+  party* shown = c->state.find_party(town->id);
+  const std::int32_t detected_before = shown->label_colour_mode;
+  for (const std::int32_t detected : {0, 1}) {
+    SCOPED_TRACE(detected);
+    shown->label_colour_mode = detected;
+    w->tooltip_timer = 2.0f;
+    w->frame(0.0f);
+    if (detected == 0) {
+      ASSERT_EQ(g_ui_manager.overlay_count, 1);
+      EXPECT_EQ(std::string(g_ui_manager.overlay_texts[0].view()), name);
+    } else {
+      EXPECT_GE(g_ui_manager.overlay_count, 3);
+    }
+  }
+  shown->label_colour_mode = detected_before;
   w->camera_follow = true;
 }
 

@@ -54,6 +54,8 @@ class MapTooltip : public ::testing::Test {
     party& p = f.new_party();
     p.name = "You";
     p.faction = 1;
+    // Parties the player's party has detected, as the map marks them.
+    p.label_colour_mode = 1;
     player = p.id;
     f.game.player_party = player;
     f.game.add_troops_to_party(player, looter, 5, false);
@@ -61,6 +63,7 @@ class MapTooltip : public ::testing::Test {
     party& b = f.new_party();
     b.name = "Looters";
     b.faction = 2;
+    b.label_colour_mode = 1;
     band = b.id;
     f.game.add_troops_to_party(band, looter, 10, false);
 
@@ -123,6 +126,7 @@ TEST_F(MapTooltip, APartyTellsWhatItDoesAndListsItsTroopsAndPrisoners) {
   party& town = f.new_party();
   town.name = "Westmarch";
   town.flags = party_flag_fixed_place;
+  town.label_colour_mode = 1;
   b.current_target = town.id;
   EXPECT_EQ(lines_of(band)[2], "travelling to Westmarch");
   // A fixed place lists defenders.
@@ -154,6 +158,7 @@ TEST_F(MapTooltip, BackgroundAndTextColourFollowTheRelationToThePlayer) {
 TEST_F(MapTooltip, ABattleShowsTheSecondSideFirstAndNoOrders) {
   party& knights = f.new_party();
   knights.name = "Knights";
+  knights.label_colour_mode = 1;
   f.game.add_troops_to_party(knights.id, looter, 4, false);
   f.game.create_battle_event(0.0f, 0.0f, knights.id, band);
   const std::vector<std::string> lines = lines_of(knights.id);
@@ -162,6 +167,40 @@ TEST_F(MapTooltip, ABattleShowsTheSecondSideFirstAndNoOrders) {
                                              "Knights (4)",       "(Kingdom)",    "ui_troops",
                                              "looter (4)"};
   EXPECT_EQ(lines, expected);
+}
+
+// What the player's party has not detected is known by name alone: a band
+// fading out of sight, a town far off (always shown, flag 0x4000), or one
+// side of a battle; the colours still tell the relation.
+TEST_F(MapTooltip, AnUndetectedPartyShowsItsNameOnly) {
+  party& b = *f.game.find_party(band);
+  b.label_colour_mode = 0;
+  b.current_behaviour = behaviour::attack;
+  b.current_target = player;
+  f.world.relations[{2, 1}] = -0.5f;
+  f.world.relations[{1, 2}] = -0.5f;
+  const map_tooltip t = party_map_tooltip(f.game, band, texts);
+  std::vector<std::string> lines;
+  for (const map_tooltip_line& l : t.lines) lines.push_back(l.text);
+  EXPECT_EQ(lines, std::vector<std::string>{"Looters"});
+  EXPECT_EQ(t.background, 0xFF200000u);
+  EXPECT_EQ(t.lines[0].colour, relation_to_label_colour(-0.5f, true));
+
+  party& town = f.new_party();
+  town.name = "Westmarch";
+  town.flags = party_flag_fixed_place | 0x4000;
+  f.game.add_troops_to_party(town.id, looter, 4, false);
+  EXPECT_EQ(lines_of(town.id), std::vector<std::string>{"Westmarch"});
+
+  // In a battle the undetected side is named, the detected one described.
+  party& knights = f.new_party();
+  knights.name = "Knights";
+  knights.label_colour_mode = 1;
+  f.game.add_troops_to_party(knights.id, looter, 4, false);
+  f.game.create_battle_event(0.0f, 0.0f, knights.id, band);
+  const std::vector<std::string> expected = {"ui_capital_battle", "Looters", " ", "ui_capital_versus",
+                                             "Knights (4)",       "(Kingdom)", "ui_troops", "looter (4)"};
+  EXPECT_EQ(lines_of(knights.id), expected);
 }
 
 TEST(TrackTooltip, AgeAndSizeNarrowWithTheTrackingSkill) {

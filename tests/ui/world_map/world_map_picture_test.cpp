@@ -54,6 +54,7 @@ class still_campaign final : public world_map_host {
  public:
   explicit still_campaign(campaign_game& c) : c_(c) {}
   campaign_game* campaign() override { return &c_; }
+  bool start_player_encounter() override { return false; }
   void advance(float) override {}
   void quick_save() override { ++quick_saves; }
   int quick_saves = 0;

@@ -1,0 +1,124 @@
+// A party looking around through the parties filed by where they stand sees
+// what a walk over the whole pool sees, in the same order, so a campaign
+// decides alike either way; and the filing keeps up with moves, parties made
+// after it and parties standing at no point.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "campaign/ai/party_ai.h"
+#include "campaign/movement/sight_index.h"
+#include "campaign/support/map_fixture.h"
+#include "engine/core/random.h"
+#include "engine/core/timer.h"
+
+namespace hm {
+namespace {
+
+using test::map_campaign_fixture;
+
+std::string plain_square(int n) {
+  std::string rows;
+  for (int r = 0; r < n; ++r) rows += std::string(static_cast<std::size_t>(n), '.') + "\n";
+  return rows;
+}
+
+struct party_outcome {
+  std::int32_t behaviour;
+  std::int32_t target;
+  float x;
+  float y;
+  std::int32_t map_event;
+  bool operator==(const party_outcome&) const = default;
+};
+
+// A seeded campaign of 2,000 parties of three factions (0 and 1 at war, 2 at
+// peace with both) on a 60 x 60 plain, moved for 0.8 game hours: each party
+// decides about three times, against the 32 parties it sees first. With
+// `whole_walk` every party is moved by itself, so each look walks the pool.
+std::vector<party_outcome> run_campaign(bool whole_walk) {
+  map_campaign_fixture f(plain_square(60));
+  f.world.relations[{0, 1}] = -1.0f;
+  f.world.relations[{1, 0}] = -1.0f;
+  f.world.relations[{0, 2}] = f.world.relations[{2, 0}] = 0.5f;
+  f.world.relations[{1, 2}] = f.world.relations[{2, 1}] = 0.5f;
+  random_seed(99);
+  for (int i = 0; i < 2000; ++i) {
+    const float x = 0.5f + 59.0f * random_unit_float();
+    const float y = 0.5f + 59.0f * random_unit_float();
+    party& p = f.add_party(x, y, 3 + i % 17, i % 3);
+    p.personality = static_cast<std::uint32_t>((1 + i % 15) | (i % 9) << 4);
+    p.scripted_behaviour = behaviour::patrol_point;
+    p.scripted_position[0] = x;
+    p.scripted_position[1] = y;
+  }
+  // A few go before the run, so that slots and ids part ways.
+  for (std::int32_t id = 5; id < 2000; id += 97) f.game.remove_party(id);
+  for (int step = 0; step < 40; ++step) {
+    advance_clock(clock_campaign, 0.02f);
+    if (whole_walk) {
+      party_pool& pool = f.game.parties;
+      for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id))
+        if (party* p = pool.find_active(id)) f.map.move_party(*p, 0.02f);
+    } else {
+      f.map.move_parties(0.02f);
+    }
+  }
+  std::vector<party_outcome> out;
+  party_pool& pool = f.game.parties;
+  for (std::int32_t id = 0; id < pool.next_id(); ++id) {
+    const party* p = pool.find_active(id);
+    out.push_back(p ? party_outcome{p->current_behaviour, p->current_target, p->position.x, p->position.y, p->map_event}
+                    : party_outcome{-1, -1, 0.0f, 0.0f, -1});
+  }
+  return out;
+}
+
+TEST(SightIndex, ACampaignDecidesAlikeThroughTheIndexAndTheWholeWalk) {
+  const std::vector<party_outcome> walked = run_campaign(true);
+  const std::vector<party_outcome> indexed = run_campaign(false);
+  ASSERT_EQ(walked.size(), indexed.size());
+  int attacking = 0;
+  for (std::size_t i = 0; i < walked.size(); ++i) {
+    EXPECT_EQ(walked[i], indexed[i]) << "party " << i;
+    if (walked[i].behaviour == behaviour::attack || walked[i].behaviour == behaviour::flee) ++attacking;
+  }
+  // The campaign is one where the parties react to what they see.
+  EXPECT_GT(attacking, 100);
+}
+
+TEST(SightIndex, AGatherHoldsMovedNewAndPointlessPartiesInSlotOrder) {
+  map_campaign_fixture f(plain_square(40));
+  party& near = f.add_party(10.0f, 10.0f);
+  party& far = f.add_party(35.0f, 35.0f);
+  party& mover = f.add_party(30.0f, 5.0f);
+  // Parties all along the far side, each in a cell of its own.
+  for (int i = 0; i < 16; ++i) f.add_party(1.0f + 2.0f * static_cast<float>(i), 38.5f);
+  sight_index index;
+  index.build(f.game.parties, 2.0f);
+  std::vector<std::int32_t> got;
+  index.gather(f.game.parties, 10.5f, 10.5f, 2.0f, got);
+  EXPECT_EQ(got, std::vector<std::int32_t>{near.id});
+
+  // The mover comes close and is refiled; a party made after the filing and
+  // one standing at no point are always among the candidates.
+  mover.position = vec3(11.0f, 9.0f, 0.0f);
+  index.update(mover);
+  party& fresh = f.add_party(39.0f, 1.0f);
+  far.position.x = std::numeric_limits<float>::quiet_NaN();
+  index.update(far);
+  index.gather(f.game.parties, 10.5f, 10.5f, 2.0f, got);
+  std::vector<std::pair<int, std::int32_t>> expected;
+  for (const party* p : {&near, &far, &mover, &fresh}) expected.emplace_back(f.game.parties.find_slot_by_id(p->id), p->id);
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::int32_t> expected_ids;
+  for (const auto& [slot, id] : expected) expected_ids.push_back(id);
+  EXPECT_EQ(got, expected_ids);
+}
+
+}  // namespace
+}  // namespace hm
