@@ -84,7 +84,7 @@ TEST_F(ModuleCheckTool, EachKindOfMistakeInABrokenCopyIsNamedWhereItIs) {
       {"scripts.txt", "game_event_detect_party -1.0 0", "game_event_detect_party -1.0 1 1 1 99",
        "scripts.txt: script: game_event_detect_party: calls script 99, which does not exist: scripts.txt has 34 (0 "
        "to 33); the call fails and the rest of the block is skipped; LINE NO: 0"},
-      {"triggers.txt", "  1 2105 2 144115188075855872 1", "  1 1 1 40",
+      {"triggers.txt", "  1 2105 2 144115188075855879 1", "  1 1 1 40",
        "triggers.txt: Game Triggers trigger no: 0 consequences: calls script 40, which does not exist: scripts.txt "
        "has 34 (0 to 33); the call fails and the rest of the block is skipped; LINE NO: 0"},
       // Records past their tables.
@@ -100,7 +100,7 @@ TEST_F(ModuleCheckTool, EachKindOfMistakeInABrokenCopyIsNamedWhereItIs) {
        "factions (0 to 3); LINE NO: 0"},
       {"scripts.txt", "game_get_join_cost -1.0 0", "game_get_join_cost -1.0 1 1105 2 216172782113783907 0",
        "scripts.txt: script: game_get_join_cost: parameter 0 names module string 99, past the table: strings.txt "
-       "holds 36 module strings (0 to 35); LINE NO: 0"},
+       "holds 37 module strings (0 to 36); LINE NO: 0"},
       {"troops.txt", "trp_looter Looter Looters 32 0 0 2 0 0", "trp_looter Looter Looters 32 0 0 99 0 0",
        "troops.txt: troop trp_looter: faction 99 is past the table: factions.txt holds 4 factions (0 to 3)"},
       // Operands of a kind the operation does not take.

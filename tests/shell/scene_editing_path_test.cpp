@@ -81,7 +81,7 @@ class SceneEditingPath : public test::started_game {
 
 TEST_F(SceneEditingPath, EveryEditSavedInTheSceneIsInTheNextBattle) {
   const fs::path data = replay_edits();
-  const std::string log = test::read_text(data / "ruv_log.txt");
+  const std::string log = test::read_text(data.parent_path() / "xdg" / "Hoofmarch" / "ruv_log.txt");
   ASSERT_NE(log.find("Scene saved to "), std::string::npos) << log;
   const fs::path saved_file = data / "Modules" / "Sample" / "SceneObj" / "scn_field_battle.sco";
   ASSERT_TRUE(fs::exists(saved_file));
