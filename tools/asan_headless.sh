@@ -85,8 +85,10 @@ stopped() {
   cp "$scratch/home/Hoofmarch/ruv_log.txt" "$build/asan_stopped_${where// /_}_log.txt"
   tail -n 2 "$scratch/home/Hoofmarch/ruv_log.txt"
 }
-# Recorded input that presses nothing: the first game menu waits there.
-echo "1 move 0 0" >"$scratch/idle.txt"
+# Recorded input that presses nothing: the first game menu waits there. Its
+# last event lies far ahead, since a recording's run ends a few seconds after
+# its last event and headless frames pass faster than the stop comes.
+printf '1 move 0 0\n1000000 move 0 0\n' >"$scratch/idle.txt"
 stopped "in a game menu" "^Switching to menu window" "^begin_setup" --input "$scratch/idle.txt"
 stopped "in the battle" "^end_setup" "^Mission over"
 # The journey after the load: thirty seconds of the map.
@@ -104,7 +106,7 @@ replay() {
   (cd "$here/data" && XDG_DATA_HOME="$here/home" XDG_CONFIG_HOME="$here/home" XDG_DOCUMENTS_DIR="$here/documents" \
     "$build/app/hoofmarch" --data "$here/data" --generated "$build/data" --headless --seed 3 --input "$input" \
     2>"$here/err.txt") || status=$?
-  cp "$here/data/ruv_log.txt" "$build/asan_inputs/$name.txt" 2>/dev/null || true
+  cp "$here/home/Hoofmarch/ruv_log.txt" "$build/asan_inputs/$name.txt" 2>/dev/null || true
   # A recording may show message boxes, which a run without a window writes
   # to standard error; a sanitizer's report fails it.
   if [ "$status" -ne 0 ] || grep -q "Sanitizer\|runtime error" "$here/err.txt"; then
@@ -112,7 +114,7 @@ replay() {
     echo "FAILED: the recording $name (exit status $status)"
     return 1
   fi
-  if ! grep -q "^The recorded input is played out." "$here/data/ruv_log.txt"; then
+  if ! grep -q "^The recorded input is played out." "$here/home/Hoofmarch/ruv_log.txt"; then
     echo "FAILED: the recording $name was not played out"
     return 1
   fi
