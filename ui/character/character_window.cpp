@@ -580,8 +580,6 @@ void character_window::frame(float /*seconds*/) {
       // come with their points and messages.
       if (script_campaign_host* campaign = current_script_host().campaign)
         campaign->add_troop_experience(troop_id, cheat_experience);
-      else
-        t->experience += cheat_experience;
       keep_troop = 1;
       g_window_manager.set_window(window_id::character);
     } else if (g_input_state.is_key_clicked(key_w)) {
