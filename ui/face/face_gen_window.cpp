@@ -287,6 +287,11 @@ void face_gen_window::build() {
   auto view = std::make_unique<mesh_view_widget>();
   view->set_position({0.05125f, 0.266875f});
   view->set_size({0.45875f, 0.44f});
+  // The window's ground covers the whole screen: the head is drawn after
+  // it, in the interface's order, and under a box laid over the window.
+  view->draw_scene = [this](const mesh_view_widget& area) {
+    if (face_entity) preview.queue(area, g_ui_manager.screen_width, g_ui_manager.screen_height, true);
+  };
   face_view = root->add(std::move(view));
   if (editable) build_preview();
 
@@ -499,10 +504,6 @@ bool open_face_generator(std::int32_t troop_id, std::int32_t return_id) {
   if (!w) return false;
   w->set_target(troop_id, return_id);
   return g_window_manager.set_window(window_id::face_gen);
-}
-
-void face_gen_window::queue_scene(std::uint32_t width, std::uint32_t height) {
-  if (face_view && face_entity) preview.queue(*face_view, width, height);
 }
 
 }  // namespace hm

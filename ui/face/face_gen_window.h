@@ -45,7 +45,6 @@ class face_gen_window final : public top_level_window {
   void build() override;
   void frame(float seconds) override;
   void leave() override;
-  void queue_scene(std::uint32_t width, std::uint32_t height) override;
 
   // The opener's part: the troop whose face is edited (-1 none) and where
   // Done goes outside the new game's creation.

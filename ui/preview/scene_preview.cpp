@@ -35,14 +35,14 @@ void scene_preview::add_light(const vec3& colour, const vec3& specular, const ve
   l.direction = get_normalized(direction);
 }
 
-bool scene_preview::queue(const widget& area, std::uint32_t width, std::uint32_t height) {
+bool scene_preview::queue(const widget& area, std::uint32_t width, std::uint32_t height, bool after_queued) {
   if (!scene || area.is_hidden()) return false;
   const view_rectangle pixels = interface_area_pixels(area.absolute_position.x, area.absolute_position.y, area.size.x,
                                                       area.size.y, width, height);
   if (pixels.width == 0 || pixels.height == 0) return false;
   view.clear_meshes();
   view.viewport = pixels;
-  view.flags = view_flag_clear_colour | view_flag_clear_depth;
+  view.flags = view_flag_clear_colour | view_flag_clear_depth | (after_queued ? view_flag_queue_last : 0u);
   view.fog = nullptr;
   view.clear_colour = clear_colour;
   view.lights_enabled = 1;

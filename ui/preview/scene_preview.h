@@ -1,8 +1,9 @@
 #pragma once
 // A small scene of a screen's own (the face generator's head, the terrain
 // generator's ground) drawn through its own camera into the part of the
-// screen a widget covers. The window queues it before the interface, so the
-// widgets are drawn over it.
+// screen a widget covers. Queued before the interface, the widgets are drawn
+// over it; queued while the interface is drawn, after its view, it stands
+// over the window's ground.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -29,8 +30,9 @@ class scene_preview {
   // Adds a directional light to the scene.
   void add_light(const vec3& colour, const vec3& specular, const vec3& position, float range, const vec3& direction);
   // Queues the scene seen by `eye` into the area the widget covers on a back
-  // buffer of that size. False (nothing queued) without a scene or area.
-  bool queue(const widget& area, std::uint32_t width, std::uint32_t height);
+  // buffer of that size, first of the frame's views or (after_queued) after
+  // those queued so far. False (nothing queued) without a scene or area.
+  bool queue(const widget& area, std::uint32_t width, std::uint32_t height, bool after_queued = false);
   // Lets the view's meshes and the scene go.
   void release();
 

@@ -99,6 +99,13 @@ void set_vertex_alpha(mesh& m, float alpha) {
   m.mark_vertices_changed();
 }
 
+void mesh_view_widget::render(mesh_render_view& context, float& depth, const ui_vec2& clip_min,
+                              const ui_vec2& clip_max) {
+  if (is_hidden()) return;
+  widget::render(context, depth, clip_min, clip_max);
+  if (draw_scene) draw_scene(*this);
+}
+
 void mesh_view_widget::get_mouse_ray(vec3& near_point, vec3& far_point) const {
   const ui_vec2 m = g_ui_manager.mouse_position;
   const camera& c = view_camera;

@@ -2,6 +2,7 @@
 // Meshes made for widgets from module data, and the pick ray of a 3D view
 // widget: a module mesh record placed as a copy of its resource mesh, a quad
 // that shows a tableau material, every vertex's alpha set at once.
+#include <functional>
 #include <memory>
 
 #include "render/entity/camera.h"
@@ -48,8 +49,14 @@ class mesh_view_widget : public widget {
   // The ray under the mouse: a point on the near plane and one on the far
   // plane (orthographic: the far point lies straight ahead of the near one).
   void get_mouse_ray(vec3& near_point, vec3& far_point) const;
+  // Drawn in the interface's order: after what lies under the widget (a
+  // window's ground), before what is laid over the screen above it.
+  void render(mesh_render_view& context, float& depth, const ui_vec2& clip_min, const ui_vec2& clip_max) override;
 
   hm::camera view_camera;
+  // Queues the view's scene while the interface is drawn, at the widget's
+  // turn; a window whose ground covers the widget's area hands it over.
+  std::function<void(const mesh_view_widget&)> draw_scene;
 };
 
 }  // namespace hm

@@ -4,6 +4,7 @@
 // interface over it; the back buffer's pixels are returned.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,17 @@
 #include "ui/widget/ui_manager.h"
 
 namespace hm::test {
+
+// The largest difference of the red, green and blue channels of two ARGB
+// pixels.
+inline std::uint32_t channel_distance(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t most = 0;
+  for (int shift : {0, 8, 16}) {
+    const std::uint32_t x = (a >> shift) & 0xFFu, y = (b >> shift) & 0xFFu;
+    most = std::max(most, x > y ? x - y : y - x);
+  }
+  return most;
+}
 
 // `queue_scene(width, height)` queues the screen's own scene.
 template <typename QueueScene>
