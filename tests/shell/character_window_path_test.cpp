@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "engine/app/input_state.h"
 #include "engine/resource/mesh.h"
@@ -140,3 +141,100 @@ TEST_F(CharacterWindowPath, CtrlXGivesExperienceWithItsLevelAndPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a widget's text mesh is drawn, in the interface's space.
+struct drawn_area {
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+};
+drawn_area drawn_text_area(const widget& w) {
+  drawn_area a;
+  const mesh* m = w.get_mesh(slot_text);
+  if (!m) return a;
+  for (std::size_t i = 0; i < m->get_points().size(); ++i) {
+    const vec3 p = m->local_frame.transform_point_to_global(m->drawn().position(i));
+    a.x0 = std::min(a.x0, w.absolute_position.x + p.x);
+    a.y0 = std::min(a.y0, w.absolute_position.y + p.y);
+    a.x1 = std::max(a.x1, w.absolute_position.x + p.x);
+    a.y1 = std::max(a.y1, w.absolute_position.y + p.y);
+  }
+  return a;
+}
+
+}  // namespace
+
+// While a new character is made, a line over Done says why Done is still
+// greyed: the first thing left of the attribute points, the skill points,
+// the weapon points from six up and the name, each with its count; the line
+// is drawn in the sheet's dark red, inside the screen, clear of Done. Once
+// everything is done the line goes and Done can be pressed.
+TEST_F(CharacterWindowPath, DoneSaysWhyItIsGreyedWhileACharacterIsMade) {
+  auto* sheet = dynamic_cast<character_window*>(g_window_manager.window(window_id::character));
+  ASSERT_NE(sheet, nullptr);
+  const std::int32_t troop_id = current_script_host().campaign->player_troop();
+  ASSERT_EQ(troop_id, 0);
+  troop& t = g_game->troops[0];
+  const troop saved = t;
+  t.attribute_points = 2;
+  t.skill_points = 3;
+  t.proficiency_points = 7;
+  t.name = ruv_string();
+  sheet->state_word = 1;
+  sheet->creation = creation_state::making;
+  sheet->keep_troop = 0;
+  sheet->return_window = window_id::game_menu;
+  g_window_manager.set_window(window_id::character);
+  ASSERT_NE(sheet->done_reason, nullptr);
+  ASSERT_NE(sheet->done_button, nullptr);
+
+  struct step {
+    std::int32_t attribute_points, skill_points, weapon_points;
+    const char* name;
+    const char* reason;  // null: Done may be pressed
+  };
+  const step steps[] = {
+      {2, 3, 7, "", "Attribute points left to spend: 2."},
+      {0, 3, 7, "", "Skill points left to spend: 3."},
+      {0, 0, 7, "", "Weapon points left to spend: 7 (keep fewer than 6)."},
+      {0, 0, 6, "", "Weapon points left to spend: 6 (keep fewer than 6)."},
+      {0, 0, 5, "", "Give your character a name."},
+      {0, 0, 5, "Aldwin", nullptr},
+  };
+  for (const step& s : steps) {
+    SCOPED_TRACE(s.reason ? s.reason : "done");
+    t.attribute_points = s.attribute_points;
+    t.skill_points = s.skill_points;
+    t.proficiency_points = s.weapon_points;
+    if (*s.name) {
+      t.name = ruv_string(s.name);
+      sheet->name_placeholder = false;
+    }
+    sheet->frame(0.02f);
+    EXPECT_EQ(sheet->done_button->is_disabled(), s.reason != nullptr);
+    if (!s.reason) {
+      EXPECT_TRUE(sheet->done_reason->is_hidden());
+      continue;
+    }
+    const widget& line = *sheet->done_reason;
+    ASSERT_FALSE(line.is_hidden());
+    EXPECT_EQ(std::string(line.text.view()), s.reason);
+    // Drawn: glyphs at a size, on the screen, left of Done's right edge and
+    // above it, in dark red.
+    const mesh* glyphs = line.get_mesh(slot_text);
+    ASSERT_NE(glyphs, nullptr);
+    ASSERT_FALSE(glyphs->get_faces().empty());
+    const drawn_area a = drawn_text_area(line);
+    EXPECT_GT(a.x1 - a.x0, 0.1f);
+    EXPECT_GT(a.y1 - a.y0, 0.01f);
+    EXPECT_GE(a.x0, 0.0f);
+    EXPECT_LE(a.x1, 1.0f);
+    EXPECT_GE(a.y0, 0.0f);
+    EXPECT_LE(a.y1, 0.75f);
+    const widget& done = *sheet->done_button;
+    EXPECT_GE(a.y0, done.absolute_position.y + done.size.y - 0.002f);
+    EXPECT_EQ(line.text_draw_colour(), 0xFF990000u);
+  }
+  t = saved;
+  sheet->creation = creation_state::none;
+}

@@ -118,9 +118,16 @@ std::int32_t next_level_experience(int level) {
   return g_level_table[static_cast<std::size_t>(l + 1)];
 }
 
+creation_blocker character_creation_blocker(const troop& t, bool name_given) {
+  if (t.attribute_points >= 1) return {"ui_creation_attribute_points_left", t.attribute_points};
+  if (t.skill_points >= 1) return {"ui_creation_skill_points_left", t.skill_points};
+  if (t.proficiency_points >= creation_weapon_points_left) return {"ui_creation_weapon_points_left", t.proficiency_points};
+  if (!name_given) return {"ui_creation_name_missing", 0};
+  return {};
+}
+
 bool character_creation_complete(const troop& t, bool name_given) {
-  return t.attribute_points < 1 && t.skill_points < 1 && t.proficiency_points < creation_weapon_points_left &&
-         name_given;
+  return character_creation_blocker(t, name_given).key == nullptr;
 }
 
 }  // namespace hm

@@ -69,6 +69,16 @@ bool raise_character_attribute(troop& t, int attribute);
 // table's range.
 std::int32_t next_level_experience(int level);
 
+// Why a new character may not be finished yet, as the player is told beside
+// the greyed Done: the UI text of the first thing left to do (attribute
+// points, skill points, weapon points, the name) with the count it names and
+// the weapon points that may be kept; no key once it may be finished.
+struct creation_blocker {
+  const char* key = nullptr;
+  std::int32_t count = 0;
+};
+creation_blocker character_creation_blocker(const troop& t, bool name_given);
+
 // Whether a new character may be finished: every attribute and skill point
 // spent, fewer than six weapon points left, and a name given.
 bool character_creation_complete(const troop& t, bool name_given);

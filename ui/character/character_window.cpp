@@ -43,6 +43,9 @@ constexpr float cheat_proficiency = 50.0f;
 constexpr int max_name_length = 28;
 // The character sheet's tableau.
 constexpr int character_sheet_tableau_code = 0;
+// The line that says why Done is greyed: the sheet's dark red, as a skill
+// level below its base reads.
+constexpr std::uint32_t creation_reason_colour = 0xFF990000u;
 
 constexpr std::array<const char*, troop_proficiency_count> proficiency_keys = {
     "ui_one_handed_weapons", "ui_two_handed_weapons", "ui_polearms", "ui_archery",
@@ -271,6 +274,17 @@ void character_window::build() {
   description_box = static_cast<container*>(root->add_child(std::move(description)));
   explanation = layout_label(*root, "char_t_explanation", ruv_string());
   explanation->hide();
+  done_reason = nullptr;
+  if (creation == creation_state::making) {
+    // Above Done, where the statistics button stands outside the creation;
+    // a module without the layout still gets the line there.
+    done_reason = make_label(*root, ruv_string(), 0.5f, 0.08f, 0.48f, 0.03f);
+    done_reason->set_text_size({0.02f, 0.02f});
+    done_reason->set_text_flags(ui_text_flag::align_left);
+    done_reason->set_colour(creation_reason_colour);
+    read_widget_layout(*done_reason, "char_t_done_reason");
+    if (const troop* t = shown_troop()) refresh_done_reason(*t, false);
+  }
 
   build_figure();
   refresh_description();
@@ -441,6 +455,18 @@ void character_window::refresh_description() {
   }
 }
 
+void character_window::refresh_done_reason(const troop& t, bool complete) {
+  if (!done_reason) return;
+  const creation_blocker why = character_creation_blocker(t, !name_placeholder && !t.name.empty());
+  if (complete || !why.key) {
+    done_reason->hide();
+    return;
+  }
+  const ruv_string text = ui_text(why.key, {why.count, creation_weapon_points_left});
+  if (done_reason->text.view() != text.view()) done_reason->set_text(text);
+  done_reason->show();
+}
+
 void character_window::reset_changes() {
   if (troop* t = shown_troop()) restore_character_snapshot(*t, snapshot);
   changed = false;
@@ -532,6 +558,7 @@ void character_window::frame(float /*seconds*/) {
         done_button->enable();
       else
         done_button->disable();
+      refresh_done_reason(*t, complete);
       if (clicked(done_button)) {
         creation = creation_state::none;
         if (g_game) auto_equip(*g_game, troop_id, false, false);
@@ -596,7 +623,7 @@ void character_window::leave() {
   skill_labels.clear();
   skill_levels.clear();
   skill_buttons.clear();
-  name_box = picture = explanation = nullptr;
+  name_box = picture = explanation = done_reason = nullptr;
 }
 
 }  // namespace hm

@@ -75,6 +75,8 @@ class character_window final : public editor_window {
   widget* name_box = nullptr;
   container* description_box = nullptr;
   widget* explanation = nullptr;
+  // While a new character is made: why Done is still greyed (null otherwise).
+  widget* done_reason = nullptr;
   widget* picture = nullptr;
 
   // The troop shown (null without a game or outside the table).
@@ -90,6 +92,8 @@ class character_window final : public editor_window {
  private:
   void build_figure();
   void reset_changes();
+  // Shows why Done cannot be pressed yet, or nothing once it can.
+  void refresh_done_reason(const troop& t, bool complete);
   int weapon_master_level() const;
   bool proficiency_shown(int i) const;
 };
