@@ -20,6 +20,7 @@
 #include "render/scene/scene_world.h"
 #include "render/shadow/render_pass_state.h"
 #include "render/shadow/sun_visibility.h"
+#include "render/terrain/terrain_generator.h"
 
 namespace hm {
 
@@ -192,6 +193,9 @@ void update_lens_flare(mission& m, const frame& camera_frame, float zoom, const 
   if (m.scene->sky_entity) place_sky(*m.scene->sky_entity, camera_frame);
   vec3 sun;
   if (towards_sun(m, sun)) update_flare(m, camera_frame, sun, in.application_frame_time, in.pixel_shaders);
+  // A scene whose terrain the generator built keeps its grass in cells that
+  // are built and shown around the camera.
+  if (g_terrain_generator.scene == m.scene.get()) g_terrain_generator.update_flora_visibility(camera_frame);
 }
 
 }  // namespace hm

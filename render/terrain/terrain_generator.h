@@ -238,6 +238,9 @@ class terrain_generator {
   std::array<entity*, 48 * 48> grass_entities{};
   std::int32_t grass_cells_x = 0;
   std::int32_t grass_cells_y = 0;
+  // Per flora slot: whether the cell's grass meshes are built. A cell's grass
+  // is built when a camera first comes near it, not with the terrain.
+  std::array<std::uint8_t, 48 * 48> grass_built{};
   std::vector<std::int32_t> flora_mesh_blocks;
   // With pixel shaders, layer 2 is drawn as an overlay of layer 1.
   bool layer_pairing = false;
@@ -326,6 +329,8 @@ class terrain_generator {
   // With pixel shaders and quick plant shadows each vertex also takes the
   // shadow map's answer for where it stands.
   void light_placed_item(std::int32_t list, std::int32_t item, bool sweep = false);
+  // The same light on one span of vertices of a mesh that holds the item.
+  void light_item_vertices(const placed_item& item, mesh& m, std::int32_t first, std::int32_t count, bool sweep);
   void light_placed_items(std::int32_t list, bool sweep = false);
 
   void add_placed_item(std::int32_t list, std::int32_t flora_kind, const frame& placement, const vec3& scale,
@@ -376,6 +381,15 @@ class terrain_generator {
   void place_flora();
   // Zeroes the two flora counters and places the grass entities again.
   void reset_flora();
+  // Whether place_flora will make grass cells for this terrain: the grass of
+  // list 2 then belongs to them, not to the blocks' merged flora.
+  bool grass_cells_planned() const;
+  // For a camera at `eye`: the grass of every cell it comes within the cell's
+  // radius + 36 of (on the ground plane) is built, once; a built cell with
+  // meshes shows while the camera stays within the entity's radius + 36, and
+  // its first mesh's second frame then carries the camera's axes scaled by
+  // 0.0125 about (0.5, 0.5, 0.5) for a shader that turns the blades.
+  void update_flora_visibility(const frame& eye);
   // Clones the outer-terrain group's meshes, fitted to this terrain, into
   // the nine entities of the surroundings.
   void place_outer_terrain();
@@ -427,6 +441,14 @@ class terrain_generator {
   void pick_list_kinds(std::int32_t list, std::int32_t mode, std::int32_t picks);
   bool kind_allowed(const terrain_flora_kind& kind, std::int32_t mode) const;
   void place_flora(std::int32_t list);
+  // The grass standing in one flora cell, appended to the cell entity's
+  // meshes with its tint and light.
+  void build_grass_cell(std::int32_t x, std::int32_t y);
+  // The mesh of an item's variant (its index taken modulo the kind's
+  // variant count), or none: an unknown kind, no variants, no faces.
+  const mesh* placed_item_mesh(const placed_item& item) const;
+  // The item's frame with its axes scaled by its scale.
+  static frame scaled_placement(const placed_item& item);
 
   void build_blocks();
   // Copies of the meshes, placed in each block entity's frame.

@@ -313,24 +313,40 @@ void terrain_generator::build_terrain_mesh(std::int32_t layer, std::int32_t over
   m.compute_bounding_box();
 }
 
+const mesh* terrain_generator::placed_item_mesh(const placed_item& item) const {
+  if (item.flora_kind < 0 || item.flora_kind >= static_cast<std::int32_t>(module_data.flora_kinds.size())) return nullptr;
+  const terrain_flora_kind& kind = module_data.flora_kinds[static_cast<std::size_t>(item.flora_kind)];
+  // A kind without variants has nothing to draw (and no variant to take a
+  // remainder by).
+  if (kind.variant_count <= 0) return nullptr;
+  const std::int32_t variant = ((item.variant % kind.variant_count) + kind.variant_count) % kind.variant_count;
+  if (variant >= static_cast<std::int32_t>(kind.variant_meshes.size())) return nullptr;
+  const mesh* source = kind.variant_meshes[static_cast<std::size_t>(variant)];
+  return source && !source->get_faces().empty() ? source : nullptr;
+}
+
+frame terrain_generator::scaled_placement(const placed_item& item) {
+  frame placed = item.placement;
+  placed.rot.s *= item.scale.x;
+  placed.rot.f *= item.scale.y;
+  placed.rot.u *= item.scale.z;
+  return placed;
+}
+
 void terrain_generator::build_flora_meshes() {
   flora_meshes.clear();
   flora_mesh_blocks.clear();
   if (blocks_x < 1 || blocks_y < 1) return;
   constexpr std::size_t merged_vertex_limit = 32000;
-  const std::int32_t kinds = static_cast<std::int32_t>(module_data.flora_kinds.size());
-  for (placed_item_list& list : placed_items) {
-    for (placed_item& item : list.items) {
+  // The grass goes to its cells when the terrain has them, built as a camera
+  // comes near.
+  const bool grass_in_cells = grass_cells_planned();
+  for (std::size_t l = 0; l < placed_items.size(); ++l) {
+    for (placed_item& item : placed_items[l].items) {
       item.mesh_count = 0;
-      if (item.flora_kind < 0 || item.flora_kind >= kinds) continue;
-      const terrain_flora_kind& kind = module_data.flora_kinds[static_cast<std::size_t>(item.flora_kind)];
-      // A kind without variants has nothing to draw (and no variant to take
-      // a remainder by).
-      if (kind.variant_count <= 0) continue;
-      const std::int32_t variant = ((item.variant % kind.variant_count) + kind.variant_count) % kind.variant_count;
-      if (variant >= static_cast<std::int32_t>(kind.variant_meshes.size())) continue;
-      const mesh* source = kind.variant_meshes[static_cast<std::size_t>(variant)];
-      if (!source || source->get_faces().empty()) continue;
+      if (l == 2 && grass_in_cells) continue;
+      const mesh* source = placed_item_mesh(item);
+      if (!source) continue;
       const std::int32_t bx = std::clamp(item.cell_x / terrain_block_cells, 0, blocks_x - 1);
       const std::int32_t by = std::clamp(item.cell_y / terrain_block_cells, 0, blocks_y - 1);
       const std::int32_t block = bx * blocks_y + by;
@@ -350,12 +366,8 @@ void terrain_generator::build_flora_meshes() {
         flora_mesh_blocks.push_back(block);
       }
       mesh& merged = *flora_meshes[static_cast<std::size_t>(target)];
-      frame placed = item.placement;
-      placed.rot.s *= item.scale.x;
-      placed.rot.f *= item.scale.y;
-      placed.rot.u *= item.scale.z;
       const std::int32_t first = static_cast<std::int32_t>(merged.vertices.size());
-      merged.append_mesh(*source, placed);
+      merged.append_mesh(*source, scaled_placement(item));
       item.mesh_refs[0] = target;
       item.mesh_refs[1] = first;
       item.mesh_refs[2] = static_cast<std::int32_t>(merged.vertices.size()) - first;
@@ -492,19 +504,20 @@ void close_box(entity& e, const vec3& lo, const vec3& hi) {
 
 }  // namespace
 
+bool terrain_generator::grass_cells_planned() const {
+  return scene && grass_density > 9 && std::floor(size_x * 0.05f) >= 1.0f && std::floor(size_y * 0.05f) >= 1.0f;
+}
+
 void terrain_generator::place_flora() {
   grass_entities.fill(nullptr);
+  grass_built.fill(0);
   grass_cells_x = 0;
   grass_cells_y = 0;
-  if (grass_density <= 9 || !scene) return;
+  if (!grass_cells_planned()) return;
   constexpr std::int32_t slots = 48;
   constexpr float grass_cell = 20.0f;
   grass_cells_x = std::min(slots, static_cast<std::int32_t>(std::floor(size_x * 0.05f)));
   grass_cells_y = std::min(slots, static_cast<std::int32_t>(std::floor(size_y * 0.05f)));
-  if (grass_cells_x <= 0 || grass_cells_y <= 0) {
-    grass_cells_x = grass_cells_y = 0;
-    return;
-  }
   material* grass = registered_material(pixel_shaders && plant_shadows == 2 ? "grass" : "grass_no_shadow");
   std::vector<vec3> lo(static_cast<std::size_t>(slots * slots), vec3(1e8f, 1e8f, 1e8f));
   std::vector<vec3> hi(static_cast<std::size_t>(slots * slots), vec3(-1e8f, -1e8f, -1e8f));

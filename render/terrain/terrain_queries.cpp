@@ -103,78 +103,81 @@ void terrain_generator::light_placed_item(std::int32_t list, std::int32_t index,
   placed_item& item = placed_items[static_cast<std::size_t>(list)].items[static_cast<std::size_t>(index)];
   if (item.lit || item.mesh_count <= 0) return;
   if (item.flora_kind < 0 || item.flora_kind >= static_cast<std::int32_t>(module_data.flora_kinds.size())) return;
+  for (std::int32_t k = 0; k < item.mesh_count && k < 4; ++k) {
+    const std::int32_t target = item.mesh_refs[k * 3];
+    if (target < 0 || target >= static_cast<std::int32_t>(flora_meshes.size())) continue;
+    light_item_vertices(item, *flora_meshes[static_cast<std::size_t>(target)], item.mesh_refs[k * 3 + 1],
+                        item.mesh_refs[k * 3 + 2], sweep);
+  }
+  item.lit = true;
+}
+
+void terrain_generator::light_item_vertices(const placed_item& item, mesh& m, std::int32_t first, std::int32_t count,
+                                            bool sweep) {
   const terrain_flora_kind& kind = module_data.flora_kinds[static_cast<std::size_t>(item.flora_kind)];
   const bool grass = (kind.flags & flora_grass) != 0;
   const vec3 l = light_direction;
-  for (std::int32_t k = 0; k < item.mesh_count && k < 4; ++k) {
-    const std::int32_t target = item.mesh_refs[k * 3];
-    const std::int32_t first = item.mesh_refs[k * 3 + 1];
-    const std::int32_t count = item.mesh_refs[k * 3 + 2];
-    if (target < 0 || target >= static_cast<std::int32_t>(flora_meshes.size())) continue;
-    mesh& m = *flora_meshes[static_cast<std::size_t>(target)];
-    // Only materials lit per vertex take the light into their colours.
-    const shader* sh = m.mat ? m.mat->shader_ptr : nullptr;
-    if (!m.mat || (sh && (sh->flags & shader_flag_lit_per_mesh))) continue;
-    float base = 1.0f;
-    if (grass && item.cell_x >= 0 && item.cell_x < cells_x && item.cell_y >= 0 && item.cell_y < cells_y &&
-        heights.sample_count_x > item.cell_x && heights.sample_count_y > item.cell_y) {
-      const height_sample& sample = heights.sample(item.cell_x, item.cell_y);
-      if ((item.triangle == 0 ? sample.face_0 : sample.face_1) >= 0) {
-        base = std::max(0.0f, -dot_product(l, item.placement.rot.u));
-      }
+  // Only materials lit per vertex take the light into their colours.
+  const shader* sh = m.mat ? m.mat->shader_ptr : nullptr;
+  if (!m.mat || (sh && (sh->flags & shader_flag_lit_per_mesh))) return;
+  float base = 1.0f;
+  if (grass && item.cell_x >= 0 && item.cell_x < cells_x && item.cell_y >= 0 && item.cell_y < cells_y &&
+      heights.sample_count_x > item.cell_x && heights.sample_count_y > item.cell_y) {
+    const height_sample& sample = heights.sample(item.cell_x, item.cell_y);
+    if ((item.triangle == 0 ? sample.face_0 : sample.face_1) >= 0) {
+      base = std::max(0.0f, -dot_product(l, item.placement.rot.u));
     }
-    if (!(pixel_shaders && plant_shadows != 0)) {
-      // Low plants (their middle below 1.5) are tested against the scene.
-      vec3 centre;
-      const std::int32_t variant = kind.variant_count > 0 ? item.variant % kind.variant_count : 0;
-      if (variant >= 0 && variant < static_cast<std::int32_t>(kind.variant_meshes.size()) &&
-          kind.variant_meshes[static_cast<std::size_t>(variant)]) {
-        const mesh& source = *kind.variant_meshes[static_cast<std::size_t>(variant)];
-        vec3 lo(1e8f, 1e8f, 1e8f);
-        vec3 hi(-1e8f, -1e8f, -1e8f);
-        for (const mesh_point& p : source.get_points()) {
-          lo = vec3(std::min(lo.x, p.position.x), std::min(lo.y, p.position.y), std::min(lo.z, p.position.z));
-          hi = vec3(std::max(hi.x, p.position.x), std::max(hi.y, p.position.y), std::max(hi.z, p.position.z));
-        }
-        if (lo.x <= hi.x) centre = (lo + hi) * 0.5f;
-      }
-      if (centre.z < 0.3f) centre.z = 0.3f;
-      if (centre.z < 1.5f) {
-        const vec3 p = centre + item.placement.origin;
-        const vec3 from = p - l * 1000.0f;
-        const vec3 to = p - l * 0.05f;
-        bool clear = false;
-        if (sweep && capsule_clear)
-          clear = capsule_clear(from, to);
-        else
-          clear = segment_clear ? segment_clear(from, to) : (!scene || scene->segment_is_clear(from, to));
-        if (!clear) base *= 0.1f;
-      }
-    }
-    // With quick plant shadows each vertex asks the shadow map whether the
-    // sun reaches it.
-    const bool per_vertex = pixel_shaders && plant_shadows == 1;
-    const std::int32_t end = std::min(first + count, static_cast<std::int32_t>(m.vertices.size()));
-    for (std::int32_t v = std::max(first, 0); v < end; ++v) {
-      mesh_vertex& mv = m.vertices[static_cast<std::size_t>(v)];
-      float lit = base;
-      const std::size_t point = static_cast<std::size_t>(mv.point);
-      if (per_vertex && point < m.points.size()) {
-        float test = 1.0f;
-        g_render_pass_state.shadow_test(m.points[point].position, test);
-        lit = test * base;
-      }
-      const vec3 light = ambient_colour * 1.5f + sun_colour * lit;
-      color c = argb_to_color(mv.color);
-      c.r = std::min(1.0f, c.r * light.x);
-      c.g = std::min(1.0f, c.g * light.y);
-      c.b = std::min(1.0f, c.b * light.z);
-      mv.color = color_to_argb(c);
-      if (static_cast<std::size_t>(v) < m.drawn_colors.size()) m.drawn_colors[static_cast<std::size_t>(v)] = mv.color;
-    }
-    m.mark_vertices_changed();
   }
-  item.lit = true;
+  if (!(pixel_shaders && plant_shadows != 0)) {
+    // Low plants (their middle below 1.5) are tested against the scene.
+    vec3 centre;
+    const std::int32_t variant = kind.variant_count > 0 ? item.variant % kind.variant_count : 0;
+    if (variant >= 0 && variant < static_cast<std::int32_t>(kind.variant_meshes.size()) &&
+        kind.variant_meshes[static_cast<std::size_t>(variant)]) {
+      const mesh& source = *kind.variant_meshes[static_cast<std::size_t>(variant)];
+      vec3 lo(1e8f, 1e8f, 1e8f);
+      vec3 hi(-1e8f, -1e8f, -1e8f);
+      for (const mesh_point& p : source.get_points()) {
+        lo = vec3(std::min(lo.x, p.position.x), std::min(lo.y, p.position.y), std::min(lo.z, p.position.z));
+        hi = vec3(std::max(hi.x, p.position.x), std::max(hi.y, p.position.y), std::max(hi.z, p.position.z));
+      }
+      if (lo.x <= hi.x) centre = (lo + hi) * 0.5f;
+    }
+    if (centre.z < 0.3f) centre.z = 0.3f;
+    if (centre.z < 1.5f) {
+      const vec3 p = centre + item.placement.origin;
+      const vec3 from = p - l * 1000.0f;
+      const vec3 to = p - l * 0.05f;
+      bool clear = false;
+      if (sweep && capsule_clear)
+        clear = capsule_clear(from, to);
+      else
+        clear = segment_clear ? segment_clear(from, to) : (!scene || scene->segment_is_clear(from, to));
+      if (!clear) base *= 0.1f;
+    }
+  }
+  // With quick plant shadows each vertex asks the shadow map whether the
+  // sun reaches it.
+  const bool per_vertex = pixel_shaders && plant_shadows == 1;
+  const std::int32_t end = std::min(first + count, static_cast<std::int32_t>(m.vertices.size()));
+  for (std::int32_t v = std::max(first, 0); v < end; ++v) {
+    mesh_vertex& mv = m.vertices[static_cast<std::size_t>(v)];
+    float lit = base;
+    const std::size_t point = static_cast<std::size_t>(mv.point);
+    if (per_vertex && point < m.points.size()) {
+      float test = 1.0f;
+      g_render_pass_state.shadow_test(m.points[point].position, test);
+      lit = test * base;
+    }
+    const vec3 light = ambient_colour * 1.5f + sun_colour * lit;
+    color c = argb_to_color(mv.color);
+    c.r = std::min(1.0f, c.r * light.x);
+    c.g = std::min(1.0f, c.g * light.y);
+    c.b = std::min(1.0f, c.b * light.z);
+    mv.color = color_to_argb(c);
+    if (static_cast<std::size_t>(v) < m.drawn_colors.size()) m.drawn_colors[static_cast<std::size_t>(v)] = mv.color;
+  }
+  m.mark_vertices_changed();
 }
 
 }  // namespace hm

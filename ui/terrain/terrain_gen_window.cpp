@@ -267,6 +267,10 @@ void terrain_gen_window::generate_preview() {
   generated = true;
   target_x = std::trunc(fields.size_x / 2.0f);
   target_y = std::trunc(fields.size_y / 2.0f);
+  // The developer sees in the log which code made the terrain in view.
+  log_line("Terrain generated: " + g_terrain_generator.code.to_string() + ", " +
+           std::to_string(g_terrain_generator.cells_x) + " x " + std::to_string(g_terrain_generator.cells_y) +
+           " cells.\n");
 }
 
 bool terrain_gen_window::handle_one_control() {
@@ -362,6 +366,8 @@ void terrain_gen_window::move_camera(float seconds) {
   eye.frame.origin = vec3(target_x, target_y, 0.0f) + backwards * distance;
   eye.update_frustum_planes();
   if (view) view->view_camera = eye;
+  // The preview's grass is built and shown around where the camera looks.
+  if (generated && g_terrain_generator.scene == preview.scene.get()) g_terrain_generator.update_flora_visibility(eye.frame);
 }
 
 void terrain_gen_window::frame(float seconds) {

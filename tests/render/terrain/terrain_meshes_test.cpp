@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "engine/collision/sphere.h"
 #include "engine/resource/records/body.h"
@@ -559,14 +560,15 @@ TEST_F(TerrainMeshes, PlacedItemsTakeTheScenesLight) {
   int items = 0;
   for (std::int32_t list = 0; list < 3; ++list) {
     for (const placed_item& item : gen->placed_items[static_cast<std::size_t>(list)].items) {
+      // The grass waits in its cells for a camera to come near.
+      if (list == 2) {
+        EXPECT_FALSE(item.lit);
+        EXPECT_EQ(item.mesh_count, 0);
+        continue;
+      }
       ASSERT_EQ(item.mesh_count, 1);
       const mesh& merged = *gen->flora_meshes[static_cast<std::size_t>(item.mesh_refs[0])];
       const std::uint32_t got = merged.get_vertices()[static_cast<std::size_t>(item.mesh_refs[1])].color;
-      if (list == 2) {
-        EXPECT_FALSE(item.lit);
-        EXPECT_EQ(got, grey);
-        continue;
-      }
       EXPECT_TRUE(item.lit);
       float k = 1.0f;
       const vec3 p = vec3(0.1f, 0.0f, 0.3f) + item.placement.origin;
@@ -718,6 +720,130 @@ TEST_F(TerrainMeshes, GrassEntitiesCoverTheirCells) {
   gen->reset_flora();
   EXPECT_EQ(gen->grass_cells_x, 0);
   EXPECT_EQ(gen->grass_entities[0], nullptr);
+}
+
+// With grass cells the grass is no part of the blocks' merged flora: a cell's
+// grass is built once, when a camera comes within the cell's radius + 36 of
+// its middle on the ground plane, each tuft tinted by the ground's colour
+// where it stands; a built cell shows while the camera is within its radius
+// + 36 and hides beyond, and its first mesh's second frame carries the
+// camera's axes at 0.0125 about (0.5, 0.5, 0.5).
+TEST_F(TerrainMeshes, GrassCellsAreBuiltNearTheCameraAndShownWithinReach) {
+  mesh blade;
+  make_low_plant(blade, 0xFFFFFFFFu);
+  material blades;
+  blades.shader_ptr = &per_vertex_;
+  use_for_every_kind(blade, blades);
+  scene_world scene;
+  code_fields f;
+  f.size_x = 200;
+  f.size_y = 200;
+  gen->code = make_code(f);
+  gen->grass_density = 50;
+  gen->generate_terrain(&scene);
+  gen->add_features();
+  ASSERT_EQ(gen->grass_cells_x, 10);
+  ASSERT_EQ(gen->grass_cells_y, 10);
+  std::size_t trees_and_plants = 0;
+  for (int list = 0; list < 2; ++list) trees_and_plants += gen->placed_items[static_cast<std::size_t>(list)].items.size();
+  std::size_t merged = 0;
+  for (const auto& m : gen->flora_meshes) merged += m->get_vertices().size();
+  EXPECT_LE(merged, 3 * trees_and_plants);
+  for (const placed_item& item : gen->placed_items[2].items) ASSERT_EQ(item.mesh_count, 0);
+
+  struct cell_before {
+    vec3 centre;
+    float radius;
+  };
+  std::vector<cell_before> before(48 * 48);
+  std::vector<int> tufts(48 * 48, 0);
+  for (const placed_item& item : gen->placed_items[2].items) {
+    const int x = std::clamp(static_cast<int>(std::floor(item.placement.origin.x / 20.0f)), 0, 9);
+    const int y = std::clamp(static_cast<int>(std::floor(item.placement.origin.y / 20.0f)), 0, 9);
+    ++tufts[static_cast<std::size_t>(x * 48 + y)];
+  }
+  for (int x = 0; x < 10; ++x)
+    for (int y = 0; y < 10; ++y) {
+      const std::size_t at = static_cast<std::size_t>(x * 48 + y);
+      ASSERT_NE(gen->grass_entities[at], nullptr);
+      EXPECT_EQ(gen->grass_built[at], 0);
+      EXPECT_TRUE(gen->grass_entities[at]->meshes[0]->get_vertices().empty());
+      before[at] = {gen->grass_entities[at]->bounds.center, gen->grass_entities[at]->bounds.radius};
+    }
+  const std::size_t near = 2 * 48 + 3;
+  ASSERT_GT(tufts[near], 0);
+  const auto ground = [](const vec3& a, const vec3& b) { return std::hypot(a.x - b.x, a.y - b.y); };
+
+  frame eye = frame::identity();
+  eye.origin = before[near].centre + vec3(0.0f, 0.0f, 10.0f);
+  gen->update_flora_visibility(eye);
+  int built = 0;
+  for (int x = 0; x < 10; ++x)
+    for (int y = 0; y < 10; ++y) {
+      const std::size_t at = static_cast<std::size_t>(x * 48 + y);
+      const bool close = ground(eye.origin, before[at].centre) < before[at].radius + 36.0f;
+      EXPECT_EQ(gen->grass_built[at] != 0, close) << x << ", " << y;
+      if (!close) {
+        EXPECT_TRUE(gen->grass_entities[at]->meshes[0]->get_vertices().empty());
+        continue;
+      }
+      ++built;
+      const entity& e = *gen->grass_entities[at];
+      std::size_t vertices = 0;
+      for (const auto& m : e.meshes) vertices += m->get_vertices().size();
+      EXPECT_EQ(vertices, 3u * static_cast<std::size_t>(tufts[at]));
+      if (vertices == 0) continue;
+      EXPECT_EQ(e.visible != 0, ground(eye.origin, e.world_bounding_centre()) <= e.get_bounding_radius() + 36.0f);
+    }
+  EXPECT_GT(built, 1);
+  EXPECT_LT(built, 100);
+
+  // Each tuft's vertices take the ground's tint where it stands.
+  const entity& cell = *gen->grass_entities[near];
+  ASSERT_EQ(cell.visible, 1);
+  const mesh& grass = *cell.meshes[0];
+  EXPECT_EQ(grass.mat, &blades);
+  int checked = 0;
+  for (const placed_item& item : gen->placed_items[2].items) {
+    const vec3 root = item.placement.origin;
+    for (const mesh_vertex& v : grass.get_vertices()) {
+      const vec3 at = grass.get_points()[static_cast<std::size_t>(v.point)].position;
+      if (ground(at, root) > 1e-4f || std::fabs(at.z - root.z) > 1e-4f) continue;
+      const color want = gen->vertex_color_variation(root);
+      const color got = argb_to_color(v.color);
+      EXPECT_NEAR(got.r, want.r, 1.0f / 255.0f + 1e-4f);
+      EXPECT_NEAR(got.g, want.g, 1.0f / 255.0f + 1e-4f);
+      EXPECT_NEAR(got.b, want.b, 1.0f / 255.0f + 1e-4f);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
+  const auto expect_near = [](const vec3& got, const vec3& want) {
+    EXPECT_NEAR(got.x, want.x, 1e-6f);
+    EXPECT_NEAR(got.y, want.y, 1e-6f);
+    EXPECT_NEAR(got.z, want.z, 1e-6f);
+  };
+  expect_near(grass.second_frame.rot.s, eye.rot.s * 0.0125f);
+  expect_near(grass.second_frame.rot.f, eye.rot.f * 0.0125f);
+  expect_near(grass.second_frame.rot.u, eye.rot.u * 0.0125f);
+  expect_near(grass.second_frame.origin, vec3(0.5f, 0.5f, 0.5f));
+
+  // Away at the far corner: the cell hides, built once and no more; the
+  // corner's cells are built and show.
+  const std::size_t kept = grass.get_vertices().size();
+  eye.origin = vec3(195.0f, 195.0f, 10.0f);
+  gen->update_flora_visibility(eye);
+  EXPECT_EQ(cell.visible, 0);
+  EXPECT_EQ(gen->grass_built[near], 1);
+  const std::size_t corner = 9 * 48 + 9;
+  EXPECT_EQ(gen->grass_built[corner], 1);
+  if (tufts[corner] > 0) {
+    EXPECT_EQ(gen->grass_entities[corner]->visible, 1);
+  }
+  eye.origin = before[near].centre + vec3(0.0f, 0.0f, 10.0f);
+  gen->update_flora_visibility(eye);
+  EXPECT_EQ(cell.visible, 1);
+  EXPECT_EQ(grass.get_vertices().size(), kept);
 }
 
 // The scene keeps the terrain's height samples, one per vertex, until it is

@@ -5,6 +5,8 @@
 // preview generated from the code.
 #include <gtest/gtest.h>
 
+#include "../../render/terrain/terrain_fixture.h"
+
 #include <string>
 
 #include "engine/app/input_state.h"
@@ -215,6 +217,31 @@ TEST_F(TerrainGen, GenerateBuildsThePreviewAndCloseGoesBack) {
   EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
   // The generator no longer points into the preview's scene.
   EXPECT_EQ(g_terrain_generator.scene, nullptr);
+}
+
+// The preview's camera builds the grass of the cells it comes near, as a
+// battle's camera does: from far over the field none, from close over the
+// middle the cells around it and not the corner's.
+TEST_F(TerrainGen, ThePreviewsCameraBuildsTheGrassAroundIt) {
+  const terrain_module_data kept = g_terrain_generator.module_data;
+  g_terrain_generator.module_data = test::terrain_test_kinds();
+  g_terrain_generator.grass_density = 50;
+  w->generate->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.016f);
+  ASSERT_TRUE(w->generated);
+  // 150 x 150: 7 x 7 cells of 20.
+  ASSERT_EQ(g_terrain_generator.grass_cells_x, 7);
+  ASSERT_GT(g_terrain_generator.placed_items[2].count(), 0);
+  // Turned to look down from 250 away, the camera stands 135 short of the
+  // middle (75, 75): beyond every cell's reach.
+  for (std::uint8_t b : g_terrain_generator.grass_built) ASSERT_EQ(b, 0);
+  w->distance = 1.5f;
+  g_window_manager.frame(0.016f);
+  EXPECT_EQ(g_terrain_generator.grass_built[3 * 48 + 3], 1);
+  EXPECT_EQ(g_terrain_generator.grass_built[0], 0);
+  w->close->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.016f);
+  g_terrain_generator.module_data = kept;
 }
 
 }  // namespace
