@@ -4,6 +4,7 @@
 // itself once the input is played out.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -63,11 +64,11 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"lord_and_notes.txt",
        {"Window 23 on top.", "Window 16 on top.", "Window 26 on top.", "Window 25 on top.", "Window 16 on top.",
         "Window 6 on top.", "Savegame succeded...", "Window 7 on top."}},
-      // The bar's Quests button opens the notes (the sample shows quests
-      // there), left with Leave; then the inventory and the party, each back
-      // to the map, which the travel, the camera and the waiting keep.
+      // The bar's Quests button opens the quests window, left with Done;
+      // then the inventory and the party, each back to the map, which the
+      // travel, the camera and the waiting keep.
       {"world_map.txt",
-       {"Window 6 on top.", "Window 7 on top.", "Window 26 on top.", "Window 7 on top.", "Window 8 on top.",
+       {"Window 6 on top.", "Window 7 on top.", "Window 13 on top.", "Window 7 on top.", "Window 8 on top.",
         "Window 7 on top.", "Window 12 on top.", "Window 7 on top.\nThe recorded input is played out."}},
       {"battle_orders.txt",
        {"Window 14 on top.", "Window 18 on top.", "Window 20 on top.", "Window 18 on top.", "Window 19 on top.",
@@ -84,7 +85,7 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
        {"Window 1 on top.", "Window 15 on top.", "Window 29 on top.", "Window 23 on top.", "Window 16 on top.",
         "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 16 on top.", "Window 26 on top.",
         "Window 25 on top.", "Window 16 on top.", "Window 6 on top.\nWindow 7 on top.",
-        "Window 26 on top.", "Window 7 on top.", "Window 8 on top.", "Window 7 on top.", "Window 15 on top.",
+        "Window 13 on top.", "Window 7 on top.", "Window 8 on top.", "Window 7 on top.", "Window 15 on top.",
         "Window 7 on top.", "Window 12 on top.", "Window 7 on top.", "Window 23 on top.", "Window 14 on top.",
         "Mission over: team 0: ", "Window 11 on top.", "Window 23 on top.", "Window 8 on top.", "Window 23 on top.",
         "Window 12 on top.", "Window 23 on top.\nWindow 7 on top.", "Window 5 on top.",
@@ -136,12 +137,13 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
         "Window 16 on top.",
         "Window 14 on top.", "Mission over: team 0: 1 standing, ", "Window 11 on top.\nWindow 23 on top.\n"
         "The recorded input is played out."}},
-      // The notes opened from the map's bar, their links followed from page
-      // to page and from the game log (25) back into the notes (26); the
-      // log's Locations tab opens the town's notes, whose "Show on Map"
-      // brings the map back.
+      // The notes opened on the quest's page from the game log's Quests tab
+      // (the log's key on the map), their links followed from page to page
+      // and from the game log (25) back into the notes (26); the log's
+      // Locations tab opens the town's notes, whose "Show on Map" brings the
+      // map back.
       {"notes_and_links.txt",
-       {"Window 7 on top.", "Window 26 on top.", "Window 25 on top.", "Window 26 on top.", "Window 25 on top.",
+       {"Window 7 on top.", "Window 25 on top.", "Window 26 on top.", "Window 25 on top.", "Window 26 on top.", "Window 25 on top.",
         "Window 26 on top.", "Window 7 on top.\nThe recorded input is played out."}},
       // The spoils' party window (12) after the first battle (fought on the
       // scene as the build made it, before the rows below save their edits
@@ -212,6 +214,11 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
         "Module data restored.", " language template files written.", " language template files written.",
         "Menu variables are loaded...", "Terrain generator opened over window 23.", "Window 22 on top.",
         "Window 23 on top.\nThe recorded input is played out."}},
+      // The bar's Terrain button (edit mode only) opens the terrain
+      // generator (22) over the map; Close goes back to it.
+      {"terrain_from_map.txt",
+       {"Setting for this run: enable_edit_mode = 1", "Window 7 on top.", "Window 22 on top.",
+        "Terrain generated: ", "Terrain generated: ", "Window 7 on top.\nThe recorded input is played out."}},
       // More than a week passes on the map (the camp's rest, then waiting):
       // hungry and out of heart, a man deserts; the evening's report (a box,
       // 0) is closed.
@@ -459,6 +466,30 @@ TEST_F(RecordedPlay, SaveAsWritesTheChosenSlotsAndDeleteRemovesOne) {
   EXPECT_TRUE(fs::exists(slots / "sg00.sav"));
   EXPECT_TRUE(fs::exists(slots / "sg04.sav"));
   EXPECT_FALSE(fs::exists(slots / "sg08.sav"));
+}
+
+// The terrain generator reached from the map's bar generates a terrain from
+// the code it starts with, and with the terrain seed drawn again and the
+// river placed, another: the second code has another terrain seed (the low
+// 31 bits of its first word, the last eight digits) and the river's bit
+// (127, the top bit of its fourth word: digits 17 to 24), which the first
+// lacks.
+TEST_F(RecordedPlay, TheMapsTerrainButtonGeneratesTheTerrainAgainFromItsChangedCode) {
+  const std::string log = replay("terrain_from_map.txt");
+  const std::regex generated(R"(Terrain generated: 0x([0-9a-f]{48}), (\d+) x (\d+) cells\.)");
+  std::vector<std::string> codes;
+  for (std::sregex_iterator it(log.begin(), log.end(), generated), end; it != end; ++it) {
+    codes.push_back((*it)[1]);
+    EXPECT_GT(std::stoi((*it)[2]), 0);
+    EXPECT_GT(std::stoi((*it)[3]), 0);
+  }
+  ASSERT_EQ(codes.size(), 2u) << log;
+  const auto word = [](const std::string& code, int i) {
+    return static_cast<std::uint32_t>(std::stoul(code.substr(static_cast<std::size_t>((5 - i) * 8), 8), nullptr, 16));
+  };
+  EXPECT_NE(word(codes[0], 0) & 0x7FFFFFFFu, word(codes[1], 0) & 0x7FFFFFFFu);
+  EXPECT_EQ(word(codes[0], 3) >> 31, 0u);
+  EXPECT_EQ(word(codes[1], 3) >> 31, 1u);
 }
 
 // The same keys without the cheat setting knock nobody down: the battle

@@ -1,0 +1,69 @@
+// The face generator reached as a player of the sample reaches it: the
+// recorded new character (new_character.txt) played into the running game
+// from the first menu: "Start the game", the points spent, the character
+// window's Done, then the face generator with its head in the preview, a
+// random face and Done. The player's face is the one the generator showed,
+// no longer the troop's own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "module/loading/game.h"
+#include "render/entity/entity.h"
+#include "shell/game_application.h"
+#include "shell/support/recorded_file.h"
+#include "shell/support/started_game.h"
+#include "ui/face/face_gen_window.h"
+#include "ui/widget/mesh_builders.h"
+#include "ui/windows/window_manager.h"
+
+using namespace hm;
+
+namespace {
+
+class FaceGeneratorPath : public test::started_game {};
+
+TEST_F(FaceGeneratorPath, TheRecordedNewCharacterLeavesTheGeneratorsFaceOnThePlayer) {
+  ASSERT_LT(app->frame_counter, 60u) << "the recording starts at frame 60, on the first menu";
+  app->fixed_frame_time = game_application::headless_frame_time;
+  const std::int32_t player = g_game->player_troop;
+  const std::array<std::uint64_t, 4> own = g_game->troops[static_cast<std::size_t>(player)].face_code_1;
+  ASSERT_TRUE(test::play_recording(*app, "new_character.txt"));
+  auto* generator = dynamic_cast<face_gen_window*>(g_window_manager.window(window_id::face_gen));
+  ASSERT_NE(generator, nullptr);
+
+  // On to the face generator, through the character window.
+  bool sheet = false;
+  for (int i = 0; i < 600 && g_window_manager.top_id() != window_id::face_gen; ++i) {
+    frame();
+    sheet = sheet || g_window_manager.top_id() == window_id::character;
+  }
+  ASSERT_TRUE(sheet) << "the face generator opened without the character window";
+  ASSERT_EQ(g_window_manager.top_id(), window_id::face_gen);
+  EXPECT_EQ(generator->troop, player);
+  // The head stands in the preview, at a size.
+  ASSERT_NE(generator->face_entity, nullptr);
+  ASSERT_FALSE(generator->face_entity->meshes.empty());
+  generator->face_entity->compute_local_bounds();
+  EXPECT_GT(generator->face_entity->get_bounding_radius(), 0.05f);
+  ASSERT_NE(generator->face_view, nullptr);
+  EXPECT_GT(generator->face_view->size.x, 0.1f);
+  EXPECT_GT(generator->face_view->size.y, 0.1f);
+
+  // Until its Done: the new game goes on in the game menu.
+  std::array<std::uint64_t, 4> shown{};
+  for (int i = 0; i < 600 && g_window_manager.top_id() != window_id::game_menu; ++i) {
+    if (g_window_manager.top_id() == window_id::face_gen) shown = generator->code;
+    frame();
+  }
+  ASSERT_EQ(g_window_manager.top_id(), window_id::game_menu);
+  const std::array<std::uint64_t, 4> now = g_game->troops[static_cast<std::size_t>(player)].face_code_1;
+  EXPECT_NE(now, own) << "the random face did not reach the player";
+  EXPECT_EQ(now, shown);
+  app->use_recorded_input(nullptr);
+  app->fixed_frame_time = 0.0f;
+}
+
+}  // namespace
