@@ -109,6 +109,19 @@ void debrief_window::build() {
   window_container* r = make_root(0.2f, 0.15f, 0.6f, 0.45f, "debrief_window");
   root = r;
   done_button = make_medium_button(*r, tr("ui_done"), 0.2f, 0.05f, 0.04f);
+  // The log's newest line stands its own height above the baseline.
+  g_ui_manager.message_log_x = debrief_log_x;
+  g_ui_manager.message_log_width = debrief_log_width;
+  g_ui_manager.message_log_offset = message_log_baseline - debrief_log_baseline;
+  g_ui_manager.message_log_on_top = true;
+}
+
+void debrief_window::leave() {
+  g_ui_manager.message_log_x = message_log_left;
+  g_ui_manager.message_log_width = 0.0f;
+  g_ui_manager.message_log_offset = 0.0f;
+  g_ui_manager.message_log_on_top = false;
+  stacked_window::leave();
 }
 
 void debrief_window::frame(float /*seconds*/) {
