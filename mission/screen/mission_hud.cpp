@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 
 #include "engine/resource/mesh.h"
 #include "engine/settings/game_options.h"
@@ -12,6 +13,8 @@
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/records/rider_aim.h"
+#include "render/entity/entity.h"
+#include "render/entity/skeleton_instance.h"
 #include "mission/screen/screen_controls.h"
 #include "mission/setup/agent_visuals.h"
 #include "module/loading/game.h"
@@ -29,19 +32,46 @@ constexpr std::uint32_t all_passes = 0xFFFF;
 constexpr std::uint32_t reflection_pass_only = 0x2000;
 constexpr float crosshair_turn = 2.2689280f;  // 130 degrees
 
-widget* add_image(container& parent, const char* mesh_name, ui_vec2 position, ui_vec2 size) {
+// The status panel's width: from its place to just inside the screen's right
+// edge, so that its ground and the count right-aligned in it stay on screen.
+constexpr float panel_width = 0.998f - 0.8762f;
+
+// A picture of the panel or the screen. A mark drawn about its place (the
+// crosshair's pieces, the arrows, the health bar) keeps its look's own shape
+// around the widget's origin rather than being stretched over its box.
+enum class look_fit { box, own_shape };
+
+widget* add_image(container& parent, const char* mesh_name, ui_vec2 position, ui_vec2 size,
+                  look_fit fit = look_fit::box) {
   auto w = std::make_unique<widget>();
   w->set_position(position);
   w->set_size(size);
-  if (auto m = g_ui_manager.resource_mesh_copy(mesh_name)) w->set_mesh(slot_background, std::move(m));
+  if (auto m = g_ui_manager.resource_mesh_copy(mesh_name)) {
+    if (fit == look_fit::box) w->set_mesh(slot_background, std::move(m));
+    else w->set_mesh_slot(slot_background, std::move(m));
+  }
   return parent.add_child(std::move(w));
 }
 
-widget* add_count_text(container& parent, std::uint32_t colour) {
-  widget* t = make_label(parent, ruv_string(), 0.0719f, 0.045f, 0.12f, 0.024f);
+// The count ends just left of the ammunition picture, right-aligned; its
+// shadow is the same text in the font's background material beneath it.
+widget* add_count_text(container& parent, std::uint32_t colour, bool shadow) {
+  widget* t = make_label(parent, ruv_string(), 0.005f, 0.045f, 0.0655f, 0.024f);
   t->set_text_flags(ui_text_flag::align_right);
   t->set_colour(colour);
+  // The label's text mesh is made with it and kept through later texts.
+  if (mesh* m = shadow ? t->get_mesh(slot_text) : nullptr) {
+    m->material_name = "ui_font_background";
+    m->set_material(g_ui_manager.ui_material("ui_font_background"));
+  }
   return t;
+}
+
+// A mark's colour with its alpha: the widget's and its look's, which the
+// mesh carries when drawn.
+void tint_mark(widget& w, std::uint32_t colour) {
+  w.set_colour(colour);
+  if (mesh* m = w.get_mesh(slot_background)) m->color = colour;
 }
 
 bool is_ranged_type(int type) { return type == 8 || type == 9 || type == 10 || type == 16 || type == 17; }
@@ -56,14 +86,17 @@ void show_ammo_picture(mission_hud_widgets& w, const item& ammo) {
   std::unique_ptr<mesh> picture = create_item_preview_mesh(ammo, 0.055f);
   inflate_along_normals(*picture, 0.0005f);
   picture->transform(turn);
-  picture->translate(vec3(0.0f, 0.0f, 10.0f));
+  // The preview is centred on its origin: it stands in the middle of the
+  // picture's box.
+  const ui_vec2 middle{w.ammo_picture->size.x * 0.5f, w.ammo_picture->size.y * 0.5f};
+  picture->translate(vec3(middle.x, middle.y, 10.0f));
   std::unique_ptr<mesh> shadow = picture->create_copy();
   shadow->scale_uniform(1.05f);
   shadow->translate(vec3(0.0012f, -0.001f, 10.0f));
   shadow->set_material(g_ui_manager.ui_material("ui_item_shadow"));
   shadow->set_vertex_color(0xFF777777u);
-  w.ammo_picture->set_mesh(slot_background, std::move(picture));
-  w.ammo_picture->set_mesh(slot_up, std::move(shadow));
+  w.ammo_picture->set_mesh_slot(slot_background, std::move(picture));
+  w.ammo_picture->set_mesh_slot(slot_up, std::move(shadow));
 }
 
 void set_visible(widget* w, bool shown) {
@@ -109,6 +142,20 @@ void update_player_body_visibility(mission& m) {
   if (a->body_entity) set_entity_show_word(*a->body_entity, mask);
   for (int slot = agent_slot_head; slot <= agent_slot_hand; ++slot)
     if (entity* e = a->item_entities[static_cast<std::size_t>(slot)]) set_entity_show_word(*e, mask);
+  // An agent drawn without entities of its own wears its body, head and
+  // armour as meshes on its skeleton: those too, or the first-person camera
+  // stands inside the player's own head. The weapons hung there stay as
+  // their display placed them (shown in the hands, hidden where carried
+  // out of sight).
+  if (!a->agent_entity) return;
+  set_entity_show_word(*a->agent_entity, mask);
+  if (!a->agent_entity->animated_skeleton) return;
+  std::unordered_set<const mesh*> weapons;
+  for (int slot = 0; slot < agent_weapon_slot_count; ++slot)
+    for_each_slot_item_mesh(*a, slot, [&weapons](mesh& w) { weapons.insert(&w); });
+  for (bone_attachment& bone : a->agent_entity->animated_skeleton->attachments_to_change())
+    for (auto& worn : bone.meshes)
+      if (worn && !weapons.count(worn.get())) worn->visibility_mask = mask;
 }
 
 std::int32_t player_troop_max_hit_points(const mission& m) {
@@ -150,22 +197,22 @@ void build_mission_hud(mission& m, mission_screen_state& st, mission_hud_widgets
   root->set_position({0.0f, 0.0f});
   root->set_size({1.0f, 0.75f});
   const char* crosshair_meshes[3] = {"crosshair_up", "crosshair_left", "crosshair_right"};
-  for (int i = 0; i < 3; ++i) w.crosshair[i] = add_image(*root, crosshair_meshes[i], {0.5f, 0.375f}, {0.03f, 0.04f});
+  for (int i = 0; i < 3; ++i) w.crosshair[i] = add_image(*root, crosshair_meshes[i], {0.5f, 0.375f}, {0.03f, 0.04f}, look_fit::own_shape);
   const char* arrow_meshes[4] = {"arrow_up", "arrow_right", "arrow_down", "arrow_left"};
   const ui_vec2 arrow_places[4] = {{0.5f, 0.45f}, {0.65f, 0.35f}, {0.5f, 0.3f}, {0.35f, 0.35f}};
-  for (int i = 0; i < 4; ++i) w.arrows[i] = add_image(*root, arrow_meshes[i], arrow_places[i], {0.03f, 0.04f});
+  for (int i = 0; i < 4; ++i) w.arrows[i] = add_image(*root, arrow_meshes[i], arrow_places[i], {0.03f, 0.04f}, look_fit::own_shape);
   for (widget* x : w.crosshair) set_visible(x, false);
   for (widget* x : w.arrows) set_visible(x, false);
 
   auto panel = std::make_unique<container>();
   panel->set_position({0.8762f, 0.0244f});
-  panel->set_size({0.17f, 0.1175f});
+  panel->set_size({panel_width, 0.1175f});
   if (auto bg = g_ui_manager.resource_mesh_copy("status_background")) panel->set_mesh(slot_background, std::move(bg));
-  w.health_bar = add_image(*panel, "status_health_bar", {0.0f, 0.0f}, {0.1065f, 0.005f});
+  w.health_bar = add_image(*panel, "status_health_bar", {0.0f, 0.0f}, {0.1065f, 0.005f}, look_fit::own_shape);
   w.ammo_picture = add_image(*panel, "", {0.0725f, 0.0507f}, {0.04f, 0.05f});
   w.shield_picture = add_image(*panel, "", {0.025f, 0.05f}, {0.05f, 0.06f});
-  w.ammo_count = add_count_text(*panel, 0xFFFFFFFFu);
-  w.ammo_count_shadow = add_count_text(*panel, 0xFF000000u);
+  w.ammo_count_shadow = add_count_text(*panel, 0xFF000000u, true);
+  w.ammo_count = add_count_text(*panel, 0xFFFFFFFFu, false);
   w.status_panel = root->add_child(std::move(panel));
 
   auto view = std::make_unique<mesh_view_widget>();
@@ -198,7 +245,7 @@ void update_status_bars(mission& m, const mission_screen_state& st, mission_hud_
     if (auto bar = g_ui_manager.resource_mesh_copy("status_health_bar")) {
       const float ratio = a->max_hit_points > 0.0f ? std::max(0.0f, static_cast<float>(h)) / a->max_hit_points : 0.0f;
       bar->scale(ratio, 1.0f, 1.0f);
-      w.health_bar->set_mesh(slot_background, std::move(bar));
+      w.health_bar->set_mesh_slot(slot_background, std::move(bar));
     }
   }
 
@@ -290,7 +337,7 @@ void update_aim_indicators(mission& m, const mission_screen_state& st, const scr
     widget* x = i < 3 ? w.crosshair[i] : w.arrows[i - 3];
     if (!x) continue;
     const std::uint32_t alpha = static_cast<std::uint32_t>(w.aim_alpha[i] * 255.0f);
-    x->set_colour((alpha << 24) | (i < 3 ? 0xFFFFFFu : 0xFFBB11u));
+    tint_mark(*x, (alpha << 24) | (i < 3 ? 0xFFFFFFu : 0xFFBB11u));
     set_visible(x, alpha != 0);
   }
 }

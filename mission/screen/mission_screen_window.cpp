@@ -38,6 +38,7 @@
 #include "ui/widget/ui_manager.h"
 #include "ui/presentation/presentation.h"
 #include "ui/widget/container.h"
+#include "ui/options/key_names.h"
 #include "ui/widget/mesh_builders.h"
 #include "ui/windows/window_manager.h"
 
@@ -224,14 +225,30 @@ void log_prompt_in_reach(mission& m, const agent& player, const action_prompt& p
   log_line(text + "\n");
 }
 
-void show_order_list(const mission_screen_state& st, mission_screen_host& host) {
+}  // namespace
+
+std::string order_line_text(const std::string& order, const key_bindings& bindings, int order_control) {
+  // The player reads which key gives the order: the first bound key of its
+  // control, else the second; an order without a key shows as it is.
+  const auto& keys = bindings.keys[static_cast<std::size_t>(order_control)];
+  const std::int32_t key = keys[0] != key_bindings::no_key ? keys[0] : keys[1];
+  if (key == key_bindings::no_key) return order;
+  return std::string(get_key_name(key)) + " - " + order;
+}
+
+namespace {
+
+void show_order_list(const mission_screen_state& st, const screen_input& in, mission_screen_host& host) {
   std::vector<overlay_line> lines{{host.text("ui_order_group"), 0.035f, 0xFFF0E0D0u}};
   const char* keys[5] = {"ui_order_hold_position", "ui_order_follow", "ui_order_charge", "ui_order_vidid",
                          "ui_order_dismount"};
+  // Mounting and dismounting are the two states of one control.
+  const int controls[5] = {control::order_first, control::order_first + 1, control::order_first + 2,
+                           control::order_first + 3, control::order_first + 3};
   for (int code = 0; code < 5; ++code) {
     std::uint32_t colour = 0xFFD0D0D0u;
     if (code == st.order_code) colour = st.order_state == order_display::armed ? 0xFFFFFFFFu : 0xFF50FF60u;
-    lines.push_back({host.text(keys[code]), 0.03f, colour});
+    lines.push_back({order_line_text(host.text(keys[code]), *in.bindings, controls[code]), 0.03f, colour});
   }
   host.show_overlay(lines, 0.5f, 0.4f);
 }
@@ -245,7 +262,7 @@ void issue_player_order(mission& m, mission_screen_state& st, const screen_input
     // Shown for half a second: the list hides after eight seconds.
     st.order_timer.set_elapsed(order_list_seconds - 0.5f);
     st.order_state = order_display::shown;
-    show_order_list(st, host);
+    show_order_list(st, in, host);
   }
 }
 
@@ -514,7 +531,7 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
     if (in.clicked(control::view_orders)) {
       st.order_timer.reset();
       st.order_state = order_display::shown;
-      show_order_list(st, host);
+      show_order_list(st, in, host);
     }
     select_groups(m, st, in, *player, host);
     if (st.order_timer.elapsed() > order_list_seconds && st.order_state != order_display::armed) {

@@ -108,6 +108,10 @@ class mission_screen_host {
 // flag bit 0 lets the mission keep the input and the camera).
 bool presentation_blocks_input(const game_window& w);
 
+// A line of the order list: the order's text after the name of the key that
+// gives it ("F1 - ..."), from the player's bindings of the order's control.
+std::string order_line_text(const std::string& order, const key_bindings& bindings, int order_control);
+
 // The target of a passage that leads out of the scene.
 inline constexpr std::int32_t passage_leaves_scene = 100000;
 // A return window that hands the end to the meta mission's requests.

@@ -37,6 +37,7 @@
 #include "shell/state/application_hosts.h"
 #include "shell/state/state_dispatcher.h"
 #include "shell/support/shell_test_support.h"
+#include "shell/support/battle_road.h"
 #include "shell/support/started_game.h"
 #include "shell/windows/headless_pilot.h"
 #include "ui/menus/briefing_windows.h"
@@ -50,21 +51,8 @@ namespace {
 
 using test::read_text;
 
-class BattlePath : public test::started_game {
+class BattlePath : public test::battle_road {
  protected:
-  // The sample's first battle, asked for as its menu asks for it.
-  void start_battle() {
-    // The road's own pilot makes the character and takes the menu's battle
-    // option as a run without a person does, then lets the test play.
-    app->piloted = true;
-    app->pilot = headless_pilot{};
-    for (int i = 0; i < 3000 && g_window_manager.top_id() != window_id::mission_screen; ++i) frame();
-    app->piloted = false;
-    ASSERT_TRUE(app->state_hosts->mission_running());
-    ASSERT_EQ(g_window_manager.top_id(), window_id::mission_screen);
-    ASSERT_NE(current_mission, nullptr);
-    ASSERT_NE(current_mission->get_live_agent(current_mission->player_agent), nullptr);
-  }
   // Presses the key bound to a control for one frame, then lets it go.
   void press_control(int control) {
     const int key = g_key_bindings.keys[static_cast<std::size_t>(control)][0];
@@ -79,11 +67,6 @@ class BattlePath : public test::started_game {
     frame();
     frame();
     app->use_recorded_input(nullptr);
-  }
-  std::vector<std::string> message_lines() const {
-    std::vector<std::string> out;
-    for (const ruv_string& l : g_ui_manager.messages.log_history) out.emplace_back(l.c_str());
-    return out;
   }
   // Ends the running battle as its own countdown does, closes the debrief and
   // waits for the result menu.
@@ -112,24 +95,12 @@ class BattlePath : public test::started_game {
       if (a == nullptr || a->is_horse() || !a->is_alive() || !m.teams_are_enemies(a->team, player->team)) continue;
       const troop* t = g_game->find_troop(a->troop);
       if (t == nullptr || t->is_hero()) continue;
-      blow b;
-      b.attacker = player->index;
-      b.raw_damage = b.damage = 500.0f;
-      b.bone = 8;
-      b.flags = blow_silent;
-      scripted_combat_random random({draw_for_unit(0.99f)});
-      queue_armored_blow(*a, b);
-      receive_blow(m, *a, random);
+      strike_down(m, *a, player->index);
       party = a->party;
       stack = a->stack;
       return a->state;
     }
     return -1;
-  }
-  static bool has_line(const std::vector<std::string>& lines, const std::string& text) {
-    for (const std::string& l : lines)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
   }
 };
 

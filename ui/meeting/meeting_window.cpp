@@ -21,6 +21,10 @@ namespace {
 
 constexpr std::uint32_t choice_highlight = 0xFFAAFF55u;
 constexpr float panel_height = 0.2145f;
+constexpr float panel_width = 0.35f;
+constexpr float name_text_size = 0.025f;
+// The first troop line's top below the panel's: under the name.
+constexpr float first_line_drop = 0.055f;
 // The flag-word bit the meeting sets once a choice was made.
 constexpr std::uint32_t meeting_choice_made = 0x20;
 constexpr std::uint32_t request_debrief = 0x10;
@@ -137,7 +141,13 @@ void meeting_window::build() {
   for (int i = 0; i < 3; ++i) {
     auto p = std::make_unique<container>();
     p->set_position({0.6f, 0.65f - panel_height * static_cast<float>(i + 1)});
-    p->set_size({0.0f, panel_height});
+    // As wide as the room right of the choices, to the sheet's edge: a panel
+    // of no width would print its party's name a word a line and lay its
+    // troop lines out at no size.
+    p->set_size({panel_width, panel_height});
+    // The party's name heads the panel, above its troop lines.
+    p->set_text_size({name_text_size, name_text_size});
+    p->set_text_position({0.005f, panel_height - 0.63f * name_text_size});
     party_panels[static_cast<std::size_t>(i)] = p.get();
     root->add_child(std::move(p));
   }
@@ -166,7 +176,7 @@ void meeting_window::fill_party_panel(int n) {
   for (int i = 0; i < stacks; ++i) {
     const script_troop_stack s = campaign->party_stack(party, i);
     add_text_line(panel, meeting_stack_line(s.troop, s.count, s.wounded), 0.01f,
-                  panel_height - 0.04f - 0.025f * static_cast<float>(i));
+                  panel_height - first_line_drop - 0.025f * static_cast<float>(i));
   }
 }
 

@@ -22,6 +22,9 @@ namespace hm {
 namespace {
 
 constexpr int key_enter = 28;
+// The briefing's troop lines: their step down the board and their text size.
+constexpr float troop_line_step = 0.02f;
+constexpr float troop_line_text = 0.018f;
 
 ruv_string tr(const char* key) { return g_translation_table.get_string_by_id(key); }
 
@@ -73,8 +76,14 @@ void mission_window::fill_troop_lists(const mission_troop_table& table) {
   for (const auto& side : table) {
     for (const auto& group : side) {
       for (std::int32_t troop : group) {
-        add_text_line(*root, module->troop_name(troop), 0.1f, y);
-        y -= 0.02f;
+        widget* line = add_text_line(*root, module->troop_name(troop), 0.1f, y);
+        // The lines stand 0.02 apart: each is drawn no taller than its step,
+        // not at the board's title size, which would print it over the
+        // next.
+        line->set_size({line->size.x, troop_line_step});
+        line->set_text_size({troop_line_text, troop_line_text});
+        line->set_text(line->text);
+        y -= troop_line_step;
       }
       y -= 0.005f;
     }
@@ -109,6 +118,19 @@ void debrief_window::build() {
   window_container* r = make_root(0.2f, 0.15f, 0.6f, 0.45f, "debrief_window");
   root = r;
   done_button = make_medium_button(*r, tr("ui_done"), 0.2f, 0.05f, 0.04f);
+  // The log's newest line stands its own height above the baseline.
+  g_ui_manager.message_log_x = debrief_log_x;
+  g_ui_manager.message_log_width = debrief_log_width;
+  g_ui_manager.message_log_offset = message_log_baseline - debrief_log_baseline;
+  g_ui_manager.message_log_on_top = true;
+}
+
+void debrief_window::leave() {
+  g_ui_manager.message_log_x = message_log_left;
+  g_ui_manager.message_log_width = 0.0f;
+  g_ui_manager.message_log_offset = 0.0f;
+  g_ui_manager.message_log_on_top = false;
+  stacked_window::leave();
 }
 
 void debrief_window::frame(float /*seconds*/) {

@@ -30,13 +30,23 @@ class mission_window final : public top_level_window {
   std::int32_t serial = 0;
 };
 
+// The battle's last words (what the mission said as it ended, and what its
+// end gave the party, flushed here) read in the debrief's parchment: the
+// message log stands in a column inside it, above Done, until it closes.
 class debrief_window final : public stacked_window {
  public:
   void build() override;
   // Done, or Enter released, hands over to the state dispatcher.
   void frame(float seconds) override;
+  void leave() override;
   widget* done_button = nullptr;
 };
+
+// The debrief's log column: its left edge, width and the baseline of its
+// newest line, in UI space.
+inline constexpr float debrief_log_x = 0.23f;
+inline constexpr float debrief_log_width = 0.54f;
+inline constexpr float debrief_log_baseline = 0.27f;
 
 class party_name_window final : public stacked_window {
  public:

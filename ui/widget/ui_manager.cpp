@@ -143,8 +143,10 @@ void ui_manager::clear() {
   reset_overlay_texts(nullptr, true);
   close_top_root = 0;
   message_visible = false;
-  message_log_x = 0.002f;
+  message_log_x = message_log_left;
   message_log_width = 0.0f;
+  message_log_offset = 0.0f;
+  message_log_on_top = false;
 }
 
 void ui_manager::release_meshes() {
@@ -434,7 +436,9 @@ float ui_manager::draw(render_view& view) {
     depth += 3.0f;
   }
   depth += 1.0f;
-  log_meshes_drawn = draw_message_log(view, depth);
+  // A box that shows the log inside itself (the debrief) has it drawn over
+  // its own ground.
+  log_meshes_drawn = draw_message_log(message_log_on_top ? top : view, depth);
   if (message_visible) {
     frame f = frame::identity();
     f.origin = vec3(interface_width * 0.5f, interface_height * 0.5f, depth + 1.0f);
@@ -456,7 +460,7 @@ float ui_manager::draw(render_view& view) {
 
 int ui_manager::draw_message_log(mesh_render_view& view, float depth) {
   int queued = 0;
-  float y = 0.2f - message_log_offset;
+  float y = message_log_baseline - message_log_offset;
   // The newest line stands on the baseline and each older one above the one
   // after it, so the lines read from the top in the order they came: a long
   // line split in two shows its first half over its second. The ring runs

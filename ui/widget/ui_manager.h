@@ -58,6 +58,10 @@ inline constexpr double double_press_seconds = 0.4;
 inline constexpr int widget_decode_capacity = 2048;
 // Message log entries show this long.
 inline constexpr float message_log_seconds = 10.0f;
+// Where the on-screen log stands unless a window gives it a column of its
+// own: its left edge and the baseline its newest line stands on.
+inline constexpr float message_log_left = 0.002f;
+inline constexpr float message_log_baseline = 0.2f;
 
 // Decodes UTF-8 into at most capacity code points and returns how many were
 // written. A byte that cannot begin a sequence is skipped; continuation bytes
@@ -231,7 +235,9 @@ class ui_manager {
   // wider than it is shrunk to. A window whose own content stands where the
   // log would moves it aside (the game menu puts it beside its options);
   // clear() brings it back to the left edge, unbounded.
-  float message_log_x = 0.002f;
+  float message_log_x = message_log_left;
+  // Drawn over every root rather than with the bottom one's widgets.
+  bool message_log_on_top = false;
   float message_log_width = 0.0f;
   // Meshes of the log the last draw queued.
   int log_meshes_drawn = 0;

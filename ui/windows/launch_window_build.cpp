@@ -30,7 +30,9 @@ void build_launch_window(launch_window_widgets& w, const std::function<int()>& r
 
   w.status_label = make_label(*root, ruv_string(), 0.14f, 0.1f, 0.3f, 0.04f);
   w.hint_label = make_label(*root, ruv_string(), 0.58625f, 0.39125f, 0.3375f, 0.03f);
-  w.hint_label->set_text_flags(ui_text_flag::keep_width);
+  // A hint longer than a line wraps at the box's width, and the box grows
+  // to hold its lines.
+  w.hint_label->set_text_flags(ui_text_flag::keep_width | ui_text_flag::size_to_text);
 
   w.root = root.get();
   g_ui_manager.redraw = 1;

@@ -17,7 +17,7 @@
 #include "../../render/support/gl_test_device.h"
 #include "../../ui/support/application_frame.h"
 #include "../../ui/support/sample_picture_game.h"
-#include "../support/sample_parties.h"
+#include "../support/sample_battle.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
 #include "engine/core/random.h"
@@ -29,7 +29,10 @@
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
+#include "mission/control/wielding.h"
 #include "mission/screen/battle_drawing.h"
+#include "mission/screen/mission_camera.h"
+#include "mission/screen/mission_hud.h"
 #include "mission/screen/mission_screen_window.h"
 #include "mission/setup/module_mission_setup.h"
 #include "module/loading/game.h"
@@ -44,6 +47,7 @@
 #include "render/shadow/render_pass_state.h"
 #include "render/view/interface_view.h"
 #include "render/view/scene_view.h"
+#include "ui/widget/mesh_builders.h"
 #include "ui/widget/ui_manager.h"
 
 namespace hm {
@@ -58,24 +62,6 @@ class quiet_services : public mission_services {
  public:
   void refresh_shadow_passes(mission&) override {}
 };
-
-int index_of_template(const char* id) {
-  for (std::size_t i = 0; i < g_mission_templates.size(); ++i)
-    if (g_mission_templates[i].id.equals_cstr(id)) return static_cast<int>(i);
-  return -1;
-}
-
-int index_of_scene(const game& g, const char* id) {
-  for (int i = 0; i < g.scene_count(); ++i)
-    if (g.scenes[static_cast<std::size_t>(i)]->id.equals_cstr(id)) return i;
-  return -1;
-}
-
-int index_of_troop(const game& g, const char* id) {
-  for (int i = 0; i < g.troop_count(); ++i)
-    if (g.troops[static_cast<std::size_t>(i)].id.equals_cstr(id)) return i;
-  return -1;
-}
 
 // An OpenGL device with the engine's resources and the sample module's new
 // game on it, and the field battle set up between two small armies.
@@ -96,28 +82,6 @@ class BattlePicture : public ::testing::Test {
     if (!state_->gl) GTEST_SKIP() << "no OpenGL 3.3 context on this machine";
   }
 
-  // The player among a few swordsmen, against as many looters.
-  static void start_battle(mission& m, mission_start& start) {
-    game& g = *g_game;
-    campaign_state& cs = state_->campaign->state;
-    const int battle = index_of_template("field_battle");
-    const int field = index_of_scene(g, "scn_field_battle");
-    ASSERT_GE(battle, 0);
-    ASSERT_GE(field, 0);
-    party* player_party = cs.find_party(cs.player_party);
-    ASSERT_NE(player_party, nullptr);
-    player_party->stack_count = 1;
-    player_party->stacks[0].count = 1;
-    cs.add_troops_to_party(cs.player_party, index_of_troop(g, "trp_swordsman"), 6, false);
-    m.side_value = 1;
-    m.side_lists[0].count = 1;
-    m.side_lists[0].parties[0] = test::add_party_of(cs, index_of_troop(g, "trp_swordsman"), 4);
-    m.side_lists[1].count = 1;
-    m.side_lists[1].parties[0] = test::add_party_of(cs, index_of_troop(g, "trp_looter"), 10);
-    reset_clocks();
-    ASSERT_TRUE(start_mission(m, g, cs, battle, field, start));
-  }
-
   // One frame as the application draws it.
   static std::vector<std::uint32_t> picture(mission_screen_window& screen, bool display) {
     return test::draw_application_frame(*state_->device, width, height, display,
@@ -126,6 +90,28 @@ class BattlePicture : public ::testing::Test {
 
   struct suite_state : test::sample_picture_game {};
   static std::unique_ptr<suite_state> state_;
+
+  // The field battle on the mission screen, taken down when the test ends.
+  struct battle_on_screen {
+    mission m;
+    quiet_services services;
+    mission_start start_values;
+    mission_screen_window screen{[this] { return &m; }};
+
+    bool start() {
+      m.set_services(&services);
+      if (!test::start_sample_field_battle(m, start_values, *g_game, state_->campaign->state)) return false;
+      screen.build();
+      return m.get_live_agent(m.player_agent) != nullptr;
+    }
+    // The player's agent (the start made sure of it).
+    agent& player() { return *m.get_live_agent(m.player_agent); }
+    ~battle_on_screen() {
+      g_ui_manager.clear();
+      screen.drawing.release();
+      m.clear();
+    }
+  };
 };
 
 std::unique_ptr<BattlePicture::suite_state> BattlePicture::state_;
@@ -149,8 +135,7 @@ TEST_F(BattlePicture, GroundSoldiersAndThePanelShowWhereTheyBelong) {
   quiet_services services;
   m.set_services(&services);
   mission_start start;
-  start_battle(m, start);
-  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(test::start_sample_field_battle(m, start, *g_game, state_->campaign->state));
   ASSERT_GE(m.player_agent, 0);
 
   mission_screen_window screen([&m] { return &m; });
@@ -215,6 +200,151 @@ TEST_F(BattlePicture, GroundSoldiersAndThePanelShowWhereTheyBelong) {
   g_ui_manager.clear();
   screen.drawing.release();
   m.clear();
+}
+
+// The drawn extent of a widget's look in UI space (x 0..1, y 0..0.75).
+struct drawn_extent {
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+};
+
+drawn_extent drawn_look(const widget& w, int slot) {
+  drawn_extent e;
+  const mesh* look = w.get_mesh(slot);
+  if (!look) return e;
+  for (std::size_t i = 0; i < look->get_points().size(); ++i) {
+    const vec3 p = look->local_frame.transform_point_to_global(look->drawn().position(i));
+    e.x0 = std::min(e.x0, w.absolute_position.x + p.x);
+    e.y0 = std::min(e.y0, w.absolute_position.y + p.y);
+    e.x1 = std::max(e.x1, w.absolute_position.x + p.x);
+    e.y1 = std::max(e.y1, w.absolute_position.y + p.y);
+  }
+  return e;
+}
+
+// Pixels of a UI-space rectangle that differ between two pictures.
+int changed_pixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, const drawn_extent& e) {
+  const view_rectangle r = interface_area_pixels(e.x0, e.y0, e.x1 - e.x0, e.y1 - e.y0, width, height);
+  int n = 0;
+  for (std::uint32_t y = r.y; y < std::min(r.y + r.height, height); ++y)
+    for (std::uint32_t x = r.x; x < std::min(r.x + r.width, width); ++x)
+      if (channel_distance(a[std::size_t{y} * width + x], b[std::size_t{y} * width + x]) > 8) ++n;
+  return n;
+}
+
+TEST_F(BattlePicture, ThePanelStaysOnScreenAndShowsHealthAndShield) {
+  battle_on_screen b;
+  ASSERT_TRUE(b.start());
+  mission& m = b.m;
+  agent* player = &b.player();
+  mission_screen_window& screen = b.screen;
+  mission_hud_widgets& hud = b.screen.hud;
+  ASSERT_NE(hud.status_panel, nullptr);
+
+  // The panel's ground ends inside the screen's right edge.
+  const drawn_extent ground = drawn_look(*hud.status_panel, slot_background);
+  EXPECT_GT(ground.x1 - ground.x0, 0.1f);
+  EXPECT_LE(ground.x1, 1.0f);
+  // The sample's player bears a whole shield: its fullest picture shows.
+  ASSERT_NE(hud.shield_picture, nullptr);
+  EXPECT_FALSE(hud.shield_picture->is_hidden());
+
+  // The health bar at full hit points, then at a quarter: a quarter as long,
+  // from the same left end scaled with it.
+  const drawn_extent full = drawn_look(*hud.health_bar, slot_background);
+  EXPECT_LE(full.x1, 1.0f);
+  const std::vector<std::uint32_t> full_picture = picture(screen, true);
+  player->hit_points = player->max_hit_points * 0.25f;
+  update_status_bars(m, screen.state, hud);
+  const drawn_extent quarter = drawn_look(*hud.health_bar, slot_background);
+  EXPECT_NEAR(quarter.x1 - hud.health_bar->absolute_position.x,
+              0.25f * (full.x1 - hud.health_bar->absolute_position.x), 0.002f);
+  const std::vector<std::uint32_t> quarter_picture = picture(screen, true);
+  // On the screen the bar's right three quarters go, its left quarter stays.
+  const view_rectangle bar = interface_area_pixels(full.x0, full.y0, full.x1 - full.x0, full.y1 - full.y0, width,
+                                                   height);
+  const int bar_pixels = static_cast<int>(bar.width * bar.height);
+  ASSERT_GT(bar_pixels, 0);
+  EXPECT_GT(changed_pixels(full_picture, quarter_picture, full), bar_pixels / 2);
+  EXPECT_LT(changed_pixels(full_picture, quarter_picture, quarter), bar_pixels / 8);
+
+}
+
+TEST_F(BattlePicture, TheAttackArrowIsAFadedMarkOfItsOwnShape) {
+  battle_on_screen b;
+  ASSERT_TRUE(b.start());
+  mission& m = b.m;
+  agent* player = &b.player();
+  mission_screen_window& screen = b.screen;
+  mission_hud_widgets& hud = screen.hud;
+  const std::int32_t shown_before = g_game_options.show_attack_direction;
+  g_game_options.show_attack_direction = 1;
+  // A swing from above lights the up arrow; two seconds bring it to its
+  // alpha of 0.7.
+  player->attack_direction = 3;
+  update_aim_indicators(m, screen.state, screen.input, hud, 2.0f);
+  g_game_options.show_attack_direction = shown_before;
+  widget& up = *hud.arrows[0];
+  ASSERT_FALSE(up.is_hidden());
+  // Its look is drawn with the arrow's alpha (178 of 255) and colour, not
+  // opaque.
+  ASSERT_NE(up.get_mesh(slot_background), nullptr);
+  EXPECT_EQ(up.get_mesh(slot_background)->color, 0xB2FFBB11u);
+  // The arrow keeps its own shape about its place: 0.024 wide, 0.012 high,
+  // pointing up from (0.5, 0.45), not stretched over the 0.03 by 0.04 box.
+  const drawn_extent arrow = drawn_look(up, slot_background);
+  EXPECT_NEAR(arrow.x0, 0.488f, 1e-4f);
+  EXPECT_NEAR(arrow.x1, 0.512f, 1e-4f);
+  EXPECT_NEAR(arrow.y0, 0.45f, 1e-4f);
+  EXPECT_NEAR(arrow.y1, 0.462f, 1e-4f);
+  // On the screen: the arrow's middle shows the scene through it.
+  const std::vector<std::uint32_t> shown = picture(screen, true);
+  const std::vector<std::uint32_t> bare = picture(screen, false);
+  const view_rectangle r = interface_area_pixels(0.5f, 0.452f, 0.0f, 0.0f, width, height);
+  const std::size_t middle = std::size_t{r.y} * width + r.x;
+  EXPECT_GT(channel_distance(shown[middle], bare[middle]), 8u);
+  EXPECT_GT(channel_distance(shown[middle], 0xFFFFBB11u), 8u);
+  // Only the arrow's pixels change: a triangle, under a sixth of the box.
+  const drawn_extent box{0.485f, 0.45f, 0.515f, 0.49f};
+  EXPECT_LT(changed_pixels(shown, bare, box), changed_pixels(shown, bare, arrow) + 2);
+
+}
+
+TEST_F(BattlePicture, TheFirstPersonViewLooksPastThePlayersOwnHead) {
+  battle_on_screen b;
+  ASSERT_TRUE(b.start());
+  mission& m = b.m;
+  agent* player = &b.player();
+  ASSERT_NE(player->agent_entity, nullptr);
+  mission_screen_window& screen = b.screen;
+  const std::int32_t view_before = g_first_person_view;
+
+  struct view_case {
+    std::int32_t first_person;
+    // At most this share of the picture's middle is the player himself.
+    float most_of_middle;
+  };
+  // Third person: the camera behind and above him sees past his head;
+  // first person: from inside it, only what his hands hold.
+  for (const view_case c : {view_case{0, 0.1f}, view_case{1, 0.1f}}) {
+    SCOPED_TRACE(c.first_person);
+    g_first_person_view = c.first_person;
+    update_player_body_visibility(m);
+    screen.state.cam.smoothed_head = vec3(-1000000.0f, -1000000.0f, -1000000.0f);
+    update_mission_camera(m, screen.state, screen.input, 0.02f, 0.75f, &screen.hud.view->view_camera);
+    const std::vector<std::uint32_t> with_player = picture(screen, false);
+    player->agent_entity->visible = 0;
+    const std::vector<std::uint32_t> without_player = picture(screen, false);
+    player->agent_entity->visible = 1;
+    const drawn_extent middle{0.35f, 0.25f, 0.65f, 0.5f};
+    const view_rectangle r = interface_area_pixels(middle.x0, middle.y0, middle.x1 - middle.x0,
+                                                   middle.y1 - middle.y0, width, height);
+    const int player_pixels = changed_pixels(with_player, without_player, middle);
+    EXPECT_LT(player_pixels, static_cast<int>(c.most_of_middle * static_cast<float>(r.width * r.height)))
+        << player_pixels << " of " << r.width * r.height;
+  }
+  g_first_person_view = view_before;
+  update_player_body_visibility(m);
+
 }
 
 }  // namespace

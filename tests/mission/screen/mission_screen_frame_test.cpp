@@ -188,13 +188,28 @@ TEST_F(MissionScreenFrame, FirstOrderAfterAQuietSpellShowsTheListBriefly) {
   // The title and five orders; the given one (charge) stands out.
   ASSERT_EQ(host.overlay.size(), 6u);
   EXPECT_EQ(host.overlay[0].text, "ui_order_group");
-  EXPECT_EQ(host.overlay[3].text, "ui_order_charge");
+  EXPECT_EQ(host.overlay[3].text, "F3 - ui_order_charge");
   EXPECT_EQ(host.overlay[3].colour, 0xFF50FF60u);
   EXPECT_EQ(host.overlay[1].colour, 0xFFD0D0D0u);
   // A second order within eight seconds keeps the list and its timer.
   frame({key(21)});
   EXPECT_EQ(st.order_state, order_display::shown);
   EXPECT_NEAR(st.order_timer.elapsed(), 7.5f, 0.01f);
+}
+
+TEST_F(MissionScreenFrame, TheOrderListNamesTheKeyOfEachOrderAsThePlayerBoundIt) {
+  add_player();
+  // Follow moved to K and to the second key only; mount and dismount
+  // (one control) left without a key.
+  bindings.keys[22][0] = key_bindings::no_key;
+  bindings.keys[22][1] = platform::key::k;
+  bindings.keys[24][0] = bindings.keys[24][1] = key_bindings::no_key;
+  frame({});
+  frame({bindings.keys[control::view_orders][0]});
+  ASSERT_EQ(host.overlay.size(), 6u);
+  const char* const expected[] = {"ui_order_group",     "F1 - ui_order_hold_position", "K - ui_order_follow",
+                                  "F3 - ui_order_charge", "ui_order_vidid",            "ui_order_dismount"};
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(host.overlay[i].text, expected[i]) << i;
 }
 
 TEST_F(MissionScreenFrame, GroupKeysReplaceOrAddToTheSelection) {

@@ -166,5 +166,54 @@ TEST_F(GameMenuPicture, TheDebriefStandsOnItsSheet) {
   g_window_manager.set_window(window_id::main_menu);
 }
 
+// After a battle the debrief's parchment holds the battle's last lines:
+// what the battle said as it ended, and what the debrief's frame moves into
+// the log from the queue (its end's gains). They read inside the box, above
+// Done, and nowhere else.
+TEST_F(GameMenuPicture, TheDebriefReadsTheBattlesLastLinesInItsParchment) {
+  ASSERT_TRUE(g_window_manager.set_window(window_id::main_menu));
+  clear_message_log(g_ui_manager.messages);
+  const font_details* kept_font = g_ui_manager.messages.font;
+  g_ui_manager.messages.font = &state_->font;
+  g_window_manager.push_window(window_id::debrief);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::debrief);
+  const std::vector<std::uint32_t> empty =
+      test::draw_application_frame(*state_->device, width, height, true, [](std::uint32_t, std::uint32_t) {});
+  add_message_line(g_ui_manager.messages, "Looter was killed by Farmer.", 0xFFFFFFFFu);
+  add_message_line(g_ui_manager.messages,
+                   "The enemy has nobody left standing: the field is yours. 7 of your side still stand.",
+                   0xFF60D050u);
+  g_ui_manager.pending_messages.push(ruv_string("You got 40 silver."), 0xFFFFFFFFu);
+  g_window_manager.frame(0.02f);
+  const std::vector<std::uint32_t> filled =
+      test::draw_application_frame(*state_->device, width, height, true, [](std::uint32_t, std::uint32_t) {});
+  platform::write_argb_png(HOOFMARCH_BINARY_DIR "/debrief_picture.png", width, height, filled);
+  // Inside: the box (0.2, 0.15), 0.6 by 0.45, above its button's top at
+  // 0.24.
+  const view_rectangle inside = interface_area_pixels(0.2f, 0.24f, 0.6f, 0.36f, width, height);
+  int changed_inside = 0;
+  int changed_outside = 0;
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      if (empty[std::size_t{y} * width + x] == filled[std::size_t{y} * width + x]) continue;
+      const bool in = x >= inside.x && x < inside.x + inside.width && y >= inside.y && y < inside.y + inside.height;
+      ++(in ? changed_inside : changed_outside);
+    }
+  EXPECT_GT(changed_inside, 300) << changed_inside;
+  EXPECT_EQ(changed_outside, 0);
+  // The three lines, the queued one flushed by the debrief's frame; the
+  // long one is split in two as the log splits every line past its length.
+  int lines = 0;
+  for (float age : g_ui_manager.messages.log_line_age) lines += age < message_log_seconds ? 1 : 0;
+  EXPECT_EQ(lines, 4);
+
+  // Closed, the log goes back to its own place.
+  g_window_manager.set_window(window_id::main_menu);
+  EXPECT_FLOAT_EQ(g_ui_manager.message_log_x, message_log_left);
+  EXPECT_FLOAT_EQ(g_ui_manager.message_log_offset, 0.0f);
+  clear_message_log(g_ui_manager.messages);
+  g_ui_manager.messages.font = kept_font;
+}
+
 }  // namespace
 }  // namespace hm

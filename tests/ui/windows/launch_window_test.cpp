@@ -74,7 +74,9 @@ TEST_F(LaunchWindow, WidgetsCoverTheScreenWithTheLogoAndLabels) {
   EXPECT_FLOAT_EQ(w.status_label->size.x, 0.3f);
   EXPECT_FLOAT_EQ(w.hint_label->local_position.x, 0.58625f);
   EXPECT_FLOAT_EQ(w.hint_label->local_position.y, 0.39125f);
-  EXPECT_EQ(w.hint_label->text_flags, ui_text_flag::keep_width);
+  // A long hint wraps at the box's width and the box grows to hold it.
+  EXPECT_EQ(w.hint_label->text_flags, ui_text_flag::keep_width | ui_text_flag::size_to_text);
+  EXPECT_FLOAT_EQ(w.hint_label->size.x, 0.3375f);
   EXPECT_EQ(w.root->children.size(), 3u);
 }
 

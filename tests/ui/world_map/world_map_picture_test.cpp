@@ -16,6 +16,7 @@
 #include "../../render/support/gl_test_device.h"
 #include "../../ui/support/application_frame.h"
 #include "../../ui/support/sample_picture_game.h"
+#include "../../ui/support/still_world_map_host.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/mover/party_mover.h"
 #include "campaign/party/party.h"
@@ -48,20 +49,6 @@ namespace gpu = platform::gpu;
 
 constexpr std::uint32_t width = 320;
 constexpr std::uint32_t height = 240;
-
-// The campaign the window shows; time does not pass in these pictures.
-class still_campaign final : public world_map_host {
- public:
-  explicit still_campaign(campaign_game& c) : c_(c) {}
-  campaign_game* campaign() override { return &c_; }
-  bool start_player_encounter() override { return false; }
-  void advance(float) override {}
-  void quick_save() override { ++quick_saves; }
-  int quick_saves = 0;
-
- private:
-  campaign_game& c_;
-};
 
 class WorldMapPicture : public ::testing::Test {
  protected:
@@ -143,7 +130,7 @@ TEST_F(WorldMapPicture, TerrainBarPlayersIconAndATownsNameShowWhereTheyBelong) {
   campaign_game& c = *state_->campaign;
   auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
   ASSERT_NE(w, nullptr);
-  still_campaign host(c);
+  test::still_world_map_host host(c);
   w->set_host(&host);
   ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
   party* player = c.state.find_party(c.state.player_party);
@@ -240,7 +227,7 @@ TEST_F(WorldMapPicture, SpottedTracksAndPartiesInSightAreDrawnAsThePlayerSeesThe
   campaign_game& c = *state_->campaign;
   auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
   ASSERT_NE(w, nullptr);
-  still_campaign host(c);
+  test::still_world_map_host host(c);
   w->set_host(&host);
   ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
   party* player = c.state.find_party(c.state.player_party);

@@ -1,0 +1,54 @@
+#pragma once
+// The sample module's field battle set up from its new game, for the tests
+// that draw it: the player among a few swordsmen, against ten looters.
+#include <cstddef>
+
+#include "../support/sample_parties.h"
+#include "campaign/party/campaign_state.h"
+#include "campaign/party/party.h"
+#include "engine/core/timer.h"
+#include "mission/records/mission.h"
+#include "mission/setup/module_mission_setup.h"
+#include "module/loading/game.h"
+#include "module/records/mission_template.h"
+
+namespace hm::test {
+
+inline int index_of_template(const char* id) {
+  for (std::size_t i = 0; i < g_mission_templates.size(); ++i)
+    if (g_mission_templates[i].id.equals_cstr(id)) return static_cast<int>(i);
+  return -1;
+}
+
+inline int index_of_scene(const game& g, const char* id) {
+  for (int i = 0; i < g.scene_count(); ++i)
+    if (g.scenes[static_cast<std::size_t>(i)]->id.equals_cstr(id)) return i;
+  return -1;
+}
+
+inline int index_of_troop(const game& g, const char* id) {
+  for (int i = 0; i < g.troop_count(); ++i)
+    if (g.troops[static_cast<std::size_t>(i)].id.equals_cstr(id)) return i;
+  return -1;
+}
+
+// False when the sample lacks the template, the scene or the player's party,
+// or the mission does not start.
+inline bool start_sample_field_battle(mission& m, mission_start& start, game& g, campaign_state& cs) {
+  const int battle = index_of_template("field_battle");
+  const int field = index_of_scene(g, "scn_field_battle");
+  party* player_party = cs.find_party(cs.player_party);
+  if (battle < 0 || field < 0 || !player_party) return false;
+  player_party->stack_count = 1;
+  player_party->stacks[0].count = 1;
+  cs.add_troops_to_party(cs.player_party, index_of_troop(g, "trp_swordsman"), 6, false);
+  m.side_value = 1;
+  m.side_lists[0].count = 1;
+  m.side_lists[0].parties[0] = add_party_of(cs, index_of_troop(g, "trp_swordsman"), 4);
+  m.side_lists[1].count = 1;
+  m.side_lists[1].parties[0] = add_party_of(cs, index_of_troop(g, "trp_looter"), 10);
+  reset_clocks();
+  return start_mission(m, g, cs, battle, field, start);
+}
+
+}  // namespace hm::test

@@ -1,0 +1,323 @@
+// Every screen a player of the sample's new game meets, drawn offscreen on
+// OpenGL at two window sizes, with the scene behind it (the world map, the
+// battle), and looked at as a player sees it:
+// no control or text at no size, no text off its box or the screen, no two
+// texts over each other, no box laid over the screen without a ground, no
+// slider, arrow or list whose look misses the control. Each screen's picture
+// goes to window_gallery/<width>x<height>/ in the build folder.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../mission/support/sample_battle.h"
+#include "../../render/support/gl_test_device.h"
+#include "../../ui/support/application_frame.h"
+#include "../../ui/support/drawn_window_check.h"
+#include "../../ui/support/sample_picture_game.h"
+#include "../../ui/support/still_world_map_host.h"
+#include "engine/text/font_details.h"
+#include "mission/records/mission.h"
+#include "mission/records/mission_services.h"
+#include "mission/screen/mission_screen_window.h"
+#include "module/base/module_paths.h"
+#include "module/text/translation_table.h"
+#include "platform/png_file.h"
+#include "render/view/message_log.h"
+#include "module/records/presentation_table.h"
+#include "script/dialog/conversation.h"
+#include "script/host/script_host.h"
+#include "script/ops/encounter.h"
+#include "ui/menus/briefing_windows.h"
+#include "ui/meeting/meeting_window.h"
+#include "ui/character/character_window.h"
+#include "ui/face/face_gen_window.h"
+#include "ui/inventory/inventory_window.h"
+#include "ui/party/party_window.h"
+#include "ui/terrain/terrain_gen_window.h"
+#include "ui/widget/ui_manager.h"
+#include "ui/windows/window_manager.h"
+
+namespace hm {
+namespace {
+
+struct screen {
+  const char* name;
+  // Opens the screen over the main menu; false when it would not open.
+  std::function<bool()> open;
+  // The frames it runs before it is drawn: the screens that act in their
+  // first frame (the briefing sets the mission up, the loading window
+  // loads) are drawn as they are built.
+  int frames = 3;
+};
+
+bool open_window(int id) { return g_window_manager.set_window(id) && g_window_manager.top_id() == id; }
+
+bool push_over_menu(int id) {
+  if (!g_window_manager.set_window(window_id::main_menu)) return false;
+  g_window_manager.push_window(id);
+  return g_window_manager.top_id() == id;
+}
+
+// The sample's merchant.
+constexpr std::int32_t merchant_troop = 5;
+
+// The character window in a step of the making of a new character; the step
+// lays its box (the saving question, the tutorial) over the sheet.
+bool open_character(std::int32_t creation, int box) {
+  auto* w = dynamic_cast<character_window*>(g_window_manager.window(window_id::character));
+  if (!w) return false;
+  // A window never built before asks the saving question first.
+  w->state_word = creation == creation_state::saving_policy ? 0 : 1;
+  w->creation = creation;
+  return g_window_manager.set_window(window_id::character) && g_window_manager.top_id() == box;
+}
+
+bool open_inventory(std::int32_t mode, std::int32_t other) {
+  auto* w = dynamic_cast<inventory_window*>(g_window_manager.window(window_id::inventory));
+  if (!w) return false;
+  w->mode = mode;
+  w->parameters[0] = other;
+  w->return_window = window_id::main_menu;
+  // The first trade lays its tutorial box over the window.
+  return g_window_manager.set_window(window_id::inventory) &&
+         (g_window_manager.top_id() == window_id::inventory || g_window_manager.top_id() == window_id::message_box);
+}
+
+// What the screens beyond the menus need of the running game: the world
+// map's campaign, the battle's mission.
+struct game_scenes {
+  campaign_game* campaign = nullptr;
+  std::unique_ptr<test::still_world_map_host> map_host;
+  mission battle;
+  mission_start battle_start;
+  bool battle_started = false;
+};
+game_scenes* g_scenes = nullptr;
+
+std::int32_t party_by_identifier(const char* identifier) {
+  const party_pool& pool = g_scenes->campaign->state.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id))
+    if (pool.find_active(id)->identifier.equals_cstr(identifier)) return id;
+  return -1;
+}
+
+bool open_world_map() {
+  auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
+  if (!w) return false;
+  w->set_host(g_scenes->map_host.get());
+  return open_window(window_id::world_map);
+}
+
+// The field battle, set up once: the mission screen shows it.
+bool open_battle() {
+  game_scenes& s = *g_scenes;
+  if (!s.battle_started) {
+    s.battle_started = true;
+    if (!test::start_sample_field_battle(s.battle, s.battle_start, *g_game, s.campaign->state)) return false;
+    install_mission_screen(g_window_manager, [] { return &g_scenes->battle; });
+  }
+  return s.battle.player_agent >= 0 && open_window(window_id::mission_screen);
+}
+
+// The looter band met on the map: its party beside the player's, and the
+// choices the sample's encounter offers.
+bool open_meeting() {
+  auto* w = dynamic_cast<meeting_window*>(g_window_manager.window(window_id::meeting));
+  if (!w) return false;
+  g_meta_mission.encounter.side = 0;
+  g_meta_mission.encounter.first_party = party_by_identifier("p_looter_band");
+  g_meta_mission.encounter.second_party = -1;
+  w->meeting_item_count = 2;
+  w->choice_texts[0] = ruv_string("Attack them");
+  w->choice_texts[1] = ruv_string("Leave them be");
+  return open_window(window_id::meeting);
+}
+
+// The briefing before a battle: the sides' troops.
+bool open_briefing() {
+  auto* w = dynamic_cast<mission_window*>(g_window_manager.window(window_id::mission));
+  if (!w) return false;
+  const game& g = *g_game;
+  const std::int32_t swordsman = test::index_of_troop(g, "trp_swordsman");
+  const std::int32_t looter = test::index_of_troop(g, "trp_looter");
+  w->troops = {{{g.player_troop, swordsman, swordsman, swordsman}}, {{looter, looter, looter, looter, looter}}};
+  g_meta_mission.mission_kind = 2;
+  return open_window(window_id::mission);
+}
+
+bool open_party_name() {
+  if (!open_window(window_id::world_map)) return false;
+  if (game_window* w = g_window_manager.window(window_id::party_name)) w->parameters[0] = g_scenes->campaign->state.player_party;
+  g_window_manager.push_window(window_id::party_name);
+  return g_window_manager.top_id() == window_id::party_name;
+}
+
+// The merchant's talk from the map.
+bool open_conversation() {
+  g_conversation.start(merchant_troop, -1, -1, 0, true);
+  return open_window(window_id::conversation);
+}
+
+// The credits the main menu shows.
+bool open_credits() {
+  auto* w = dynamic_cast<timed_window*>(g_window_manager.window(window_id::loading_presentation));
+  if (!w) return false;
+  w->presentation_number = g_presentation_table.codes[2];
+  w->return_window = window_id::main_menu;
+  return open_window(window_id::loading_presentation);
+}
+
+std::vector<screen> screens() {
+  return {
+      {"main_menu", [] { return open_window(window_id::main_menu); }},
+      {"options", [] { return open_window(window_id::options); }},
+      {"video_options", [] { return open_window(window_id::video_options); }},
+      {"controls", [] { return open_window(window_id::controls); }},
+      {"save_load", [] { return open_window(window_id::save_load); }},
+      {"in_game_menu", [] { return open_window(window_id::in_game_menu); }},
+      {"character_sheet", [] { return open_character(creation_state::none, window_id::character); }},
+      {"saving_question", [] { return open_character(creation_state::saving_policy, window_id::choice); }},
+      {"character_creation", [] { return open_character(creation_state::making, window_id::message_box); }},
+      {"face_generator",
+       [] { return open_face_generator(0, window_id::character) && g_window_manager.top_id() == window_id::face_gen; }},
+      {"terrain_generator",
+       [] {
+         return open_terrain_generator(window_id::world_map) && g_window_manager.top_id() == window_id::terrain_generator;
+       }},
+      {"quests", [] { return open_window(window_id::quests); }},
+      {"inventory", [] { return open_inventory(inventory_mode::own, -1); }},
+      {"trade", [] { return open_inventory(inventory_mode::trade, merchant_troop); }},
+      {"party", [] { return open_window(window_id::party); }},
+      {"game_log", [] { return open_window(window_id::game_log); }},
+      {"notes", [] { return open_window(window_id::note); }},
+      {"factions", [] { return open_window(window_id::factions); }},
+      {"character_export", [] { return open_window(window_id::character_export); }},
+      {"game_menu", [] { return open_window(window_id::game_menu); }},
+      {"debrief", [] { return push_over_menu(window_id::debrief); }},
+      {"loading", [] { return open_window(window_id::load); }, 0},
+      {"starting_game", [] { return open_window(window_id::launch); }, 0},
+      {"world_map", open_world_map},
+      {"party_name", open_party_name},
+      {"meeting", open_meeting},
+      {"briefing", open_briefing, 0},
+      {"battle", open_battle},
+      {"conversation", open_conversation},
+      {"credits", open_credits},
+  };
+}
+
+// The sizes a player's window was tried at.
+struct window_size {
+  std::uint32_t width;
+  std::uint32_t height;
+};
+constexpr window_size sizes[] = {{1280, 800}, {1904, 1010}};
+
+struct suite_state : test::sample_picture_game {
+  font_details font;
+};
+
+// The party screen's host: the running campaign; no talk is started here.
+class sample_party_host final : public party_window_host {
+ public:
+  explicit sample_party_host(campaign_state& c) : campaign_(c) {}
+  campaign_state* campaign() override { return &campaign_; }
+  void set_up_troop_conversation(std::int32_t, std::int32_t, std::int32_t) override {}
+
+ private:
+  campaign_state& campaign_;
+};
+
+// The battle's scene without the shadow passes' refresh, which a still
+// picture does not need.
+class quiet_services final : public mission_services {
+ public:
+  void refresh_shadow_passes(mission&) override {}
+};
+
+// One screen drawn at one size: its picture into the gallery, and what a
+// player would find wrong in it.
+void check_screen(suite_state& s, const screen& sc, int number, const window_size& size) {
+  const std::uint32_t width = size.width, height = size.height;
+  SCOPED_TRACE(std::string(sc.name) + " at " + std::to_string(width) + "x" + std::to_string(height));
+  if (!sc.open()) {
+    ADD_FAILURE() << sc.name << " did not open";
+    return;
+  }
+  // A few frames: the screen's first frame does its own set-up, and the
+  // scroll areas place their content as they update.
+  for (int f = 0; f < sc.frames; ++f) {
+    g_window_manager.frame(0.02f);
+    mouse_input in;
+    in.client_width = static_cast<std::int32_t>(width);
+    in.client_height = static_cast<std::int32_t>(height);
+    g_ui_manager.process_input(0.02f, in);
+  }
+  clear_message_log(g_ui_manager.messages);
+  const std::vector<std::uint32_t> shown =
+      test::draw_application_frame(*s.device, width, height, true, [](std::uint32_t wide, std::uint32_t high) {
+        if (game_window* top = g_window_manager.top()) top->queue_scene(wide, high);
+      });
+  const std::filesystem::path gallery = std::filesystem::path(HOOFMARCH_BINARY_DIR) / "window_gallery" /
+                                        (std::to_string(width) + "x" + std::to_string(height));
+  std::filesystem::create_directories(gallery);
+  char file[64];
+  std::snprintf(file, sizeof file, "%02d_%s.png", number, sc.name);
+  platform::write_argb_png((gallery / file).string(), static_cast<int>(width), static_cast<int>(height), shown);
+  const std::vector<std::string> found = test::check_drawn_screen();
+  std::string listed;
+  for (const std::string& f : found) listed += "\n  " + f;
+  EXPECT_TRUE(found.empty()) << sc.name << " at " << width << "x" << height << ":" << listed;
+}
+
+// The sample's game loads once in a process (its resources register by
+// name), so both sizes are drawn into one window as large as the larger.
+TEST(WindowCheck, EveryScreenAtBothSizes) {
+  suite_state s;
+  test::open_sample_picture_game(s, "window check", sizes[1].width, sizes[1].height);
+  if (!s.gl) GTEST_SKIP() << "no OpenGL 3.3 context on this machine";
+  // The engine's texts, then the module's over them, as the game loads them.
+  load_translations("");
+  load_translations(module_folder_path().view());
+  s.campaign->load_map_data();
+  s.campaign->init_map();
+  s.campaign->build_map_scene();
+  test::attach_game_scene_view(*s.device, 15);
+  read_font_details(s.font, "Data\\font_data.xml");
+  g_ui_manager.default_font = &s.font;
+  g_window_manager.create_game_windows();
+  sample_party_host party_host(s.campaign->state);
+  if (auto* party = dynamic_cast<party_window*>(g_window_manager.window(window_id::party))) party->set_host(&party_host);
+  game_scenes scenes;
+  scenes.campaign = s.campaign.get();
+  scenes.map_host = std::make_unique<test::still_world_map_host>(*s.campaign);
+  quiet_services services;
+  scenes.battle.set_services(&services);
+  g_scenes = &scenes;
+
+  // Each screen at both sizes in turn: what one screen changes in the game
+  // (the battle's armies) changes no earlier screen's pictures.
+  int number = 0;
+  for (const screen& sc : screens()) {
+    ++number;
+    for (const window_size& size : sizes) check_screen(s, sc, number, size);
+  }
+
+  g_ui_manager.clear();
+  if (auto* battle = dynamic_cast<mission_screen_window*>(g_window_manager.window(window_id::mission_screen)))
+    battle->drawing.release();
+  g_window_manager.destroy_game_windows();
+  scenes.battle.clear();
+  g_scenes = nullptr;
+  g_ui_manager.default_font = nullptr;
+  g_translation_table.clear();
+  test::close_sample_picture_game(s);
+}
+
+}  // namespace
+}  // namespace hm
