@@ -57,7 +57,11 @@ class still_campaign final : public world_map_host {
   bool start_player_encounter() override { return false; }
   void advance(float) override {}
   void quick_save() override { ++quick_saves; }
+  void set_up_conversation(std::int32_t troop, std::int32_t, std::int32_t, std::int32_t) override {
+    conversation_troops.push_back(troop);
+  }
   int quick_saves = 0;
+  std::vector<std::int32_t> conversation_troops;
 
  private:
   campaign_game& c_;
