@@ -120,6 +120,11 @@ bool application_world_map_host::start_player_encounter() {
   return true;
 }
 
+void application_world_map_host::set_up_conversation(std::int32_t troop, std::int32_t seed, std::int32_t party,
+                                                      std::int32_t kind) {
+  if (app_.hosts()) app_.hosts()->set_up_conversation(troop, seed, party, kind);
+}
+
 void application_world_map_host::advance(float dt) {
   campaign_game* c = app_.campaign();
   if (!c || !c->map.has_map()) return;

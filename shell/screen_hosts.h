@@ -114,6 +114,7 @@ class application_world_map_host final : public world_map_host {
   bool start_player_encounter() override;
   void advance(float seconds) override;
   void quick_save() override;
+  void set_up_conversation(std::int32_t troop, std::int32_t seed, std::int32_t party, std::int32_t kind) override;
 
  private:
   game_services& app_;

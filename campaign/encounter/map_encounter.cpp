@@ -181,6 +181,18 @@ void prepare_encounter_parties(meta_mission_words& m, campaign_state& st) {
   m.encounter_finished = 0;
   m.finish_posted = 0;
   m.apply_pending = 0;
+  clear_loot_troop_inventory(st);
+}
+
+void clear_loot_troop_inventory(campaign_state& st) {
+  // What an earlier encounter left to take is gone: every slot's kind
+  // becomes -1, its word kept.
+  if (!st.is_valid_troop(st.loot_troop)) return;
+  for (int slot = 0; slot < st.world.troop_inventory_size(st.loot_troop); ++slot) {
+    campaign_item it = st.world.troop_inventory_item(st.loot_troop, slot);
+    it.kind = -1;
+    st.world.set_troop_inventory_item(st.loot_troop, slot, it);
+  }
 }
 
 std::int32_t begin_player_encounter(campaign_game& c, meta_mission_words& m) {

@@ -68,9 +68,12 @@ void reset_hero_stacks(campaign_state& st, std::int32_t party_id);
 // each); entries beyond the party's stacks and members keep their values.
 void fill_member_seed_table(member_seed_table& table, const campaign_state& st, std::int32_t party_id);
 
-// The heroes reset, the opposing party's seeds, the met hero's health and
-// the player's non-hero troop count.
+// The heroes reset, the opposing party's seeds, the met hero's health, the
+// player's non-hero troop count and the loot troop emptied.
 void prepare_encounter_parties(meta_mission_words& m, campaign_state& st);
+
+// Every inventory slot of the game's loot troop (when it has one) empty.
+void clear_loot_troop_inventory(campaign_state& st);
 
 // The members of the player's party that are not heroes, before the first
 // prisoner stack.

@@ -1,7 +1,10 @@
 #include "campaign/events/map_battles.h"
 
+#include <string>
+
 #include "campaign/party/campaign_state.h"
 #include "engine/audio/sound_manager.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/settings/game_options.h"
 #include "module/loading/game.h"
@@ -23,6 +26,20 @@ void simulate_battle_round(game& g, campaign_state& st, int slot) {
   if (g_script_state.trigger_result == 0)
     call_game_script(game_hook_code::game_event_simulate_battle, side_2, side_1);
   const std::int64_t result = g_script_state.trigger_result;
+  // Each round goes to the log with the men each side has left (the wounded
+  // among them), and the battle's end with the side it left with nobody.
+  std::string names[2];
+  std::string line;
+  for (int k = 0; k < 2; ++k) {
+    const std::int32_t id = k == 0 ? side_1 : side_2;
+    const party* p = st.find_party(id);
+    names[k] = p ? std::string(p->name.view()) : std::string("?");
+    party_troop_totals totals;
+    st.count_party_troops_with_attached(id, totals);
+    line += std::string(k == 0 ? " " : ", ") + names[k] + " " + std::to_string(totals.members) + " (" +
+            std::to_string(totals.wounded) + " wounded)";
+  }
+  log_line("Battle on the map, round:" + line + ".\n");
   for (std::int32_t side : {side_1, side_2}) {
     std::int32_t ids[attached_party_limit];
     int count = 0;
@@ -36,7 +53,10 @@ void simulate_battle_round(game& g, campaign_state& st, int slot) {
   }
   if (result == 0) return;
   st.end_battle(slot);
+  log_line("Battle on the map over:" + line + ".\n");
   call_game_script(game_hook_code::game_event_battle_end, side_2, side_1);
+  for (int k = 0; k < 2; ++k)
+    if (!st.find_party(k == 0 ? side_1 : side_2)) log_line(names[k] + " is gone from the map.\n");
 }
 
 void update_battle_sound(map_event& e) {

@@ -88,6 +88,7 @@ void campaign_game::build_map_scene() {
   // an empty food slot waits for an hour of it.
   time.food_message_timer.reset();
   scene.build(map.map);
+  state.loot_troop = world_game.loot_troop();
   // The map opens in the light of its hour, not fading in from black.
   light_map(1.0f);
   party_pool& pool = state.parties;

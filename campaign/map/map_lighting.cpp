@@ -47,6 +47,12 @@ void update_map_lighting(map_scene& scene, const map_light_colours& targets, flo
   c.ambient = eased(c.ambient, targets.ambient, a);
   if (scene.sun_light) scene.sun_light->colour = pixel_shaders ? c.sun : gamma(c.sun);
   if (scene.scene) scene.scene->ambient_colour = pixel_shaders ? c.ambient : gamma(c.ambient);
+  const color sum{c.sun.r + c.ambient.r, c.sun.g + c.ambient.g, c.sun.b + c.ambient.b, 1.0f};
+  const color packed = argb_to_color(color_to_argb(pixel_shaders ? sum : gamma(sum)));
+  if (scene.main_light) scene.main_light->colour = packed;
+  if (!pixel_shaders || !scene.scene) return;
+  for (const auto& l : scene.scene->lights)
+    if (l && l.get() != scene.sun_light) l->colour = packed;
 }
 
 }  // namespace hm

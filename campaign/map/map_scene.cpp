@@ -94,6 +94,9 @@ void map_scene::build(const world_map& map) {
   direction.normalize();
   sun.direction = direction;
   sun_light = &sun;
+  main_light = std::make_unique<light>();
+  main_light->type = light_type_directional;
+  main_light->direction = direction;
   // One entity draws every track (their merged mesh is rebuilt as they come
   // and go); the marker and the compass.
   // The tracks' mesh lies in world coordinates: the entity stays at the

@@ -48,6 +48,11 @@ class map_scene {
   // eased to.
   light* sun_light = nullptr;
   map_light_colours lighting;
+  // The light the map is drawn with where there are no pixel shaders: the
+  // sun and the ambient summed into one colour (packed, so each channel
+  // stops at 1), along the sun's direction. The shaders take the sun and
+  // the ambient apart.
+  std::unique_ptr<light> main_light;
   bool terrain_built = false;
   // The terrain's water meshes, owned by the block entities, by how their
   // texture flows: the open sea, the foam towards the shore and back, and

@@ -5,6 +5,9 @@
 #include <numbers>
 
 #include "campaign/ai/party_ai.h"
+#include "campaign/visibility/map_visibility.h"
+#include "engine/audio/sound_manager.h"
+#include "module/records/map_icon.h"
 #include "module/base/module_settings.h"
 #include "module/records/particle_system.h"
 #include "script/hooks/game_hooks.h"
@@ -116,6 +119,18 @@ void campaign_world_map::move_parties(float dt, const std::function<void(party&)
   }
   travel->sight.clear();
 }
+
+namespace {
+void play_icon_sound(const campaign_state& game, party& p, float dt) {
+  // A party on the move in sight is heard every half second of real time,
+  // where it is, with its map icon's sound.
+  if (!p.moving || !(dt > 0.0f) || party_shown_alpha(game, p) <= 0.0f || !(p.sound_timer.elapsed() > 0.5f)) return;
+  p.sound_timer.reset();
+  const auto icon = static_cast<std::size_t>(p.flags & party_flag_icon_mask);
+  if (icon < g_map_icons.size()) g_sound_manager.play_sound(g_map_icons[icon].sound_id, 0, p.position);
+}
+
+}  // namespace
 
 void campaign_world_map::move_party(party& p, float dt) {
   if (!travel || !has_map()) return;
@@ -267,6 +282,7 @@ void campaign_world_map::move_party(party& p, float dt) {
     p.last_track_position = p.position;
     p.next_track_distance = 0.5f + 0.7f * (random_unit_float() + random_unit_float());
   }
+  play_icon_sound(game, p, dt);
 }
 
 }  // namespace hm

@@ -66,6 +66,8 @@ struct campaign_state {
   // The seeds of the party the player's party meets, computed when the
   // encounter is set up.
   member_seed_table encounter_seeds = {};
+  // The troop that holds the spoils of the player's encounters, -1 none.
+  std::int32_t loot_troop = -1;
   // The rest state: hours left and the flag.
   float rest_time = 0.0f;
   std::int32_t rest_flag = 0;

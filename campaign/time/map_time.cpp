@@ -78,13 +78,13 @@ void advance_slice(map_time_context& c, float hours, std::int32_t event_code) {
   update_map_events(c.world_game, c.state);
 }
 
-// A screen module code asked the map to open (a menu, a presentation, a
-// notes page).
+// A screen module code asked the map to open (a conversation, a menu, a
+// presentation, a notes page).
 bool screen_change_pending() {
   script_campaign_host* campaign = current_script_host().campaign;
   if (!campaign) return false;
   const std::int32_t code = campaign->game_words().screen_change_code;
-  return code == 15 || code == 16 || code == 18;
+  return code == 14 || code == 15 || code == 16 || code == 18;
 }
 
 // A timed rest ends when its end timer (on the campaign clock, started to

@@ -34,6 +34,12 @@ struct map_time_state {
   std::uint8_t notice_pending = 0;
   ruv_string notice_title;
   ruv_string notice_body;
+  // A conversation the world map opens in its next frame, asked for by a map
+  // script: the kind it starts with and the partner troop. Served and
+  // cleared at once, so a saved game never holds one.
+  std::uint8_t conversation_pending = 0;
+  std::int32_t conversation_kind = 0;
+  std::int32_t conversation_troop = -1;
   // While the player's food slot is empty the party is told so, again every
   // three game hours: the message shows when this reads more than 1 and the
   // timer is then set back to -2. It runs on the campaign clock, so a paused

@@ -38,6 +38,12 @@ const troop* game::find_troop(int index) const {
   return index >= 0 && index < troop_count() ? &troops[static_cast<std::size_t>(index)] : nullptr;
 }
 
+int game::find_troop_index(std::string_view identifier) const {
+  for (int i = 0; i < troop_count(); ++i)
+    if (troops[static_cast<std::size_t>(i)].id.view() == identifier) return i;
+  return -1;
+}
+
 void game::free_world_tables() {
   world_loaded = false;
   // Emptied with their storage, so that any loop over a count afterwards

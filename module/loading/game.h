@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/ruv_string.h"
@@ -92,6 +93,13 @@ class game {
   // Null for an index outside the table.
   troop* find_troop(int index);
   const troop* find_troop(int index) const;
+  // The index of the troop with this identifier ("trp_dump"); -1 when the
+  // module has none.
+  int find_troop_index(std::string_view identifier) const;
+  // The troop whose inventory holds the spoils of the player's encounters,
+  // emptied as each encounter starts: the module's discard pile, "trp_dump";
+  // -1 when it has none.
+  int loot_troop() const { return find_troop_index("trp_dump"); }
 
   // Releases the world tables (when loaded) and the trigger tables; every
   // table is left empty with a count of 0.

@@ -537,4 +537,54 @@ TEST_F(RecordedPlay, AClickOffTheButtonsOpensNothing) {
   EXPECT_NE(log.find("Window 23 on top.\nThe recorded input is played out.\n"), std::string::npos) << log;
 }
 
+// Two parties of the map fight it out while the player waits: word from the
+// camp sends the Westmarch patrol (six and four men, ten) after the Looter
+// Band (five). Each round costs men, so from round to round neither side
+// ever has more than before; the sample ends a battle once a side has
+// nobody fit to fight left (all its men wounded), and an outlaw band so
+// broken is gone from the map: the battle's end names the band with as many
+// wounded as men, and the band fights no more after it.
+TEST_F(RecordedPlay, TheWestmarchPatrolRidesDownTheLooterBandWhichIsGoneOnceBroken) {
+  const std::string log = replay("map_battle.txt");
+  expect_in_order(log, {"Window 7 on top.", "Window 23 on top.", "Window 7 on top.",
+                        "Battle on the map, round: Westmarch Patrol ", "Battle on the map over: ",
+                        "Looter Band is gone from the map.\n", "The recorded input is played out."});
+  EXPECT_TRUE(log.ends_with("The recorded input is played out.\nSaving options...\n")) << log;
+  EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
+  const std::regex round(
+      R"(Battle on the map(, round| over): Westmarch Patrol (\d+) \((\d+) wounded\), Looter Band (\d+) \((\d+) wounded\)\.\n)");
+  int rounds = 0;
+  int patrol = 10;
+  int band = 5;
+  int band_wounded = 0;
+  bool over = false;
+  for (std::sregex_iterator it(log.begin(), log.end(), round), end; it != end; ++it) {
+    SCOPED_TRACE((*it)[0].str());
+    ASSERT_FALSE(over) << "a round after the band was broken";
+    const int p = std::stoi((*it)[2]);
+    const int b = std::stoi((*it)[4]);
+    EXPECT_LE(p, patrol);
+    EXPECT_LE(b, band);
+    EXPECT_LE(std::stoi((*it)[3]), p);
+    band_wounded = std::stoi((*it)[5]);
+    EXPECT_LE(band_wounded, b);
+    patrol = p;
+    band = b;
+    if ((*it)[1] == " over") {
+      over = true;
+    } else {
+      ++rounds;
+    }
+  }
+  ASSERT_TRUE(over) << log;
+  EXPECT_GE(rounds, 1);
+  // The band lost men on the way (killed, not only wounded) and ended with
+  // nobody fit to fight.
+  EXPECT_LT(band, 5);
+  EXPECT_EQ(band_wounded, band);
+  EXPECT_GT(patrol, 0);
+  const std::size_t gone = log.find("Looter Band is gone from the map.");
+  EXPECT_EQ(log.find("Looter Band", gone + 1), std::string::npos) << log;
+}
+
 }  // namespace

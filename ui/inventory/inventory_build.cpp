@@ -54,12 +54,7 @@ widget* add_text(container& parent, const char* layout_name) {
 
 }  // namespace
 
-int find_dump_troop() {
-  if (!g_game) return -1;
-  for (int i = 0; i < g_game->troop_count(); ++i)
-    if (g_game->troops[static_cast<std::size_t>(i)].id.view() == "trp_dump") return i;
-  return -1;
-}
+int find_dump_troop() { return g_game ? g_game->loot_troop() : -1; }
 
 equipment_sums sum_equipment(const troop& t) {
   equipment_sums s;

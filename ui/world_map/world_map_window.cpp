@@ -29,9 +29,11 @@
 #include "campaign/visibility/map_visibility.h"
 #include "render/entity/entity.h"
 #include "render/scene/scene_attachments.h"
+#include "render/scene/light.h"
 #include "render/scene/scene_lighting.h"
 #include "render/scene/scene_world.h"
 #include "render/view/interface_view.h"
+#include "render/view/scene_view.h"
 #include "script/hooks/game_hooks.h"
 #include "script/host/script_host.h"
 #include "ui/layout/layout_variables.h"
@@ -83,6 +85,7 @@ constexpr int control_quick_save = 36;
 constexpr std::int32_t reports_menu = 4;
 // The screen change codes module code sets on the map, and the trigger event
 // that carries a question box's answer.
+constexpr std::int32_t screen_change_conversation = 14;
 constexpr std::int32_t screen_change_presentation = 15;
 constexpr std::int32_t screen_change_notes = 16;
 constexpr std::int32_t screen_change_menu = 18;
@@ -93,6 +96,7 @@ constexpr std::uint32_t map_clear_colour = 0xFF5A7A9Au;
 // at label scale 1.
 constexpr float label_height_over_party = 1.2f;
 constexpr float label_text_size = 0.03f;
+constexpr float label_width = 0.3f;
 // The height of a row of the party context menu.
 constexpr float menu_row_height = 0.015f;
 
@@ -424,6 +428,17 @@ bool world_map_window::serve_screen_change() {
   if (!campaign) return false;
   game_script_words& words = campaign->game_words();
   switch (words.screen_change_code) {
+    case screen_change_conversation:
+      // A talk with the troop the script named: it waits its turn behind
+      // Escape, the first buttons and a notice, as a conversation left for
+      // the map does.
+      words.screen_change_code = 0;
+      if (campaign_game* c = host ? host->campaign() : nullptr) {
+        c->time.conversation_pending = 1;
+        c->time.conversation_kind = 0;
+        c->time.conversation_troop = words.exit_troop;
+      }
+      return false;
     case screen_change_menu:
       // The menu module code jumped to is already the current menu.
       words.screen_change_code = 0;
@@ -450,6 +465,17 @@ bool world_map_window::serve_pending_notice() {
   if (!c || c->time.notice_pending == 0) return false;
   c->time.notice_pending = 0;
   push_notice(c->time.notice_title, c->time.notice_body);
+  return true;
+}
+
+bool world_map_window::serve_pending_conversation() {
+  campaign_game* c = host ? host->campaign() : nullptr;
+  if (!c || c->time.conversation_pending == 0) return false;
+  c->time.conversation_pending = 0;
+  // The talk's scene is set up before its window opens, which leads back to
+  // the map.
+  host->set_up_conversation(c->time.conversation_troop, -1, -1, c->time.conversation_kind);
+  open_from_map(window_id::conversation, false);
   return true;
 }
 
@@ -790,7 +816,8 @@ void world_map_window::frame(float seconds) {
   if (c && c->scalars.quick_save_blocked == 0 && control_clicked(control_quick_save)) host->quick_save();
   // What scripts and the upkeep left for the map is served one request a
   // frame, in a fixed order: a script's screen, Escape, the terrain and quests
-  // buttons, a notice, the player's encounter, then the rest of the bar. The
+  // buttons, a notice, a conversation, the player's encounter, then the rest
+  // of the bar. The
   // encounter comes before the camp button so that a battle the player was
   // drawn into is never replaced by a camp made in the same frame.
   serve_question_answer();
@@ -801,6 +828,7 @@ void world_map_window::frame(float seconds) {
   }
   if (serve_first_buttons(resting)) return;
   if (serve_pending_notice()) return;
+  if (serve_pending_conversation()) return;
   if (host && host->start_player_encounter()) return;
   if (serve_other_buttons(resting)) return;
   show_if(paused_notice, c && c->time.time_step == 0.0f);
@@ -893,22 +921,36 @@ void world_map_window::sync_labels() {
   if (!label_layer || !map_view) return;
   for (auto& [key, w] : labels) w->hide();
   if (!c) return;
-  // Places a label (made the first time) over a world point in the view.
-  auto place = [&](std::int32_t key, const vec3& at, const std::string& text, std::uint32_t colour, float scale) {
+  // Places a label (made the first time) over a world point in the view. An
+  // outlined label (a fixed place's name) stands on its outline background,
+  // as wide as its text.
+  auto place = [&](std::int32_t key, const vec3& at, const std::string& text, std::uint32_t colour, float scale,
+                   bool outlined) {
     if (text.empty()) return;
     float sx = 0.0f;
     float sy = 0.0f;
     if (!camera.view.world_to_screen(at, sx, sy) || sx < 0.0f || sx > 1.0f || sy < 0.0f || sy > 1.0f) return;
     widget*& w = labels[key];
     if (!w) {
-      w = make_label(*label_layer, ruv_string(), 0.0f, 0.0f, 0.3f, 0.03f);
-      w->set_text_flags(0x10);
+      w = make_label(*label_layer, ruv_string(), 0.0f, 0.0f, label_width, label_text_size);
+      w->set_text_flags(ui_text_flag::centre);
     }
     const float h = label_text_size * scale;
+    const bool resized = w->text_size.x != h;
     w->set_text_size({h, h});
-    if (std::string_view(w->text.view()) != text) w->set_text(ruv_string(text));
+    const bool retext = std::string_view(w->text.view()) != text;
+    if (retext) w->set_text(ruv_string(text));
+    const bool has_outline = w->get_mesh(slot_background) != nullptr;
+    if (outlined && (retext || resized || !has_outline)) {
+      fit_label_outline(*w, text, h);
+    } else if (!outlined && has_outline) {
+      w->set_mesh_slot(slot_background, nullptr);
+      w->set_size({label_width, label_text_size});
+      w->set_text_position({0.005f, 0.0f});
+      w->set_text(ruv_string(text));
+    }
     w->set_colour(colour);
-    w->set_position({sx * map_view->size.x - 0.15f, (1.0f - sy) * map_view->size.y});
+    w->set_position({sx * map_view->size.x - w->size.x * 0.5f, (1.0f - sy) * map_view->size.y});
     w->show();
   };
   // Labels tell how a party's faction stands towards the player's faction,
@@ -930,7 +972,8 @@ void world_map_window::sync_labels() {
     const float k = (p->flags & party_flag_fixed_place) ? 1.0f : icon_scale;
     place(id, p->position + vec3(0.0f, 0.0f, label_height_over_party * k),
           party_label_text(p->flags, shown_party_name(*p), totals.members, totals.prisoners), party_label_colour(look),
-          (p->flags & party_flag_no_troop_count) ? 1.0f : party_label_scale(p->flags));
+          (p->flags & party_flag_no_troop_count) ? 1.0f : party_label_scale(p->flags),
+          (p->flags & (party_flag_fixed_place | party_flag_no_troop_count)) == party_flag_fixed_place);
     p->label_dirty = 0;
   }
   for (const auto& [slot, shown] : battle_icons_) {
@@ -939,8 +982,36 @@ void world_map_window::sync_labels() {
     const party* second = c->state.find_party(e->side_parties[1]);
     const bool siege = second && (second->flags & party_flag_fixed_place);
     place(-slot - 1, shown.placement.origin + vec3(0.0f, 0.0f, 1.0f), tr(siege ? "ui_siege" : "ui_battle"),
-          0xFFFFFFFFu, 1.0f);
+          0xFFFFFFFFu, 1.0f, false);
   }
+}
+
+void world_map_window::fit_label_outline(widget& w, const std::string& text, float text_height) {
+  // The text measured as drawn on a wide label, then the label made as large
+  // as the text and a margin round it, the text moved up into the margin,
+  // with the outline fitted to the label behind the text.
+  w.set_size({1.0f, text_height});
+  w.set_text_position({0.0f, 0.0f});
+  w.set_text(ruv_string(text));
+  float left = 0.0f;
+  float right = 0.0f;
+  float bottom = 0.0f;
+  float top = 0.0f;
+  if (const mesh* drawn = w.get_mesh(slot_text); drawn && !drawn->get_points().empty()) {
+    left = right = drawn->get_points().front().position.x;
+    bottom = top = drawn->get_points().front().position.y;
+    for (const mesh_point& p : drawn->get_points()) {
+      left = std::min(left, p.position.x);
+      right = std::max(right, p.position.x);
+      bottom = std::min(bottom, p.position.y);
+      top = std::max(top, p.position.y);
+    }
+  }
+  const float margin = label_outline_margin * text_height;
+  w.set_text_position({0.0f, margin - bottom});
+  w.set_size({right - left + 2.0f * margin, top - bottom + 2.0f * margin});
+  w.set_text(ruv_string(text));
+  w.set_mesh(slot_background, g_ui_manager.resource_mesh_copy(label_outline_mesh));
 }
 
 void world_map_window::sync_party_icons() {
@@ -966,13 +1037,16 @@ void world_map_window::sync_party_icons() {
     }
     // Fixed places keep their size; moving parties grow with the distance so
     // that they stay readable far out.
+    // The figure faces the party's heading.
     const float k = (p->flags & party_flag_fixed_place) ? 1.0f : icon_scale;
     hm::frame f = hm::frame::identity();
-    f.rot.s = vec3(k, 0.0f, 0.0f);
-    f.rot.f = vec3(0.0f, k, 0.0f);
-    f.rot.u = vec3(0.0f, 0.0f, k);
+    f.rotate_z(p->heading);
+    f.rot.s = f.rot.s * k;
+    f.rot.f = f.rot.f * k;
+    f.rot.u = f.rot.u * k;
     f.origin = p->position;
     shown.placement = f;
+    animate_party_figures(shown, *p);
     if (shown.particle_kinds != p->particle_systems) {
       shown.particle_kinds = p->particle_systems;
       shown.particles.clear();
@@ -1028,7 +1102,7 @@ std::unique_ptr<mesh> dressed_icon_mesh(map_icon& record, std::int32_t party_id,
   mesh* source = g_resource_manager.find_mesh(record.mesh_name);
   if (!source) return nullptr;
   std::unique_ptr<mesh> made = source->create_copy();
-  if (turn) made->transform(*turn);
+  if (turn) made->apply_frame(*turn);
   made->scale_uniform(scale);
   if (!record.triggers.triggers.empty()) {
     g_script_state.trigger_param_1 = party_id;
@@ -1041,6 +1115,25 @@ std::unique_ptr<mesh> dressed_icon_mesh(map_icon& record, std::int32_t party_id,
 }
 
 }  // namespace
+
+void world_map_window::animate_party_figures(party_icon& shown, const party& p) {
+  if (shown.alpha <= 0.0f) return;
+  // The walk loops over the key times 100 to 140 once a second, each party
+  // in its own step (from its id, so that no random draw is taken from the
+  // campaign's).
+  const double seconds = static_cast<double>(clock_ticks(clock_real_time)) * 1e-5;
+  const double step = static_cast<double>(p.id) * 0.618034;
+  const auto cycle = static_cast<float>(100.0 + 40.0 * (seconds + step - std::floor(seconds + step)));
+  // A party on the move walks; one standing shows its walk's first step.
+  if (shown.figure) shown.figure->set_vertex_anim_time(p.moving ? cycle : 1.0f);
+  // The idle figure (a place's banner) moves only where the camera is near
+  // enough to see it; elsewhere it holds still.
+  if (shown.second_figure && !shown.second_figure->get_vertex_anim_keys().empty()) {
+    const vec3 d = camera.view.frame.origin - p.position;
+    if (d.x * d.x + d.y * d.y + d.z * d.z < idle_animation_distance_squared)
+      shown.second_figure->set_vertex_anim_time(cycle);
+  }
+}
 
 void world_map_window::build_party_figures(party_icon& shown, const party& p, std::int32_t party_id) {
   shown.figure.reset();
@@ -1089,6 +1182,11 @@ const mesh* world_map_window::battle_figure(std::int32_t slot) const {
   return it == battle_icons_.end() ? nullptr : it->second.figure.get();
 }
 
+const hm::frame* world_map_window::party_placement(std::int32_t party_id) const {
+  const auto it = icons_.find(party_id);
+  return it == icons_.end() ? nullptr : &it->second.placement;
+}
+
 const mesh* world_map_window::party_figure(std::int32_t party_id, bool second) const {
   const auto it = icons_.find(party_id);
   if (it == icons_.end()) return nullptr;
@@ -1126,6 +1224,10 @@ void world_map_window::queue_scene(std::uint32_t width, std::uint32_t height) {
   view_.camera = camera.view;
   fit_view_window(view_.camera, pixels);
   put_scene_lights_in_view(scene, view_, lights_, false);
+  // Without pixel shaders the map is drawn in its main light, the sun and the
+  // ambient in one colour.
+  if (!g_scene_view.pixel_shaders && c->scene.main_light && !view_.lights.empty())
+    view_.lights.front()->diffuse = c->scene.main_light->colour;
   scene.submit_to_view(view_, false);
   for (auto& [id, shown] : icons_) render_faded(shown);
   for (auto& [slot, shown] : battle_icons_) render_faded(shown);

@@ -7,6 +7,7 @@
 // where they stand, and sends the player's party where the player clicks.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -40,6 +41,9 @@ class world_map_host {
   virtual void advance(float seconds) = 0;
   // Saves into the current slot, telling the player so.
   virtual void quick_save() = 0;
+  // Sets up a conversation with the troop (its seed, its party, -1 for none)
+  // in its scene, before the conversation window opens over the map.
+  virtual void set_up_conversation(std::int32_t troop, std::int32_t seed, std::int32_t party, std::int32_t kind) = 0;
 };
 
 // The UI key of the time of day at hour h of the day (0..24).
@@ -131,6 +135,10 @@ class world_map_window final : public top_level_window {
   container* label_layer = nullptr;
   // The label of a party (by id) or of a battle (by event slot, negated - 1).
   std::unordered_map<std::int32_t, widget*> labels;
+  // A fixed place's label stands on this mesh, larger than its text by a
+  // margin (in text heights) on every side.
+  static constexpr const char* label_outline_mesh = "map_legend_outline";
+  static constexpr float label_outline_margin = 0.3f;
   map_camera camera;
   // The camera follows the followed party (the player's unless told).
   bool camera_follow = true;
@@ -148,6 +156,12 @@ class world_map_window final : public top_level_window {
   // The meshes a party is drawn with (its icon's, or its second icon's);
   // null when it has none.
   const mesh* party_figure(std::int32_t party_id, bool second) const;
+  // Where and how a party's figures are drawn (turned to its heading); null
+  // when it has none.
+  const hm::frame* party_placement(std::int32_t party_id) const;
+  // Squared distance from the camera within which a party's idle figure
+  // moves.
+  static constexpr float idle_animation_distance_squared = 2000.0f;
   // The crossed swords a battle on the map is drawn with (by event slot);
   // null when it is not drawn.
   const mesh* battle_figure(std::int32_t slot) const;
@@ -169,6 +183,7 @@ class world_map_window final : public top_level_window {
   // page.
   bool serve_screen_change();
   bool serve_pending_notice();
+  bool serve_pending_conversation();
   // The bar's terrain and quests buttons, which come before the notices and
   // the encounter, and the others, which come after them.
   bool serve_first_buttons(bool resting);
@@ -198,6 +213,10 @@ class world_map_window final : public top_level_window {
   // Builds the party's figure and second figure from their map icons, each
   // given to its icon's triggers to dress (tableaus on banners).
   void build_party_figures(party_icon& shown, const party& p, std::int32_t party_id);
+  // Sizes a fixed place's label to its text and puts the outline behind it.
+  void fit_label_outline(widget& w, const std::string& text, float text_height);
+  // The walking figure's and the idle figure's vertex animation this frame.
+  void animate_party_figures(party_icon& shown, const party& p);
   // Moves the party emitters on by a frame's seconds.
   void advance_party_particles(float seconds);
   std::unordered_map<std::int32_t, party_icon> icons_;

@@ -15,6 +15,7 @@
 #include "script/program/operand.h"
 #include "script/program/operation.h"
 #include "script/state/script_state.h"
+#include "campaign/support/recorded_sound.h"
 #include "tests/campaign/save/save_fixture.h"
 
 namespace hm {
@@ -206,37 +207,11 @@ TEST(MapBattles, JoiningOthersBattleCreditsOnlyTheSideThePlayerFought) {
 // The sound layer over a recording output: the battle slot plays sound 0,
 // one sample long enough to be heard for a while.
 struct battle_sound_fixture : battle_fixture {
-  battle_sound_fixture() {
-    saved_config_ = g_ruv_config;
-    saved_options_ = g_game_options;
-    g_ruv_config.disable_sound = 0;
-    g_game_options.sound_volume = 1.0f;
-    platform::set_audio_output(&audio);
-    g_sound_manager.clear();
-    sound_sample sample;
-    sample.handle = audio.add_sample(22050, 22050 * 4);
-    sample.default_frequency = 22050;
-    sample.length = 22050 * 4;
-    sample.duration = 4.0f;
-    g_sound_manager.samples.push_back(sample);
-    sound_record r;
-    r.name = "snd_battle";
-    r.variant_count = 1;
-    g_sound_manager.sounds.push_back(r);
-    g_sound_manager.slot_sound_ids[sound_slot::battle] = 0;
-    audio.calls.clear();
-  }
-  ~battle_sound_fixture() {
-    g_sound_manager.clear();
-    platform::set_audio_output(nullptr);
-    g_ruv_config = saved_config_;
-    g_game_options = saved_options_;
-  }
-  std::size_t plays() const { return audio.calls_of(platform::audio_call_kind::play_sample).size(); }
+  battle_sound_fixture() { g_sound_manager.slot_sound_ids[sound_slot::battle] = 0; }
+  std::size_t plays() const { return sound.plays(); }
   std::size_t stops() const { return audio.calls_of(platform::audio_call_kind::stop).size(); }
-  platform::null_audio audio;
-  ruv_config saved_config_;
-  game_options saved_options_;
+  test::recorded_sound sound{"snd_battle", 4.0f};
+  platform::null_audio& audio = sound.audio;
 };
 
 TEST(MapBattles, ABattleInSightIsHeardWhereItIsAndCutShortWhenItFallsOutOfSight) {

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "campaign/support/recorded_sound.h"
 #include "engine/audio/sound_manager.h"
 #include "engine/core/random.h"
 #include "engine/settings/ruv_config.h"
@@ -172,30 +173,11 @@ TEST_F(CampaignGameTest, WorldReadsTheGamesTroops) {
 // Each level the player's troop gains sounds the gong, flat; another
 // troop's levels are silent.
 TEST_F(CampaignGameTest, EveryLevelThePlayerGainsSoundsTheGong) {
-  const ruv_config saved_config = g_ruv_config;
-  g_ruv_config.disable_sound = 0;
-  platform::null_audio audio;
-  audio.channel_limit = 64;
-  platform::set_audio_output(&audio);
-  g_sound_manager.clear();
-  sound_sample sample;
-  sample.handle = audio.add_sample(22050, 22050);
-  sample.default_frequency = 22050;
-  sample.length = 22050;
-  sample.duration = 1.0f;
-  g_sound_manager.samples.push_back(sample);
-  sound_record gong;
-  gong.name = "snd_gong";
-  gong.variant_count = 1;
-  gong.sample_indices[0] = 0;
-  g_sound_manager.sounds.push_back(gong);
+  test::recorded_sound sound("snd_gong");
+  sound.audio.channel_limit = 64;
   for (int& id : g_sound_manager.slot_sound_ids) id = -1;
   g_sound_manager.slot_sound_ids[sound_slot::gong] = 0;
-  const auto plays = [&] {
-    int n = 0;
-    for (const platform::audio_call& c : audio.calls) n += c.kind == platform::audio_call_kind::play_sample;
-    return n;
-  };
+  const auto plays = [&] { return static_cast<int>(sound.plays()); };
   {
     campaign_game c(g);
     g.player_troop = 0;
@@ -211,9 +193,6 @@ TEST_F(CampaignGameTest, EveryLevelThePlayerGainsSoundsTheGong) {
     EXPECT_EQ(g.troops[1].level, 3);
     EXPECT_EQ(plays(), 2);
   }
-  g_sound_manager.clear();
-  platform::set_audio_output(nullptr);
-  g_ruv_config = saved_config;
 }
 
 // The module's modifier is added to the stored level and the sum held to

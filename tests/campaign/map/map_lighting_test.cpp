@@ -71,5 +71,37 @@ TEST(map_lighting, eases_towards_the_targets_and_lights_the_map) {
                 "gamma ambient");
 }
 
+// The map's main light takes the sun and the ambient summed, packed into a
+// colour whose channels stop at 1; with pixel shaders so does every other
+// light of the map's scene, while the sun keeps its own colour. Without
+// them the sum is gamma-corrected before packing and only the main light
+// takes it.
+TEST(map_lighting, the_main_light_and_the_others_take_the_sum_of_sun_and_ambient) {
+  map_scene s;
+  s.scene = std::make_unique<scene_world>();
+  light& sun = s.scene->create_light();
+  light& torch = s.scene->create_light();
+  torch.colour = {0.1f, 0.2f, 0.3f, 1.0f};
+  s.sun_light = &sun;
+  s.main_light = std::make_unique<light>();
+  map_light_colours target;
+  target.sun = {0.8f, 0.6f, 0.4f, 1.0f};
+  target.ambient = {0.4f, 0.2f, 0.0f, 1.0f};
+
+  // Sum (1.2, 0.8, 0.4): packed 255, 204, 102.
+  update_map_lighting(s, target, 1.0f, true);
+  const std::uint32_t shaded = 0xFFFFCC66u;
+  EXPECT_EQ(color_to_argb(s.main_light->colour), shaded);
+  EXPECT_EQ(color_to_argb(torch.colour), shaded);
+  expect_colour(sun.colour, 0.8f, 0.6f, 0.4f, "sun with shaders");
+
+  // Gamma-corrected sum: 1.2^0.4545 = 1.086, 0.8^0.4545 = 0.9035, 0.4^0.4545
+  // = 0.6594; packed 255, 231, 168.
+  torch.colour = {0.1f, 0.2f, 0.3f, 1.0f};
+  update_map_lighting(s, target, 1.0f, false);
+  EXPECT_EQ(color_to_argb(s.main_light->colour), 0xFFFFE7A8u);
+  expect_colour(torch.colour, 0.1f, 0.2f, 0.3f, "other light without shaders");
+}
+
 }  // namespace
 }  // namespace hm

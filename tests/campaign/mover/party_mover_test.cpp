@@ -2,6 +2,8 @@
 
 #include "campaign/ai/party_ai.h"
 #include "campaign/support/map_fixture.h"
+#include "campaign/support/recorded_sound.h"
+#include "module/records/map_icon.h"
 #include "script/hooks/game_hooks.h"
 
 namespace hm {
@@ -108,6 +110,64 @@ TEST(party_tracks, a_walking_party_leaves_tracks_along_its_way) {
     EXPECT_NEAR(t.placement.rot.u.length(), 0.62f, 1e-4f);
     EXPECT_NEAR(t.placement.origin.z, 0.01f, 1e-5f);
   }
+}
+
+// Every map icon of the test plays sound 0.
+struct icon_sound_fixture {
+  icon_sound_fixture() : saved_icons(g_map_icons) {
+    g_map_icons.assign(1, map_icon{});
+    g_map_icons[0].sound_id = 0;
+  }
+  ~icon_sound_fixture() { g_map_icons = saved_icons; }
+  std::size_t plays() const { return sound.plays(); }
+  test::recorded_sound sound{"snd_hooves"};
+  std::vector<map_icon> saved_icons;
+};
+
+// A party walking in sight is heard with its icon's sound where it stands,
+// again only once half a second of real time has passed; out of sight or
+// standing it is silent.
+TEST(party_icon_sound, a_party_walking_in_sight_is_heard_every_half_second_where_it_is) {
+  icon_sound_fixture heard;
+  map_campaign_fixture f(field);
+  clear_hook_script_map();
+  party& p = f.add_party(2.0f, 1.5f, 10, 0);
+  p.visibility = 1.0f;
+  p.flags |= party_flag_scripted_only;
+  p.scripted_behaviour = behaviour::go_to_point;
+  p.scripted_position[0] = 22.0f;
+  p.scripted_position[1] = 1.5f;
+  f.run(5);
+  ASSERT_EQ(p.moving, 1);
+
+  heard.sound.audio.calls.clear();
+  p.sound_timer.set_elapsed(0.6f);
+  f.run(1);
+  ASSERT_EQ(heard.plays(), 1u);
+  const auto placed = heard.sound.audio.calls_of(platform::audio_call_kind::set_position);
+  ASSERT_FALSE(placed.empty());
+  EXPECT_FLOAT_EQ(placed.back().position.x, p.position.x);
+  EXPECT_FLOAT_EQ(placed.back().position.y, p.position.y);
+  // The timer started again: not before half a second has passed.
+  p.sound_timer.set_elapsed(0.4f);
+  f.run(1);
+  EXPECT_EQ(heard.plays(), 1u);
+
+  // Out of sight.
+  p.visibility = 0.0f;
+  p.sound_timer.set_elapsed(0.6f);
+  f.run(1);
+  EXPECT_EQ(heard.plays(), 1u);
+
+  // In sight again but holding its ground.
+  p.visibility = 1.0f;
+  p.scripted_behaviour = behaviour::hold;
+  p.ai_timer.set_elapsed(10.0f);
+  f.run(5);
+  ASSERT_EQ(p.moving, 0);
+  p.sound_timer.set_elapsed(0.6f);
+  f.run(1);
+  EXPECT_EQ(heard.plays(), 1u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "campaign/party/party.h"
 #include "engine/app/input_state.h"
 #include "module/loading/game.h"
+#include "script/dialog/conversation.h"
 #include "module/records/game_menu.h"
 #include "script/ops/encounter.h"
 #include "script/program/operand.h"
@@ -36,6 +37,7 @@ namespace {
 
 constexpr int key_escape = 1;
 constexpr std::uint32_t op_jump_to_menu = 2060;
+constexpr std::uint32_t op_talk_to_troop = 2049;
 constexpr std::uint32_t op_exit_to_notes = 2053;
 constexpr std::uint32_t op_start_presentation = 900;
 constexpr std::uint32_t op_show_question = 1121;
@@ -64,12 +66,17 @@ class WorldMapRequests : public test::started_game {
     ASSERT_NE(c, nullptr);
     kept_triggers = g_game->simple_triggers;
     for (int i = 8; i < 13; ++i) global(i) = 0;
+    // A battle an earlier test's encounter left the player's party in is
+    // over.
+    if (const party* p = c->state.find_party(c->state.player_party); p && p->map_event >= 0)
+      c->state.end_battle(p->map_event);
   }
   void TearDown() override {
     g_game->simple_triggers = kept_triggers;
     words().screen_change_code = 0;
     words().answer = -1;
     c->time.notice_pending = 0;
+    c->time.conversation_pending = 0;
     c->state.rest_time = 0.0f;
     c->state.rest_flag = 0;
   }
@@ -77,6 +84,18 @@ class WorldMapRequests : public test::started_game {
   // The module's triggers replaced by these, on the campaign clock.
   void use_triggers(std::vector<simple_trigger> list) {
     g_game->simple_triggers.triggers.assign(list.begin(), list.end());
+  }
+
+  // The map window again on top, as a conversation's leaving brings it.
+  void back_to_the_map() {
+    g_window_manager.set_window(window_id::world_map);
+    w = dynamic_cast<world_map_window*>(g_window_manager.top());
+    ASSERT_NE(w, nullptr);
+  }
+  static std::int32_t troop_named(const char* id) {
+    for (std::size_t i = 0; i < g_game->troops.size(); ++i)
+      if (g_game->troops[i].id.view() == id) return static_cast<std::int32_t>(i);
+    return -1;
   }
 
   world_map_window* w = nullptr;
@@ -260,6 +279,110 @@ TEST_F(WorldMapRequests, ContactIsServedAsAnEncounterNextFrameBeforeANoticeNever
     const map_event* e = st.events.get(i);
     EXPECT_FALSE(e && e->state != 0 && e->side_parties[0] == player->id && e->side_parties[1] == player->id) << i;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A map trigger asks to talk with a troop: the next frame opens the
+// conversation with that troop over the map, and the other triggers keep
+// running on every check after it.
+TEST_F(WorldMapRequests, ATalkAMapTriggerAsksForOpensWithThatTroopAndTheTriggersRunOn) {
+  const std::int32_t merchant = troop_named("trp_merchant");
+  ASSERT_GE(merchant, 0);
+  use_triggers({every_check({count_into(8), single_operation(op_talk_to_troop, {merchant})}),
+                every_check({count_into(9)})});
+  w->frame(0.05f);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
+  EXPECT_EQ(global(8), 1);
+
+  use_triggers({every_check({count_into(8)}), every_check({count_into(9)})});
+  w->frame(0.05f);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::conversation);
+  EXPECT_EQ(g_window_manager.top()->return_window, window_id::world_map);
+  EXPECT_EQ(g_conversation.partner_troop, merchant);
+  EXPECT_EQ(c->time.conversation_pending, 0);
+  EXPECT_EQ(words().screen_change_code, 0);
+  // The frame that opened the talk passed no campaign time.
+  EXPECT_EQ(global(8), 1);
+
+  back_to_the_map();
+  w->frame(0.05f);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+  EXPECT_EQ(global(8), 2);
+  EXPECT_EQ(global(9), 2);
+}
+
+// A notice wins over a conversation, and a conversation over the player's
+// encounter, which waits for the frame after it.
+TEST_F(WorldMapRequests, AConversationComesAfterANoticeAndBeforeTheEncounter) {
+  const std::int32_t merchant = troop_named("trp_merchant");
+  ASSERT_GE(merchant, 0);
+  campaign_state& st = c->state;
+  party* player = st.find_party(st.player_party);
+  ASSERT_NE(player, nullptr);
+  const std::int32_t looters = party_named(st, "p_looter_band");
+  ASSERT_GE(looters, 0);
+  const int slot = st.create_battle_event(player->position.x, player->position.y, player->id, looters);
+  ASSERT_GE(slot, 0);
+  g_meta_mission.encounter_event = -1;
+  c->time.notice_pending = 1;
+  c->time.notice_body = ruv_string("The evening report.");
+  c->time.conversation_pending = 1;
+  c->time.conversation_kind = 0;
+  c->time.conversation_troop = merchant;
+
+  w->frame(0.0f);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
+  EXPECT_EQ(c->time.conversation_pending, 1);
+  g_window_manager.pop_window();
+
+  w->frame(0.0f);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::conversation);
+  EXPECT_EQ(g_conversation.partner_troop, merchant);
+  EXPECT_EQ(g_meta_mission.encounter_event, -1);
+  EXPECT_EQ(player->map_event, slot);
+
+  back_to_the_map();
+  EXPECT_EQ(player->map_event, slot);
+  // The game's own frame, which lets the dispatcher serve the encounter.
+  frame();
+  EXPECT_NE(g_window_manager.top_id(), window_id::world_map);
+  EXPECT_EQ(g_meta_mission.encounter_event, slot);
+  EXPECT_EQ(words().encountered_party, looters);
+}
+
+// An encounter starting on the map empties the loot troop (the sample's
+// discard pile) of whatever an earlier fight left in it, every one of its 96
+// slots, keeping each slot's word; other troops keep their things.
+TEST_F(WorldMapRequests, AnEncounterStartsWithTheLootTroopEmptied) {
+  campaign_state& st = c->state;
+  party* player = st.find_party(st.player_party);
+  ASSERT_NE(player, nullptr);
+  ASSERT_LT(player->map_event, 0);
+  const std::int32_t looters = party_named(st, "p_looter_band");
+  const std::int32_t pile = troop_named("trp_dump");
+  const std::int32_t merchant = troop_named("trp_merchant");
+  ASSERT_GE(looters, 0);
+  ASSERT_GE(pile, 0);
+  ASSERT_GE(merchant, 0);
+  EXPECT_EQ(st.loot_troop, pile);
+  troop& loot = g_game->troops[static_cast<std::size_t>(pile)];
+  for (item& it : loot.inventory) it = item{1, 7};
+  const item kept = g_game->troops[static_cast<std::size_t>(merchant)].inventory[0] = item{1, 0};
+
+  const int slot = st.create_battle_event(player->position.x, player->position.y, player->id, looters);
+  ASSERT_EQ(player->map_event, slot);
+  frame();
+  ASSERT_NE(g_window_manager.top_id(), window_id::world_map);
+  ASSERT_EQ(g_meta_mission.encounter_event, slot);
+  ASSERT_EQ(loot.inventory.size(), 96u);
+  for (std::size_t i = 0; i < loot.inventory.size(); ++i) {
+    EXPECT_EQ(loot.inventory[i].kind, -1) << i;
+    EXPECT_EQ(loot.inventory[i].word, 7u) << i;
+  }
+  EXPECT_EQ(g_game->troops[static_cast<std::size_t>(merchant)].inventory[0].kind, kept.kind);
 }
 
 }  // namespace

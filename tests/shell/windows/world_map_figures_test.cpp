@@ -1,0 +1,226 @@
+// The parties' figures and labels on the running game's world map: each
+// figure stands turned to its party's heading, the walking figure steps while
+// its party moves and stands on its first step when it does not, and the
+// idle figure (a place's banner) moves only while the camera is near it; a
+// place's name stands on its outline, and a label's colour tells how the
+// party's faction stands towards faction 0.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "campaign/ai/party_ai.h"
+#include "campaign/game/campaign_game.h"
+#include "campaign/party/party.h"
+#include "engine/resource/mesh.h"
+#include "module/base/module_settings.h"
+#include "module/loading/game.h"
+#include "module/records/map_icon.h"
+#include "ui/widget/mesh_builders.h"
+#include "ui/widget/widget.h"
+#include "shell/support/started_game.h"
+#include "ui/windows/window_manager.h"
+#include "ui/world_map/world_map_window.h"
+
+using namespace hm;
+
+namespace {
+
+class WorldMapFigures : public test::started_game {
+ protected:
+  void SetUp() override {
+    w = to_the_map();
+    ASSERT_NE(w, nullptr);
+    c = app->campaign();
+    ASSERT_NE(c, nullptr);
+    player = c->state.find_party(c->state.player_party);
+    ASSERT_NE(player, nullptr);
+  }
+  // The camera over a point, the label layer placed in that frame.
+  void look_at(const vec3& at) {
+    w->camera_follow = false;
+    w->camera.target = at;
+    w->camera.distance = 20.0f;
+    frame();
+  }
+  void TearDown() override { w->camera_follow = true; }
+  // The drawn extent of a mesh's points in the widget's own units.
+  static void extent(const mesh& m, float& min_x, float& max_x, float& min_y, float& max_y) {
+    min_x = min_y = 1e9f;
+    max_x = max_y = -1e9f;
+    for (const mesh_point& p : m.get_points()) {
+      min_x = std::min(min_x, p.position.x);
+      max_x = std::max(max_x, p.position.x);
+      min_y = std::min(min_y, p.position.y);
+      max_y = std::max(max_y, p.position.y);
+    }
+  }
+
+  world_map_window* w = nullptr;
+  campaign_game* c = nullptr;
+  party* player = nullptr;
+};
+
+TEST_F(WorldMapFigures, ThePlayersFigureFacesItsHeadingAndWalksOnlyWhileItMoves) {
+  // Sent east across open ground.
+  ASSERT_TRUE(w->order_player_to_point(player->position.x + 8.0f, player->position.y, player->map_face));
+  for (int i = 0; i < 200 && !(std::fabs(player->heading + 1.5707963f) < 0.05f); ++i) frame();
+  ASSERT_EQ(player->moving, 1);
+  // Heading east is atan2(-1, 0) = -pi/2: the figure's forward axis is
+  // (-sin h, cos h), east, its side axis (cos h, sin h), south; both
+  // scaled as the figure is.
+  const hm::frame* at = w->party_placement(player->id);
+  ASSERT_NE(at, nullptr);
+  const float h = player->heading;
+  const float k = w->icon_scale;
+  EXPECT_NEAR(at->rot.f.x, -std::sin(h) * k, 1e-4f);
+  EXPECT_NEAR(at->rot.f.y, std::cos(h) * k, 1e-4f);
+  EXPECT_NEAR(at->rot.s.x, std::cos(h) * k, 1e-4f);
+  EXPECT_NEAR(at->rot.s.y, std::sin(h) * k, 1e-4f);
+  EXPECT_NEAR(at->rot.f.x, k, 0.05f * k);
+  EXPECT_NEAR(at->origin.x, player->position.x, 1e-5f);
+
+  // The sample's rider has a walk of keys 100 to 140: on the move its time
+  // lies in that loop and changes from frame to frame.
+  const mesh* figure = w->party_figure(player->id, false);
+  ASSERT_NE(figure, nullptr);
+  ASSERT_FALSE(figure->get_vertex_anim_keys().empty());
+  const float first = figure->anim_time;
+  EXPECT_GE(first, 100.0f);
+  EXPECT_LE(first, 140.0f);
+  frame(130'000);
+  ASSERT_EQ(player->moving, 1);
+  EXPECT_GE(figure->anim_time, 100.0f);
+  EXPECT_LE(figure->anim_time, 140.0f);
+  EXPECT_NE(figure->anim_time, first);
+
+  // Stopped, it stands on its walk's first step, time 1.
+  player->current_behaviour = behaviour::hold;
+  apply_behaviour(*c->map.travel, *player);
+  frame();
+  frame();
+  EXPECT_EQ(player->moving, 0);
+  EXPECT_FLOAT_EQ(figure->anim_time, 1.0f);
+}
+
+TEST_F(WorldMapFigures, ABannerMovesOnlyWithTheCameraNearIt) {
+  const std::int32_t town = party_named(c->state, "p_town_westmarch");
+  ASSERT_GE(town, 0);
+  party* place = c->state.find_party(town);
+  ASSERT_NE(place, nullptr);
+  // The town flies a banner whose mesh has keys: the rider's walk serves.
+  ASSERT_GE(g_map_icons.size(), 3u);
+  const map_icon kept = g_map_icons[2];
+  g_map_icons[2].mesh_name = g_map_icons[0].mesh_name;
+  g_map_icons[2].triggers = {};
+  const std::int32_t kept_second = place->second_icon;
+  place->second_icon = 2;
+
+  // The camera over the town: within the square root of 2000 of it.
+  w->camera_follow = false;
+  w->camera.target = place->position;
+  w->camera.distance = 10.0f;
+  frame();
+  const mesh* banner = w->party_figure(town, true);
+  ASSERT_NE(banner, nullptr);
+  ASSERT_FALSE(banner->get_vertex_anim_keys().empty());
+  const vec3 eye = w->camera.view.frame.origin;
+  ASSERT_LT((eye - place->position).length(), std::sqrt(2000.0f));
+  EXPECT_GE(banner->anim_time, 100.0f);
+  EXPECT_LE(banner->anim_time, 140.0f);
+
+  // Zoomed far out it holds the step it stood on.
+  w->camera.distance = 100.0f;
+  frame();
+  frame();
+  ASSERT_GT((w->camera.view.frame.origin - place->position).length(), std::sqrt(2000.0f));
+  const float held = banner->anim_time;
+  frame(130'000);
+  EXPECT_EQ(banner->anim_time, held);
+
+  place->second_icon = kept_second;
+  g_map_icons[2] = kept;
+  w->camera_follow = true;
+  frame();
+}
+
+// A town's name stands centred over the town on its outline: the outline
+// covers the label from corner to corner, and the name's text lies inside
+// it. A moving party's count has none.
+TEST_F(WorldMapFigures, APlacesNameStandsCentredOnItsOutline) {
+  const std::int32_t town = party_named(c->state, "p_town_westmarch");
+  ASSERT_GE(town, 0);
+  const party* place = c->state.find_party(town);
+  look_at(place->position);
+  const auto found = w->labels.find(town);
+  ASSERT_NE(found, w->labels.end());
+  const widget& label = *found->second;
+  ASSERT_FALSE(label.is_hidden());
+  EXPECT_EQ(std::string(label.text.view()), "Westmarch");
+  const mesh* plate = label.get_mesh(slot_background);
+  ASSERT_NE(plate, nullptr);
+  EXPECT_EQ(std::string(plate->name.view()), "map_legend_outline");
+  float x0, x1, y0, y1;
+  extent(*plate, x0, x1, y0, y1);
+  EXPECT_NEAR(x0, 0.0f, 1e-5f);
+  EXPECT_NEAR(x1, label.size.x, 1e-5f);
+  EXPECT_NEAR(y0, 0.0f, 1e-5f);
+  EXPECT_NEAR(y1, label.size.y, 1e-5f);
+  const mesh* name = label.get_mesh(slot_text);
+  ASSERT_NE(name, nullptr);
+  float t0, t1, u0, u1;
+  extent(*name, t0, t1, u0, u1);
+  EXPECT_GT(t0, 0.0f);
+  EXPECT_LT(t1, label.size.x);
+  EXPECT_GT(u0, 0.0f);
+  EXPECT_LT(u1, label.size.y);
+  EXPECT_LT(label.size.x, 0.3f);
+  // Centred over the town's point, 1.2 above it.
+  float sx = 0.0f, sy = 0.0f;
+  ASSERT_TRUE(w->camera.view.world_to_screen(place->position + vec3(0.0f, 0.0f, 1.2f), sx, sy));
+  EXPECT_NEAR(label.local_position.x + 0.5f * label.size.x, sx * w->map_view->size.x, 1e-4f);
+
+  look_at(player->position);
+  const auto own = w->labels.find(player->id);
+  ASSERT_NE(own, w->labels.end());
+  EXPECT_EQ(own->second->get_mesh(slot_background), nullptr);
+}
+
+// A label's colour comes from the relation of the party's faction towards
+// faction 0, not towards the player's own faction nor the other way round,
+// where the module does not colour labels by the factions' own colours.
+// The band's outlaws stand at -1 towards faction 0 (which in turn likes
+// them) and at -0.5 towards the player's faction: -1 without the bright
+// mode gives red 0.95 x 0.65 + 0.2 = 0.8175 and green and blue 0.2, packed
+// 209, 51, 51.
+TEST_F(WorldMapFigures, ALabelsColourIsTheRelationOfItsFactionTowardsFactionZero) {
+  const std::int32_t looters = party_named(c->state, "p_looter_band");
+  ASSERT_GE(looters, 0);
+  party* band = c->state.find_party(looters);
+  ASSERT_GE(band->faction, 1);
+  ASSERT_GE(g_game->faction_count(), 4);
+  auto& outlaws = g_game->factions[static_cast<std::size_t>(band->faction)];
+  auto& nobody = g_game->factions[0];
+  const float kept_out = outlaws.relations[0];
+  const float kept_in = nobody.relations[static_cast<std::size_t>(band->faction)];
+  const float kept_player = outlaws.relations[3];
+  outlaws.relations[0] = -1.0f;
+  nobody.relations[static_cast<std::size_t>(band->faction)] = 0.5f;
+  outlaws.relations[3] = -0.5f;
+  band->label_colour_mode = 0;
+  const std::int32_t kept_setting = g_module_settings.show_faction_color;
+  g_module_settings.show_faction_color = 0;
+  band->visibility = 1.0f;
+  look_at(band->position);
+  const auto found = w->labels.find(looters);
+  ASSERT_NE(found, w->labels.end());
+  EXPECT_FALSE(found->second->is_hidden());
+  EXPECT_EQ(found->second->colour, 0xFFD13333u);
+  outlaws.relations[0] = kept_out;
+  nobody.relations[static_cast<std::size_t>(band->faction)] = kept_in;
+  outlaws.relations[3] = kept_player;
+  g_module_settings.show_faction_color = kept_setting;
+}
+
+}  // namespace
