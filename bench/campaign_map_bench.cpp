@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -69,7 +70,10 @@ class bench_world final : public hm::campaign_world {
 };
 
 // An n x n map: a lake in every 25 x 25 block, a river with bridges down
-// the middle, a mountain ridge and woods.
+// the middle, a mountain ridge and woods. No lake comes next to the river,
+// so that every bridge joins the two banks: on the smallest map of the
+// fixed-density series the one bridge would otherwise open onto a lake and
+// leave each party the half of the map it stands on.
 std::string generated_picture(int n) {
   std::string rows;
   for (int r = 0; r < n; ++r) {
@@ -77,7 +81,7 @@ std::string generated_picture(int n) {
       char ch = '.';
       const int lx = c % 25;
       const int ly = r % 25;
-      if (lx >= 8 && lx < 13 && ly >= 8 && ly < 12) ch = '~';
+      if (lx >= 8 && lx < 13 && ly >= 8 && ly < 12 && std::abs(c - n / 2) > 1) ch = '~';
       if (c == n / 2) ch = r % 20 == 10 ? '=' : 'r';
       if (r == n * 7 / 10 && c > n / 10 && c < n * 4 / 10) ch = '^';
       if ((r * 7 + c * 13) % 29 == 0 && ch == '.') ch = 'f';
@@ -183,12 +187,18 @@ void one_campaign_hour(benchmark::State& state) {
   campaign_hour_on(state, static_cast<int>(state.range(0)), 100, 0.0f);
 }
 
-// The map grows with the parties (4,000 on 100 x 100), so that each party
-// has as many neighbours at every count; two hours pass first, so that the
-// hour measured is one of a campaign under way.
+// The map grows with the parties, a party to every ten squares (100 on
+// 32 x 32, 4,000 on 200 x 200), so that each party has as many neighbours
+// and as much room at every count; two hours pass first, so that the hour
+// measured is one of a campaign under way. At four times this density the
+// smallest map (16 x 16) is narrower than two seeing ranges and most
+// patrols would lead off it: its parties moved a quarter as often and
+// planned a tenth as many paths as those of the large maps, so their cost
+// said nothing of how the work grows.
+constexpr double density = 0.1;
 void fixed_density(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  const int n = std::max(16, static_cast<int>(std::lround(100.0 * std::sqrt(count / 4000.0))));
+  const int n = std::max(16, static_cast<int>(std::lround(std::sqrt(count / density))));
   campaign_hour_on(state, count, n, 2.0f);
 }
 

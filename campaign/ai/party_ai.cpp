@@ -66,6 +66,10 @@ namespace {
 // Whether p, with this seeing range, sees q (an active party): module code
 // has the last word on a party in range.
 bool party_sees(const campaign_state& game, const party& p, const party& q, float range, bool resting) {
+  // The distance first: most parties a look reads stand out of range, and
+  // the tests below ask nothing of the world, so their order is free.
+  const float d = (q.position - p.position).length();
+  if (d >= range) return false;
   if (q.attached_to >= 0 || (q.flags & party_flags_invisible_to_ai) != 0 || q.id == p.id) return false;
   if (on_land(q) != on_land(p)) return false;
   if (q.id == game.player_party && resting) return false;
@@ -78,8 +82,7 @@ bool party_sees(const campaign_state& game, const party& p, const party& q, floa
     }
   }
   if (q.current_behaviour == behaviour::arrived) return false;
-  const float d = (q.position - p.position).length();
-  if (d >= range || q.get_visibility_factor(game) * range <= d) return false;
+  if (q.get_visibility_factor(game) * range <= d) return false;
   g_script_state.trigger_result = 1;
   call_game_script(game_hook_code::game_check_party_sees_party, p.id, q.id);
   return g_script_state.trigger_result != 0;
@@ -96,11 +99,11 @@ int find_seen_parties(const travel_context& travel, const party& p, std::int32_t
   if (travel.sight.built()) {
     // The parties filed near p, in slot order: the same ones the walk over the
     // pool below would reach within the range, in its order.
-    std::vector<std::int32_t> near;
-    near.reserve(64);
+    std::vector<sight_index::entry> near;
+    near.reserve(128);
     travel.sight.gather(pool, p.position.x, p.position.y, range, near);
     for (std::size_t i = 0; i < near.size() && count < max; ++i) {
-      const party* q = pool.find_active(near[i]);
+      const party* q = sight_index::resolve(pool, near[i]);
       if (q != nullptr && party_sees(game, p, *q, range, resting)) ids[count++] = q->id;
     }
     return count;

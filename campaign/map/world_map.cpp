@@ -72,6 +72,9 @@ void world_map::link_records() {
       if (e.face_count == 2) face.neighbours[i] = e.faces[0] == face.id ? e.faces[1] : e.faces[0];
     }
   }
+  // A grid built before the faces were linked lists them with their ids now.
+  for (grid_face& entry : grid_faces)
+    if (valid_face(entry.face)) entry.id = faces[static_cast<std::size_t>(entry.face)].id;
 }
 
 void world_map::extent(float& min_x, float& min_y, float& max_x, float& max_y) const {
@@ -99,39 +102,69 @@ void world_map::build_face_grid(int shift_x, int shift_y) {
     const float span = std::max(grid_max[a] - grid_min[a], 1e-3f);
     grid_cell[a] = span / static_cast<float>(grid_cells[a]);
   }
-  grid.assign(static_cast<std::size_t>(grid_cells[0] * grid_cells[1]), {});
   auto cell = [this](float p, int a) {
     const int c = static_cast<int>(std::floor((p - grid_min[a]) / grid_cell[a]));
     return std::clamp(c, 0, grid_cells[a] - 1);
   };
-  for (const map_face& face : faces) {
+  // The cells each face's box covers, counted first and then filled, so
+  // that every cell's faces lie together in the map's order.
+  struct box {
+    int lo[2];
+    int hi[2];
+  };
+  std::vector<box> boxes(faces.size());
+  std::vector<grid_face> entries(faces.size());
+  const std::size_t cells = static_cast<std::size_t>(grid_cells[0] * grid_cells[1]);
+  grid_first.assign(cells + 1, 0);
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    const map_face& face = faces[f];
+    grid_face& entry = entries[f];
+    entry.face = static_cast<std::int32_t>(f);
+    entry.id = face.id;
+    entry.corners = std::clamp(face.vertex_count, 0, map_face::max_vertices);
     float lo[2] = {1e30f, 1e30f};
     float hi[2] = {-1e30f, -1e30f};
     for (int i = 0; i < face.vertex_count; ++i) {
       const map_vertex& v = vertices[static_cast<std::size_t>(face.vertices[i])];
+      if (i < map_face::max_vertices) {
+        entry.xy[2 * i] = v.x;
+        entry.xy[2 * i + 1] = v.y;
+      }
       lo[0] = std::min(lo[0], v.x);
       lo[1] = std::min(lo[1], v.y);
       hi[0] = std::max(hi[0], v.x);
       hi[1] = std::max(hi[1], v.y);
     }
-    for (int cx = cell(lo[0], 0); cx <= cell(hi[0], 0); ++cx)
-      for (int cy = cell(lo[1], 1); cy <= cell(hi[1], 1); ++cy)
-        grid[static_cast<std::size_t>(cx * grid_cells[1] + cy)].push_back(
-            static_cast<std::int32_t>(&face - faces.data()));
+    box& b = boxes[f];
+    for (int a = 0; a < 2; ++a) {
+      b.lo[a] = cell(lo[a], a);
+      b.hi[a] = cell(hi[a], a);
+    }
+    for (int cx = b.lo[0]; cx <= b.hi[0]; ++cx)
+      for (int cy = b.lo[1]; cy <= b.hi[1]; ++cy) ++grid_first[static_cast<std::size_t>(cx * grid_cells[1] + cy) + 1];
+  }
+  for (std::size_t c = 0; c < cells; ++c) grid_first[c + 1] += grid_first[c];
+  grid_faces.assign(static_cast<std::size_t>(grid_first[cells]), grid_face{});
+  std::vector<std::int32_t> filled(grid_first.begin(), grid_first.end() - 1);
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    const box& b = boxes[f];
+    for (int cx = b.lo[0]; cx <= b.hi[0]; ++cx)
+      for (int cy = b.lo[1]; cy <= b.hi[1]; ++cy)
+        grid_faces[static_cast<std::size_t>(filled[static_cast<std::size_t>(cx * grid_cells[1] + cy)]++)] = entries[f];
   }
 }
 
-bool world_map::face_contains(int f, float x, float y) const {
-  if (!valid_face(f)) return false;
-  const map_face& face = faces[static_cast<std::size_t>(f)];
-  const int n = face.vertex_count;
-  // Convex outline in either winding: the point is on one side of every edge.
+namespace {
+
+// Convex outline in either winding: the point is on one side of every edge.
+// Corners come as (x, y) pairs, as the grid keeps them.
+bool outline_holds(const float* xy, int n, float x, float y) {
   bool any_pos = false;
   bool any_neg = false;
   for (int i = 0; i < n; ++i) {
-    const map_vertex& a = vertices[static_cast<std::size_t>(face.vertices[i])];
-    const map_vertex& b = vertices[static_cast<std::size_t>(face.vertices[(i + 1) % n])];
-    const float c = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+    const float* a = xy + 2 * i;
+    const float* b = xy + 2 * ((i + 1) % n);
+    const float c = (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]);
     if (c > 0.0f) any_pos = true;
     if (c < 0.0f) any_neg = true;
     if (any_pos && any_neg) return false;
@@ -139,13 +172,32 @@ bool world_map::face_contains(int f, float x, float y) const {
   return true;
 }
 
+}  // namespace
+
+bool world_map::face_contains(int f, float x, float y) const {
+  if (!valid_face(f)) return false;
+  const map_face& face = faces[static_cast<std::size_t>(f)];
+  const int n = std::clamp(face.vertex_count, 0, map_face::max_vertices);
+  float xy[2 * map_face::max_vertices];
+  for (int i = 0; i < n; ++i) {
+    const map_vertex& v = vertices[static_cast<std::size_t>(face.vertices[i])];
+    xy[2 * i] = v.x;
+    xy[2 * i + 1] = v.y;
+  }
+  return outline_holds(xy, n, x, y);
+}
+
 int world_map::find_face_at(float x, float y) const {
-  if (grid.empty() || !std::isfinite(x) || !std::isfinite(y)) return -1;
+  if (grid_first.empty() || !std::isfinite(x) || !std::isfinite(y)) return -1;
   if (x < grid_min[0] || x > grid_max[0] || y < grid_min[1] || y > grid_max[1]) return -1;
   const int cx = std::clamp(static_cast<int>(std::floor((x - grid_min[0]) / grid_cell[0])), 0, grid_cells[0] - 1);
   const int cy = std::clamp(static_cast<int>(std::floor((y - grid_min[1]) / grid_cell[1])), 0, grid_cells[1] - 1);
-  for (const std::int32_t f : grid[static_cast<std::size_t>(cx * grid_cells[1] + cy)]) {
-    if (faces[static_cast<std::size_t>(f)].id >= 0 && face_contains(f, x, y)) return f;
+  const std::size_t cell = static_cast<std::size_t>(cx * grid_cells[1] + cy);
+  for (std::int32_t i = grid_first[cell]; i < grid_first[cell + 1]; ++i) {
+    const grid_face& entry = grid_faces[static_cast<std::size_t>(i)];
+    // A map read anew after the grid was built has other faces: the grid
+    // then names none beyond them.
+    if (entry.id >= 0 && outline_holds(entry.xy, entry.corners, x, y) && valid_face(entry.face)) return entry.face;
   }
   return -1;
 }

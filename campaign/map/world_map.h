@@ -84,12 +84,25 @@ class world_map {
   // The path search's counter (grows by 3 per search).
   std::uint32_t search_counter = 0;
 
-  // The face grid over the map's extent.
+  // The face grid over the map's extent: cell c lists its faces, in the
+  // map's order, from grid_faces[grid_first[c]] up to
+  // grid_faces[grid_first[c + 1]]. Each entry carries the face's id and
+  // corners (x, y) as they were when the grid was built (link_records keeps
+  // the ids up to date): a lookup reads a run of entries side by side, not
+  // faces and vertices scattered over a large map, as every moving party
+  // looks up its face every step.
   float grid_min[2] = {0.0f, 0.0f};
   float grid_max[2] = {0.0f, 0.0f};
   float grid_cell[2] = {1.0f, 1.0f};
   std::int32_t grid_cells[2] = {1, 1};
-  std::vector<std::vector<std::int32_t>> grid;
+  struct grid_face {
+    std::int32_t face = -1;
+    std::int32_t id = -1;
+    std::int32_t corners = 0;
+    float xy[2 * map_face::max_vertices] = {};
+  };
+  std::vector<std::int32_t> grid_first;
+  std::vector<grid_face> grid_faces;
 
   int face_count() const { return static_cast<int>(faces.size()); }
   bool valid_face(int f) const { return f >= 0 && f < face_count(); }

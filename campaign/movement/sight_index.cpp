@@ -9,89 +9,125 @@ namespace hm {
 
 namespace {
 
-// Cell numbers are held to this, so that a party standing absurdly far out
-// still lands in a cell (the outermost one) rather than in an overflow.
-constexpr float cell_limit = 1.0e6f;
-// The one cell of every party whose position is not a finite point: its
-// distance is no number, so no range test can rule it out.
-constexpr std::uint64_t nowhere = ~std::uint64_t{0};
+// Cells a side at most: parties standing absurdly far apart share wider
+// cells rather than a grid too large to clear every round.
+constexpr int side_limit = 256;
+
+bool finite_point(const party& p) { return std::isfinite(p.position.x) && std::isfinite(p.position.y); }
 
 }  // namespace
 
-std::int32_t sight_index::cell_of(float v) const {
-  return static_cast<std::int32_t>(std::clamp(std::floor(v / cell_), -cell_limit, cell_limit));
+// A point beyond the grid falls in its edge cell: a look that reaches past
+// the edge reads that cell, so nobody standing out there is missed.
+int sight_index::column(float x) const {
+  return static_cast<int>(std::clamp(std::floor((x - min_[0]) / cell_[0]), 0.0f, static_cast<float>(columns_ - 1)));
 }
 
-sight_index::cell_key sight_index::key_of_cell(std::int32_t cx, std::int32_t cy) {
-  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) | static_cast<std::uint32_t>(cy);
+int sight_index::row(float y) const {
+  return static_cast<int>(std::clamp(std::floor((y - min_[1]) / cell_[1]), 0.0f, static_cast<float>(rows_ - 1)));
 }
 
-sight_index::cell_key sight_index::key_of(float x, float y) const {
-  if (!std::isfinite(x) || !std::isfinite(y)) return nowhere;
-  return key_of_cell(cell_of(x), cell_of(y));
+int sight_index::cell_of(float x, float y) const {
+  if (!std::isfinite(x) || !std::isfinite(y)) return columns_ * rows_;
+  return column(x) * rows_ + row(y);
 }
 
-void sight_index::file(std::int32_t id, cell_key key) {
-  cells_[key].push_back(id);
-  filed_[id] = key;
+void sight_index::file(int slot, std::int32_t id, int cell) {
+  if (static_cast<std::size_t>(slot) >= filed_.size()) filed_.resize(static_cast<std::size_t>(slot) + 1);
+  cells_[static_cast<std::size_t>(cell)].push_back({slot, id});
+  filed_[static_cast<std::size_t>(slot)] = {id, cell};
+}
+
+void sight_index::unfile(int slot) {
+  filing& f = filed_[static_cast<std::size_t>(slot)];
+  std::vector<entry>& old = cells_[static_cast<std::size_t>(f.cell)];
+  const auto at = std::find_if(old.begin(), old.end(), [slot](const entry& e) { return e.slot == slot; });
+  if (at != old.end()) {
+    *at = old.back();
+    old.pop_back();
+  }
+  f = filing{};
 }
 
 void sight_index::build(const party_pool& pool, float cell) {
-  clear();
-  cell_ = std::isfinite(cell) && cell > 0.0f ? cell : 1.0f;
-  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id))
-    if (const party* p = pool.find_active(id)) file(id, key_of(p->position.x, p->position.y));
+  const float side = std::isfinite(cell) && cell > 0.0f ? cell : 1.0f;
+  float lo[2] = {0.0f, 0.0f};
+  float hi[2] = {0.0f, 0.0f};
+  bool any = false;
+  for (int slot = 0; slot < pool.slot_count(); ++slot) {
+    const party& p = *pool.party_at_slot(slot);
+    if (p.state != party_state_active || !finite_point(p)) continue;
+    const float at[2] = {p.position.x, p.position.y};
+    for (int a = 0; a < 2; ++a) {
+      lo[a] = any ? std::min(lo[a], at[a]) : at[a];
+      hi[a] = any ? std::max(hi[a], at[a]) : at[a];
+    }
+    any = true;
+  }
+  int sides[2];
+  for (int a = 0; a < 2; ++a) {
+    min_[a] = lo[a];
+    const double span = static_cast<double>(hi[a]) - static_cast<double>(lo[a]);
+    cell_[a] = side;
+    if (span / side >= side_limit) cell_[a] = static_cast<float>(span / (side_limit - 1));
+    sides[a] = static_cast<int>(std::clamp(span / cell_[a], 0.0, static_cast<double>(side_limit - 1))) + 1;
+  }
+  columns_ = sides[0];
+  rows_ = sides[1];
+  const std::size_t cells = static_cast<std::size_t>(columns_ * rows_) + 1;
+  if (cells_.size() < cells) cells_.resize(cells);
+  for (std::size_t c = 0; c < cells; ++c) cells_[c].clear();
+  filed_.assign(static_cast<std::size_t>(pool.slot_count()), filing{});
+  for (int slot = 0; slot < pool.slot_count(); ++slot) {
+    const party& p = *pool.party_at_slot(slot);
+    if (p.state == party_state_active) file(slot, p.id, cell_of(p.position.x, p.position.y));
+  }
   next_id_at_build_ = pool.next_id();
   built_ = true;
 }
 
-void sight_index::update(const party& p) {
+void sight_index::update(const party_pool& pool, const party& p) {
   if (!built_) return;
-  const cell_key key = key_of(p.position.x, p.position.y);
-  const auto at = filed_.find(p.id);
-  if (at != filed_.end()) {
-    if (at->second == key) return;
-    std::vector<std::int32_t>& old = cells_[at->second];
-    old.erase(std::find(old.begin(), old.end(), p.id));
+  const int slot = pool.find_slot_by_id(p.id);
+  if (slot < 0) return;
+  const int cell = cell_of(p.position.x, p.position.y);
+  if (static_cast<std::size_t>(slot) < filed_.size()) {
+    const filing& f = filed_[static_cast<std::size_t>(slot)];
+    if (f.id == p.id && f.cell == cell) return;
+    if (f.cell >= 0) unfile(slot);
   }
-  file(p.id, key);
+  file(slot, p.id, cell);
 }
 
-void sight_index::clear() {
-  cells_.clear();
-  filed_.clear();
-  built_ = false;
+const party* sight_index::resolve(const party_pool& pool, const entry& e) {
+  const party* p = pool.party_at_slot(e.slot);
+  return p != nullptr && p->state == party_state_active && p->id == e.id ? p : nullptr;
 }
 
-void sight_index::gather(const party_pool& pool, float x, float y, float radius,
-                         std::vector<std::int32_t>& out) const {
+void sight_index::gather(const party_pool& pool, float x, float y, float radius, std::vector<entry>& out) const {
   out.clear();
-  const auto take = [&](cell_key key) {
-    if (const auto it = cells_.find(key); it != cells_.end()) out.insert(out.end(), it->second.begin(), it->second.end());
-  };
-  const bool finite = std::isfinite(x) && std::isfinite(y) && std::isfinite(radius);
-  const std::int64_t x0 = finite ? cell_of(x - radius) : 0;
-  const std::int64_t x1 = finite ? cell_of(x + radius) : 0;
-  const std::int64_t y0 = finite ? cell_of(y - radius) : 0;
-  const std::int64_t y1 = finite ? cell_of(y + radius) : 0;
-  // A look wider than the filed cells (or from no point) reads them all.
-  if (!finite || (x1 - x0 + 1) * (y1 - y0 + 1) >= static_cast<std::int64_t>(cells_.size())) {
-    for (const auto& [key, ids] : cells_) out.insert(out.end(), ids.begin(), ids.end());
+  const auto take = [&out](const std::vector<entry>& ids) { out.insert(out.end(), ids.begin(), ids.end()); };
+  const int grid = columns_ * rows_;
+  if (std::isfinite(x) && std::isfinite(y) && std::isfinite(radius)) {
+    const int x1 = column(x + radius);
+    const int y0 = row(y - radius);
+    const int y1 = row(y + radius);
+    for (int cx = column(x - radius); cx <= x1; ++cx)
+      for (int cy = y0; cy <= y1; ++cy) take(cells_[static_cast<std::size_t>(cx * rows_ + cy)]);
   } else {
-    for (std::int64_t cx = x0; cx <= x1; ++cx)
-      for (std::int64_t cy = y0; cy <= y1; ++cy)
-        take(key_of_cell(static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy)));
-    take(nowhere);
+    // A look from no point, or without bounds, reads every cell.
+    for (int c = 0; c < grid; ++c) take(cells_[static_cast<std::size_t>(c)]);
   }
+  take(cells_[static_cast<std::size_t>(grid)]);
   // Parties made since the build are not filed until they move.
-  for (std::int32_t id = next_id_at_build_; id < pool.next_id(); ++id)
-    if (!filed_.contains(id)) out.push_back(id);
+  for (std::int32_t id = next_id_at_build_; id < pool.next_id(); ++id) {
+    const int slot = pool.find_slot_by_id(id);
+    if (slot < 0) continue;
+    if (static_cast<std::size_t>(slot) < filed_.size() && filed_[static_cast<std::size_t>(slot)].id == id) continue;
+    out.push_back({slot, id});
+  }
   // In the pool's slot order, which its walk follows.
-  std::vector<std::pair<int, std::int32_t>>& by_slot = by_slot_;
-  by_slot.clear();
-  for (std::int32_t id : out) by_slot.emplace_back(pool.find_slot_by_id(id), id);
-  std::sort(by_slot.begin(), by_slot.end());
-  for (std::size_t i = 0; i < by_slot.size(); ++i) out[i] = by_slot[i].second;
+  std::sort(out.begin(), out.end(), [](const entry& a, const entry& b) { return a.slot < b.slot; });
 }
 
 }  // namespace hm

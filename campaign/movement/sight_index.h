@@ -1,12 +1,16 @@
 #pragma once
-// Where the campaign's active parties stand, filed by square cells, so that
-// a party looking around reads only the cells its seeing range reaches
-// instead of every party of the campaign. The movers file every party as a
-// round of moves begins and refile each one as it moves; a look around then
-// gets the same parties, in the same order, as a walk over the whole pool.
+// Where the campaign's active parties stand, filed by the square cells of a
+// grid over the ground they stood on when a round of moves began, so that a
+// party looking around reads only the cells its seeing range reaches instead
+// of every party of the campaign. The movers file every party as a round of
+// moves begins and refile each one as it moves; a look around then gets the
+// same parties, in the same order, as a walk over the whole pool.
+//
+// The grid, its cells and the filing of the slots keep their storage from one
+// round to the next: a round of moves in a campaign that has run one before
+// files its parties without allocating, and a refiling touches only the two
+// cells concerned, whatever the number of parties.
 #include <cstdint>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace hm {
@@ -16,32 +20,53 @@ struct party;
 
 class sight_index {
  public:
-  // Files every active party where it stands now, in cells of side `cell`.
+  // A party as filed: its slot in the pool and its id.
+  struct entry {
+    int slot;
+    std::int32_t id;
+  };
+  // The party filed as `e` while it is still active there; null once it is
+  // gone, or its slot holds another.
+  static const party* resolve(const party_pool& pool, const entry& e);
+
+  // Files every active party where it stands now, in cells of side `cell`
+  // (wider where the parties stand so far apart that the grid would hold
+  // too many cells).
   void build(const party_pool& pool, float cell);
   // Refiles a party after it moved (files it when it is new).
-  void update(const party& p);
-  // Forgets everything: looks then walk the whole pool.
-  void clear();
+  void update(const party_pool& pool, const party& p);
+  // Forgets the filing: looks then walk the whole pool.
+  void clear() { built_ = false; }
   bool built() const { return built_; }
 
-  // The ids, in the pool's slot order, of every party filed in a cell that the circle of
-  // `radius` around (x, y) reaches, of every party standing at no finite
-  // point, and of every party made since the build (ids from then on).
-  void gather(const party_pool& pool, float x, float y, float radius, std::vector<std::int32_t>& out) const;
+  // The parties, in the pool's slot order, filed in a cell that the square
+  // around the circle of `radius` around (x, y) reaches, every party standing
+  // at no finite point, and every party made since the build that was not
+  // filed since. Each is to be resolved as it is looked at: module code
+  // asked about one party may remove another.
+  void gather(const party_pool& pool, float x, float y, float radius, std::vector<entry>& out) const;
 
  private:
-  using cell_key = std::uint64_t;
-  cell_key key_of(float x, float y) const;
-  static cell_key key_of_cell(std::int32_t cx, std::int32_t cy);
-  std::int32_t cell_of(float v) const;
-  void file(std::int32_t id, cell_key key);
+  struct filing {
+    std::int32_t id = -1;
+    int cell = -1;
+  };
+  int column(float x) const;
+  int row(float y) const;
+  int cell_of(float x, float y) const;
+  void file(int slot, std::int32_t id, int cell);
+  void unfile(int slot);
 
-  float cell_ = 1.0f;
   bool built_ = false;
+  float min_[2] = {0.0f, 0.0f};
+  float cell_[2] = {1.0f, 1.0f};
+  int columns_ = 1;
+  int rows_ = 1;
   std::int32_t next_id_at_build_ = 0;
-  std::unordered_map<cell_key, std::vector<std::int32_t>> cells_;
-  std::unordered_map<std::int32_t, cell_key> filed_;
-  mutable std::vector<std::pair<int, std::int32_t>> by_slot_;
+  // columns x rows cells, then the cell of the parties at no finite point.
+  std::vector<std::vector<entry>> cells_;
+  // By slot: the party filed there and its cell.
+  std::vector<filing> filed_;
 };
 
 }  // namespace hm

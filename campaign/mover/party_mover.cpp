@@ -114,7 +114,7 @@ void campaign_world_map::move_parties(float dt, const std::function<void(party&)
     party* p = pool.find_active(id);
     if (!p) continue;
     move_party(*p, dt);
-    travel->sight.update(*p);
+    travel->sight.update(pool, *p);
     if (after_move) after_move(*p);
   }
   travel->sight.clear();

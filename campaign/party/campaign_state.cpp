@@ -286,9 +286,12 @@ void campaign_state::remove_party(std::int32_t p) {
   remove_map_entity(*pp);
   pp->state = party_state_removed;
   // Only behaviours aimed at a party name it; the others hold a map-event
-  // slot or nothing, which may share the number.
-  for (std::int32_t id = parties.first_active_party(); id < parties.next_id(); id = parties.next_active_party(id)) {
-    party& q = *find_party(id);
+  // slot or nothing, which may share the number. The active parties are
+  // walked by slot: nothing here adds or removes one, and a removal on a
+  // crowded map should not look every party up by its id.
+  for (int slot = 0; slot < parties.slot_count(); ++slot) {
+    party& q = *parties.party_at_slot(slot);
+    if (q.state != party_state_active) continue;
     if (behaviour_targets_party(q.current_behaviour) && q.current_target == p) {
       q.current_behaviour = 0;
       q.current_target = -1;

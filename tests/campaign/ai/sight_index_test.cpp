@@ -37,19 +37,22 @@ struct party_outcome {
 };
 
 // A seeded campaign of 2,000 parties of three factions (0 and 1 at war, 2 at
-// peace with both) on a 60 x 60 plain, moved for 0.8 game hours: each party
-// decides about three times, against the 32 parties it sees first. With
-// `whole_walk` every party is moved by itself, so each look walks the pool.
-std::vector<party_outcome> run_campaign(bool whole_walk) {
-  map_campaign_fixture f(plain_square(60));
+// peace with both) on a side x side plain whose lower left corner is at
+// (origin, origin), moved for 0.8 game hours: each party decides about three
+// times, against the 32 parties it sees first. With `whole_walk` every party
+// is moved by itself, so each look walks the pool.
+std::vector<party_outcome> run_campaign(bool whole_walk, int side, int origin) {
+  map_campaign_fixture f(plain_square(side), origin, origin);
   f.world.relations[{0, 1}] = -1.0f;
   f.world.relations[{1, 0}] = -1.0f;
   f.world.relations[{0, 2}] = f.world.relations[{2, 0}] = 0.5f;
   f.world.relations[{1, 2}] = f.world.relations[{2, 1}] = 0.5f;
   random_seed(99);
+  const float low = static_cast<float>(origin) + 0.5f;
+  const float span = static_cast<float>(side) - 1.0f;
   for (int i = 0; i < 2000; ++i) {
-    const float x = 0.5f + 59.0f * random_unit_float();
-    const float y = 0.5f + 59.0f * random_unit_float();
+    const float x = low + span * random_unit_float();
+    const float y = low + span * random_unit_float();
     party& p = f.add_party(x, y, 3 + i % 17, i % 3);
     p.personality = static_cast<std::uint32_t>((1 + i % 15) | (i % 9) << 4);
     p.scripted_behaviour = behaviour::patrol_point;
@@ -78,17 +81,29 @@ std::vector<party_outcome> run_campaign(bool whole_walk) {
   return out;
 }
 
+// A wide plain, and one centred on the origin where parties stand on both
+// sides of both axes (cell numbers below zero) and most of the plain lies
+// within a party's sight.
 TEST(SightIndex, ACampaignDecidesAlikeThroughTheIndexAndTheWholeWalk) {
-  const std::vector<party_outcome> walked = run_campaign(true);
-  const std::vector<party_outcome> indexed = run_campaign(false);
-  ASSERT_EQ(walked.size(), indexed.size());
-  int attacking = 0;
-  for (std::size_t i = 0; i < walked.size(); ++i) {
-    EXPECT_EQ(walked[i], indexed[i]) << "party " << i;
-    if (walked[i].behaviour == behaviour::attack || walked[i].behaviour == behaviour::flee) ++attacking;
+  struct plain {
+    int side;
+    int origin;
+  };
+  for (const plain& m : {plain{60, 0}, plain{24, -12}}) {
+    SCOPED_TRACE("side " + std::to_string(m.side) + " origin " + std::to_string(m.origin));
+    const std::vector<party_outcome> walked = run_campaign(true, m.side, m.origin);
+    const std::vector<party_outcome> indexed = run_campaign(false, m.side, m.origin);
+    ASSERT_EQ(walked.size(), indexed.size());
+    int attacking = 0;
+    int fighting = 0;
+    for (std::size_t i = 0; i < walked.size(); ++i) {
+      EXPECT_EQ(walked[i], indexed[i]) << "party " << i;
+      if (walked[i].behaviour == behaviour::attack || walked[i].behaviour == behaviour::flee) ++attacking;
+      if (walked[i].map_event >= 0) ++fighting;
+    }
+    // The campaign is one where the parties react to what they see.
+    EXPECT_GT(attacking + fighting, 100);
   }
-  // The campaign is one where the parties react to what they see.
-  EXPECT_GT(attacking, 100);
 }
 
 TEST(SightIndex, AGatherHoldsMovedNewAndPointlessPartiesInSlotOrder) {
@@ -100,24 +115,28 @@ TEST(SightIndex, AGatherHoldsMovedNewAndPointlessPartiesInSlotOrder) {
   for (int i = 0; i < 16; ++i) f.add_party(1.0f + 2.0f * static_cast<float>(i), 38.5f);
   sight_index index;
   index.build(f.game.parties, 2.0f);
-  std::vector<std::int32_t> got;
-  index.gather(f.game.parties, 10.5f, 10.5f, 2.0f, got);
-  EXPECT_EQ(got, std::vector<std::int32_t>{near.id});
+  const auto gathered = [&](float x, float y, float radius) {
+    std::vector<sight_index::entry> entries;
+    index.gather(f.game.parties, x, y, radius, entries);
+    std::vector<std::int32_t> ids;
+    for (const sight_index::entry& e : entries) ids.push_back(e.id);
+    return ids;
+  };
+  EXPECT_EQ(gathered(10.5f, 10.5f, 2.0f), std::vector<std::int32_t>{near.id});
 
   // The mover comes close and is refiled; a party made after the filing and
   // one standing at no point are always among the candidates.
   mover.position = vec3(11.0f, 9.0f, 0.0f);
-  index.update(mover);
+  index.update(f.game.parties, mover);
   party& fresh = f.add_party(39.0f, 1.0f);
   far.position.x = std::numeric_limits<float>::quiet_NaN();
-  index.update(far);
-  index.gather(f.game.parties, 10.5f, 10.5f, 2.0f, got);
+  index.update(f.game.parties, far);
   std::vector<std::pair<int, std::int32_t>> expected;
   for (const party* p : {&near, &far, &mover, &fresh}) expected.emplace_back(f.game.parties.find_slot_by_id(p->id), p->id);
   std::sort(expected.begin(), expected.end());
   std::vector<std::int32_t> expected_ids;
   for (const auto& [slot, id] : expected) expected_ids.push_back(id);
-  EXPECT_EQ(got, expected_ids);
+  EXPECT_EQ(gathered(10.5f, 10.5f, 2.0f), expected_ids);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "campaign/map/map_file.h"
 #include "campaign/map/map_navigation.h"
+#include "campaign/map/map_picture.h"
 #include "campaign/map/world_map.h"
 #include "campaign/support/map_fixture.h"
 #include "engine/core/log.h"
@@ -253,6 +254,46 @@ TEST(WorldMapGrid, ALargeMapsFinerCellsFindTheFirstFaceHoldingAPoint) {
   for (int i = 0; i < 400; ++i)
     points.emplace_back(0.37f * static_cast<float>(i % 217), 0.61f * static_cast<float>((i * 7) % 131));
   for (const auto& [x, y] : points) EXPECT_EQ(map.find_face_at(x, y), first_holding(x, y)) << x << ", " << y;
+}
+
+}  // namespace
+}  // namespace hm
+
+namespace hm {
+namespace {
+
+world_map read_plain(int side) {
+  std::string source = "terrain . 3\nmap\n";
+  for (int r = 0; r < side; ++r) source += std::string(static_cast<std::size_t>(side), '.') + "\n";
+  source += "end\n";
+  map_picture picture;
+  map_file_error error;
+  world_map m;
+  EXPECT_TRUE(parse_map_picture(source, picture, error)) << error.message;
+  EXPECT_TRUE(parse_map_text(map_text_of_picture(picture), m, error)) << error.message;
+  return m;
+}
+
+// The grid keeps each face's id beside its outline: a grid built before the
+// faces are linked finds none of them (no face is part of the map yet) and
+// finds them once they are; and after the map is read anew under an old
+// grid, no lookup names a face the map no longer has.
+TEST(WorldMapGrid, TheGridFollowsTheLinkingAndNamesNoFaceBeyondTheMap) {
+  world_map m = read_plain(4);
+  m.build_face_grid(5, 5);
+  EXPECT_EQ(m.find_face_at(1.5f, 1.5f), -1);
+  m.link_records();
+  // Square (1, 1) from the lower left is the second of the third row from
+  // the top.
+  EXPECT_EQ(m.find_face_at(1.5f, 1.5f), 2 * 4 + 1);
+  EXPECT_EQ(m.find_face_at(3.5f, 0.5f), 3 * 4 + 3);
+
+  const world_map small = read_plain(1);
+  m.vertices = small.vertices;
+  m.faces = small.faces;
+  m.link_records();
+  for (const float x : {0.5f, 1.5f, 3.5f})
+    for (const float y : {0.5f, 2.5f, 3.5f}) EXPECT_LT(m.find_face_at(x, y), 1) << x << ", " << y;
 }
 
 }  // namespace

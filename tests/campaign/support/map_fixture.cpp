@@ -11,9 +11,9 @@
 
 namespace hm::test {
 
-void build_picture_map(std::string_view rows, world_map& out) {
-  std::string source =
-      "terrain . 3\nterrain , 2\nterrain f 11\nterrain ~ 0\nterrain r 8\nterrain = 7\nterrain ^ 1\nmap\n";
+void build_picture_map(std::string_view rows, world_map& out, int ox, int oy) {
+  std::string source = "origin " + std::to_string(ox) + " " + std::to_string(oy) +
+                       "\nterrain . 3\nterrain , 2\nterrain f 11\nterrain ~ 0\nterrain r 8\nterrain = 7\nterrain ^ 1\nmap\n";
   source += rows;
   if (!source.empty() && source.back() != '\n') source += '\n';
   source += "end\n";
@@ -25,12 +25,12 @@ void build_picture_map(std::string_view rows, world_map& out) {
   init_map(out);
 }
 
-map_campaign_fixture::map_campaign_fixture(std::string_view rows) {
+map_campaign_fixture::map_campaign_fixture(std::string_view rows, int ox, int oy) {
   random_seed(1234);
   reset_clocks();
   g_module_settings.set_defaults();
   clear_hook_script_map();
-  build_picture_map(rows, map.map);
+  build_picture_map(rows, map.map, ox, oy);
   map.bind(game);
   foot_troop = world.add_regular(0);
 }

@@ -10,13 +10,13 @@
 
 namespace hm::test {
 
-// The map of the picture, linked and prepared (Init_map), origin (0, 0):
-// the character in row r (from the top) and column c covers x c..c+1 and y
-// (rows - r - 1)..(rows - r).
-void build_picture_map(std::string_view rows, world_map& out);
+// The map of the picture, linked and prepared (Init_map), origin (ox, oy):
+// the character in row r (from the top) and column c covers x ox+c..ox+c+1
+// and y oy+(rows - r - 1)..oy+(rows - r).
+void build_picture_map(std::string_view rows, world_map& out, int ox = 0, int oy = 0);
 
 struct map_campaign_fixture {
-  explicit map_campaign_fixture(std::string_view rows);
+  explicit map_campaign_fixture(std::string_view rows, int ox = 0, int oy = 0);
   ~map_campaign_fixture();
   fake_world world;
   campaign_world_map map;
