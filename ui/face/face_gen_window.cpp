@@ -49,6 +49,8 @@ constexpr float key_pitch_speed = 1.1f;
 constexpr float key_distance_speed = 2.1f;
 constexpr float mouse_turn_speed = 1.7f;
 constexpr float quarter_turn = 1.5707964f;
+// The preview's camera: 35 degrees from the view's bottom to its top.
+constexpr float preview_vertical_half_angle = 0.30543262f;
 // The wheel's scroll step of the key sliders, a share of the bar per count.
 constexpr float wheel_scroll_step = 0.0005f;
 
@@ -317,6 +319,8 @@ void face_gen_window::build() {
 void face_gen_window::build_preview() {
   preview.create(-80.0f, 80.0f, 1, 0.6108652f, 0.01f, 20.0f);
   preview.clear_colour = 0xFF201815u;
+  // The head is framed by the height of the view, whatever its shape.
+  preview.vertical_half_angle = preview_vertical_half_angle;
   preview.scene->ambient_colour = color{0.3f, 0.3f, 0.3f, 1.0f};
   preview.add_light(vec3(0.1f, 0.15f, 0.2f), vec3(0.2f, 0.2f, 0.2f), vec3(-2.0f, -2.0f, 12.0f), 20.0f,
                     vec3(-0.5f, 0.0f, -1.0f));

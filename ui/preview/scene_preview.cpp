@@ -1,5 +1,7 @@
 #include "ui/preview/scene_preview.h"
 
+#include <cmath>
+
 #include "engine/resource/mesh.h"
 #include "render/scene/light.h"
 #include "render/scene/scene_lighting.h"
@@ -47,7 +49,18 @@ bool scene_preview::queue(const widget& area, std::uint32_t width, std::uint32_t
   view.clear_colour = clear_colour;
   view.lights_enabled = 1;
   view.camera = eye;
-  fit_view_window(view.camera, pixels);
+  if (vertical_half_angle > 0.0f) {
+    camera& c = view.camera;
+    const float half_height = c.near * std::tan(vertical_half_angle);
+    const float half_width = half_height * static_cast<float>(pixels.width) / static_cast<float>(pixels.height);
+    c.view_left = -half_width;
+    c.view_right = half_width;
+    c.view_bottom = -half_height;
+    c.view_top = half_height;
+    c.update_frustum_planes();
+  } else {
+    fit_view_window(view.camera, pixels);
+  }
   put_scene_lights_in_view(*scene, view, lights_, false);
   scene->submit_to_view(view, false);
   return true;

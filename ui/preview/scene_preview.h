@@ -40,6 +40,10 @@ class scene_preview {
   camera eye;
   render_view view;
   std::uint32_t clear_colour = 0xFF000000u;
+  // Above 0: the camera keeps this vertical half-angle (radians) and takes
+  // its width from the area's shape; at 0 the field given to create is the
+  // width and the height follows the area.
+  float vertical_half_angle = 0.0f;
 
  private:
   std::vector<std::unique_ptr<mesh_light>> lights_;

@@ -1,7 +1,7 @@
 // The face generator drawn offscreen on OpenGL as the application draws it,
 // on the player's face of the sample's new game: the head stands in the
-// preview, at a size a player can see, inside the preview's box; a random
-// face redraws it.
+// preview, at a size a player can see, inside the preview's box, the whole
+// head framed by the view's height; a random face redraws it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,8 +29,8 @@
 namespace hm {
 namespace {
 
-constexpr std::uint32_t width = 640;
-constexpr std::uint32_t height = 400;
+constexpr std::uint32_t width = 1280;
+constexpr std::uint32_t height = 600;
 // The preview's own ground colour.
 constexpr std::uint32_t preview_ground = 0xFF201815u;
 
@@ -120,6 +120,9 @@ TEST(FaceGeneratorPicture, ThePlayersHeadStandsInThePreviewAndARandomFaceRedraws
   EXPECT_GT(head[3] - head[1], area.height / 4);
   EXPECT_GT(head[0], area.x);
   EXPECT_LT(head[2], area.x + area.width - 1);
+  // The camera takes in 35 degrees from the view's bottom to its top: the
+  // crown stands inside the box (only the neck runs out of its foot).
+  EXPECT_GT(head[1], area.y + 2);
 
   // Randomise: a new face, drawn again in the same place.
   ASSERT_NE(w->randomise, nullptr);
