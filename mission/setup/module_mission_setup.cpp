@@ -173,7 +173,7 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
   }
 
   if (a.kind == agent_kind_horse) {
-    if (e->animated_skeleton) put_on_skeleton(*e->animated_skeleton, item_mesh(a.own_horse_item()), "root");
+    if (e->animated_skeleton) build_horse_meshes(*e->animated_skeleton, a.own_horse_item());
   } else if (t != nullptr) {
     equip_from_troop(a, *t);
     if (e->animated_skeleton && s != nullptr) dress_agent(*e->animated_skeleton, a, *t, *s, skin_index);
@@ -187,6 +187,7 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
     a.height_factor = h;
   }
   e->set_frame_and_scale(a.body_frame, vec3(h, h, h));
+  set_agent_entity_bounds(*e, a.kind == agent_kind_horse);
   a.agent_entity = e.get();
   if (a.kind != agent_kind_horse) {
     attach_item_entities(m, a);

@@ -177,9 +177,18 @@ TEST(SampleBattle, BothArmiesStandOnTheGroundWithTheirMeshes) {
     int attached = 0;
     for (const bone_attachment& b : skel->attachments()) attached += static_cast<int>(b.meshes.size());
     EXPECT_GT(attached + static_cast<int>(skel->skinned_meshes.size()), 0) << "agent " << a.index;
-    if (a.kind == agent_kind_horse) {
+    // Culled as a sphere of 3.1 around his middle (1.1 up a man, 1.3 up a
+    // horse, in the entity's unscaled space), his shadow 1.1 wide, a horse's 2.1.
+    const entity& e = *a.agent_entity;
+    const bool horse = a.kind == agent_kind_horse;
+    EXPECT_FLOAT_EQ(e.get_bounding_radius(), 3.1f) << "agent " << a.index;
+    EXPECT_FLOAT_EQ(e.shadow_radius, horse ? 2.1f : 1.1f) << "agent " << a.index;
+    EXPECT_FLOAT_EQ(e.bounding_centre.z, horse ? 1.3f : 1.1f) << "agent " << a.index;
+    EXPECT_FLOAT_EQ(e.bounding_centre.x + e.bounding_centre.y, 0.0f) << "agent " << a.index;
+    if (horse) {
       ++horses;
       EXPECT_EQ(skel->skeleton->name.c_str(), std::string("skel_horse"));
+      EXPECT_FLOAT_EQ(skel->bone_hit_radius(7, 0.0f), 0.3f) << "agent " << a.index;
       return;
     }
     ++humans;
