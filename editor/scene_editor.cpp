@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "editor/brushes/ground_brush.h"
+#include "mission/setup/edit_cursor.h"
 #include "editor/scene_file/scene_edit_save.h"
 #include "editor/selection/object_selection.h"
 #include "engine/app/application_frame.h"
@@ -126,6 +127,7 @@ void scene_editor::leave_now(mission& m) {
   if (screen_) screen_->game.edit_mode = 0;
   g_window_manager.update_cursor();
   markers_.hide(m);
+  show_edit_cursor(m, nullptr, 0.0f);
   if (ai_tools_) ai_tools_->leave(m, state);
   if (host_) host_->show_overlay({}, 0.5f, 0.5f);
   if (!state.scene_changed || !screen_) return;
@@ -251,6 +253,8 @@ void scene_editor::frame(mission& m, edit_mode_view& view) {
   // The navigation graph's markers show only while it is being edited.
   entity* ai_markers = find_marker_entity(m, nav_marker_owner);
   if (ai_markers) ai_markers->visible = 0;
+  // The cursor shows only while a ground brush is in hand.
+  show_edit_cursor(m, nullptr, 0.0f);
   switch (state.edit_sub_mode) {
     case edit_sub_mode::ground_texture:
     case edit_sub_mode::ground_elevate:
@@ -524,11 +528,16 @@ void scene_editor::ground_brush_frame(mission& m, edit_mode_view& view) {
   const bool right = in.key_down(right_button);
   const bool middle = in.key_down(middle_button);
   const bool moved = in.state->mouse_dx != 0.0f || in.state->mouse_dy != 0.0f;
+  vec3 from;
+  vec3 direction;
+  mouse_ray(view, from, direction);
+  const std::optional<vec3> under_mouse = pick_ground_point(m, from, direction);
+  // The cursor marks where a stroke would go and how far it reaches.
+  if (!state.hide_overlays) {
+    show_edit_cursor(m, under_mouse ? &*under_mouse : nullptr, state.brush_radius[static_cast<std::size_t>(state.brush_index())]);
+  }
   if ((right || middle) && moved) {
-    vec3 from;
-    vec3 direction;
-    mouse_ray(view, from, direction);
-    if (const std::optional<vec3> ground = pick_ground_point(m, from, direction)) {
+    if (const std::optional<vec3> ground = under_mouse) {
       const int kind = state.edit_sub_mode == edit_sub_mode::ground_elevate ? brush_kind::elevation
                        : state.edit_sub_mode == edit_sub_mode::ground_colour ? brush_kind::colour
                                                                               : brush_kind::texture;

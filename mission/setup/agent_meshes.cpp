@@ -1,15 +1,18 @@
 #include "mission/setup/agent_meshes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "engine/core/log.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
+#include "engine/resource/face_generation.h"
 #include "mission/records/agent.h"
 #include "module/records/item_kind.h"
 #include "module/troops/troop.h"
+#include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
 
 namespace hm {
@@ -82,7 +85,39 @@ std::unique_ptr<mesh> tinted_copy(const mesh* m, std::uint32_t argb) {
   return out;
 }
 
+// The head the skin's keys shape carries what is worn on it along: each
+// point moves as the nearest point of the skin's head does.
+void fit_to_head(mesh& m, const skin& s, const float (&weights)[face_morph_slots]) {
+  if (s.head_mesh == nullptr || s.face_keys.empty() || m.get_points().empty()) return;
+  apply_morph_keys_mapped(m, build_point_map(m, *s.head_mesh), s.face_keys, weights);
+}
+
+// A horse is struck on its hind leg, neck and head (bones 4 to 7) within
+// these radii.
+constexpr int horse_first_hit_bone = 4;
+constexpr float horse_hit_radii[] = {0.2f, 0.25f, 0.25f, 0.3f};
+
+// The sphere around an agent that culling tests, and its shadow's radius.
+constexpr float agent_entity_radius = 3.1f;
+constexpr float man_shadow_radius = 1.1f;
+constexpr float horse_shadow_radius = 2.1f;
+constexpr float man_centre_height = 1.1f;
+constexpr float horse_centre_height = 1.3f;
+
 }  // namespace
+
+void build_horse_meshes(skeleton_instance& skel, const item& horse) {
+  if (const item_kind* kind = horse.get_kind()) put_on_bone(skel, named_mesh(kind->get_mesh_name(horse.modifier()), *kind), 0);
+  for (int i = 0; i < static_cast<int>(std::size(horse_hit_radii)); ++i) {
+    skel.set_bone_hit_radius(horse_first_hit_bone + i, horse_hit_radii[i]);
+  }
+}
+
+void set_agent_entity_bounds(entity& e, bool horse) {
+  e.set_bounding_radius(agent_entity_radius);
+  e.shadow_radius = horse ? horse_shadow_radius : man_shadow_radius;
+  e.bounding_centre = vec3(0.0f, 0.0f, horse ? horse_centre_height : man_centre_height);
+}
 
 void tint_mesh(mesh& m, std::uint32_t argb) {
   if (argb == 0xFFFFFFFFu) return;
@@ -109,6 +144,7 @@ agent_armour_sums build_agent_meshes(skeleton_instance& skel, agent& a, const sk
   if (const item* helmet = worn(equipment_slot::head)) {
     const item_kind& kind = *helmet->get_kind();
     std::unique_ptr<mesh> m = mesh_of(*helmet);
+    if (m && (kind.flags & item_kind_flag_closed_helmet) == 0) fit_to_head(*m, s, face.morph_weights);
     if (m && (kind.flags & item_kind_skinned_bits) == item_kind_skinned_bits) put_skinned(skel, std::move(m));
     else if (m) {
       put_on_bone(skel, std::move(m), agent_bone_head, on_head);

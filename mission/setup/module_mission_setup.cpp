@@ -1,6 +1,7 @@
 #include "mission/setup/module_mission_setup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -27,6 +28,7 @@
 #include "mission/records/mission_services.h"
 #include "mission/setup/agent_meshes.h"
 #include "mission/setup/agent_visuals.h"
+#include "mission/setup/edit_cursor.h"
 #include "mission/setup/mission_weather.h"
 #include "mission/setup/scene_file.h"
 #include "mission/setup/spawning.h"
@@ -42,6 +44,7 @@
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/strategic_entity.h"
 #include "render/scene/scene_attachments.h"
+#include "render/scene/light.h"
 #include "render/scene/scene_lighting.h"
 #include "render/scene/scene_world.h"
 #include "render/scene/scene_objects.h"
@@ -173,7 +176,7 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
   }
 
   if (a.kind == agent_kind_horse) {
-    if (e->animated_skeleton) put_on_skeleton(*e->animated_skeleton, item_mesh(a.own_horse_item()), "root");
+    if (e->animated_skeleton) build_horse_meshes(*e->animated_skeleton, a.own_horse_item());
   } else if (t != nullptr) {
     equip_from_troop(a, *t);
     if (e->animated_skeleton && s != nullptr) dress_agent(*e->animated_skeleton, a, *t, *s, skin_index);
@@ -187,6 +190,7 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
     a.height_factor = h;
   }
   e->set_frame_and_scale(a.body_frame, vec3(h, h, h));
+  set_agent_entity_bounds(*e, a.kind == agent_kind_horse);
   a.agent_entity = e.get();
   if (a.kind != agent_kind_horse) {
     attach_item_entities(m, a);
@@ -459,7 +463,44 @@ void module_setup_steps::create_prop_entities(mission& m, const mission_scene_in
   }
 }
 
+namespace {
+
+// A room's own light: without a sun or sky an interior is lit by its
+// ambient alone (a few hundredths), and only where its props carry fires
+// does a player see anything. A dim warm lamp hangs under the ceiling of
+// every stretch of floor up to this wide.
+constexpr float interior_light_spacing = 8.0f;
+constexpr float interior_light_height = 2.5f;
+constexpr color interior_light_colour{0.6f, 0.5f, 0.35f, 1.0f};
+// The floor under a lamp is found from high over the room.
+constexpr float floor_probe_height = 500.0f;
+
+void add_interior_lights(mission& m) {
+  if (!m.scene) return;
+  const float width = std::max(m.scene_max_x - m.scene_min_x, 0.0f);
+  const float depth = std::max(m.scene_max_y - m.scene_min_y, 0.0f);
+  const int across = std::max(1, static_cast<int>(std::ceil(width / interior_light_spacing)));
+  const int along = std::max(1, static_cast<int>(std::ceil(depth / interior_light_spacing)));
+  for (int j = 0; j < along; ++j) {
+    for (int i = 0; i < across; ++i) {
+      vec3 at(m.scene_min_x + width * (static_cast<float>(i) + 0.5f) / static_cast<float>(across),
+              m.scene_min_y + depth * (static_cast<float>(j) + 0.5f) / static_cast<float>(along), 0.0f);
+      float floor = 0.0f;
+      if (m.services().ground_height(m, vec3(at.x, at.y, floor_probe_height), floor)) at.z = floor;
+      at.z += interior_light_height;
+      light& l = m.scene->create_light();
+      l.type = light_type_point;
+      l.colour = l.colour_2 = interior_light_colour;
+      l.position = l.position_2 = at;
+      l.compute_strength_from_color();
+    }
+  }
+}
+
+}  // namespace
+
 void module_setup_steps::add_features(mission& m, const mission_scene_info& info) {
+  if ((info.flags & scene_flag::indoor) != 0) add_interior_lights(m);
   if (info.outdoor()) {
     g_terrain_generator.add_features();
     m.river_entity = g_terrain_generator.river_entity;
@@ -496,6 +537,8 @@ void module_setup_steps::create_weather_effects(mission& m, const mission_scene_
       m.scene->sky_entity = e;
     }
   }
+  // The sun's mesh and the editor's cursor, hidden until shown.
+  create_sun_and_edit_cursor(m, sky.sun_colour);
   // Rain or snow: two of the module's falling particle systems over the
   // field, one high and one low, when it precipitates outdoors and the
   // particle option is on.

@@ -46,6 +46,8 @@ constexpr std::uint32_t thrown_release_flags = 0x40001Bu;
 constexpr int voice_shout_player = 2;
 constexpr int voice_shout_other = 3;
 constexpr int contact_swing = 3;
+// The guard's hold: priority 14, kept until another action replaces it.
+constexpr std::uint32_t guard_hold_flags = 0x200000Eu;
 
 bool held(const agent& a, std::uint32_t bit) { return (a.input.action_flags & bit) != 0; }
 
@@ -337,6 +339,11 @@ void use_ranged(mission& m, agent& a, int type, const item_kind& kind, combat_ra
   if (a.attack_state != attack_idle && upper.is_idle()) a.attack_state = attack_idle;
 }
 
+// Whether the upper body's action is the guard: the defence or its hold.
+bool guards(const agent& a, int action) {
+  return action >= 0 && (action == a.defend_action || action == a.defend_hold_action);
+}
+
 void use_defence(mission& m, agent& a) {
   action_channel& upper = a.channels[1];
   if (!held(a, input_defend_held)) {
@@ -369,7 +376,15 @@ void use_defence(mission& m, agent& a) {
     a.defend_end_action = d.parry;
     request(a, d.defend, 0x240000Eu);
   } else if (upper.action == a.defend_action && upper.progress > 0.99f) {
-    request(a, a.defend_hold_action, 0xEu);
+    // The hold keeps its priority for as long as defend is held: without it
+    // the upper body would count as idle in the next frame, be let go, and
+    // the guard would be down while the shield is still raised.
+    request(a, a.defend_hold_action, guard_hold_flags);
+  } else if (a.defend_action >= 0 && !guards(a, upper.action) && !guards(a, upper.requested_action) &&
+             (upper.priority() < 16 || upper.is_idle())) {
+    // Something of more weight took the upper body from the guard (a hit's
+    // reaction, a shout) and has let it go: the guard goes up again.
+    request(a, a.defend_action, 0x240000Eu);
   }
 }
 

@@ -331,7 +331,7 @@ bool agent_collide_with_bone_capsules(const agent& victim, const hit_capsule& c,
         skeleton_has_bodies = true;
         const hit_capsule w{body.transform_point_to_global(posed.transform_point_to_global(part.pos) * scale),
                             body.transform_point_to_global(posed.transform_point_to_global(part.pos2) * scale),
-                            part.radius * scale};
+                            pose->bone_hit_radius(b, part.radius) * scale};
         if (touches(w, b)) return true;
       }
     }
@@ -340,8 +340,10 @@ bool agent_collide_with_bone_capsules(const agent& victim, const hit_capsule& c,
   // An agent whose skeleton carries no bodies (or that has none) is struck
   // on a fixed set of capsules of its kind.
   if (victim.is_horse()) {
-    for (const local_capsule& b : horse_bones)
+    for (local_capsule b : horse_bones) {
+      if (pose != nullptr) b.radius = pose->bone_hit_radius(b.bone, b.radius);
       if (touches(to_world(victim, b), b.bone)) return true;
+    }
   } else {
     for (const local_capsule& b : human_bones)
       if (touches(to_world(victim, b), b.bone)) return true;

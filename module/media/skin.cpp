@@ -131,6 +131,7 @@ skin_face build_skin_face(const skin& s, const face_state& state, bool use_textu
   if (!s.face_keys.empty() && s.face_keys.size() <= static_cast<std::size_t>(face_morph_slots)) {
     weights[s.face_keys.size() - 1] = 1.0f;
   }
+  std::copy(std::begin(weights), std::end(weights), std::begin(out.morph_weights));
 
   const mesh* hair_mesh = hair >= 0 ? s.hair_meshes[static_cast<std::size_t>(hair)] : nullptr;
   const std::vector<std::int32_t>* hair_map =

@@ -105,6 +105,9 @@ struct skin_face {
   std::unique_ptr<mesh> hair;
   std::unique_ptr<mesh> beard;
   std::uint32_t hair_color = 0xFFFFFFFFu;
+  // The weights the head was shaped with (the skin's last key at full
+  // weight), so that what is worn on it can be shaped the same way.
+  float morph_weights[face_morph_slots] = {};
 };
 
 // Builds the face of a face state on a skin. The skin's last face key takes

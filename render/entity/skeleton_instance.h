@@ -246,6 +246,19 @@ class skeleton_instance {
   const vec3& angular_velocity(int bone) const { return angular_velocities_[static_cast<std::size_t>(bone)]; }
   void set_angular_velocity(int bone, const vec3& v) { angular_velocities_[static_cast<std::size_t>(bone)] = v; }
   const hm::skeleton* skeleton = nullptr;
+  // The radius a blow's test gives the capsules of a bone of this instance
+  // in place of its body's own (a horse's neck and head are struck thicker
+  // than its ragdoll holds them); 0, or a bone past the end, keeps the own.
+  std::vector<float> bone_hit_radii;
+  void set_bone_hit_radius(int bone, float radius) {
+    if (bone < 0) return;
+    if (bone_hit_radii.size() <= static_cast<std::size_t>(bone)) bone_hit_radii.resize(static_cast<std::size_t>(bone) + 1, 0.0f);
+    bone_hit_radii[static_cast<std::size_t>(bone)] = radius;
+  }
+  float bone_hit_radius(int bone, float own) const {
+    const auto b = static_cast<std::size_t>(bone);
+    return bone >= 0 && b < bone_hit_radii.size() && bone_hit_radii[b] > 0.0f ? bone_hit_radii[b] : own;
+  }
   vec3 root_displacement;
   std::int32_t root_key_cache_index = 0;
   std::vector<std::unique_ptr<mesh>> skinned_meshes;

@@ -102,10 +102,11 @@ void build_tableau_figure(const tableau_figure_request& request, entity& e) {
   } else {
     item horse;
     horse.kind = request.horse_item;
-    put_on_skeleton(skel, item_mesh(horse), "root");
+    build_horse_meshes(skel, horse);
   }
   figure->set_frame_and_scale(request.placement,
                               vec3(tableau_figure_scale, tableau_figure_scale, tableau_figure_scale));
+  set_agent_entity_bounds(*figure, t == nullptr);
   // The pose is taken now: the tableau's scene is drawn once, right after
   // its block has filled it.
   if (!hold_action_pose(skel, request.animation, request.time)) skel.channels[0].weight = 0.0f;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/settings/key_bindings.h"
 #include "engine/settings/ruv_config.h"
 #include "mission/records/mission.h"
+#include "mission/setup/edit_cursor.h"
 #include "engine/resource/mesh.h"
 #include "mission/screen/edit_mode_entities.h"
 #include "mission/screen/mission_screen_window.h"
@@ -387,6 +389,50 @@ TEST_F(SceneEditorBrushes, ATexturePaintStrokeShowsAtOnceInEveryBlockItTouches) 
   EXPECT_EQ(others(block(0, 1)), flora_0);
   EXPECT_EQ(others(block(1, 1)), flora_1);
   EXPECT_EQ(editor.state.scene_changed, 1u);
+}
+
+// A ground brush in hand shows the cursor on the ground under the mouse,
+// its ring as wide as the brush reaches (the brush's radius across, its
+// height kept); H, another mode or leaving the editor hides it again.
+TEST_F(SceneEditorBrushes, TheCursorMarksWhereTheBrushWouldStrikeAndHowFar) {
+  create_sun_and_edit_cursor(m, vec3(1.0f, 1.0f, 1.0f));
+  entity* cursor = m.cursor_entity;
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(cursor->visible, 0);
+  // Its ring and cross (no resource here has an "edit_cursor" mesh).
+  ASSERT_EQ(cursor->meshes.size(), 2u);
+  ctrl_e();
+  editor.state.edit_sub_mode = edit_sub_mode::ground_elevate;
+  const auto b = static_cast<std::size_t>(editor.state.brush_index());
+  editor.state.brush_radius[b] = 6.0f;
+  const float ground = g_terrain_generator.sample_height(vec3(40.0f, 100.0f, 0.0f)).z;
+  aim(40.0f, 100.0f, ground);
+  frame({});
+  EXPECT_EQ(cursor->visible, 1);
+  EXPECT_NEAR(cursor->frame.origin.x, 40.0f, 0.05f);
+  EXPECT_NEAR(cursor->frame.origin.y, 100.0f, 0.05f);
+  EXPECT_NEAR(cursor->frame.origin.z, ground, 0.05f);
+  EXPECT_NEAR(cursor->frame.rot.s.length(), 6.0f, 1e-4f);
+  EXPECT_NEAR(cursor->frame.rot.f.length(), 6.0f, 1e-4f);
+  EXPECT_NEAR(cursor->frame.rot.u.length(), 1.0f, 1e-4f);
+  // The ring's points lie one unit from its middle: 6 m on the ground.
+  const vec3 on_ring = cursor->frame.transform_point_to_global(cursor->meshes[0]->get_points()[0].position);
+  const vec3 flat = on_ring - cursor->frame.origin;
+  EXPECT_NEAR(std::sqrt(flat.x * flat.x + flat.y * flat.y), 6.0f, 0.2f);
+  frame({platform::key::h});
+  frame({});
+  EXPECT_EQ(cursor->visible, 0);
+  frame({platform::key::h});
+  frame({});
+  EXPECT_EQ(cursor->visible, 1);
+  editor.state.edit_sub_mode = edit_sub_mode::objects;
+  frame({});
+  EXPECT_EQ(cursor->visible, 0);
+  editor.state.edit_sub_mode = edit_sub_mode::ground_texture;
+  frame({});
+  EXPECT_EQ(cursor->visible, 1);
+  ctrl_e();
+  EXPECT_EQ(cursor->visible, 0);
 }
 
 // Raising and tinting show in the ground's meshes during the drag: Up with

@@ -20,6 +20,7 @@
 #include "mission/records/mission.h"
 #include "render/entity/entity.h"
 #include "mission/setup/agent_meshes.h"
+#include "mission/weapons/weapon_hit.h"
 #include "engine/resource/skeleton.h"
 #include "module/data/skeleton_bodies.h"
 #include "module/media/skin.h"
@@ -215,6 +216,119 @@ TEST(AgentMeshes, GlovesOnTheHandsAndTheirCuffOnTheWrist) {
       EXPECT_EQ(list.weights[static_cast<std::size_t>(p)].weight, 1.0f);
     }
   }
+}
+
+// A helmet that leaves the face open takes the head's shape: each of its
+// points moves as the nearest point of the skin's head does under the face's
+// keys, mirrored on the left (-x) half; a closed helmet keeps its own shape.
+// The fixture's head has points (0.1, 0, 0) and (0, 0, 0.2); key 0 moves them
+// by (0.02, 0, 0) and (0, 0, 0.04) from min 0 to max 1, and the skin's last
+// key (its base shape) moves nothing. At weight 0.5 a helmet point by the
+// first head point moves 0.01 out in x (in -x on the left), one by the
+// second 0.02 up.
+TEST(AgentMeshes, OpenHelmetIsShapedToTheHeadAClosedOneIsNot) {
+  test::the_sample();
+  mesh head;
+  head.add_point(vec3(0.1f, 0.0f, 0.0f));
+  head.add_point(vec3(0.0f, 0.0f, 0.2f));
+  skin s = g_skins.skins[0];
+  s.head_mesh = &head;
+  morph_key shape;
+  shape.max = 1.0f;
+  shape.offsets = {vec3(0.02f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 0.04f)};
+  morph_key base;
+  base.max = 1.0f;
+  base.offsets = {vec3(), vec3()};
+  s.face_keys = {shape, base};
+  if (g_resource_manager.find_mesh(ruv_string("tst_helm")) == nullptr) {
+    auto m = std::make_unique<mesh>();
+    m->name = "tst_helm";
+    for (const vec3& p : {vec3(0.12f, 0.0f, 0.0f), vec3(-0.11f, 0.0f, 0.01f), vec3(0.0f, 0.01f, 0.25f)}) m->add_point(p);
+    g_resource_manager.adopt_resource(std::move(m));
+  }
+  struct row {
+    const char* what;
+    std::uint32_t flags;
+    vec3 want[3];
+  };
+  for (const row& r : {row{"open", 0u, {{0.13f, 0.0f, 0.0f}, {-0.12f, 0.0f, 0.01f}, {0.0f, 0.01f, 0.27f}}},
+                       row{"closed", item_kind_flag_closed_helmet,
+                           {{0.12f, 0.0f, 0.0f}, {-0.11f, 0.0f, 0.01f}, {0.0f, 0.01f, 0.25f}}}}) {
+    SCOPED_TRACE(r.what);
+    const extra_kind helm("itm_leather_cap", r.flags);
+    g_item_kinds[static_cast<std::size_t>(helm.index)].mesh_variants[0].mesh_name = "tst_helm";
+    dressed d;
+    d.skel.set_skeleton(*s.body_skeleton);
+    d.a.equipment[equipment_slot::head].kind = helm.index;
+    skin_face face;
+    face.morph_weights[0] = 0.5f;
+    face.morph_weights[1] = 1.0f;
+    build_agent_meshes(d.skel, d.a, s, std::move(face), 0xFFFFFFFFu);
+    const mesh* worn = nullptr;
+    for (const auto& m : d.skel.attachment(agent_bone_head).meshes)
+      if (m->name.equals_cstr("tst_helm")) worn = m.get();
+    ASSERT_NE(worn, nullptr);
+    ASSERT_EQ(worn->get_points().size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) expect_near(worn->get_points()[i].position, r.want[i], "helmet point");
+  }
+  // The face built for a skin hands on the weights it shaped the head with,
+  // the skin's last key at full weight whatever the state says.
+  const skin& sample = g_skins.skins[0];
+  ASSERT_GE(sample.face_keys.size(), 2u);
+  face_state state;
+  state.morph_weights[0] = 0.3f;
+  const skin_face built = build_skin_face(sample, state, true, true);
+  EXPECT_FLOAT_EQ(built.morph_weights[0], 0.3f);
+  EXPECT_FLOAT_EQ(built.morph_weights[sample.face_keys.size() - 1], 1.0f);
+}
+
+// A horse is struck within the radii its bones 4 to 7 are given (0.2, 0.25,
+// 0.25 and 0.3), thicker than the ragdoll's own capsules: a probe 0.25 from
+// the axis of the head's capsule (bone 7, its own radius 0.12) strikes the
+// head, and misses it once the instance keeps the ragdoll's radius.
+TEST(AgentMeshes, HorseBonesAreStruckWithinTheirHitRadii) {
+  test::the_sample();
+  const skeleton* body =
+      static_cast<const skeleton*>(g_resource_manager.find(skeleton_resource_type_id, ruv_string("skel_horse")));
+  ASSERT_NE(body, nullptr);
+  skeleton_entity e;
+  e.animated_skeleton = std::make_unique<skeleton_instance>(clock_mission);
+  skeleton_instance& skel = *e.animated_skeleton;
+  skel.set_skeleton(*body);
+  skel.compute_rest_pose();
+  item horse;
+  horse.kind = item_index("itm_saddle_horse");
+  ASSERT_GE(horse.kind, 0);
+  build_horse_meshes(skel, horse);
+  const float want[] = {0.2f, 0.25f, 0.25f, 0.3f};
+  for (int b = 0; b < 4; ++b) EXPECT_FLOAT_EQ(skel.bone_hit_radius(4 + b, 1.0f), want[b]) << "bone " << 4 + b;
+  // Other bones keep their body's own.
+  EXPECT_FLOAT_EQ(skel.bone_hit_radius(3, 0.1f), 0.1f);
+  EXPECT_FLOAT_EQ(skel.bone_hit_radius(8, 0.05f), 0.05f);
+  // The horse item's mesh is on the skeleton.
+  int meshes = static_cast<int>(skel.skinned_meshes.size());
+  for (const bone_attachment& b : skel.attachments()) meshes += static_cast<int>(b.meshes.size());
+  EXPECT_GT(meshes, 0);
+
+  agent a;
+  a.kind = agent_kind_horse;
+  a.agent_entity = &e;
+  // The head's capsule in its bone's axes runs from (0, 0, -0.05) to
+  // (0, 0.35, -0.12); the probe crosses it sideways 0.25 above its middle
+  // (perpendicular to the capsule's axis, within the bone's y-z plane).
+  const frame& at = skel.pose_frame(7);
+  const vec3 a0(0.0f, 0.0f, -0.05f), a1(0.0f, 0.35f, -0.12f);
+  const vec3 axis = get_normalized(a1 - a0);
+  const vec3 off = get_normalized(cross_product(vec3(1.0f, 0.0f, 0.0f), axis));
+  const vec3 middle = (a0 + a1) * 0.5f + off * 0.25f;
+  const hit_capsule probe{at.transform_point_to_global(middle + vec3(-0.5f, 0.0f, 0.0f)),
+                          at.transform_point_to_global(middle + vec3(0.5f, 0.0f, 0.0f)), 0.01f};
+  bone_contact contact;
+  ASSERT_TRUE(agent_collide_with_bone_capsules(a, probe, contact));
+  EXPECT_EQ(contact.bone, 7);
+  skel.set_bone_hit_radius(7, 0.0f);
+  bone_contact missed;
+  EXPECT_FALSE(agent_collide_with_bone_capsules(a, probe, missed) && missed.bone == 7);
 }
 
 TEST(AgentMeshes, RagdollCapsulesLieAlongTheirLimbs) {

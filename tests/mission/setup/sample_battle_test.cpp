@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <memory>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/collision/face.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
+#include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
 #include "mission/records/mission.h"
@@ -177,9 +179,18 @@ TEST(SampleBattle, BothArmiesStandOnTheGroundWithTheirMeshes) {
     int attached = 0;
     for (const bone_attachment& b : skel->attachments()) attached += static_cast<int>(b.meshes.size());
     EXPECT_GT(attached + static_cast<int>(skel->skinned_meshes.size()), 0) << "agent " << a.index;
-    if (a.kind == agent_kind_horse) {
+    // Culled as a sphere of 3.1 around his middle (1.1 up a man, 1.3 up a
+    // horse, in the entity's unscaled space), his shadow 1.1 wide, a horse's 2.1.
+    const entity& e = *a.agent_entity;
+    const bool horse = a.kind == agent_kind_horse;
+    EXPECT_FLOAT_EQ(e.get_bounding_radius(), 3.1f) << "agent " << a.index;
+    EXPECT_FLOAT_EQ(e.shadow_radius, horse ? 2.1f : 1.1f) << "agent " << a.index;
+    EXPECT_FLOAT_EQ(e.bounding_centre.z, horse ? 1.3f : 1.1f) << "agent " << a.index;
+    EXPECT_FLOAT_EQ(e.bounding_centre.x + e.bounding_centre.y, 0.0f) << "agent " << a.index;
+    if (horse) {
       ++horses;
       EXPECT_EQ(skel->skeleton->name.c_str(), std::string("skel_horse"));
+      EXPECT_FLOAT_EQ(skel->bone_hit_radius(7, 0.0f), 0.3f) << "agent " << a.index;
       return;
     }
     ++humans;
@@ -680,25 +691,38 @@ TEST(SampleBattle, HandPlacedPlantsAreTheTerrainsFloraOutsideTheEditor) {
 }  // namespace hm
 
 namespace hm {
+namespace {
+
+// A walk of the sample's town template on one of its scenes, set up as the
+// game sets it up, its module code running against it.
+struct town_walk {
+  explicit town_walk(const char* scene_id) {
+    sample_game& sample = the_sample();
+    game& g = *g_game;
+    const int scene = index_of_scene(g, scene_id);
+    const int town = index_of_template("town_default");
+    m.set_services(&services);
+    reset_clocks();
+    started = scene >= 0 && town >= 0 && start_mission(m, g, sample.campaign->state, town, scene, start);
+  }
+  ~town_walk() { m.clear(); }
+  mission m;
+  quiet_services services;
+  mission_script_scope scope{m};
+  mission_start start;
+  bool started = false;
+};
+
+}  // namespace
 
 // The village's brazier lights itself: its kind's creation trigger sets the
 // light's colour (1.0, 0.55, 0.2) and its place 1.15 above the prop's foot,
 // then adds it with a flicker of 0.1 every 0.3 s. Set-up runs the trigger with
 // the prop as its reference, so the scene gains that light over the brazier.
 TEST(SampleBattle, TheVillagesBrazierLightsTheSceneThroughItsTrigger) {
-  sample_game& sample = the_sample();
-  game& g = *g_game;
-  const int village = index_of_scene(g, "scn_village");
-  const int town = index_of_template("town_default");
-  ASSERT_GE(village, 0);
-  ASSERT_GE(town, 0);
-  mission m;
-  quiet_services services;
-  m.set_services(&services);
-  mission_script_scope scope(m);
-  reset_clocks();
-  mission_start start;
-  ASSERT_TRUE(start_mission(m, g, sample.campaign->state, town, village, start));
+  town_walk walk("scn_village");
+  ASSERT_TRUE(walk.started);
+  mission& m = walk.m;
   const scene_prop_instance* brazier = nullptr;
   for (const scene_prop_instance& p : m.scene_prop_instances) {
     if (p.kind == prop_kind_object && p.name.equals_cstr("spr_brazier")) brazier = &p;
@@ -873,4 +897,82 @@ TEST(SampleBattle, ComingBackToTheBattleDressesThePlayerAndRaisesHisHitPoints) {
 }
 
 }  // namespace
+}  // namespace hm
+
+namespace hm {
+
+// A room has lamps of its own besides its props' fires: one 2.5 m over the
+// floor in the middle of every stretch of up to 8 m, a dim warm light
+// (0.6, 0.5, 0.35) reaching (0.6 + 0.5 + 0.35) x 10 = 14.5 m. A room 10 by 8
+// from (12, 12) takes two, at x 14.5 and 19.5 on its middle line y 16; over
+// no floor they hang 2.5 over 0. A scene that is not indoor takes none.
+TEST(SampleBattle, ARoomIsLitByLampsUnderItsCeiling) {
+  sample_game& sample = the_sample();
+  game& g = *g_game;
+  module_agent_hooks hooks(g, sample.campaign->state);
+  module_setup_steps steps(g, sample.campaign->state, hooks);
+  for (const bool indoor : {true, false}) {
+    SCOPED_TRACE(indoor ? "indoor" : "built, not indoor");
+    mission m;
+    quiet_services services;
+    m.set_services(&services);
+    m.scene = std::make_unique<scene_world>();
+    m.scene_min_x = 12.0f;
+    m.scene_min_y = 12.0f;
+    m.scene_max_x = 22.0f;
+    m.scene_max_y = 20.0f;
+    mission_scene_info info;
+    info.flags = indoor ? scene_flag::indoor : 0u;
+    steps.add_features(m, info);
+    std::vector<vec3> lamps;
+    for (const auto& l : m.scene->lights) {
+      lamps.push_back(l->position);
+      EXPECT_EQ(l->type, light_type_point);
+      EXPECT_FLOAT_EQ(l->colour.r, 0.6f);
+      EXPECT_FLOAT_EQ(l->colour.g, 0.5f);
+      EXPECT_FLOAT_EQ(l->colour.b, 0.35f);
+      EXPECT_NEAR(l->strength, 14.5f, 1e-4f);
+    }
+    if (!indoor) {
+      EXPECT_TRUE(lamps.empty());
+      continue;
+    }
+    ASSERT_EQ(lamps.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_NEAR(lamps[i].x, i == 0 ? 14.5f : 19.5f, 1e-4f);
+      EXPECT_NEAR(lamps[i].y, 16.0f, 1e-4f);
+      EXPECT_NEAR(lamps[i].z, 2.5f, 1e-4f);
+    }
+  }
+}
+
+// The tavern, set up as the game sets it up: its lamps hang 2.5 m over its
+// floor, beside the brazier's fire; the editor's cursor is made hidden, its
+// ring and cross in the additive vertex-colour material.
+TEST(SampleBattle, TheTavernHasItsLampsAndAHiddenEditCursor) {
+  town_walk walk("scn_tavern");
+  ASSERT_TRUE(walk.started);
+  mission& m = walk.m;
+  ASSERT_NE(m.scene, nullptr);
+  int lamps = 0;
+  for (const auto& l : m.scene->lights) {
+    if (l->type != light_type_point || std::fabs(l->colour.b - 0.35f) > 1e-5f) continue;
+    ++lamps;
+    const face* ground = nullptr;
+    const float floor = find_ground_face(*m.scene, l->position, &ground);
+    ASSERT_NE(ground, nullptr);
+    EXPECT_NEAR(l->position.z - floor, 2.5f, 1e-3f);
+    EXPECT_GE(l->position.x, 12.0f);
+    EXPECT_LE(l->position.x, 22.0f);
+  }
+  EXPECT_GE(lamps, 2);
+  ASSERT_NE(m.cursor_entity, nullptr);
+  EXPECT_EQ(m.cursor_entity->visible, 0);
+  ASSERT_EQ(m.cursor_entity->meshes.size(), 2u);
+  for (const auto& mm : m.cursor_entity->meshes) {
+    ASSERT_NE(mm->mat, nullptr);
+    EXPECT_TRUE(mm->mat->name.equals_cstr("vertex_color_add_mat"));
+  }
+}
+
 }  // namespace hm

@@ -11,6 +11,7 @@
 #include "engine/core/timer.h"
 #include "engine/settings/game_options.h"
 #include "mission/agent/agent_queries.h"
+#include "mission/anim/agent_actions.h"
 #include "mission/combat/combat_hooks.h"
 #include "mission/records/agent.h"
 #include "mission/records/combat_random.h"
@@ -226,6 +227,61 @@ TEST_F(duel, DefendedAndBusyAttacksEndAsTheRulesSay) {
   agent_use_weapon(m, a, dt, random);
   EXPECT_EQ(a.attack_state, attack_idle);
   EXPECT_EQ(a.defend_state, 0);
+}
+
+// A shield held up stays up for as long as defend is held: the defence
+// (199) plays, its hold (200) takes over and keeps the upper body, so that a
+// blow from the front seconds later is stopped by the shield; a heavier
+// action that takes the upper body meanwhile (a shout of priority 64) lets
+// the guard go up again once it is over; letting go of defend lowers it and
+// the next blow lands.
+TEST_F(duel, AHeldShieldGuardStaysUpUntilLetGo) {
+  const int sword = add_overhead_sword();
+  const int shield = add_item_kind(item_type::shield);
+  ASSERT_GT(shield, 0);
+  agent& attacker = fighter(0, vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 1.0f, 0.0f));
+  agent& defender = fighter(1, vec3(0.0f, 0.8f, 0.0f), vec3(0.0f, -1.0f, 0.0f));
+  attacker.equipment[0] = item{sword, 0};
+  attacker.wielded_slots = {0, -1};
+  defender.equipment[1] = item{shield, 0};
+  defender.equipment[1].set_hit_points(1000);
+  defender.wielded_slots = {-1, 1};
+  defender.input.action_flags = input_defend_held;
+  run(1);
+  ASSERT_EQ(defender.defend_state, 1);
+  EXPECT_EQ(defender.defend_action, 199);
+  EXPECT_EQ(defender.defend_hold_action, 200);
+  // The defence lasts a tenth of a second; two seconds on the hold guards.
+  for (int second = 0; second < 2; ++second) {
+    run(50);
+    EXPECT_EQ(defender.channels[1].action, 200) << "after " << second + 1 << " s";
+    EXPECT_EQ(defender.defend_state, 1);
+  }
+  const float whole = defender.hit_points;
+  press_attack_once(attacker);
+  run(40);
+  EXPECT_FLOAT_EQ(defender.hit_points, whole);
+  EXPECT_EQ(m.shield_blocks, 1);
+
+  // A shout takes the upper body over the guard; once it is done the guard
+  // is raised afresh.
+  set_channel_action(defender, 1, 295, 64u | channel_flag_keep, 1.0f);
+  run(2);
+  EXPECT_EQ(defender.channels[1].action, 295);
+  run(25);
+  EXPECT_TRUE(defender.channels[1].action == 199 || defender.channels[1].action == 200)
+      << defender.channels[1].action;
+  EXPECT_EQ(defender.defend_state, 1);
+
+  // Let go: the guard comes down and the next blow strikes.
+  defender.input.action_flags = 0;
+  run(5);
+  EXPECT_EQ(defender.defend_state, 0);
+  EXPECT_NE(defender.channels[1].action, 200);
+  press_attack_once(attacker);
+  run(40);
+  EXPECT_LT(defender.hit_points, whole);
+  EXPECT_EQ(m.shield_blocks, 1);
 }
 
 TEST_F(duel, ABowWithoutArrowsTellsThePlayerWhy) {
