@@ -1,0 +1,150 @@
+// The recorded play of data/inputs/ replayed by the running game in this
+// process, each from a new game's first menu as a headless run plays it
+// (the same window, the same fixed frame time), so that what the play did to
+// the game can be looked at: the gold a trade paid at the sample's prices,
+// what changed hands, the pages the notes' links opened.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "campaign/game/campaign_game.h"
+#include "engine/app/recorded_input.h"
+#include "module/loading/game.h"
+#include "shell/game_application.h"
+#include "shell/support/started_game.h"
+#include "ui/inventory/inventory_window.h"
+#include "ui/notes/note_window.h"
+#include "ui/windows/window_manager.h"
+#include "ui/world_map/world_map_window.h"
+
+using namespace hm;
+
+namespace {
+
+class RecordedOutcome : public test::started_game {
+ protected:
+  // The frame a headless run's first menu comes up in, which recordings count
+  // their frames from.
+  static constexpr std::uint32_t first_menu_frame = frames_to_the_first_menu;
+
+  // Plays the data folder's recording from a new game's first menu to its
+  // end, calling watch after every frame; false when it does not parse or is
+  // not played out.
+  static bool replay(const std::string& file, const std::function<void()>& watch = {}) {
+    if (app->frame_counter > first_menu_frame) {
+      // A new game, as a fresh run starts one; the recording's frames are
+      // moved on by the frames already run.
+      app->leave_game();
+      app->start_new_game();
+      for (int i = 0; i < 40 && g_window_manager.top_id() != window_id::game_menu; ++i) frame();
+    }
+    if (g_window_manager.top_id() != window_id::game_menu) return false;
+    std::ifstream in(std::string(HOOFMARCH_DATA_DIR) + "/inputs/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<recorded_input_event> events;
+    std::vector<recorded_setting> settings;
+    recorded_input_error error;
+    if (!parse_recorded_input(text.str(), events, settings, error) || !settings.empty()) return false;
+    for (recorded_input_event& e : events) e.frame += app->frame_counter - first_menu_frame;
+    app->replayed_pointer_x = app->replayed_pointer_y = 0;
+    app->fixed_frame_time = game_application::headless_frame_time;
+    app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
+    for (int i = 0; i < 20000 && !app->recorded()->finished(); ++i) {
+      frame();
+      if (watch) watch();
+    }
+    const bool finished = app->recorded()->finished();
+    for (int i = 0; i < 30; ++i) frame();
+    app->use_recorded_input(nullptr);
+    app->fixed_frame_time = 0.0f;
+    return finished;
+  }
+  static troop& troop_named(const char* id) {
+    for (troop& t : g_game->troops)
+      if (t.id.equals_cstr(id)) return t;
+    ADD_FAILURE() << id;
+    return g_game->troops[0];
+  }
+  static int kind_named(const char* id) {
+    for (std::size_t k = 0; k < g_item_kinds.size(); ++k)
+      if (g_item_kinds[k].id.equals_cstr(id)) return static_cast<int>(k);
+    ADD_FAILURE() << id;
+    return -1;
+  }
+  static int count_of(const troop& t, int kind, bool worn) {
+    int n = 0;
+    if (worn) {
+      for (const item& it : t.equipment) n += it.kind == kind ? 1 : 0;
+    } else {
+      for (const item& it : t.inventory) n += it.kind == kind ? 1 : 0;
+    }
+    return n;
+  }
+};
+
+// The town merchant's trade: his bundle of arrows (70) bought at 129 % of
+// its value, 90; the round shield off the player's arm (80) sold at 61 %, 48
+// (the sample's price scripts with no trade skill and the commoners' regard
+// at 10). Leave pays the difference, 42, out of the player's 300 into the
+// merchant's 500; the supply chest opened after takes nothing.
+TEST_F(RecordedOutcome, TheMerchantsTradePaysTheSamplesPricesOnLeave) {
+  troop& me = troop_named("trp_player");
+  troop& seller = troop_named("trp_merchant");
+  troop& chest = troop_named("trp_chest");
+  const int arrows = kind_named("itm_arrows");
+  const int shield = kind_named("itm_round_shield");
+  ASSERT_EQ(me.gold, 300);
+  ASSERT_EQ(seller.gold, 500);
+  ASSERT_EQ(count_of(me, shield, true), 1);
+  ASSERT_EQ(count_of(me, arrows, false), 0);
+  const int his_arrows = count_of(seller, arrows, false);
+  const int his_shields = count_of(seller, shield, false);
+  const troop chest_before = chest;
+  g_game->inventory_tutorial_shown = false;
+
+  ASSERT_TRUE(replay("merchant_and_chest.txt"));
+  EXPECT_EQ(me.gold, 258);
+  EXPECT_EQ(seller.gold, 542);
+  EXPECT_EQ(count_of(me, arrows, false), 1);
+  EXPECT_EQ(count_of(me, shield, true), 0);
+  EXPECT_EQ(count_of(seller, arrows, false), his_arrows - 1);
+  EXPECT_EQ(count_of(seller, shield, false), his_shields + 1);
+  for (std::size_t i = 0; i < chest.inventory.size(); ++i) EXPECT_EQ(chest.inventory[i].kind, chest_before.inventory[i].kind);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
+}
+
+// The notes' links, followed on the map: every page opened, in order, is the
+// one its link names, and "Show on Map" leaves the map following the town.
+TEST_F(RecordedOutcome, EachLinkInTheNotesOpensThePageItNames) {
+  const auto* notes = dynamic_cast<const note_window*>(g_window_manager.window(window_id::note));
+  ASSERT_NE(notes, nullptr);
+  std::vector<note_page> opened;
+  ASSERT_TRUE(replay("notes_and_links.txt", [&] {
+    if (g_window_manager.top() != notes) return;
+    if (opened.empty() || !(opened.back() == notes->current)) opened.push_back(notes->current);
+  }));
+  // Kinds: 1 troop, 2 faction, 3 party, 4 quest. The quest (Clear the
+  // Looters, 1), the lord (troop 9), Westmarch (party 2), where Eastford's
+  // link (a party without notes) leaves the page, back to the lord and
+  // forward to Westmarch, the outlaws (faction 2) the town's page names, the
+  // lord again from the game log's first line, the quest from his text, and
+  // Westmarch from the locations.
+  const std::vector<note_page> expected{{4, 1}, {1, 9}, {3, 2}, {1, 9}, {3, 2}, {2, 2}, {1, 9}, {4, 1}, {3, 2}};
+  ASSERT_EQ(opened.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(opened[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(opened[i].id, expected[i].id) << i;
+  }
+  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
+  const auto* map = dynamic_cast<const world_map_window*>(g_window_manager.top());
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->followed_party, 2);
+}
+
+}  // namespace
