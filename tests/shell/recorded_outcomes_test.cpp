@@ -14,10 +14,13 @@
 
 #include "campaign/game/campaign_game.h"
 #include "engine/app/recorded_input.h"
+#include "script/ops/encounter.h"
 #include "module/loading/game.h"
 #include "shell/game_application.h"
 #include "shell/support/started_game.h"
+#include "campaign/party/party.h"
 #include "ui/inventory/inventory_window.h"
+#include "ui/party/party_window.h"
 #include "ui/notes/note_window.h"
 #include "ui/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
@@ -35,14 +38,22 @@ class RecordedOutcome : public test::started_game {
   // Plays the data folder's recording from a new game's first menu to its
   // end, calling watch after every frame; false when it does not parse or is
   // not played out.
+  // A new game at its first menu, as a fresh run starts one, unless the
+  // game is still the new one no replay has played in. The game's records
+  // are made anew: look them up after this.
+  static void new_game() {
+    if (fresh) return;
+    app->leave_game();
+    // What the last play left pending (a meeting's encounter) is not the new
+    // game's, as it is not a fresh run's.
+    g_meta_mission = meta_mission_words{};
+    app->start_new_game();
+    for (int i = 0; i < 40 && g_window_manager.top_id() != window_id::game_menu; ++i) frame();
+    fresh = true;
+  }
   static bool replay(const std::string& file, const std::function<void()>& watch = {}) {
-    if (app->frame_counter > first_menu_frame) {
-      // A new game, as a fresh run starts one; the recording's frames are
-      // moved on by the frames already run.
-      app->leave_game();
-      app->start_new_game();
-      for (int i = 0; i < 40 && g_window_manager.top_id() != window_id::game_menu; ++i) frame();
-    }
+    new_game();
+    fresh = false;
     if (g_window_manager.top_id() != window_id::game_menu) return false;
     std::ifstream in(std::string(HOOFMARCH_DATA_DIR) + "/inputs/" + file);
     std::stringstream text;
@@ -51,6 +62,7 @@ class RecordedOutcome : public test::started_game {
     std::vector<recorded_setting> settings;
     recorded_input_error error;
     if (!parse_recorded_input(text.str(), events, settings, error) || !settings.empty()) return false;
+    // The recording's frames count from a fresh run's first menu.
     for (recorded_input_event& e : events) e.frame += app->frame_counter - first_menu_frame;
     app->replayed_pointer_x = app->replayed_pointer_y = 0;
     app->fixed_frame_time = game_application::headless_frame_time;
@@ -65,11 +77,27 @@ class RecordedOutcome : public test::started_game {
     app->fixed_frame_time = 0.0f;
     return finished;
   }
+  static inline bool fresh = true;
+
   static troop& troop_named(const char* id) {
     for (troop& t : g_game->troops)
       if (t.id.equals_cstr(id)) return t;
     ADD_FAILURE() << id;
     return g_game->troops[0];
+  }
+  static int troop_index(const char* id) {
+    for (std::size_t t = 0; t < g_game->troops.size(); ++t)
+      if (g_game->troops[t].id.equals_cstr(id)) return static_cast<int>(t);
+    ADD_FAILURE() << id;
+    return -1;
+  }
+  static std::int32_t members_of(const party& p, int troop_id) {
+    std::int32_t n = 0;
+    for (int i = 0; i < p.stack_count; ++i) {
+      const troop_stack& s = p.stacks[static_cast<std::size_t>(i)];
+      if (s.troop == troop_id && (s.flags & stack_flag_prisoners) == 0) n += s.count;
+    }
+    return n;
   }
   static int kind_named(const char* id) {
     for (std::size_t k = 0; k < g_item_kinds.size(); ++k)
@@ -94,6 +122,7 @@ class RecordedOutcome : public test::started_game {
 // at 10). Leave pays the difference, 42, out of the player's 300 into the
 // merchant's 500; the supply chest opened after takes nothing.
 TEST_F(RecordedOutcome, TheMerchantsTradePaysTheSamplesPricesOnLeave) {
+  new_game();
   troop& me = troop_named("trp_player");
   troop& seller = troop_named("trp_merchant");
   troop& chest = troop_named("trp_chest");
@@ -122,6 +151,7 @@ TEST_F(RecordedOutcome, TheMerchantsTradePaysTheSamplesPricesOnLeave) {
 // The notes' links, followed on the map: every page opened, in order, is the
 // one its link names, and "Show on Map" leaves the map following the town.
 TEST_F(RecordedOutcome, EachLinkInTheNotesOpensThePageItNames) {
+  new_game();
   const auto* notes = dynamic_cast<const note_window*>(g_window_manager.window(window_id::note));
   ASSERT_NE(notes, nullptr);
   std::vector<note_page> opened;
@@ -145,6 +175,47 @@ TEST_F(RecordedOutcome, EachLinkInTheNotesOpensThePageItNames) {
   const auto* map = dynamic_cast<const world_map_window*>(g_window_manager.top());
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->followed_party, 2);
+}
+
+// The merchant's hire: one of Millbrook's farmers (level 3) joins for ten
+// wages of (3 + 4) / 2, 30 silver, out of the player's purse into the
+// merchant's; the party window showed that price and the week's wages of the
+// player's two crossbowmen (level 8, 6 each) and four farmers (3 each), 24,
+// then 27 with the fifth farmer.
+TEST_F(RecordedOutcome, AFarmerHiredFromTheMerchantsTalkCostsTheSamplesJoiningFee) {
+  const std::int32_t millbrook = 4;
+  const int farmer = troop_index("trp_farmer");
+  std::vector<std::string> costs, weekly;
+  ASSERT_TRUE(replay("merchant_hire.txt", [&] {
+    const auto* screen = dynamic_cast<const party_window*>(g_window_manager.top());
+    if (!screen || !screen->troop_cost || !screen->weekly_cost_text) return;
+    const std::string cost(screen->troop_cost->text.view()), week(screen->weekly_cost_text->text.view());
+    if (!screen->troop_cost->is_hidden() && !cost.empty() && (costs.empty() || costs.back() != cost)) costs.push_back(cost);
+    if (weekly.empty() || weekly.back() != week) weekly.push_back(week);
+  }));
+  campaign_state& st = app->campaign()->state;
+  EXPECT_EQ(troop_named("trp_player").gold, 270);
+  EXPECT_EQ(troop_named("trp_merchant").gold, 530);
+  EXPECT_EQ(members_of(*st.find_party(st.player_party), farmer), 5);
+  EXPECT_EQ(members_of(*st.find_party(millbrook), farmer), 5);
+  ASSERT_FALSE(costs.empty());
+  EXPECT_EQ(costs.front(), "Joining cost: 30, weekly wage: 3");
+  EXPECT_EQ(weekly, (std::vector<std::string>{"Weekly cost: 24 silver", "Weekly cost: 27 silver"}));
+  EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
+}
+
+// The lord's other business: one of his four swordsmen rides with the
+// player, for nothing; the talk ends in the meeting with his retinue, left
+// for the map.
+TEST_F(RecordedOutcome, OneOfTheLordsSwordsmenJoinsThePlayerFromHisTalk) {
+  const std::int32_t retinue = 7;
+  const int swordsman = troop_index("trp_swordsman");
+  ASSERT_TRUE(replay("lord_business.txt"));
+  campaign_state& st = app->campaign()->state;
+  EXPECT_EQ(members_of(*st.find_party(st.player_party), swordsman), 1);
+  EXPECT_EQ(members_of(*st.find_party(retinue), swordsman), 3);
+  EXPECT_EQ(troop_named("trp_player").gold, 300);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
 }
 
 }  // namespace
