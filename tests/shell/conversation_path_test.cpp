@@ -145,14 +145,6 @@ class TalkingGame : public test::started_game {
     EXPECT_EQ(answers().size(), 8u);
   }
   static party& party_of(std::int32_t id) { return *app->campaign()->state.find_party(id); }
-  static std::int32_t members_of(const party& p, int troop_id) {
-    std::int32_t n = 0;
-    for (int i = 0; i < p.stack_count; ++i) {
-      const troop_stack& s = p.stacks[static_cast<std::size_t>(i)];
-      if (s.troop == troop_id && (s.flags & stack_flag_prisoners) == 0) n += s.count;
-    }
-    return n;
-  }
 };
 
 TEST_F(TalkingGame, TheLordIsMetInTheConversationWindowAndTheTalkEndsInTheMeeting) {
@@ -702,13 +694,8 @@ TEST_F(TalkingGame, TheMerchantKeepsThingsAndFindsMenForHire) {
   EXPECT_EQ(me.gold, my_gold - 30);
   EXPECT_EQ(seller.gold, his_gold + 30);
   ASSERT_NO_FATAL_FAILURE(leave_back_to_the_talk(screen, screen->done_button));
-  std::int32_t farmers = 0, left = 0;
-  for (int i = 0; i < company.stack_count; ++i)
-    if (company.stacks[static_cast<std::size_t>(i)].troop == farmer) farmers += company.stacks[static_cast<std::size_t>(i)].count;
-  for (int i = 0; i < village.stack_count; ++i)
-    if (village.stacks[static_cast<std::size_t>(i)].troop == farmer) left += village.stacks[static_cast<std::size_t>(i)].count;
-  EXPECT_EQ(farmers, 5);
-  EXPECT_EQ(left, 5);
+  EXPECT_EQ(members_of(company, farmer), 5);
+  EXPECT_EQ(members_of(village, farmer), 5);
 
   village = village_before;
   company = company_before;

@@ -91,14 +91,6 @@ class RecordedOutcome : public test::started_game {
     ADD_FAILURE() << id;
     return -1;
   }
-  static std::int32_t members_of(const party& p, int troop_id) {
-    std::int32_t n = 0;
-    for (int i = 0; i < p.stack_count; ++i) {
-      const troop_stack& s = p.stacks[static_cast<std::size_t>(i)];
-      if (s.troop == troop_id && (s.flags & stack_flag_prisoners) == 0) n += s.count;
-    }
-    return n;
-  }
   static int kind_named(const char* id) {
     for (std::size_t k = 0; k < g_item_kinds.size(); ++k)
       if (g_item_kinds[k].id.equals_cstr(id)) return static_cast<int>(k);
