@@ -14,6 +14,7 @@
 
 #include "campaign/game/campaign_game.h"
 #include "engine/app/recorded_input.h"
+#include "engine/core/random.h"
 #include "script/ops/encounter.h"
 #include "module/loading/game.h"
 #include "shell/game_application.h"
@@ -36,24 +37,24 @@ class RecordedOutcome : public test::started_game {
   static constexpr std::uint32_t first_menu_frame = frames_to_the_first_menu;
 
   // Plays the data folder's recording from a new game's first menu to its
-  // end, calling watch after every frame; false when it does not parse or is
-  // not played out.
-  // A new game at its first menu, as a fresh run starts one, unless the
-  // game is still the new one no replay has played in. The game's records
+  // end, calling before once the new game stands and watch after every
+  // frame; false when it does not parse or is not played out.
+  // A new game at its first menu, as a run with seed 3 starts one: the same
+  // draws make the same game whatever was played before. The game's records
   // are made anew: look them up after this.
   static void new_game() {
-    if (fresh) return;
     app->leave_game();
     // What the last play left pending (a meeting's encounter) is not the new
     // game's, as it is not a fresh run's.
     g_meta_mission = meta_mission_words{};
+    random_seed(3);
     app->start_new_game();
     for (int i = 0; i < 40 && g_window_manager.top_id() != window_id::game_menu; ++i) frame();
-    fresh = true;
   }
-  static bool replay(const std::string& file, const std::function<void()>& watch = {}) {
+  static bool replay(const std::string& file, const std::function<void()>& watch = {},
+                     const std::function<void()>& before = {}) {
     new_game();
-    fresh = false;
+    if (before) before();
     if (g_window_manager.top_id() != window_id::game_menu) return false;
     std::ifstream in(std::string(HOOFMARCH_DATA_DIR) + "/inputs/" + file);
     std::stringstream text;
@@ -77,8 +78,6 @@ class RecordedOutcome : public test::started_game {
     app->fixed_frame_time = 0.0f;
     return finished;
   }
-  static inline bool fresh = true;
-
   static troop& troop_named(const char* id) {
     for (troop& t : g_game->troops)
       if (t.id.equals_cstr(id)) return t;
@@ -114,36 +113,38 @@ class RecordedOutcome : public test::started_game {
 // at 10). Leave pays the difference, 42, out of the player's 300 into the
 // merchant's 500; the supply chest opened after takes nothing.
 TEST_F(RecordedOutcome, TheMerchantsTradePaysTheSamplesPricesOnLeave) {
-  new_game();
-  troop& me = troop_named("trp_player");
-  troop& seller = troop_named("trp_merchant");
-  troop& chest = troop_named("trp_chest");
   const int arrows = kind_named("itm_arrows");
   const int shield = kind_named("itm_round_shield");
-  ASSERT_EQ(me.gold, 300);
-  ASSERT_EQ(seller.gold, 500);
-  ASSERT_EQ(count_of(me, shield, true), 1);
-  ASSERT_EQ(count_of(me, arrows, false), 0);
-  const int his_arrows = count_of(seller, arrows, false);
-  const int his_shields = count_of(seller, shield, false);
-  const troop chest_before = chest;
-  g_game->inventory_tutorial_shown = false;
-
-  ASSERT_TRUE(replay("merchant_and_chest.txt"));
+  int his_arrows = 0, his_shields = 0;
+  std::vector<int> in_the_chest;
+  ASSERT_TRUE(replay("merchant_and_chest.txt", {}, [&] {
+    const troop& me = troop_named("trp_player");
+    const troop& seller = troop_named("trp_merchant");
+    EXPECT_EQ(me.gold, 300);
+    EXPECT_EQ(seller.gold, 500);
+    EXPECT_EQ(count_of(me, shield, true), 1);
+    EXPECT_EQ(count_of(me, arrows, false), 0);
+    his_arrows = count_of(seller, arrows, false);
+    his_shields = count_of(seller, shield, false);
+    for (const item& it : troop_named("trp_chest").inventory) in_the_chest.push_back(it.kind);
+  }));
+  const troop& me = troop_named("trp_player");
+  const troop& seller = troop_named("trp_merchant");
   EXPECT_EQ(me.gold, 258);
   EXPECT_EQ(seller.gold, 542);
   EXPECT_EQ(count_of(me, arrows, false), 1);
   EXPECT_EQ(count_of(me, shield, true), 0);
   EXPECT_EQ(count_of(seller, arrows, false), his_arrows - 1);
   EXPECT_EQ(count_of(seller, shield, false), his_shields + 1);
-  for (std::size_t i = 0; i < chest.inventory.size(); ++i) EXPECT_EQ(chest.inventory[i].kind, chest_before.inventory[i].kind);
+  std::vector<int> chest_after;
+  for (const item& it : troop_named("trp_chest").inventory) chest_after.push_back(it.kind);
+  EXPECT_EQ(chest_after, in_the_chest);
   EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
 }
 
 // The notes' links, followed on the map: every page opened, in order, is the
 // one its link names, and "Show on Map" leaves the map following the town.
 TEST_F(RecordedOutcome, EachLinkInTheNotesOpensThePageItNames) {
-  new_game();
   const auto* notes = dynamic_cast<const note_window*>(g_window_manager.window(window_id::note));
   ASSERT_NE(notes, nullptr);
   std::vector<note_page> opened;
@@ -207,6 +208,20 @@ TEST_F(RecordedOutcome, OneOfTheLordsSwordsmenJoinsThePlayerFromHisTalk) {
   EXPECT_EQ(members_of(*st.find_party(st.player_party), swordsman), 1);
   EXPECT_EQ(members_of(*st.find_party(retinue), swordsman), 3);
   EXPECT_EQ(troop_named("trp_player").gold, 300);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+// The lord's arms: his sword, dragged off him into the player's pack, is the
+// player's when the talk ends, for nothing.
+TEST_F(RecordedOutcome, TheLordsSwordTakenFromWhatHeWearsIsThePlayers) {
+  ASSERT_TRUE(replay("lord_arms.txt"));
+  const int sword = kind_named("itm_sword");
+  const troop& him = troop_named("trp_lord");
+  const troop& me = troop_named("trp_player");
+  EXPECT_EQ(count_of(him, sword, true), 0);
+  EXPECT_EQ(count_of(me, sword, false), 1);
+  EXPECT_EQ(me.gold, 300);
+  EXPECT_EQ(him.gold, 400);
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
 }
 
