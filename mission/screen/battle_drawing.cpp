@@ -21,16 +21,6 @@ namespace {
 constexpr float agent_cull_radius = 2.5f;
 constexpr float agent_cull_lift = 1.0f;
 
-
-// Widens the shadow box by a world box's eight corners.
-void extend_by_box(const frame& f, const bounding_box& b) {
-  for (int corner = 0; corner < 8; ++corner) {
-    const vec3 local((corner & 1) ? b.max.x : b.min.x, (corner & 2) ? b.max.y : b.min.y,
-                     (corner & 4) ? b.max.z : b.min.z);
-    g_render_pass_state.extend_shadow_bounds(f.transform_point_to_global(local));
-  }
-}
-
 }  // namespace
 
 mission_scene_drawing::mission_scene_drawing() = default;
@@ -59,11 +49,7 @@ bool mission_scene_drawing::queue(mission& m, const camera& eye, const view_rect
   // What casts the sun's shadows this frame: every entity's own meshes and
   // the agents standing where they stand.
   g_render_pass_state.begin_shadow_bounds(scene);
-  for (const auto& e : scene.active_entities) {
-    if (!e || !e->visible) continue;
-    for (const auto& mesh_ptr : e->meshes)
-      if (mesh_ptr) extend_by_box(e->frame, mesh_ptr->bbox);
-  }
+  g_render_pass_state.extend_shadow_bounds_over_entities(scene);
   for_each_live_agent(m.agents, [](agent& a) {
     if (!a.agent_entity) return;
     const vec3 at = a.agent_entity->frame.origin;

@@ -276,6 +276,11 @@ class scene_world {
   // The sky, which alone is mirrored in fast water reflections (not owned;
   // set by whoever places the sky).
   entity* sky_entity = nullptr;
+  // Where the scene is seen from this frame: the eye's position and the
+  // direction it looks along (the negated third axis of the camera's frame),
+  // given by whoever shows the scene.
+  vec3 camera_position;
+  vec3 camera_direction{0.0f, 0.0f, -1.0f};
 
  private:
   // Gives a part this scene's next number unless this scene numbered it.

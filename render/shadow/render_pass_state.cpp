@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "engine/resource/material.h"
+#include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/records/texture_record.h"
 #include "engine/settings/game_options.h"
 #include "engine/settings/ruv_config.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/effect.h"
+#include "render/entity/entity.h"
 #include "render/scene/scene_lighting.h"
 #include "render/view/scene_view.h"
 #include "render/scene/scene_world.h"
@@ -138,6 +140,21 @@ void render_pass_state::begin_shadow_bounds(scene_world& s) {
   if (c.shadowmap_quality != c.active_shadowmap_quality) {
     release_targets();
     c.active_shadowmap_quality = c.shadowmap_quality;
+  }
+}
+
+void render_pass_state::extend_shadow_bounds_over_entities(const scene_world& s) {
+  for (const auto& e : s.active_entities) {
+    if (!e || !e->visible) continue;
+    for (const auto& mesh_ptr : e->meshes) {
+      if (!mesh_ptr) continue;
+      const bounding_box& b = mesh_ptr->bbox;
+      for (int corner = 0; corner < 8; ++corner) {
+        const vec3 local((corner & 1) ? b.max.x : b.min.x, (corner & 2) ? b.max.y : b.min.y,
+                         (corner & 4) ? b.max.z : b.min.z);
+        extend_shadow_bounds(e->frame.transform_point_to_global(local));
+      }
+    }
   }
 }
 

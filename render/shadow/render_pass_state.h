@@ -96,6 +96,8 @@ class render_pass_state {
   void begin_shadow_bounds(scene_world& s);
   // Widens the attached scene's box by a world point.
   void extend_shadow_bounds(const vec3& point);
+  // Widens the box by the corners of every visible entity's mesh boxes.
+  void extend_shadow_bounds_over_entities(const scene_world& s);
   // The box's centre, world centre and size.
   void finish_shadow_bounds();
   // A point's place in the box: 0 to 1 per axis inside it.

@@ -35,6 +35,9 @@
 #include "ui/menus/game_menu_window.h"
 #include "ui/character/character_window.h"
 #include "ui/party/party_window.h"
+#include "ui/inventory/inventory_window.h"
+#include "module/records/item_kind.h"
+#include "module/records/world_records.h"
 #include "ui/party/script_trade_rules.h"
 #include "script/hooks/game_hooks.h"
 #include "campaign/party/party.h"
@@ -49,6 +52,9 @@ namespace {
 constexpr std::int32_t lord = 9;
 constexpr std::int32_t merchant = 5;
 constexpr std::int32_t retinue = 7;
+const std::vector<std::string> merchant_answers{"Show me your goods.", "Not today.",
+                                                "Could you keep some of my things?",
+                                                "Do you know of men looking for work?"};
 
 class TalkingGame : public test::started_game {
  protected:
@@ -112,6 +118,33 @@ class TalkingGame : public test::started_game {
     EXPECT_EQ(std::string(talk()->utterer_name_label->text.view()), "Lord Aldric");
   }
 
+
+  // The lord's other business: each answer's reply opens its screen with him
+  // or his retinue; back from it he asks what else there is.
+  static void open_the_lords_business() {
+    ASSERT_NO_FATAL_FAILURE(meet_the_lord());
+    answer(4);
+    ASSERT_EQ(std::string(talk()->partner_label->text.view()), "Speak plainly.");
+    ASSERT_EQ(answers(), (std::vector<std::string>{"Let me see your arms, my lord.",
+                                                   "Some of your men could ride with me.",
+                                                   "Take some of my men into your retinue.",
+                                                   "Let us look over both our companies.",
+                                                   "I have captives to hand over.",
+                                                   "Tell me of yourself, my lord.",
+                                                   "How would you train a fighting man like yourself?",
+                                                   "That is all."}));
+  }
+  // The answer taken and the click after the reply: the code met.
+  static std::int32_t take(int i) {
+    answer(i);
+    return go_on();
+  }
+  static void expect_the_lord_asks_on() {
+    ASSERT_EQ(g_window_manager.top_id(), window_id::conversation);
+    EXPECT_EQ(std::string(talk()->partner_label->text.view()), "What else?");
+    EXPECT_EQ(answers().size(), 8u);
+  }
+  static party& party_of(std::int32_t id) { return *app->campaign()->state.find_party(id); }
 };
 
 TEST_F(TalkingGame, TheLordIsMetInTheConversationWindowAndTheTalkEndsInTheMeeting) {
@@ -124,14 +157,15 @@ TEST_F(TalkingGame, TheLordIsMetInTheConversationWindowAndTheTalkEndsInTheMeetin
   EXPECT_EQ(answers(), (std::vector<std::string>{"I have come to test my sword against yours!",
                                                  "What news of the march, my lord?",
                                                  "May I see your notes on the march?",
-                                                 "Forgive me, my lord. I must go."}));
+                                                 "Forgive me, my lord. I must go.",
+                                                 "There is other business between us, my lord."}));
   EXPECT_TRUE(talk()->press_mouse_label->is_hidden());
 
   // News: the lord answers and the same four answers come back.
   answer(1);
   EXPECT_EQ(std::string(talk()->partner_label->text.view()),
             "The looters grow bold on the road. Keep your blade close.");
-  EXPECT_EQ(answers().size(), 4u);
+  EXPECT_EQ(answers().size(), 5u);
 
   // Leaving: his farewell, then a click ends the talk with code 1; the
   // dispatcher finds no menu to go back to on the road and opens the
@@ -266,7 +300,7 @@ TEST_F(TalkingGame, TheMerchantInTownTradesAndTheTalkGoesOnAfterwards) {
   take_menu_option("Visit the merchant's stall");
   ASSERT_EQ(g_window_manager.top_id(), window_id::conversation);
   EXPECT_EQ(g_conversation.partner_troop, merchant);
-  EXPECT_EQ(answers(), (std::vector<std::string>{"Show me your goods.", "Not today."}));
+  EXPECT_EQ(answers(), merchant_answers);
   // The trade's one-time tutorial box is not part of this.
   g_game->inventory_tutorial_shown = true;
   answer(0);
@@ -279,7 +313,7 @@ TEST_F(TalkingGame, TheMerchantInTownTradesAndTheTalkGoesOnAfterwards) {
   // Back from the trade the merchant asks on; the code is not met again.
   g_window_manager.set_window(window_id::conversation);
   EXPECT_EQ(std::string(talk()->partner_label->text.view()), "Anything else?");
-  EXPECT_EQ(answers(), (std::vector<std::string>{"Show me your goods.", "Not today."}));
+  EXPECT_EQ(answers(), merchant_answers);
   answer(1);
   EXPECT_EQ(go_on(), conversation_code::leave);
   // The talk was asked for from the town's menu, which comes back.
@@ -421,6 +455,286 @@ TEST_F(TalkingGame, TheCharacterCodesShowThePartnersSheet) {
     EXPECT_EQ(g_window_manager.top_id(), window_id::conversation) << code;
     EXPECT_EQ(sheet->keep_troop, 0) << code;
   }
+}
+
+// The sample's scripts price what changes hands; each number below is worked
+// from the script's rule and the sample's troops, the player having no trade,
+// leadership or prisoner management and the commoners' regard standing at 10.
+// A wage is (level + 4) / 2 (none for a hero); joining costs ten wages;
+// a captive is worth 5 x level + 10.
+
+int troop_index(const char* id) {
+  for (int i = 0; i < g_game->troop_count(); ++i)
+    if (g_game->troops[static_cast<std::size_t>(i)].id.equals_cstr(id)) return i;
+  return -1;
+}
+
+troop& troop_record(std::int32_t t) { return g_game->troops[static_cast<std::size_t>(t)]; }
+
+// Takes the first thing of the other side's panel (what he wears, or what
+// his pack or chest holds) into the player's pack with the window's own
+// clicks, checks that it cost nothing, and leaves back to the talk.
+template <std::size_t n>
+void take_first_thing_for_nothing(inventory_window* inv, const std::array<item, n>& things, int side, troop& me) {
+  ASSERT_NE(inv, nullptr);
+  int from = -1;
+  for (int i = 0; i < static_cast<int>(n) && from < 0; ++i)
+    if (things[static_cast<std::size_t>(i)].kind >= 0) from = i;
+  ASSERT_GE(from, 0);
+  const int kind = things[static_cast<std::size_t>(from)].kind;
+  const std::int32_t gold = me.gold;
+  const int free = me.find_free_inventory_slot();
+  ASSERT_GE(free, 0);
+  inv->click_slot(side, from);
+  inv->click_slot(inventory_side::player_inventory, free);
+  EXPECT_EQ(inv->total, 0);
+  inv->leave_button->raise_event(ui_event::clicked);
+  inv->frame(0.02f);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::conversation);
+  EXPECT_EQ(things[static_cast<std::size_t>(from)].kind, -1);
+  EXPECT_EQ(me.inventory[static_cast<std::size_t>(free)].kind, kind);
+  EXPECT_EQ(me.gold, gold);
+}
+
+// Leaves the screen a talk opened with its own button; the talk goes on.
+template <class Screen>
+void leave_back_to_the_talk(Screen* screen, widget* button) {
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(button, nullptr);
+  button->raise_event(ui_event::clicked);
+  screen->frame(0.02f);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::conversation);
+}
+
+TEST_F(TalkingGame, TheLordsBusinessOpensEachScreenWithHimOrHisRetinue) {
+  // The player's own character was made at the start.
+  auto* made = dynamic_cast<character_window*>(g_window_manager.window(window_id::character));
+  ASSERT_NE(made, nullptr);
+  made->state_word = 1;
+  made->creation = creation_state::none;
+  ASSERT_NO_FATAL_FAILURE(open_the_lords_business());
+  const struct {
+    int answer;
+    std::int32_t code;
+    std::int32_t window;
+    std::int32_t mode;
+  } cases[] = {
+      {0, conversation_code::trade_partner, window_id::inventory, 4},
+      {1, 5, window_id::party, 1},
+      {2, 6, window_id::party, 6},
+      {3, 7, window_id::party, 7},
+      {4, conversation_code::party_troop_2, window_id::party, 2},
+      {5, conversation_code::character_1, window_id::character, 1},
+      {6, conversation_code::character_2, window_id::character, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    if (c.answer > 0) {
+      // Back in the talk from the last screen.
+      g_window_manager.set_window(window_id::conversation);
+      ASSERT_NO_FATAL_FAILURE(expect_the_lord_asks_on());
+    }
+    EXPECT_EQ(take(c.answer), c.code);
+    ASSERT_EQ(g_window_manager.top_id(), c.window);
+    const game_window* w = g_window_manager.top();
+    EXPECT_EQ(w->mode, c.mode);
+    EXPECT_EQ(w->return_window, window_id::conversation);
+    if (const auto* p = dynamic_cast<const party_window*>(w)) {
+      ASSERT_NE(p->model, nullptr);
+      EXPECT_EQ(p->partner_troop, lord);
+      // Selling captives goes to the emptied stand-in party; the others show
+      // the retinue met on the road.
+      if (c.mode == 2) {
+        EXPECT_NE(p->model->partner_party(), retinue);
+      } else {
+        EXPECT_EQ(p->model->partner_party(), retinue);
+      }
+    }
+    if (const auto* sheet = dynamic_cast<const character_window*>(w)) {
+      EXPECT_EQ(sheet->troop_id, lord);
+      ASSERT_NE(sheet->name_box, nullptr);
+      EXPECT_EQ(std::string(sheet->name_box->text.view()), "Lord Aldric");
+    }
+    if (c.window == window_id::inventory) {
+      EXPECT_EQ(w->parameters[0], lord);
+    }
+  }
+  // "That is all." brings back his first question's answers.
+  g_window_manager.set_window(window_id::conversation);
+  answer(7);
+  EXPECT_EQ(std::string(talk()->partner_label->text.view()), "As you will.");
+  EXPECT_EQ(answers().size(), 5u);
+}
+
+// His sword taken from what he wears: it is gone from him and in the
+// player's pack, and nothing is paid.
+TEST_F(TalkingGame, TheLordsArmsChangeHandsFromWhatHeWears) {
+  ASSERT_NO_FATAL_FAILURE(open_the_lords_business());
+  troop& him = troop_record(lord);
+  troop& me = troop_record(app->campaign()->state.player_troop);
+  const troop him_before = him, me_before = me;
+  ASSERT_EQ(take(0), conversation_code::trade_partner);
+  auto* inv = dynamic_cast<inventory_window*>(g_window_manager.top());
+  ASSERT_NE(inv, nullptr);
+  ASSERT_NO_FATAL_FAILURE(take_first_thing_for_nothing(inv, him.equipment, inventory_side::other_equipment, me));
+  EXPECT_EQ(him.gold, him_before.gold);
+  ASSERT_NO_FATAL_FAILURE(expect_the_lord_asks_on());
+  him = him_before;
+  me = me_before;
+}
+
+// One of his swordsmen rides with the player: the retinue has one fewer.
+TEST_F(TalkingGame, OneOfTheLordsMenJoinsThePlayer) {
+  ASSERT_NO_FATAL_FAILURE(open_the_lords_business());
+  const int swordsman = troop_index("trp_swordsman");
+  party& mine = party_of(app->campaign()->state.player_party);
+  party& his = party_of(retinue);
+  const party mine_before = mine, his_before = his;
+  const std::int32_t had = members_of(mine, swordsman);
+  ASSERT_EQ(members_of(his, swordsman), 4);
+  ASSERT_EQ(take(1), 5);
+  auto* screen = dynamic_cast<party_window*>(g_window_manager.top());
+  ASSERT_NE(screen, nullptr);
+  // His first member entry is the lord himself, the second his swordsmen.
+  const auto& entries = screen->model->entries(1, 0);
+  int at = -1;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i] >= 0 && his.stacks[static_cast<std::size_t>(entries[i])].troop == swordsman) at = static_cast<int>(i);
+  ASSERT_GE(at, 0);
+  screen->model->select(1, 0, at);
+  EXPECT_EQ(screen->model->move_selected(false), 1);
+  ASSERT_NO_FATAL_FAILURE(leave_back_to_the_talk(screen, screen->done_button));
+  EXPECT_EQ(members_of(mine, swordsman), had + 1);
+  EXPECT_EQ(members_of(his, swordsman), 3);
+  mine = mine_before;
+  his = his_before;
+}
+
+// Two captured looters handed over: he pays 2 x (5 x 2 + 10) = 40 silver out
+// of the 400 the sample gives him, and Reset takes the sale back.
+TEST_F(TalkingGame, CaptivesHandedToTheLordArePaidForOutOfHisPurse) {
+  ASSERT_NO_FATAL_FAILURE(open_the_lords_business());
+  campaign_state& st = app->campaign()->state;
+  party& mine = party_of(st.player_party);
+  const party mine_before = mine;
+  const int looter = troop_index("trp_looter");
+  mine.add_troop_stack(st, looter, 2, stack_flag_prisoners, 0, true);
+  troop& me = troop_record(st.player_troop);
+  troop& him = troop_record(lord);
+  const std::int32_t my_gold = me.gold;
+  ASSERT_EQ(him.gold, 400);
+  ASSERT_EQ(take(4), conversation_code::party_troop_2);
+  auto* screen = dynamic_cast<party_window*>(g_window_manager.top());
+  ASSERT_NE(screen, nullptr);
+  screen->model->select(0, 1, 0);
+  EXPECT_EQ(screen->model->move_selected(true), 2);
+  EXPECT_EQ(me.gold, my_gold + 40);
+  EXPECT_EQ(him.gold, 360);
+  screen->model->reset();
+  EXPECT_EQ(me.gold, my_gold);
+  EXPECT_EQ(him.gold, 400);
+  screen->model->select(0, 1, 0);
+  EXPECT_EQ(screen->model->move_selected(false), 1);
+  ASSERT_NO_FATAL_FAILURE(leave_back_to_the_talk(screen, screen->done_button));
+  EXPECT_EQ(me.gold, my_gold + 20);
+  EXPECT_EQ(him.gold, 380);
+  mine = mine_before;
+  me.gold = my_gold;
+  him.gold = 400;
+}
+
+// The merchant's other answers: his chest keeps the player's things for
+// nothing, and the lads of Millbrook join for their fee, paid to him.
+TEST_F(TalkingGame, TheMerchantKeepsThingsAndFindsMenForHire) {
+  merchant_talk in_town;
+  ASSERT_EQ(g_window_manager.top_id(), window_id::conversation);
+  campaign_state& st = app->campaign()->state;
+  troop& me = troop_record(st.player_troop);
+  troop& seller = troop_record(merchant);
+  const troop me_before = me;
+  const std::int32_t my_gold = me.gold, his_gold = seller.gold;
+  const int chest = troop_index("trp_chest");
+
+  answer(2);
+  EXPECT_EQ(std::string(talk()->partner_label->text.view()), "Put them in the chest at the back.");
+  EXPECT_EQ(go_on(), conversation_code::buy);
+  auto* inv = dynamic_cast<inventory_window*>(g_window_manager.top());
+  ASSERT_NE(inv, nullptr);
+  EXPECT_EQ(inv->mode, inventory_mode::exchange);
+  EXPECT_EQ(inv->other_troop, chest);
+  troop& box = troop_record(chest);
+  const troop box_before = box;
+  // The supply chest's first thing goes into the player's pack for nothing.
+  ASSERT_NO_FATAL_FAILURE(take_first_thing_for_nothing(inv, box.inventory, inventory_side::other_inventory, me));
+  EXPECT_EQ(std::string(talk()->partner_label->text.view()), "Anything else?");
+
+  answer(3);
+  EXPECT_EQ(go_on(), conversation_code::party_troop_3);
+  auto* screen = dynamic_cast<party_window*>(g_window_manager.top());
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->mode, 3);
+  EXPECT_EQ(screen->partner_troop, merchant);
+  ASSERT_NE(screen->model, nullptr);
+  // Millbrook's six farmers stand on the other side.
+  const std::int32_t millbrook = 4;
+  EXPECT_EQ(screen->model->partner_party(), millbrook);
+  party& village = *st.find_party(millbrook);
+  party& company = *st.find_party(st.player_party);
+  const party village_before = village, company_before = company;
+  const int farmer = troop_index("trp_farmer");
+  // The player's two crossbowmen (level 8) and four farmers (level 3).
+  ASSERT_NE(screen->weekly_cost_text, nullptr);
+  EXPECT_EQ(std::string(screen->weekly_cost_text->text.view()), "Weekly cost: 24 silver");
+  screen->model->select(1, 0, 0);
+  screen->model->refresh();
+  screen->refresh_all();
+  ASSERT_NE(screen->troop_cost, nullptr);
+  EXPECT_EQ(std::string(screen->troop_cost->text.view()), "Joining cost: 30, weekly wage: 3");
+  EXPECT_EQ(screen->model->move_selected(false), 1);
+  EXPECT_EQ(me.gold, my_gold - 30);
+  EXPECT_EQ(seller.gold, his_gold + 30);
+  ASSERT_NO_FATAL_FAILURE(leave_back_to_the_talk(screen, screen->done_button));
+  EXPECT_EQ(members_of(company, farmer), 5);
+  EXPECT_EQ(members_of(village, farmer), 5);
+
+  village = village_before;
+  company = company_before;
+  me = me_before;
+  box = box_before;
+  seller.gold = his_gold;
+}
+
+// The merchant's prices follow the player's trade skill (none) and the
+// commoners' regard: a sword (150) costs 150 x (130 - regard / 10) / 100 and
+// sells for 150 x (60 + regard / 10) / 100, each cut to whole silver.
+TEST_F(TalkingGame, TheMerchantsPricesFollowTheCommonersRegard) {
+  merchant_talk in_town;
+  answer(0);
+  ASSERT_EQ(go_on(), conversation_code::trade);
+  auto* inv = dynamic_cast<inventory_window*>(g_window_manager.top());
+  ASSERT_NE(inv, nullptr);
+  const int sword = [] {
+    for (int k = 0; k < static_cast<int>(g_item_kinds.size()); ++k)
+      if (g_item_kinds[static_cast<std::size_t>(k)].id.equals_cstr("itm_sword")) return k;
+    return -1;
+  }();
+  ASSERT_GE(sword, 0);
+  faction& commoners = g_game->factions[1];
+  faction& player_side = g_game->factions[3];
+  const float regard_to = commoners.relations[3], regard_from = player_side.relations[1];
+  const struct {
+    float regard;
+    std::int32_t buy, sell;
+  } cases[] = {{0.1f, 193, 91}, {0.5f, 187, 97}, {-1.0f, 210, 75}};
+  for (const auto& c : cases) {
+    commoners.relations[3] = player_side.relations[1] = c.regard;
+    const item it{sword, 0};
+    EXPECT_EQ(inv->get_item_price(it, inventory_side::other_inventory), c.buy) << c.regard;
+    EXPECT_EQ(inv->get_item_price(it, inventory_side::player_inventory), c.sell) << c.regard;
+  }
+  commoners.relations[3] = regard_to;
+  player_side.relations[1] = regard_from;
+  g_window_manager.set_window(window_id::conversation);
 }
 
 }  // namespace

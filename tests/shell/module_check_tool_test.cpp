@@ -92,36 +92,36 @@ TEST_F(ModuleCheckTool, EachKindOfMistakeInABrokenCopyIsNamedWhereItIs) {
        "game_check_prisoner_can_be_sold -1.0 2 2133 2 72057594037927936 0 1528 2 99 10",
        "scripts.txt: script: game_check_prisoner_can_be_sold: parameter 0 names troop 99, past the table: troops.txt "
        "holds 11 troops (0 to 10); LINE NO: 1"},
-      {"scripts.txt", "game_get_prisoner_price -1.0 0", "game_get_prisoner_price -1.0 1 2060 1 12",
-       "scripts.txt: script: game_get_prisoner_price: parameter 0 names game menu 12, past the table: menus.txt holds "
+      {"scripts.txt", "game_get_item_extra_text -1.0 0", "game_get_item_extra_text -1.0 1 2060 1 12",
+       "scripts.txt: script: game_get_item_extra_text: parameter 0 names game menu 12, past the table: menus.txt holds "
        "12 game menus (0 to 11); LINE NO: 0"},
-      {"scripts.txt", "game_get_join_cost -1.0 0", "game_get_join_cost -1.0 1 1270 3 1 4 0",
-       "scripts.txt: script: game_get_join_cost: parameter 1 names faction 4, past the table: factions.txt holds 4 "
+      {"scripts.txt", "game_event_undetect_party -1.0 0", "game_event_undetect_party -1.0 1 1270 3 1 4 0",
+       "scripts.txt: script: game_event_undetect_party: parameter 1 names faction 4, past the table: factions.txt holds 4 "
        "factions (0 to 3); LINE NO: 0"},
-      {"scripts.txt", "game_get_join_cost -1.0 0", "game_get_join_cost -1.0 1 1105 2 216172782113783907 0",
-       "scripts.txt: script: game_get_join_cost: parameter 0 names module string 99, past the table: strings.txt "
+      {"scripts.txt", "game_event_undetect_party -1.0 0", "game_event_undetect_party -1.0 1 1105 2 216172782113783907 0",
+       "scripts.txt: script: game_event_undetect_party: parameter 0 names module string 99, past the table: strings.txt "
        "holds 39 module strings (0 to 38); LINE NO: 0"},
       {"troops.txt", "trp_looter Looter Looters 32 0 0 2 0 0", "trp_looter Looter Looters 32 0 0 99 0 0",
        "troops.txt: troop trp_looter: faction 99 is past the table: factions.txt holds 4 factions (0 to 3)"},
       // Operands of a kind the operation does not take.
-      {"scripts.txt", "game_get_join_cost -1.0 0", "game_get_join_cost -1.0 1 2133 2 5 1",
-       "scripts.txt: script: game_get_join_cost: parameter 0 is where the operation stores its result: it takes a "
+      {"scripts.txt", "game_event_undetect_party -1.0 0", "game_event_undetect_party -1.0 1 2133 2 5 1",
+       "scripts.txt: script: game_event_undetect_party: parameter 0 is where the operation stores its result: it takes a "
        "register, a local or a global variable, not the constant 5; LINE NO: 0"},
-      {"scripts.txt", "game_get_join_cost -1.0 0", "game_get_join_cost -1.0 1 1528 2 216172782113783808 10",
-       "scripts.txt: script: game_get_join_cost: parameter 0 takes a troop, not module string 0; LINE NO: 0"},
-      {"scripts.txt", "game_get_join_cost -1.0 0", "game_get_join_cost -1.0 1 1270 1 1",
-       "scripts.txt: script: game_get_join_cost: operation 1270 needs parameter 1 (faction), which is missing: it "
+      {"scripts.txt", "game_event_undetect_party -1.0 0", "game_event_undetect_party -1.0 1 1528 2 216172782113783808 10",
+       "scripts.txt: script: game_event_undetect_party: parameter 0 takes a troop, not module string 0; LINE NO: 0"},
+      {"scripts.txt", "game_event_undetect_party -1.0 0", "game_event_undetect_party -1.0 1 1270 1 1",
+       "scripts.txt: script: game_event_undetect_party: operation 1270 needs parameter 1 (faction), which is missing: it "
        "reads 0 there; LINE NO: 0"},
-      {"scripts.txt", "game_get_join_cost -1.0 0", "game_get_join_cost -1.0 1 34 0",
-       "scripts.txt: script: game_get_join_cost: no operation has the number 34; LINE NO: 0"},
+      {"scripts.txt", "game_event_undetect_party -1.0 0", "game_event_undetect_party -1.0 1 34 0",
+       "scripts.txt: script: game_event_undetect_party: no operation has the number 34; LINE NO: 0"},
       // Blocks that are not closed, or closed twice.
-      {"scripts.txt", "game_get_join_cost -1.0 0", "game_get_join_cost -1.0 2 2133 2 72057594037927936 0 4 0",
-       "scripts.txt: script: game_get_join_cost: this block is never closed with try_end; LINE NO: 1"},
-      {"scripts.txt", "game_get_join_cost -1.0 0", "game_get_join_cost -1.0 1 3 0",
-       "scripts.txt: script: game_get_join_cost: try_end closes no block; LINE NO: 0"},
+      {"scripts.txt", "game_event_undetect_party -1.0 0", "game_event_undetect_party -1.0 2 2133 2 72057594037927936 0 4 0",
+       "scripts.txt: script: game_event_undetect_party: this block is never closed with try_end; LINE NO: 1"},
+      {"scripts.txt", "game_event_undetect_party -1.0 0", "game_event_undetect_party -1.0 1 3 0",
+       "scripts.txt: script: game_event_undetect_party: try_end closes no block; LINE NO: 0"},
       // Menus and dialog lines that lead nowhere.
-      {"scripts.txt", "game_get_join_cost -1.0 0", "game_get_join_cost -1.0 1 2060 1 -1",
-       "scripts.txt: script: game_get_join_cost: parameter 0 names game menu -1: there is none below 0; LINE NO: 0"},
+      {"scripts.txt", "game_event_undetect_party -1.0 0", "game_event_undetect_party -1.0 1 2060 1 -1",
+       "scripts.txt: script: game_event_undetect_party: parameter 0 names game menu -1: there is none below 0; LINE NO: 0"},
       {"conversation.txt", "Keep_your_blade_close. 20 0", "Keep_your_blade_close. 77 0",
        "conversation.txt: dialog line dlga_news:reply: leads to state 77, where no dialog line starts: the "
        "conversation stops with nothing to say"},

@@ -120,6 +120,20 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"merchant_and_chest.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 8 on top.",
         "Window 23 on top."}},
+      // A farmer hired through the merchant's talk: the party window (12)
+      // over the talk and back.
+      {"merchant_hire.txt",
+       {"Window 23 on top.", "Window 16 on top.", "Window 12 on top.", "Window 16 on top.",
+        "Window 23 on top.\nThe recorded input is played out."}},
+      // The lord's other business: the party window with his retinue, back
+      // to the talk, the meeting, whose leave saves on the way to the map.
+      {"lord_business.txt",
+       {"Window 16 on top.", "Window 12 on top.", "Window 16 on top.", "Window 6 on top.", "Savegame succeded...",
+        "Window 7 on top.\nThe recorded input is played out."}},
+      // The lord's arms: the inventory window (8) over his talk and back.
+      {"lord_arms.txt",
+       {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 6 on top.", "Savegame succeded...",
+        "Window 7 on top.\nThe recorded input is played out."}},
       // On foot up the village's lane: the talk prompt names the merchant
       // (standing six paces north) once the player is within reach, and the
       // action key opens the talk with him there, over the lane; F12 saves

@@ -185,9 +185,13 @@ void party_window::build() {
   rules_.player_party = game->player_party;
   model = std::make_unique<party_window_model>(*game, rules_);
   model->partner_troop = partner_troop;
-  const std::int32_t encountered =
-      current_script_host().campaign ? current_script_host().campaign->game_words().encountered_party : -1;
-  if (!model->open(mode, encountered, game->mercenary_source_party)) ruv_error("mercenary_source_party not set");
+  script_campaign_host* words_host = current_script_host().campaign;
+  const std::int32_t encountered = words_host ? words_host->game_words().encountered_party : -1;
+  // Hiring draws its men from the party module code named with operation
+  // 1320 (kept in saved games with the other game words).
+  const std::int32_t mercenary_source =
+      words_host ? words_host->game_words().game_party_word : game->mercenary_source_party;
+  if (!model->open(mode, encountered, mercenary_source)) ruv_error("mercenary_source_party not set");
 
   build_side_panel(0);
   if (model->panel_count() == 1)

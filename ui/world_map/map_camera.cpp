@@ -13,6 +13,19 @@ float map_camera_pitch(float distance) { return std::clamp(distance * 0.014f + 0
 
 float map_icon_scale(float distance) { return (distance * 0.07f + 1.0f) * 0.8f; }
 
+float map_fog_density(float cloud, float haze, float distance) {
+  const float h = haze + 0.4f;
+  float v = (cloud + 1.0f) * h * h * 0.08f / (distance + 10.0f);
+  if (haze > 0.9f) {
+    v *= 1.7f;
+    if (haze > 0.94f) {
+      v *= 1.6f;
+      if (haze > 0.98f) v *= 1.5f;
+    }
+  }
+  return v;
+}
+
 bool map_camera::update(float dt, const inputs& in) {
   target.x += dt * 10.0f * pan[0];
   target.y += dt * 10.0f * pan[1];

@@ -53,5 +53,8 @@ struct map_camera {
 float map_camera_pitch(float distance);
 // The party icons' scale at a camera distance.
 float map_icon_scale(float distance);
+// The density of the map's haze for the weather (cloud and haze, 0..1) at a
+// camera distance: thinner as the camera rises, thickest in a heavy haze.
+float map_fog_density(float cloud, float haze, float distance);
 
 }  // namespace hm

@@ -32,6 +32,7 @@
 #include "render/scene/light.h"
 #include "render/scene/scene_lighting.h"
 #include "render/scene/scene_world.h"
+#include "render/shadow/render_pass_state.h"
 #include "render/view/interface_view.h"
 #include "render/view/scene_view.h"
 #include "script/hooks/game_hooks.h"
@@ -161,6 +162,8 @@ world_map_window::~world_map_window() {
 
 void world_map_window::build() {
   g_ui_manager.clear();
+  // A battle's or a town's sounds do not follow the player onto the map.
+  if (script_engine_host* e = current_script_host().engine) e->stop_all_sounds();
   camera_follow = true;
   campaign_game* c = host ? host->campaign() : nullptr;
   followed_party = c ? c->state.player_party : -1;
@@ -229,7 +232,8 @@ void world_map_window::build() {
   camera.view.set_perspective(1.0f, 0.71f, 0.2f, 300.0f);
   icon_scale = map_icon_scale(camera.distance);
   camera.update(0.0f, camera_inputs());
-  map_view->view_camera = camera.view;
+  apply_camera();
+  ready_map_shadows();
   tooltip_kind = tooltip_id = -1;
   mouse_turn = false;
   sync_party_icons();
@@ -844,7 +848,7 @@ void world_map_window::frame(float seconds) {
   }
   if (!c || c->state.rest_time <= 0.0f || c->state.rest_flag != 0) read_camera_keys(seconds);
   if (camera.update(seconds, camera_inputs())) icon_scale = map_icon_scale(camera.distance);
-  if (map_view) map_view->view_camera = camera.view;
+  apply_camera();
   place_sound_listener();
   if (!c || c->state.rest_time <= 0.0f) {
     map_input_frame();
@@ -871,6 +875,31 @@ void world_map_window::frame(float seconds) {
   sync_party_icons();
   advance_party_particles(seconds);
   sync_labels();
+}
+
+void world_map_window::apply_camera() {
+  if (map_view) map_view->view_camera = camera.view;
+  campaign_game* c = host ? host->campaign() : nullptr;
+  if (!c || !c->scene.scene) return;
+  scene_world& scene = *c->scene.scene;
+  // The haze takes the map's own background colour, so that far land fades
+  // into it.
+  scene.set_fog_density(map_fog_density(c->scalars.cloud_amount, c->scalars.haze_amount, camera.distance),
+                        map_clear_colour);
+  scene.camera_position = camera.view.frame.origin;
+  scene.camera_direction = -camera.view.frame.rot.u;
+}
+
+void world_map_window::ready_map_shadows() {
+  campaign_game* c = host ? host->campaign() : nullptr;
+  if (!c || !c->scene.scene || g_render_pass_state.scene == c->scene.scene.get() ||
+      !g_render_pass_state.pixel_shaders())
+    return;
+  scene_world& scene = *c->scene.scene;
+  g_render_pass_state.begin_shadow_bounds(scene);
+  g_render_pass_state.extend_shadow_bounds_over_entities(scene);
+  g_render_pass_state.finish_shadow_bounds();
+  render_passes(g_render_pass_state);
 }
 
 void world_map_window::place_sound_listener() {
@@ -1218,7 +1247,7 @@ void world_map_window::queue_scene(std::uint32_t width, std::uint32_t height) {
   view_.clear_meshes();
   view_.viewport = pixels;
   view_.flags = view_flag_clear_colour | view_flag_clear_depth;
-  view_.fog = nullptr;
+  view_.fog = &scene.environment;
   view_.clear_colour = map_clear_colour;
   view_.lights_enabled = 1;
   view_.camera = camera.view;

@@ -174,6 +174,12 @@ class world_map_window final : public top_level_window {
   void place_compass();
   // The sound listener at the camera.
   void place_sound_listener();
+  // The camera's outputs: the view's camera, the map scene's haze for the
+  // weather and the distance, and where the scene is seen from.
+  void apply_camera();
+  // Draws the map's shadow passes when the passes last drew another scene
+  // (a battle), so that the map's first frame has its own shadows.
+  void ready_map_shadows();
   void read_camera_keys(float seconds);
   // The requests scripts and the upkeep left for the map, each served in its
   // turn of the frame; true when one opened another window (the frame ends).

@@ -17,6 +17,7 @@
 #include "platform/window/window.h"
 #include "shell/game_application.h"
 #include "campaign/party/campaign_state.h"
+#include "campaign/party/party.h"
 #include "shell/support/shell_test_support.h"
 #include "ui/menus/game_menu_window.h"
 #include "ui/widget/widget.h"
@@ -119,6 +120,16 @@ class started_game : public testing::Test {
     player->current_target = target;
     apply_behaviour(*c->map.travel, *player);
     return true;
+  }
+
+  // The men of a troop among a party's members (its prisoners not counted).
+  static std::int32_t members_of(const party& p, int troop_id) {
+    std::int32_t n = 0;
+    for (int i = 0; i < p.stack_count; ++i) {
+      const troop_stack& s = p.stacks[static_cast<std::size_t>(i)];
+      if (s.troop == troop_id && (s.flags & stack_flag_prisoners) == 0) n += s.count;
+    }
+    return n;
   }
 
   static inline temp_home* home = nullptr;

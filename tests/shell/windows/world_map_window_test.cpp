@@ -36,6 +36,13 @@
 #include "platform/gpu/null_device.h"
 #include "platform/window/window.h"
 #include "render/entity/render_view.h"
+#include "render/scene/scene_world.h"
+#include "render/shadow/render_pass_state.h"
+#include "render/view/scene_view.h"
+#include "engine/audio/sound_manager.h"
+#include "engine/settings/ruv_config.h"
+#include "platform/audio/audio.h"
+#include "campaign/party/campaign_scalars.h"
 #include "script/ops/encounter.h"
 #include "script/host/script_host.h"
 #include "shell/game_application.h"
@@ -447,6 +454,79 @@ TEST_F(WorldMapWindow, TheCameraPlaceGoesThroughTheWindowsStateHooks) {
   EXPECT_EQ(w->camera.pitch, 0.9f);
   EXPECT_EQ(w->camera.distance, 42.0f);
   w->camera = kept;
+}
+
+// Entering the map silences what played before it (the null sound layer
+// records the stop), draws the map's shadow passes once when they last drew
+// another scene, and gives the map's scene its haze for the weather and the
+// camera's distance and the place it is seen from.
+TEST_F(WorldMapWindow, EnteringTheMapStopsTheSoundsAndReadiesItsShadowsHazeAndEye) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(c->scene.scene, nullptr);
+  scene_world& scene = *c->scene.scene;
+  const ruv_config saved_config = g_ruv_config;
+  const campaign_scalars saved_scalars = c->scalars;
+  const bool saved_shaders = g_scene_view.pixel_shaders;
+  const map_camera kept_camera = w->camera;
+  platform::audio_backend& saved_audio = platform::audio_output();
+  g_ruv_config.disable_sound = 0;
+  platform::null_audio audio;
+  platform::set_audio_output(&audio);
+  const int sample = audio.add_sample(22050, 22050);
+  const int looping = audio.play_sample(sample, false);
+  ASSERT_GE(looping, 0);
+  g_sound_manager.looping_channels = {looping};
+  g_scene_view.pixel_shaders = true;
+  // The passes last drew another scene: a battle's, now gone.
+  g_render_pass_state.scene = nullptr;
+  scene.environment.shadow_map_ready = 0;
+  c->scalars.cloud_amount = 1.0f;
+  c->scalars.haze_amount = 0.5f;
+  w->camera.distance = 20.0f;
+
+  g_window_manager.set_window(window_id::world_map);
+  ASSERT_EQ(g_window_manager.top(), w);
+  bool stopped = false;
+  for (const platform::audio_call& call : audio.calls_of(platform::audio_call_kind::stop))
+    stopped = stopped || call.handle == looping;
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(g_sound_manager.looping_channels.empty());
+  EXPECT_EQ(g_render_pass_state.scene, &scene);
+  EXPECT_EQ(scene.environment.shadow_map_ready, 1);
+  // (1 + 1) x (0.5 + 0.4)^2 x 0.08 / (20 + 10), in the map's background colour.
+  EXPECT_EQ(scene.environment.fog_enabled, 1);
+  EXPECT_NEAR(scene.environment.fog_density, 0.00432f, 1e-7f);
+  EXPECT_EQ(scene.environment.fog_colour, 0xFF5A7A9Au);
+  const hm::frame& eye = w->camera.view.frame;
+  EXPECT_EQ(scene.camera_position.x, eye.origin.x);
+  EXPECT_EQ(scene.camera_position.y, eye.origin.y);
+  EXPECT_EQ(scene.camera_position.z, eye.origin.z);
+  EXPECT_EQ(scene.camera_direction.x, -eye.rot.u.x);
+  EXPECT_EQ(scene.camera_direction.y, -eye.rot.u.y);
+  EXPECT_EQ(scene.camera_direction.z, -eye.rot.u.z);
+  // The camera looks down onto the map.
+  EXPECT_LT(scene.camera_direction.z, 0.0f);
+  // Zoomed out the haze thins, frame by frame.
+  w->camera.distance = 90.0f;
+  frame();
+  EXPECT_NEAR(scene.environment.fog_density, 2.0f * 0.81f * 0.08f / 100.0f, 1e-7f);
+
+  // Back on the map with the passes still on its scene: they are not drawn
+  // again at the build.
+  scene.environment.shadow_map_ready = 0;
+  g_window_manager.set_window(window_id::world_map);
+  EXPECT_EQ(scene.environment.shadow_map_ready, 0);
+
+  platform::set_audio_output(&saved_audio);
+  g_sound_manager.looping_channels.clear();
+  g_scene_view.pixel_shaders = saved_shaders;
+  g_ruv_config = saved_config;
+  c->scalars = saved_scalars;
+  w->camera = kept_camera;
+  g_window_manager.set_window(window_id::world_map);
 }
 
 TEST_F(WorldMapWindow, CameraKeysPanZoomAndTurn) {

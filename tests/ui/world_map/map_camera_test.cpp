@@ -169,4 +169,26 @@ TEST(MapCamera, TheCameraKeepsAboveTheGround) {
   EXPECT_NEAR(cam.view.frame.origin.z, 5.5f, 1e-5f);
 }
 
+// The map's haze: (cloud + 1) x (haze + 0.4)^2 x 0.08 / (distance + 10),
+// thickened 1.7 times above a haze of 0.9, 1.6 times more above 0.94 and 1.5
+// times more above 0.98 (each bound itself not yet thicker).
+TEST(MapCamera, TheHazeFollowsTheWeatherAndThinsWithTheDistance) {
+  const struct {
+    float cloud, haze, distance, expected;
+  } cases[] = {
+      {0.0f, 0.0f, 0.0f, 0.00128f},
+      {1.0f, 0.5f, 20.0f, 0.00432f},
+      {0.0f, 0.5f, 95.0f, 0.000617143f},
+      {0.0f, 0.9f, 0.0f, 0.01352f},
+      {0.0f, 0.92f, 0.0f, 0.02369664f},
+      {0.0f, 0.94f, 0.0f, 0.02442016f},
+      {0.0f, 0.96f, 0.0f, 0.04024730f},
+      {0.0f, 0.98f, 0.0f, 0.04143974f},
+      {0.0f, 1.0f, 0.0f, 0.0639744f},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(map_fog_density(c.cloud, c.haze, c.distance), c.expected, c.expected * 1e-4f)
+        << c.cloud << " " << c.haze << " " << c.distance;
+}
+
 }  // namespace

@@ -1,0 +1,228 @@
+// The recorded play of data/inputs/ replayed by the running game in this
+// process, each from a new game's first menu as a headless run plays it
+// (the same window, the same fixed frame time), so that what the play did to
+// the game can be looked at: the gold a trade paid at the sample's prices,
+// what changed hands, the pages the notes' links opened.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "campaign/game/campaign_game.h"
+#include "engine/app/recorded_input.h"
+#include "engine/core/random.h"
+#include "script/ops/encounter.h"
+#include "module/loading/game.h"
+#include "shell/game_application.h"
+#include "shell/support/started_game.h"
+#include "campaign/party/party.h"
+#include "ui/inventory/inventory_window.h"
+#include "ui/party/party_window.h"
+#include "ui/notes/note_window.h"
+#include "ui/windows/window_manager.h"
+#include "ui/world_map/world_map_window.h"
+
+using namespace hm;
+
+namespace {
+
+class RecordedOutcome : public test::started_game {
+ protected:
+  // The frame a headless run's first menu comes up in, which recordings count
+  // their frames from.
+  static constexpr std::uint32_t first_menu_frame = frames_to_the_first_menu;
+
+  // Plays the data folder's recording from a new game's first menu to its
+  // end, calling before once the new game stands and watch after every
+  // frame; false when it does not parse or is not played out.
+  // A new game at its first menu, as a run with seed 3 starts one: the same
+  // draws make the same game whatever was played before. The game's records
+  // are made anew: look them up after this.
+  static void new_game() {
+    app->leave_game();
+    // What the last play left pending (a meeting's encounter) is not the new
+    // game's, as it is not a fresh run's.
+    g_meta_mission = meta_mission_words{};
+    random_seed(3);
+    app->start_new_game();
+    for (int i = 0; i < 40 && g_window_manager.top_id() != window_id::game_menu; ++i) frame();
+  }
+  static bool replay(const std::string& file, const std::function<void()>& watch = {},
+                     const std::function<void()>& before = {}) {
+    new_game();
+    if (before) before();
+    if (g_window_manager.top_id() != window_id::game_menu) return false;
+    std::ifstream in(std::string(HOOFMARCH_DATA_DIR) + "/inputs/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<recorded_input_event> events;
+    std::vector<recorded_setting> settings;
+    recorded_input_error error;
+    if (!parse_recorded_input(text.str(), events, settings, error) || !settings.empty()) return false;
+    // The recording's frames count from a fresh run's first menu.
+    for (recorded_input_event& e : events) e.frame += app->frame_counter - first_menu_frame;
+    app->replayed_pointer_x = app->replayed_pointer_y = 0;
+    app->fixed_frame_time = game_application::headless_frame_time;
+    app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
+    for (int i = 0; i < 20000 && !app->recorded()->finished(); ++i) {
+      frame();
+      if (watch) watch();
+    }
+    const bool finished = app->recorded()->finished();
+    for (int i = 0; i < 30; ++i) frame();
+    app->use_recorded_input(nullptr);
+    app->fixed_frame_time = 0.0f;
+    return finished;
+  }
+  static troop& troop_named(const char* id) {
+    for (troop& t : g_game->troops)
+      if (t.id.equals_cstr(id)) return t;
+    ADD_FAILURE() << id;
+    return g_game->troops[0];
+  }
+  static int troop_index(const char* id) {
+    for (std::size_t t = 0; t < g_game->troops.size(); ++t)
+      if (g_game->troops[t].id.equals_cstr(id)) return static_cast<int>(t);
+    ADD_FAILURE() << id;
+    return -1;
+  }
+  static int kind_named(const char* id) {
+    for (std::size_t k = 0; k < g_item_kinds.size(); ++k)
+      if (g_item_kinds[k].id.equals_cstr(id)) return static_cast<int>(k);
+    ADD_FAILURE() << id;
+    return -1;
+  }
+  static int count_of(const troop& t, int kind, bool worn) {
+    int n = 0;
+    if (worn) {
+      for (const item& it : t.equipment) n += it.kind == kind ? 1 : 0;
+    } else {
+      for (const item& it : t.inventory) n += it.kind == kind ? 1 : 0;
+    }
+    return n;
+  }
+};
+
+// The town merchant's trade: his bundle of arrows (70) bought at 129 % of
+// its value, 90; the round shield off the player's arm (80) sold at 61 %, 48
+// (the sample's price scripts with no trade skill and the commoners' regard
+// at 10). Leave pays the difference, 42, out of the player's 300 into the
+// merchant's 500; the supply chest opened after takes nothing.
+TEST_F(RecordedOutcome, TheMerchantsTradePaysTheSamplesPricesOnLeave) {
+  const int arrows = kind_named("itm_arrows");
+  const int shield = kind_named("itm_round_shield");
+  int his_arrows = 0, his_shields = 0;
+  std::vector<int> in_the_chest;
+  ASSERT_TRUE(replay("merchant_and_chest.txt", {}, [&] {
+    const troop& me = troop_named("trp_player");
+    const troop& seller = troop_named("trp_merchant");
+    EXPECT_EQ(me.gold, 300);
+    EXPECT_EQ(seller.gold, 500);
+    EXPECT_EQ(count_of(me, shield, true), 1);
+    EXPECT_EQ(count_of(me, arrows, false), 0);
+    his_arrows = count_of(seller, arrows, false);
+    his_shields = count_of(seller, shield, false);
+    for (const item& it : troop_named("trp_chest").inventory) in_the_chest.push_back(it.kind);
+  }));
+  const troop& me = troop_named("trp_player");
+  const troop& seller = troop_named("trp_merchant");
+  EXPECT_EQ(me.gold, 258);
+  EXPECT_EQ(seller.gold, 542);
+  EXPECT_EQ(count_of(me, arrows, false), 1);
+  EXPECT_EQ(count_of(me, shield, true), 0);
+  EXPECT_EQ(count_of(seller, arrows, false), his_arrows - 1);
+  EXPECT_EQ(count_of(seller, shield, false), his_shields + 1);
+  std::vector<int> chest_after;
+  for (const item& it : troop_named("trp_chest").inventory) chest_after.push_back(it.kind);
+  EXPECT_EQ(chest_after, in_the_chest);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
+}
+
+// The notes' links, followed on the map: every page opened, in order, is the
+// one its link names, and "Show on Map" leaves the map following the town.
+TEST_F(RecordedOutcome, EachLinkInTheNotesOpensThePageItNames) {
+  const auto* notes = dynamic_cast<const note_window*>(g_window_manager.window(window_id::note));
+  ASSERT_NE(notes, nullptr);
+  std::vector<note_page> opened;
+  ASSERT_TRUE(replay("notes_and_links.txt", [&] {
+    if (g_window_manager.top() != notes) return;
+    if (opened.empty() || !(opened.back() == notes->current)) opened.push_back(notes->current);
+  }));
+  // Kinds: 1 troop, 2 faction, 3 party, 4 quest. The quest (Clear the
+  // Looters, 1), the lord (troop 9), Westmarch (party 2), where Eastford's
+  // link (a party without notes) leaves the page, back to the lord and
+  // forward to Westmarch, the outlaws (faction 2) the town's page names, the
+  // lord again from the game log's first line, the quest from his text, and
+  // Westmarch from the locations.
+  const std::vector<note_page> expected{{4, 1}, {1, 9}, {3, 2}, {1, 9}, {3, 2}, {2, 2}, {1, 9}, {4, 1}, {3, 2}};
+  ASSERT_EQ(opened.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(opened[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(opened[i].id, expected[i].id) << i;
+  }
+  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
+  const auto* map = dynamic_cast<const world_map_window*>(g_window_manager.top());
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->followed_party, 2);
+}
+
+// The merchant's hire: one of Millbrook's farmers (level 3) joins for ten
+// wages of (3 + 4) / 2, 30 silver, out of the player's purse into the
+// merchant's; the party window showed that price and the week's wages of the
+// player's two crossbowmen (level 8, 6 each) and four farmers (3 each), 24,
+// then 27 with the fifth farmer.
+TEST_F(RecordedOutcome, AFarmerHiredFromTheMerchantsTalkCostsTheSamplesJoiningFee) {
+  const std::int32_t millbrook = 4;
+  const int farmer = troop_index("trp_farmer");
+  std::vector<std::string> costs, weekly;
+  ASSERT_TRUE(replay("merchant_hire.txt", [&] {
+    const auto* screen = dynamic_cast<const party_window*>(g_window_manager.top());
+    if (!screen || !screen->troop_cost || !screen->weekly_cost_text) return;
+    const std::string cost(screen->troop_cost->text.view()), week(screen->weekly_cost_text->text.view());
+    if (!screen->troop_cost->is_hidden() && !cost.empty() && (costs.empty() || costs.back() != cost)) costs.push_back(cost);
+    if (weekly.empty() || weekly.back() != week) weekly.push_back(week);
+  }));
+  campaign_state& st = app->campaign()->state;
+  EXPECT_EQ(troop_named("trp_player").gold, 270);
+  EXPECT_EQ(troop_named("trp_merchant").gold, 530);
+  EXPECT_EQ(members_of(*st.find_party(st.player_party), farmer), 5);
+  EXPECT_EQ(members_of(*st.find_party(millbrook), farmer), 5);
+  ASSERT_FALSE(costs.empty());
+  EXPECT_EQ(costs.front(), "Joining cost: 30, weekly wage: 3");
+  EXPECT_EQ(weekly, (std::vector<std::string>{"Weekly cost: 24 silver", "Weekly cost: 27 silver"}));
+  EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
+}
+
+// The lord's other business: one of his four swordsmen rides with the
+// player, for nothing; the talk ends in the meeting with his retinue, left
+// for the map.
+TEST_F(RecordedOutcome, OneOfTheLordsSwordsmenJoinsThePlayerFromHisTalk) {
+  const std::int32_t retinue = 7;
+  const int swordsman = troop_index("trp_swordsman");
+  ASSERT_TRUE(replay("lord_business.txt"));
+  campaign_state& st = app->campaign()->state;
+  EXPECT_EQ(members_of(*st.find_party(st.player_party), swordsman), 1);
+  EXPECT_EQ(members_of(*st.find_party(retinue), swordsman), 3);
+  EXPECT_EQ(troop_named("trp_player").gold, 300);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+// The lord's arms: his sword, dragged off him into the player's pack, is the
+// player's when the talk ends, for nothing.
+TEST_F(RecordedOutcome, TheLordsSwordTakenFromWhatHeWearsIsThePlayers) {
+  ASSERT_TRUE(replay("lord_arms.txt"));
+  const int sword = kind_named("itm_sword");
+  const troop& him = troop_named("trp_lord");
+  const troop& me = troop_named("trp_player");
+  EXPECT_EQ(count_of(him, sword, true), 0);
+  EXPECT_EQ(count_of(me, sword, false), 1);
+  EXPECT_EQ(me.gold, 300);
+  EXPECT_EQ(him.gold, 400);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+}  // namespace
