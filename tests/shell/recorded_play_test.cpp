@@ -53,7 +53,8 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
   // name, 10 mission briefing, 11 debrief, 12 party, 13 quests, 14 mission screen, 15 character,
   // 16 conversation, 18 options, 19 video options, 20 controls, 21 save and
   // load, 17 factions, 23 game menu, 24 character statistics,
-  // 25 game log, 26 notes, 29 face generator.
+  // 25 game log, 26 notes, 28 the front end's timed window (the credits),
+  // 29 face generator.
   const row rows[] = {
       {"new_character.txt",
        {"Window 23 on top.", "Window 1 on top.", "Window 15 on top.", "Window 29 on top.", "Window 23 on top.",
@@ -150,6 +151,11 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
         "end_setup\nWindow 14 on top.\nAction prompt: Farmer - Talk\nConversation with Farmer started in the mission.\n"
         "Window 16 on top.",
         "Window 14 on top.", "Mission over: team 0: 1 standing, ", "Window 11 on top.\nWindow 23 on top.\n"
+        "The recorded input is played out."}},
+      // Saved and left for the main menu (4), whose "Credits" play them in
+      // the second timed window (28).
+      {"main_menu_credits.txt",
+       {"Window 7 on top.", "Window 5 on top.", "Savegame succeded...", "Window 4 on top.", "Window 28 on top.",
         "The recorded input is played out."}},
       // The notes opened on the quest's page from the game log's Quests tab
       // (the log's key on the map), their links followed from page to page

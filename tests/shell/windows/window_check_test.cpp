@@ -172,6 +172,16 @@ bool open_credits() {
   return open_window(window_id::loading_presentation);
 }
 
+// The debrief after the field battle is won: the battle's last words and
+// what its end gave wait for the debrief's frame to show them.
+bool open_debrief() {
+  g_ui_manager.pending_messages.push(
+      ruv_string("The enemy has nobody left standing: the field is yours. 7 of your side still stand."),
+      0xFF60D050u);
+  g_ui_manager.pending_messages.push(ruv_string("You got 40 silver."), 0xFFFFFFFFu);
+  return push_over_menu(window_id::debrief);
+}
+
 std::vector<screen> screens() {
   return {
       {"main_menu", [] { return open_window(window_id::main_menu); }},
@@ -198,7 +208,7 @@ std::vector<screen> screens() {
       {"factions", [] { return open_window(window_id::factions); }},
       {"character_export", [] { return open_window(window_id::character_export); }},
       {"game_menu", [] { return open_window(window_id::game_menu); }},
-      {"debrief", [] { return push_over_menu(window_id::debrief); }},
+      {"debrief", open_debrief},
       {"loading", [] { return open_window(window_id::load); }, 0},
       {"starting_game", [] { return open_window(window_id::launch); }, 0},
       {"world_map", open_world_map},
@@ -245,6 +255,9 @@ class quiet_services final : public mission_services {
 void check_screen(suite_state& s, const screen& sc, int number, const window_size& size) {
   const std::uint32_t width = size.width, height = size.height;
   SCOPED_TRACE(std::string(sc.name) + " at " + std::to_string(width) + "x" + std::to_string(height));
+  // Only what this screen says shows in its log.
+  clear_message_log(g_ui_manager.messages);
+  g_ui_manager.pending_messages = pending_message_queue{};
   if (!sc.open()) {
     ADD_FAILURE() << sc.name << " did not open";
     return;
@@ -258,7 +271,6 @@ void check_screen(suite_state& s, const screen& sc, int number, const window_siz
     in.client_height = static_cast<std::int32_t>(height);
     g_ui_manager.process_input(0.02f, in);
   }
-  clear_message_log(g_ui_manager.messages);
   const std::vector<std::uint32_t> shown =
       test::draw_application_frame(*s.device, width, height, true, [](std::uint32_t wide, std::uint32_t high) {
         if (game_window* top = g_window_manager.top()) top->queue_scene(wide, high);
@@ -290,6 +302,8 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
   test::attach_game_scene_view(*s.device, 15);
   read_font_details(s.font, "Data\\font_data.xml");
   g_ui_manager.default_font = &s.font;
+  const font_details* kept_log_font = g_ui_manager.messages.font;
+  g_ui_manager.messages.font = &s.font;
   g_window_manager.create_game_windows();
   sample_party_host party_host(s.campaign->state);
   if (auto* party = dynamic_cast<party_window*>(g_window_manager.window(window_id::party))) party->set_host(&party_host);
@@ -314,6 +328,8 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
   g_window_manager.destroy_game_windows();
   scenes.battle.clear();
   g_scenes = nullptr;
+  clear_message_log(g_ui_manager.messages);
+  g_ui_manager.messages.font = kept_log_font;
   g_ui_manager.default_font = nullptr;
   g_translation_table.clear();
   test::close_sample_picture_game(s);
