@@ -262,6 +262,11 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"meeting_battle.txt",
        {"Window 16 on top.", "Window 6 on top.", "Window 10 on top.", "begin_setup", "end_setup",
         "Window 14 on top.", "Mission over: team 0: ", "; team 1: 0 standing, ", "Window 11 on top."}},
+      // The camp's head count: the module's presentation in the background
+      // window (27), whose Done brings the camp menu back.
+      {"camp_tally.txt",
+       {"Window 7 on top.", "Window 23 on top.", "Window 27 on top.",
+        "Window 23 on top.\nThe recorded input is played out."}},
       // The camp's stock-taking, each report after the option taken (the edit
       // mode's setting logs the messages). The party: the player (level 1, a
       // hero: no wage), two crossbowmen (level 8) and four farmers (level 3).

@@ -6,6 +6,7 @@
 #include "engine/core/timer.h"
 #include "engine/resource/mesh.h"
 #include "module/text/translation_table.h"
+#include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "ui/conversation/conversation_window.h"
 #include "ui/face/face_gen_window.h"
@@ -265,6 +266,13 @@ void timed_window::build() {
   if (second) {
     g_script_state.music_wanted_mask = front_end_music;
     g_script_state.music_wanted_mask_set = true;
+  }
+  // The background window shows the presentation module code last asked to
+  // see as a screen, whichever window served the request (the map, a game
+  // menu or the dispatcher).
+  if (!second) {
+    if (script_campaign_host* c = current_script_host().campaign; c && c->game_words().requested_presentation >= 0)
+      presentation_number = c->game_words().requested_presentation;
   }
   g_ui_manager.clear();
   auto r = std::make_unique<window_container>();

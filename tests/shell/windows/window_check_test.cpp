@@ -41,6 +41,7 @@
 #include "ui/terrain/terrain_gen_window.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/windows/window_manager.h"
+#include "ui/windows/window_ui_host.h"
 
 namespace hm {
 namespace {
@@ -172,6 +173,17 @@ bool open_credits() {
   return open_window(window_id::loading_presentation);
 }
 
+// The camp's head count, the presentation a game menu option starts in the
+// background window: found by name, as module code would ask for it.
+bool open_camp_tally() {
+  script_campaign_host* c = current_script_host().campaign;
+  if (!c) return false;
+  for (int i = 0; i < g_presentation_table.count(); ++i)
+    if (g_presentation_table.presentations[static_cast<std::size_t>(i)].name.view() == "prsnt_camp_tally")
+      c->game_words().requested_presentation = i;
+  return open_window(window_id::presentation);
+}
+
 // The debrief after the field battle is won: the battle's last words and
 // what its end gave wait for the debrief's frame to show them.
 bool open_debrief() {
@@ -218,6 +230,7 @@ std::vector<screen> screens() {
       {"battle", open_battle},
       {"conversation", open_conversation},
       {"credits", open_credits},
+      {"camp_tally", open_camp_tally},
   };
 }
 
@@ -313,6 +326,12 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
   quiet_services services;
   scenes.battle.set_services(&services);
   g_scenes = &scenes;
+  // Module code makes its presentations' widgets through the windows, as the
+  // running game lets it.
+  window_ui_host ui_host;
+  script_host with_windows = current_script_host();
+  with_windows.ui = &ui_host;
+  const script_host before = set_script_host(with_windows);
 
   // Each screen at both sizes in turn: what one screen changes in the game
   // (the battle's armies) changes no earlier screen's pictures.
@@ -322,6 +341,7 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
     for (const window_size& size : sizes) check_screen(s, sc, number, size);
   }
 
+  set_script_host(before);
   g_ui_manager.clear();
   if (auto* battle = dynamic_cast<mission_screen_window*>(g_window_manager.window(window_id::mission_screen)))
     battle->drawing.release();

@@ -79,6 +79,7 @@ class walker {
  public:
   std::vector<std::string> findings;
   std::vector<drawn_text> texts;
+  int drawing_widgets = 0;
 
   void walk(const widget& w, const box& clip) {
     if (w.is_hidden()) return;
@@ -136,6 +137,7 @@ class walker {
           findings.push_back("text outside its box: " + describe(w));
       }
     }
+    if (draws) ++drawing_widgets;
     if (draws && (own.w() <= no_size || own.h() <= no_size)) findings.push_back("drawn at no size: " + describe(w));
     spans(w, own);
   }
@@ -174,6 +176,17 @@ class walker {
 
 }  // namespace
 
+namespace {
+
+// Whether anything under the root puts a mesh on the screen.
+bool root_draws(const widget& root) {
+  walker w;
+  w.walk(root, {0.0f, 0.0f, screen_w, screen_h});
+  return w.drawing_widgets > 0;
+}
+
+}  // namespace
+
 std::vector<std::string> check_drawn_root(const widget& root, bool laid_over) {
   walker w;
   w.walk(root, {0.0f, 0.0f, screen_w, screen_h});
@@ -188,10 +201,15 @@ std::vector<std::string> check_drawn_root(const widget& root, bool laid_over) {
 
 std::vector<std::string> check_drawn_screen() {
   std::vector<std::string> all;
+  bool draws = false;
   for (std::size_t i = 0; i < g_ui_manager.roots.size(); ++i) {
     const std::vector<std::string> found = check_drawn_root(*g_ui_manager.roots[i], i > 0);
     all.insert(all.end(), found.begin(), found.end());
+    draws = draws || root_draws(*g_ui_manager.roots[i]);
   }
+  // A window that shows the player nothing at all has nothing wrong in it to
+  // find, and is wrong as a whole.
+  if (!draws) all.push_back("the screen draws nothing");
   return all;
 }
 
