@@ -336,14 +336,9 @@ void application_hosts::apply_encounter_results(const meta_mission_words& m) {
   // the sides go back to the map and a side left with nobody is removed.
   constexpr std::int32_t meeting_mission_kind = 3;
   constexpr std::int32_t result_ends_battle = 0x2;
-  // An encounter that a module's script began (no event of the map named)
-  // still put the player's party into a battle event: it ends with the
-  // encounter, or the map would meet the same party again at once.
-  if (m.encounter_event < 0) {
-    if (player && player->map_event >= 0) st.end_battle(player->map_event);
-  } else if (m.mission_kind == meeting_mission_kind || (m.result_flags & result_ends_battle) != 0) {
+  end_script_begun_battle(m);
+  if (m.encounter_event >= 0 && (m.mission_kind == meeting_mission_kind || (m.result_flags & result_ends_battle) != 0))
     st.end_battle(m.encounter_event);
-  }
   // The player's encounter is over.
   game_script_words& w = c->campaign_host.game_words();
   w.encountered_party = -1;
@@ -352,6 +347,19 @@ void application_hosts::apply_encounter_results(const meta_mission_words& m) {
   if (ready_to_upgrade_count(st, *player) > m.upgradable_before)
     add_message("ui_some_soldiers_are_ready_to_upgrade", 0xFFBBFFBB);
   player->changed = 1;
+}
+
+void application_hosts::end_script_begun_battle(const meta_mission_words& m) {
+  campaign_game* c = campaign_();
+  if (!c) return;
+  campaign_state& st = c->state;
+  const party* player = st.find_party(st.player_party);
+  // The battle an encounter of the map set up is that encounter's to end.
+  if (!player || player->map_event < 0 || player->map_event == m.encounter_event) return;
+  st.end_battle(player->map_event);
+  game_script_words& w = c->campaign_host.game_words();
+  w.encountered_party = -1;
+  w.encounter_kind = 0;
 }
 
 std::int32_t ready_to_upgrade_count(const campaign_state& st, const party& p) {
