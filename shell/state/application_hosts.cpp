@@ -5,6 +5,7 @@
 #include "engine/audio/sound_manager.h"
 #include "campaign/save/save_format.h"
 #include "campaign/save/save_game.h"
+#include "campaign/save/save_slots.h"
 #include "engine/core/stream.h"
 #include "module/base/module_paths.h"
 #include "engine/core/log.h"
@@ -474,7 +475,13 @@ void application_hosts::set_player_name(const ruv_string& name) {
 }
 
 void application_hosts::read_module_parties() {
-  if (g_game) load_parties(*g_game);
+  if (!g_game) return;
+  load_parties(*g_game);
+  // A new game saves into the first slot that holds no file, never over
+  // another game the player kept: the backup holds one version only, so a
+  // second save there would lose that game for good. With all nine taken it
+  // has no slot (its saves fail and say so) until the player saves as.
+  if (campaign_game* c = campaign_()) c->scalars.current_slot = list_save_slots(module_name().view()).first_free;
 }
 
 bool application_hosts::load_map_data() {
