@@ -35,9 +35,16 @@ std::int32_t* application_menu_host::menu_result_word() {
 }
 
 void application_menu_host::apply_encounter_results() {
-  if (!app_.hosts() || !g_meta_mission.apply_pending) return;
-  g_meta_mission.apply_pending = 0;
-  app_.hosts()->apply_encounter_results(g_meta_mission);
+  if (!app_.hosts()) return;
+  if (g_meta_mission.apply_pending) {
+    g_meta_mission.apply_pending = 0;
+    app_.hosts()->apply_encounter_results(g_meta_mission);
+    return;
+  }
+  // A menu the dispatcher did not open has no result to apply, but a battle
+  // its options began (a meeting and a mission from the first menu) is over
+  // once it leaves for the map.
+  app_.hosts()->end_script_begun_battle(g_meta_mission);
 }
 
 void application_menu_host::prepare_launch(std::int32_t mode, std::int32_t argument) {

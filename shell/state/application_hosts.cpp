@@ -5,6 +5,7 @@
 #include "engine/audio/sound_manager.h"
 #include "campaign/save/save_format.h"
 #include "campaign/save/save_game.h"
+#include "campaign/save/save_slots.h"
 #include "engine/core/stream.h"
 #include "module/base/module_paths.h"
 #include "engine/core/log.h"
@@ -336,14 +337,9 @@ void application_hosts::apply_encounter_results(const meta_mission_words& m) {
   // the sides go back to the map and a side left with nobody is removed.
   constexpr std::int32_t meeting_mission_kind = 3;
   constexpr std::int32_t result_ends_battle = 0x2;
-  // An encounter that a module's script began (no event of the map named)
-  // still put the player's party into a battle event: it ends with the
-  // encounter, or the map would meet the same party again at once.
-  if (m.encounter_event < 0) {
-    if (player && player->map_event >= 0) st.end_battle(player->map_event);
-  } else if (m.mission_kind == meeting_mission_kind || (m.result_flags & result_ends_battle) != 0) {
+  end_script_begun_battle(m);
+  if (m.encounter_event >= 0 && (m.mission_kind == meeting_mission_kind || (m.result_flags & result_ends_battle) != 0))
     st.end_battle(m.encounter_event);
-  }
   // The player's encounter is over.
   game_script_words& w = c->campaign_host.game_words();
   w.encountered_party = -1;
@@ -352,6 +348,19 @@ void application_hosts::apply_encounter_results(const meta_mission_words& m) {
   if (ready_to_upgrade_count(st, *player) > m.upgradable_before)
     add_message("ui_some_soldiers_are_ready_to_upgrade", 0xFFBBFFBB);
   player->changed = 1;
+}
+
+void application_hosts::end_script_begun_battle(const meta_mission_words& m) {
+  campaign_game* c = campaign_();
+  if (!c) return;
+  campaign_state& st = c->state;
+  const party* player = st.find_party(st.player_party);
+  // The battle an encounter of the map set up is that encounter's to end.
+  if (!player || player->map_event < 0 || player->map_event == m.encounter_event) return;
+  st.end_battle(player->map_event);
+  game_script_words& w = c->campaign_host.game_words();
+  w.encountered_party = -1;
+  w.encounter_kind = 0;
 }
 
 std::int32_t ready_to_upgrade_count(const campaign_state& st, const party& p) {
@@ -466,7 +475,13 @@ void application_hosts::set_player_name(const ruv_string& name) {
 }
 
 void application_hosts::read_module_parties() {
-  if (g_game) load_parties(*g_game);
+  if (!g_game) return;
+  load_parties(*g_game);
+  // A new game saves into the first slot that holds no file, never over
+  // another game the player kept: the backup holds one version only, so a
+  // second save there would lose that game for good. With all nine taken it
+  // has no slot (its saves fail and say so) until the player saves as.
+  if (campaign_game* c = campaign_()) c->scalars.current_slot = list_save_slots(module_name().view()).first_free;
 }
 
 bool application_hosts::load_map_data() {

@@ -81,6 +81,11 @@ class application_hosts final : public dispatcher_host, public game_launch_host 
   bool side_troops_spent(const meta_mission_words&) override;
   void remove_empty_stacks(const meta_mission_words&) override;
   void apply_encounter_results(const meta_mission_words& m) override;
+  // Ends the battle event a module's script put the player's party into
+  // (the meeting operation from a menu) when no encounter of the map holds
+  // it: the game goes back to the map, which would otherwise meet the same
+  // party again at once.
+  void end_script_begun_battle(const meta_mission_words& m);
   void add_message(const char* ui_key) override;
   void add_message(const char* ui_key, std::uint32_t colour);
   // Saves the running game into its current slot (-1) or a slot; the

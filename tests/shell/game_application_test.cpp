@@ -588,11 +588,16 @@ TEST_F(Program, HeadlessRunWithoutInputPlaysTheCampaignRoadTheSameEachTime) {
   // saved from the in-game menu and loaded from the main menu, and the
   // party travels on.
   const std::string args = data_arg() + " --headless --seed 3";
+  // Each run is a player's first: a new game takes the first free save slot,
+  // so the saves of the run before would move it on.
+  const fs::path saves = home.path() / "documents" / "Hoofmarch Savegames";
   ASSERT_EQ(run_program(env(), args), 0);
+  fs::remove_all(saves);
   std::string err;
   ASSERT_EQ(run_program_keeping_stderr(env(), args, err), 0);
   EXPECT_EQ(err, "");
   const std::string first = read_text(home.log_file());
+  fs::remove_all(saves);
   ASSERT_EQ(run_program(env(), args), 0);
   const std::string second = read_text(home.log_file());
   EXPECT_EQ(first, second);

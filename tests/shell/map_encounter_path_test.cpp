@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "campaign/ai/party_ai.h"
 #include "campaign/game/campaign_game.h"
@@ -24,6 +25,7 @@
 #include "ui/widget/ui_manager.h"
 #include "ui/menus/briefing_windows.h"
 #include "ui/menus/game_menu_window.h"
+#include "ui/party/party_window.h"
 #include "ui/windows/game_window.h"
 #include "ui/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
@@ -273,8 +275,8 @@ TEST_F(MapEncounter, TheCampsRestPassesEightHoursOnTheMap) {
 }
 
 // Riding onto a town or a village opens its own menu (the merchant, the
-// tavern), never the encounter menu that offers to attack it; leaving the
-// town rides out onto the map again.
+// tavern, the volunteers), never the encounter menu that offers to attack it;
+// leaving either rides out onto the map again.
 TEST_F(MapEncounter, MeetingATownOrAVillageOpensItsOwnMenu) {
   g_window_manager.set_window(window_id::world_map);
   frame();
@@ -292,11 +294,7 @@ TEST_F(MapEncounter, MeetingATownOrAVillageOpensItsOwnMenu) {
                          place{"p_village_ashby", 10, "Walk through the village"}}) {
     const std::int32_t target = party_named(st, p.party);
     ASSERT_GE(target, 0) << p.party;
-    const party& there = *st.find_party(target);
-    ASSERT_TRUE(st.place_on_map(*player, there.position.x - 0.6f, there.position.y));
-    player->current_behaviour = behaviour::attack;
-    player->current_target = target;
-    apply_behaviour(*c->map.travel, *player);
+    ASSERT_TRUE(ride_onto(target)) << p.party;
     ASSERT_TRUE(frames_until(window_id::game_menu, 600)) << p.party;
     auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
     ASSERT_NE(menu, nullptr);
@@ -304,6 +302,40 @@ TEST_F(MapEncounter, MeetingATownOrAVillageOpensItsOwnMenu) {
     EXPECT_EQ(c->campaign_host.game_words().encountered_party, target);
     ASSERT_GT(menu->option_count, 0);
     EXPECT_EQ(std::string(menu->option_buttons[0]->text.view()), p.first_option) << p.party;
+    if (p.menu == 10) {
+      // A village met on the map offers its own ways (its lane, its tavern,
+      // its volunteers and the road away), not the way over to a town it is
+      // not in. A volunteer taken in the party window leaves the village's
+      // men for the player's.
+      std::vector<std::string> shown;
+      for (int i = 0; i < menu->option_count; ++i)
+        shown.emplace_back(menu->option_buttons[static_cast<std::size_t>(i)]->text.view());
+      EXPECT_EQ(shown, (std::vector<std::string>{"Walk through the village", "Step into the tavern",
+                                                 "Recruit volunteers", "Leave the village."}));
+
+      constexpr int farmer = 1;
+      const std::int32_t farmers_before = player->count_troop(farmer, false);
+      const std::int32_t volunteers_before = st.find_party(target)->count_troop(farmer, false);
+      ASSERT_GT(volunteers_before, 0);
+      ASSERT_NO_FATAL_FAILURE(take_option("Recruit volunteers"));
+      ASSERT_TRUE(frames_until(window_id::party, 10));
+      auto* party_screen = dynamic_cast<party_window*>(g_window_manager.top());
+      ASSERT_NE(party_screen, nullptr);
+      ASSERT_NE(party_screen->model, nullptr);
+      EXPECT_EQ(party_screen->model->partner_party(), target);
+      // The village's first stack (its farmers), one man taken.
+      party_screen->model->select(1, 0, 0);
+      EXPECT_EQ(party_screen->model->move_selected(false), 1);
+      EXPECT_EQ(player->count_troop(farmer, false), farmers_before + 1);
+      EXPECT_EQ(st.find_party(target)->count_troop(farmer, false), volunteers_before - 1);
+      // Done: the window's frame takes the click as the UI manager hands it on.
+      party_screen->done_button->raise_event(ui_event::clicked);
+      g_window_manager.frame(0.02f);
+      ASSERT_TRUE(frames_until(window_id::game_menu, 10));
+      ASSERT_NO_FATAL_FAILURE(take_option("Leave the village."));
+      ASSERT_TRUE(frames_until(window_id::world_map, 10));
+      EXPECT_EQ(player->count_troop(farmer, false), farmers_before + 1);
+    }
     if (p.menu == 1) {
       // The town is left for the map, where the village is met next.
       ASSERT_NO_FATAL_FAILURE(take_option("Leave the town."));
@@ -311,5 +343,6 @@ TEST_F(MapEncounter, MeetingATownOrAVillageOpensItsOwnMenu) {
     }
   }
 }
+
 
 }  // namespace

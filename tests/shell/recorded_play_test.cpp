@@ -343,6 +343,26 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
   }
 }
 
+// The road a newcomer takes: the new character, the town's way back to the
+// first menu and its battle, which meets the looter band (a battle on the map
+// that the menu began). The result menu's "Ride on" opens the world map with
+// nobody met: that battle ended with the menu, rather than being met again at
+// once.
+TEST_F(RecordedPlay, TheFirstMenusBattleIsOverOnceTheMapOpens) {
+  const std::string log = replay("first_battle_ride_on.txt");
+  expect_in_order(log, {"Window 1 on top.", "Window 15 on top.", "Window 29 on top.", "Window 23 on top.",
+                        "Window 14 on top.",
+                        "Mission over: team 0: 7 standing, 0 wounded, 0 killed, 0 fled; team 1: 0 standing, 0 "
+                        "wounded, 5 killed, 0 fled",
+                        "Window 11 on top.", "Window 23 on top.\nWindow 7 on top.\nThe recorded input is played out.\n"});
+  const std::size_t map = log.rfind("Window 7 on top.");
+  ASSERT_NE(map, std::string::npos) << log;
+  // No encounter is set up over the map, and no window opens after it.
+  EXPECT_EQ(log.find("init_meta_mission complete.", map), std::string::npos) << log.substr(map);
+  EXPECT_EQ(log.find("Window ", map + 1), std::string::npos) << log.substr(map);
+  EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
+}
+
 TEST_F(RecordedPlay, CtrlEEntersTheSceneEditorOnlyWhereTheSettingsAllowIt) {
   EXPECT_EQ(replay("battle_orders.txt").find("Scene edit mode entered."), std::string::npos);
   const fs::path config = home.path() / "xdg" / "Hoofmarch" / "ruv_config.txt";

@@ -124,6 +124,41 @@ TEST_F(SavedGame, ALoadedGamePlaysOnAsTheGameThatWasNeverSaved) {
     ASSERT_EQ(first_difference(loaded[i], never_saved[i]), std::string::npos) << "frame " << i;
 }
 
+// A new game takes the first slot that holds no file, so that its saves never
+// write over a game the player kept (the backup holds one version only); with
+// all nine taken it has none, and its save fails, leaving every slot as it was.
+TEST_F(SavedGame, ANewGameSavesIntoTheFirstFreeSlotNeverOverAnother) {
+  namespace fs = std::filesystem;
+  const fs::path folder = home->path() / "documents" / "Hoofmarch Savegames" / "Sample";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const auto slot = [&folder](int n) { return folder / ("sg0" + std::to_string(n) + ".sav"); };
+  const auto kept = [](int n) { return "another game " + std::to_string(n); };
+  const auto new_game = [this] {
+    app->leave_game();
+    g_window_manager.set_window(window_id::main_menu);
+    app->start_new_game();
+    for (int i = 0; i < 20 && g_window_manager.top_id() != window_id::game_menu; ++i) frame();
+  };
+  for (int n : {0, 1, 3}) std::ofstream(slot(n), std::ios::binary) << kept(n);
+  new_game();
+  ASSERT_NE(app->campaign(), nullptr);
+  EXPECT_EQ(app->campaign()->scalars.current_slot, 2);
+  // The saves the game makes by itself (the autosave, Save and exit) go into
+  // its slot.
+  ASSERT_EQ(current_menu_host().save_game(-1, nullptr), 0);
+  EXPECT_TRUE(fs::exists(slot(2)));
+  for (int n : {0, 1, 3}) EXPECT_EQ(test::read_text(slot(n)), kept(n)) << n;
+
+  for (int n = 4; n < 9; ++n) std::ofstream(slot(n), std::ios::binary) << kept(n);
+  const std::string second = test::read_text(slot(2));
+  new_game();
+  ASSERT_NE(app->campaign(), nullptr);
+  EXPECT_EQ(app->campaign()->scalars.current_slot, -1);
+  EXPECT_NE(current_menu_host().save_game(-1, nullptr), 0);
+  for (int n = 0; n < 9; ++n) EXPECT_EQ(test::read_text(slot(n)), n == 2 ? second : kept(n)) << n;
+}
+
 TEST_F(SavedGame, TheWorldMapFrameRunsCampaignTimeWhileThePlayerRests) {
   // A loaded game lands on the world map.
   ASSERT_EQ(current_menu_host().save_game(3, nullptr), 0);
