@@ -20,8 +20,12 @@ class recorded_replay : public ::testing::Test {
     return "XDG_DATA_HOME=" + (home.path() / "xdg").string() + " XDG_CONFIG_HOME=" +
            (home.path() / "config").string() + " XDG_DOCUMENTS_DIR=" + (home.path() / "documents").string();
   }
-  // Replays the input file and returns the game's log.
+  // Replays the input file and returns the game's log. Each recording was
+  // made as a player's first game: a new game takes the first free save slot,
+  // so the games saved by the recordings before would move it on and, once
+  // all nine slots were taken, leave it none.
   std::string replay_input(const std::filesystem::path& input) {
+    std::filesystem::remove_all(home.path() / "documents" / "Hoofmarch Savegames");
     EXPECT_EQ(run_program(env(), "--data " + home.data().string() + " --headless --seed 3 --input " + input.string()),
               0)
         << input;
