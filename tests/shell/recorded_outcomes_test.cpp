@@ -211,6 +211,35 @@ TEST_F(RecordedOutcome, OneOfTheLordsSwordsmenJoinsThePlayerFromHisTalk) {
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
 }
 
+// Men given the other way: one of the player's four farmers goes into the
+// lord's retinue, which had none, and no silver changes hands.
+TEST_F(RecordedOutcome, OneOfThePlayersFarmersGoesIntoTheLordsRetinue) {
+  const std::int32_t retinue = 7;
+  const int farmer = troop_index("trp_farmer");
+  ASSERT_TRUE(replay("lord_men_given.txt"));
+  campaign_state& st = app->campaign()->state;
+  EXPECT_EQ(members_of(*st.find_party(st.player_party), farmer), 3);
+  EXPECT_EQ(members_of(*st.find_party(retinue), farmer), 1);
+  EXPECT_EQ(troop_named("trp_player").gold, 300);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+// Both companies looked over side by side: the party window shows his
+// retinue, but nothing changes hands there; a swordsman chosen and the place
+// a take would stand clicked leave his four swordsmen his.
+TEST_F(RecordedOutcome, LookingOverBothCompaniesMovesNobody) {
+  const std::int32_t retinue = 7;
+  const int swordsman = troop_index("trp_swordsman");
+  bool shown = false;
+  ASSERT_TRUE(replay("lord_review.txt", [&] { shown = shown || g_window_manager.top_id() == window_id::party; }));
+  EXPECT_TRUE(shown);
+  campaign_state& st = app->campaign()->state;
+  EXPECT_EQ(members_of(*st.find_party(st.player_party), swordsman), 0);
+  EXPECT_EQ(members_of(*st.find_party(retinue), swordsman), 4);
+  EXPECT_EQ(troop_named("trp_player").gold, 300);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
 // The lord's arms: his sword, dragged off him into the player's pack, is the
 // player's when the talk ends, for nothing.
 TEST_F(RecordedOutcome, TheLordsSwordTakenFromWhatHeWearsIsThePlayers) {

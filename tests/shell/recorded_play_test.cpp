@@ -131,6 +131,15 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"lord_business.txt",
        {"Window 16 on top.", "Window 12 on top.", "Window 16 on top.", "Window 6 on top.", "Savegame succeded...",
         "Window 7 on top.\nThe recorded input is played out."}},
+      // Men given into the lord's retinue: the same road through the party
+      // window.
+      {"lord_men_given.txt",
+       {"Window 16 on top.", "Window 12 on top.", "Window 16 on top.", "Window 6 on top.", "Savegame succeded...",
+        "Window 7 on top.\nThe recorded input is played out."}},
+      // Both companies looked over: the party window again, nothing moved.
+      {"lord_review.txt",
+       {"Window 16 on top.", "Window 12 on top.", "Window 16 on top.", "Window 6 on top.", "Savegame succeded...",
+        "Window 7 on top.\nThe recorded input is played out."}},
       // The lord's arms: the inventory window (8) over his talk and back.
       {"lord_arms.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 6 on top.", "Savegame succeded...",
