@@ -197,47 +197,35 @@ TEST_F(RecordedOutcome, AFarmerHiredFromTheMerchantsTalkCostsTheSamplesJoiningFe
   EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
 }
 
-// The lord's other business: one of his four swordsmen rides with the
-// player, for nothing; the talk ends in the meeting with his retinue, left
-// for the map.
-TEST_F(RecordedOutcome, OneOfTheLordsSwordsmenJoinsThePlayerFromHisTalk) {
+// The lord's other business moves men between the player's party and his
+// retinue through the party window, for nothing, and the talk ends in the
+// meeting with his retinue, left for the map. The player starts with four
+// farmers and no swordsman, the retinue with four swordsmen and no farmer:
+// - one of his swordsmen rides with the player;
+// - one of the player's farmers goes into his retinue;
+// - both companies looked over side by side: a swordsman chosen and the
+//   place a take would stand clicked move nobody.
+TEST_F(RecordedOutcome, MenMoveBetweenThePlayerAndTheLordOnlyAsHisTalkOffers) {
   const std::int32_t retinue = 7;
-  const int swordsman = troop_index("trp_swordsman");
-  ASSERT_TRUE(replay("lord_business.txt"));
-  campaign_state& st = app->campaign()->state;
-  EXPECT_EQ(members_of(*st.find_party(st.player_party), swordsman), 1);
-  EXPECT_EQ(members_of(*st.find_party(retinue), swordsman), 3);
-  EXPECT_EQ(troop_named("trp_player").gold, 300);
-  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
-}
-
-// Men given the other way: one of the player's four farmers goes into the
-// lord's retinue, which had none, and no silver changes hands.
-TEST_F(RecordedOutcome, OneOfThePlayersFarmersGoesIntoTheLordsRetinue) {
-  const std::int32_t retinue = 7;
-  const int farmer = troop_index("trp_farmer");
-  ASSERT_TRUE(replay("lord_men_given.txt"));
-  campaign_state& st = app->campaign()->state;
-  EXPECT_EQ(members_of(*st.find_party(st.player_party), farmer), 3);
-  EXPECT_EQ(members_of(*st.find_party(retinue), farmer), 1);
-  EXPECT_EQ(troop_named("trp_player").gold, 300);
-  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
-}
-
-// Both companies looked over side by side: the party window shows his
-// retinue, but nothing changes hands there; a swordsman chosen and the place
-// a take would stand clicked leave his four swordsmen his.
-TEST_F(RecordedOutcome, LookingOverBothCompaniesMovesNobody) {
-  const std::int32_t retinue = 7;
-  const int swordsman = troop_index("trp_swordsman");
-  bool shown = false;
-  ASSERT_TRUE(replay("lord_review.txt", [&] { shown = shown || g_window_manager.top_id() == window_id::party; }));
-  EXPECT_TRUE(shown);
-  campaign_state& st = app->campaign()->state;
-  EXPECT_EQ(members_of(*st.find_party(st.player_party), swordsman), 0);
-  EXPECT_EQ(members_of(*st.find_party(retinue), swordsman), 4);
-  EXPECT_EQ(troop_named("trp_player").gold, 300);
-  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+  struct row {
+    const char* file;
+    const char* troop;
+    int players;
+    int his;
+  };
+  for (const row& r : {row{"lord_business.txt", "trp_swordsman", 1, 3}, row{"lord_men_given.txt", "trp_farmer", 3, 1},
+                       row{"lord_review.txt", "trp_swordsman", 0, 4}}) {
+    SCOPED_TRACE(r.file);
+    bool party_shown = false;
+    ASSERT_TRUE(replay(r.file, [&] { party_shown = party_shown || g_window_manager.top_id() == window_id::party; }));
+    EXPECT_TRUE(party_shown);
+    const int troop = troop_index(r.troop);
+    campaign_state& st = app->campaign()->state;
+    EXPECT_EQ(members_of(*st.find_party(st.player_party), troop), r.players);
+    EXPECT_EQ(members_of(*st.find_party(retinue), troop), r.his);
+    EXPECT_EQ(troop_named("trp_player").gold, 300);
+    EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+  }
 }
 
 // The lord's arms: his sword, dragged off him into the player's pack, is the
