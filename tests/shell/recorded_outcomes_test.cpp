@@ -197,6 +197,26 @@ TEST_F(RecordedOutcome, AFarmerHiredFromTheMerchantsTalkCostsTheSamplesJoiningFe
   EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
 }
 
+// The merchant keeps the player's things in the chest at the back of his
+// stall: the chest's first piece, taken across with Ctrl and a click, is the
+// player's, for nothing, and the chest holds one fewer of it.
+TEST_F(RecordedOutcome, ThingsTakenFromTheChestTheMerchantKeepsCostNothing) {
+  int kind = -1, in_chest = 0, mine = 0;
+  ASSERT_TRUE(replay("merchant_store.txt", {}, [&] {
+    const troop& chest = troop_named("trp_chest");
+    ASSERT_FALSE(chest.inventory.empty());
+    kind = chest.inventory[0].kind;
+    in_chest = count_of(chest, kind, false);
+    mine = count_of(troop_named("trp_player"), kind, false);
+  }));
+  ASSERT_GE(kind, 0);
+  EXPECT_EQ(count_of(troop_named("trp_chest"), kind, false), in_chest - 1);
+  EXPECT_EQ(count_of(troop_named("trp_player"), kind, false), mine + 1);
+  EXPECT_EQ(troop_named("trp_player").gold, 300);
+  EXPECT_EQ(troop_named("trp_merchant").gold, 500);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::conversation);
+}
+
 // The lord's other business moves men between the player's party and his
 // retinue through the party window, for nothing, and the talk ends in the
 // meeting with his retinue, left for the map. The player starts with four

@@ -131,6 +131,10 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"lord_business.txt",
        {"Window 16 on top.", "Window 12 on top.", "Window 16 on top.", "Window 6 on top.", "Savegame succeded...",
         "Window 7 on top.\nThe recorded input is played out."}},
+      // The merchant's chest (8) from his talk, and back to the talk.
+      {"merchant_store.txt",
+       {"Window 23 on top.", "Window 16 on top.", "Window 8 on top.",
+        "Window 16 on top.\nThe recorded input is played out."}},
       // Men given into the lord's retinue: the same road through the party
       // window.
       {"lord_men_given.txt",
