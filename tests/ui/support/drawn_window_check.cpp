@@ -178,16 +178,8 @@ class walker {
 
 namespace {
 
-// Whether anything under the root puts a mesh on the screen.
-bool root_draws(const widget& root) {
-  walker w;
-  w.walk(root, {0.0f, 0.0f, screen_w, screen_h});
-  return w.drawing_widgets > 0;
-}
-
-}  // namespace
-
-std::vector<std::string> check_drawn_root(const widget& root, bool laid_over) {
+// What one root shows wrong, and whether anything under it is drawn at all.
+std::vector<std::string> look_at_root(const widget& root, bool laid_over, bool& draws) {
   walker w;
   w.walk(root, {0.0f, 0.0f, screen_w, screen_h});
   w.overlaps();
@@ -196,16 +188,25 @@ std::vector<std::string> check_drawn_root(const widget& root, bool laid_over) {
     if (!ground || ground->get_faces().empty() || !root.mesh_enabled[slot_background])
       w.findings.push_back("box laid over the screen without a background: " + describe(root));
   }
+  draws = w.drawing_widgets > 0;
   return w.findings;
+}
+
+}  // namespace
+
+std::vector<std::string> check_drawn_root(const widget& root, bool laid_over) {
+  bool draws = false;
+  return look_at_root(root, laid_over, draws);
 }
 
 std::vector<std::string> check_drawn_screen() {
   std::vector<std::string> all;
   bool draws = false;
   for (std::size_t i = 0; i < g_ui_manager.roots.size(); ++i) {
-    const std::vector<std::string> found = check_drawn_root(*g_ui_manager.roots[i], i > 0);
+    bool root_draws = false;
+    const std::vector<std::string> found = look_at_root(*g_ui_manager.roots[i], i > 0, root_draws);
     all.insert(all.end(), found.begin(), found.end());
-    draws = draws || root_draws(*g_ui_manager.roots[i]);
+    draws = draws || root_draws;
   }
   // A window that shows the player nothing at all has nothing wrong in it to
   // find, and is wrong as a whole.
