@@ -3,10 +3,12 @@
 // the map sends the player's party there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <memory>
 
 #include "campaign/ai/party_ai.h"
@@ -179,8 +181,8 @@ TEST_F(WorldMapWindow, OnlyTheContextMenusRowsActAndTheAttackRowSendsTheParty) {
   ASSERT_GE(other, 0);
   game_script_words& words = c->campaign_host.game_words();
 
-  // The sample's script gives no row: nothing opens.
-  EXPECT_FALSE(w->open_party_context_menu(other));
+  // The sample's script gives the player's own party no row: nothing opens.
+  EXPECT_FALSE(w->open_party_context_menu(c->state.player_party));
   EXPECT_FALSE(w->context_menu_open);
 
   // Three rows as module code would leave them, the attack row at the bottom.
@@ -226,6 +228,7 @@ TEST_F(WorldMapWindow, OnlyTheContextMenusRowsActAndTheAttackRowSendsTheParty) {
 namespace {
 
 using test::key_press;
+
 
 // The party's place in the map view, in interface space (false when the
 // camera does not see it).
@@ -350,6 +353,96 @@ TEST_F(WorldMapWindow, ThePartysNotesShowItOnTheMap) {
   g_window_manager.set_window(window_id::world_map);
   EXPECT_EQ(w->followed_party, c->state.player_party);
 }
+
+// A right click on another party opens the sample's menu over it: the party's
+// name, then "Ride after them" and "Size them up", one 0.015 row each.
+// Sizing a party up writes its strength to the message log; riding after it
+// sends the player's party at it.
+TEST_F(WorldMapWindow, ARightClickOnAPartyOpensTheSamplesMenuAndItsRowsAct) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+  // The nearest party to the player's that roams the map (no town or
+  // village) and that the mouse finds under it.
+  party_pool& pool = c->state.parties;
+  auto distance = [&](const party* p) {
+    return std::hypot(p->position.x - player->position.x, p->position.y - player->position.y);
+  };
+  std::vector<const party*> roaming;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id))
+    if (const party* p = pool.find_active(id);
+        p && id != c->state.player_party && !(p->flags & (party_flag_hidden | party_flag_fixed_place)))
+      roaming.push_back(p);
+  std::sort(roaming.begin(), roaming.end(), [&](const party* a, const party* b) { return distance(a) < distance(b); });
+  const party* other = nullptr;
+  ui_vec2 at;
+  w->camera_follow = false;
+  std::vector<std::pair<party*, float>> seen_before;
+  for (const party* p : roaming) {
+    // Seen by the player's party, as the sight step leaves a party in range.
+    party* seen = c->state.find_party(p->id);
+    seen_before.emplace_back(seen, seen->visibility);
+    seen->visibility = 1.0f;
+    w->camera.target = p->position + vec3(0.0f, 0.0f, 1.0f);
+    w->frame(0.0f);
+    if (!view_point(*w, p->position + vec3(0.0f, 0.0f, 0.3f), at)) continue;
+    g_ui_manager.mouse_position = at;
+    if (w->entity_under_mouse(nullptr, nullptr).party == p->id) {
+      other = p;
+      break;
+    }
+  }
+  ASSERT_NE(other, nullptr);
+
+  auto open_menu = [&] {
+    w->map_view->pending_events |= ui_event::right_release;
+    w->frame(0.0f);
+    ASSERT_TRUE(w->context_menu_open);
+    EXPECT_EQ(w->context_party, other->id);
+    // What is drawn: the name line over the two rows, in a menu 0.2 wide.
+    ASSERT_EQ(g_ui_manager.overlay_count, 3);
+    EXPECT_EQ(std::string(g_ui_manager.overlay_texts[1].view()), "Ride after them");
+    EXPECT_EQ(std::string(g_ui_manager.overlay_texts[2].view()), "Size them up");
+    EXPECT_NEAR(w->menu_size.x, 0.2f, 1e-6f);
+    EXPECT_NEAR(w->menu_size.y, 0.045f, 1e-6f);
+  };
+  // The rows are laid out from the bottom: the lowest is the last item.
+  const ui_vec2 bottom_row = {0.1f, 0.0075f};
+  const ui_vec2 middle_row = {0.1f, 0.0225f};
+  auto release_on = [&](ui_vec2 row) {
+    g_ui_manager.mouse_position = {w->menu_corner.x + row.x, w->menu_corner.y + row.y};
+    w->map_view->pending_events |= ui_event::release;
+    w->frame(0.0f);
+    EXPECT_FALSE(w->context_menu_open);
+  };
+
+  open_menu();
+  const std::string header(g_ui_manager.overlay_texts[0].view());
+  EXPECT_FALSE(header.empty());
+  g_ui_manager.messages.log_history.clear();
+  const std::int32_t behaviour_before = player->current_behaviour;
+  const std::int32_t target_before = player->current_target;
+  release_on(bottom_row);
+  ASSERT_FALSE(g_ui_manager.messages.log_history.empty());
+  EXPECT_EQ(std::string(g_ui_manager.messages.log_history.back().view()),
+            header + ": " + std::to_string(other->count_members()) + " men ride under that banner.");
+  EXPECT_EQ(player->current_behaviour, behaviour_before);
+
+  g_ui_manager.mouse_position = at;
+  open_menu();
+  release_on(middle_row);
+  EXPECT_EQ(player->current_behaviour, behaviour::attack);
+  EXPECT_EQ(player->current_target, other->id);
+  EXPECT_TRUE(w->camera_follow);
+  EXPECT_EQ(w->followed_party, c->state.player_party);
+  // The suite's later tests start with the party as it was.
+  for (auto& [p, v] : seen_before) p->visibility = v;
+  player->current_behaviour = behaviour_before;
+  player->current_target = target_before;
+}
+
 
 TEST_F(WorldMapWindow, PartiesCarryLabelsAndATooltipUnderTheMouse) {
   world_map_window* w = to_the_map();
