@@ -10,8 +10,9 @@
 // new game on the world map, the player's party resting 168 hours frame after
 // frame (the whole frame: the window's, the world's triggers, the hourly
 // work, every party's movement), with the sample's own parties and with
-// looter bands added up to 1,000 parties. Each repetition is a further week
-// of the same game.
+// looter bands added up to 1,000 parties; the evening reports that stop the
+// map's time (men deserting a hungry party) are closed as a player closes
+// them. Each repetition is a further week of the same game.
 //
 // Run pinned to one core, from a Release or RelWithDebInfo build:
 //   taskset -c 2 build/test/bench/campaign_map_bench
@@ -219,9 +220,11 @@ void sample_campaign_week(benchmark::State& state) {
   hm::bench::sample_campaign& s = sample();
   s.grow_to(static_cast<int>(state.range(0)));
   int frames = 0;
+  const int reports_before = s.notices_closed;
   for (auto _ : state) frames = s.rest(168.0f);
   state.counters["parties"] = static_cast<double>(s.active_parties());
   state.counters["frames"] = static_cast<double>(frames);
+  state.counters["reports_closed"] = static_cast<double>(s.notices_closed - reports_before);
 }
 
 }  // namespace
