@@ -146,17 +146,24 @@ struct bench_campaign {
     hm::set_up_new_game(*hm::g_game, campaign.get());
     hm::campaign_state& st = campaign->state;
     const party_model models[2] = {model_of(st, "p_looter_band"), model_of(st, "p_patrol")};
-    // The player's party goes too: nobody is there to answer its encounters.
     const hm::party_pool& pool = st.parties;
     for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id))
-      st.remove_party(id);
-    st.player_party = -1;
+      if (id != st.player_party) st.remove_party(id);
 
     hm::world_map& map = campaign->map.map;
     hm::map_file_error error;
     hm::parse_map_text(hm::map_text_of_picture(picture), map, error);
     map.link_records();
     hm::init_map(map);
+    // The player's party stays where the game starts it, in camp for the
+    // whole campaign as the sample's "Rest here" makes camp: out of sight,
+    // so that no party meets it and waits for an answer nobody gives. The
+    // sample's scripts name it (party 0) as the side whose losses nobody
+    // records.
+    if (hm::party* player = st.find_party(st.player_party)) campaign->map.create_map_entity(*player);
+    campaign->campaign_host.set_rest(24.0f * 365.0f, 0, 0);
+    campaign->campaign_host.set_rest_flag(1);
+    campaign->campaign_host.set_party_ai_mode(st.player_party, 8);
     const float half = static_cast<float>(n / 2);
     for (int i = 0; i < count;) {
       const float x = -half + static_cast<float>(n) * hm::random_unit_float();
@@ -193,17 +200,16 @@ struct bench_campaign {
       hm::update_map_events(*hm::g_game, campaign->state);
     }
   }
-  int in_battle() const {
+  // The parties of the campaign (the player's not counted) in all and in
+  // battle.
+  int active(bool in_battle_only = false) const {
     int n = 0;
-    const hm::party_pool& pool = campaign->state.parties;
-    for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id))
-      if (const hm::party* p = pool.find_active(id); p && p->map_event >= 0) ++n;
-    return n;
-  }
-  int active() const {
-    int n = 0;
-    const hm::party_pool& pool = campaign->state.parties;
-    for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) ++n;
+    const hm::campaign_state& st = campaign->state;
+    for (std::int32_t id = st.parties.first_active_party(); id < st.parties.next_id();
+         id = st.parties.next_active_party(id)) {
+      const hm::party* p = st.parties.find_active(id);
+      n += p && id != st.player_party && (!in_battle_only || p->map_event >= 0);
+    }
     return n;
   }
 
@@ -228,7 +234,7 @@ void campaign_hour_on(benchmark::State& state, int count, int n, float warm_up_h
     c->run(1.0f);
     state.PauseTiming();
     engaged = c->campaign->map.engagements;
-    fighting = c->in_battle();
+    fighting = c->active(true);
     left = c->active();
     c.reset();
     state.ResumeTiming();

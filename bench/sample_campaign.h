@@ -77,15 +77,19 @@ class sample_campaign {
   void use_pilot(bool on) { app_->piloted = on; }
   campaign_game* campaign() { return app_->campaign(); }
 
-  // The party rests on the map for the hours, frame after frame; the frames
-  // it took. The map's time stands while a report is open over it (the
+  // The party rests on the map for the hours, frame after frame, as the
+  // sample's camp makes it rest ("Rest here"): out of sight, so that no
+  // party meets it and opens an encounter nobody answers; the frames it
+  // took. The map's time stands while a report is open over it (the
   // evening's word that men deserted), so each report is read and closed as
   // a player closes it, with Enter. A rest that stops going on for any
   // other reason ends the run with the window that holds it: waiting for it
   // would never end.
   int rest(float hours) {
     campaign_game& c = *campaign();
-    c.state.rest_time = hours;
+    c.campaign_host.set_rest(hours, 0, 0);
+    c.campaign_host.set_rest_flag(1);
+    c.campaign_host.set_party_ai_mode(c.state.player_party, 8);
     int frames = 0;
     int still = 0;
     float left = hours;
