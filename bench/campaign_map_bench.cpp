@@ -1,73 +1,50 @@
 // One campaign hour of AI parties on a generated world map of 10,000 faces
-// (100 x 100 squares with lakes, a river with bridges and mountain ridges):
-// every party decides, steers, plans paths and walks, and the battles they
-// start are fought on the map, at the world map's usual time step (0.0025
-// game hours a frame), on one core. The fixed-density series grows the map
-// with the parties, so that its cost a party shows whether a party's work
-// grows with the campaign.
+// (100 x 100 squares with lakes, a river with bridges and mountain ridges),
+// in a new game of the sample module whose parties are outlaw bands and
+// patrols like its own: every party decides, steers, plans paths and walks,
+// and the battles they start are fought out on the map by the sample's own
+// scripts, at the world map's usual time step (0.0025 game hours a frame),
+// on one core. A round comes every one to two game hours and takes a man
+// from a side only now and then, so a battle lasts a day or two; it ends
+// when a side has nobody fit to fight, and a band beaten so leaves the map.
+// The fixed-density series grows the map with the parties, so that its cost
+// a party shows whether a party's work grows with the campaign.
 //
 // Then a campaign week of the sample module as a headless run plays it: the
 // new game on the world map, the player's party resting 168 hours frame after
 // frame (the whole frame: the window's, the world's triggers, the hourly
 // work, every party's movement), with the sample's own parties and with
-// looter bands added up to 1,000 parties. Each repetition is a further week
-// of the same game.
+// looter bands added up to 1,000 parties; the evening reports that stop the
+// map's time (men deserting a hungry party) are closed as a player closes
+// them. Each repetition is a further week of the same game.
 //
 // Run pinned to one core, from a Release or RelWithDebInfo build:
 //   taskset -c 2 build/test/bench/campaign_map_bench
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/sample_campaign.h"
 #include "campaign/events/map_battles.h"
+#include "campaign/game/campaign_game.h"
 #include "campaign/map/map_navigation.h"
 #include "campaign/map/map_picture.h"
 #include "campaign/mover/party_mover.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
-#include "module/base/module_settings.h"
-#include "script/hooks/game_hooks.h"
 #include "module/loading/game.h"
-
+#include "module/records/party_template.h"
+#include "module/loading/new_game.h"
+#include "script/state/script_state.h"
 
 namespace {
-
-// Every troop a level-0 foot soldier; two factions at war.
-class bench_world final : public hm::campaign_world {
- public:
-  int troop_count() const override { return 2; }
-  std::uint64_t troop_flags(int) const override { return 0; }
-  int troop_level(int) const override { return 0; }
-  int troop_faction(int t) const override { return t; }
-  hm::ruv_string troop_name(int) const override { return hm::ruv_string("troop"); }
-  int troop_skill_level(int, int) const override { return 0; }
-  int troop_effective_skill_level(int, int) const override { return 0; }
-  int troop_upgrade(int) const override { return 0; }
-  int troop_second_upgrade(int) const override { return 0; }
-  int troop_companion_bonus(int) const override { return 0; }
-  int troop_strength(int) const override { return 10; }
-  float troop_health(int) const override { return 50.0f; }
-  void set_troop_health(int, float) override {}
-  void add_troop_experience(int, int) override {}
-  hm::campaign_item troop_food(int) const override { return {}; }
-  void set_troop_food(int, hm::campaign_item) override {}
-  int troop_inventory_size(int) const override { return 0; }
-  hm::campaign_item troop_inventory_item(int, int) const override { return {}; }
-  void set_troop_inventory_item(int, int, hm::campaign_item) override {}
-  float faction_relation(int a, int b) const override { return a == b ? 1.0f : -1.0f; }
-  int skill_maximum_level(int) const override { return 10; }
-  int item_kind_count() const override { return 0; }
-  int item_kind_type(int) const override { return 0; }
-  int item_kind_max_amount(int) const override { return 0; }
-  int item_kind_food_quality(int) const override { return 0; }
-  float item_kind_weight(int) const override { return 0.0f; }
-  int item_max_hit_points(hm::campaign_item) const override { return 0; }
-};
 
 // An n x n map: a lake in every 25 x 25 block, a river with bridges down
 // the middle, a mountain ridge and woods. No lake comes next to the river,
@@ -94,31 +71,116 @@ std::string generated_picture(int n) {
          "\nterrain . 3\nterrain f 11\nterrain ~ 0\nterrain r 8\nterrain = 7\nterrain ^ 1\nmap\n" + rows + "end\n";
 }
 
-// The campaign of `count` bands on an n x n map, its battles updated each
-// step as the program updates them (a round every one to two game hours;
-// without module code no round ends a battle, so its sides stay in it).
+// The sample's game as a headless run plays it (the week below plays on in
+// it). One a process: the engine's resources load once.
+hm::bench::sample_campaign& sample() {
+  static hm::bench::sample_campaign s;
+  return s;
+}
+
+// A series of campaigns of the bench's own beside the sample's running game:
+// the module the game loaded (its troops, factions, settings and code) is
+// theirs too, while what a campaign changes of the running game's state
+// (the game object module code reads, the clocks, the script state, the
+// party templates' counts) is the running game's again when the series
+// ends.
+class beside_the_sample_game {
+ public:
+  beside_the_sample_game()
+      : loaded_(sample()), script_state_(hm::g_script_state), templates_(hm::g_party_templates),
+        running_(std::move(hm::g_game)) {
+    for (int i = 0; i < hm::clock_count; ++i) ticks_[static_cast<std::size_t>(i)] = hm::clock_ticks(i);
+  }
+  ~beside_the_sample_game() {
+    hm::g_game = std::move(running_);
+    hm::g_script_state = script_state_;
+    hm::g_party_templates = templates_;
+    for (int i = 0; i < hm::clock_count; ++i) hm::set_clock_ticks(i, ticks_[static_cast<std::size_t>(i)]);
+  }
+  beside_the_sample_game(const beside_the_sample_game&) = delete;
+  beside_the_sample_game& operator=(const beside_the_sample_game&) = delete;
+
+ private:
+  hm::bench::sample_campaign& loaded_;
+  hm::script_state script_state_;
+  std::vector<hm::party_template> templates_;
+  std::unique_ptr<hm::game> running_;
+  std::array<std::int64_t, hm::clock_count> ticks_{};
+};
+
+// What a new party of the campaign copies from one of the sample's own
+// parties: its faction, temper, name and troops.
+struct party_model {
+  std::int32_t faction = 0;
+  std::uint32_t personality = 0;
+  hm::ruv_string name;
+  std::vector<hm::troop_stack> stacks;
+};
+
+party_model model_of(const hm::campaign_state& st, const char* identifier) {
+  party_model m;
+  const hm::party_pool& pool = st.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
+    const hm::party& p = *pool.find_active(id);
+    if (!p.identifier.equals_cstr(identifier)) continue;
+    m.faction = p.faction;
+    m.personality = p.personality;
+    m.name = p.name;
+    m.stacks.assign(p.stacks.begin(), p.stacks.begin() + p.stack_count);
+    return m;
+  }
+  std::fprintf(stderr, "The sample module has no party %s.\n", identifier);
+  std::abort();
+}
+
+// A new game of the sample on a generated n x n map, whose own parties make
+// way for `count` others like two of them: the Looter Band (outlaws) and the
+// Westmarch Patrol (commoners) in turn, each patrolling around where it was
+// put. The patrols hunt the bands; their battles are fought out on the map
+// each step as the program fights them, by the sample's scripts.
 struct bench_campaign {
   bench_campaign(const hm::map_picture& picture, int n, int count) {
+    hm::g_game = std::make_unique<hm::game>();
+    campaign = std::make_unique<hm::campaign_game>(*hm::g_game);
+    campaign->install_script_host();
+    hm::set_up_new_game(*hm::g_game, campaign.get());
+    hm::campaign_state& st = campaign->state;
+    const party_model models[2] = {model_of(st, "p_looter_band"), model_of(st, "p_patrol")};
+    const hm::party_pool& pool = st.parties;
+    for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id))
+      if (id != st.player_party) st.remove_party(id);
+
+    hm::world_map& map = campaign->map.map;
     hm::map_file_error error;
-    hm::parse_map_text(hm::map_text_of_picture(picture), map->map, error);
-    map->map.link_records();
-    hm::init_map(map->map);
-    map->bind(*game);
+    hm::parse_map_text(hm::map_text_of_picture(picture), map, error);
+    map.link_records();
+    hm::init_map(map);
+    // The player's party stays where the game starts it, in camp for the
+    // whole campaign as the sample's "Rest here" makes camp: out of sight,
+    // so that no party meets it and waits for an answer nobody gives. The
+    // sample's scripts name it (party 0) as the side whose losses nobody
+    // records.
+    if (hm::party* player = st.find_party(st.player_party)) campaign->map.create_map_entity(*player);
+    campaign->campaign_host.set_rest(24.0f * 365.0f, 0, 0);
+    campaign->campaign_host.set_rest_flag(1);
+    campaign->campaign_host.set_party_ai_mode(st.player_party, 8);
     const float half = static_cast<float>(n / 2);
     for (int i = 0; i < count;) {
       const float x = -half + static_cast<float>(n) * hm::random_unit_float();
       const float y = -half + static_cast<float>(n) * hm::random_unit_float();
-      const int face = map->map.find_face_at(x, y);
-      if (face < 0 || map->map.faces[static_cast<std::size_t>(face)].terrain != hm::terrain_plain) continue;
-      const std::int32_t id = game->parties.take_free_party();
-      hm::party& p = *game->parties.get_party_by_id(id);
+      const int face = map.find_face_at(x, y);
+      if (face < 0 || map.faces[static_cast<std::size_t>(face)].terrain != hm::terrain_plain) continue;
+      const party_model& model = models[i % 2];
+      const std::int32_t id = st.parties.take_free_party();
+      hm::party& p = *st.parties.get_party_by_id(id);
       p.reset();
       p.state = hm::party_state_active;
-      p.faction = i % 2;
-      p.personality = 8 | 6 << 4;
+      p.faction = model.faction;
+      p.personality = model.personality;
+      p.name = model.name;
+      for (const hm::troop_stack& s : model.stacks) p.add_troop_stack(st, s.troop, s.count, s.flags, 0, true);
       p.position = hm::vec3(x, y, 0.0f);
-      p.add_troop_stack(*game, i % 2, 5 + i % 20, 0, 0, true);
-      map->create_map_entity(p);
+      campaign->map.create_map_entity(p);
       p.scripted_behaviour = 2;
       p.scripted_position[0] = x;
       p.scripted_position[1] = y;
@@ -126,40 +188,42 @@ struct bench_campaign {
     }
   }
   ~bench_campaign() {
-    game.reset();
-    map.reset();
+    campaign.reset();
+    hm::g_game.reset();
   }
   // Campaign hours at the world map's usual step (0.0025 game hours a frame).
   void run(float hours) {
     constexpr float dt = 0.0025f;
     for (int step = 0; step < static_cast<int>(hours / dt + 0.5f); ++step) {
       hm::advance_clock(hm::clock_campaign, dt);
-      map->move_parties(dt);
-      hm::update_map_events(world_game, *game);
+      campaign->map.move_parties(dt);
+      hm::update_map_events(*hm::g_game, campaign->state);
     }
   }
-  int in_battle() const {
+  // The parties of the campaign (the player's not counted) in all and in
+  // battle.
+  int active(bool in_battle_only = false) const {
     int n = 0;
-    const hm::party_pool& pool = game->parties;
-    for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id))
-      if (const hm::party* p = pool.find_active(id); p && p->map_event >= 0) ++n;
+    const hm::campaign_state& st = campaign->state;
+    for (std::int32_t id = st.parties.first_active_party(); id < st.parties.next_id();
+         id = st.parties.next_active_party(id)) {
+      const hm::party* p = st.parties.find_active(id);
+      n += p && id != st.player_party && (!in_battle_only || p->map_event >= 0);
+    }
     return n;
   }
 
-  bench_world world;
-  hm::game world_game;
-  std::unique_ptr<hm::campaign_world_map> map = std::make_unique<hm::campaign_world_map>();
-  std::unique_ptr<hm::campaign_state> game = std::make_unique<hm::campaign_state>(world, *map);
+  std::unique_ptr<hm::campaign_game> campaign;
 };
 
 void campaign_hour_on(benchmark::State& state, int count, int n, float warm_up_hours) {
-  hm::clear_hook_script_map();
-  hm::g_module_settings.set_defaults();
+  const beside_the_sample_game beside;
   hm::map_picture picture;
   hm::map_file_error error;
   hm::parse_map_picture(generated_picture(n), picture, error);
   int engaged = 0;
   int fighting = 0;
+  int left = 0;
   for (auto _ : state) {
     state.PauseTiming();
     hm::random_seed(7);
@@ -169,13 +233,17 @@ void campaign_hour_on(benchmark::State& state, int count, int n, float warm_up_h
     state.ResumeTiming();
     c->run(1.0f);
     state.PauseTiming();
-    engaged = c->map->engagements;
-    fighting = c->in_battle();
+    engaged = c->campaign->map.engagements;
+    fighting = c->active(true);
+    left = c->active();
     c.reset();
     state.ResumeTiming();
   }
   state.counters["encounters"] = static_cast<double>(engaged);
+  // Parties standing in battle at the hour's end, and parties left on the
+  // map (beaten bands are gone).
   state.counters["in_battle"] = static_cast<double>(fighting);
+  state.counters["parties_left"] = static_cast<double>(left);
   // Seconds of the hour per party.
   state.counters["per_party"] =
       benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -209,19 +277,16 @@ BENCHMARK(fixed_density)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMilli
 
 namespace {
 
-hm::bench::sample_campaign& sample() {
-  static hm::bench::sample_campaign s;
-  return s;
-}
-
 // Argument 0: the sample's own parties; else the parties it grows to first.
 void sample_campaign_week(benchmark::State& state) {
   hm::bench::sample_campaign& s = sample();
   s.grow_to(static_cast<int>(state.range(0)));
   int frames = 0;
+  const int reports_before = s.notices_closed;
   for (auto _ : state) frames = s.rest(168.0f);
   state.counters["parties"] = static_cast<double>(s.active_parties());
   state.counters["frames"] = static_cast<double>(frames);
+  state.counters["reports_closed"] = static_cast<double>(s.notices_closed - reports_before);
 }
 
 }  // namespace

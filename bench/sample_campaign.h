@@ -7,16 +7,21 @@
 // loaded once.
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "campaign/game/campaign_game.h"
+#include "engine/app/recorded_input.h"
 #include "platform/fs.h"
 #include "platform/gpu/null_device.h"
 #include "platform/window/window.h"
 #include "shell/game_application.h"
+#include "ui/windows/game_window.h"
 #include "ui/windows/window_manager.h"
 
 namespace hm::bench {
@@ -30,6 +35,8 @@ class sample_campaign {
     fs::create_directories(folder_ / "data" / "Modules");
     fs::copy(source / "Data", folder_ / "data" / "Data", fs::copy_options::recursive);
     fs::copy(source / "Modules" / "Sample", folder_ / "data" / "Modules" / "Sample", fs::copy_options::recursive);
+    // The engine's own texts (the reports' titles and lines).
+    fs::copy(source / "languages", folder_ / "data" / "languages", fs::copy_options::recursive);
     setenv("XDG_DATA_HOME", (folder_ / "xdg").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
     setenv("XDG_DOCUMENTS_DIR", (folder_ / "documents").c_str(), 1);
@@ -70,19 +77,43 @@ class sample_campaign {
   void use_pilot(bool on) { app_->piloted = on; }
   campaign_game* campaign() { return app_->campaign(); }
 
-  // The party rests on the map for the hours, frame after frame; the frames
-  // it took.
+  // The party rests on the map for the hours, frame after frame, as the
+  // sample's camp makes it rest ("Rest here"): out of sight, so that no
+  // party meets it and opens an encounter nobody answers; the frames it
+  // took. The map's time stands while a report is open over it (the
+  // evening's word that men deserted), so each report is read and closed as
+  // a player closes it, with Enter. A rest that stops going on for any
+  // other reason ends the run with the window that holds it: waiting for it
+  // would never end.
   int rest(float hours) {
     campaign_game& c = *campaign();
-    c.state.rest_time = hours;
+    c.campaign_host.set_rest(hours, 0, 0);
+    c.campaign_host.set_rest_flag(1);
+    c.campaign_host.set_party_ai_mode(c.state.player_party, 8);
     int frames = 0;
+    int still = 0;
+    float left = hours;
     while (c.state.rest_time > 0.0f) {
+      if (close_notice()) ++notices_closed;
       frame();
       ++frames;
+      if (c.state.rest_time < left) {
+        left = c.state.rest_time;
+        still = 0;
+      } else if (++still > stalled_frames) {
+        std::fprintf(stderr, "The rest stood still for %d frames under window %d, %.2f hours before its end.\n",
+                     still, g_window_manager.top_id(), static_cast<double>(c.state.rest_time));
+        std::abort();
+      }
     }
     c.state.rest_time = 0.0f;
     return frames;
   }
+  // Frames a rest may stand still for (a report read, a menu opened and
+  // left) before the run is taken to be stuck.
+  static constexpr int stalled_frames = 600;
+  // Reports closed during rests.
+  int notices_closed = 0;
 
   // Looter bands spawned around the player's party until the pool holds n
   // active parties.
@@ -96,6 +127,25 @@ class sample_campaign {
       if (c.state.spawn_party_near(x, y, looters_template, 35.0f) < 0) std::abort();
   }
 
+  // Presses Enter over the notice on top (a box with one button), as a
+  // player closes a report, through an input stream of the bench's own
+  // (made at the first press); false when no notice waits for a press.
+  bool close_notice() {
+    if (g_window_manager.top_id() != window_id::message_box) return false;
+    auto* box = dynamic_cast<message_box_window*>(g_window_manager.top());
+    if (!box || !box->buttons[0] || box->buttons[1]) return false;
+    // The key goes down in the next frame and up in the one after; the box
+    // sees it in the first of them.
+    if (app_->frame_counter < key_up_frame_) return false;
+    if (!app_->recorded()) app_->use_recorded_input(std::make_unique<recorded_input>(std::vector<recorded_input_event>{}));
+    constexpr int key_enter = 28;
+    const std::uint32_t next = app_->frame_counter + 1;
+    app_->recorded()->add({next, recorded_input_event::kind::key, key_enter, 0, 0, true});
+    app_->recorded()->add({next + 1, recorded_input_event::kind::key, key_enter, 0, 0, false});
+    key_up_frame_ = next + 1;
+    return true;
+  }
+
   int active_parties() {
     const party_pool& pool = campaign()->state.parties;
     int n = 0;
@@ -106,6 +156,7 @@ class sample_campaign {
  private:
   std::filesystem::path folder_;
   std::unique_ptr<game_application> app_;
+  std::uint32_t key_up_frame_ = 0;
 };
 
 }  // namespace hm::bench

@@ -1,0 +1,116 @@
+// The sample module's battles on the world map, fought by its own scripts
+// through the map's per-frame update: a round takes a man from each side now
+// and then and ends the battle once a side has nobody fit to fight; its
+// battle-end script then takes an outlaw band with nobody fit off the map.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "campaign/events/map_battles.h"
+#include "campaign/game/campaign_game.h"
+#include "engine/core/random.h"
+#include "engine/core/timer.h"
+#include "module/loading/game.h"
+#include "module/loading/new_game.h"
+#include "script/program/interpreter_state.h"
+#include "tests/mission/support/sample_game.h"
+
+namespace hm {
+namespace {
+
+// A new game of the sample (the module loaded once per process), with the
+// Westmarch Patrol (commoners) fighting the Looter Band (outlaws) on the map;
+// the loaded game's object is put back afterwards.
+struct sample_battle {
+  sample_battle() : loaded(test::the_sample()), running(std::move(g_game)) {
+    random_seed(5);
+    g_game = std::make_unique<game>();
+    campaign = std::make_unique<campaign_game>(*g_game);
+    campaign->install_script_host();
+    set_up_new_game(*g_game, campaign.get());
+    patrol = find("p_patrol");
+    band = find("p_looter_band");
+  }
+  ~sample_battle() {
+    campaign.reset();
+    g_game = std::move(running);
+  }
+  std::int32_t find(const char* identifier) const {
+    const party_pool& pool = campaign->state.parties;
+    for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id))
+      if (pool.find_active(id)->identifier.equals_cstr(identifier)) return id;
+    return -1;
+  }
+  party* get(std::int32_t id) { return campaign->state.find_party(id); }
+  // Every man of the party's member stacks wounded, or killed.
+  void cut_down(std::int32_t id, bool killed) {
+    party& p = *get(id);
+    for (int i = 0; i < p.stack_count; ++i) {
+      if (killed) p.stacks[static_cast<std::size_t>(i)].count = 0;
+      p.stacks[static_cast<std::size_t>(i)].wounded = p.stacks[static_cast<std::size_t>(i)].count;
+    }
+  }
+  // The first round comes once an hour of campaign time has passed.
+  void first_round() {
+    advance_clock(clock_campaign, 1.01f);
+    update_map_events(*g_game, campaign->state);
+  }
+
+  test::sample_game& loaded;
+  std::unique_ptr<game> running;
+  std::unique_ptr<campaign_game> campaign;
+  std::int32_t patrol = -1;
+  std::int32_t band = -1;
+};
+
+TEST(SampleMapBattle, ASideWithNobodyFitEndsTheBattleAndOnlyABeatenBandLeavesTheMap) {
+  struct beaten_case {
+    const char* what;
+    bool band_beaten;   // else the patrol is
+    bool killed;        // every man killed, else every man wounded
+  };
+  for (const beaten_case& k : {beaten_case{"band wounded to the last man", true, false},
+                               beaten_case{"band killed to the last man", true, true},
+                               beaten_case{"patrol wounded to the last man", false, false}}) {
+    SCOPED_TRACE(k.what);
+    sample_battle b;
+    ASSERT_GE(b.patrol, 0);
+    ASSERT_GE(b.band, 0);
+    campaign_state& st = b.campaign->state;
+    const int slot = st.create_battle_event(0.0f, 0.0f, b.patrol, b.band);
+    b.cut_down(k.band_beaten ? b.band : b.patrol, k.killed);
+    const std::uint32_t errors = g_interpreter.errors_reported;
+    b.first_round();
+    // One round is enough: the beaten side has nobody fit whatever the
+    // round takes from the other.
+    EXPECT_EQ(st.events.get(slot)->state, 0);
+    EXPECT_EQ(g_interpreter.errors_reported, errors);
+    // The band goes, whether the program removed it for having nobody left
+    // or the sample's script for having nobody fit; a patrol of commoners
+    // with nobody fit stays, its men to recover.
+    EXPECT_EQ(b.get(b.band) == nullptr, k.band_beaten);
+    const party* patrol = b.get(b.patrol);
+    ASSERT_NE(patrol, nullptr);
+    EXPECT_EQ(patrol->current_behaviour, 0);
+    EXPECT_EQ(patrol->map_event, -1);
+    if (const party* band = b.get(b.band)) {
+      EXPECT_EQ(band->current_behaviour, 0);
+      EXPECT_EQ(band->map_event, -1);
+    }
+  }
+}
+
+TEST(SampleMapBattle, BothSidesStillFitFightOn) {
+  sample_battle b;
+  campaign_state& st = b.campaign->state;
+  const int slot = st.create_battle_event(0.0f, 0.0f, b.patrol, b.band);
+  // A round takes one man at most from each side: the band of five and the
+  // patrol of ten both keep men fit to fight.
+  b.first_round();
+  EXPECT_NE(st.events.get(slot)->state, 0);
+  EXPECT_EQ(b.get(b.patrol)->current_behaviour, 7);
+  EXPECT_EQ(b.get(b.band)->current_behaviour, 7);
+}
+
+}  // namespace
+}  // namespace hm
