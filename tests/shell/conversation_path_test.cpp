@@ -512,6 +512,12 @@ TEST_F(TalkingGame, TheLordsBusinessOpensEachScreenWithHimOrHisRetinue) {
   ASSERT_NE(made, nullptr);
   made->state_word = 1;
   made->creation = creation_state::none;
+  // Captives in the player's train for him to buy: asked with none, he
+  // hands over his own first.
+  campaign_state& st = app->campaign()->state;
+  party& mine = party_of(st.player_party);
+  const party mine_before = mine;
+  mine.add_troop_stack(st, troop_index("trp_looter"), 2, stack_flag_prisoners, 0, true);
   ASSERT_NO_FATAL_FAILURE(open_the_lords_business());
   const struct {
     int answer;
@@ -564,6 +570,7 @@ TEST_F(TalkingGame, TheLordsBusinessOpensEachScreenWithHimOrHisRetinue) {
   answer(7);
   EXPECT_EQ(std::string(talk()->partner_label->text.view()), "As you will.");
   EXPECT_EQ(answers().size(), 5u);
+  mine = mine_before;
 }
 
 // His sword taken from what he wears: it is gone from him and in the

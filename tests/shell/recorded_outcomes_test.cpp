@@ -20,6 +20,7 @@
 #include "shell/game_application.h"
 #include "shell/support/started_game.h"
 #include "campaign/party/party.h"
+#include "ui/character/character_window.h"
 #include "ui/inventory/inventory_window.h"
 #include "ui/party/party_window.h"
 #include "ui/notes/note_window.h"
@@ -260,6 +261,83 @@ TEST_F(RecordedOutcome, TheLordsSwordTakenFromWhatHeWearsIsThePlayers) {
   EXPECT_EQ(me.gold, 300);
   EXPECT_EQ(him.gold, 400);
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+// Lord Aldric's captives: asked with none in the player's train, he hands
+// over the three looters his sergeants caught; asked again, his party window
+// buys them. A looter (level 2) is worth 5 x 2 + 10 = 20 silver, more by
+// nothing with no prisoner management in the party: the three, sold with
+// Ctrl held, bring 60 out of his 400 into the player's 300.
+TEST_F(RecordedOutcome, CaptivesHandedToTheLordSellAtTheSamplesCaptivePrice) {
+  const int looter = troop_index("trp_looter");
+  const int lord = troop_index("trp_lord");
+  std::vector<std::string> prices;
+  int held = 0;
+  bool sold_to_the_lord = false;
+  ASSERT_TRUE(replay("lord_captives.txt", [&] {
+    const auto* screen = dynamic_cast<const party_window*>(g_window_manager.top());
+    if (!screen) return;
+    campaign_state& st = app->campaign()->state;
+    held = std::max(held, prisoners_of(*st.find_party(st.player_party), looter));
+    sold_to_the_lord = sold_to_the_lord || (screen->mode == 2 && screen->partner_troop == lord);
+    if (!screen->troop_cost || screen->troop_cost->is_hidden()) return;
+    const std::string cost(screen->troop_cost->text.view());
+    if (!cost.empty() && (prices.empty() || prices.back() != cost)) prices.push_back(cost);
+  }));
+  campaign_state& st = app->campaign()->state;
+  EXPECT_EQ(held, 3);
+  EXPECT_TRUE(sold_to_the_lord);
+  EXPECT_EQ(prisoners_of(*st.find_party(st.player_party), looter), 0);
+  EXPECT_EQ(prices, std::vector<std::string>{"Price: 20"});
+  EXPECT_EQ(troop_named("trp_player").gold, 360);
+  EXPECT_EQ(troop_named("trp_lord").gold, 340);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+// The lord's character sheet, opened from his talk ("Tell me of yourself"
+// and "How would you train..."), shows him: his name, strength 9, agility 8,
+// intelligence 5, charisma 5, one-handed weapons 80 (the player has agility
+// 7 and 60). The shortcut's game never made the player's character, and his
+// sheet does not start the making (no saving question): it stays for the
+// player's own sheet, and neither record changes.
+TEST_F(RecordedOutcome, ThePartnersSheetFromHisTalkShowsHimNotThePlayer) {
+  for (const char* file : {"lord_himself.txt", "lord_judge.txt"}) {
+    SCOPED_TRACE(file);
+    std::vector<std::string> seen;
+    bool asked_saving = false;
+    // What the making of a character would change: the attributes, the
+    // experience, what he wears.
+    const auto record = [](const troop& t) {
+      std::vector<std::int32_t> r(t.attributes.begin(), t.attributes.end());
+      r.push_back(t.experience);
+      for (const item& it : t.equipment) r.push_back(it.kind);
+      return r;
+    };
+    std::vector<std::int32_t> lord_before, player_before;
+    ASSERT_TRUE(replay(
+        file,
+        [&] {
+          asked_saving = asked_saving || g_window_manager.top_id() == window_id::choice;
+          const auto* sheet = dynamic_cast<const character_window*>(g_window_manager.top());
+          if (!sheet || !sheet->root || !seen.empty()) return;
+          seen.emplace_back(sheet->name_box->text.view());
+          for (const widget* a : sheet->attribute_labels) seen.emplace_back(a->text.view());
+          seen.emplace_back(sheet->proficiency_labels[0]->text.view());
+        },
+        [&] {
+          lord_before = record(troop_named("trp_lord"));
+          player_before = record(troop_named("trp_player"));
+        }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Lord Aldric", "STR: 9", "AGI: 8", "INT: 5", "CHA: 5",
+                                              "One Handed Weapons:  80"}));
+    EXPECT_FALSE(asked_saving);
+    const game_window* sheet = g_window_manager.window(window_id::character);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->state_word, 0) << "the player's own sheet still makes the character";
+    EXPECT_EQ(record(troop_named("trp_lord")), lord_before);
+    EXPECT_EQ(record(troop_named("trp_player")), player_before);
+    EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+  }
 }
 
 }  // namespace

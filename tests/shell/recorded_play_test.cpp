@@ -144,6 +144,19 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"lord_review.txt",
        {"Window 16 on top.", "Window 12 on top.", "Window 16 on top.", "Window 6 on top.", "Savegame succeded...",
         "Window 7 on top.\nThe recorded input is played out."}},
+      // Captives handed over by the lord, then sold to him: the party
+      // window over his talk and back.
+      {"lord_captives.txt",
+       {"Window 16 on top.", "Window 12 on top.", "Window 16 on top.", "Window 6 on top.", "Savegame succeded...",
+        "Window 7 on top.\nThe recorded input is played out."}},
+      // His character sheet (15), asked for either way, straight over his
+      // talk: no saving question (1) first.
+      {"lord_himself.txt",
+       {"Window 16 on top.\nWindow 15 on top.\nWindow 16 on top.", "Window 6 on top.", "Savegame succeded...",
+        "Window 7 on top.\nThe recorded input is played out."}},
+      {"lord_judge.txt",
+       {"Window 16 on top.\nWindow 15 on top.\nWindow 16 on top.", "Window 6 on top.", "Savegame succeded...",
+        "Window 7 on top.\nThe recorded input is played out."}},
       // The lord's arms: the inventory window (8) over his talk and back.
       {"lord_arms.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 6 on top.", "Savegame succeded...",

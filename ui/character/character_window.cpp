@@ -129,7 +129,11 @@ bool character_window::proficiency_shown(int i) const {
 
 void character_window::build() {
   if (keep_troop == 0 && g_game) troop_id = g_game->player_troop;
-  if (state_word == 0) {
+  // A new game's first sheet makes the player's character; another troop's
+  // sheet (a partner's, opened from his talk) only shows him, and leaves the
+  // making for the player's own sheet: his points are not the player's, and
+  // the making would dress and face him instead.
+  if (state_word == 0 && is_player_troop()) {
     creation = creation_state::saving_policy;
     state_word = 1;
   }

@@ -132,6 +132,11 @@ void conversation_window::build() {
   panel->update_layout();
   choice_panel = root->add(std::move(panel));
   choice_buttons.clear();
+  // The message log stays in its lower-left corner, under the partner's
+  // picture: a line wider than the room left of the answers is drawn smaller
+  // instead of running under them.
+  g_ui_manager.message_log_width =
+      std::max(0.0f, choice_panel->local_position.x - g_ui_manager.message_log_x - message_log_margin);
 
   auto hint = std::make_unique<widget>();
   read_widget_layout(*hint, "conv_t_press_mouse");

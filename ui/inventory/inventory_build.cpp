@@ -33,8 +33,6 @@ constexpr std::int32_t trade_screen_change = 4;
 constexpr std::int32_t item_picture_event = -50;
 // The tableau code of the inventory's character pictures.
 constexpr int inventory_tableau_code = 1;
-// Room kept between the message log's lines and the armour lines.
-constexpr float message_log_margin = 0.01f;
 // A stack flag of a prisoner stack.
 constexpr std::uint32_t prisoner_stack_flag = 1;
 

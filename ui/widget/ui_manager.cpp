@@ -458,8 +458,8 @@ float ui_manager::draw(render_view& view) {
   return depth;
 }
 
-int ui_manager::draw_message_log(mesh_render_view& view, float depth) {
-  int queued = 0;
+std::vector<ui_manager::drawn_log_line> ui_manager::message_log_lines(float depth) const {
+  std::vector<drawn_log_line> lines;
   float y = message_log_baseline - message_log_offset;
   // The newest line stands on the baseline and each older one above the one
   // after it, so the lines read from the top in the order they came: a long
@@ -470,33 +470,53 @@ int ui_manager::draw_message_log(mesh_render_view& view, float depth) {
     const auto s = static_cast<std::size_t>(slot);
     const float age = messages.log_line_age[s];
     if (!(age < message_log_seconds)) continue;
-    mesh& line = messages.log_text_meshes[s];
-    mesh& background = messages.log_background_meshes[s];
+    const mesh& line = messages.log_text_meshes[s];
     // A line wider than the log's room is drawn smaller, and its row with it.
     float scale = 1.0f;
-    float top = -1e9f;
-    float right = 0.0f;
+    float top = -1e9f, bottom = 1e9f;
+    float left = 1e9f, right = 0.0f;
     for (const mesh_point& p : line.get_points()) {
+      left = std::min(left, p.position.x);
       right = std::max(right, p.position.x);
       top = std::max(top, p.position.y);
+      bottom = std::min(bottom, p.position.y);
     }
     if (message_log_width > 0.0f && right > message_log_width) scale = message_log_width / right;
     y += messages.log_line_height[s] * scale;
-    const message_fade fade = message_log_fade(age);
-    line.color = (fade.alpha << 24) | (messages.log_line_color[s] & 0x00FFFFFFu);
-    background.color = 0xFF000000u | (fade.grey << 16) | (fade.grey << 8) | fade.grey;
-    frame f = frame::identity();
-    f.rot.s = f.rot.s * scale;
-    f.rot.f = f.rot.f * scale;
+    drawn_log_line d;
+    d.slot = slot;
+    d.placement = frame::identity();
+    d.placement.rot.s = d.placement.rot.s * scale;
+    d.placement.rot.f = d.placement.rot.f * scale;
     // A shrunk line is shrunk towards its own top, which stays where an
     // unshrunk line's would be: shrunk about the origin, the gap between the
     // origin and the glyphs would shrink too and the line below would show
     // through or be covered.
     const float lift = scale < 1.0f && top > -1e9f ? top * (1.0f - scale) : 0.0f;
-    f.origin = vec3(message_log_x, y + lift, depth);
+    d.placement.origin = vec3(message_log_x, y + lift, depth);
+    if (top > -1e9f) {
+      d.x0 = message_log_x + left * scale;
+      d.x1 = message_log_x + right * scale;
+      d.y0 = y + lift + bottom * scale;
+      d.y1 = y + lift + top * scale;
+    }
+    lines.push_back(d);
+  }
+  return lines;
+}
+
+int ui_manager::draw_message_log(mesh_render_view& view, float depth) {
+  int queued = 0;
+  for (const drawn_log_line& d : message_log_lines(depth)) {
+    const auto s = static_cast<std::size_t>(d.slot);
+    mesh& line = messages.log_text_meshes[s];
+    mesh& background = messages.log_background_meshes[s];
+    const message_fade fade = message_log_fade(messages.log_line_age[s]);
+    line.color = (fade.alpha << 24) | (messages.log_line_color[s] & 0x00FFFFFFu);
+    background.color = 0xFF000000u | (fade.grey << 16) | (fade.grey << 8) | fade.grey;
     for (mesh* m : {&line, &background}) {
       if (!m->mat || m->get_faces().empty()) continue;
-      m->render(view, f);
+      m->render(view, d.placement);
       ++queued;
     }
   }

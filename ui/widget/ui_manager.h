@@ -62,6 +62,8 @@ inline constexpr float message_log_seconds = 10.0f;
 // own: its left edge and the baseline its newest line stands on.
 inline constexpr float message_log_left = 0.002f;
 inline constexpr float message_log_baseline = 0.2f;
+// Room a window keeps between the log's lines and its own content beside them.
+inline constexpr float message_log_margin = 0.01f;
 
 // Decodes UTF-8 into at most capacity code points and returns how many were
 // written. A byte that cannot begin a sequence is skipped; continuation bytes
@@ -134,6 +136,15 @@ class ui_manager {
   float draw(render_view& view);
   // Returns the number of meshes queued.
   int draw_message_log(mesh_render_view& view, float depth);
+  // Where each line the log shows now is drawn, newest first: the line's
+  // slot, its frame (origin and the shrink of a line wider than the log's
+  // room) and the box its text covers in UI space.
+  struct drawn_log_line {
+    int slot = 0;
+    frame placement;
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+  };
+  std::vector<drawn_log_line> message_log_lines(float depth = 0.0f) const;
 
   // --- overlay of text lines ---
   void set_tooltip_mesh(std::unique_ptr<mesh> m);

@@ -122,15 +122,17 @@ class started_game : public testing::Test {
     return true;
   }
 
-  // The men of a troop among a party's members (its prisoners not counted).
-  static std::int32_t members_of(const party& p, int troop_id) {
+  // The men of a troop among a party's members (its prisoners not counted),
+  // or among its prisoners.
+  static std::int32_t members_of(const party& p, int troop_id, bool prisoners = false) {
     std::int32_t n = 0;
     for (int i = 0; i < p.stack_count; ++i) {
       const troop_stack& s = p.stacks[static_cast<std::size_t>(i)];
-      if (s.troop == troop_id && (s.flags & stack_flag_prisoners) == 0) n += s.count;
+      if (s.troop == troop_id && ((s.flags & stack_flag_prisoners) != 0) == prisoners) n += s.count;
     }
     return n;
   }
+  static std::int32_t prisoners_of(const party& p, int troop_id) { return members_of(p, troop_id, true); }
 
   static inline temp_home* home = nullptr;
   static inline manual_clock clock;

@@ -3,7 +3,8 @@
 // battle), and looked at as a player sees it:
 // no control or text at no size, no text off its box or the screen, no two
 // texts over each other, no box laid over the screen without a ground, no
-// slider, arrow or list whose look misses the control. Each screen's picture
+// slider, arrow or list whose look misses the control, no line of the
+// message log over a text or a control. Each screen's picture
 // goes to window_gallery/<width>x<height>/ in the build folder.
 #include <gtest/gtest.h>
 
@@ -158,8 +159,13 @@ bool open_party_name() {
   return g_window_manager.top_id() == window_id::party_name;
 }
 
-// The merchant's talk from the map.
+// The merchant's talk from the map, with what the game said just before in
+// its log: lines as long as the log takes and a short one.
 bool open_conversation() {
+  for (const char* said : {"Lord Aldric's sergeants hand you three looters taken on the road, bound fast.",
+                           "The merchant counts out your silver for the arrows: 42 silver in all.",
+                           "You got 40 silver."})
+    g_ui_manager.pending_messages.push(ruv_string(said), 0xFFFFFFFFu);
   g_conversation.start(merchant_troop, -1, -1, 0, true);
   return open_window(window_id::conversation);
 }

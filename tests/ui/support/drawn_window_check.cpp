@@ -61,13 +61,18 @@ const char* kind_name(const widget& w) {
   }
 }
 
+std::string describe(const box& b) {
+  char where[96];
+  std::snprintf(where, sizeof where, " at (%.3f, %.3f) size (%.3f, %.3f)", static_cast<double>(b.x0),
+                static_cast<double>(b.y0), static_cast<double>(b.w()), static_cast<double>(b.h()));
+  return where;
+}
+
 std::string describe(const widget& w) {
   std::string text(w.text.view().substr(0, 32));
-  char where[96];
-  std::snprintf(where, sizeof where, " at (%.3f, %.3f) size (%.3f, %.3f)", static_cast<double>(w.absolute_position.x),
-                static_cast<double>(w.absolute_position.y), static_cast<double>(w.size.x - w.extent_min.x),
-                static_cast<double>(w.size.y - w.extent_min.y));
-  return std::string(kind_name(w)) + (text.empty() ? "" : " \"" + text + "\"") + where;
+  const ui_vec2 at = w.absolute_position;
+  const box drawn{at.x, at.y, at.x + w.size.x - w.extent_min.x, at.y + w.size.y - w.extent_min.y};
+  return std::string(kind_name(w)) + (text.empty() ? "" : " \"" + text + "\"") + describe(drawn);
 }
 
 struct drawn_text {
@@ -75,10 +80,28 @@ struct drawn_text {
   box glyphs;
 };
 
+// Glyph quads carry a little room above and below the letters; two lines
+// that merely touch are not drawn over each other.
+box shrink(const box& b) { return {b.x0, b.y0 + 0.2f * b.h(), b.x1, b.y1 - 0.2f * b.h()}; }
+
+bool is_control(const widget& w) {
+  switch (w.get_type()) {
+    case widget_type::text_button:
+    case widget_type::slider:
+    case widget_type::combobox:
+    case widget_type::game_button:
+    case widget_type::image_button:
+    case widget_type::medium_button: return true;
+    default: return false;
+  }
+}
+
 class walker {
  public:
   std::vector<std::string> findings;
   std::vector<drawn_text> texts;
+  // What a player clicks, as much of it as is drawn.
+  std::vector<drawn_text> controls;
   int drawing_widgets = 0;
 
   void walk(const widget& w, const box& clip) {
@@ -101,8 +124,6 @@ class walker {
   void overlaps() {
     for (std::size_t i = 0; i < texts.size(); ++i)
       for (std::size_t j = i + 1; j < texts.size(); ++j) {
-        // Glyph quads carry a little room above and below the letters; two
-        // lines that merely touch are not drawn over each other.
         const box a = shrink(texts[i].glyphs), b = shrink(texts[j].glyphs);
         const box both = intersect(a, b);
         if (both.w() > 0.002f && both.h() > 0.002f)
@@ -112,9 +133,8 @@ class walker {
   }
 
  private:
-  static box shrink(const box& b) { return {b.x0, b.y0 + 0.2f * b.h(), b.x1, b.y1 - 0.2f * b.h()}; }
-
   void look_at(const widget& w, const box& own, const box& clip) {
+    if (is_control(w) && !intersect(own, clip).empty()) controls.push_back({&w, intersect(own, clip)});
     bool draws = false;
     for (int k = 0; k < widget_mesh_slots; ++k) {
       const mesh* m = w.get_mesh(k);
@@ -178,15 +198,46 @@ class walker {
 
 namespace {
 
-// What one root shows wrong, and whether anything under it is drawn at all.
-std::vector<std::string> look_at_root(const widget& root, bool laid_over, bool& draws) {
+// What one root shows wrong, and whether anything under it is drawn at all;
+// its texts and controls as drawn join `drawn` when asked.
+struct drawn_parts {
+  std::vector<drawn_text> texts;
+  std::vector<drawn_text> controls;
+  // For each part, the first of the grounds below that lies over it: the
+  // grounds before it belong to its own root and the roots beneath.
+  std::vector<std::size_t> text_roots, control_roots;
+  // The ground of each root laid over the screen, bottom to top.
+  std::vector<box> grounds;
+};
+
+// Whether `part` of what root `root` draws is hidden under a root laid over it.
+bool covered(const drawn_parts& d, std::size_t root, const box& part) {
+  for (std::size_t j = root; j < d.grounds.size(); ++j) {
+    const box g = d.grounds[j];
+    if (part.x0 >= g.x0 && part.x1 <= g.x1 && part.y0 >= g.y0 && part.y1 <= g.y1) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> look_at_root(const widget& root, bool laid_over, bool& draws, drawn_parts* drawn = nullptr) {
   walker w;
   w.walk(root, {0.0f, 0.0f, screen_w, screen_h});
   w.overlaps();
   if (laid_over && !root.is_hidden()) {
     const mesh* ground = root.get_mesh(slot_background);
+    box g;
     if (!ground || ground->get_faces().empty() || !root.mesh_enabled[slot_background])
       w.findings.push_back("box laid over the screen without a background: " + describe(root));
+    else if (drawn && drawn_box(*ground, root.absolute_position, g))
+      drawn->grounds.push_back(g);
+  }
+  if (drawn) {
+    // The root's own ground lies under its widgets, not over them.
+    const std::size_t covering = drawn->grounds.size();
+    drawn->texts.insert(drawn->texts.end(), w.texts.begin(), w.texts.end());
+    drawn->controls.insert(drawn->controls.end(), w.controls.begin(), w.controls.end());
+    drawn->text_roots.resize(drawn->texts.size(), covering);
+    drawn->control_roots.resize(drawn->controls.size(), covering);
   }
   draws = w.drawing_widgets > 0;
   return w.findings;
@@ -202,11 +253,29 @@ std::vector<std::string> check_drawn_root(const widget& root, bool laid_over) {
 std::vector<std::string> check_drawn_screen() {
   std::vector<std::string> all;
   bool draws = false;
+  drawn_parts drawn;
   for (std::size_t i = 0; i < g_ui_manager.roots.size(); ++i) {
     bool root_draws = false;
-    const std::vector<std::string> found = look_at_root(*g_ui_manager.roots[i], i > 0, root_draws);
+    const std::vector<std::string> found = look_at_root(*g_ui_manager.roots[i], i > 0, root_draws, &drawn);
     all.insert(all.end(), found.begin(), found.end());
     draws = draws || root_draws;
+  }
+  // The message log's lines are drawn over the screen's widgets: a line
+  // running over a text or a control hides it, or is hidden by it.
+  for (const ui_manager::drawn_log_line& line : g_ui_manager.message_log_lines()) {
+    const box glyphs{line.x0, line.y0, line.x1, line.y1};
+    if (glyphs.empty()) continue;
+    // What a box laid over the screen hides of the roots below it is not
+    // drawn where the log's line runs.
+    const auto over = [&](const drawn_text& d, std::size_t root, const box& part) {
+      const box both = intersect(shrink(glyphs), part);
+      if (both.w() > 0.002f && both.h() > 0.002f && !covered(drawn, root, both))
+        all.push_back("message log line" + describe(glyphs) + " over " + describe(*d.owner));
+    };
+    for (std::size_t i = 0; i < drawn.texts.size(); ++i)
+      over(drawn.texts[i], drawn.text_roots[i], shrink(drawn.texts[i].glyphs));
+    for (std::size_t i = 0; i < drawn.controls.size(); ++i)
+      over(drawn.controls[i], drawn.control_roots[i], drawn.controls[i].glyphs);
   }
   // A window that shows the player nothing at all has nothing wrong in it to
   // find, and is wrong as a whole.

@@ -4,8 +4,9 @@
 // drawn at no size, text running outside its box or off the screen, two texts
 // drawn over each other, a box laid over the screen with nothing beneath its
 // controls, and a slider, scroll bar, arrow or drop-down list whose look does
-// not cover the control. Each finding is one line naming the widget by its
-// kind, place and text.
+// not cover the control, and a line of the message log drawn over a text or
+// a control. Each finding is one line naming the widget by its kind, place
+// and text.
 #include <string>
 #include <vector>
 
