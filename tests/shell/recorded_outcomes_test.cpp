@@ -15,6 +15,7 @@
 #include "campaign/game/campaign_game.h"
 #include "engine/app/recorded_input.h"
 #include "engine/core/random.h"
+#include "engine/settings/ruv_config.h"
 #include "script/ops/encounter.h"
 #include "module/loading/game.h"
 #include "shell/game_application.h"
@@ -62,7 +63,15 @@ class RecordedOutcome : public test::started_game {
     std::vector<recorded_input_event> events;
     std::vector<recorded_setting> settings;
     recorded_input_error error;
-    if (!parse_recorded_input(text.str(), events, settings, error) || !settings.empty()) return false;
+    if (!parse_recorded_input(text.str(), events, settings, error)) return false;
+    // The settings the play was recorded with hold for its run only, as the
+    // game takes them from the file's "config" lines.
+    struct restore_config {
+      ruv_config kept = g_ruv_config;
+      ~restore_config() { g_ruv_config = kept; }
+    } restore;
+    for (const recorded_setting& s : settings)
+      if (!set_ruv_config_for_run(g_ruv_config, s.key, s.value)) return false;
     // The recording's frames count from a fresh run's first menu.
     for (recorded_input_event& e : events) e.frame += app->frame_counter - first_menu_frame;
     app->replayed_pointer_x = app->replayed_pointer_y = 0;
