@@ -155,7 +155,9 @@ class checker {
     file_ = "menus.txt";
     name_ = "Game menu " + std::string(menu.id.view());
     statement_ = -1;
-    if (menu.items.empty() && !jumps_to_a_menu(menu.operations))
+    // A menu whose own block asks for another screen (the map, a menu) is
+    // left as soon as it is built: it needs no option.
+    if (menu.items.empty() && !changes_screen(menu.operations))
       error("the menu offers no option and moves to no other menu: a player who comes here cannot leave");
     for (const game_menu_item& item : menu.items) {
       if (!item.consequence.operations.empty()) continue;
@@ -188,12 +190,6 @@ class checker {
       const std::uint32_t n = block.view(i).opcode_bits();
       if (n >= first_screen_change_opcode && n <= jump_to_menu_opcode) return true;
     }
-    return false;
-  }
-
-  static bool jumps_to_a_menu(const statement_block& block) {
-    for (int i = 0; i < block.count(); ++i)
-      if (block.view(i).opcode_bits() == jump_to_menu_opcode) return true;
     return false;
   }
 

@@ -220,8 +220,19 @@ void advance_path(travel_context& travel, party& p) {
     ly = p.path_points[static_cast<std::size_t>(next) * 2 + 1];
     lface = p.path_faces[static_cast<std::size_t>(next)];
   }
-  if (dist2(lx, ly, p.position.x, p.position.y) < (player ? 22500.0f : 900.0f) &&
-      walk_straight(travel.map, p.map_face, p.position.x, p.position.y, lface, lx, ly, 0xFFFFFFFFu, player ? 200 : 10))
+  // A crossing the party stands on is passed even where no straight walk
+  // leaves it: from a point on an edge that runs into a corner of faces (a
+  // goal standing on the map's grid) the walk crosses no edge any more, and
+  // the party would wait on that crossing for good. The next waypoint lies on
+  // the same convex face as this one, so the way on is straight.
+  const bool on_crossing = p.path_index < count &&
+                           dist2(p.path_points[static_cast<std::size_t>(p.path_index) * 2],
+                                 p.path_points[static_cast<std::size_t>(p.path_index) * 2 + 1], p.position.x,
+                                 p.position.y) < 0.0001f;
+  if (on_crossing ||
+      (dist2(lx, ly, p.position.x, p.position.y) < (player ? 22500.0f : 900.0f) &&
+       walk_straight(travel.map, p.map_face, p.position.x, p.position.y, lface, lx, ly, 0xFFFFFFFFu,
+                     player ? 200 : 10)))
     ++p.path_index;
   if (p.path_index < count) {
     p.waypoint[0] = p.path_points[static_cast<std::size_t>(p.path_index) * 2];

@@ -39,7 +39,6 @@
 #include "shell/support/shell_test_support.h"
 #include "shell/support/battle_road.h"
 #include "shell/support/started_game.h"
-#include "shell/windows/headless_pilot.h"
 #include "ui/menus/briefing_windows.h"
 #include "ui/menus/game_menu_window.h"
 #include "ui/widget/ui_manager.h"

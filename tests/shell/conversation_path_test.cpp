@@ -318,7 +318,7 @@ TEST_F(TalkingGame, TheMerchantInTownTradesAndTheTalkGoesOnAfterwards) {
   EXPECT_EQ(go_on(), conversation_code::leave);
   // The talk was asked for from the town's menu, which comes back.
   EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
-  EXPECT_EQ(app->campaign()->campaign_host.game_words().current_menu, 1);
+  EXPECT_EQ(app->campaign()->campaign_host.game_words().current_menu, 12);
 
   // The menu that came back still stands where the map would: back on the
   // road, the lord's talk ends in the meeting as it does from the first

@@ -2,8 +2,8 @@
 // recorded new character (new_character.txt) played into the running game
 // from the first menu: "Start the game", the points spent, the character
 // window's Done, then the face generator with its head in the preview, a
-// random face and Done. The player's face is the one the generator showed,
-// no longer the troop's own.
+// random face and Done, which leads on to the world map. The player's face
+// is the one the generator showed, no longer the troop's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "shell/support/recorded_file.h"
 #include "shell/support/started_game.h"
 #include "ui/face/face_gen_window.h"
+#include "ui/menus/game_menu_window.h"
 #include "ui/widget/mesh_builders.h"
 #include "ui/windows/window_manager.h"
 
@@ -52,13 +53,17 @@ TEST_F(FaceGeneratorPath, TheRecordedNewCharacterLeavesTheGeneratorsFaceOnThePla
   EXPECT_GT(generator->face_view->size.x, 0.1f);
   EXPECT_GT(generator->face_view->size.y, 0.1f);
 
-  // Until its Done: the new game goes on in the game menu.
+  // Until its Done: the new game goes on on the world map; the menu after
+  // creation leaves for it without showing an option.
   std::array<std::uint64_t, 4> shown{};
-  for (int i = 0; i < 600 && g_window_manager.top_id() != window_id::game_menu; ++i) {
+  for (int i = 0; i < 600 && g_window_manager.top_id() != window_id::world_map; ++i) {
     if (g_window_manager.top_id() == window_id::face_gen) shown = generator->code;
+    if (const auto* menu = dynamic_cast<const game_menu_window*>(g_window_manager.top())) {
+      EXPECT_EQ(menu->option_count, 0);
+    }
     frame();
   }
-  ASSERT_EQ(g_window_manager.top_id(), window_id::game_menu);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
   const std::array<std::uint64_t, 4> now = g_game->troops[static_cast<std::size_t>(player)].face_code_1;
   EXPECT_NE(now, own) << "the random face did not reach the player";
   EXPECT_EQ(now, shown);

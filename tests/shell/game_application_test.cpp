@@ -582,11 +582,11 @@ TEST_F(Program, CtrlShiftVReloadsTheLayoutVariablesOnlyInTheDevelopersMode) {
 
 TEST_F(Program, HeadlessRunWithoutInputPlaysTheCampaignRoadTheSameEachTime) {
   // No recorded keys: the run starts the game, which makes the character
-  // (the saving question, the points, the face), goes back to the first
-  // menu and takes its battle option, the battle is fought to its end, the debrief is done, the result menu leads
-  // back to the world map, the party goes for the looter band, the game is
-  // saved from the in-game menu and loaded from the main menu, and the
-  // party travels on.
+  // (the saving question, the points, the face) and puts the party on the
+  // world map, from where it rides for the looter band; their meeting's fight
+  // is fought to its end, the debrief is done, the result menu leads back to
+  // the world map, the game is saved from the in-game menu and loaded from the
+  // main menu, and the party travels on.
   const std::string args = data_arg() + " --headless --seed 3";
   // Each run is a player's first: a new game takes the first free save slot,
   // so the saves of the run before would move it on.
@@ -601,18 +601,21 @@ TEST_F(Program, HeadlessRunWithoutInputPlaysTheCampaignRoadTheSameEachTime) {
   ASSERT_EQ(run_program(env(), args), 0);
   const std::string second = read_text(home.log_file());
   EXPECT_EQ(first, second);
+  // No menu comes between the made character and the map: the party sets
+  // out at once.
   std::size_t menu = first.find("Switching to menu window...\n");
   for (const char* line : {"Starting the game: the character comes first.\n", "Answering \"", "The character is made: ",
-                           "Randomising the face.\n", "The face is done.\n", "Game menu 1: ",
-                           "Game menu 0: "}) {
+                           "Randomising the face.\n", "The face is done.\n", "Travelling toward Looter Band.\n",
+                           "Game menu 6: "}) {
     const std::size_t next = first.find(line, menu);
     ASSERT_NE(next, std::string::npos) << "no \"" << line << "\" after:\n" << first.substr(menu);
     menu = next;
   }
+  EXPECT_EQ(first.find("Game menu ", first.find("The face is done.\n")), menu) << first;
   const std::size_t option = first.find("Taking the game menu's option ", menu);
   const std::size_t setup = first.find("begin_setup\n", option);
   const std::size_t over = first.find("Mission over: team 0: ", setup);
-  const std::size_t result = first.find("Game menu 2: The battle is over.", over);
+  const std::size_t result = first.find("Game menu 5: The battle is over.", over);
   EXPECT_NE(menu, std::string::npos) << first;
   EXPECT_NE(option, std::string::npos) << first;
   EXPECT_NE(setup, std::string::npos) << first;
@@ -641,20 +644,17 @@ TEST_F(Program, HeadlessRunWithoutInputPlaysTheCampaignRoadTheSameEachTime) {
   // The battle is fought until one side has nobody standing on the field,
   // not to a time limit. Men who fled stay in their parties.
   EXPECT_TRUE(standing[0] == 0 || standing[1] == 0) << first.substr(over);
-  const std::string expected_menu = "Game menu 2: The battle is over. Your men: " + std::to_string(killed[0]) +
+  const std::string expected_menu = "Game menu 5: The battle is over. Your men: " + std::to_string(killed[0]) +
                                     " lost, " + std::to_string(wounded[0]) + " wounded, " +
                                     std::to_string(7 - killed[0] - wounded[0]) + " still standing. The enemy: " +
                                     std::to_string(killed[1]) + " lost, " + std::to_string(wounded[1]) + " wounded.\n";
   EXPECT_EQ(first.substr(result, expected_menu.size()), expected_menu);
 
-  // The campaign half of the road, in its order. The first battle is fought
-  // against the looter band's five: with all five killed the band is gone
-  // from the map and the pilot has no enemy to ride after.
-  const char* travel = killed[1] == 5 ? "No enemy on the map to travel to.\n" : "Travelling toward Looter Band.\n";
+  // The campaign half of the road, in its order.
   std::size_t at = result;
-  for (const char* line : {travel, "Saving the game from the in-game menu: day ",
-                           "Savegame succeded...\n", "Loading slot 0.\n", "Loading tracks\n", "launch complete.\n",
-                           "Loaded from slot 0: day ", "Travelling on toward ", "The road is done.\n"}) {
+  for (const char* line : {"Saving the game from the in-game menu: day ", "Savegame succeded...\n",
+                           "Loading slot 0.\n", "Loading tracks\n", "launch complete.\n", "Loaded from slot 0: day ",
+                           "Travelling on toward ", "The road is done.\n"}) {
     const std::size_t next = first.find(line, at);
     ASSERT_NE(next, std::string::npos) << "no \"" << line << "\" after:\n" << first.substr(at);
     at = next;
@@ -819,9 +819,8 @@ TEST_F(Program, TheWindowPilotGoesThroughTheLauncherAndTheIntroMovies) {
   EXPECT_EQ(read_text(config), "first_time = 1\ntexture_detail = 50\n");
 }
 
-// The picture of a world map frame: the run plays through the first battle
-// onto the map by itself and ends with the picture, before the party sets
-// out.
+// The picture of a world map frame: the run makes the character, which puts
+// the party on the map, and ends with the picture before the party sets out.
 TEST_F(Program, ScreenshotOfAMapFrame) {
   const fs::path shot = home.path() / "map.png";
   std::string err;
@@ -832,10 +831,11 @@ TEST_F(Program, ScreenshotOfAMapFrame) {
   EXPECT_EQ(err, "");
   EXPECT_TRUE(platform::read_png(shot.string()));
   const std::string log = read_text(home.log_file());
-  const std::size_t over = log.find("Mission over");
-  ASSERT_NE(over, std::string::npos) << log;
-  EXPECT_NE(log.find("Screenshot written to " + shot.string() + "\n", over), std::string::npos) << log;
+  const std::size_t made = log.find("The face is done.");
+  ASSERT_NE(made, std::string::npos) << log;
+  EXPECT_NE(log.find("Screenshot written to " + shot.string() + "\n", made), std::string::npos) << log;
   EXPECT_EQ(log.find("Travelling toward"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Mission over"), std::string::npos) << log;
   EXPECT_TRUE(log.ends_with("Saving options...\n")) << log;
 }
 

@@ -287,10 +287,10 @@ TEST_F(MapEncounter, MeetingATownOrAVillageOpensItsOwnMenu) {
   ASSERT_NE(player, nullptr);
   struct place {
     const char* party;
-    int menu;  // the sample's town menu is 1, its village menu 10
+    int menu;  // the sample's town menu is 12, its village menu 10
     const char* first_option;
   };
-  for (const place& p : {place{"p_town_eastford", 1, "Take a walk around the streets."},
+  for (const place& p : {place{"p_town_eastford", 12, "Take a walk around the streets."},
                          place{"p_village_ashby", 10, "Walk through the village"}}) {
     const std::int32_t target = party_named(st, p.party);
     ASSERT_GE(target, 0) << p.party;
@@ -336,7 +336,7 @@ TEST_F(MapEncounter, MeetingATownOrAVillageOpensItsOwnMenu) {
       ASSERT_TRUE(frames_until(window_id::world_map, 10));
       EXPECT_EQ(player->count_troop(farmer, false), farmers_before + 1);
     }
-    if (p.menu == 1) {
+    if (p.menu == 12) {
       // The town is left for the map, where the village is met next.
       ASSERT_NO_FATAL_FAILURE(take_option("Leave the town."));
       ASSERT_TRUE(frames_until(window_id::world_map, 10)) << p.party;

@@ -76,7 +76,7 @@ TEST_F(ModuleCheckTool, EachKindOfMistakeInABrokenCopyIsNamedWhereItIs) {
     const char* to;
     const char* finding;
   };
-  // The sample has 34 scripts, 11 troops, 12 game menus, 4 factions and 36
+  // The sample has 34 scripts, 11 troops, 13 game menus, 4 factions and 36
   // module strings. Module string 99 is 3 << 56 | 99, module string 0 is
   // 3 << 56.
   const row rows[] = {
@@ -92,9 +92,9 @@ TEST_F(ModuleCheckTool, EachKindOfMistakeInABrokenCopyIsNamedWhereItIs) {
        "game_check_prisoner_can_be_sold -1.0 2 2133 2 72057594037927936 0 1528 2 99 10",
        "scripts.txt: script: game_check_prisoner_can_be_sold: parameter 0 names troop 99, past the table: troops.txt "
        "holds 11 troops (0 to 10); LINE NO: 1"},
-      {"scripts.txt", "game_get_item_extra_text -1.0 0", "game_get_item_extra_text -1.0 1 2060 1 12",
-       "scripts.txt: script: game_get_item_extra_text: parameter 0 names game menu 12, past the table: menus.txt holds "
-       "12 game menus (0 to 11); LINE NO: 0"},
+      {"scripts.txt", "game_get_item_extra_text -1.0 0", "game_get_item_extra_text -1.0 1 2060 1 13",
+       "scripts.txt: script: game_get_item_extra_text: parameter 0 names game menu 13, past the table: menus.txt holds "
+       "13 game menus (0 to 12); LINE NO: 0"},
       {"scripts.txt", "game_event_undetect_party -1.0 0", "game_event_undetect_party -1.0 1 1270 3 1 4 0",
        "scripts.txt: script: game_event_undetect_party: parameter 1 names faction 4, past the table: factions.txt holds 4 "
        "factions (0 to 3); LINE NO: 0"},
@@ -122,6 +122,12 @@ TEST_F(ModuleCheckTool, EachKindOfMistakeInABrokenCopyIsNamedWhereItIs) {
       // Menus and dialog lines that lead nowhere.
       {"scripts.txt", "game_event_undetect_party -1.0 0", "game_event_undetect_party -1.0 1 2060 1 -1",
        "scripts.txt: script: game_event_undetect_party: parameter 0 names game menu -1: there is none below 0; LINE NO: 0"},
+      // The game's start menu without its way out to the map (its own block
+      // leaves for the map, so it needs no option).
+      {"menus.txt", "none 5 1625 2 1 3 720 3 1 -200 1 721 3 1 150 1 1626 2 0 1 2040 0 0",
+       "none 4 1625 2 1 3 720 3 1 -200 1 721 3 1 150 1 1626 2 0 1 0",
+       "menus.txt: Game menu start_road: the menu offers no option and moves to no other menu: a player who comes "
+       "here cannot leave"},
       {"conversation.txt", "Keep_your_blade_close. 20 0", "Keep_your_blade_close. 77 0",
        "conversation.txt: dialog line dlga_news:reply: leads to state 77, where no dialog line starts: the "
        "conversation stops with nothing to say"},

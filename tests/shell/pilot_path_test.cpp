@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/random.h"
+#include "script/ops/encounter.h"
 #include "engine/app/recorded_input.h"
 #include "shell/game_application.h"
 #include "shell/support/started_game.h"
@@ -93,30 +95,40 @@ TEST_F(PilotPath, AReplayedClickLandsOnTheButtonUnderThePointerOnly) {
   g_window_manager.set_window(window_id::game_menu);
 }
 
-TEST_F(PilotPath, ThePilotMakesTheCharacterThenTakesTheBattleOptionWithTheMouse) {
-  // The battle option is the second shown of the first menu. Before it the
-  // pilot starts the game, which makes the character: the saving question,
-  // the character window until Done may be pressed, the face generator, and
-  // the menu after creation, whose way back leads to the first menu again.
-  widget* battle = option(1);
-  ASSERT_NE(battle, nullptr);
-  int width = 0, height = 0;
-  app->window->client_size(width, height);
-  int x = 0, y = 0;
-  widget_centre_pixel(*battle, width, height, x, y);
+TEST_F(PilotPath, ThePilotMakesTheCharacterThenRidesOutAndAttacksWithTheMouse) {
+  // The pilot starts the game, which makes the character: the saving
+  // question, the character window until Done may be pressed, the face
+  // generator, and the menu after creation, which leaves for the map at once.
+  // There the pilot rides for the looter band; their meeting's menu offers
+  // the fight first, which the pilot takes by pointing at it and clicking.
+  // A new game as a run with seed 3 starts one: where the pilot finds the
+  // band depends on the draws made before, as the program's road does.
+  app->leave_game();
+  g_meta_mission = meta_mission_words{};
+  random_seed(3);
+  app->start_new_game();
+  ASSERT_TRUE(frames_until(window_id::game_menu, 40));
   ASSERT_NE(g_game, nullptr);
   const troop before = g_game->troops[0];
   app->piloted = true;
   app->fixed_frame_time = game_application::headless_frame_time;
   std::vector<int> windows;
-  for (int frames = 0; !app->pilot.battle_taken && frames < 3000; ++frames) {
+  int x = -1, y = -1;
+  for (int frames = 0; g_window_manager.top_id() != window_id::mission_screen && frames < 6000; ++frames) {
     frame();
     const int top = g_window_manager.top_id();
     if (windows.empty() || windows.back() != top) windows.push_back(top);
+    if (x < 0 && menu() && menu()->root && menu()->shown_menu_number() == 6 && option(0)) {
+      int width = 0, height = 0;
+      app->window->client_size(width, height);
+      widget_centre_pixel(*option(0), width, height, x, y);
+      EXPECT_EQ(std::string(option(0)->text.view()), "Attack them");
+    }
   }
-  const std::vector<int> road = {window_id::game_menu, window_id::choice,      window_id::character,
-                                 window_id::message_box, window_id::character, window_id::face_gen,
-                                 window_id::message_box, window_id::face_gen,  window_id::game_menu};
+  const std::vector<int> road = {window_id::game_menu,   window_id::choice,       window_id::character,
+                                 window_id::message_box, window_id::character,    window_id::face_gen,
+                                 window_id::message_box, window_id::face_gen,     window_id::game_menu,
+                                 window_id::world_map,   window_id::game_menu,    window_id::mission_screen};
   EXPECT_EQ(windows, road);
   // Done was pressed, so every point was spent as the window demands, and
   // the face the generator made is the troop's.
@@ -126,15 +138,10 @@ TEST_F(PilotPath, ThePilotMakesTheCharacterThenTakesTheBattleOptionWithTheMouse)
   EXPECT_LT(made.proficiency_points, 6);
   EXPECT_GT(before.attribute_points + before.skill_points, 0);
   EXPECT_NE(made.face_code_1, before.face_code_1);
-  ASSERT_TRUE(app->pilot.battle_taken);
-  // Decided, not yet done: the click is on its way through the input.
-  EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
-  ASSERT_NE(app->recorded(), nullptr);
-  EXPECT_FALSE(app->recorded()->finished());
-  for (int i = 0; i < 6 && g_window_manager.top_id() == window_id::game_menu; ++i) frame();
+  // The fight was taken where its button stood.
+  ASSERT_GE(x, 0);
   EXPECT_EQ(app->replayed_pointer_x, x);
   EXPECT_EQ(app->replayed_pointer_y, y);
-  EXPECT_TRUE(app->recorded()->finished());
   EXPECT_EQ(g_window_manager.top_id(), window_id::mission_screen);
   // The pilot waits for the battle; it does not read the menu's result yet.
   EXPECT_FALSE(app->pilot.finished);

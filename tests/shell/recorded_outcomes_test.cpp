@@ -15,6 +15,7 @@
 #include "campaign/game/campaign_game.h"
 #include "engine/app/recorded_input.h"
 #include "engine/core/random.h"
+#include "engine/settings/ruv_config.h"
 #include "script/ops/encounter.h"
 #include "module/loading/game.h"
 #include "shell/game_application.h"
@@ -23,6 +24,7 @@
 #include "ui/character/character_window.h"
 #include "ui/inventory/inventory_window.h"
 #include "ui/party/party_window.h"
+#include "ui/menus/game_menu_window.h"
 #include "ui/notes/note_window.h"
 #include "ui/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
@@ -63,7 +65,15 @@ class RecordedOutcome : public test::started_game {
     std::vector<recorded_input_event> events;
     std::vector<recorded_setting> settings;
     recorded_input_error error;
-    if (!parse_recorded_input(text.str(), events, settings, error) || !settings.empty()) return false;
+    if (!parse_recorded_input(text.str(), events, settings, error)) return false;
+    // The settings the play was recorded with hold for its run only, as the
+    // game takes them from the file's "config" lines.
+    struct restore_config {
+      ruv_config kept = g_ruv_config;
+      ~restore_config() { g_ruv_config = kept; }
+    } restore;
+    for (const recorded_setting& s : settings)
+      if (!set_ruv_config_for_run(g_ruv_config, s.key, s.value)) return false;
     // The recording's frames count from a fresh run's first menu.
     for (recorded_input_event& e : events) e.frame += app->frame_counter - first_menu_frame;
     app->replayed_pointer_x = app->replayed_pointer_y = 0;
@@ -338,6 +348,107 @@ TEST_F(RecordedOutcome, ThePartnersSheetFromHisTalkShowsHimNotThePlayer) {
     EXPECT_EQ(record(troop_named("trp_player")), player_before);
     EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
   }
+}
+
+// A character made from the first menu: each of the four attributes raised
+// once (strength, agility, Trade and one-handed weapons raised first and
+// taken back with Reset), then the skill points (four, and one more for the intelligence
+// raise) on Trade, Leadership, Prisoner management, Inventory management
+// and Athletics, and the weapon points (ten, and five more for agility) until
+// fewer than six are left: the face generator follows only when every point
+// is spent. Strength's point raises the most health, 9 + 2 (Ironflesh 1) +
+// 35 = 46, by one. Then, with the cheat setting, Ctrl+X gives the sheet
+// 1,000 experience, 109 + 1,000 = 1,109, which is level 2 (600 to 1,359),
+// and Ctrl+W raises every proficiency. Nothing costs gold.
+TEST_F(RecordedOutcome, TheCharacterIsMadeAsChosenAndTheSheetsKeysAddExperienceAndSkill) {
+  troop start;
+  troop made;
+  bool face = false;
+  ASSERT_TRUE(replay(
+      "character_and_talk.txt",
+      [&] {
+        if (face || g_window_manager.top_id() != window_id::face_gen) return;
+        face = true;
+        made = troop_named("trp_player");
+      },
+      [&] { start = troop_named("trp_player"); }));
+  ASSERT_TRUE(face);
+  const troop& now = troop_named("trp_player");
+  struct skill_row {
+    int skill;
+    int raised;
+  };
+  // Trade 0, Leadership 1, Prisoner management 2, Inventory management 12,
+  // Athletics 27; Riding 24 and Ironflesh 36 as they were.
+  const skill_row skills[] = {{0, 1}, {1, 1}, {2, 1}, {12, 1}, {27, 1}, {24, 0}, {36, 0}};
+  for (int a = 0; a < 4; ++a) EXPECT_EQ(made.attributes[static_cast<std::size_t>(a)], start.attributes[static_cast<std::size_t>(a)] + 1) << a;
+  for (const skill_row& r : skills)
+    EXPECT_EQ(made.get_raw_skill_level(r.skill), start.get_raw_skill_level(r.skill) + r.raised) << r.skill;
+  EXPECT_EQ(start.attribute_points, 4);
+  EXPECT_EQ(start.skill_points, 4);
+  EXPECT_EQ(made.attribute_points, 0);
+  EXPECT_EQ(made.skill_points, 0);
+  EXPECT_LT(made.proficiency_points, 6);
+  EXPECT_FLOAT_EQ(start.max_hit_points, 46.0f);
+  EXPECT_FLOAT_EQ(made.max_hit_points, 47.0f);
+  // The sheet's keys afterwards: experience and proficiency, the rest kept.
+  EXPECT_EQ(now.experience, made.experience + 1000);
+  EXPECT_EQ(made.level, 1);
+  EXPECT_EQ(now.level, 2);
+  for (std::size_t p = 0; p < now.proficiencies.size(); ++p) EXPECT_GT(now.proficiencies[p], made.proficiencies[p]) << p;
+  for (int a = 0; a < 4; ++a) EXPECT_EQ(now.attributes[static_cast<std::size_t>(a)], made.attributes[static_cast<std::size_t>(a)]);
+  EXPECT_EQ(now.gold, 300);
+  // The first menu's "Start the game" after the talk left for the map.
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+// The first battle's spoils and the party window after it, with the cheat
+// setting: the looter band knocked down, its men who lived through the blows
+// (wounded, not killed) bound as the player's captives by "Take what they
+// carried". In the party window the farmers' experience readies them; one
+// upgraded to a swordsman and taken back with Reset, then two: of the four
+// farmers two stay, two are swordsmen, whose stack is moved up above the
+// farmers'. Nothing of it costs gold.
+TEST_F(RecordedOutcome, TheBandsWoundedAreTakenCaptiveAndTwoFarmersBecomeSwordsmen) {
+  const int looter = troop_index("trp_looter");
+  const int farmer = troop_index("trp_farmer");
+  const int swordsman = troop_index("trp_swordsman");
+  const int crossbowman = troop_index("trp_crossbowman");
+  std::int32_t wounded = -1;
+  bool spoils = false;
+  ASSERT_TRUE(replay("party_prisoners_and_upgrades.txt", [&] {
+    // The band as the battle left it, read when its result menu comes up.
+    if (wounded >= 0 || g_window_manager.top_id() != window_id::game_menu) return;
+    const auto* menu = dynamic_cast<const game_menu_window*>(g_window_manager.top());
+    if (!menu || menu->shown_menu_number() != 5) return;
+    campaign_state& st = app->campaign()->state;
+    const party* band = st.find_party(1);
+    wounded = 0;
+    for (int i = 0; band && i < band->stack_count; ++i)
+      if (band->stacks[static_cast<std::size_t>(i)].troop == looter) wounded += band->stacks[static_cast<std::size_t>(i)].wounded;
+    spoils = true;
+  }));
+  ASSERT_TRUE(spoils);
+  EXPECT_GT(wounded, 0);
+  campaign_state& st = app->campaign()->state;
+  const party& mine = *st.find_party(st.player_party);
+  std::int32_t captives = 0;
+  std::vector<int> order;
+  for (int i = 0; i < mine.stack_count; ++i) {
+    const troop_stack& s = mine.stacks[static_cast<std::size_t>(i)];
+    if (s.is_prisoners()) {
+      if (s.troop == looter) captives += s.count;
+    } else {
+      order.push_back(s.troop);
+    }
+  }
+  EXPECT_EQ(captives, wounded);
+  EXPECT_EQ(members_of(mine, farmer), 2);
+  EXPECT_EQ(members_of(mine, swordsman), 2);
+  EXPECT_EQ(members_of(mine, crossbowman), 2);
+  EXPECT_EQ(order, (std::vector<int>{g_game->player_troop, crossbowman, swordsman, farmer}));
+  EXPECT_EQ(troop_named("trp_player").gold, 300);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
 }
 
 }  // namespace

@@ -56,10 +56,13 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
   // 25 game log, 26 notes, 28 the front end's timed window (the credits),
   // 29 face generator.
   const row rows[] = {
+      // The made character is put on the map (the menu after creation leaves
+      // for it at once); the town beside the party, clicked, opens its menu.
       {"new_character.txt",
-       {"Window 23 on top.", "Window 1 on top.", "Window 15 on top.", "Window 29 on top.", "Window 23 on top.",
-        "Window 15 on top.", "Window 23 on top.", "Window 12 on top.", "Window 23 on top.", "Window 8 on top.",
-        "Window 23 on top.", "Window 8 on top.", "Window 23 on top."}},
+       {"Window 23 on top.", "Window 1 on top.", "Window 15 on top.", "Window 29 on top.",
+        "Window 23 on top.\nWindow 7 on top.", "Window 23 on top.", "Window 15 on top.", "Window 23 on top.",
+        "Window 12 on top.", "Window 23 on top.", "Window 8 on top.", "Window 23 on top.", "Window 8 on top.",
+        "Window 23 on top."}},
       // The talk starts in the conversation window (not the meeting), and
       // leaving the retinue be saves the game on the way to the map.
       {"lord_and_notes.txt",
@@ -76,16 +79,18 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
         "Window 18 on top.", "Window 14 on top.", "Mission over: team 0: ", "Window 11 on top.",
         "Window 23 on top.", "Window 12 on top.", "Window 23 on top."}},
       // The whole road from a new game: the character and its face (saving
-      // "Whenever I want", so no autosave follows), the town's merchant and
-      // his trade, the lord's talk and notes ending in the meeting, whose
-      // leave opens the map unsaved, the map's bar, the looter band met and
-      // fought, its spoils, the party after the battle, the map again
-      // (unsaved), "Save and exit" from the in-game menu, the main menu's
-      // load and the loaded game's map.
+      // "Whenever I want", so no autosave follows), the map at once, the town
+      // beside the party met, its merchant and his trade, the lord's talk and
+      // notes from the first menu, which the talk comes back to (the town's
+      // meeting still stands) and whose "Start the game" opens the map
+      // unsaved, the map's bar, the looter band met and fought, its spoils,
+      // the party after the battle, the map again (unsaved), "Save and exit"
+      // from the in-game menu, the main menu's load and the loaded game's map.
       {"campaign_road.txt",
-       {"Window 1 on top.", "Window 15 on top.", "Window 29 on top.", "Window 23 on top.", "Window 16 on top.",
-        "Window 8 on top.", "Window 16 on top.", "Window 23 on top.", "Window 16 on top.", "Window 26 on top.",
-        "Window 25 on top.", "Window 16 on top.", "Window 6 on top.\nWindow 7 on top.",
+       {"Window 1 on top.", "Window 15 on top.", "Window 29 on top.", "Window 23 on top.\nWindow 7 on top.",
+        "Window 23 on top.", "Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 23 on top.",
+        "Window 16 on top.", "Window 26 on top.", "Window 25 on top.", "Window 16 on top.",
+        "Window 23 on top.\nWindow 7 on top.",
         "Window 13 on top.", "Window 7 on top.", "Window 8 on top.", "Window 7 on top.", "Window 15 on top.",
         "Window 7 on top.", "Window 12 on top.", "Window 7 on top.", "Window 23 on top.", "Window 14 on top.",
         "Mission over: team 0: ", "Window 11 on top.", "Window 23 on top.", "Window 8 on top.", "Window 23 on top.",
@@ -206,11 +211,13 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
        {"Setting for this run: cheat_mode = 1", "Window 14 on top.",
         "Mission over: team 0: 6 standing, 1 wounded, 0 killed, 0 fled; team 1: 0 standing, ", "Window 11 on top."}},
       // A character made from the first menu with the realistic saving
-      // answer: the meeting's leave autosaves on the way to the map.
+      // answer, put on the map; the town beside it leads back to the first
+      // menu, whose way out to the map after the lord's talk autosaves.
       {"character_and_talk.txt",
        {"Setting for this run: cheat_mode = 1", "Window 1 on top.", "Window 15 on top.", "Window 29 on top.",
-        "Window 23 on top.", "Window 15 on top.", "Window 23 on top.", "Window 16 on top.",
-        "Window 6 on top.\nSaving Game...", "Savegame succeded...", "Window 7 on top.\nThe recorded input is played out."}},
+        "Window 23 on top.\nWindow 7 on top.", "Window 23 on top.", "Window 15 on top.", "Window 23 on top.",
+        "Window 16 on top.", "Window 23 on top.\nSaving Game...", "Savegame succeded...",
+        "Window 7 on top.\nThe recorded input is played out."}},
       // The lord's talk starts the fight against his retinue (no briefing
       // between); once it is won, the debrief leads to the meeting, whose
       // leave autosaves.
@@ -369,18 +376,17 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
   }
 }
 
-// The road a newcomer takes: the new character, the town's way back to the
-// first menu and its battle, which meets the looter band (a battle on the map
-// that the menu began). The result menu's "Ride on" opens the world map with
-// nobody met: that battle ended with the menu, rather than being met again at
-// once.
+// The first menu's battle, which meets the looter band (a battle on the map
+// that the menu began). The result menu's "Ride on" makes the character
+// first, then opens the world map with nobody met: that battle ended with
+// the menu, rather than being met again at once.
 TEST_F(RecordedPlay, TheFirstMenusBattleIsOverOnceTheMapOpens) {
   const std::string log = replay("first_battle_ride_on.txt");
-  expect_in_order(log, {"Window 1 on top.", "Window 15 on top.", "Window 29 on top.", "Window 23 on top.",
-                        "Window 14 on top.",
+  expect_in_order(log, {"Window 23 on top.", "Window 14 on top.",
                         "Mission over: team 0: 7 standing, 0 wounded, 0 killed, 0 fled; team 1: 0 standing, 0 "
                         "wounded, 5 killed, 0 fled",
-                        "Window 11 on top.", "Window 23 on top.\nWindow 7 on top.\nThe recorded input is played out.\n"});
+                        "Window 11 on top.", "Window 23 on top.\nWindow 1 on top.", "Window 15 on top.",
+                        "Window 29 on top.", "Window 23 on top.\nWindow 7 on top.\nThe recorded input is played out.\n"});
   const std::size_t map = log.rfind("Window 7 on top.");
   ASSERT_NE(map, std::string::npos) << log;
   // No encounter is set up over the map, and no window opens after it.

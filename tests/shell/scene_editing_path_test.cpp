@@ -19,7 +19,6 @@
 #include "shell/state/application_hosts.h"
 #include "shell/support/shell_test_support.h"
 #include "shell/support/started_game.h"
-#include "shell/windows/headless_pilot.h"
 #include "ui/windows/window_manager.h"
 
 using namespace hm;
@@ -122,10 +121,7 @@ TEST_F(SceneEditingPath, EveryEditSavedInTheSceneIsInTheNextBattle) {
   fs::copy_file(saved_file, home->data() / "Modules" / "Sample" / "SceneObj" / "scn_field_battle.sco",
                 fs::copy_options::overwrite_existing);
   platform::invalidate_path_cache();
-  app->piloted = true;
-  app->pilot = headless_pilot{};
-  for (int i = 0; i < 3000 && g_window_manager.top_id() != window_id::mission_screen; ++i) frame();
-  app->piloted = false;
+  ASSERT_NO_FATAL_FAILURE(take_the_first_menus_battle());
   ASSERT_TRUE(app->state_hosts->mission_running());
   ASSERT_NE(current_mission, nullptr);
   const mission& m = *current_mission;

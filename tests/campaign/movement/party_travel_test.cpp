@@ -112,6 +112,37 @@ TEST(party_movement, a_party_walks_around_a_lake_on_land) {
   EXPECT_EQ(p.current_behaviour, behaviour::hold);
 }
 
+// A goal on a corner where four faces meet (a place standing on the map's
+// grid) is reached from every side: the path's last crossing may lie on an
+// edge that runs straight into that corner, where no face is crossed any
+// more, and the party must still walk on from it rather than stand there.
+TEST(party_movement, a_party_reaches_a_goal_on_a_corner_of_faces_from_every_side) {
+  const struct {
+    float x, y;
+  } starts[] = {{8.5f, 0.5f}, {0.5f, 0.5f}, {8.5f, 8.5f}, {0.5f, 8.5f}, {8.5f, 4.5f}, {4.5f, 0.5f}, {6.5f, 3.5f}};
+  for (const auto& s : starts) {
+    SCOPED_TRACE(testing::Message() << "from " << s.x << ", " << s.y);
+    map_campaign_fixture f(
+        ".........\n"
+        ".........\n"
+        ".........\n"
+        ".........\n"
+        ".........\n"
+        ".........\n"
+        ".........\n"
+        ".........\n"
+        ".........\n");
+    party& p = f.add_party(s.x, s.y, 10);
+    p.flags |= party_flag_scripted_only;
+    p.scripted_behaviour = behaviour::go_to_point;
+    p.scripted_position[0] = 4.0f;
+    p.scripted_position[1] = 5.0f;
+    f.run(600);
+    EXPECT_NEAR(p.position.x, 4.0f, 0.01f);
+    EXPECT_NEAR(p.position.y, 5.0f, 0.01f);
+  }
+}
+
 TEST(party_movement, a_party_cannot_reach_land_across_the_sea) {
   map_campaign_fixture f("..~~..\n..~~..\n");
   party& p = f.add_party(0.5f, 0.5f, 10);

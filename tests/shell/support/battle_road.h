@@ -1,8 +1,7 @@
 #pragma once
 // The sample's first battle reached as a player reaches it on a started
-// game: the road's pilot makes the character and takes the first menu's
-// battle option, then the test plays; what the message log said, line by
-// line.
+// game: the first menu's battle option, taken as a click on it, then the
+// test plays; what the message log said, line by line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +14,6 @@
 #include "shell/game_application.h"
 #include "shell/state/application_hosts.h"
 #include "shell/support/started_game.h"
-#include "shell/windows/headless_pilot.h"
 #include "ui/widget/ui_manager.h"
 #include "ui/windows/window_manager.h"
 
@@ -24,25 +22,8 @@ namespace hm::test {
 class battle_road : public started_game {
  protected:
   // The sample's first battle, asked for as its menu asks for it.
-  static inline const std::string again = "Lead them into battle again.";
   void start_battle() {
-    // The road's own pilot makes the character and takes the menu's battle
-    // option as a run without a person does, then lets the test play.
-    // A test before may have left the battle's result menu open: its "Ride
-    // on" would lead to the map, where nobody is met, so the battle is asked
-    // for again there.
-    if (auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top())) {
-      for (int i = 0; i < menu->option_count; ++i) {
-        if (std::string(menu->option_buttons[static_cast<std::size_t>(i)]->text.view()) == again) {
-          ASSERT_NO_FATAL_FAILURE(take_option(again));
-          break;
-        }
-      }
-    }
-    app->piloted = true;
-    app->pilot = headless_pilot{};
-    for (int i = 0; i < 3000 && g_window_manager.top_id() != window_id::mission_screen; ++i) frame();
-    app->piloted = false;
+    ASSERT_NO_FATAL_FAILURE(take_the_first_menus_battle());
     ASSERT_TRUE(app->state_hosts->mission_running());
     ASSERT_EQ(g_window_manager.top_id(), window_id::mission_screen);
     ASSERT_NE(current_mission, nullptr);

@@ -74,6 +74,25 @@ class started_game : public testing::Test {
     }
     FAIL() << "no option " << text;
   }
+  // The sample's first battle, asked for as its menus ask for it: the
+  // result menu of the battle before asks for it again while men still
+  // stand; any other screen goes back to the first menu, whose battle option
+  // is taken. Frames until the battle's screen is up.
+  static void take_the_first_menus_battle() {
+    static const std::string again = "Lead them into battle again.";
+    auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+    bool offered_again = false;
+    for (int i = 0; menu && i < menu->option_count; ++i)
+      offered_again |= std::string(menu->option_buttons[static_cast<std::size_t>(i)]->text.view()) == again;
+    if (!offered_again && (!menu || menu->shown_menu_number() != 0)) {
+      ASSERT_NE(app->campaign(), nullptr);
+      app->campaign()->campaign_host.game_words().current_menu = 0;
+      g_window_manager.set_window(window_id::game_menu);
+      frame();
+    }
+    ASSERT_NO_FATAL_FAILURE(take_option(offered_again ? again : "Lead your men into battle"));
+    for (int i = 0; i < 3000 && g_window_manager.top_id() != window_id::mission_screen; ++i) frame();
+  }
   // Opens the game window `id` in `mode` over the game menu, which it goes
   // back to, and runs the frame that builds it.
   static void open_window(int id, int mode) {

@@ -52,6 +52,7 @@
 #include "shell/support/shell_test_support.h"
 #include "shell/support/started_game.h"
 #include "ui/widget/ui_manager.h"
+#include "ui/face/face_gen_window.h"
 #include "ui/menus/game_menu_window.h"
 #include "ui/widget/mesh_builders.h"
 #include "ui/widget/widget.h"
@@ -240,6 +241,73 @@ bool view_point(const world_map_window& w, const vec3& p, ui_vec2& out) {
          w.map_view->absolute_position.y + (1.0f - sy) * w.map_view->size.y};
   return sx >= 0.0f && sx <= 1.0f && sy >= 0.0f && sy <= 1.0f;
 }
+
+// The end of a new character's making, as the face generator's Done ends it,
+// opens the module's menu for the game's start, which puts the party on the
+// map beside Eastford without a menu to read; from there a click on the town
+// or on the village Millbrook up the road rides onto it and opens its own
+// menu. Millbrook stands on a corner of the map's faces, which the party's
+// path reaches along an edge.
+TEST_F(WorldMapWindow, FromTheStartAClickOnATownOrAVillageRidesOntoItAndOpensItsMenu) {
+  auto* face = dynamic_cast<face_gen_window*>(g_window_manager.window(window_id::face_gen));
+  ASSERT_NE(face, nullptr);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  campaign_state& st = c->state;
+  struct place {
+    const char* party;
+    int menu;  // the sample's town menu is 12, its village menu 10
+    const char* leave;
+  };
+  for (const place& target : {place{"p_town_eastford", 12, "Leave the town."},
+                              place{"p_village_millbrook", 10, "Leave the village."}}) {
+    SCOPED_TRACE(target.party);
+    face->set_target(g_game->player_troop, window_id::character);
+    face->state_word = face_gen_state::creation_running;
+    g_window_manager.set_window(window_id::face_gen);
+    ASSERT_NE(face->done, nullptr);
+    face->done->pending_events |= ui_event::clicked;
+    face->frame(0.0f);
+    ASSERT_EQ(g_window_manager.top_id(), window_id::game_menu);
+    // The start's menu leaves at once: nothing of it is drawn.
+    const auto* menu = dynamic_cast<const game_menu_window*>(g_window_manager.top());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->option_count, 0);
+    ASSERT_TRUE(frames_until(window_id::world_map, 5));
+    auto* w = dynamic_cast<world_map_window*>(g_window_manager.top());
+    ASSERT_NE(w, nullptr);
+    const party* player = st.find_party(st.player_party);
+    const party* eastford = st.find_party(party_named(st, "p_town_eastford"));
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(eastford, nullptr);
+    EXPECT_LT(std::hypot(player->position.x - eastford->position.x, player->position.y - eastford->position.y), 3.0f);
+    frame();
+    ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
+    ASSERT_NE(w->map_view, nullptr);
+
+    // The place's icon on the screen, under the mouse, clicked.
+    const std::int32_t id = party_named(st, target.party);
+    const party* there = st.find_party(id);
+    ASSERT_NE(there, nullptr);
+    ASSERT_TRUE(view_point(*w, there->position + vec3(0.0f, 0.0f, 0.5f), g_ui_manager.mouse_position));
+    ASSERT_EQ(w->entity_under_mouse(nullptr, nullptr).party, id);
+    w->map_view->pending_events |= ui_event::release;
+    w->frame(0.0f);
+    ASSERT_TRUE(frames_until(window_id::game_menu, 3000));
+    menu = dynamic_cast<const game_menu_window*>(g_window_manager.top());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->shown_menu_number(), target.menu);
+    EXPECT_EQ(c->campaign_host.game_words().encountered_party, id);
+    EXPECT_GT(menu->option_count, 0);
+    EXPECT_LT(std::hypot(player->position.x - there->position.x, player->position.y - there->position.y), 0.5f);
+    // Left, the place stays behind: the map stays up without meeting it again.
+    ASSERT_NO_FATAL_FAILURE(take_option(target.leave));
+    ASSERT_TRUE(frames_until(window_id::world_map, 10));
+    for (int i = 0; i < 100; ++i) frame();
+    EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+  }
+}
+
 
 TEST_F(WorldMapWindow, TheBarShowsThePartOfTheDayAndTheModulesDate) {
   world_map_window* w = to_the_map();
@@ -1018,3 +1086,4 @@ TEST_F(WorldMapWindow, APartysIconsAreDressedByTheirTriggersAndItsSecondIconStan
 }
 
 }  // namespace
+

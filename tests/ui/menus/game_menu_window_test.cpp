@@ -29,7 +29,7 @@ namespace hm {
 namespace {
 
 constexpr int start_menu = 0;
-constexpr int town_menu = 1;
+constexpr int town_menu = 12;
 constexpr int result_menu = 2;
 
 class GameMenu : public test::ui_test {
