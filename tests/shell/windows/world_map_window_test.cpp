@@ -1004,7 +1004,10 @@ TEST_F(WorldMapWindow, ModuleCodesParticleSystemOnAPartyRisesWithItOnTheMapUntil
   for (int i = 0; i < 10; ++i) w->frame(0.05f);
   EXPECT_EQ(w->party_emitter_count(player), 2);
   EXPECT_EQ(w->party_emitters_alive(player), 2);
+  // Queued views are drawn in the same frame, as the game does: a queue left
+  // for a later frame would hold figures the next map frame rebuilds.
   w->queue_scene(800, 600);
+  g_scene_view.render();
 
   // A hidden party is not on the map: nothing is hung on it.
   party* hidden = nullptr;
@@ -1073,7 +1076,10 @@ TEST_F(WorldMapWindow, APartysIconsAreDressedByTheirTriggersAndItsSecondIconStan
   const mesh* source = g_resource_manager.find_mesh("map_camp");
   ASSERT_FALSE(source->get_points().empty());
   EXPECT_NEAR(banner->get_points()[0].position.z, source->get_points()[0].position.z * 0.25f, 1e-5f);
+  // Queued views are drawn in the same frame, as the game does: a queue left
+  // for a later frame would hold figures the next map frame rebuilds.
   w->queue_scene(800, 600);
+  g_scene_view.render();
 
   // Without a second icon the banner goes.
   statement_block none;
