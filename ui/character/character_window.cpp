@@ -290,6 +290,8 @@ void character_window::build() {
     if (const troop* t = shown_troop()) refresh_done_reason(*t, false);
   }
 
+  place_message_log();
+
   build_figure();
   refresh_description();
   refresh_general_info();
@@ -619,6 +621,26 @@ void character_window::frame(float /*seconds*/) {
       g_window_manager.set_window(window_id::character);
     }
   }
+}
+
+// The sheet fills the log's own corner with its proficiency lines and their
+// "+" buttons, so the log moves into the gap right of them, above the
+// statistics button, under the skill list and left of the skill description:
+// its newest line stands clear of the button and a line wider than the gap
+// is drawn smaller. The buttons stay where they are.
+void character_window::place_message_log() {
+  const widget* proficiency = proficiency_labels[0];
+  if (!proficiency || !statistics_button) return;
+  float left = proficiency->local_position.x + proficiency->size.x;
+  if (const widget* plus = proficiency_buttons[0]) left = std::max(left, plus->local_position.x + plus->size.x);
+  // The statistics button stands below the baseline: the skill description
+  // beside the rows bounds them.
+  const float right = description_box ? description_box->local_position.x : statistics_button->local_position.x;
+  g_ui_manager.message_log_x = left + message_log_margin;
+  g_ui_manager.message_log_width = std::max(0.0f, right - g_ui_manager.message_log_x - message_log_margin);
+  const float baseline =
+      statistics_button->local_position.y + statistics_button->size.y + message_log_margin + message_log_overhang;
+  g_ui_manager.message_log_offset = message_log_baseline - baseline;
 }
 
 void character_window::leave() {

@@ -91,6 +91,8 @@ class character_window final : public editor_window {
 
  private:
   void build_figure();
+  // Moves the message log off the sheet's own lines (at every build).
+  void place_message_log();
   void reset_changes();
   // Shows why Done cannot be pressed yet, or nothing once it can.
   void refresh_done_reason(const troop& t, bool complete);

@@ -147,6 +147,7 @@ void ui_manager::clear() {
   message_log_width = 0.0f;
   message_log_offset = 0.0f;
   message_log_on_top = false;
+  message_log_shown = true;
 }
 
 void ui_manager::release_meshes() {
@@ -460,6 +461,7 @@ float ui_manager::draw(render_view& view) {
 
 std::vector<ui_manager::drawn_log_line> ui_manager::message_log_lines(float depth) const {
   std::vector<drawn_log_line> lines;
+  if (!message_log_shown) return lines;
   float y = message_log_baseline - message_log_offset;
   // The newest line stands on the baseline and each older one above the one
   // after it, so the lines read from the top in the order they came: a long

@@ -64,6 +64,9 @@ inline constexpr float message_log_left = 0.002f;
 inline constexpr float message_log_baseline = 0.2f;
 // Room a window keeps between the log's lines and its own content beside them.
 inline constexpr float message_log_margin = 0.01f;
+// How far the glyphs of the log's newest line may hang below its baseline: a
+// window that stands the log on its own content raises the baseline by this.
+inline constexpr float message_log_overhang = 0.02f;
 
 // Decodes UTF-8 into at most capacity code points and returns how many were
 // written. A byte that cannot begin a sequence is skipped; continuation bytes
@@ -250,6 +253,11 @@ class ui_manager {
   // Drawn over every root rather than with the bottom one's widgets.
   bool message_log_on_top = false;
   float message_log_width = 0.0f;
+  // Whether the open screen shows the log at all: the window manager clears
+  // it for screens that keep their messages waiting (the menus, the options,
+  // the party), where the log's column would run over their own controls.
+  // The lines still age while hidden. clear() shows it again.
+  bool message_log_shown = true;
   // Meshes of the log the last draw queued.
   int log_meshes_drawn = 0;
   // The view the overlay, the message box and the tooltip are drawn through,

@@ -65,6 +65,7 @@ bool window_manager::push_window(int id) {
   stack.push_back(id);
   w->build();
   update_cursor();
+  update_message_log();
   return true;
 }
 
@@ -76,7 +77,16 @@ void window_manager::pop_window() {
   // leave may have switched windows itself; only the entry that was on top goes.
   if (!stack.empty() && window(stack.back()) == t) stack.pop_back();
   if (!stack.empty()) update_cursor();
+  update_message_log();
 }
+
+void window_manager::update_message_log() {
+  bool shown = stack.empty();
+  for (const std::int32_t id : stack) shown = shown || draws_message_log(id);
+  g_ui_manager.message_log_shown = shown;
+}
+
+bool window_manager::draws_message_log(int id) { return shows_message_log(id) || id == window_id::game_menu; }
 
 void window_manager::update_cursor() {
   game_window* t = top();

@@ -47,6 +47,14 @@ class window_manager {
   // The world map, inventory, debrief, mission screen, character and
   // conversation windows.
   static bool shows_message_log(int id);
+  // Those and the game menu, whose module code speaks to the log directly:
+  // the screens the log is drawn on. A box opened over one of them leaves
+  // the log standing beneath it; every other screen hides it, and its
+  // lines wait or fade unseen.
+  static bool draws_message_log(int id);
+  // Shows the log while any open window draws it (or none is open, as
+  // before the first screen), hides it otherwise; run at every push and pop.
+  void update_message_log();
 
   game_window* window(int id) const;
   game_window* top() const;

@@ -55,6 +55,11 @@ struct screen {
   // first frame (the briefing sets the mission up, the loading window
   // loads) are drawn as they are built.
   int frames = 3;
+  // Whether the player sees the message log here: the screens of the
+  // running game that report to it (the map, the character, inventory and
+  // trade, the talk, the battle and its debrief) and the game menu, whose
+  // scripts speak to it; boxes opened over one of them leave it standing.
+  bool shows_log = false;
 };
 
 bool open_window(int id) { return g_window_manager.set_window(id) && g_window_manager.top_id() == id; }
@@ -208,9 +213,9 @@ std::vector<screen> screens() {
       {"controls", [] { return open_window(window_id::controls); }},
       {"save_load", [] { return open_window(window_id::save_load); }},
       {"in_game_menu", [] { return open_window(window_id::in_game_menu); }},
-      {"character_sheet", [] { return open_character(creation_state::none, window_id::character); }},
-      {"saving_question", [] { return open_character(creation_state::saving_policy, window_id::choice); }},
-      {"character_creation", [] { return open_character(creation_state::making, window_id::message_box); }},
+      {"character_sheet", [] { return open_character(creation_state::none, window_id::character); }, 3, true},
+      {"saving_question", [] { return open_character(creation_state::saving_policy, window_id::choice); }, 3, true},
+      {"character_creation", [] { return open_character(creation_state::making, window_id::message_box); }, 3, true},
       {"face_generator",
        [] { return open_face_generator(0, window_id::character) && g_window_manager.top_id() == window_id::face_gen; }},
       {"terrain_generator",
@@ -218,23 +223,23 @@ std::vector<screen> screens() {
          return open_terrain_generator(window_id::world_map) && g_window_manager.top_id() == window_id::terrain_generator;
        }},
       {"quests", [] { return open_window(window_id::quests); }},
-      {"inventory", [] { return open_inventory(inventory_mode::own, -1); }},
-      {"trade", [] { return open_inventory(inventory_mode::trade, merchant_troop); }},
+      {"inventory", [] { return open_inventory(inventory_mode::own, -1); }, 3, true},
+      {"trade", [] { return open_inventory(inventory_mode::trade, merchant_troop); }, 3, true},
       {"party", [] { return open_window(window_id::party); }},
       {"game_log", [] { return open_window(window_id::game_log); }},
       {"notes", [] { return open_window(window_id::note); }},
       {"factions", [] { return open_window(window_id::factions); }},
       {"character_export", [] { return open_window(window_id::character_export); }},
-      {"game_menu", [] { return open_window(window_id::game_menu); }},
-      {"debrief", open_debrief},
+      {"game_menu", [] { return open_window(window_id::game_menu); }, 3, true},
+      {"debrief", open_debrief, 3, true},
       {"loading", [] { return open_window(window_id::load); }, 0},
       {"starting_game", [] { return open_window(window_id::launch); }, 0},
-      {"world_map", open_world_map},
-      {"party_name", open_party_name},
+      {"world_map", open_world_map, 3, true},
+      {"party_name", open_party_name, 3, true},
       {"meeting", open_meeting},
       {"briefing", open_briefing, 0},
-      {"battle", open_battle},
-      {"conversation", open_conversation},
+      {"battle", open_battle, 3, true},
+      {"conversation", open_conversation, 3, true},
       {"credits", open_credits},
       {"camp_tally", open_camp_tally},
   };
@@ -274,9 +279,18 @@ class quiet_services final : public mission_services {
 void check_screen(suite_state& s, const screen& sc, int number, const window_size& size) {
   const std::uint32_t width = size.width, height = size.height;
   SCOPED_TRACE(std::string(sc.name) + " at " + std::to_string(width) + "x" + std::to_string(height));
-  // Only what this screen says shows in its log.
+  // What the game said just before the screen opened stands in its log, as
+  // it would for a player: a line as long as the log takes, a short one, and
+  // one split in two. A screen that shows the log must keep it off its own
+  // texts and controls; one that does not must not draw it.
   clear_message_log(g_ui_manager.messages);
+  g_ui_manager.messages.log_history.clear();
   g_ui_manager.pending_messages = pending_message_queue{};
+  for (const char* said :
+       {"Your party has nothing to eat. The men grumble and some of them speak of leaving you on the road.",
+        "You got 40 silver.",
+        "Quest taken: Deliver the merchant's letters to the lord's hall by week's end."})
+    add_message_line(g_ui_manager.messages, ruv_string(said), 0xFFFFFFFFu);
   if (!sc.open()) {
     ADD_FAILURE() << sc.name << " did not open";
     return;
@@ -300,6 +314,10 @@ void check_screen(suite_state& s, const screen& sc, int number, const window_siz
   char file[64];
   std::snprintf(file, sizeof file, "%02d_%s.png", number, sc.name);
   platform::write_argb_png((gallery / file).string(), static_cast<int>(width), static_cast<int>(height), shown);
+  if (sc.shows_log)
+    EXPECT_GT(g_ui_manager.log_meshes_drawn, 0) << sc.name << " does not show the message log";
+  else
+    EXPECT_EQ(g_ui_manager.log_meshes_drawn, 0) << sc.name << " draws the message log";
   const std::vector<std::string> found = test::check_drawn_screen();
   std::string listed;
   for (const std::string& f : found) listed += "\n  " + f;

@@ -266,10 +266,14 @@ std::vector<std::string> check_drawn_screen() {
     const box glyphs{line.x0, line.y0, line.x1, line.y1};
     if (glyphs.empty()) continue;
     // What a box laid over the screen hides of the roots below it is not
-    // drawn where the log's line runs.
+    // drawn where the log's line runs; and a log drawn beneath the boxes
+    // (all but the debrief's) is itself hidden under every box's ground,
+    // the box's own controls standing over that ground.
+    const bool log_under_boxes = !g_ui_manager.message_log_on_top;
     const auto over = [&](const drawn_text& d, std::size_t root, const box& part) {
       const box both = intersect(shrink(glyphs), part);
-      if (both.w() > 0.002f && both.h() > 0.002f && !covered(drawn, root, both))
+      if (both.w() > 0.002f && both.h() > 0.002f && !covered(drawn, root, both) &&
+          !(log_under_boxes && covered(drawn, 0, both)))
         all.push_back("message log line" + describe(glyphs) + " over " + describe(*d.owner));
     };
     for (std::size_t i = 0; i < drawn.texts.size(); ++i)

@@ -183,6 +183,50 @@ TEST_F(WindowManager, MessagesWaitForAWindowThatShowsTheLog) {
   g_ui_manager.messages.font = nullptr;
 }
 
+// A line said straight to the log shows on the screens of the running game
+// that show it and the game menu, and under a box opened over one of them;
+// the menus, the options and the party keep it off their controls.
+TEST_F(WindowManager, TheLogIsDrawnOnlyOnScreensThatShowIt) {
+  g_ui_manager.messages.resources = &resources;
+  g_ui_manager.messages.font = &font;
+  wm.create_game_windows();
+  const int top_level[] = {window_id::main_menu, window_id::options, window_id::party, window_id::world_map,
+                           window_id::game_menu, window_id::character};
+  for (const int id : top_level) install(id, std::to_string(id).c_str(), true);
+  install(window_id::debrief, "debrief", false);
+  add_message_line(g_ui_manager.messages, ruv_string("You got 40 silver."), 0xFFFFFFFFu);
+  const auto drawn = [] { return !g_ui_manager.message_log_lines().empty(); };
+  EXPECT_TRUE(drawn()) << "before any screen";
+
+  struct step {
+    std::vector<int> opened;  // the first replaces the stack, the rest open over it
+    bool drawn;
+  };
+  const step steps[] = {
+      {{window_id::main_menu}, false},
+      {{window_id::options}, false},
+      {{window_id::party}, false},
+      {{window_id::world_map}, true},
+      {{window_id::world_map, window_id::message_box}, true},
+      {{window_id::options, window_id::message_box}, false},
+      {{window_id::game_menu}, true},
+      {{window_id::character, window_id::choice}, true},
+      {{window_id::main_menu, window_id::debrief}, true},
+  };
+  for (const step& st : steps) {
+    ASSERT_TRUE(wm.set_window(st.opened.front()));
+    for (std::size_t i = 1; i < st.opened.size(); ++i) ASSERT_TRUE(wm.push_window(st.opened[i]));
+    EXPECT_EQ(drawn(), st.drawn) << "window " << st.opened.front() << " with " << st.opened.size() - 1 << " over it";
+  }
+  // The debrief closed, the main menu under it hides the log again.
+  wm.pop_window();
+  EXPECT_EQ(wm.top_id(), window_id::main_menu);
+  EXPECT_FALSE(drawn());
+  clear_message_log(g_ui_manager.messages);
+  g_ui_manager.messages.resources = nullptr;
+  g_ui_manager.messages.font = nullptr;
+}
+
 TEST_F(WindowManager, TableHasTheClassesAndKindsOfEveryId) {
   wm.create_game_windows();
   const struct {
