@@ -198,7 +198,8 @@ void campaign_world_map::move_party(party& p, float dt) {
     p.heading += std::min(dt * 50.0f, 1.0f) * diff;
     const float cx = p.position.x + move * dx;
     const float cy = p.position.y + move * dy;
-    const int face = t.map.find_face_at(cx, cy);
+    // Most steps end on the face the party stood on.
+    const int face = t.map.find_face_near(p.map_face, cx, cy);
     bool take = face >= 0;
     if (take) {
       const int kind = t.map.faces[static_cast<std::size_t>(face)].terrain;
