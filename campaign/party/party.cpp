@@ -44,10 +44,10 @@ int upgrade_threshold(int level) {
 
 party::party()
     : ai_timer(clock_campaign),
-      wander_timer(clock_campaign),
-      sound_timer(clock_real_time),
       steering_timer(clock_campaign),
       path_timer(clock_campaign),
+      sound_timer(clock_real_time),
+      wander_timer(clock_campaign),
       spawn_timer(clock_campaign),
       attack_delay_timer(clock_campaign) {
   spawn_timer.start_ticks -= ticks_per_unit;
