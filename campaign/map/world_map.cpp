@@ -1,6 +1,7 @@
 #include "campaign/map/world_map.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
 
@@ -75,7 +76,7 @@ void world_map::link_records() {
   // A grid built before the faces were linked lists them with their ids now.
   for (grid_face& entry : grid_faces)
     if (valid_face(entry.face)) entry.id = faces[static_cast<std::size_t>(entry.face)].id;
-  if (!grid_first.empty()) build_face_boxes();
+  build_face_boxes();
 }
 
 void world_map::extent(float& min_x, float& min_y, float& max_x, float& max_y) const {
@@ -238,6 +239,7 @@ bool outline_misses_box(const float* xy, int n, const float lo[2], const float h
 }  // namespace
 
 void world_map::build_face_boxes() {
+  faces_changed();
   for (map_face& face : faces) face.grid_box = face_box{};
   if (grid_first.empty()) return;
   // Each face's grid entry, for its corners as the grid keeps them.
@@ -313,8 +315,7 @@ int world_map::grid_row(float y) const {
 
 int world_map::find_face_near(int face, float x, float y) const {
   if (valid_face(face)) {
-    const face_box& b = faces[static_cast<std::size_t>(face)].grid_box;
-    if (x >= b.lo[0] && x <= b.hi[0] && y >= b.lo[1] && y <= b.hi[1]) return face;
+    if (faces[static_cast<std::size_t>(face)].grid_box.holds(x, y)) return face;
   }
   return find_face_at(x, y);
 }
@@ -335,11 +336,32 @@ int world_map::find_face_at(float x, float y) const {
 float world_map::height_at(int f, float x, float y) const {
   if (!valid_face(f)) return 0.0f;
   const map_face& face = faces[static_cast<std::size_t>(f)];
-  const vec3& p = face.plane_point;
-  const vec3& n = face.normal;
-  // A vertical face has no height over a point: its first corner's.
-  if (std::fabs(n.z) < 1e-6f) return p.z;
-  return p.z - (n.x * (x - p.x) + n.y * (y - p.y)) / n.z;
+  return plane_height(face.plane_point, face.normal, x, y);
+}
+
+namespace {
+// Stamps count up over every map of the process, so that a memo taken on one
+// map is never taken for another's.
+std::atomic<std::uint32_t> last_face_stamp{0};
+}  // namespace
+
+void world_map::faces_changed() {
+  do {
+    face_stamp = ++last_face_stamp;
+  } while (face_stamp == 0);
+}
+
+void world_map::remember_face(int f, face_memo& memo) const {
+  memo = face_memo{};
+  if (!valid_face(f)) return;
+  const map_face& face = faces[static_cast<std::size_t>(f)];
+  memo.face = f;
+  memo.stamp = face_stamp;
+  memo.grid_box = face.grid_box;
+  memo.terrain = face.terrain;
+  memo.self_linked = faces_are_linked(f, f) ? 1 : 0;
+  memo.plane_point = face.plane_point;
+  memo.normal = face.normal;
 }
 
 bool world_map::faces_are_linked(int a, int b) const {

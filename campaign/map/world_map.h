@@ -7,9 +7,11 @@
 //
 // Everything here is plain data, so a saved game or a tool can read it back
 // field by field.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "campaign/map/face_memo.h"
 #include "engine/core/math.h"
 
 namespace hm {
@@ -46,12 +48,6 @@ struct map_edge {
   std::int32_t face_count = 0;
   std::int32_t faces[2] = {-1, -1};
   std::int32_t vertices[2] = {-1, -1};
-};
-
-// A box of points (lo above hi: none).
-struct face_box {
-  float lo[2] = {1.0f, 1.0f};
-  float hi[2] = {0.0f, 0.0f};
 };
 
 // A face's fields come in the order they are read, a cache line each: every
@@ -91,9 +87,18 @@ struct alignas(64) map_face {
   std::int32_t second_value = 0;
 };
 
+// The height of a face's plane (a point on it and its normal) at (x, y); a
+// vertical plane has none over a point: its point's.
+inline float plane_height(const vec3& point, const vec3& normal, float x, float y) {
+  if (std::fabs(normal.z) < 1e-6f) return point.z;
+  return point.z - (normal.x * (x - point.x) + normal.y * (y - point.y)) / normal.z;
+}
+
 class world_map {
  public:
   std::vector<map_vertex> vertices;
+  // Code that changes faces other than through the map's own functions calls
+  // faces_changed() after.
   std::vector<map_face> faces;
   std::vector<map_edge> edges;
   // Faces whose edge is shared by more than two faces could not all be linked.
@@ -102,6 +107,10 @@ class world_map {
   bool navigation_ready = false;
   // The path search's counter (grows by 3 per search).
   std::uint32_t search_counter = 0;
+  // Set anew, to a number no map had before, whenever the faces change
+  // through the map (read, linked, gridded, their regions labelled): a memo
+  // of a face is good while its stamp is the map's.
+  std::uint32_t face_stamp = 0;
 
   // The face grid over the map's extent: cell c lists its faces, in the
   // map's order, from grid_faces[grid_first[c]] up to
@@ -140,6 +149,13 @@ class world_map {
   // The same face as find_face_at(x, y), found without the grid when the
   // point lies in the box of `face` (the face a party stood on, say).
   int find_face_near(int face, float x, float y) const;
+  // The face's memo as the faces are now; whether a memo is of this face as
+  // the faces are now.
+  void remember_face(int face, face_memo& memo) const;
+  bool remembers(const face_memo& memo, int face) const {
+    return face_stamp != 0 && memo.stamp == face_stamp && memo.face == face;
+  }
+  void faces_changed();
   // True when the point lies within the face's outline (edges included).
   bool face_contains(int face, float x, float y) const;
   // The height of the face's plane at (x, y).

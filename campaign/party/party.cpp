@@ -95,6 +95,7 @@ void party::reset() {
   behaviour_value = 0.0f;
   particle_systems.clear();
   map_face = -1;
+  step_face = face_memo{};
   waypoint[0] = waypoint[1] = 0.0f;
   target_point[0] = target_point[1] = 0.0f;
   target_face = -1;

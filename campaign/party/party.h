@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "campaign/map/face_memo.h"
 #include "engine/core/math.h"
 #include "engine/core/ruv_string.h"
 #include "engine/core/timer.h"
@@ -79,9 +80,9 @@ struct troop_stack {
 // event slot, a point or nothing).
 bool behaviour_targets_party(std::int32_t behaviour);
 
-// The fields every step of every party on the map reads come first, three
+// The fields every step of every party on the map reads come first, four
 // cache lines of an aligned record, so that a round of moves over thousands
-// of parties reads three lines of each rather than most of the record.
+// of parties reads four lines of each rather than most of the record.
 struct alignas(64) party {
   std::int32_t state = party_state_free;
   std::int32_t id = -1;
@@ -118,6 +119,9 @@ struct alignas(64) party {
   timer steering_timer;
   timer path_timer;
   timer sound_timer;
+  // The face the party's last step stood on, as the map had it: a step that
+  // stays within its box reads nothing of the map.
+  face_memo step_face;
 
   ruv_string name;
   std::uint8_t custom_name = 0;
