@@ -73,6 +73,7 @@ bool to_float(std::string_view token, float& out) {
 bool parse_map_text(std::string_view text, world_map& out, map_file_error& error) {
   out.vertices.clear();
   out.faces.clear();
+  out.faces_changed();
   token_reader r(text);
   std::string_view tok;
   auto fail = [&](const std::string& what) {

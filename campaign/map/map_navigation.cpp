@@ -27,6 +27,7 @@ float map_edge_cost(int kind_a, int kind_b) {
 }
 
 void label_map_regions(world_map& map) {
+  map.faces_changed();
   const int n = map.face_count();
   std::vector<int> root(static_cast<std::size_t>(n));
   std::iota(root.begin(), root.end(), 0);

@@ -1,6 +1,7 @@
 #include "campaign/map/world_map.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
 
@@ -75,6 +76,7 @@ void world_map::link_records() {
   // A grid built before the faces were linked lists them with their ids now.
   for (grid_face& entry : grid_faces)
     if (valid_face(entry.face)) entry.id = faces[static_cast<std::size_t>(entry.face)].id;
+  build_face_boxes();
 }
 
 void world_map::extent(float& min_x, float& min_y, float& max_x, float& max_y) const {
@@ -152,6 +154,7 @@ void world_map::build_face_grid(int shift_x, int shift_y) {
       for (int cy = b.lo[1]; cy <= b.hi[1]; ++cy)
         grid_faces[static_cast<std::size_t>(filled[static_cast<std::size_t>(cx * grid_cells[1] + cy)]++)] = entries[f];
   }
+  build_face_boxes();
 }
 
 namespace {
@@ -174,6 +177,121 @@ bool outline_holds(const float* xy, int n, float x, float y) {
 
 }  // namespace
 
+namespace {
+
+// The side of a box on which an outline's edge lies, as outline_holds
+// computes it in floats for every point of the box: +1 when each point gives
+// a cross product above zero, -1 below zero, 0 when the rounding of some
+// point could give either or zero. The cross product of a point is affine in
+// the point, so its least and greatest values over the box are at corners;
+// the rounding of the float sum is within 3u of the sum of its terms' sizes
+// (u = 2^-24; 8u taken, and a little more for subnormal results).
+int edge_side_over_box(const float* xy, int n, int i, const float lo[2], const float hi[2]) {
+  const float* a = xy + 2 * i;
+  const float* b = xy + 2 * ((i + 1) % n);
+  const float ex = b[0] - a[0];
+  const float ey = b[1] - a[1];
+  const double max_dx = std::max(std::fabs(static_cast<double>(lo[0]) - a[0]), std::fabs(static_cast<double>(hi[0]) - a[0]));
+  const double max_dy = std::max(std::fabs(static_cast<double>(lo[1]) - a[1]), std::fabs(static_cast<double>(hi[1]) - a[1]));
+  const double slack = 8.0 * 0x1p-24 * (std::fabs(static_cast<double>(ex)) * max_dy + std::fabs(static_cast<double>(ey)) * max_dx) + 1e-30;
+  double least = 0.0;
+  double most = 0.0;
+  for (int k = 0; k < 4; ++k) {
+    const double x = (k & 1) ? hi[0] : lo[0];
+    const double y = (k & 2) ? hi[1] : lo[1];
+    const double c = static_cast<double>(ex) * (y - a[1]) - static_cast<double>(ey) * (x - a[0]);
+    least = k == 0 ? c : std::min(least, c);
+    most = k == 0 ? c : std::max(most, c);
+  }
+  if (least > slack) return 1;
+  if (most < -slack) return -1;
+  return 0;
+}
+
+// Every point of the box lies within the outline (each edge on one side).
+bool outline_holds_box(const float* xy, int n, const float lo[2], const float hi[2]) {
+  if (n < 3) return false;
+  int side = 0;
+  for (int i = 0; i < n; ++i) {
+    const float* a = xy + 2 * i;
+    const float* b = xy + 2 * ((i + 1) % n);
+    // An edge of no length gives zero whatever the point.
+    if (a[0] == b[0] && a[1] == b[1]) continue;
+    const int s = edge_side_over_box(xy, n, i, lo, hi);
+    if (s == 0 || (side != 0 && s != side)) return false;
+    side = s;
+  }
+  return side != 0;
+}
+
+// No point of the box lies within the outline (edges on both sides).
+bool outline_misses_box(const float* xy, int n, const float lo[2], const float hi[2]) {
+  bool pos = false;
+  bool neg = false;
+  for (int i = 0; i < n && !(pos && neg); ++i) {
+    const int s = edge_side_over_box(xy, n, i, lo, hi);
+    pos = pos || s > 0;
+    neg = neg || s < 0;
+  }
+  return pos && neg;
+}
+
+}  // namespace
+
+void world_map::build_face_boxes() {
+  faces_changed();
+  for (map_face& face : faces) face.grid_box = face_box{};
+  if (grid_first.empty()) return;
+  // Each face's grid entry, for its corners as the grid keeps them.
+  std::vector<const grid_face*> entry_of(faces.size(), nullptr);
+  for (const grid_face& e : grid_faces)
+    if (valid_face(e.face) && entry_of[static_cast<std::size_t>(e.face)] == nullptr)
+      entry_of[static_cast<std::size_t>(e.face)] = &e;
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    const grid_face* own = entry_of[f];
+    if (own == nullptr || own->id < 0 || own->corners < 3) continue;
+    float lo[2] = {own->xy[0], own->xy[1]};
+    float hi[2] = {own->xy[0], own->xy[1]};
+    float mid[2] = {0.0f, 0.0f};
+    for (int i = 0; i < own->corners; ++i)
+      for (int a = 0; a < 2; ++a) {
+        lo[a] = std::min(lo[a], own->xy[2 * i + a]);
+        hi[a] = std::max(hi[a], own->xy[2 * i + a]);
+        mid[a] += own->xy[2 * i + a] / static_cast<float>(own->corners);
+      }
+    // The outline's box shrunk towards its middle until it fits: nearly
+    // the whole of a square, less of a triangle.
+    for (const float t : {0.998f, 0.9f, 0.7f, 0.5f, 0.35f, 0.25f, 0.15f}) {
+      face_box b;
+      for (int a = 0; a < 2; ++a) {
+        b.lo[a] = mid[a] + t * (lo[a] - mid[a]);
+        b.hi[a] = mid[a] + t * (hi[a] - mid[a]);
+      }
+      if (!(b.lo[0] <= b.hi[0] && b.lo[1] <= b.hi[1]) || b.lo[0] < grid_min[0] || b.hi[0] > grid_max[0] ||
+          b.lo[1] < grid_min[1] || b.hi[1] > grid_max[1] || !outline_holds_box(own->xy, own->corners, b.lo, b.hi))
+        continue;
+      // A point's cell grows with the point, so the box's points fall in
+      // the cells from its low corner's to its high corner's.
+      bool alone = true;
+      const int x1 = grid_column(b.hi[0]);
+      const int y1 = grid_row(b.hi[1]);
+      for (int cx = grid_column(b.lo[0]); cx <= x1 && alone; ++cx)
+        for (int cy = grid_row(b.lo[1]); cy <= y1 && alone; ++cy) {
+          const std::size_t cell = static_cast<std::size_t>(cx * grid_cells[1] + cy);
+          for (std::int32_t i = grid_first[cell]; i < grid_first[cell + 1] && alone; ++i) {
+            const grid_face& other = grid_faces[static_cast<std::size_t>(i)];
+            if (other.face == own->face) continue;
+            alone = outline_misses_box(other.xy, other.corners, b.lo, b.hi);
+          }
+        }
+      if (alone) {
+        faces[f].grid_box = b;
+        break;
+      }
+    }
+  }
+}
+
 bool world_map::face_contains(int f, float x, float y) const {
   if (!valid_face(f)) return false;
   const map_face& face = faces[static_cast<std::size_t>(f)];
@@ -187,12 +305,25 @@ bool world_map::face_contains(int f, float x, float y) const {
   return outline_holds(xy, n, x, y);
 }
 
+int world_map::grid_column(float x) const {
+  return std::clamp(static_cast<int>(std::floor((x - grid_min[0]) / grid_cell[0])), 0, grid_cells[0] - 1);
+}
+
+int world_map::grid_row(float y) const {
+  return std::clamp(static_cast<int>(std::floor((y - grid_min[1]) / grid_cell[1])), 0, grid_cells[1] - 1);
+}
+
+int world_map::find_face_near(int face, float x, float y) const {
+  if (valid_face(face)) {
+    if (faces[static_cast<std::size_t>(face)].grid_box.holds(x, y)) return face;
+  }
+  return find_face_at(x, y);
+}
+
 int world_map::find_face_at(float x, float y) const {
   if (grid_first.empty() || !std::isfinite(x) || !std::isfinite(y)) return -1;
   if (x < grid_min[0] || x > grid_max[0] || y < grid_min[1] || y > grid_max[1]) return -1;
-  const int cx = std::clamp(static_cast<int>(std::floor((x - grid_min[0]) / grid_cell[0])), 0, grid_cells[0] - 1);
-  const int cy = std::clamp(static_cast<int>(std::floor((y - grid_min[1]) / grid_cell[1])), 0, grid_cells[1] - 1);
-  const std::size_t cell = static_cast<std::size_t>(cx * grid_cells[1] + cy);
+  const std::size_t cell = static_cast<std::size_t>(grid_column(x) * grid_cells[1] + grid_row(y));
   for (std::int32_t i = grid_first[cell]; i < grid_first[cell + 1]; ++i) {
     const grid_face& entry = grid_faces[static_cast<std::size_t>(i)];
     // A map read anew after the grid was built has other faces: the grid
@@ -205,11 +336,32 @@ int world_map::find_face_at(float x, float y) const {
 float world_map::height_at(int f, float x, float y) const {
   if (!valid_face(f)) return 0.0f;
   const map_face& face = faces[static_cast<std::size_t>(f)];
-  const vec3& p = face.plane_point;
-  const vec3& n = face.normal;
-  // A vertical face has no height over a point: its first corner's.
-  if (std::fabs(n.z) < 1e-6f) return p.z;
-  return p.z - (n.x * (x - p.x) + n.y * (y - p.y)) / n.z;
+  return plane_height(face.plane_point, face.normal, x, y);
+}
+
+namespace {
+// Stamps count up over every map of the process, so that a memo taken on one
+// map is never taken for another's.
+std::atomic<std::uint32_t> last_face_stamp{0};
+}  // namespace
+
+void world_map::faces_changed() {
+  do {
+    face_stamp = ++last_face_stamp;
+  } while (face_stamp == 0);
+}
+
+void world_map::remember_face(int f, face_memo& memo) const {
+  memo = face_memo{};
+  if (!valid_face(f)) return;
+  const map_face& face = faces[static_cast<std::size_t>(f)];
+  memo.face = f;
+  memo.stamp = face_stamp;
+  memo.grid_box = face.grid_box;
+  memo.terrain = face.terrain;
+  memo.self_linked = faces_are_linked(f, f) ? 1 : 0;
+  memo.plane_point = face.plane_point;
+  memo.normal = face.normal;
 }
 
 bool world_map::faces_are_linked(int a, int b) const {

@@ -7,9 +7,11 @@
 //
 // Everything here is plain data, so a saved game or a tool can read it back
 // field by field.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "campaign/map/face_memo.h"
 #include "engine/core/math.h"
 
 namespace hm {
@@ -48,33 +50,55 @@ struct map_edge {
   std::int32_t vertices[2] = {-1, -1};
 };
 
-struct map_face {
+// A face's fields come in the order they are read, a cache line each: every
+// step of a moving party reads the first line of the face it stands on (its
+// kind, regions, plane and the grid's box within it), the path search the
+// second of every face it reaches; the third is read seldom.
+struct alignas(64) map_face {
   static constexpr int max_vertices = 4;
-  std::int32_t vertex_count = 0;
-  std::int32_t vertices[max_vertices] = {0, 0, 0, 0};
-  // Edge i runs from vertex i to vertex i + 1 (wrapping).
-  std::int32_t edges[max_vertices] = {-1, -1, -1, -1};
   std::int32_t terrain = 0;
-  std::int32_t neighbours[max_vertices] = {-1, -1, -1, -1};
-  float edge_costs[max_vertices] = {0.0f, 0.0f, 0.0f, 0.0f};
   std::int32_t region = -1;
   std::int32_t bridge_regions[2] = {-1, -1};
-  // The second value of the face's line in map.txt, kept as read.
-  std::int32_t second_value = 0;
-  // The face's index; negative for a face that is not part of the map.
-  std::int32_t id = -1;
+  // Within the outline, where the grid names this face for every point
+  // (rounding included: each other face listed in the cells the box reaches
+  // is proven to hold none of its points, the face itself all), so a party
+  // that stays within it finds its face without reading the grid. Empty
+  // where no box could be proven (faces overlapping, too thin, or not yet
+  // linked). Built with the grid, and again when the faces are linked.
+  face_box grid_box;
   vec3 plane_point;
   vec3 normal{0.0f, 0.0f, 1.0f};
+
+  std::int32_t vertex_count = 0;
+  std::int32_t neighbours[max_vertices] = {-1, -1, -1, -1};
+  float edge_costs[max_vertices] = {0.0f, 0.0f, 0.0f, 0.0f};
   vec3 centre;
   // The path search's stamp (reached above the search counter, expanded at
   // counter + 2) and the face it was reached from.
   std::uint32_t visit_stamp = 0;
   std::int32_t parent = -1;
+  // The face's index; negative for a face that is not part of the map.
+  std::int32_t id = -1;
+
+  std::int32_t vertices[max_vertices] = {0, 0, 0, 0};
+  // Edge i runs from vertex i to vertex i + 1 (wrapping).
+  std::int32_t edges[max_vertices] = {-1, -1, -1, -1};
+  // The second value of the face's line in map.txt, kept as read.
+  std::int32_t second_value = 0;
 };
+
+// The height of a face's plane (a point on it and its normal) at (x, y); a
+// vertical plane has none over a point: its point's.
+inline float plane_height(const vec3& point, const vec3& normal, float x, float y) {
+  if (std::fabs(normal.z) < 1e-6f) return point.z;
+  return point.z - (normal.x * (x - point.x) + normal.y * (y - point.y)) / normal.z;
+}
 
 class world_map {
  public:
   std::vector<map_vertex> vertices;
+  // Code that changes faces other than through the map's own functions calls
+  // faces_changed() after.
   std::vector<map_face> faces;
   std::vector<map_edge> edges;
   // Faces whose edge is shared by more than two faces could not all be linked.
@@ -83,6 +107,10 @@ class world_map {
   bool navigation_ready = false;
   // The path search's counter (grows by 3 per search).
   std::uint32_t search_counter = 0;
+  // Set anew, to a number no map had before, whenever the faces change
+  // through the map (read, linked, gridded, their regions labelled): a memo
+  // of a face is good while its stamp is the map's.
+  std::uint32_t face_stamp = 0;
 
   // The face grid over the map's extent: cell c lists its faces, in the
   // map's order, from grid_faces[grid_first[c]] up to
@@ -118,6 +146,16 @@ class world_map {
   // The face under (x, y): the first face of the point's grid cell whose
   // outline holds the point; -1 when none.
   int find_face_at(float x, float y) const;
+  // The same face as find_face_at(x, y), found without the grid when the
+  // point lies in the box of `face` (the face a party stood on, say).
+  int find_face_near(int face, float x, float y) const;
+  // The face's memo as the faces are now; whether a memo is of this face as
+  // the faces are now.
+  void remember_face(int face, face_memo& memo) const;
+  bool remembers(const face_memo& memo, int face) const {
+    return face_stamp != 0 && memo.stamp == face_stamp && memo.face == face;
+  }
+  void faces_changed();
   // True when the point lies within the face's outline (edges included).
   bool face_contains(int face, float x, float y) const;
   // The height of the face's plane at (x, y).
@@ -130,6 +168,11 @@ class world_map {
   bool shared_edge_point(int a, int b, float& x, float& y) const;
   // Smallest and largest x and y of the vertices ((0,0) for no vertices).
   void extent(float& min_x, float& min_y, float& max_x, float& max_y) const;
+
+ private:
+  int grid_column(float x) const;
+  int grid_row(float y) const;
+  void build_face_boxes();
 };
 
 }  // namespace hm

@@ -49,8 +49,40 @@ void sight_index::unfile(int slot) {
   f = filing{};
 }
 
+bool sight_index::refile(const party_pool& pool) {
+  const int slots = pool.slot_count();
+  // Slots the pool no longer has (a campaign read anew) are unfiled first.
+  for (std::size_t slot = static_cast<std::size_t>(slots); slot < filed_.size(); ++slot)
+    if (filed_[slot].cell >= 0) unfile(static_cast<int>(slot));
+  filed_.resize(static_cast<std::size_t>(slots));
+  const float max_x = min_[0] + static_cast<float>(columns_) * cell_[0];
+  const float max_y = min_[1] + static_cast<float>(rows_) * cell_[1];
+  for (int slot = 0; slot < slots; ++slot) {
+    const party& p = *pool.party_at_slot(slot);
+    const filing& f = filed_[static_cast<std::size_t>(slot)];
+    if (p.state != party_state_active) {
+      if (f.cell >= 0) unfile(slot);
+      continue;
+    }
+    if (finite_point(p) && (p.position.x < min_[0] || p.position.x >= max_x || p.position.y < min_[1] ||
+                            p.position.y >= max_y))
+      return false;
+    const int cell = cell_of(p.position.x, p.position.y);
+    if (f.id == p.id && f.cell == cell) continue;
+    if (f.cell >= 0) unfile(slot);
+    file(slot, p.id, cell);
+  }
+  return true;
+}
+
 void sight_index::build(const party_pool& pool, float cell) {
   const float side = std::isfinite(cell) && cell > 0.0f ? cell : 1.0f;
+  if (side == side_ && refile(pool)) {
+    next_id_at_build_ = pool.next_id();
+    built_ = true;
+    return;
+  }
+  side_ = side;
   float lo[2] = {0.0f, 0.0f};
   float hi[2] = {0.0f, 0.0f};
   bool any = false;
@@ -66,6 +98,10 @@ void sight_index::build(const party_pool& pool, float cell) {
   }
   int sides[2];
   for (int a = 0; a < 2; ++a) {
+    // A margin of two cells each way, so that parties walking out from the
+    // outermost ones stay within the grid for a while.
+    lo[a] -= 2.0f * side;
+    hi[a] += 2.0f * side;
     min_[a] = lo[a];
     const double span = static_cast<double>(hi[a]) - static_cast<double>(lo[a]);
     cell_[a] = side;

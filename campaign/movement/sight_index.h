@@ -6,10 +6,12 @@
 // moves begins and refile each one as it moves; a look around then gets the
 // same parties, in the same order, as a walk over the whole pool.
 //
-// The grid, its cells and the filing of the slots keep their storage from one
-// round to the next: a round of moves in a campaign that has run one before
-// files its parties without allocating, and a refiling touches only the two
-// cells concerned, whatever the number of parties.
+// The grid and its filing are kept from one round to the next: a round whose
+// cells are as wide as the last one's, with every party standing within the
+// grid, refiles only the parties that left their cell since (or came or
+// went), so a round begins with one read of each party's place and no write
+// to the cells of those that stayed. A refiling touches only the two cells
+// concerned, whatever the number of parties.
 #include <cstdint>
 #include <vector>
 
@@ -31,11 +33,13 @@ class sight_index {
 
   // Files every active party where it stands now, in cells of side `cell`
   // (wider where the parties stand so far apart that the grid would hold
-  // too many cells).
+  // too many cells), over the ground they stand on and a margin of two cells
+  // around it.
   void build(const party_pool& pool, float cell);
   // Refiles a party after it moved (files it when it is new).
   void update(const party_pool& pool, const party& p);
-  // Forgets the filing: looks then walk the whole pool.
+  // Until the next build, looks walk the whole pool (the filing is kept for
+  // the next build to bring up to date).
   void clear() { built_ = false; }
   bool built() const { return built_; }
 
@@ -56,8 +60,13 @@ class sight_index {
   int cell_of(float x, float y) const;
   void file(int slot, std::int32_t id, int cell);
   void unfile(int slot);
+  // Brings the kept filing up to where the parties stand; false, leaving it
+  // half done, when a party stands beyond the grid.
+  bool refile(const party_pool& pool);
 
   bool built_ = false;
+  // The side asked for at the last full build (0: none yet).
+  float side_ = 0.0f;
   float min_[2] = {0.0f, 0.0f};
   float cell_[2] = {1.0f, 1.0f};
   int columns_ = 1;

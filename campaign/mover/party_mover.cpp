@@ -198,10 +198,16 @@ void campaign_world_map::move_party(party& p, float dt) {
     p.heading += std::min(dt * 50.0f, 1.0f) * diff;
     const float cx = p.position.x + move * dx;
     const float cy = p.position.y + move * dy;
-    const int face = t.map.find_face_at(cx, cy);
+    // Most steps end within the box of the face the party stood on, and
+    // are answered from what the party keeps of it; another face is read
+    // from the map and kept once the party stands on it.
+    const bool kept = t.map.remembers(p.step_face, p.map_face);
+    const int face = kept ? (p.step_face.grid_box.holds(cx, cy) ? p.map_face : t.map.find_face_at(cx, cy))
+                          : t.map.find_face_near(p.map_face, cx, cy);
+    const bool same = kept && face == p.map_face;
     bool take = face >= 0;
     if (take) {
-      const int kind = t.map.faces[static_cast<std::size_t>(face)].terrain;
+      const int kind = same ? p.step_face.terrain : t.map.faces[static_cast<std::size_t>(face)].terrain;
       const bool ship = (p.flags & party_flag_ship) != 0;
       bool test_link = true;
       if (ship) {
@@ -216,18 +222,19 @@ void campaign_world_map::move_party(party& p, float dt) {
           clear_movement(p);
         }
       }
-      if (test_link && !t.map.faces_are_linked(face, p.map_face)) {
+      if (test_link && !(same ? p.step_face.self_linked != 0 : t.map.faces_are_linked(face, p.map_face))) {
         p.repath_patience = 0.0f;
         if (!p.blocked) p.replan = 1;
         take = false;
       }
     }
     if (take) {
+      if (!same) t.map.remember_face(face, p.step_face);
       p.position.x = cx;
       p.position.y = cy;
       p.map_face = face;
-      p.terrain = t.map.faces[static_cast<std::size_t>(face)].terrain;
-      p.position.z = t.map.height_at(face, cx, cy);
+      p.terrain = p.step_face.terrain;
+      p.position.z = plane_height(p.step_face.plane_point, p.step_face.normal, cx, cy);
       p.moving = 1;
     }
   }

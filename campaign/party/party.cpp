@@ -44,10 +44,10 @@ int upgrade_threshold(int level) {
 
 party::party()
     : ai_timer(clock_campaign),
-      wander_timer(clock_campaign),
-      sound_timer(clock_real_time),
       steering_timer(clock_campaign),
       path_timer(clock_campaign),
+      sound_timer(clock_real_time),
+      wander_timer(clock_campaign),
       spawn_timer(clock_campaign),
       attack_delay_timer(clock_campaign) {
   spawn_timer.start_ticks -= ticks_per_unit;
@@ -95,6 +95,7 @@ void party::reset() {
   behaviour_value = 0.0f;
   particle_systems.clear();
   map_face = -1;
+  step_face = face_memo{};
   waypoint[0] = waypoint[1] = 0.0f;
   target_point[0] = target_point[1] = 0.0f;
   target_face = -1;

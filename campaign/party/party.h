@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "campaign/map/face_memo.h"
 #include "engine/core/math.h"
 #include "engine/core/ruv_string.h"
 #include "engine/core/timer.h"
@@ -79,18 +80,52 @@ struct troop_stack {
 // event slot, a point or nothing).
 bool behaviour_targets_party(std::int32_t behaviour);
 
-struct party {
+// The fields every step of every party on the map reads come first, four
+// cache lines of an aligned record, so that a round of moves over thousands
+// of parties reads four lines of each rather than most of the record.
+struct alignas(64) party {
   std::int32_t state = party_state_free;
   std::int32_t id = -1;
-  ruv_string name;
-  std::uint8_t custom_name = 0;
-  ruv_string identifier;
   vec3 position;
+  std::uint32_t flags = 0;
+  std::int32_t attached_to = -1;
+  // The map face under the position (-1 before the party is placed).
+  std::int32_t map_face = -1;
+  std::int32_t terrain = 0;
+  std::int32_t movement_mode = 0;
+  std::int32_t current_behaviour = 0;
+  std::int32_t current_target = 0;
+  float speed_multiplier = 1.0f;
+  float base_speed = 0.0f;
+  // Read of the party another makes for, with its position, in its first
+  // line.
+  float radius = 0.15f;
+  // The point the party walks straight towards now.
+  float waypoint[2] = {0.0f, 0.0f};
   float move_direction[2] = {1.0f, 0.0f};
   float heading_bias[2] = {0.1f, 0.0f};
   float heading = 0.0f;
-  float radius = 0.15f;
   float visibility = -1000.0f;
+  float ai_interval = 0.0f;
+  float steering_interval = 0.0f;
+  float next_track_distance = 0.0f;
+  std::uint8_t changed = 1;
+  std::uint8_t label_dirty = 1;
+  std::uint8_t path_valid = 0;
+  // Set by the mover when the party moved in its last step.
+  std::uint8_t moving = 0;
+  vec3 last_track_position;
+  timer ai_timer;
+  timer steering_timer;
+  timer path_timer;
+  timer sound_timer;
+  // The face the party's last step stood on, as the map had it: a step that
+  // stays within its box reads nothing of the map.
+  face_memo step_face;
+
+  ruv_string name;
+  std::uint8_t custom_name = 0;
+  ruv_string identifier;
   std::int32_t label_colour_mode = 0;
   std::int32_t faction = -1;
   std::uint32_t personality = 0;
@@ -105,44 +140,27 @@ struct party {
   std::int32_t template_word = 0;
   std::int32_t second_icon = 0;
   float icon_float = 1.0f;
-  std::uint32_t flags = 0;
   std::uint32_t flags2 = 0;
   // Never shorter than 32 entries; the first stack_count are in use.
   std::vector<troop_stack> stacks;
   std::int32_t stack_count = 0;
-  float base_speed = 0.0f;
-  float speed_multiplier = 1.0f;
-  std::uint8_t changed = 1;
-  std::uint8_t label_dirty = 1;
   std::vector<std::int32_t> attached_parties;
-  std::int32_t attached_to = -1;
   std::uint8_t joined = 0;
   // A second list of ids the party record carries after its attached
   // parties; the engine gives it no meaning of its own, and a save keeps it
   // as it was read. (The particle kinds module code put on the party's map
   // entity are `particle_systems`, apart from this list.)
   std::vector<std::int32_t> second_ids;
-  timer ai_timer;
-  float ai_interval = 0.0f;
   std::int32_t scripted_behaviour = 0;
   std::int32_t scripted_target = 0;
   float scripted_position[2] = {0.0f, 0.0f};
   float home_pull = 10.0f;
   timer wander_timer;
-  timer sound_timer;
-  std::int32_t current_behaviour = 0;
-  std::int32_t current_target = 0;
   std::int32_t behaviour_word = 0;
   float current_position_target[2] = {0.0f, 0.0f};
   float wander_offset[2] = {0.0f, 0.0f};
-  float steering_interval = 0.0f;
-  timer steering_timer;
-  timer path_timer;
   float ai_score_factor = 1.0f;
-  std::int32_t terrain = 0;
-  std::int32_t movement_mode = 0;
   timer spawn_timer;
-  float next_track_distance = 0.0f;
   ruv_string text;
   timer attack_delay_timer;
   // Module code's slots, notes and tableau material on the party.
@@ -153,31 +171,23 @@ struct party {
   // for module code.
   std::vector<std::int32_t> particle_systems;
 
-  // --- travel on the world map ------------------------------------------------------
-  // The map face under the position (-1 before the party is placed).
-  std::int32_t map_face = -1;
-  // The point the party walks straight towards now.
-  float waypoint[2] = {0.0f, 0.0f};
+  // --- travel on the world map (beside what every step reads above) ----------------
   // Movement targets: a point and its face (mode 1), a party (modes 2, 3).
   float target_point[2] = {0.0f, 0.0f};
   std::int32_t target_face = -1;
   std::int32_t target_party = -1;
   // Where the accompanied party stood when its path was planned.
   float last_known_target[2] = {0.0f, 0.0f};
-  vec3 last_track_position;
   float repath_patience = 5.0f;
   // The path: the faces after the party's own, with the point where the way
   // enters each (x, y pairs), and the index of the next one.
   std::vector<std::int32_t> path_faces;
   std::vector<float> path_points;
   std::int32_t path_index = 0;
-  std::uint8_t path_valid = 0;
   std::uint8_t replan = 0;
   std::uint8_t blocked = 0;
   std::int32_t path_goal_face = -1;
   float path_goal[2] = {0.0f, 0.0f};
-  // Set by the mover when the party moved in its last step.
-  std::uint8_t moving = 0;
 
   // Builds the timers on their clocks (the spawn timer one second in the past)
   // and resets.

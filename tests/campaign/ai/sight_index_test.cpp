@@ -139,5 +139,54 @@ TEST(SightIndex, AGatherHoldsMovedNewAndPointlessPartiesInSlotOrder) {
   EXPECT_EQ(gathered(10.5f, 10.5f, 2.0f), expected_ids);
 }
 
+
+// Between two rounds parties are moved, removed and made by others than the
+// movers (module code, battles): the next round's filing, kept from the last
+// and brought up to date, finds each where it stands then — one walked far
+// beyond the ground the grid was laid over too.
+TEST(SightIndex, AFilingKeptFromOneRoundToTheNextFollowsWhatChangedBetween) {
+  map_campaign_fixture f(plain_square(40));
+  party& stays = f.add_party(10.0f, 10.0f);
+  party& leaves = f.add_party(11.0f, 11.0f);
+  party& goes = f.add_party(9.0f, 9.0f);
+  party& comes = f.add_party(30.0f, 30.0f);
+  party& wanders = f.add_party(20.0f, 20.0f);
+  sight_index index;
+  const auto gathered = [&](float x, float y, float radius) {
+    std::vector<sight_index::entry> entries;
+    index.gather(f.game.parties, x, y, radius, entries);
+    std::vector<std::int32_t> ids;
+    for (const sight_index::entry& e : entries)
+      if (sight_index::resolve(f.game.parties, e) != nullptr) ids.push_back(e.id);
+    return ids;
+  };
+  index.build(f.game.parties, 2.0f);
+  EXPECT_EQ(gathered(30.0f, 30.0f, 1.0f), std::vector<std::int32_t>{comes.id});
+  index.clear();
+
+  // Moves within the ground the grid covers (with its margin).
+  leaves.position = vec3(30.0f, 12.0f, 0.0f);
+  f.game.remove_party(goes.id);
+  comes.position = vec3(10.5f, 9.5f, 0.0f);
+  party& made = f.add_party(9.5f, 10.5f);
+  index.build(f.game.parties, 2.0f);
+  std::vector<std::pair<int, std::int32_t>> near;
+  for (const party* p : {&stays, &comes, &made}) near.emplace_back(f.game.parties.find_slot_by_id(p->id), p->id);
+  std::sort(near.begin(), near.end());
+  std::vector<std::int32_t> near_ids;
+  for (const auto& [slot, id] : near) near_ids.push_back(id);
+  EXPECT_EQ(gathered(10.0f, 10.0f, 1.5f), near_ids);
+  EXPECT_EQ(gathered(30.0f, 12.0f, 1.0f), std::vector<std::int32_t>{leaves.id});
+  EXPECT_TRUE(gathered(30.0f, 30.0f, 1.0f).empty());
+  index.clear();
+
+  // And far beyond it.
+  wanders.position = vec3(500.0f, -300.0f, 0.0f);
+  index.build(f.game.parties, 2.0f);
+  EXPECT_EQ(gathered(500.0f, -300.0f, 1.0f), std::vector<std::int32_t>{wanders.id});
+  EXPECT_EQ(gathered(30.0f, 12.0f, 1.0f), std::vector<std::int32_t>{leaves.id});
+  EXPECT_TRUE(gathered(20.0f, 20.0f, 0.5f).empty());
+}
+
 }  // namespace
 }  // namespace hm

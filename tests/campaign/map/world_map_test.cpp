@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cmath>
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -294,6 +296,114 @@ TEST(WorldMapGrid, TheGridFollowsTheLinkingAndNamesNoFaceBeyondTheMap) {
   m.link_records();
   for (const float x : {0.5f, 1.5f, 3.5f})
     for (const float y : {0.5f, 2.5f, 3.5f}) EXPECT_LT(m.find_face_at(x, y), 1) << x << ", " << y;
+}
+
+}  // namespace
+}  // namespace hm
+
+namespace hm {
+namespace {
+
+// A seeded 16 x 16 map of jittered corners, each square a quad or two
+// triangles, under one large triangle that comes first in the map's order
+// and lies over the squares from (2.5, 2.5) to the line x + y = 10.
+world_map jittered_map_under_a_triangle() {
+  std::mt19937 rng(20261213);
+  std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
+  constexpr int n = 16;
+  std::string text = std::to_string((n + 1) * (n + 1) + 3) + "\n";
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) {
+      const bool edge = i == 0 || j == 0 || i == n || j == n;
+      const float x = static_cast<float>(i) + (edge ? 0.0f : jitter(rng));
+      const float y = static_cast<float>(j) + (edge ? 0.0f : jitter(rng));
+      text += std::to_string(x) + " " + std::to_string(y) + " 0\n";
+    }
+  const int t = (n + 1) * (n + 1);
+  text += "2.5 2.5 0\n7.5 2.5 0\n2.5 7.5 0\n";
+  std::vector<std::string> faces = {"3 0 3 " + std::to_string(t) + " " + std::to_string(t + 1) + " " + std::to_string(t + 2)};
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const int v = j * (n + 1) + i;
+      const std::string a = std::to_string(v), b = std::to_string(v + 1), c = std::to_string(v + n + 2),
+                        d = std::to_string(v + n + 1);
+      if ((i + 3 * j) % 4 == 0) {
+        faces.push_back("3 0 3 " + a + " " + b + " " + c);
+        faces.push_back("3 0 3 " + a + " " + c + " " + d);
+      } else {
+        faces.push_back("3 0 4 " + a + " " + b + " " + c + " " + d);
+      }
+    }
+  text += std::to_string(faces.size()) + "\n";
+  for (const std::string& f : faces) text += f + "\n";
+  world_map m;
+  map_file_error error;
+  EXPECT_TRUE(parse_map_text(text, m, error)) << error.message;
+  m.link_records();
+  init_map(m);
+  return m;
+}
+
+// A party looks its face up from the face it stood on: the answer is the
+// grid's for every point, whichever face it starts from — on shared edges and
+// corners, a hair off them, beyond the map, and where a face lies over
+// others.
+TEST(WorldMapGrid, TheFaceNearTheOneStoodOnIsTheGridsFace) {
+  const world_map m = jittered_map_under_a_triangle();
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> anywhere(-0.5f, 16.5f);
+  std::uniform_int_distribution<int> any_face(0, m.face_count() - 1);
+  int boxed = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const int hint = any_face(rng);
+    const map_face& f = m.faces[static_cast<std::size_t>(hint)];
+    std::vector<std::pair<float, float>> points = {{anywhere(rng), anywhere(rng)}, {f.centre.x, f.centre.y}};
+    for (int i = 0; i < f.vertex_count; ++i) {
+      const map_vertex& a = m.vertices[static_cast<std::size_t>(f.vertices[i])];
+      const map_vertex& b = m.vertices[static_cast<std::size_t>(f.vertices[(i + 1) % f.vertex_count])];
+      const float mx = 0.5f * (a.x + b.x);
+      const float my = 0.5f * (a.y + b.y);
+      points.insert(points.end(), {{a.x, a.y}, {mx, my}, {std::nextafter(mx, f.centre.x), my},
+                                   {mx, std::nextafter(my, f.centre.y)}, {std::nextafter(mx, -100.0f), my}});
+    }
+    for (const auto& [x, y] : points) {
+      ASSERT_EQ(m.find_face_near(hint, x, y), m.find_face_at(x, y)) << "from face " << hint << " at " << x << ", " << y;
+      const face_box& b = f.grid_box;
+      if (x >= b.lo[0] && x <= b.hi[0] && y >= b.lo[1] && y <= b.hi[1]) ++boxed;
+    }
+  }
+  // The look-ups above were answered from the boxes often, not only by the
+  // grid.
+  EXPECT_GT(boxed, 3000);
+  // The square about (3.5, 3.5) lies under the triangle, which the grid
+  // names there: it has no box. The quad about (13.5, 12.5), far from it,
+  // has one holding its middle.
+  EXPECT_EQ(m.find_face_at(3.5f, 3.5f), 0);
+  for (int g = 1; g < m.face_count(); ++g) {
+    const map_face& f = m.faces[static_cast<std::size_t>(g)];
+    if (m.face_contains(g, 3.5f, 3.5f)) {
+      EXPECT_GT(f.grid_box.lo[0], f.grid_box.hi[0]) << g;
+      EXPECT_EQ(m.find_face_near(g, 3.5f, 3.5f), 0);
+    }
+  }
+  const int far = m.find_face_at(13.5f, 12.5f);
+  ASSERT_GE(far, 0);
+  EXPECT_EQ(m.faces[static_cast<std::size_t>(far)].vertex_count, 4);
+  const face_box& b = m.faces[static_cast<std::size_t>(far)].grid_box;
+  EXPECT_TRUE(b.lo[0] < 13.5f && b.hi[0] > 13.5f && b.lo[1] < 12.5f && b.hi[1] > 12.5f);
+}
+
+// A grid built before the faces are linked proves no box (no face is part
+// of the map yet); linking proves them.
+TEST(WorldMapGrid, BoxesComeWithTheLinking) {
+  world_map m = read_plain(4);
+  m.build_face_grid(5, 5);
+  for (const map_face& f : m.faces) EXPECT_GT(f.grid_box.lo[0], f.grid_box.hi[0]);
+  EXPECT_EQ(m.find_face_near(2 * 4 + 1, 1.5f, 1.5f), -1);
+  m.link_records();
+  EXPECT_EQ(m.find_face_near(2 * 4 + 1, 1.5f, 1.5f), 2 * 4 + 1);
+  const face_box& b = m.faces[2 * 4 + 1].grid_box;
+  EXPECT_TRUE(b.lo[0] <= 1.5f && b.hi[0] >= 1.5f && b.lo[1] <= 1.5f && b.hi[1] >= 1.5f);
 }
 
 }  // namespace

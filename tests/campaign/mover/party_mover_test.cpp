@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "campaign/ai/party_ai.h"
 #include "campaign/support/map_fixture.h"
 #include "campaign/support/recorded_sound.h"
+#include "engine/core/random.h"
 #include "module/records/map_icon.h"
 #include "script/hooks/game_hooks.h"
 
@@ -168,6 +172,94 @@ TEST(party_icon_sound, a_party_walking_in_sight_is_heard_every_half_second_where
   p.sound_timer.set_elapsed(0.6f);
   f.run(1);
   EXPECT_EQ(heard.plays(), 1u);
+}
+
+
+// What a party keeps of the face it stands on answers its steps as the map
+// would: a seeded campaign over plains, woods, a river with bridges and sea
+// moves alike when every step must read the map afresh.
+struct step_outcome {
+  float x, y, z;
+  std::int32_t face, terrain, behaviour, map_event;
+  bool operator==(const step_outcome&) const = default;
+};
+
+std::vector<step_outcome> run_varied_campaign(bool read_map_every_step) {
+  std::string rows;
+  for (int r = 0; r < 30; ++r) {
+    for (int c = 0; c < 30; ++c) {
+      char ch = (r * 7 + c * 3) % 11 == 0 ? 'f' : '.';
+      if (c == 15) ch = r % 6 == 3 ? '=' : 'r';
+      if (r >= 24 && c < 6) ch = '~';
+      rows += ch;
+    }
+    rows += '\n';
+  }
+  map_campaign_fixture f(rows);
+  f.world.relations[{0, 1}] = f.world.relations[{1, 0}] = -1.0f;
+  for (int i = 0; i < 200; ++i) {
+    float x = 0.0f;
+    float y = 0.0f;
+    do {
+      x = 0.5f + 29.0f * random_unit_float();
+      y = 0.5f + 29.0f * random_unit_float();
+    } while (f.map.map.faces[static_cast<std::size_t>(f.map.map.find_face_at(x, y))].terrain != terrain_plain);
+    party& p = f.add_party(x, y, 4 + i % 13, i % 2);
+    p.personality = static_cast<std::uint32_t>((1 + i % 15) | (i % 9) << 4);
+    p.scripted_behaviour = behaviour::patrol_point;
+    p.scripted_position[0] = x;
+    p.scripted_position[1] = y;
+  }
+  for (int step = 0; step < 300; ++step) {
+    if (read_map_every_step) f.map.map.faces_changed();
+    f.run(1, 0.01f);
+  }
+  std::vector<step_outcome> out;
+  const party_pool& pool = f.game.parties;
+  for (std::int32_t id = 0; id < pool.next_id(); ++id)
+    if (const party* p = pool.find_active(id))
+      out.push_back({p->position.x, p->position.y, p->position.z, p->map_face, p->terrain, p->current_behaviour,
+                     p->map_event});
+  return out;
+}
+
+TEST(party_face_memo, a_campaign_moves_alike_whether_steps_read_the_kept_face_or_the_map) {
+  const std::vector<step_outcome> kept = run_varied_campaign(false);
+  const std::vector<step_outcome> read = run_varied_campaign(true);
+  ASSERT_EQ(kept.size(), read.size());
+  int wooded = 0;
+  int fighting = 0;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    EXPECT_EQ(kept[i], read[i]) << "party " << i;
+    wooded += read[i].terrain == 11;
+    fighting += read[i].map_event >= 0;
+  }
+  // The parties walked onto other ground and met.
+  EXPECT_GT(wooded, 0);
+  EXPECT_GT(fighting, 10);
+}
+
+// A face changed through the map is read again: the ground raised by 2 under
+// a walking party lifts it to 2 at its next step, and woods planted on its
+// face (with the change told to the map) slow it as woods.
+TEST(party_face_memo, a_party_reads_its_face_again_once_the_map_changes) {
+  map_campaign_fixture f(field);
+  party& p = f.add_party(2.5f, 1.5f, 10, 0);
+  p.flags |= party_flag_scripted_only;
+  p.scripted_behaviour = behaviour::go_to_point;
+  p.scripted_position[0] = 2.9f;
+  p.scripted_position[1] = 1.5f;
+  f.run(3, 0.001f);
+  ASSERT_EQ(p.map_face, f.map.map.find_face_at(2.5f, 1.5f));
+  ASSERT_FLOAT_EQ(p.position.z, 0.0f);
+  for (map_vertex& v : f.map.map.vertices) v.z += 2.0f;
+  f.map.map.link_records();
+  f.run(1, 0.001f);
+  EXPECT_FLOAT_EQ(p.position.z, 2.0f);
+  f.map.map.faces[static_cast<std::size_t>(p.map_face)].terrain = 11;
+  f.map.map.faces_changed();
+  f.run(1, 0.001f);
+  EXPECT_EQ(p.terrain, 11);
 }
 
 }  // namespace
