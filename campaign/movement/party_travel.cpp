@@ -220,8 +220,18 @@ void advance_path(travel_context& travel, party& p) {
     ly = p.path_points[static_cast<std::size_t>(next) * 2 + 1];
     lface = p.path_faces[static_cast<std::size_t>(next)];
   }
-  if (dist2(lx, ly, p.position.x, p.position.y) < (player ? 22500.0f : 900.0f) &&
-      walk_straight(travel.map, p.map_face, p.position.x, p.position.y, lface, lx, ly, 0xFFFFFFFFu, player ? 200 : 10))
+  // Every waypoint lies on the side between two faces of the path, and a
+  // straight walk from a point on a side may find no side it crosses
+  // cleanly (the segment leaves through the side it starts on, or runs along
+  // a grid line through corners). A party standing on its waypoint would
+  // then stand there for good while its clock runs: it goes on to the next,
+  // which lies on the same face's boundary, or to the goal.
+  const auto at = static_cast<std::size_t>(p.path_index) * 2;
+  const bool on_waypoint = p.path_index < count &&
+                           dist2(p.path_points[at], p.path_points[at + 1], p.position.x, p.position.y) < 0.0001f;
+  if (on_waypoint ||
+      (dist2(lx, ly, p.position.x, p.position.y) < (player ? 22500.0f : 900.0f) &&
+       walk_straight(travel.map, p.map_face, p.position.x, p.position.y, lface, lx, ly, 0xFFFFFFFFu, player ? 200 : 10)))
     ++p.path_index;
   if (p.path_index < count) {
     p.waypoint[0] = p.path_points[static_cast<std::size_t>(p.path_index) * 2];

@@ -5,6 +5,7 @@
 // what changed hands, the pages the notes' links opened.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "shell/support/started_game.h"
 #include "campaign/party/party.h"
 #include "ui/inventory/inventory_window.h"
+#include "ui/menus/game_menu_window.h"
 #include "ui/party/party_window.h"
 #include "ui/notes/note_window.h"
 #include "ui/windows/window_manager.h"
@@ -260,6 +262,41 @@ TEST_F(RecordedOutcome, TheLordsSwordTakenFromWhatHeWearsIsThePlayers) {
   EXPECT_EQ(me.gold, 300);
   EXPECT_EQ(him.gold, 400);
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+// Millbrook clicked on the map from where the lord's retinue was met, about
+// 13 map units off: the party rides the whole way (the village stands on a
+// corner of the map's squares, where a straight walk finds no clean side to
+// cross) until the two touch, 0.3 apart at most (their radii, 0.15 each),
+// and the village's own menu (10) opens for Millbrook (party 4, at 8, 10).
+// "Leave the village." leaves the party there on the map, met by nobody.
+TEST_F(RecordedOutcome, AVillageFarOffIsReachedAndItsOwnMenuOpens) {
+  const std::int32_t millbrook = 4;
+  int first_menu = -1;
+  std::int32_t met = -1;
+  float met_at_x = 0.0f, met_at_y = 0.0f;
+  bool map_seen = false;
+  ASSERT_TRUE(replay("village_far_off.txt", [&] {
+    const int top = g_window_manager.top_id();
+    map_seen = map_seen || top == window_id::world_map;
+    if (!map_seen || first_menu >= 0 || top != window_id::game_menu) return;
+    const auto* menu = dynamic_cast<const game_menu_window*>(g_window_manager.top());
+    ASSERT_NE(menu, nullptr);
+    first_menu = menu->shown_menu_number();
+    campaign_game* c = app->campaign();
+    met = c->campaign_host.game_words().encountered_party;
+    const party& player = *c->state.find_party(c->state.player_party);
+    met_at_x = player.position.x;
+    met_at_y = player.position.y;
+  }));
+  EXPECT_EQ(first_menu, 10);
+  EXPECT_EQ(met, millbrook);
+  EXPECT_LT(std::hypot(met_at_x - 8.0f, met_at_y - 10.0f), 0.3f) << met_at_x << ", " << met_at_y;
+  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
+  campaign_state& st = app->campaign()->state;
+  const party& player = *st.find_party(st.player_party);
+  EXPECT_LT(std::hypot(player.position.x - 8.0f, player.position.y - 10.0f), 0.3f);
+  EXPECT_EQ(player.map_event, -1);
 }
 
 }  // namespace
