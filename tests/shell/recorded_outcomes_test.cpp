@@ -299,4 +299,50 @@ TEST_F(RecordedOutcome, AVillageFarOffIsReachedAndItsOwnMenuOpens) {
   EXPECT_EQ(player.map_event, -1);
 }
 
+// Westmarch (party 2, at -25, 4) met on the map: its menu (1) offers what a
+// town holds and no way back to the first menu of a new game. Each way out
+// of it leads somewhere and back: the merchant's talk (the conversation
+// window) to the town menu, the village over the way (10) by its "Go back to
+// the town" to the town menu; "Leave the town." leaves the party on the map
+// beside the town, met by nobody.
+TEST_F(RecordedOutcome, ATownMetOnTheMapOffersItsOwnWaysAndEachComesBack) {
+  const std::int32_t westmarch = 2;
+  bool map_seen = false;
+  std::vector<std::string> screens;
+  std::vector<std::string> town_options;
+  ASSERT_TRUE(replay("town_met_on_the_map.txt", [&] {
+    const int top = g_window_manager.top_id();
+    if (!map_seen) {
+      map_seen = top == window_id::world_map;
+      return;
+    }
+    std::string screen = "window " + std::to_string(top);
+    if (const auto* menu = dynamic_cast<const game_menu_window*>(g_window_manager.top())) {
+      screen = "menu " + std::to_string(menu->shown_menu_number());
+      if (menu->shown_menu_number() == 1 && town_options.empty()) {
+        EXPECT_EQ(app->campaign()->campaign_host.game_words().encountered_party, westmarch);
+        for (int i = 0; i < menu->option_count; ++i)
+          town_options.emplace_back(menu->option_buttons[static_cast<std::size_t>(i)]->text.view());
+      }
+    }
+    if (screens.empty() || screens.back() != screen) screens.push_back(screen);
+  }));
+  EXPECT_EQ(town_options, (std::vector<std::string>{"Take a walk around the streets.", "Leave the town.",
+                                                    "Visit the merchant's stall", "Go over to the village",
+                                                    "Recruit volunteers"}));
+  // The map the town was met from, the town's ways; the last leave opens
+  // the map as the play ends.
+  const std::string map = "window " + std::to_string(window_id::world_map);
+  const std::vector<std::string> expected{map,      "menu 1", "window " + std::to_string(window_id::conversation),
+                                          "menu 1", "menu 10", "menu 1"};
+  EXPECT_EQ(screens, expected);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
+  campaign_state& st = app->campaign()->state;
+  const party& player = *st.find_party(st.player_party);
+  EXPECT_LT(std::hypot(player.position.x + 25.0f, player.position.y - 4.0f), 0.3f)
+      << player.position.x << ", " << player.position.y;
+  EXPECT_EQ(player.map_event, -1);
+  EXPECT_EQ(troop_named("trp_player").gold, 300);
+}
+
 }  // namespace
