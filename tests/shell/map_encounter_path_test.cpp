@@ -17,6 +17,7 @@
 #include "module/loading/game.h"
 #include "script/interpreter/executor.h"
 #include "script/program/operation.h"
+#include "script/dialog/conversation.h"
 #include "script/ops/encounter.h"
 #include "shell/game_application.h"
 #include "shell/state/application_hosts.h"
@@ -25,6 +26,7 @@
 #include "ui/widget/ui_manager.h"
 #include "ui/menus/briefing_windows.h"
 #include "ui/menus/game_menu_window.h"
+#include "ui/conversation/conversation_window.h"
 #include "ui/party/party_window.h"
 #include "ui/windows/game_window.h"
 #include "ui/windows/window_manager.h"
@@ -344,5 +346,68 @@ TEST_F(MapEncounter, MeetingATownOrAVillageOpensItsOwnMenu) {
   }
 }
 
+// Each band met on the road is offered what fits it: the night raid, whose
+// victory clears the road of outlaws for Lord Aldric, only against outlaws
+// (the Looter Band); his own retinue a talk with him as well, which comes
+// back to the same menu when he is bidden farewell; the Westmarch patrol
+// only the fight or the road on. Leaving any of them rides on.
+TEST_F(MapEncounter, EachBandMetOnTheRoadIsOfferedWhatFitsIt) {
+  struct row {
+    const char* party;
+    std::vector<std::string> options;
+  };
+  const row rows[] = {
+      {"p_looter_band", {"Attack them", "Leave them be", "Fall on them out of the night mist"}},
+      {"p_lord_retinue", {"Attack them", "Leave them be", "Talk to Lord Aldric"}},
+      {"p_patrol", {"Attack them", "Leave them be"}},
+  };
+  constexpr int lord = 9;
+  // Every band as the new game places it (another test beat the looters).
+  new_game();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.party);
+    ASSERT_NE(to_the_map(), nullptr);
+    campaign_game* c = app->campaign();
+    campaign_state& st = c->state;
+    const std::int32_t target = party_named(st, r.party);
+    ASSERT_TRUE(ride_onto(target));
+    ASSERT_TRUE(frames_until(window_id::game_menu, 600));
+    auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->shown_menu_number(), 6);
+    std::vector<std::string> shown;
+    for (int i = 0; i < menu->option_count; ++i)
+      shown.emplace_back(menu->option_buttons[static_cast<std::size_t>(i)]->text.view());
+    EXPECT_EQ(shown, r.options);
+    if (std::string(r.party) == "p_lord_retinue") {
+      ASSERT_NO_FATAL_FAILURE(take_option("Talk to Lord Aldric"));
+      ASSERT_TRUE(frames_until(window_id::conversation, 10));
+      EXPECT_EQ(g_conversation.partner_troop, lord);
+      auto* talk = dynamic_cast<conversation_window*>(g_window_manager.top());
+      ASSERT_NE(talk, nullptr);
+      int bye = -1;
+      for (int i = 0; i < talk->choice_count; ++i)
+        if (std::string(talk->choice_buttons[static_cast<std::size_t>(i)]->text.view()) ==
+            "Forgive me, my lord. I must go.")
+          bye = i;
+      ASSERT_GE(bye, 0);
+      talk->choice_buttons[static_cast<std::size_t>(bye)]->raise_event(ui_event::clicked);
+      talk->frame(0.02f);
+      // His "Go with care." is clicked on.
+      std::int32_t result = 0;
+      talk->choose(-2, result);
+      if (result != 0) talk->act_on_result(result);
+      ASSERT_TRUE(frames_until(window_id::game_menu, 10));
+      menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+      ASSERT_NE(menu, nullptr);
+      EXPECT_EQ(menu->shown_menu_number(), 6);
+      EXPECT_EQ(c->campaign_host.game_words().encountered_party, target);
+    }
+    app->state_hosts->words.no_autosave = 1;
+    ASSERT_NO_FATAL_FAILURE(take_option("Leave them be"));
+    ASSERT_TRUE(frames_until(window_id::world_map, 10));
+    EXPECT_EQ(st.find_party(st.player_party)->map_event, -1);
+  }
+}
 
 }  // namespace

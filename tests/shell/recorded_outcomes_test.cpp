@@ -15,7 +15,6 @@
 
 #include "campaign/game/campaign_game.h"
 #include "engine/app/recorded_input.h"
-#include "engine/core/random.h"
 #include "script/ops/encounter.h"
 #include "module/loading/game.h"
 #include "shell/game_application.h"
@@ -41,18 +40,6 @@ class RecordedOutcome : public test::started_game {
   // Plays the data folder's recording from a new game's first menu to its
   // end, calling before once the new game stands and watch after every
   // frame; false when it does not parse or is not played out.
-  // A new game at its first menu, as a run with seed 3 starts one: the same
-  // draws make the same game whatever was played before. The game's records
-  // are made anew: look them up after this.
-  static void new_game() {
-    app->leave_game();
-    // What the last play left pending (a meeting's encounter) is not the new
-    // game's, as it is not a fresh run's.
-    g_meta_mission = meta_mission_words{};
-    random_seed(3);
-    app->start_new_game();
-    for (int i = 0; i < 40 && g_window_manager.top_id() != window_id::game_menu; ++i) frame();
-  }
   static bool replay(const std::string& file, const std::function<void()>& watch = {},
                      const std::function<void()>& before = {}) {
     new_game();
