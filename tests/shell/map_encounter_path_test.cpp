@@ -53,6 +53,10 @@ TEST_F(MapEncounter, MeetingTheLootersOpensTheEncounterMenuAndTheBattleComesBack
   ASSERT_NE(player, nullptr);
   const std::int32_t looters_before = st.find_party(looters)->count_members();
   ASSERT_GT(looters_before, 0);
+  // Lord Aldric's task against the looters (quest 1), given at the start.
+  quest& task = g_game->quests[1];
+  constexpr std::uint32_t quest_started = 0x100, quest_completed = 0x200;
+  EXPECT_EQ(task.status & (quest_started | quest_completed), quest_started);
 
   // The player's party is sent onto the looters, a little way off.
   ASSERT_TRUE(ride_onto(looters));
@@ -120,8 +124,13 @@ TEST_F(MapEncounter, MeetingTheLootersOpensTheEncounterMenuAndTheBattleComesBack
   menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->shown_menu_number(), 5);
-  // The band lost every man.
+  // The band lost every man: the lord's task is done, and the player is told.
   EXPECT_EQ(st.find_party(looters)->count_members(), 0);
+  EXPECT_NE(task.status & quest_completed, 0u);
+  bool told = false;
+  for (const ruv_string& line : g_ui_manager.messages.log_history)
+    told |= std::string(line.view()) == "Lord Aldric's task is done: the road is free of Looter Band.";
+  EXPECT_TRUE(told);
 
   // Riding on settles the encounter: the battle on the map ends, the beaten
   // band is gone, the game autosaves and the map comes back.
