@@ -4,6 +4,7 @@
 // with the losses applied and the beaten band gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "mission/records/mission.h"
 #include "module/loading/game.h"
 #include "script/interpreter/executor.h"
+#include "script/program/interpreter_state.h"
 #include "script/program/operation.h"
 #include "script/dialog/conversation.h"
 #include "script/ops/encounter.h"
@@ -417,6 +419,59 @@ TEST_F(MapEncounter, EachBandMetOnTheRoadIsOfferedWhatFitsIt) {
     ASSERT_TRUE(frames_until(window_id::world_map, 10));
     EXPECT_EQ(st.find_party(st.player_party)->map_event, -1);
   }
+}
+
+// The camp's rider to the Westmarch patrol sets the patrol on the Looter
+// Band and says so; once the band is gone from the map there is nobody to
+// send word of, and the camp does not offer it (the patrol would be sent
+// after a party that is not there, and the player shown a script error).
+TEST_F(MapEncounter, TheCampSendsWordOfTheLootersOnlyWhileTheyAreOnTheMap) {
+  new_game();
+  const std::string rider = "Send a rider to the Westmarch patrol with word of the Looter Band";
+  const auto camp = [&] {
+    world_map_window* w = to_the_map();
+    ASSERT_NE(w, nullptr);
+    w->camp_button->pending_events |= ui_event::clicked;
+    w->frame(0.0f);
+    ASSERT_TRUE(frames_until(window_id::game_menu, 5));
+  };
+  const auto offered = [] {
+    std::vector<std::string> shown;
+    auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+    for (int i = 0; menu && i < menu->option_count; ++i)
+      shown.emplace_back(menu->option_buttons[static_cast<std::size_t>(i)]->text.view());
+    return shown;
+  };
+  campaign_state& st = app->campaign()->state;
+  const std::int32_t patrol = party_named(st, "p_patrol");
+  const std::int32_t looters = party_named(st, "p_looter_band");
+  ASSERT_NO_FATAL_FAILURE(camp());
+  std::vector<std::string> shown = offered();
+  ASSERT_EQ(shown.size(), 7u);
+  EXPECT_EQ(shown.back(), rider);
+  g_ui_manager.messages.log_history.clear();
+  const std::uint32_t errors = g_interpreter.errors_reported;
+  ASSERT_NO_FATAL_FAILURE(take_option(rider));
+  frame();
+  EXPECT_EQ(g_interpreter.errors_reported, errors);
+  EXPECT_EQ(st.find_party(patrol)->scripted_behaviour, behaviour::attack);
+  EXPECT_EQ(st.find_party(patrol)->scripted_target, looters);
+  bool told = false;
+  for (const ruv_string& line : g_ui_manager.messages.log_history)
+    told |= std::string(line.view()) ==
+            "A rider gallops off to the Westmarch Patrol: they ride against the Looter Band.";
+  EXPECT_TRUE(told);
+  app->state_hosts->words.no_autosave = 1;
+  ASSERT_NO_FATAL_FAILURE(take_option("Break camp and ride on"));
+  ASSERT_TRUE(frames_until(window_id::world_map, 5));
+
+  st.remove_party(looters);
+  ASSERT_NO_FATAL_FAILURE(camp());
+  shown = offered();
+  EXPECT_EQ(shown.size(), 6u);
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), rider), shown.end());
+  ASSERT_NO_FATAL_FAILURE(take_option("Break camp and ride on"));
+  ASSERT_TRUE(frames_until(window_id::world_map, 5));
 }
 
 }  // namespace
