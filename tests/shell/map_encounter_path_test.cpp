@@ -358,10 +358,11 @@ TEST_F(MapEncounter, MeetingATownOrAVillageOpensItsOwnMenu) {
 }
 
 // Each band met on the road is offered what fits it: the night raid, whose
-// victory clears the road of outlaws for Lord Aldric, only against outlaws
-// (the Looter Band); his own retinue a talk with him as well, which comes
-// back to the same menu when he is bidden farewell; the Westmarch patrol
-// only the fight or the road on. Leaving any of them rides on.
+// victory tells Lord Aldric the road is clear of the band, against the
+// Looter Band and not against his own retinue or the Westmarch patrol; his
+// retinue a talk with him as well, which comes back to the same menu when
+// he is bidden farewell; the patrol only the fight or the road on. Leaving
+// any of them rides on.
 TEST_F(MapEncounter, EachBandMetOnTheRoadIsOfferedWhatFitsIt) {
   struct row {
     const char* party;
