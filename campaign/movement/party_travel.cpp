@@ -223,11 +223,14 @@ void advance_path(travel_context& travel, party& p) {
   // Every waypoint lies on the side between two faces of the path, and a
   // straight walk from a point on a side may find no side it crosses
   // cleanly (the segment leaves through the side it starts on, or runs along
-  // a grid line through corners). A party standing on its waypoint would
-  // then stand there for good while its clock runs: it goes on to the next,
-  // which lies on the same face's boundary, or to the goal.
+  // a grid line through corners). The player's party standing on its
+  // waypoint would then stand there for good while the campaign's clock runs
+  // for its travel: it goes on to the next, which lies on the same face's
+  // boundary, or to the goal. The other parties keep to the look-ahead
+  // alone, so that the campaign's own moves stay as they were played and
+  // recorded.
   const auto at = static_cast<std::size_t>(p.path_index) * 2;
-  const bool on_waypoint = p.path_index < count &&
+  const bool on_waypoint = player && p.path_index < count &&
                            dist2(p.path_points[at], p.path_points[at + 1], p.position.x, p.position.y) < 0.0001f;
   if (on_waypoint ||
       (dist2(lx, ly, p.position.x, p.position.y) < (player ? 22500.0f : 900.0f) &&

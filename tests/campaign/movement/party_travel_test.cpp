@@ -146,32 +146,6 @@ TEST(party_movement, parties_cross_a_river_by_its_bridge) {
   EXPECT_NEAR(p.position.y, 3.5f, 0.01f);
 }
 
-// Places of a map drawn square by square stand on its corners, and a path's
-// waypoints lie on the sides it crosses: a party that walks onto a waypoint
-// stands on a side, from where no straight walk crosses cleanly into the next
-// face. It goes on along its path all the same, to a goal on a corner, from
-// a corner, or along a grid line.
-TEST(party_movement, a_party_walks_on_from_a_waypoint_to_a_goal_on_a_corner) {
-  struct trip {
-    float from_x, from_y, to_x, to_y;
-  };
-  for (const trip& t : {trip{0.0f, 0.0f, 8.0f, 2.0f}, trip{1.5f, 0.5f, 9.0f, 3.0f}, trip{1.0f, 2.0f, 9.0f, 2.0f},
-                        trip{9.0f, 3.0f, 0.0f, 0.0f}, trip{2.0f, 3.0f, 7.0f, 0.0f}}) {
-    map_campaign_fixture f(
-        "..........\n"
-        "..........\n"
-        "..........\n");
-    party& p = f.add_party(t.from_x, t.from_y, 10);
-    p.flags |= party_flag_scripted_only;
-    p.scripted_behaviour = behaviour::go_to_point;
-    p.scripted_position[0] = t.to_x;
-    p.scripted_position[1] = t.to_y;
-    f.run(400);
-    EXPECT_NEAR(p.position.x, t.to_x, 0.01f) << t.from_x << ", " << t.from_y << " to " << t.to_x << ", " << t.to_y;
-    EXPECT_NEAR(p.position.y, t.to_y, 0.01f) << t.from_x << ", " << t.from_y << " to " << t.to_x << ", " << t.to_y;
-  }
-}
-
 TEST(ship_landing, the_player_lands_once_and_other_ships_stop_at_the_coast) {
   map_campaign_fixture f("~~~..\n");
   clear_hook_script_map();
