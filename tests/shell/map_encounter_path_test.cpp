@@ -4,6 +4,7 @@
 // with the losses applied and the beaten band gone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "mission/records/mission.h"
 #include "module/loading/game.h"
 #include "script/interpreter/executor.h"
+#include "script/program/interpreter_state.h"
 #include "script/program/operation.h"
+#include "script/dialog/conversation.h"
 #include "script/ops/encounter.h"
 #include "shell/game_application.h"
 #include "shell/state/application_hosts.h"
@@ -25,6 +28,7 @@
 #include "ui/widget/ui_manager.h"
 #include "ui/menus/briefing_windows.h"
 #include "ui/menus/game_menu_window.h"
+#include "ui/conversation/conversation_window.h"
 #include "ui/party/party_window.h"
 #include "ui/windows/game_window.h"
 #include "ui/windows/window_manager.h"
@@ -51,6 +55,10 @@ TEST_F(MapEncounter, MeetingTheLootersOpensTheEncounterMenuAndTheBattleComesBack
   ASSERT_NE(player, nullptr);
   const std::int32_t looters_before = st.find_party(looters)->count_members();
   ASSERT_GT(looters_before, 0);
+  // Lord Aldric's task against the looters (quest 1), given at the start.
+  quest& task = g_game->quests[1];
+  constexpr std::uint32_t quest_started = 0x100, quest_completed = 0x200;
+  EXPECT_EQ(task.status & (quest_started | quest_completed), quest_started);
 
   // The player's party is sent onto the looters, a little way off.
   ASSERT_TRUE(ride_onto(looters));
@@ -118,8 +126,13 @@ TEST_F(MapEncounter, MeetingTheLootersOpensTheEncounterMenuAndTheBattleComesBack
   menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->shown_menu_number(), 5);
-  // The band lost every man.
+  // The band lost every man: the lord's task is done, and the player is told.
   EXPECT_EQ(st.find_party(looters)->count_members(), 0);
+  EXPECT_NE(task.status & quest_completed, 0u);
+  bool told = false;
+  for (const ruv_string& line : g_ui_manager.messages.log_history)
+    told |= std::string(line.view()) == "Lord Aldric's task is done: the road is free of Looter Band.";
+  EXPECT_TRUE(told);
 
   // Riding on settles the encounter: the battle on the map ends, the beaten
   // band is gone, the game autosaves and the map comes back.
@@ -344,5 +357,122 @@ TEST_F(MapEncounter, MeetingATownOrAVillageOpensItsOwnMenu) {
   }
 }
 
+// Each band met on the road is offered what fits it: the night raid, whose
+// victory tells Lord Aldric the road is clear of the band, against the
+// Looter Band and not against his own retinue or the Westmarch patrol; his
+// retinue a talk with him as well, which comes back to the same menu when
+// he is bidden farewell; the patrol only the fight or the road on. Leaving
+// any of them rides on.
+TEST_F(MapEncounter, EachBandMetOnTheRoadIsOfferedWhatFitsIt) {
+  struct row {
+    const char* party;
+    std::vector<std::string> options;
+  };
+  const row rows[] = {
+      {"p_looter_band", {"Attack them", "Leave them be", "Fall on them out of the night mist"}},
+      {"p_lord_retinue", {"Attack them", "Leave them be", "Talk to Lord Aldric"}},
+      {"p_patrol", {"Attack them", "Leave them be"}},
+  };
+  constexpr int lord = 9;
+  // Every band as the new game places it (another test beat the looters).
+  new_game();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.party);
+    ASSERT_NE(to_the_map(), nullptr);
+    campaign_game* c = app->campaign();
+    campaign_state& st = c->state;
+    const std::int32_t target = party_named(st, r.party);
+    ASSERT_TRUE(ride_onto(target));
+    ASSERT_TRUE(frames_until(window_id::game_menu, 600));
+    auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->shown_menu_number(), 6);
+    std::vector<std::string> shown;
+    for (int i = 0; i < menu->option_count; ++i)
+      shown.emplace_back(menu->option_buttons[static_cast<std::size_t>(i)]->text.view());
+    EXPECT_EQ(shown, r.options);
+    if (std::string(r.party) == "p_lord_retinue") {
+      ASSERT_NO_FATAL_FAILURE(take_option("Talk to Lord Aldric"));
+      ASSERT_TRUE(frames_until(window_id::conversation, 10));
+      EXPECT_EQ(g_conversation.partner_troop, lord);
+      auto* talk = dynamic_cast<conversation_window*>(g_window_manager.top());
+      ASSERT_NE(talk, nullptr);
+      int bye = -1;
+      for (int i = 0; i < talk->choice_count; ++i)
+        if (std::string(talk->choice_buttons[static_cast<std::size_t>(i)]->text.view()) ==
+            "Forgive me, my lord. I must go.")
+          bye = i;
+      ASSERT_GE(bye, 0);
+      talk->choice_buttons[static_cast<std::size_t>(bye)]->raise_event(ui_event::clicked);
+      talk->frame(0.02f);
+      // His "Go with care." is clicked on.
+      std::int32_t result = 0;
+      talk->choose(-2, result);
+      if (result != 0) talk->act_on_result(result);
+      ASSERT_TRUE(frames_until(window_id::game_menu, 10));
+      menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+      ASSERT_NE(menu, nullptr);
+      EXPECT_EQ(menu->shown_menu_number(), 6);
+      EXPECT_EQ(c->campaign_host.game_words().encountered_party, target);
+    }
+    app->state_hosts->words.no_autosave = 1;
+    ASSERT_NO_FATAL_FAILURE(take_option("Leave them be"));
+    ASSERT_TRUE(frames_until(window_id::world_map, 10));
+    EXPECT_EQ(st.find_party(st.player_party)->map_event, -1);
+  }
+}
+
+// The camp's rider to the Westmarch patrol sets the patrol on the Looter
+// Band and says so; once the band is gone from the map there is nobody to
+// send word of, and the camp does not offer it (the patrol would be sent
+// after a party that is not there, and the player shown a script error).
+TEST_F(MapEncounter, TheCampSendsWordOfTheLootersOnlyWhileTheyAreOnTheMap) {
+  new_game();
+  const std::string rider = "Send a rider to the Westmarch patrol with word of the Looter Band";
+  const auto camp = [&] {
+    world_map_window* w = to_the_map();
+    ASSERT_NE(w, nullptr);
+    w->camp_button->pending_events |= ui_event::clicked;
+    w->frame(0.0f);
+    ASSERT_TRUE(frames_until(window_id::game_menu, 5));
+  };
+  const auto offered = [] {
+    std::vector<std::string> shown;
+    auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+    for (int i = 0; menu && i < menu->option_count; ++i)
+      shown.emplace_back(menu->option_buttons[static_cast<std::size_t>(i)]->text.view());
+    return shown;
+  };
+  campaign_state& st = app->campaign()->state;
+  const std::int32_t patrol = party_named(st, "p_patrol");
+  const std::int32_t looters = party_named(st, "p_looter_band");
+  ASSERT_NO_FATAL_FAILURE(camp());
+  std::vector<std::string> shown = offered();
+  ASSERT_EQ(shown.size(), 7u);
+  EXPECT_EQ(shown.back(), rider);
+  g_ui_manager.messages.log_history.clear();
+  const std::uint32_t errors = g_interpreter.errors_reported;
+  ASSERT_NO_FATAL_FAILURE(take_option(rider));
+  frame();
+  EXPECT_EQ(g_interpreter.errors_reported, errors);
+  EXPECT_EQ(st.find_party(patrol)->scripted_behaviour, behaviour::attack);
+  EXPECT_EQ(st.find_party(patrol)->scripted_target, looters);
+  bool told = false;
+  for (const ruv_string& line : g_ui_manager.messages.log_history)
+    told |= std::string(line.view()) ==
+            "A rider gallops off to the Westmarch Patrol: they ride against the Looter Band.";
+  EXPECT_TRUE(told);
+  app->state_hosts->words.no_autosave = 1;
+  ASSERT_NO_FATAL_FAILURE(take_option("Break camp and ride on"));
+  ASSERT_TRUE(frames_until(window_id::world_map, 5));
+
+  st.remove_party(looters);
+  ASSERT_NO_FATAL_FAILURE(camp());
+  shown = offered();
+  EXPECT_EQ(shown.size(), 6u);
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), rider), shown.end());
+  ASSERT_NO_FATAL_FAILURE(take_option("Break camp and ride on"));
+  ASSERT_TRUE(frames_until(window_id::world_map, 5));
+}
 
 }  // namespace

@@ -5,6 +5,7 @@
 // what changed hands, the pages the notes' links opened.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -23,8 +24,8 @@
 #include "campaign/party/party.h"
 #include "ui/character/character_window.h"
 #include "ui/inventory/inventory_window.h"
-#include "ui/party/party_window.h"
 #include "ui/menus/game_menu_window.h"
+#include "ui/party/party_window.h"
 #include "ui/notes/note_window.h"
 #include "ui/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
@@ -42,18 +43,6 @@ class RecordedOutcome : public test::started_game {
   // Plays the data folder's recording from a new game's first menu to its
   // end, calling before once the new game stands and watch after every
   // frame; false when it does not parse or is not played out.
-  // A new game at its first menu, as a run with seed 3 starts one: the same
-  // draws make the same game whatever was played before. The game's records
-  // are made anew: look them up after this.
-  static void new_game() {
-    app->leave_game();
-    // What the last play left pending (a meeting's encounter) is not the new
-    // game's, as it is not a fresh run's.
-    g_meta_mission = meta_mission_words{};
-    random_seed(3);
-    app->start_new_game();
-    for (int i = 0; i < 40 && g_window_manager.top_id() != window_id::game_menu; ++i) frame();
-  }
   static bool replay(const std::string& file, const std::function<void()>& watch = {},
                      const std::function<void()>& before = {}) {
     new_game();
@@ -449,6 +438,87 @@ TEST_F(RecordedOutcome, TheBandsWoundedAreTakenCaptiveAndTwoFarmersBecomeSwordsm
   EXPECT_EQ(order, (std::vector<int>{g_game->player_troop, crossbowman, swordsman, farmer}));
   EXPECT_EQ(troop_named("trp_player").gold, 300);
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+// Millbrook clicked on the map from where the lord's retinue was met, about
+// 13 map units off: the party rides the whole way (the village stands on a
+// corner of the map's squares, where a straight walk finds no clean side to
+// cross) until the two touch, 0.3 apart at most (their radii, 0.15 each),
+// and the village's own menu (10) opens for Millbrook (party 4, at 8, 10).
+// "Leave the village." leaves the party there on the map, met by nobody.
+TEST_F(RecordedOutcome, AVillageFarOffIsReachedAndItsOwnMenuOpens) {
+  const std::int32_t millbrook = 4;
+  int first_menu = -1;
+  std::int32_t met = -1;
+  float met_at_x = 0.0f, met_at_y = 0.0f;
+  bool map_seen = false;
+  ASSERT_TRUE(replay("village_far_off.txt", [&] {
+    const int top = g_window_manager.top_id();
+    map_seen = map_seen || top == window_id::world_map;
+    if (!map_seen || first_menu >= 0 || top != window_id::game_menu) return;
+    const auto* menu = dynamic_cast<const game_menu_window*>(g_window_manager.top());
+    ASSERT_NE(menu, nullptr);
+    first_menu = menu->shown_menu_number();
+    campaign_game* c = app->campaign();
+    met = c->campaign_host.game_words().encountered_party;
+    const party& player = *c->state.find_party(c->state.player_party);
+    met_at_x = player.position.x;
+    met_at_y = player.position.y;
+  }));
+  EXPECT_EQ(first_menu, 10);
+  EXPECT_EQ(met, millbrook);
+  EXPECT_LT(std::hypot(met_at_x - 8.0f, met_at_y - 10.0f), 0.3f) << met_at_x << ", " << met_at_y;
+  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
+  campaign_state& st = app->campaign()->state;
+  const party& player = *st.find_party(st.player_party);
+  EXPECT_LT(std::hypot(player.position.x - 8.0f, player.position.y - 10.0f), 0.3f);
+  EXPECT_EQ(player.map_event, -1);
+}
+
+// Westmarch (party 2, at -25, 4) met on the map: its menu (12) offers what a
+// town holds, and the first menu's way back. Each way out
+// of it leads somewhere and back: the merchant's talk (the conversation
+// window) to the town menu, the village over the way (10) by its "Go back to
+// the town" to the town menu; "Leave the town." leaves the party on the map
+// beside the town, met by nobody.
+TEST_F(RecordedOutcome, ATownMetOnTheMapOffersItsOwnWaysAndEachComesBack) {
+  const std::int32_t westmarch = 2;
+  bool map_seen = false;
+  std::vector<std::string> screens;
+  std::vector<std::string> town_options;
+  ASSERT_TRUE(replay("town_met_on_the_map.txt", [&] {
+    const int top = g_window_manager.top_id();
+    if (!map_seen) {
+      map_seen = top == window_id::world_map;
+      return;
+    }
+    std::string screen = "window " + std::to_string(top);
+    if (const auto* menu = dynamic_cast<const game_menu_window*>(g_window_manager.top())) {
+      screen = "menu " + std::to_string(menu->shown_menu_number());
+      if (menu->shown_menu_number() == 12 && town_options.empty()) {
+        EXPECT_EQ(app->campaign()->campaign_host.game_words().encountered_party, westmarch);
+        for (int i = 0; i < menu->option_count; ++i)
+          town_options.emplace_back(menu->option_buttons[static_cast<std::size_t>(i)]->text.view());
+      }
+    }
+    if (screens.empty() || screens.back() != screen) screens.push_back(screen);
+  }));
+  EXPECT_EQ(town_options, (std::vector<std::string>{"Take a walk around the streets.", "Leave the town.",
+                                                    "Visit the merchant's stall", "Back to the first menu",
+                                                    "Go over to the village", "Recruit volunteers"}));
+  // The map the town was met from, the town's ways; the last leave opens
+  // the map as the play ends.
+  const std::string map = "window " + std::to_string(window_id::world_map);
+  const std::vector<std::string> expected{map,       "menu 12", "window " + std::to_string(window_id::conversation),
+                                          "menu 12", "menu 10", "menu 12"};
+  EXPECT_EQ(screens, expected);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
+  campaign_state& st = app->campaign()->state;
+  const party& player = *st.find_party(st.player_party);
+  EXPECT_LT(std::hypot(player.position.x + 25.0f, player.position.y - 4.0f), 0.3f)
+      << player.position.x << ", " << player.position.y;
+  EXPECT_EQ(player.map_event, -1);
+  EXPECT_EQ(troop_named("trp_player").gold, 300);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "campaign/ai/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "engine/app/input_state.h"
+#include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "platform/gpu/null_device.h"
 #include "platform/window/window.h"
@@ -59,6 +60,18 @@ class started_game : public testing::Test {
     ASSERT_EQ(app->render_3d_environment(), 0);
   }
 
+  // A new game at its first menu, as a run with seed 3 starts one: the same
+  // draws make the same game whatever was played before. The game's records
+  // are made anew: look them up after this.
+  static void new_game() {
+    app->leave_game();
+    // What the last play left pending (a meeting's encounter) is not the new
+    // game's, as it is not a fresh run's.
+    g_meta_mission = meta_mission_words{};
+    random_seed(3);
+    app->start_new_game();
+    for (int i = 0; i < 40 && g_window_manager.top_id() != window_id::game_menu; ++i) frame();
+  }
   // Takes the top game menu's shown option with this text, as a click the
   // menu window's own frame sees (the game's input step would clear it).
   static void take_option(const std::string& text) {

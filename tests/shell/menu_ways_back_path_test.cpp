@@ -1,0 +1,85 @@
+// Every way back the sample's game menus offer, taken as a player takes it:
+// each lands on the menu or the screen its words name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/support/started_game.h"
+#include "ui/inventory/inventory_window.h"
+#include "ui/menus/game_menu_window.h"
+#include "ui/windows/window_manager.h"
+#include "ui/world_map/world_map_window.h"
+
+using namespace hm;
+
+namespace {
+
+class MenuWaysBack : public test::started_game {
+ protected:
+  // The top game menu's number, or -1 when another window is on top.
+  static int shown_menu() {
+    const auto* menu = dynamic_cast<const game_menu_window*>(g_window_manager.top());
+    return menu ? menu->shown_menu_number() : -1;
+  }
+  // Camp, opened from the map's bar.
+  static void open_camp() {
+    world_map_window* w = to_the_map();
+    ASSERT_NE(w, nullptr);
+    w->camp_button->pending_events |= ui_event::clicked;
+    w->frame(0.0f);
+    ASSERT_TRUE(frames_until(window_id::game_menu, 5));
+  }
+};
+
+// Menus: 0 the new game's welcome, 1 the town, 3 the closed supply chest,
+// 7 the camp, 9 the camp's stock-taking, 10 the village, 11 how the sample
+// plays.
+TEST_F(MenuWaysBack, EachWayBackLandsWhereItsWordsSay) {
+  struct step {
+    const char* option;
+    int menu;  // the menu shown after it
+  };
+  struct road {
+    bool from_camp;
+    std::vector<step> steps;
+  };
+  const road roads[] = {
+      {false, {{"Read how this sample plays", 11}, {"Back to the first menu", 0}}},
+      {false, {{"Ride to the town", 1}, {"Go over to the village", 10}, {"Go back to the town", 1},
+               {"Back to the first menu", 0}}},
+      {true, {{"Take stock of the party", 9}, {"Go back", 7}}},
+  };
+  for (const road& r : roads) {
+    SCOPED_TRACE(r.steps.front().option);
+    new_game();
+    if (r.from_camp) {
+      ASSERT_NO_FATAL_FAILURE(open_camp());
+    }
+    for (const step& s : r.steps) {
+      ASSERT_NO_FATAL_FAILURE(take_option(s.option));
+      frame();
+      EXPECT_EQ(shown_menu(), s.menu) << s.option;
+    }
+  }
+}
+
+// The supply chest opens over the first menu; its Leave shows the closed
+// chest's menu, whose "Go back" is the first menu again.
+TEST_F(MenuWaysBack, TheSupplyChestsGoBackIsTheFirstMenu) {
+  new_game();
+  ASSERT_NO_FATAL_FAILURE(take_option("Open the supply chest"));
+  ASSERT_TRUE(frames_until(window_id::inventory, 5));
+  auto* chest = dynamic_cast<inventory_window*>(g_window_manager.top());
+  ASSERT_NE(chest, nullptr);
+  ASSERT_NE(chest->leave_button, nullptr);
+  chest->leave_button->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  ASSERT_TRUE(frames_until(window_id::game_menu, 5));
+  EXPECT_EQ(shown_menu(), 3);
+  ASSERT_NO_FATAL_FAILURE(take_option("Go back"));
+  frame();
+  EXPECT_EQ(shown_menu(), 0);
+}
+
+}  // namespace
