@@ -32,9 +32,9 @@ class MenuWaysBack : public test::started_game {
   }
 };
 
-// Menus: 0 the new game's welcome, 1 the town, 3 the closed supply chest,
-// 7 the camp, 9 the camp's stock-taking, 10 the village, 11 how the sample
-// plays.
+// Menus: 0 the new game's welcome, 3 the closed supply chest, 7 the camp,
+// 9 the camp's stock-taking, 10 the village, 11 how the sample plays, 12 the
+// town.
 TEST_F(MenuWaysBack, EachWayBackLandsWhereItsWordsSay) {
   struct step {
     const char* option;
@@ -46,7 +46,7 @@ TEST_F(MenuWaysBack, EachWayBackLandsWhereItsWordsSay) {
   };
   const road roads[] = {
       {false, {{"Read how this sample plays", 11}, {"Back to the first menu", 0}}},
-      {false, {{"Ride to the town", 1}, {"Go over to the village", 10}, {"Go back to the town", 1},
+      {false, {{"Ride to the town", 12}, {"Go over to the village", 10}, {"Go back to the town", 12},
                {"Back to the first menu", 0}}},
       {true, {{"Take stock of the party", 9}, {"Go back", 7}}},
   };
