@@ -13,6 +13,7 @@
 #include "module/loading/game.h"
 #include "shell/game_application.h"
 #include "shell/state/application_hosts.h"
+#include "shell/support/drawn_area.h"
 #include "shell/support/started_game.h"
 #include "ui/character/character_window.h"
 #include "ui/menus/front_menus.h"
@@ -145,22 +146,7 @@ TEST_F(CharacterWindowPath, CtrlXGivesExperienceWithItsLevelAndPoints) {
 namespace {
 
 // Where a widget's text mesh is drawn, in the interface's space.
-struct drawn_area {
-  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-};
-drawn_area drawn_text_area(const widget& w) {
-  drawn_area a;
-  const mesh* m = w.get_mesh(slot_text);
-  if (!m) return a;
-  for (std::size_t i = 0; i < m->get_points().size(); ++i) {
-    const vec3 p = m->local_frame.transform_point_to_global(m->drawn().position(i));
-    a.x0 = std::min(a.x0, w.absolute_position.x + p.x);
-    a.y0 = std::min(a.y0, w.absolute_position.y + p.y);
-    a.x1 = std::max(a.x1, w.absolute_position.x + p.x);
-    a.y1 = std::max(a.y1, w.absolute_position.y + p.y);
-  }
-  return a;
-}
+test::drawn_area drawn_text_area(const widget& w) { return test::drawn_mesh_area(w, slot_text); }
 
 }  // namespace
 
@@ -224,7 +210,7 @@ TEST_F(CharacterWindowPath, DoneSaysWhyItIsGreyedWhileACharacterIsMade) {
     const mesh* glyphs = line.get_mesh(slot_text);
     ASSERT_NE(glyphs, nullptr);
     ASSERT_FALSE(glyphs->get_faces().empty());
-    const drawn_area a = drawn_text_area(line);
+    const test::drawn_area a = drawn_text_area(line);
     EXPECT_GT(a.x1 - a.x0, 0.1f);
     EXPECT_GT(a.y1 - a.y0, 0.01f);
     EXPECT_GE(a.x0, 0.0f);

@@ -76,17 +76,17 @@ TEST_F(ModuleCheckTool, EachKindOfMistakeInABrokenCopyIsNamedWhereItIs) {
     const char* to;
     const char* finding;
   };
-  // The sample has 35 scripts, 11 troops, 13 game menus, 4 factions and 45
+  // The sample has 36 scripts, 11 troops, 13 game menus, 4 factions and 46
   // module strings. Module string 99 is 3 << 56 | 99, module string 0 is
   // 3 << 56.
   const row rows[] = {
       // A call to a script that does not exist.
       {"scripts.txt", "game_event_detect_party -1.0 0", "game_event_detect_party -1.0 1 1 1 99",
-       "scripts.txt: script: game_event_detect_party: calls script 99, which does not exist: scripts.txt has 35 (0 "
-       "to 34); the call fails and the rest of the block is skipped; LINE NO: 0"},
+       "scripts.txt: script: game_event_detect_party: calls script 99, which does not exist: scripts.txt has 36 (0 "
+       "to 35); the call fails and the rest of the block is skipped; LINE NO: 0"},
       {"triggers.txt", "  1 2105 2 144115188075855879 1", "  1 1 1 40",
        "triggers.txt: Game Triggers trigger no: 0 consequences: calls script 40, which does not exist: scripts.txt "
-       "has 35 (0 to 34); the call fails and the rest of the block is skipped; LINE NO: 0"},
+       "has 36 (0 to 35); the call fails and the rest of the block is skipped; LINE NO: 0"},
       // Records past their tables.
       {"scripts.txt", "game_check_prisoner_can_be_sold -1.0 0",
        "game_check_prisoner_can_be_sold -1.0 2 2133 2 72057594037927936 0 1528 2 99 10",
@@ -100,7 +100,7 @@ TEST_F(ModuleCheckTool, EachKindOfMistakeInABrokenCopyIsNamedWhereItIs) {
        "factions (0 to 3); LINE NO: 0"},
       {"scripts.txt", "game_event_undetect_party -1.0 0", "game_event_undetect_party -1.0 1 1105 2 216172782113783907 0",
        "scripts.txt: script: game_event_undetect_party: parameter 0 names module string 99, past the table: strings.txt "
-       "holds 45 module strings (0 to 44); LINE NO: 0"},
+       "holds 46 module strings (0 to 45); LINE NO: 0"},
       {"troops.txt", "trp_looter Looter Looters 32 0 0 2 0 0", "trp_looter Looter Looters 32 0 0 99 0 0",
        "troops.txt: troop trp_looter: faction 99 is past the table: factions.txt holds 4 factions (0 to 3)"},
       // Operands of a kind the operation does not take.

@@ -3,18 +3,21 @@
 // the window's panels to the button under the pointer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/app/recorded_input.h"
 #include "shell/game_application.h"
+#include "shell/support/drawn_area.h"
 #include "shell/support/started_game.h"
 #include "shell/windows/headless_pilot.h"
 #include "campaign/game/campaign_game.h"
 #include "engine/resource/mesh.h"
 #include "module/loading/game.h"
 #include "ui/party/party_window.h"
+#include "ui/widget/container.h"
 #include "ui/widget/widget.h"
 #include "ui/windows/window_manager.h"
 
@@ -57,6 +60,27 @@ class PartyWindowPath : public test::started_game {
   static void open_party_control() {
     ASSERT_NO_FATAL_FAILURE(open_window(window_id::party, 0));
     ASSERT_NE(window(), nullptr);
+  }
+  // A text as the player sees it: its words and where its glyphs lie.
+  struct drawn_text {
+    std::string words;
+    test::drawn_area at;
+  };
+  // Every text drawn under the widget: shown (with every container above it),
+  // with glyphs in its text mesh.
+  static void collect_drawn_texts(const widget& w, std::vector<drawn_text>& out) {
+    if (w.is_hidden()) return;
+    const mesh* m = w.get_mesh(slot_text);
+    if (!w.text.view().empty() && m && !m->get_faces().empty()) {
+      out.push_back({std::string(w.text.view()), test::drawn_mesh_area(w, slot_text)});
+    }
+    if (const auto* c = dynamic_cast<const container*>(&w))
+      for (const auto& child : c->children) collect_drawn_texts(*child, out);
+  }
+  static std::vector<drawn_text> drawn_texts() {
+    std::vector<drawn_text> out;
+    if (window() && window()->root) collect_drawn_texts(*window()->root, out);
+    return out;
   }
   static widget* member_entry(int i) {
     const auto& entries = window()->entry_buttons[0];
@@ -117,6 +141,71 @@ TEST_F(PartyWindowPath, DisbandTalkAndUpgradeAnswerTheMouse) {
   ASSERT_TRUE(window()->talk_button->is_active());
   click(window()->talk_button);
   EXPECT_EQ(g_window_manager.top_id(), window_id::conversation);
+}
+
+// Selling captives to the lord (the screen his talk opens), nothing chosen
+// yet: the player's side shows the prisoner-management hint exactly when the
+// player has no level in that skill, on the player's own half of the screen
+// beside his gold; the lord's side carries no headings, and neither a price,
+// a warning nor the sell button shows before a captive is chosen.
+TEST_F(PartyWindowPath, TheSellingScreenShowsThePrisonerHintByThePlayersSkillAlone) {
+  constexpr int prisoner_management = 2;
+  const std::string hint = "You need to learn prisoner management to take prisoners.";
+  campaign_state& st = state();
+  troop& player_troop = g_game->troops[static_cast<std::size_t>(st.player_troop)];
+  const int kept_level = player_troop.get_skill_level(prisoner_management);
+  std::int32_t lord = -1, looter = -1;
+  for (std::size_t i = 0; i < g_game->troops.size(); ++i) {
+    if (g_game->troops[i].id.equals_cstr("trp_lord")) lord = static_cast<std::int32_t>(i);
+    if (g_game->troops[i].id.equals_cstr("trp_looter")) looter = static_cast<std::int32_t>(i);
+  }
+  ASSERT_GE(lord, 0);
+  ASSERT_GE(looter, 0);
+  ASSERT_EQ(kept_level, 0);
+  ASSERT_GE(player().add_troops(st, looter, 2, stack_flag_prisoners), 0);
+  for (const int level : {0, 1}) {
+    SCOPED_TRACE("prisoner management " + std::to_string(level));
+    player_troop.set_skill_level(prisoner_management, level);
+    auto* screen = dynamic_cast<party_window*>(g_window_manager.window(window_id::party));
+    ASSERT_NE(screen, nullptr);
+    screen->partner_troop = lord;
+    ASSERT_NO_FATAL_FAILURE(open_window(window_id::party, 2));
+    ASSERT_EQ(window(), screen);
+    frame();
+    const std::vector<drawn_text> texts = drawn_texts();
+    const auto named = [&](const std::string& words) {
+      return std::find_if(texts.begin(), texts.end(), [&](const drawn_text& d) { return d.words == words; });
+    };
+    const auto line = named(hint);
+    ASSERT_EQ(line != texts.end(), level == 0);
+    if (line != texts.end()) {
+      EXPECT_GT(line->at.x1 - line->at.x0, 0.1f);
+      EXPECT_GT(line->at.y1 - line->at.y0, 0.005f);
+      EXPECT_GE(line->at.x0, 0.0f);
+      EXPECT_LE(line->at.x1, 1.0f);
+      EXPECT_GE(line->at.y0, 0.0f);
+      EXPECT_LE(line->at.y1, 0.75f);
+      // On the player's half: nearer his gold line than the screen's middle.
+      const auto gold = named(std::string(screen->gold_text->text.view()));
+      ASSERT_NE(gold, texts.end());
+      const float mid = (line->at.x0 + line->at.x1) / 2.0f;
+      EXPECT_EQ(mid < 0.5f, (gold->at.x0 + gold->at.x1) / 2.0f < 0.5f);
+    }
+    EXPECT_TRUE(screen->troop_cost->is_hidden());
+    EXPECT_TRUE(screen->move_button->is_hidden());
+    EXPECT_TRUE(screen->notification->text.view().empty());
+    for (const drawn_text& d : texts) {
+      EXPECT_EQ(d.words.find("Price"), std::string::npos) << d.words;
+      EXPECT_NE(d.words, "Rescued prisoners");
+      EXPECT_NE(d.words, "Captured enemies");
+    }
+    click(screen->done_button);
+  }
+  player_troop.set_skill_level(prisoner_management, kept_level);
+  party& p = player();
+  for (int i = p.stack_count - 1; i >= 0; --i)
+    if (p.stacks[static_cast<std::size_t>(i)].troop == looter && p.stacks[static_cast<std::size_t>(i)].is_prisoners())
+      p.remove_stack(i);
 }
 
 }  // namespace

@@ -521,4 +521,31 @@ TEST_F(RecordedOutcome, ATownMetOnTheMapOffersItsOwnWaysAndEachComesBack) {
   EXPECT_EQ(troop_named("trp_player").gold, 300);
 }
 
+// Word sent from the camp: the Westmarch Patrol rides the Looter Band down on
+// the map while the player waits, and the band broken there does Lord
+// Aldric's task against the looters (quest 1) as a battle of the player's
+// own would: the task, open until then, is done once and told once.
+TEST_F(RecordedOutcome, TheLooterBandBrokenByThePatrolDoesLordAldricsTask) {
+  constexpr std::uint32_t quest_started = 0x100;
+  constexpr std::uint32_t quest_completed = 0x200;
+  bool open_while_the_band_rode = true;
+  ASSERT_TRUE(replay("map_battle.txt", [&] {
+    campaign_game* c = app->campaign();
+    if (c && party_named(c->state, "p_looter_band") >= 0)
+      open_while_the_band_rode =
+          open_while_the_band_rode && (g_game->quests[1].status & (quest_started | quest_completed)) == quest_started;
+  }));
+  EXPECT_TRUE(open_while_the_band_rode);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(party_named(c->state, "p_looter_band"), -1);
+  EXPECT_EQ(g_game->quests[1].status & (quest_started | quest_completed), quest_started | quest_completed);
+  const std::string history(c->campaign_host.game_words().message_history.view());
+  const std::string told = "Lord Aldric's task is done: the looters are gone from the road.";
+  const std::size_t first = history.find(told);
+  EXPECT_NE(first, std::string::npos) << history;
+  EXPECT_EQ(history.find(told, first + 1), std::string::npos) << history;
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
 }  // namespace

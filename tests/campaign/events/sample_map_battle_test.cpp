@@ -1,10 +1,12 @@
 // The sample module's battles on the world map, fought by its own scripts
 // through the map's per-frame update: a round takes a man from each side now
 // and then and ends the battle once a side has nobody fit to fight; its
-// battle-end script then takes an outlaw band with nobody fit off the map.
+// battle-end script then takes an outlaw band with nobody fit off the map,
+// and the Looter Band beaten so does Lord Aldric's task against it.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "campaign/events/map_battles.h"
 #include "campaign/game/campaign_game.h"
@@ -17,6 +19,12 @@
 
 namespace hm {
 namespace {
+
+// Quest status bits: taken, done.
+constexpr std::uint32_t quest_started = 0x100;
+constexpr std::uint32_t quest_completed = 0x200;
+// The sample's "Clear the Looters", the task against the Looter Band.
+constexpr std::size_t clear_the_looters = 1;
 
 // A new game of the sample (the module loaded once per process), with the
 // Westmarch Patrol (commoners) fighting the Looter Band (outlaws) on the map;
@@ -50,6 +58,14 @@ struct sample_battle {
       p.stacks[static_cast<std::size_t>(i)].wounded = p.stacks[static_cast<std::size_t>(i)].count;
     }
   }
+  // How often the game's messages told that Lord Aldric's task is done.
+  int times_told_task_done() {
+    const std::string history(campaign->campaign_host.game_words().message_history.view());
+    const std::string line = "Lord Aldric's task is done: the looters are gone from the road.";
+    int n = 0;
+    for (std::size_t at = history.find(line); at != std::string::npos; at = history.find(line, at + 1)) ++n;
+    return n;
+  }
   // The first round comes once an hour of campaign time has passed.
   void first_round() {
     advance_clock(clock_campaign, 1.01f);
@@ -79,6 +95,8 @@ TEST(SampleMapBattle, ASideWithNobodyFitEndsTheBattleAndOnlyABeatenBandLeavesThe
     campaign_state& st = b.campaign->state;
     const int slot = st.create_battle_event(0.0f, 0.0f, b.patrol, b.band);
     b.cut_down(k.band_beaten ? b.band : b.patrol, k.killed);
+    // The task as the sample's start script gives it: taken, not yet done.
+    g_game->quests[clear_the_looters].status = quest_started;
     const std::uint32_t errors = g_interpreter.errors_reported;
     b.first_round();
     // One round is enough: the beaten side has nobody fit whatever the
@@ -97,6 +115,30 @@ TEST(SampleMapBattle, ASideWithNobodyFitEndsTheBattleAndOnlyABeatenBandLeavesThe
       EXPECT_EQ(band->current_behaviour, 0);
       EXPECT_EQ(band->map_event, -1);
     }
+    // The band beaten by the patrol does Lord Aldric's task, whether the
+    // band was gone before the sample's script saw it (killed) or is taken
+    // off by it (wounded); the patrol beaten leaves the task open.
+    EXPECT_EQ((g_game->quests[clear_the_looters].status & quest_completed) != 0, k.band_beaten);
+    EXPECT_EQ(b.times_told_task_done(), k.band_beaten ? 1 : 0);
+  }
+}
+
+TEST(SampleMapBattle, ATaskTheBandsBeatingDidAlreadyIsNotDoneAgain) {
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "band killed" : "band wounded");
+    sample_battle b;
+    campaign_state& st = b.campaign->state;
+    // The player's own battle against the band beat it first, though not
+    // off the map.
+    std::uint32_t& status = g_game->quests[clear_the_looters].status;
+    status = quest_started | quest_completed;
+    const std::uint32_t done = status;
+    st.create_battle_event(0.0f, 0.0f, b.patrol, b.band);
+    b.cut_down(b.band, killed);
+    b.first_round();
+    EXPECT_EQ(b.get(b.band), nullptr);
+    EXPECT_EQ(status, done);
+    EXPECT_EQ(b.times_told_task_done(), 0);
   }
 }
 
