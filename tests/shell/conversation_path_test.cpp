@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <memory>
 #include <string>
@@ -15,6 +16,9 @@
 #include "campaign/game/campaign_game.h"
 #include "engine/core/timer.h"
 #include "engine/resource/mesh.h"
+#include "engine/resource/resource_manager.h"
+#include "mission/records/agent.h"
+#include "render/entity/entity.h"
 #include "mission/records/mission.h"
 #include "module/loading/game.h"
 #include "module/records/mission_template.h"
@@ -330,6 +334,74 @@ TEST_F(TalkingGame, TheMerchantInTownTradesAndTheTalkGoesOnAfterwards) {
   answer(3);
   EXPECT_EQ(go_on(), conversation_code::leave);
   EXPECT_EQ(g_window_manager.top_id(), window_id::meeting);
+}
+
+// The town's menu stands on its picture: the sample's town drawing, copied
+// whole into the root's background slot over the menu's sheet, unmoved and
+// unscaled (the menu does not ask to be narrowed on wide screens).
+TEST_F(TalkingGame, TheTownsMenuShowsItsPicture) {
+  take_menu_option("Ride to the town");
+  auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->shown_menu_number(), 12);
+  ASSERT_NE(menu->root, nullptr);
+  const mesh* picture = menu->root->get_mesh(2);
+  ASSERT_NE(picture, nullptr) << "the town's menu draws no picture";
+  const mesh* drawing = g_resource_manager.find_mesh(ruv_string("pic_town1"));
+  ASSERT_NE(drawing, nullptr);
+  const std::vector<mesh_point>& drawn = picture->get_points();
+  const std::vector<mesh_point>& source = drawing->get_points();
+  ASSERT_FALSE(drawn.empty());
+  ASSERT_EQ(drawn.size(), source.size());
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_NEAR(drawn[i].position.x, source[i].position.x, 1e-5f) << i;
+    EXPECT_NEAR(drawn[i].position.y, source[i].position.y, 1e-5f) << i;
+  }
+  // The sheet is still under it.
+  EXPECT_NE(menu->root->get_mesh(0), nullptr);
+  // A menu without a picture leaves the slot empty.
+  take_menu_option("Back to the first menu");
+  menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->root->get_mesh(2), nullptr);
+}
+
+// The merchant talked to at his stall stands in the talk's scene, dressed,
+// where the village's met troop stands (north of the player, facing him),
+// and the talk's view looks at him from a pace toward the player.
+TEST_F(TalkingGame, TheMerchantStandsInHisTalksView) {
+  take_menu_option("Ride to the town");
+  take_menu_option("Visit the merchant's stall");
+  ASSERT_EQ(g_window_manager.top_id(), window_id::conversation);
+  ASSERT_NE(current_mission, nullptr);
+  EXPECT_EQ(current_mission->scene_index, 1);
+  const agent* merchant_agent = current_mission->get_live_agent(g_conversation.partner_agent);
+  ASSERT_NE(merchant_agent, nullptr) << "nobody stands for the merchant";
+  EXPECT_EQ(merchant_agent->troop, merchant);
+  EXPECT_NEAR(merchant_agent->position().x, 38.0f, 0.5f);
+  EXPECT_NEAR(merchant_agent->position().y, 39.0f, 0.5f);
+  // He speaks first: the camera stands one step from his eyes toward the
+  // player (who came in six paces south of him) and looks back at him.
+  talk()->frame(0.02f);
+  const hm::frame& eye = talk()->partner_view->view_camera.frame;
+  EXPECT_NEAR(eye.origin.x, 38.0f, 0.5f);
+  EXPECT_NEAR(eye.origin.y, 38.0f, 0.5f);
+  // Its view axis runs along the line between the two, north-south.
+  EXPECT_NEAR(eye.rot.u.x, 0.0f, 0.1f);
+  EXPECT_NEAR(std::abs(eye.rot.u.y), 1.0f, 0.1f);
+  answer(1);
+  EXPECT_EQ(go_on(), conversation_code::leave);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::game_menu);
+
+  // Meeting the lord on the road afterwards, the merchant stays at his stall.
+  take_menu_option("Back to the first menu");
+  ASSERT_NO_FATAL_FAILURE(meet_the_lord());
+  EXPECT_EQ(current_mission->get_live_agent(g_conversation.partner_agent)->troop, lord);
+  for (int i = current_mission->first_live_agent(); i >= 0 && i < current_mission->agents.count();
+       i = current_mission->next_live_agent(i))
+    EXPECT_NE(current_mission->get_live_agent(i)->troop, merchant) << "the merchant followed to the road";
+  answer(3);
+  go_on();
 }
 
 // The conversation codes that open another screen hand it the troop talked
