@@ -357,6 +357,14 @@ TEST_F(TalkingGame, TheTownsMenuShowsItsPicture) {
     EXPECT_NEAR(drawn[i].position.x, source[i].position.x, 1e-5f) << i;
     EXPECT_NEAR(drawn[i].position.y, source[i].position.y, 1e-5f) << i;
   }
+  // It stands in the free corner over the log, clear of the text (to x 0.66)
+  // and the options (to y 0.38), inside the screen.
+  for (const mesh_point& pt : drawn) {
+    EXPECT_GE(pt.position.x, 0.66f);
+    EXPECT_LE(pt.position.x, 1.0f);
+    EXPECT_GE(pt.position.y, 0.38f);
+    EXPECT_LE(pt.position.y, 0.75f);
+  }
   // The sheet is still under it.
   EXPECT_NE(menu->root->get_mesh(0), nullptr);
   // A menu without a picture leaves the slot empty.
