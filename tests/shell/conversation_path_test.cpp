@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <deque>
 #include <memory>
 #include <string>
@@ -394,9 +393,11 @@ TEST_F(TalkingGame, TheMerchantStandsInHisTalksView) {
   const hm::frame& eye = talk()->partner_view->view_camera.frame;
   EXPECT_NEAR(eye.origin.x, 38.0f, 0.5f);
   EXPECT_NEAR(eye.origin.y, 38.0f, 0.5f);
-  // Its view axis runs along the line between the two, north-south.
-  EXPECT_NEAR(eye.rot.u.x, 0.0f, 0.1f);
-  EXPECT_NEAR(std::abs(eye.rot.u.y), 1.0f, 0.1f);
+  // The player stands in the talk too, and the view looks north at him.
+  EXPECT_GE(current_mission->player_agent, 0);
+  const vec3 look = -eye.rot.u;
+  EXPECT_NEAR(look.x, 0.0f, 0.1f);
+  EXPECT_NEAR(look.y, 1.0f, 0.1f);
   answer(1);
   EXPECT_EQ(go_on(), conversation_code::leave);
   ASSERT_EQ(g_window_manager.top_id(), window_id::game_menu);
