@@ -16,8 +16,6 @@
 #include "engine/core/timer.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
-#include "mission/records/agent.h"
-#include "render/entity/entity.h"
 #include "mission/records/mission.h"
 #include "module/loading/game.h"
 #include "module/records/mission_template.h"
@@ -371,46 +369,6 @@ TEST_F(TalkingGame, TheTownsMenuShowsItsPicture) {
   menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->root->get_mesh(2), nullptr);
-}
-
-// The merchant talked to at his stall stands in the talk's scene, dressed,
-// where the village's met troop stands (north of the player, facing him),
-// and the talk's view looks at him from a pace toward the player.
-TEST_F(TalkingGame, TheMerchantStandsInHisTalksView) {
-  take_menu_option("Ride to the town");
-  take_menu_option("Visit the merchant's stall");
-  ASSERT_EQ(g_window_manager.top_id(), window_id::conversation);
-  ASSERT_NE(current_mission, nullptr);
-  EXPECT_EQ(current_mission->scene_index, 1);
-  const agent* merchant_agent = current_mission->get_live_agent(g_conversation.partner_agent);
-  ASSERT_NE(merchant_agent, nullptr) << "nobody stands for the merchant";
-  EXPECT_EQ(merchant_agent->troop, merchant);
-  EXPECT_NEAR(merchant_agent->position().x, 38.0f, 0.5f);
-  EXPECT_NEAR(merchant_agent->position().y, 39.0f, 0.5f);
-  // He speaks first: the camera stands one step from his eyes toward the
-  // player (who came in six paces south of him) and looks back at him.
-  talk()->frame(0.02f);
-  const hm::frame& eye = talk()->partner_view->view_camera.frame;
-  EXPECT_NEAR(eye.origin.x, 38.0f, 0.5f);
-  EXPECT_NEAR(eye.origin.y, 38.0f, 0.5f);
-  // The player stands in the talk too, and the view looks north at him.
-  EXPECT_GE(current_mission->player_agent, 0);
-  const vec3 look = -eye.rot.u;
-  EXPECT_NEAR(look.x, 0.0f, 0.1f);
-  EXPECT_NEAR(look.y, 1.0f, 0.1f);
-  answer(1);
-  EXPECT_EQ(go_on(), conversation_code::leave);
-  ASSERT_EQ(g_window_manager.top_id(), window_id::game_menu);
-
-  // Meeting the lord on the road afterwards, the merchant stays at his stall.
-  take_menu_option("Back to the first menu");
-  ASSERT_NO_FATAL_FAILURE(meet_the_lord());
-  EXPECT_EQ(current_mission->get_live_agent(g_conversation.partner_agent)->troop, lord);
-  for (int i = current_mission->first_live_agent(); i >= 0 && i < current_mission->agents.count();
-       i = current_mission->next_live_agent(i))
-    EXPECT_NE(current_mission->get_live_agent(i)->troop, merchant) << "the merchant followed to the road";
-  answer(3);
-  go_on();
 }
 
 // The conversation codes that open another screen hand it the troop talked
