@@ -15,6 +15,7 @@
 #include "campaign/game/campaign_game.h"
 #include "engine/core/timer.h"
 #include "engine/resource/mesh.h"
+#include "engine/resource/resource_manager.h"
 #include "mission/records/mission.h"
 #include "module/loading/game.h"
 #include "module/records/mission_template.h"
@@ -330,6 +331,44 @@ TEST_F(TalkingGame, TheMerchantInTownTradesAndTheTalkGoesOnAfterwards) {
   answer(3);
   EXPECT_EQ(go_on(), conversation_code::leave);
   EXPECT_EQ(g_window_manager.top_id(), window_id::meeting);
+}
+
+// The town's menu stands on its picture: the sample's town drawing, copied
+// whole into the root's background slot over the menu's sheet, unmoved and
+// unscaled (the menu does not ask to be narrowed on wide screens).
+TEST_F(TalkingGame, TheTownsMenuShowsItsPicture) {
+  take_menu_option("Ride to the town");
+  auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->shown_menu_number(), 12);
+  ASSERT_NE(menu->root, nullptr);
+  const mesh* picture = menu->root->get_mesh(2);
+  ASSERT_NE(picture, nullptr) << "the town's menu draws no picture";
+  const mesh* drawing = g_resource_manager.find_mesh(ruv_string("pic_town1"));
+  ASSERT_NE(drawing, nullptr);
+  const std::vector<mesh_point>& drawn = picture->get_points();
+  const std::vector<mesh_point>& source = drawing->get_points();
+  ASSERT_FALSE(drawn.empty());
+  ASSERT_EQ(drawn.size(), source.size());
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    EXPECT_NEAR(drawn[i].position.x, source[i].position.x, 1e-5f) << i;
+    EXPECT_NEAR(drawn[i].position.y, source[i].position.y, 1e-5f) << i;
+  }
+  // It stands in the free corner over the log, clear of the text (to x 0.66)
+  // and the options (to y 0.38), inside the screen.
+  for (const mesh_point& pt : drawn) {
+    EXPECT_GE(pt.position.x, 0.66f);
+    EXPECT_LE(pt.position.x, 1.0f);
+    EXPECT_GE(pt.position.y, 0.38f);
+    EXPECT_LE(pt.position.y, 0.75f);
+  }
+  // The sheet is still under it.
+  EXPECT_NE(menu->root->get_mesh(0), nullptr);
+  // A menu without a picture leaves the slot empty.
+  take_menu_option("Back to the first menu");
+  menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->root->get_mesh(2), nullptr);
 }
 
 // The conversation codes that open another screen hand it the troop talked
