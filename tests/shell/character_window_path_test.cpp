@@ -13,7 +13,7 @@
 #include "module/loading/game.h"
 #include "shell/game_application.h"
 #include "shell/state/application_hosts.h"
-#include "shell/support/drawn_area.h"
+#include "ui/support/drawn_area.h"
 #include "shell/support/started_game.h"
 #include "ui/character/character_window.h"
 #include "ui/menus/front_menus.h"

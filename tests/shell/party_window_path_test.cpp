@@ -10,7 +10,7 @@
 
 #include "engine/app/recorded_input.h"
 #include "shell/game_application.h"
-#include "shell/support/drawn_area.h"
+#include "ui/support/drawn_area.h"
 #include "shell/support/started_game.h"
 #include "shell/windows/headless_pilot.h"
 #include "campaign/game/campaign_game.h"

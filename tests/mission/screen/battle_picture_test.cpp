@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/support/drawn_area.h"
 #include "../../module/support/module_test_support.h"
 #include "../../render/support/gl_test_device.h"
 #include "../../ui/support/application_frame.h"
@@ -202,24 +203,7 @@ TEST_F(BattlePicture, GroundSoldiersAndThePanelShowWhereTheyBelong) {
   m.clear();
 }
 
-// The drawn extent of a widget's look in UI space (x 0..1, y 0..0.75).
-struct drawn_extent {
-  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-};
-
-drawn_extent drawn_look(const widget& w, int slot) {
-  drawn_extent e;
-  const mesh* look = w.get_mesh(slot);
-  if (!look) return e;
-  for (std::size_t i = 0; i < look->get_points().size(); ++i) {
-    const vec3 p = look->local_frame.transform_point_to_global(look->drawn().position(i));
-    e.x0 = std::min(e.x0, w.absolute_position.x + p.x);
-    e.y0 = std::min(e.y0, w.absolute_position.y + p.y);
-    e.x1 = std::max(e.x1, w.absolute_position.x + p.x);
-    e.y1 = std::max(e.y1, w.absolute_position.y + p.y);
-  }
-  return e;
-}
+using drawn_extent = test::drawn_area;
 
 // Pixels of a UI-space rectangle that differ between two pictures.
 int changed_pixels(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, const drawn_extent& e) {
@@ -241,7 +225,7 @@ TEST_F(BattlePicture, ThePanelStaysOnScreenAndShowsHealthAndShield) {
   ASSERT_NE(hud.status_panel, nullptr);
 
   // The panel's ground ends inside the screen's right edge.
-  const drawn_extent ground = drawn_look(*hud.status_panel, slot_background);
+  const drawn_extent ground = test::drawn_mesh_area(*hud.status_panel, slot_background);
   EXPECT_GT(ground.x1 - ground.x0, 0.1f);
   EXPECT_LE(ground.x1, 1.0f);
   // The sample's player bears a whole shield: its fullest picture shows.
@@ -250,12 +234,12 @@ TEST_F(BattlePicture, ThePanelStaysOnScreenAndShowsHealthAndShield) {
 
   // The health bar at full hit points, then at a quarter: a quarter as long,
   // from the same left end scaled with it.
-  const drawn_extent full = drawn_look(*hud.health_bar, slot_background);
+  const drawn_extent full = test::drawn_mesh_area(*hud.health_bar, slot_background);
   EXPECT_LE(full.x1, 1.0f);
   const std::vector<std::uint32_t> full_picture = picture(screen, true);
   player->hit_points = player->max_hit_points * 0.25f;
   update_status_bars(m, screen.state, hud);
-  const drawn_extent quarter = drawn_look(*hud.health_bar, slot_background);
+  const drawn_extent quarter = test::drawn_mesh_area(*hud.health_bar, slot_background);
   EXPECT_NEAR(quarter.x1 - hud.health_bar->absolute_position.x,
               0.25f * (full.x1 - hud.health_bar->absolute_position.x), 0.002f);
   const std::vector<std::uint32_t> quarter_picture = picture(screen, true);
@@ -291,7 +275,7 @@ TEST_F(BattlePicture, TheAttackArrowIsAFadedMarkOfItsOwnShape) {
   EXPECT_EQ(up.get_mesh(slot_background)->color, 0xB2FFBB11u);
   // The arrow keeps its own shape about its place: 0.024 wide, 0.012 high,
   // pointing up from (0.5, 0.45), not stretched over the 0.03 by 0.04 box.
-  const drawn_extent arrow = drawn_look(up, slot_background);
+  const drawn_extent arrow = test::drawn_mesh_area(up, slot_background);
   EXPECT_NEAR(arrow.x0, 0.488f, 1e-4f);
   EXPECT_NEAR(arrow.x1, 0.512f, 1e-4f);
   EXPECT_NEAR(arrow.y0, 0.45f, 1e-4f);
