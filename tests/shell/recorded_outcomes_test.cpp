@@ -548,4 +548,78 @@ TEST_F(RecordedOutcome, TheLooterBandBrokenByThePatrolDoesLordAldricsTask) {
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
 }
 
+// A right click on the Looters opens their menu as the sample gives it: the
+// party's name over "Ride after them" and "Size them up", the row under the
+// mouse drawn red. "Size them up" tells how many men ride with them (their
+// captives not counted) and leaves the party's orders as they were; "Ride
+// after them" sends the player's party after the Looters, into their meeting.
+TEST_F(RecordedOutcome, ThePartyMenuSizesTheLootersUpAndRidesAfterThem) {
+  struct drawn_menu {
+    std::vector<std::string> rows;
+    std::vector<std::uint32_t> colours;
+    std::int32_t highlighted = -1;
+  };
+  std::vector<drawn_menu> menus;  // each menu as it last stood before it closed
+  bool was_open = false;
+  std::int32_t looters = -1;
+  int men = -1;
+  int captives = -1;
+  std::int32_t behaviour_after_sizing = -1;
+  std::int32_t behaviour_after_riding = -1;
+  std::int32_t target_after_riding = -1;
+  bool met_on_the_map = false;
+  ASSERT_TRUE(replay("map_party_menu.txt", [&] {
+    campaign_game* c = app->campaign();
+    auto* map = dynamic_cast<world_map_window*>(g_window_manager.top());
+    if (!c) return;
+    const party* player = c->state.find_party(c->state.player_party);
+    if (map && map->context_menu_open) {
+      if (!was_open) menus.emplace_back();
+      drawn_menu& m = menus.back();
+      m.rows.clear();
+      m.colours.clear();
+      for (int i = 0; i < g_ui_manager.overlay_count; ++i) {
+        m.rows.emplace_back(g_ui_manager.overlay_texts[static_cast<std::size_t>(i)].view());
+        m.colours.push_back(g_ui_manager.overlay_line_colours[static_cast<std::size_t>(i)]);
+      }
+      m.highlighted = map->highlighted_item;
+      looters = map->context_party;
+      if (const party* p = c->state.find_party(looters)) {
+        men = p->count_members();
+        captives = p->count_prisoners();
+      }
+    } else if (map && was_open && player) {
+      // The frame the menu closed in: the row's act is done.
+      (menus.size() == 1 ? behaviour_after_sizing : behaviour_after_riding) = player->current_behaviour;
+      if (menus.size() == 2) target_after_riding = player->current_target;
+    }
+    was_open = map && map->context_menu_open;
+    met_on_the_map = met_on_the_map || (menus.size() == 2 && g_window_manager.top_id() == window_id::game_menu);
+  }));
+  ASSERT_EQ(menus.size(), 2u);
+  ASSERT_GE(looters, 0);
+  // The lowest row was under the mouse the first time, the one above it the
+  // second: each drawn red, the other white.
+  for (std::size_t i = 0; i < menus.size(); ++i) {
+    SCOPED_TRACE(i);
+    const drawn_menu& m = menus[i];
+    ASSERT_EQ(m.rows, (std::vector<std::string>{"Looters", "Ride after them", "Size them up"}));
+    const std::int32_t row = i == 0 ? 1 : 0;
+    EXPECT_EQ(m.highlighted, row);
+    EXPECT_EQ(m.colours[static_cast<std::size_t>(1 + row)], 0xFFFF0000u);
+    EXPECT_EQ(m.colours[static_cast<std::size_t>(2 - row)], 0xFFFFFFFFu);
+  }
+  // The Looters hold captives, so counting them in would show.
+  ASSERT_GT(captives, 0);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  const std::string history(c->campaign_host.game_words().message_history.view());
+  EXPECT_NE(history.find("Looters: " + std::to_string(men) + " men ride under that banner."), std::string::npos)
+      << history;
+  EXPECT_EQ(behaviour_after_sizing, behaviour::hold);
+  EXPECT_EQ(behaviour_after_riding, behaviour::attack);
+  EXPECT_EQ(target_after_riding, looters);
+  EXPECT_TRUE(met_on_the_map);
+}
+
 }  // namespace
