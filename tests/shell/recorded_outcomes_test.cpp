@@ -22,6 +22,7 @@
 #include "shell/game_application.h"
 #include "shell/support/started_game.h"
 #include "campaign/party/party.h"
+#include "campaign/visibility/map_visibility.h"
 #include "ui/character/character_window.h"
 #include "ui/inventory/inventory_window.h"
 #include "ui/menus/game_menu_window.h"
@@ -620,6 +621,49 @@ TEST_F(RecordedOutcome, ThePartyMenuSizesTheLootersUpAndRidesAfterThem) {
   EXPECT_EQ(behaviour_after_riding, behaviour::attack);
   EXPECT_EQ(target_after_riding, looters);
   EXPECT_TRUE(met_on_the_map);
+}
+
+// The player's party tracks nothing (the sample gives no tracking), so no
+// track it passes is ever spotted; with the cheats on, Ctrl+T shows them all,
+// and the pointer held over one shows its tooltip at the track: the title
+// "Tracks" alone, in its light colour, since a tracker below the second
+// level reads neither the age nor the size. Off the track it goes.
+TEST_F(RecordedOutcome, ATrackShownByTheCheatTellsOnlyThatItIsTracks) {
+  std::vector<std::string> lines;
+  std::vector<std::uint32_t> colours;
+  std::int32_t track = -1;
+  std::uint32_t word = 0;
+  float from_pointer = 1.0f;
+  int player_tracking = -1;
+  ASSERT_TRUE(replay("map_tracks.txt", [&] {
+    campaign_game* c = app->campaign();
+    auto* map = dynamic_cast<world_map_window*>(g_window_manager.top());
+    if (!c || !map || map->tooltip_kind != 3 || track >= 0) return;
+    track = map->tooltip_id;
+    ASSERT_LT(static_cast<std::size_t>(track), c->map.tracks.size());
+    word = c->map.tracks[static_cast<std::size_t>(track)].word;
+    for (int i = 0; i < g_ui_manager.overlay_count; ++i) {
+      lines.emplace_back(g_ui_manager.overlay_texts[static_cast<std::size_t>(i)].view());
+      colours.push_back(g_ui_manager.overlay_line_colours[static_cast<std::size_t>(i)]);
+    }
+    const ui_vec2 at = g_ui_manager.overlay_position;
+    from_pointer = std::hypot(at.x - g_ui_manager.mouse_position.x, at.y - g_ui_manager.mouse_position.y);
+    if (const party* p = c->state.find_party(c->state.player_party))
+      player_tracking = p->get_skill_level(c->state, 16);
+  }));
+  ASSERT_GE(track, 0) << "no track's tooltip was shown";
+  EXPECT_EQ(word & track_spotted, 0u);
+  EXPECT_EQ(word & track_battle_remains, 0u);
+  EXPECT_LE(player_tracking, 1);
+  EXPECT_EQ(lines, std::vector<std::string>{"Tracks"});
+  EXPECT_EQ(colours, std::vector<std::uint32_t>{0xFFF0E0D0u});
+  // The tooltip stands where the track is, under the pointer.
+  EXPECT_LT(from_pointer, 0.01f);
+  // Off the track, on open ground, the tooltip is gone.
+  auto* map = dynamic_cast<world_map_window*>(g_window_manager.top());
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->tooltip_kind, 0);
+  EXPECT_EQ(g_ui_manager.overlay_count, 0);
 }
 
 }  // namespace

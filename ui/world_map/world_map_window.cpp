@@ -227,6 +227,10 @@ void world_map_window::build() {
       camera.target = vec3(p->position.x, p->position.y, p->position.z + 1.0f);
   }
   camera.pan[0] = camera.pan[1] = 0.0f;
+  // No drift from the last time the map was shown (another game's chase): a
+  // leftover follow speed would carry the camera off the party and leave it
+  // there, and the map's clicks would land elsewhere than the picture shows.
+  camera.follow_velocity = vec3();
   camera.heading_velocity = 0.0f;
   camera.zoom_velocity = 0.0f;
   camera.view.set_perspective(1.0f, 0.71f, 0.2f, 300.0f);

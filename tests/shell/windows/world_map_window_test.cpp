@@ -617,6 +617,26 @@ TEST_F(WorldMapWindow, TheCameraPlaceGoesThroughTheWindowsStateHooks) {
   w->camera = kept;
 }
 
+// The map opened again starts its camera over the player's party and keeps
+// it there: a follow speed left from the last time the map was shown (a chase
+// in another game) must not carry it off. That speed, spent, would move the
+// camera 0.9 off the party, less than the 1.0 at which following pulls it
+// back, so it would stay off for good.
+TEST_F(WorldMapWindow, TheMapOpenedAgainKeepsItsCameraOverTheParty) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  const party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+  ASSERT_NEAR(w->camera.distance * 0.05f, 1.0f, 1e-6f);
+  w->camera.follow_velocity = vec3(1.5f, -1.0f, 0.0f);
+  g_window_manager.set_window(window_id::world_map);
+  ASSERT_EQ(g_window_manager.top(), w);
+  for (int i = 0; i < 120; ++i) w->frame(1.0f / 60.0f);
+  EXPECT_NEAR(w->camera.target.x, player->position.x, 0.05f);
+  EXPECT_NEAR(w->camera.target.y, player->position.y, 0.05f);
+}
+
 // Entering the map silences what played before it (the null sound layer
 // records the stop), draws the map's shadow passes once when they last drew
 // another scene, and gives the map's scene its haze for the weather and the
