@@ -5,6 +5,7 @@
 // what changed hands, the pages the notes' links opened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -664,6 +665,68 @@ TEST_F(RecordedOutcome, ATrackShownByTheCheatTellsOnlyThatItIsTracks) {
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->tooltip_kind, 0);
   EXPECT_EQ(g_ui_manager.overlay_count, 0);
+}
+
+// Word from the camp brings the Westmarch Patrol and the Looter Band to
+// battle on the map, far from the waiting party. With the map shown whole,
+// the pointer over the battle shows it as the battle of both sides (the
+// band's second side first, then "VERSUS" and the patrol), and a click on it
+// sends the player's party at the patrol, its first side: the party heads
+// there and comes nearer.
+TEST_F(RecordedOutcome, AClickOnABattleOnTheMapSendsThePartyAtItsFirstSide) {
+  std::int32_t first_side = -1;
+  std::int32_t second_side = -1;
+  vec3 battle;
+  std::vector<std::string> tooltip;
+  std::int32_t behaviour = -1;
+  std::int32_t target = -1;
+  float distance_at_click = 0.0f;
+  auto distance_to_battle = [&](const party& p) { return std::hypot(p.position.x - battle.x, p.position.y - battle.y); };
+  ASSERT_TRUE(replay("map_battle_click.txt", [&] {
+    campaign_game* c = app->campaign();
+    auto* map = dynamic_cast<world_map_window*>(g_window_manager.top());
+    if (!c || !map) return;
+    const party* player = c->state.find_party(c->state.player_party);
+    if (first_side < 0) {
+      for (int slot = 0; slot < c->state.events.slot_count(); ++slot) {
+        const map_event* e = c->state.events.get(slot);
+        // The camp is a battle of the player's party with itself: not this one.
+        if (!e || e->state == 0 || e->type != map_event_battle || e->side_parties[0] == c->state.player_party)
+          continue;
+        first_side = e->side_parties[0];
+        second_side = e->side_parties[1];
+        battle = vec3(e->position[0], e->position[1], e->height);
+      }
+    }
+    if (first_side < 0 || !player || behaviour >= 0) return;
+    if (map->tooltip_kind == 1) {
+      tooltip.clear();
+      for (int i = 0; i < g_ui_manager.overlay_count; ++i)
+        tooltip.emplace_back(g_ui_manager.overlay_texts[static_cast<std::size_t>(i)].view());
+    }
+    if (player->current_behaviour == behaviour::attack) {
+      behaviour = player->current_behaviour;
+      target = player->current_target;
+      distance_at_click = distance_to_battle(*player);
+    }
+  }));
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(first_side, party_named(c->state, "p_patrol"));
+  ASSERT_EQ(second_side, party_named(c->state, "p_looter_band"));
+  ASSERT_GE(tooltip.size(), 8u);
+  EXPECT_EQ(tooltip[0], "BATTLE");
+  EXPECT_EQ(tooltip[1].rfind("Looter Band", 0), 0u) << tooltip[1];
+  EXPECT_NE(std::find(tooltip.begin(), tooltip.end(), "VERSUS"), tooltip.end());
+  EXPECT_NE(std::find_if(tooltip.begin(), tooltip.end(),
+                         [](const std::string& line) { return line.rfind("Westmarch Patrol", 0) == 0; }),
+            tooltip.end());
+  EXPECT_EQ(behaviour, behaviour::attack);
+  EXPECT_EQ(target, first_side);
+  const party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->current_target, first_side);
+  EXPECT_LT(distance_to_battle(*player), distance_at_click - 1.0f);
 }
 
 }  // namespace
