@@ -505,6 +505,38 @@ TEST_F(WorldMapWindow, ARightClickOnAPartyOpensTheSamplesMenuAndItsRowsAct) {
   EXPECT_EQ(player->current_target, other->id);
   EXPECT_TRUE(w->camera_follow);
   EXPECT_EQ(w->followed_party, c->state.player_party);
+
+  // A right drag over the party turns the camera: its release, which the
+  // interface hears a frame after the button, opens no menu. A right click
+  // without a drag, pressed after it, opens the menu again.
+  constexpr int right = 225;
+  auto right_button = [&](bool down, bool was_down, float dx) {
+    g_input_state.keys[right] = down ? 1 : 0;
+    g_input_state.previous_keys[right] = was_down ? 1 : 0;
+    g_input_state.mouse_dx = dx;
+    w->frame(0.0f);
+  };
+  auto right_click_heard = [&] {
+    g_input_state.keys[right] = g_input_state.previous_keys[right] = 0;
+    g_input_state.mouse_dx = 0.0f;
+    w->map_view->pending_events |= ui_event::right_release;
+    w->frame(0.0f);
+  };
+  g_ui_manager.mouse_position = at;
+  right_button(true, false, 0.0f);
+  right_button(true, true, 15.0f);
+  right_button(false, true, 0.0f);
+  right_click_heard();
+  EXPECT_FALSE(w->context_menu_open);
+  right_button(true, false, 0.0f);
+  right_button(false, true, 0.0f);
+  right_click_heard();
+  EXPECT_TRUE(w->context_menu_open);
+  // Far off the menu, it closes.
+  g_ui_manager.mouse_position = {0.01f, 0.01f};
+  w->frame(0.0f);
+  EXPECT_FALSE(w->context_menu_open);
+
   // The suite's later tests start with the party as it was.
   for (auto& [p, v] : seen_before) p->visibility = v;
   player->current_behaviour = behaviour_before;
