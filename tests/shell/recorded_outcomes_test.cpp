@@ -5,6 +5,7 @@
 // what changed hands, the pages the notes' links opened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "shell/game_application.h"
 #include "shell/support/started_game.h"
 #include "campaign/party/party.h"
+#include "campaign/visibility/map_visibility.h"
 #include "ui/character/character_window.h"
 #include "ui/inventory/inventory_window.h"
 #include "ui/menus/game_menu_window.h"
@@ -546,6 +548,185 @@ TEST_F(RecordedOutcome, TheLooterBandBrokenByThePatrolDoesLordAldricsTask) {
   EXPECT_NE(first, std::string::npos) << history;
   EXPECT_EQ(history.find(told, first + 1), std::string::npos) << history;
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+// A right click on the Looters opens their menu as the sample gives it: the
+// party's name over "Ride after them" and "Size them up", the row under the
+// mouse drawn red. "Size them up" tells how many men ride with them (their
+// captives not counted) and leaves the party's orders as they were; "Ride
+// after them" sends the player's party after the Looters, into their meeting.
+TEST_F(RecordedOutcome, ThePartyMenuSizesTheLootersUpAndRidesAfterThem) {
+  struct drawn_menu {
+    std::vector<std::string> rows;
+    std::vector<std::uint32_t> colours;
+    std::int32_t highlighted = -1;
+  };
+  std::vector<drawn_menu> menus;  // each menu as it last stood before it closed
+  bool was_open = false;
+  std::int32_t looters = -1;
+  int men = -1;
+  int captives = -1;
+  std::int32_t behaviour_after_sizing = -1;
+  std::int32_t behaviour_after_riding = -1;
+  std::int32_t target_after_riding = -1;
+  bool met_on_the_map = false;
+  ASSERT_TRUE(replay("map_party_menu.txt", [&] {
+    campaign_game* c = app->campaign();
+    auto* map = dynamic_cast<world_map_window*>(g_window_manager.top());
+    if (!c) return;
+    const party* player = c->state.find_party(c->state.player_party);
+    if (map && map->context_menu_open) {
+      if (!was_open) menus.emplace_back();
+      drawn_menu& m = menus.back();
+      m.rows.clear();
+      m.colours.clear();
+      for (int i = 0; i < g_ui_manager.overlay_count; ++i) {
+        m.rows.emplace_back(g_ui_manager.overlay_texts[static_cast<std::size_t>(i)].view());
+        m.colours.push_back(g_ui_manager.overlay_line_colours[static_cast<std::size_t>(i)]);
+      }
+      m.highlighted = map->highlighted_item;
+      looters = map->context_party;
+      if (const party* p = c->state.find_party(looters)) {
+        men = p->count_members();
+        captives = p->count_prisoners();
+      }
+    } else if (map && was_open && player) {
+      // The frame the menu closed in: the row's act is done.
+      (menus.size() == 1 ? behaviour_after_sizing : behaviour_after_riding) = player->current_behaviour;
+      if (menus.size() == 2) target_after_riding = player->current_target;
+    }
+    was_open = map && map->context_menu_open;
+    met_on_the_map = met_on_the_map || (menus.size() == 2 && g_window_manager.top_id() == window_id::game_menu);
+  }));
+  ASSERT_EQ(menus.size(), 2u);
+  ASSERT_GE(looters, 0);
+  // The lowest row was under the mouse the first time, the one above it the
+  // second: each drawn red, the other white.
+  for (std::size_t i = 0; i < menus.size(); ++i) {
+    SCOPED_TRACE(i);
+    const drawn_menu& m = menus[i];
+    ASSERT_EQ(m.rows, (std::vector<std::string>{"Looters", "Ride after them", "Size them up"}));
+    const std::int32_t row = i == 0 ? 1 : 0;
+    EXPECT_EQ(m.highlighted, row);
+    EXPECT_EQ(m.colours[static_cast<std::size_t>(1 + row)], 0xFFFF0000u);
+    EXPECT_EQ(m.colours[static_cast<std::size_t>(2 - row)], 0xFFFFFFFFu);
+  }
+  // The Looters hold captives, so counting them in would show.
+  ASSERT_GT(captives, 0);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  const std::string history(c->campaign_host.game_words().message_history.view());
+  EXPECT_NE(history.find("Looters: " + std::to_string(men) + " men ride under that banner."), std::string::npos)
+      << history;
+  EXPECT_EQ(behaviour_after_sizing, behaviour::hold);
+  EXPECT_EQ(behaviour_after_riding, behaviour::attack);
+  EXPECT_EQ(target_after_riding, looters);
+  EXPECT_TRUE(met_on_the_map);
+}
+
+// The player's party tracks nothing (the sample gives no tracking), so no
+// track it passes is ever spotted; with the cheats on, Ctrl+T shows them all,
+// and the pointer held over one shows its tooltip at the track: the title
+// "Tracks" alone, in its light colour, since a tracker below the second
+// level reads neither the age nor the size. Off the track it goes.
+TEST_F(RecordedOutcome, ATrackShownByTheCheatTellsOnlyThatItIsTracks) {
+  std::vector<std::string> lines;
+  std::vector<std::uint32_t> colours;
+  std::int32_t track = -1;
+  std::uint32_t word = 0;
+  float from_pointer = 1.0f;
+  int player_tracking = -1;
+  ASSERT_TRUE(replay("map_tracks.txt", [&] {
+    campaign_game* c = app->campaign();
+    auto* map = dynamic_cast<world_map_window*>(g_window_manager.top());
+    if (!c || !map || map->tooltip_kind != 3 || track >= 0) return;
+    track = map->tooltip_id;
+    ASSERT_LT(static_cast<std::size_t>(track), c->map.tracks.size());
+    word = c->map.tracks[static_cast<std::size_t>(track)].word;
+    for (int i = 0; i < g_ui_manager.overlay_count; ++i) {
+      lines.emplace_back(g_ui_manager.overlay_texts[static_cast<std::size_t>(i)].view());
+      colours.push_back(g_ui_manager.overlay_line_colours[static_cast<std::size_t>(i)]);
+    }
+    const ui_vec2 at = g_ui_manager.overlay_position;
+    from_pointer = std::hypot(at.x - g_ui_manager.mouse_position.x, at.y - g_ui_manager.mouse_position.y);
+    if (const party* p = c->state.find_party(c->state.player_party))
+      player_tracking = p->get_skill_level(c->state, 16);
+  }));
+  ASSERT_GE(track, 0) << "no track's tooltip was shown";
+  EXPECT_EQ(word & track_spotted, 0u);
+  EXPECT_EQ(word & track_battle_remains, 0u);
+  EXPECT_LE(player_tracking, 1);
+  EXPECT_EQ(lines, std::vector<std::string>{"Tracks"});
+  EXPECT_EQ(colours, std::vector<std::uint32_t>{0xFFF0E0D0u});
+  // The tooltip stands where the track is, under the pointer.
+  EXPECT_LT(from_pointer, 0.01f);
+  // Off the track, on open ground, the tooltip is gone.
+  auto* map = dynamic_cast<world_map_window*>(g_window_manager.top());
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->tooltip_kind, 0);
+  EXPECT_EQ(g_ui_manager.overlay_count, 0);
+}
+
+// Word from the camp brings the Westmarch Patrol and the Looter Band to
+// battle on the map, far from the waiting party. With the map shown whole,
+// the pointer over the battle shows it as the battle of both sides (the
+// band's second side first, then "VERSUS" and the patrol), and a click on it
+// sends the player's party at the patrol, its first side: the party heads
+// there and comes nearer.
+TEST_F(RecordedOutcome, AClickOnABattleOnTheMapSendsThePartyAtItsFirstSide) {
+  std::int32_t first_side = -1;
+  std::int32_t second_side = -1;
+  vec3 battle;
+  std::vector<std::string> tooltip;
+  std::int32_t behaviour = -1;
+  std::int32_t target = -1;
+  float distance_at_click = 0.0f;
+  auto distance_to_battle = [&](const party& p) { return std::hypot(p.position.x - battle.x, p.position.y - battle.y); };
+  ASSERT_TRUE(replay("map_battle_click.txt", [&] {
+    campaign_game* c = app->campaign();
+    auto* map = dynamic_cast<world_map_window*>(g_window_manager.top());
+    if (!c || !map) return;
+    const party* player = c->state.find_party(c->state.player_party);
+    if (first_side < 0) {
+      for (int slot = 0; slot < c->state.events.slot_count(); ++slot) {
+        const map_event* e = c->state.events.get(slot);
+        // The camp is a battle of the player's party with itself: not this one.
+        if (!e || e->state == 0 || e->type != map_event_battle || e->side_parties[0] == c->state.player_party)
+          continue;
+        first_side = e->side_parties[0];
+        second_side = e->side_parties[1];
+        battle = vec3(e->position[0], e->position[1], e->height);
+      }
+    }
+    if (first_side < 0 || !player || behaviour >= 0) return;
+    if (map->tooltip_kind == 1) {
+      tooltip.clear();
+      for (int i = 0; i < g_ui_manager.overlay_count; ++i)
+        tooltip.emplace_back(g_ui_manager.overlay_texts[static_cast<std::size_t>(i)].view());
+    }
+    if (player->current_behaviour == behaviour::attack) {
+      behaviour = player->current_behaviour;
+      target = player->current_target;
+      distance_at_click = distance_to_battle(*player);
+    }
+  }));
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(first_side, party_named(c->state, "p_patrol"));
+  ASSERT_EQ(second_side, party_named(c->state, "p_looter_band"));
+  ASSERT_GE(tooltip.size(), 8u);
+  EXPECT_EQ(tooltip[0], "BATTLE");
+  EXPECT_EQ(tooltip[1].rfind("Looter Band", 0), 0u) << tooltip[1];
+  EXPECT_NE(std::find(tooltip.begin(), tooltip.end(), "VERSUS"), tooltip.end());
+  EXPECT_NE(std::find_if(tooltip.begin(), tooltip.end(),
+                         [](const std::string& line) { return line.rfind("Westmarch Patrol", 0) == 0; }),
+            tooltip.end());
+  EXPECT_EQ(behaviour, behaviour::attack);
+  EXPECT_EQ(target, first_side);
+  const party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->current_target, first_side);
+  EXPECT_LT(distance_to_battle(*player), distance_at_click - 1.0f);
 }
 
 }  // namespace

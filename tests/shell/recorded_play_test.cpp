@@ -275,6 +275,18 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       // More than a week passes on the map (the camp's rest, then waiting):
       // hungry and out of heart, a man deserts; the evening's report (a box,
       // 0) is closed.
+      // A party's menu on the map (a right click) rides after the Looters,
+      // into their meeting's menu.
+      {"map_party_menu.txt",
+       {"Window 6 on top.", "Window 7 on top.", "Window 23 on top.\nThe recorded input is played out."}},
+      // The whole map shown by the cheat, a track's tooltip under the pointer:
+      // the map stays.
+      {"map_tracks.txt", {"Window 6 on top.", "Window 7 on top.\nThe recorded input is played out."}},
+      // The patrol's battle with the band, clicked on from afar: the party
+      // rides at it on the map while the battle's rounds go on.
+      {"map_battle_click.txt",
+       {"Window 7 on top.", "Window 23 on top.", "Window 7 on top.", "Battle on the map, round: Westmarch Patrol ",
+        "The recorded input is played out."}},
       {"long_rest.txt",
        {"Window 7 on top.", "Window 23 on top.", "Window 7 on top.", "Window 0 on top.",
         "Window 7 on top.\nThe recorded input is played out."}},

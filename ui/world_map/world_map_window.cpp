@@ -227,6 +227,10 @@ void world_map_window::build() {
       camera.target = vec3(p->position.x, p->position.y, p->position.z + 1.0f);
   }
   camera.pan[0] = camera.pan[1] = 0.0f;
+  // No drift from the last time the map was shown (another game's chase): a
+  // leftover follow speed would carry the camera off the party and leave it
+  // there, and the map's clicks would land elsewhere than the picture shows.
+  camera.follow_velocity = vec3();
   camera.heading_velocity = 0.0f;
   camera.zoom_velocity = 0.0f;
   camera.view.set_perspective(1.0f, 0.71f, 0.2f, 300.0f);
@@ -332,6 +336,8 @@ void world_map_window::read_camera_keys(float seconds) {
   // not drag may open a party's menu.
   if (key_released(key_right_mouse)) mouse_turn = false;
   if (g_input_state.mouse_dx != 0.0f) mouse_turn = true;
+  if (g_input_state.is_key_clicked(key_right_mouse)) dragged_since_right_press = false;
+  if (g_input_state.is_key_down(key_right_mouse) && g_input_state.mouse_dx != 0.0f) dragged_since_right_press = true;
   // The mouse pushed past the screen's edges turns (sideways) and zooms
   // (up and down).
   const float mx = std::clamp(g_ui_manager.edge_push.x * 0.1f, -1.0f, 1.0f);
@@ -700,7 +706,8 @@ void world_map_window::map_input_frame() {
   const std::int32_t hovered = under.party;
   const std::int32_t event = under.event;
   const bool right_release = map_view->take_event(ui_event::right_release);
-  if (hovered >= 0 && !context_menu_open && right_release && !mouse_turn) open_party_context_menu(hovered);
+  if (hovered >= 0 && !context_menu_open && right_release && !mouse_turn && !dragged_since_right_press)
+    open_party_context_menu(hovered);
   // The menu and the tooltips share the overlay: an open menu keeps it.
   if (!context_menu_open) {
     const party* p = c->state.find_party(hovered);

@@ -116,6 +116,10 @@ class world_map_window final : public top_level_window {
   float menu_timer = 0.0f;
   // Set while the mouse turns the camera: a right release then opens no menu.
   bool mouse_turn = false;
+  // Set once the mouse moved while the right button was held, until the
+  // button is pressed again: the release that ends a drag, which the
+  // interface hears a frame after the button, is no click on a party.
+  bool dragged_since_right_press = false;
 
   container* bar = nullptr;
   widget* terrain_button = nullptr;

@@ -496,6 +496,38 @@ TEST_F(WorldMapWindow, ARightClickOnAPartyOpensTheSamplesMenuAndItsRowsAct) {
   EXPECT_EQ(player->current_target, other->id);
   EXPECT_TRUE(w->camera_follow);
   EXPECT_EQ(w->followed_party, c->state.player_party);
+
+  // A right drag over the party turns the camera: its release, which the
+  // interface hears a frame after the button, opens no menu. A right click
+  // without a drag, pressed after it, opens the menu again.
+  constexpr int right = 225;
+  auto right_button = [&](bool down, bool was_down, float dx) {
+    g_input_state.keys[right] = down ? 1 : 0;
+    g_input_state.previous_keys[right] = was_down ? 1 : 0;
+    g_input_state.mouse_dx = dx;
+    w->frame(0.0f);
+  };
+  auto right_click_heard = [&] {
+    g_input_state.keys[right] = g_input_state.previous_keys[right] = 0;
+    g_input_state.mouse_dx = 0.0f;
+    w->map_view->pending_events |= ui_event::right_release;
+    w->frame(0.0f);
+  };
+  g_ui_manager.mouse_position = at;
+  right_button(true, false, 0.0f);
+  right_button(true, true, 15.0f);
+  right_button(false, true, 0.0f);
+  right_click_heard();
+  EXPECT_FALSE(w->context_menu_open);
+  right_button(true, false, 0.0f);
+  right_button(false, true, 0.0f);
+  right_click_heard();
+  EXPECT_TRUE(w->context_menu_open);
+  // Far off the menu, it closes.
+  g_ui_manager.mouse_position = {0.01f, 0.01f};
+  w->frame(0.0f);
+  EXPECT_FALSE(w->context_menu_open);
+
   // The suite's later tests start with the party as it was.
   for (auto& [p, v] : seen_before) p->visibility = v;
   player->current_behaviour = behaviour_before;
@@ -606,6 +638,26 @@ TEST_F(WorldMapWindow, TheCameraPlaceGoesThroughTheWindowsStateHooks) {
   EXPECT_EQ(w->camera.pitch, 0.9f);
   EXPECT_EQ(w->camera.distance, 42.0f);
   w->camera = kept;
+}
+
+// The map opened again starts its camera over the player's party and keeps
+// it there: a follow speed left from the last time the map was shown (a chase
+// in another game) must not carry it off. That speed, spent, would move the
+// camera 0.9 off the party, less than the 1.0 at which following pulls it
+// back, so it would stay off for good.
+TEST_F(WorldMapWindow, TheMapOpenedAgainKeepsItsCameraOverTheParty) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  const party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+  ASSERT_NEAR(w->camera.distance * 0.05f, 1.0f, 1e-6f);
+  w->camera.follow_velocity = vec3(1.5f, -1.0f, 0.0f);
+  g_window_manager.set_window(window_id::world_map);
+  ASSERT_EQ(g_window_manager.top(), w);
+  for (int i = 0; i < 120; ++i) w->frame(1.0f / 60.0f);
+  EXPECT_NEAR(w->camera.target.x, player->position.x, 0.05f);
+  EXPECT_NEAR(w->camera.target.y, player->position.y, 0.05f);
 }
 
 // Entering the map silences what played before it (the null sound layer
