@@ -113,6 +113,9 @@ void campaign_world_map::move_parties(float dt, const std::function<void(party&)
   for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
     party* p = pool.find_active(id);
     if (!p) continue;
+    // The walk goes in slot order: the lines every step reads of the record
+    // two slots on are fetched while this party moves.
+    pool.prefetch_slot(pool.find_slot_by_id(id) + 2, party_step_lines);
     move_party(*p, dt);
     travel->sight.update(pool, *p);
     if (after_move) after_move(*p);
