@@ -75,6 +75,21 @@ void report(const hm::campaign_state& s, float hour) {
   }
 }
 
+// The encounter the party `p` started this step: a new battle, or its joining
+// one already fought.
+void report_engagement(hm::campaign_state& s, const hm::party& p, float hour) {
+  const std::int32_t root = s.get_root_attached_party(p.id);
+  const hm::party* r = s.find_party(root);
+  const hm::map_event* e = r != nullptr ? s.events.get(r->map_event) : nullptr;
+  if (e == nullptr) return;
+  if (root != p.id)
+    std::printf("hour %.2f: party %d joins party %d in ", static_cast<double>(hour), p.id, root);
+  else
+    std::printf("hour %.2f: ", static_cast<double>(hour));
+  std::printf("battle of %d and %d at (%.3f, %.3f)\n", e->side_parties[0], e->side_parties[1],
+              static_cast<double>(e->position[0]), static_cast<double>(e->position[1]));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,25 +196,22 @@ int main(int argc, char** argv) {
   const int steps = static_cast<int>(static_cast<float>(days) * 24.0f / dt + 0.5f);
   const int report_every = static_cast<int>(static_cast<float>(every) / dt + 0.5f);
   report(s, 0.0f);
-  int engagements = 0;
   for (int step = 1; step <= steps; ++step) {
     hm::advance_clock(hm::clock_campaign, dt);
     const float hour = static_cast<float>(step) * dt;
     const int hour_of_day = static_cast<int>(hour) % 24;
     map.travel->night = hour_of_day < 4 || hour_of_day >= 20;
-    map.move_parties(dt);
+    // Each encounter as it starts: the party that just moved made it, and the
+    // event it stands in (its own, or the one of the party it joined) is the
+    // one it made. Several may start in one step.
+    std::int32_t engagements = map.engagements;
+    map.move_parties(dt, [&](hm::party& p) {
+      if (map.engagements == engagements) return;
+      engagements = map.engagements;
+      report_engagement(s, p, hour);
+    });
     // Battles between the AI parties fight their rounds on campaign time.
     hm::update_map_events(g, s);
-    if (map.engagements != engagements) {
-      engagements = map.engagements;
-      int slot = -1;
-      for (std::int32_t id = s.parties.first_active_party(); id < s.parties.next_id(); id = s.parties.next_active_party(id))
-        slot = std::max(slot, s.parties.find_active(id)->map_event);
-      const hm::map_event* e = s.events.get(slot);
-      if (e != nullptr)
-        std::printf("hour %.2f: battle of %d and %d at (%.3f, %.3f)\n", static_cast<double>(hour), e->side_parties[0],
-                    e->side_parties[1], static_cast<double>(e->position[0]), static_cast<double>(e->position[1]));
-    }
     if (step % report_every == 0) report(s, hour);
   }
   int remains = 0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "module/loading/game.h"
 #include "render/entity/entity.h"
@@ -69,6 +70,31 @@ TEST_F(FaceGeneratorPath, TheRecordedNewCharacterLeavesTheGeneratorsFaceOnThePla
   EXPECT_EQ(now, shown);
   app->use_recorded_input(nullptr);
   app->fixed_frame_time = 0.0f;
+}
+
+// The generator opened on no troop in the running game, over the sample's
+// real skins: it builds a face of the first skin to look at, and Done
+// changes no troop's face and goes back.
+TEST_F(FaceGeneratorPath, OpenedOnNoTroopItShowsAFaceAndDoneChangesNoTroop) {
+  new_game();
+  std::vector<std::array<std::uint64_t, 4>> faces;
+  for (const auto& t : g_game->troops) faces.push_back(t.face_code_1);
+  auto* generator = dynamic_cast<face_gen_window*>(g_window_manager.window(window_id::face_gen));
+  ASSERT_NE(generator, nullptr);
+  generator->state_word = 99;
+  ASSERT_TRUE(open_face_generator(-1, window_id::game_menu));
+  for (int i = 0; i < 5; ++i) frame();
+  ASSERT_EQ(g_window_manager.top_id(), window_id::face_gen);
+  EXPECT_EQ(generator->skin_index, 0);
+  ASSERT_NE(generator->face_entity, nullptr);
+  EXPECT_FALSE(generator->face_entity->meshes.empty());
+  generator->randomise->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  frame();
+  generator->done->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
+  for (std::size_t i = 0; i < faces.size(); ++i) EXPECT_EQ(g_game->troops[i].face_code_1, faces[i]) << i;
 }
 
 }  // namespace

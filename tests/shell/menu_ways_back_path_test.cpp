@@ -2,6 +2,7 @@
 // each lands on the menu or the screen its words name.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,61 @@ TEST_F(MenuWaysBack, TheSupplyChestsGoBackIsTheFirstMenu) {
   ASSERT_NO_FATAL_FAILURE(take_option("Go back"));
   frame();
   EXPECT_EQ(shown_menu(), 0);
+}
+
+// The road's placing beside Eastford is the new game's: a player who rides
+// off and comes back to the first menu from the town, or who meets the end
+// of a character's making again, finds the party where it stood; the next
+// new game is placed beside the town again.
+TEST_F(MenuWaysBack, OnlyANewGameIsPlacedBesideEastford) {
+  // The character made: through the road's menu onto the map.
+  const auto end_the_making = [] {
+    ASSERT_NO_FATAL_FAILURE(end_character_making());
+    ASSERT_TRUE(frames_until(window_id::world_map, 5));
+  };
+  // The party's distance from Eastford.
+  const auto from_eastford = [] {
+    campaign_state& st = app->campaign()->state;
+    const party* player = st.find_party(st.player_party);
+    const party* town = st.find_party(party_named(st, "p_town_eastford"));
+    if (!player || !town) return -1.0f;
+    return std::hypot(player->position.x - town->position.x, player->position.y - town->position.y);
+  };
+
+  for (int game = 0; game < 2; ++game) {
+    SCOPED_TRACE(game);
+    new_game();
+    ASSERT_NO_FATAL_FAILURE(end_the_making());
+    // 2.5 from the town: 2 west and 1.5 north of it.
+    EXPECT_NEAR(from_eastford(), 2.5f, 0.01f);
+  }
+
+  campaign_state& st = app->campaign()->state;
+  party* player = st.find_party(st.player_party);
+  const std::int32_t eastford = party_named(st, "p_town_eastford");
+  ASSERT_NE(player, nullptr);
+  ASSERT_GE(eastford, 0);
+  const vec3 town = st.find_party(eastford)->position;
+  // Ridden into the town from a few leagues west of it, back to the first
+  // menu and "Start the game": the map, the party at the town's gate.
+  ASSERT_TRUE(st.place_on_map(*player, town.x - 6.0f, town.y));
+  ASSERT_TRUE(ride_onto(eastford));
+  ASSERT_TRUE(frames_until(window_id::game_menu, 600));
+  ASSERT_EQ(shown_menu(), 12);
+  const vec3 met = player->position;
+  ASSERT_LT(from_eastford(), 1.0f);
+  ASSERT_NO_FATAL_FAILURE(take_option("Back to the first menu"));
+  frame();
+  ASSERT_EQ(shown_menu(), 0);
+  ASSERT_NO_FATAL_FAILURE(take_option("Start the game"));
+  ASSERT_TRUE(frames_until(window_id::world_map, 10));
+  EXPECT_FLOAT_EQ(player->position.x, met.x);
+  EXPECT_FLOAT_EQ(player->position.y, met.y);
+
+  // The making's end met again away from the town leaves the party there.
+  ASSERT_TRUE(st.place_on_map(*player, town.x - 6.0f, town.y));
+  ASSERT_NO_FATAL_FAILURE(end_the_making());
+  EXPECT_NEAR(from_eastford(), 6.0f, 0.01f);
 }
 
 }  // namespace

@@ -124,8 +124,8 @@ TEST_F(ModuleCheckTool, EachKindOfMistakeInABrokenCopyIsNamedWhereItIs) {
        "scripts.txt: script: game_event_undetect_party: parameter 0 names game menu -1: there is none below 0; LINE NO: 0"},
       // The game's start menu without its way out to the map (its own block
       // leaves for the map, so it needs no option).
-      {"menus.txt", "none 5 1625 2 1 3 720 3 1 -200 1 721 3 1 150 1 1626 2 0 1 2040 0 0",
-       "none 4 1625 2 1 3 720 3 1 -200 1 721 3 1 150 1 1626 2 0 1 0",
+      {"menus.txt", "none 9 4 0 31 2 144115188075855883 0 1625 2 1 3 720 3 1 -200 1 721 3 1 150 1 1626 2 0 1 2133 2 144115188075855883 1 3 0 2040 0 0",
+       "none 8 4 0 31 2 144115188075855883 0 1625 2 1 3 720 3 1 -200 1 721 3 1 150 1 1626 2 0 1 2133 2 144115188075855883 1 3 0 0",
        "menus.txt: Game menu start_road: the menu offers no option and moves to no other menu: a player who comes "
        "here cannot leave"},
       {"conversation.txt", "Keep_your_blade_close. 20 0", "Keep_your_blade_close. 77 0",

@@ -1,8 +1,9 @@
 // The sample module's battles on the world map, fought by its own scripts
 // through the map's per-frame update: a round takes a man from each side now
-// and then and ends the battle once a side has nobody fit to fight; its
-// battle-end script then takes an outlaw band with nobody fit off the map,
-// and the Looter Band beaten so does Lord Aldric's task against it.
+// and then and ends the battle once a side has nobody fit to fight (its
+// captives do not fight); its battle-end script then takes an outlaw band
+// with nobody fit off the map, and the Looter Band beaten so does Lord
+// Aldric's task against it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -84,9 +85,12 @@ TEST(SampleMapBattle, ASideWithNobodyFitEndsTheBattleAndOnlyABeatenBandLeavesThe
     const char* what;
     bool band_beaten;   // else the patrol is
     bool killed;        // every man killed, else every man wounded
+    int captives = 0;   // the band's prisoners, who do not fight
   };
   for (const beaten_case& k : {beaten_case{"band wounded to the last man", true, false},
                                beaten_case{"band killed to the last man", true, true},
+                               beaten_case{"band killed to the last man, its captives kept", true, true, 2},
+                               beaten_case{"band wounded to the last man, its captives kept", true, false, 2},
                                beaten_case{"patrol wounded to the last man", false, false}}) {
     SCOPED_TRACE(k.what);
     sample_battle b;
@@ -95,6 +99,10 @@ TEST(SampleMapBattle, ASideWithNobodyFitEndsTheBattleAndOnlyABeatenBandLeavesThe
     campaign_state& st = b.campaign->state;
     const int slot = st.create_battle_event(0.0f, 0.0f, b.patrol, b.band);
     b.cut_down(k.band_beaten ? b.band : b.patrol, k.killed);
+    constexpr int swordsman = 3;
+    if (k.captives > 0) {
+      ASSERT_EQ(st.add_troops_to_party(b.band, swordsman, k.captives, true), k.captives);
+    }
     // The task as the sample's start script gives it: taken, not yet done.
     g_game->quests[clear_the_looters].status = quest_started;
     const std::uint32_t errors = g_interpreter.errors_reported;

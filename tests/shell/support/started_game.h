@@ -20,6 +20,8 @@
 #include "campaign/party/campaign_state.h"
 #include "campaign/party/party.h"
 #include "shell/support/shell_test_support.h"
+#include "module/loading/game.h"
+#include "ui/face/face_gen_window.h"
 #include "ui/menus/game_menu_window.h"
 #include "ui/widget/widget.h"
 #include "script/ops/encounter.h"
@@ -105,6 +107,20 @@ class started_game : public testing::Test {
     }
     ASSERT_NO_FATAL_FAILURE(take_option(offered_again ? again : "Lead your men into battle"));
     for (int i = 0; i < 3000 && g_window_manager.top_id() != window_id::mission_screen; ++i) frame();
+  }
+  // The end of a new character's making: the face generator's Done in the
+  // making opens the module's menu that follows it (the sample's puts the
+  // party on the road and leaves for the map at once).
+  static void end_character_making() {
+    auto* face = dynamic_cast<face_gen_window*>(g_window_manager.window(window_id::face_gen));
+    ASSERT_NE(face, nullptr);
+    face->set_target(g_game->player_troop, window_id::character);
+    face->state_word = face_gen_state::creation_running;
+    g_window_manager.set_window(window_id::face_gen);
+    ASSERT_NE(face->done, nullptr);
+    face->done->pending_events |= ui_event::clicked;
+    face->frame(0.0f);
+    ASSERT_EQ(g_window_manager.top_id(), window_id::game_menu);
   }
   // Opens the game window `id` in `mode` over the game menu, which it goes
   // back to, and runs the frame that builds it.

@@ -52,7 +52,6 @@
 #include "shell/support/shell_test_support.h"
 #include "shell/support/started_game.h"
 #include "ui/widget/ui_manager.h"
-#include "ui/face/face_gen_window.h"
 #include "ui/menus/game_menu_window.h"
 #include "ui/widget/mesh_builders.h"
 #include "ui/widget/widget.h"
@@ -249,8 +248,6 @@ bool view_point(const world_map_window& w, const vec3& p, ui_vec2& out) {
 // menu. Millbrook stands on a corner of the map's faces, which the party's
 // path reaches along an edge.
 TEST_F(WorldMapWindow, FromTheStartAClickOnATownOrAVillageRidesOntoItAndOpensItsMenu) {
-  auto* face = dynamic_cast<face_gen_window*>(g_window_manager.window(window_id::face_gen));
-  ASSERT_NE(face, nullptr);
   campaign_game* c = app->campaign();
   ASSERT_NE(c, nullptr);
   campaign_state& st = c->state;
@@ -262,13 +259,7 @@ TEST_F(WorldMapWindow, FromTheStartAClickOnATownOrAVillageRidesOntoItAndOpensIts
   for (const place& target : {place{"p_town_eastford", 12, "Leave the town."},
                               place{"p_village_millbrook", 10, "Leave the village."}}) {
     SCOPED_TRACE(target.party);
-    face->set_target(g_game->player_troop, window_id::character);
-    face->state_word = face_gen_state::creation_running;
-    g_window_manager.set_window(window_id::face_gen);
-    ASSERT_NE(face->done, nullptr);
-    face->done->pending_events |= ui_event::clicked;
-    face->frame(0.0f);
-    ASSERT_EQ(g_window_manager.top_id(), window_id::game_menu);
+    ASSERT_NO_FATAL_FAILURE(end_character_making());
     // The start's menu leaves at once: nothing of it is drawn.
     const auto* menu = dynamic_cast<const game_menu_window*>(g_window_manager.top());
     ASSERT_NE(menu, nullptr);

@@ -1,14 +1,19 @@
 // The game log's text from the message history (whole entries only, the last
-// hundred in order) and its window sending a link's click to the notes.
+// hundred in order), its window sending a link's click to the notes, and a
+// long log drawn within the screen, its scroll area cutting what runs past.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/app/input_state.h"
 #include "script/host/script_host.h"
 #include "ui/notes/game_log_window.h"
+#include "ui/support/drawn_window_check.h"
 #include "ui/support/ui_test_support.h"
 #include "ui/text/rich_text.h"
+#include "ui/widget/container.h"
 #include "ui/widget/widget_kinds.h"
 #include "ui/windows/window_manager.h"
 
@@ -75,6 +80,16 @@ class game_log_window_test : public test::ui_test {
     current_script_host().campaign->game_words() = game_script_words{};
     test::ui_test::TearDown();
   }
+  // The game log window opened on the game log's tab from the map; null when
+  // it did not build its text.
+  static game_log_window* open_game_log() {
+    auto* log = dynamic_cast<game_log_window*>(g_window_manager.window(window_id::game_log));
+    if (!log) return nullptr;
+    log->mode = 1;
+    log->return_window = window_id::world_map;
+    g_window_manager.set_window(window_id::game_log);
+    return log->text ? log : nullptr;
+  }
 };
 
 TEST_F(game_log_window_test, a_link_clicked_with_escape_opens_the_notes) {
@@ -83,12 +98,8 @@ TEST_F(game_log_window_test, a_link_clicked_with_escape_opens_the_notes) {
   game_window* notes = g_window_manager.window(window_id::note);
   ASSERT_NE(notes, nullptr);
   g_window_manager.set_window(window_id::world_map);
-  auto* log = dynamic_cast<game_log_window*>(g_window_manager.window(window_id::game_log));
+  game_log_window* log = open_game_log();
   ASSERT_NE(log, nullptr);
-  log->mode = 1;
-  log->return_window = window_id::world_map;
-  g_window_manager.set_window(window_id::game_log);
-  ASSERT_NE(log->text, nullptr);
   ASSERT_FALSE(log->text->links.empty());
 
   // The release lands on the link in the same frame Escape comes up.
@@ -126,6 +137,49 @@ TEST_F(game_log_window_test, the_shown_texts_tab_stands_down_and_the_others_up) 
     b->handle_event(ui_event::release);
     EXPECT_TRUE(b->shows_down_look());
     EXPECT_FALSE(b->has_event(ui_event::clicked));
+  }
+}
+
+bool any_off_the_screen(const std::vector<std::string>& findings) {
+  return std::any_of(findings.begin(), findings.end(),
+                     [](const std::string& f) { return f.find("off the screen") != std::string::npos; });
+}
+
+// A hundred entries run far below the screen; the scroll area shows the last
+// 0.64 of them and cuts the rest, so nothing is drawn off the screen. The
+// area moved so that its lines do run past the screen's edge is found.
+TEST_F(game_log_window_test, a_long_log_is_cut_by_its_scroll_area_and_only_text_drawn_off_the_screen_is_found) {
+  current_script_host().campaign->game_words().message_history = ruv_string(history_of(1000));
+  game_log_window* log = open_game_log();
+  ASSERT_NE(log, nullptr);
+  ASSERT_NE(log->area, nullptr);
+  step(0.5f, 0.5f);
+  // The text is much taller than the screen: most of it lies outside the
+  // scroll area.
+  ASSERT_GT(log->text->size.y, 1.5f);
+  const std::vector<std::string> drawn = test::check_drawn_screen();
+  EXPECT_FALSE(any_off_the_screen(drawn)) << (drawn.empty() ? "" : drawn.front());
+
+  struct moved {
+    const char* what;
+    void (*move)(game_log_window&);
+  };
+  const moved cases[] = {
+      // Past the right edge: the lines are drawn there.
+      {"scroll area past the right edge",
+       [](game_log_window& w) { w.area->set_position({0.9f, w.area->local_position.y}); }},
+      // Below the bottom: the lines the area shows run under the screen.
+      {"scroll area below the bottom",
+       [](game_log_window& w) { w.area->set_position({w.area->local_position.x, -0.3f}); }},
+  };
+  for (const moved& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_window_manager.set_window(window_id::game_log);
+    ASSERT_NE(log->area, nullptr);
+    c.move(*log);
+    g_window_manager.frame(0.016f);
+    step(0.5f, 0.5f);
+    EXPECT_TRUE(any_off_the_screen(test::check_drawn_screen()));
   }
 }
 

@@ -26,6 +26,9 @@ struct box {
   float h() const { return y1 - y0; }
 };
 
+// No scroll area above: nothing cut.
+constexpr box unbounded{-1e9f, -1e9f, 1e9f, 1e9f};
+
 box intersect(const box& a, const box& b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
@@ -104,20 +107,27 @@ class walker {
   std::vector<drawn_text> controls;
   int drawing_widgets = 0;
 
-  void walk(const widget& w, const box& clip) {
+  // `clip` is what the screen and the scroll areas above `w` let be seen;
+  // `cut` is what the scroll areas alone let be drawn, so that a text a
+  // scroll area cuts off is not taken for a text drawn off the screen.
+  void walk(const widget& w, const box& clip, const box& cut = unbounded) {
     if (w.is_hidden()) return;
     const box own{w.absolute_position.x + w.extent_min.x, w.absolute_position.y + w.extent_min.y,
                   w.absolute_position.x + w.size.x, w.absolute_position.y + w.size.y};
     // Wholly outside the scroll area that shows it: not drawn.
     if (clip.empty() || (own.w() > no_size && own.h() > no_size && intersect(own, clip).empty())) return;
-    look_at(w, own, clip);
+    look_at(w, own, clip, cut);
     const auto* c = dynamic_cast<const container*>(&w);
     if (!c) return;
     const auto* scroll = dynamic_cast<const scrollable_container*>(&w);
     for (const auto& child : c->children) {
       box inner = clip;
-      if (scroll && child.get() == scroll->content) inner = intersect(clip, own);
-      walk(*child, inner);
+      box inner_cut = cut;
+      if (scroll && child.get() == scroll->content) {
+        inner = intersect(clip, own);
+        inner_cut = intersect(cut, own);
+      }
+      walk(*child, inner, inner_cut);
     }
   }
 
@@ -133,7 +143,7 @@ class walker {
   }
 
  private:
-  void look_at(const widget& w, const box& own, const box& clip) {
+  void look_at(const widget& w, const box& own, const box& clip, const box& cut) {
     if (is_control(w) && !intersect(own, clip).empty()) controls.push_back({&w, intersect(own, clip)});
     bool draws = false;
     for (int k = 0; k < widget_mesh_slots; ++k) {
@@ -147,7 +157,8 @@ class walker {
       const box seen = intersect(glyphs, clip);
       if (seen.empty()) continue;
       texts.push_back({&w, seen});
-      if (glyphs.x0 < -0.002f || glyphs.x1 > screen_w + 0.002f || glyphs.y0 < -0.002f || glyphs.y1 > screen_h + 0.002f)
+      const box drawn = intersect(glyphs, cut);
+      if (drawn.x0 < -0.002f || drawn.x1 > screen_w + 0.002f || drawn.y0 < -0.002f || drawn.y1 > screen_h + 0.002f)
         findings.push_back("text off the screen: " + describe(w));
       else if (own.w() > no_size && own.h() > no_size) {
         const float slack_y = 0.4f * w.text_size.y + 0.004f;
