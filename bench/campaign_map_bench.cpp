@@ -234,6 +234,7 @@ void campaign_hour_on(benchmark::State& state, int count, int n, float warm_up_h
   double engaged = 0.0;
   double fighting = 0.0;
   double left = 0.0;
+  double paths = 0.0;
   std::uint32_t seed = 7;
   for (auto _ : state) {
     state.PauseTiming();
@@ -242,9 +243,12 @@ void campaign_hour_on(benchmark::State& state, int count, int n, float warm_up_h
     hm::reset_clocks();
     auto c = std::make_unique<bench_campaign>(picture, n, count, populated);
     c->run(warm_up_hours);
+    // A path search moves the map's search counter on by three.
+    const std::uint32_t searched_before = c->campaign->map.map.search_counter;
     state.ResumeTiming();
     c->run(1.0f);
     state.PauseTiming();
+    paths += static_cast<double>(c->campaign->map.map.search_counter - searched_before) / 3.0;
     engaged += c->campaign->map.engagements;
     fighting += c->active(true);
     left += c->active();
@@ -258,6 +262,9 @@ void campaign_hour_on(benchmark::State& state, int count, int n, float warm_up_h
   // map (beaten bands are gone), on the average.
   state.counters["in_battle"] = fighting / runs;
   state.counters["parties_left"] = left / runs;
+  // Paths planned in the hour a party, on the average: the work a party
+  // does, which a fair comparison of costs a party keeps alike.
+  state.counters["paths_a_party"] = paths / runs / static_cast<double>(count);
   // Seconds of the hour per party.
   state.counters["per_party"] =
       benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
