@@ -287,13 +287,14 @@ void one_campaign_hour(benchmark::State& state) {
 //
 // For the same reason the map reaches `border` squares (two and a half
 // seeing ranges) beyond that ground on every side. Without it, a party
-// within a seeing range of the map's edge sees and steers over half the
-// ground another does: on 32 x 32 that is two parties in three, on
+// within a seeing range of the map's edge sees and steers over as little as
+// half the ground another does: on 32 x 32 that is two parties in three, on
 // 200 x 200 one in eight, and the 100 parties planned a third as many paths
-// a party and walked a third as far as the 1,000 (0.28 paths a party in an
-// hour against 0.96, averaged over 300 and 12 campaigns), and stood in
-// battle more (half of them against 38 %). With the border the 100 plan
-// 1.5 paths a party and the 1,000 1.3, and a third of each stand in battle.
+// a party and tried a third as many straight walks as the 1,000 (0.28
+// paths a party in an hour against 0.96, averaged over 300 and 12
+// campaigns), and stood in battle more (half of them against 38 %). With
+// the border the 100 plan 1.5 paths a party and the 1,000 1.3 (the
+// paths_a_party counter), and a third of each stand in battle.
 constexpr double density = 0.1;
 constexpr int border = 16;
 void fixed_density(benchmark::State& state) {
