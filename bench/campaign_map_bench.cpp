@@ -8,7 +8,9 @@
 // from a side only now and then, so a battle lasts a day or two; it ends
 // when a side has nobody fit to fight, and a band beaten so leaves the map.
 // The fixed-density series grows the map with the parties, so that its cost
-// a party shows whether a party's work grows with the campaign.
+// a party shows whether a party's work grows with the campaign; each
+// repetition is a campaign of its own (a seed of its own), so that a small
+// campaign's figure is not that of one lucky or unlucky map.
 //
 // Then a campaign week of the sample module as a headless run plays it: the
 // new game on the world map, the player's party resting 168 hours frame after
@@ -136,10 +138,12 @@ party_model model_of(const hm::campaign_state& st, const char* identifier) {
 // A new game of the sample on a generated n x n map, whose own parties make
 // way for `count` others like two of them: the Looter Band (outlaws) and the
 // Westmarch Patrol (commoners) in turn, each patrolling around where it was
-// put. The patrols hunt the bands; their battles are fought out on the map
-// each step as the program fights them, by the sample's scripts.
+// put, somewhere in the middle `populated` x `populated` squares of the map
+// (all of it when 0). The patrols hunt the bands; their battles are fought
+// out on the map each step as the program fights them, by the sample's
+// scripts.
 struct bench_campaign {
-  bench_campaign(const hm::map_picture& picture, int n, int count) {
+  bench_campaign(const hm::map_picture& picture, int n, int count, int populated = 0) {
     hm::g_game = std::make_unique<hm::game>();
     campaign = std::make_unique<hm::campaign_game>(*hm::g_game);
     campaign->install_script_host();
@@ -164,10 +168,12 @@ struct bench_campaign {
     campaign->campaign_host.set_rest(24.0f * 365.0f, 0, 0);
     campaign->campaign_host.set_rest_flag(1);
     campaign->campaign_host.set_party_ai_mode(st.player_party, 8);
-    const float half = static_cast<float>(n / 2);
+    const float side = static_cast<float>(populated > 0 ? std::min(populated, n) : n);
+    // The map's origin puts its middle at (0, 0) give or take half a square.
+    const float low = static_cast<float>(-n / 2) + 0.5f * (static_cast<float>(n) - side);
     for (int i = 0; i < count;) {
-      const float x = -half + static_cast<float>(n) * hm::random_unit_float();
-      const float y = -half + static_cast<float>(n) * hm::random_unit_float();
+      const float x = low + side * hm::random_unit_float();
+      const float y = low + side * hm::random_unit_float();
       const int face = map.find_face_at(x, y);
       if (face < 0 || map.faces[static_cast<std::size_t>(face)].terrain != hm::terrain_plain) continue;
       const party_model& model = models[i % 2];
@@ -216,34 +222,49 @@ struct bench_campaign {
   std::unique_ptr<hm::campaign_game> campaign;
 };
 
-void campaign_hour_on(benchmark::State& state, int count, int n, float warm_up_hours) {
+// One campaign hour on an n x n map, its parties put within its middle
+// `populated` squares (all of it when 0); each repetition a new campaign, of
+// seed 7, 8, 9 and on when `new_seed_each` is set, else of seed 7 again.
+void campaign_hour_on(benchmark::State& state, int count, int n, float warm_up_hours, int populated = 0,
+                      bool new_seed_each = false) {
   const beside_the_sample_game beside;
   hm::map_picture picture;
   hm::map_file_error error;
   hm::parse_map_picture(generated_picture(n), picture, error);
-  int engaged = 0;
-  int fighting = 0;
-  int left = 0;
+  double engaged = 0.0;
+  double fighting = 0.0;
+  double left = 0.0;
+  double paths = 0.0;
+  std::uint32_t seed = 7;
   for (auto _ : state) {
     state.PauseTiming();
-    hm::random_seed(7);
+    hm::random_seed(seed);
+    if (new_seed_each) ++seed;
     hm::reset_clocks();
-    auto c = std::make_unique<bench_campaign>(picture, n, count);
+    auto c = std::make_unique<bench_campaign>(picture, n, count, populated);
     c->run(warm_up_hours);
+    // A path search moves the map's search counter on by three.
+    const std::uint32_t searched_before = c->campaign->map.map.search_counter;
     state.ResumeTiming();
     c->run(1.0f);
     state.PauseTiming();
-    engaged = c->campaign->map.engagements;
-    fighting = c->active(true);
-    left = c->active();
+    paths += static_cast<double>(c->campaign->map.map.search_counter - searched_before) / 3.0;
+    engaged += c->campaign->map.engagements;
+    fighting += c->active(true);
+    left += c->active();
     c.reset();
     state.ResumeTiming();
   }
-  state.counters["encounters"] = static_cast<double>(engaged);
+  const double runs = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  // A campaign's encounters so far, on the average.
+  state.counters["encounters"] = engaged / runs;
   // Parties standing in battle at the hour's end, and parties left on the
-  // map (beaten bands are gone).
-  state.counters["in_battle"] = static_cast<double>(fighting);
-  state.counters["parties_left"] = static_cast<double>(left);
+  // map (beaten bands are gone), on the average.
+  state.counters["in_battle"] = fighting / runs;
+  state.counters["parties_left"] = left / runs;
+  // Paths planned in the hour a party, on the average: the work a party
+  // does, which a fair comparison of costs a party keeps alike.
+  state.counters["paths_a_party"] = paths / runs / static_cast<double>(count);
   // Seconds of the hour per party.
   state.counters["per_party"] =
       benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -255,19 +276,31 @@ void one_campaign_hour(benchmark::State& state) {
   campaign_hour_on(state, static_cast<int>(state.range(0)), 100, 0.0f);
 }
 
-// The map grows with the parties, a party to every ten squares (100 on
-// 32 x 32, 4,000 on 200 x 200), so that each party has as many neighbours
-// and as much room at every count; two hours pass first, so that the hour
-// measured is one of a campaign under way. At four times this density the
-// smallest map (16 x 16) is narrower than two seeing ranges and most
-// patrols would lead off it: its parties moved a quarter as often and
-// planned a tenth as many paths as those of the large maps, so their cost
-// said nothing of how the work grows.
+// The ground the parties start on grows with them, a party to every ten
+// squares (100 on 32 x 32, 4,000 on 200 x 200), so that each party has as
+// many neighbours and as much room at every count; two hours pass first, so
+// that the hour measured is one of a campaign under way. At four times this
+// density the smallest ground (16 x 16) is narrower than two seeing ranges
+// and most patrols would lead off it: its parties moved a quarter as often
+// and planned a tenth as many paths as those of the large maps, so their
+// cost said nothing of how the work grows.
+//
+// For the same reason the map reaches `border` squares (two and a half
+// seeing ranges) beyond that ground on every side. Without it, a party
+// within a seeing range of the map's edge sees and steers over as little as
+// half the ground another does: on 32 x 32 that is two parties in three, on
+// 200 x 200 one in eight, and the 100 parties planned a third as many paths
+// a party and tried a third as many straight walks as the 1,000 (0.28
+// paths a party in an hour against 0.96, averaged over 300 and 12
+// campaigns), and stood in battle more (half of them against 38 %). With
+// the border the 100 plan 1.5 paths a party and the 1,000 1.3 (the
+// paths_a_party counter), and a third of each stand in battle.
 constexpr double density = 0.1;
+constexpr int border = 16;
 void fixed_density(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  const int n = std::max(16, static_cast<int>(std::lround(std::sqrt(count / density))));
-  campaign_hour_on(state, count, n, 2.0f);
+  const int ground = std::max(16, static_cast<int>(std::lround(std::sqrt(count / density))));
+  campaign_hour_on(state, count, ground + 2 * border, 2.0f, ground, true);
 }
 
 }  // namespace

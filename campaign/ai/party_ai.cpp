@@ -31,12 +31,13 @@ bool valid_attack_target(const campaign_state& game, std::int32_t id) {
 }
 
 // The first point of up to seven tries that lies on a face linked to the
-// party's own and of its kind (water for a ship, land otherwise).
-bool good_steering_point(const travel_context& travel, const party& p, float x, float y) {
+// party's own and of its kind (water for a ship, land otherwise): that face,
+// or -1 for a point that is no good.
+int good_steering_face(const travel_context& travel, const party& p, float x, float y) {
   const int face = travel.map.find_face_at(x, y);
-  if (face < 0 || !travel.map.faces_are_linked(face, p.map_face)) return false;
+  if (face < 0 || !travel.map.faces_are_linked(face, p.map_face)) return -1;
   const int kind = travel.map.faces[static_cast<std::size_t>(face)].terrain;
-  return (p.flags & party_flag_ship) ? is_water_terrain(kind) : is_land_terrain(kind);
+  return ((p.flags & party_flag_ship) ? is_water_terrain(kind) : is_land_terrain(kind)) ? face : -1;
 }
 
 void turn(float& x, float& y, float angle) {
@@ -102,6 +103,9 @@ int find_seen_parties(const travel_context& travel, const party& p, std::int32_t
     std::vector<sight_index::entry> near;
     near.reserve(128);
     travel.sight.gather(pool, p.position.x, p.position.y, range, near);
+    // Every party filed near is read at least for its place: their records
+    // are asked for all at once rather than waited for one after another.
+    for (const sight_index::entry& e : near) pool.prefetch_slot(e.slot, 1);
     for (std::size_t i = 0; i < near.size() && count < max; ++i) {
       const party* q = sight_index::resolve(pool, near[i]);
       if (q != nullptr && party_sees(game, p, *q, range, resting)) ids[count++] = q->id;
@@ -137,6 +141,10 @@ ai_choice decide_party_behaviour(travel_context& travel, party& p) {
     bool in_event;
   };
   seen_party info[max_seen_parties];
+  // Each party seen is weighed by its troops: their stacks are asked for
+  // all at once before the weighing reads them in turn.
+  for (int i = 0; i < count; ++i)
+    if (const party* q = game.find_party(seen[i]); q != nullptr && !q->stacks.empty()) __builtin_prefetch(q->stacks.data());
   for (int i = 0; i < count; ++i) {
     const party* q = game.find_party(seen[i]);
     seen_party& s = info[i];
@@ -301,8 +309,8 @@ void steer_party(travel_context& travel, party& p) {
         const float pull = random_unit_float() / std::max(p.home_pull, 1e-3f);
         x += (cx - p.position.x) * pull;
         y += (cy - p.position.y) * pull;
-        if (good_steering_point(travel, p, x, y)) {
-          set_move_target(travel, p, x, y, travel.map.find_face_at(x, y));
+        if (const int face = good_steering_face(travel, p, x, y); face >= 0) {
+          set_move_target(travel, p, x, y, face);
           return;
         }
       }
@@ -362,8 +370,8 @@ void steer_party(travel_context& travel, party& p) {
         const float reach = (2.0f * p.ai_interval + 0.5f) * speed * 2.0f;
         const float x = p.position.x + dx * reach;
         const float y = p.position.y + dy * reach;
-        if (good_steering_point(travel, p, x, y)) {
-          set_move_target(travel, p, x, y, travel.map.find_face_at(x, y));
+        if (const int face = good_steering_face(travel, p, x, y); face >= 0) {
+          set_move_target(travel, p, x, y, face);
           return;
         }
       }

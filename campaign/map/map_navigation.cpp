@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <queue>
+#include <vector>
 
 namespace hm {
 
@@ -145,18 +145,30 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
     float key;
   };
   auto later = [](const entry& a, const entry& b) { return a.key > b.key; };
-  std::priority_queue<entry, std::vector<entry>, decltype(later)> heap(later);
+  // The open list, a binary heap on the key kept in storage of its own from
+  // one search to the next: a campaign plans thousands of paths an hour.
+  thread_local std::vector<entry> heap;
+  heap.clear();
+  const auto push = [&](const entry& e) {
+    heap.push_back(e);
+    std::push_heap(heap.begin(), heap.end(), later);
+  };
   const vec3 start_centre = map.faces[static_cast<std::size_t>(start_face)].centre;
   const vec3 goal_centre = map.faces[static_cast<std::size_t>(goal_face)].centre;
   map.faces[static_cast<std::size_t>(start_face)].visit_stamp = reached;
   map.faces[static_cast<std::size_t>(start_face)].parent = -1;
-  heap.push({start_face, 0.0f, 0.0f});
+  push({start_face, 0.0f, 0.0f});
   map_face& goal = map.faces[static_cast<std::size_t>(goal_face)];
-  while (!heap.empty() && goal.visit_stamp <= map.search_counter && heap.top().key < key_limit) {
-    const entry e = heap.top();
-    heap.pop();
+  while (!heap.empty() && goal.visit_stamp <= map.search_counter && heap.front().key < key_limit) {
+    const entry e = heap.front();
+    std::pop_heap(heap.begin(), heap.end(), later);
+    heap.pop_back();
     map_face& face = map.faces[static_cast<std::size_t>(e.face)];
     if (face.visit_stamp == expanded) continue;
+    // The neighbours' search fields, asked for all at once: on a map larger
+    // than the caches each would otherwise be waited for in turn.
+    for (int i = 0; i < face.vertex_count; ++i)
+      if (face.neighbours[i] >= 0) __builtin_prefetch(&map.faces[static_cast<std::size_t>(face.neighbours[i])].visit_stamp);
     for (int i = 0; i < face.vertex_count; ++i) {
       const int g = face.neighbours[i];
       if (g < 0) continue;
@@ -170,17 +182,23 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
       const float cost = e.g + face.edge_costs[i];
       const float from_start = std::max(distance3(start_centre, next.centre), 1e-4f);
       const float key = cost * (1.0f + distance3(goal_centre, next.centre) / from_start);
-      heap.push({g, cost, key});
+      push({g, cost, key});
     }
     face.visit_stamp = expanded;
   }
   if (goal.visit_stamp <= map.search_counter) return false;
-  std::vector<int> chain;
+  thread_local std::vector<int> chain;
+  chain.clear();
   for (int f = goal_face; f >= 0 && f != start_face && static_cast<int>(chain.size()) < map_path_chain_limit;
        f = map.faces[static_cast<std::size_t>(f)].parent)
     chain.push_back(f);
   std::reverse(chain.begin(), chain.end());
   if (static_cast<int>(chain.size()) > map_path_limit) chain.resize(map_path_limit);
+  // The corners of the way's faces, asked for all at once before the edge
+  // points read them one face after another.
+  for (const int f : chain) __builtin_prefetch(map.faces[static_cast<std::size_t>(f)].vertices);
+  out.faces.reserve(chain.size());
+  out.points.reserve(chain.size() * 2);
   int previous = start_face;
   for (const int f : chain) {
     float x = 0.0f;

@@ -190,7 +190,11 @@ void clear_movement(party& p) {
 }
 
 bool find_path(travel_context& travel, party& p, int goal_face, float goal_x, float goal_y) {
+  // The search fills the party's own path storage (it clears it first), so
+  // a party planning again and again allocates nothing.
   map_path_result result;
+  result.faces.swap(p.path_faces);
+  result.points.swap(p.path_points);
   const float limit = travel.is_player(p) ? 1000000.0f : 10000.0f;
   const bool found = search_map_path(travel.map, p.map_face, goal_face, goal_x, goal_y, limit, result);
   p.path_faces = std::move(result.faces);
