@@ -103,9 +103,6 @@ int find_seen_parties(const travel_context& travel, const party& p, std::int32_t
     std::vector<sight_index::entry> near;
     near.reserve(128);
     travel.sight.gather(pool, p.position.x, p.position.y, range, near);
-    // Every party filed near is read at least for its place: their records
-    // are asked for all at once rather than waited for one after another.
-    for (const sight_index::entry& e : near) pool.prefetch_slot(e.slot, 1);
     for (std::size_t i = 0; i < near.size() && count < max; ++i) {
       const party* q = sight_index::resolve(pool, near[i]);
       if (q != nullptr && party_sees(game, p, *q, range, resting)) ids[count++] = q->id;
@@ -141,10 +138,6 @@ ai_choice decide_party_behaviour(travel_context& travel, party& p) {
     bool in_event;
   };
   seen_party info[max_seen_parties];
-  // Each party seen is weighed by its troops: their stacks are asked for
-  // all at once before the weighing reads them in turn.
-  for (int i = 0; i < count; ++i)
-    if (const party* q = game.find_party(seen[i]); q != nullptr && !q->stacks.empty()) __builtin_prefetch(q->stacks.data());
   for (int i = 0; i < count; ++i) {
     const party* q = game.find_party(seen[i]);
     seen_party& s = info[i];

@@ -165,10 +165,6 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
     heap.pop_back();
     map_face& face = map.faces[static_cast<std::size_t>(e.face)];
     if (face.visit_stamp == expanded) continue;
-    // The neighbours' search fields, asked for all at once: on a map larger
-    // than the caches each would otherwise be waited for in turn.
-    for (int i = 0; i < face.vertex_count; ++i)
-      if (face.neighbours[i] >= 0) __builtin_prefetch(&map.faces[static_cast<std::size_t>(face.neighbours[i])].visit_stamp);
     for (int i = 0; i < face.vertex_count; ++i) {
       const int g = face.neighbours[i];
       if (g < 0) continue;
@@ -194,9 +190,6 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
     chain.push_back(f);
   std::reverse(chain.begin(), chain.end());
   if (static_cast<int>(chain.size()) > map_path_limit) chain.resize(map_path_limit);
-  // The corners of the way's faces, asked for all at once before the edge
-  // points read them one face after another.
-  for (const int f : chain) __builtin_prefetch(map.faces[static_cast<std::size_t>(f)].vertices);
   out.faces.reserve(chain.size());
   out.points.reserve(chain.size() * 2);
   int previous = start_face;

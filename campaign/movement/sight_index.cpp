@@ -58,9 +58,6 @@ bool sight_index::refile(const party_pool& pool) {
   const float max_x = min_[0] + static_cast<float>(columns_) * cell_[0];
   const float max_y = min_[1] + static_cast<float>(rows_) * cell_[1];
   for (int slot = 0; slot < slots; ++slot) {
-    // Each place is read from the first line of a record: the records a few
-    // slots on are asked for ahead.
-    pool.prefetch_slot(slot + 4, 1);
     const party& p = *pool.party_at_slot(slot);
     const filing& f = filed_[static_cast<std::size_t>(slot)];
     if (p.state != party_state_active) {

@@ -105,36 +105,6 @@ void campaign_world_map::add_battle_remains(const vec3& position, std::uint32_t 
   tracks.push_back(t);
 }
 
-// The walk over the parties goes in slot order, and on a campaign larger
-// than the caches each record it reads would be waited for: while the party
-// in `slot` moves, the processor is asked for what the next ones will read,
-// each stage reading only what the stage before asked for a party earlier.
-// Three slots on: the lines every step reads. Two slots on, when its path is
-// to be looked at in its step (every twentieth or so): the record's path
-// lines. One slot on, likewise: where its path goes on.
-void campaign_world_map::prefetch_ahead(const party_pool& pool, int slot) const {
-  if (slot < 0) return;
-  pool.prefetch_slot(slot + 3, party_step_lines);
-  const auto path_due = [this](const party* q) {
-    return q != nullptr && q->state == party_state_active && (travel->is_player(*q) || q->path_timer.elapsed() > 0.05f);
-  };
-  if (slot + 2 < pool.slot_count()) {
-    const party* q = pool.party_at_slot(slot + 2);
-    if (path_due(q)) {
-      __builtin_prefetch(&q->path_faces);
-      __builtin_prefetch(&q->path_index);
-    }
-  }
-  if (slot + 1 < pool.slot_count()) {
-    const party* q = pool.party_at_slot(slot + 1);
-    if (path_due(q) && q->path_valid) {
-      const auto at = static_cast<std::size_t>(std::max(q->path_index, 0));
-      if (at < q->path_faces.size()) __builtin_prefetch(q->path_faces.data() + at);
-      if (2 * at < q->path_points.size()) __builtin_prefetch(q->path_points.data() + 2 * at);
-    }
-  }
-}
-
 void campaign_world_map::move_parties(float dt, const std::function<void(party&)>& after_move) {
   if (!travel) return;
   party_pool& pool = travel->game.parties;
@@ -143,7 +113,6 @@ void campaign_world_map::move_parties(float dt, const std::function<void(party&)
   for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
     party* p = pool.find_active(id);
     if (!p) continue;
-    prefetch_ahead(pool, pool.find_slot_by_id(id));
     move_party(*p, dt);
     travel->sight.update(pool, *p);
     if (after_move) after_move(*p);

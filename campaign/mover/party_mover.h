@@ -66,9 +66,6 @@ class campaign_world_map final : public campaign_map {
   // party once it moved. While the round runs the parties are filed by where
   // they stand, so that a party deciding looks only around itself.
   void move_parties(float dt, const std::function<void(party&)>& after_move = {});
-  // Asks the processor for what the parties after `slot` will read in their
-  // steps.
-  void prefetch_ahead(const party_pool& pool, int slot) const;
   // Lays a track of the party at a point.
   void add_track(const party& p, const vec3& position, float heading);
 

@@ -83,7 +83,6 @@ bool behaviour_targets_party(std::int32_t behaviour);
 // The fields every step of every party on the map reads come first, four
 // cache lines of an aligned record, so that a round of moves over thousands
 // of parties reads four lines of each rather than most of the record.
-inline constexpr int party_step_lines = 4;
 struct alignas(64) party {
   std::int32_t state = party_state_free;
   std::int32_t id = -1;

@@ -63,16 +63,6 @@ class party_pool {
 
   party* party_at_slot(int slot);
   const party* party_at_slot(int slot) const;
-  // Asks the processor to start reading the first `lines` cache lines of the
-  // party at the slot (none past the pool's end), so that a walk over the
-  // parties in slot order finds each record loaded by the time it gets
-  // there: on a campaign larger than the caches each record would otherwise
-  // be waited for.
-  void prefetch_slot(int slot, int lines) const {
-    if (slot < 0 || slot >= slot_count_) return;
-    const char* at = reinterpret_cast<const char*>(party_at_slot(slot));
-    for (int i = 0; i < lines; ++i) __builtin_prefetch(at + 64 * i);
-  }
   int slot_count() const { return slot_count_; }
   std::int32_t next_id() const { return next_id_; }
   const std::vector<int>& free_slots() const { return free_slots_; }
