@@ -20,6 +20,8 @@
 #include "ui/menus/briefing_windows.h"
 #include "ui/inventory/inventory_window.h"
 #include "ui/menus/game_menu_window.h"
+#include "ui/notes/quests_window.h"
+#include "script/host/script_host.h"
 #include "ui/windows/game_window.h"
 #include "ui/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
@@ -28,7 +30,39 @@ using namespace hm;
 
 namespace {
 
-using MapSpoils = test::started_game;
+class MapSpoils : public test::started_game {
+ protected:
+  static int troop_named(const char* id) {
+    for (std::size_t i = 0; i < g_game->troops.size(); ++i)
+      if (g_game->troops[i].id.view() == id) return static_cast<int>(i);
+    return -1;
+  }
+  // Rides onto the band and attacks it; in the battle its first man is
+  // killed and the rest knocked out, and the debrief's Done leads to the
+  // result menu, which is returned (null when it does not come up).
+  static game_menu_window* beat_the_band(std::int32_t band) {
+    if (!ride_onto(band) || !frames_until(window_id::game_menu, 600)) return nullptr;
+    take_option("Attack them");
+    if (!frames_until(window_id::mission_screen, 5) || current_mission == nullptr) return nullptr;
+    mission& m = *current_mission;
+    int fallen = 0;
+    for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+      agent* a = m.get_agent(i);
+      if (!a || a->kind != agent_kind_human || a->party != band) continue;
+      a->state = fallen++ == 0 ? agent_state_dead : agent_state_unconscious;
+    }
+    EXPECT_EQ(fallen, app->campaign()->state.find_party(band)->count_members());
+    m.end_requested = 1;
+    m.end_timer.reset();
+    if (!frames_until(window_id::debrief, 20)) return nullptr;
+    auto* debrief = dynamic_cast<debrief_window*>(g_window_manager.top());
+    if (!debrief) return nullptr;
+    debrief->done_button->raise_event(ui_event::clicked);
+    g_window_manager.frame(0.02f);
+    if (!frames_until(window_id::game_menu, 10)) return nullptr;
+    return dynamic_cast<game_menu_window*>(g_window_manager.top());
+  }
+};
 
 // After a won fight the result menu offers the spoils: every beaten looter's
 // spear is laid out to take in the inventory, the wounded are bound as the
@@ -44,11 +78,6 @@ TEST_F(MapSpoils, TheSpoilsOfAWonFightAreTakenAndTheWoundedBoundAsPrisoners) {
   ASSERT_GE(looters, 0);
   party* player = st.find_party(st.player_party);
   ASSERT_NE(player, nullptr);
-  auto troop_named = [](const char* id) {
-    for (std::size_t i = 0; i < g_game->troops.size(); ++i)
-      if (g_game->troops[i].id.view() == id) return static_cast<int>(i);
-    return -1;
-  };
   const int looter = troop_named("trp_looter");
   const int dump = troop_named("trp_dump");
   ASSERT_GE(looter, 0);
@@ -59,29 +88,7 @@ TEST_F(MapSpoils, TheSpoilsOfAWonFightAreTakenAndTheWoundedBoundAsPrisoners) {
   ASSERT_GE(band_size, 3);
   ASSERT_EQ(player->count_prisoners(), 0);
 
-  ASSERT_TRUE(ride_onto(looters));
-  ASSERT_TRUE(frames_until(window_id::game_menu, 600));
-  ASSERT_NO_FATAL_FAILURE(take_option("Attack them"));
-  ASSERT_TRUE(frames_until(window_id::mission_screen, 5));
-  ASSERT_NE(current_mission, nullptr);
-  mission& m = *current_mission;
-  // One looter is killed, the rest knocked out.
-  int fallen = 0;
-  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
-    agent* a = m.get_agent(i);
-    if (!a || a->kind != agent_kind_human || a->party != looters) continue;
-    a->state = fallen++ == 0 ? agent_state_dead : agent_state_unconscious;
-  }
-  ASSERT_EQ(fallen, band_size);
-  m.end_requested = 1;
-  m.end_timer.reset();
-  ASSERT_TRUE(frames_until(window_id::debrief, 20));
-  auto* debrief = dynamic_cast<debrief_window*>(g_window_manager.top());
-  ASSERT_NE(debrief, nullptr);
-  debrief->done_button->raise_event(ui_event::clicked);
-  g_window_manager.frame(0.02f);
-  ASSERT_TRUE(frames_until(window_id::game_menu, 10));
-  auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  auto* menu = beat_the_band(looters);
   ASSERT_NE(menu, nullptr);
   ASSERT_EQ(menu->shown_menu_number(), 5);
   // The result counts the band it was fought against.
@@ -118,6 +125,40 @@ TEST_F(MapSpoils, TheSpoilsOfAWonFightAreTakenAndTheWoundedBoundAsPrisoners) {
   EXPECT_EQ(menu->shown_menu_number(), 8);
   ASSERT_NO_FATAL_FAILURE(take_option("Look over your men and the captives."));
   ASSERT_TRUE(frames_until(window_id::party, 5));
+}
+
+// Captives are no men of a side: the player's party with three looters in
+// bonds and the band with two farmers it took on the road fight as before,
+// the result menu counting the player's men only (none lost or wounded, the
+// members all standing) and the band's one killed and the rest wounded; its
+// men all down, the lord's task against it is done though it still holds
+// its captives.
+TEST_F(MapSpoils, TheResultCountsNeitherSidesCaptivesAmongItsMen) {
+  new_game();
+  g_window_manager.set_window(window_id::world_map);
+  frame();
+  campaign_state& st = app->campaign()->state;
+  const std::int32_t looters = party_named(st, "p_looter_band");
+  ASSERT_GE(looters, 0);
+  party* player = st.find_party(st.player_party);
+  ASSERT_NE(player, nullptr);
+  ASSERT_GE(player->add_troops(st, troop_named("trp_looter"), 3, stack_flag_prisoners), 0);
+  ASSERT_GE(st.find_party(looters)->add_troops(st, troop_named("trp_farmer"), 2, stack_flag_prisoners), 0);
+  const std::int32_t men = player->count_members();
+  const std::int32_t band = st.find_party(looters)->count_members();
+  ASSERT_EQ(player->count_prisoners(), 3);
+  const script_module_host& module = *current_script_host().module;
+  ASSERT_TRUE(module.quest_status(1) & quest_status_bit::started);
+  ASSERT_FALSE(module.quest_status(1) & quest_status_bit::concluded);
+
+  game_menu_window* menu = beat_the_band(looters);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->shown_menu_number(), 5);
+  ASSERT_NE(menu->text_widget, nullptr);
+  EXPECT_EQ(std::string(menu->text_widget->text.view()),
+            "The battle is over. Your men: 0 lost, 0 wounded, " + std::to_string(men) +
+                " still standing. The enemy: 1 lost, " + std::to_string(band - 1) + " wounded.");
+  EXPECT_TRUE(module.quest_status(1) & quest_status_bit::concluded);
 }
 
 }  // namespace
