@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "mission/records/agent.h"
 #include "mission/records/mission_services.h"
 #include "module/records/mission_template.h"
 #include "render/scene/scene_world.h"
@@ -24,6 +25,15 @@ void mission::set_team_relation(int team_a, int team_b, int relation) {
 scene_prop_instance* mission::get_scene_prop_instance(int index) {
   if (index < 0 || index >= prop_instance_count()) return nullptr;
   return &scene_prop_instances[static_cast<std::size_t>(index)];
+}
+
+int mission::last_live_agent_of_troop(std::int32_t troop) const {
+  int found = -1;
+  for (int i = first_live_agent(); i >= 0 && i < agents.count(); i = next_live_agent(i)) {
+    const agent* a = get_live_agent(i);
+    if (a != nullptr && a->troop == troop && a->is_alive() && !a->is_horse()) found = i;
+  }
+  return found;
 }
 
 bool mission::template_has_flag_bit1() const {

@@ -93,6 +93,9 @@ class mission {
   const agent* get_live_agent(int index) const { return agents.get_live(index); }
   int first_live_agent() const { return agents.first_live(); }
   int next_live_agent(int index) const { return agents.next_live(index); }
+  // The last living man of the troop (-1 none). A horse carries its rider's
+  // troop only to say whose it is: it never stands for the troop.
+  int last_live_agent_of_troop(std::int32_t troop) const;
   agent& allocate_agent() { return agents.allocate(); }
 
   // --- missiles ---

@@ -554,12 +554,7 @@ void mission_script_host::start_countdown(float seconds) {
 }
 
 int mission_script_host::last_live_agent_of_troop(int troop) const {
-  int found = -1;
-  for (int i = mission_.first_live_agent(); i < mission_.agents.count(); i = mission_.next_live_agent(i)) {
-    const hm::agent* a = mission_.get_live_agent(i);
-    if (a != nullptr && a->troop == troop && a->is_alive()) found = i;
-  }
-  return found;
+  return mission_.last_live_agent_of_troop(troop);
 }
 
 // --- scene-prop instances ---

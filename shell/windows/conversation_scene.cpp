@@ -3,6 +3,7 @@
 #include "mission/records/agent.h"
 #include "mission/control/weapon_choice.h"
 #include "mission/records/mission.h"
+#include "mission/records/mission_services.h"
 #include "mission/setup/agent_visuals.h"
 #include "mission/setup/module_mission_setup.h"
 #include "module/loading/game.h"
@@ -23,15 +24,6 @@ namespace {
 constexpr float eye_height = 1.6f;
 constexpr int attack_kind = 7;
 constexpr int leave_kind = 0;
-
-int last_agent_of(const mission& m, std::int32_t troop) {
-  int found = -1;
-  for (int i = m.first_live_agent(); i >= 0 && i < m.agents.count(); i = m.next_live_agent(i)) {
-    const agent* a = m.get_live_agent(i);
-    if (a && a->troop == troop) found = i;
-  }
-  return found;
-}
 
 }  // namespace
 
@@ -70,7 +62,7 @@ int mission_conversation_scene::player_agent() {
 
 int mission_conversation_scene::last_agent_of_troop(std::int32_t troop) {
   mission* m = current_ ? current_() : nullptr;
-  return m ? last_agent_of(*m, troop) : -1;
+  return m ? m->last_live_agent_of_troop(troop) : -1;
 }
 
 bool mission_conversation_scene::agent_view(int index, vec3& position, vec3& eye, vec3& forward) {
@@ -78,7 +70,13 @@ bool mission_conversation_scene::agent_view(int index, vec3& position, vec3& eye
   const agent* a = m ? m->get_live_agent(index) : nullptr;
   if (!a) return false;
   position = a->position();
-  eye = position + vec3(0.0f, 0.0f, eye_height * a->height_factor);
+  // The eyes are where the head is drawn: on horseback, or bent in an
+  // animation, a fixed height over the feet would look at the saddle.
+  hm::frame head = hm::frame::identity();
+  if (m->services().agent_head_frame(*m, *a, head))
+    eye = head.origin;
+  else
+    eye = position + vec3(0.0f, 0.0f, eye_height * a->height_factor);
   forward = a->forward();
   return true;
 }
@@ -103,7 +101,7 @@ void mission_conversation_scene::queue_scene(const camera& eye, const widget& ar
 }
 
 void start_conversation_in_scene(mission* m, std::int32_t troop, std::int32_t party) {
-  const int agent_index = m ? last_agent_of(*m, troop) : -1;
+  const int agent_index = m ? m->last_live_agent_of_troop(troop) : -1;
   g_conversation.start(troop, agent_index, party, 0, false);
 }
 

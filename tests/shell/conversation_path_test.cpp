@@ -16,6 +16,7 @@
 #include "engine/core/timer.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
+#include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "module/loading/game.h"
 #include "module/records/mission_template.h"
@@ -27,6 +28,9 @@
 #include "shell/state/state_dispatcher.h"
 #include "shell/support/shell_test_support.h"
 #include "shell/support/started_game.h"
+#include "render/entity/entity.h"
+#include "render/entity/skeleton_instance.h"
+#include "shell/windows/conversation_scene.h"
 #include "ui/conversation/conversation_window.h"
 #include "ui/meeting/meeting_window.h"
 #include "ui/notes/game_log_window.h"
@@ -784,3 +788,51 @@ TEST_F(TalkingGame, TheMerchantsPricesFollowTheCommonersRegard) {
 }
 
 }  // namespace
+
+
+// Lord Aldric's talk is held in the village scene: he stands there once, on
+// his feet (a horse carries its rider's troop, and was taken for him), and
+// the talk's view looks at his face and draws his body. The mounted lord
+// stood in the same spot as his horse, the horse was taken for the partner,
+// and with nobody for the player the camera stood ahead of him looking away.
+TEST_F(TalkingGame, LordAldricStandsOnceInTheTalksViewAndIsDrawn) {
+  ASSERT_NO_FATAL_FAILURE(meet_the_lord());
+  const mission& m = *current_mission;
+  std::vector<int> his;
+  for (int i = m.first_live_agent(); i >= 0 && i < m.agents.count(); i = m.next_live_agent(i))
+    if (m.get_live_agent(i)->troop == lord) his.push_back(i);
+  ASSERT_EQ(his.size(), 1u) << "the lord stands in the talk more than once (or not at all)";
+  const agent& him = *m.get_live_agent(his[0]);
+  EXPECT_FALSE(him.is_horse());
+  EXPECT_LT(him.mount, 0) << "he talks from the saddle";
+  EXPECT_EQ(g_conversation.partner_agent, his[0]);
+
+  // A few frames of the talk, drawn as the game draws them.
+  for (int i = 0; i < 5; ++i) frame();
+  conversation_window* w = talk();
+  ASSERT_NE(w, nullptr);
+  const camera& eye = w->partner_view->view_camera;
+  // His head, as the scene poses it, falls inside the view, near its middle
+  // across (the camera faces him), and in front of the camera.
+  hm::frame head = hm::frame::identity();
+  ASSERT_TRUE(current_mission->services().agent_head_frame(*current_mission, him, head));
+  float x = -1.0f, y = -1.0f;
+  ASSERT_TRUE(eye.world_to_screen(head.origin, x, y)) << "his head is behind the camera";
+  EXPECT_GT(x, 0.25f);
+  EXPECT_LT(x, 0.75f);
+  EXPECT_GT(y, 0.0f);
+  EXPECT_LT(y, 1.0f);
+  const vec3 look = -eye.frame.rot.u;
+  EXPECT_GT(dot_product(head.origin - eye.frame.origin, look), 0.1f);
+
+  // The view's last drawing submitted his body: he is the one man in the
+  // scene, and one agent's meshes went into it.
+  auto* scene = dynamic_cast<mission_conversation_scene*>(w->scene);
+  ASSERT_NE(scene, nullptr);
+  ASSERT_NE(him.agent_entity, nullptr);
+  ASSERT_NE(him.agent_entity->animated_skeleton, nullptr);
+  EXPECT_FALSE(him.agent_entity->animated_skeleton->skinned_meshes.empty());
+  EXPECT_EQ(scene->drawing.agents_drawn, 1);
+  answer(3);
+  go_on();
+}

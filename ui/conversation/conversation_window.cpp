@@ -340,6 +340,12 @@ void conversation_window::update_camera(float seconds) {
     const vec3 along = get_normalized(d);
     camera_position = eye + along * std::min(distance, 1.0f);
     look = -along;
+  } else if (speaker == partner) {
+    // No player stands in the scene to look from: the camera stands a step
+    // ahead of the partner's eyes and looks back at his face, not on along
+    // his gaze into the empty scene behind the camera.
+    camera_position = eye + forward;
+    look = -forward;
   } else {
     // The speaker is the player (or a partner standing nowhere): the camera
     // stands a step ahead of his eyes and looks on along his gaze.
