@@ -39,6 +39,7 @@
 #include "campaign/map/map_navigation.h"
 #include "campaign/map/map_picture.h"
 #include "campaign/mover/party_mover.h"
+#include "engine/core/memory/heap_policy.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "module/loading/game.h"
@@ -222,6 +223,12 @@ struct bench_campaign {
   std::unique_ptr<hm::campaign_game> campaign;
 };
 
+double map_data_bytes(const hm::world_map& m) {
+  return static_cast<double>(m.faces.size() * sizeof(hm::map_face) + m.vertices.size() * sizeof(hm::map_vertex) +
+                             m.edges.size() * sizeof(hm::map_edge) + m.grid_first.size() * sizeof(std::int32_t) +
+                             m.grid_faces.size() * sizeof(hm::world_map::grid_face));
+}
+
 // One campaign hour on an n x n map, its parties put within its middle
 // `populated` squares (all of it when 0); each repetition a new campaign, of
 // seed 7, 8, 9 and on when `new_seed_each` is set, else of seed 7 again.
@@ -235,6 +242,7 @@ void campaign_hour_on(benchmark::State& state, int count, int n, float warm_up_h
   double fighting = 0.0;
   double left = 0.0;
   double paths = 0.0;
+  double map_bytes = 0.0;
   std::uint32_t seed = 7;
   for (auto _ : state) {
     state.PauseTiming();
@@ -249,6 +257,7 @@ void campaign_hour_on(benchmark::State& state, int count, int n, float warm_up_h
     c->run(1.0f);
     state.PauseTiming();
     paths += static_cast<double>(c->campaign->map.map.search_counter - searched_before) / 3.0;
+    map_bytes = map_data_bytes(c->campaign->map.map) + static_cast<double>(count) * sizeof(hm::party);
     engaged += c->campaign->map.engagements;
     fighting += c->active(true);
     left += c->active();
@@ -265,6 +274,9 @@ void campaign_hour_on(benchmark::State& state, int count, int n, float warm_up_h
   // Paths planned in the hour a party, on the average: the work a party
   // does, which a fair comparison of costs a party keeps alike.
   state.counters["paths_a_party"] = paths / runs / static_cast<double>(count);
+  // Megabytes of what the parties read of the map and of each other as they
+  // move: its faces, face grid, vertices and edges, and their records.
+  state.counters["data_mb"] = map_bytes / (1024.0 * 1024.0);
   // Seconds of the hour per party.
   state.counters["per_party"] =
       benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -295,6 +307,13 @@ void one_campaign_hour(benchmark::State& state) {
 // campaigns), and stood in battle more (half of them against 38 %). With
 // the border the 100 plan 1.5 paths a party and the 1,000 1.3 (the
 // paths_a_party counter), and a third of each stand in battle.
+//
+// The counts between 100 and 4,000 show where a party's cost bends: a
+// party's instructions stay the same at every count, but the map and the
+// records the parties read (data_mb: 1.7 MB at 100, 7.7 at 1,000, 26 at
+// 4,000) outgrow the processor's last cache somewhere past 1,000, and from
+// there each party's turn waits on memory for what the others' turns pushed
+// out.
 constexpr double density = 0.1;
 constexpr int border = 16;
 void fixed_density(benchmark::State& state) {
@@ -306,7 +325,7 @@ void fixed_density(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(one_campaign_hour)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(fixed_density)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(fixed_density)->Arg(100)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 namespace {
 
@@ -325,3 +344,15 @@ void sample_campaign_week(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(sample_campaign_week)->Arg(0)->Arg(1000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  // The game's own heap policy, set where the game sets it (app/main.cpp):
+  // the campaign is timed on the memory the game's map and parties get.
+  hm::keep_freed_memory_for_loads();
+  hm::back_heap_with_large_pages();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
