@@ -115,6 +115,47 @@ class TalkingGame : public test::started_game {
     frame();
     return result;
   }
+  // The one living man of the troop in the talk's scene, on his feet, who
+  // is the talk's partner; null (with the failure said) when he stands there
+  // more than once or not at all.
+  static const agent* partner_standing_once(std::int32_t troop) {
+    const mission& m = *current_mission;
+    std::vector<int> his;
+    for (int i = m.first_live_agent(); i >= 0 && i < m.agents.count(); i = m.next_live_agent(i))
+      if (m.get_live_agent(i)->troop == troop) his.push_back(i);
+    EXPECT_EQ(his.size(), 1u) << "the partner stands in the talk more than once (or not at all)";
+    if (his.size() != 1u) return nullptr;
+    const agent* him = m.get_live_agent(his[0]);
+    EXPECT_FALSE(him->is_horse());
+    EXPECT_EQ(g_conversation.partner_agent, his[0]);
+    return him;
+  }
+  // A few frames of the talk, drawn as the game draws them: the partner's
+  // head, as the scene poses it, falls inside the view, near its middle
+  // across (the camera faces him), and in front of the camera; the view's
+  // last drawing submitted his body, the one man in the scene.
+  static void expect_seen_and_drawn(const agent& him) {
+    for (int i = 0; i < 5; ++i) frame();
+    conversation_window* w = talk();
+    ASSERT_NE(w, nullptr);
+    const camera& eye = w->partner_view->view_camera;
+    hm::frame head = hm::frame::identity();
+    ASSERT_TRUE(current_mission->services().agent_head_frame(*current_mission, him, head));
+    float x = -1.0f, y = -1.0f;
+    ASSERT_TRUE(eye.world_to_screen(head.origin, x, y)) << "his head is behind the camera";
+    EXPECT_GT(x, 0.25f);
+    EXPECT_LT(x, 0.75f);
+    EXPECT_GT(y, 0.0f);
+    EXPECT_LT(y, 1.0f);
+    const vec3 look = -eye.frame.rot.u;
+    EXPECT_GT(dot_product(head.origin - eye.frame.origin, look), 0.1f);
+    auto* scene = dynamic_cast<mission_conversation_scene*>(w->scene);
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(him.agent_entity, nullptr);
+    ASSERT_NE(him.agent_entity->animated_skeleton, nullptr);
+    EXPECT_FALSE(him.agent_entity->animated_skeleton->skinned_meshes.empty());
+    EXPECT_EQ(scene->drawing.agents_drawn, 1);
+  }
   static void meet_the_lord() {
     take_menu_option("Meet Lord Aldric's retinue on the road");
     ASSERT_EQ(g_window_manager.top_id(), window_id::conversation);
@@ -797,42 +838,32 @@ TEST_F(TalkingGame, TheMerchantsPricesFollowTheCommonersRegard) {
 // and with nobody for the player the camera stood ahead of him looking away.
 TEST_F(TalkingGame, LordAldricStandsOnceInTheTalksViewAndIsDrawn) {
   ASSERT_NO_FATAL_FAILURE(meet_the_lord());
-  const mission& m = *current_mission;
-  std::vector<int> his;
-  for (int i = m.first_live_agent(); i >= 0 && i < m.agents.count(); i = m.next_live_agent(i))
-    if (m.get_live_agent(i)->troop == lord) his.push_back(i);
-  ASSERT_EQ(his.size(), 1u) << "the lord stands in the talk more than once (or not at all)";
-  const agent& him = *m.get_live_agent(his[0]);
-  EXPECT_FALSE(him.is_horse());
-  EXPECT_LT(him.mount, 0) << "he talks from the saddle";
-  EXPECT_EQ(g_conversation.partner_agent, his[0]);
-
-  // A few frames of the talk, drawn as the game draws them.
-  for (int i = 0; i < 5; ++i) frame();
-  conversation_window* w = talk();
-  ASSERT_NE(w, nullptr);
-  const camera& eye = w->partner_view->view_camera;
-  // His head, as the scene poses it, falls inside the view, near its middle
-  // across (the camera faces him), and in front of the camera.
-  hm::frame head = hm::frame::identity();
-  ASSERT_TRUE(current_mission->services().agent_head_frame(*current_mission, him, head));
-  float x = -1.0f, y = -1.0f;
-  ASSERT_TRUE(eye.world_to_screen(head.origin, x, y)) << "his head is behind the camera";
-  EXPECT_GT(x, 0.25f);
-  EXPECT_LT(x, 0.75f);
-  EXPECT_GT(y, 0.0f);
-  EXPECT_LT(y, 1.0f);
-  const vec3 look = -eye.frame.rot.u;
-  EXPECT_GT(dot_product(head.origin - eye.frame.origin, look), 0.1f);
-
-  // The view's last drawing submitted his body: he is the one man in the
-  // scene, and one agent's meshes went into it.
-  auto* scene = dynamic_cast<mission_conversation_scene*>(w->scene);
-  ASSERT_NE(scene, nullptr);
-  ASSERT_NE(him.agent_entity, nullptr);
-  ASSERT_NE(him.agent_entity->animated_skeleton, nullptr);
-  EXPECT_FALSE(him.agent_entity->animated_skeleton->skinned_meshes.empty());
-  EXPECT_EQ(scene->drawing.agents_drawn, 1);
+  const agent* him = partner_standing_once(lord);
+  ASSERT_NE(him, nullptr);
+  EXPECT_LT(him->mount, 0) << "he talks from the saddle";
+  ASSERT_NO_FATAL_FAILURE(expect_seen_and_drawn(*him));
   answer(3);
   go_on();
+}
+
+// The town's "Visit the merchant's stall" holds his talk at the stall in the
+// village lane: he has no party to come with, so the talk's scene stations
+// him there, once, on his feet and on the lane's ground, and the talk's view
+// looks at his face and draws his body. Held in the village, which has no
+// ground of its own, with nobody spawned for him, the view showed nothing
+// but the dark.
+TEST_F(TalkingGame, TheMerchantStandsOnceAtHisStallInTheTalksViewAndIsDrawn) {
+  merchant_talk in_town;
+  ASSERT_EQ(g_window_manager.top_id(), window_id::conversation);
+  ASSERT_EQ(g_conversation.partner_troop, merchant);
+  const agent* him = partner_standing_once(merchant);
+  ASSERT_NE(him, nullptr);
+  // His feet are on the ground under him, not in the air over a scene
+  // without any.
+  float ground = 0.0f;
+  ASSERT_TRUE(current_mission->services().ground_height(*current_mission, him->position() + vec3(0.0f, 0.0f, 0.5f),
+                                                        ground))
+      << "no ground under him";
+  EXPECT_NEAR(him->position().z, ground, 0.05f);
+  ASSERT_NO_FATAL_FAILURE(expect_seen_and_drawn(*him));
 }

@@ -445,7 +445,7 @@ TEST_F(RecordedPlay, TheSceneEditorSavesItsEditIntoTheModulesOwnSceneFile) {
 
 // The sample's party holds its men within the leader's limits: over more
 // than a week of waiting only hunger and low morale make a man desert, once,
-// on the ninth evening, so the waiting shows a single report.
+// on the eleventh evening, so the waiting shows a single report.
 TEST_F(RecordedPlay, AWeekWithoutFoodEndsInASingleDesertionReport) {
   const std::string log = replay("long_rest.txt");
   std::size_t boxes = 0;
@@ -626,25 +626,19 @@ TEST_F(RecordedPlay, AClickOffTheButtonsOpensNothing) {
   EXPECT_NE(log.find("Window 23 on top.\nThe recorded input is played out.\n"), std::string::npos) << log;
 }
 
-// Two parties of the map fight it out while the player waits: word from the
-// camp sends the Westmarch patrol (six and four men, ten) after the Looter
-// Band (five). Each round costs men, so from round to round neither side
-// ever has more than before; the sample ends a battle once a side has
-// nobody fit to fight left (all its men wounded), and an outlaw band so
-// broken is gone from the map: the battle's end names the band with as many
-// wounded as men, and the band fights no more after it.
-TEST_F(RecordedPlay, TheWestmarchPatrolRidesDownTheLooterBandWhichIsGoneOnceBroken) {
-  const std::string log = replay("map_battle.txt");
-  expect_in_order(log, {"Window 7 on top.", "Window 23 on top.", "Window 7 on top.",
-                        "Battle on the map, round: Westmarch Patrol ", "Battle on the map over: ",
-                        "Looter Band is gone from the map.\n", "The recorded input is played out."});
-  EXPECT_TRUE(log.ends_with("The recorded input is played out.\nSaving options...\n")) << log;
-  EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
-  const std::regex round(
-      R"(Battle on the map(, round| over): Westmarch Patrol (\d+) \((\d+) wounded\), Looter Band (\d+) \((\d+) wounded\)\.\n)");
+// The Westmarch patrol (six and four men, ten) against an outlaw band of at
+// most `most` men, in the rounds of their battle on the map in the log. Each
+// round costs men, so from round to round neither side ever has more than
+// before; the sample ends a battle once a side has nobody fit to fight left
+// (all its men wounded), and an outlaw band so broken is gone from the map:
+// the battle's end names the band with as many wounded as men, and the band
+// fights no more after it.
+void expect_patrol_breaks(const std::string& log, const std::string& band_name, int most) {
+  const std::regex round(R"(Battle on the map(, round| over): Westmarch Patrol (\d+) \((\d+) wounded\), )" + band_name +
+                         R"( (\d+) \((\d+) wounded\)\.\n)");
   int rounds = 0;
   int patrol = 10;
-  int band = 5;
+  int band = most;
   int band_wounded = 0;
   bool over = false;
   for (std::sregex_iterator it(log.begin(), log.end(), round), end; it != end; ++it) {
@@ -669,11 +663,35 @@ TEST_F(RecordedPlay, TheWestmarchPatrolRidesDownTheLooterBandWhichIsGoneOnceBrok
   EXPECT_GE(rounds, 1);
   // The band lost men on the way (killed, not only wounded) and ended with
   // nobody fit to fight.
-  EXPECT_LT(band, 5);
+  EXPECT_LT(band, most);
   EXPECT_EQ(band_wounded, band);
   EXPECT_GT(patrol, 0);
-  const std::size_t gone = log.find("Looter Band is gone from the map.");
-  EXPECT_EQ(log.find("Looter Band", gone + 1), std::string::npos) << log;
+  const std::size_t gone = log.find(band_name + " is gone from the map.");
+  ASSERT_NE(gone, std::string::npos) << log;
+  EXPECT_EQ(log.find(band_name, gone + 1), std::string::npos) << log;
+}
+
+// Two parties of the map fight it out while the player waits: word from the
+// camp sends the Westmarch patrol after the Looter Band (five).
+TEST_F(RecordedPlay, TheWestmarchPatrolRidesDownTheLooterBandWhichIsGoneOnceBroken) {
+  const std::string log = replay("map_battle.txt");
+  expect_in_order(log, {"Window 7 on top.", "Window 23 on top.", "Window 7 on top.",
+                        "Battle on the map, round: Westmarch Patrol ", "Battle on the map over: ",
+                        "Looter Band is gone from the map.\n", "The recorded input is played out."});
+  EXPECT_TRUE(log.ends_with("The recorded input is played out.\nSaving options...\n")) << log;
+  EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
+  expect_patrol_breaks(log, "Looter Band", 5);
+}
+
+// The "Looters" the new game spawns (three to ten archers, with up to two
+// swordsmen as their captives) are outlaws: the Westmarch patrol, of the
+// commoners, rides them down on its own while the party waits out the days.
+TEST_F(RecordedPlay, TheLootersSpawnedAtTheStartAreRiddenDownByThePatrol) {
+  const std::string log = replay("long_rest.txt");
+  expect_in_order(log, {"Window 7 on top.", "Battle on the map, round: Westmarch Patrol 10 (0 wounded), Looters ",
+                        "Looters is gone from the map.\n", "The recorded input is played out."});
+  EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
+  expect_patrol_breaks(log, "Looters", 10);
 }
 
 }  // namespace
