@@ -224,3 +224,37 @@ TEST_F(CharacterWindowPath, DoneSaysWhyItIsGreyedWhileACharacterIsMade) {
   t = saved;
   sheet->creation = creation_state::none;
 }
+
+// Each skill's row reads as one line: its name, its level and its "+" stand
+// at one height, the level's digits as high as the name's capitals, and the
+// "+" button around them.
+TEST_F(CharacterWindowPath, EachSkillsNameLevelAndPlusStandOnOneLine) {
+  auto* sheet = dynamic_cast<character_window*>(g_window_manager.window(window_id::character));
+  ASSERT_NE(sheet, nullptr);
+  sheet->state_word = 1;
+  sheet->creation = creation_state::none;
+  sheet->parameters[0] = current_script_host().campaign->player_troop();
+  sheet->return_window = window_id::game_menu;
+  g_window_manager.set_window(window_id::character);
+  frame();
+  ASSERT_FALSE(sheet->skill_labels.empty());
+  ASSERT_EQ(sheet->skill_levels.size(), sheet->skill_labels.size());
+  for (std::size_t i = 0; i < sheet->skill_labels.size(); ++i) {
+    const widget& name = *sheet->skill_labels[i];
+    const widget& level = *sheet->skill_levels[i];
+    const test::drawn_area n = drawn_text_area(name);
+    const test::drawn_area l = drawn_text_area(level);
+    ASSERT_LT(n.x0, n.x1) << i;
+    ASSERT_LT(l.x0, l.x1) << i;
+    // Capitals and digits stand as high: their tops meet within a fifth of
+    // the text's height.
+    const float tolerance = 0.2f * level.text_size.y;
+    EXPECT_NEAR(n.y1, l.y1, tolerance) << name.text.view() << " and its level";
+    EXPECT_LT(n.x1, l.x0) << name.text.view() << " runs into its level";
+    const widget* plus = sheet->skill_buttons[i];
+    if (plus->is_hidden()) continue;
+    const float middle = 0.5f * (l.y0 + l.y1);
+    EXPECT_GE(middle, plus->absolute_position.y) << name.text.view();
+    EXPECT_LE(middle, plus->absolute_position.y + plus->size.y) << name.text.view();
+  }
+}

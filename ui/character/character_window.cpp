@@ -177,7 +177,9 @@ void character_window::build() {
     const float y = label->local_position.y - static_cast<float>(i + std::max(0, rows - count)) * step;
     label->set_position({label->local_position.x, y});
     label->set_size({var("char_b_skills_w") + widen, step});
-    label->set_text_flags(ui_text_flag::align_left);
+    // Left-aligned, at the height a label's text stands in its row, so that
+    // the name reads on one line with the level beside it and its "+".
+    label->set_text_flags(ui_text_flag::align_left | ui_text_flag::auto_position);
     label->set_text_size({0.7f * step, 0.7f * step});
     label->set_text(ruv_string(skill_shown_name(s)));
     widget* l = rows_box.add_child(std::move(label));

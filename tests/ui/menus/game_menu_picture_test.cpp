@@ -82,6 +82,9 @@ std::uint32_t blue(std::uint32_t c) { return c & 0xFFu; }
 // Parchment: light and warm (red over blue), unlike the cleared green and the
 // dark ink.
 bool parchment(std::uint32_t c) { return red(c) > 150 && red(c) > blue(c) + 30 && green(c) > blue(c); }
+// The sheet's own pale colour, not its gilt edge (blue far below red and
+// green) nor the dark frame.
+bool sheet(std::uint32_t c) { return red(c) > 190 && green(c) > 180 && blue(c) > 165; }
 bool ink(std::uint32_t c) { return red(c) < 90 && green(c) < 90 && blue(c) < 90; }
 
 template <typename Test>
@@ -125,7 +128,8 @@ TEST_F(GameMenuPicture, TheFirstMenuShowsItsSheetAndItsText) {
 
   // The message log stands in the free column right of the options: what
   // its lines (a short one and one near the split length) change in the
-  // picture lies right of x 0.71, and they change it there.
+  // picture lies right of x 0.71, and they change it there, on the sheet:
+  // never on its gilt edge or the frame beyond.
   const font_details* kept_font = g_ui_manager.messages.font;
   g_ui_manager.messages.font = &state_->font;
   add_message_line(g_ui_manager.messages, "You got 300 silver.", 0xFFFFFFFFu);
@@ -140,12 +144,21 @@ TEST_F(GameMenuPicture, TheFirstMenuShowsItsSheetAndItsText) {
   const auto column = static_cast<std::uint32_t>(0.71f * static_cast<float>(width));
   int changed_left = 0;
   int changed_right = 0;
-  for (std::uint32_t y = 0; y < height; ++y)
+  int changed_on_edge = 0;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    // Where the row's sheet ends: the first pixel right of the column that
+    // is gilt or frame in the picture without the log.
+    std::uint32_t edge = column;
+    while (edge < width && sheet(shown[std::size_t{y} * width + edge])) ++edge;
     for (std::uint32_t x = 0; x < width; ++x)
-      if (shown[std::size_t{y} * width + x] != with_log[std::size_t{y} * width + x])
+      if (shown[std::size_t{y} * width + x] != with_log[std::size_t{y} * width + x]) {
         ++(x < column ? changed_left : changed_right);
+        changed_on_edge += x >= edge ? 1 : 0;
+      }
+  }
   EXPECT_EQ(changed_left, 0);
   EXPECT_GT(changed_right, 100);
+  EXPECT_EQ(changed_on_edge, 0);
   clear_message_log(g_ui_manager.messages);
   g_ui_manager.messages.font = kept_font;
 
