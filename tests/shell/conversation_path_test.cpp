@@ -32,6 +32,7 @@
 #include "render/entity/skeleton_instance.h"
 #include "shell/windows/conversation_scene.h"
 #include "ui/conversation/conversation_window.h"
+#include "ui/widget/widget_kinds.h"
 #include "ui/meeting/meeting_window.h"
 #include "ui/notes/game_log_window.h"
 #include "ui/notes/note_window.h"
@@ -347,6 +348,19 @@ TEST_F(TalkingGame, TheMerchantInTownTradesAndTheTalkGoesOnAfterwards) {
   ASSERT_EQ(g_window_manager.top_id(), window_id::conversation);
   EXPECT_EQ(g_conversation.partner_troop, merchant);
   EXPECT_EQ(answers(), merchant_answers);
+  // His four answers fit the panel: each button lies inside it, and no
+  // scroll bar stands beside them.
+  {
+    const scrollable_container* panel = talk()->choice_panel;
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->scroll_bars[1], nullptr);
+    EXPECT_TRUE(panel->scroll_bars[1]->is_hidden());
+    for (int i = 0; i < talk()->choice_count; ++i) {
+      const widget& b = *talk()->choice_buttons[static_cast<std::size_t>(i)];
+      EXPECT_GE(b.absolute_position.y, panel->absolute_position.y - 1e-4f) << i;
+      EXPECT_LE(b.absolute_position.y + b.size.y, panel->absolute_position.y + panel->size.y + 1e-4f) << i;
+    }
+  }
   // The trade's one-time tutorial box is not part of this.
   g_game->inventory_tutorial_shown = true;
   answer(0);

@@ -266,13 +266,17 @@ void conversation_window::refresh() {
     if (scrollbar* bar = choice_panel->scroll_bars[1]) {
       bar->set_float_value(bar->float_max);
       bar->raise_event(ui_event::clicked);
+      // The answers' buttons grow the list by a button's height above its
+      // top, so the panel always counts itself too short; a bar beside
+      // answers that all fit would scroll nothing the player needs.
+      if (running_y <= choice_panel->size.y) bar->hide();
     }
   }
 }
 
 void conversation_window::scroll(float wheel) {
   scrollbar* bar = choice_panel ? choice_panel->scroll_bars[1] : nullptr;
-  if (!bar) return;
+  if (!bar || bar->is_hidden()) return;
   const float length = bar->length();
   if (length <= 0.0f) return;
   const float range = bar->float_max - bar->float_min;
