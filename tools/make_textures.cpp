@@ -94,13 +94,15 @@ std::uint32_t shade(std::uint32_t rgb, float k) {
 // A framed sheet for the backgrounds of windows that carry text: the sheet's
 // colour mottled by the ripple and darkening towards the edges, inside a dark
 // wooden band with a thin gilt line on its inner side. The frame is painted in
-// texture space, so a window that stretches the sheet stretches its frame.
+// texture space, so a window that stretches the sheet stretches its frame:
+// over the whole screen it is 0.011 wide, as the game menu's text starts
+// 0.016 from the screen's edge and must stand on the sheet, not on the frame.
 std::function<std::uint32_t(float, float)> framed_sheet(std::uint32_t sheet, std::uint32_t wood, std::uint32_t gilt) {
   return [=](float u, float v) {
     const float edge = std::min(std::min(u, v), std::min(1.0f - u, 1.0f - v));
     const float grain = ripple(u * 0.5f, v * 4.0f);
-    if (edge < 0.022f) return shade(wood, 0.8f + 0.4f * grain);
-    if (edge < 0.03f) return shade(gilt, 0.9f + 0.2f * grain);
+    if (edge < 0.007f) return shade(wood, 0.8f + 0.4f * grain);
+    if (edge < 0.011f) return shade(gilt, 0.9f + 0.2f * grain);
     const float centre = std::max(std::abs(u - 0.5f), std::abs(v - 0.5f)) * 2.0f;
     const float vignette = 1.0f - 0.28f * std::pow(centre, 6.0f);
     return shade(sheet, vignette * (0.93f + 0.14f * ripple(u, v)));
@@ -215,7 +217,7 @@ int main(int argc, char** argv) {
   ok = write(folder, "shadow.dds", paint(32, shadow)) && ok;
   // Light parchment for the menus, reports and the conversation: their
   // texts are dark.
-  ok = write(folder, "parchment.dds", paint(256, framed_sheet(0xE4D2A6, 0x4A2F1C, 0xB89448))) && ok;
+  ok = write(folder, "parchment.dds", paint(512, framed_sheet(0xE4D2A6, 0x4A2F1C, 0xB89448))) && ok;
   ok = write(folder, "logo.dds", logo(hm::platform::system_font_library())) && ok;
   // The sample module's ground kinds and its river.
   struct tile {

@@ -39,8 +39,8 @@ constexpr float option_bar_x = 0.7f;
 // The text and the option list (with its bar) fill the screen's left; the
 // message log stands in the free column right of them, its lines shrunk to
 // the column's width, so it never covers an option. The column ends short of
-// the sheet's gilt edge (at x 0.967), so a long line's end is not written
-// over the frame.
+// the sheet's frame on the right, so a long line's end is not written over
+// it.
 constexpr float message_log_column_x = 0.71f;
 constexpr float message_log_column_width = 0.25f;
 constexpr std::uint32_t option_highlight = 0xFF55FF50u;

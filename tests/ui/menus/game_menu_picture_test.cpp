@@ -82,9 +82,10 @@ std::uint32_t blue(std::uint32_t c) { return c & 0xFFu; }
 // Parchment: light and warm (red over blue), unlike the cleared green and the
 // dark ink.
 bool parchment(std::uint32_t c) { return red(c) > 150 && red(c) > blue(c) + 30 && green(c) > blue(c); }
-// The sheet's own pale colour, not its gilt edge (blue far below red and
-// green) nor the dark frame.
-bool sheet(std::uint32_t c) { return red(c) > 190 && green(c) > 180 && blue(c) > 165; }
+// The frame around the sheet: its dark wood, or its gilt edge (blue far
+// below red). The sheet itself, darkened towards the screen's edges, is
+// neither.
+bool frame_pixel(std::uint32_t c) { return red(c) < 110 || blue(c) + 60 < red(c); }
 bool ink(std::uint32_t c) { return red(c) < 90 && green(c) < 90 && blue(c) < 90; }
 
 template <typename Test>
@@ -125,6 +126,31 @@ TEST_F(GameMenuPicture, TheFirstMenuShowsItsSheetAndItsText) {
   EXPECT_GT(inked, 150) << inked;
   EXPECT_LT(inked, area / 3) << inked;
   EXPECT_GT(count_in(shown, box, parchment), area / 2);
+  // ... and only on the sheet: what the text changes in the picture lies
+  // between the frame's edges, row by row, as the sheet shows without it.
+  {
+    w->text_widget->hide();
+    const std::vector<std::uint32_t> bare =
+        test::draw_application_frame(*state_->device, width, height, true, [](std::uint32_t, std::uint32_t) {});
+    w->text_widget->show();
+    ASSERT_EQ(bare.size(), shown.size());
+    int changed = 0;
+    int on_frame = 0;
+    for (std::uint32_t y = 0; y < height; ++y) {
+      // Where the row's sheet starts: right of the frame's last pixel in
+      // the screen's left third.
+      std::uint32_t left = 0;
+      for (std::uint32_t x = 0; x < width / 3; ++x)
+        if (frame_pixel(bare[std::size_t{y} * width + x])) left = x + 1;
+      for (std::uint32_t x = 0; x < width; ++x)
+        if (bare[std::size_t{y} * width + x] != shown[std::size_t{y} * width + x]) {
+          ++changed;
+          on_frame += x < left ? 1 : 0;
+        }
+    }
+    EXPECT_GT(changed, 150);
+    EXPECT_EQ(on_frame, 0) << "the menu's text is written over the frame";
+  }
 
   // The message log stands in the free column right of the options: what
   // its lines (a short one and one near the split length) change in the
@@ -147,9 +173,9 @@ TEST_F(GameMenuPicture, TheFirstMenuShowsItsSheetAndItsText) {
   int changed_on_edge = 0;
   for (std::uint32_t y = 0; y < height; ++y) {
     // Where the row's sheet ends: the first pixel right of the column that
-    // is gilt or frame in the picture without the log.
+    // is frame in the picture without the log.
     std::uint32_t edge = column;
-    while (edge < width && sheet(shown[std::size_t{y} * width + edge])) ++edge;
+    while (edge < width && !frame_pixel(shown[std::size_t{y} * width + edge])) ++edge;
     for (std::uint32_t x = 0; x < width; ++x)
       if (shown[std::size_t{y} * width + x] != with_log[std::size_t{y} * width + x]) {
         ++(x < column ? changed_left : changed_right);
