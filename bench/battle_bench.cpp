@@ -26,9 +26,9 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "shell/state/idle_script_hosts.h"
 #include "campaign/game/campaign_game.h"
-#include "engine/core/memory/heap_policy.h"
 #include "engine/core/random.h"
 #include "mission/ai/ai_battle.h"
 #include "mission/records/agent.h"
@@ -213,14 +213,4 @@ BENCHMARK(BM_BattleFrameHalfUnreachable)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The game's own heap policy, set where the game sets it (app/main.cpp):
-  // the frames are timed on the memory the game's agents and skeletons get.
-  hm::keep_freed_memory_for_loads();
-  hm::back_heap_with_large_pages();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return hm::bench::run_on_the_games_heap(argc, argv); }

@@ -10,11 +10,25 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/memory/heap_policy.h"
 #include "engine/core/stream.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
 
 namespace hm::bench {
+
+// The benchmarks' main on the game's own heap policy, set where the game sets
+// it (app/main.cpp), so that what they time runs on the memory the game's
+// records get.
+inline int run_on_the_games_heap(int argc, char** argv) {
+  keep_freed_memory_for_loads();
+  back_heap_with_large_pages();
+  ::benchmark::Initialize(&argc, argv);
+  if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  ::benchmark::RunSpecifiedBenchmarks();
+  ::benchmark::Shutdown();
+  return 0;
+}
 
 // A strip of quads, two points across, with texture coordinates along it.
 inline std::unique_ptr<mesh> strip_mesh(int index, int vertex_count) {

@@ -33,13 +33,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/sample_campaign.h"
 #include "campaign/events/map_battles.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/map/map_navigation.h"
 #include "campaign/map/map_picture.h"
 #include "campaign/mover/party_mover.h"
-#include "engine/core/memory/heap_policy.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "module/loading/game.h"
@@ -345,14 +345,4 @@ void sample_campaign_week(benchmark::State& state) {
 
 BENCHMARK(sample_campaign_week)->Arg(0)->Arg(1000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  // The game's own heap policy, set where the game sets it (app/main.cpp):
-  // the campaign is timed on the memory the game's map and parties get.
-  hm::keep_freed_memory_for_loads();
-  hm::back_heap_with_large_pages();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return hm::bench::run_on_the_games_heap(argc, argv); }

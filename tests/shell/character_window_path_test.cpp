@@ -27,21 +27,24 @@ namespace {
 class CharacterWindowPath : public test::started_game {
  protected:
   void TearDown() override { g_window_manager.set_window(window_id::game_menu); }
+  // The player's sheet as the game menu's key opens it: his character was
+  // made at the new game's start, so it is not the making of one.
+  static character_window* open_players_sheet() {
+    auto* sheet = dynamic_cast<character_window*>(g_window_manager.window(window_id::character));
+    if (!sheet) return nullptr;
+    sheet->state_word = 1;
+    sheet->creation = creation_state::none;
+    sheet->parameters[0] = current_script_host().campaign->player_troop();
+    sheet->return_window = window_id::game_menu;
+    g_window_manager.set_window(window_id::character);
+    frame();
+    return sheet;
+  }
 };
 
 TEST_F(CharacterWindowPath, ThePlayersPictureFillsItsBoxAndNoMore) {
-  game_window* w = g_window_manager.window(window_id::character);
-  ASSERT_NE(w, nullptr);
-  auto* sheet = dynamic_cast<character_window*>(w);
+  character_window* sheet = open_players_sheet();
   ASSERT_NE(sheet, nullptr);
-  // The player's character was made at the new game's start: the sheet
-  // opens as the game menu's key opens it, not as the making of one.
-  sheet->state_word = 1;
-  sheet->creation = creation_state::none;
-  w->parameters[0] = current_script_host().campaign->player_troop();
-  w->return_window = window_id::game_menu;
-  g_window_manager.set_window(window_id::character);
-  frame();
   const widget* picture = sheet->picture;
   ASSERT_NE(picture, nullptr);
   ASSERT_GT(picture->size.x, 0.0f);
@@ -229,14 +232,8 @@ TEST_F(CharacterWindowPath, DoneSaysWhyItIsGreyedWhileACharacterIsMade) {
 // at one height, the level's digits as high as the name's capitals, and the
 // "+" button around them.
 TEST_F(CharacterWindowPath, EachSkillsNameLevelAndPlusStandOnOneLine) {
-  auto* sheet = dynamic_cast<character_window*>(g_window_manager.window(window_id::character));
+  character_window* sheet = open_players_sheet();
   ASSERT_NE(sheet, nullptr);
-  sheet->state_word = 1;
-  sheet->creation = creation_state::none;
-  sheet->parameters[0] = current_script_host().campaign->player_troop();
-  sheet->return_window = window_id::game_menu;
-  g_window_manager.set_window(window_id::character);
-  frame();
   ASSERT_FALSE(sheet->skill_labels.empty());
   ASSERT_EQ(sheet->skill_levels.size(), sheet->skill_labels.size());
   for (std::size_t i = 0; i < sheet->skill_labels.size(); ++i) {
