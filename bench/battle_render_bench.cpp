@@ -40,7 +40,7 @@
 #include "render/shadow/render_pass_state.h"
 #include "render/view/interface_view.h"
 #include "render/view/scene_view.h"
-#include "ui/widget/ui_manager.h"
+#include "widgets/widget/ui_manager.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "platform/gpu/null_device.h"
 #include "platform/window/window.h"
 #include "shell/game_application.h"
-#include "ui/windows/game_window.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/game_window.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm::bench {
 

@@ -26,10 +26,10 @@
 #include "render/scene/scene_objects.h"
 #include "render/scene/scene_world.h"
 #include "render/terrain/terrain_generator.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/widget/mesh_builders.h"
-#include "ui/windows/game_window.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/widget/mesh_builders.h"
+#include "widgets/windows/game_window.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

@@ -71,8 +71,8 @@
 #include "script/debugger/watch_text.h"
 #include "script/program/operation.h"
 #include "script/state/script_state.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/widget/widget_kinds.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/widget/widget_kinds.h"
 
 namespace hm::fuzz {
 namespace {

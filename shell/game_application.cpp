@@ -66,9 +66,9 @@
 #include "shell/windows/tableau_figures.h"
 #include "ui/menus/menu_window_host.h"
 #include "ui/terrain/terrain_gen_window.h"
-#include "ui/tableau/tableau_manager.h"
-#include "ui/widget/container.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/tableau/tableau_manager.h"
+#include "widgets/widget/container.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

@@ -24,8 +24,8 @@
 #include "shell/state/application_hosts.h"
 #include "shell/state/game_services.h"
 #include "shell/windows/headless_pilot.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/windows/launch_window_build.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/windows/launch_window_build.h"
 
 namespace hm {
 class menu_window_host;

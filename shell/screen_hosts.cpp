@@ -24,7 +24,7 @@
 #include "shell/state/game_services.h"
 #include "shell/windows/conversation_scene.h"
 #include "shell/state/state_dispatcher.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

@@ -8,7 +8,7 @@
 #include "render/scene/ai_mesh.h"
 #include "mission/screen/scene_edit_mode.h"
 #include "platform/window/tool_window.h"
-#include "ui/widget/mesh_builders.h"
+#include "widgets/widget/mesh_builders.h"
 
 namespace hm {
 

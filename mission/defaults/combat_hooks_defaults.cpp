@@ -23,7 +23,7 @@
 #include "mission/weapons/use_weapon.h"
 #include "render/scene/scene_world.h"
 #include "script/host/script_host.h"
-#include "ui/widget/ui_manager.h"
+#include "widgets/widget/ui_manager.h"
 
 namespace hm {
 

@@ -27,7 +27,7 @@
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/hooks/triggers.h"
-#include "ui/tableau/tableau_manager.h"
+#include "widgets/tableau/tableau_manager.h"
 
 namespace hm {
 

@@ -19,10 +19,10 @@
 #include "mission/setup/agent_visuals.h"
 #include "module/loading/game.h"
 #include "module/troops/troop.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/tableau/item_preview.h"
-#include "ui/widget/container.h"
-#include "ui/widget/mesh_builders.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/tableau/item_preview.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/mesh_builders.h"
 
 namespace hm {
 

@@ -35,12 +35,12 @@
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/hooks/triggers.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/presentation/presentation.h"
-#include "ui/widget/container.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/presentation/presentation.h"
+#include "widgets/widget/container.h"
 #include "ui/options/key_names.h"
-#include "ui/widget/mesh_builders.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/mesh_builders.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

@@ -17,7 +17,7 @@
 #include "mission/screen/player_input.h"
 #include "mission/screen/scene_edit_mode.h"
 #include "mission/screen/screen_controls.h"
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

@@ -24,7 +24,7 @@
 #include "script/state/script_state.h"
 #include "engine/settings/ruv_config.h"
 #include "ui/face/face_gen_window.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

@@ -5,8 +5,8 @@
 #include "mission/scripting/mission_script_host.h"
 #include "module/loading/game.h"
 #include "module/loading/module_script_host.h"
-#include "ui/tableau/tableau_manager.h"
-#include "ui/windows/window_ui_host.h"
+#include "widgets/tableau/tableau_manager.h"
+#include "widgets/windows/window_ui_host.h"
 
 namespace hm {
 

@@ -13,8 +13,8 @@
 #include "script/ops/encounter.h"
 #include "script/host/script_host.h"
 #include "ui/meeting/meeting_window.h"
-#include "ui/widget/container.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/container.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

@@ -17,10 +17,10 @@
 #include "ui/menus/briefing_windows.h"
 #include "ui/menus/front_menus.h"
 #include "ui/menus/game_menu_window.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/widget/widget.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/widget/widget.h"
 #include "ui/menus/save_load_window.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
 
 namespace hm {

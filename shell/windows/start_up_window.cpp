@@ -1,6 +1,6 @@
 #include "shell/windows/start_up_window.h"
 
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

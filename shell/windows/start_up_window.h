@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

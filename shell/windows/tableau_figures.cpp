@@ -18,7 +18,7 @@
 #include "module/records/item_kind.h"
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/strategic_entity.h"
-#include "ui/tableau/carried_items.h"
+#include "widgets/tableau/carried_items.h"
 
 namespace hm {
 

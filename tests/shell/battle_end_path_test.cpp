@@ -11,8 +11,8 @@
 #include "module/loading/game.h"
 #include "shell/support/battle_road.h"
 #include "ui/menus/briefing_windows.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/windows/window_manager.h"
 
 using namespace hm;
 

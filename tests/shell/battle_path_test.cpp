@@ -41,8 +41,8 @@
 #include "shell/support/started_game.h"
 #include "ui/menus/briefing_windows.h"
 #include "ui/menus/game_menu_window.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/windows/window_manager.h"
 
 using namespace hm;
 

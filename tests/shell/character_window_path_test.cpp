@@ -13,12 +13,12 @@
 #include "module/loading/game.h"
 #include "shell/game_application.h"
 #include "shell/state/application_hosts.h"
-#include "ui/support/drawn_area.h"
+#include "widgets/support/drawn_area.h"
 #include "shell/support/started_game.h"
 #include "ui/character/character_window.h"
 #include "ui/menus/front_menus.h"
-#include "ui/widget/widget.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/widget.h"
+#include "widgets/windows/window_manager.h"
 
 using namespace hm;
 

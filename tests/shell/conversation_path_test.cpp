@@ -32,12 +32,12 @@
 #include "render/entity/skeleton_instance.h"
 #include "shell/windows/conversation_scene.h"
 #include "ui/conversation/conversation_window.h"
-#include "ui/widget/widget_kinds.h"
+#include "widgets/widget/widget_kinds.h"
 #include "ui/meeting/meeting_window.h"
 #include "ui/notes/game_log_window.h"
 #include "ui/notes/note_window.h"
 #include "ui/notes/quests_window.h"
-#include "ui/text/rich_text.h"
+#include "widgets/text/rich_text.h"
 #include "ui/menus/game_menu_window.h"
 #include "ui/character/character_window.h"
 #include "ui/party/party_window.h"
@@ -47,8 +47,8 @@
 #include "ui/party/script_trade_rules.h"
 #include "script/hooks/game_hooks.h"
 #include "campaign/party/party.h"
-#include "ui/widget/container.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/container.h"
+#include "widgets/windows/window_manager.h"
 
 using namespace hm;
 

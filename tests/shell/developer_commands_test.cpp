@@ -20,7 +20,7 @@
 #include "platform/window/window.h"
 #include "shell/game_application.h"
 #include "shell/support/shell_test_support.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/window_manager.h"
 
 using namespace hm;
 namespace fs = std::filesystem;

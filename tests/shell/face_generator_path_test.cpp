@@ -18,8 +18,8 @@
 #include "shell/support/started_game.h"
 #include "ui/face/face_gen_window.h"
 #include "ui/menus/game_menu_window.h"
-#include "ui/widget/mesh_builders.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/mesh_builders.h"
+#include "widgets/windows/window_manager.h"
 
 using namespace hm;
 

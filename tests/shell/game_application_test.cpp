@@ -2,7 +2,7 @@
 // program itself run without a person.
 #include "platform/fs.h"
 #include "shell/game_application.h"
-#include "ui/widget/container.h"
+#include "widgets/widget/container.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -40,7 +40,7 @@
 #include "shell/state/idle_script_hosts.h"
 #include "shell/support/shell_test_support.h"
 #include "ui/menus/load_window.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/window_manager.h"
 
 using namespace hm;
 namespace fs = std::filesystem;

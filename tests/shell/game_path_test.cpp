@@ -32,8 +32,8 @@
 #include "ui/inventory/inventory_window.h"
 #include "ui/menus/game_menu_window.h"
 #include "ui/menus/menu_window_host.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/windows/window_manager.h"
 
 using namespace hm;
 

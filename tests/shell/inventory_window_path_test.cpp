@@ -8,10 +8,10 @@
 #include "engine/resource/mesh.h"
 #include "shell/support/started_game.h"
 #include "ui/inventory/inventory_window.h"
-#include "ui/layout/layout_variables.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/widget/widget.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/layout/layout_variables.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/widget/widget.h"
+#include "widgets/windows/window_manager.h"
 
 using namespace hm;
 

@@ -25,13 +25,13 @@
 #include "shell/state/application_hosts.h"
 #include "shell/state/state_dispatcher.h"
 #include "shell/support/started_game.h"
-#include "ui/widget/ui_manager.h"
+#include "widgets/widget/ui_manager.h"
 #include "ui/menus/briefing_windows.h"
 #include "ui/menus/game_menu_window.h"
 #include "ui/conversation/conversation_window.h"
 #include "ui/party/party_window.h"
-#include "ui/windows/game_window.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/game_window.h"
+#include "widgets/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
 
 using namespace hm;

@@ -16,14 +16,14 @@
 #include "shell/state/application_hosts.h"
 #include "shell/state/state_dispatcher.h"
 #include "shell/support/started_game.h"
-#include "ui/widget/ui_manager.h"
+#include "widgets/widget/ui_manager.h"
 #include "ui/menus/briefing_windows.h"
 #include "ui/inventory/inventory_window.h"
 #include "ui/menus/game_menu_window.h"
 #include "ui/notes/quests_window.h"
 #include "script/host/script_host.h"
-#include "ui/windows/game_window.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/game_window.h"
+#include "widgets/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
 
 using namespace hm;

@@ -9,7 +9,7 @@
 #include "shell/support/started_game.h"
 #include "ui/inventory/inventory_window.h"
 #include "ui/menus/game_menu_window.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
 
 using namespace hm;

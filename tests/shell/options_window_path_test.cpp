@@ -8,7 +8,7 @@
 #include "script/hooks/shared_routines.h"
 #include "shell/game_application.h"
 #include "shell/support/started_game.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/window_manager.h"
 
 using namespace hm;
 

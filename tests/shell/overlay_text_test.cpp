@@ -5,7 +5,7 @@
 // over a clock the test moves; and the program run with those settings.
 #include <gtest/gtest.h>
 
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/window_manager.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +30,7 @@
 #include "platform/window/window.h"
 #include "script/host/script_host.h"
 #include "shell/game_application.h"
-#include "ui/widget/ui_manager.h"
+#include "widgets/widget/ui_manager.h"
 
 using namespace hm;
 namespace fs = std::filesystem;

@@ -10,16 +10,16 @@
 
 #include "engine/app/recorded_input.h"
 #include "shell/game_application.h"
-#include "ui/support/drawn_area.h"
+#include "widgets/support/drawn_area.h"
 #include "shell/support/started_game.h"
 #include "shell/windows/headless_pilot.h"
 #include "campaign/game/campaign_game.h"
 #include "engine/resource/mesh.h"
 #include "module/loading/game.h"
 #include "ui/party/party_window.h"
-#include "ui/widget/container.h"
-#include "ui/widget/widget.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/widget.h"
+#include "widgets/windows/window_manager.h"
 
 using namespace hm;
 

@@ -17,8 +17,8 @@
 #include "module/loading/game.h"
 #include "module/troops/troop.h"
 #include "ui/menus/game_menu_window.h"
-#include "ui/widget/widget.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/widget.h"
+#include "widgets/windows/window_manager.h"
 
 using namespace hm;
 

@@ -14,8 +14,8 @@
 #include "shell/support/recorded_file.h"
 #include "shell/support/started_game.h"
 #include "ui/notes/quests_window.h"
-#include "ui/widget/widget.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/widget.h"
+#include "widgets/windows/window_manager.h"
 
 using namespace hm;
 

@@ -29,7 +29,7 @@
 #include "ui/menus/game_menu_window.h"
 #include "ui/party/party_window.h"
 #include "ui/notes/note_window.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
 
 using namespace hm;

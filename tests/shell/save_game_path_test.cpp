@@ -23,10 +23,10 @@
 #include "shell/game_application.h"
 #include "shell/support/shell_test_support.h"
 #include "shell/support/started_game.h"
-#include "ui/widget/ui_manager.h"
+#include "widgets/widget/ui_manager.h"
 #include "ui/menus/menu_window_host.h"
 #include "ui/menus/save_load_window.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/window_manager.h"
 
 using namespace hm;
 

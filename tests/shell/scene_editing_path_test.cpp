@@ -19,7 +19,7 @@
 #include "shell/state/application_hosts.h"
 #include "shell/support/shell_test_support.h"
 #include "shell/support/started_game.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/window_manager.h"
 
 using namespace hm;
 

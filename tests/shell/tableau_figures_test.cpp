@@ -16,7 +16,7 @@
 #include "render/scene/strategic_entity.h"
 #include "shell/support/started_game.h"
 #include "shell/windows/tableau_figures.h"
-#include "ui/tableau/tableau_manager.h"
+#include "widgets/tableau/tableau_manager.h"
 
 using namespace hm;
 

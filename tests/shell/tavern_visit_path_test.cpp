@@ -18,7 +18,7 @@
 #include "script/dialog/conversation.h"
 #include "shell/state/application_hosts.h"
 #include "shell/support/village_visit.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/window_manager.h"
 
 using namespace hm;
 

@@ -10,11 +10,11 @@
 #include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
 #include "ui/character/character_file.h"
-#include "ui/layout/layout_variables.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/widget/container.h"
-#include "ui/widget/widget_kinds.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/layout/layout_variables.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

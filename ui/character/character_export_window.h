@@ -5,7 +5,7 @@
 // first and its outcome told in a message box.
 #include <cstdint>
 
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

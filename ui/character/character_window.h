@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ui/character/character_sheet.h"
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

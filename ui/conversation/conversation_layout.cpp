@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/layout/layout_variables.h"
+#include "widgets/layout/layout_variables.h"
 
 namespace hm {
 

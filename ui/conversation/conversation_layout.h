@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "engine/core/math.h"
-#include "ui/widget/widget.h"
+#include "widgets/widget/widget.h"
 
 namespace hm {
 

@@ -12,12 +12,12 @@
 #include "script/ops/encounter.h"
 #include "script/host/script_host.h"
 #include "ui/character/character_window.h"
-#include "ui/layout/layout_variables.h"
+#include "widgets/layout/layout_variables.h"
 #include "ui/party/party_window.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/widget/container.h"
-#include "ui/widget/widget_kinds.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

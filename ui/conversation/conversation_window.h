@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ui/conversation/conversation_layout.h"
-#include "ui/widget/mesh_builders.h"
-#include "ui/windows/game_window.h"
+#include "widgets/widget/mesh_builders.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

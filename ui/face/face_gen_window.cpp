@@ -17,13 +17,13 @@
 #include "render/entity/entity.h"
 #include "render/scene/scene_world.h"
 #include "script/host/script_host.h"
-#include "ui/layout/layout_variables.h"
-#include "ui/widget/ui_manager.h"
+#include "widgets/layout/layout_variables.h"
+#include "widgets/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"
-#include "ui/widget/container.h"
-#include "ui/widget/mesh_builders.h"
-#include "ui/widget/widget_kinds.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/mesh_builders.h"
+#include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

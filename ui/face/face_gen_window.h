@@ -19,8 +19,8 @@
 
 #include "module/media/skin.h"
 #include "ui/face/face_gen_rules.h"
-#include "ui/preview/scene_preview.h"
-#include "ui/windows/game_window.h"
+#include "widgets/preview/scene_preview.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

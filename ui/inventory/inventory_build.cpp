@@ -14,14 +14,14 @@
 #include "script/state/script_state.h"
 #include "script/hooks/shared_routines.h"
 #include "ui/inventory/inventory_window.h"
-#include "ui/layout/layout_variables.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/tableau/item_preview.h"
-#include "ui/tableau/tableau_manager.h"
-#include "ui/widget/mesh_builders.h"
-#include "ui/widget/container.h"
-#include "ui/widget/widget_kinds.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/layout/layout_variables.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/tableau/item_preview.h"
+#include "widgets/tableau/tableau_manager.h"
+#include "widgets/widget/mesh_builders.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

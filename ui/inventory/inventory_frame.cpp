@@ -16,11 +16,11 @@
 #include "ui/inventory/inventory_window.h"
 #include "ui/inventory/item_details.h"
 #include "ui/inventory/trade_prices.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/tableau/item_preview.h"
-#include "ui/widget/container.h"
-#include "ui/widget/widget_kinds.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/tableau/item_preview.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

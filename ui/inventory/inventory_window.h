@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "module/records/item_kind.h"
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

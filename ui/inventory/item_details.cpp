@@ -10,7 +10,7 @@
 #include "module/text/translation_table.h"
 #include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
-#include "ui/widget/ui_manager.h"
+#include "widgets/widget/ui_manager.h"
 
 namespace hm {
 

@@ -8,7 +8,7 @@
 
 #include "engine/core/ruv_string.h"
 #include "module/records/item_kind.h"
-#include "ui/widget/widget.h"
+#include "widgets/widget/widget.h"
 
 namespace hm {
 

@@ -10,10 +10,10 @@
 #include "module/text/translation_table.h"
 #include "script/ops/encounter.h"
 #include "script/host/script_host.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/widget/container.h"
-#include "ui/widget/widget_kinds.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

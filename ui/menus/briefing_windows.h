@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

@@ -12,11 +12,11 @@
 #include "render/view/message_log.h"
 #include "script/state/script_state.h"
 #include "engine/core/text/text_format.h"
-#include "ui/widget/ui_manager.h"
+#include "widgets/widget/ui_manager.h"
 #include "ui/menus/menu_window_host.h"
-#include "ui/widget/container.h"
-#include "ui/widget/widget_kinds.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

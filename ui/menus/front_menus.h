@@ -4,7 +4,7 @@
 // of labelled text buttons over the module's start or escape presentation.
 #include <cstdint>
 
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

@@ -17,12 +17,12 @@
 #include "script/state/script_errors.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
-#include "ui/widget/ui_manager.h"
+#include "widgets/widget/ui_manager.h"
 #include "ui/menus/menu_window_host.h"
-#include "ui/tableau/tableau_manager.h"
-#include "ui/widget/container.h"
-#include "ui/widget/widget_kinds.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/tableau/tableau_manager.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

@@ -6,10 +6,10 @@
 #include "engine/core/log.h"
 #include "engine/resource/mesh.h"
 #include "module/loading/module_loading.h"
-#include "ui/widget/ui_manager.h"
+#include "widgets/widget/ui_manager.h"
 #include "ui/menus/menu_window_host.h"
-#include "ui/widget/container.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/container.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

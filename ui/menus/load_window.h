@@ -4,8 +4,8 @@
 // steps are done the main menu opens.
 #include <cstdint>
 
-#include "ui/widget/widget_kinds.h"
-#include "ui/windows/game_window.h"
+#include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "campaign/save/save_slots.h"
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

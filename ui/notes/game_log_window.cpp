@@ -5,12 +5,12 @@
 #include "engine/app/input_state.h"
 #include "module/text/translation_table.h"
 #include "script/state/script_state.h"
-#include "ui/layout/layout_variables.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/text/rich_text.h"
-#include "ui/widget/container.h"
-#include "ui/widget/widget_kinds.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/layout/layout_variables.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/text/rich_text.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/ruv_string.h"
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

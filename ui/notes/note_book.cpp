@@ -5,7 +5,7 @@
 #include "engine/core/text/text_format.h"
 #include "module/text/translation_table.h"
 #include "script/host/script_host.h"
-#include "ui/text/rich_text.h"
+#include "widgets/text/rich_text.h"
 
 namespace hm {
 namespace {

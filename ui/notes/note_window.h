@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ui/notes/game_log_window.h"
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

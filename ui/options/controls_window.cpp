@@ -6,15 +6,15 @@
 #include "engine/text/font_details.h"
 #include "module/text/translation_table.h"
 #include "render/view/text_mesh.h"
-#include "ui/layout/layout_variables.h"
-#include "ui/widget/ui_manager.h"
+#include "widgets/layout/layout_variables.h"
+#include "widgets/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"
 #include "ui/options/key_names.h"
 #include "ui/options/options_window.h"
 #include "ui/options/settings_notice.h"
-#include "ui/widget/container.h"
-#include "ui/widget/widget_kinds.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

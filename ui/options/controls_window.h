@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/settings/key_bindings.h"
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "engine/resource/mesh.h"
-#include "ui/layout/layout_variables.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/widget/container.h"
-#include "ui/widget/widget_kinds.h"
+#include "widgets/layout/layout_variables.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/widget_kinds.h"
 
 namespace hm {
 

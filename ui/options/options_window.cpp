@@ -10,14 +10,14 @@
 #include "module/loading/game.h"
 #include "module/text/translation_table.h"
 #include "script/hooks/shared_routines.h"
-#include "ui/layout/layout_variables.h"
-#include "ui/widget/ui_manager.h"
+#include "widgets/layout/layout_variables.h"
+#include "widgets/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"
 #include "ui/menus/menu_window_host.h"
 #include "ui/options/option_makers.h"
-#include "ui/widget/container.h"
-#include "ui/widget/widget_kinds.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

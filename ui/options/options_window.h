@@ -6,7 +6,7 @@
 // back here.
 #include <cstdint>
 
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

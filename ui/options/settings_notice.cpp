@@ -4,8 +4,8 @@
 #include "engine/core/text/text_format.h"
 #include "engine/core/user_files.h"
 #include "module/text/translation_table.h"
-#include "ui/windows/game_window.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/game_window.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

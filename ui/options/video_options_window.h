@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

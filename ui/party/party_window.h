@@ -13,7 +13,7 @@
 
 #include "ui/party/party_window_model.h"
 #include "ui/party/script_trade_rules.h"
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

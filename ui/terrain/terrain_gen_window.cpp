@@ -11,13 +11,13 @@
 #include "platform/window/window.h"
 #include "render/scene/scene_world.h"
 #include "render/terrain/terrain_generator.h"
-#include "ui/layout/layout_variables.h"
+#include "widgets/layout/layout_variables.h"
 #include "ui/options/option_makers.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/widget/container.h"
-#include "ui/widget/mesh_builders.h"
-#include "ui/widget/widget_kinds.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/mesh_builders.h"
+#include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 

@@ -7,9 +7,9 @@
 #include <array>
 #include <cstdint>
 
-#include "ui/preview/scene_preview.h"
+#include "widgets/preview/scene_preview.h"
 #include "ui/terrain/terrain_fields.h"
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 
 namespace hm {
 

@@ -1,4 +1,4 @@
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 
 #include <new>
 
@@ -11,9 +11,9 @@
 #include "ui/conversation/conversation_window.h"
 #include "ui/face/face_gen_window.h"
 #include "ui/inventory/inventory_window.h"
-#include "ui/layout/layout_variables.h"
+#include "widgets/layout/layout_variables.h"
 #include "ui/terrain/terrain_gen_window.h"
-#include "ui/widget/ui_manager.h"
+#include "widgets/widget/ui_manager.h"
 #include "ui/character/character_export_window.h"
 #include "ui/character/character_window.h"
 #include "ui/meeting/meeting_window.h"
@@ -28,10 +28,10 @@
 #include "ui/options/controls_window.h"
 #include "ui/options/options_window.h"
 #include "ui/options/video_options_window.h"
-#include "ui/widget/container.h"
-#include "ui/widget/widget_kinds.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/widget_kinds.h"
 #include "ui/menus/save_load_window.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
 
 namespace hm {

@@ -13,7 +13,7 @@
 
 #include "engine/resource/particle_system.h"
 #include "render/entity/render_view.h"
-#include "ui/windows/game_window.h"
+#include "widgets/windows/game_window.h"
 #include "ui/world_map/map_camera.h"
 
 namespace hm {

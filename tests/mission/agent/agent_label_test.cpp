@@ -16,7 +16,7 @@
 #include "mission/records/mission.h"
 #include "render/entity/entity.h"
 #include "render/scene/scene_world.h"
-#include "ui/widget/ui_manager.h"
+#include "widgets/widget/ui_manager.h"
 
 namespace hm {
 namespace {

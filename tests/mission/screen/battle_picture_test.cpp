@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/support/drawn_area.h"
+#include "widgets/support/drawn_area.h"
 #include "../../module/support/module_test_support.h"
 #include "../../render/support/gl_test_device.h"
-#include "../../ui/support/application_frame.h"
+#include "../../widgets/support/application_frame.h"
 #include "../../ui/support/sample_picture_game.h"
 #include "../support/sample_battle.h"
 #include "campaign/game/campaign_game.h"
@@ -48,8 +48,8 @@
 #include "render/shadow/render_pass_state.h"
 #include "render/view/interface_view.h"
 #include "render/view/scene_view.h"
-#include "ui/widget/mesh_builders.h"
-#include "ui/widget/ui_manager.h"
+#include "widgets/widget/mesh_builders.h"
+#include "widgets/widget/ui_manager.h"
 
 namespace hm {
 namespace {

@@ -17,9 +17,9 @@
 #include "module/records/item_kind.h"
 #include "module/records/mission_template.h"
 #include "module/records/presentation_table.h"
-#include "ui/presentation/presentation.h"
-#include "ui/widget/container.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/presentation/presentation.h"
+#include "widgets/widget/container.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 namespace {

@@ -12,7 +12,7 @@
 #include "mission/records/mission.h"
 #include "module/loading/game.h"
 #include "script/ops/encounter.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 namespace {

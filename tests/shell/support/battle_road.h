@@ -14,8 +14,8 @@
 #include "shell/game_application.h"
 #include "shell/state/application_hosts.h"
 #include "shell/support/started_game.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm::test {
 

@@ -23,10 +23,10 @@
 #include "module/loading/game.h"
 #include "ui/face/face_gen_window.h"
 #include "ui/menus/game_menu_window.h"
-#include "ui/widget/widget.h"
+#include "widgets/widget/widget.h"
 #include "script/ops/encounter.h"
 #include "shell/state/application_hosts.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
 
 namespace hm::test {

@@ -17,8 +17,8 @@
 #include "render/view/interface_view.h"
 #include "render/view/scene_view.h"
 #include "shell/windows/tableau_figures.h"
-#include "ui/tableau/tableau_manager.h"
-#include "ui/widget/mesh_builders.h"
+#include "widgets/tableau/tableau_manager.h"
+#include "widgets/widget/mesh_builders.h"
 
 namespace hm {
 namespace {

@@ -17,8 +17,8 @@
 
 #include "../../mission/support/sample_battle.h"
 #include "../../render/support/gl_test_device.h"
-#include "../../ui/support/application_frame.h"
-#include "../../ui/support/drawn_window_check.h"
+#include "../../widgets/support/application_frame.h"
+#include "../../widgets/support/drawn_window_check.h"
 #include "../../ui/support/sample_picture_game.h"
 #include "../../ui/support/still_world_map_host.h"
 #include "engine/text/font_details.h"
@@ -40,9 +40,9 @@
 #include "ui/inventory/inventory_window.h"
 #include "ui/party/party_window.h"
 #include "ui/terrain/terrain_gen_window.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/windows/window_manager.h"
-#include "ui/windows/window_ui_host.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/windows/window_manager.h"
+#include "widgets/windows/window_ui_host.h"
 
 namespace hm {
 namespace {

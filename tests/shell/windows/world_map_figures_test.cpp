@@ -17,10 +17,10 @@
 #include "module/base/module_settings.h"
 #include "module/loading/game.h"
 #include "module/records/map_icon.h"
-#include "ui/widget/mesh_builders.h"
-#include "ui/widget/widget.h"
+#include "widgets/widget/mesh_builders.h"
+#include "widgets/widget/widget.h"
 #include "shell/support/started_game.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
 
 using namespace hm;

@@ -26,9 +26,9 @@
 #include "shell/game_application.h"
 #include "shell/state/application_hosts.h"
 #include "shell/support/started_game.h"
-#include "ui/widget/widget.h"
-#include "ui/windows/game_window.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/widget.h"
+#include "widgets/windows/game_window.h"
+#include "widgets/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
 
 using namespace hm;

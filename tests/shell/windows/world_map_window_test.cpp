@@ -51,12 +51,12 @@
 #include "shell/state/state_dispatcher.h"
 #include "shell/support/shell_test_support.h"
 #include "shell/support/started_game.h"
-#include "ui/widget/ui_manager.h"
+#include "widgets/widget/ui_manager.h"
 #include "ui/menus/game_menu_window.h"
-#include "ui/widget/mesh_builders.h"
-#include "ui/widget/widget.h"
+#include "widgets/widget/mesh_builders.h"
+#include "widgets/widget/widget.h"
 #include "ui/notes/note_window.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
 
 using namespace hm;

@@ -18,9 +18,9 @@
 #include "module/loading/game.h"
 #include "module/text/translation_table.h"
 #include "ui/character/character_file.h"
-#include "ui/support/ui_test_support.h"
-#include "ui/widget/widget.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/support/ui_test_support.h"
+#include "widgets/widget/widget.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 namespace {

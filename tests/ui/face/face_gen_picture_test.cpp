@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../../render/support/gl_test_device.h"
-#include "../../ui/support/application_frame.h"
+#include "../../widgets/support/application_frame.h"
 #include "../../ui/support/sample_picture_game.h"
 #include "engine/text/font_details.h"
 #include "module/base/module_paths.h"
@@ -21,10 +21,10 @@
 #include "render/entity/entity.h"
 #include "render/view/interface_view.h"
 #include "ui/face/face_gen_window.h"
-#include "ui/widget/mesh_builders.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/widget/widget_kinds.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/mesh_builders.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 namespace {

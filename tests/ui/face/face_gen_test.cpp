@@ -16,10 +16,10 @@
 #include "platform/window/window.h"
 #include "script/support/fake_script_host.h"
 #include "ui/face/face_gen_window.h"
-#include "ui/support/ui_test_support.h"
-#include "ui/widget/container.h"
-#include "ui/widget/widget_kinds.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/support/ui_test_support.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 namespace {

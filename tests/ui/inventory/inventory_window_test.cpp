@@ -15,10 +15,10 @@
 #include "script/hooks/game_hooks.h"
 #include "script/support/fake_script_host.h"
 #include "ui/inventory/inventory_window.h"
-#include "ui/layout/layout_variables.h"
-#include "ui/support/ui_test_support.h"
-#include "ui/widget/container.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/layout/layout_variables.h"
+#include "widgets/support/ui_test_support.h"
+#include "widgets/widget/container.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 namespace {

@@ -11,9 +11,9 @@
 #include "ui/menus/briefing_windows.h"
 #include "ui/menus/menu_window_host.h"
 #include "ui/support/stand_in_menu_host.h"
-#include "ui/support/ui_test_support.h"
-#include "ui/widget/container.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/support/ui_test_support.h"
+#include "widgets/widget/container.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 namespace {

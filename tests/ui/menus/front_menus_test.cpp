@@ -19,9 +19,9 @@
 #include "ui/menus/menu_window_host.h"
 #include "engine/core/log.h"
 #include "ui/support/stand_in_menu_host.h"
-#include "ui/support/ui_test_support.h"
-#include "ui/windows/window_manager.h"
-#include "ui/windows/window_ui_host.h"
+#include "widgets/support/ui_test_support.h"
+#include "widgets/windows/window_manager.h"
+#include "widgets/windows/window_ui_host.h"
 
 namespace hm {
 namespace {

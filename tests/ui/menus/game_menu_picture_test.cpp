@@ -9,7 +9,7 @@
 
 #include "../../module/support/module_test_support.h"
 #include "../../render/support/gl_test_device.h"
-#include "../../ui/support/application_frame.h"
+#include "../../widgets/support/application_frame.h"
 #include "../../ui/support/sample_picture_game.h"
 #include "campaign/game/campaign_game.h"
 #include "engine/core/random.h"
@@ -28,10 +28,10 @@
 #include "render/view/scene_view.h"
 #include "script/host/script_host.h"
 #include "ui/menus/game_menu_window.h"
-#include "ui/widget/mesh_builders.h"
-#include "ui/widget/container.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/mesh_builders.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 namespace {

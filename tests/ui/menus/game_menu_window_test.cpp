@@ -18,12 +18,12 @@
 #include "script/support/fake_script_host.h"
 #include "ui/menus/game_menu_window.h"
 #include "ui/menus/menu_window_host.h"
-#include "ui/support/ui_test_support.h"
-#include "ui/widget/container.h"
-#include "ui/widget/widget_kinds.h"
-#include "ui/tableau/tableau_manager.h"
-#include "ui/widget/container.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/support/ui_test_support.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/widget_kinds.h"
+#include "widgets/tableau/tableau_manager.h"
+#include "widgets/widget/container.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "engine/app/input_state.h"
 #include "module/text/translation_table.h"
-#include "ui/support/ui_test_support.h"
-#include "ui/widget/container.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/support/ui_test_support.h"
+#include "widgets/widget/container.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 namespace {

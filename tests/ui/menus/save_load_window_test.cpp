@@ -17,13 +17,13 @@
 #include "engine/core/stream.h"
 #include "module/base/module_paths.h"
 #include "module/base/module_settings.h"
-#include "ui/widget/ui_manager.h"
+#include "widgets/widget/ui_manager.h"
 #include "ui/menus/front_menus.h"
 #include "ui/menus/menu_window_host.h"
 #include "ui/support/stand_in_menu_host.h"
-#include "ui/support/ui_test_support.h"
-#include "ui/widget/widget.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/support/ui_test_support.h"
+#include "widgets/widget/widget.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 namespace {

@@ -10,12 +10,12 @@
 #include "engine/app/input_state.h"
 #include "script/host/script_host.h"
 #include "ui/notes/game_log_window.h"
-#include "ui/support/drawn_window_check.h"
-#include "ui/support/ui_test_support.h"
-#include "ui/text/rich_text.h"
-#include "ui/widget/container.h"
-#include "ui/widget/widget_kinds.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/support/drawn_window_check.h"
+#include "widgets/support/ui_test_support.h"
+#include "widgets/text/rich_text.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 namespace {

@@ -12,9 +12,9 @@
 #include "script/host/script_host.h"
 #include "ui/notes/note_book.h"
 #include "ui/notes/note_window.h"
-#include "ui/support/ui_test_support.h"
-#include "ui/text/rich_text.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/support/ui_test_support.h"
+#include "widgets/text/rich_text.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 namespace {

@@ -5,9 +5,9 @@
 #include "engine/resource/mesh.h"
 #include "script/support/fake_script_host.h"
 #include "ui/notes/quests_window.h"
-#include "ui/support/ui_test_support.h"
-#include "ui/widget/container.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/support/ui_test_support.h"
+#include "widgets/widget/container.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 namespace {

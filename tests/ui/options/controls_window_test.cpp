@@ -7,7 +7,7 @@
 
 #include "options_fixture.h"
 #include "ui/options/key_names.h"
-#include "ui/widget/widget_kinds.h"
+#include "widgets/widget/widget_kinds.h"
 
 namespace hm {
 namespace {

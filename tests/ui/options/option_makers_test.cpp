@@ -4,10 +4,10 @@
 #include "ui/options/option_makers.h"
 
 #include "module/base/ini_table.h"
-#include "ui/layout/layout_variables.h"
-#include "ui/support/ui_test_support.h"
-#include "ui/widget/container.h"
-#include "ui/widget/widget_kinds.h"
+#include "widgets/layout/layout_variables.h"
+#include "widgets/support/ui_test_support.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/widget_kinds.h"
 
 namespace hm {
 namespace {

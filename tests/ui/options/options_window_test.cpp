@@ -5,7 +5,7 @@
 #include "ui/options/options_window.h"
 
 #include "options_fixture.h"
-#include "ui/widget/widget_kinds.h"
+#include "widgets/widget/widget_kinds.h"
 
 namespace hm {
 namespace {

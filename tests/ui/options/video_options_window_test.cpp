@@ -7,7 +7,7 @@
 #include "options_fixture.h"
 #include "render/scene/scene_world.h"
 #include "render/shadow/render_pass_state.h"
-#include "ui/widget/widget_kinds.h"
+#include "widgets/widget/widget_kinds.h"
 
 namespace hm {
 namespace {

@@ -20,7 +20,7 @@
 #include "render/entity/render_view.h"
 #include "render/shadow/render_pass_state.h"
 #include "render/view/scene_view.h"
-#include "ui/widget/ui_manager.h"
+#include "widgets/widget/ui_manager.h"
 
 namespace hm::test {
 

@@ -12,11 +12,11 @@
 #include "engine/app/input_state.h"
 #include "platform/window/window.h"
 #include "render/terrain/terrain_generator.h"
-#include "ui/support/ui_test_support.h"
+#include "widgets/support/ui_test_support.h"
 #include "ui/terrain/terrain_gen_window.h"
-#include "ui/widget/container.h"
-#include "ui/widget/widget_kinds.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 namespace {

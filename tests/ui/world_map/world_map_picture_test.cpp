@@ -14,7 +14,7 @@
 
 #include "../../module/support/module_test_support.h"
 #include "../../render/support/gl_test_device.h"
-#include "../../ui/support/application_frame.h"
+#include "../../widgets/support/application_frame.h"
 #include "../../ui/support/sample_picture_game.h"
 #include "../../ui/support/still_world_map_host.h"
 #include "campaign/game/campaign_game.h"
@@ -36,10 +36,10 @@
 #include "render/shadow/render_pass_state.h"
 #include "render/view/interface_view.h"
 #include "render/view/scene_view.h"
-#include "ui/widget/ui_manager.h"
-#include "ui/widget/container.h"
-#include "ui/widget/mesh_builders.h"
-#include "ui/windows/window_manager.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/mesh_builders.h"
+#include "widgets/windows/window_manager.h"
 #include "ui/world_map/world_map_window.h"
 
 namespace hm {
