@@ -61,7 +61,7 @@
 #include "platform/gpu/image_file.h"
 #include "platform/png_file.h"
 #include "tools/tones.h"
-#include "ui/character/character_file.h"
+#include "screens/character/character_file.h"
 #include "platform/settings_store.h"
 #include "render/scene/scene_objects.h"
 #include "render/scene/ai_mesh.h"

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "mission/screen/mission_screen_window.h"
-#include "ui/menus/menu_window_host.h"
-#include "ui/party/party_window.h"
-#include "ui/world_map/world_map_window.h"
+#include "screens/menus/menu_window_host.h"
+#include "screens/party/party_window.h"
+#include "screens/world_map/world_map_window.h"
 
 namespace hm {
 

@@ -38,7 +38,7 @@
 #include "widgets/widget/ui_manager.h"
 #include "widgets/presentation/presentation.h"
 #include "widgets/widget/container.h"
-#include "ui/options/key_names.h"
+#include "screens/options/key_names.h"
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/windows/window_manager.h"
 

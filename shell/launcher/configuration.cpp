@@ -5,7 +5,7 @@
 
 #include "engine/core/user_files.h"
 #include "platform/fs.h"
-#include "ui/options/video_options_window.h"
+#include "screens/options/video_options_window.h"
 
 namespace hm {
 

@@ -23,7 +23,7 @@
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "engine/settings/ruv_config.h"
-#include "ui/face/face_gen_window.h"
+#include "screens/face/face_gen_window.h"
 #include "widgets/windows/window_manager.h"
 
 namespace hm {

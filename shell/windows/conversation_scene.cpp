@@ -12,7 +12,7 @@
 #include "script/dialog/conversation.h"
 #include "script/ops/encounter.h"
 #include "script/host/script_host.h"
-#include "ui/meeting/meeting_window.h"
+#include "screens/meeting/meeting_window.h"
 #include "widgets/widget/container.h"
 #include "widgets/windows/window_manager.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "mission/screen/battle_drawing.h"
-#include "ui/conversation/conversation_window.h"
+#include "screens/conversation/conversation_window.h"
 
 namespace hm {
 

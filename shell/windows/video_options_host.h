@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/options/video_options_window.h"
+#include "screens/options/video_options_window.h"
 
 namespace hm {
 

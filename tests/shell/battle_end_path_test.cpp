@@ -10,7 +10,7 @@
 #include "mission/records/mission.h"
 #include "module/loading/game.h"
 #include "shell/support/battle_road.h"
-#include "ui/menus/briefing_windows.h"
+#include "screens/menus/briefing_windows.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
 

@@ -39,8 +39,8 @@
 #include "shell/support/shell_test_support.h"
 #include "shell/support/battle_road.h"
 #include "shell/support/started_game.h"
-#include "ui/menus/briefing_windows.h"
-#include "ui/menus/game_menu_window.h"
+#include "screens/menus/briefing_windows.h"
+#include "screens/menus/game_menu_window.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
 

@@ -13,11 +13,11 @@
 #include "shell/game_application.h"
 #include "shell/state/application_hosts.h"
 #include "shell/support/started_game.h"
-#include "ui/menus/game_menu_window.h"
+#include "screens/menus/game_menu_window.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/game_window.h"
 #include "widgets/windows/window_manager.h"
-#include "ui/world_map/world_map_window.h"
+#include "screens/world_map/world_map_window.h"
 
 using namespace hm;
 

@@ -15,8 +15,8 @@
 #include "shell/state/application_hosts.h"
 #include "widgets/support/drawn_area.h"
 #include "shell/support/started_game.h"
-#include "ui/character/character_window.h"
-#include "ui/menus/front_menus.h"
+#include "screens/character/character_window.h"
+#include "screens/menus/front_menus.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/window_manager.h"
 

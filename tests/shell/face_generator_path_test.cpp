@@ -16,8 +16,8 @@
 #include "shell/game_application.h"
 #include "shell/support/recorded_file.h"
 #include "shell/support/started_game.h"
-#include "ui/face/face_gen_window.h"
-#include "ui/menus/game_menu_window.h"
+#include "screens/face/face_gen_window.h"
+#include "screens/menus/game_menu_window.h"
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/windows/window_manager.h"
 

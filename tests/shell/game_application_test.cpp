@@ -39,7 +39,7 @@
 #include "script/host/script_host.h"
 #include "shell/state/idle_script_hosts.h"
 #include "shell/support/shell_test_support.h"
-#include "ui/menus/load_window.h"
+#include "screens/menus/load_window.h"
 #include "widgets/windows/window_manager.h"
 
 using namespace hm;

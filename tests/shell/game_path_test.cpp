@@ -29,9 +29,9 @@
 #include "shell/state/state_dispatcher.h"
 #include "shell/support/shell_test_support.h"
 #include "shell/support/started_game.h"
-#include "ui/inventory/inventory_window.h"
-#include "ui/menus/game_menu_window.h"
-#include "ui/menus/menu_window_host.h"
+#include "screens/inventory/inventory_window.h"
+#include "screens/menus/game_menu_window.h"
+#include "screens/menus/menu_window_host.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
 

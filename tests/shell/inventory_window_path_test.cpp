@@ -7,7 +7,7 @@
 
 #include "engine/resource/mesh.h"
 #include "shell/support/started_game.h"
-#include "ui/inventory/inventory_window.h"
+#include "screens/inventory/inventory_window.h"
 #include "widgets/layout/layout_variables.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/widget/widget.h"

@@ -26,13 +26,13 @@
 #include "shell/state/state_dispatcher.h"
 #include "shell/support/started_game.h"
 #include "widgets/widget/ui_manager.h"
-#include "ui/menus/briefing_windows.h"
-#include "ui/menus/game_menu_window.h"
-#include "ui/conversation/conversation_window.h"
-#include "ui/party/party_window.h"
+#include "screens/menus/briefing_windows.h"
+#include "screens/menus/game_menu_window.h"
+#include "screens/conversation/conversation_window.h"
+#include "screens/party/party_window.h"
 #include "widgets/windows/game_window.h"
 #include "widgets/windows/window_manager.h"
-#include "ui/world_map/world_map_window.h"
+#include "screens/world_map/world_map_window.h"
 
 using namespace hm;
 

@@ -17,14 +17,14 @@
 #include "shell/state/state_dispatcher.h"
 #include "shell/support/started_game.h"
 #include "widgets/widget/ui_manager.h"
-#include "ui/menus/briefing_windows.h"
-#include "ui/inventory/inventory_window.h"
-#include "ui/menus/game_menu_window.h"
-#include "ui/notes/quests_window.h"
+#include "screens/menus/briefing_windows.h"
+#include "screens/inventory/inventory_window.h"
+#include "screens/menus/game_menu_window.h"
+#include "screens/notes/quests_window.h"
 #include "script/host/script_host.h"
 #include "widgets/windows/game_window.h"
 #include "widgets/windows/window_manager.h"
-#include "ui/world_map/world_map_window.h"
+#include "screens/world_map/world_map_window.h"
 
 using namespace hm;
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "shell/support/started_game.h"
-#include "ui/inventory/inventory_window.h"
-#include "ui/menus/game_menu_window.h"
+#include "screens/inventory/inventory_window.h"
+#include "screens/menus/game_menu_window.h"
 #include "widgets/windows/window_manager.h"
-#include "ui/world_map/world_map_window.h"
+#include "screens/world_map/world_map_window.h"
 
 using namespace hm;
 

@@ -16,7 +16,7 @@
 #include "campaign/game/campaign_game.h"
 #include "engine/resource/mesh.h"
 #include "module/loading/game.h"
-#include "ui/party/party_window.h"
+#include "screens/party/party_window.h"
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/window_manager.h"

@@ -16,7 +16,7 @@
 #include "shell/windows/headless_pilot.h"
 #include "module/loading/game.h"
 #include "module/troops/troop.h"
-#include "ui/menus/game_menu_window.h"
+#include "screens/menus/game_menu_window.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/window_manager.h"
 

@@ -13,7 +13,7 @@
 #include "shell/game_application.h"
 #include "shell/support/recorded_file.h"
 #include "shell/support/started_game.h"
-#include "ui/notes/quests_window.h"
+#include "screens/notes/quests_window.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/window_manager.h"
 

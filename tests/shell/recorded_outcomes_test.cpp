@@ -24,13 +24,13 @@
 #include "shell/support/started_game.h"
 #include "campaign/party/party.h"
 #include "campaign/visibility/map_visibility.h"
-#include "ui/character/character_window.h"
-#include "ui/inventory/inventory_window.h"
-#include "ui/menus/game_menu_window.h"
-#include "ui/party/party_window.h"
-#include "ui/notes/note_window.h"
+#include "screens/character/character_window.h"
+#include "screens/inventory/inventory_window.h"
+#include "screens/menus/game_menu_window.h"
+#include "screens/party/party_window.h"
+#include "screens/notes/note_window.h"
 #include "widgets/windows/window_manager.h"
-#include "ui/world_map/world_map_window.h"
+#include "screens/world_map/world_map_window.h"
 
 using namespace hm;
 

@@ -24,8 +24,8 @@
 #include "shell/support/shell_test_support.h"
 #include "shell/support/started_game.h"
 #include "widgets/widget/ui_manager.h"
-#include "ui/menus/menu_window_host.h"
-#include "ui/menus/save_load_window.h"
+#include "screens/menus/menu_window_host.h"
+#include "screens/menus/save_load_window.h"
 #include "widgets/windows/window_manager.h"
 
 using namespace hm;

@@ -4,8 +4,8 @@
 // nothing happens rather than none.
 #include <gtest/gtest.h>
 
-#include "ui/menus/menu_window_host.h"
-#include "ui/support/stand_in_menu_host.h"
+#include "screens/menus/menu_window_host.h"
+#include "screens/support/stand_in_menu_host.h"
 
 namespace hm::test {
 namespace {

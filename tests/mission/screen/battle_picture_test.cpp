@@ -17,7 +17,7 @@
 #include "../../module/support/module_test_support.h"
 #include "../../render/support/gl_test_device.h"
 #include "../../widgets/support/application_frame.h"
-#include "../../ui/support/sample_picture_game.h"
+#include "../../screens/support/sample_picture_game.h"
 #include "../support/sample_battle.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"

@@ -21,13 +21,13 @@
 #include "campaign/party/party.h"
 #include "shell/support/shell_test_support.h"
 #include "module/loading/game.h"
-#include "ui/face/face_gen_window.h"
-#include "ui/menus/game_menu_window.h"
+#include "screens/face/face_gen_window.h"
+#include "screens/menus/game_menu_window.h"
 #include "widgets/widget/widget.h"
 #include "script/ops/encounter.h"
 #include "shell/state/application_hosts.h"
 #include "widgets/windows/window_manager.h"
-#include "ui/world_map/world_map_window.h"
+#include "screens/world_map/world_map_window.h"
 
 namespace hm::test {
 

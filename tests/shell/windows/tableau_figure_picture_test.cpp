@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../ui/support/sample_picture_game.h"
+#include "../../screens/support/sample_picture_game.h"
 #include "module/loading/game.h"
 #include "module/media/tableau_material.h"
 #include "platform/png_file.h"

@@ -21,7 +21,7 @@
 #include "widgets/widget/widget.h"
 #include "shell/support/started_game.h"
 #include "widgets/windows/window_manager.h"
-#include "ui/world_map/world_map_window.h"
+#include "screens/world_map/world_map_window.h"
 
 using namespace hm;
 

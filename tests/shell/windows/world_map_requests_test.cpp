@@ -29,7 +29,7 @@
 #include "widgets/widget/widget.h"
 #include "widgets/windows/game_window.h"
 #include "widgets/windows/window_manager.h"
-#include "ui/world_map/world_map_window.h"
+#include "screens/world_map/world_map_window.h"
 
 using namespace hm;
 

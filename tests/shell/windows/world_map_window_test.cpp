@@ -52,12 +52,12 @@
 #include "shell/support/shell_test_support.h"
 #include "shell/support/started_game.h"
 #include "widgets/widget/ui_manager.h"
-#include "ui/menus/game_menu_window.h"
+#include "screens/menus/game_menu_window.h"
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/widget.h"
-#include "ui/notes/note_window.h"
+#include "screens/notes/note_window.h"
 #include "widgets/windows/window_manager.h"
-#include "ui/world_map/world_map_window.h"
+#include "screens/world_map/world_map_window.h"
 
 using namespace hm;
 

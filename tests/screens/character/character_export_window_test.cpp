@@ -1,0 +1,125 @@
+// The character window's import, as a player meets it: the question first,
+// then the player character takes the file's lines (a file of another
+// version, with a value that is not a number and attributes beyond the usual
+// range, imports whole), and the notice tells the outcome; a file gone after
+// the question is told as one that cannot be opened.
+#include "screens/character/character_export_window.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "engine/app/input_state.h"
+#include "module/loading/game.h"
+#include "module/text/translation_table.h"
+#include "screens/character/character_file.h"
+#include "widgets/support/ui_test_support.h"
+#include "widgets/widget/widget.h"
+#include "widgets/windows/window_manager.h"
+
+namespace hm {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CharacterExportWindow : public test::ui_test {
+ protected:
+  void SetUp() override {
+    test::ui_test::SetUp();
+    root = fs::temp_directory_path() / ("hm_charfile_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    setenv("XDG_DATA_HOME", root.c_str(), 1);
+    g_translation_table.set_translation("ui_character_playername_imported_successfully", "%s is back.");
+    g_translation_table.set_translation("ui_unable_to_open_import_file", "Cannot open %s");
+    g_game = std::make_unique<game>();
+    g_game->troops.resize(1);
+    troop& t = g_game->troops[0];
+    t.name = ruv_string("Aldric");
+    t.experience = 5000;
+    t.level = 6;
+    t.gold = 10;
+    t.attributes = {14, 12, 9, 8};
+    g_game->player_troop = 0;
+    g_window_manager.create_game_windows();
+  }
+  void TearDown() override {
+    g_window_manager.destroy_game_windows();
+    g_input_state = input_state{};
+    g_game.reset();
+    g_translation_table.clear();
+    unsetenv("XDG_DATA_HOME");
+    fs::remove_all(root);
+    test::ui_test::TearDown();
+  }
+  character_export_window& open() {
+    auto* w = dynamic_cast<character_export_window*>(g_window_manager.window(window_id::character_export));
+    g_window_manager.set_window(window_id::character_export);
+    return *w;
+  }
+  static message_box_window& box() {
+    return *dynamic_cast<message_box_window*>(g_window_manager.window(window_id::message_box));
+  }
+  // Clicks import and answers the question with yes.
+  static void import_confirmed(character_export_window& w) {
+    w.import_button->raise_event(ui_event::clicked);
+    g_window_manager.frame(0.02f);
+    ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
+    ASSERT_EQ(box().answer_target, &w.import_answer);
+    *box().answer_target = 0;
+    g_window_manager.pop_window();
+    g_window_manager.frame(0.02f);
+  }
+  troop& player() { return g_game->troops[0]; }
+
+  fs::path root;
+};
+
+TEST_F(CharacterExportWindow, AConfirmedImportTakesEveryLineAndSaysSo) {
+  character_export_window& w = open();
+  const std::string path = character_export_path(player());
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path) << " charfile_version = 2\n"
+                         "name = Aldric_the_Bold\n"
+                         "xp = 700\n"
+                         "money = lots\n"
+                         "strength = 250\n"
+                         "agility = -3\n"
+                         "face_key_1 = 1f\n";
+  import_confirmed(w);
+  const troop& t = player();
+  EXPECT_EQ(t.name.view(), "Aldric the Bold");
+  EXPECT_EQ(t.experience, 700);
+  EXPECT_EQ(t.level, 2);
+  EXPECT_EQ(t.gold, 0);
+  EXPECT_EQ(t.attributes[0], 250);
+  EXPECT_EQ(t.attributes[1], -3);
+  EXPECT_EQ(t.face_code_1[0], 0x1fu);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
+  EXPECT_EQ(box().mode, 0);
+  EXPECT_EQ(box().text.view(), "Aldric the Bold is back.");
+}
+
+TEST_F(CharacterExportWindow, AFileGoneAfterTheQuestionIsToldAsNotOpened) {
+  character_export_window& w = open();
+  const std::string path = character_export_path(player());
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path) << "money = 99\n";
+  w.import_button->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
+  fs::remove(path);
+  *box().answer_target = 0;
+  g_window_manager.pop_window();
+  g_window_manager.frame(0.02f);
+  EXPECT_EQ(player().gold, 10);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
+  EXPECT_EQ(box().text.view(), "Cannot open " + path);
+}
+
+}  // namespace
+}  // namespace hm

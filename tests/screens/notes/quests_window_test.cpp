@@ -1,0 +1,75 @@
+// The quest log's lists by status, the list's height and a row's text, and
+// the list as drawn: its first row at the top of the list area, on a ground.
+#include <gtest/gtest.h>
+
+#include "engine/resource/mesh.h"
+#include "script/support/fake_script_host.h"
+#include "screens/notes/quests_window.h"
+#include "widgets/support/ui_test_support.h"
+#include "widgets/widget/container.h"
+#include "widgets/windows/window_manager.h"
+
+namespace hm {
+namespace {
+
+TEST(quest_log, lists_by_status) {
+  // 0 never started, 1 started, 2 started and concluded, 3 concluded but
+  // never started, 4 started with other bits.
+  const std::vector<std::uint32_t> statuses = {0x0, 0x100, 0x300, 0x200, 0x1528};
+  EXPECT_EQ(quests_of_mode(statuses, 0), (std::vector<std::int32_t>{1, 4}));
+  EXPECT_EQ(quests_of_mode(statuses, 1), (std::vector<std::int32_t>{2}));
+  EXPECT_TRUE(quests_of_mode(statuses, 2).empty());
+  EXPECT_TRUE(quests_of_mode(statuses, -1).empty());
+}
+
+TEST(quest_log, list_height_and_row_text) {
+  EXPECT_FLOAT_EQ(quest_list_height(0), 0.56f);
+  EXPECT_FLOAT_EQ(quest_list_height(11), 0.56f);
+  EXPECT_NEAR(quest_list_height(12), 0.57f, 1e-6f);
+  EXPECT_EQ(quest_row_text("Rescue", 0x1, 0x100 | 40), "Rescue (40%)");
+  EXPECT_EQ(quest_row_text("Rescue", 0x2, 0x100 | 40), "Rescue");
+  // A name with a percent sign is not a format.
+  EXPECT_EQ(quest_row_text("100% %s", 0x1, 0x100 | 5), "100% %s (5%)");
+}
+
+class QuestsWindow : public test::ui_test {
+ protected:
+  void SetUp() override {
+    test::ui_test::SetUp();
+    host.module.quests = 3;
+    host.module.quest_status_words = {{0, 0x100}, {1, 0x0}, {2, 0x100 | 40}};
+    g_window_manager.create_game_windows();
+  }
+  void TearDown() override {
+    g_window_manager.destroy_game_windows();
+    test::ui_test::TearDown();
+  }
+  test::fake_script_host host;
+};
+
+TEST_F(QuestsWindow, TheFirstRowsStandAtTheTopOfTheListOnADarkGround) {
+  g_window_manager.set_window(window_id::quests);
+  auto* w = dynamic_cast<quests_window*>(g_window_manager.window(window_id::quests));
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->rows.size(), 2u);
+  step(0.9f, 0.7f);  // a frame: the list places its content
+  // The list area runs from y 0.11 to 0.69; a list of 0.56 holds row i at
+  // 0.51 - 0.04 i inside it, so the first row lies at 0.62 (list at the
+  // area's foot) to 0.64 (list at its head), and both rows inside the area.
+  const float area_top = 0.11f + 0.58f;
+  EXPECT_GE(w->rows[0]->absolute_position.y, 0.62f - 1e-5f);
+  EXPECT_LE(w->rows[0]->absolute_position.y, 0.64f + 1e-5f);
+  EXPECT_NEAR(w->rows[0]->absolute_position.y - w->rows[1]->absolute_position.y, 0.04f, 1e-5f);
+  EXPECT_LE(w->rows[0]->absolute_position.y + w->rows[0]->size.y, area_top + 1e-5f);
+  // The ground: black, the list's own size.
+  ASSERT_FALSE(w->list->content->children.empty());
+  const mesh* ground = w->list->content->children.front()->get_mesh(slot_background);
+  ASSERT_NE(ground, nullptr);
+  const ui_vec2 span = mesh_span(*ground);
+  EXPECT_FLOAT_EQ(span.x, 0.32f);
+  EXPECT_FLOAT_EQ(span.y, 0.56f);
+  EXPECT_EQ(ground->vertices.front().color, 0xFF000000u);
+}
+
+}  // namespace
+}  // namespace hm

@@ -1,0 +1,329 @@
+// The world map drawn offscreen on OpenGL through the window's 3D view with
+// its bar and labels over it, and the picture held against what a player
+// must see: the terrain's colours, the bar across the top, the player's
+// party's icon where the party stands and a town's name over the town.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "../../module/support/module_test_support.h"
+#include "../../render/support/gl_test_device.h"
+#include "../../widgets/support/application_frame.h"
+#include "../../screens/support/sample_picture_game.h"
+#include "../../screens/support/still_world_map_host.h"
+#include "campaign/game/campaign_game.h"
+#include "campaign/mover/party_mover.h"
+#include "campaign/party/party.h"
+#include "campaign/visibility/map_visibility.h"
+#include "engine/core/random.h"
+#include "engine/device/device_resources.h"
+#include "engine/resource/resource_manager.h"
+#include "engine/text/font_details.h"
+#include "module/loading/game.h"
+#include "module/loading/module_loading.h"
+#include "module/loading/module_script_host.h"
+#include "module/loading/module_start.h"
+#include "module/loading/new_game.h"
+#include "platform/png_file.h"
+#include "render/entity/entity.h"
+#include "render/entity/render_view.h"
+#include "render/shadow/render_pass_state.h"
+#include "render/view/interface_view.h"
+#include "render/view/scene_view.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/mesh_builders.h"
+#include "widgets/windows/window_manager.h"
+#include "screens/world_map/world_map_window.h"
+
+namespace hm {
+namespace {
+
+namespace gpu = platform::gpu;
+
+constexpr std::uint32_t width = 320;
+constexpr std::uint32_t height = 240;
+
+class WorldMapPicture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    state_ = std::make_unique<suite_state>();
+    test::open_sample_picture_game(*state_, "world map picture", width, height);
+    if (!state_->gl) return;
+    gpu::device& device = *state_->device;
+    state_->campaign->load_map_data();
+    state_->campaign->init_map();
+    state_->campaign->build_map_scene();
+    test::attach_game_scene_view(device, 15);
+    // The game's own font, as the application reads it.
+    read_font_details(state_->font, "Data\\font_data.xml");
+    g_ui_manager.default_font = &state_->font;
+    g_window_manager.create_game_windows();
+  }
+
+  static void TearDownTestSuite() {
+    if (state_->gl) {
+      g_window_manager.destroy_game_windows();
+      g_ui_manager.default_font = nullptr;
+    }
+    test::close_sample_picture_game(*state_);
+    state_.reset();
+  }
+
+  void SetUp() override {
+    if (!state_->gl) GTEST_SKIP() << "no OpenGL 3.3 context on this machine";
+  }
+
+  // One frame as the application draws it.
+  static std::vector<std::uint32_t> picture(world_map_window& w, bool display) {
+    return test::draw_application_frame(*state_->device, width, height, display,
+                                        [&](std::uint32_t wide, std::uint32_t high) { w.queue_scene(wide, high); });
+  }
+
+  struct suite_state : test::sample_picture_game {
+    font_details font;
+  };
+  static std::unique_ptr<suite_state> state_;
+};
+
+std::unique_ptr<WorldMapPicture::suite_state> WorldMapPicture::state_;
+
+std::uint32_t channel_distance(std::uint32_t a, std::uint32_t b) {
+  std::uint32_t most = 0;
+  for (int shift : {0, 8, 16}) {
+    const int x = static_cast<int>((a >> shift) & 0xFFu);
+    const int y = static_cast<int>((b >> shift) & 0xFFu);
+    most = std::max<std::uint32_t>(most, static_cast<std::uint32_t>(std::abs(x - y)));
+  }
+  return most;
+}
+
+// Pixels of a rectangle (x, y from the top left) that differ between two
+// pictures.
+int changed_in(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, const view_rectangle& r) {
+  int n = 0;
+  for (std::uint32_t y = r.y; y < std::min(r.y + r.height, height); ++y)
+    for (std::uint32_t x = r.x; x < std::min(r.x + r.width, width); ++x)
+      if (channel_distance(a[std::size_t{y} * width + x], b[std::size_t{y} * width + x]) > 16) ++n;
+  return n;
+}
+
+// The pixel of a world point in the window's map view, from the top left.
+bool pixel_of(const world_map_window& w, const vec3& p, std::uint32_t& px, std::uint32_t& py) {
+  float sx = 0.0f;
+  float sy = 0.0f;
+  if (!w.camera.view.world_to_screen(p, sx, sy) || sx < 0.0f || sx > 1.0f || sy < 0.0f || sy > 1.0f) return false;
+  const view_rectangle view = interface_area_pixels(w.map_view->absolute_position.x, w.map_view->absolute_position.y,
+                                                    w.map_view->size.x, w.map_view->size.y, width, height);
+  px = view.x + static_cast<std::uint32_t>(sx * static_cast<float>(view.width));
+  py = view.y + static_cast<std::uint32_t>(sy * static_cast<float>(view.height));
+  return true;
+}
+
+TEST_F(WorldMapPicture, TerrainBarPlayersIconAndATownsNameShowWhereTheyBelong) {
+  campaign_game& c = *state_->campaign;
+  auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
+  ASSERT_NE(w, nullptr);
+  test::still_world_map_host host(c);
+  w->set_host(&host);
+  ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
+  party* player = c.state.find_party(c.state.player_party);
+  ASSERT_NE(player, nullptr);
+  // The nearest town to the player's party, and the camera between the two.
+  const party* town = nullptr;
+  party_pool& pool = c.state.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
+    const party* p = pool.find_active(id);
+    if (!p || !(p->flags & party_flag_fixed_place) || (p->flags & party_flag_no_troop_count)) continue;
+    const auto far = [&](const party* q) {
+      return std::hypot(q->position.x - player->position.x, q->position.y - player->position.y);
+    };
+    if (!town || far(p) < far(town)) town = p;
+  }
+  ASSERT_NE(town, nullptr);
+  // What the player's party sees once campaign time has run (the towns are
+  // always in sight).
+  update_map_visibility(c.state, c.map, 0.0f, false);
+  // The camera close over the player's party.
+  w->camera_follow = false;
+  w->camera.distance = 10.0f;
+  w->camera.target = player->position + vec3(0.0f, 0.0f, 1.0f);
+  w->frame(0.0f);
+  const std::vector<std::uint32_t> map = picture(*w, true);
+  const std::vector<std::uint32_t> bare = picture(*w, false);
+  ASSERT_EQ(map.size(), std::size_t{width} * height);
+  ASSERT_EQ(bare.size(), map.size());
+  // Kept beside the build for a person to look at.
+  platform::write_argb_png(HOOFMARCH_BINARY_DIR "/world_map_picture.png", width, height, map);
+
+  // The ground covers the map's view: most of it is not the cleared colour.
+  const view_rectangle view = interface_area_pixels(w->map_view->absolute_position.x, w->map_view->absolute_position.y,
+                                                    w->map_view->size.x, w->map_view->size.y, width, height);
+  int ground = 0;
+  for (std::uint32_t y = view.y; y < view.y + view.height; ++y)
+    for (std::uint32_t x = view.x; x < view.x + view.width; ++x)
+      if (channel_distance(bare[std::size_t{y} * width + x], 0xFF5A7A9Au) > 8) ++ground;
+  EXPECT_GT(ground, static_cast<int>(view.width * view.height) / 3) << ground;
+
+  // The bar lies along the screen's lower edge, over the whole width, and
+  // covers its rectangle.
+  const view_rectangle bar = interface_area_pixels(w->bar->absolute_position.x, w->bar->absolute_position.y,
+                                                   w->bar->size.x, w->bar->size.y, width, height);
+  ASSERT_GT(bar.height, 0u);
+  EXPECT_EQ(bar.y + bar.height, height);
+  EXPECT_EQ(bar.width, width);
+  EXPECT_GT(changed_in(map, bare, bar), static_cast<int>(bar.width * bar.height) * 3 / 5);
+
+  // The player's icon where the party stands: with the party taken away
+  // those pixels change, far from it nothing does.
+  std::uint32_t px = 0;
+  std::uint32_t py = 0;
+  ASSERT_TRUE(pixel_of(*w, player->position, px, py));
+  const vec3 home = player->position;
+  player->position = player->position + vec3(0.0f, 0.0f, -500.0f);
+  w->frame(0.0f);
+  const std::vector<std::uint32_t> without_player = picture(*w, false);
+  player->position = home;
+  // The figure stands up from the party's feet.
+  const view_rectangle around = {px >= 8 ? px - 8 : 0, py >= 24 ? py - 24 : 0, 17, 28};
+  // The figure is a few pixels wide at this distance in a small picture.
+  EXPECT_GT(changed_in(bare, without_player, around), 8);
+  const view_rectangle corner = {0, 0, 20, 20};
+  EXPECT_EQ(changed_in(bare, without_player, corner), 0);
+
+  // The camera over the nearest town: its name stands over it.
+  w->camera.target = town->position + vec3(0.0f, 0.0f, 1.0f);
+  w->frame(0.0f);
+  const std::vector<std::uint32_t> town_map = picture(*w, true);
+  const std::vector<std::uint32_t> town_bare = picture(*w, false);
+  platform::write_argb_png(HOOFMARCH_BINARY_DIR "/world_map_town_picture.png", width, height, town_map);
+  ASSERT_TRUE(w->labels.count(town->id));
+  const widget& label = *w->labels[town->id];
+  ASSERT_FALSE(label.is_hidden());
+  const view_rectangle label_pixels = interface_area_pixels(label.absolute_position.x, label.absolute_position.y,
+                                                            label.size.x, label.size.y, width, height);
+  std::uint32_t tx = 0;
+  std::uint32_t ty = 0;
+  ASSERT_TRUE(pixel_of(*w, town->position, tx, ty));
+  EXPECT_NEAR(static_cast<float>(label_pixels.x + label_pixels.width / 2), static_cast<float>(tx), 4.0f);
+  EXPECT_LT(label_pixels.y + label_pixels.height, ty + 2);
+  EXPECT_GT(changed_in(town_map, town_bare, label_pixels), 20);
+  w->camera_follow = true;
+
+  g_window_manager.set_window(window_id::main_menu);
+  w->set_host(nullptr);
+}
+
+// The tracks the player spotted lie drawn on the ground where they were laid
+// and go once their time is up; a party out of sight is not drawn, one
+// fading in is drawn see-through.
+TEST_F(WorldMapPicture, SpottedTracksAndPartiesInSightAreDrawnAsThePlayerSeesThem) {
+  campaign_game& c = *state_->campaign;
+  auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
+  ASSERT_NE(w, nullptr);
+  test::still_world_map_host host(c);
+  w->set_host(&host);
+  ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
+  party* player = c.state.find_party(c.state.player_party);
+  ASSERT_NE(player, nullptr);
+  w->camera_follow = false;
+  w->camera.distance = 10.0f;
+  w->camera.target = player->position + vec3(0.0f, 0.0f, 1.0f);
+  const std::vector<map_track> kept = c.map.tracks;
+  c.map.tracks.clear();
+  c.rebuild_tracks();
+  w->frame(0.0f);
+  const std::vector<std::uint32_t> bare = picture(*w, false);
+
+  // A big band's fresh track two paces east of the party, spotted: troop
+  // byte 200 scales the print to 2.5, 2 long and 0.6 wide.
+  map_track t;
+  t.position = player->position + vec3(2.0f, 0.0f, 0.0f);
+  t.heading = 0.0f;
+  t.word = 200u | (255u << 8) | track_spotted;
+  set_track_frame(c.map.map, t);
+  c.map.tracks.push_back(t);
+  c.rebuild_tracks();
+  const std::vector<std::uint32_t> tracked = picture(*w, false);
+  platform::write_argb_png(HOOFMARCH_BINARY_DIR "/world_map_track_picture.png", width, height, tracked);
+  std::uint32_t px = 0;
+  std::uint32_t py = 0;
+  ASSERT_TRUE(pixel_of(*w, t.placement.origin, px, py));
+  const view_rectangle at_track = {px >= 6 ? px - 6 : 0, py >= 3 ? py - 3 : 0, 13, 7};
+  EXPECT_GT(changed_in(bare, tracked, at_track), 20);
+  const view_rectangle corner = {0, 0, 20, 20};
+  EXPECT_EQ(changed_in(bare, tracked, corner), 0);
+
+  // Not spotted: not drawn.
+  c.map.tracks.back().word &= ~track_spotted;
+  c.rebuild_tracks();
+  EXPECT_EQ(changed_in(bare, picture(*w, false), at_track), 0);
+
+  // Spotted and past its lifetime (k = 0: half the lifetime base): gone from
+  // the list and from the ground.
+  c.map.tracks.back().word |= track_spotted;
+  update_map_tracks(c.state, c.map, 0.5f * track_lifetime_base(c.state) + 0.1f, true);
+  EXPECT_TRUE(c.map.tracks.empty());
+  c.rebuild_tracks();
+  EXPECT_EQ(changed_in(bare, picture(*w, false), at_track), 0);
+
+  // The nearest moving party, brought beside the player's: out of sight it
+  // is not drawn, nor labelled, nor can the mouse find it; in sight it is,
+  // and half faded it is drawn between the two.
+  party* other = nullptr;
+  party_pool& pool = c.state.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id() && !other; id = pool.next_active_party(id)) {
+    party* p = pool.find_active(id);
+    if (p && id != c.state.player_party && !(p->flags & (party_flag_fixed_place | party_flag_hidden)) &&
+        p->attached_to < 0 && p->map_event < 0)
+      other = p;
+  }
+  ASSERT_NE(other, nullptr);
+  const vec3 was = other->position;
+  const float visibility_was = other->visibility;
+  other->position = player->position + vec3(-2.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(pixel_of(*w, other->position, px, py));
+  const view_rectangle around = {px >= 8 ? px - 8 : 0, py >= 24 ? py - 24 : 0, 17, 28};
+  struct sight {
+    float visibility;
+    bool drawn;
+  };
+  std::vector<std::uint32_t> seen;
+  std::vector<std::uint32_t> faded;
+  for (const sight& k : {sight{0.005f, false}, sight{1.0f, true}, sight{0.5f, true}}) {
+    other->visibility = k.visibility;
+    w->frame(0.0f);
+    const std::vector<std::uint32_t> shot = picture(*w, false);
+    EXPECT_EQ(changed_in(bare, shot, around) > 8, k.drawn) << k.visibility;
+    EXPECT_EQ(w->labels.count(other->id) && !w->labels[other->id]->is_hidden(), k.drawn) << k.visibility;
+    if (k.visibility == 1.0f) seen = shot;
+    if (k.visibility == 0.5f) faded = shot;
+  }
+  // Half faded: each changed pixel lies between the bare ground and the
+  // party seen whole, and some lie strictly between.
+  int between = 0;
+  for (std::uint32_t y = around.y; y < around.y + around.height; ++y)
+    for (std::uint32_t x = around.x; x < around.x + around.width; ++x) {
+      const std::size_t i = std::size_t{y} * width + x;
+      if (channel_distance(bare[i], seen[i]) <= 40) continue;
+      if (channel_distance(faded[i], bare[i]) > 8 && channel_distance(faded[i], seen[i]) > 8) ++between;
+    }
+  EXPECT_GT(between, 4);
+
+  other->position = was;
+  other->visibility = visibility_was;
+  c.map.tracks = kept;
+  c.rebuild_tracks();
+  w->camera_follow = true;
+  g_window_manager.set_window(window_id::main_menu);
+  w->set_host(nullptr);
+}
+
+}  // namespace
+}  // namespace hm
