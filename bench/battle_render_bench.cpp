@@ -25,7 +25,7 @@
 #include "engine/resource/resource_manager.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
-#include "mission/screen/mission_screen_window.h"
+#include "screens/mission/mission_screen_window.h"
 #include "mission/setup/module_mission_setup.h"
 #include "module/loading/game.h"
 #include "module/loading/module_loading.h"

@@ -14,7 +14,7 @@
 #include "editor/mode/edit_mode_state.h"
 #include "editor/selection/object_selection.h"
 #include "engine/core/timer.h"
-#include "mission/screen/scene_edit_mode.h"
+#include "screens/mission/scene_edit_mode.h"
 #include "render/scene/ground_paint.h"
 
 namespace hm {

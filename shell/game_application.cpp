@@ -23,7 +23,7 @@
 #include "engine/settings/ruv_config.h"
 #include "mission/physics/physics_worker.h"
 #include "mission/records/mission.h"
-#include "mission/screen/mission_screen_window.h"
+#include "screens/mission/mission_screen_window.h"
 #include "module/base/ini_table.h"
 #include "module/loading/game.h"
 #include "module/loading/language_export.h"

@@ -13,7 +13,7 @@
 #include "engine/settings/ruv_config.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
-#include "mission/screen/mission_results.h"
+#include "screens/mission/mission_results.h"
 #include "module/base/module_paths.h"
 #include "module/base/module_settings.h"
 #include "module/loading/game.h"

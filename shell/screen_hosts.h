@@ -5,7 +5,7 @@
 // the debrief back to the game's menus.
 #include <cstdint>
 
-#include "mission/screen/mission_screen_window.h"
+#include "screens/mission/mission_screen_window.h"
 #include "screens/menus/menu_window_host.h"
 #include "screens/party/party_window.h"
 #include "screens/world_map/world_map_window.h"

@@ -8,7 +8,7 @@
 #include "mission/props/prop_entity.h"
 #include "mission/records/mission.h"
 #include "mission/records/scene_prop_instance.h"
-#include "mission/screen/edit_mode_entities.h"
+#include "screens/mission/edit_mode_entities.h"
 #include "render/entity/entity.h"
 
 namespace hm {

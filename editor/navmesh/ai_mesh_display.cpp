@@ -5,7 +5,7 @@
 #include "editor/navmesh/ai_mesh_editor.h"
 #include "engine/resource/mesh.h"
 #include "mission/records/mission.h"
-#include "mission/screen/edit_mode_entities.h"
+#include "screens/mission/edit_mode_entities.h"
 #include "render/entity/entity.h"
 
 namespace hm {

@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "mission/records/mission.h"
 #include "render/scene/ai_mesh.h"
-#include "mission/screen/scene_edit_mode.h"
+#include "screens/mission/scene_edit_mode.h"
 #include "platform/window/tool_window.h"
 #include "widgets/widget/mesh_builders.h"
 

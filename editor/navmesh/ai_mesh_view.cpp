@@ -7,7 +7,7 @@
 #include "editor/navmesh/ai_mesh_display.h"
 #include "editor/navmesh/ai_mesh_editor.h"
 #include "mission/records/mission.h"
-#include "mission/screen/screen_controls.h"
+#include "screens/mission/screen_controls.h"
 #include "render/scene/scene_world.h"
 
 namespace hm {

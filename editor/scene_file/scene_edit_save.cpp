@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
 #include "mission/records/mission.h"
-#include "mission/screen/scene_saving.h"
+#include "screens/mission/scene_saving.h"
 #include "module/records/scene_prop.h"
 #include "platform/fs.h"
 #include "render/scene/scene_objects.h"

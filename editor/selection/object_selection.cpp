@@ -6,7 +6,7 @@
 #include "mission/props/prop_entity.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
-#include "mission/screen/screen_controls.h"
+#include "screens/mission/screen_controls.h"
 #include "module/records/scene_prop.h"
 #include "render/entity/entity.h"
 #include "engine/collision/face.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "mission/screen/battle_drawing.h"
+#include "screens/mission/battle_drawing.h"
 #include "screens/conversation/conversation_window.h"
 
 namespace hm {

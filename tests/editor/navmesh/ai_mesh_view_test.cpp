@@ -16,7 +16,7 @@
 #include "mission/ai/nav_path.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
-#include "mission/screen/screen_controls.h"
+#include "screens/mission/screen_controls.h"
 
 namespace hm {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/app/input_state.h"
 #include "engine/settings/key_bindings.h"
 #include "mission/records/mission.h"
-#include "mission/screen/screen_controls.h"
+#include "screens/mission/screen_controls.h"
 
 namespace hm {
 namespace {

@@ -24,7 +24,7 @@
 #include "engine/text/font_details.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
-#include "mission/screen/mission_screen_window.h"
+#include "screens/mission/mission_screen_window.h"
 #include "module/base/module_paths.h"
 #include "module/text/translation_table.h"
 #include "platform/png_file.h"

@@ -4,8 +4,8 @@
 // and the weapon keys.
 #include <cstdint>
 
-#include "mission/screen/mission_screen_state.h"
-#include "mission/screen/screen_controls.h"
+#include "screens/mission/mission_screen_state.h"
+#include "screens/mission/screen_controls.h"
 
 namespace hm {
 

@@ -1,7 +1,7 @@
 // The status panel's and the aiming marks' rules: shield pictures by hit
 // points, the ammunition count's colour, how the marks fade and which arrow
 // an attack direction lights.
-#include "mission/screen/mission_hud.h"
+#include "screens/mission/mission_hud.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mission/screen/mission_hud.h"
+#include "screens/mission/mission_hud.h"
 
 #include <cmath>
 #include <memory>
@@ -15,7 +15,7 @@
 #include "mission/records/rider_aim.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
-#include "mission/screen/screen_controls.h"
+#include "screens/mission/screen_controls.h"
 #include "mission/setup/agent_visuals.h"
 #include "module/loading/game.h"
 #include "module/troops/troop.h"

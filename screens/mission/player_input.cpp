@@ -1,4 +1,4 @@
-#include "mission/screen/player_input.h"
+#include "screens/mission/player_input.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 #include "mission/control/wielding.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
-#include "mission/screen/mission_camera.h"
-#include "mission/screen/mission_hud.h"
+#include "screens/mission/mission_camera.h"
+#include "screens/mission/mission_hud.h"
 
 namespace hm {
 

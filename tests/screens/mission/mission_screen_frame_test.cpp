@@ -1,7 +1,7 @@
 // The mission screen's frame driven by a recorded sequence of key states,
 // headless: the player agent's input block, orders, group selection, the
 // action key, leaving and the switches to other screens.
-#include "mission/screen/mission_screen_window.h"
+#include "screens/mission/mission_screen_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mission/screen/mission_camera.h"
+#include "screens/mission/mission_camera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
 #include "mission/scene/scene_queries.h"
-#include "mission/screen/screen_controls.h"
+#include "screens/mission/screen_controls.h"
 #include "render/entity/camera.h"
 #include "render/scene/scene_world.h"
 

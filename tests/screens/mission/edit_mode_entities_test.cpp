@@ -1,6 +1,6 @@
 // The edit mode's markers: the navigation graph's faces, sides and corners
 // and the water plane, each made once.
-#include "mission/screen/edit_mode_entities.h"
+#include "screens/mission/edit_mode_entities.h"
 
 #include <gtest/gtest.h>
 

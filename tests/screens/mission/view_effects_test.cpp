@@ -1,13 +1,13 @@
 // The view's effects after the camera: how agents' detail falls with
 // distance, how the sun's flare follows the view and the sun's visibility,
 // and where the battle's view lands on the screen.
-#include "mission/screen/view_effects.h"
+#include "screens/mission/view_effects.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "mission/screen/battle_drawing.h"
+#include "screens/mission/battle_drawing.h"
 #include "render/entity/camera.h"
 
 namespace hm {

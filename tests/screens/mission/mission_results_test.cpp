@@ -1,7 +1,7 @@
 // A finished mission's outcome applied to a party's stacks: killed troops
 // leave their stack and its seed list, wounded ones join the wounded,
 // regulars bring experience, heroes keep their hit points.
-#include "mission/screen/mission_results.h"
+#include "screens/mission/mission_results.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mission/screen/item_pickup.h"
+#include "screens/mission/item_pickup.h"
 
 #include "engine/core/text/text_format.h"
 #include "mission/control/wielding.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
-#include "mission/screen/mission_screen_state.h"
+#include "screens/mission/mission_screen_state.h"
 
 namespace hm {
 

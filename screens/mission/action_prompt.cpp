@@ -1,4 +1,4 @@
-#include "mission/screen/action_prompt.h"
+#include "screens/mission/action_prompt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/scene/scene_queries.h"
-#include "mission/screen/mission_screen_window.h"
+#include "screens/mission/mission_screen_window.h"
 #include "module/records/item_kind.h"
 #include "module/records/scene_prop.h"
 #include "render/entity/entity.h"

@@ -1,8 +1,8 @@
 // The mission camera: the third-person camera pulled in front of walls that
 // face the player, the view-outfit offsets, the eased scripted transitions
 // and the perspective's view angle.
-#include "mission/screen/mission_camera.h"
-#include "mission/screen/player_input.h"
+#include "screens/mission/mission_camera.h"
+#include "screens/mission/player_input.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "mission/control/wielding.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
-#include "mission/screen/screen_controls.h"
+#include "screens/mission/screen_controls.h"
 #include "mission/support/combat_fixtures.h"
 #include "render/scene/scene_world.h"
 

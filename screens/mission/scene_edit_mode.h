@@ -3,8 +3,8 @@
 // mission and the shell; the program hands its object to the screen's host,
 // which passes every edit-mode step through this interface together with
 // what the editor reads of the screen in that frame.
-#include "mission/screen/mission_screen_state.h"
-#include "mission/screen/screen_controls.h"
+#include "screens/mission/mission_screen_state.h"
+#include "screens/mission/screen_controls.h"
 
 namespace hm {
 

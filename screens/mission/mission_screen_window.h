@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "mission/screen/battle_drawing.h"
-#include "mission/screen/mission_hud.h"
-#include "mission/screen/mission_screen_state.h"
-#include "mission/screen/player_input.h"
-#include "mission/screen/scene_edit_mode.h"
-#include "mission/screen/screen_controls.h"
+#include "screens/mission/battle_drawing.h"
+#include "screens/mission/mission_hud.h"
+#include "screens/mission/mission_screen_state.h"
+#include "screens/mission/player_input.h"
+#include "screens/mission/scene_edit_mode.h"
+#include "screens/mission/screen_controls.h"
 #include "widgets/windows/game_window.h"
 
 namespace hm {

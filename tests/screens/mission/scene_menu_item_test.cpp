@@ -6,7 +6,7 @@
 #include <string>
 
 #include "mission/records/mission.h"
-#include "mission/support/quiet_screen_host.h"
+#include "screens/support/quiet_screen_host.h"
 #include "module/base/module_text.h"
 #include "module/records/game_menu.h"
 #include "script/state/script_state.h"

@@ -1,4 +1,4 @@
-#include "mission/screen/view_effects.h"
+#include "screens/mission/view_effects.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 // Saving an edited scene: the new file replaces the old one only when it was
 // written whole; a failed save keeps the old file and leaves no temporary.
-#include "mission/screen/scene_saving.h"
+#include "screens/mission/scene_saving.h"
 
 #include <gtest/gtest.h>
 

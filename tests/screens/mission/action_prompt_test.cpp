@@ -1,6 +1,6 @@
 // The action prompt: what lies along the player's look ray, whether it is in
 // reach, the lines it shows, and a target that went away before the key.
-#include "mission/screen/action_prompt.h"
+#include "screens/mission/action_prompt.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include "engine/collision/sphere.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
-#include "mission/screen/mission_screen_window.h"
+#include "screens/mission/mission_screen_window.h"
 #include "mission/support/combat_fixtures.h"
-#include "mission/support/quiet_screen_host.h"
+#include "screens/support/quiet_screen_host.h"
 #include "mission/support/recording_services.h"
 #include "module/records/item_kind.h"
 #include "render/entity/entity.h"

@@ -1,6 +1,6 @@
 // Taking an item from the ground: which slot it goes into and what is left
 // on the ground in its place.
-#include "mission/screen/item_pickup.h"
+#include "screens/mission/item_pickup.h"
 
 #include <gtest/gtest.h>
 

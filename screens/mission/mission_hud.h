@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "mission/screen/mission_screen_state.h"
+#include "screens/mission/mission_screen_state.h"
 
 namespace hm {
 

@@ -1,4 +1,4 @@
-#include "mission/screen/edit_mode_entities.h"
+#include "screens/mission/edit_mode_entities.h"
 
 #include <algorithm>
 #include <cmath>

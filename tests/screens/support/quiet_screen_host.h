@@ -3,7 +3,7 @@
 // application: no campaign to save or rest in, no conversation, no next
 // mission, no scene editor. The mission's own answers (triggers, texts,
 // windows) stay; a test's host overrides what it records.
-#include "mission/screen/mission_screen_window.h"
+#include "screens/mission/mission_screen_window.h"
 
 namespace hm::test {
 

@@ -1,4 +1,4 @@
-#include "mission/screen/mission_results.h"
+#include "screens/mission/mission_results.h"
 
 #include <algorithm>
 

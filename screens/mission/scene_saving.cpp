@@ -1,4 +1,4 @@
-#include "mission/screen/scene_saving.h"
+#include "screens/mission/scene_saving.h"
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"

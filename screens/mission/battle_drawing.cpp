@@ -1,4 +1,4 @@
-#include "mission/screen/battle_drawing.h"
+#include "screens/mission/battle_drawing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "mission/screen/mission_screen_window.h"
+#include "screens/mission/mission_screen_window.h"
 
 #include <algorithm>
 #include <optional>
@@ -13,12 +13,12 @@
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
-#include "mission/screen/action_prompt.h"
-#include "mission/screen/edit_mode_entities.h"
-#include "mission/screen/item_pickup.h"
-#include "mission/screen/mission_camera.h"
-#include "mission/screen/scene_saving.h"
-#include "mission/screen/view_effects.h"
+#include "screens/mission/action_prompt.h"
+#include "screens/mission/edit_mode_entities.h"
+#include "screens/mission/item_pickup.h"
+#include "screens/mission/mission_camera.h"
+#include "screens/mission/scene_saving.h"
+#include "screens/mission/view_effects.h"
 #include "mission/setup/spawning.h"
 #include "mission/text/group_names.h"
 #include "module/base/module_paths.h"
