@@ -6,7 +6,7 @@
 #include "campaign/ai/party_ai.h"
 #include "campaign/events/map_battles.h"
 #include "campaign/party/campaign_scalars.h"
-#include "campaign/mover/party_mover.h"
+#include "campaign/movement/party_mover.h"
 #include "campaign/party/campaign_state.h"
 #include "campaign/visibility/map_visibility.h"
 #include "engine/core/random.h"

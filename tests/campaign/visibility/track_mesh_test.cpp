@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "campaign/mover/party_mover.h"
+#include "campaign/movement/party_mover.h"
 #include "campaign/visibility/map_visibility.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"

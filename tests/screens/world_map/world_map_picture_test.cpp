@@ -18,7 +18,7 @@
 #include "../../screens/support/sample_picture_game.h"
 #include "../../screens/support/still_world_map_host.h"
 #include "campaign/game/campaign_game.h"
-#include "campaign/mover/party_mover.h"
+#include "campaign/movement/party_mover.h"
 #include "campaign/party/party.h"
 #include "campaign/visibility/map_visibility.h"
 #include "engine/core/random.h"

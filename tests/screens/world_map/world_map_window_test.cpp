@@ -13,7 +13,7 @@
 
 #include "campaign/ai/party_ai.h"
 #include "campaign/game/campaign_game.h"
-#include "campaign/mover/party_mover.h"
+#include "campaign/movement/party_mover.h"
 #include "campaign/party/party.h"
 #include "campaign/save/save_slots.h"
 #include "campaign/time/map_time.h"

@@ -1,4 +1,4 @@
-#include "campaign/mover/party_mover.h"
+#include "campaign/movement/party_mover.h"
 
 #include <algorithm>
 #include <cmath>
