@@ -20,6 +20,7 @@
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -139,7 +140,7 @@ class FaceGen : public test::ui_test {
     g_game->troops.resize(2);
     g_game->troops[0].flags = 0x10 | 1;  // a hero on skin 1
     g_game->troops[1].flags = 0x10 | 9;  // skin 9: held to skin 1
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
     g_ruv_config.enable_edit_mode = 0;
   }
   void TearDown() override {

@@ -14,6 +14,7 @@
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/container.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -31,7 +32,7 @@ class Briefing : public test::ui_test {
   void SetUp() override {
     test::ui_test::SetUp();
     g_meta_mission = meta_mission_words{};
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
     g_window_manager.dispatch_meta_mission_requests = [this] { ++dispatches; };
   }
   void TearDown() override {

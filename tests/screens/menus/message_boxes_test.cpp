@@ -9,6 +9,7 @@
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/container.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -29,7 +30,7 @@ class Boxes : public test::ui_test {
   void SetUp() override {
     test::ui_test::SetUp();
     g_translation_table.set_translation("ui_ok", "Fine");
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
     ASSERT_TRUE(g_window_manager.install(window_id::world_map, std::make_unique<under_box>()));
     g_window_manager.set_window(window_id::world_map);
     box = dynamic_cast<message_box_window*>(g_window_manager.window(window_id::message_box));

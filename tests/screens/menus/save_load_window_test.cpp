@@ -24,6 +24,7 @@
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -85,7 +86,7 @@ class SaveLoadWindow : public test::ui_test {
     setenv("XDG_DOCUMENTS_DIR", root.c_str(), 1);
     set_module_name("Sample");
     g_compatible_module_version = 5;
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
     // Slot 0 good, 1 another kind of file, 2 too old a version, 3 an older
     // module, 4 cut short, 5 good after 30 game hours.
     write_file(slot(0), header_bytes(save_file_tag, 1011, 5, "Spring", 1.0f));
