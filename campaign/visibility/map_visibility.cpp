@@ -9,12 +9,12 @@
 #include "module/base/module_settings.h"
 #include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
 
 namespace {
 
-constexpr int skill_tracking = 16;
 constexpr std::uint32_t party_flags_unseen = party_flag_hidden | party_flag_half_transparent;
 
 float distance_2d(float ax, float ay, float bx, float by) {

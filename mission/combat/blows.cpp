@@ -23,12 +23,12 @@
 #include "module/text/translation_table.h"
 #include "module/troops/troop.h"
 #include "render/view/message_log.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
 
 namespace {
 
-constexpr int skill_surgery = 10;
 constexpr std::uint64_t troop_flag_always_dies = 0x80;
 constexpr int horse_head_bone = 7;
 // Death actions of a human.

@@ -21,13 +21,13 @@
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/window_table/window_table.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
+
+namespace key = platform::key;
 namespace {
 
-constexpr int key_left_ctrl = 29;
-constexpr int key_e = 18;
-constexpr int key_v = 47;
 
 skin sized_skin(int keys, int hairs, int beards, int face_textures, int hair_textures) {
   skin s;
@@ -286,8 +286,8 @@ TEST_F(FaceGen, TheCodeShowsCopiesAndPastesOnlyInTheDevelopersMode) {
   face_gen_window& w = window();
   ASSERT_TRUE(open_face_generator(0, window_id::character));
   EXPECT_EQ(w.code_text, nullptr);
-  press(key_left_ctrl);
-  press(key_e);
+  press(key::left_control);
+  press(key::e);
   g_window_manager.frame(0.016f);
   EXPECT_FALSE(w.code_shown);
   release_all();
@@ -296,8 +296,8 @@ TEST_F(FaceGen, TheCodeShowsCopiesAndPastesOnlyInTheDevelopersMode) {
   ASSERT_TRUE(open_face_generator(0, window_id::character));
   ASSERT_NE(w.code_text, nullptr);
   EXPECT_TRUE(w.code_text->is_hidden());
-  press(key_left_ctrl);
-  press(key_e);
+  press(key::left_control);
+  press(key::e);
   g_window_manager.frame(0.016f);
   release_all();
   EXPECT_TRUE(w.code_shown);
@@ -316,14 +316,14 @@ TEST_F(FaceGen, TheCodeShowsCopiesAndPastesOnlyInTheDevelopersMode) {
   // (hair 2 and beard 1, shown one up) takes effect.
   const face_code before = w.code;
   ASSERT_TRUE(platform::set_clipboard_text("0x1234"));
-  press(key_left_ctrl);
-  press(key_v);
+  press(key::left_control);
+  press(key::v);
   g_window_manager.frame(0.016f);
   release_all();
   EXPECT_EQ(w.code, before);
   ASSERT_TRUE(platform::set_clipboard_text(face_code_clipboard_text({3ull | (2ull << 6), 0, 0, 0})));
-  press(key_left_ctrl);
-  press(key_v);
+  press(key::left_control);
+  press(key::v);
   g_window_manager.frame(0.016f);
   release_all();
   EXPECT_EQ(w.selection.hair, 3);

@@ -15,11 +15,13 @@
 #include "widgets/widget/container.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/window_table/window_table.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
+
+namespace key = platform::key;
 namespace {
 
-constexpr int key_enter = 28;
 
 class mission_host final : public test::stand_in_menu_host {
  public:
@@ -83,14 +85,14 @@ TEST_F(Briefing, MissionWindowSetsTheMissionUpOnceAndHandsOnItsReturn) {
 TEST_F(Briefing, DebriefClosesWhenEnterComesUpNotWhenItGoesDown) {
   g_window_manager.set_window(window_id::mission_screen);
   g_window_manager.push_window(window_id::debrief);
-  g_input_state.keys[key_enter] = 1;
-  g_input_state.previous_keys[key_enter] = 0;
+  g_input_state.keys[key::enter] = 1;
+  g_input_state.previous_keys[key::enter] = 0;
   g_window_manager.frame(0.02f);
   EXPECT_EQ(dispatches, 0);
-  g_input_state.previous_keys[key_enter] = 1;
+  g_input_state.previous_keys[key::enter] = 1;
   g_window_manager.frame(0.02f);
   EXPECT_EQ(dispatches, 0);
-  g_input_state.keys[key_enter] = 0;
+  g_input_state.keys[key::enter] = 0;
   g_window_manager.frame(0.02f);
   EXPECT_EQ(dispatches, 1);
 }

@@ -10,11 +10,13 @@
 #include "widgets/widget/container.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/window_table/window_table.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
+
+namespace key = platform::key;
 namespace {
 
-constexpr int key_enter = 28;
 
 class under_box final : public top_level_window {
  public:
@@ -86,12 +88,12 @@ TEST_F(Boxes, QuestionIsAnsweredByTheMouse) {
 TEST_F(Boxes, EnterAnswersANoticeButNotAQuestion) {
   std::int32_t answer = -1;
   ask(&answer);
-  key(key_enter, true, false);
+  key(key::enter, true, false);
   g_window_manager.frame(0.02f);
   EXPECT_EQ(answer, -1);
   EXPECT_EQ(g_window_manager.top_id(), window_id::message_box);
   // Held down from the frame before: no new press.
-  key(key_enter, true, true);
+  key(key::enter, true, true);
   g_window_manager.pop_window();
 
   box->mode = 0;
@@ -101,7 +103,7 @@ TEST_F(Boxes, EnterAnswersANoticeButNotAQuestion) {
   EXPECT_EQ(std::string(box->buttons[0]->text.view()), "Fine");
   g_window_manager.frame(0.02f);
   EXPECT_EQ(answer, -1);
-  key(key_enter, true, false);
+  key(key::enter, true, false);
   g_window_manager.frame(0.02f);
   EXPECT_EQ(answer, 0);
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);

@@ -25,6 +25,7 @@
 #include "widgets/widget/widget.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/window_table/window_table.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
 namespace {
@@ -212,13 +213,13 @@ TEST_F(SaveLoadWindow, SavingAsksANameAndAFailedSaveKeepsTheWindow) {
 TEST_F(SaveLoadWindow, DeletingAsksFirstAndRereadsTheSlots) {
   save_load_window& w = open(window_id::main_menu);
   // The Delete key does nothing while no slot is selected.
-  g_input_state.keys[key_delete] = 1;
+  g_input_state.keys[platform::key::del] = 1;
   g_window_manager.frame(0.02f);
   EXPECT_EQ(g_window_manager.top_id(), window_id::save_load);
   g_input_state = input_state{};
   click(w.slot_buttons[0]);
   EXPECT_FALSE(w.delete_button->is_disabled());
-  g_input_state.keys[key_delete] = 1;
+  g_input_state.keys[platform::key::del] = 1;
   g_window_manager.frame(0.02f);
   g_input_state = input_state{};
   ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
