@@ -99,10 +99,6 @@ std::string skill_shown_name(int s) {
 
 }  // namespace
 
-const char* proficiency_name_key(int i) {
-  return i >= 0 && i < troop_proficiency_count ? proficiency_keys[static_cast<std::size_t>(i)] : "";
-}
-
 troop* character_window::shown_troop() const { return g_game ? g_game->find_troop(troop_id) : nullptr; }
 
 bool character_window::is_player_troop() const { return g_game && troop_id == g_game->player_troop; }

@@ -291,19 +291,10 @@ void face_gen_window::build() {
   if (editable) build_preview();
 
   if (editable && g_game && troop >= 0 && troop < g_game->troop_count()) {
-    const skin& sk = g_skins.skins[static_cast<std::size_t>(skin_index)];
     face_code words{};
     std::copy(g_game->troops[static_cast<std::size_t>(troop)].face_code_1.begin(),
               g_game->troops[static_cast<std::size_t>(troop)].face_code_1.end(), words.begin());
-    const face_state f = decode_face_code(words, sk, skin_index);
-    selection.hair = f.hair + 1;
-    selection.beard = f.beard + 1;
-    selection.face = f.face_texture;
-    selection.variant = f.hair_material;
-    age = f.age;
-    hair_colour = f.hair_color;
-    const int coded = std::min(static_cast<int>(sk.face_keys.size()), face_code_keys);
-    for (int i = 0; i < coded; ++i) keys[i] = f.morph_weights[i];
+    apply_face_code(words);
   }
   set_sliders_from_keys();
   face_code_text();
@@ -320,6 +311,19 @@ void face_gen_window::build_preview() {
   preview.add_light(vec3(1.0f, 1.0f, 1.0f), vec3(1.0f, 1.0f, 1.0f), vec3(-2.0f, -2.0f, 2.0f), 20.0f,
                     vec3(1.0f, 1.0f, -1.0f));
   face_entity = preview.scene->create_entity(mesh_entity_type);
+}
+
+void face_gen_window::apply_face_code(const face_code& words) {
+  const skin& s = g_skins.skins[static_cast<std::size_t>(skin_index)];
+  const face_state f = decode_face_code(words, s, skin_index);
+  selection.hair = f.hair + 1;
+  selection.beard = f.beard + 1;
+  selection.face = f.face_texture;
+  selection.variant = f.hair_material;
+  age = f.age;
+  hair_colour = f.hair_color;
+  const int coded = std::min(static_cast<int>(s.face_keys.size()), face_code_keys);
+  for (int i = 0; i < coded; ++i) keys[i] = f.morph_weights[i];
 }
 
 void face_gen_window::set_sliders_from_keys() {
@@ -370,16 +374,7 @@ void face_gen_window::handle_code_keys() {
       g_ui_manager.post_overlay_buffer(tr("ui_face_code_refused"), 0xFFFF4040u);
       return;
     }
-    const skin& s = g_skins.skins[static_cast<std::size_t>(skin_index)];
-    const face_state f = decode_face_code(pasted, s, skin_index);
-    selection.hair = f.hair + 1;
-    selection.beard = f.beard + 1;
-    selection.face = f.face_texture;
-    selection.variant = f.hair_material;
-    age = f.age;
-    hair_colour = f.hair_color;
-    const int coded = std::min(static_cast<int>(s.face_keys.size()), face_code_keys);
-    for (int i = 0; i < coded; ++i) keys[i] = f.morph_weights[i];
+    apply_face_code(pasted);
     set_sliders_from_keys();
     face_code_text();
   }
