@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/encounter/map_encounter.h"
 #include "campaign/game/campaign_game.h"
 #include "engine/app/input_state.h"

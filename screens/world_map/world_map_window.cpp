@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/time/map_time.h"
 #include "engine/core/stream.h"

@@ -1,4 +1,4 @@
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 
 #include <algorithm>
 #include <cmath>
