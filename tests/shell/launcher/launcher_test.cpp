@@ -329,6 +329,32 @@ TEST_F(Launcher, DisplayMemoryGivesTheDefaults) {
   EXPECT_EQ(d.copy.first_time, 0);
 }
 
+// The display memory the driver tells reaches the defaults, and the log
+// says how much and where it was read, or why it could not be.
+TEST_F(Launcher, TheLogSaysWhatDisplayMemoryWasReadOrWhyNone) {
+  const fs::path log = root_ / "ruv_log.txt";
+  ASSERT_TRUE(open_engine_log(log.string()));
+  EXPECT_EQ(take_display_memory({2048, "GLX_MESA_query_renderer"}), 2048);
+  EXPECT_EQ(take_display_memory({0, "the driver offers no way to ask"}), 0);
+  // Asked of the machine's own driver: a figure with where it came from, or
+  // none with the reason.
+  const platform::gpu::display_memory_report here = platform::gpu::opengl_display_memory();
+  take_display_memory(here);
+  EXPECT_FALSE(here.source.empty());
+  engine_log().close();
+  const std::string text = read_text(log);
+  EXPECT_NE(text.find("Display memory: 2048 MB (GLX_MESA_query_renderer).\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Display memory cannot be read: the driver offers no way to ask; the graphics settings "
+                      "keep their values.\n"),
+            std::string::npos)
+      << text;
+  if (here.megabytes > 0)
+    EXPECT_NE(text.find("Display memory: " + std::to_string(here.megabytes) + " MB (" + here.source + ")"),
+              std::string::npos);
+  else
+    EXPECT_NE(text.find("Display memory cannot be read: " + here.source), std::string::npos);
+}
+
 TEST_F(Launcher, TheFirstRunProbesOnceAndKeepsThePlayersLaterChoices) {
   ruv_config c;
   ASSERT_TRUE(prepare_launcher_settings(c, 128));
