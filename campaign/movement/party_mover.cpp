@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "campaign/ai/party_ai.h"
-#include "campaign/visibility/map_visibility.h"
 #include "engine/audio/sound_manager.h"
 #include "module/records/map_icon.h"
 #include "module/base/module_settings.h"
