@@ -287,6 +287,14 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"map_battle_click.txt",
        {"Window 7 on top.", "Window 23 on top.", "Window 7 on top.", "Battle on the map, round: Westmarch Patrol ",
         "The recorded input is played out."}},
+      // That battle ridden into: its menu (23) left for the map (7), ridden
+      // into again and fought (14) beside the patrol until the band has
+      // nobody standing; the debrief (11), the result menu (23) and the map,
+      // where nothing is met again.
+      {"map_battle_joined.txt",
+       {"Battle on the map, round: Westmarch Patrol ", "Window 23 on top.", "Window 7 on top.", "Window 23 on top.",
+        "Window 14 on top.", "Mission over: team 0: ", "; team 1: 0 standing, ", "Window 11 on top.",
+        "Window 23 on top.", "Window 7 on top.\nThe recorded input is played out."}},
       {"long_rest.txt",
        {"Window 7 on top.", "Window 23 on top.", "Window 7 on top.", "Window 0 on top.",
         "Window 7 on top.\nThe recorded input is played out."}},
