@@ -6,6 +6,7 @@
 
 #include "campaign/ai/party_ai.h"
 #include "campaign/game/campaign_game.h"
+#include "campaign/map/map_lighting.h"
 #include "campaign/time/map_time.h"
 #include "engine/core/stream.h"
 #include "engine/core/text/text_format.h"
@@ -92,7 +93,6 @@ constexpr std::int32_t screen_change_notes = 16;
 constexpr std::int32_t screen_change_menu = 18;
 constexpr std::int32_t question_answer_event = -8;
 constexpr std::int32_t notes_quest_page = 4;
-constexpr std::uint32_t map_clear_colour = 0xFF5A7A9Au;
 // A label stands this high over its party's feet, and its text is this tall
 // at label scale 1.
 constexpr float label_height_over_party = 1.2f;
@@ -889,10 +889,10 @@ void world_map_window::apply_camera() {
   campaign_game* c = host ? host->campaign() : nullptr;
   if (!c || !c->scene.scene) return;
   scene_world& scene = *c->scene.scene;
-  // The haze takes the map's own background colour, so that far land fades
-  // into it.
+  // The haze takes the map's own background colour, the sky of the hour, so
+  // that far land fades into it.
   scene.set_fog_density(map_fog_density(c->scalars.cloud_amount, c->scalars.haze_amount, camera.distance),
-                        map_clear_colour);
+                        map_sky_colour(c->scene.lighting));
   scene.camera_position = camera.view.frame.origin;
   scene.camera_direction = -camera.view.frame.rot.u;
 }
@@ -1255,7 +1255,10 @@ void world_map_window::queue_scene(std::uint32_t width, std::uint32_t height) {
   view_.viewport = pixels;
   view_.flags = view_flag_clear_colour | view_flag_clear_depth;
   view_.fog = &scene.environment;
-  view_.clear_colour = map_clear_colour;
+  // The sky of the hour, which is also the open sea's colour (the map draws
+  // no water of its own: it keeps no mirror to draw it with), so that the
+  // sea darkens with the land at night.
+  view_.clear_colour = map_sky_colour(c->scene.lighting);
   view_.lights_enabled = 1;
   view_.camera = camera.view;
   fit_view_window(view_.camera, pixels);
