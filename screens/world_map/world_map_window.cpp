@@ -1154,22 +1154,21 @@ std::unique_ptr<mesh> dressed_icon_mesh(map_icon& record, std::int32_t party_id,
 
 void world_map_window::animate_party_figures(party_icon& shown, const party& p) {
   if (shown.alpha <= 0.0f) return;
-  // The walk loops over the key times 100 to 140 once a second, each party
-  // in its own step (from its id, so that no random draw is taken from the
-  // campaign's).
-  const double seconds = static_cast<double>(clock_ticks(clock_real_time)) * 1e-5;
-  const double step = static_cast<double>(p.id) * 0.618034;
-  const auto cycle = static_cast<float>(100.0 + 40.0 * (seconds + step - std::floor(seconds + step)));
-  // A party on the move walks; one standing shows its walk's first step.
-  if (shown.figure) shown.figure->set_vertex_anim_time(p.moving ? cycle : 1.0f);
+  // A party on the move shows a step of its walk (key times 100 to 140)
+  // drawn anew each frame; one standing shows its walk's first step. The
+  // draws come from the map's own stream, so that what is drawn never moves
+  // the campaign's sequence.
+  if (shown.figure) shown.figure->set_vertex_anim_time(p.moving ? walk_step_time() : 1.0f);
   // The idle figure (a place's banner) moves only where the camera is near
   // enough to see it; elsewhere it holds still.
   if (shown.second_figure && !shown.second_figure->get_vertex_anim_keys().empty()) {
     const vec3 d = camera.view.frame.origin - p.position;
     if (d.x * d.x + d.y * d.y + d.z * d.z < idle_animation_distance_squared)
-      shown.second_figure->set_vertex_anim_time(cycle);
+      shown.second_figure->set_vertex_anim_time(walk_step_time());
   }
 }
+
+float world_map_window::walk_step_time() { return 100.0f + 40.0f * figure_draws.unit_float(); }
 
 void world_map_window::build_party_figures(party_icon& shown, const party& p, std::int32_t party_id) {
   shown.figure.reset();
