@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -20,11 +21,14 @@
 #include "engine/app/recorded_input.h"
 #include "engine/core/random.h"
 #include "engine/settings/ruv_config.h"
+#include "mission/records/agent.h"
+#include "mission/records/mission.h"
 #include "script/ops/encounter.h"
 #include "module/loading/game.h"
 #include "module/records/game_menu.h"
 #include "module/records/party_template.h"
 #include "shell/game_application.h"
+#include "shell/state/application_hosts.h"
 #include "shell/support/started_game.h"
 #include "campaign/party/party.h"
 #include "campaign/visibility/map_visibility.h"
@@ -830,6 +834,56 @@ TEST_F(RecordedOutcome, ABattleJoinedCanBeLeftAndJoinedAgainAndTheBandFoughtIsCr
   EXPECT_EQ(player->map_event, -1);
   EXPECT_GT(hours_at_the_end, hours_before_again);
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+// "Custom battle" from the main menu: a game without the world map opens the
+// sample's first menu, and its battle is fought against the Looter Band, the
+// party the menu's option meets (the module's parties are read for such a
+// game too): the band's men stand on the enemy's side, every one of them
+// falls, and the result menu, open as the play ends, counts them all as the
+// enemy's lost.
+TEST_F(RecordedOutcome, ACustomBattleIsFoughtAgainstThePartyItsMenuMeets) {
+  bool without_map = false;
+  std::int32_t band = -1, enemy_party = -1;
+  int band_men = -1, most_enemies = 0;
+  // The play leaves the map by "Save and exit", which a game with no free
+  // slot cannot do: the suite's earlier plays may have taken all nine.
+  std::filesystem::remove_all(home->path() / "documents" / "Hoofmarch Savegames");
+  ASSERT_TRUE(replay("custom_battle.txt", [&] {
+    campaign_game* c = app->campaign();
+    if (!c || !g_game || !g_game->without_map) return;
+    without_map = true;
+    if (g_window_manager.top_id() != window_id::mission_screen || !current_mission) return;
+    if (band < 0) {
+      band = party_named(c->state, "p_looter_band");
+      if (const party* b = c->state.find_party(band)) band_men = b->count_members();
+      enemy_party = g_meta_mission.encounter.second_party;
+    }
+    mission& m = *current_mission;
+    const agent* player = m.get_live_agent(m.player_agent);
+    int enemies = 0;
+    for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+      const agent* a = m.get_agent(i);
+      if (player && a && !a->is_horse() && a->is_alive() && m.teams_are_enemies(a->team, player->team)) ++enemies;
+    }
+    most_enemies = std::max(most_enemies, enemies);
+  }));
+  EXPECT_TRUE(without_map);
+  ASSERT_GE(band, 0);
+  EXPECT_EQ(enemy_party, band);
+  ASSERT_GT(band_men, 0);
+  EXPECT_EQ(most_enemies, band_men);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  const party* b = c->state.find_party(band);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->count_members(), 0);
+  auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->shown_menu_number(), menu_named("battle_result"));
+  ASSERT_NE(menu->text_widget, nullptr);
+  const std::string text(menu->text_widget->text.view());
+  EXPECT_NE(text.find("The enemy: " + std::to_string(band_men) + " lost, 0 wounded."), std::string::npos) << text;
 }
 
 }  // namespace
