@@ -88,6 +88,15 @@ class WorldMapPicture : public ::testing::Test {
                                         [&](std::uint32_t wide, std::uint32_t high) { w.queue_scene(wide, high); });
   }
 
+  // The world map window on top, over a host that keeps the campaign still;
+  // null when it cannot be opened.
+  static world_map_window* open_map(test::still_world_map_host& host) {
+    auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
+    if (w == nullptr) return nullptr;
+    w->set_host(&host);
+    return g_window_manager.set_window(window_id::world_map) ? w : nullptr;
+  }
+
   struct suite_state : test::sample_picture_game {
     font_details font;
   };
@@ -130,11 +139,9 @@ bool pixel_of(const world_map_window& w, const vec3& p, std::uint32_t& px, std::
 
 TEST_F(WorldMapPicture, TerrainBarPlayersIconAndATownsNameShowWhereTheyBelong) {
   campaign_game& c = *state_->campaign;
-  auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
-  ASSERT_NE(w, nullptr);
   test::still_world_map_host host(c);
-  w->set_host(&host);
-  ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
+  world_map_window* w = open_map(host);
+  ASSERT_NE(w, nullptr);
   party* player = c.state.find_party(c.state.player_party);
   ASSERT_NE(player, nullptr);
   // The nearest town to the player's party, and the camera between the two.
@@ -227,11 +234,9 @@ TEST_F(WorldMapPicture, TerrainBarPlayersIconAndATownsNameShowWhereTheyBelong) {
 // fading in is drawn see-through.
 TEST_F(WorldMapPicture, SpottedTracksAndPartiesInSightAreDrawnAsThePlayerSeesThem) {
   campaign_game& c = *state_->campaign;
-  auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
-  ASSERT_NE(w, nullptr);
   test::still_world_map_host host(c);
-  w->set_host(&host);
-  ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
+  world_map_window* w = open_map(host);
+  ASSERT_NE(w, nullptr);
   party* player = c.state.find_party(c.state.player_party);
   ASSERT_NE(player, nullptr);
   w->camera_follow = false;
@@ -332,11 +337,9 @@ TEST_F(WorldMapPicture, SpottedTracksAndPartiesInSightAreDrawnAsThePlayerSeesThe
 // brightness at noon, as the land darkens.
 TEST_F(WorldMapPicture, TheSeaDarkensWithTheLandAtNight) {
   campaign_game& c = *state_->campaign;
-  auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
-  ASSERT_NE(w, nullptr);
   test::still_world_map_host host(c);
-  w->set_host(&host);
-  ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
+  world_map_window* w = open_map(host);
+  ASSERT_NE(w, nullptr);
   // Open sea: water (terrain 0) at the point and three paces round it.
   const campaign_map& world = c.map;
   const auto sea_at = [&](float x, float y) {
