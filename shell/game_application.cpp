@@ -285,11 +285,18 @@ void game_application::dispatch_requests() {
   // menu.
   const game_window* top = g_window_manager.top();
   if (g_window_manager.top_id() == window_id::world_map) menu_return_for_map_ = -1;
-  if (top && g_window_manager.top_id() == window_id::game_menu && top->return_window != return_through_dispatcher &&
-      campaign_) {
-    menu_return_for_map_ = top->return_window;
+  // A game started without the map (a custom battle) has only its menus,
+  // opened by the dispatcher: they stand where the map would for the whole
+  // game, and the party module code meets there is the enemy of their
+  // battles as well.
+  const bool menus_only = g_game && g_game->without_map;
+  if (top && g_window_manager.top_id() == window_id::game_menu &&
+      (top->return_window != return_through_dispatcher || menus_only) && campaign_) {
     const game_script_words& w = campaign_->campaign_host.game_words();
-    g_window_switch_state.launch_mode = w.current_menu > 0 ? w.current_menu : -1;
+    if (top->return_window != return_through_dispatcher) {
+      menu_return_for_map_ = top->return_window;
+      g_window_switch_state.launch_mode = w.current_menu > 0 ? w.current_menu : -1;
+    }
     // The party module code met there is the other side of the battle.
     if (w.encountered_party >= 0) {
       g_meta_mission.encounter.side = 0;

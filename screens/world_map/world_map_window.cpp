@@ -6,6 +6,7 @@
 
 #include "campaign/movement/party_ai.h"
 #include "campaign/game/campaign_game.h"
+#include "campaign/map/map_lighting.h"
 #include "campaign/time/map_time.h"
 #include "engine/core/stream.h"
 #include "engine/core/text/text_format.h"
@@ -82,7 +83,6 @@ constexpr std::int32_t screen_change_notes = 16;
 constexpr std::int32_t screen_change_menu = 18;
 constexpr std::int32_t question_answer_event = -8;
 constexpr std::int32_t notes_quest_page = 4;
-constexpr std::uint32_t map_clear_colour = 0xFF5A7A9Au;
 // A label stands this high over its party's feet, and its text is this tall
 // at label scale 1.
 constexpr float label_height_over_party = 1.2f;
@@ -880,10 +880,10 @@ void world_map_window::apply_camera() {
   campaign_game* c = host ? host->campaign() : nullptr;
   if (!c || !c->scene.scene) return;
   scene_world& scene = *c->scene.scene;
-  // The haze takes the map's own background colour, so that far land fades
-  // into it.
+  // The haze takes the map's own background colour, the sky of the hour, so
+  // that far land fades into it.
   scene.set_fog_density(map_fog_density(c->scalars.cloud_amount, c->scalars.haze_amount, camera.distance),
-                        map_clear_colour);
+                        map_sky_colour(c->scene.lighting));
   scene.camera_position = camera.view.frame.origin;
   scene.camera_direction = -camera.view.frame.rot.u;
 }
@@ -1145,22 +1145,21 @@ std::unique_ptr<mesh> dressed_icon_mesh(map_icon& record, std::int32_t party_id,
 
 void world_map_window::animate_party_figures(party_icon& shown, const party& p) {
   if (shown.alpha <= 0.0f) return;
-  // The walk loops over the key times 100 to 140 once a second, each party
-  // in its own step (from its id, so that no random draw is taken from the
-  // campaign's).
-  const double seconds = static_cast<double>(clock_ticks(clock_real_time)) * 1e-5;
-  const double step = static_cast<double>(p.id) * 0.618034;
-  const auto cycle = static_cast<float>(100.0 + 40.0 * (seconds + step - std::floor(seconds + step)));
-  // A party on the move walks; one standing shows its walk's first step.
-  if (shown.figure) shown.figure->set_vertex_anim_time(p.moving ? cycle : 1.0f);
+  // A party on the move shows a step of its walk (key times 100 to 140)
+  // drawn anew each frame; one standing shows its walk's first step. The
+  // draws come from the map's own stream, so that what is drawn never moves
+  // the campaign's sequence.
+  if (shown.figure) shown.figure->set_vertex_anim_time(p.moving ? walk_step_time() : 1.0f);
   // The idle figure (a place's banner) moves only where the camera is near
   // enough to see it; elsewhere it holds still.
   if (shown.second_figure && !shown.second_figure->get_vertex_anim_keys().empty()) {
     const vec3 d = camera.view.frame.origin - p.position;
     if (d.x * d.x + d.y * d.y + d.z * d.z < idle_animation_distance_squared)
-      shown.second_figure->set_vertex_anim_time(cycle);
+      shown.second_figure->set_vertex_anim_time(walk_step_time());
   }
 }
+
+float world_map_window::walk_step_time() { return 100.0f + 40.0f * figure_draws.unit_float(); }
 
 void world_map_window::build_party_figures(party_icon& shown, const party& p, std::int32_t party_id) {
   shown.figure.reset();
@@ -1246,7 +1245,10 @@ void world_map_window::queue_scene(std::uint32_t width, std::uint32_t height) {
   view_.viewport = pixels;
   view_.flags = view_flag_clear_colour | view_flag_clear_depth;
   view_.fog = &scene.environment;
-  view_.clear_colour = map_clear_colour;
+  // The sky of the hour, which is also the open sea's colour (the map draws
+  // no water of its own: it keeps no mirror to draw it with), so that the
+  // sea darkens with the land at night.
+  view_.clear_colour = map_sky_colour(c->scene.lighting);
   view_.lights_enabled = 1;
   view_.camera = camera.view;
   fit_view_window(view_.camera, pixels);

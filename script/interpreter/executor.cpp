@@ -222,6 +222,7 @@ step_outcome run_statement(run_state& r, int& i) {
       if (parameter_error) g.error_flag = 1;
       g.current_statement = i;
     } else {
+      if (r.depth < max_script_call_depth) report_missing_script(block, script);
       result = false;
     }
   } else if (number >= opcode::fetch_script_param_0) {
@@ -651,6 +652,7 @@ on_call_script: {
   if (target.loop != loop_serial || target.escapes != escapes || target.script != script) [[unlikely]] {
     callee = callable_script(script, r->depth);
     if (!callee) {
+      if (r->depth < max_script_call_depth) report_missing_script(r->block, script);
       result = false;
       goto call_returned;
     }

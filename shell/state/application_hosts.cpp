@@ -1,5 +1,6 @@
 #include "shell/state/application_hosts.h"
 
+#include "campaign/encounter/map_encounter.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
 #include "engine/audio/sound_manager.h"
@@ -340,6 +341,9 @@ void application_hosts::apply_encounter_results(const meta_mission_words& m) {
   end_script_begun_battle(m);
   if (m.encounter_event >= 0 && (m.mission_kind == meeting_mission_kind || (m.result_flags & result_ends_battle) != 0))
     st.end_battle(m.encounter_event);
+  // A battle of two others the player came upon is neither ended by the
+  // result nor the player's to stand in any longer.
+  settle_joined_battle(st, m);
   // The player's encounter is over.
   game_script_words& w = c->campaign_host.game_words();
   w.encountered_party = -1;
