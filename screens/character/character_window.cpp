@@ -628,8 +628,9 @@ void character_window::frame(float /*seconds*/) {
 // The sheet fills the log's own corner with its proficiency lines and their
 // "+" buttons, so the log moves into the gap right of them, above the
 // statistics button, under the skill list and left of the skill description:
-// its newest line stands clear of the button and a line wider than the gap
-// is drawn smaller. The buttons stay where they are.
+// its newest line stands clear of the button, a line wider than the gap
+// wraps, and the older lines that would reach the skill list are left out.
+// The buttons stay where they are.
 void character_window::place_message_log() {
   const widget* proficiency = proficiency_labels[0];
   if (!proficiency || !statistics_button) return;
@@ -639,10 +640,11 @@ void character_window::place_message_log() {
   // beside the rows bounds them.
   const float right = description_box ? description_box->local_position.x : statistics_button->local_position.x;
   g_ui_manager.message_log_x = left + message_log_margin;
-  g_ui_manager.message_log_width = std::max(0.0f, right - g_ui_manager.message_log_x - message_log_margin);
+  g_ui_manager.set_message_log_width(right - g_ui_manager.message_log_x - message_log_margin);
   const float baseline =
       statistics_button->local_position.y + statistics_button->size.y + message_log_margin + message_log_overhang;
   g_ui_manager.message_log_offset = message_log_baseline - baseline;
+  if (skill_panel) g_ui_manager.message_log_top = skill_panel->local_position.y - message_log_margin;
 }
 
 void character_window::leave() {
