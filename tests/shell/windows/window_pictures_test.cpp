@@ -369,5 +369,59 @@ TEST_F(WindowPictures, TheNotesKeepTheLogHiddenWhenTheyTurnAPage) {
   }
 }
 
+// The scale a label's letters are drawn at: its first glyph's drawn height
+// over the glyph's height in the font's texture.
+float letter_scale(const widget& w, const font_details& font) {
+  const mesh* m = w.get_mesh(slot_text);
+  if (!m || m->get_points().size() < 4 || w.text.empty()) return 0.0f;
+  float lo = 1e9f, hi = -1e9f;
+  for (std::size_t k = 0; k < 4; ++k) {
+    lo = std::min(lo, m->get_points()[k].position.y);
+    hi = std::max(hi, m->get_points()[k].position.y);
+  }
+  const font_glyph& g = font.get_glyph(static_cast<unsigned char>(w.text.view()[0]));
+  return g.v1 > g.v0 ? (hi - lo) / (g.v1 - g.v0) : 0.0f;
+}
+
+// The tabs of the game log and the notes read alike: no label's letters are
+// drawn smaller than two thirds of the largest tab label's. A label too long
+// for one line of its tab ("Recent Messages") takes two lines rather than
+// letters a few pixels high; every line of every label is drawn, on the
+// tab, at least 9 pixels tall at 1280 x 800.
+TEST_F(WindowPictures, TheNoteTabsLabelsReadAlike) {
+  auto* log = dynamic_cast<game_log_window*>(g_window_manager.window(window_id::game_log));
+  ASSERT_NE(log, nullptr);
+  log->mode = 1;
+  log->return_window = window_id::main_menu;
+  ASSERT_TRUE(g_window_manager.set_window(window_id::game_log));
+  const picture p = draw(sizes[0], "note_tabs");
+  float largest = 0.0f;
+  for (const widget* tab : log->tabs) largest = std::max(largest, letter_scale(*tab, state_->font));
+  ASSERT_GT(largest, 0.0f);
+  for (const widget* tab : log->tabs) {
+    SCOPED_TRACE(std::string(tab->text.view()));
+    EXPECT_GE(letter_scale(*tab, state_->font), largest * 2.0f / 3.0f) << "letters drawn too small";
+    // Its lines of ink, on the tab.
+    const view_rectangle r = interface_area_pixels(tab->absolute_position.x, tab->absolute_position.y, tab->size.x,
+                                                   tab->size.y, p.size.width, p.size.height);
+    int run = 0, lines = 0;
+    for (std::uint32_t y = r.y; y <= r.y + r.height && y < p.size.height; ++y) {
+      bool ink = false;
+      for (std::uint32_t x = r.x; x < r.x + r.width && !ink; ++x)
+        ink = y < r.y + r.height && red(p.at(x, y)) < 100 && green(p.at(x, y)) < 100 && blue(p.at(x, y)) < 100;
+      if (ink) {
+        ++run;
+        continue;
+      }
+      if (run > 0) {
+        EXPECT_GE(run, 9) << "a line of the label drawn less than 9 pixels tall";
+        ++lines;
+      }
+      run = 0;
+    }
+    EXPECT_GE(lines, 1);
+  }
+}
+
 }  // namespace
 }  // namespace hm
