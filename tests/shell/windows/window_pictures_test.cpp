@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,16 +21,22 @@
 #include "../../widgets/support/application_frame.h"
 #include "engine/text/font_details.h"
 #include "module/base/module_paths.h"
+#include "module/loading/game.h"
+#include "module/media/tableau_material.h"
 #include "module/text/translation_table.h"
 #include "platform/png_file.h"
 #include "render/view/interface_view.h"
 #include "render/view/message_log.h"
+#include "render/view/scene_environment.h"
 #include "script/host/script_host.h"
 #include "screens/inventory/inventory_window.h"
 #include "screens/notes/game_log_window.h"
 #include "screens/notes/note_window.h"
+#include "shell/windows/tableau_figures.h"
 #include "widgets/text/rich_text.h"
+#include "widgets/tableau/tableau_manager.h"
 #include "widgets/widget/container.h"
+#include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/widget.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
@@ -79,16 +86,20 @@ class WindowPictures : public ::testing::Test {
     kept_log_font_ = g_ui_manager.messages.font;
     g_ui_manager.messages.font = &state_->font;
     g_window_manager.create_game_windows();
+    install_tableau_scene_host();
+    g_tableau_manager.figure_builder = build_tableau_figure;
   }
 
   static void TearDownTestSuite() {
     if (state_->gl) {
+      g_tableau_manager.figure_builder = nullptr;
       g_ui_manager.clear();
       g_window_manager.destroy_game_windows();
       clear_message_log(g_ui_manager.messages);
       g_ui_manager.messages.font = kept_log_font_;
       g_ui_manager.default_font = nullptr;
       g_translation_table.clear();
+      g_tableau_manager.purge_unused_instances();
     }
     test::close_sample_picture_game(*state_);
     state_.reset();
@@ -420,6 +431,73 @@ TEST_F(WindowPictures, TheNoteTabsLabelsReadAlike) {
       run = 0;
     }
     EXPECT_GE(lines, 1);
+  }
+}
+
+// A tableau's picture (code, object) drawn over the whole of a small screen,
+// its instance rendered afresh.
+std::vector<std::uint32_t> draw_tableau(platform::gpu::device& device, int code, std::int64_t object) {
+  constexpr std::uint32_t width = 320, height = 240;
+  std::vector<std::uint32_t> argb = test::draw_application_frame(
+      device, width, height, false, [&](std::uint32_t, std::uint32_t) {
+        static render_view view;
+        set_up_interface_view(view, width, height);
+        if (std::unique_ptr<mesh> quad = g_tableau_manager.make_quad_mesh(code, object)) {
+          fit_mesh_to_box(*quad, {interface_width, interface_height});
+          quad->render(view, frame::identity());
+          g_scene_view.render();
+        }
+        view.destroy();
+      });
+  g_tableau_manager.purge_unused_instances();
+  return argb;
+}
+
+// The figures of the party, trade and character tableaus are drawn in their
+// own colours whatever scene was drawn before them: a picture has no fog,
+// and after a scene whose fog is thick and magenta a troop's picture is the
+// one drawn before it, with no magenta in it.
+TEST_F(WindowPictures, ATableausFigureKeepsItsColoursAfterAFoggedScene) {
+  ASSERT_NE(g_game, nullptr);
+  const std::int64_t player = g_game->player_troop;
+  struct row {
+    const char* window;
+    int tableau;
+    std::int64_t object;
+  };
+  const row rows[] = {{"character", 0, player}, {"inventory", 1, player}, {"party", 2, player * 2}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.window);
+    const int code = g_tableau_materials.codes[static_cast<std::size_t>(r.tableau)];
+    ASSERT_GE(code, 0);
+    const std::vector<std::uint32_t> before = draw_tableau(*state_->device, code, r.object);
+
+    // A scene seen through magenta fog that is complete one unit away.
+    scene_environment fog;
+    fog.fog_enabled = 1;
+    fog.fog_mode = 0;
+    fog.fog_range = 1.0f;
+    fog.fog_colour = 0xFFFF00FFu;
+    fog.fog_band_value = std::bit_cast<std::uint32_t>(-1.0e9f);
+    test::draw_application_frame(*state_->device, 320, 240, false, [&](std::uint32_t, std::uint32_t) {
+      static render_view view;
+      set_up_interface_view(view, 320, 240);
+      view.fog = &fog;
+      std::unique_ptr<mesh> ground = make_background_mesh({interface_width, interface_height}, 0xFFFFFFFFu);
+      ground->render(view, frame::identity());
+      g_scene_view.render();
+      view.destroy();
+    });
+
+    const std::vector<std::uint32_t> after = draw_tableau(*state_->device, code, r.object);
+    ASSERT_EQ(after.size(), before.size());
+    int changed = 0, magenta = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      changed += test::channel_distance(before[i], after[i]) > 6 ? 1 : 0;
+      magenta += red(after[i]) > 150 && blue(after[i]) > 150 && green(after[i]) < 100 ? 1 : 0;
+    }
+    EXPECT_EQ(changed, 0) << "the picture changed with the scene drawn before it";
+    EXPECT_EQ(magenta, 0) << "the figure is drawn in the other scene's fog";
   }
 }
 
