@@ -29,6 +29,7 @@
 #include "render/view/message_log.h"
 #include "render/view/scene_environment.h"
 #include "script/host/script_host.h"
+#include "screens/character/character_window.h"
 #include "screens/inventory/inventory_window.h"
 #include "screens/notes/game_log_window.h"
 #include "screens/notes/note_window.h"
@@ -499,6 +500,61 @@ TEST_F(WindowPictures, ATableausFigureKeepsItsColoursAfterAFoggedScene) {
     EXPECT_EQ(changed, 0) << "the picture changed with the scene drawn before it";
     EXPECT_EQ(magenta, 0) << "the figure is drawn in the other scene's fog";
   }
+}
+
+// While the new character is made, his sheet shows him standing in his own
+// small scene where the finished sheet shows his picture: the box shows the
+// scene's ground at its corners, the figure over more than half its height,
+// and nothing of the scene outside it.
+TEST_F(WindowPictures, TheNewCharactersSheetShowsHisFigure) {
+  auto* w = dynamic_cast<character_window*>(g_window_manager.window(window_id::character));
+  ASSERT_NE(w, nullptr);
+  const auto open_making = [&] {
+    w->state_word = 1;
+    w->creation = creation_state::making;
+    w->keep_troop = 0;
+    ASSERT_TRUE(g_window_manager.set_window(window_id::character));
+    // The help laid over the sheet is closed, as the player closes it.
+    if (g_window_manager.top_id() == window_id::message_box) g_window_manager.pop_window();
+    ASSERT_EQ(g_window_manager.top_id(), window_id::character);
+    ASSERT_NE(w->picture, nullptr);
+  };
+  for (const window_size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width));
+    g_tableau_manager.figure_builder = nullptr;
+    open_making();
+    const picture bare = draw(size, "character_making_bare");
+    g_tableau_manager.figure_builder = build_tableau_figure;
+    open_making();
+    const picture shown = draw(size, "character_making");
+    const widget& box = *w->picture;
+    const view_rectangle r = interface_area_pixels(box.absolute_position.x, box.absolute_position.y, box.size.x,
+                                                   box.size.y, size.width, size.height);
+    ASSERT_GT(r.width, 10u);
+    ASSERT_GT(r.height, 10u);
+    // The scene's ground: its colour at the box's corners.
+    constexpr std::uint32_t ground = 0xFF3B4045u;
+    for (std::uint32_t y : {r.y + 1, r.y + r.height - 2})
+      for (std::uint32_t x : {r.x + 1, r.x + r.width - 2})
+        EXPECT_LE(test::channel_distance(shown.at(x, y), ground), 6u) << "the figure's scene is not drawn";
+    int figure_rows = 0;
+    for (std::uint32_t y = r.y; y < r.y + r.height; ++y) {
+      bool figure = false;
+      for (std::uint32_t x = r.x; x < r.x + r.width && !figure; ++x)
+        figure = test::channel_distance(shown.at(x, y), ground) > 12;
+      figure_rows += figure ? 1 : 0;
+    }
+    EXPECT_GT(figure_rows, static_cast<int>(r.height) / 2) << "no figure stands in the picture";
+    // Nothing of the figure outside its box.
+    int outside = 0;
+    for (std::uint32_t y = 0; y < size.height; ++y)
+      for (std::uint32_t x = 0; x < size.width; ++x) {
+        const bool in = x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+        outside += !in && test::channel_distance(bare.at(x, y), shown.at(x, y)) > 12 ? 1 : 0;
+      }
+    EXPECT_EQ(outside, 0);
+  }
+  w->creation = creation_state::none;
 }
 
 }  // namespace
