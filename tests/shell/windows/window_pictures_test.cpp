@@ -31,6 +31,8 @@
 #include "script/host/script_host.h"
 #include "screens/character/character_window.h"
 #include "screens/inventory/inventory_window.h"
+#include "screens/menus/front_menus.h"
+#include "screens/menus/save_load_window.h"
 #include "screens/notes/game_log_window.h"
 #include "screens/notes/note_window.h"
 #include "shell/windows/tableau_figures.h"
@@ -555,6 +557,85 @@ TEST_F(WindowPictures, TheNewCharactersSheetShowsHisFigure) {
     EXPECT_EQ(outside, 0);
   }
   w->creation = creation_state::none;
+}
+
+// The colours of an area, each channel taken in steps of 16: a flat fill has
+// one or two, a picture many.
+std::set<std::uint32_t> colours_in(const picture& p, float x, float y, float w, float h) {
+  std::set<std::uint32_t> found;
+  count_in(p, x, y, w, h, [&](std::uint32_t c) {
+    found.insert(c & 0x00F0F0F0u);
+    return false;
+  });
+  return found;
+}
+
+// The draw each of the four pictures stands for: rand() in each quarter of
+// its span.
+int draw_in_quarter(int quarter) {
+  static constexpr int draws[4] = {1000, 5000, 9000, 13000};
+  return draws[quarter];
+}
+int picture_draw = 0;
+
+// The in-game menu shows one of its four warriors in its right half, beside
+// the buttons: that half is a picture, not the window's flat ground, each
+// draw's picture another one, and no button stands over it.
+TEST_F(WindowPictures, TheInGameMenuShowsAWarriorBesideItsButtons) {
+  auto* w = dynamic_cast<in_game_menu_window*>(g_window_manager.window(window_id::in_game_menu));
+  ASSERT_NE(w, nullptr);
+  w->random = [] { return picture_draw; };
+  // Inside the picture, clear of its frame.
+  const float x = 0.6f, y = 0.14f, width = 0.3f, height = 0.38f;
+  for (const window_size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width));
+    std::vector<std::set<std::uint32_t>> seen;
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      picture_draw = draw_in_quarter(quarter);
+      ASSERT_TRUE(g_window_manager.set_window(window_id::in_game_menu));
+      const picture p = draw(size, ("in_game_menu_" + std::to_string(quarter)).c_str());
+      seen.push_back(colours_in(p, x, y, width, height));
+      EXPECT_GT(seen.back().size(), 12u) << "picture " << quarter << " is missing";
+      for (const widget* b : {w->return_button, w->options_button, w->save_and_exit_button})
+        EXPECT_LT(b->absolute_position.x + b->size.x, x - 0.03f);
+    }
+    for (int a = 0; a < 4; ++a)
+      for (int b = a + 1; b < 4; ++b) EXPECT_NE(seen[static_cast<std::size_t>(a)], seen[static_cast<std::size_t>(b)]);
+  }
+  w->random = nullptr;
+}
+
+// Every save slot of the save and load window shows a picture at its left,
+// one of the menu's warriors, with its texts right of it.
+TEST_F(WindowPictures, ASaveSlotShowsItsPicture) {
+  auto* w = dynamic_cast<save_load_window*>(g_window_manager.window(window_id::save_load));
+  ASSERT_NE(w, nullptr);
+  // Opened from the in-game menu the window saves, and shows all nine slots.
+  w->return_window = window_id::in_game_menu;
+  ASSERT_TRUE(g_window_manager.set_window(window_id::save_load));
+  for (const window_size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width));
+    const picture p = draw(size, "save_slots");
+    int slots = 0;
+    for (const widget* b : w->slot_buttons) {
+      if (!b || !b->parent) continue;
+      ++slots;
+      const widget& panel = *b->parent;
+      const float left = panel.absolute_position.x, bottom = panel.absolute_position.y;
+      // The picture's middle, inside the panel's left quarter.
+      EXPECT_GT(colours_in(p, left + 0.02f, bottom + 0.02f, 0.05f, panel.size.y - 0.04f).size(), 8u)
+          << "a slot without its picture";
+      // Its texts start right of the picture.
+      const auto* c = dynamic_cast<const container*>(&panel);
+      ASSERT_NE(c, nullptr);
+      for (const auto& child : c->children) {
+        if (!child->text.empty()) {
+          EXPECT_GE(child->local_position.x, 0.1f) << child->text.view();
+        }
+      }
+    }
+    EXPECT_EQ(slots, 9);
+  }
 }
 
 }  // namespace
