@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/app/input_state.h"
 #include "engine/core/log.h"
 #include "engine/core/text/text_format.h"
 #include "module/text/translation_table.h"
@@ -16,6 +17,7 @@
 namespace hm {
 namespace {
 
+constexpr int key_escape = 1;
 constexpr std::uint32_t show_progression = 0x1;
 constexpr float row_height = 0.04f;
 constexpr float list_width = 0.32f;
@@ -151,7 +153,10 @@ void quests_window::frame(float /*seconds*/) {
     build();
     return;
   }
-  if (clicked(done_button)) {
+  // Escape, let go, leaves as Done does, as it leaves the game log and the
+  // notes: pressed and held it would reach the screen opened next.
+  const bool escape = !g_input_state.is_key_down(key_escape) && g_input_state.previous_keys[key_escape] != 0;
+  if (clicked(done_button) || escape) {
     if (return_window == 100) {
       if (g_window_manager.dispatch_meta_mission_requests) g_window_manager.dispatch_meta_mission_requests();
     } else {

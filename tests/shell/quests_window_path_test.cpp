@@ -7,13 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/app/recorded_input.h"
 #include "script/host/script_host.h"
 #include "shell/game_application.h"
 #include "shell/support/recorded_file.h"
 #include "shell/support/started_game.h"
 #include "screens/notes/quests_window.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/ui_manager.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/window_manager.h"
 
@@ -78,6 +83,52 @@ TEST_F(QuestsWindowPath, TheMapsQuestsButtonListsTheLordsTask) {
   play_to(430);
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
   app->use_recorded_input(nullptr);
+  app->fixed_frame_time = 0.0f;
+}
+
+// On the map, the quests key opens the quests; Escape, pressed and let go,
+// leaves them for the map as Done does, and the inventory key pressed after
+// it opens the inventory: the keys after Escape reach the map, not a quests
+// window left standing.
+TEST_F(QuestsWindowPath, EscapeLeavesTheQuestsAndTheKeysAfterItReachTheMap) {
+  app->fixed_frame_time = game_application::headless_frame_time;
+  ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
+  frame();
+  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
+  constexpr int key_escape = 1, key_quests = 16, key_inventory = 23;
+  const std::uint32_t f = app->frame_counter;
+  std::string text;
+  const auto key = [&](std::uint32_t at, int code, bool down) {
+    text += std::to_string(f + at) + " key " + std::to_string(code) + (down ? " down\n" : " up\n");
+  };
+  key(2, key_quests, true);
+  key(4, key_quests, false);
+  key(12, key_escape, true);
+  key(14, key_escape, false);
+  key(22, key_inventory, true);
+  key(24, key_inventory, false);
+  std::vector<recorded_input_event> events;
+  recorded_input_error error;
+  ASSERT_TRUE(parse_recorded_input(text, events, error)) << error.message;
+  app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
+  auto* quests = dynamic_cast<quests_window*>(g_window_manager.window(window_id::quests));
+  ASSERT_NE(quests, nullptr);
+
+  play_to(f + 8);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::quests);
+  ASSERT_NE(quests->root, nullptr);
+  // Escape held down does nothing yet; let go, the map again, the quests'
+  // widgets gone from the screen.
+  play_to(f + 13);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::quests);
+  play_to(f + 18);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+  ASSERT_FALSE(g_ui_manager.roots.empty());
+  EXPECT_EQ(g_ui_manager.roots.front().get(), static_cast<widget*>(g_window_manager.window(window_id::world_map)->root));
+  play_to(f + 28);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::inventory);
+  app->use_recorded_input(nullptr);
+  g_window_manager.set_window(window_id::game_menu);
   app->fixed_frame_time = 0.0f;
 }
 
