@@ -69,6 +69,7 @@
 #include "widgets/tableau/tableau_manager.h"
 #include "widgets/widget/container.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 
@@ -172,7 +173,7 @@ hresult game_application::one_time_init() {
   load_translations("");
   g_ui_manager.reset_timers();
   init_ui_text();
-  g_window_manager.create_game_windows();
+  create_game_windows(g_window_manager);
   install_windows();
   // A screen without the pointer (a battle) turns its view with the mouse:
   // the window holds the mouse there, so turning does not stop at the

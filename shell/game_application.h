@@ -25,7 +25,7 @@
 #include "shell/state/game_services.h"
 #include "shell/windows/headless_pilot.h"
 #include "widgets/widget/ui_manager.h"
-#include "widgets/windows/launch_window_build.h"
+#include "screens/menus/launch_window.h"
 
 namespace hm {
 class menu_window_host;

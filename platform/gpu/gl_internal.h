@@ -243,7 +243,6 @@ class gl_device final : public device {
     live_resources_ += static_cast<std::uint32_t>(delta);
     if (target) live_targets_ += static_cast<std::uint32_t>(delta);
   }
-  bool decodes_dxt_on_cpu() const { return !has_s3tc_; }
   // Compiles and links a program of our GLSL; 0 with the messages in errors.
   GLuint build_program(const std::string& vertex_source, const std::string& fragment_source, std::string& errors);
   // The prelude of a vertex or fragment program (version, inputs, helpers).

@@ -28,19 +28,15 @@
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
 
+namespace key = platform::key;
+
 namespace {
 
-constexpr int key_escape = 1;
-constexpr int key_left_ctrl = 0x1D;
-constexpr int key_right_ctrl = 0x9D;
-constexpr int key_x = 0x2D;
-constexpr int key_w = 0x11;
 constexpr std::uint32_t hidden_skill_flag = 0x100;
-constexpr int skill_leadership = 1;
-constexpr int skill_prisoner_management = 2;
 constexpr int cheat_experience = 1000;
 constexpr float cheat_proficiency = 50.0f;
 constexpr int max_name_length = 28;
@@ -104,7 +100,7 @@ widget* make_increment_button(container& parent, float x, float y, float h, floa
   return parent.add_child(std::move(b));
 }
 
-bool ctrl_down() { return g_input_state.is_key_down(key_left_ctrl) || g_input_state.is_key_down(key_right_ctrl); }
+bool ctrl_down() { return g_input_state.is_key_down(key::left_control) || g_input_state.is_key_down(key::right_control); }
 
 std::string skill_shown_name(int s) {
   const skill& k = g_skills[static_cast<std::size_t>(s)];
@@ -113,10 +109,6 @@ std::string skill_shown_name(int s) {
 }
 
 }  // namespace
-
-const char* proficiency_name_key(int i) {
-  return i >= 0 && i < troop_proficiency_count ? proficiency_keys[static_cast<std::size_t>(i)] : "";
-}
 
 troop* character_window::shown_troop() const { return g_game ? g_game->find_troop(troop_id) : nullptr; }
 
@@ -660,21 +652,21 @@ void character_window::frame(float seconds) {
     return;
   }
   if (clicked(reset_button)) reset_changes();
-  const bool escape_released = !g_input_state.is_key_down(key_escape) && g_input_state.previous_keys[key_escape] != 0;
+  const bool escape_released = !g_input_state.is_key_down(key::escape) && g_input_state.previous_keys[key::escape] != 0;
   if (clicked(done_button) || escape_released) {
     keep_troop = 0;
     g_window_manager.set_window(return_window);
     return;
   }
   if (g_ruv_config.cheat_mode != 0 && ctrl_down()) {
-    if (g_input_state.is_key_clicked(key_x)) {
+    if (g_input_state.is_key_clicked(key::x)) {
       // Through the game's own experience rule, so the levels it reaches
       // come with their points and messages.
       if (script_campaign_host* campaign = current_script_host().campaign)
         campaign->add_troop_experience(troop_id, cheat_experience);
       keep_troop = 1;
       g_window_manager.set_window(window_id::character);
-    } else if (g_input_state.is_key_clicked(key_w)) {
+    } else if (g_input_state.is_key_clicked(key::w)) {
       for (int i = 0; i < troop_proficiency_count; ++i) t->add_proficiency_points(i, cheat_proficiency);
       keep_troop = 1;
       g_window_manager.set_window(window_id::character);

@@ -35,9 +35,6 @@ inline constexpr std::int32_t proficiency = 2;
 inline constexpr std::int32_t picture = 3;
 }  // namespace character_selection
 
-// The UI text key of a proficiency's name.
-const char* proficiency_name_key(int i);
-
 class character_window final : public editor_window {
  public:
   void build() override;

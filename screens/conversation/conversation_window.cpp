@@ -18,16 +18,17 @@
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
+
+namespace key = platform::key;
 
 namespace {
 
 // The return id that hands the end to the state dispatcher.
 constexpr std::int32_t opened_by_dispatcher = 100;
 // Key codes: the left mouse button and Tab.
-constexpr int key_left_mouse = 224;
-constexpr int key_tab = 15;
 constexpr std::uint64_t troop_flag_keeps_equipment = 0x1000;
 constexpr int equipment_slot_count = 10;
 // Request bits of the meta mission the codes that leave through it raise.
@@ -55,7 +56,7 @@ ruv_string troop_shown_name(std::int32_t t) {
 }
 
 bool left_mouse_released() {
-  return g_input_state.keys[key_left_mouse] == 0 && g_input_state.previous_keys[key_left_mouse] != 0;
+  return g_input_state.keys[key::mouse_left] == 0 && g_input_state.previous_keys[key::mouse_left] != 0;
 }
 
 void dispatch() {
@@ -397,7 +398,7 @@ void conversation_window::frame(float seconds) {
     if (clicked >= 0) choose(clicked, result);
   }
   update_camera(seconds);
-  if (g_ruv_config.enable_edit_mode != 0 && g_input_state.is_key_clicked(key_tab)) result = conversation_code::leave;
+  if (g_ruv_config.enable_edit_mode != 0 && g_input_state.is_key_clicked(key::tab)) result = conversation_code::leave;
   if (result != 0) act_on_result(result);
 }
 

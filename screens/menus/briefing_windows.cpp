@@ -16,12 +16,14 @@
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
 
+namespace key = platform::key;
+
 namespace {
 
-constexpr int key_enter = 28;
 // The briefing's troop lines: their step down the board and their text size.
 constexpr float troop_line_step = 0.02f;
 constexpr float troop_line_text = 0.018f;
@@ -141,7 +143,7 @@ void debrief_window::frame(float /*seconds*/) {
   g_ui_manager.flush_pending_messages();
   const bool done = done_button && done_button->take_event(ui_event::clicked);
   // Enter acts when it comes up, not when it goes down.
-  const bool enter_released = !g_input_state.is_key_down(key_enter) && g_input_state.previous_keys[key_enter] != 0;
+  const bool enter_released = !g_input_state.is_key_down(key::enter) && g_input_state.previous_keys[key::enter] != 0;
   if (!done && !enter_released) return;
   done_button = nullptr;
   dispatch();

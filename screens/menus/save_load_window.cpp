@@ -18,6 +18,7 @@
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
 
@@ -182,7 +183,7 @@ void save_load_window::frame(float /*seconds*/) {
     g_window_manager.set_window(return_window);
     return;
   }
-  const bool delete_key = g_input_state.is_key_clicked(key_delete) && delete_button && !delete_button->is_disabled();
+  const bool delete_key = g_input_state.is_key_clicked(platform::key::del) && delete_button && !delete_button->is_disabled();
   if (clicked(delete_button) || delete_key) {
     if (selected < 0) return;
     delete_answer = -1;

@@ -13,11 +13,13 @@
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
+
+namespace key = platform::key;
 namespace {
 
-constexpr int key_escape = 1;
 constexpr std::int32_t opened_by_dispatcher = 100;
 constexpr float visible_height = 0.64f;
 constexpr float text_width = 0.915f;
@@ -207,7 +209,7 @@ void game_log_window::frame(float /*seconds*/) {
       return;
     }
   }
-  const bool escape = !g_input_state.is_key_down(key_escape) && g_input_state.previous_keys[key_escape] != 0;
+  const bool escape = !g_input_state.is_key_down(key::escape) && g_input_state.previous_keys[key::escape] != 0;
   if (clicked(note_tab::back) || escape) {
     if (return_window == opened_by_dispatcher) {
       if (g_window_manager.dispatch_meta_mission_requests) g_window_manager.dispatch_meta_mission_requests();

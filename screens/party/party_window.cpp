@@ -27,15 +27,14 @@
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
 
+namespace key = platform::key;
+
 namespace {
 
-constexpr int key_escape = 1;
-constexpr int key_left_ctrl = 0x1D;
-constexpr int key_right_ctrl = 0x9D;
-constexpr int key_x = 0x2D;
 constexpr int cheat_experience = 210;
 constexpr std::int32_t return_to_dispatcher = 100;
 constexpr int conversation_with_member = 13;
@@ -54,7 +53,7 @@ ruv_string ui_text(const char* key, std::initializer_list<format_value> values) 
   return ruv_string(format_text(tr(key).view(), values));
 }
 
-bool ctrl_down() { return g_input_state.is_key_down(key_left_ctrl) || g_input_state.is_key_down(key_right_ctrl); }
+bool ctrl_down() { return g_input_state.is_key_down(key::left_control) || g_input_state.is_key_down(key::right_control); }
 
 bool clicked(widget* w) { return w && !w->is_hidden() && w->take_event(ui_event::clicked); }
 
@@ -230,7 +229,7 @@ container* party_window::build_side_panel(int side) {
   container* panel = static_cast<container*>(root->add_child(std::move(p)));
   const ui_vec2 at = panel->local_position;
   campaign_state& game = *host->campaign();
-  if (side == 0 && game.world.troop_effective_skill_level(game.player_troop, 2) == 0) {
+  if (side == 0 && game.world.troop_effective_skill_level(game.player_troop, skill_prisoner_management) == 0) {
     widget* t = layout_text(*panel, "party_t_prisoner_management", at);
     t->set_text(tr("ui_need_to_learn_prisoner_management"));
   }
@@ -490,13 +489,13 @@ void party_window::finish() {
 
 void party_window::frame(float /*seconds*/) {
   if (g_ui_manager.wheel != 0) scroll(static_cast<float>(g_ui_manager.wheel));
-  const bool escape_released = !g_input_state.is_key_down(key_escape) && g_input_state.previous_keys[key_escape] != 0;
+  const bool escape_released = !g_input_state.is_key_down(key::escape) && g_input_state.previous_keys[key::escape] != 0;
   if (!model) {
     if (clicked(done_button) || escape_released) finish();
     return;
   }
   if (model->selected_stack() >= 0 && g_ruv_config.cheat_mode != 0 && ctrl_down() &&
-      g_input_state.is_key_clicked(key_x)) {
+      g_input_state.is_key_clicked(key::x)) {
     if (party* p = host->campaign()->find_party(model->selected_party()))
       p->add_xp_to_stack(*host->campaign(), model->selected_stack(), cheat_experience);
     refresh_all();

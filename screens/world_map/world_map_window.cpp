@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/time/map_time.h"
 #include "engine/core/stream.h"
@@ -50,26 +50,16 @@
 #include "screens/world_map/map_labels.h"
 #include "screens/world_map/map_picking.h"
 #include "screens/world_map/map_tooltips.h"
+#include "platform/input/key_codes.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
+
+namespace key = platform::key;
 
 namespace {
 
 // Raw key codes the map reads besides the controls.
-constexpr int key_escape = 1;
-constexpr int key_t = 20;
-constexpr int key_left_control = 29;
-constexpr int key_left_shift = 42;
-constexpr int key_space = 57;
-constexpr int key_keypad_5 = 76;
-constexpr int key_keypad_1 = 79;
-constexpr int key_keypad_2 = 80;
-constexpr int key_keypad_3 = 81;
-constexpr int key_right_control = 157;
-constexpr int key_left_mouse = 224;
-constexpr int key_right_mouse = 225;
-constexpr int key_wheel_up = 238;
-constexpr int key_wheel_down = 239;
 
 // The controls the map reads (indexes into the key bindings).
 constexpr int control_move_forward = 0;
@@ -133,7 +123,6 @@ void open_from_map(int id, bool first_mode = true) {
   g_window_manager.set_window(id);
 }
 
-constexpr int skill_tracking = 16;
 
 std::string tr(const char* key) { return std::string(g_translation_table.get_string_by_id(key).view()); }
 
@@ -277,8 +266,8 @@ map_camera::inputs world_map_window::camera_inputs() const {
     in.party_active = true;
     in.party_position = p->position;
   }
-  in.free_zoom = g_ruv_config.cheat_mode && g_input_state.is_key_down(key_left_control) &&
-                 g_input_state.is_key_down(key_left_shift);
+  in.free_zoom = g_ruv_config.cheat_mode && g_input_state.is_key_down(key::left_control) &&
+                 g_input_state.is_key_down(key::left_shift);
   return in;
 }
 
@@ -328,26 +317,26 @@ void world_map_window::read_camera_keys(float seconds) {
   }
   // The keypad tilts (the pitch follows the distance again at the update)
   // and turns.
-  if (g_input_state.is_key_down(key_keypad_5)) camera.pitch += 1.1f * seconds;
-  if (g_input_state.is_key_down(key_keypad_2)) camera.pitch -= 1.1f * seconds;
-  if (g_input_state.is_key_down(key_keypad_1)) camera.heading_velocity += 1.1f * seconds;
-  if (g_input_state.is_key_down(key_keypad_3)) camera.heading_velocity -= 1.1f * seconds;
+  if (g_input_state.is_key_down(key::keypad_5)) camera.pitch += 1.1f * seconds;
+  if (g_input_state.is_key_down(key::keypad_2)) camera.pitch -= 1.1f * seconds;
+  if (g_input_state.is_key_down(key::keypad_1)) camera.heading_velocity += 1.1f * seconds;
+  if (g_input_state.is_key_down(key::keypad_3)) camera.heading_velocity -= 1.1f * seconds;
   // Dragging with the right button turns the camera; a right click that did
   // not drag may open a party's menu.
-  if (key_released(key_right_mouse)) mouse_turn = false;
+  if (key_released(key::mouse_right)) mouse_turn = false;
   if (g_input_state.mouse_dx != 0.0f) mouse_turn = true;
-  if (g_input_state.is_key_clicked(key_right_mouse)) dragged_since_right_press = false;
-  if (g_input_state.is_key_down(key_right_mouse) && g_input_state.mouse_dx != 0.0f) dragged_since_right_press = true;
+  if (g_input_state.is_key_clicked(key::mouse_right)) dragged_since_right_press = false;
+  if (g_input_state.is_key_down(key::mouse_right) && g_input_state.mouse_dx != 0.0f) dragged_since_right_press = true;
   // The mouse pushed past the screen's edges turns (sideways) and zooms
   // (up and down).
   const float mx = std::clamp(g_ui_manager.edge_push.x * 0.1f, -1.0f, 1.0f);
   const float my = std::clamp(g_ui_manager.edge_push.y * 0.1f, -2.0f, 2.0f);
   camera.heading_velocity += mx * seconds;
-  if (g_input_state.is_key_down(key_right_mouse))
+  if (g_input_state.is_key_down(key::mouse_right))
     camera.heading_velocity +=
         std::exp(4.0f * g_game_options.mouse_sensitivity) * 0.03f * g_input_state.mouse_dx * seconds;
-  const bool wheel_up = g_input_state.is_key_clicked(key_wheel_up);
-  const bool wheel_down = g_input_state.is_key_clicked(key_wheel_down);
+  const bool wheel_up = g_input_state.is_key_clicked(key::wheel_up);
+  const bool wheel_down = g_input_state.is_key_clicked(key::wheel_down);
   if (my != 0.0f || wheel_up || wheel_down) {
     camera.zoom_velocity -= my * camera.distance * seconds;
     // A wheel step up comes closer by a fifth of the distance.
@@ -730,7 +719,7 @@ void world_map_window::map_input_frame() {
       order_player_to_event(event);
     } else if (face >= 0) {
       party* player = c->state.find_party(c->state.player_party);
-      if (player && g_ruv_config.cheat_mode && g_input_state.is_key_down(key_left_control)) {
+      if (player && g_ruv_config.cheat_mode && g_input_state.is_key_down(key::left_control)) {
         // The cheat: the party stands there at once.
         player->position = vec3(ground.x, ground.y, 0.0f);
         player->map_face = face;
@@ -833,7 +822,7 @@ void world_map_window::frame(float seconds) {
   // drawn into is never replaced by a camp made in the same frame.
   serve_question_answer();
   if (serve_screen_change()) return;
-  if (g_input_state.is_key_clicked(key_escape)) {
+  if (g_input_state.is_key_clicked(key::escape)) {
     open_from_map(window_id::in_game_menu, false);
     return;
   }
@@ -848,7 +837,7 @@ void world_map_window::frame(float seconds) {
     if (c && c->state.rest_time > 0.0f && c->state.rest_flag != 0) {
       wait_notice->show();
       // A left click cancels the wait.
-      if (key_released(key_left_mouse)) c->state.rest_time = 0.0f;
+      if (key_released(key::mouse_left)) c->state.rest_time = 0.0f;
     } else {
       wait_notice->hide();
     }
@@ -868,8 +857,8 @@ void world_map_window::frame(float seconds) {
   if (g_window_manager.top() != this) return;
   place_compass();
   if (c && g_ruv_config.enable_edit_mode &&
-      (g_input_state.is_key_down(key_left_control) || g_input_state.is_key_down(key_right_control)) &&
-      g_input_state.is_key_clicked(key_t))
+      (g_input_state.is_key_down(key::left_control) || g_input_state.is_key_down(key::right_control)) &&
+      g_input_state.is_key_clicked(key::t))
     show_position = !show_position;
   if (c && show_position) {
     if (const party* p = c->state.find_party(c->state.player_party)) {

@@ -6,11 +6,11 @@
 
 #include "script/ops/encounter.h"
 #include "tests/campaign/support/fake_campaign.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
 namespace {
 
-constexpr int skill_ironflesh_index = 36;
 
 struct encounter_fixture : test::campaign_fixture {
   encounter_fixture() {
@@ -146,7 +146,7 @@ TEST(MapEncounter, PreparingResetsHeroStacksAndRaisesTheMetHerosHealth) {
   const int captain = f.world.add_hero(3, 20.0f);
   f.world.troops[static_cast<std::size_t>(captain)].strength = 10;
   // Only the low four bits hold the level: 0x12 reads 2.
-  f.world.troops[static_cast<std::size_t>(captain)].skills[skill_ironflesh_index] = 0x12;
+  f.world.troops[static_cast<std::size_t>(captain)].skills[skill_ironflesh] = 0x12;
   party& enemy = *f.game.find_party(f.other);
   enemy.set_stack_count(0);
   enemy.add_troop_stack(f.game, captain, 3, 0, 2, true);

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
 #include "engine/resource/mesh.h"

@@ -41,6 +41,7 @@
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/world_map/world_map_window.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -64,7 +65,7 @@ class WorldMapPicture : public ::testing::Test {
     // The game's own font, as the application reads it.
     read_font_details(state_->font, "Data\\font_data.xml");
     g_ui_manager.default_font = &state_->font;
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
   }
 
   static void TearDownTestSuite() {

@@ -43,6 +43,7 @@
 #include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
 #include "widgets/windows/window_ui_host.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -341,7 +342,7 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
   g_ui_manager.default_font = &s.font;
   const font_details* kept_log_font = g_ui_manager.messages.font;
   g_ui_manager.messages.font = &s.font;
-  g_window_manager.create_game_windows();
+  create_game_windows(g_window_manager);
   sample_party_host party_host(s.campaign->state);
   if (auto* party = dynamic_cast<party_window*>(g_window_manager.window(window_id::party))) party->set_host(&party_host);
   game_scenes scenes;
