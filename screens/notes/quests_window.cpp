@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/text/text_format.h"
 #include "module/text/translation_table.h"
+#include "platform/input/key_codes.h"
 #include "script/host/script_host.h"
 #include "widgets/layout/layout_variables.h"
 #include "widgets/widget/ui_manager.h"
@@ -17,7 +18,6 @@
 namespace hm {
 namespace {
 
-constexpr int key_escape = 1;
 constexpr std::uint32_t show_progression = 0x1;
 constexpr float row_height = 0.04f;
 constexpr float list_width = 0.32f;
@@ -155,7 +155,8 @@ void quests_window::frame(float /*seconds*/) {
   }
   // Escape, let go, leaves as Done does, as it leaves the game log and the
   // notes: pressed and held it would reach the screen opened next.
-  const bool escape = !g_input_state.is_key_down(key_escape) && g_input_state.previous_keys[key_escape] != 0;
+  const bool escape =
+      !g_input_state.is_key_down(platform::key::escape) && g_input_state.previous_keys[platform::key::escape] != 0;
   if (clicked(done_button) || escape) {
     if (return_window == 100) {
       if (g_window_manager.dispatch_meta_mission_requests) g_window_manager.dispatch_meta_mission_requests();

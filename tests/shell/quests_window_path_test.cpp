@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/app/recorded_input.h"
+#include "platform/input/key_codes.h"
 #include "script/host/script_host.h"
 #include "shell/game_application.h"
 #include "shell/support/recorded_file.h"
@@ -95,18 +96,19 @@ TEST_F(QuestsWindowPath, EscapeLeavesTheQuestsAndTheKeysAfterItReachTheMap) {
   ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
   frame();
   ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
-  constexpr int key_escape = 1, key_quests = 16, key_inventory = 23;
+  // The default keys of the quests and the inventory.
+  namespace key = platform::key;
   const std::uint32_t f = app->frame_counter;
   std::string text;
-  const auto key = [&](std::uint32_t at, int code, bool down) {
+  const auto press = [&](std::uint32_t at, int code, bool down) {
     text += std::to_string(f + at) + " key " + std::to_string(code) + (down ? " down\n" : " up\n");
   };
-  key(2, key_quests, true);
-  key(4, key_quests, false);
-  key(12, key_escape, true);
-  key(14, key_escape, false);
-  key(22, key_inventory, true);
-  key(24, key_inventory, false);
+  press(2, key::q, true);
+  press(4, key::q, false);
+  press(12, key::escape, true);
+  press(14, key::escape, false);
+  press(22, key::i, true);
+  press(24, key::i, false);
   std::vector<recorded_input_event> events;
   recorded_input_error error;
   ASSERT_TRUE(parse_recorded_input(text, events, error)) << error.message;

@@ -35,6 +35,7 @@
 #include "screens/menus/save_load_window.h"
 #include "screens/notes/game_log_window.h"
 #include "screens/notes/note_window.h"
+#include "screens/window_table/window_table.h"
 #include "shell/windows/tableau_figures.h"
 #include "widgets/text/rich_text.h"
 #include "widgets/tableau/tableau_manager.h"
@@ -88,7 +89,7 @@ class WindowPictures : public ::testing::Test {
     g_ui_manager.default_font = &state_->font;
     kept_log_font_ = g_ui_manager.messages.font;
     g_ui_manager.messages.font = &state_->font;
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
     install_tableau_scene_host();
     g_tableau_manager.figure_builder = build_tableau_figure;
   }
