@@ -359,8 +359,9 @@ void character_window::build_figure_scene() {
 
   figure_scene.create(-80.0f, 80.0f, 1, figure_field_of_view, 0.01f, 20.0f);
   figure_scene.vertical_half_angle = figure_field_of_view * 0.5f;
-  figure_scene.clear_colour = 0xFF3B4045u;  // (0.23, 0.25, 0.27)
-  figure_scene.scene->ambient_colour = color{0.35f, 0.35f, 0.35f, 1.0f};
+  // The scene's colour lights the figure; its ground is the same colour.
+  figure_scene.scene->ambient_colour = color{0.23f, 0.25f, 0.27f, 1.0f};
+  figure_scene.clear_colour = 0xFF3B4045u;
   figure_scene.add_light(vec3(0.25f, 0.27f, 0.3f), vec3(0.1f, 0.1f, 0.1f), vec3(4.0f, -4.0f, 6.0f), 20.0f,
                          vec3(0.5f, -1.0f, -0.6f));
   figure_scene.add_light(vec3(0.9f, 0.88f, 0.82f), vec3(0.3f, 0.3f, 0.3f), vec3(-3.0f, 6.0f, 4.0f), 20.0f,
