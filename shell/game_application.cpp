@@ -68,6 +68,7 @@
 #include "screens/terrain/terrain_gen_window.h"
 #include "widgets/tableau/tableau_manager.h"
 #include "widgets/widget/container.h"
+#include "widgets/windows/screen_drawing.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/window_table/window_table.h"
 
@@ -686,13 +687,8 @@ hresult game_application::render() {
   if (!device) return frame_code::ok;
   ++render_counter;
   const gpu::surface_desc& bb = back_buffer_desc;
-  device->set_viewport({0, 0, bb.width, bb.height, 0.0f, 1.0f});
   // Screens without a scene behind their widgets show the clear colour.
-  device->clear(gpu::clear_target | gpu::clear_zbuffer | gpu::clear_stencil, clear_color, 1.0f, 0);
-  ++g_scene_view.frame_counter;
-  g_window_manager.queue_scenes(bb.width, bb.height);
-  queue_interface();
-  g_scene_view.render();
+  log_meshes_drawn = draw_screens(*device, interface_view, bb.width, bb.height, clear_color);
   draw_overlay_texts();
   if (screenshot_requested_) take_screenshot();
   // The drawn frame's depth where the sun stands, for the next frame's flare.
@@ -758,15 +754,6 @@ launch_window_widgets& game_application::launch() {
   static launch_window_widgets none;
   none = {};
   return none;
-}
-
-void game_application::queue_interface() {
-  const gpu::surface_desc& bb = back_buffer_desc;
-  set_up_interface_view(interface_view, bb.width, bb.height);
-  g_ui_manager.screen_width = bb.width;
-  g_ui_manager.screen_height = bb.height;
-  g_ui_manager.draw(interface_view);
-  log_meshes_drawn = g_ui_manager.log_meshes_drawn;
 }
 
 void game_application::draw_overlay_texts() {

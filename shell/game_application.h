@@ -237,8 +237,6 @@ class game_application : public application_frame, public game_services {
   void run_ui_input();
   // Moves the replayed pointer by the frame's mouse movement.
   void move_replayed_pointer();
-  // Queues the widgets and the message log into the interface's view.
-  void queue_interface();
   // Draws the frame rate and the debug lines with the debug font over the
   // drawn frame, while show_framerate is on.
   void draw_overlay_texts();

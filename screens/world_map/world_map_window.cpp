@@ -192,8 +192,10 @@ void world_map_window::build() {
   inventory_button = make_medium_button(bar_ref, ui_text("ui_inventory"), 0.448f, y, h);
   character_button = make_medium_button(bar_ref, ui_text("ui_character"), 0.564f, y, h);
   party_button = make_medium_button(bar_ref, ui_text("ui_party"), 0.68f, y, h);
-  time_line = make_text_label(bar_ref, ruv_string(), 0.8f, -0.006f, 0.2f, 0.027f);
-  date_line = make_text_label(bar_ref, ruv_string(), 0.8f, 0.015f, 0.2f, 0.027f);
+  // The bar stands on the screen's bottom edge: the time line is raised from
+  // -0.006 so that the feet of its letters ("morning") keep off the edge.
+  time_line = make_text_label(bar_ref, ruv_string(), 0.8f, -0.003f, 0.2f, 0.027f);
+  date_line = make_text_label(bar_ref, ruv_string(), 0.8f, 0.017f, 0.2f, 0.027f);
   for (widget* line : {time_line, date_line}) {
     line->set_text_flags(0x11);
     line->set_colour(0xFFFFFFFFu);
