@@ -134,10 +134,9 @@ void conversation_window::build() {
   choice_panel = root->add(std::move(panel));
   choice_buttons.clear();
   // The message log stays in its lower-left corner, under the partner's
-  // picture: a line wider than the room left of the answers is drawn smaller
-  // instead of running under them.
-  g_ui_manager.message_log_width =
-      std::max(0.0f, choice_panel->local_position.x - g_ui_manager.message_log_x - message_log_margin);
+  // picture: a line wider than the room left of the answers wraps instead of
+  // running under them.
+  g_ui_manager.set_message_log_width(choice_panel->local_position.x - g_ui_manager.message_log_x - message_log_margin);
 
   auto hint = std::make_unique<widget>();
   read_widget_layout(*hint, "conv_t_press_mouse");
@@ -192,6 +191,9 @@ void conversation_window::build() {
   view->view_camera = view_camera;
   camera_ease = {};
   partner_view = root->add(std::move(view));
+  // Under the partner's picture the log's lines rise no higher than its
+  // bottom edge: the older lines that would reach it are left out.
+  g_ui_manager.message_log_top = partner_view->local_position.y - message_log_margin;
 
   choice_count = 0;
   std::int32_t result = 0;

@@ -122,15 +122,19 @@ void debrief_window::build() {
   done_button = make_medium_button(*r, tr("ui_done"), 0.2f, 0.05f, 0.04f);
   // The log's newest line stands its own height above the baseline.
   g_ui_manager.message_log_x = debrief_log_x;
-  g_ui_manager.message_log_width = debrief_log_width;
+  g_ui_manager.set_message_log_width(debrief_log_width);
   g_ui_manager.message_log_offset = message_log_baseline - debrief_log_baseline;
+  // Its lines stay inside the box: the older ones that would rise past its
+  // top edge are left out.
+  g_ui_manager.message_log_top = r->local_position.y + r->size.y - message_log_margin;
   g_ui_manager.message_log_on_top = true;
 }
 
 void debrief_window::leave() {
   g_ui_manager.message_log_x = message_log_left;
-  g_ui_manager.message_log_width = 0.0f;
+  g_ui_manager.set_message_log_width(0.0f);
   g_ui_manager.message_log_offset = 0.0f;
+  g_ui_manager.message_log_top = 0.0f;
   g_ui_manager.message_log_on_top = false;
   stacked_window::leave();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "engine/app/input_state.h"
@@ -43,6 +44,8 @@ constexpr std::uint32_t selected_colour = 0xFF2255AAu;
 // The party window's tableau: the troop's picture.
 constexpr int party_window_tableau_code = 2;
 constexpr float line_height = 0.03f;
+// Room kept between a text and the button beside it.
+constexpr float button_gap = 0.01f;
 
 ruv_string tr(const char* key) { return g_translation_table.get_string_by_id(key); }
 
@@ -61,6 +64,23 @@ widget* layout_text(container& parent, const char* name, ui_vec2 offset = {}) {
   read_widget_layout(*t, name);
   t->set_position({t->local_position.x - offset.x, t->local_position.y - offset.y});
   return t;
+}
+
+// A text of the info panel ends short of the first button to its right on
+// its row: a longer text ("Joining cost: 25, weekly wage: 3") is drawn
+// smaller to fit, not under the button. The buttons count whether shown or
+// not, as the selection shows and hides them without a new layout.
+void end_before_buttons(widget& text, std::initializer_list<const widget*> buttons) {
+  const float top = text.local_position.y + text.size.y;
+  float right = text.local_position.x + text.size.x;
+  for (const widget* b : buttons) {
+    if (!b || b == &text) continue;
+    const float b_top = b->local_position.y + b->size.y;
+    const bool same_row = b->local_position.y < top && b_top > text.local_position.y;
+    if (same_row && b->local_position.x > text.local_position.x)
+      right = std::min(right, b->local_position.x - button_gap);
+  }
+  text.set_size({std::max(right - text.local_position.x, 0.0f), text.size.y});
 }
 
 std::string troop_shown_name(int t) {
@@ -169,6 +189,9 @@ void party_window::build() {
       make_layout_button(*info_panel, tr("ui_upgrade_one"), long_button_look, "party_b_upgrade1", "party_b_upgrade1_h");
   upgrade_buttons[1] =
       make_layout_button(*info_panel, tr("ui_upgrade_one"), long_button_look, "party_b_upgrade2", "party_b_upgrade2_h");
+  for (widget* text : {selected_name, troop_cost, upgrade_line})
+    end_before_buttons(*text, {talk_button, move_button, move_up_button, move_down_button, upgrade_buttons[0],
+                               upgrade_buttons[1]});
   notification = make_label(*info_panel, ruv_string(), get_layout_variable_float("party_info_warn_x"),
                             get_layout_variable_float("party_info_warn_y"), 0.5f, line_height);
   notification->set_text_size({0.02f, 0.02f});

@@ -481,6 +481,13 @@ void application_hosts::set_player_name(const ruv_string& name) {
 void application_hosts::read_module_parties() {
   if (!g_game) return;
   load_parties(*g_game);
+  // A new game clears every window's state word, unless the player asked
+  // for no tutorials: the windows whose first visit of a game shows a help
+  // (the trade's) show it again. A saved game loaded leaves the words as
+  // they stand, so its windows do not greet it as a new game.
+  if (g_ruv_config.skip_tutorial == 0)
+    for (int id = 0; id < game_window_count; ++id)
+      if (game_window* w = windows.window(id)) w->state_word = 0;
   // A new game saves into the first slot that holds no file, never over
   // another game the player kept: the backup holds one version only, so a
   // second save there would lose that game for good. With all nine taken it

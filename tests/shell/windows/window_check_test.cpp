@@ -355,23 +355,6 @@ struct known_fault {
   const char* finding;
 };
 const known_fault known_faults[] = {
-    // The message log: a long line is shrunk far below readable to fit the
-    // log's room instead of wrapped (the game menu's column, the character
-    // sheet's, the talk's); in the trade and the chest it is drawn under the
-    // item slots.
-    {"game_menu", test::finding::too_small},
-    {"character_sheet", test::finding::too_small},
-    {"saving_question", test::finding::too_small},
-    {"character_creation", test::finding::too_small},
-    {"conversation", test::finding::too_small},
-    {"trade", test::finding::log_under},
-    {"supply_chest", test::finding::log_under},
-    // The game log's "Recent Messages" is shrunk to fit its tab, far below
-    // the tabs beside it.
-    {"game_log", test::finding::smaller_than_row},
-    {"notes", test::finding::smaller_than_row},
-    // The hired volunteer's joining cost runs under the Hire button.
-    {"party_hiring", test::finding::text_under},
     // The resting notice touches the screen's right edge.
     {"world_map_resting", test::finding::against_edge},
 };
