@@ -15,7 +15,6 @@ constexpr int skill_trainer = 17;
 constexpr std::array<int, 11> training_table = {0, 4, 10, 16, 23, 30, 38, 46, 55, 65, 80};
 constexpr std::uint32_t white = 0xFFFFFFFFu;
 constexpr float low_morale = 0.2f;
-constexpr float no_chance = -0.01f;
 
 std::string text_of(const upkeep_voice& voice, const char* key) {
   return voice.translate ? std::string(voice.translate(key).view()) : std::string(key);

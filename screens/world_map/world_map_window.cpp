@@ -60,7 +60,6 @@ constexpr int key_escape = 1;
 constexpr int key_t = 20;
 constexpr int key_left_control = 29;
 constexpr int key_left_shift = 42;
-constexpr int key_space = 57;
 constexpr int key_keypad_5 = 76;
 constexpr int key_keypad_1 = 79;
 constexpr int key_keypad_2 = 80;
