@@ -193,9 +193,10 @@ void campaign_state::give_party_xp_and_upgrade(std::int32_t id, float experience
     const troop_stack& s = p->stacks[i];
     const float factor = 0.75f + 0.5f * random_unit_float();
     if (is_hero(s.troop)) {
-      world.add_troop_experience(s.troop, static_cast<int>(factor * share * static_cast<float>(i == 0 ? 10 : 3)));
+      world.add_troop_experience(s.troop, truncate_to_int32(factor * share * static_cast<float>(i == 0 ? 10 : 3)));
     } else {
-      p->add_xp_to_stack(*this, i, static_cast<int>(factor * static_cast<float>(s.count) * share));
+      // A saved count has no bound: the stack's share stops at the range's end.
+      p->add_xp_to_stack(*this, i, truncate_to_int32(factor * static_cast<float>(s.count) * share));
     }
   }
 
@@ -256,9 +257,9 @@ void campaign_state::share_party_xp(std::int32_t id, float experience) {
   for (int i = 0; i < members; ++i) {
     const troop_stack& s = p->stacks[i];
     if (is_hero(s.troop)) {
-      world.add_troop_experience(s.troop, static_cast<int>(share * static_cast<float>(i == 0 ? 10 : 3)));
+      world.add_troop_experience(s.troop, truncate_to_int32(share * static_cast<float>(i == 0 ? 10 : 3)));
     } else {
-      p->add_xp_to_stack(*this, i, static_cast<int>(static_cast<float>(s.count) * share));
+      p->add_xp_to_stack(*this, i, truncate_to_int32(static_cast<float>(s.count) * share));
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/app/input_state.h"
+#include "engine/core/saturate.h"
 #include "engine/core/text/text_format.h"
 #include "engine/resource/mesh.h"
 #include "engine/settings/ruv_config.h"
@@ -372,7 +373,7 @@ void character_window::refresh_proficiencies() {
   for (int i = 0; i < troop_proficiency_count; ++i) {
     const auto k = static_cast<std::size_t>(i);
     proficiency_labels[k]->set_text(ruv_string(std::string(tr(proficiency_keys[k]).view()) + ":  " +
-                                               std::to_string(static_cast<int>(t->proficiencies[k]))));
+                                               std::to_string(t->get_proficiency(i))));
     show_if(proficiency_buttons[k], proficiency_can_be_raised(*t, i, master, proficiency_shown(i)));
   }
 }
@@ -392,9 +393,9 @@ void character_window::refresh_general_info() {
   line(*general_box, ui_text("ui_xp", {t->experience}), "char_t_xp_x", "char_t_xp_y");
   line(*general_box, ui_text("ui_next_level_at", {next_level_experience(t->level)}), "char_t_next_level_at_x",
        "char_t_next_level_at_y");
-  const int max_health = t->get_max_hit_points();
+  const std::int64_t max_health = t->get_max_hit_points();
   if (t->is_hero())
-    line(*general_box, ui_text("ui_health_player", {static_cast<int>(t->max_hit_points), max_health}), "char_t_health_x",
+    line(*general_box, ui_text("ui_health_player", {truncate_to_int32(t->max_hit_points), max_health}), "char_t_health_x",
          "char_t_health_y");
   else
     line(*general_box, ui_text("ui_health", {max_health}), "char_t_health_x", "char_t_health_y");

@@ -67,29 +67,7 @@ class SavedGame : public test::started_game {
     }
     return states;
   }
-  // The main menu's restore: the window in load mode, the slot chosen and
-  // restored, then the launch's frames.
-  void restore(int slot) {
-    app->leave_game();
-    g_window_manager.set_window(window_id::main_menu);
-    auto* w = dynamic_cast<save_load_window*>(g_window_manager.window(window_id::save_load));
-    ASSERT_NE(w, nullptr);
-    w->return_window = window_id::main_menu;
-    g_window_manager.set_window(window_id::save_load);
-    ASSERT_NE(w->slot_buttons[static_cast<std::size_t>(slot)], nullptr);
-    // The clicks reach the window's own frame as the UI manager hands them on.
-    w->slot_buttons[static_cast<std::size_t>(slot)]->raise_event(ui_event::clicked);
-    g_window_manager.frame(0.02f);
-    w->main_button->raise_event(ui_event::clicked);
-    g_window_manager.frame(0.02f);
-    // The frame that ends the launch also runs the world's triggers, from
-    // the same draws as the frame after the save.
-    for (int i = 0; i < 10 && g_window_manager.top_id() == window_id::launch; ++i) {
-      random_seed(99);
-      frame();
-    }
-  }
-
+  void restore(int slot) { restore_saved_game(slot); }
 };
 
 TEST_F(SavedGame, ALoadedGamePlaysOnAsTheGameThatWasNeverSaved) {
