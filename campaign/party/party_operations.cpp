@@ -341,10 +341,25 @@ void campaign_state::distribute_party_members(std::int32_t s, std::int32_t d) {
   const std::vector<troop_stack> stacks(source->stacks.begin(), source->stacks.begin() + source->stack_count);
   for (const troop_stack& stack : stacks) {
     if (is_hero(stack.troop)) continue;
+    if (stack.count > tries_drawn_one_by_one) {
+      // A stack larger than any party raises (a saved game's counts have no
+      // bound) would take billions of draws: each receiver takes its share
+      // by weight at once, the last what is left.
+      std::int64_t left = stack.count;
+      for (int k = 0; k < count && left > 0; ++k) {
+        const std::int64_t share =
+            k + 1 == count ? left : std::min<std::int64_t>(left, std::int64_t{stack.count} * weights[k] / total);
+        if (party* to = find_party(ids[k]); to && share > 0)
+          to->add_troop_stack(*this, stack.troop, static_cast<int>(share), stack.flags, 0, false);
+        left -= share;
+      }
+      continue;
+    }
     for (int member = 0; member < stack.count; ++member) {
       const int r = random_below(total);
       int k = 0;
-      for (int passed = weights[0]; r >= passed && k + 1 < count; passed += weights[++k]) {
+      // The weights' running sum in 64 bits: each may be the largest count.
+      for (std::int64_t passed = weights[0]; r >= passed && k + 1 < count; passed += weights[++k]) {
       }
       if (party* to = find_party(ids[k])) to->add_troop_stack(*this, stack.troop, 1, stack.flags, 0, false);
     }
