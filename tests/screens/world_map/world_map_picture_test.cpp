@@ -18,6 +18,7 @@
 #include "../../screens/support/sample_picture_game.h"
 #include "../../screens/support/still_world_map_host.h"
 #include "campaign/game/campaign_game.h"
+#include "campaign/map/map_lighting.h"
 #include "campaign/movement/party_mover.h"
 #include "campaign/party/party.h"
 #include "campaign/visibility/map_visibility.h"
@@ -41,6 +42,7 @@
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/world_map/world_map_window.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -64,7 +66,7 @@ class WorldMapPicture : public ::testing::Test {
     // The game's own font, as the application reads it.
     read_font_details(state_->font, "Data\\font_data.xml");
     g_ui_manager.default_font = &state_->font;
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
   }
 
   static void TearDownTestSuite() {
@@ -84,6 +86,15 @@ class WorldMapPicture : public ::testing::Test {
   static std::vector<std::uint32_t> picture(world_map_window& w, bool display) {
     return test::draw_application_frame(*state_->device, width, height, display,
                                         [&](std::uint32_t wide, std::uint32_t high) { w.queue_scene(wide, high); });
+  }
+
+  // The world map window on top, over a host that keeps the campaign still;
+  // null when it cannot be opened.
+  static world_map_window* open_map(test::still_world_map_host& host) {
+    auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
+    if (w == nullptr) return nullptr;
+    w->set_host(&host);
+    return g_window_manager.set_window(window_id::world_map) ? w : nullptr;
   }
 
   struct suite_state : test::sample_picture_game {
@@ -128,11 +139,9 @@ bool pixel_of(const world_map_window& w, const vec3& p, std::uint32_t& px, std::
 
 TEST_F(WorldMapPicture, TerrainBarPlayersIconAndATownsNameShowWhereTheyBelong) {
   campaign_game& c = *state_->campaign;
-  auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
-  ASSERT_NE(w, nullptr);
   test::still_world_map_host host(c);
-  w->set_host(&host);
-  ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
+  world_map_window* w = open_map(host);
+  ASSERT_NE(w, nullptr);
   party* player = c.state.find_party(c.state.player_party);
   ASSERT_NE(player, nullptr);
   // The nearest town to the player's party, and the camera between the two.
@@ -168,7 +177,7 @@ TEST_F(WorldMapPicture, TerrainBarPlayersIconAndATownsNameShowWhereTheyBelong) {
   int ground = 0;
   for (std::uint32_t y = view.y; y < view.y + view.height; ++y)
     for (std::uint32_t x = view.x; x < view.x + view.width; ++x)
-      if (channel_distance(bare[std::size_t{y} * width + x], 0xFF5A7A9Au) > 8) ++ground;
+      if (channel_distance(bare[std::size_t{y} * width + x], map_sky_colour(c.scene.lighting)) > 8) ++ground;
   EXPECT_GT(ground, static_cast<int>(view.width * view.height) / 3) << ground;
 
   // The bar lies along the screen's lower edge, over the whole width, and
@@ -225,11 +234,9 @@ TEST_F(WorldMapPicture, TerrainBarPlayersIconAndATownsNameShowWhereTheyBelong) {
 // fading in is drawn see-through.
 TEST_F(WorldMapPicture, SpottedTracksAndPartiesInSightAreDrawnAsThePlayerSeesThem) {
   campaign_game& c = *state_->campaign;
-  auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
-  ASSERT_NE(w, nullptr);
   test::still_world_map_host host(c);
-  w->set_host(&host);
-  ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
+  world_map_window* w = open_map(host);
+  ASSERT_NE(w, nullptr);
   party* player = c.state.find_party(c.state.player_party);
   ASSERT_NE(player, nullptr);
   w->camera_follow = false;
@@ -320,6 +327,60 @@ TEST_F(WorldMapPicture, SpottedTracksAndPartiesInSightAreDrawnAsThePlayerSeesThe
   other->visibility = visibility_was;
   c.map.tracks = kept;
   c.rebuild_tracks();
+  w->camera_follow = true;
+  g_window_manager.set_window(window_id::main_menu);
+  w->set_host(nullptr);
+}
+
+// The open sea under the map's light: the map's background shows there,
+// the sky of the hour, so at night it is drawn at less than half its
+// brightness at noon, as the land darkens.
+TEST_F(WorldMapPicture, TheSeaDarkensWithTheLandAtNight) {
+  campaign_game& c = *state_->campaign;
+  test::still_world_map_host host(c);
+  world_map_window* w = open_map(host);
+  ASSERT_NE(w, nullptr);
+  // Open sea: water (terrain 0) at the point and three paces round it.
+  const campaign_map& world = c.map;
+  const auto sea_at = [&](float x, float y) {
+    const int face = world.find_map_face(x, y);
+    return face >= 0 && world.map_face_terrain(face) == 0;
+  };
+  vec3 sea;
+  bool found = false;
+  for (float y = -60.0f; y <= 60.0f && !found; y += 1.0f)
+    for (float x = -60.0f; x <= 60.0f && !found; x += 1.0f)
+      if (sea_at(x, y) && sea_at(x + 3, y) && sea_at(x - 3, y) && sea_at(x, y + 3) && sea_at(x, y - 3)) {
+        sea = vec3(x, y, 0.0f);
+        found = true;
+      }
+  ASSERT_TRUE(found);
+  w->camera_follow = false;
+  w->camera.distance = 10.0f;
+  w->camera.target = sea + vec3(0.0f, 0.0f, 1.0f);
+  const map_light_colours kept = c.scene.lighting;
+  const auto brightness_at = [&](bool day) {
+    update_map_lighting(c.scene, map_light_targets(day, 0.0f, 0.0f, g_scene_view.pixel_shaders), 1.0f,
+                        g_scene_view.pixel_shaders);
+    w->frame(0.0f);
+    const std::vector<std::uint32_t> shot = picture(*w, false);
+    if (!day) platform::write_argb_png(HOOFMARCH_BINARY_DIR "/world_map_night_sea_picture.png", width, height, shot);
+    std::uint32_t px = 0;
+    std::uint32_t py = 0;
+    EXPECT_TRUE(pixel_of(*w, sea, px, py));
+    double sum = 0.0;
+    for (std::uint32_t y = py - 4; y <= py + 4; ++y)
+      for (std::uint32_t x = px - 4; x <= px + 4; ++x) {
+        const std::uint32_t argb = shot[std::size_t{y} * width + x];
+        sum += ((argb >> 16) & 0xFFu) + ((argb >> 8) & 0xFFu) + (argb & 0xFFu);
+      }
+    return sum;
+  };
+  const double noon = brightness_at(true);
+  const double night = brightness_at(false);
+  EXPECT_GT(noon, 0.0);
+  EXPECT_LT(night, 0.5 * noon) << night << " against " << noon;
+  update_map_lighting(c.scene, kept, 1.0f, g_scene_view.pixel_shaders);
   w->camera_follow = true;
   g_window_manager.set_window(window_id::main_menu);
   w->set_host(nullptr);
