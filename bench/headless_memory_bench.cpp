@@ -1,89 +1,300 @@
 // A headless run's memory stays flat however long it goes on: the sample
 // module's new game as a run without a display plays it (bench/sample_campaign.h),
-// first the battle the headless road fights (to its end, at most 100,000
-// frames: the sample's lasts its ten minutes, about 36,000), then the party
-// resting on the world map for 100,000 frames (some 25 weeks). The resident
-// memory after each part's first 1,000 frames is compared with that at its
-// end; a part whose memory grew by more than a few megabytes is reported as an
-// error (the counters give both, in MB, and the frames played).
+// on the game's own heap policy (app/main.cpp), in three parts:
 //
-//   build/test/bench/headless_memory_bench
-#include <unistd.h>
+//   battle  the first menu's battle, fought by the agents' AI, again and
+//           again as its result menu offers it (each battle set up, fought
+//           to its end and torn down);
+//   map     the party resting on the world map, the evening's reports
+//           closed as a player closes them;
+//   menus   the world map bar's windows opened and left in turn
+//           (character, inventory, party, quests, the reports' menu).
+//
+// Each part first plays its warm-up (caches and pools fill, the heap takes
+// its working size), then ten times as many frames more. The memory the
+// program holds in the C library's heap (over every arena: the main
+// thread's and those of the physics and sound threads) and the resident
+// memory, at the end of the warm-up and at the end of the part, are
+// compared: a part whose memory in use grew by more than 2 MB, or whose
+// resident memory grew by more than 6 MB, is reported as an error. The
+// counters give them (MB), the frames played and what the heap holds from
+// the system, so that a growth of the resident memory can be told from a
+// growth of the records the program keeps.
+//
+//   build/test/bench/headless_memory_bench [--benchmark_filter=map]
+#include <malloc.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 
+#include "bench/bench_support.h"
 #include "bench/sample_campaign.h"
+#include "campaign/time/map_time.h"
+#include "module/loading/game.h"
+#include "platform/process.h"
+#include "screens/menus/game_menu_window.h"
+#include "screens/world_map/world_map_window.h"
+#include "script/ops/encounter.h"
+#include "shell/state/state_dispatcher.h"
 
 namespace {
 
 using namespace hm;
 
-constexpr int frames_per_part = 100000;
-constexpr int settling_frames = 1000;
-// What a part may grow by: caches and pools that fill up late, never a list
-// that grows with every frame.
-constexpr double allowed_growth_mb = 4.0;
+// What a part may grow by after its warm-up: a cache or a pool that fills
+// late, never a list that grows with every frame or every battle. The bytes
+// the program holds are counted exactly; the resident memory also moves by
+// the heap's large pages (2 MB each) as freed blocks are taken up again in
+// another order, and gets the wider allowance.
+constexpr double allowed_live_growth_mb = 2.0;
+constexpr double allowed_resident_growth_mb = 6.0;
+constexpr int run_per_warm_up = 10;
 
-double resident_mb() {
-  long pages = 0;
-  long resident = 0;
-  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
+// The C library's heap over all its arenas (the main thread's and those of
+// the physics and sound threads), from its own report: the bytes it holds
+// from the system, and the bytes of those on its free lists.
+struct heap_figures {
+  double system_mb = 0.0;
+  double free_mb = 0.0;
+};
+
+// The sum of an attribute over the report's lines that start with `head`.
+double sum_of(std::string_view report, std::string_view head, std::string_view attribute) {
+  double total = 0.0;
+  for (std::size_t at = report.find(head); at != std::string_view::npos; at = report.find(head, at + 1)) {
+    const std::size_t end = report.find('>', at);
+    const std::string_view tag = report.substr(at, end - at);
+    const std::size_t a = tag.find(attribute);
+    if (a != std::string_view::npos) total += std::strtod(tag.data() + a + attribute.size(), nullptr);
   }
-  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  return total;
 }
 
-// Plays frames while `going` holds, at most frames_per_part; the resident
-// memory after the first settling_frames and at the end go to the counters.
-template <class Going>
-void measure(benchmark::State& state, bench::sample_campaign& s, const std::string& part, Going going) {
+heap_figures heap_now() {
+  heap_figures h;
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = ::open_memstream(&text, &size);
+  if (!out) return h;
+  ::malloc_info(0, out);
+  std::fclose(out);
+  const std::string_view report(text, size);
+  // Per arena: <system type="current" size="N"/>; the whole report ends with
+  // the totals of every arena's free blocks: <total type="fast" count= size=/>
+  // and <total type="rest" .../>, after the last arena's own.
+  const std::size_t last_heap = report.rfind("</heap>");
+  const std::string_view arenas = report.substr(0, last_heap == std::string_view::npos ? 0 : last_heap);
+  const std::string_view totals = last_heap == std::string_view::npos ? report : report.substr(last_heap);
+  h.system_mb = sum_of(arenas, "<system type=\"current\"", "size=\"") / (1024.0 * 1024.0);
+  h.free_mb = (sum_of(totals, "<total type=\"fast\"", "size=\"") + sum_of(totals, "<total type=\"rest\"", "size=\"")) /
+              (1024.0 * 1024.0);
+  std::free(text);
+  return h;
+}
+
+// Plays `step` (one frame, or a few) until the warm-up's frames are played,
+// then ten times as many; false from `step` ends the part early. The figures
+// go to the counters; growth beyond the allowances is the part's error.
+template <class Step>
+void measure(benchmark::State& state, const std::string& part, int warm_up_frames, Step step) {
   int frames = 0;
-  double settled = 0.0;
-  while (frames < frames_per_part && going()) {
-    s.frame();
-    if (++frames == settling_frames) settled = resident_mb();
+  while (frames < warm_up_frames) {
+    const int played = step();
+    if (played <= 0) break;
+    frames += played;
   }
-  const double end = resident_mb();
+  const double settled = platform::resident_memory_mb();
+  const heap_figures settled_heap = heap_now();
+  const int total = warm_up_frames * (1 + run_per_warm_up);
+  while (frames < total) {
+    const int played = step();
+    if (played <= 0) break;
+    frames += played;
+  }
+  const double end = platform::resident_memory_mb();
+  const heap_figures heap = heap_now();
+  const double live_warmed = settled_heap.system_mb - settled_heap.free_mb;
+  const double live_at_end = heap.system_mb - heap.free_mb;
   state.counters[part + "_frames"] = frames;
-  state.counters[part + "_mb_at_1000"] = settled;
+  state.counters[part + "_mb_warmed"] = settled;
   state.counters[part + "_mb_at_end"] = end;
-  if (frames < 2 * settling_frames)
-    state.SkipWithError((part + ": too few frames to judge (" + std::to_string(frames) + ")").c_str());
-  else if (end - settled > allowed_growth_mb)
-    state.SkipWithError((part + ": the memory grew by " + std::to_string(end - settled) + " MB").c_str());
+  state.counters[part + "_live_mb_warmed"] = live_warmed;
+  state.counters[part + "_live_mb_at_end"] = live_at_end;
+  state.counters[part + "_heap_mb"] = heap.system_mb;
+  if (frames < total)
+    state.SkipWithError((part + ": stopped after " + std::to_string(frames) + " of " + std::to_string(total) +
+                         " frames, too few to judge")
+                            .c_str());
+  else if (live_at_end - live_warmed > allowed_live_growth_mb)
+    state.SkipWithError((part + ": the memory in use grew by " + std::to_string(live_at_end - live_warmed) +
+                         " MB after the warm-up")
+                            .c_str());
+  else if (end - settled > allowed_resident_growth_mb)
+    state.SkipWithError((part + ": the resident memory grew by " + std::to_string(end - settled) +
+                         " MB after the warm-up")
+                            .c_str());
 }
 
-void headless_memory(benchmark::State& state) {
-  bench::sample_campaign s(false);
+// Presses the top game menu's shown option with this text, as a click the
+// menu's own frame takes; false when it shows none.
+bool take_option(std::string_view text) {
+  auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  if (!menu) return false;
+  for (int i = 0; i < menu->option_count; ++i) {
+    widget* b = menu->option_buttons[static_cast<std::size_t>(i)];
+    if (b && !b->is_hidden() && b->text.view() == text) {
+      b->raise_event(ui_event::clicked);
+      g_window_manager.frame(0.02f);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The first menu's battle, asked for as the sample's menus ask for it: its
+// result menu offers it again while men stand, the first menu otherwise.
+// Frames until the battle's screen is up; the frames played, 0 when it did
+// not open.
+int start_the_first_menus_battle(bench::sample_campaign& s) {
+  int frames = 0;
+  if (!take_option("Lead them into battle again.")) {
+    s.campaign()->campaign_host.game_words().current_menu = 0;
+    g_window_manager.set_window(window_id::game_menu);
+    s.frame();
+    ++frames;
+    if (!take_option("Lead your men into battle")) {
+      const auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+      std::fprintf(stderr, "The first menu's battle is not offered: window %d on top, menu %d.\n",
+                   g_window_manager.top_id(), menu ? menu->shown_menu_number() : -1);
+      return 0;
+    }
+  }
+  for (int i = 0; i < 3000 && g_window_manager.top_id() != window_id::mission_screen; ++i, ++frames) s.frame();
+  if (g_window_manager.top_id() == window_id::mission_screen) return frames;
+  std::fprintf(stderr, "The battle asked for did not open: window %d on top.\n", g_window_manager.top_id());
+  return 0;
+}
+
+// One game for the three parts: the engine's resources are loaded once a
+// process.
+bench::sample_campaign& sample() {
+  static bench::sample_campaign s(false);
+  return s;
+}
+
+// The world map, as the game's dispatcher opens it after a menu (the way
+// back to the map a menu's "leave" takes).
+bool to_the_map(bench::sample_campaign& s) {
+  for (int i = 0; i < 600 && g_window_manager.top_id() != window_id::world_map; ++i) {
+    if (!s.close_notice()) {
+      g_meta_mission.request_mask |= meta_request::back_to_map;
+      g_window_manager.dispatch_meta_mission_requests();
+    }
+    s.frame();
+  }
+  return s.campaign() != nullptr && g_window_manager.top_id() == window_id::world_map;
+}
+
+void battle(benchmark::State& state) {
+  bench::sample_campaign& s = sample();
   for (auto _ : state) {
-    // The first menu's battle as the headless road comes to it and fights
-    // it: by the agents' AI while the player's agent stands.
-    s.use_pilot(true);
-    for (int i = 0; i < 20000 && g_window_manager.top_id() != window_id::mission_screen; ++i) s.frame();
-    measure(state, s, "battle", [] { return g_window_manager.top_id() == window_id::mission_screen; });
-    // Then the world map the road goes back to, the party resting there for
-    // as long as the frames last.
-    for (int i = 0; i < 20000 && g_window_manager.top_id() != window_id::world_map; ++i) s.frame();
-    s.use_pilot(false);
-    if (!s.campaign() || g_window_manager.top_id() != window_id::world_map) {
-      state.SkipWithError("the world map did not open after the battle");
+    // A battle lasts at most its ten minutes of battle time (36,000
+    // frames), the sample's first battle a few hundred: the warm-up takes in
+    // a score of battles, the run some two hundred more.
+    measure(state, "battle", 6000, [&s] {
+      if (g_window_manager.top_id() == window_id::mission_screen) {
+        for (int i = 0; i < 100; ++i) s.frame();
+        return 100;
+      }
+      // The battle is over: its debrief is left for the result menu as the
+      // headless run leaves it.
+      int frames = 0;
+      if (g_window_manager.top_id() != window_id::game_menu) {
+        s.use_pilot(true);
+        for (; frames < 600 && g_window_manager.top_id() != window_id::game_menu; ++frames) {
+          s.close_notice();
+          s.frame();
+        }
+        s.use_pilot(false);
+      }
+      const int to_battle = start_the_first_menus_battle(s);
+      return to_battle > 0 ? frames + to_battle : 0;
+    });
+  }
+}
+
+void map(benchmark::State& state) {
+  bench::sample_campaign& s = sample();
+  for (auto _ : state) {
+    // A new game, whose party has been in no battle.
+    if (!s.new_game() || !to_the_map(s)) {
+      state.SkipWithError(("the world map did not open (window " + std::to_string(g_window_manager.top_id()) +
+                           " on top)")
+                              .c_str());
       return;
     }
-    // A report that opens on the way is closed as a player closes it, and
-    // the rest goes on.
-    measure(state, s, "map", [&] {
-      if (g_window_manager.top_id() != window_id::world_map) g_window_manager.set_window(window_id::world_map);
-      s.campaign()->state.rest_time = 24.0f;
-      return true;
+    // Two and a half weeks of game time to warm up (the first evenings'
+    // reports, the patrols' first battles), then twenty-five weeks more.
+    // The party rests as the sample's camp makes it rest, out of sight, four
+    // hours at a time; the evening's reports are closed as they open.
+    const double hours_before = campaign_hours(*g_game);
+    measure(state, "map", 10000, [&s] { return s.rest(4.0f); });
+    state.counters["map_game_days"] = (campaign_hours(*g_game) - hours_before) / 24.0;
+  }
+}
+
+void menus(benchmark::State& state) {
+  bench::sample_campaign& s = sample();
+  for (auto _ : state) {
+    if (!to_the_map(s)) {
+      state.SkipWithError(("the world map did not open (window " + std::to_string(g_window_manager.top_id()) +
+                           " on top)")
+                              .c_str());
+      return;
+    }
+    // The map bar's buttons as a player presses them, each window shown for
+    // ten frames and left for the map as its Done leaves it.
+    std::size_t next = 0;
+    int opened = 0;
+    measure(state, "menus", 2000, [&s, &next, &opened] {
+      auto* map = dynamic_cast<world_map_window*>(g_window_manager.top());
+      if (!map) {
+        to_the_map(s);
+        return 1;
+      }
+      widget* const buttons[] = {map->character_button, map->inventory_button, map->party_button,
+                                 map->quests_button, map->reports_button};
+      widget* b = buttons[next];
+      next = (next + 1) % std::size(buttons);
+      // The click reaches the map's own frame as the UI manager hands it on
+      // (the game's input step would clear it first).
+      if (b) {
+        b->raise_event(ui_event::clicked);
+        g_window_manager.frame(0.02f);
+      }
+      for (int i = 0; i < 10; ++i) s.frame();
+      opened += g_window_manager.top_id() != window_id::world_map ? 1 : 0;
+      g_window_manager.set_window(window_id::world_map);
+      for (int i = 0; i < 10; ++i) s.frame();
+      return 20;
     });
-    s.campaign()->state.rest_time = 0.0f;
+    state.counters["menus_windows_opened"] = opened;
   }
 }
 
 }  // namespace
 
-BENCHMARK(headless_memory)->Iterations(1)->Unit(benchmark::kSecond);
+// The battles first, asked for from the new game's first menu while the
+// looter band they are fought against is still on the map (the Westmarch
+// patrol rides it down in the weeks the party rests); then the map and its
+// windows in a new game.
+BENCHMARK(battle)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(map)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(menus)->Iterations(1)->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv) { return hm::bench::run_on_the_games_heap(argc, argv); }

@@ -75,6 +75,14 @@ class sample_campaign {
   }
 
   void frame() { app_->render_3d_environment(); }
+  // The game left for a new one, up to its first menu, as the main menu's
+  // new game starts it; false when the menu did not open.
+  bool new_game() {
+    app_->leave_game();
+    app_->start_new_game();
+    for (int i = 0; i < 40 && g_window_manager.top_id() != window_id::game_menu; ++i) frame();
+    return campaign() != nullptr && g_window_manager.top_id() == window_id::game_menu;
+  }
   // Whether the headless pilot plays the road from here on, as in a run
   // without input.
   void use_pilot(bool on) { app_->piloted = on; }

@@ -165,14 +165,16 @@ bool scene_editor::save(mission& m) {
     if (ec) {
       log_line("Unable to copy the scene file " + path + " into the module's folder: " + ec.message() + "\n");
       unsaved_ = true;
+      tell_not_saved(own.string(), ec.message());
       return false;
     }
   }
   path = own.string();
   std::string section;
   const bool new_section = ai_tools_ && ai_tools_->store(m, section);
+  std::string problem;
   const bool saved = save_scene_edit(m, path, id.c_str(), paint_loaded && paint_changed ? &paint : nullptr,
-                                     new_section ? &section : nullptr);
+                                     new_section ? &section : nullptr, &problem);
   if (saved) {
     // Every edit so far is in the file: the next save writes the paint and
     // the AI mesh again only when they change again.
@@ -185,8 +187,19 @@ bool scene_editor::save(mission& m) {
     // marked changed: entering again and leaving asks again, and the save
     // that follows writes them.
     unsaved_ = true;
+    tell_not_saved(path, problem);
   }
   return saved;
+}
+
+void scene_editor::tell_not_saved(const std::string& path, const std::string& problem) {
+  if (host_) {
+    host_->tell_scene_not_saved(path, problem);
+    return;
+  }
+  // Without the mission screen's host (the editor driven on its own) the
+  // log still says it.
+  log_line("The scene was not saved to " + path + ": " + problem + "\n");
 }
 
 // --- the dialog ------------------------------------------------------------------------------------

@@ -70,6 +70,8 @@ class scene_editor final : public scene_edit_mode {
   void clear_ground_paint();
   void refresh_selected(const mission& m);
   void leave_now(mission& m);
+  // A save that failed told to the player, with what went wrong.
+  void tell_not_saved(const std::string& path, const std::string& problem);
   std::string text(const char* key) const;
 
   // The outlines and the preview shown over the scene.

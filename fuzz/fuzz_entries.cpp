@@ -60,6 +60,9 @@
 #include "platform/gpu/effect.h"
 #include "platform/gpu/image_file.h"
 #include "platform/png_file.h"
+#include "tools/map_source.h"
+#include "tools/scene_object_list.h"
+#include "tools/terrain_kinds_file.h"
 #include "tools/tones.h"
 #include "screens/character/character_file.h"
 #include "platform/settings_store.h"
@@ -364,13 +367,15 @@ void statement_block_text(const std::uint8_t* data, std::size_t size) {
     load_statement_block(block, r);
   } catch (const fatal_error&) {
   }
-  std::int64_t sum = 0;
+  // Every parameter is touched; their sum wraps, as the values are the
+  // file's own and may be anything.
+  std::uint64_t sum = 0;
   for (const operation& op : block.operations) {
     const operation_view view = block.view(op);
-    for (int p = 0; p <= view.param_count; ++p) sum += view.param(p);
+    for (int p = 0; p <= view.param_count; ++p) sum += static_cast<std::uint64_t>(view.param(p));
   }
   const statement_block copy = block;
-  volatile std::int64_t kept = sum + copy.count();
+  volatile std::uint64_t kept = sum + static_cast<std::uint64_t>(copy.count());
   static_cast<void>(kept);
 }
 
@@ -586,6 +591,40 @@ void map_text(const std::uint8_t* data, std::size_t size) {
                 m.faces.back().centre.y, 0xFFFFFFFFu, 200);
 }
 
+// A module's map_source.txt as make_map turns it into the map.txt it writes
+// (into the scratch folder), read back as the game reads it.
+void map_source(const std::uint8_t* data, std::size_t size) {
+  std::string summary;
+  (void)tools::make_map_file(write_scratch("map_source.txt", data, size), (scratch() / "map.txt").string(), summary);
+}
+
+// The list make_scene_objects turns into a scene's ".sco" file, over the
+// sample data's flora and ground kinds.
+void scene_object_list(const std::uint8_t* data, std::size_t size) {
+  std::string summary;
+  (void)tools::make_scene_object_file(write_scratch("scene_list.txt", data, size), (scratch() / "scene.sco").string(),
+                                      (fs::path(HOOFMARCH_SOURCE_DIR) / "data").string(), summary);
+}
+
+// The flora and ground kinds the content tools read from a data folder's
+// Data/flora_kinds.txt and Data/ground_specs.txt: the first byte chooses which
+// of the two is the input, the other is the sample data's.
+void terrain_kinds(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return;
+  const fs::path folder = scratch() / "kinds";
+  fs::create_directories(folder / "Data");
+  const fs::path sample = fs::path(HOOFMARCH_SOURCE_DIR) / "data" / "Data";
+  const bool flora = (data[0] & 1) == 0;
+  const char* input = flora ? "flora_kinds.txt" : "ground_specs.txt";
+  const char* other = flora ? "ground_specs.txt" : "flora_kinds.txt";
+  std::ofstream(folder / "Data" / input, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
+  fs::copy_file(sample / other, folder / "Data" / other, fs::copy_options::overwrite_existing);
+  terrain_module_data kinds;
+  std::vector<std::string> names;
+  (void)read_kinds(folder.string(), kinds, &names);
+}
+
 void sound(const std::uint8_t* data, std::size_t size) {
   platform::decoded_sound out;
   platform::decode_sound_file(write_scratch("sound.ogg", data, size), (size & 1) != 0, out);
@@ -671,6 +710,9 @@ const std::vector<entry>& entries() {
       {"widget_text", widget_text},
       {"recorded_input", recorded_input_file},
       {"character_file", character_file},
+      {"map_source", map_source},
+      {"scene_object_list", scene_object_list},
+      {"terrain_kinds", terrain_kinds},
   };
   return all;
 }

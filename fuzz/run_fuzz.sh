@@ -7,6 +7,10 @@
 # Findings of the latest run of a target are kept under
 # build/fuzz/findings/<target>/; the summary says how to
 # replay each one. Inputs grow up to $HOOFMARCH_FUZZ_MAX_LEN bytes (1 MB).
+#
+# Each target starts from its kept corpus and from the real files of its
+# kind: those of data/ and those the build made ($HOOFMARCH_GENERATED_DIR,
+# by default build/test/data: textures, binary resources, scene files).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}
@@ -14,6 +18,64 @@ parallel=${2:-3}
 shift $(( $# > 2 ? 2 : $# )) || true
 build=${HOOFMARCH_FUZZ_BUILD_DIR:-$top/build/fuzz}
 max_len=${HOOFMARCH_FUZZ_MAX_LEN:-1048576}
+generated=${HOOFMARCH_GENERATED_DIR:-$top/build/test/data}
+
+# The real files a target reads, one path a line. A binary resource file, a
+# texture or a sound longer than the inputs may grow is still a seed: libFuzzer
+# reads its first max_len bytes.
+seed_files() {
+  local d=$top/data g=$generated
+  [ -d "$g" ] || g=
+  case $1 in
+    bmp) find "$d" $g -iname '*.bmp' ;;
+    dds) find $g -iname '*.dds' ;;
+    tga) find "$d" $g -iname '*.tga' ;;
+    png) find "$d" $g -iname '*.png' ;;
+    brf) find $g -iname '*.brf' ;;
+    trf) find "$d" -iname '*.trf' ;;
+    effect) find "$d" -maxdepth 1 -iname '*.fx' ;;
+    font) find "$d/Data" -iname 'font_data.xml' ;;
+    skeleton_bodies) find "$d/Data" -iname 'skeleton_bodies.xml' ;;
+    sound) find "$d" $g -iname '*.wav' -o -iname '*.ogg' ;;
+    tone_list) find "$d/Modules" -iname 'tones.txt' ;;
+    module_ini) find "$d/Modules" -maxdepth 2 -iname 'module.ini' -o -maxdepth 2 -iname 'game_variables.txt' ;;
+    conversation) find "$d/Modules" -maxdepth 2 -iname 'conversation.txt' ;;
+    parties) find "$d/Modules" -maxdepth 2 -iname 'parties.txt' ;;
+    map_text) find $g -iname 'map.txt' ;;
+    map_source) find "$d/Modules" -maxdepth 2 -iname 'map_source.txt' ;;
+    scene_objects) find $g -iname '*.sco' ;;
+    scene_object_list) find "$d/Modules" -path '*SceneObj*' -iname '*.txt' ;;
+    translations) find "$d" -iname '*.csv' ;;
+    script_sources | statement_block)
+      find "$d/Modules" -maxdepth 2 -iname 'scripts.txt' -o -maxdepth 2 -iname 'simple_triggers.txt' \
+        -o -maxdepth 2 -iname 'triggers.txt' ;;
+    recorded_input) find "$d/inputs" -iname '*.txt' ;;
+    ruv_config) find "$d" -iname 'ruv_config.txt' ;;
+  esac 2>/dev/null
+}
+
+# The real files that a target reads behind a first byte choosing its reader,
+# with that byte put before them: "<byte> <path>" a line.
+chosen_seed_files() {
+  local d=$top/data
+  case $1 in
+    data_files)
+      echo "0 $d/Data/item_modifiers.txt"; echo "1 $d/Data/flora_kinds.txt"; echo "2 $d/Data/ground_specs.txt"
+      echo "3 $d/Data/skyboxes.txt"; echo "4 $d/Data/mission_types.txt" ;;
+    terrain_kinds) echo "0 $d/Data/flora_kinds.txt"; echo "1 $d/Data/ground_specs.txt" ;;
+    module_text)
+      local m n=0
+      for m in "$d"/Modules/*/; do
+        for f in scripts strings quick_strings menus map_icons mission_templates meshes particle_systems \
+          party_templates presentations scene_props tableau_materials item_kinds1 music triggers actions troops \
+          factions scenes quests skills parties skins sounds simple_triggers conversation; do
+          echo "$n $m$f.txt"
+          n=$((n + 1))
+        done
+        n=0
+      done ;;
+  esac
+}
 
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DHOOFMARCH_FUZZ=ON -DHOOFMARCH_BUILD_TESTS=OFF -DHOOFMARCH_BUILD_BENCH=OFF >/dev/null
@@ -31,6 +93,13 @@ run_one() {
   local t=$1 work="$build/work/$1" found="$build/findings/$1"
   rm -rf "$work" "$found" && mkdir -p "$work/corpus" "$found"
   cp "$top/fuzz/corpus/$t/"* "$work/corpus/" 2>/dev/null || true
+  local n=0 byte file
+  while read -r file; do
+    [ -f "$file" ] && cp "$file" "$work/corpus/real_$((n++))_$(basename "$file")"
+  done < <(seed_files "$t")
+  while read -r byte file; do
+    [ -f "$file" ] && { printf "\\x$(printf %02x "$byte")"; cat "$file"; } >"$work/corpus/real_$((n++))_$(basename "$file")"
+  done < <(chosen_seed_files "$t")
   # -rss_limit_mb catches allocations sized by a header. -max_len lets inputs
   # grow as large as the files the readers take (a save of a long campaign
   # runs to hundreds of kilobytes): a seed longer than it would be cut short.

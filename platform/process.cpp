@@ -2,10 +2,12 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <signal.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -66,6 +68,16 @@ run_outcome run_and_wait(const std::string& program, const std::vector<std::stri
     }
   }
   return run_outcome::timed_out;
+}
+
+double resident_memory_mb() {
+  long pages = 0;
+  long resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 }  // namespace hm::platform

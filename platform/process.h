@@ -1,6 +1,7 @@
 #pragma once
 // Starting programs of the host: the user's web browser on a page, and a
-// program the game waits for (the intro movies' player).
+// program the game waits for (the intro movies' player); and what the system
+// says of this process.
 #include <string>
 #include <vector>
 
@@ -17,5 +18,9 @@ enum class run_outcome { not_started, finished, timed_out };
 // at most timeout_ms milliseconds. A program still running then is ended
 // (asked first, then forced) and reaped, so that none outlives the wait.
 run_outcome run_and_wait(const std::string& program, const std::vector<std::string>& arguments, int timeout_ms);
+
+// The memory of this process that the system holds resident, in megabytes
+// (the measure of the memory benchmarks and tools); 0 when it cannot be read.
+double resident_memory_mb();
 
 }  // namespace hm::platform

@@ -5,12 +5,17 @@
 // with every encounter as it starts. The same seed gives the same output on
 // every run.
 //
+// Tracks age and go as the map's time wears them away in the game, so a long
+// run keeps only the tracks of the last hours.
+//
 //   campaign_sim [--data <dir>] [--generated <dir>] [--seed N] [--days D]
-//                [--parties N] [--every H] <module>
+//                [--parties N] [--every H] [--memory] <module>
 //
 // --parties   AI parties on the map, the module's own counted (default 20)
 // --days      game days to run (default 3)
 // --every     hours between position reports (default 6)
+// --memory    with each report, the tracks on the map and the process's
+//             resident memory (which differs from run to run)
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +25,7 @@
 #include "campaign/movement/party_ai.h"
 #include "campaign/events/map_battles.h"
 #include "campaign/game/campaign_game.h"
+#include "campaign/visibility/map_visibility.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "module/loading/game.h"
@@ -28,6 +34,7 @@
 #include "module/loading/module_start.h"
 #include "module/loading/new_game.h"
 #include "module/text/translation_table.h"
+#include "platform/process.h"
 #include "module_tool.h"
 #include "terminal_ui.h"
 #include "tool_hosts.h"
@@ -36,11 +43,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: campaign_sim [--data <dir>] [--generated <dir>] [--seed N] [--days D] [--parties N] [--every H] <module>\n"
+    "usage: campaign_sim [--data <dir>] [--generated <dir>] [--seed N] [--days D] [--parties N] [--every H] [--memory]\n"
+    "                    <module>\n"
     "  --seed N      seed of the new game and the spawned parties (default 1)\n"
     "  --days D      game days to run, 1 to 365 (default 3)\n"
     "  --parties N   AI parties on the map, the module's own counted, 0 to 5000 (default 20)\n"
-    "  --every H     hours between position reports, 1 to 1000 (default 6)\n";
+    "  --every H     hours between position reports, 1 to 1000 (default 6)\n"
+    "  --memory      with each report, the tracks on the map and the resident memory in MB\n";
 
 void usage() { hm::tools::print_usage(kUsage, false); }
 
@@ -63,8 +72,12 @@ bool is_ai_party(const hm::campaign_state& s, const hm::party& p) {
   return p.id != s.player_party && !(p.flags & hm::party_flag_fixed_place);
 }
 
-void report(const hm::campaign_state& s, float hour) {
-  std::printf("hour %.2f\n", static_cast<double>(hour));
+void report(const hm::campaign_state& s, const hm::campaign_world_map& map, float hour, bool memory) {
+  if (memory)
+    std::printf("hour %.2f: %zu tracks, resident %.1f MB\n", static_cast<double>(hour), map.tracks.size(),
+                hm::platform::resident_memory_mb());
+  else
+    std::printf("hour %.2f\n", static_cast<double>(hour));
   const hm::party_pool& pool = s.parties;
   for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
     const hm::party& p = *pool.find_active(id);
@@ -100,6 +113,7 @@ int main(int argc, char** argv) {
   unsigned long days = 3;
   unsigned long wanted = 20;
   unsigned long every = 6;
+  bool memory = false;
   if (hm::tools::asks_for_help(argc, argv)) return hm::tools::print_usage(kUsage, true);
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -122,6 +136,8 @@ int main(int argc, char** argv) {
       ok = number_of(argv[++i], 0, 5000, wanted);
     } else if (arg == "--every") {
       ok = number_of(argv[++i], 1, 1000, every);
+    } else if (arg == "--memory") {
+      memory = true;
     } else if (!arg.empty() && arg[0] == '-') {
       std::fprintf(stderr, "campaign_sim: unknown argument \"%s\"\n", arg.c_str());
       usage();
@@ -195,12 +211,15 @@ int main(int argc, char** argv) {
   constexpr float dt = 0.05f;
   const int steps = static_cast<int>(static_cast<float>(days) * 24.0f / dt + 0.5f);
   const int report_every = static_cast<int>(static_cast<float>(every) / dt + 0.5f);
-  report(s, 0.0f);
+  report(s, map, 0.0f, memory);
   for (int step = 1; step <= steps; ++step) {
     hm::advance_clock(hm::clock_campaign, dt);
     const float hour = static_cast<float>(step) * dt;
     const int hour_of_day = static_cast<int>(hour) % 24;
     map.travel->night = hour_of_day < 4 || hour_of_day >= 20;
+    // The map's time ages the tracks and wears away the old ones before the
+    // parties move and leave new ones, as each slice of the game's does.
+    hm::update_map_tracks(s, map, dt, !map.travel->night);
     // Each encounter as it starts: the party that just moved made it, and the
     // event it stands in (its own, or the one of the party it joined) is the
     // one it made. Several may start in one step.
@@ -212,11 +231,12 @@ int main(int argc, char** argv) {
     });
     // Battles between the AI parties fight their rounds on campaign time.
     hm::update_map_events(g, s);
-    if (step % report_every == 0) report(s, hour);
+    if (step % report_every == 0) report(s, map, hour, memory);
   }
   int remains = 0;
   for (const hm::map_track& t : map.tracks) remains += (t.word & 0x10000000u) != 0 ? 1 : 0;
   std::printf("%d encounters, %zu tracks, %d battle remains\n", map.engagements, map.tracks.size(), remains);
+  if (memory) std::printf("resident %.1f MB at the end\n", hm::platform::resident_memory_mb());
   campaign.reset();
   hm::g_game.reset();
   return 0;

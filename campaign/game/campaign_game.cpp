@@ -145,7 +145,7 @@ void campaign_game::advance_map_time(float dt, bool ctrl_held) {
     time.notice_pending = 1;
   };
   auto training = [this] { process_training(state, voice()); };
-  auto nothing_to_eat = [this] {
+  auto nothing_to_eat = [] {
     const upkeep_voice v = voice();
     v.message(v.translate("ui_party_has_nothing_to_eat").view(), 0xFFDD4444u);
   };

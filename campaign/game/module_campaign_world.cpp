@@ -5,6 +5,7 @@
 
 #include "campaign/party/campaign_state.h"
 #include "engine/audio/sound_manager.h"
+#include "engine/core/saturate.h"
 #include "engine/settings/game_options.h"
 #include "module/loading/game.h"
 #include "module/records/item_kind.h"
@@ -76,12 +77,13 @@ void module_campaign_world::add_troop_experience(int t, int amount) {
   }
   // A troop at the top of the level table keeps gathering experience; it
   // stops at the largest count rather than wrapping negative.
-  tr.experience = static_cast<std::int32_t>(
-      std::min<std::int64_t>(static_cast<std::int64_t>(tr.experience) + amount, std::numeric_limits<std::int32_t>::max()));
+  tr.experience = saturating_add(tr.experience, amount);
   while (tr.level < max_troop_level && tr.experience >= g_level_table[static_cast<std::size_t>(tr.level + 1)]) {
-    ++tr.attribute_points;
-    ++tr.skill_points;
-    tr.proficiency_points += 10;
+    // Points a character file or a save gave without a bound stop at the
+    // top as well.
+    tr.attribute_points = saturating_add(tr.attribute_points, 1);
+    tr.skill_points = saturating_add(tr.skill_points, 1);
+    tr.proficiency_points = saturating_add(tr.proficiency_points, 10);
     ++tr.level;
     if (is_player) {
       // A gong for every level, heard wherever the camera is.

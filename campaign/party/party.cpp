@@ -1,6 +1,7 @@
 #include "campaign/party/party.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "campaign/party/campaign_state.h"
@@ -383,9 +384,16 @@ void party::add_xp_to_stack(campaign_state& game, int stack, int experience) {
   if (game.world.troop_upgrade(s.troop) == 0) return;
   s.experience_pool += static_cast<float>(experience);
   const float threshold = static_cast<float>(upgrade_threshold(game.world.troop_level(s.troop)));
-  while (s.experience_pool >= threshold && s.ready_to_upgrade < s.count) {
-    ++s.ready_to_upgrade;
-    s.experience_pool -= threshold;
+  // A threshold at a time while the pool holds one and a man is left to
+  // upgrade, counted at once: a saved pool or count has no bound, and a pool
+  // past the float's whole numbers would not fall by a threshold at all.
+  if (s.experience_pool >= threshold && s.ready_to_upgrade < s.count) {
+    const double whole = std::floor(static_cast<double>(s.experience_pool) / static_cast<double>(threshold));
+    const std::int64_t left = std::int64_t{s.count} - s.ready_to_upgrade;
+    const std::int64_t n = whole >= static_cast<double>(left) ? left : static_cast<std::int64_t>(whole);
+    s.ready_to_upgrade = saturate_count(s.ready_to_upgrade + n);
+    s.experience_pool = static_cast<float>(static_cast<double>(s.experience_pool) -
+                                           static_cast<double>(n) * static_cast<double>(threshold));
   }
   if (s.ready_to_upgrade >= s.count) s.experience_pool = 0.0f;
 }

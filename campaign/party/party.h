@@ -9,6 +9,7 @@
 #include "campaign/map/face_memo.h"
 #include "engine/core/math.h"
 #include "engine/core/ruv_string.h"
+#include "engine/core/saturate.h"
 #include "engine/core/timer.h"
 #include "script/host/record_data.h"
 
@@ -39,9 +40,7 @@ inline constexpr int party_stack_reserve = 32;
 
 // Troop counts are 32-bit: additions and sums stop at the largest count
 // instead of wrapping to a negative one.
-inline std::int32_t saturate_count(std::int64_t n) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(n, INT32_MIN, INT32_MAX));
-}
+inline std::int32_t saturate_count(std::int64_t n) { return saturate_int32(n); }
 inline constexpr int party_max_stacks = 512;
 
 // Kind mask bits of party::count_stack_members_of_kind.

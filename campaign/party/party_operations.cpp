@@ -193,9 +193,10 @@ void campaign_state::give_party_xp_and_upgrade(std::int32_t id, float experience
     const troop_stack& s = p->stacks[i];
     const float factor = 0.75f + 0.5f * random_unit_float();
     if (is_hero(s.troop)) {
-      world.add_troop_experience(s.troop, static_cast<int>(factor * share * static_cast<float>(i == 0 ? 10 : 3)));
+      world.add_troop_experience(s.troop, truncate_to_int32(factor * share * static_cast<float>(i == 0 ? 10 : 3)));
     } else {
-      p->add_xp_to_stack(*this, i, static_cast<int>(factor * static_cast<float>(s.count) * share));
+      // A saved count has no bound: the stack's share stops at the range's end.
+      p->add_xp_to_stack(*this, i, truncate_to_int32(factor * static_cast<float>(s.count) * share));
     }
   }
 
@@ -256,9 +257,9 @@ void campaign_state::share_party_xp(std::int32_t id, float experience) {
   for (int i = 0; i < members; ++i) {
     const troop_stack& s = p->stacks[i];
     if (is_hero(s.troop)) {
-      world.add_troop_experience(s.troop, static_cast<int>(share * static_cast<float>(i == 0 ? 10 : 3)));
+      world.add_troop_experience(s.troop, truncate_to_int32(share * static_cast<float>(i == 0 ? 10 : 3)));
     } else {
-      p->add_xp_to_stack(*this, i, static_cast<int>(static_cast<float>(s.count) * share));
+      p->add_xp_to_stack(*this, i, truncate_to_int32(static_cast<float>(s.count) * share));
     }
   }
 }
@@ -340,10 +341,25 @@ void campaign_state::distribute_party_members(std::int32_t s, std::int32_t d) {
   const std::vector<troop_stack> stacks(source->stacks.begin(), source->stacks.begin() + source->stack_count);
   for (const troop_stack& stack : stacks) {
     if (is_hero(stack.troop)) continue;
+    if (stack.count > tries_drawn_one_by_one) {
+      // A stack larger than any party raises (a saved game's counts have no
+      // bound) would take billions of draws: each receiver takes its share
+      // by weight at once, the last what is left.
+      std::int64_t left = stack.count;
+      for (int k = 0; k < count && left > 0; ++k) {
+        const std::int64_t share =
+            k + 1 == count ? left : std::min<std::int64_t>(left, std::int64_t{stack.count} * weights[k] / total);
+        if (party* to = find_party(ids[k]); to && share > 0)
+          to->add_troop_stack(*this, stack.troop, static_cast<int>(share), stack.flags, 0, false);
+        left -= share;
+      }
+      continue;
+    }
     for (int member = 0; member < stack.count; ++member) {
       const int r = random_below(total);
       int k = 0;
-      for (int passed = weights[0]; r >= passed && k + 1 < count; passed += weights[++k]) {
+      // The weights' running sum in 64 bits: each may be the largest count.
+      for (std::int64_t passed = weights[0]; r >= passed && k + 1 < count; passed += weights[++k]) {
       }
       if (party* to = find_party(ids[k])) to->add_troop_stack(*this, stack.troop, 1, stack.flags, 0, false);
     }

@@ -46,10 +46,7 @@ void campaign_state::recover(party& p) {
   for (int i = 0; i < p.stack_count; ++i) {
     troop_stack& s = p.stacks[i];
     if (!is_hero(s.troop)) {
-      const int wounded = s.wounded;
-      for (int k = 0; k < wounded; ++k) {
-        if (random_unit_float() < 0.04f * f) --s.wounded;
-      }
+      s.wounded -= count_draws_below(s.wounded, 0.04f * f);
       continue;
     }
     const float most = hero_max_health(s.troop);

@@ -15,7 +15,6 @@ namespace {
 constexpr std::array<int, 11> training_table = {0, 4, 10, 16, 23, 30, 38, 46, 55, 65, 80};
 constexpr std::uint32_t white = 0xFFFFFFFFu;
 constexpr float low_morale = 0.2f;
-constexpr float no_chance = -0.01f;
 
 std::string text_of(const upkeep_voice& voice, const char* key) {
   return voice.translate ? std::string(voice.translate(key).view()) : std::string(key);
@@ -79,9 +78,7 @@ bool check_party_limits(campaign_state& st, const upkeep_voice& voice, ruv_strin
     const troop_stack& s = p->stacks[static_cast<std::size_t>(i)];
     if (st.is_hero(s.troop)) continue;
     const float c = s.is_prisoners() ? chance.prisoners : chance.members;
-    std::int32_t d = 0;
-    for (std::int32_t n = 0; n < s.count; ++n)
-      if (random_unit_float() < c) ++d;
+    const std::int32_t d = count_draws_below(s.count, c);
     if (d <= 0) continue;
     gone.push_back({s.troop, d, false, std::string(st.world.troop_name(s.troop).view())});
     p->remove_troops_from_stack(i, d, st.seeds_for(*p), false);

@@ -101,14 +101,14 @@ void merge_scene_instances(mission& m, scene_objects& stored) {
 }
 
 bool save_scene_edit(mission& m, const std::string& path, const char* scene_id, const ground_paint* paint,
-                     const std::string* ai_mesh_section) {
+                     const std::string* ai_mesh_section, std::string* problem) {
   std::vector<scene_prop_kind_ref> kinds;
   kinds.reserve(g_scene_prop_kinds.size());
   for (const scene_prop& k : g_scene_prop_kinds) kinds.push_back({k.id, k.hit_points});
   scene_objects stored;
   if (platform::file_exists(path) && !load_scene_objects(path, scene_id, stored, kinds, nullptr)) {
     log_line("Unable to read the scene file " + path + " before saving it; the file was not changed.\n");
-    ruv_warning("Unable to save the scene to %s. The scene file was not changed.", path.c_str());
+    if (problem) *problem = scene_file_unreadable;
     return false;
   }
   for (stored_scene_object& r : stored.prop_instances) r.source = 0;
@@ -119,7 +119,7 @@ bool save_scene_edit(mission& m, const std::string& path, const char* scene_id, 
   for (const scene_prop_instance& p : m.scene_prop_instances) old_records.push_back(p.scene_record);
   merge_scene_instances(m, stored);
   store_scene_edit_buffers(stored, paint, ai_mesh_section);
-  if (save_scene_objects(path, stored, 0)) return true;
+  if (save_scene_objects(path, stored, 0, problem)) return true;
   for (std::size_t i = 0; i < old_records.size(); ++i) m.scene_prop_instances[i].scene_record = old_records[i];
   return false;
 }

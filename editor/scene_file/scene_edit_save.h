@@ -26,8 +26,8 @@ void merge_scene_instances(mission& m, scene_objects& stored);
 // The whole save: the file at `path` read (a missing file starts an empty
 // scene), the instances merged, the buffers stored, the file written
 // safely. False, with the old file untouched, when it could not be read or
-// written.
+// written; `problem` (when given) then says what went wrong.
 bool save_scene_edit(mission& m, const std::string& path, const char* scene_id, const ground_paint* paint,
-                     const std::string* ai_mesh_section);
+                     const std::string* ai_mesh_section, std::string* problem = nullptr);
 
 }  // namespace hm

@@ -1,5 +1,7 @@
 #include "engine/core/random.h"
 
+#include <cmath>
+
 namespace hm {
 namespace {
 std::uint32_t g_random_state = 1;
@@ -28,5 +30,19 @@ int random_stream::next() {
 float random_stream::unit_float() { return static_cast<float>(next() % 15817) * random_fraction_scale; }
 
 float random_angle() { return static_cast<float>(random_next() % 15817) * 0.00039724255f; }
+
+std::int32_t count_draws_below(std::int32_t tries, float chance) {
+  if (tries <= tries_drawn_one_by_one) {
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < tries; ++i)
+      if (random_unit_float() < chance) ++n;
+    return n;
+  }
+  // A draw never reaches 1 and never falls below 0 (nor below a chance that
+  // is not a number).
+  if (!(chance > 0.0f)) return 0;
+  if (chance >= 1.0f) return tries;
+  return static_cast<std::int32_t>(std::llround(static_cast<double>(tries) * static_cast<double>(chance)));
+}
 
 }  // namespace hm

@@ -36,4 +36,12 @@ struct random_stream {
 // random_next() mod 15817 scaled into [0, 2 pi).
 float random_angle();
 
+// Of `tries` tries that each succeed when a random_unit_float() falls below
+// `chance`, how many did: one draw a try, in order. Above
+// tries_drawn_one_by_one (a count a saved game may set without a bound would
+// otherwise take billions of draws) nothing is drawn and the expected number
+// is given, rounded, within 0 .. tries.
+std::int32_t count_draws_below(std::int32_t tries, float chance);
+inline constexpr std::int32_t tries_drawn_one_by_one = 100000;
+
 }  // namespace hm

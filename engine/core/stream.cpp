@@ -259,7 +259,18 @@ text_file_writer::~text_file_writer() { close(); }
 
 int text_file_writer::open(std::string_view path, const char* mode) { return open_for_write(path, mode); }
 
-bool text_file_writer::flush() { return write_pending(); }
+bool text_file_writer::flush() {
+  const bool failed_write = write_pending();
+  // What the file took is not kept in memory as well: the engine's log, open
+  // for a whole run, would otherwise hold every line of the run twice, and
+  // grow for as long as the run goes on. A write that failed keeps its bytes.
+  if (file && !failed_write) {
+    buffer.clear();
+    buffer.set_read_position(0);
+    flushed = 0;
+  }
+  return failed_write;
+}
 
 bool binary_reader::open(std::string_view path) { return map_file(path, copy_limit) || load_file(path, false); }
 

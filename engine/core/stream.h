@@ -409,7 +409,9 @@ class text_numbers {
 };
 
 // The buffered text-file writer (the engine log is one). Value reads have no
-// effect; read_stream and read_char still read.
+// effect; read_stream and read_char still read. While a file is open, what a
+// flush hands to it leaves the memory: contents() holds only what no file
+// took yet (everything, while none is open).
 class text_file_writer : public text_stream {
  public:
   ~text_file_writer() override;

@@ -200,16 +200,33 @@ int resource_manager::load_resource_file(const ruv_string& name, int from_module
   if (g_ruv_config.enable_edit_mode) {
     std::optional<std::int64_t> text_time = platform::file_modification_time(text_path);
     if (text_time) {
+      // The binary file the game would read: the data folder's own, or else
+      // the one the build made into its folder behind the data folder.
       std::optional<std::int64_t> binary_time = platform::file_modification_time(binary_path);
-      // A text file that cannot be opened is passed over: the binary file is read.
-      // The converted file goes beside its text source, never into the folder
-      // of files the build made (which stands behind the data folder and may be
-      // shared by other runs of the game).
-      std::filesystem::path beside_text = std::filesystem::absolute(platform::resolve_path(text_path));
-      beside_text.replace_extension(".brf");
-      if ((!binary_time || *text_time - *binary_time > 0) &&
-          convert_resource_file(*this, text_path, beside_text.generic_string()) >= 0) {
-        return 0;
+      if (!binary_time || *text_time - *binary_time > 0) {
+        // A text file that cannot be opened is passed over: the binary file is read.
+        // The converted file goes beside its text source, never into the folder
+        // of files the build made (which stands behind the data folder and may be
+        // shared by other runs of the game). It is written only where a binary
+        // file of the data folder's own stands to be replaced, or where there is
+        // none at all: a file the build made is the build's to remake, and the
+        // data folder may be an installation nobody is to write into, so a text
+        // newer than the build's file is read as it is, and nothing is written.
+        std::filesystem::path beside_text = std::filesystem::absolute(platform::resolve_path(text_path));
+        beside_text.replace_extension(".brf");
+        std::error_code ec;
+        const bool own_binary =
+            binary_time && std::filesystem::equivalent(platform::resolve_path(binary_path), beside_text, ec);
+        if (!binary_time || own_binary) {
+          if (convert_resource_file(*this, text_path, beside_text.generic_string()) >= 0) return 0;
+        } else {
+          text_reader reader;
+          if (reader.open(text_path)) {
+            read_resource_file(reader);
+            log_line(text_path + " is newer than the binary file the build made: read from the text\n");
+            return 0;
+          }
+        }
       }
     }
   }

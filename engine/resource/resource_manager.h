@@ -98,7 +98,9 @@ class resource_manager {
   // Loads "<name>.brf" from "CommonRes\" (from_module 0) or from the module folder's
   // "Resource\" (any other value). While enable_edit_mode is on, a text twin
   // "<name>.trf" newer than the binary file (or without one) is read instead and
-  // converted to the binary file. A missing binary file is fatal
+  // converted to a binary file beside it, unless the binary file is one the
+  // build made (behind the data folder): that one is left to the build, and the
+  // text is read without writing anything. A missing binary file is fatal
   // ("Unable to open file: %s\n"). Returns 0.
   int load_resource_file(const ruv_string& name, int from_module);
   // Reads one whole file of either form and registers every record.

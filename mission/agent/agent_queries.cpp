@@ -18,7 +18,6 @@ namespace hm {
 namespace {
 
 constexpr float pi = 3.14159265f;
-constexpr int riding_skill = 24;
 constexpr int shield_skill = 26;
 constexpr std::uint32_t item_flag_two_hands_penalty = 0x200000;
 

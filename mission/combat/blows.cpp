@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/saturate.h"
 #include "engine/settings/game_options.h"
 #include "engine/settings/ruv_config.h"
 #include "mission/agent/agent_queries.h"
@@ -458,10 +459,13 @@ void receive_blow(mission& m, agent& a, combat_random& random) {
         const float mult = responsible->troop == (g_game ? g_game->player_troop : -1)
                                ? g_module_settings.player_xp_multiplier
                                : g_module_settings.hero_xp_multiplier;
-        t->experience += static_cast<int>(std::trunc(static_cast<float>(xp) * mult));
+        // A saved experience and the module's multipliers have no bound:
+        // the gain and the sum stop at the field's ends.
+        t->experience = saturating_add(t->experience, truncate_to_int32(std::trunc(static_cast<float>(xp) * mult)));
       } else {
-        responsible->experience +=
-            static_cast<int>(std::trunc(static_cast<float>(xp) * g_module_settings.regulars_xp_multiplier));
+        responsible->experience = saturating_add(
+            responsible->experience,
+            truncate_to_int32(std::trunc(static_cast<float>(xp) * g_module_settings.regulars_xp_multiplier)));
       }
     }
   }
@@ -488,9 +492,10 @@ void receive_blow(mission& m, agent& a, combat_random& random) {
       }
       if (cls >= 0 && cls < static_cast<int>(t->proficiencies.size())) {
         float& proficiency = t->proficiencies[static_cast<std::size_t>(cls)];
-        const int before = static_cast<int>(proficiency);
+        // A saved proficiency may hold any real.
+        const int before = truncate_to_int32(proficiency);
         proficiency += gain * 0.02f;
-        const int after = static_cast<int>(proficiency);
+        const int after = truncate_to_int32(proficiency);
         if (attacker->troop == 0 && after > before) {
           const std::string name = weapon_proficiency_name(cls);
           if (after - before == 1)

@@ -23,7 +23,7 @@ namespace hm {
 class entity;
 class face;
 class lod_mesh_group;
-class missile;
+struct missile;
 class skeleton_entity;
 struct action_table;
 

@@ -111,7 +111,7 @@ int spawn_agent(mission& m, campaign_state& game, const spawn_agent_request& r, 
   if (game.is_valid_troop(r.troop)) {
     const int skill = std::min(game.world.troop_skill_level(r.troop, hit_point_skill),
                                game.world.skill_maximum_level(hit_point_skill));
-    hp = static_cast<float>(game.world.troop_strength(r.troop) + 2 * skill + 35);
+    hp = static_cast<float>(std::int64_t{game.world.troop_strength(r.troop)} + 2 * skill + 35);
     if (game.is_hero(r.troop)) {
       hp = hooks.hero_hit_points(r.troop);
     } else if (r.party >= 0 && r.party == game.player_party) {

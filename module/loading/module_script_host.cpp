@@ -291,7 +291,7 @@ float module_script_host::troop_hit_points(int troop) const {
   return t ? t->max_hit_points : 0.0f;
 }
 
-int module_script_host::troop_max_hit_points(int troop) const {
+std::int64_t module_script_host::troop_max_hit_points(int troop) const {
   const hm::troop* t = game_troop(troop);
   return t ? t->get_max_hit_points() : 0;
 }

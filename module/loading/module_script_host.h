@@ -55,7 +55,7 @@ class module_script_host final : public script_module_host {
   int troop_faction(int troop) const override;
   int troop_attribute(int troop, int attribute) const override;
   float troop_hit_points(int troop) const override;
-  int troop_max_hit_points(int troop) const override;
+  std::int64_t troop_max_hit_points(int troop) const override;
   int troop_proficiency(int troop, int proficiency) const override;
   int troop_effective_skill_level(int troop, int skill) const override;
   // Troop -1 counts the player's troop; flag 1 counts the equipment too.

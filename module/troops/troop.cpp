@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/random.h"
+#include "engine/core/saturate.h"
 #include "engine/core/stream.h"
 #include "module/base/module_text.h"
 #include "module/records/world_records.h"
@@ -86,7 +87,7 @@ void troop::set_skill_level(int skill, int new_level) {
 
 int troop::get_proficiency(int n) const {
   if (n < 0 || n >= troop_proficiency_count) return 0;
-  return static_cast<int>(proficiencies[static_cast<std::size_t>(n)]);
+  return truncate_to_int32(proficiencies[static_cast<std::size_t>(n)]);
 }
 
 int troop::level_xp_value(int level) {
@@ -94,7 +95,9 @@ int troop::level_xp_value(int level) {
   return static_cast<int>(v);
 }
 
-int troop::get_max_hit_points() const { return strength() + 35 + 2 * get_skill_level(skill_ironflesh); }
+std::int64_t troop::get_max_hit_points() const {
+  return std::int64_t{strength()} + 35 + 2 * get_skill_level(skill_ironflesh);
+}
 
 int troop::get_inventory_capacity() const {
   if (!is_hero()) return 90;

@@ -111,13 +111,16 @@ struct troop {
   int get_modified_skill_level(int skill, std::int64_t modifier) const;
   // Stores a level (held to 0 .. 15) into the skill's field.
   void set_skill_level(int skill, int level);
+  // Cut toward zero; a stored value beyond the 32-bit range (a saved game
+  // holds any float) stops at its nearer end, one that is not a number is 0.
   int get_proficiency(int n) const;
   // (level + 10) squared, times 0.1, truncated: what felling the troop is
   // worth.
   int get_level_xp_value() const { return level_xp_value(level); }
   static int level_xp_value(int level);
-  // strength + 35 + 2 x the capped level of the hit-point skill.
-  int get_max_hit_points() const;
+  // strength + 35 + 2 x the capped level of the hit-point skill, in 64 bits:
+  // an attribute has no bound, and its sum must not wrap.
+  std::int64_t get_max_hit_points() const;
   // 90 for a non-hero; for a hero 30 + 6 x the inventory skill's level up to
   // level 9, 96 above.
   int get_inventory_capacity() const;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/core/saturate.h"
 #include "module/troops/troop.h"
 #include "module/records/world_records.h"
 
@@ -38,7 +39,7 @@ void troop::raise_attribute(int attribute, int delta) {
   for (int step = 0; step < std::abs(delta); ++step) {
     const int value = attributes[static_cast<std::size_t>(attribute)] + sign;
     if (value < 0 || value > max_raised_attribute) break;
-    if (attribute == attribute_intelligence) skill_points += sign;
+    if (attribute == attribute_intelligence) skill_points = saturating_add(skill_points, sign);
     if (attribute == 0) max_hit_points += static_cast<float>(sign);
     set_attribute(attribute, value);
   }

@@ -21,6 +21,10 @@ void render_view::clear_meshes() {
   target = nullptr;
   depth_target = nullptr;
   queued = 0;
+  // The lights of the frame before: meshes add theirs anew as they are
+  // submitted (a worn lantern's), and a view that no one lights again (the
+  // shadow map's, the reflection's) would gather them frame after frame.
+  lights.clear();
   for (auto& m : meshes) {
     if (m) m->clear_geometry();
   }

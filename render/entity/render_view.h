@@ -70,8 +70,8 @@ class render_view : public mesh_render_view {
   render_view(const render_view&) = delete;
   render_view& operator=(const render_view&) = delete;
 
-  // Forgets this frame's targets, leaves the queue state and empties the
-  // view's own meshes (they stay allocated with their capacity).
+  // Forgets this frame's targets and lights, leaves the queue state and
+  // empties the view's own meshes (they stay allocated with their capacity).
   void clear_meshes();
   // Releases the render target (marks it free), destroys the nested view and
   // the view's own meshes.

@@ -130,9 +130,9 @@ std::string write_character_text(const troop& t) {
   out += '\n';
   for (int s = 0; s < skill_count; ++s) line(out, skill_key(s), t.get_skill_level(s));
   out += '\n';
-  for (int p = 0; p < troop_proficiency_count; ++p)
-    line(out, proficiency_keys[static_cast<std::size_t>(p)],
-         static_cast<std::int64_t>(t.proficiencies[static_cast<std::size_t>(p)]));
+  // Cut toward zero; a saved game may hold a real no whole number holds,
+  // which is written at the nearer end of the range (not a number: 0).
+  for (int p = 0; p < troop_proficiency_count; ++p) line(out, proficiency_keys[static_cast<std::size_t>(p)], t.get_proficiency(p));
   out += '\n';
   hex_line(out, "face_key_1", t.face_code_1[0]);
   hex_line(out, "face_key_2", t.face_code_1[1]);

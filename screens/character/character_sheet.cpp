@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/saturate.h"
 #include "module/records/world_records.h"
 
 namespace hm {
@@ -106,7 +107,8 @@ bool raise_character_attribute(troop& t, int a) {
   // The point and agility's weapon points go only with a value that rose.
   if (t.attributes[static_cast<std::size_t>(a)] == before) return false;
   --t.attribute_points;
-  if (a == attribute_agility) t.proficiency_points += agility_weapon_points;
+  // Points a character file gave without a bound stop at the field's top.
+  if (a == attribute_agility) t.proficiency_points = saturating_add(t.proficiency_points, agility_weapon_points);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/app/input_state.h"
+#include "engine/core/saturate.h"
 #include "engine/core/text/text_format.h"
 #include "engine/resource/mesh.h"
 #include "render/scene/scene_world.h"
@@ -78,6 +79,13 @@ float var(const char* name) { return get_layout_variable_float(name); }
 
 bool clicked(widget* w) { return w && !w->is_hidden() && !w->is_disabled() && w->take_event(ui_event::clicked); }
 bool entered(widget* w) { return w && w->take_event(ui_event::enter); }
+// Both widgets' events are taken, whichever was entered, so that neither
+// keeps an old one for a later frame.
+bool entered_either(widget* a, widget* b) {
+  const bool first = entered(a);
+  const bool second = entered(b);
+  return first || second;
+}
 
 widget* layout_label(container& parent, const char* name, const ruv_string& text) {
   widget* l = make_label(parent, text, 0.0f, 0.0f, 0.3f, 0.03f);
@@ -414,7 +422,7 @@ void character_window::refresh_proficiencies() {
   for (int i = 0; i < troop_proficiency_count; ++i) {
     const auto k = static_cast<std::size_t>(i);
     proficiency_labels[k]->set_text(ruv_string(std::string(tr(proficiency_keys[k]).view()) + ":  " +
-                                               std::to_string(static_cast<int>(t->proficiencies[k]))));
+                                               std::to_string(t->get_proficiency(i))));
     show_if(proficiency_buttons[k], proficiency_can_be_raised(*t, i, master, proficiency_shown(i)));
   }
 }
@@ -434,9 +442,9 @@ void character_window::refresh_general_info() {
   line(*general_box, ui_text("ui_xp", {t->experience}), "char_t_xp_x", "char_t_xp_y");
   line(*general_box, ui_text("ui_next_level_at", {next_level_experience(t->level)}), "char_t_next_level_at_x",
        "char_t_next_level_at_y");
-  const int max_health = t->get_max_hit_points();
+  const std::int64_t max_health = t->get_max_hit_points();
   if (t->is_hero())
-    line(*general_box, ui_text("ui_health_player", {static_cast<int>(t->max_hit_points), max_health}), "char_t_health_x",
+    line(*general_box, ui_text("ui_health_player", {truncate_to_int32(t->max_hit_points), max_health}), "char_t_health_x",
          "char_t_health_y");
   else
     line(*general_box, ui_text("ui_health", {max_health}), "char_t_health_x", "char_t_health_y");
@@ -552,7 +560,7 @@ void character_window::frame(float seconds) {
   if (editable) {
     for (std::size_t i = 0; i < visible_skills.size(); ++i) {
       const int s = visible_skills[i];
-      if (entered(skill_labels[i]) | entered(skill_buttons[i])) select(s, character_selection::skill);
+      if (entered_either(skill_labels[i], skill_buttons[i])) select(s, character_selection::skill);
       if (clicked(skill_buttons[i]) && raise_character_skill(*t, s, is_player_troop())) {
         changed = true;
         refresh_description();
@@ -563,7 +571,7 @@ void character_window::frame(float seconds) {
     }
     for (int i = 0; i < troop_proficiency_count; ++i) {
       const auto k = static_cast<std::size_t>(i);
-      if (entered(proficiency_labels[k]) | entered(proficiency_buttons[k])) select(i, character_selection::proficiency);
+      if (entered_either(proficiency_labels[k], proficiency_buttons[k])) select(i, character_selection::proficiency);
       if (clicked(proficiency_buttons[k]) &&
           raise_character_proficiency(*t, i, weapon_master_level(), proficiency_shown(i))) {
         changed = true;
@@ -574,7 +582,7 @@ void character_window::frame(float seconds) {
   }
   for (int a = 0; a < troop_attribute_count; ++a) {
     const auto k = static_cast<std::size_t>(a);
-    if (entered(attribute_labels[k]) | entered(attribute_buttons[k])) select(a, character_selection::attribute);
+    if (entered_either(attribute_labels[k], attribute_buttons[k])) select(a, character_selection::attribute);
     if (clicked(attribute_buttons[k]) && raise_character_attribute(*t, a)) {
       changed = true;
       refresh_general_info();

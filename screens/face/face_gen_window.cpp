@@ -41,7 +41,6 @@ constexpr float max_distance = 2.0f;
 constexpr float key_pitch_speed = 1.1f;
 constexpr float key_distance_speed = 2.1f;
 constexpr float mouse_turn_speed = 1.7f;
-constexpr float quarter_turn = 1.5707964f;
 // The preview's camera: 35 degrees from the view's bottom to its top.
 constexpr float preview_vertical_half_angle = 0.30543262f;
 // The wheel's scroll step of the key sliders, a share of the bar per count.

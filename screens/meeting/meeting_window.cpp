@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/core/random.h"
+#include "engine/core/saturate.h"
 #include "engine/resource/mesh.h"
 #include "module/loading/game.h"
 #include "module/text/translation_table.h"
@@ -86,11 +87,11 @@ ruv_string meeting_stack_line(std::int32_t troop_index, std::int32_t count, std:
   if (t->is_hero()) {
     const float hp = current_script_host().module ? current_script_host().module->troop_hit_points(troop_index)
                                                    : t->max_hit_points;
-    const int most = t->strength() + 35 + 2 * t->get_skill_level(hit_point_skill);
-    const int percent = most > 0 ? static_cast<int>(std::trunc(hp * 100.0f / static_cast<float>(most) + 0.0001f)) : 0;
+    const std::int64_t most = t->get_max_hit_points();
+    const int percent = most > 0 ? truncate_to_int32(std::trunc(hp * 100.0f / static_cast<float>(most) + 0.0001f)) : 0;
     std::snprintf(suffix, sizeof suffix, " %d%%", percent);
   } else {
-    std::snprintf(suffix, sizeof suffix, " (%d/%d)", count - wounded, count);
+    std::snprintf(suffix, sizeof suffix, " (%d/%d)", saturate_int32(std::int64_t{count} - wounded), count);
   }
   ruv_string line = troop_shown_name(*t);
   line.append(ruv_string(suffix));

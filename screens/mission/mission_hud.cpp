@@ -158,7 +158,7 @@ void update_player_body_visibility(mission& m) {
       if (worn && !weapons.count(worn.get())) worn->visibility_mask = mask;
 }
 
-std::int32_t player_troop_max_hit_points(const mission& m) {
+std::int64_t player_troop_max_hit_points(const mission& m) {
   const agent* player = m.get_live_agent(m.player_agent);
   const troop* t = player != nullptr && g_game != nullptr ? g_game->find_troop(player->troop) : nullptr;
   return t != nullptr ? t->get_max_hit_points() : 0;
@@ -175,7 +175,7 @@ void build_mission_hud(mission& m, mission_screen_state& st, mission_hud_widgets
     // Cleared at once: a later visit to another window must not raise the
     // hit points a second time.
     st.came_back_from_character = 0;
-    const std::int32_t now = player_troop_max_hit_points(m);
+    const std::int64_t now = player_troop_max_hit_points(m);
     agent* player = m.get_live_agent(m.player_agent);
     if (player != nullptr && now > st.stored_max_hit_points) {
       player->hit_points += static_cast<float>(now - st.stored_max_hit_points);

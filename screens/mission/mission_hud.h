@@ -55,7 +55,7 @@ int arrow_of_attack_direction(int direction);
 // The player troop's maximum hit points as his attributes and skills give
 // them now: strength + 35 + 2 x his capped ironflesh; 0 without a player
 // agent of a troop.
-std::int32_t player_troop_max_hit_points(const mission& m);
+std::int64_t player_troop_max_hit_points(const mission& m);
 
 // Builds the screen's widgets and resets its per-visit state (the builder of
 // the mission screen). Back from the inventory or a conversation, the

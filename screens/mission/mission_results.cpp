@@ -42,7 +42,7 @@ void apply_to_stack(campaign_state& game, const mission_results_context& c, cons
   const bool hero = (w.troop_flags(a.troop) & troop_flag_hero) != 0;
   if (!hero && players && w.troop_upgrade(a.troop) > 0 && a.experience > 0) {
     const int d = w.troop_level(game.player_troop) - w.troop_level(a.troop);
-    const int xp = d > 0 ? a.experience * 7 / (7 + d) : a.experience;
+    const int xp = d > 0 ? static_cast<int>(std::int64_t{a.experience} * 7 / (7 + d)) : a.experience;
     p.add_xp_to_stack(game, stack, xp);
   }
   if (hero) write_back_hero(game, a, &p);

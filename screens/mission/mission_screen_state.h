@@ -114,7 +114,7 @@ struct mission_screen_state {
   std::uint8_t slow_motion = 0;
   std::uint8_t came_back_from_inventory = 0;
   std::uint8_t came_back_from_character = 0;
-  std::int32_t stored_max_hit_points = 0;
+  std::int64_t stored_max_hit_points = 0;
   // The presentation to start, -1 none.
   std::int32_t pending_presentation = -1;
   mission_game_words game;

@@ -1,6 +1,7 @@
 #include "screens/mission/mission_screen_window.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include "engine/core/log.h"
@@ -28,6 +29,7 @@
 #include "module/records/mission_template.h"
 #include "module/records/world_records.h"
 #include "module/text/translation_table.h"
+#include "platform/fs.h"
 #include "render/scene/scene_objects.h"
 #include "render/view/scene_view.h"
 #include "script/interpreter/executor.h"
@@ -458,7 +460,35 @@ scene_edit_mode::~scene_edit_mode() = default;
 void mission_screen_host::save_scene(mission& m) {
   const scene* s = current_scene_record(m);
   if (!s) return;
-  save_edited_scene(m, module_file_path(get_scene_objects_path(s->id.c_str())), s->id.c_str());
+  const std::string path = module_file_path(get_scene_objects_path(s->id.c_str()));
+  std::string problem;
+  if (!save_edited_scene(m, path, s->id.c_str(), &problem)) tell_scene_not_saved(path, problem);
+}
+
+void mission_screen_host::tell_scene_not_saved(const std::string& path, const std::string& problem) {
+  // On screen the file is named from the data folder (a whole path runs past
+  // the box); the log names it whole.
+  std::string shown = platform::display_path(path);
+  std::error_code ec;
+  const std::filesystem::path whole(path);
+  if (whole.is_absolute()) {
+    const std::filesystem::path inside = std::filesystem::relative(whole, std::filesystem::current_path(ec), ec);
+    if (!ec && !inside.empty() && *inside.begin() != "..") shown = inside.generic_string();
+  }
+  const std::string sentence = format_text(text("ui_scene_not_saved"), {shown, problem});
+  log_line("The scene was not saved to " + platform::display_path(path) + ": " + problem + "\n");
+  log_line(sentence + "\n");
+  if (auto* box = dynamic_cast<message_box_window*>(g_window_manager.window(window_id::message_box))) {
+    box->mode = 0;
+    box->title = ruv_string();
+    box->text = ruv_string(sentence);
+    box->first_answer = ruv_string();
+    box->second_answer = ruv_string();
+    box->answer_target = nullptr;
+    box->result_text = nullptr;
+    box->has_text_field = false;
+  }
+  push_window(window_id::message_box);
 }
 
 // --- the frame ------------------------------------------------------------------------------------

@@ -100,8 +100,14 @@ class mission_screen_host {
   virtual void enter_edit_mode(mission& m, edit_mode_view& view) = 0;
   virtual void edit_mode_frame(mission& m, edit_mode_view& view) = 0;
   virtual void leave_edit_mode(mission& m, edit_mode_view& view) = 0;
-  // Writes the edited scene back to its scene-object file.
+  // Writes the edited scene back to its scene-object file; a save that fails
+  // is told as below.
   virtual void save_scene(mission& m);
+  // Tells the player that the scene was not saved to `path` and what went
+  // wrong: a notice over the mission (the edit stays in it, unsaved), the
+  // file named from the data folder, and the same sentence in the log after
+  // a line with the whole path.
+  void tell_scene_not_saved(const std::string& path, const std::string& problem);
 };
 
 // Whether the window's presentation runs and takes the player's input (its

@@ -1,5 +1,8 @@
 #include "screens/mission/scene_saving.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
 #include "mission/records/mission.h"
@@ -9,21 +12,31 @@
 
 namespace hm {
 
-bool save_scene_objects(const std::string& path, const scene_objects& objects, int source) {
+bool save_scene_objects(const std::string& path, const scene_objects& objects, int source, std::string* problem) {
   const std::string temporary = path + ".tmp";
   bool written = false;
+  // What the system said of the first step that failed, taken before the
+  // clean-up can change it.
+  std::string reason;
   {
     binary_writer out;
+    errno = 0;
     if (out.open(temporary) == 0) {
       write_scene_objects(out, objects, source);
       const bool write_failed = out.failed != 0;
+      errno = 0;
       written = out.close() == 0 && !write_failed;
     }
+    if (!written) reason = errno != 0 ? std::strerror(errno) : "the file could not be written";
   }
-  if (written && platform::rename_file(temporary, path)) return true;
+  if (written) {
+    errno = 0;
+    if (platform::rename_file(temporary, path)) return true;
+    reason = errno != 0 ? std::strerror(errno) : "the written file could not take the scene file's place";
+  }
   platform::remove_file(temporary);
-  log_line(("Unable to save scene objects to " + path + "\n").c_str());
-  ruv_warning("Unable to save the scene to %s. The scene file was not changed.", path.c_str());
+  log_line("Unable to save scene objects to " + path + ": " + reason + "\n");
+  if (problem) *problem = reason;
   return false;
 }
 
@@ -49,17 +62,17 @@ void sync_scene_prop_records(mission& m, scene_objects& stored, int source) {
   }
 }
 
-bool save_edited_scene(mission& m, const std::string& path, const char* scene_id) {
+bool save_edited_scene(mission& m, const std::string& path, const char* scene_id, std::string* problem) {
   std::vector<scene_prop_kind_ref> kinds;
   kinds.reserve(g_scene_prop_kinds.size());
   for (const scene_prop& k : g_scene_prop_kinds) kinds.push_back({k.id, k.hit_points});
   scene_objects stored;
   if (!load_scene_objects(path, scene_id, stored, kinds, nullptr)) {
-    ruv_warning("Unable to save the scene to %s. The scene file was not changed.", path.c_str());
+    if (problem) *problem = scene_file_unreadable;
     return false;
   }
   sync_scene_prop_records(m, stored, 0);
-  return save_scene_objects(path, stored, 0);
+  return save_scene_objects(path, stored, 0, problem);
 }
 
 }  // namespace hm

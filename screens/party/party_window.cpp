@@ -7,6 +7,7 @@
 
 #include "engine/app/input_state.h"
 #include "engine/core/log.h"
+#include "engine/core/saturate.h"
 #include "engine/core/text/text_format.h"
 #include "engine/resource/mesh.h"
 #include "engine/settings/ruv_config.h"
@@ -109,7 +110,7 @@ const char* party_morale_key(float m) {
 
 std::int32_t party_starving_percent(float hunger) {
   // Halves go down.
-  return static_cast<std::int32_t>(std::ceil(static_cast<double>(hunger) * 100.0 - 0.5));
+  return truncate_to_int32(std::ceil(static_cast<double>(hunger) * 100.0 - 0.5));
 }
 
 std::int32_t player_total_wage(const campaign_state& game, party_trade_rules& rules) {
@@ -133,8 +134,9 @@ ruv_string party_entry_text(const campaign_state& game, const troop_stack& s) {
   if (game.is_hero(s.troop)) {
     const float max_hp = game.hero_max_health(s.troop);
     const double health = game.world.troop_health(s.troop);
-    const auto percent =
-        static_cast<std::int32_t>(max_hp > 0.0f ? health * 100.0 / static_cast<double>(max_hp) + 0.0001 : 0.0);
+    // Health and its maximum come from a saved game and a strength without a
+    // bound: the share stops at the range's ends.
+    const auto percent = truncate_to_int32(max_hp > 0.0f ? health * 100.0 / static_cast<double>(max_hp) + 0.0001 : 0.0);
     ruv_string t = ui_text(game.is_hero_wounded(s.troop) ? "ui_button_party_member_hero_percentage_wounded"
                                                          : "ui_button_party_member_hero_percentage",
                            {name, percent});
@@ -145,7 +147,8 @@ ruv_string party_entry_text(const campaign_state& game, const troop_stack& s) {
     return t;
   }
   ruv_string t = s.wounded >= 1 && !s.is_prisoners()
-                     ? ui_text("ui_button_party_member_healthy_total", {name, s.count - s.wounded, s.count})
+                     ? ui_text("ui_button_party_member_healthy_total",
+                               {name, std::int64_t{s.count} - s.wounded, s.count})
                      : ui_text("ui_button_party_member_total", {name, s.count});
   if (s.ready_to_upgrade > 0) t.append(ruv_string(" +"));
   return t;

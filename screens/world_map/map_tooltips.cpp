@@ -7,6 +7,7 @@
 #include "campaign/party/campaign_state.h"
 #include "campaign/party/map_event.h"
 #include "campaign/party/party.h"
+#include "engine/core/saturate.h"
 #include "engine/core/text/text_format.h"
 #include "screens/world_map/map_labels.h"
 
@@ -47,7 +48,7 @@ struct tooltip_builder {
         // A hero's hit points as a share of his full health.
         const float full = game.hero_max_health(s.troop);
         const float share = full > 0.0f ? game.world.troop_health(s.troop) / full : 0.0f;
-        line(format_text("%s (%d%%)", {name, static_cast<int>(std::lround(share * 100.0f))}), 0xFFFFFFFFu);
+        line(format_text("%s (%d%%)", {name, truncate_to_int32(std::round(share * 100.0f))}), 0xFFFFFFFFu);
       } else if (s.wounded > 0) {
         line(format_text("%s (%d/%d)", {name, s.count - s.wounded, s.count}), 0xFFFFFFFFu);
       } else {
@@ -63,16 +64,17 @@ struct tooltip_builder {
       line(name, colour);
       return;
     }
-    int members = 0;
-    int wounded = 0;
+    // Counts a saved game gave without a bound are summed in 64 bits.
+    std::int64_t members = 0;
+    std::int64_t wounded = 0;
     for (int i = 0; i < p.stack_count; ++i) {
       const troop_stack& s = p.stacks[static_cast<std::size_t>(i)];
       if (s.is_prisoners()) continue;
       members += s.count;
       wounded += game.is_hero(s.troop) ? (game.is_hero_wounded(s.troop) ? 1 : 0) : s.wounded;
     }
-    const int prisoners = p.count_prisoners();
-    const int healthy = members - wounded;
+    const std::int64_t prisoners = p.count_prisoners();
+    const std::int64_t healthy = members - wounded;
     if (wounded > 0 && prisoners > 0)
       line(format_text("%s (%d/%d + %d)", {name, healthy, members, prisoners}), colour);
     else if (wounded > 0)

@@ -134,7 +134,8 @@ class script_module_host {
   // Attributes 0..3, proficiencies 0..6.
   virtual int troop_attribute(int troop, int attribute) const = 0;
   virtual float troop_hit_points(int troop) const = 0;
-  virtual int troop_max_hit_points(int troop) const = 0;
+  // In 64 bits: strength has no bound.
+  virtual std::int64_t troop_max_hit_points(int troop) const = 0;
   virtual int troop_proficiency(int troop, int proficiency) const = 0;
   virtual int troop_effective_skill_level(int troop, int skill) const = 0;
   // Items of a kind in a troop's inventory and equipment (troop -1 and the

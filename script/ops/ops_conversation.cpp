@@ -182,10 +182,10 @@ void troop_health(operation_call& c) {
   const int troop = low32(c.value[1]);
   const float hp = host().module->troop_hit_points(troop);
   if (c.value[2] != 0) {
-    c.store(static_cast<std::int64_t>(hp));
+    c.store(truncate_to_int64(hp));
     return;
   }
-  const int max = host().module->troop_max_hit_points(troop);
+  const std::int64_t max = host().module->troop_max_hit_points(troop);
   c.store(max > 0 ? truncate_to_int64(static_cast<double>(hp * 100.0f / static_cast<float>(max))) : 0);
 }
 
@@ -205,7 +205,7 @@ void player_party_wounded(operation_call& c) {
       if (is_prisoner_stack(s)) continue;
       if (s.troop >= 0 && s.troop < module.troop_count() && is_hero(s.troop)) {
         const float missing = static_cast<float>(module.troop_max_hit_points(s.troop)) - module.troop_hit_points(s.troop);
-        total += static_cast<std::int64_t>(std::ceil(missing * 0.15f));
+        total += truncate_to_int64(std::ceil(missing * 0.15f));
       } else {
         total += s.wounded;
       }

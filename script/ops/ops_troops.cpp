@@ -146,11 +146,12 @@ void set_faction(operation_call& c) {
 void set_hit_points(operation_call& c) {
   if (!validate_troop_id(c.value[0])) return;
   const int troop = low32(c.value[0]);
-  const std::int64_t maximum = std::max(0, module().troop_max_hit_points(troop));
-  // Beyond these the result is clamped anyway; within them the product
-  // stays inside 64 bits.
-  const std::int64_t wanted = std::clamp<std::int64_t>(c.value[1], -(std::int64_t{1} << 40), std::int64_t{1} << 40);
-  const std::int64_t hit_points = c.value[2] != 0 ? wanted : maximum * wanted / 100;
+  const std::int64_t maximum = std::max<std::int64_t>(0, module().troop_max_hit_points(troop));
+  // The result is held to 0 .. the maximum: a share beyond 0 .. 100 percent
+  // gives the same as its nearer end, and within it the product stays inside
+  // 64 bits however strong the troop.
+  const std::int64_t hit_points =
+      c.value[2] != 0 ? c.value[1] : maximum * std::clamp<std::int64_t>(c.value[1], 0, 100) / 100;
   module().set_troop_hit_points(troop, static_cast<float>(std::clamp<std::int64_t>(hit_points, 0, maximum)));
 }
 

@@ -1,5 +1,7 @@
 #include "shell/state/application_hosts.h"
 
+#include <filesystem>
+
 #include "campaign/encounter/map_encounter.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
@@ -11,6 +13,7 @@
 #include "module/base/module_paths.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/text/text_format.h"
 #include "mission/records/mission.h"
 #include "mission/scripting/mission_script_host.h"
 #include "mission/setup/mission_setup.h"
@@ -24,7 +27,9 @@
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "engine/settings/ruv_config.h"
+#include "platform/fs.h"
 #include "screens/face/face_gen_window.h"
+#include "screens/options/settings_notice.h"
 #include "widgets/windows/window_manager.h"
 
 namespace hm {
@@ -401,20 +406,33 @@ int application_hosts::save_game_to(int slot, const ruv_string* name) {
 
 int application_hosts::random() { return random_next(); }
 
-namespace {
-
-void show_load_error(const std::string& text) {
-  log_line(text + "\n");
-  current_script_host().ui->add_message_line(text, 0xFFFF3333u);
+void application_hosts::refuse_saved_game(const std::string& error, const char* sentence_key) {
+  log_line(error + "\n");
+  // The player reads which file it was and, in a sentence, what that means;
+  // the reader's own words follow for whoever looks into the file.
+  std::string detail = error;
+  static constexpr std::string_view prefix = "Load error: ";
+  if (detail.rfind(prefix, 0) == 0) detail.erase(0, prefix.size());
+  const std::string named = " (" + loading_path_ + ")";
+  if (detail.size() > named.size() && detail.ends_with(named)) detail.resize(detail.size() - named.size());
+  // The file's name: the whole path (in the log above) runs past the box.
+  const std::string file = std::filesystem::path(platform::display_path(loading_path_)).filename().string();
+  load_failure_ = format_text(translate(sentence_key).view(), {file, detail});
 }
 
-}  // namespace
+void application_hosts::tell_load_failure() {
+  if (load_failure_.empty()) return;
+  push_notice(ruv_string(), ruv_string(load_failure_));
+  load_failure_.clear();
+}
 
 bool application_hosts::open_saved_game(const std::string& path, launch_save_header& header) {
+  loading_path_ = path;
+  load_failure_.clear();
   save_reader_ = std::make_unique<binary_reader>();
   if (!save_reader_->open(path)) {
     save_reader_.reset();
-    show_load_error(load_error_text("Unable to open the file", path));
+    refuse_saved_game(load_error_text("Unable to open the file", path), "ui_saved_game_unreadable");
     return false;
   }
   save_header read;
@@ -422,7 +440,7 @@ bool application_hosts::open_saved_game(const std::string& path, launch_save_hea
   if (error.empty() && read.tag != save_file_tag) error = load_error_text("Incorrect file type", path);
   if (!error.empty()) {
     save_reader_.reset();
-    show_load_error(error);
+    refuse_saved_game(error, "ui_saved_game_damaged");
     return false;
   }
   header.player_name = read.player_name;
@@ -442,7 +460,7 @@ bool application_hosts::read_saved_game() {
     error = try_read_game_state(*g_game, *c, *reader);
   }
   if (!error.empty()) {
-    show_load_error(error);
+    refuse_saved_game(error, "ui_saved_game_damaged");
     if (end_game) end_game();
     return false;
   }

@@ -99,6 +99,7 @@ class application_hosts final : public dispatcher_host, public game_launch_host 
   // --- the launch ---
   bool open_saved_game(const std::string& path, launch_save_header& header) override;
   bool read_saved_game() override;
+  void tell_load_failure() override;
   // The slot the next load reads (its file is the launch's save path).
   std::int32_t loading_slot = 0;
   // Drops the running game (a load that failed half way); may be empty.
@@ -151,6 +152,12 @@ class application_hosts final : public dispatcher_host, public game_launch_host 
   // steps, and its header.
   std::unique_ptr<binary_reader> save_reader_;
   ruv_string loading_save_name_;
+  // The saved game being loaded, and the sentence that tells the player why
+  // it could not be (empty while nothing went wrong).
+  std::string loading_path_;
+  std::string load_failure_;
+  // Logs the reader's error and words the sentence the player is told.
+  void refuse_saved_game(const std::string& error, const char* sentence_key);
   // The module's set-up of the last mission and its agent hooks: the mission
   // reaches them (its navigation graph, its reinforcements) until the next
   // one is set up.

@@ -88,6 +88,7 @@ void load_window_frame(game_launch_host& host, dispatcher_host& dispatch, game_l
   if (!done) return;
   if (launch.failed) {
     dispatch.set_window(main_menu_window);
+    host.tell_load_failure();
     return;
   }
   if (launch.launch_mode != launch_mode_value::load_game) host.run_game_start();

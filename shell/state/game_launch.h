@@ -30,6 +30,9 @@ class game_launch_host {
   // Reads the game state from the open saved game, then closes it. False
   // (the player told why, the half-made game dropped) for a broken file.
   virtual bool read_saved_game() = 0;
+  // Over the main menu the failed load went back to: a notice naming the
+  // saved game and saying, in a sentence, why it could not be loaded.
+  virtual void tell_load_failure() = 0;
   // A new game object in its new-game state, started with the module's name,
   // the start value and whether it runs without the world map; its launching
   // byte set.

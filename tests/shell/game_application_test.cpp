@@ -391,39 +391,18 @@ TEST_F(Program, HeadlessRunLoadsTheModuleAndLeavesLogAndOptions) {
   EXPECT_EQ(fs::file_size(home.options_file()), static_cast<std::uintmax_t>(options_file_size));
 }
 
-// Every file of a folder with its size and time, to see that nothing in it
-// was made, changed or removed.
-std::vector<std::string> folder_snapshot(const fs::path& folder) {
-  std::vector<std::string> entries;
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder)) {
-    std::string line = fs::relative(e.path(), folder).string();
-    if (e.is_regular_file())
-      line += " " + std::to_string(e.file_size()) + " " +
-              std::to_string(e.last_write_time().time_since_epoch().count());
-    entries.push_back(line);
-  }
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
-
 // An installed game: a data folder the player cannot write to. The whole
 // campaign road (a battle, a save and a load) plays, and the log and the
 // settings are in the user's folder; the data folder is left as it was
 // (compared file by file too, for a run as a user whom the mode bits do not
 // stop).
 TEST_F(Program, ReadOnlyDataFolderPlaysWithItsLogInTheUsersFolder) {
-  const std::vector<std::string> before = folder_snapshot(home.data());
-  const auto read_only = [](const fs::path& folder, bool on) {
-    for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
-      fs::permissions(e.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                      on ? fs::perm_options::remove : fs::perm_options::add);
-    fs::permissions(folder, fs::perms::owner_write, on ? fs::perm_options::remove : fs::perm_options::add);
-  };
-  read_only(home.data(), true);
+  const std::vector<std::string> before = test::folder_snapshot(home.data());
+  test::set_read_only(home.data(), true);
   std::string err;
   const int status = run_program_keeping_stderr(
       env() + " XDG_DOCUMENTS_DIR=" + (home.path() / "documents").string(), data_arg() + " --headless --seed 3", err);
-  read_only(home.data(), false);
+  test::set_read_only(home.data(), false);
   ASSERT_EQ(status, 0) << err;
   EXPECT_EQ(err.find("Unable to write the log file"), std::string::npos) << err;
   const std::string log = read_text(home.log_file());
@@ -431,7 +410,7 @@ TEST_F(Program, ReadOnlyDataFolderPlaysWithItsLogInTheUsersFolder) {
   for (const char* line : {"launch complete.\n", "Loaded from ", "The road is done"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   EXPECT_TRUE(fs::exists(home.options_file()));
-  EXPECT_EQ(folder_snapshot(home.data()), before);
+  EXPECT_EQ(test::snapshot_changes(before, test::folder_snapshot(home.data())), "");
 }
 
 TEST_F(Program, OffscreenOpenGLRunOfThreeFrames) {

@@ -459,6 +459,32 @@ TEST_F(RecordedPlay, TheSceneEditorSavesItsEditIntoTheModulesOwnSceneFile) {
   EXPECT_EQ(read_text(generated), before);
 }
 
+// A save the system refuses (here the module's scene folder is a file, which
+// stops even a user whom the mode bits do not stop) is told to the player: a
+// notice over the battle names the file and what went wrong, the log holds
+// the same sentence, and nothing is written.
+TEST_F(RecordedPlay, ASceneSaveThatCannotBeWrittenIsToldToThePlayer) {
+  const fs::path config = home.path() / "xdg" / "Hoofmarch" / "ruv_config.txt";
+  fs::create_directories(config.parent_path());
+  std::ofstream(config) << "enable_edit_mode = 1\n";
+  const fs::path folder = home.data() / "Modules" / "Sample" / "SceneObj";
+  fs::remove_all(folder);
+  std::ofstream(folder) << "not a folder";
+  const std::string log = replay("scene_editor.txt");
+  // The notice names the file from the data folder, the log line before it
+  // with its whole path.
+  const std::string sentence =
+      "The scene could not be saved to Modules/Sample/SceneObj/scn_field_battle.sco: Not a directory. The file there "
+      "was not changed. Your edits stay in this scene until you leave it: enter the editor again (Ctrl+E) and leave "
+      "it to save them once the file can be written.\n";
+  expect_in_order(log, {"Scene edit mode entered.", "Window 0 on top.", "Window 14 on top.",
+                        "The scene was not saved to " + (folder / "scn_field_battle.sco").string() +
+                            ": Not a directory\n",
+                        sentence, "Window 0 on top.", "The recorded input is played out.\n"});
+  EXPECT_EQ(log.find("Scene saved to "), std::string::npos) << log;
+  EXPECT_EQ(read_text(folder), "not a folder");
+}
+
 // The sample's party holds its men within the leader's limits: over more
 // than a week of waiting only hunger and low morale make a man desert, once,
 // on the eleventh evening, so the waiting shows a single report.

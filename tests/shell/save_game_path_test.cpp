@@ -68,29 +68,7 @@ class SavedGame : public test::started_game {
     }
     return states;
   }
-  // The main menu's restore: the window in load mode, the slot chosen and
-  // restored, then the launch's frames.
-  void restore(int slot) {
-    app->leave_game();
-    g_window_manager.set_window(window_id::main_menu);
-    auto* w = dynamic_cast<save_load_window*>(g_window_manager.window(window_id::save_load));
-    ASSERT_NE(w, nullptr);
-    w->return_window = window_id::main_menu;
-    g_window_manager.set_window(window_id::save_load);
-    ASSERT_NE(w->slot_buttons[static_cast<std::size_t>(slot)], nullptr);
-    // The clicks reach the window's own frame as the UI manager hands them on.
-    w->slot_buttons[static_cast<std::size_t>(slot)]->raise_event(ui_event::clicked);
-    g_window_manager.frame(0.02f);
-    w->main_button->raise_event(ui_event::clicked);
-    g_window_manager.frame(0.02f);
-    // The frame that ends the launch also runs the world's triggers, from
-    // the same draws as the frame after the save.
-    for (int i = 0; i < 10 && g_window_manager.top_id() == window_id::launch; ++i) {
-      random_seed(99);
-      frame();
-    }
-  }
-
+  void restore(int slot) { restore_saved_game(slot); }
 };
 
 TEST_F(SavedGame, ALoadedGamePlaysOnAsTheGameThatWasNeverSaved) {
@@ -218,20 +196,35 @@ TEST_F(SavedGame, TheWorldMapFrameRunsCampaignTimeWhileThePlayerRests) {
   c.state.rest_time = 0.0f;
 }
 
-TEST_F(SavedGame, ABrokenSlotFileIsRefusedAndTheMainMenuStays) {
+// A slot file cut short (a disk that filled, a copy broken off) is refused:
+// the main menu opens again with a notice over it that names the file and
+// says it is damaged, and the log keeps the reader's own words and the
+// file's whole path.
+TEST_F(SavedGame, ABrokenSlotFileIsRefusedAndTheMainMenuSaysWhichAndWhy) {
   ASSERT_EQ(current_menu_host().save_game(1, nullptr), 0);
   const std::filesystem::path file = home->path() / "documents" / "Hoofmarch Savegames" / "Sample" / "sg01.sav";
   const std::string saved = test::read_text(file);
   std::ofstream(file, std::ios::binary | std::ios::trunc) << saved.substr(0, saved.size() - 40);
   restore(1);
-  EXPECT_EQ(g_window_manager.top_id(), window_id::main_menu);
   EXPECT_EQ(g_game, nullptr);
-  // The message log splits the long line; together its pieces name the file.
-  std::string shown;
-  for (const ruv_string& line : g_ui_manager.messages.log_history) shown += std::string(line.view()) + " ";
-  const std::size_t at = shown.rfind("Load error: ");
-  ASSERT_NE(at, std::string::npos) << shown;
-  EXPECT_NE(shown.find("sg01.sav", at), std::string::npos) << shown;
+  ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
+  ASSERT_GE(g_window_manager.stack.size(), 2u);
+  EXPECT_EQ(g_window_manager.stack[g_window_manager.stack.size() - 2], window_id::main_menu);
+  const auto* box = dynamic_cast<message_box_window*>(g_window_manager.top());
+  ASSERT_NE(box, nullptr);
+  const std::string sentence =
+      "The saved game sg01.sav cannot be loaded: the file is damaged or cut short, or was saved with another version "
+      "of the module (";
+  EXPECT_EQ(std::string(box->text.view()).rfind(sentence, 0), 0u) << box->text.view();
+  EXPECT_TRUE(std::string(box->text.view()).ends_with(").")) << box->text.view();
+  const std::string log = test::read_text(home->log_file());
+  const std::size_t at = log.rfind("Load error: ");
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_NE(log.find(file.string(), at), std::string::npos) << log;
+  // The notice's OK leaves the main menu for the player.
+  box->buttons[0]->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::main_menu);
 }
 
 

@@ -158,6 +158,25 @@ TEST_F(PartyLifecycleTest, AttachmentTreeIsWalkedCountedAndTakenApart) {
   EXPECT_TRUE(host.attached_parties.empty());
 }
 
+// A saved game's stack of the largest count is shared among a host and its
+// follower by their able men at once, never drawn man by man: 10 and 30
+// able men take 2,147,483,647 x 10 / 40 = 536,870,911 (rounded down) and the
+// 1,610,612,736 left.
+TEST_F(PartyLifecycleTest, AStackOfTheLargestCountIsSharedByWeightAtOnce) {
+  const int regular = world.add_regular(8);
+  const int recruit = world.add_regular(1);
+  party& host = new_party();
+  party& follower = new_party();
+  party& source = new_party();
+  host.add_troop_stack(game, regular, 10, 0, 0, true);
+  follower.add_troop_stack(game, regular, 30, 0, 0, true);
+  source.add_troop_stack(game, recruit, 2147483647, 0, 0, true);
+  ASSERT_TRUE(game.attach_party_to_party(follower.id, host.id));
+  game.distribute_party_members(source.id, host.id);
+  EXPECT_EQ(host.count_troop(recruit, false), 536870911);
+  EXPECT_EQ(follower.count_troop(recruit, false), 1610612736);
+}
+
 TEST_F(PartyLifecycleTest, AttachmentsThatWouldLoopAreRefused) {
   party& a = new_party();
   party& b = new_party();

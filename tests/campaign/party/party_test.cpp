@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "campaign/support/fake_campaign.h"
 #include "module/base/module_settings.h"
 
@@ -246,6 +248,21 @@ TEST_F(PartyTest, ExperienceMakesTroopsReadyToUpgrade) {
   p.add_xp_to_stack(game, 3, 1000);
   EXPECT_EQ(p.stacks[3].ready_to_upgrade, 0);
   EXPECT_EQ(p.stacks[3].experience_pool, 1000.0f);
+
+  // A saved game's stack of the largest count and the most experience at
+  // once: 2,147,483,647 is 2,147,483,648 in the float pool, / 38 =
+  // 56,512,727 men ready (38 x that is 2,147,483,626, 22 left in the pool),
+  // counted at once; a pool past every threshold makes every man ready.
+  party& big = new_party();
+  big.add_troop_stack(game, recruit, 1, 0, 0, true);
+  big.stacks[0].count = 2147483647;
+  big.add_xp_to_stack(game, 0, 2147483647);
+  EXPECT_EQ(big.stacks[0].ready_to_upgrade, 56512727);
+  EXPECT_EQ(big.stacks[0].experience_pool, 22.0f);
+  big.stacks[0].experience_pool = std::numeric_limits<float>::infinity();
+  big.add_xp_to_stack(game, 0, 1);
+  EXPECT_EQ(big.stacks[0].ready_to_upgrade, 2147483647);
+  EXPECT_EQ(big.stacks[0].experience_pool, 0.0f);
 }
 
 TEST_F(PartyTest, StrengthAndVisibility) {

@@ -82,6 +82,20 @@ TEST_F(log_files, the_log_starts_new_and_keeps_each_line_at_once) {
             "Starting new log file.\nLoading Module...\nWARNING: 3 Agent 3 has no skeleton\nend_setup\n");
 }
 
+// A run's log goes to its file and not into memory as well: however long
+// the run, the lines the file took are not kept.
+TEST_F(log_files, lines_the_file_took_are_not_kept_in_memory) {
+  ASSERT_TRUE(open_engine_log(log_path_));
+  const std::string line(100, 'x');
+  for (int i = 0; i < 10000; ++i) log_line(line);
+  EXPECT_EQ(fs::file_size(log_path_), std::string("Starting new log file.\n").size() + 10000 * (line.size() + 1));
+  EXPECT_EQ(engine_log().contents(), "");
+  // Closed, the log keeps what it is given for the next file.
+  engine_log().close();
+  log_line("after close\n");
+  EXPECT_EQ(engine_log().contents(), "after close\n");
+}
+
 TEST_F(log_files, lines_written_before_the_log_opens_follow_its_first_line) {
   // The settings are read before the log opens and report a missing file.
   log_line("Unable to find options.dat. Loading defaults\n");

@@ -44,6 +44,42 @@ TEST(Random, UnitFloatScaleIsTheExactConstant) {
   EXPECT_FLOAT_EQ(hm::random_unit_float(), 41 * scale);
 }
 
+// Tries counted one draw each, as a loop over the men of a stack counts
+// them; a count past any party's (a saved game may hold 2,147,483,647 men in
+// a stack) is not drawn man by man, which would take billions of draws, but
+// given its expected share at once.
+TEST(Random, DrawsBelowAChanceAreCountedOneByOneUpToTheLimit) {
+  for (const std::int32_t tries : {0, 1, 57, hm::tries_drawn_one_by_one}) {
+    SCOPED_TRACE(tries);
+    hm::random_seed(11);
+    std::int32_t expected = 0;
+    for (std::int32_t i = 0; i < tries; ++i)
+      if (hm::random_unit_float() < 0.3f) ++expected;
+    const std::uint32_t after = hm::random_state();
+    hm::random_seed(11);
+    EXPECT_EQ(hm::count_draws_below(tries, 0.3f), expected);
+    EXPECT_EQ(hm::random_state(), after);
+  }
+  struct row {
+    std::int32_t tries;
+    float chance;
+    std::int32_t expected;
+  };
+  const row rows[] = {
+      // 2,147,483,647 x 0.04 as a float (0.0399999991), 85,899,343.96, rounded.
+      {2147483647, 0.04f, 85899344},
+      {2147483647, 1.5f, 2147483647},
+      {2147483647, -0.01f, 0},
+      {hm::tries_drawn_one_by_one + 1, 0.5f, 50001},  // 50,000.5, halves away from 0
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.tries);
+    hm::random_seed(5);
+    EXPECT_EQ(hm::count_draws_below(r.tries, r.chance), r.expected);
+    EXPECT_EQ(hm::random_state(), 5u);  // nothing drawn
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -211,9 +211,10 @@ TEST(resource_file, missing_binary_is_fatal_unless_edit_mode_converts) {
 }
 
 // The build's own converted files stand behind the data folder and are read by
-// other runs of the game at the same time: converting at load writes beside the
-// text source and leaves them alone.
-TEST(resource_file, edit_mode_converts_beside_the_text_not_into_the_generated_folder) {
+// other runs of the game at the same time, and the data folder may be an
+// installation nobody writes into: a text newer than the build's file is read
+// as it is, and neither folder is written.
+TEST(resource_file, edit_mode_reads_a_text_newer_than_the_builds_file_and_writes_nowhere) {
   scoped_work_folder generated;
   generated.write("src.trf", "texture 1 built.dds 0 end");
   std::filesystem::create_directories(generated.path() / "CommonRes");
@@ -233,8 +234,43 @@ TEST(resource_file, edit_mode_converts_beside_the_text_not_into_the_generated_fo
 
   EXPECT_EQ(m.textures.at(0)->name, "edited.dds");
   EXPECT_EQ(generated.read("CommonRes/gen.brf"), built);
-  EXPECT_TRUE(folder.exists("CommonRes/gen.brf"));
+  EXPECT_FALSE(folder.exists("CommonRes/gen.brf"));
   EXPECT_FALSE(folder.exists("CommonRes/gen.brf.tmp"));
+}
+
+// A binary file of the data folder's own (a module maker's, made by
+// make_module or an earlier conversion) is converted again beside its text
+// when the text is newer, whatever the build's folder holds.
+TEST(resource_file, edit_mode_converts_again_a_binary_file_of_the_data_folders_own) {
+  scoped_work_folder generated;
+  generated.write("src.trf", "texture 1 built.dds 0 end");
+  std::filesystem::create_directories(generated.path() / "CommonRes");
+  platform::invalidate_path_cache();
+  resource_manager built_maker;
+  ASSERT_EQ(convert_resource_file(built_maker, "src.trf", "CommonRes\\own.brf"), 0);
+
+  scoped_work_folder folder;
+  folder.write("old.trf", "texture 1 old.dds 0 end");
+  std::filesystem::create_directories(folder.path() / "CommonRes");
+  platform::invalidate_path_cache();
+  resource_manager old_maker;
+  ASSERT_EQ(convert_resource_file(old_maker, "old.trf", "CommonRes\\own.brf"), 0);
+  folder.write("CommonRes/own.trf", "texture 1 edited.dds 0 end");
+  set_age(folder, "CommonRes/own.brf", -100);
+  platform::set_generated_data_folder(generated.path());
+  edit_mode_guard edit(1);
+  resource_manager m;
+  m.load_resource_file("own", 0);
+  resource_manager again;
+  {
+    edit_mode_guard off(0);
+    again.load_resource_file("own", 0);
+  }
+  platform::set_generated_data_folder({});
+
+  EXPECT_EQ(m.textures.at(0)->name, "edited.dds");
+  // The rewritten binary file holds the edit: a run without edit mode reads it.
+  EXPECT_EQ(again.textures.at(0)->name, "edited.dds");
 }
 
 TEST(resource_file, module_files_come_from_the_module_resource_folder_in_any_letter_case) {

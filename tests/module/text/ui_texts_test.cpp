@@ -47,6 +47,9 @@ const std::map<std::string, std::string> argument_kinds = {
     {"ui_launching_game", ""},
     {"ui_loading_map_file", ""},
     {"ui_loading_savegame_file", ""},
+    {"ui_saved_game_unreadable", "ss"},
+    {"ui_saved_game_damaged", "ss"},
+    {"ui_scene_not_saved", "ss"},
     {"ui_player", ""},
     {"ui_credits", ""},
     {"ui_custom_battle", ""},
@@ -613,7 +616,7 @@ const std::set<std::string> not_texts = {"ui_font", "ui_font_background", "ui_it
 std::set<std::string> keys_named_in_code() {
   const std::regex literal("\"(ui_[a-z0-9_]+)\"");
   std::set<std::string> keys;
-  for (const char* folder : {"app", "campaign", "editor", "engine", "mission", "module", "platform", "render", "script", "shell", "tools", "ui"}) {
+  for (const char* folder : {"app", "campaign", "editor", "engine", "mission", "module", "platform", "render", "screens", "script", "shell", "tools", "widgets"}) {
     const std::filesystem::path root = std::filesystem::path(HOOFMARCH_SOURCE_DIR) / folder;
     if (!std::filesystem::exists(root)) continue;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {

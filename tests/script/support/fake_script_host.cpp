@@ -85,7 +85,7 @@ int fake_module::troop_attribute(int troop, int attribute) const {
   return t && attribute >= 0 && attribute < 4 ? t->attributes[attribute] : 0;
 }
 float fake_module::troop_hit_points(int troop) const { return find_stats(troop) ? find_stats(troop)->hit_points : 0; }
-int fake_module::troop_max_hit_points(int troop) const {
+std::int64_t fake_module::troop_max_hit_points(int troop) const {
   return find_stats(troop) ? find_stats(troop)->max_hit_points : 0;
 }
 int fake_module::troop_proficiency(int troop, int proficiency) const {

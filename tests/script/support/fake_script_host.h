@@ -100,7 +100,7 @@ class fake_module final : public stand_in_module_host {
   int troop_faction(int troop) const override;
   int troop_attribute(int troop, int attribute) const override;
   float troop_hit_points(int troop) const override;
-  int troop_max_hit_points(int troop) const override;
+  std::int64_t troop_max_hit_points(int troop) const override;
   int troop_proficiency(int troop, int proficiency) const override;
   int troop_effective_skill_level(int troop, int skill) const override;
   // Inventory entries of the kind.

@@ -51,7 +51,7 @@ class stand_in_module_host : public script_module_host {
   int troop_faction(int) const override { return 0; }
   int troop_attribute(int, int) const override { return 0; }
   float troop_hit_points(int) const override { return 0.0f; }
-  int troop_max_hit_points(int) const override { return 0; }
+  std::int64_t troop_max_hit_points(int) const override { return 0; }
   int troop_proficiency(int, int) const override { return 0; }
   int troop_effective_skill_level(int, int) const override { return 0; }
   int count_troop_items(int, int, int) const override { return 0; }

@@ -104,13 +104,14 @@ TEST_F(Launch, LoadedGameReadsTheSaveAndNeverParties) {
 }
 
 // A saved game that cannot be opened, or whose state turns out broken, is
-// not the end of the program: the launch stops and the main menu opens again.
+// not the end of the program: the launch stops and the main menu opens again,
+// with the notice that says why over it.
 TEST_F(Launch, ASaveThatFailsToLoadReturnsToTheMainMenu) {
   launch.launch_mode = 1;
   launch.save_path = "missing.sav";
   host.save_opens = false;
   EXPECT_EQ(run_to_switch(), 1);
-  EXPECT_EQ(host.calls, (calls_t{"open_save missing.sav", "set_window 4"}));
+  EXPECT_EQ(host.calls, (calls_t{"open_save missing.sav", "set_window 4", "tell_load_failure"}));
 
   host = {};
   launch = {};
@@ -119,7 +120,8 @@ TEST_F(Launch, ASaveThatFailsToLoadReturnsToTheMainMenu) {
   host.save_reads = false;
   EXPECT_EQ(run_to_switch(), 4);
   EXPECT_EQ(host.calls,
-            (calls_t{"open_save sg02.sav", "create_game 0 0", "world_data", "names  ", "read_save", "set_window 4"}));
+            (calls_t{"open_save sg02.sav", "create_game 0 0", "world_data", "names  ", "read_save", "set_window 4",
+                     "tell_load_failure"}));
   EXPECT_FALSE(launch.reader_open);
 }
 

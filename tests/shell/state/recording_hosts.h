@@ -79,6 +79,7 @@ class recording_hosts : public dispatcher_host, public game_launch_host {
     note("read_save");
     return save_reads;
   }
+  void tell_load_failure() override { note("tell_load_failure"); }
   void create_game(std::int32_t start_value, bool without_map) override {
     note("create_game " + n(start_value) + " " + n(without_map));
   }

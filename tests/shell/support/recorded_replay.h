@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "shell/support/shell_test_support.h"
 
@@ -24,11 +25,24 @@ class recorded_replay : public ::testing::Test {
   // made as a player's first game: a new game takes the first free save slot,
   // so the games saved by the recordings before would move it on and, once
   // all nine slots were taken, leave it none.
+  //
+  // The data folder is read-only while the game plays, as an installed
+  // game's is, and nothing in it may change, but for the scene files the
+  // scene editor saves into the module's scene folder.
   std::string replay_input(const std::filesystem::path& input) {
     std::filesystem::remove_all(home.path() / "documents" / "Hoofmarch Savegames");
-    EXPECT_EQ(run_program(env(), "--data " + home.data().string() + " --headless --seed 3 --input " + input.string()),
-              0)
-        << input;
+    const std::filesystem::path scenes = home.data() / "Modules" / "Sample" / "SceneObj";
+    const auto saved_scene = [&scenes](const std::filesystem::path& p) {
+      return p.parent_path() == scenes && p.extension() == ".sco";
+    };
+    const std::vector<std::string> before = folder_snapshot(home.data(), saved_scene);
+    set_read_only(home.data(), true, scenes);
+    const int status =
+        run_program(env(), "--data " + home.data().string() + " --headless --seed 3 --input " + input.string());
+    set_read_only(home.data(), false);
+    EXPECT_EQ(status, 0) << input;
+    EXPECT_EQ(snapshot_changes(before, folder_snapshot(home.data(), saved_scene)), "")
+        << input << ": the data folder was written";
     return read_text(home.log_file());
   }
   temp_home home;

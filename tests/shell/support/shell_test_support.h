@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -79,6 +81,51 @@ class temp_home {
   std::filesystem::path old_cwd_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+
+// Every file of a folder with its size and time, to see that nothing in it
+// was made, changed or removed; files `skip` answers true for are left out.
+template <class Skip>
+std::vector<std::string> folder_snapshot(const std::filesystem::path& folder, Skip skip) {
+  std::vector<std::string> entries;
+  for (const std::filesystem::directory_entry& e : std::filesystem::recursive_directory_iterator(folder)) {
+    if (skip(e.path())) continue;
+    std::string line = std::filesystem::relative(e.path(), folder).string();
+    if (e.is_regular_file())
+      line += " " + std::to_string(e.file_size()) + " " +
+              std::to_string(e.last_write_time().time_since_epoch().count());
+    entries.push_back(line);
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+inline std::vector<std::string> folder_snapshot(const std::filesystem::path& folder) {
+  return folder_snapshot(folder, [](const std::filesystem::path&) { return false; });
+}
+
+// What differs between two snapshots, a line an entry: "-" before, "+" after.
+inline std::string snapshot_changes(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+  std::vector<std::string> gone;
+  std::vector<std::string> came;
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(gone));
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(came));
+  std::string out;
+  for (const std::string& e : gone) out += "- " + e + "\n";
+  for (const std::string& e : came) out += "+ " + e + "\n";
+  return out;
+}
+
+// Takes the write permission from a folder and everything in it (or gives it
+// back), as an installed game's data folder is; `writable` (a folder inside)
+// keeps it. A run as a user whom the mode bits do not stop (root) is caught by
+// comparing snapshots instead.
+inline void set_read_only(const std::filesystem::path& folder, bool on, const std::filesystem::path& writable = {}) {
+  namespace fs = std::filesystem;
+  const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  const fs::perm_options how = on ? fs::perm_options::remove : fs::perm_options::add;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(folder))
+    if (!on || writable.empty() || e.path() != writable) fs::permissions(e.path(), write, how);
+  fs::permissions(folder, fs::perms::owner_write, how);
+}
 
 class manual_clock : public platform::clock_source {
  public:

@@ -23,6 +23,7 @@
 #include "module/loading/game.h"
 #include "screens/face/face_gen_window.h"
 #include "screens/menus/game_menu_window.h"
+#include "screens/menus/save_load_window.h"
 #include "widgets/widget/widget.h"
 #include "script/ops/encounter.h"
 #include "shell/state/application_hosts.h"
@@ -131,6 +132,28 @@ class started_game : public testing::Test {
     w->return_window = window_id::game_menu;
     g_window_manager.set_window(id);
     frame();
+  }
+  // The main menu's restore: the window in load mode, the slot chosen and
+  // restored, then the launch's frames.
+  static void restore_saved_game(int slot) {
+    app->leave_game();
+    g_window_manager.set_window(window_id::main_menu);
+    auto* w = dynamic_cast<save_load_window*>(g_window_manager.window(window_id::save_load));
+    ASSERT_NE(w, nullptr);
+    w->return_window = window_id::main_menu;
+    g_window_manager.set_window(window_id::save_load);
+    ASSERT_NE(w->slot_buttons[static_cast<std::size_t>(slot)], nullptr);
+    // The clicks reach the window's own frame as the UI manager hands them on.
+    w->slot_buttons[static_cast<std::size_t>(slot)]->raise_event(ui_event::clicked);
+    g_window_manager.frame(0.02f);
+    w->main_button->raise_event(ui_event::clicked);
+    g_window_manager.frame(0.02f);
+    // The frame that ends the launch also runs the world's triggers, from
+    // the same draws as the frame after the save.
+    for (int i = 0; i < 10 && g_window_manager.top_id() == window_id::launch; ++i) {
+      random_seed(99);
+      frame();
+    }
   }
   // Frames until the top window is `id`, at most `limit`.
   static bool frames_until(int id, int limit) {
