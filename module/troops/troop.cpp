@@ -1,5 +1,7 @@
 #include "module/troops/troop.h"
 
+#include <limits>
+
 #include <algorithm>
 
 #include "engine/core/random.h"
@@ -91,8 +93,12 @@ int troop::get_proficiency(int n) const {
 }
 
 int troop::level_xp_value(int level) {
-  const float v = static_cast<float>((level + 10) * (level + 10)) * 0.1f;
-  return static_cast<int>(v);
+  // A module's troop may carry any level: the square is taken in 64 bits
+  // (it cannot overflow there) and a value past the largest whole number
+  // stops at it.
+  const std::int64_t shifted = std::int64_t{level} + 10;
+  const float v = static_cast<float>(shifted * shifted) * 0.1f;
+  return v >= 2147483648.0f ? std::numeric_limits<int>::max() : static_cast<int>(v);
 }
 
 std::int64_t troop::get_max_hit_points() const {

@@ -60,8 +60,6 @@ namespace key = platform::key;
 
 namespace {
 
-// Raw key codes the map reads besides the controls.
-
 // The controls the map reads (indexes into the key bindings).
 constexpr int control_move_forward = 0;
 constexpr int control_move_backward = 1;

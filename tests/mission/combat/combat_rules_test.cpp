@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -502,6 +503,11 @@ TEST(BlowRules, ExperienceAndDeathAnimation) {
   EXPECT_EQ(troop::level_xp_value(10), 40);
   EXPECT_EQ(troop::level_xp_value(1), 12);
   EXPECT_EQ(troop::level_xp_value(0), 10);
+  // Levels a module may give with no bound: 100,010 squared is past an int
+  // (10,002,000,100), its tenth is not; past the largest int it stops there.
+  EXPECT_NEAR(troop::level_xp_value(100000), 1000200010.0, 1000.0);
+  EXPECT_EQ(troop::level_xp_value(std::numeric_limits<int>::max()), std::numeric_limits<int>::max());
+  EXPECT_EQ(troop::level_xp_value(std::numeric_limits<int>::min()), std::numeric_limits<int>::max());
   EXPECT_EQ(fall_experience(troop::level_xp_value(10), false), 40);
   EXPECT_EQ(fall_experience(troop::level_xp_value(10), true), 4);
   EXPECT_EQ(fall_experience(troop::level_xp_value(1), true), 1);  // 12 / 10 truncated
