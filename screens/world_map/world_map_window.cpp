@@ -92,7 +92,6 @@ constexpr std::int32_t screen_change_notes = 16;
 constexpr std::int32_t screen_change_menu = 18;
 constexpr std::int32_t question_answer_event = -8;
 constexpr std::int32_t notes_quest_page = 4;
-constexpr std::uint32_t map_clear_colour = 0xFF5A7A9Au;
 // A label stands this high over its party's feet, and its text is this tall
 // at label scale 1.
 constexpr float label_height_over_party = 1.2f;
@@ -233,12 +232,13 @@ void world_map_window::build() {
   camera.follow_velocity = vec3();
   camera.heading_velocity = 0.0f;
   camera.zoom_velocity = 0.0f;
-  camera.view.set_perspective(1.0f, 0.71f, 0.2f, 300.0f);
+  fit_camera(g_ui_manager.screen_width, g_ui_manager.screen_height);
   icon_scale = map_icon_scale(camera.distance);
   camera.update(0.0f, camera_inputs());
   apply_camera();
   ready_map_shadows();
   tooltip_kind = tooltip_id = -1;
+  tooltip_placed_ = false;
   mouse_turn = false;
   sync_party_icons();
   sync_labels();
@@ -604,6 +604,7 @@ void world_map_window::show_party_context_menu(std::int32_t party_id) {
   shown_menu_item_ = highlighted_item;
   // The tooltip that shares the overlay is drawn anew once the menu is gone.
   tooltip_kind = tooltip_id = -1;
+  tooltip_placed_ = false;
   g_ui_manager.reset_overlay_texts(nullptr, true);
   campaign_game* c = host ? host->campaign() : nullptr;
   const party* p = c && party_id >= 0 ? c->state.find_party(party_id) : nullptr;
@@ -769,6 +770,7 @@ void world_map_window::make_map_tooltip(int kind, std::int32_t id) {
   tooltip_kind = kind;
   tooltip_id = id;
   g_ui_manager.reset_overlay_texts(nullptr, true);
+  tooltip_placed_ = false;
   campaign_game* c = host ? host->campaign() : nullptr;
   if (!c) return;
   if (kind == 3) {
@@ -813,6 +815,8 @@ void world_map_window::make_map_tooltip(int kind, std::int32_t id) {
 
 void world_map_window::place_tooltip(const vec3& at) {
   if (!map_view) return;
+  tooltip_anchor_ = at;
+  tooltip_placed_ = true;
   float sx = 0.5f;
   float sy = 0.5f;
   camera.view.world_to_screen(at, sx, sy);
@@ -854,6 +858,8 @@ void world_map_window::frame(float seconds) {
     }
   }
   if (!c || c->state.rest_time <= 0.0f || c->state.rest_flag != 0) read_camera_keys(seconds);
+  // The screen the map was last drawn on gives the view its shape.
+  fit_camera(g_ui_manager.screen_width, g_ui_manager.screen_height);
   if (camera.update(seconds, camera_inputs())) icon_scale = map_icon_scale(camera.distance);
   apply_camera();
   place_sound_listener();
@@ -882,6 +888,16 @@ void world_map_window::frame(float seconds) {
   sync_party_icons();
   advance_party_particles(seconds);
   sync_labels();
+}
+
+bool world_map_window::fit_camera(std::uint32_t width, std::uint32_t height) {
+  if (!map_view) return false;
+  const view_rectangle pixels = interface_area_pixels(map_view->absolute_position.x, map_view->absolute_position.y,
+                                                      map_view->size.x, map_view->size.y, width, height);
+  if (pixels.width == 0 || pixels.height == 0) return false;
+  const float top = camera.view.view_top;
+  set_map_view_window(camera.view, static_cast<float>(pixels.height) / static_cast<float>(pixels.width));
+  return camera.view.view_top != top;
 }
 
 void world_map_window::apply_camera() {
@@ -1257,8 +1273,16 @@ void world_map_window::queue_scene(std::uint32_t width, std::uint32_t height) {
   view_.fog = &scene.environment;
   view_.clear_colour = map_clear_colour;
   view_.lights_enabled = 1;
+  // A screen of another shape than the frame expected (the first frame, a
+  // resized window): the camera takes the shape drawn, and what the frame
+  // placed from it follows before the interface is drawn.
+  if (fit_camera(width, height)) {
+    apply_camera();
+    place_compass();
+    sync_labels();
+    if (tooltip_placed_ && !context_menu_open) place_tooltip(tooltip_anchor_);
+  }
   view_.camera = camera.view;
-  fit_view_window(view_.camera, pixels);
   put_scene_lights_in_view(scene, view_, lights_, false);
   // Without pixel shaders the map is drawn in its main light, the sun and the
   // ambient in one colour.

@@ -109,6 +109,10 @@ class world_map_window final : public top_level_window {
   void make_map_tooltip(int kind, std::int32_t id);
   // The overlay over a world point in the view.
   void place_tooltip(const vec3& at);
+  // Where the tooltip was last placed, to place it again when the view
+  // changes its shape.
+  vec3 tooltip_anchor_;
+  bool tooltip_placed_ = false;
   std::int32_t tooltip_kind = -1;
   std::int32_t tooltip_id = -1;
   // Real seconds since the tooltip and the menu were last rebuilt.
@@ -144,6 +148,9 @@ class world_map_window final : public top_level_window {
   static constexpr const char* label_outline_mesh = "map_legend_outline";
   static constexpr float label_outline_margin = 0.3f;
   map_camera camera;
+  // The view is cleared to this colour before the map is drawn; the haze
+  // fades far land into it.
+  static constexpr std::uint32_t map_clear_colour = 0xFF5A7A9Au;
   // The camera follows the followed party (the player's unless told).
   bool camera_follow = true;
   // Edit mode's Ctrl+T: the player's party's position goes to the log each
@@ -181,6 +188,9 @@ class world_map_window final : public top_level_window {
   // The camera's outputs: the view's camera, the map scene's haze for the
   // weather and the distance, and where the scene is seen from.
   void apply_camera();
+  // Gives the camera the shape of the map view's picture on a screen of
+  // that many pixels; true when the shape changed.
+  bool fit_camera(std::uint32_t width, std::uint32_t height);
   // Draws the map's shadow passes when the passes last drew another scene
   // (a battle), so that the map's first frame has its own shadows.
   void ready_map_shadows();

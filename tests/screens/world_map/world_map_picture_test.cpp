@@ -53,26 +53,12 @@ constexpr std::uint32_t height = 240;
 class WorldMapPicture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    state_ = std::make_unique<suite_state>();
-    test::open_sample_picture_game(*state_, "world map picture", width, height);
-    if (!state_->gl) return;
-    gpu::device& device = *state_->device;
-    state_->campaign->load_map_data();
-    state_->campaign->init_map();
-    state_->campaign->build_map_scene();
-    test::attach_game_scene_view(device, 15);
-    // The game's own font, as the application reads it.
-    read_font_details(state_->font, "Data\\font_data.xml");
-    g_ui_manager.default_font = &state_->font;
-    g_window_manager.create_game_windows();
+    state_ = std::make_unique<test::sample_window_game>();
+    test::open_sample_window_game(*state_, "world map picture", width, height, true);
   }
 
   static void TearDownTestSuite() {
-    if (state_->gl) {
-      g_window_manager.destroy_game_windows();
-      g_ui_manager.default_font = nullptr;
-    }
-    test::close_sample_picture_game(*state_);
+    test::close_sample_window_game(*state_);
     state_.reset();
   }
 
@@ -86,13 +72,10 @@ class WorldMapPicture : public ::testing::Test {
                                         [&](std::uint32_t wide, std::uint32_t high) { w.queue_scene(wide, high); });
   }
 
-  struct suite_state : test::sample_picture_game {
-    font_details font;
-  };
-  static std::unique_ptr<suite_state> state_;
+  static std::unique_ptr<test::sample_window_game> state_;
 };
 
-std::unique_ptr<WorldMapPicture::suite_state> WorldMapPicture::state_;
+std::unique_ptr<test::sample_window_game> WorldMapPicture::state_;
 
 std::uint32_t channel_distance(std::uint32_t a, std::uint32_t b) {
   std::uint32_t most = 0;

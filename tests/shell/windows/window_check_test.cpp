@@ -20,6 +20,7 @@
 #include "../../widgets/support/application_frame.h"
 #include "../../widgets/support/drawn_window_check.h"
 #include "../../screens/support/sample_picture_game.h"
+#include "../../screens/support/drawn_map_check.h"
 #include "../../screens/support/still_world_map_host.h"
 #include "engine/text/font_details.h"
 #include "mission/records/mission.h"
@@ -245,6 +246,15 @@ std::vector<screen> screens() {
   };
 }
 
+// What the screen's own scene shows wrong: the world map's land without its
+// ground.
+std::vector<std::string> check_drawn_scene(const std::vector<std::uint32_t>& shown, std::uint32_t width,
+                                           std::uint32_t height) {
+  const auto* map = dynamic_cast<const world_map_window*>(g_window_manager.top());
+  if (!map || !g_scenes) return {};
+  return test::check_map_ground(*map, *g_scenes->campaign, shown, width, height);
+}
+
 // The sizes a player's window was tried at.
 struct window_size {
   std::uint32_t width;
@@ -318,7 +328,8 @@ void check_screen(suite_state& s, const screen& sc, int number, const window_siz
     EXPECT_GT(g_ui_manager.log_meshes_drawn, 0) << sc.name << " does not show the message log";
   else
     EXPECT_EQ(g_ui_manager.log_meshes_drawn, 0) << sc.name << " draws the message log";
-  const std::vector<std::string> found = test::check_drawn_screen();
+  std::vector<std::string> found = test::check_drawn_screen();
+  for (std::string& f : check_drawn_scene(shown, width, height)) found.push_back(std::move(f));
   std::string listed;
   for (const std::string& f : found) listed += "\n  " + f;
   EXPECT_TRUE(found.empty()) << sc.name << " at " << width << "x" << height << ":" << listed;
