@@ -97,6 +97,8 @@ constexpr std::int32_t notes_quest_page = 4;
 constexpr float label_height_over_party = 1.2f;
 constexpr float label_text_size = 0.03f;
 constexpr float label_width = 0.3f;
+// Labels lifted over one another keep this much room between them.
+constexpr float label_gap = 0.002f;
 // The height of a row of the party context menu.
 constexpr float menu_row_height = 0.015f;
 
@@ -973,11 +975,14 @@ void world_map_window::sync_labels() {
   if (!label_layer || !map_view) return;
   for (auto& [key, w] : labels) w->hide();
   if (!c) return;
-  // Places a label (made the first time) over a world point in the view. An
-  // outlined label (a fixed place's name) stands on its outline background,
-  // as wide as its text.
+  // The labels placed this frame, by rank: the places' names first, then the
+  // player's party, the other parties and the battles.
+  std::vector<std::pair<int, widget*>> placed;
+  // Places a label (made the first time) over a world point in the view. A
+  // label is as large as its text and a margin; an outlined label (a fixed
+  // place's name) stands on its outline background.
   auto place = [&](std::int32_t key, const vec3& at, const std::string& text, std::uint32_t colour, float scale,
-                   bool outlined) {
+                   bool outlined, int rank) {
     if (text.empty()) return;
     float sx = 0.0f;
     float sy = 0.0f;
@@ -993,17 +998,17 @@ void world_map_window::sync_labels() {
     const bool retext = std::string_view(w->text.view()) != text;
     if (retext) w->set_text(ruv_string(text));
     const bool has_outline = w->get_mesh(slot_background) != nullptr;
-    if (outlined && (retext || resized || !has_outline)) {
-      fit_label_outline(*w, text, h);
-    } else if (!outlined && has_outline) {
-      w->set_mesh_slot(slot_background, nullptr);
-      w->set_size({label_width, label_text_size});
-      w->set_text_position({0.005f, 0.0f});
-      w->set_text(ruv_string(text));
+    if (retext || resized || has_outline != outlined) {
+      fit_label_box(*w, text, h);
+      if (outlined)
+        w->set_mesh(slot_background, g_ui_manager.resource_mesh_copy(label_outline_mesh));
+      else if (has_outline)
+        w->set_mesh_slot(slot_background, nullptr);
     }
     w->set_colour(colour);
     w->set_position({sx * map_view->size.x - w->size.x * 0.5f, (1.0f - sy) * map_view->size.y});
     w->show();
+    placed.emplace_back(rank, w);
   };
   // Labels tell how a party's faction stands towards the player's faction,
   // faction 0, whichever faction the player's party flies.
@@ -1022,10 +1027,11 @@ void world_map_window::sync_labels() {
     look.show_faction_colour = g_module_settings.show_faction_color != 0;
     look.faction_colour = faction_colour(p->faction);
     const float k = (p->flags & party_flag_fixed_place) ? 1.0f : icon_scale;
+    const bool named_place = (p->flags & (party_flag_fixed_place | party_flag_no_troop_count)) == party_flag_fixed_place;
     place(id, p->position + vec3(0.0f, 0.0f, label_height_over_party * k),
           party_label_text(p->flags, shown_party_name(*p), totals.members, totals.prisoners), party_label_colour(look),
-          (p->flags & party_flag_no_troop_count) ? 1.0f : party_label_scale(p->flags),
-          (p->flags & (party_flag_fixed_place | party_flag_no_troop_count)) == party_flag_fixed_place);
+          (p->flags & party_flag_no_troop_count) ? 1.0f : party_label_scale(p->flags), named_place,
+          named_place ? 0 : look.is_player ? 1 : 2);
     p->label_dirty = 0;
   }
   for (const auto& [slot, shown] : battle_icons_) {
@@ -1034,14 +1040,35 @@ void world_map_window::sync_labels() {
     const party* second = c->state.find_party(e->side_parties[1]);
     const bool siege = second && (second->flags & party_flag_fixed_place);
     place(-slot - 1, shown.placement.origin + vec3(0.0f, 0.0f, 1.0f), tr(siege ? "ui_siege" : "ui_battle"),
-          0xFFFFFFFFu, 1.0f, false);
+          0xFFFFFFFFu, 1.0f, false, 3);
+  }
+  // No label covers another: a party standing in a town would write its
+  // count under the town's name. Each label, in rank order, is lifted over
+  // every label laid before it that it would run into.
+  std::stable_sort(placed.begin(), placed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<ui_vec2, ui_vec2>> laid;
+  for (auto& [rank, w] : placed) {
+    ui_vec2 lo = w->local_position;
+    const ui_vec2 size = w->size;
+    for (std::size_t pass = 0; pass <= laid.size(); ++pass) {
+      bool lifted = false;
+      for (const auto& [taken_lo, taken_hi] : laid) {
+        if (lo.x >= taken_hi.x || lo.x + size.x <= taken_lo.x || lo.y >= taken_hi.y || lo.y + size.y <= taken_lo.y)
+          continue;
+        lo.y = taken_hi.y + label_gap;
+        lifted = true;
+      }
+      if (!lifted) break;
+    }
+    w->set_position(lo);
+    laid.emplace_back(lo, ui_vec2{lo.x + size.x, lo.y + size.y});
   }
 }
 
-void world_map_window::fit_label_outline(widget& w, const std::string& text, float text_height) {
+void world_map_window::fit_label_box(widget& w, const std::string& text, float text_height) {
   // The text measured as drawn on a wide label, then the label made as large
-  // as the text and a margin round it, the text moved up into the margin,
-  // with the outline fitted to the label behind the text.
+  // as the text and a margin round it, the text moved up into the margin.
   w.set_size({1.0f, text_height});
   w.set_text_position({0.0f, 0.0f});
   w.set_text(ruv_string(text));
@@ -1063,7 +1090,6 @@ void world_map_window::fit_label_outline(widget& w, const std::string& text, flo
   w.set_text_position({0.0f, margin - bottom});
   w.set_size({right - left + 2.0f * margin, top - bottom + 2.0f * margin});
   w.set_text(ruv_string(text));
-  w.set_mesh(slot_background, g_ui_manager.resource_mesh_copy(label_outline_mesh));
 }
 
 void world_map_window::sync_party_icons() {

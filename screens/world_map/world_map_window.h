@@ -233,8 +233,8 @@ class world_map_window final : public top_level_window {
   // Builds the party's figure and second figure from their map icons, each
   // given to its icon's triggers to dress (tableaus on banners).
   void build_party_figures(party_icon& shown, const party& p, std::int32_t party_id);
-  // Sizes a fixed place's label to its text and puts the outline behind it.
-  void fit_label_outline(widget& w, const std::string& text, float text_height);
+  // Sizes a label to its text and a margin round it.
+  void fit_label_box(widget& w, const std::string& text, float text_height);
   // The walking figure's and the idle figure's vertex animation this frame.
   void animate_party_figures(party_icon& shown, const party& p);
   // Moves the party emitters on by a frame's seconds.

@@ -308,5 +308,80 @@ TEST_F(WorldMapPicture, SpottedTracksAndPartiesInSightAreDrawnAsThePlayerSeesThe
   w->set_host(nullptr);
 }
 
+// What a label draws of one of its meshes (its outline, its text), in
+// interface space.
+struct drawn_rect {
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  bool empty() const { return !(x1 > x0 && y1 > y0); }
+};
+drawn_rect drawn_mesh(const widget& w, int slot) {
+  drawn_rect r;
+  const mesh* m = w.get_mesh(slot);
+  if (!m || w.is_hidden()) return r;
+  for (std::size_t i = 0; i < m->get_points().size(); ++i) {
+    const vec3 p = m->local_frame.transform_point_to_global(m->drawn().position(i));
+    r.x0 = std::min(r.x0, w.absolute_position.x + p.x);
+    r.x1 = std::max(r.x1, w.absolute_position.x + p.x);
+    r.y0 = std::min(r.y0, w.absolute_position.y + p.y);
+    r.y1 = std::max(r.y1, w.absolute_position.y + p.y);
+  }
+  return r;
+}
+bool overlap(const drawn_rect& a, const drawn_rect& b) {
+  return !a.empty() && !b.empty() && a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// The player's party standing in a town or a village, seen from near and
+// from further out: its count is drawn clear of the place's name and its
+// plate, above them, not under them.
+TEST_F(WorldMapPicture, APartyInAPlaceHasItsCountClearOfThePlacesName) {
+  campaign_game& c = *state_->campaign;
+  auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
+  ASSERT_NE(w, nullptr);
+  test::still_world_map_host host(c);
+  w->set_host(&host);
+  ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
+  party* player = c.state.find_party(c.state.player_party);
+  ASSERT_NE(player, nullptr);
+  const vec3 home = player->position;
+  update_map_visibility(c.state, c.map, 0.0f, false);
+  w->camera_follow = false;
+  party_pool& pool = c.state.parties;
+  int places = 0;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
+    const party* place = pool.find_active(id);
+    if (!place || !(place->flags & party_flag_fixed_place) || (place->flags & party_flag_no_troop_count)) continue;
+    ++places;
+    for (const float distance : {map_camera::min_distance, 5.0f, 9.0f}) {
+      SCOPED_TRACE(std::string(place->name.view()) + " seen from " + std::to_string(distance));
+      player->position = place->position + vec3(0.1f, 0.0f, 0.0f);
+      w->camera.target = place->position + vec3(0.0f, 0.0f, 1.0f);
+      w->camera.distance = distance;
+      // The icons' scale follows the distance as a zoom sets it.
+      w->icon_scale = map_icon_scale(distance);
+      w->frame(0.0f);
+      picture(*w, true);
+      ASSERT_TRUE(w->labels.count(id) && w->labels.count(player->id));
+      const widget& name = *w->labels[id];
+      const widget& count = *w->labels[player->id];
+      ASSERT_FALSE(name.is_hidden());
+      ASSERT_FALSE(count.is_hidden());
+      const drawn_rect plate = drawn_mesh(name, slot_background);
+      const drawn_rect name_text = drawn_mesh(name, slot_text);
+      const drawn_rect count_text = drawn_mesh(count, slot_text);
+      ASSERT_FALSE(plate.empty());
+      ASSERT_FALSE(count_text.empty());
+      EXPECT_FALSE(overlap(count_text, plate)) << "the count is drawn over the name's plate";
+      EXPECT_FALSE(overlap(count_text, name_text)) << "the count is drawn over the name";
+      EXPECT_GE(count_text.y0, plate.y1 - 1e-4f) << "the count stands under the name";
+    }
+  }
+  EXPECT_GE(places, 4);
+  player->position = home;
+  w->camera_follow = true;
+  g_window_manager.set_window(window_id::main_menu);
+  w->set_host(nullptr);
+}
+
 }  // namespace
 }  // namespace hm
