@@ -97,6 +97,8 @@ constexpr std::int32_t notes_quest_page = 4;
 constexpr float label_height_over_party = 1.2f;
 constexpr float label_text_size = 0.03f;
 constexpr float label_width = 0.3f;
+// The destination marker goes once the player's party is this near it.
+constexpr float marker_arrival_distance = 0.1f;
 // Labels lifted over one another keep this much room between them.
 constexpr float label_gap = 0.002f;
 // The height of a row of the party context menu.
@@ -238,6 +240,7 @@ void world_map_window::build() {
   icon_scale = map_icon_scale(camera.distance);
   camera.update(0.0f, camera_inputs());
   apply_camera();
+  place_marker();
   ready_map_shadows();
   tooltip_kind = tooltip_id = -1;
   tooltip_placed_ = false;
@@ -875,6 +878,7 @@ void world_map_window::frame(float seconds) {
   // The campaign's time may have opened another window (an encounter, a menu).
   if (g_window_manager.top() != this) return;
   place_compass();
+  place_marker();
   if (c && g_ruv_config.enable_edit_mode &&
       (g_input_state.is_key_down(key_left_control) || g_input_state.is_key_down(key_right_control)) &&
       g_input_state.is_key_clicked(key_t))
@@ -951,6 +955,27 @@ void world_map_window::place_compass() {
   hm::frame f = hm::frame::identity();
   f.origin = eye.frame.origin + eye.frame.rot.s * local.x + eye.frame.rot.f * local.y + eye.frame.rot.u * local.z;
   c->scene.compass_entity->set_frame(f);
+}
+
+void world_map_window::place_marker() {
+  campaign_game* c = host ? host->campaign() : nullptr;
+  if (!c || !c->scene.marker_entity) return;
+  entity& marker = *c->scene.marker_entity;
+  // The marker points down at the ground the player sent his party to (or
+  // where the party it chased was last seen), until the party is there; it
+  // stands for nothing else, so it is not drawn otherwise.
+  const party* p = c->state.find_party(c->state.player_party);
+  const float x = p ? p->current_position_target[0] : 0.0f;
+  const float y = p ? p->current_position_target[1] : 0.0f;
+  const bool riding = p && p->current_behaviour == behaviour::go_to_point && !(p->flags & party_flag_hidden) &&
+                      std::hypot(p->position.x - x, p->position.y - y) > marker_arrival_distance;
+  marker.visible = riding ? 1 : 0;
+  if (!riding) return;
+  const world_map& map = c->map.map;
+  const int face = map.find_face_at(x, y);
+  hm::frame f = hm::frame::identity();
+  f.origin = vec3(x, y, map.valid_face(face) ? map.height_at(face, x, y) : p->position.z);
+  marker.set_frame(f);
 }
 
 void world_map_window::write_state(binary_stream& s) {

@@ -183,6 +183,8 @@ class world_map_window final : public top_level_window {
   void update_clock_lines();
   // Keeps the compass in the lower left of the view.
   void place_compass();
+  // Shows the map's marker over the point the player's party rides to.
+  void place_marker();
   // The sound listener at the camera.
   void place_sound_listener();
   // The camera's outputs: the view's camera, the map scene's haze for the

@@ -17,6 +17,7 @@
 #include "../../widgets/support/application_frame.h"
 #include "../../screens/support/sample_picture_game.h"
 #include "../../screens/support/still_world_map_host.h"
+#include "campaign/ai/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/movement/party_mover.h"
 #include "campaign/party/party.h"
@@ -378,6 +379,72 @@ TEST_F(WorldMapPicture, APartyInAPlaceHasItsCountClearOfThePlacesName) {
   }
   EXPECT_GE(places, 4);
   player->position = home;
+  w->camera_follow = true;
+  g_window_manager.set_window(window_id::main_menu);
+  w->set_host(nullptr);
+}
+
+// The map's marker: nothing while the party has no ground to ride to; a
+// click on the ground sends the party there and the marker stands on that
+// point, drawn over the ground; it goes once the party is there.
+TEST_F(WorldMapPicture, TheMarkerStandsWhereThePartyRidesAndNowhereElse) {
+  campaign_game& c = *state_->campaign;
+  auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
+  ASSERT_NE(w, nullptr);
+  test::still_world_map_host host(c);
+  w->set_host(&host);
+  ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
+  party* player = c.state.find_party(c.state.player_party);
+  ASSERT_NE(player, nullptr);
+  entity* marker = c.scene.marker_entity;
+  ASSERT_NE(marker, nullptr);
+  const std::int32_t behaviour_was = player->current_behaviour;
+  w->camera_follow = false;
+  w->camera.distance = 12.0f;
+  w->camera.target = player->position + vec3(0.0f, 0.0f, 1.0f);
+  // The picture as the window draws it, and the same with the marker left
+  // out: what differs is the marker's.
+  const auto marker_pixels = [&](const view_rectangle& r) {
+    w->frame(0.0f);
+    const std::vector<std::uint32_t> drawn = picture(*w, false);
+    const std::uint8_t shown = marker->visible;
+    marker->visible = 0;
+    const std::vector<std::uint32_t> without = picture(*w, false);
+    marker->visible = shown;
+    return changed_in(drawn, without, r);
+  };
+  const view_rectangle whole{0, 0, width, height};
+
+  // No order: the marker is nowhere (at the start it stood at the map's
+  // middle, a yellow square no tooltip named).
+  player->current_behaviour = behaviour::hold;
+  EXPECT_EQ(marker_pixels(whole), 0);
+
+  // A click on the ground up the view sends the party there.
+  g_ui_manager.mouse_position = {0.5f, 0.5f};
+  vec3 ground;
+  int face = -1;
+  w->entity_under_mouse(&ground, &face);
+  ASSERT_GE(face, 0);
+  w->map_view->pending_events |= ui_event::release;
+  w->frame(0.0f);
+  ASSERT_EQ(player->current_behaviour, behaviour::go_to_point);
+  std::uint32_t px = 0;
+  std::uint32_t py = 0;
+  ASSERT_TRUE(pixel_of(*w, ground, px, py));
+  // The marker points down at the ground there: drawn above the point, not
+  // far from it, and nowhere else.
+  const view_rectangle above = {px >= 12 ? px - 12 : 0, py >= 30 ? py - 30 : 0, 25, 32};
+  const int at_point = marker_pixels(above);
+  EXPECT_GT(at_point, 12);
+  EXPECT_EQ(marker_pixels(whole), at_point);
+
+  // There: the marker goes.
+  player->position = vec3(ground.x, ground.y, player->position.z);
+  EXPECT_EQ(marker_pixels(whole), 0);
+
+  player->current_behaviour = behaviour_was;
+  g_ui_manager.mouse_position = {0.0f, 0.0f};
   w->camera_follow = true;
   g_window_manager.set_window(window_id::main_menu);
   w->set_host(nullptr);
