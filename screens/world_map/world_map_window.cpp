@@ -99,6 +99,9 @@ constexpr float label_text_size = 0.03f;
 constexpr float label_width = 0.3f;
 // The destination marker goes once the player's party is this near it.
 constexpr float marker_arrival_distance = 0.1f;
+// The wait notice's right edge, and the room after its words.
+constexpr float wait_notice_right = 0.99f;
+constexpr float wait_notice_margin = 0.005f;
 // Labels lifted over one another keep this much room between them.
 constexpr float label_gap = 0.002f;
 // The height of a row of the party context menu.
@@ -221,6 +224,17 @@ void world_map_window::build() {
   wait_notice = make_label(*r, ui_text("ui_click_left_button_to_cancel_wait"), 0.73f, 0.045f, 0.27f, 0.03f);
   wait_notice->set_colour(0xFFFFFFFFu);
   wait_notice->set_text_size({0.018f, 0.018f});
+  // The words need more than the screen's last 0.27: squeezed into it they
+  // were drawn at half their size and ran to the screen's edge. The notice
+  // takes the width its words need at their size and ends short of the edge.
+  wait_notice->set_size({1.0f, 0.03f});
+  wait_notice->set_text(wait_notice->text);
+  float words_right = 0.0f;
+  if (const mesh* words = wait_notice->get_mesh(slot_text))
+    for (const mesh_point& p : words->get_points()) words_right = std::max(words_right, p.position.x);
+  wait_notice->set_size({std::min(words_right + wait_notice_margin, wait_notice_right), 0.03f});
+  wait_notice->set_text(wait_notice->text);
+  wait_notice->set_position({wait_notice_right - wait_notice->size.x, 0.045f});
   wait_notice->hide();
   g_ui_manager.push_root_widget(std::move(r));
 

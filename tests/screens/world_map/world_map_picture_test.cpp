@@ -450,5 +450,40 @@ TEST_F(WorldMapPicture, TheMarkerStandsWhereThePartyRidesAndNowhereElse) {
   w->set_host(nullptr);
 }
 
+// While the party waits, the notice that a click stops the wait is drawn
+// whole: at its own size (the same text on a label wide enough for it is no
+// wider) and clear of the screen's right edge.
+TEST_F(WorldMapPicture, TheWaitNoticeIsDrawnWholeAndClearOfTheScreensEdge) {
+  campaign_game& c = *state_->campaign;
+  auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
+  ASSERT_NE(w, nullptr);
+  test::still_world_map_host host(c);
+  w->set_host(&host);
+  ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
+  c.state.rest_time = 8.0f;
+  c.state.rest_flag = 1;
+  w->frame(0.0f);
+  picture(*w, true);
+  c.state.rest_time = 0.0f;
+  c.state.rest_flag = 0;
+  ASSERT_NE(w->wait_notice, nullptr);
+  ASSERT_FALSE(w->wait_notice->is_hidden());
+  const drawn_rect notice = drawn_mesh(*w->wait_notice, slot_text);
+  ASSERT_FALSE(notice.empty());
+  EXPECT_LE(notice.x1, 0.99f) << "the notice runs to the screen's edge";
+  EXPECT_GE(notice.x0, 0.0f);
+  // The same words on a label as wide as the screen, at the notice's size.
+  container scratch;
+  widget* whole = make_label(scratch, w->wait_notice->text, 0.0f, 0.0f, 1.0f, 0.03f);
+  whole->set_text_size(w->wait_notice->text_size);
+  whole->set_text(w->wait_notice->text);
+  const drawn_rect natural = drawn_mesh(*whole, slot_text);
+  ASSERT_FALSE(natural.empty());
+  EXPECT_NEAR(notice.x1 - notice.x0, natural.x1 - natural.x0, 0.002f) << "the notice is drawn smaller than its size";
+  EXPECT_NEAR(w->wait_notice->text_size.y, 0.018f, 1e-6f);
+  g_window_manager.set_window(window_id::main_menu);
+  w->set_host(nullptr);
+}
+
 }  // namespace
 }  // namespace hm
