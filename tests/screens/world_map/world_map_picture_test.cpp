@@ -15,6 +15,7 @@
 #include "../../module/support/module_test_support.h"
 #include "../../render/support/gl_test_device.h"
 #include "../../widgets/support/application_frame.h"
+#include "../../widgets/support/drawn_area.h"
 #include "../../screens/support/sample_picture_game.h"
 #include "../../screens/support/still_world_map_host.h"
 #include "campaign/ai/party_ai.h"
@@ -67,6 +68,24 @@ class WorldMapPicture : public ::testing::Test {
     if (!state_->gl) GTEST_SKIP() << "no OpenGL 3.3 context on this machine";
   }
 
+  void TearDown() override {
+    if (!map_) return;
+    g_window_manager.set_window(window_id::main_menu);
+    map_->set_host(nullptr);
+    map_ = nullptr;
+  }
+
+  // The world map window open on the campaign, through a host in which no
+  // time passes; the test's end closes it again. Null when it does not open.
+  world_map_window* open_map() {
+    auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
+    if (!w) return nullptr;
+    host_ = std::make_unique<test::still_world_map_host>(*state_->campaign);
+    w->set_host(host_.get());
+    map_ = w;
+    return g_window_manager.set_window(window_id::world_map) ? w : nullptr;
+  }
+
   // One frame as the application draws it.
   static std::vector<std::uint32_t> picture(world_map_window& w, bool display) {
     return test::draw_application_frame(*state_->device, width, height, display,
@@ -74,6 +93,8 @@ class WorldMapPicture : public ::testing::Test {
   }
 
   static std::unique_ptr<test::sample_window_game> state_;
+  world_map_window* map_ = nullptr;
+  std::unique_ptr<test::still_world_map_host> host_;
 };
 
 std::unique_ptr<test::sample_window_game> WorldMapPicture::state_;
@@ -112,11 +133,8 @@ bool pixel_of(const world_map_window& w, const vec3& p, std::uint32_t& px, std::
 
 TEST_F(WorldMapPicture, TerrainBarPlayersIconAndATownsNameShowWhereTheyBelong) {
   campaign_game& c = *state_->campaign;
-  auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
+  world_map_window* w = open_map();
   ASSERT_NE(w, nullptr);
-  test::still_world_map_host host(c);
-  w->set_host(&host);
-  ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
   party* player = c.state.find_party(c.state.player_party);
   ASSERT_NE(player, nullptr);
   // The nearest town to the player's party, and the camera between the two.
@@ -200,8 +218,6 @@ TEST_F(WorldMapPicture, TerrainBarPlayersIconAndATownsNameShowWhereTheyBelong) {
   EXPECT_GT(changed_in(town_map, town_bare, label_pixels), 20);
   w->camera_follow = true;
 
-  g_window_manager.set_window(window_id::main_menu);
-  w->set_host(nullptr);
 }
 
 // The tracks the player spotted lie drawn on the ground where they were laid
@@ -209,11 +225,8 @@ TEST_F(WorldMapPicture, TerrainBarPlayersIconAndATownsNameShowWhereTheyBelong) {
 // fading in is drawn see-through.
 TEST_F(WorldMapPicture, SpottedTracksAndPartiesInSightAreDrawnAsThePlayerSeesThem) {
   campaign_game& c = *state_->campaign;
-  auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
+  world_map_window* w = open_map();
   ASSERT_NE(w, nullptr);
-  test::still_world_map_host host(c);
-  w->set_host(&host);
-  ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
   party* player = c.state.find_party(c.state.player_party);
   ASSERT_NE(player, nullptr);
   w->camera_follow = false;
@@ -305,31 +318,11 @@ TEST_F(WorldMapPicture, SpottedTracksAndPartiesInSightAreDrawnAsThePlayerSeesThe
   c.map.tracks = kept;
   c.rebuild_tracks();
   w->camera_follow = true;
-  g_window_manager.set_window(window_id::main_menu);
-  w->set_host(nullptr);
 }
 
-// What a label draws of one of its meshes (its outline, its text), in
-// interface space.
-struct drawn_rect {
-  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-  bool empty() const { return !(x1 > x0 && y1 > y0); }
-};
-drawn_rect drawn_mesh(const widget& w, int slot) {
-  drawn_rect r;
-  const mesh* m = w.get_mesh(slot);
-  if (!m || w.is_hidden()) return r;
-  for (std::size_t i = 0; i < m->get_points().size(); ++i) {
-    const vec3 p = m->local_frame.transform_point_to_global(m->drawn().position(i));
-    r.x0 = std::min(r.x0, w.absolute_position.x + p.x);
-    r.x1 = std::max(r.x1, w.absolute_position.x + p.x);
-    r.y0 = std::min(r.y0, w.absolute_position.y + p.y);
-    r.y1 = std::max(r.y1, w.absolute_position.y + p.y);
-  }
-  return r;
-}
-bool overlap(const drawn_rect& a, const drawn_rect& b) {
-  return !a.empty() && !b.empty() && a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+bool empty(const test::drawn_area& a) { return !(a.x1 > a.x0 && a.y1 > a.y0); }
+bool overlap(const test::drawn_area& a, const test::drawn_area& b) {
+  return !empty(a) && !empty(b) && a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
 // The player's party standing in a town or a village, seen from near and
@@ -337,11 +330,8 @@ bool overlap(const drawn_rect& a, const drawn_rect& b) {
 // plate, above them, not under them.
 TEST_F(WorldMapPicture, APartyInAPlaceHasItsCountClearOfThePlacesName) {
   campaign_game& c = *state_->campaign;
-  auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
+  world_map_window* w = open_map();
   ASSERT_NE(w, nullptr);
-  test::still_world_map_host host(c);
-  w->set_host(&host);
-  ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
   party* player = c.state.find_party(c.state.player_party);
   ASSERT_NE(player, nullptr);
   const vec3 home = player->position;
@@ -367,11 +357,11 @@ TEST_F(WorldMapPicture, APartyInAPlaceHasItsCountClearOfThePlacesName) {
       const widget& count = *w->labels[player->id];
       ASSERT_FALSE(name.is_hidden());
       ASSERT_FALSE(count.is_hidden());
-      const drawn_rect plate = drawn_mesh(name, slot_background);
-      const drawn_rect name_text = drawn_mesh(name, slot_text);
-      const drawn_rect count_text = drawn_mesh(count, slot_text);
-      ASSERT_FALSE(plate.empty());
-      ASSERT_FALSE(count_text.empty());
+      const test::drawn_area plate = test::drawn_mesh_area(name, slot_background);
+      const test::drawn_area name_text = test::drawn_mesh_area(name, slot_text);
+      const test::drawn_area count_text = test::drawn_mesh_area(count, slot_text);
+      ASSERT_FALSE(empty(plate));
+      ASSERT_FALSE(empty(count_text));
       EXPECT_FALSE(overlap(count_text, plate)) << "the count is drawn over the name's plate";
       EXPECT_FALSE(overlap(count_text, name_text)) << "the count is drawn over the name";
       EXPECT_GE(count_text.y0, plate.y1 - 1e-4f) << "the count stands under the name";
@@ -380,8 +370,6 @@ TEST_F(WorldMapPicture, APartyInAPlaceHasItsCountClearOfThePlacesName) {
   EXPECT_GE(places, 4);
   player->position = home;
   w->camera_follow = true;
-  g_window_manager.set_window(window_id::main_menu);
-  w->set_host(nullptr);
 }
 
 // The map's marker: nothing while the party has no ground to ride to; a
@@ -389,11 +377,8 @@ TEST_F(WorldMapPicture, APartyInAPlaceHasItsCountClearOfThePlacesName) {
 // point, drawn over the ground; it goes once the party is there.
 TEST_F(WorldMapPicture, TheMarkerStandsWhereThePartyRidesAndNowhereElse) {
   campaign_game& c = *state_->campaign;
-  auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
+  world_map_window* w = open_map();
   ASSERT_NE(w, nullptr);
-  test::still_world_map_host host(c);
-  w->set_host(&host);
-  ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
   party* player = c.state.find_party(c.state.player_party);
   ASSERT_NE(player, nullptr);
   entity* marker = c.scene.marker_entity;
@@ -446,8 +431,6 @@ TEST_F(WorldMapPicture, TheMarkerStandsWhereThePartyRidesAndNowhereElse) {
   player->current_behaviour = behaviour_was;
   g_ui_manager.mouse_position = {0.0f, 0.0f};
   w->camera_follow = true;
-  g_window_manager.set_window(window_id::main_menu);
-  w->set_host(nullptr);
 }
 
 // While the party waits, the notice that a click stops the wait is drawn
@@ -455,11 +438,8 @@ TEST_F(WorldMapPicture, TheMarkerStandsWhereThePartyRidesAndNowhereElse) {
 // wider) and clear of the screen's right edge.
 TEST_F(WorldMapPicture, TheWaitNoticeIsDrawnWholeAndClearOfTheScreensEdge) {
   campaign_game& c = *state_->campaign;
-  auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
+  world_map_window* w = open_map();
   ASSERT_NE(w, nullptr);
-  test::still_world_map_host host(c);
-  w->set_host(&host);
-  ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
   c.state.rest_time = 8.0f;
   c.state.rest_flag = 1;
   w->frame(0.0f);
@@ -468,8 +448,8 @@ TEST_F(WorldMapPicture, TheWaitNoticeIsDrawnWholeAndClearOfTheScreensEdge) {
   c.state.rest_flag = 0;
   ASSERT_NE(w->wait_notice, nullptr);
   ASSERT_FALSE(w->wait_notice->is_hidden());
-  const drawn_rect notice = drawn_mesh(*w->wait_notice, slot_text);
-  ASSERT_FALSE(notice.empty());
+  const test::drawn_area notice = test::drawn_mesh_area(*w->wait_notice, slot_text);
+  ASSERT_FALSE(empty(notice));
   EXPECT_LE(notice.x1, 0.99f) << "the notice runs to the screen's edge";
   EXPECT_GE(notice.x0, 0.0f);
   // The same words on a label as wide as the screen, at the notice's size.
@@ -477,12 +457,10 @@ TEST_F(WorldMapPicture, TheWaitNoticeIsDrawnWholeAndClearOfTheScreensEdge) {
   widget* whole = make_label(scratch, w->wait_notice->text, 0.0f, 0.0f, 1.0f, 0.03f);
   whole->set_text_size(w->wait_notice->text_size);
   whole->set_text(w->wait_notice->text);
-  const drawn_rect natural = drawn_mesh(*whole, slot_text);
-  ASSERT_FALSE(natural.empty());
+  const test::drawn_area natural = test::drawn_mesh_area(*whole, slot_text);
+  ASSERT_FALSE(empty(natural));
   EXPECT_NEAR(notice.x1 - notice.x0, natural.x1 - natural.x0, 0.002f) << "the notice is drawn smaller than its size";
   EXPECT_NEAR(w->wait_notice->text_size.y, 0.018f, 1e-6f);
-  g_window_manager.set_window(window_id::main_menu);
-  w->set_host(nullptr);
 }
 
 }  // namespace
