@@ -518,7 +518,10 @@ int ui_manager::draw_message_log(mesh_render_view& view, float depth) {
     const message_fade fade = message_log_fade(messages.log_line_age[s]);
     line.color = (fade.alpha << 24) | (messages.log_line_color[s] & 0x00FFFFFFu);
     background.color = 0xFF000000u | (fade.grey << 16) | (fade.grey << 8) | fade.grey;
-    for (mesh* m : {&line, &background}) {
+    // The background copy goes first and the line over it: the interface's
+    // view draws in the order queued, so the opaque copy queued after the
+    // line would cover its colour with its own grey.
+    for (mesh* m : {&background, &line}) {
       if (!m->mat || m->get_faces().empty()) continue;
       m->render(view, d.placement);
       ++queued;

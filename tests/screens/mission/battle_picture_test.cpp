@@ -17,6 +17,7 @@
 #include "../../module/support/module_test_support.h"
 #include "../../render/support/gl_test_device.h"
 #include "../../widgets/support/application_frame.h"
+#include "../../widgets/support/log_contrast.h"
 #include "../../screens/support/sample_picture_game.h"
 #include "../../mission/support/sample_battle.h"
 #include "../../screens/support/quiet_screen_host.h"
@@ -50,6 +51,7 @@
 #include "render/entity/render_view.h"
 #include "render/shadow/render_pass_state.h"
 #include "render/view/interface_view.h"
+#include "render/view/message_log.h"
 #include "render/view/scene_view.h"
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/ui_manager.h"
@@ -413,6 +415,27 @@ TEST_F(BattlePicture, APromptNamingAManStandsOverHisHeadInTheScreensMiddle) {
       << "the prompt floats high over his head";
   g_ui_manager.default_font = font_before;
   b.screen.set_host(nullptr);
+}
+
+// The message log over the field, fought by night: every line (white, red,
+// the default) stands out from the dark ground and sky behind it.
+TEST_F(BattlePicture, TheLogIsReadOverTheFieldByNight) {
+  battle_on_screen b;
+  ASSERT_TRUE(b.start());
+  font_details font;
+  read_font_details(font, "Data\\font_data.xml");
+  const font_details* log_font = g_ui_manager.messages.font;
+  g_ui_manager.messages.font = &font;
+  test::write_log_lines_of_a_save();
+  const std::vector<std::uint32_t> shown = picture(b.screen, true);
+  const std::vector<std::uint32_t> bare = picture(b.screen, false);
+  platform::write_argb_png(HOOFMARCH_BINARY_DIR "/battle_log_picture.png", width, height, shown);
+  const std::vector<float> lines = test::log_line_contrast(shown, bare, width, height);
+  EXPECT_EQ(lines.size(), 3u);
+  for (const float apart : lines)
+    EXPECT_GT(apart, test::log_letters_apart) << "a line of the log is lost in the night";
+  clear_message_log(g_ui_manager.messages);
+  g_ui_manager.messages.font = log_font;
 }
 
 }  // namespace

@@ -16,10 +16,12 @@
 #include "../../render/support/gl_test_device.h"
 #include "../../widgets/support/application_frame.h"
 #include "../../widgets/support/drawn_area.h"
+#include "../../widgets/support/log_contrast.h"
 #include "../../screens/support/sample_picture_game.h"
 #include "../../screens/support/still_world_map_host.h"
 #include "campaign/ai/party_ai.h"
 #include "campaign/game/campaign_game.h"
+#include "campaign/map/map_lighting.h"
 #include "campaign/movement/party_mover.h"
 #include "campaign/party/party.h"
 #include "campaign/visibility/map_visibility.h"
@@ -37,6 +39,7 @@
 #include "render/entity/render_view.h"
 #include "render/shadow/render_pass_state.h"
 #include "render/view/interface_view.h"
+#include "render/view/message_log.h"
 #include "render/view/scene_view.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/widget/container.h"
@@ -461,6 +464,73 @@ TEST_F(WorldMapPicture, TheWaitNoticeIsDrawnWholeAndClearOfTheScreensEdge) {
   ASSERT_FALSE(empty(natural));
   EXPECT_NEAR(notice.x1 - notice.x0, natural.x1 - natural.x0, 0.002f) << "the notice is drawn smaller than its size";
   EXPECT_NEAR(w->wait_notice->text_size.y, 0.018f, 1e-6f);
+}
+
+// A point of the map with mountains all round it (2 units every way), the
+// sample's palest ground; false when the map has none.
+bool mountainside(const world_map& map, vec3& at) {
+  constexpr int mountain = 1;
+  for (const map_face& f : map.faces) {
+    if (f.terrain != mountain) continue;
+    const map_vertex& v = map.vertices[static_cast<std::size_t>(f.vertices[0])];
+    bool all = true;
+    for (float dx = -2.0f; dx <= 2.0f && all; dx += 1.0f)
+      for (float dy = -2.0f; dy <= 2.0f && all; dy += 1.0f) {
+        const int g = map.find_face_at(v.x + dx, v.y + dy);
+        all = map.valid_face(g) && map.faces[static_cast<std::size_t>(g)].terrain == mountain;
+      }
+    if (all) {
+      at = vec3(v.x, v.y, v.z);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The message log over the map by day, at night and over pale mountains: every
+// line stands out from the ground behind it (white, red, the default), as
+// the game writes them after a save.
+TEST_F(WorldMapPicture, TheLogIsReadOverTheMapByDayAtNightAndOverPaleGround) {
+  campaign_game& c = *state_->campaign;
+  world_map_window* w = open_map();
+  ASSERT_NE(w, nullptr);
+  vec3 pale;
+  ASSERT_TRUE(mountainside(c.map.map, pale));
+  const party* player = c.state.find_party(c.state.player_party);
+  ASSERT_NE(player, nullptr);
+  // The log's lines are laid out in the game's font, as the game sets it.
+  const font_details* log_font = g_ui_manager.messages.font;
+  g_ui_manager.messages.font = &state_->font;
+  w->camera_follow = false;
+  struct scene_case {
+    const char* what;
+    bool day;
+    vec3 target;
+    float distance;
+  };
+  for (const scene_case& k : {scene_case{"by day", true, player->position, 8.0f},
+                              scene_case{"at night", false, player->position, 8.0f},
+                              scene_case{"over mountains", true, pale, map_camera::min_distance}}) {
+    SCOPED_TRACE(k.what);
+    const bool shaders = g_scene_view.pixel_shaders;
+    update_map_lighting(c.scene, map_light_targets(k.day, 0.0f, 0.0f, shaders), 1.0f, shaders);
+    w->camera.target = k.target + vec3(0.0f, 0.0f, 1.0f);
+    w->camera.distance = k.distance;
+    test::write_log_lines_of_a_save();
+    w->frame(0.0f);
+    const std::vector<std::uint32_t> shown = picture(*w, true);
+    const std::vector<std::uint32_t> bare = picture(*w, false);
+    platform::write_argb_png((std::string(HOOFMARCH_BINARY_DIR "/world_map_log_") + k.what + ".png").c_str(), width,
+                             height, shown);
+    const std::vector<float> lines = test::log_line_contrast(shown, bare, width, height);
+    ASSERT_EQ(lines.size(), 3u);
+    for (const float apart : lines)
+      EXPECT_GT(apart, test::log_letters_apart) << "a line of the log is lost in the ground";
+  }
+  clear_message_log(g_ui_manager.messages);
+  g_ui_manager.messages.font = log_font;
+  c.light_map(1.0f);
+  w->camera_follow = true;
 }
 
 }  // namespace

@@ -374,12 +374,16 @@ TEST_F(UiManager, MessageLogFadesOverTenSeconds) {
   age_message_log(log, 9.9f);
   test::ui_recording_view view;
   EXPECT_EQ(g_ui_manager.draw_message_log(view, 3.0f), 2);
+  // The opaque grey copy goes first, the line in its own colour over it:
+  // drawn the other way round the copy would hide the line's colour.
   ASSERT_EQ(view.queued.size(), 2u);
-  EXPECT_EQ(view.queued[0].colour, 0x02123456u);
-  EXPECT_EQ(view.queued[1].colour, 0xFFA8A8A8u);
-  EXPECT_FLOAT_EQ(view.queued[0].origin.x, 0.002f);
-  EXPECT_FLOAT_EQ(view.queued[0].origin.y, 0.2f + log.log_line_height[static_cast<std::size_t>(log.log_slot)]);
-  EXPECT_EQ(view.queued[0].origin.z, 3.0f);
+  EXPECT_EQ(view.queued[0].colour, 0xFFA8A8A8u);
+  EXPECT_EQ(view.queued[0].m, &log.log_background_meshes[static_cast<std::size_t>(log.log_slot)]);
+  EXPECT_EQ(view.queued[1].colour, 0x02123456u);
+  EXPECT_EQ(view.queued[1].m, &log.log_text_meshes[static_cast<std::size_t>(log.log_slot)]);
+  EXPECT_FLOAT_EQ(view.queued[1].origin.x, 0.002f);
+  EXPECT_FLOAT_EQ(view.queued[1].origin.y, 0.2f + log.log_line_height[static_cast<std::size_t>(log.log_slot)]);
+  EXPECT_EQ(view.queued[1].origin.z, 3.0f);
 
   age_message_log(log, 0.2f);
   test::ui_recording_view later;
@@ -397,9 +401,10 @@ TEST_F(UiManager, MessageLogReadsFromTheTopInTheOrderTheLinesCame) {
   add_message_line(log, ruv_string(std::string(40, 'c') + " " + std::string(40, 'd')), 0xFF000002u);
   test::ui_recording_view view;
   ASSERT_EQ(g_ui_manager.draw_message_log(view, 0.0f), 6);
-  // Lines are queued from the baseline up: the split line's second half,
-  // its first half, then the oldest line on top.
-  const std::size_t second = 0, first = 2, oldest = 4;
+  // Lines are queued from the baseline up, each after its background copy:
+  // the split line's second half, its first half, then the oldest line on
+  // top.
+  const std::size_t second = 1, first = 3, oldest = 5;
   EXPECT_EQ(view.queued[oldest].colour & 0xFFu, 1u);
   EXPECT_EQ(view.queued[first].m, &log.log_text_meshes[static_cast<std::size_t>((log.log_slot + 1) % 32)]);
   EXPECT_EQ(view.queued[second].m, &log.log_text_meshes[static_cast<std::size_t>(log.log_slot)]);
