@@ -92,8 +92,10 @@ constexpr std::int32_t screen_change_notes = 16;
 constexpr std::int32_t screen_change_menu = 18;
 constexpr std::int32_t question_answer_event = -8;
 constexpr std::int32_t notes_quest_page = 4;
-// A label stands this high over its party's feet, and its text is this tall
-// at label scale 1.
+// A label stands this far over the top of its party's figure (this high
+// over its feet when it has none), and its text is this tall at label
+// scale 1.
+constexpr float label_gap_over_figure = 0.1f;
 constexpr float label_height_over_party = 1.2f;
 constexpr float label_text_size = 0.03f;
 constexpr float label_width = 0.3f;
@@ -1020,12 +1022,21 @@ void world_map_window::sync_labels() {
   // Places a label (made the first time) over a world point in the view. A
   // label is as large as its text and a margin; an outlined label (a fixed
   // place's name) stands on its outline background.
+  // `figure`, when given, is what the label stands over: it goes no lower
+  // than the highest point of the figure's top as seen (a roof's far edge
+  // stands higher on the screen than the point over its middle).
   auto place = [&](std::int32_t key, const vec3& at, const std::string& text, std::uint32_t colour, float scale,
-                   bool outlined, int rank) {
+                   bool outlined, int rank, const party_icon* figure) {
     if (text.empty()) return;
     float sx = 0.0f;
     float sy = 0.0f;
     if (!camera.view.world_to_screen(at, sx, sy) || sx < 0.0f || sx > 1.0f || sy < 0.0f || sy > 1.0f) return;
+    if (figure)
+      for (const vec3& corner : figure_top_corners(*figure)) {
+        float cx = 0.0f;
+        float cy = 0.0f;
+        if (camera.view.world_to_screen(corner, cx, cy)) sy = std::min(sy, cy);
+      }
     widget*& w = labels[key];
     if (!w) {
       w = make_label(*label_layer, ruv_string(), 0.0f, 0.0f, label_width, label_text_size);
@@ -1045,7 +1056,7 @@ void world_map_window::sync_labels() {
         w->set_mesh_slot(slot_background, nullptr);
     }
     w->set_colour(colour);
-    w->set_position({sx * map_view->size.x - w->size.x * 0.5f, (1.0f - sy) * map_view->size.y});
+    w->set_position({sx * map_view->size.x - w->size.x * 0.5f, (1.0f - sy) * map_view->size.y + label_gap});
     w->show();
     placed.emplace_back(rank, w);
   };
@@ -1067,10 +1078,13 @@ void world_map_window::sync_labels() {
     look.faction_colour = faction_colour(p->faction);
     const float k = (p->flags & party_flag_fixed_place) ? 1.0f : icon_scale;
     const bool named_place = (p->flags & (party_flag_fixed_place | party_flag_no_troop_count)) == party_flag_fixed_place;
-    place(id, p->position + vec3(0.0f, 0.0f, label_height_over_party * k),
+    const auto shown = icons_.find(id);
+    const party_icon* figure = shown != icons_.end() ? &shown->second : nullptr;
+    const float over = figure ? label_height_over(*figure) : label_height_over_party * k;
+    place(id, p->position + vec3(0.0f, 0.0f, over),
           party_label_text(p->flags, shown_party_name(*p), totals.members, totals.prisoners), party_label_colour(look),
           (p->flags & party_flag_no_troop_count) ? 1.0f : party_label_scale(p->flags), named_place,
-          named_place ? 0 : look.is_player ? 1 : 2);
+          named_place ? 0 : look.is_player ? 1 : 2, figure);
     p->label_dirty = 0;
   }
   for (const auto& [slot, shown] : battle_icons_) {
@@ -1078,8 +1092,8 @@ void world_map_window::sync_labels() {
     if (!e || shown.alpha <= 0.0f) continue;
     const party* second = c->state.find_party(e->side_parties[1]);
     const bool siege = second && (second->flags & party_flag_fixed_place);
-    place(-slot - 1, shown.placement.origin + vec3(0.0f, 0.0f, 1.0f), tr(siege ? "ui_siege" : "ui_battle"),
-          0xFFFFFFFFu, 1.0f, false, 3);
+    place(-slot - 1, shown.placement.origin + vec3(0.0f, 0.0f, label_height_over(shown)),
+          tr(siege ? "ui_siege" : "ui_battle"), 0xFFFFFFFFu, 1.0f, false, 3, &shown);
   }
   // No label covers another: a party standing in a town would write its
   // count under the town's name. Each label, in rank order, is lifted over
@@ -1100,9 +1114,50 @@ void world_map_window::sync_labels() {
       }
       if (!lifted) break;
     }
+    // Kept whole in the view: a place near its top edge writes its name
+    // under it rather than off the screen.
+    lo.x = std::clamp(lo.x, 0.0f, std::max(0.0f, map_view->size.x - size.x));
+    lo.y = std::clamp(lo.y, 0.0f, std::max(0.0f, map_view->size.y - size.y));
     w->set_position(lo);
     laid.emplace_back(lo, ui_vec2{lo.x + size.x, lo.y + size.y});
   }
+}
+
+std::vector<vec3> world_map_window::figure_top_corners(const party_icon& shown) {
+  std::vector<vec3> corners;
+  bool any = false;
+  vec3 lo;
+  vec3 hi;
+  for (const mesh* m : {shown.figure.get(), shown.second_figure.get()}) {
+    if (!m) continue;
+    for (const mesh_point& p : m->get_points()) {
+      const vec3 w = shown.placement.transform_point_to_global(p.position);
+      lo = any ? vec3(std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)) : w;
+      hi = any ? vec3(std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)) : w;
+      any = true;
+    }
+  }
+  if (!any) return corners;
+  const float over = hi.z + label_gap_over_figure * shown.placement.rot.u.length();
+  for (const float x : {lo.x, hi.x})
+    for (const float y : {lo.y, hi.y}) corners.emplace_back(x, y, over);
+  return corners;
+}
+
+float world_map_window::label_height_over(const party_icon& shown) {
+  // The figures' highest point as they are drawn (their placement scales
+  // them with the icon scale).
+  float top = 0.0f;
+  bool any = false;
+  for (const mesh* m : {shown.figure.get(), shown.second_figure.get()}) {
+    if (!m) continue;
+    for (const mesh_point& p : m->get_points()) {
+      top = any ? std::max(top, p.position.z) : p.position.z;
+      any = true;
+    }
+  }
+  const float k = shown.placement.rot.u.length();
+  return any ? (top + label_gap_over_figure) * k : label_height_over_party * k;
 }
 
 void world_map_window::fit_label_box(widget& w, const std::string& text, float text_height) {

@@ -232,6 +232,12 @@ class world_map_window final : public top_level_window {
     std::vector<std::unique_ptr<particle_system_instance>> particles;
   };
   void render_faded(party_icon& shown);
+  // How high over its feet a party's or a battle's label stands: a little
+  // over the top of its figures as drawn.
+  static float label_height_over(const party_icon& shown);
+  // The four corners of the top of a party's or a battle's figures as
+  // drawn, in the world, raised by the label's gap; none without figures.
+  static std::vector<vec3> figure_top_corners(const party_icon& shown);
   // Builds the party's figure and second figure from their map icons, each
   // given to its icon's triggers to dress (tableaus on banners).
   void build_party_figures(party_icon& shown, const party& p, std::int32_t party_id);

@@ -178,9 +178,9 @@ changed_pixels changed_between(const std::vector<std::uint32_t>& a, const std::v
 
 // Eastford low in the view, where the view's shape moves it furthest from
 // where a camera of another shape would put it. Found in the picture by
-// taking it away, at every shape: its name stands centred over it, at the
-// same height over it for its size (a camera of the wrong shape lifts it
-// more the wider the window); the mouse on it shows its tooltip, placed at
+// taking it away, at every shape: its name stands centred just over it, at
+// the same height over it for its size (a camera of the wrong shape lifts
+// it more the wider the window); the mouse on it shows its tooltip, placed at
 // the town alike; and that tooltip's box lies on the screen.
 TEST_F(MapViewShapes, ATownsNameAndTooltipGoWithTheTownAsDrawn) {
   campaign_game& c = *state_->campaign;
@@ -218,6 +218,8 @@ TEST_F(MapViewShapes, ATownsNameAndTooltipGoWithTheTownAsDrawn) {
                                                       label.size.x, label.size.y, s.width, s.height);
     EXPECT_NEAR(static_cast<float>(name.x) + 0.5f * static_cast<float>(name.width), figure_middle, 2.0f);
     EXPECT_LE(name.y + name.height, figure.y0);
+    EXPECT_GE(static_cast<float>(name.y + name.height), static_cast<float>(figure.y0) - 0.5f * figure_height)
+        << "the name floats high over the town";
     name_heights.push_back(static_cast<float>(figure.y1 - (name.y + name.height)) / figure_height);
 
     // The mouse on the figure's middle: the town's tooltip.
