@@ -306,9 +306,8 @@ int main(int argc, char** argv) {
   const auto backend = opts.headless ? gpu::backend::null : gpu::backend::opengl;
   if (app.attach_graphics(gpu::make_system(backend)) < 0) return 1;
   // The display memory chooses the first run's graphics settings; a run
-  // without a window has no display to ask.
-  const std::int32_t display_memory =
-      opts.headless ? 0 : static_cast<std::int32_t>(gpu::opengl_display_memory_megabytes());
+  // without a window has no display to ask. The log says what was read.
+  const std::int32_t display_memory = opts.headless ? 0 : hm::take_display_memory(gpu::opengl_display_memory());
 
   // A person at a display chooses the module and the settings in the
   // launcher first; leaving it ends the program. The pilot in a window goes

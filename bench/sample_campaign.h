@@ -23,8 +23,11 @@
 #include "shell/game_application.h"
 #include "widgets/windows/game_window.h"
 #include "widgets/windows/window_manager.h"
+#include "platform/input/key_codes.h"
 
 namespace hm::bench {
+
+namespace key = platform::key;
 
 class sample_campaign {
  public:
@@ -138,10 +141,9 @@ class sample_campaign {
     // sees it in the first of them.
     if (app_->frame_counter < key_up_frame_) return false;
     if (!app_->recorded()) app_->use_recorded_input(std::make_unique<recorded_input>(std::vector<recorded_input_event>{}));
-    constexpr int key_enter = 28;
     const std::uint32_t next = app_->frame_counter + 1;
-    app_->recorded()->add({next, recorded_input_event::kind::key, key_enter, 0, 0, true});
-    app_->recorded()->add({next + 1, recorded_input_event::kind::key, key_enter, 0, 0, false});
+    app_->recorded()->add({next, recorded_input_event::kind::key, key::enter, 0, 0, true});
+    app_->recorded()->add({next + 1, recorded_input_event::kind::key, key::enter, 0, 0, false});
     key_up_frame_ = next + 1;
     return true;
   }

@@ -2,6 +2,12 @@
 
 set(HOOFMARCH_WARNINGS -Wall -Wextra)
 
+# Each test program links the subsystems' static libraries whole, and their
+# debug information makes it about a hundred megabytes: three hundred of them
+# fill a small disk. The test programs keep their symbols but leave the debug
+# information in the libraries' objects; turn this on to debug a test.
+option(HOOFMARCH_TEST_DEBUG_INFO "Keep debug information in the test programs" OFF)
+
 # hoofmarch_library(<name> DEPS <libs...>)
 # A static library made of every .cpp in the calling folder and its sub-folders.
 function(hoofmarch_library name)
@@ -48,6 +54,9 @@ function(hoofmarch_tests folder)
     target_link_libraries(${target} PRIVATE ${support} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_compile_options(${target} PRIVATE ${HOOFMARCH_WARNINGS})
+    if(NOT HOOFMARCH_TEST_DEBUG_INFO)
+      target_link_options(${target} PRIVATE -Wl,--strip-debug)
+    endif()
     target_compile_definitions(${target} PRIVATE
       HOOFMARCH_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       HOOFMARCH_DATA_DIR="${PROJECT_SOURCE_DIR}/data"

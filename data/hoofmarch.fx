@@ -186,30 +186,6 @@ void main() {
   hm_frag_color = vec4(colour.rgb, tex.a * colour.a);
 }
 
-// The halo under a line of text (the line's background copy): the glyphs'
-// coverage spread a pixel and a half of the screen every way. It darkens
-// what lies behind it by its colour (black for a fresh line, a lighter grey
-// as the line fades), so the text drawn over it keeps a dark edge on any
-// ground, a snowfield as well as a night. The glyph boxes keep room round
-// every glyph for the spread.
-@fragment font_halo_fs
-in vec2 uv;
-in vec4 colour;
-void main() {
-  vec2 d = fwidth(uv) * 1.5;
-  vec2 e = d * 0.7071;
-  float a = texture(diffuse_texture, uv).a;
-  a = max(a, texture(diffuse_texture, uv + vec2(d.x, 0.0)).a);
-  a = max(a, texture(diffuse_texture, uv - vec2(d.x, 0.0)).a);
-  a = max(a, texture(diffuse_texture, uv + vec2(0.0, d.y)).a);
-  a = max(a, texture(diffuse_texture, uv - vec2(0.0, d.y)).a);
-  a = max(a, texture(diffuse_texture, uv + e).a);
-  a = max(a, texture(diffuse_texture, uv - e).a);
-  a = max(a, texture(diffuse_texture, uv + vec2(e.x, -e.y)).a);
-  a = max(a, texture(diffuse_texture, uv + vec2(-e.x, e.y)).a);
-  hm_frag_color = vec4(mix(vec3(1.0), colour.rgb, a), 1.0);
-}
-
 @fragment flat_fs
 in vec2 uv;
 in vec4 colour;
@@ -276,13 +252,6 @@ void main() {
 @state alpha_blend_enable true
 @state src_blend src_alpha
 @state dest_blend inv_src_alpha
-@state z_write_enable false
-
-@technique font_halo_shader
-@pass vertex=flat_vs fragment=font_halo_fs
-@state alpha_blend_enable true
-@state src_blend zero
-@state dest_blend src_color
 @state z_write_enable false
 
 @technique water_shader

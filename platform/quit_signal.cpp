@@ -25,6 +25,4 @@ void install_quit_signal_handlers() {
 
 bool quit_signal_received() { return g_quit_signal != 0; }
 
-void clear_quit_signal() { g_quit_signal = 0; }
-
 }  // namespace hm::platform

@@ -10,7 +10,5 @@ namespace hm::platform {
 void install_quit_signal_handlers();
 // Whether a quit signal arrived since the handlers were installed.
 bool quit_signal_received();
-// Clears the flag (tests).
-void clear_quit_signal();
 
 }  // namespace hm::platform

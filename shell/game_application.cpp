@@ -68,7 +68,9 @@
 #include "screens/terrain/terrain_gen_window.h"
 #include "widgets/tableau/tableau_manager.h"
 #include "widgets/widget/container.h"
+#include "widgets/windows/screen_drawing.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 
@@ -172,7 +174,7 @@ hresult game_application::one_time_init() {
   load_translations("");
   g_ui_manager.reset_timers();
   init_ui_text();
-  g_window_manager.create_game_windows();
+  create_game_windows(g_window_manager);
   install_windows();
   // A screen without the pointer (a battle) turns its view with the mouse:
   // the window holds the mouse there, so turning does not stop at the
@@ -283,11 +285,18 @@ void game_application::dispatch_requests() {
   // menu.
   const game_window* top = g_window_manager.top();
   if (g_window_manager.top_id() == window_id::world_map) menu_return_for_map_ = -1;
-  if (top && g_window_manager.top_id() == window_id::game_menu && top->return_window != return_through_dispatcher &&
-      campaign_) {
-    menu_return_for_map_ = top->return_window;
+  // A game started without the map (a custom battle) has only its menus,
+  // opened by the dispatcher: they stand where the map would for the whole
+  // game, and the party module code meets there is the enemy of their
+  // battles as well.
+  const bool menus_only = g_game && g_game->without_map;
+  if (top && g_window_manager.top_id() == window_id::game_menu &&
+      (top->return_window != return_through_dispatcher || menus_only) && campaign_) {
     const game_script_words& w = campaign_->campaign_host.game_words();
-    g_window_switch_state.launch_mode = w.current_menu > 0 ? w.current_menu : -1;
+    if (top->return_window != return_through_dispatcher) {
+      menu_return_for_map_ = top->return_window;
+      g_window_switch_state.launch_mode = w.current_menu > 0 ? w.current_menu : -1;
+    }
     // The party module code met there is the other side of the battle.
     if (w.encountered_party >= 0) {
       g_meta_mission.encounter.side = 0;
@@ -685,13 +694,8 @@ hresult game_application::render() {
   if (!device) return frame_code::ok;
   ++render_counter;
   const gpu::surface_desc& bb = back_buffer_desc;
-  device->set_viewport({0, 0, bb.width, bb.height, 0.0f, 1.0f});
   // Screens without a scene behind their widgets show the clear colour.
-  device->clear(gpu::clear_target | gpu::clear_zbuffer | gpu::clear_stencil, clear_color, 1.0f, 0);
-  ++g_scene_view.frame_counter;
-  g_window_manager.queue_scenes(bb.width, bb.height);
-  queue_interface();
-  g_scene_view.render();
+  log_meshes_drawn = draw_screens(*device, interface_view, bb.width, bb.height, clear_color);
   draw_overlay_texts();
   if (screenshot_requested_) take_screenshot();
   // The drawn frame's depth where the sun stands, for the next frame's flare.
@@ -757,15 +761,6 @@ launch_window_widgets& game_application::launch() {
   static launch_window_widgets none;
   none = {};
   return none;
-}
-
-void game_application::queue_interface() {
-  const gpu::surface_desc& bb = back_buffer_desc;
-  set_up_interface_view(interface_view, bb.width, bb.height);
-  g_ui_manager.screen_width = bb.width;
-  g_ui_manager.screen_height = bb.height;
-  g_ui_manager.draw(interface_view);
-  log_meshes_drawn = g_ui_manager.log_meshes_drawn;
 }
 
 void game_application::draw_overlay_texts() {

@@ -25,7 +25,7 @@
 #include "shell/state/game_services.h"
 #include "shell/windows/headless_pilot.h"
 #include "widgets/widget/ui_manager.h"
-#include "widgets/windows/launch_window_build.h"
+#include "screens/menus/launch_window.h"
 
 namespace hm {
 class menu_window_host;
@@ -237,8 +237,6 @@ class game_application : public application_frame, public game_services {
   void run_ui_input();
   // Moves the replayed pointer by the frame's mouse movement.
   void move_replayed_pointer();
-  // Queues the widgets and the message log into the interface's view.
-  void queue_interface();
   // Draws the frame rate and the debug lines with the debug font over the
   // drawn frame, while show_framerate is on.
   void draw_overlay_texts();

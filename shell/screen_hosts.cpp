@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/encounter/map_encounter.h"
 #include "campaign/game/campaign_game.h"
 #include "engine/app/input_state.h"
@@ -25,8 +25,11 @@
 #include "shell/windows/conversation_scene.h"
 #include "shell/state/state_dispatcher.h"
 #include "widgets/windows/window_manager.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
+
+namespace key = platform::key;
 
 // --- the menus ----------------------------------------------------------------------------------
 
@@ -135,26 +138,22 @@ void application_world_map_host::set_up_conversation(std::int32_t troop, std::in
 void application_world_map_host::advance(float dt) {
   campaign_game* c = app_.campaign();
   if (!c || !c->map.has_map()) return;
-  constexpr int key_space = 57;
-  constexpr int key_left_ctrl = 29;
-  constexpr int key_right_ctrl = 157;
   if (c->state.rest_time <= 0.0f) {
     party* p = c->state.find_party(c->state.player_party);
     const std::int32_t b = p ? p->current_behaviour : behaviour::hold;
     const bool moving = b == behaviour::attack || b == behaviour::go_to_party || b == behaviour::go_to_point ||
                         b == behaviour::board_ship;
     c->time.time_mode = moving ? time_mode_travelling : time_mode_stopped;
-    if (p && g_input_state.is_key_down(key_space)) {
+    if (p && g_input_state.is_key_down(key::space)) {
       p->current_behaviour = behaviour::hold;
       if (c->map.travel) apply_behaviour(*c->map.travel, *p);
       c->time.time_mode = time_mode_waiting;
     }
   }
-  const bool ctrl = g_input_state.is_key_down(key_left_ctrl) || g_input_state.is_key_down(key_right_ctrl);
+  const bool ctrl = g_input_state.is_key_down(key::left_control) || g_input_state.is_key_down(key::right_control);
   c->advance_map_time(dt, ctrl);
   // The cheat that shows the whole map: Ctrl+T.
-  constexpr int key_t = 20;
-  if (g_ruv_config.cheat_mode != 0 && g_input_state.is_key_down(key_left_ctrl) && g_input_state.is_key_clicked(key_t))
+  if (g_ruv_config.cheat_mode != 0 && g_input_state.is_key_down(key::left_control) && g_input_state.is_key_clicked(key::t))
   {
     c->time.reveal_all = c->time.reveal_all != 0 ? 0 : 1;
     // The tracks show (or hide) at once, even with time standing.

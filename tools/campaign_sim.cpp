@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/events/map_battles.h"
 #include "campaign/game/campaign_game.h"
 #include "engine/core/random.h"

@@ -3,8 +3,9 @@
 //   make_textures <output folder>
 //
 // Writes white.dds, matte.dds, background.dds, shadow.dds, pic_blank.dds,
-// parchment.dds and logo.dds (the textures of the core resource files other
-// than the font, which has a tool of its own), and the sample module's ground and water textures
+// parchment.dds, logo.dds and pic_warriors.dds (the textures of the core
+// resource files other than the font, which has a tool of its own), and the
+// sample module's ground and water textures
 // (ground_*.dds, water.dds): 32-bit ARGB with their whole mip chains. The
 // logo's title is lettered with the host's bold sans-serif face.
 #include <algorithm>
@@ -189,6 +190,167 @@ gpu::image logo(const hm::platform::font_library& fonts) {
   return picture(width, height, std::move(texels));
 }
 
+// --- the in-game menu's pictures -----------------------------------------------------------------
+
+// The gamma the effect's programs bring linear colours to the screen with.
+constexpr float display_gamma = 2.2f;
+
+// Shapes of a picture in its own square: x rightwards, y upwards, 0..1.
+struct point {
+  float x, y;
+};
+
+float segment_distance(point p, point a, point b) {
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  const float length2 = dx * dx + dy * dy;
+  const float t = length2 > 0.0f ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0f, 1.0f) : 0.0f;
+  const float ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
+  return std::sqrt(ex * ex + ey * ey);
+}
+
+// A limb, a shaft or a blade: the points within r of the segment a-b.
+bool capsule(point p, point a, point b, float r) { return segment_distance(p, a, b) <= r; }
+
+bool ellipse(point p, point c, float rx, float ry) {
+  const float dx = (p.x - c.x) / rx, dy = (p.y - c.y) / ry;
+  return dx * dx + dy * dy <= 1.0f;
+}
+
+bool triangle(point p, point a, point b, point c) {
+  const auto side = [&](point u, point v) { return (v.x - u.x) * (p.y - u.y) - (v.y - u.y) * (p.x - u.x); };
+  const float s0 = side(a, b), s1 = side(b, c), s2 = side(c, a);
+  return (s0 >= 0.0f && s1 >= 0.0f && s2 >= 0.0f) || (s0 <= 0.0f && s1 <= 0.0f && s2 <= 0.0f);
+}
+
+// A man on foot whose feet stand at x on the ground line: legs, body, head
+// under a pointed helmet.
+bool man(point p, float x, float ground) {
+  return capsule(p, {x - 0.035f, ground}, {x - 0.012f, ground + 0.16f}, 0.022f) ||
+         capsule(p, {x + 0.035f, ground}, {x + 0.012f, ground + 0.16f}, 0.022f) ||
+         capsule(p, {x, ground + 0.17f}, {x, ground + 0.33f}, 0.05f) ||
+         ellipse(p, {x, ground + 0.395f}, 0.033f, 0.038f) ||
+         triangle(p, {x - 0.04f, ground + 0.41f}, {x + 0.04f, ground + 0.41f}, {x, ground + 0.47f});
+}
+
+// The four warriors, dark against the sky: 0 a rider with a lance and its
+// pennant, 1 a spearman behind a round shield, 2 an archer drawing his bow,
+// 3 a swordsman with his blade raised over a kite shield.
+bool warrior(int which, point p, float ground) {
+  switch (which) {
+    case 0: {
+      const float back = ground + 0.17f;
+      return ellipse(p, {0.47f, back + 0.06f}, 0.17f, 0.075f) ||
+             capsule(p, {0.34f, back + 0.03f}, {0.33f, ground}, 0.018f) ||
+             capsule(p, {0.39f, back + 0.02f}, {0.41f, ground}, 0.018f) ||
+             capsule(p, {0.55f, back + 0.02f}, {0.53f, ground}, 0.018f) ||
+             capsule(p, {0.60f, back + 0.03f}, {0.63f, ground}, 0.018f) ||
+             capsule(p, {0.59f, back + 0.08f}, {0.67f, back + 0.18f}, 0.042f) ||
+             capsule(p, {0.68f, back + 0.19f}, {0.76f, back + 0.12f}, 0.027f) ||
+             triangle(p, {0.66f, back + 0.2f}, {0.69f, back + 0.21f}, {0.665f, back + 0.25f}) ||
+             capsule(p, {0.31f, back + 0.1f}, {0.26f, back - 0.02f}, 0.016f) ||
+             capsule(p, {0.46f, back + 0.12f}, {0.47f, back + 0.3f}, 0.038f) ||
+             capsule(p, {0.46f, back + 0.12f}, {0.5f, back + 0.02f}, 0.02f) ||
+             ellipse(p, {0.47f, back + 0.355f}, 0.028f, 0.033f) ||
+             ellipse(p, {0.42f, back + 0.2f}, 0.045f, 0.065f) ||
+             capsule(p, {0.36f, back + 0.17f}, {0.95f, back + 0.42f}, 0.007f) ||
+             triangle(p, {0.82f, back + 0.37f}, {0.9f, back + 0.4f}, {0.84f, back + 0.32f});
+    }
+    case 1:
+      return man(p, 0.5f, ground) || ellipse(p, {0.41f, ground + 0.25f}, 0.085f, 0.095f) ||
+             capsule(p, {0.53f, ground + 0.3f}, {0.63f, ground + 0.27f}, 0.018f) ||
+             capsule(p, {0.64f, ground - 0.02f}, {0.64f, ground + 0.66f}, 0.007f) ||
+             triangle(p, {0.62f, ground + 0.64f}, {0.66f, ground + 0.64f}, {0.64f, ground + 0.73f});
+    case 2: {
+      // The bow: an arc about the archer's drawing hand, its string back to it.
+      const point hand{0.53f, ground + 0.3f};
+      const float dx = p.x - (hand.x + 0.05f), dy = p.y - hand.y;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      const bool bow = std::abs(r - 0.17f) < 0.009f && dx > 0.07f;
+      return man(p, 0.47f, ground) || bow || capsule(p, {0.5f, ground + 0.31f}, {0.71f, ground + 0.3f}, 0.016f) ||
+             capsule(p, hand, {0.45f, ground + 0.31f}, 0.016f) ||
+             capsule(p, {0.43f, ground + 0.3f}, {0.76f, ground + 0.3f}, 0.004f) ||
+             capsule(p, {0.655f, ground + 0.45f}, {0.43f, ground + 0.3f}, 0.002f) ||
+             capsule(p, {0.655f, ground + 0.15f}, {0.43f, ground + 0.3f}, 0.002f);
+    }
+    default:
+      return man(p, 0.5f, ground) ||
+             triangle(p, {0.35f, ground + 0.33f}, {0.47f, ground + 0.33f}, {0.41f, ground + 0.12f}) ||
+             ellipse(p, {0.41f, ground + 0.33f}, 0.06f, 0.035f) ||
+             capsule(p, {0.54f, ground + 0.31f}, {0.62f, ground + 0.42f}, 0.018f) ||
+             capsule(p, {0.6f, ground + 0.43f}, {0.68f, ground + 0.39f}, 0.008f) ||
+             capsule(p, {0.64f, ground + 0.42f}, {0.78f, ground + 0.66f}, 0.011f);
+  }
+}
+
+std::uint32_t mix_colour(std::uint32_t a, std::uint32_t b, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  std::uint32_t out = 0xFF000000u;
+  for (int k = 0; k < 3; ++k) {
+    const float ca = static_cast<float>((a >> (8 * k)) & 0xFFu), cb = static_cast<float>((b >> (8 * k)) & 0xFFu);
+    out |= static_cast<std::uint32_t>(std::lround(ca + (cb - ca) * t)) << (8 * k);
+  }
+  return out;
+}
+
+// One picture of the in-game menu: a warrior on a rise against the sky of
+// one time of day, inside a wooden frame with a gilt line.
+std::uint32_t warrior_picture(int which, point p) {
+  struct sky {
+    std::uint32_t horizon, zenith, sun, land;
+    float sun_x, sun_y;
+  };
+  static constexpr sky skies[4] = {
+      {0xE89A4C, 0x3B2A4E, 0xFFD98A, 0x3E3024, 0.28f, 0.42f},  // dusk
+      {0xF0C9A0, 0x6D8FB8, 0xFFF2D0, 0x4A4A30, 0.75f, 0.5f},   // morning
+      {0xC7B48A, 0x5E6A78, 0xF4E4B8, 0x43402E, 0.7f, 0.62f},   // a hazy noon
+      {0xB0584A, 0x231C36, 0xF2C89A, 0x2E2420, 0.22f, 0.36f},  // a red evening
+  };
+  const sky& s = skies[which];
+  const float edge = std::min(std::min(p.x, p.y), std::min(1.0f - p.x, 1.0f - p.y));
+  const float grain = ripple(p.x * 2.0f, p.y * 3.0f);
+  if (edge < 0.025f) return shade(0x3A2414, 0.8f + 0.4f * grain);
+  if (edge < 0.035f) return shade(0xC9A04E, 0.9f + 0.2f * grain);
+  const float ground = 0.2f + 0.02f * std::sin(p.x * 5.0f + static_cast<float>(which));
+  if (warrior(which, p, ground)) return 0xFF17120Eu;
+  if (p.y < ground) return shade(s.land, 0.75f + 0.2f * ripple(p.x * 3.0f, p.y * 6.0f));
+  const float hills = 0.34f + 0.05f * std::sin(p.x * 7.0f + 2.0f * static_cast<float>(which)) +
+                      0.02f * std::sin(p.x * 19.0f);
+  if (p.y < hills) return mix_colour(s.land, s.horizon, 0.45f);
+  const float dsx = p.x - s.sun_x, dsy = p.y - s.sun_y;
+  if (dsx * dsx + dsy * dsy < 0.06f * 0.06f) return 0xFF000000u | s.sun;
+  return mix_colour(s.horizon, s.zenith, (p.y - 0.3f) / 0.7f);
+}
+
+// The four pictures side by side in one square texture, two to a row: the
+// first two in the lower half (rows are stored upwards, as the interface's
+// quads show the first row at the bottom), each picture smoothed by
+// sampling its texels 3 x 3.
+gpu::image warrior_pictures() {
+  constexpr std::uint32_t size = 512, half = size / 2;
+  std::vector<std::uint32_t> texels(static_cast<std::size_t>(size) * size);
+  for (std::uint32_t y = 0; y < size; ++y)
+    for (std::uint32_t x = 0; x < size; ++x) {
+      const int which = static_cast<int>(x / half) + 2 * static_cast<int>(y / half);
+      std::uint32_t sum[3] = {};
+      for (int sy = 0; sy < 3; ++sy)
+        for (int sx = 0; sx < 3; ++sx) {
+          const point p{((x % half) + (sx + 0.5f) / 3.0f) / half, ((y % half) + (sy + 0.5f) / 3.0f) / half};
+          const std::uint32_t c = warrior_picture(which, p);
+          for (int k = 0; k < 3; ++k) sum[k] += (c >> (8 * k)) & 0xFFu;
+        }
+      // The interface draws a texture's colours as linear light and brings
+      // them to the screen's gamma: the painted colours are stored as the
+      // light that shows them.
+      std::uint32_t c = 0xFF000000u;
+      for (int k = 0; k < 3; ++k) {
+        const float shown = static_cast<float>(sum[k]) / (9.0f * 255.0f);
+        c |= static_cast<std::uint32_t>(std::lround(std::pow(shown, display_gamma) * 255.0f)) << (8 * k);
+      }
+      texels[static_cast<std::size_t>(y) * size + x] = c;
+    }
+  return picture(size, size, std::move(texels));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,6 +381,8 @@ int main(int argc, char** argv) {
   // texts are dark.
   ok = write(folder, "parchment.dds", paint(512, framed_sheet(0xE4D2A6, 0x4A2F1C, 0xB89448))) && ok;
   ok = write(folder, "logo.dds", logo(hm::platform::system_font_library())) && ok;
+  // The in-game menu's four warriors, one texture for all.
+  ok = write(folder, "pic_warriors.dds", warrior_pictures()) && ok;
   // The sample module's ground kinds and its river.
   struct tile {
     const char* name;

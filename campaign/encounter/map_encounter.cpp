@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "campaign/movement/party_ai.h"
 #include "campaign/game/campaign_game.h"
+#include "campaign/movement/party_travel.h"
 #include "module/loading/game.h"
 #include "script/hooks/game_hooks.h"
 #include "script/ops/battle_advantage.h"
@@ -77,7 +79,12 @@ void finish_map_encounter_set_up(meta_mission_words& m, campaign_state& st, std:
   const std::int32_t side_1 = e ? e->side_parties[0] : -1;
   const std::int32_t side_2 = e ? e->side_parties[1] : -1;
   std::int32_t player_side = encounter_player_side(m);
-  if (m.encounter_kind == encounter_kind_battle_of_others && menu <= 0) {
+  // The side is chosen by the factions whatever menu the module's encounter
+  // script chose: a module menu that leads into the fight without choosing a
+  // side itself would otherwise put the player against whichever party
+  // started the battle, and the side beaten would never count as the
+  // player's. Module code may still choose the other side afterwards.
+  if (m.encounter_kind == encounter_kind_battle_of_others) {
     m.encounter.first_party = side_2;
     m.encounter.second_party = side_1;
     // The player joins against the one side hostile to the player's faction;
@@ -113,6 +120,45 @@ void finish_map_encounter_set_up(meta_mission_words& m, campaign_state& st, std:
   else if (side_1 == st.player_party && side_1 >= 0)
     m.encounter.flags |= map_encounter_flag::player_is_side_1;
   prepare_encounter_parties(m, st);
+}
+
+namespace {
+
+// A side with its attached parties left with no troops at all, counted as a
+// battle's end counts the parties it removes.
+bool side_has_nobody(const campaign_state& st, std::int32_t side) {
+  std::int32_t ids[attached_party_limit];
+  int count = 0;
+  st.collect_attached_party_ids(side, ids, count);
+  for (int i = 0; i < count; ++i) {
+    const party* p = st.find_party(ids[i]);
+    if (p == nullptr) continue;
+    for (int s = 0; s < p->stack_count; ++s)
+      if (p->stacks[static_cast<std::size_t>(s)].count > 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void settle_joined_battle(campaign_state& st, const meta_mission_words& m) {
+  party* player = st.find_party(st.player_party);
+  if (player == nullptr || m.encounter_event < 0 || player->map_event != m.encounter_event) return;
+  const map_event* e = st.events.get(m.encounter_event);
+  if (e != nullptr && e->state != 0) {
+    const std::int32_t side_1 = e->side_parties[0];
+    const std::int32_t side_2 = e->side_parties[1];
+    if (side_1 == st.player_party || side_2 == st.player_party) return;
+    // Ended while the player's party still stands in it, so that the side
+    // the encounter set against the player is credited.
+    if (e->type == map_event_battle && (side_has_nobody(st, side_1) || side_has_nobody(st, side_2)))
+      st.end_battle(m.encounter_event);
+  }
+  player->map_event = -1;
+  // Still set on the party it rode at, the player's party would meet that
+  // party as soon as the map runs again.
+  player->current_behaviour = behaviour::hold;
+  clear_movement(*player);
 }
 
 bool is_in_grace_period(const party& p) {

@@ -48,10 +48,20 @@ void set_up_map_encounter(meta_mission_words& m, const campaign_state& st, int e
 
 // Completes the set-up once the module's encounter scripts ran: `menu` is the
 // menu they chose (above 0) or -1. Chooses the side when the player came upon
-// a battle of two others, asks for the encounter's conversation when no menu
+// a battle of two others (whichever menu was chosen), asks for the encounter's conversation when no menu
 // was chosen and the player takes part, sets the grace-period and side flags
 // and readies the parties.
 void finish_map_encounter_set_up(meta_mission_words& m, campaign_state& st, std::int32_t menu);
+
+// Once the result of an encounter with a battle of two others is applied
+// (the player fought in it, or left it be): the battle ends when a side of
+// it has nobody left, so that the parties emptied are removed and the side
+// the player fought counts as beaten by the player; otherwise it goes on
+// without the player. Either way the player's party no longer stands in it
+// and halts beside it: campaign time runs on, and riding at the battle again
+// joins it anew. Nothing happens for an encounter in which the player's party
+// is a side of the event (its battle is ended by the result itself).
+void settle_joined_battle(campaign_state& st, const meta_mission_words& m);
 
 // The player's side as the encounter sees it: 0 fights the first slot's
 // party, 1 the second's.

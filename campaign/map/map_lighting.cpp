@@ -1,5 +1,6 @@
 #include "campaign/map/map_lighting.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "campaign/map/map_scene.h"
@@ -38,6 +39,24 @@ map_light_colours map_light_targets(bool day, float cloud, float haze, bool pixe
   }
   if (!pixel_shaders) t.second = {std::sqrt(t.second.r), std::sqrt(t.second.g), std::sqrt(t.second.b), 1.0f};
   return t;
+}
+
+std::uint32_t map_sky_colour(const map_light_colours& current) {
+  const map_light_colours day = map_light_targets(true, 0.0f, 0.0f, true);
+  const float light[3] = {current.sun.r + current.ambient.r, current.sun.g + current.ambient.g,
+                          current.sun.b + current.ambient.b};
+  if (light[0] <= 0.0f && light[1] <= 0.0f && light[2] <= 0.0f) return map_clear_day_sky_colour;
+  const float full[3] = {day.sun.r + day.ambient.r, day.sun.g + day.ambient.g, day.sun.b + day.ambient.b};
+  std::uint32_t out = map_clear_day_sky_colour & 0xFF000000u;
+  for (int k = 0; k < 3; ++k) {
+    const int shift = 16 - 8 * k;
+    const float channel = static_cast<float>((map_clear_day_sky_colour >> shift) & 0xFFu);
+    const float scaled = channel * std::clamp(light[k] / full[k], 0.0f, 1.0f);
+    // Nearest, halves down.
+    const auto v = static_cast<std::uint32_t>(std::ceil(scaled - 0.5f));
+    out |= std::min(v, 255u) << shift;
+  }
+  return out;
 }
 
 void update_map_lighting(map_scene& scene, const map_light_colours& targets, float a, bool pixel_shaders) {

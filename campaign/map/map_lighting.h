@@ -2,6 +2,8 @@
 // The world map's light through the day: the sun, a second and an ambient
 // colour each ease towards their targets for the hour and the weather, and
 // the map's light and scene take them.
+#include <cstdint>
+
 #include "engine/core/math.h"
 
 namespace hm {
@@ -21,6 +23,14 @@ bool is_map_daytime(float hour_of_day);
 // (cloud and haze 0..1). Without pixel shaders the second colour's channels
 // are square roots of their values.
 map_light_colours map_light_targets(bool day, float cloud, float haze, bool pixel_shaders);
+
+// The sky over the map, which its background, its haze and the water's
+// mirror show: a clear day's sky colour dimmed, channel by channel, by how
+// far the light (the sun and the ambient together) falls below a clear
+// day's; never brighter than the clear day's. A map never lit yet shows
+// the clear day's.
+inline constexpr std::uint32_t map_clear_day_sky_colour = 0xFF5A7A9Au;
+std::uint32_t map_sky_colour(const map_light_colours& current);
 
 // Eases the scene's colours towards the targets by a (0 keeps them, 1 takes
 // the targets) and hands them to the map's lights and scene: the sun colour

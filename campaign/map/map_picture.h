@@ -31,7 +31,6 @@ struct map_picture {
   // The map position of a picture square's centre (column from the left, row
   // from the top).
   float centre_x(int column) const { return origin[0] + (static_cast<float>(column) + 0.5f) * cell; }
-  float centre_y(int row) const { return origin[1] + (static_cast<float>(height() - row) - 0.5f) * cell; }
 };
 
 // Reads a picture source; false with the line of the first fault.

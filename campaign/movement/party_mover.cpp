@@ -4,8 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "campaign/ai/party_ai.h"
-#include "campaign/visibility/map_visibility.h"
+#include "campaign/movement/party_ai.h"
 #include "engine/audio/sound_manager.h"
 #include "module/records/map_icon.h"
 #include "module/base/module_settings.h"

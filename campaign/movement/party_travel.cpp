@@ -7,14 +7,12 @@
 #include "engine/core/log.h"
 #include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
 
 namespace {
 
-constexpr int skill_riding = 24;
-constexpr int skill_athletics = 25;
-constexpr int skill_pathfinding = 14;
 constexpr int horse_slot = 8;
 constexpr int item_type_goods = 11;
 

@@ -8,6 +8,7 @@
 #include "module/base/module_settings.h"
 #include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
 
@@ -342,7 +343,7 @@ int party::get_companion_limit(const campaign_state& game) const {
   }
   if (stack_count < 1) return g_module_settings.base_companion_limit;
   const int leader = stacks[0].troop;
-  return game.world.troop_effective_skill_level(leader, 1) * g_module_settings.skill_leadership_bonus +
+  return game.world.troop_effective_skill_level(leader, skill_leadership) * g_module_settings.skill_leadership_bonus +
          g_module_settings.base_companion_limit + game.world.troop_companion_bonus(leader);
 }
 
@@ -352,7 +353,7 @@ int party::get_prisoner_limit(const campaign_state& game) const {
     return static_cast<int>(g_script_state.trigger_result);
   }
   if (stack_count < 1) return 0;
-  return game.world.troop_effective_skill_level(stacks[0].troop, 2) * g_module_settings.skill_prisoner_management_bonus;
+  return game.world.troop_effective_skill_level(stacks[0].troop, skill_prisoner_management) * g_module_settings.skill_prisoner_management_bonus;
 }
 
 int party::get_skill_level(const campaign_state& game, int skill) const {

@@ -11,12 +11,12 @@
 #include "module/records/party_template.h"
 #include "script/hooks/shared_routines.h"
 #include "script/ops/encounter.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
 
 namespace {
 
-constexpr int skill_ironflesh = 36;
 constexpr std::uint64_t troop_flag_never_wounded = 0x80;
 // The kinds a casualty is drawn from: able members, neither prisoners, the
 // player, nor wounded heroes.

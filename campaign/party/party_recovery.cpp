@@ -5,12 +5,12 @@
 #include "campaign/party/campaign_state.h"
 #include "engine/core/random.h"
 #include "module/base/module_settings.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
 
 namespace {
 
-constexpr int skill_wound_treatment = 11;
 
 // Servings in a food item: the kind's amount, 13 % more (at least one) for
 // the large-bag modifier.

@@ -62,10 +62,11 @@ void read_save_slot_headers(save_slot_entries& entries, std::string_view module,
 save_slot_list list_save_slots(std::string_view module) {
   save_slot_list out;
   for (int slot = 0; slot < save_slot_count; ++slot) {
-    // Whatever stands at a slot's name keeps the slot taken, even a file
-    // that cannot be opened: a new game must never write over it.
+    // A file at a slot's name keeps the slot taken, even one that cannot be
+    // opened: a new game must never write over it. A link that leads to
+    // nothing holds no game, and its slot is free.
     std::error_code ec;
-    const fs::file_status status = fs::symlink_status(slot_file_path(module, slot), ec);
+    const fs::file_status status = fs::status(slot_file_path(module, slot), ec);
     if (status.type() != fs::file_type::not_found)
       out.used[static_cast<std::size_t>(out.used_count++)] = slot;
     else if (out.first_free < 0)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/events/map_battles.h"
 #include "campaign/party/campaign_scalars.h"
 #include "campaign/movement/party_mover.h"

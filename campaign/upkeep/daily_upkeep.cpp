@@ -6,12 +6,12 @@
 #include "campaign/party/campaign_state.h"
 #include "engine/core/random.h"
 #include "engine/core/text/text_format.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
 
 namespace {
 
-constexpr int skill_trainer = 17;
 constexpr std::array<int, 11> training_table = {0, 4, 10, 16, 23, 30, 38, 46, 55, 65, 80};
 constexpr std::uint32_t white = 0xFFFFFFFFu;
 constexpr float low_morale = 0.2f;

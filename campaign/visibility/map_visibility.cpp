@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/movement/party_mover.h"
 #include "campaign/party/campaign_state.h"
 #include "module/base/module_settings.h"
 #include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
 
 namespace {
 
-constexpr int skill_tracking = 16;
 constexpr std::uint32_t party_flags_unseen = party_flag_hidden | party_flag_half_transparent;
 
 float distance_2d(float ax, float ay, float bx, float by) {
@@ -45,13 +45,6 @@ bool sees(campaign_state& st, const party& player, const party& q, float d, floa
 }
 
 }  // namespace
-
-float party_shown_alpha(const campaign_state& st, const party& p) {
-  if ((p.flags & party_flag_hidden) != 0 || p.attached_to >= 0) return 0.0f;
-  if (p.id == st.player_party || (p.flags & party_flag_half_transparent) != 0) return 1.0f;
-  if (!(p.visibility >= 0.01f)) return 0.0f;
-  return std::min(p.visibility, 1.0f);
-}
 
 bool is_campaign_daytime(double campaign_hours) {
   const double hour = std::fmod(campaign_hours, 24.0);

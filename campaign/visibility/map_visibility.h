@@ -23,15 +23,6 @@ inline constexpr std::uint32_t party_flag_always_visible = 0x4000;
 inline constexpr float visibility_rise_per_hour = 30.0f;
 inline constexpr float visibility_fall_per_hour = 5.0f;
 
-struct party;
-
-// How opaque a party's icon is drawn on the map, 0 when it is not drawn at
-// all (nor its label, nor its tooltip): the player's own party and the
-// parties kept out of the fading (half transparent ones) fully; hidden
-// parties and those attached to another (drawn as part of it) not at all;
-// every other party by its faded visibility, unseen below 0.01.
-float party_shown_alpha(const campaign_state& st, const party& p);
-
 // True from 4:00 up to 20:00 of the campaign's day.
 bool is_campaign_daytime(double campaign_hours);
 

@@ -9,12 +9,12 @@
 #include "engine/core/math.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
 
 namespace {
 
-constexpr int skill_tracking = 16;
 constexpr std::uint32_t untold_age_colour = 0xFFA8A8A8u;
 
 }  // namespace

@@ -155,13 +155,6 @@ std::vector<std::int32_t> order_around(const ai_mesh& m, std::vector<std::int32_
 
 }  // namespace
 
-std::int32_t ai_mesh_face_next_vertex(const ai_mesh_face& face, std::int32_t vertex) {
-  const std::int32_t n = corners(face);
-  for (std::int32_t k = 0; k < n; ++k)
-    if (face.vertices[k] == vertex) return face.vertices[(k + 1) % n];
-  return -1;
-}
-
 void ai_mesh_create_new_face(ai_mesh_editor& ed, const vec3& p) {
   guarded(ed, [&](ai_mesh& m) {
     const std::int32_t a = new_vertex(m, vec3(p.x - 3.0f, p.y - 3.0f, p.z));

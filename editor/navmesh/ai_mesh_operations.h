@@ -54,8 +54,4 @@ bool ai_mesh_remove_edge(ai_mesh_editor& ed, std::int32_t edge = -1);
 // their mean normal.
 void ai_mesh_break_selected(ai_mesh_editor& ed);
 
-// The vertex after `vertex` going around the face, -1 when the face does not
-// hold it.
-std::int32_t ai_mesh_face_next_vertex(const struct ai_mesh_face& face, std::int32_t vertex);
-
 }  // namespace hm

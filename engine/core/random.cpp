@@ -20,6 +20,13 @@ float random_unit_float() {
   return static_cast<float>(random_next() % 15817) * random_fraction_scale;
 }
 
+int random_stream::next() {
+  state = state * 214013u + 2531011u;
+  return static_cast<int>((state >> 16) & 0x7FFFu);
+}
+
+float random_stream::unit_float() { return static_cast<float>(next() % 15817) * random_fraction_scale; }
+
 float random_angle() { return static_cast<float>(random_next() % 15817) * 0.00039724255f; }
 
 }  // namespace hm

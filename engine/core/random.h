@@ -21,6 +21,18 @@ inline constexpr float random_fraction_scale = 6.322312e-5f;
 
 // random_next() mod 15817 scaled into [0, 1).
 float random_unit_float();
+
+// A sequence of the same generator kept apart from the shared one, for draws
+// that only change what is shown (a figure's step, a stain's shape): were
+// they taken from the shared sequence, a run that draws the screen would
+// play differently from one that does not.
+struct random_stream {
+  std::uint32_t state = 1;
+  // As random_next(), on this stream.
+  int next();
+  // As random_unit_float(), on this stream.
+  float unit_float();
+};
 // random_next() mod 15817 scaled into [0, 2 pi).
 float random_angle();
 

@@ -174,7 +174,6 @@ class mesh_drawn {
   std::uint32_t color(std::size_t vertex) const {
     return vertex < color_count_ ? colors_[vertex] : vertices_[vertex].color;
   }
-  bool any_positions() const { return position_count_ > 0; }
   bool any_normals() const { return normal_count_ > 0; }
   bool any_colors() const { return color_count_ > 0; }
 

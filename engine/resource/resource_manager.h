@@ -114,7 +114,6 @@ class resource_manager {
   // The device's side of textures and shaders; a null device until set. The hooks
   // object must outlive its use by the manager.
   void set_device_hooks(resource_device_hooks* hooks);
-  resource_device_hooks& device_hooks() { return *hooks_; }
   bool pixel_shaders_in_use() const { return hooks_->pixel_shaders_in_use(); }
 
   // Every texture loads (load argument and folder handed on unchanged); every

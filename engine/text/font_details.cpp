@@ -52,6 +52,8 @@ void font_details::construct() {
   font_size = 75;
   font_scale = 1.0f;
   line_spacing = 1.0f;
+  box_margin_above = 0.0f;
+  box_margin_below = 0.0f;
   default_glyph = font_glyph{};
   glyph_map.clear();
   glyphs.fill(font_glyph{});
@@ -100,6 +102,10 @@ void read_font_details(font_details& font, const char* path) {
   const float width = static_cast<float>(font.texture_width);
   const float height = static_cast<float>(font.texture_height);
   const float padding = static_cast<float>(font.padding);
+  constexpr float above = glyph_box_texels_above;
+  constexpr float below = glyph_box_texels_below;
+  font.box_margin_above = above / height;
+  font.box_margin_below = (below - padding) / height;
 
   for (const TiXmlElement* e = details->FirstChildElement(); e; e = e->NextSiblingElement()) {
     int code = 0;
@@ -113,11 +119,11 @@ void read_font_details(font_details& font, const char* path) {
     font_glyph g;
     int v = 0;
     if (read_int(*e, "u", v)) g.u0 = (static_cast<float>(v) - 4.0f) / width;
-    if (read_int(*e, "v", v)) g.v1 = (height - static_cast<float>(v) + 4.0f) / height;
+    if (read_int(*e, "v", v)) g.v1 = (height - static_cast<float>(v) + above) / height;
     if (read_int(*e, "w", v)) g.u1 = (static_cast<float>(v) - padding + 6.0f) / width;
-    if (read_int(*e, "h", v)) g.v0 = (height - static_cast<float>(v) + padding - 6.0f) / height;
+    if (read_int(*e, "h", v)) g.v0 = (height - static_cast<float>(v) + padding - below) / height;
     if (read_int(*e, "preshift", v)) g.pre_shift = (static_cast<float>(v) - 4.0f) / width;
-    if (read_int(*e, "yadjust", v)) g.y_adjust = (static_cast<float>(v) + 4.0f) / height;
+    if (read_int(*e, "yadjust", v)) g.y_adjust = (static_cast<float>(v) + above) / height;
     if (read_int(*e, "postshift", v)) g.post_shift = (static_cast<float>(v) + 4.0f) / width;
     if (code < font_details::glyph_table_size) {
       font.glyphs[static_cast<std::size_t>(code)] = g;

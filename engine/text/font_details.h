@@ -26,6 +26,11 @@ struct font_glyph {
   float post_shift = 0.0f;
 };
 
+// The texels a glyph's box in the texture reaches above and below the ink
+// the font data gives (so that no filtered edge of a letter is cut).
+inline constexpr int glyph_box_texels_above = 4;
+inline constexpr int glyph_box_texels_below = 6;
+
 class font_details {
  public:
   // Codes below this are kept in the glyph table, the others in the map.
@@ -43,6 +48,15 @@ class font_details {
   const font_glyph& get_glyph(std::int32_t code) const;
   // pre_shift + post_shift of the code's glyph.
   float glyph_advance(std::int32_t code) const { return get_glyph(code).pre_shift + get_glyph(code).post_shift; }
+  // The height of the code's ink, its box less the box's margins, and how
+  // far the ink rises above the pen, in the texture's height: what a player
+  // sees of the letter.
+  float ink_height(std::int32_t code) const {
+    const font_glyph& g = get_glyph(code);
+    const float h = g.v1 - g.v0 - box_margin_above - box_margin_below;
+    return h > 0.0f ? h : 0.0f;
+  }
+  float ink_ascent(std::int32_t code) const { return get_glyph(code).y_adjust - box_margin_above; }
 
   std::int32_t texture_width = 512;
   std::int32_t texture_height = 512;
@@ -54,6 +68,10 @@ class font_details {
   float size_v = 0.0f;  // font size / texture height
   float font_scale = 1.0f;
   float line_spacing = 1.0f;
+  // What the glyph boxes add above and below the ink, in the texture's
+  // height (0 for a font whose boxes are its ink).
+  float box_margin_above = 0.0f;
+  float box_margin_below = 0.0f;
   font_glyph default_glyph{};
   std::unordered_map<std::int32_t, font_glyph> glyph_map;
   std::array<font_glyph, glyph_table_size> glyphs{};

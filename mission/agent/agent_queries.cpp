@@ -301,7 +301,9 @@ bool take_capsule_from_pose(const agent& a, agent_capsule& c) {
   return true;
 }
 
-bool is_starting_action_72(const agent& a) { return a.channels[1].action == 72 && a.channels[1].progress > 0.1f; }
+bool is_starting_action_72(const agent& a) {
+  return a.channels[1].action == action_couched_lance && a.channels[1].progress > 0.1f;
+}
 
 void clear_ai_order_words(agent& a) { a.ai.order_words.fill(0); }
 

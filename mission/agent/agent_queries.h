@@ -140,8 +140,11 @@ float get_weapon_speed_factor(const mission& m, const agent& a, int hand, int co
 // A horse on a ground face leans towards the slope along its forward axis.
 void update_lean_angle(agent& horse, float dt);
 
-// The upper-body channel holds action 72 and is past a tenth of it (the
-// strong state of an attack).
+// The couched lance: the upper-body action of a lance held level at the
+// gallop, and the strong state of an attack.
+inline constexpr int action_couched_lance = 72;
+
+// The upper-body channel holds the couched lance and is past a tenth of it.
 bool is_starting_action_72(const agent& a);
 // The five AI order words back to 0.
 void clear_ai_order_words(agent& a);

@@ -23,12 +23,12 @@
 #include "module/text/translation_table.h"
 #include "module/troops/troop.h"
 #include "render/view/message_log.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
 
 namespace {
 
-constexpr int skill_surgery = 10;
 constexpr std::uint64_t troop_flag_always_dies = 0x80;
 constexpr int horse_head_bone = 7;
 // Death actions of a human.
@@ -199,11 +199,9 @@ bool rider_stays_in_saddle(const rider_fate_inputs& in) {
   return !in.player_exists || in.player_mounted || !in.attacker_is_player || in.riders_thrown_by_player > 3;
 }
 
-int fall_experience(int victim_level, bool no_deaths_mission) {
-  const float base = static_cast<float>(victim_level + 10);
-  int xp = static_cast<int>(std::trunc(base * base * 0.1f));
-  if (no_deaths_mission) xp = static_cast<int>(std::trunc(static_cast<float>(xp) * 0.1f));
-  return xp;
+int fall_experience(int level_xp_value, bool no_deaths_mission) {
+  if (!no_deaths_mission) return level_xp_value;
+  return static_cast<int>(std::trunc(static_cast<float>(level_xp_value) * 0.1f));
 }
 
 int choose_death_animation(const death_animation_inputs& in, combat_random& random) {
@@ -449,9 +447,11 @@ void receive_blow(mission& m, agent& a, combat_random& random) {
   // Experience of the fall.
   const troop* victim_troop = troop_record(a.troop);
   const int victim_level = victim_troop != nullptr ? victim_troop->level : 1;
+  const int victim_xp_value =
+      victim_troop != nullptr ? victim_troop->get_level_xp_value() : troop::level_xp_value(victim_level);
   if (fell && responsible != nullptr && responsible_troop != nullptr && m.teams_are_enemies(a.team, responsible->team) &&
       b.damage > 0.01f) {
-    const int xp = fall_experience(victim_level, no_deaths);
+    const int xp = fall_experience(victim_xp_value, no_deaths);
     if (xp > 0) {
       troop* t = troop_record_mut(responsible->troop);
       if (t->is_hero()) {

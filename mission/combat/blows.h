@@ -69,8 +69,9 @@ struct rider_fate_inputs {
 };
 bool rider_stays_in_saddle(const rider_fate_inputs& in);
 
-// Experience of felling a victim of a level; a tenth in a no-deaths mission.
-int fall_experience(int victim_level, bool no_deaths_mission);
+// Experience of felling a victim worth the given level's experience value
+// (troop::get_level_xp_value); a tenth of it in a no-deaths mission.
+int fall_experience(int level_xp_value, bool no_deaths_mission);
 
 // The death animation of a human (channel 0).
 struct death_animation_inputs {

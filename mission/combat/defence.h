@@ -14,9 +14,6 @@ inline constexpr int attack_swing_right = 1;
 inline constexpr int attack_swing_left = 2;
 inline constexpr int attack_overhead = 3;
 
-// The couched lance.
-inline constexpr int action_couched_lance = 72;
-
 // The first id of the defence triple holding `action`, -1 for no defence.
 int get_defend_action_class(int action);
 // False only for the first action of a directional or full defence triple.

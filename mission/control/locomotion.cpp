@@ -21,13 +21,12 @@
 #include "module/records/mission_template.h"
 #include "module/troops/troop.h"
 #include "render/entity/entity.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
 
 namespace {
 
-constexpr int skill_riding = 24;
-constexpr int skill_athletics = 25;
 constexpr std::uint32_t kind_flag_two_hands = 1u << 21;
 constexpr std::uint32_t kind_flag_not_mounted = 1u << 28;
 constexpr std::uint32_t wield_flag_polearm = 1u << 3;

@@ -46,10 +46,4 @@ void agent_pool::free_all() {
   }
 }
 
-void agent_pool::release_memory() {
-  chunks_.clear();
-  free_slots_.clear();
-  count_ = 0;
-}
-
 }  // namespace hm

@@ -22,8 +22,6 @@ class agent_pool {
   // Marks every slot free and lists all of them as free again; the chunks
   // stay, so the next allocations reuse them from index 0.
   void free_all();
-  // Drops every chunk (the end of the program, or a test's fresh start).
-  void release_memory();
 
   // The record of an index below count(), in use or not; null otherwise.
   agent* get(int index) {

@@ -48,7 +48,6 @@ class mission_services {
   // The set-up steps reinforcements spawn through; they must outlive the
   // mission's frames (null: no reinforcements).
   void set_setup_steps(mission_setup_steps* steps) { setup_steps_ = steps; }
-  mission_setup_steps* setup_steps() const { return setup_steps_; }
   // The current template's triggers, each checked with the timed code 16.
   virtual void check_template_triggers(mission& m);
   // One step of a missile's flight.

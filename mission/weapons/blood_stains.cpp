@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/random.h"
 #include "engine/resource/lod_mesh_group.h"
 #include "engine/resource/mesh.h"
 #include "engine/settings/ruv_config.h"
@@ -129,9 +130,8 @@ void add_blood_near_point(mission& m, const vec3& point, float amount, int (*dra
 }
 
 int blood_stain_draw() {
-  static std::uint32_t state = 0x6b43a9b5u;
-  state = state * 214013u + 2531011u;
-  return static_cast<int>((state >> 16) & 0x7FFFu);
+  static random_stream stream{0x6b43a9b5u};
+  return stream.next();
 }
 
 }  // namespace hm

@@ -13,21 +13,13 @@
 #include "engine/core/text/record_text.h"
 #include "engine/core/ruv_string.h"
 #include "script/host/record_data.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
 
 class text_reader;
 
-inline constexpr int skill_count = 42;
 inline constexpr std::uint32_t skill_flag_inactive = 0x100;
-// Skills the engine gives a role.
-inline constexpr int skill_inventory_management = 12;
-inline constexpr int skill_horse_archery = 23;
-inline constexpr int skill_riding = 24;
-inline constexpr int skill_shield = 26;
-inline constexpr int skill_power_draw = 33;
-inline constexpr int skill_power_throw = 34;
-inline constexpr int skill_ironflesh = 36;
 
 struct skill {
   ruv_string description;  // underscores read as blanks

@@ -89,7 +89,7 @@ int troop::get_proficiency(int n) const {
   return static_cast<int>(proficiencies[static_cast<std::size_t>(n)]);
 }
 
-int troop::get_level_xp_value() const {
+int troop::level_xp_value(int level) {
   const float v = static_cast<float>((level + 10) * (level + 10)) * 0.1f;
   return static_cast<int>(v);
 }

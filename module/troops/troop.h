@@ -112,8 +112,10 @@ struct troop {
   // Stores a level (held to 0 .. 15) into the skill's field.
   void set_skill_level(int skill, int level);
   int get_proficiency(int n) const;
-  // (level + 10) squared, times 0.1, truncated.
-  int get_level_xp_value() const;
+  // (level + 10) squared, times 0.1, truncated: what felling the troop is
+  // worth.
+  int get_level_xp_value() const { return level_xp_value(level); }
+  static int level_xp_value(int level);
   // strength + 35 + 2 x the capped level of the hit-point skill.
   int get_max_hit_points() const;
   // 90 for a non-hero; for a hero 30 + 6 x the inventory skill's level up to

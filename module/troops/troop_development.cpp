@@ -14,7 +14,6 @@ constexpr int attribute_intelligence = 2;
 constexpr int max_raised_attribute = 63;
 constexpr int max_attribute = 100;
 constexpr float max_proficiency = 1000.0f;
-constexpr int skill_weapon_master = 27;
 constexpr int max_weapon_master_level = 10;
 
 int skill_max_level(int skill) {

@@ -125,11 +125,6 @@ std::uint32_t components(parameter_type t) {
 
 }  // namespace
 
-const char* render_state_name(render_state s) {
-  const auto i = static_cast<std::size_t>(s);
-  return i < std::size(state_names) ? state_names[i] : "";
-}
-
 bool render_state_by_name(const std::string& name, render_state& out) {
   for (std::size_t i = 0; i < std::size(state_names); ++i) {
     if (name == state_names[i]) {

@@ -88,8 +88,6 @@ bool parse_effect_source(const std::string& text, effect_source& out, std::strin
 // Floats a parameter holds (its components times its array size, at least 1).
 std::uint32_t parameter_float_count(const effect_parameter_desc& p);
 
-// A state's name as the effect file writes it, and back (false when unknown).
-const char* render_state_name(render_state s);
 bool render_state_by_name(const std::string& name, render_state& out);
 
 class effect {

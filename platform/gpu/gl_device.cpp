@@ -233,21 +233,30 @@ class gl_system final : public gpu_system {
 
 std::unique_ptr<gpu_system> make_gl_system() { return std::make_unique<gl_system>(); }
 
-std::uint32_t opengl_display_memory_megabytes() {
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return 0;
+display_memory_report opengl_display_memory() {
+  display_memory_report out;
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    out.source = "no video system";
+    return out;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-  if (!window) return 0;
+  if (!window) {
+    out.source = std::string("no window for an OpenGL context: ") + SDL_GetError();
+    return out;
+  }
   std::uint64_t bytes = 0;
+  out.source = "no OpenGL 3.3 context";
   if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
-    if (SDL_GL_MakeCurrent(window, context) == 0) bytes = reported_video_memory();
+    if (SDL_GL_MakeCurrent(window, context) == 0) bytes = reported_video_memory(&out.source);
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
   }
   SDL_DestroyWindow(window);
-  return static_cast<std::uint32_t>(bytes >> 20);
+  out.megabytes = static_cast<std::uint32_t>(bytes >> 20);
+  return out;
 }
 
 std::unique_ptr<gpu_system> make_system(backend which) {

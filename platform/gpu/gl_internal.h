@@ -16,21 +16,10 @@ namespace hm::platform::gpu {
 // The last OpenGL error as a result (out of memory, else invalid_call), ok for none.
 result gl_error_result();
 
-// Bytes of video memory the current context's driver reports through its
-// memory-information extensions; 0 when it reports none.
-inline std::uint64_t reported_video_memory() {
-  if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
-    GLint kb = 0;
-    glGetIntegerv(0x9048, &kb);  // total available memory, in KB
-    if (kb > 0) return static_cast<std::uint64_t>(kb) * 1024;
-  }
-  if (epoxy_has_gl_extension("GL_ATI_meminfo")) {
-    GLint kb[4] = {0, 0, 0, 0};
-    glGetIntegerv(0x87FC, kb);  // free texture memory, in KB
-    if (kb[0] > 0) return static_cast<std::uint64_t>(kb[0]) * 1024;
-  }
-  return 0;
-}
+// Bytes of video memory the current context's driver reports; 0 when it
+// reports none. `source`, when given, receives where the figure came from
+// (the extension that told it) or, without one, why none could be read.
+std::uint64_t reported_video_memory(std::string* source = nullptr);
 
 class gl_device final : public device {
  public:
@@ -243,7 +232,6 @@ class gl_device final : public device {
     live_resources_ += static_cast<std::uint32_t>(delta);
     if (target) live_targets_ += static_cast<std::uint32_t>(delta);
   }
-  bool decodes_dxt_on_cpu() const { return !has_s3tc_; }
   // Compiles and links a program of our GLSL; 0 with the messages in errors.
   GLuint build_program(const std::string& vertex_source, const std::string& fragment_source, std::string& errors);
   // The prelude of a vertex or fragment program (version, inputs, helpers).

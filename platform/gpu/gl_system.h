@@ -4,6 +4,7 @@
 // the SDL window they are created for.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/gpu/device.h"
 
@@ -22,11 +23,18 @@ void gl_use_s3tc(bool use);
 // context reports it ("4.60 vendor text"); 0 for text that is no version.
 std::uint32_t shader_version_of_glsl(const char* glsl_version);
 
-// The display memory in megabytes as the OpenGL driver reports it, asked on
-// a hidden window's context made for the question (the launcher runs before
-// the game's device exists); 0 when it cannot tell: no video system, no
-// context, or a driver without the memory-information extensions.
-std::uint32_t opengl_display_memory_megabytes();
+// The display memory as the OpenGL driver reports it, asked on a hidden
+// window's context made for the question (the launcher runs before the
+// game's device exists).
+struct display_memory_report {
+  // 0 when it could not be read.
+  std::uint32_t megabytes = 0;
+  // Where the figure came from (the extension that told it) or, when it
+  // could not be read, why: no video system, no context, or a driver that
+  // offers no way to ask.
+  std::string source;
+};
+display_memory_report opengl_display_memory();
 
 // A system of the given backend.
 std::unique_ptr<gpu_system> make_system(backend which);

@@ -170,10 +170,8 @@ class null_device final : public device {
   }
 
   bool cursor_shown() const { return cursor_shown_; }
-  const fixed_function_store& fixed_function() const { return fixed_; }
   texture* bound_texture(std::uint32_t stage) const { return stage < max_texture_stages ? textures_[stage] : nullptr; }
   surface* render_target() const { return render_target_; }
-  surface* depth_stencil_surface() const { return depth_surface_; }
 
  private:
   void apply(const present_parameters& params);

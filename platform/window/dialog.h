@@ -39,7 +39,9 @@ class dialog_ui {
   virtual void text(const std::string& text) = 0;
   // A check box; true when the user changed it.
   virtual bool checkbox(const char* label, bool& checked) = 0;
-  // A track bar over low..high; true when the user moved it.
+  // A track bar over low..high, showing the value held to the range; true
+  // when the user moved it, and only then is the value written: it then lies
+  // in the range, also when the user typed a number into the bar.
   virtual bool slider_int(const char* label, int& value, int low, int high) = 0;
   // A number field; true when the user left it (the value then holds what was
   // typed; the caller checks it).
@@ -56,31 +58,42 @@ enum class dialog_result { ok, cancel };
 
 using dialog_builder = std::function<std::optional<dialog_result>(dialog_ui&)>;
 
-// A control of a panel as its last frame laid it out: its label as shown and
-// its place in the panel window's pixels.
+// A control of a panel as its last frame laid it out: its label as shown,
+// its place in the panel window's pixels, and the width its label's text
+// takes in the panel's font (a button narrower than that cuts its label).
 struct dialog_control {
   std::string label;
   rect place;
+  int text_width = 0;
 };
 
 // What a frame of a panel showed: its controls (also those scrolled out of
-// the window) and the window's client size.
+// the window), the window's client size, where the window stands on the
+// screen and the usable area of the display it stands on, and, when the
+// hands ask for it, the frame's picture.
 struct dialog_frame {
   std::vector<dialog_control> controls;
   int width = 0;
   int height = 0;
+  rect window;
+  rect display;
+  // 0xAARRGGBB, width x height, rows from the top.
+  std::vector<std::uint32_t> picture;
 };
 
 // Input for a panel in place of a person's hands, for runs without one. After
 // each frame they see the controls where that frame put them and answer with
 // the input events of the panel's window before the next frame (the pointer
-// moved, a mouse button pressed or let go, the wheel turned, a close). The
-// events go into the window system's queue and reach the panel as a person's
-// would.
+// moved, a mouse button pressed or let go, the wheel turned, a key pressed or
+// let go with the modifiers it is held with, a character typed, a close).
+// The events go into the window system's queue and reach the panel as a
+// person's would.
 class dialog_hands {
  public:
   virtual ~dialog_hands() = default;
   virtual std::vector<window_event> after_frame(const dialog_frame& frame) = 0;
+  // Whether the next frame's picture is read back for them.
+  virtual bool wants_picture() const { return false; }
 };
 
 // Runs a panel until the builder returns a result or the panel's window is

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,7 @@ class imgui_dialog_ui final : public dialog_ui {
   dialog_frame frame;
 
   void group(const char* label) override {
+    on_same_line_ = false;
     ImGui::Spacing();
     ImGui::TextUnformatted(dialog_label_text(label).c_str());
     ImGui::Separator();
@@ -30,6 +32,7 @@ class imgui_dialog_ui final : public dialog_ui {
 
   bool combo(const char* label, const std::vector<std::string>& items, int& selected, bool enabled) override {
     const std::string shown = dialog_label_text(label);
+    follow_on_line();
     const bool picked = imgui_combo(shown.c_str(), items, selected, enabled);
     placed(shown);
     return picked;
@@ -38,6 +41,7 @@ class imgui_dialog_ui final : public dialog_ui {
   bool radio(const char* label, bool checked, bool enabled) override {
     ImGui::BeginDisabled(!enabled);
     const std::string shown = dialog_label_text(label);
+    follow_on_line();
     const bool clicked = ImGui::RadioButton(shown.c_str(), checked);
     ImGui::EndDisabled();
     placed(shown);
@@ -46,32 +50,49 @@ class imgui_dialog_ui final : public dialog_ui {
 
   bool button(const char* label) override {
     const std::string shown = dialog_label_text(label);
-    const bool pressed = ImGui::Button(shown.c_str(), ImVec2(90, 0));
+    // Buttons share one width where their labels allow, so that a row of
+    // them reads as a row; a longer label widens its button to hold it all.
+    const float padding = ImGui::GetStyle().FramePadding.x;
+    const float width = std::max(90.0f, text_width(shown) + 2.0f * padding);
+    follow_on_line(width);
+    const bool pressed = ImGui::Button(shown.c_str(), ImVec2(width, 0));
     placed(shown);
     return pressed;
   }
-  void same_line() override { ImGui::SameLine(); }
-  void separator() override { ImGui::Separator(); }
+  // The next control stands on this line when it fits beside the last one;
+  // otherwise it starts the next line, where it is seen whole.
+  void same_line() override { on_same_line_ = true; }
+  void separator() override {
+    on_same_line_ = false;
+    ImGui::Separator();
+  }
   void note(const std::string& text) override {
+    follow_on_line();
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.45f, 0.35f, 1.0f));
     ImGui::TextWrapped("%s", text.c_str());
     ImGui::PopStyleColor();
   }
-  void text(const std::string& text) override { ImGui::TextWrapped("%s", text.c_str()); }
+  void text(const std::string& text) override {
+    follow_on_line();
+    ImGui::TextWrapped("%s", text.c_str());
+  }
   bool checkbox(const char* label, bool& checked) override {
     const std::string shown = dialog_label_text(label);
+    follow_on_line();
     const bool changed = ImGui::Checkbox(shown.c_str(), &checked);
     placed(shown);
     return changed;
   }
   bool slider_int(const char* label, int& value, int low, int high) override {
     const std::string shown = dialog_label_text(label);
-    const bool moved = ImGui::SliderInt(shown.c_str(), &value, low, high, "%d");
+    follow_on_line();
+    const bool moved = imgui_slider_in_range(shown.c_str(), value, low, high);
     placed(shown);
     return moved;
   }
   bool input_int(const char* label, int& value) override {
     const std::string shown = dialog_label_text(label);
+    follow_on_line();
     ImGui::SetNextItemWidth(120);
     ImGui::InputInt(shown.c_str(), &value, 0, 0);
     placed(shown);
@@ -81,6 +102,7 @@ class imgui_dialog_ui final : public dialog_ui {
     std::vector<char> buffer(max_length + 1, '\0');
     std::copy_n(text.data(), std::min(text.size(), max_length), buffer.data());
     const std::string shown = dialog_label_text(label);
+    follow_on_line();
     ImGui::SetNextItemWidth(-1);
     const bool changed = ImGui::InputText(shown.c_str(), buffer.data(), buffer.size());
     placed(shown);
@@ -105,6 +127,7 @@ class imgui_dialog_ui final : public dialog_ui {
       shown_width_ = width;
       shown_height_ = height;
     }
+    follow_on_line(static_cast<float>(width));
     ImGui::Image(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture_)),
                  ImVec2(static_cast<float>(width), static_cast<float>(height)));
     placed("picture");
@@ -122,12 +145,32 @@ class imgui_dialog_ui final : public dialog_ui {
   int shown_width_ = 0;
   int shown_height_ = 0;
 
+  // Set by same_line until the next control is laid out.
+  bool on_same_line_ = false;
+
+  // The width of a label's text as the panel's font draws it (without a
+  // hidden "##" part).
+  static float text_width(const std::string& shown) { return ImGui::CalcTextSize(shown.c_str(), nullptr, true).x; }
+
+  // Puts the next control beside the last one when same_line asked for it
+  // and, its width known, it fits inside the panel.
+  void follow_on_line(float width = 0.0f) {
+    if (!on_same_line_) return;
+    on_same_line_ = false;
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    if (width > 0.0f && ImGui::GetItemRectMax().x + spacing + width > right) return;
+    ImGui::SameLine();
+  }
+
   // Notes where the item just laid out stands.
   void placed(const std::string& shown) {
     const ImVec2 low = ImGui::GetItemRectMin();
     const ImVec2 high = ImGui::GetItemRectMax();
-    frame.controls.push_back({shown, rect{static_cast<int>(low.x), static_cast<int>(low.y), static_cast<int>(high.x),
-                                    static_cast<int>(high.y)}});
+    frame.controls.push_back({shown,
+                              rect{static_cast<int>(low.x), static_cast<int>(low.y), static_cast<int>(high.x),
+                                   static_cast<int>(high.y)},
+                              static_cast<int>(std::ceil(text_width(shown)))});
   }
 };
 
@@ -182,12 +225,65 @@ void deliver_to_panel(SDL_Window* window, const window_event& e) {
       out.window.windowID = id;
       out.window.event = SDL_WINDOWEVENT_CLOSE;
       break;
+    case window_event_kind::key_down:
+    case window_event_kind::key_up: {
+      // The panel reads the held modifiers from the window system's state,
+      // as it is when a person's key event arrives.
+      Uint16 mods = KMOD_NONE;
+      if (e.modifiers & modifier::shift) mods |= KMOD_LSHIFT;
+      if (e.modifiers & modifier::control) mods |= KMOD_LCTRL;
+      if (e.modifiers & modifier::alt) mods |= KMOD_LALT;
+      SDL_SetModState(static_cast<SDL_Keymod>(mods));
+      const bool down = e.kind == window_event_kind::key_down;
+      out.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+      out.key.windowID = id;
+      out.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+      out.key.repeat = e.repeat ? 1 : 0;
+      out.key.keysym.scancode = static_cast<SDL_Scancode>(e.scancode);
+      out.key.keysym.sym = SDL_GetKeyFromScancode(out.key.keysym.scancode);
+      out.key.keysym.mod = mods;
+      break;
+    }
+    case window_event_kind::text: {
+      out.type = SDL_TEXTINPUT;
+      out.text.windowID = id;
+      // One code point as UTF-8.
+      const std::uint32_t c = e.character;
+      char* t = out.text.text;
+      if (c < 0x80) {
+        t[0] = static_cast<char>(c);
+      } else if (c < 0x800) {
+        t[0] = static_cast<char>(0xC0 | (c >> 6));
+        t[1] = static_cast<char>(0x80 | (c & 0x3F));
+      } else if (c < 0x10000) {
+        t[0] = static_cast<char>(0xE0 | (c >> 12));
+        t[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        t[2] = static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        t[0] = static_cast<char>(0xF0 | (c >> 18));
+        t[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        t[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        t[3] = static_cast<char>(0x80 | (c & 0x3F));
+      }
+      break;
+    }
     default:
-      // Keys and typed text are not delivered yet (no hands type), and the
-      // window's own state changes are not a hand's to make.
+      // The window's own state changes are not a hand's to make.
       return;
   }
   SDL_PushEvent(&out);
+}
+
+// Where the panel's window stands and the usable area of its display.
+void note_window_place(SDL_Window* window, dialog_frame& frame) {
+  SDL_GetWindowSize(window, &frame.width, &frame.height);
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  frame.window = rect{x, y, x + frame.width, y + frame.height};
+  SDL_Rect usable{};
+  const int display = SDL_GetWindowDisplayIndex(window);
+  if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) == 0)
+    frame.display = rect{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
 }
 
 }  // namespace
@@ -212,7 +308,9 @@ dialog_result run_modal_dialog(const std::string& title, int width, int height, 
   if (!hands && (!g_dialogs_enabled || !video_has_display())) return dialog_result::cancel;
 
   imgui_panel_window panel;
-  if (!open_imgui_panel_window(panel, title, width, height, 0, 1)) return dialog_result::cancel;
+  if (!open_imgui_panel_window(panel, title, width, height, 0, 1, panel_place::centred)) return dialog_result::cancel;
+  // Hands that hold a modifier leave the window system's state as it was.
+  const SDL_Keymod modifiers_before = SDL_GetModState();
   const Uint32 panel_id = SDL_GetWindowID(panel.window);
   std::vector<SDL_Event> others;  // events of other windows, handed back afterwards
   imgui_dialog_ui ui;
@@ -245,15 +343,18 @@ dialog_result run_modal_dialog(const std::string& title, int width, int height, 
       if (result) break;
 
       ui.frame.controls.clear();
-      draw_imgui_panel_frame(panel, "##panel", [&] { result = build(ui); }, pointer);
+      ui.frame.picture.clear();
+      draw_imgui_panel_frame(panel, "##panel", [&] { result = build(ui); }, pointer,
+                             hands && hands->wants_picture() ? &ui.frame.picture : nullptr);
       if (hands && !result) {
-        SDL_GetWindowSize(panel.window, &ui.frame.width, &ui.frame.height);
+        note_window_place(panel.window, ui.frame);
         for (const window_event& e : hands->after_frame(ui.frame)) deliver_to_panel(panel.window, e);
       }
     }
     ui.release();
   }
   close_imgui_panel_window(panel);
+  if (hands) SDL_SetModState(modifiers_before);
   for (auto& e : others) SDL_PushEvent(&e);
   return *result;
 }

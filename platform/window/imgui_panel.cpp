@@ -4,7 +4,30 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
+#include <algorithm>
+
 namespace hm::platform {
+
+namespace {
+
+// The back buffer as 0xAARRGGBB words, rows from the top.
+void read_back_panel(int width, int height, std::vector<std::uint32_t>& out) {
+  out.clear();
+  if (width <= 0 || height <= 0) return;
+  const auto w = static_cast<std::size_t>(width);
+  const auto h = static_cast<std::size_t>(height);
+  std::vector<std::uint32_t> rows(w * h);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glReadBuffer(GL_BACK);
+  // Bytes B, G, R, A read as one little-endian word are 0xAARRGGBB.
+  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
+  out.resize(w * h);
+  for (std::size_t y = 0; y < h; ++y)
+    std::copy_n(rows.data() + (h - 1 - y) * w, w, out.data() + y * w);
+}
+
+}  // namespace
 
 imgui_panel_scope::imgui_panel_scope(const imgui_panel_window& w)
     : window_(SDL_GL_GetCurrentWindow()), context_(SDL_GL_GetCurrentContext()), imgui_(ImGui::GetCurrentContext()) {
@@ -18,7 +41,7 @@ imgui_panel_scope::~imgui_panel_scope() {
 }
 
 bool open_imgui_panel_window(imgui_panel_window& out, const std::string& title, int width, int height,
-                             Uint32 window_flags, int swap_interval) {
+                             Uint32 window_flags, int swap_interval, panel_place place) {
   SDL_Window* previous_window = SDL_GL_GetCurrentWindow();
   SDL_GLContext previous_context = SDL_GL_GetCurrentContext();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -29,8 +52,6 @@ bool open_imgui_panel_window(imgui_panel_window& out, const std::string& title, 
   // A panel taller or wider than the display would open with its top
   // controls out of reach: it is held to the display's usable area and
   // scrolls instead.
-  // It stands at the display's right edge, beside the game rather than over
-  // its middle.
   int x = SDL_WINDOWPOS_CENTERED;
   int y = SDL_WINDOWPOS_CENTERED;
   SDL_Rect usable;
@@ -38,7 +59,7 @@ bool open_imgui_panel_window(imgui_panel_window& out, const std::string& title, 
     const int frame_margin = 40;
     if (usable.w > frame_margin * 2 && width > usable.w - frame_margin) width = usable.w - frame_margin;
     if (usable.h > frame_margin * 2 && height > usable.h - frame_margin) height = usable.h - frame_margin;
-    x = usable.x + usable.w - width;
+    x = place == panel_place::right_edge ? usable.x + usable.w - width : usable.x + (usable.w - width) / 2;
     y = usable.y + (usable.h - height) / 2;
   }
   w.window = SDL_CreateWindow(title.c_str(), x, y, width, height,
@@ -79,7 +100,7 @@ void close_imgui_panel_window(imgui_panel_window& w) {
 }
 
 void draw_imgui_panel_frame(const imgui_panel_window& w, const char* id, const std::function<void()>& body,
-                            const std::optional<ImVec2>& pointer) {
+                            const std::optional<ImVec2>& pointer, std::vector<std::uint32_t>* picture) {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   if (pointer && !ImGui::IsMousePosValid()) ImGui::GetIO().MousePos = *pointer;
@@ -99,6 +120,7 @@ void draw_imgui_panel_frame(const imgui_panel_window& w, const char* id, const s
   glClearColor(0.12f, 0.12f, 0.12f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  if (picture) read_back_panel(width, height, *picture);
   SDL_GL_SwapWindow(w.window);
 }
 
@@ -119,6 +141,14 @@ bool imgui_combo(const char* label, const std::vector<std::string>& items, int& 
   }
   ImGui::EndDisabled();
   return picked;
+}
+
+bool imgui_slider_in_range(const char* label, int& value, int low, int high) {
+  if (high < low) high = low;
+  int shown = std::clamp(value, low, high);
+  const bool moved = ImGui::SliderInt(label, &shown, low, high, "%d", ImGuiSliderFlags_AlwaysClamp);
+  if (moved) value = std::clamp(shown, low, high);
+  return moved;
 }
 
 }  // namespace hm::platform

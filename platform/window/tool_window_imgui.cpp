@@ -74,7 +74,7 @@ class imgui_tool_ui final : public tool_ui {
   }
 
   bool slider(const char* label, int& value, int min, int max) override {
-    return ImGui::SliderInt(label, &value, min, max);
+    return imgui_slider_in_range(label, value, min, max);
   }
 
   bool edit_field(const char* label, std::string& text, std::size_t max_length, bool every_change) override {
@@ -213,9 +213,11 @@ bool tool_window::open(const std::string& title, int width, int height) {
   if (!dialogs_enabled() || !video_has_display()) return false;
   auto w = std::make_unique<impl>();
   // A tool window opens beside the running game: it must not take the focus
-  // (the game pauses without it) nor the keyboard, until the user clicks it.
+  // (the game pauses without it) nor the keyboard, until the user clicks it,
+  // and it stands at the display's edge rather than over the game's middle.
   SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
-  const bool made = open_imgui_panel_window(w->panel, title, width, height, SDL_WINDOW_RESIZABLE, 0);
+  const bool made =
+      open_imgui_panel_window(w->panel, title, width, height, SDL_WINDOW_RESIZABLE, 0, panel_place::right_edge);
   SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
   if (!made) return false;
   w->id = SDL_GetWindowID(w->panel.window);

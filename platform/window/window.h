@@ -176,10 +176,6 @@ class null_window : public window {
 
   void push_event(const window_event& event) { events_.push_back(event); }
   std::size_t pending_events() const { return events_.size(); }
-  void set_desktop(const rect& usable_area, const screen_mode& mode) {
-    usable_area_ = usable_area;
-    desktop_ = mode;
-  }
   // Resizes the client area as a user would, and queues the resized event.
   void user_resize(int width, int height);
   // Maximizes the window over the usable area, or restores it to the place it
@@ -187,7 +183,6 @@ class null_window : public window {
   // not maximized (one brought back from the task bar) keeps its place.
   void user_maximize();
   void user_restore();
-  int create_count() const { return create_count_; }
   bool shown() const { return shown_; }
   void set_pointer(int x, int y) { cursor_position_ = {x, y}; }
 

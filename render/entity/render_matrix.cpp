@@ -110,13 +110,6 @@ matrix4 ortho_off_center_lh(float l, float r, float b, float t, float n, float f
   return m;
 }
 
-vec3 transform_coord(const vec3& p, const matrix4& m) {
-  float out[4];
-  for (int j = 0; j < 4; ++j) out[j] = p.x * m.at(0, j) + p.y * m.at(1, j) + p.z * m.at(2, j) + m.at(3, j);
-  const float w = out[3] != 0.0f ? out[3] : 1.0f;
-  return vec3(out[0] / w, out[1] / w, out[2] / w);
-}
-
 void transform_plane(float out[4], const float plane[4], const matrix4& m) {
   float r[4];
   for (int j = 0; j < 4; ++j)

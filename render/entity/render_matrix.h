@@ -38,8 +38,6 @@ matrix4 ortho_off_center_lh(float left, float right, float bottom, float top, fl
 // flips, else the right-handed one.
 matrix4 camera_projection(const camera& c);
 
-// A point (x, y, z, 1) through the matrix, divided by w.
-vec3 transform_coord(const vec3& p, const matrix4& m);
 // A plane (a, b, c, d) through a matrix that is the inverse transpose of the
 // points' transform.
 void transform_plane(float out[4], const float plane[4], const matrix4& inverse_transpose);

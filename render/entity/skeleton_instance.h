@@ -32,7 +32,6 @@ inline quaternion quaternion_multiply(const quaternion& a, const quaternion& b) 
   return quaternion{a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
                     a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
 }
-inline quaternion quaternion_conjugate(const quaternion& q) { return quaternion{q.w, -q.x, -q.y, -q.z}; }
 // Unit length; a length below 1e-7 gives (0, 1, 0, 0).
 inline quaternion quaternion_normalized(const quaternion& q) {
   const float length = std::sqrt(dot_product(q, q));

@@ -220,8 +220,11 @@ void scene_summed_light(const scene_world& scene, const vec3& point, vec3& direc
     } else {
       d = point - l->position;
       const float distance_squared = d.length_squared();
-      d.normalize();
-      c = distance_squared > 0.0f ? c * (1.0f / distance_squared) : vec3();
+      // A light closer than 1e-10 to the point has no side to shine from,
+      // and its colour over that distance is no number: it adds nothing.
+      if (distance_squared < 1e-20f) continue;
+      d = d * (1.0f / std::sqrt(distance_squared));
+      c = c * (1.0f / distance_squared);
     }
     sum += d * (0.33f * (c.x + c.y + c.z));
     colour += c;

@@ -44,7 +44,9 @@ void set_up_time_of_day(scene_world& scene, const skybox_lighting& sky, std::uin
 // The scene's light at a point: the unit direction of the lights' directions
 // weighted by their strength there (directional suns as they are, other lights
 // from their position, their colour falling off with the squared distance)
-// and the sum of their colours.
+// and the sum of their colours. A light at the point itself adds nothing; a
+// sum of no length points along +y. The terrain's light, the sun's shadow
+// frame and the characters' shadows all read it.
 void scene_summed_light(const scene_world& scene, const vec3& point, vec3& direction, vec3& colour);
 
 // The scene's lights as a view's renderer reads them, in `storage` (reused

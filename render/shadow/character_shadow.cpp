@@ -18,6 +18,7 @@
 #include "render/scene/scene_world.h"
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/strategic_entity.h"
+#include "render/scene/scene_lighting.h"
 
 namespace hm {
 
@@ -216,29 +217,12 @@ void render_shadow_texture(strategic_entity& e, scene_world& scene, const frame&
 }  // namespace
 
 vec3 character_shadow_light(const scene_world& scene, const vec3& point) {
-  vec3 sum;
-  for (const auto& l : scene.lights) {
-    if (!l) continue;
-    vec3 d;
-    vec3 c(l->colour.r, l->colour.g, l->colour.b);
-    if (l->type == light_type_directional && !(l->flags & light_flag_fill)) {
-      d = l->direction;
-    } else {
-      d = point - l->position;
-      const float distance_squared = d.length_squared();
-      if (distance_squared < 1e-20f) {
-        d = vec3(0.0f, 1.0f, 0.0f);
-        c = vec3();  // a light at the point itself casts no shadow
-      } else {
-        d = d * (1.0f / std::sqrt(distance_squared));
-        c = c * (1.0f / distance_squared);
-      }
-    }
-    sum += d * (0.33f * (c.x + c.y + c.z));
-  }
-  sum.normalize();
-  if (sum.z > -0.1f) sum.z = -0.1f;
-  return sum;
+  vec3 direction;
+  vec3 colour;
+  scene_summed_light(scene, point, direction, colour);
+  // The light always comes from above.
+  if (direction.z > -0.1f) direction.z = -0.1f;
+  return direction;
 }
 
 frame character_shadow_frame(const vec3& light_direction, const vec3& world_centre, float radius) {

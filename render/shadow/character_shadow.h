@@ -21,10 +21,8 @@ inline constexpr std::uint32_t character_shadow_view_mask = 0x2000;
 // The side of a detailed shadow texture.
 inline constexpr std::int32_t character_shadow_texture_size = 128;
 
-// The light that casts character shadows at a point: the lights' directions
-// weighted by their strength there (directional suns as they are, others
-// from their position with their colour falling off with the squared
-// distance), normalised, and never rising above a vertical component of -0.1.
+// The light that casts character shadows at a point: the scene's summed light
+// there (scene_summed_light), never rising above a vertical component of -0.1.
 vec3 character_shadow_light(const scene_world& scene, const vec3& point);
 
 // The shadow's frame: its third axis against the light, its first level,

@@ -98,6 +98,9 @@ void submit_reflection(scene_world& scene, render_view& view, float water_height
   if (!target_is_valid(view.render_target)) return;
   render_view& sub = *view.sub_view;
   sub.clear_meshes();
+  // Where nothing is mirrored the water shows the view's background as it
+  // is now: a view's background may change after its mirror was made.
+  sub.clear_colour = view.clear_colour;
   // The plane follows the water the view shows now.
   sub.clip_plane[0] = 0.0f;
   sub.clip_plane[1] = 0.0f;

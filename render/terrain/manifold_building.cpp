@@ -100,15 +100,6 @@ bool build_collision_manifold(ground_manifold& m, message_log* messages) {
   return sound;
 }
 
-void compute_manifold_bounds(const ground_manifold& m, vec3& bounds_min, vec3& bounds_max) {
-  bounds_min = vec3(1e30f, 1e30f, 1e30f);
-  bounds_max = vec3(-1e30f, -1e30f, -1e30f);
-  for (const manifold_vertex& v : m.vertices) {
-    vec3_min(bounds_min, bounds_min, v.position);
-    vec3_max(bounds_max, bounds_max, v.position);
-  }
-}
-
 namespace {
 
 // Möller-Trumbore: the ray parameter of a hit on the triangle, or -1.

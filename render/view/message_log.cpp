@@ -31,10 +31,10 @@ void set_material(mesh& m, resource_manager& resources, const char* name) {
   m.set_material(resources.get_material(ruv_string(name)));
 }
 
-// Builds one line (already short enough) into the next slot and records it.
-void add_single_line(message_log& log, const ruv_string& text, const ruv_string& plain, std::uint32_t colour) {
-  log.log_slot = (log.log_slot + message_log_slots - 1) % message_log_slots;
-  const auto slot = static_cast<std::size_t>(log.log_slot);
+// Lays the slot's text out into its text mesh and the background copy, and
+// gives the slot its height (taken off the log's total height first, so that
+// laying a slot out again keeps the total the sum of the slots' heights).
+void lay_out_slot(message_log& log, std::size_t slot) {
   mesh& text_mesh = log.log_text_meshes[slot];
   mesh& background = log.log_background_meshes[slot];
   text_mesh.clear_geometry();
@@ -42,12 +42,20 @@ void add_single_line(message_log& log, const ruv_string& text, const ruv_string&
 
   if (log.font) {
     vec3 size;
-    build_text_mesh(*log.font, size, plain.view(), line_start, 0xFFFFFFFFu, line_glyph_size, text_mesh, line_rect_min,
-                    line_rect_max, 0);
+    if (log.layout_width > 0.0f) {
+      // In a window's column the line keeps the log's size and breaks at its
+      // spaces: every row starts 0.02 in, as the first does, and ends by the
+      // column's edge.
+      const vec3 column_min(line_start.x, 0.0f, 0.0f);
+      const vec3 column_max(std::max(log.layout_width, line_start.x), 0.0f, 0.0f);
+      build_text_mesh(*log.font, size, log.log_line_text[slot].view(), line_start, 0xFFFFFFFFu, line_glyph_size,
+                      text_mesh, column_min, column_max, text_flag_no_shrink);
+    } else {
+      build_text_mesh(*log.font, size, log.log_line_text[slot].view(), line_start, 0xFFFFFFFFu, line_glyph_size,
+                      text_mesh, line_rect_min, line_rect_max, 0);
+    }
     background.append_mesh(text_mesh, frame::identity(), -1, 0xFFFFFFFFu);
   }
-  log.log_line_color[slot] = colour;
-  log.log_line_age[slot] = 0.0f;
 
   // The block reaches from its highest glyph (or the start line, when the
   // glyphs hang below it) down to its lowest; an empty line has no height.
@@ -61,12 +69,24 @@ void add_single_line(message_log& log, const ruv_string& text, const ruv_string&
     highest = std::max(highest, p.position.y);
   }
   const float height = highest - lowest;
+  log.log_total_height += height - log.log_line_height[slot];
   log.log_line_height[slot] = height;
-  log.log_total_height += height;
+}
+
+// Builds one line (already short enough) into the next slot and records it.
+void add_single_line(message_log& log, const ruv_string& text, const ruv_string& plain, std::uint32_t colour) {
+  log.log_slot = (log.log_slot + message_log_slots - 1) % message_log_slots;
+  const auto slot = static_cast<std::size_t>(log.log_slot);
+  log.log_line_text[slot] = plain;
+  // The slot's old line no longer counts towards the total.
+  log.log_line_height[slot] = 0.0f;
+  lay_out_slot(log, slot);
+  log.log_line_color[slot] = colour;
+  log.log_line_age[slot] = 0.0f;
 
   resource_manager& resources = log.resources ? *log.resources : g_resource_manager;
-  set_material(text_mesh, resources, "ui_font");
-  set_material(background, resources, "ui_font_background");
+  set_material(log.log_text_meshes[slot], resources, "ui_font");
+  set_material(log.log_background_meshes[slot], resources, "ui_font_background");
   log.log_history.push_back(text);
 }
 
@@ -113,8 +133,19 @@ void clear_message_log(message_log& log) {
     }
     log.log_line_age[s] = message_unused_age;
     log.log_line_height[s] = 0.0f;
+    log.log_line_text[s].clear();
   }
   log.log_total_height = 0.0f;
+}
+
+void set_message_log_width(message_log& log, float width) {
+  if (width < 0.0f) width = 0.0f;
+  if (width == log.layout_width) return;
+  log.layout_width = width;
+  for (int i = 0; i < message_log_slots; ++i) {
+    const auto s = static_cast<std::size_t>(i);
+    if (log.log_line_age[s] < message_unused_age) lay_out_slot(log, s);
+  }
 }
 
 void age_message_log(message_log& log, float seconds) {

@@ -43,6 +43,13 @@ struct message_log {
   std::array<float, message_log_slots> log_line_age{};
   std::array<float, message_log_slots> log_line_height{};
   std::array<std::uint32_t, message_log_slots> log_line_color{};
+  // The tag-free text each slot shows, kept to lay the slot out again when
+  // the width it is shown in changes.
+  std::array<ruv_string, message_log_slots> log_line_text;
+  // The width the slots are laid out in. 0: the log's own 0.8, a line wider
+  // than that shrunk to fit; above 0: the column a window gives the log, a
+  // line wrapped at its spaces to stay inside it at the log's own size.
+  float layout_width = 0.0f;
   // The texts of recent lines as given (tags kept), oldest first.
   std::vector<ruv_string> log_history;
 
@@ -62,6 +69,10 @@ void add_message_line_default(message_log& log, const ruv_string& text);
 // log that outlives the resource manager must be cleared first). The history
 // and the settings stay.
 void clear_message_log(message_log& log);
+
+// Lays every slot out again for that width (see layout_width); nothing when
+// the slots already have it. The lines keep their slots, ages and colours.
+void set_message_log_width(message_log& log, float width);
 
 // Advances every slot's age.
 void age_message_log(message_log& log, float seconds);

@@ -69,9 +69,6 @@ class render_state_cache {
 
   // A render state, sent when it differs from the cached one.
   void set_state(platform::gpu::render_state state, std::uint32_t value);
-  std::uint32_t cached_state(platform::gpu::render_state state) const {
-    return render_states_[static_cast<std::size_t>(state)];
-  }
   // A state sent around the cache (an effect pass): its next use sends it.
   void forget_state(platform::gpu::render_state state) {
     if (state < platform::gpu::render_state::count) render_states_[static_cast<std::size_t>(state)] = unknown;
@@ -131,7 +128,6 @@ class render_state_cache {
   void set_view_transform(const matrix4& view, const matrix4& camera_to_world);
   void set_projection(const matrix4& projection);
   const matrix4& view_matrix() const { return view_; }
-  const matrix4& camera_matrix() const { return camera_; }
   const matrix4& projection_matrix() const { return projection_; }
 
   // The cull mode set_view_state chose for the view.

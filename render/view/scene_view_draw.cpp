@@ -62,6 +62,10 @@ matrix4 sun_view_projection(const camera& shadow_camera, const texture& map) {
   return multiply(multiply(view_matrix_of(shadow_camera.frame), camera_projection(shadow_camera)), bias);
 }
 
+// A fog end no drawn point comes near: the fog programs leave the colour as
+// it is everywhere nearer.
+constexpr float unfogged_distance = 1.0e9f;
+
 // The states a pass of the effect sets go around the cache: forget them.
 void forget_pass_states(render_state_cache& cache, gpu::effect& effect) {
   if (auto* base = dynamic_cast<gpu::effect_base*>(&effect); base && base->active_pass())
@@ -95,6 +99,13 @@ void scene_view::draw_effect_path(render_view& v) {
     const float none[4] = {0, 0, 0, 0};
     c.set_effect_vector("vSkyLightColor", sky);
     c.set_effect_vector("vSunColor", none);
+    // A view without an environment (a tableau's picture, the interface, a
+    // window's preview) has no fog: the programs fog every point by the
+    // distances set last, which would be another scene's, and a picture
+    // seen from afar (a tableau's camera stands 400 units back) would fade
+    // towards that scene's fog colour.
+    c.set_effect_float("fFogStart", 0.0f);
+    c.set_effect_float("fFogEnd", unfogged_distance);
   } else {
     const scene_environment& env = *v.fog;
     const float eye_height = v.camera.frame.origin.z;

@@ -23,7 +23,48 @@ int word_end(const std::vector<std::int32_t>& codes, int from) {
   return n;
 }
 
+// A line's width as the wrap measures it, a hair wider than drawn so that a
+// line that only just fits is not split by rounding.
+float wrap_width(const font_details& font, const std::vector<std::int32_t>& codes, int first, int last, float sx) {
+  return measure_text_width(font, codes.data(), static_cast<int>(codes.size()), first, last) * sx * 1.001f;
+}
+
 }  // namespace
+
+void text_glyph_scale(const font_details& font, const std::vector<std::int32_t>& codes, float glyph_width,
+                      float glyph_height, float available, std::uint32_t flags, float& sx, float& sy) {
+  // A font without a size would make every scale infinite; it lays nothing out
+  // with any extent.
+  sx = font.size_u > 0.0f ? font.font_scale / font.size_u * glyph_width : 0.0f;
+  sy = font.size_v > 0.0f ? glyph_height / font.size_v * font.font_scale : 0.0f;
+  // Shrink to fit. Without a rectangle of some width there is nothing to fit:
+  // a zero or negative factor would collapse or mirror the text.
+  if (flags & (text_flag_no_shrink | text_flag_no_shrink_2)) return;
+  const float width = wrap_width(font, codes, 0, static_cast<int>(codes.size()), sx);
+  if (width > available && width > 0.0f && available > 0.0f) {
+    const float k = available / width;
+    sx *= k;
+    sy *= k;
+  }
+}
+
+int text_line_end(const font_details& font, const std::vector<std::int32_t>& codes, int line_start, float available,
+                  float sx) {
+  const int n = static_cast<int>(codes.size());
+  // The first word always goes on the line; further words while the line fits.
+  int end = word_end(codes, line_start);
+  while (codes[static_cast<std::size_t>(end - 1)] != '\n' && end < n) {
+    const int next = word_end(codes, end);
+    if (wrap_width(font, codes, line_start, next, sx) > available) break;
+    end = next;
+  }
+  return end;
+}
+
+float next_tab_stop(float pen_x, float sx, float line_start) {
+  if (!(sx > 0.0f)) return pen_x;
+  return ((std::floor((pen_x / sx - line_start) * 4.0f) + 1.0f) * 0.25f + line_start) * sx;
+}
 
 std::vector<std::int32_t> decode_utf8(std::string_view text, int max_codes) {
   std::vector<std::int32_t> out;
@@ -86,32 +127,15 @@ void build_text_mesh(const font_details& font, vec3& out_size, std::string_view 
                      const vec3& rect_max, std::uint32_t flags) {
   const std::vector<std::int32_t> codes = decode_utf8(text);
   const int n = static_cast<int>(codes.size());
-  const float m0 = font.size_u;
-  const float m1 = font.size_v;
   const float m2 = font.font_scale;
   const float m3 = font.line_spacing;
 
-  // A font without a size would make every scale infinite; it lays nothing out
-  // with any extent.
-  float sx = m0 > 0.0f ? m2 / m0 * glyph_size.x : 0.0f;
-  float sy = m1 > 0.0f ? glyph_size.y / m1 * m2 : 0.0f;
   vec3 pen = position;
   if (flags & text_flag_start_at_rect) pen.x = rect_min.x;
   const float available = rect_max.x - rect_min.x;
-  auto line_measure = [&](int first, int last) {
-    return measure_text_width(font, codes.data(), n, first, last) * sx * 1.001f;
-  };
-
-  // Shrink to fit. Without a rectangle of some width there is nothing to fit:
-  // a zero or negative factor would collapse or mirror the text.
-  if (!(flags & (text_flag_no_shrink | text_flag_no_shrink_2))) {
-    const float width = line_measure(0, n);
-    if (width > available && width > 0.0f && available > 0.0f) {
-      const float k = available / width;
-      sx *= k;
-      sy *= k;
-    }
-  }
+  float sx = 0.0f;
+  float sy = 0.0f;
+  text_glyph_scale(font, codes, glyph_size.x, glyph_size.y, available, flags, sx, sy);
 
   // Every glyph but line breaks and tabs is a quad: the mesh is sized for
   // them once rather than grown glyph by glyph.
@@ -124,14 +148,7 @@ void build_text_mesh(const font_details& font, vec3& out_size, std::string_view 
   float largest_x = rect_min.x;
   int line_start = 0;
   while (line_start < n) {
-    // The first word always goes on the line; further words while the line fits.
-    int end = word_end(codes, line_start);
-    while (codes[static_cast<std::size_t>(end - 1)] != '\n' && end < n) {
-      const int next = word_end(codes, end);
-      if (line_measure(line_start, next) > available) break;
-      end = next;
-    }
-
+    const int end = text_line_end(font, codes, line_start, available, sx);
     const float line_width = measure_text_width(font, codes.data(), n, line_start, end) * sx;
     if ((flags & text_flag_align_left) ||
         ((flags & text_flag_left_unless_fixed) && !(flags & text_flag_no_shrink))) {
@@ -147,7 +164,7 @@ void build_text_mesh(const font_details& font, vec3& out_size, std::string_view 
       const std::int32_t c = codes[static_cast<std::size_t>(i)];
       if (c == '\n') continue;
       if (c == '\t') {
-        if (sx > 0.0f) pen.x = ((std::floor((pen.x / sx - start) * 4.0f) + 1.0f) * 0.25f + start) * sx;
+        pen.x = next_tab_stop(pen.x, sx, start);
         continue;
       }
       const font_glyph& g = font.get_glyph(c);
@@ -172,14 +189,6 @@ void build_text_mesh_fresh(const font_details& font, vec3& out_size, std::string
                            const vec3& rect_max, std::uint32_t flags) {
   m.clear_geometry();
   build_text_mesh(font, out_size, text, position, colour, glyph_size, m, rect_min, rect_max, flags);
-}
-
-float text_ascent(const font_details& font, float glyph_height) {
-  if (font.size_v <= 0.0f) return 0.0f;
-  const float sy = glyph_height / font.size_v * font.font_scale;
-  float highest = 0.0f;
-  for (std::int32_t c = 33; c < 127; ++c) highest = std::max(highest, font.get_glyph(c).y_adjust);
-  return highest * sy;
 }
 
 }  // namespace hm

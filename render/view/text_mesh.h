@@ -36,6 +36,20 @@ inline constexpr int text_mesh_max_codes = 8192;
 // single-byte encoding still show. At most max_codes are produced.
 std::vector<std::int32_t> decode_utf8(std::string_view text, int max_codes = text_mesh_max_codes);
 
+// What every text layout of the game shares. The glyph scale (sx, sy) of a
+// text at a nominal character size, shrunk to fit `available` unless the
+// flags forbid it.
+void text_glyph_scale(const font_details& font, const std::vector<std::int32_t>& codes, float glyph_width,
+                      float glyph_height, float available, std::uint32_t flags, float& sx, float& sy);
+// Where the line that starts at code line_start ends (one past its last code):
+// its first word always, then further words while the line fits `available`,
+// a newline ending it.
+int text_line_end(const font_details& font, const std::vector<std::int32_t>& codes, int line_start, float available,
+                  float sx);
+// The pen after a tab: the next quarter of a character's nominal width,
+// counted from the line's start (line_start, in characters).
+float next_tab_stop(float pen_x, float sx, float line_start);
+
 namespace text_mesh {
 // One glyph's quad with the pen at `pen`: x from pen.x to pen.x + (u1 - u0) x sx,
 // its top at pen.y + y_adjust x sy and its height (v1 - v0) x sy, textured with
@@ -58,10 +72,5 @@ void build_text_mesh(const font_details& font, vec3& out_size, std::string_view 
 void build_text_mesh_fresh(const font_details& font, vec3& out_size, std::string_view text, const vec3& position,
                            std::uint32_t colour, const vec3& glyph_size, mesh& m, const vec3& rect_min,
                            const vec3& rect_max, std::uint32_t flags);
-
-// How far the printable ASCII glyphs' boxes rise above the pen at a nominal
-// character height: where a text whose first line must start below a given
-// top puts its pen (the top less this).
-float text_ascent(const font_details& font, float glyph_height);
 
 }  // namespace hm

@@ -9,8 +9,6 @@ namespace hm {
 
 namespace {
 
-constexpr int skill_leadership = 1;
-constexpr int skill_prisoner_management = 2;
 constexpr int max_weapon_master_level = 10;
 constexpr float max_proficiency_value = 1000.0f;
 

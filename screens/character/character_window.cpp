@@ -1,11 +1,14 @@
 #include "screens/character/character_window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/app/input_state.h"
 #include "engine/core/text/text_format.h"
 #include "engine/resource/mesh.h"
+#include "render/scene/scene_world.h"
+#include "render/scene/strategic_entity.h"
 #include "engine/settings/ruv_config.h"
 #include "module/base/module_settings.h"
 #include "module/loading/game.h"
@@ -25,24 +28,28 @@
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
 
+namespace key = platform::key;
+
 namespace {
 
-constexpr int key_escape = 1;
-constexpr int key_left_ctrl = 0x1D;
-constexpr int key_right_ctrl = 0x9D;
-constexpr int key_x = 0x2D;
-constexpr int key_w = 0x11;
 constexpr std::uint32_t hidden_skill_flag = 0x100;
-constexpr int skill_leadership = 1;
-constexpr int skill_prisoner_management = 2;
 constexpr int cheat_experience = 1000;
 constexpr float cheat_proficiency = 50.0f;
 constexpr int max_name_length = 28;
 // The character sheet's tableau.
 constexpr int character_sheet_tableau_code = 0;
+// The figure's own scene: a camera of 15 degrees from the bottom of the
+// view to its top, the action the agents stand in, and the height the view
+// is centred on and half the height it frames (a man as the tableaus draw
+// him, a tenth larger, stands about 2 high).
+constexpr float figure_field_of_view = 0.2618f;
+constexpr std::int32_t figure_stand_action = 4;
+constexpr float figure_middle = 1.0f;
+constexpr float figure_half_height = 1.15f;
 // The line that says why Done is greyed: the sheet's dark red, as a skill
 // level below its base reads.
 constexpr std::uint32_t creation_reason_colour = 0xFF990000u;
@@ -93,7 +100,7 @@ widget* make_increment_button(container& parent, float x, float y, float h, floa
   return parent.add_child(std::move(b));
 }
 
-bool ctrl_down() { return g_input_state.is_key_down(key_left_ctrl) || g_input_state.is_key_down(key_right_ctrl); }
+bool ctrl_down() { return g_input_state.is_key_down(key::left_control) || g_input_state.is_key_down(key::right_control); }
 
 std::string skill_shown_name(int s) {
   const skill& k = g_skills[static_cast<std::size_t>(s)];
@@ -102,10 +109,6 @@ std::string skill_shown_name(int s) {
 }
 
 }  // namespace
-
-const char* proficiency_name_key(int i) {
-  return i >= 0 && i < troop_proficiency_count ? proficiency_keys[static_cast<std::size_t>(i)] : "";
-}
 
 troop* character_window::shown_troop() const { return g_game ? g_game->find_troop(troop_id) : nullptr; }
 
@@ -337,8 +340,54 @@ void character_window::build_figure() {
       fit_mesh_to_box(*m, p->size);
       p->set_mesh_slot(slot_up, std::move(m));
     }
+    picture = root->add_child(std::move(p));
+    return;
   }
-  picture = root->add_child(std::move(p));
+  build_figure_scene();
+}
+
+void character_window::build_figure_scene() {
+  figure = nullptr;
+  auto view = std::make_unique<mesh_view_widget>();
+  read_widget_layout(*view, "char_i_character");
+  // The sheet's ground covers the whole screen: the figure is drawn after it,
+  // in the interface's order, and under a box laid over the sheet.
+  view->draw_scene = [this](const mesh_view_widget& area) {
+    if (figure) figure_scene.queue(area, g_ui_manager.screen_width, g_ui_manager.screen_height, true);
+  };
+  picture = root->add_child(std::move(view));
+
+  figure_scene.create(-80.0f, 80.0f, 1, figure_field_of_view, 0.01f, 20.0f);
+  figure_scene.vertical_half_angle = figure_field_of_view * 0.5f;
+  // The scene's colour lights the figure; its ground is the same colour.
+  figure_scene.scene->ambient_colour = color{0.23f, 0.25f, 0.27f, 1.0f};
+  figure_scene.clear_colour = 0xFF3B4045u;
+  figure_scene.add_light(vec3(0.25f, 0.27f, 0.3f), vec3(0.1f, 0.1f, 0.1f), vec3(4.0f, -4.0f, 6.0f), 20.0f,
+                         vec3(0.5f, -1.0f, -0.6f));
+  figure_scene.add_light(vec3(0.9f, 0.88f, 0.82f), vec3(0.3f, 0.3f, 0.3f), vec3(-3.0f, 6.0f, 4.0f), 20.0f,
+                         vec3(-0.4f, -1.0f, -0.5f));
+  // The figure the tableaus draw (dressed, posed), made by the game's own
+  // builder; without one the scene stays empty.
+  if (!g_tableau_manager.figure_builder || !shown_troop()) return;
+  entity* e = figure_scene.scene->create_entity(strategic_entity_type);
+  tableau_figure_request request;
+  request.troop = troop_id;
+  request.animation = figure_stand_action;
+  request.time = 0;
+  g_tableau_manager.figure_builder(request, *e);
+  figure = e;
+  figure->refresh_world_bounds();
+  figure_scene.scene->update_entities(0.0f);
+
+  // Seen from in front, level with its middle, far enough back for the
+  // whole of it to stand inside the field of view.
+  camera& eye = figure_scene.eye;
+  eye.frame.rot.s = vec3(-1.0f, 0.0f, 0.0f);
+  eye.frame.rot.f = vec3(0.0f, 0.0f, 1.0f);
+  eye.frame.rot.u = vec3(0.0f, 1.0f, 0.0f);
+  eye.frame.origin = vec3(0.0f, figure_half_height / std::tan(figure_field_of_view * 0.5f), figure_middle);
+  eye.update_frustum_planes();
+  if (auto* v = dynamic_cast<mesh_view_widget*>(picture)) v->view_camera = eye;
 }
 
 // --- refresh ----------------------------------------------------------------------------------
@@ -486,7 +535,8 @@ void character_window::reset_changes() {
 
 // --- frame ------------------------------------------------------------------------------------
 
-void character_window::frame(float /*seconds*/) {
+void character_window::frame(float seconds) {
+  if (figure_scene.scene) figure_scene.scene->update_entities(seconds);
   g_ui_manager.flush_pending_messages();
   show_if(reset_button, changed);
   troop* t = shown_troop();
@@ -603,21 +653,21 @@ void character_window::frame(float /*seconds*/) {
     return;
   }
   if (clicked(reset_button)) reset_changes();
-  const bool escape_released = !g_input_state.is_key_down(key_escape) && g_input_state.previous_keys[key_escape] != 0;
+  const bool escape_released = !g_input_state.is_key_down(key::escape) && g_input_state.previous_keys[key::escape] != 0;
   if (clicked(done_button) || escape_released) {
     keep_troop = 0;
     g_window_manager.set_window(return_window);
     return;
   }
   if (g_ruv_config.cheat_mode != 0 && ctrl_down()) {
-    if (g_input_state.is_key_clicked(key_x)) {
+    if (g_input_state.is_key_clicked(key::x)) {
       // Through the game's own experience rule, so the levels it reaches
       // come with their points and messages.
       if (script_campaign_host* campaign = current_script_host().campaign)
         campaign->add_troop_experience(troop_id, cheat_experience);
       keep_troop = 1;
       g_window_manager.set_window(window_id::character);
-    } else if (g_input_state.is_key_clicked(key_w)) {
+    } else if (g_input_state.is_key_clicked(key::w)) {
       for (int i = 0; i < troop_proficiency_count; ++i) t->add_proficiency_points(i, cheat_proficiency);
       keep_troop = 1;
       g_window_manager.set_window(window_id::character);
@@ -628,8 +678,9 @@ void character_window::frame(float /*seconds*/) {
 // The sheet fills the log's own corner with its proficiency lines and their
 // "+" buttons, so the log moves into the gap right of them, above the
 // statistics button, under the skill list and left of the skill description:
-// its newest line stands clear of the button and a line wider than the gap
-// is drawn smaller. The buttons stay where they are.
+// its newest line stands clear of the button, a line wider than the gap
+// wraps, and the older lines that would reach the skill list are left out.
+// The buttons stay where they are.
 void character_window::place_message_log() {
   const widget* proficiency = proficiency_labels[0];
   if (!proficiency || !statistics_button) return;
@@ -639,14 +690,17 @@ void character_window::place_message_log() {
   // beside the rows bounds them.
   const float right = description_box ? description_box->local_position.x : statistics_button->local_position.x;
   g_ui_manager.message_log_x = left + message_log_margin;
-  g_ui_manager.message_log_width = std::max(0.0f, right - g_ui_manager.message_log_x - message_log_margin);
+  g_ui_manager.set_message_log_width(right - g_ui_manager.message_log_x - message_log_margin);
   const float baseline =
       statistics_button->local_position.y + statistics_button->size.y + message_log_margin + message_log_overhang;
   g_ui_manager.message_log_offset = message_log_baseline - baseline;
+  if (skill_panel) g_ui_manager.message_log_top = skill_panel->local_position.y - message_log_margin;
 }
 
 void character_window::leave() {
   editor_window::leave();
+  figure = nullptr;
+  figure_scene.release();
   root = nullptr;
   skill_labels.clear();
   skill_levels.clear();

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "screens/character/character_sheet.h"
+#include "widgets/preview/scene_preview.h"
 #include "widgets/windows/game_window.h"
 
 namespace hm {
 
 class container;
+class entity;
 class scrollable_container;
 
 // The states of the making of a new character.
@@ -32,9 +34,6 @@ inline constexpr std::int32_t skill = 1;
 inline constexpr std::int32_t proficiency = 2;
 inline constexpr std::int32_t picture = 3;
 }  // namespace character_selection
-
-// The UI text key of a proficiency's name.
-const char* proficiency_name_key(int i);
 
 class character_window final : public editor_window {
  public:
@@ -91,6 +90,12 @@ class character_window final : public editor_window {
 
  private:
   void build_figure();
+  // The troop's figure standing in a small scene of the window's own, where
+  // the sheet shows no tableau (the making of a new character, or a module
+  // without the sheet's tableau).
+  void build_figure_scene();
+  scene_preview figure_scene;
+  entity* figure = nullptr;
   // Moves the message log off the sheet's own lines (at every build).
   void place_message_log();
   void reset_changes();

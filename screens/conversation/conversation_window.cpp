@@ -18,16 +18,17 @@
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
+
+namespace key = platform::key;
 
 namespace {
 
 // The return id that hands the end to the state dispatcher.
 constexpr std::int32_t opened_by_dispatcher = 100;
 // Key codes: the left mouse button and Tab.
-constexpr int key_left_mouse = 224;
-constexpr int key_tab = 15;
 constexpr std::uint64_t troop_flag_keeps_equipment = 0x1000;
 constexpr int equipment_slot_count = 10;
 // Request bits of the meta mission the codes that leave through it raise.
@@ -55,7 +56,7 @@ ruv_string troop_shown_name(std::int32_t t) {
 }
 
 bool left_mouse_released() {
-  return g_input_state.keys[key_left_mouse] == 0 && g_input_state.previous_keys[key_left_mouse] != 0;
+  return g_input_state.keys[key::mouse_left] == 0 && g_input_state.previous_keys[key::mouse_left] != 0;
 }
 
 void dispatch() {
@@ -133,10 +134,9 @@ void conversation_window::build() {
   choice_panel = root->add(std::move(panel));
   choice_buttons.clear();
   // The message log stays in its lower-left corner, under the partner's
-  // picture: a line wider than the room left of the answers is drawn smaller
-  // instead of running under them.
-  g_ui_manager.message_log_width =
-      std::max(0.0f, choice_panel->local_position.x - g_ui_manager.message_log_x - message_log_margin);
+  // picture: a line wider than the room left of the answers wraps instead of
+  // running under them.
+  g_ui_manager.set_message_log_width(choice_panel->local_position.x - g_ui_manager.message_log_x - message_log_margin);
 
   auto hint = std::make_unique<widget>();
   read_widget_layout(*hint, "conv_t_press_mouse");
@@ -191,6 +191,9 @@ void conversation_window::build() {
   view->view_camera = view_camera;
   camera_ease = {};
   partner_view = root->add(std::move(view));
+  // Under the partner's picture the log's lines rise no higher than its
+  // bottom edge: the older lines that would reach it are left out.
+  g_ui_manager.message_log_top = partner_view->local_position.y - message_log_margin;
 
   choice_count = 0;
   std::int32_t result = 0;
@@ -395,7 +398,7 @@ void conversation_window::frame(float seconds) {
     if (clicked >= 0) choose(clicked, result);
   }
   update_camera(seconds);
-  if (g_ruv_config.enable_edit_mode != 0 && g_input_state.is_key_clicked(key_tab)) result = conversation_code::leave;
+  if (g_ruv_config.enable_edit_mode != 0 && g_input_state.is_key_clicked(key::tab)) result = conversation_code::leave;
   if (result != 0) act_on_result(result);
 }
 

@@ -24,22 +24,15 @@
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
+
+namespace key = platform::key;
 
 namespace {
 
 // Key codes of the input state.
-constexpr int key_e = 18;
-constexpr int key_v = 47;
-constexpr int key_left_ctrl = 29;
-constexpr int key_right_ctrl = 157;
-constexpr int key_numpad_minus = 74;
-constexpr int key_numpad_5 = 76;
-constexpr int key_numpad_plus = 78;
-constexpr int key_numpad_2 = 80;
-constexpr int mouse_left = 224;
-constexpr int mouse_right = 225;
 
 // The preview's limits and speeds.
 constexpr float pitch_limit = 0.6519978f;
@@ -61,7 +54,7 @@ constexpr std::int32_t creation_menu = 1;
 
 ruv_string tr(const char* key) { return g_translation_table.get_string_by_id(key); }
 
-bool ctrl_down() { return g_input_state.is_key_down(key_left_ctrl) || g_input_state.is_key_down(key_right_ctrl); }
+bool ctrl_down() { return g_input_state.is_key_down(key::left_control) || g_input_state.is_key_down(key::right_control); }
 
 // The label of a morph key: the translation of its id, else its own name.
 ruv_string key_name(const skin& s, int i) {
@@ -298,19 +291,10 @@ void face_gen_window::build() {
   if (editable) build_preview();
 
   if (editable && g_game && troop >= 0 && troop < g_game->troop_count()) {
-    const skin& sk = g_skins.skins[static_cast<std::size_t>(skin_index)];
     face_code words{};
     std::copy(g_game->troops[static_cast<std::size_t>(troop)].face_code_1.begin(),
               g_game->troops[static_cast<std::size_t>(troop)].face_code_1.end(), words.begin());
-    const face_state f = decode_face_code(words, sk, skin_index);
-    selection.hair = f.hair + 1;
-    selection.beard = f.beard + 1;
-    selection.face = f.face_texture;
-    selection.variant = f.hair_material;
-    age = f.age;
-    hair_colour = f.hair_color;
-    const int coded = std::min(static_cast<int>(sk.face_keys.size()), face_code_keys);
-    for (int i = 0; i < coded; ++i) keys[i] = f.morph_weights[i];
+    apply_face_code(words);
   }
   set_sliders_from_keys();
   face_code_text();
@@ -327,6 +311,19 @@ void face_gen_window::build_preview() {
   preview.add_light(vec3(1.0f, 1.0f, 1.0f), vec3(1.0f, 1.0f, 1.0f), vec3(-2.0f, -2.0f, 2.0f), 20.0f,
                     vec3(1.0f, 1.0f, -1.0f));
   face_entity = preview.scene->create_entity(mesh_entity_type);
+}
+
+void face_gen_window::apply_face_code(const face_code& words) {
+  const skin& s = g_skins.skins[static_cast<std::size_t>(skin_index)];
+  const face_state f = decode_face_code(words, s, skin_index);
+  selection.hair = f.hair + 1;
+  selection.beard = f.beard + 1;
+  selection.face = f.face_texture;
+  selection.variant = f.hair_material;
+  age = f.age;
+  hair_colour = f.hair_color;
+  const int coded = std::min(static_cast<int>(s.face_keys.size()), face_code_keys);
+  for (int i = 0; i < coded; ++i) keys[i] = f.morph_weights[i];
 }
 
 void face_gen_window::set_sliders_from_keys() {
@@ -361,7 +358,7 @@ void face_gen_window::face_code_text() {
 
 void face_gen_window::handle_code_keys() {
   if (!g_ruv_config.enable_edit_mode) return;
-  if (ctrl_down() && g_input_state.is_key_clicked(key_e)) {
+  if (ctrl_down() && g_input_state.is_key_clicked(key::e)) {
     code_shown = !code_shown;
     show_if(code_text, code_shown);
   }
@@ -370,37 +367,28 @@ void face_gen_window::handle_code_keys() {
     // A refused copy (the host's clipboard busy) leaves things as they were.
     if (!platform::set_clipboard_text(face_code_clipboard_text(code))) log_line("Unable to copy the face code.\n");
   }
-  if (editable && ctrl_down() && g_input_state.is_key_clicked(key_v)) {
+  if (editable && ctrl_down() && g_input_state.is_key_clicked(key::v)) {
     std::string text;
     face_code pasted{};
     if (!platform::get_clipboard_text(text) || !parse_face_code(text, pasted)) {
       g_ui_manager.post_overlay_buffer(tr("ui_face_code_refused"), 0xFFFF4040u);
       return;
     }
-    const skin& s = g_skins.skins[static_cast<std::size_t>(skin_index)];
-    const face_state f = decode_face_code(pasted, s, skin_index);
-    selection.hair = f.hair + 1;
-    selection.beard = f.beard + 1;
-    selection.face = f.face_texture;
-    selection.variant = f.hair_material;
-    age = f.age;
-    hair_colour = f.hair_color;
-    const int coded = std::min(static_cast<int>(s.face_keys.size()), face_code_keys);
-    for (int i = 0; i < coded; ++i) keys[i] = f.morph_weights[i];
+    apply_face_code(pasted);
     set_sliders_from_keys();
     face_code_text();
   }
 }
 
 void face_gen_window::turn_preview(float seconds) {
-  if (g_input_state.is_key_down(key_numpad_5)) pitch -= key_pitch_speed * seconds;
-  if (g_input_state.is_key_down(key_numpad_2)) pitch += key_pitch_speed * seconds;
-  if (g_input_state.is_key_down(key_numpad_plus)) distance -= key_distance_speed * seconds;
-  if (g_input_state.is_key_down(key_numpad_minus)) distance += key_distance_speed * seconds;
-  if (face_view && g_input_state.is_key_clicked(mouse_left) && face_view->contains(g_ui_manager.mouse_position))
+  if (g_input_state.is_key_down(key::keypad_5)) pitch -= key_pitch_speed * seconds;
+  if (g_input_state.is_key_down(key::keypad_2)) pitch += key_pitch_speed * seconds;
+  if (g_input_state.is_key_down(key::keypad_plus)) distance -= key_distance_speed * seconds;
+  if (g_input_state.is_key_down(key::keypad_minus)) distance += key_distance_speed * seconds;
+  if (face_view && g_input_state.is_key_clicked(key::mouse_left) && face_view->contains(g_ui_manager.mouse_position))
     dragging = true;
-  if (!g_input_state.is_key_down(mouse_left)) dragging = false;
-  if (dragging || g_input_state.is_key_down(mouse_right)) {
+  if (!g_input_state.is_key_down(key::mouse_left)) dragging = false;
+  if (dragging || g_input_state.is_key_down(key::mouse_right)) {
     yaw += g_input_state.mouse_dx * seconds * mouse_turn_speed;
     pitch -= g_input_state.mouse_dy * seconds * mouse_turn_speed;
   }

@@ -106,6 +106,9 @@ class face_gen_window final : public top_level_window {
  private:
   void forget_widgets();
   void build_preview();
+  // Takes a face code's hair, beard, face, variant, age, hair colour and
+  // morph keys as the window's choice (the character's own, or one pasted).
+  void apply_face_code(const face_code& words);
   void set_sliders_from_keys();
   // The face state on the current skin from the controls' values.
   face_state current_face() const;

@@ -10,6 +10,7 @@
 #include "module/loading/game.h"
 #include "module/media/tableau_material.h"
 #include "module/text/translation_table.h"
+#include "render/view/interface_view.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/hooks/shared_routines.h"
@@ -48,6 +49,24 @@ widget* add_text(container& parent, const char* layout_name) {
   auto t = std::make_unique<text_widget>();
   read_widget_layout(*t, layout_name);
   return parent.add_child(std::move(t));
+}
+
+// The lowest bottom edge of the root's shown widgets that stand over the
+// stretch [left, right) of the screen, other than `beside` (the widget the
+// stretch ends at); the screen's top when none does.
+float lowest_widget_over(const container& root, float left, float right, const widget* beside) {
+  float lowest = interface_height;
+  for (const auto& child : root.children) {
+    const widget& w = *child;
+    if (&w == beside || w.is_hidden()) continue;
+    const float x0 = w.local_position.x + w.extent_min.x;
+    const float x1 = w.local_position.x + w.size.x;
+    const float y0 = w.local_position.y + w.extent_min.y;
+    if (x1 - x0 < 1e-4f || w.size.y - w.extent_min.y < 1e-4f) continue;
+    if (x1 <= left || x0 >= right) continue;
+    lowest = std::min(lowest, y0);
+  }
+  return lowest;
 }
 
 }  // namespace
@@ -254,12 +273,15 @@ void inventory_window::build() {
       armour_texts[p][j] = t;
     }
   }
-  // The message log keeps to the free corner left of the player's armour
-  // lines: a line wider than that room is drawn smaller instead of running
-  // through them.
-  if (const widget* armour = armour_texts[0][0])
-    g_ui_manager.message_log_width =
-        std::max(0.0f, armour->local_position.x - g_ui_manager.message_log_x - message_log_margin);
+  // The message log keeps to the free corner at the lower left, under the
+  // slots and the gold of the left side and left of Leave: its newest line
+  // stands on the screen's bottom edge, a line wider than the corner wraps,
+  // and the older lines that would reach the widgets above are left out.
+  const float log_right = leave_button->local_position.x - message_log_margin;
+  g_ui_manager.set_message_log_width(log_right - g_ui_manager.message_log_x);
+  g_ui_manager.message_log_offset = message_log_baseline - (message_log_margin + message_log_overhang);
+  g_ui_manager.message_log_top =
+      lowest_widget_over(*root, g_ui_manager.message_log_x, log_right, leave_button) - message_log_margin;
 
   value_prices = false;
   if (mode == inventory_mode::trade) {
@@ -284,7 +306,12 @@ void inventory_window::build() {
   g_ui_manager.push_root_widget(std::move(r));
   refresh();
 
-  if (mode == inventory_mode::trade && g_game && !g_game->inventory_tutorial_shown && g_ruv_config.skip_tutorial == 0) {
+  // The help comes with the first trade of a game started new: the window's
+  // state word is 0 only from a new game on (a game loaded keeps it), so a
+  // saved game, whose game object starts without the shown bit, does not
+  // bring it back.
+  if (mode == inventory_mode::trade && g_game && !g_game->inventory_tutorial_shown && state_word == 0 &&
+      g_ruv_config.skip_tutorial == 0) {
     if (auto* box = dynamic_cast<message_box_window*>(g_window_manager.window(window_id::message_box))) {
       box->mode = 0;
       box->title = ruv_string(tr("ui_tutorial"));
@@ -295,6 +322,7 @@ void inventory_window::build() {
       g_window_manager.push_window(window_id::message_box);
     }
     g_game->inventory_tutorial_shown = true;
+    state_word = 1;
   }
 }
 

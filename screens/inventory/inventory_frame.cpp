@@ -21,17 +21,14 @@
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
 
+namespace key = platform::key;
+
 namespace {
 
-constexpr int key_escape = 1;
-constexpr int key_left_ctrl = 29;
-constexpr int key_right_ctrl = 157;
-constexpr int key_left_alt = 56;
-constexpr int key_right_alt = 184;
-constexpr int key_x = 45;
 
 constexpr std::uint32_t player_refusal_colour = 0xFFFFDDBBu;
 constexpr std::uint32_t other_refusal_colour = 0xFFFF7700u;
@@ -51,8 +48,8 @@ ruv_string troop_shown_name(const troop& t) {
 std::string money(std::int32_t amount) { return std::string(get_money_text(amount).view()); }
 
 bool modifier_key_held() {
-  return g_input_state.is_key_down(key_left_ctrl) || g_input_state.is_key_down(key_right_ctrl) ||
-         g_input_state.is_key_down(key_left_alt) || g_input_state.is_key_down(key_right_alt);
+  return g_input_state.is_key_down(key::left_control) || g_input_state.is_key_down(key::right_control) ||
+         g_input_state.is_key_down(key::left_alt) || g_input_state.is_key_down(key::right_alt);
 }
 
 bool key_released(int code) { return g_input_state.keys[code] == 0 && g_input_state.previous_keys[code] != 0; }
@@ -345,8 +342,8 @@ void inventory_window::frame(float /*seconds*/) {
   if (g_window_manager.top() != this) return;
   scroll_with_wheel();
 
-  if ((g_input_state.is_key_down(key_left_ctrl) || g_input_state.is_key_down(key_right_ctrl)) &&
-      g_input_state.is_key_clicked(key_x) && g_ruv_config.cheat_mode != 0) {
+  if ((g_input_state.is_key_down(key::left_control) || g_input_state.is_key_down(key::right_control)) &&
+      g_input_state.is_key_clicked(key::x) && g_ruv_config.cheat_mode != 0) {
     if (troop* p = side_troop(inventory_side::player_inventory)) {
       p->add_gold(cheat_gold);
       update_gold_text(inventory_side::player_inventory);
@@ -364,7 +361,7 @@ void inventory_window::frame(float /*seconds*/) {
   handle_slots();
 
   const bool leave_clicked = leave_button && leave_button->take_event(ui_event::clicked);
-  const bool escape = key_released(key_escape) && total == 0;
+  const bool escape = key_released(key::escape) && total == 0;
   if ((leave_clicked || escape) && !dragging) request_leave();
   if (g_window_manager.top() == this) refresh();
 }

@@ -16,12 +16,14 @@
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
 
+namespace key = platform::key;
+
 namespace {
 
-constexpr int key_enter = 28;
 // The briefing's troop lines: their step down the board and their text size.
 constexpr float troop_line_step = 0.02f;
 constexpr float troop_line_text = 0.018f;
@@ -120,15 +122,19 @@ void debrief_window::build() {
   done_button = make_medium_button(*r, tr("ui_done"), 0.2f, 0.05f, 0.04f);
   // The log's newest line stands its own height above the baseline.
   g_ui_manager.message_log_x = debrief_log_x;
-  g_ui_manager.message_log_width = debrief_log_width;
+  g_ui_manager.set_message_log_width(debrief_log_width);
   g_ui_manager.message_log_offset = message_log_baseline - debrief_log_baseline;
+  // Its lines stay inside the box: the older ones that would rise past its
+  // top edge are left out.
+  g_ui_manager.message_log_top = r->local_position.y + r->size.y - message_log_margin;
   g_ui_manager.message_log_on_top = true;
 }
 
 void debrief_window::leave() {
   g_ui_manager.message_log_x = message_log_left;
-  g_ui_manager.message_log_width = 0.0f;
+  g_ui_manager.set_message_log_width(0.0f);
   g_ui_manager.message_log_offset = 0.0f;
+  g_ui_manager.message_log_top = 0.0f;
   g_ui_manager.message_log_on_top = false;
   stacked_window::leave();
 }
@@ -137,7 +143,7 @@ void debrief_window::frame(float /*seconds*/) {
   g_ui_manager.flush_pending_messages();
   const bool done = done_button && done_button->take_event(ui_event::clicked);
   // Enter acts when it comes up, not when it goes down.
-  const bool enter_released = !g_input_state.is_key_down(key_enter) && g_input_state.previous_keys[key_enter] != 0;
+  const bool enter_released = !g_input_state.is_key_down(key::enter) && g_input_state.previous_keys[key::enter] != 0;
   if (!done && !enter_released) return;
   done_button = nullptr;
   dispatch();

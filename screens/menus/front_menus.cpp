@@ -17,8 +17,11 @@
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
+
+namespace key = platform::key;
 
 namespace {
 
@@ -27,7 +30,6 @@ constexpr std::uint32_t menu_highlight = 0xFFFFDD00u;
 constexpr std::int32_t front_end_music = 0x400000;
 constexpr int random_span = 15817;
 // The key code of Escape.
-constexpr int key_escape = 1;
 
 ruv_string tr(const char* key) { return g_translation_table.get_string_by_id(key); }
 
@@ -254,7 +256,7 @@ void in_game_menu_window::frame(float seconds) {
     g_window_manager.set_window(return_window);
   } else if (clicked(save_as_button)) {
     open_returning_here(window_id::save_load, window_id::in_game_menu);
-  } else if (clicked(return_button) || g_input_state.is_key_clicked(key_escape)) {
+  } else if (clicked(return_button) || g_input_state.is_key_clicked(key::escape)) {
     g_window_manager.set_window(return_window);
   }
 }

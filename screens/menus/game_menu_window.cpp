@@ -17,6 +17,7 @@
 #include "script/state/script_errors.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
+#include "render/view/interface_view.h"
 #include "widgets/widget/ui_manager.h"
 #include "screens/menus/menu_window_host.h"
 #include "widgets/tableau/tableau_manager.h"
@@ -37,12 +38,13 @@ constexpr float option_centre_x = 0.325f;
 constexpr float option_panel_width = 0.75f;
 constexpr float option_bar_x = 0.7f;
 // The text and the option list (with its bar) fill the screen's left; the
-// message log stands in the free column right of them, its lines shrunk to
+// message log stands in the free column right of them, its lines wrapped to
 // the column's width, so it never covers an option. The column ends short of
 // the sheet's frame on the right, so a long line's end is not written over
 // it.
 constexpr float message_log_column_x = 0.71f;
 constexpr float message_log_column_width = 0.25f;
+constexpr float message_log_sheet_edge = 0.02f;
 constexpr std::uint32_t option_highlight = 0xFF55FF50u;
 
 // Pending screen change codes module code sets.
@@ -148,7 +150,9 @@ void game_menu_window::build() {
   r->set_size({1.002f, 0.752f});
   root = r.get();
   g_ui_manager.message_log_x = message_log_column_x;
-  g_ui_manager.message_log_width = message_log_column_width;
+  g_ui_manager.set_message_log_width(message_log_column_width);
+  // The column is free up to the sheet's top edge, which its lines stay under.
+  g_ui_manager.message_log_top = interface_height - message_log_sheet_edge;
 
   g_window_manager.mission_presentation = -1;
   auto picture = std::make_unique<widget>();

@@ -1,6 +1,8 @@
 #include "screens/menus/save_load_window.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "engine/app/input_state.h"
@@ -13,8 +15,10 @@
 #include "widgets/widget/ui_manager.h"
 #include "screens/menus/menu_window_host.h"
 #include "widgets/widget/container.h"
+#include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
 
@@ -26,9 +30,28 @@ float var(const char* name) { return get_layout_variable_float(name); }
 
 bool clicked(widget* w) { return w && w->take_event(ui_event::clicked); }
 
-// A text inside a slot panel, at a position of the panel.
+// A slot's picture: one of the in-game menu's warriors, by the slot's
+// number, at the panel's left, as high as the panel less a margin.
+constexpr float slot_picture_margin = 0.01f;
+constexpr float slot_picture_width = 0.09f;
+
+widget* add_slot_picture(container& panel, int slot) {
+  const std::string name = "pic_hoofmarch_warrior_" + std::to_string(slot % 4 + 1);
+  auto picture = std::make_unique<widget>();
+  picture->set_position({slot_picture_margin, slot_picture_margin});
+  picture->set_size({slot_picture_width, panel.size.y - 2.0f * slot_picture_margin});
+  if (auto m = g_ui_manager.resource_mesh_copy(name.c_str())) {
+    fit_mesh_to_box(*m, picture->size);
+    picture->set_mesh_slot(slot_background, std::move(m));
+  }
+  return panel.add_child(std::move(picture));
+}
+
+// A text inside a slot panel, at a position of the panel: in the room right
+// of the slot's picture, which it never runs under.
 void add_panel_text(container& panel, const ruv_string& text, const char* x, const char* y, std::uint32_t colour) {
-  widget* label = make_label(panel, text, var(x), var(y), 0.3f, 0.03f);
+  const float left = std::max(var(x), slot_picture_margin + slot_picture_width + slot_picture_margin);
+  widget* label = make_label(panel, text, left, var(y), std::max(panel.size.x - left - slot_picture_margin, 0.0f), 0.03f);
   const float size = var("save_b_save_t_s");
   label->set_text_size({size, size});
   label->set_colour(colour);
@@ -75,6 +98,7 @@ void save_load_window::build() {
     if (auto m = g_ui_manager.resource_mesh_copy("restore_game_panel_down")) button->set_mesh(slot_down, std::move(m));
     button->set_highlight_colour(get_layout_variable_hex("save_b_save_t_h_c"));
     slot_buttons[static_cast<std::size_t>(slot)] = panel->add_child(std::move(button));
+    add_slot_picture(*panel, slot);
     if (e.used) {
       add_panel_text(*panel, e.save_name, "save_t_name_x", "save_t_name_y", text_colour);
       add_panel_text(*panel, e.date_text, "save_t_info_x", "save_t_info_y", text_colour);
@@ -159,7 +183,7 @@ void save_load_window::frame(float /*seconds*/) {
     g_window_manager.set_window(return_window);
     return;
   }
-  const bool delete_key = g_input_state.is_key_clicked(key_delete) && delete_button && !delete_button->is_disabled();
+  const bool delete_key = g_input_state.is_key_clicked(platform::key::del) && delete_button && !delete_button->is_disabled();
   if (clicked(delete_button) || delete_key) {
     if (selected < 0) return;
     delete_answer = -1;

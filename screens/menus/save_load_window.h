@@ -35,7 +35,4 @@ class save_load_window final : public top_level_window {
   save_slot_entries slots;
 };
 
-// The key code of Delete.
-inline constexpr int key_delete = 211;
-
 }  // namespace hm

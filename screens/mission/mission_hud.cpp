@@ -322,7 +322,7 @@ void update_aim_indicators(mission& m, const mission_screen_state& st, const scr
   if (wk && !in.held(control::view_outfit)) {
     const int type = wk->type();
     if (is_ranged_type(type) && g_game_options.show_targeting_reticule) {
-      const bool releasing = a->channels[1].action == 72 && a->channels[1].progress >= 0.1f;
+      const bool releasing = a->channels[1].action == action_couched_lance && a->channels[1].progress >= 0.1f;
       const bool in_window = a->mount < 0 || in_rider_aim_window(a->wield_mode, look_turn(*a));
       if (!releasing && in_window) target[0] = target[1] = target[2] = 0.9f;
     } else if (is_melee_type(type) &&

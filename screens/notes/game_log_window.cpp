@@ -1,6 +1,8 @@
 #include "screens/notes/game_log_window.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "engine/app/input_state.h"
 #include "module/text/translation_table.h"
@@ -11,14 +13,22 @@
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
+
+namespace key = platform::key;
 namespace {
 
-constexpr int key_escape = 1;
 constexpr std::int32_t opened_by_dispatcher = 100;
 constexpr float visible_height = 0.64f;
 constexpr float text_width = 0.915f;
+// A tab's label: its size as a share of the tab's height (as the buttons
+// size theirs), the share of that below which one line is too small to
+// read, and the largest size of a label on two lines.
+constexpr float tab_text_share = 0.65f;
+constexpr float readable_share = 0.7f;
+constexpr float two_line_share = 0.48f;
 
 ruv_string tr(const char* key) { return g_translation_table.get_string_by_id(key); }
 
@@ -64,6 +74,33 @@ std::string recent_messages_text(const std::vector<ruv_string>& history) {
   return out;
 }
 
+// A tab whose label one line would have shrunk far below the tabs' size
+// (the short buttons leave a narrow room inside their decoration) shows it
+// on two lines, broken at the space nearest its middle, each line centred
+// and as large as the room and the tab's height allow.
+void fit_tab_label(widget& tab, float h) {
+  const float nominal = tab_text_share * h;
+  if (tab.text_size.x >= readable_share * nominal) return;
+  const std::string label(tab.text.view());
+  std::size_t best = std::string::npos;
+  for (std::size_t at = label.find(' '); at != std::string::npos; at = label.find(' ', at + 1))
+    if (best == std::string::npos || std::abs(static_cast<float>(at) - label.size() * 0.5f) <
+                                         std::abs(static_cast<float>(best) - label.size() * 0.5f))
+      best = at;
+  if (best == std::string::npos) return;
+  const std::size_t longest = std::max(best, label.size() - best - 1);
+  // The shrunk size fitted the whole label's characters into the room; the
+  // longer half has fewer of them.
+  const float shrunk = tab.text_size.x * static_cast<float>(count_utf8(label)) / static_cast<float>(longest);
+  const float t = std::min(two_line_share * h, shrunk);
+  tab.add_text_flags(ui_text_flag::keep_width);
+  tab.set_text_size({t, t});
+  // Two lines a line step (0.9 of the size) apart, centred on the tab's
+  // middle as a single line's middle stands there.
+  tab.set_text_position({tab.text_position.x, 0.5f * h - 0.3f * t + 0.45f * t});
+  tab.set_text(ruv_string(label.substr(0, best) + "\n" + label.substr(best + 1)));
+}
+
 std::array<widget*, note_tab_count> make_note_tabs(container& root) {
   static constexpr const char* labels[note_tab_count] = {"ui_game_log", "ui_recent_messages", "ui_quests",
                                                          "ui_troops2",  "ui_locations",       "ui_factions",
@@ -73,8 +110,11 @@ std::array<widget*, note_tab_count> make_note_tabs(container& root) {
   const float h = get_layout_variable_float("note_button_h");
   const float step = get_layout_variable_float("note_button_x_a");
   std::array<widget*, note_tab_count> tabs{};
-  for (int i = 0; i < note_tab_count; ++i)
-    tabs[static_cast<std::size_t>(i)] = make_short_button(root, tr(labels[i]), x + static_cast<float>(i) * step, y, h);
+  for (int i = 0; i < note_tab_count; ++i) {
+    widget* tab = make_short_button(root, tr(labels[i]), x + static_cast<float>(i) * step, y, h);
+    fit_tab_label(*tab, h);
+    tabs[static_cast<std::size_t>(i)] = tab;
+  }
   return tabs;
 }
 
@@ -169,7 +209,7 @@ void game_log_window::frame(float /*seconds*/) {
       return;
     }
   }
-  const bool escape = !g_input_state.is_key_down(key_escape) && g_input_state.previous_keys[key_escape] != 0;
+  const bool escape = !g_input_state.is_key_down(key::escape) && g_input_state.previous_keys[key::escape] != 0;
   if (clicked(note_tab::back) || escape) {
     if (return_window == opened_by_dispatcher) {
       if (g_window_manager.dispatch_meta_mission_requests) g_window_manager.dispatch_meta_mission_requests();

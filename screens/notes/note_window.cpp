@@ -15,11 +15,13 @@
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/world_map/world_map_window.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
+
+namespace key = platform::key;
 namespace {
 
-constexpr int key_escape = 1;
 constexpr std::int32_t opened_by_dispatcher = 100;
 constexpr float text_size = 0.02f;
 constexpr float keys_left = 0.7f;
@@ -304,7 +306,7 @@ void note_window::frame(float /*seconds*/) {
     g_window_manager.set_window(return_window);
     return;
   }
-  const bool escape = !g_input_state.is_key_down(key_escape) && g_input_state.previous_keys[key_escape] != 0;
+  const bool escape = !g_input_state.is_key_down(key::escape) && g_input_state.previous_keys[key::escape] != 0;
   if (clicked(tabs[static_cast<std::size_t>(note_tab::back)]) || escape) {
     if (return_window == opened_by_dispatcher) {
       if (g_window_manager.dispatch_meta_mission_requests) g_window_manager.dispatch_meta_mission_requests();

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/app/input_state.h"
 #include "engine/core/log.h"
 #include "engine/core/text/text_format.h"
 #include "module/text/translation_table.h"
+#include "platform/input/key_codes.h"
 #include "script/host/script_host.h"
 #include "widgets/layout/layout_variables.h"
 #include "widgets/widget/ui_manager.h"
@@ -151,7 +153,11 @@ void quests_window::frame(float /*seconds*/) {
     build();
     return;
   }
-  if (clicked(done_button)) {
+  // Escape, let go, leaves as Done does, as it leaves the game log and the
+  // notes: pressed and held it would reach the screen opened next.
+  const bool escape =
+      !g_input_state.is_key_down(platform::key::escape) && g_input_state.previous_keys[platform::key::escape] != 0;
+  if (clicked(done_button) || escape) {
     if (return_window == 100) {
       if (g_window_manager.dispatch_meta_mission_requests) g_window_manager.dispatch_meta_mission_requests();
     } else {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "engine/app/input_state.h"
@@ -26,15 +27,14 @@
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
 
+namespace key = platform::key;
+
 namespace {
 
-constexpr int key_escape = 1;
-constexpr int key_left_ctrl = 0x1D;
-constexpr int key_right_ctrl = 0x9D;
-constexpr int key_x = 0x2D;
 constexpr int cheat_experience = 210;
 constexpr std::int32_t return_to_dispatcher = 100;
 constexpr int conversation_with_member = 13;
@@ -44,6 +44,8 @@ constexpr std::uint32_t selected_colour = 0xFF2255AAu;
 // The party window's tableau: the troop's picture.
 constexpr int party_window_tableau_code = 2;
 constexpr float line_height = 0.03f;
+// Room kept between a text and the button beside it.
+constexpr float button_gap = 0.01f;
 
 ruv_string tr(const char* key) { return g_translation_table.get_string_by_id(key); }
 
@@ -51,7 +53,7 @@ ruv_string ui_text(const char* key, std::initializer_list<format_value> values) 
   return ruv_string(format_text(tr(key).view(), values));
 }
 
-bool ctrl_down() { return g_input_state.is_key_down(key_left_ctrl) || g_input_state.is_key_down(key_right_ctrl); }
+bool ctrl_down() { return g_input_state.is_key_down(key::left_control) || g_input_state.is_key_down(key::right_control); }
 
 bool clicked(widget* w) { return w && !w->is_hidden() && w->take_event(ui_event::clicked); }
 
@@ -62,6 +64,23 @@ widget* layout_text(container& parent, const char* name, ui_vec2 offset = {}) {
   read_widget_layout(*t, name);
   t->set_position({t->local_position.x - offset.x, t->local_position.y - offset.y});
   return t;
+}
+
+// A text of the info panel ends short of the first button to its right on
+// its row: a longer text ("Joining cost: 25, weekly wage: 3") is drawn
+// smaller to fit, not under the button. The buttons count whether shown or
+// not, as the selection shows and hides them without a new layout.
+void end_before_buttons(widget& text, std::initializer_list<const widget*> buttons) {
+  const float top = text.local_position.y + text.size.y;
+  float right = text.local_position.x + text.size.x;
+  for (const widget* b : buttons) {
+    if (!b || b == &text) continue;
+    const float b_top = b->local_position.y + b->size.y;
+    const bool same_row = b->local_position.y < top && b_top > text.local_position.y;
+    if (same_row && b->local_position.x > text.local_position.x)
+      right = std::min(right, b->local_position.x - button_gap);
+  }
+  text.set_size({std::max(right - text.local_position.x, 0.0f), text.size.y});
 }
 
 std::string troop_shown_name(int t) {
@@ -170,6 +189,9 @@ void party_window::build() {
       make_layout_button(*info_panel, tr("ui_upgrade_one"), long_button_look, "party_b_upgrade1", "party_b_upgrade1_h");
   upgrade_buttons[1] =
       make_layout_button(*info_panel, tr("ui_upgrade_one"), long_button_look, "party_b_upgrade2", "party_b_upgrade2_h");
+  for (widget* text : {selected_name, troop_cost, upgrade_line})
+    end_before_buttons(*text, {talk_button, move_button, move_up_button, move_down_button, upgrade_buttons[0],
+                               upgrade_buttons[1]});
   notification = make_label(*info_panel, ruv_string(), get_layout_variable_float("party_info_warn_x"),
                             get_layout_variable_float("party_info_warn_y"), 0.5f, line_height);
   notification->set_text_size({0.02f, 0.02f});
@@ -207,7 +229,7 @@ container* party_window::build_side_panel(int side) {
   container* panel = static_cast<container*>(root->add_child(std::move(p)));
   const ui_vec2 at = panel->local_position;
   campaign_state& game = *host->campaign();
-  if (side == 0 && game.world.troop_effective_skill_level(game.player_troop, 2) == 0) {
+  if (side == 0 && game.world.troop_effective_skill_level(game.player_troop, skill_prisoner_management) == 0) {
     widget* t = layout_text(*panel, "party_t_prisoner_management", at);
     t->set_text(tr("ui_need_to_learn_prisoner_management"));
   }
@@ -467,13 +489,13 @@ void party_window::finish() {
 
 void party_window::frame(float /*seconds*/) {
   if (g_ui_manager.wheel != 0) scroll(static_cast<float>(g_ui_manager.wheel));
-  const bool escape_released = !g_input_state.is_key_down(key_escape) && g_input_state.previous_keys[key_escape] != 0;
+  const bool escape_released = !g_input_state.is_key_down(key::escape) && g_input_state.previous_keys[key::escape] != 0;
   if (!model) {
     if (clicked(done_button) || escape_released) finish();
     return;
   }
   if (model->selected_stack() >= 0 && g_ruv_config.cheat_mode != 0 && ctrl_down() &&
-      g_input_state.is_key_clicked(key_x)) {
+      g_input_state.is_key_clicked(key::x)) {
     if (party* p = host->campaign()->find_party(model->selected_party()))
       p->add_xp_to_stack(*host->campaign(), model->selected_stack(), cheat_experience);
     refresh_all();

@@ -125,7 +125,6 @@ class party_window_model {
 
   // The buttons for the selection; also sets whether a move is allowed now.
   party_window_buttons refresh();
-  bool move_disallowed() const { return move_disallowed_; }
 
   // --- actions ---
   // Moves one troop of the selected stack to the other side (n troops, or

@@ -18,22 +18,14 @@
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
 
+namespace key = platform::key;
+
 namespace {
 
-constexpr int key_tab = 15;
-constexpr int key_w = 17;
-constexpr int key_a = 30;
-constexpr int key_s = 31;
-constexpr int key_d = 32;
-constexpr int key_numpad_minus = 74;
-constexpr int key_numpad_5 = 76;
-constexpr int key_numpad_plus = 78;
-constexpr int key_numpad_2 = 80;
-constexpr int mouse_left = 224;
-constexpr int mouse_right = 225;
 
 constexpr float row_step = 0.04f;
 constexpr float pitch_min = 0.1f;
@@ -324,30 +316,30 @@ bool terrain_gen_window::handle_one_control() {
 
 void terrain_gen_window::move_camera(float seconds) {
   const input_state& in = g_input_state;
-  if (in.is_key_down(key_numpad_5)) pitch -= key_pitch_speed * seconds;
-  if (in.is_key_down(key_numpad_2)) pitch += key_pitch_speed * seconds;
-  if (in.is_key_down(key_numpad_plus)) distance *= 1.0f - key_zoom_speed * seconds;
-  if (in.is_key_down(key_numpad_minus)) distance *= 1.0f + key_zoom_speed * seconds;
+  if (in.is_key_down(key::keypad_5)) pitch -= key_pitch_speed * seconds;
+  if (in.is_key_down(key::keypad_2)) pitch += key_pitch_speed * seconds;
+  if (in.is_key_down(key::keypad_plus)) distance *= 1.0f - key_zoom_speed * seconds;
+  if (in.is_key_down(key::keypad_minus)) distance *= 1.0f + key_zoom_speed * seconds;
   // The letters pan only while no text box takes the typing.
   if (!g_ui_manager.capturing_widget) {
     const float side_x = std::cos(yaw), side_y = -std::sin(yaw);
     const float ahead_x = std::sin(yaw), ahead_y = std::cos(yaw);
     const float step = pan_speed * seconds;
-    if (in.is_key_down(key_d)) target_x += side_x * step, target_y += side_y * step;
-    if (in.is_key_down(key_a)) target_x -= side_x * step, target_y -= side_y * step;
-    if (in.is_key_down(key_w)) target_x += ahead_x * step, target_y += ahead_y * step;
-    if (in.is_key_down(key_s)) target_x -= ahead_x * step, target_y -= ahead_y * step;
+    if (in.is_key_down(key::d)) target_x += side_x * step, target_y += side_y * step;
+    if (in.is_key_down(key::a)) target_x -= side_x * step, target_y -= side_y * step;
+    if (in.is_key_down(key::w)) target_x += ahead_x * step, target_y += ahead_y * step;
+    if (in.is_key_down(key::s)) target_x -= ahead_x * step, target_y -= ahead_y * step;
   }
   target_x = std::clamp(target_x, 0.0f, target_max);
   target_y = std::clamp(target_y, 0.0f, target_max);
   if (g_ui_manager.mouse_position.x < 0.5f) {
     // Mouse counts are turned per second of the frame, as the face
     // generator's preview turns, so a turn does not depend on the frame rate.
-    if (in.is_key_down(mouse_right)) {
+    if (in.is_key_down(key::mouse_right)) {
       yaw += in.mouse_dx * seconds * mouse_turn_speed;
       pitch -= in.mouse_dy * seconds * mouse_turn_speed;
     }
-    if (in.is_key_down(mouse_left)) distance *= 1.0f + in.mouse_dy * seconds * mouse_zoom_speed;
+    if (in.is_key_down(key::mouse_left)) distance *= 1.0f + in.mouse_dy * seconds * mouse_zoom_speed;
   }
   pitch = std::clamp(pitch, pitch_min, pitch_max);
   distance = std::clamp(distance, distance_min, distance_max);
@@ -398,7 +390,7 @@ void terrain_gen_window::frame(float seconds) {
   handle_one_control();
   if (take(generate)) generate_preview();
   move_camera(seconds);
-  if (take(close) || g_input_state.is_key_clicked(key_tab)) g_window_manager.set_window(return_window);
+  if (take(close) || g_input_state.is_key_clicked(key::tab)) g_window_manager.set_window(return_window);
 }
 
 void terrain_gen_window::queue_scene(std::uint32_t width, std::uint32_t height) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/party/campaign_state.h"
 #include "campaign/party/map_event.h"
 #include "campaign/party/party.h"

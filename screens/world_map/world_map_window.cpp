@@ -4,8 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/game/campaign_game.h"
+#include "campaign/map/map_lighting.h"
 #include "campaign/time/map_time.h"
 #include "engine/core/stream.h"
 #include "engine/core/text/text_format.h"
@@ -50,26 +51,16 @@
 #include "screens/world_map/map_labels.h"
 #include "screens/world_map/map_picking.h"
 #include "screens/world_map/map_tooltips.h"
+#include "platform/input/key_codes.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
+
+namespace key = platform::key;
 
 namespace {
 
 // Raw key codes the map reads besides the controls.
-constexpr int key_escape = 1;
-constexpr int key_t = 20;
-constexpr int key_left_control = 29;
-constexpr int key_left_shift = 42;
-constexpr int key_space = 57;
-constexpr int key_keypad_5 = 76;
-constexpr int key_keypad_1 = 79;
-constexpr int key_keypad_2 = 80;
-constexpr int key_keypad_3 = 81;
-constexpr int key_right_control = 157;
-constexpr int key_left_mouse = 224;
-constexpr int key_right_mouse = 225;
-constexpr int key_wheel_up = 238;
-constexpr int key_wheel_down = 239;
 
 // The controls the map reads (indexes into the key bindings).
 constexpr int control_move_forward = 0;
@@ -141,7 +132,6 @@ void open_from_map(int id, bool first_mode = true) {
   g_window_manager.set_window(id);
 }
 
-constexpr int skill_tracking = 16;
 
 std::string tr(const char* key) { return std::string(g_translation_table.get_string_by_id(key).view()); }
 
@@ -211,8 +201,10 @@ void world_map_window::build() {
   inventory_button = make_medium_button(bar_ref, ui_text("ui_inventory"), 0.448f, y, h);
   character_button = make_medium_button(bar_ref, ui_text("ui_character"), 0.564f, y, h);
   party_button = make_medium_button(bar_ref, ui_text("ui_party"), 0.68f, y, h);
-  time_line = make_text_label(bar_ref, ruv_string(), 0.8f, -0.006f, 0.2f, 0.027f);
-  date_line = make_text_label(bar_ref, ruv_string(), 0.8f, 0.015f, 0.2f, 0.027f);
+  // The bar stands on the screen's bottom edge: the time line is raised from
+  // -0.006 so that the feet of its letters ("morning") keep off the edge.
+  time_line = make_text_label(bar_ref, ruv_string(), 0.8f, -0.003f, 0.2f, 0.027f);
+  date_line = make_text_label(bar_ref, ruv_string(), 0.8f, 0.017f, 0.2f, 0.027f);
   for (widget* line : {time_line, date_line}) {
     line->set_text_flags(0x11);
     line->set_colour(0xFFFFFFFFu);
@@ -298,8 +290,8 @@ map_camera::inputs world_map_window::camera_inputs() const {
     in.party_active = true;
     in.party_position = p->position;
   }
-  in.free_zoom = g_ruv_config.cheat_mode && g_input_state.is_key_down(key_left_control) &&
-                 g_input_state.is_key_down(key_left_shift);
+  in.free_zoom = g_ruv_config.cheat_mode && g_input_state.is_key_down(key::left_control) &&
+                 g_input_state.is_key_down(key::left_shift);
   return in;
 }
 
@@ -349,26 +341,26 @@ void world_map_window::read_camera_keys(float seconds) {
   }
   // The keypad tilts (the pitch follows the distance again at the update)
   // and turns.
-  if (g_input_state.is_key_down(key_keypad_5)) camera.pitch += 1.1f * seconds;
-  if (g_input_state.is_key_down(key_keypad_2)) camera.pitch -= 1.1f * seconds;
-  if (g_input_state.is_key_down(key_keypad_1)) camera.heading_velocity += 1.1f * seconds;
-  if (g_input_state.is_key_down(key_keypad_3)) camera.heading_velocity -= 1.1f * seconds;
+  if (g_input_state.is_key_down(key::keypad_5)) camera.pitch += 1.1f * seconds;
+  if (g_input_state.is_key_down(key::keypad_2)) camera.pitch -= 1.1f * seconds;
+  if (g_input_state.is_key_down(key::keypad_1)) camera.heading_velocity += 1.1f * seconds;
+  if (g_input_state.is_key_down(key::keypad_3)) camera.heading_velocity -= 1.1f * seconds;
   // Dragging with the right button turns the camera; a right click that did
   // not drag may open a party's menu.
-  if (key_released(key_right_mouse)) mouse_turn = false;
+  if (key_released(key::mouse_right)) mouse_turn = false;
   if (g_input_state.mouse_dx != 0.0f) mouse_turn = true;
-  if (g_input_state.is_key_clicked(key_right_mouse)) dragged_since_right_press = false;
-  if (g_input_state.is_key_down(key_right_mouse) && g_input_state.mouse_dx != 0.0f) dragged_since_right_press = true;
+  if (g_input_state.is_key_clicked(key::mouse_right)) dragged_since_right_press = false;
+  if (g_input_state.is_key_down(key::mouse_right) && g_input_state.mouse_dx != 0.0f) dragged_since_right_press = true;
   // The mouse pushed past the screen's edges turns (sideways) and zooms
   // (up and down).
   const float mx = std::clamp(g_ui_manager.edge_push.x * 0.1f, -1.0f, 1.0f);
   const float my = std::clamp(g_ui_manager.edge_push.y * 0.1f, -2.0f, 2.0f);
   camera.heading_velocity += mx * seconds;
-  if (g_input_state.is_key_down(key_right_mouse))
+  if (g_input_state.is_key_down(key::mouse_right))
     camera.heading_velocity +=
         std::exp(4.0f * g_game_options.mouse_sensitivity) * 0.03f * g_input_state.mouse_dx * seconds;
-  const bool wheel_up = g_input_state.is_key_clicked(key_wheel_up);
-  const bool wheel_down = g_input_state.is_key_clicked(key_wheel_down);
+  const bool wheel_up = g_input_state.is_key_clicked(key::wheel_up);
+  const bool wheel_down = g_input_state.is_key_clicked(key::wheel_down);
   if (my != 0.0f || wheel_up || wheel_down) {
     camera.zoom_velocity -= my * camera.distance * seconds;
     // A wheel step up comes closer by a fifth of the distance.
@@ -752,7 +744,7 @@ void world_map_window::map_input_frame() {
       order_player_to_event(event);
     } else if (face >= 0) {
       party* player = c->state.find_party(c->state.player_party);
-      if (player && g_ruv_config.cheat_mode && g_input_state.is_key_down(key_left_control)) {
+      if (player && g_ruv_config.cheat_mode && g_input_state.is_key_down(key::left_control)) {
         // The cheat: the party stands there at once.
         player->position = vec3(ground.x, ground.y, 0.0f);
         player->map_face = face;
@@ -858,7 +850,7 @@ void world_map_window::frame(float seconds) {
   // drawn into is never replaced by a camp made in the same frame.
   serve_question_answer();
   if (serve_screen_change()) return;
-  if (g_input_state.is_key_clicked(key_escape)) {
+  if (g_input_state.is_key_clicked(key::escape)) {
     open_from_map(window_id::in_game_menu, false);
     return;
   }
@@ -873,7 +865,7 @@ void world_map_window::frame(float seconds) {
     if (c && c->state.rest_time > 0.0f && c->state.rest_flag != 0) {
       wait_notice->show();
       // A left click cancels the wait.
-      if (key_released(key_left_mouse)) c->state.rest_time = 0.0f;
+      if (key_released(key::mouse_left)) c->state.rest_time = 0.0f;
     } else {
       wait_notice->hide();
     }
@@ -896,8 +888,8 @@ void world_map_window::frame(float seconds) {
   place_compass();
   place_marker();
   if (c && g_ruv_config.enable_edit_mode &&
-      (g_input_state.is_key_down(key_left_control) || g_input_state.is_key_down(key_right_control)) &&
-      g_input_state.is_key_clicked(key_t))
+      (g_input_state.is_key_down(key::left_control) || g_input_state.is_key_down(key::right_control)) &&
+      g_input_state.is_key_clicked(key::t))
     show_position = !show_position;
   if (c && show_position) {
     if (const party* p = c->state.find_party(c->state.player_party)) {
@@ -927,10 +919,10 @@ void world_map_window::apply_camera() {
   campaign_game* c = host ? host->campaign() : nullptr;
   if (!c || !c->scene.scene) return;
   scene_world& scene = *c->scene.scene;
-  // The haze takes the map's own background colour, so that far land fades
-  // into it.
+  // The haze takes the map's own background colour, the sky of the hour, so
+  // that far land fades into it.
   scene.set_fog_density(map_fog_density(c->scalars.cloud_amount, c->scalars.haze_amount, camera.distance),
-                        map_clear_colour);
+                        map_sky_colour(c->scene.lighting));
   scene.camera_position = camera.view.frame.origin;
   scene.camera_direction = -camera.view.frame.rot.u;
 }
@@ -1290,22 +1282,21 @@ std::unique_ptr<mesh> dressed_icon_mesh(map_icon& record, std::int32_t party_id,
 
 void world_map_window::animate_party_figures(party_icon& shown, const party& p) {
   if (shown.alpha <= 0.0f) return;
-  // The walk loops over the key times 100 to 140 once a second, each party
-  // in its own step (from its id, so that no random draw is taken from the
-  // campaign's).
-  const double seconds = static_cast<double>(clock_ticks(clock_real_time)) * 1e-5;
-  const double step = static_cast<double>(p.id) * 0.618034;
-  const auto cycle = static_cast<float>(100.0 + 40.0 * (seconds + step - std::floor(seconds + step)));
-  // A party on the move walks; one standing shows its walk's first step.
-  if (shown.figure) shown.figure->set_vertex_anim_time(p.moving ? cycle : 1.0f);
+  // A party on the move shows a step of its walk (key times 100 to 140)
+  // drawn anew each frame; one standing shows its walk's first step. The
+  // draws come from the map's own stream, so that what is drawn never moves
+  // the campaign's sequence.
+  if (shown.figure) shown.figure->set_vertex_anim_time(p.moving ? walk_step_time() : 1.0f);
   // The idle figure (a place's banner) moves only where the camera is near
   // enough to see it; elsewhere it holds still.
   if (shown.second_figure && !shown.second_figure->get_vertex_anim_keys().empty()) {
     const vec3 d = camera.view.frame.origin - p.position;
     if (d.x * d.x + d.y * d.y + d.z * d.z < idle_animation_distance_squared)
-      shown.second_figure->set_vertex_anim_time(cycle);
+      shown.second_figure->set_vertex_anim_time(walk_step_time());
   }
 }
+
+float world_map_window::walk_step_time() { return 100.0f + 40.0f * figure_draws.unit_float(); }
 
 void world_map_window::build_party_figures(party_icon& shown, const party& p, std::int32_t party_id) {
   shown.figure.reset();
@@ -1391,7 +1382,10 @@ void world_map_window::queue_scene(std::uint32_t width, std::uint32_t height) {
   view_.viewport = pixels;
   view_.flags = view_flag_clear_colour | view_flag_clear_depth;
   view_.fog = &scene.environment;
-  view_.clear_colour = map_clear_colour;
+  // The sky of the hour, which is also the open sea's colour (the map draws
+  // no water of its own: it keeps no mirror to draw it with), so that the
+  // sea darkens with the land at night.
+  view_.clear_colour = map_sky_colour(c->scene.lighting);
   view_.lights_enabled = 1;
   // A screen of another shape than the frame expected (the first frame, a
   // resized window): the camera takes the shape drawn, and what the frame

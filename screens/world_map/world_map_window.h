@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/random.h"
 #include "engine/resource/particle_system.h"
 #include "render/entity/render_view.h"
 #include "widgets/windows/game_window.h"
@@ -148,9 +149,6 @@ class world_map_window final : public top_level_window {
   static constexpr const char* label_outline_mesh = "map_legend_outline";
   static constexpr float label_outline_margin = 0.3f;
   map_camera camera;
-  // The view is cleared to this colour before the map is drawn; the haze
-  // fades far land into it.
-  static constexpr std::uint32_t map_clear_colour = 0xFF5A7A9Au;
   // The camera follows the followed party (the player's unless told).
   bool camera_follow = true;
   // Edit mode's Ctrl+T: the player's party's position goes to the log each
@@ -173,6 +171,8 @@ class world_map_window final : public top_level_window {
   // Squared distance from the camera within which a party's idle figure
   // moves.
   static constexpr float idle_animation_distance_squared = 2000.0f;
+  // The draws of the figures' walking steps, apart from the campaign's.
+  random_stream figure_draws{0x2F6B1D35u};
   // The crossed swords a battle on the map is drawn with (by event slot);
   // null when it is not drawn.
   const mesh* battle_figure(std::int32_t slot) const;
@@ -245,6 +245,8 @@ class world_map_window final : public top_level_window {
   void fit_label_box(widget& w, const std::string& text, float text_height);
   // The walking figure's and the idle figure's vertex animation this frame.
   void animate_party_figures(party_icon& shown, const party& p);
+  // A step of a map figure's walk: 100 + 40 u, u drawn from figure_draws.
+  float walk_step_time();
   // Moves the party emitters on by a frame's seconds.
   void advance_party_particles(float seconds);
   std::unordered_map<std::int32_t, party_icon> icons_;

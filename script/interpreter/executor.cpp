@@ -70,8 +70,9 @@ bool push_block_frame(block_frames& frames, std::int32_t statement, std::int32_t
 
 namespace {
 
-[[gnu::always_inline]] inline bool loop_condition(const statement_block& block, std::int64_t* locals,
-                                                  const block_frames& frames) {
+// Whether the loop of the innermost frame goes on.
+[[gnu::always_inline]] inline bool test_loop_condition(const statement_block& block, std::int64_t* locals,
+                                                      const block_frames& frames) {
   if (frames.count == 0) return false;
   const block_frame& frame = frames.frames[frames.count - 1];
   const operation_view opener = block.view(frame.statement);
@@ -95,8 +96,10 @@ namespace {
   }
 }
 
-[[gnu::always_inline]] inline void step_at_try_end(const statement_block& block, std::int64_t* locals,
-                                                   block_frames& frames, int& i) {
+// The try_end step at statement i: pops a conditional block, or advances the
+// innermost loop and goes back to its body while its condition holds.
+[[gnu::always_inline]] inline void step_loop_at_try_end(const statement_block& block, std::int64_t* locals,
+                                                       block_frames& frames, int& i) {
   ++i;
   if (frames.count == 0) return;  // a stray try_end does nothing
   block_frame& frame = frames.frames[frames.count - 1];
@@ -123,7 +126,7 @@ namespace {
     default:
       return;
   }
-  if (loop_condition(block, locals, frames)) {
+  if (test_loop_condition(block, locals, frames)) {
     std::int64_t variable = frame.value;
     if (opener.opcode_word == opcode::loop_for_attached_parties) {
       variable = host.campaign->attached_party(evaluate32(opener, 1, locals), frame.value);
@@ -135,30 +138,15 @@ namespace {
   }
 }
 
-[[gnu::always_inline]] inline bool run_and_report(const statement_block& block, std::int64_t* locals, int i,
-                                                  std::int32_t& context) {
+// Runs statement i through the interpreter and adds "At %s." when it reported
+// an error.
+[[gnu::always_inline]] inline bool run_operation_and_report(const statement_block& block, std::int64_t* locals,
+                                                           int i, std::int32_t& context) {
   std::int32_t error_flag = 0;
-  const bool result =
-      detail::dispatch_operation(block.view(i), locals, context, error_flag);
+  const bool result = detail::dispatch_operation(block.view(i), locals, context, error_flag);
   if (error_flag) report_block_context(block);
   return result;
 }
-
-}  // namespace
-
-bool test_loop_condition(const statement_block& block, std::int64_t* locals, const block_frames& frames) {
-  return loop_condition(block, locals, frames);
-}
-
-void step_loop_at_try_end(const statement_block& block, std::int64_t* locals, block_frames& frames, int& i) {
-  step_at_try_end(block, locals, frames, i);
-}
-
-bool run_operation_and_report(const statement_block& block, std::int64_t* locals, int i, std::int32_t& context) {
-  return run_and_report(block, locals, i, context);
-}
-
-namespace {
 
 // One run of a block: what its statements share.
 struct run_state {
@@ -212,7 +200,7 @@ step_outcome run_statement(run_state& r, int& i) {
   bool annotated = false;    // its "At %s." line is already written
 
   if (number >= opcode::first_operation) {
-    result = run_and_report(block, r.locals, i, r.context);
+    result = run_operation_and_report(block, r.locals, i, r.context);
     decides = true;
     annotated = true;
   } else if (number == opcode::run_script) {
@@ -234,6 +222,7 @@ step_outcome run_statement(run_state& r, int& i) {
       if (parameter_error) g.error_flag = 1;
       g.current_statement = i;
     } else {
+      if (r.depth < max_script_call_depth) report_missing_script(block, script);
       result = false;
     }
   } else if (number >= opcode::fetch_script_param_0) {
@@ -250,7 +239,7 @@ step_outcome run_statement(run_state& r, int& i) {
     switch (word) {
       case opcode::try_end:
         r.branch = true;
-        step_at_try_end(block, r.locals, r.frames, i);
+        step_loop_at_try_end(block, r.locals, r.frames, i);
         break;
       case opcode::try_begin:
         r.branch = true;
@@ -293,7 +282,7 @@ step_outcome run_statement(run_state& r, int& i) {
           return step_outcome::block_fails;
         }
         store_lvalue(op, r.locals, start);
-        if (!loop_condition(block, r.locals, r.frames)) {
+        if (!test_loop_condition(block, r.locals, r.frames)) {
           // The loop ends before its body: close it here and go on after its
           // try_end, rather than letting the try_end step and test it again
           // (which would report a bad bound or party a second time).
@@ -663,6 +652,7 @@ on_call_script: {
   if (target.loop != loop_serial || target.escapes != escapes || target.script != script) [[unlikely]] {
     callee = callable_script(script, r->depth);
     if (!callee) {
+      if (r->depth < max_script_call_depth) report_missing_script(r->block, script);
       result = false;
       goto call_returned;
     }

@@ -68,13 +68,5 @@ bool run_statement_block(statement_block& block, std::int32_t context);
 
 // Pushes a frame unless 128 are held. Returns false when the stack is full.
 bool push_block_frame(block_frames& frames, std::int32_t statement, std::int32_t value);
-// Whether the loop of the innermost frame goes on.
-bool test_loop_condition(const statement_block& block, std::int64_t* locals, const block_frames& frames);
-// The try_end step at statement i: pops a conditional block, or advances the
-// innermost loop and goes back to its body while its condition holds.
-void step_loop_at_try_end(const statement_block& block, std::int64_t* locals, block_frames& frames, int& i);
-// Runs statement i through the interpreter and adds "At %s." when it reported
-// an error.
-bool run_operation_and_report(const statement_block& block, std::int64_t* locals, int i, std::int32_t& context);
 
 }  // namespace hm

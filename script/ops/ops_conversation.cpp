@@ -11,13 +11,13 @@
 #include "script/state/script_errors.h"
 #include "script/host/script_host.h"
 #include "script/hooks/shared_routines.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
 namespace {
 
 constexpr std::uint64_t troop_flag_hero = 0x10;
 constexpr std::uint32_t stack_flag_prisoner = 0x1;
-constexpr int skill_count = 42;
 
 const script_host& host() { return current_script_host(); }
 game_script_words& words() { return host().campaign->game_words(); }

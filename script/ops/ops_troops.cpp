@@ -14,6 +14,7 @@
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/hooks/shared_routines.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
 namespace {
@@ -22,7 +23,6 @@ constexpr std::uint64_t troop_flag_hero = 0x10;
 constexpr std::uint64_t troop_flag_0x1000 = 0x1000;
 constexpr std::uint64_t skin_bits = 0xF;
 constexpr int attribute_count = 4;
-constexpr int skill_slot_count = 42;
 constexpr int proficiency_count = 7;
 constexpr int max_weapon_points = 99;
 constexpr int max_used_shots = 255;
@@ -94,7 +94,7 @@ void raise_attribute(operation_call& c) {
 
 void raise_skill(operation_call& c) {
   if (!validate_troop_id(c.value[0])) return;
-  if (c.value[1] < 0 || c.value[1] >= skill_slot_count || c.value[2] == 0) return;
+  if (c.value[1] < 0 || c.value[1] >= skill_count || c.value[2] == 0) return;
   module().raise_troop_skill(low32(c.value[0]), low32(c.value[1]), clamp32(c.value[2]));
 }
 

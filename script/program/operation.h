@@ -205,6 +205,9 @@ struct statement_block {
   // operation table changes. Code that changes operations of a block in place
   // after it has run clears jumps_resolved, as it must for the jumps anyway.
   std::shared_ptr<const compiled_block> compiled;
+  // Set once a call of this block to a script the module does not have was
+  // reported, so that a block run every frame says it once.
+  bool missing_script_reported = false;
 
   int count() const { return static_cast<int>(operations.size()); }
   // Every operation's parameters, one after the other in operation order.

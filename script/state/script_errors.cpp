@@ -66,6 +66,20 @@ void report_block_context(const statement_block& block) {
   write_line(line);
 }
 
+void report_missing_script(statement_block& caller, std::int64_t script) {
+  if (caller.missing_script_reported) return;
+  caller.missing_script_reported = true;
+  std::string name = caller.name.text();
+  if (name.empty()) name = "a block without a name";
+  const int count = module().script_count();
+  std::string line = "SCRIPT ERROR: " + name + " calls script " + std::to_string(script) +
+                     ", which does not exist (the module has " + std::to_string(count) +
+                     (count == 1 ? " script" : " scripts") + "); the rest of the block is skipped. LINE NO: " +
+                     std::to_string(g_interpreter.current_statement);
+  write_line(line);
+  ++g_interpreter.errors_reported;
+}
+
 bool validate_script_param_id(std::int64_t id, std::int32_t param_count) {
   return check(id, param_count, "SCRIPT ERROR ON OPCODE %d: Invalid Script Parameter ID: %d");
 }

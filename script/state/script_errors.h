@@ -21,6 +21,11 @@ void report_script_error_f(const char* format, ...) __attribute__((format(printf
 // The context line "At <block name>." through the same channel, without
 // touching the error flag.
 void report_block_context(const statement_block& block);
+// A call of `caller`'s current statement to a script the module does not
+// have: one line naming the calling block and the script, once per block
+// (the block fails there each time). Leaves the error flag alone, so no
+// "At <block name>." lines follow it.
+void report_missing_script(statement_block& caller, std::int64_t script);
 
 // Validators: each takes the id (the low 32 bits of the value), returns true
 // when it is valid, and otherwise reports its message with the current opcode

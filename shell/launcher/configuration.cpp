@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/core/log.h"
 #include "engine/core/user_files.h"
 #include "platform/fs.h"
 #include "screens/options/video_options_window.h"
@@ -37,6 +38,16 @@ void probe_display_memory(ruv_config& config, bool force, std::int32_t megabytes
       config.shadowmap_quality = 1;
       break;
   }
+}
+
+std::int32_t take_display_memory(const platform::gpu::display_memory_report& report) {
+  if (report.megabytes == 0) {
+    log_line("Display memory cannot be read: " + report.source +
+             "; the graphics settings keep their values.\n");
+    return 0;
+  }
+  log_line("Display memory: " + std::to_string(report.megabytes) + " MB (" + report.source + ").\n");
+  return static_cast<std::int32_t>(report.megabytes);
 }
 
 ruv_config load_configuration_copy(std::int32_t display_memory_megabytes) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/settings/ruv_config.h"
+#include "platform/gpu/gl_system.h"
 
 namespace hm {
 
@@ -18,6 +19,12 @@ namespace hm {
 // gives 80 with high shadows, and anything else (256 and more) 100 with high
 // shadows. Unknown memory changes nothing.
 void probe_display_memory(ruv_config& config, bool force, std::int32_t megabytes);
+
+// The display memory the driver told, in megabytes (0 when it could not be
+// read), after a line in the log that says how much and where it was read,
+// or why it could not be and that the graphics settings then keep their
+// values.
+std::int32_t take_display_memory(const platform::gpu::display_memory_report& report);
 
 // The copy the dialog starts from: the defaults, then the file when it exists
 // (texture detail 70 when it does not), then the unforced probe.

@@ -1,5 +1,6 @@
 #include "shell/state/application_hosts.h"
 
+#include "campaign/encounter/map_encounter.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
 #include "engine/audio/sound_manager.h"
@@ -340,6 +341,9 @@ void application_hosts::apply_encounter_results(const meta_mission_words& m) {
   end_script_begun_battle(m);
   if (m.encounter_event >= 0 && (m.mission_kind == meeting_mission_kind || (m.result_flags & result_ends_battle) != 0))
     st.end_battle(m.encounter_event);
+  // A battle of two others the player came upon is neither ended by the
+  // result nor the player's to stand in any longer.
+  settle_joined_battle(st, m);
   // The player's encounter is over.
   game_script_words& w = c->campaign_host.game_words();
   w.encountered_party = -1;
@@ -477,6 +481,13 @@ void application_hosts::set_player_name(const ruv_string& name) {
 void application_hosts::read_module_parties() {
   if (!g_game) return;
   load_parties(*g_game);
+  // A new game clears every window's state word, unless the player asked
+  // for no tutorials: the windows whose first visit of a game shows a help
+  // (the trade's) show it again. A saved game loaded leaves the words as
+  // they stand, so its windows do not greet it as a new game.
+  if (g_ruv_config.skip_tutorial == 0)
+    for (int id = 0; id < game_window_count; ++id)
+      if (game_window* w = windows.window(id)) w->state_word = 0;
   // A new game saves into the first slot that holds no file, never over
   // another game the player kept: the backup holds one version only, so a
   // second save there would lose that game for good. With all nine taken it

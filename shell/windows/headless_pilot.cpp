@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "engine/app/recorded_input.h"
 #include "engine/core/log.h"

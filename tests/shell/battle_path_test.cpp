@@ -20,7 +20,9 @@
 #include "mission/records/mission.h"
 #include "screens/mission/action_prompt.h"
 #include "screens/mission/mission_screen_window.h"
+#include "mission/setup/mission_weather.h"
 #include "mission/setup/spawning.h"
+#include "module/data/data_files.h"
 #include "module/loading/game.h"
 #include "module/records/item_kind.h"
 #include "module/records/mission_template.h"
@@ -122,6 +124,48 @@ TEST_F(BattlePath, SetUpChoosesTheWeatherAndSaysSoInTheLog) {
   EXPECT_LT(w.time_of_day, 24.0f);
   // The scene's fog is the weather's.
   ASSERT_NE(current_mission->scene, nullptr);
+}
+
+// The sample's two skies, the day's (cloud level 0) and the night's (cloud
+// level 5): a sky scores a draw below 0.01, 1 when the hour is of its kind
+// (night before 4 and from 20, dawn and dusk 4 to 7 and 17 to 20) and -0.1
+// for each step its cloud level lies from the battle's clouds. So by day
+// the day's sky wins and by night the night's; at dawn and dusk, which have
+// no sky of their own, the day's wins up to 2 clouds (-0.2 against -0.3)
+// and the night's at 3 (a downpour). The first menu's battle at six, under
+// a clear sky, is drawn under the day's sky, as the map says it is early
+// morning.
+TEST_F(BattlePath, TheSkyOfABattleFitsItsHour) {
+  std::vector<sky_kind> skies;
+  for (const skybox& b : g_skyboxes) skies.push_back(sky_kind_of(b.flags));
+  ASSERT_EQ(g_skyboxes.size(), 2u);
+  ASSERT_EQ(g_skyboxes[0].name, "skybox_cloud_1");
+  ASSERT_EQ(g_skyboxes[1].name, "skybox_night");
+  struct sky_case {
+    float hour;
+    float clouds;
+    int sky;
+  };
+  const sky_case cases[] = {{12.0f, 0.0f, 0}, {12.0f, 3.0f, 0}, {22.0f, 0.0f, 1}, {2.0f, 3.0f, 1},
+                            {6.0f, 0.0f, 0},  {6.0f, 2.0f, 0},  {18.5f, 1.0f, 0}, {6.0f, 3.0f, 1}};
+  for (const sky_case& k : cases) {
+    for (float draw : {0.0f, 0.999f}) {
+      // Each sky takes a draw in turn: the first the one given, the second
+      // the other end.
+      bool first = true;
+      const auto draws = [&] {
+        const float d = first ? draw : 0.999f - draw;
+        first = false;
+        return d;
+      };
+      EXPECT_EQ(choose_sky(skies, k.hour, k.clouds, draws), k.sky) << k.hour << " h, " << k.clouds << " clouds";
+    }
+  }
+  start_battle();
+  const mission_weather& w = current_mission->weather;
+  EXPECT_FLOAT_EQ(w.time_of_day, 6.0f);
+  ASSERT_LE(w.cloud_amount, 2.0f);
+  EXPECT_EQ(w.sky, 0);
 }
 
 // Rain, snow, hoof dust on snow and mud, a torch's fire: every particle

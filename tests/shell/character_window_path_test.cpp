@@ -19,10 +19,12 @@
 #include "screens/menus/front_menus.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/window_manager.h"
+#include "platform/input/key_codes.h"
 
 using namespace hm;
 
 namespace {
+namespace key = hm::platform::key;
 
 class CharacterWindowPath : public test::started_game {
  protected:
@@ -124,13 +126,12 @@ TEST_F(CharacterWindowPath, CtrlXGivesExperienceWithItsLevelAndPoints) {
   sheet->return_window = window_id::game_menu;
   g_window_manager.set_window(window_id::character);
 
-  constexpr int key_left_ctrl = 0x1D, key_x = 0x2D;
-  g_input_state.keys[key_left_ctrl] = g_input_state.previous_keys[key_left_ctrl] = 1;
-  g_input_state.keys[key_x] = 1;
-  g_input_state.previous_keys[key_x] = 0;
+  g_input_state.keys[key::left_control] = g_input_state.previous_keys[key::left_control] = 1;
+  g_input_state.keys[key::x] = 1;
+  g_input_state.previous_keys[key::x] = 0;
   sheet->frame(0.02f);
-  g_input_state.keys[key_left_ctrl] = g_input_state.previous_keys[key_left_ctrl] = 0;
-  g_input_state.keys[key_x] = 0;
+  g_input_state.keys[key::left_control] = g_input_state.previous_keys[key::left_control] = 0;
+  g_input_state.keys[key::x] = 0;
 
   EXPECT_EQ(t.experience, 1000);
   EXPECT_EQ(t.level, 2);

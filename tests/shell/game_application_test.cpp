@@ -672,6 +672,37 @@ TEST_F(Program, HeadlessRunWithoutInputPlaysTheCampaignRoadTheSameEachTime) {
   EXPECT_TRUE(fs::exists(home.path() / "documents" / "Hoofmarch Savegames" / "Sample" / "sg00.sav"));
 }
 
+// A module whose first menu's option calls a script it does not have (99;
+// the sample has 36): taking the option twice writes one line naming the
+// option's block and the script, the option does nothing, and the game goes
+// on to the next option taken (the lord's talk, window 16).
+TEST_F(Program, AScriptCallToAMissingScriptIsToldOnceAndTheGameGoesOn) {
+  const fs::path menus = home.data() / "Modules" / "Sample" / "menus.txt";
+  std::string text = read_text(menus);
+  const std::string help = "start_help 0 Read_how_this_sample_plays 1 2060 1 11 .";
+  const std::size_t at = text.find(help);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, help.size(), "start_help 0 Read_how_this_sample_plays 2 1 1 99 2060 1 11 .");
+  std::ofstream(menus, std::ios::binary) << text;
+  // "Read how this sample plays" (the first menu's seventh option) twice,
+  // then "Meet Lord Aldric's retinue on the road" (its eighth).
+  const fs::path input = home.path() / "missing_script.txt";
+  std::ofstream(input) << "60 move 636 848\n61 button 0 down\n62 button 0 up\n"
+                          "120 button 0 down\n121 button 0 up\n"
+                          "180 move 0 56\n181 button 0 down\n182 button 0 up\n";
+  ASSERT_EQ(run_program(env(), data_arg() + " --headless --seed 3 --input " + input.string()), 0);
+  const std::string log = read_text(home.log_file());
+  const std::string line =
+      "SCRIPT ERROR: menu start_game_0 item start_help consequence calls script 99, which does not exist (the module "
+      "has 36 scripts); the rest of the block is skipped. LINE NO: 0\n";
+  const std::size_t told = log.find(line);
+  ASSERT_NE(told, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, told + 1), std::string::npos) << log;
+  EXPECT_EQ(log.find("SCRIPT ERROR", told + 1), std::string::npos) << log;
+  EXPECT_NE(log.find("Window 16 on top.", told), std::string::npos) << log;
+  EXPECT_NE(log.find("The recorded input is played out.", told), std::string::npos) << log;
+}
+
 TEST_F(Program, HelpListsEveryArgument) {
   for (const char* flag : {"--help", "-h"}) {
     std::string out;

@@ -57,11 +57,12 @@ TEST_F(InventoryWindowPath, ArmourLinesStackWithoutOverlapAndThePictureKeepsItsB
     previous_lo = lo;
   }
 
-  // The message log's lines, shrunk to its room, end left of the armour
-  // lines at the lower left, however long a line is.
-  ASSERT_GT(g_ui_manager.message_log_width, 0.0f) << "the log's lines may run through the armour lines";
-  EXPECT_LT(g_ui_manager.message_log_x + g_ui_manager.message_log_width,
-            inv->armour_texts[0][0]->absolute_position.x);
+  // The message log's column at the lower left ends short of Leave, and its
+  // lines stop under the left side's gold, however long a line is.
+  ASSERT_GT(g_ui_manager.message_log_width, 0.0f) << "the log's lines may run under Leave";
+  EXPECT_LT(g_ui_manager.message_log_x + g_ui_manager.message_log_width, inv->leave_button->absolute_position.x);
+  ASSERT_GT(g_ui_manager.message_log_top, 0.0f) << "the log's lines may rise over the slots";
+  EXPECT_LT(g_ui_manager.message_log_top, inv->gold_texts[1]->absolute_position.y);
 
   // The player's picture covers its layout box and nothing beside it.
   const widget* picture = inv->character_pictures[0];

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
 #include "campaign/time/map_time.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
 #include "engine/core/timer.h"

@@ -67,6 +67,8 @@ class overlay : public ::testing::Test {
     // go: the draws counted here are the log's and the overlay's alone.
     g_window_manager.stack.clear();
     g_ui_manager.clear();
+    // With no window open the log shows, as the window manager decides.
+    g_window_manager.update_message_log();
   }
   void TearDown() override {
     app_.reset();

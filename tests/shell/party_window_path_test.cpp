@@ -17,6 +17,7 @@
 #include "engine/resource/mesh.h"
 #include "module/loading/game.h"
 #include "screens/party/party_window.h"
+#include "script/host/script_host.h"
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/window_manager.h"
@@ -206,6 +207,42 @@ TEST_F(PartyWindowPath, TheSellingScreenShowsThePrisonerHintByThePlayersSkillAlo
   for (int i = p.stack_count - 1; i >= 0; --i)
     if (p.stacks[static_cast<std::size_t>(i)].troop == looter && p.stacks[static_cast<std::size_t>(i)].is_prisoners())
       p.remove_stack(i);
+}
+
+// Hiring at a village: the chosen farmer's joining cost and wage stand on
+// the info panel left of the Hire button and end before it, at a size still
+// read at 1280 x 800 (9 pixels a letter at the least).
+TEST_F(PartyWindowPath, TheHiringCostEndsBeforeTheHireButton) {
+  campaign_state& st = state();
+  const std::int32_t village = party_named(st, "p_village_millbrook");
+  ASSERT_GE(village, 0);
+  party* source = st.find_party(village);
+  ASSERT_NE(source, nullptr);
+  ASSERT_GT(source->stack_count, 0);
+  game_script_words& words = current_script_host().campaign->game_words();
+  const std::int32_t kept_source = words.game_party_word;
+  words.game_party_word = village;
+  ASSERT_NO_FATAL_FAILURE(open_window(window_id::party, party_mode::hire));
+  ASSERT_NE(window(), nullptr);
+  click(window()->entry_buttons[2][0]);
+  ASSERT_EQ(window()->model->selected_stack(), 0);
+  const widget& cost = *window()->troop_cost;
+  const widget& hire = *window()->move_button;
+  ASSERT_FALSE(cost.is_hidden());
+  ASSERT_FALSE(hire.is_hidden());
+  ASSERT_EQ(std::string(hire.text.view()), "Hire");
+  ASSERT_NE(std::string(cost.text.view()).find("Joining cost"), std::string::npos) << cost.text.view();
+  const test::drawn_area text = test::drawn_mesh_area(cost, slot_text);
+  const test::drawn_area button = test::drawn_mesh_area(hire, slot_up);
+  ASSERT_LT(text.x0, text.x1);
+  ASSERT_LT(button.x0, button.x1);
+  // On the button's row, and ending before it.
+  EXPECT_LT(text.y0, button.y1);
+  EXPECT_GT(text.y1, button.y0);
+  EXPECT_LT(text.x1, button.x0) << "the cost runs under the Hire button";
+  EXPECT_GE((text.y1 - text.y0) * 800.0f / 0.75f, 9.0f);
+  click(window()->done_button);
+  words.game_party_word = kept_source;
 }
 
 }  // namespace

@@ -7,13 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/app/recorded_input.h"
+#include "platform/input/key_codes.h"
 #include "script/host/script_host.h"
 #include "shell/game_application.h"
 #include "shell/support/recorded_file.h"
 #include "shell/support/started_game.h"
 #include "screens/notes/quests_window.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/ui_manager.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/window_manager.h"
 
@@ -78,6 +84,53 @@ TEST_F(QuestsWindowPath, TheMapsQuestsButtonListsTheLordsTask) {
   play_to(430);
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
   app->use_recorded_input(nullptr);
+  app->fixed_frame_time = 0.0f;
+}
+
+// On the map, the quests key opens the quests; Escape, pressed and let go,
+// leaves them for the map as Done does, and the inventory key pressed after
+// it opens the inventory: the keys after Escape reach the map, not a quests
+// window left standing.
+TEST_F(QuestsWindowPath, EscapeLeavesTheQuestsAndTheKeysAfterItReachTheMap) {
+  app->fixed_frame_time = game_application::headless_frame_time;
+  ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
+  frame();
+  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
+  // The default keys of the quests and the inventory.
+  namespace key = platform::key;
+  const std::uint32_t f = app->frame_counter;
+  std::string text;
+  const auto press = [&](std::uint32_t at, int code, bool down) {
+    text += std::to_string(f + at) + " key " + std::to_string(code) + (down ? " down\n" : " up\n");
+  };
+  press(2, key::q, true);
+  press(4, key::q, false);
+  press(12, key::escape, true);
+  press(14, key::escape, false);
+  press(22, key::i, true);
+  press(24, key::i, false);
+  std::vector<recorded_input_event> events;
+  recorded_input_error error;
+  ASSERT_TRUE(parse_recorded_input(text, events, error)) << error.message;
+  app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
+  auto* quests = dynamic_cast<quests_window*>(g_window_manager.window(window_id::quests));
+  ASSERT_NE(quests, nullptr);
+
+  play_to(f + 8);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::quests);
+  ASSERT_NE(quests->root, nullptr);
+  // Escape held down does nothing yet; let go, the map again, the quests'
+  // widgets gone from the screen.
+  play_to(f + 13);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::quests);
+  play_to(f + 18);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+  ASSERT_FALSE(g_ui_manager.roots.empty());
+  EXPECT_EQ(g_ui_manager.roots.front().get(), static_cast<widget*>(g_window_manager.window(window_id::world_map)->root));
+  play_to(f + 28);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::inventory);
+  app->use_recorded_input(nullptr);
+  g_window_manager.set_window(window_id::game_menu);
   app->fixed_frame_time = 0.0f;
 }
 

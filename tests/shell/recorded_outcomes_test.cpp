@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -14,13 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "campaign/encounter/map_encounter.h"
 #include "campaign/game/campaign_game.h"
+#include "campaign/time/map_time.h"
 #include "engine/app/recorded_input.h"
 #include "engine/core/random.h"
 #include "engine/settings/ruv_config.h"
+#include "mission/records/agent.h"
+#include "mission/records/mission.h"
 #include "script/ops/encounter.h"
 #include "module/loading/game.h"
+#include "module/records/game_menu.h"
+#include "module/records/party_template.h"
 #include "shell/game_application.h"
+#include "shell/state/application_hosts.h"
 #include "shell/support/started_game.h"
 #include "campaign/party/party.h"
 #include "campaign/visibility/map_visibility.h"
@@ -89,6 +97,12 @@ class RecordedOutcome : public test::started_game {
   static int troop_index(const char* id) {
     for (std::size_t t = 0; t < g_game->troops.size(); ++t)
       if (g_game->troops[t].id.equals_cstr(id)) return static_cast<int>(t);
+    ADD_FAILURE() << id;
+    return -1;
+  }
+  static int menu_named(const char* id) {
+    for (std::size_t m = 0; m < g_game_menus.size(); ++m)
+      if (g_game_menus[m].id == id) return static_cast<int>(m);
     ADD_FAILURE() << id;
     return -1;
   }
@@ -727,6 +741,149 @@ TEST_F(RecordedOutcome, AClickOnABattleOnTheMapSendsThePartyAtItsFirstSide) {
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(player->current_target, first_side);
   EXPECT_LT(distance_to_battle(*player), distance_at_click - 1.0f);
+}
+
+// The patrol's battle with the band, ridden into. "Leave them be" leaves the
+// player's party on the map beside it and out of it: the menu does not come
+// back by itself, and time runs (Space held a second at a time multiplier of
+// 0.25 passes 0.25 hours). Ridden into again, the player joins against the
+// band, the one side hostile to the player's faction (even though the
+// module's menu was chosen, not the default one), and "Attack them" fights
+// it: the result menu counts every man the band had as lost, and once the
+// result is applied the battle is over, the band (left with nobody) is gone
+// and its template counts one party beaten by the player; the patrol's
+// counts none. Back on the map, time runs and nothing is met.
+TEST_F(RecordedOutcome, ABattleJoinedCanBeLeftAndJoinedAgainAndTheBandFoughtIsCredited) {
+  const int encounter_menu = menu_named("map_encounter");
+  const int result_menu = menu_named("map_battle_result");
+  int menus_opened = 0;
+  bool was_menu = false;
+  std::int32_t band = -1, patrol = -1, band_template = -1, patrol_template = -1, slot = -1;
+  int band_men = -1;
+  struct joined {
+    std::int32_t kind, takes_part, fought;
+    std::uint32_t stays_out;
+  };
+  std::vector<joined> encounters;
+  double left_at = -1.0, hours_before_again = -1.0, hours_at_the_end = -1.0;
+  std::int32_t map_event_after_leaving = 0, behaviour_after_leaving = -1;
+  std::string result_text;
+  ASSERT_TRUE(replay("map_battle_joined.txt", [&] {
+    campaign_game* c = app->campaign();
+    if (!c) return;
+    campaign_state& st = c->state;
+    if (band < 0) {
+      band = party_named(st, "p_looter_band");
+      patrol = party_named(st, "p_patrol");
+      band_template = st.find_party(band)->template_index;
+      patrol_template = st.find_party(patrol)->template_index;
+    }
+    const party* player = st.find_party(st.player_party);
+    auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+    const bool is_menu = menu && menu->shown_menu_number() == encounter_menu;
+    if (is_menu && !was_menu) {
+      ++menus_opened;
+      const meta_mission_words& m = g_meta_mission;
+      encounters.push_back({m.encounter_kind, m.takes_part,
+                            encounter_player_side(m) == 0 ? m.encounter.first_party : m.encounter.second_party,
+                            m.encounter.flags & map_encounter_flag::stays_out});
+      slot = m.encounter_event;
+      if (const party* b = st.find_party(band)) band_men = b->count_members();
+      if (menus_opened == 2) hours_before_again = campaign_hours(*g_game);
+    }
+    // Back on the map after the first menu: out of the battle and halted.
+    if (menus_opened == 1 && !is_menu && was_menu && player) {
+      left_at = campaign_hours(*g_game);
+      map_event_after_leaving = player->map_event;
+      behaviour_after_leaving = player->current_behaviour;
+    }
+    if (menu && menu->shown_menu_number() == result_menu && menu->text_widget)
+      result_text = std::string(menu->text_widget->text.view());
+    was_menu = is_menu;
+    hours_at_the_end = campaign_hours(*g_game);
+  }));
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  campaign_state& st = c->state;
+  ASSERT_GE(band_template, 0);
+  EXPECT_EQ(menus_opened, 2);
+  ASSERT_EQ(encounters.size(), 2u);
+  for (const joined& e : encounters) {
+    EXPECT_EQ(e.kind, encounter_kind_battle_of_others);
+    EXPECT_EQ(e.takes_part, 1);
+    EXPECT_EQ(e.fought, band);
+    EXPECT_EQ(e.stays_out, 0u);
+  }
+  EXPECT_EQ(map_event_after_leaving, -1);
+  EXPECT_EQ(behaviour_after_leaving, behaviour::hold);
+  EXPECT_NEAR(hours_before_again - left_at, 0.25, 0.02);
+  ASSERT_GT(band_men, 0);
+  EXPECT_NE(result_text.find("The enemy: " + std::to_string(band_men) + " lost, 0 wounded."), std::string::npos)
+      << result_text;
+  // The battle is over and the band beaten by the player.
+  EXPECT_EQ(st.find_party(band), nullptr);
+  ASSERT_GE(slot, 0);
+  const map_event* e = st.events.get(slot);
+  EXPECT_TRUE(e == nullptr || e->state == 0);
+  EXPECT_EQ(g_party_templates[static_cast<std::size_t>(band_template)].beaten_by_player_count, 1);
+  if (patrol_template >= 0) {
+    EXPECT_EQ(g_party_templates[static_cast<std::size_t>(patrol_template)].beaten_by_player_count, 0);
+  }
+  const party* player = st.find_party(st.player_party);
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->map_event, -1);
+  EXPECT_GT(hours_at_the_end, hours_before_again);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+// "Custom battle" from the main menu: a game without the world map opens the
+// sample's first menu, and its battle is fought against the Looter Band, the
+// party the menu's option meets (the module's parties are read for such a
+// game too): the band's men stand on the enemy's side, every one of them
+// falls, and the result menu, open as the play ends, counts them all as the
+// enemy's lost.
+TEST_F(RecordedOutcome, ACustomBattleIsFoughtAgainstThePartyItsMenuMeets) {
+  bool without_map = false;
+  std::int32_t band = -1, enemy_party = -1;
+  int band_men = -1, most_enemies = 0;
+  // The play leaves the map by "Save and exit", which a game with no free
+  // slot cannot do: the suite's earlier plays may have taken all nine.
+  std::filesystem::remove_all(home->path() / "documents" / "Hoofmarch Savegames");
+  ASSERT_TRUE(replay("custom_battle.txt", [&] {
+    campaign_game* c = app->campaign();
+    if (!c || !g_game || !g_game->without_map) return;
+    without_map = true;
+    if (g_window_manager.top_id() != window_id::mission_screen || !current_mission) return;
+    if (band < 0) {
+      band = party_named(c->state, "p_looter_band");
+      if (const party* b = c->state.find_party(band)) band_men = b->count_members();
+      enemy_party = g_meta_mission.encounter.second_party;
+    }
+    mission& m = *current_mission;
+    const agent* player = m.get_live_agent(m.player_agent);
+    int enemies = 0;
+    for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+      const agent* a = m.get_agent(i);
+      if (player && a && !a->is_horse() && a->is_alive() && m.teams_are_enemies(a->team, player->team)) ++enemies;
+    }
+    most_enemies = std::max(most_enemies, enemies);
+  }));
+  EXPECT_TRUE(without_map);
+  ASSERT_GE(band, 0);
+  EXPECT_EQ(enemy_party, band);
+  ASSERT_GT(band_men, 0);
+  EXPECT_EQ(most_enemies, band_men);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  const party* b = c->state.find_party(band);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->count_members(), 0);
+  auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->shown_menu_number(), menu_named("battle_result"));
+  ASSERT_NE(menu->text_widget, nullptr);
+  const std::string text(menu->text_widget->text.view());
+  EXPECT_NE(text.find("The enemy: " + std::to_string(band_men) + " lost, 0 wounded."), std::string::npos) << text;
 }
 
 }  // namespace

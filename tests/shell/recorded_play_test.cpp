@@ -183,6 +183,14 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
         "Window 16 on top.",
         "Window 14 on top.", "Mission over: team 0: 1 standing, ", "Window 11 on top.\nWindow 23 on top.\n"
         "The recorded input is played out."}},
+      // Saved and left for the main menu (4), whose "Custom battle" starts a
+      // game without the map (3): its first menu (23) fights the band (14)
+      // until the band has nobody standing; the debrief (11), the result
+      // menu.
+      {"custom_battle.txt",
+       {"Window 7 on top.", "Window 5 on top.", "Savegame succeded...", "Window 4 on top.", "Window 3 on top.",
+        "Window 23 on top.", "Window 14 on top.", "Mission over: team 0: ", "; team 1: 0 standing, ",
+        "Window 11 on top.", "Window 23 on top.\nThe recorded input is played out."}},
       // Saved and left for the main menu (4), whose "Credits" play them in
       // the second timed window (28).
       {"main_menu_credits.txt",
@@ -287,6 +295,14 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"map_battle_click.txt",
        {"Window 7 on top.", "Window 23 on top.", "Window 7 on top.", "Battle on the map, round: Westmarch Patrol ",
         "The recorded input is played out."}},
+      // That battle ridden into: its menu (23) left for the map (7), ridden
+      // into again and fought (14) beside the patrol until the band has
+      // nobody standing; the debrief (11), the result menu (23) and the map,
+      // where nothing is met again.
+      {"map_battle_joined.txt",
+       {"Battle on the map, round: Westmarch Patrol ", "Window 23 on top.", "Window 7 on top.", "Window 23 on top.",
+        "Window 14 on top.", "Mission over: team 0: ", "; team 1: 0 standing, ", "Window 11 on top.",
+        "Window 23 on top.", "Window 7 on top.\nThe recorded input is played out."}},
       {"long_rest.txt",
        {"Window 7 on top.", "Window 23 on top.", "Window 7 on top.", "Window 0 on top.",
         "Window 7 on top.\nThe recorded input is played out."}},

@@ -25,6 +25,7 @@
 #include "shell/support/started_game.h"
 #include "widgets/widget/ui_manager.h"
 #include "screens/menus/menu_window_host.h"
+#include "screens/inventory/inventory_window.h"
 #include "screens/menus/save_load_window.h"
 #include "widgets/windows/window_manager.h"
 
@@ -157,6 +158,45 @@ TEST_F(SavedGame, ANewGameSavesIntoTheFirstFreeSlotNeverOverAnother) {
   EXPECT_EQ(app->campaign()->scalars.current_slot, -1);
   EXPECT_NE(current_menu_host().save_game(-1, nullptr), 0);
   for (int n = 0; n < 9; ++n) EXPECT_EQ(test::read_text(slot(n)), n == 2 ? second : kept(n)) << n;
+}
+
+// The trade's help comes with a new game's first trade, laid over the
+// window, and once a game: not at the next trade, and not when the game is
+// saved and loaded again (the loaded game is the same game).
+TEST_F(SavedGame, TheTradesHelpComesOnceAGameAndNotBackWithItsSave) {
+  constexpr std::int32_t merchant_troop = 5;
+  app->leave_game();
+  g_window_manager.set_window(window_id::main_menu);
+  app->start_new_game();
+  for (int i = 0; i < 20 && g_window_manager.top_id() != window_id::game_menu; ++i) frame();
+  ASSERT_NE(app->campaign(), nullptr);
+  auto* trade = dynamic_cast<inventory_window*>(g_window_manager.window(window_id::inventory));
+  ASSERT_NE(trade, nullptr);
+  // The trade as the merchant's menu opens it; what lies over it is the
+  // screen's second root.
+  const auto open_trade = [&] {
+    trade->mode = inventory_mode::trade;
+    trade->parameters[0] = merchant_troop;
+    trade->return_window = window_id::game_menu;
+    g_window_manager.set_window(window_id::inventory);
+    frame();
+  };
+  open_trade();
+  EXPECT_EQ(g_window_manager.top_id(), window_id::message_box) << "the first trade has no help";
+  EXPECT_EQ(g_ui_manager.roots.size(), 2u);
+  g_window_manager.set_window(window_id::game_menu);
+  open_trade();
+  EXPECT_EQ(g_window_manager.top_id(), window_id::inventory);
+  EXPECT_EQ(g_ui_manager.roots.size(), 1u);
+  g_window_manager.set_window(window_id::game_menu);
+
+  ASSERT_EQ(current_menu_host().save_game(5, nullptr), 0);
+  restore(5);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
+  open_trade();
+  EXPECT_EQ(g_window_manager.top_id(), window_id::inventory) << "the help came back with the saved game";
+  EXPECT_EQ(g_ui_manager.roots.size(), 1u);
+  g_window_manager.set_window(window_id::world_map);
 }
 
 TEST_F(SavedGame, TheWorldMapFrameRunsCampaignTimeWhileThePlayerRests) {

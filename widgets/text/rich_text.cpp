@@ -14,16 +14,6 @@ namespace {
 // A link id is a plain decimal number; nine digits keep it inside an int32.
 constexpr std::size_t max_id_digits = 9;
 
-// The index just after the word that starts at `from`.
-int word_end(const std::vector<std::int32_t>& codes, int from) {
-  const int n = static_cast<int>(codes.size());
-  for (int i = from; i < n; ++i) {
-    const std::int32_t c = codes[static_cast<std::size_t>(i)];
-    if (c == ' ' || c == '\t' || c == '\n') return i + 1;
-  }
-  return n;
-}
-
 bool take_prefix(std::string_view& s, std::string_view prefix) {
   if (s.substr(0, prefix.size()) != prefix) return false;
   s.remove_prefix(prefix.size());
@@ -58,20 +48,10 @@ rich_text_layout layout_rich_text(const font_details& font, std::string_view tex
   rich_text_layout result;
   const std::vector<std::int32_t> codes = decode_utf8(text);
   const int n = static_cast<int>(codes.size());
-  float sx = font.size_u > 0.0f ? font.font_scale / font.size_u * style.glyph_size.x : 0.0f;
-  float sy = font.size_v > 0.0f ? style.glyph_size.y / font.size_v * font.font_scale : 0.0f;
   const float available = style.box_right - style.box_left;
-  auto line_measure = [&](int first, int last) {
-    return measure_text_width(font, codes.data(), n, first, last) * sx * 1.001f;
-  };
-  if (!(style.flags & (text_flag_no_shrink | text_flag_no_shrink_2))) {
-    const float width = line_measure(0, n);
-    if (width > available && width > 0.0f && available > 0.0f) {
-      const float k = available / width;
-      sx *= k;
-      sy *= k;
-    }
-  }
+  float sx = 0.0f;
+  float sy = 0.0f;
+  text_glyph_scale(font, codes, style.glyph_size.x, style.glyph_size.y, available, style.flags, sx, sy);
 
   const float line_step = font.font_scale * style.glyph_size.y * font.line_spacing * 0.9f;
   ui_vec2 pen = style.pen;
@@ -89,12 +69,7 @@ rich_text_layout layout_rich_text(const font_details& font, std::string_view tex
 
   int line_start = 0;
   while (line_start < n) {
-    int end = word_end(codes, line_start);
-    while (codes[static_cast<std::size_t>(end - 1)] != '\n' && end < n) {
-      const int next = word_end(codes, end);
-      if (line_measure(line_start, next) > available) break;
-      end = next;
-    }
+    const int end = text_line_end(font, codes, line_start, available, sx);
     const float line_width = measure_text_width(font, codes.data(), n, line_start, end) * sx;
     if (style.flags & text_flag_align_left)
       pen.x = style.box_left;
@@ -135,7 +110,7 @@ rich_text_layout layout_rich_text(const font_details& font, std::string_view tex
       }
       if (c == '\n') continue;
       if (c == '\t') {
-        if (sx > 0.0f) pen.x = ((std::floor((pen.x / sx - start) * 4.0f) + 1.0f) * 0.25f + start) * sx;
+        pen.x = next_tab_stop(pen.x, sx, start);
         continue;
       }
       const float glyph_left = pen.x;

@@ -68,8 +68,6 @@ class scrollable_container : public container {
   void place_child(widget& child) override;
   // The view's box and the visible scroll bars.
   bool contains(const ui_vec2& p) const override;
-  // State bit 0x20 of the widget for a non-zero argument, else bit 0x10.
-  virtual std::uint32_t scroll_state_bit(int which) const { return state & (which ? 0x20u : 0x10u); }
 
   void set_content_text(const ruv_string& t);
   void set_content_text_scale(const ui_vec2& scale);

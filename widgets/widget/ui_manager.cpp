@@ -146,10 +146,15 @@ void ui_manager::clear() {
   close_top_root = 0;
   message_visible = false;
   message_log_x = message_log_left;
-  message_log_width = 0.0f;
+  set_message_log_width(0.0f);
   message_log_offset = 0.0f;
+  message_log_top = 0.0f;
   message_log_on_top = false;
-  message_log_shown = true;
+}
+
+void ui_manager::set_message_log_width(float width) {
+  message_log_width = std::max(width, 0.0f);
+  hm::set_message_log_width(messages, message_log_width);
 }
 
 void ui_manager::release_meshes() {
@@ -475,7 +480,8 @@ std::vector<ui_manager::drawn_log_line> ui_manager::message_log_lines(float dept
     const float age = messages.log_line_age[s];
     if (!(age < message_log_seconds)) continue;
     const mesh& line = messages.log_text_meshes[s];
-    // A line wider than the log's room is drawn smaller, and its row with it.
+    // A line wider than the log's room (a word wider than its column) is
+    // drawn smaller, and its row with it.
     float scale = 1.0f;
     float top = -1e9f, bottom = 1e9f;
     float left = 1e9f, right = 0.0f;
@@ -504,6 +510,9 @@ std::vector<ui_manager::drawn_log_line> ui_manager::message_log_lines(float dept
       d.y0 = y + lift + bottom * scale;
       d.y1 = y + lift + top * scale;
     }
+    // The lines above the first that rises past the window's top for the
+    // log would stand on the window's own content: they are left out.
+    if (message_log_top > 0.0f && top > -1e9f && d.y1 > message_log_top) break;
     lines.push_back(d);
   }
   return lines;
@@ -520,10 +529,14 @@ int ui_manager::draw_message_log(mesh_render_view& view, float depth) {
     background.color = 0xFF000000u | (fade.grey << 16) | (fade.grey << 8) | fade.grey;
     // The background copy goes first and the line over it: the interface's
     // view draws in the order queued, so the opaque copy queued after the
-    // line would cover its colour with its own grey.
+    // line would cover its colour with its own grey. The copy stands a
+    // pixel or two down and right, a shadow that keeps a light line
+    // readable on a light ground (a white line on the parchment).
+    frame shadow = d.placement;
+    shadow.origin = shadow.origin + message_log_shadow_offset;
     for (mesh* m : {&background, &line}) {
       if (!m->mat || m->get_faces().empty()) continue;
-      m->render(view, d.placement);
+      m->render(view, m == &line ? d.placement : shadow);
       ++queued;
     }
   }

@@ -62,6 +62,8 @@ inline constexpr float message_log_seconds = 10.0f;
 // own: its left edge and the baseline its newest line stands on.
 inline constexpr float message_log_left = 0.002f;
 inline constexpr float message_log_baseline = 0.2f;
+// Where each log line's background copy stands from the line: its shadow.
+inline const vec3 message_log_shadow_offset{0.0012f, -0.0012f, 0.0f};
 // Room a window keeps between the log's lines and its own content beside them.
 inline constexpr float message_log_margin = 0.01f;
 // How far the glyphs of the log's newest line may hang below its baseline: a
@@ -137,8 +139,12 @@ class ui_manager {
   // Queues every root, bottom to top, then the message log and the large
   // message, into the view. Returns the depth reached.
   float draw(render_view& view);
-  // Returns the number of meshes queued.
+  // Returns the number of meshes queued: each line's background copy, then
+  // the line itself over it in its own colour.
   int draw_message_log(mesh_render_view& view, float depth);
+  // The log's column width (see message_log_width); the lines shown are laid
+  // out again for it.
+  void set_message_log_width(float width);
   // Where each line the log shows now is drawn, newest first: the line's
   // slot, its frame (origin and the shrink of a line wider than the log's
   // room) and the box its text covers in UI space.
@@ -249,19 +255,29 @@ class ui_manager {
 
   // --- message log (the ring the game's messages go to) ---
   message_log messages;
+  // Lowers the baseline the newest line stands on (message_log_baseline less
+  // this).
   float message_log_offset = 0.0f;
-  // Where the log's lines start across and, when above 0, the width a line
-  // wider than it is shrunk to. A window whose own content stands where the
-  // log would moves it aside (the game menu puts it beside its options);
-  // clear() brings it back to the left edge, unbounded.
+  // Where the log's lines start across. A window whose own content stands
+  // where the log would moves it aside (the game menu puts it beside its
+  // options); clear() brings it back to the left edge.
   float message_log_x = message_log_left;
   // Drawn over every root rather than with the bottom one's widgets.
   bool message_log_on_top = false;
+  // The width of the log's column (0: the log's own, unbounded): lines are
+  // laid out in it, wrapped at their spaces; only a word wider than the
+  // column is drawn smaller. Set through set_message_log_width.
   float message_log_width = 0.0f;
-  // Whether the open screen shows the log at all: the window manager clears
-  // it for screens that keep their messages waiting (the menus, the options,
-  // the party), where the log's column would run over their own controls.
-  // The lines still age while hidden. clear() shows it again.
+  // Above 0: the height no line of the log rises past. A window that gives
+  // the log a corner under its own content keeps it there: the older lines
+  // that would reach higher are not drawn. clear() lifts it.
+  float message_log_top = 0.0f;
+  // Whether the open screen shows the log at all: the window manager sets it
+  // from its stack of windows, clearing it for screens that keep their
+  // messages waiting (the menus, the options, the party, the notes), where
+  // the log's column would run over their own controls. A window that builds
+  // itself again (clear() and its widgets anew) leaves it as it is. The
+  // lines still age while hidden.
   bool message_log_shown = true;
   // Meshes of the log the last draw queued.
   int log_meshes_drawn = 0;

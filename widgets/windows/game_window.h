@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "widgets/presentation/presentation.h"
-#include "widgets/windows/launch_window_build.h"
 
 namespace hm {
 
@@ -163,16 +162,6 @@ class choice_window : public stacked_window {
   std::uint8_t saved_cursor = 1;
 };
 
-// The screen shown while a game starts or loads; the application's loading
-// steps drive it.
-class launch_window : public top_level_window {
- public:
-  void build() override;
-  // The widgets go with the UI manager's roots.
-  void leave() override;
-  launch_window_widgets widgets;
-};
-
 // The two timed windows (27 and 28): a hosted presentation shown until its
 // duration has passed, then the return window (or, with return id 100, the
 // meta mission's requests).
@@ -183,10 +172,5 @@ class timed_window : public top_level_window {
   // The presentation number the next build shows.
   std::int32_t presentation_number = -1;
 };
-
-// Makes one object per window id (a failed allocation leaves null).
-void create_game_window_objects(std::unique_ptr<game_window> (&out)[game_window_count]);
-// The class name of a window id ("" outside the table).
-const char* game_window_class_name(int id);
 
 }  // namespace hm

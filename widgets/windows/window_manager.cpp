@@ -17,8 +17,6 @@ window_manager::window_manager() = default;
 
 window_manager::~window_manager() { destroy_game_windows(); }
 
-void window_manager::create_game_windows() { create_game_window_objects(windows); }
-
 void window_manager::destroy_game_windows() {
   stack.clear();
   for (auto& w : windows) w.reset();

@@ -19,9 +19,6 @@ class window_manager {
   window_manager(const window_manager&) = delete;
   window_manager& operator=(const window_manager&) = delete;
 
-  // Makes the thirty window objects (once, before any window shows); the
-  // windows a later layer provides are installed over them with install.
-  void create_game_windows();
   // Replaces the object of an id (a higher layer's window, such as the
   // mission screen). Refused (false) for an id outside 0..29 or while that
   // window is open.

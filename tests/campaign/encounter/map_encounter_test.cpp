@@ -6,11 +6,11 @@
 
 #include "script/ops/encounter.h"
 #include "tests/campaign/support/fake_campaign.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
 namespace {
 
-constexpr int skill_ironflesh_index = 36;
 
 struct encounter_fixture : test::campaign_fixture {
   encounter_fixture() {
@@ -80,21 +80,28 @@ TEST(MapEncounter, ThePlayersOwnBattleSetsKindPartiesFlagsAndRequests) {
 }
 
 // Coming upon a battle of two others: the player joins against the one side
-// hostile to the player's faction, and stays out when both or neither are.
+// hostile to the player's faction, and stays out when both or neither are;
+// so too when the module's encounter script chose a menu (6), which then
+// asks for no conversation.
 TEST(MapEncounter, ABattleOfOthersIsJoinedAgainstItsOnlyHostileSide) {
   struct row {
     bool side_2_hostile;
     bool side_1_hostile;
+    std::int32_t menu;
     std::int32_t player_side;
     std::uint32_t flags;
     std::int32_t takes_part;
     std::uint32_t mask;
   };
   const row rows[] = {
-      {true, false, 0, 0x01, 1, 0x401},
-      {false, true, 1, 0x01, 1, 0x401},
-      {true, true, 0, 0x11, 0, 0x400},
-      {false, false, 0, 0x11, 0, 0x400},
+      {true, false, -1, 0, 0x01, 1, 0x401},
+      {false, true, -1, 1, 0x01, 1, 0x401},
+      {true, true, -1, 0, 0x11, 0, 0x400},
+      {false, false, -1, 0, 0x11, 0, 0x400},
+      {true, false, 6, 0, 0x01, 1, 0x400},
+      {false, true, 6, 1, 0x01, 1, 0x400},
+      {true, true, 6, 0, 0x11, 0, 0x400},
+      {false, false, 6, 0, 0x11, 0, 0x400},
   };
   for (const row& r : rows) {
     encounter_fixture f;
@@ -108,8 +115,8 @@ TEST(MapEncounter, ABattleOfOthersIsJoinedAgainstItsOnlyHostileSide) {
     set_up_map_encounter(f.m, f.game, slot);
     EXPECT_EQ(f.m.encounter.flags, map_encounter_flag::came_upon_battle);
     EXPECT_EQ(f.m.mission_kind, encounter_mission_joined);
-    finish_map_encounter_set_up(f.m, f.game, -1);
-    const auto label = testing::Message() << r.side_2_hostile << r.side_1_hostile;
+    finish_map_encounter_set_up(f.m, f.game, r.menu);
+    const auto label = testing::Message() << r.side_2_hostile << r.side_1_hostile << " menu " << r.menu;
     EXPECT_EQ(f.m.encounter_kind, encounter_kind_battle_of_others) << label;
     EXPECT_EQ(f.m.encounter.first_party, f.third) << label;
     EXPECT_EQ(f.m.encounter.second_party, f.other) << label;
@@ -146,7 +153,7 @@ TEST(MapEncounter, PreparingResetsHeroStacksAndRaisesTheMetHerosHealth) {
   const int captain = f.world.add_hero(3, 20.0f);
   f.world.troops[static_cast<std::size_t>(captain)].strength = 10;
   // Only the low four bits hold the level: 0x12 reads 2.
-  f.world.troops[static_cast<std::size_t>(captain)].skills[skill_ironflesh_index] = 0x12;
+  f.world.troops[static_cast<std::size_t>(captain)].skills[skill_ironflesh] = 0x12;
   party& enemy = *f.game.find_party(f.other);
   enemy.set_stack_count(0);
   enemy.add_troop_stack(f.game, captain, 3, 0, 2, true);

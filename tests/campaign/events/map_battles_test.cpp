@@ -204,6 +204,83 @@ TEST(MapBattles, JoiningOthersBattleCreditsOnlyTheSideThePlayerFought) {
   }
 }
 
+// After the encounter with a battle of two others (the patrol, side 1, and a
+// hostile band, side 2, the module's encounter menu chosen): left be, the
+// battle goes on without the player; fought until a side has nobody left,
+// it ends, and only the band counts as beaten by the player. Either way the
+// player's party is out of it and halted, no longer riding at the patrol.
+TEST(MapBattles, AJoinedBattleEndsWhenASideIsEmptiedAndLetsThePlayerGoOtherwise) {
+  struct settle_case {
+    const char* what;
+    bool patrol_emptied;
+    bool band_emptied;
+    bool ended;
+    int band_beaten;
+  };
+  const settle_case cases[] = {
+      {"left be", false, false, false, 0},
+      {"the band beaten", false, true, true, 1},
+      {"the patrol beaten", true, false, true, 0},
+  };
+  for (const settle_case& k : cases) {
+    SCOPED_TRACE(k.what);
+    battle_fixture f;
+    campaign_state& st = f.c->state;
+    g_party_templates.assign(3, party_template{});
+    f.g.factions[1].relations[0] = 0.2f;
+    f.g.factions[2].relations[0] = -0.5f;
+    f.get(f.a).faction = 1;
+    f.get(f.a).template_index = 1;
+    f.get(f.b).faction = 2;
+    f.get(f.b).template_index = 2;
+    const int slot = st.create_battle_event(0.0f, 0.0f, f.a, f.b);
+    party& player = f.get(f.player);
+    player.current_behaviour = 4;
+    player.current_target = f.a;
+    player.movement_mode = 2;
+    player.map_event = slot;
+    set_up_map_encounter(g_meta_mission, st, slot);
+    finish_map_encounter_set_up(g_meta_mission, st, 6);
+    if (k.patrol_emptied) f.get(f.a).set_stack_count(0);
+    if (k.band_emptied) f.get(f.b).set_stack_count(0);
+    settle_joined_battle(st, g_meta_mission);
+    const map_event* e = st.events.get(slot);
+    EXPECT_EQ(e != nullptr && e->state != 0, !k.ended);
+    EXPECT_EQ(st.find_party(f.a) == nullptr, k.patrol_emptied);
+    EXPECT_EQ(st.find_party(f.b) == nullptr, k.band_emptied);
+    for (std::int32_t side : {f.a, f.b}) {
+      if (const party* p = st.find_party(side)) {
+        EXPECT_EQ(p->map_event, k.ended ? -1 : slot);
+        EXPECT_EQ(p->current_behaviour, k.ended ? 0 : 7);
+      }
+    }
+    EXPECT_EQ(g_party_templates[1].beaten_by_player_count, 0);
+    EXPECT_EQ(g_party_templates[2].beaten_by_player_count, k.band_beaten);
+    EXPECT_EQ(player.map_event, -1);
+    EXPECT_EQ(player.current_behaviour, 0);
+    EXPECT_EQ(player.movement_mode, 0);
+    g_party_templates.clear();
+    g_meta_mission = meta_mission_words{};
+  }
+}
+
+// An encounter in which the player's party is a side is left to its result:
+// nothing is settled here.
+TEST(MapBattles, ThePlayersOwnBattleIsNotSettledAsAJoinedOne) {
+  battle_fixture f;
+  campaign_state& st = f.c->state;
+  const int slot = st.create_battle_event(0.0f, 0.0f, f.player, f.b);
+  f.get(f.b).set_stack_count(0);
+  set_up_map_encounter(g_meta_mission, st, slot);
+  finish_map_encounter_set_up(g_meta_mission, st, 6);
+  settle_joined_battle(st, g_meta_mission);
+  ASSERT_NE(st.events.get(slot), nullptr);
+  EXPECT_NE(st.events.get(slot)->state, 0);
+  EXPECT_EQ(f.get(f.player).map_event, slot);
+  EXPECT_NE(st.find_party(f.b), nullptr);
+  g_meta_mission = meta_mission_words{};
+}
+
 // The sound layer over a recording output: the battle slot plays sound 0,
 // one sample long enough to be heard for a while.
 struct battle_sound_fixture : battle_fixture {

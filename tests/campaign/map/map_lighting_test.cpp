@@ -45,6 +45,28 @@ TEST(map_lighting, targets_by_day_night_and_weather) {
                 std::sqrt(0.25f), "fixed-function second");
 }
 
+// The sky over the map follows the light: a clear day shows its own colour
+// (0x5A, 0x7A, 0x9A); each channel falls with the light's sum (sun and
+// ambient) against a clear day's (1.4387, 1.35, 1.1734).
+TEST(map_lighting, the_sky_dims_with_the_light) {
+  struct sky_case {
+    const char* what;
+    map_light_colours light;
+    std::uint32_t sky;
+  };
+  const sky_case cases[] = {
+      {"clear day", map_light_targets(true, 0.0f, 0.0f, true), 0xFF5A7A9Au},
+      // (0.13, 0.156, 0.38): 90 x 0.0904 = 8.1, 122 x 0.1156 = 14.1, 154 x 0.3238 = 49.9.
+      {"night", map_light_targets(false, 0.0f, 0.0f, true), 0xFF080E32u},
+      // Cloud 0.5, haze 0.25: (1.135, 1.095, 1.0459): 71.0, 99.0, 137.3.
+      {"cloudy day", map_light_targets(true, 0.5f, 0.25f, true), 0xFF476389u},
+      // Brighter than a clear day stays the clear day's colour.
+      {"glare", {{3.0f, 3.0f, 3.0f, 1.0f}, {}, {1.0f, 1.0f, 1.0f, 1.0f}}, 0xFF5A7A9Au},
+      {"never lit", map_light_colours{}, 0xFF5A7A9Au},
+  };
+  for (const sky_case& k : cases) EXPECT_EQ(map_sky_colour(k.light), k.sky) << k.what;
+}
+
 TEST(map_lighting, eases_towards_the_targets_and_lights_the_map) {
   map_scene s;
   s.scene = std::make_unique<scene_world>();

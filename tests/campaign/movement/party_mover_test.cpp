@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/support/map_fixture.h"
 #include "campaign/support/recorded_sound.h"
 #include "engine/core/random.h"

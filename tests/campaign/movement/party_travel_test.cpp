@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/movement/party_travel.h"
 #include "campaign/support/map_fixture.h"
 #include "engine/core/log.h"

@@ -7,11 +7,11 @@
 
 #include "module/base/module_settings.h"
 #include "tests/campaign/support/fake_campaign.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
 namespace {
 
-constexpr int skill_trainer = 17;
 
 struct said {
   std::vector<std::string> lines;

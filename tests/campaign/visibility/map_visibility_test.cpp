@@ -18,7 +18,6 @@
 namespace hm {
 namespace {
 
-constexpr int skill_tracking = 16;
 
 using test::op;
 

@@ -14,7 +14,6 @@
 namespace hm {
 namespace {
 
-constexpr int skill_tracking = 16;
 
 // The module's two shapes: a print of one triangle along x, and battle
 // remains of one triangle along y, both white.

@@ -45,3 +45,20 @@ TEST(Random, UnitFloatScaleIsTheExactConstant) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stream of its own gives the shared generator's sequence for its seed
+// (41, 18467, 6334 from 1; 18467 mod 15817 = 2650) and leaves the shared
+// sequence where it stood.
+TEST(Random, AStreamOfItsOwnRunsTheSameGeneratorApart) {
+  hm::random_seed(12345);
+  const std::uint32_t shared = hm::random_state();
+  hm::random_stream stream;
+  EXPECT_EQ(stream.next(), 41);
+  EXPECT_FLOAT_EQ(stream.unit_float(), 2650 * hm::random_fraction_scale);
+  EXPECT_EQ(stream.next(), 6334);
+  EXPECT_EQ(hm::random_state(), shared);
+}
+
+}  // namespace

@@ -111,7 +111,10 @@ TEST(resource_core_data, brf_list_names_what_a_file_holds) {
   while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
   EXPECT_EQ(pclose(pipe), 0);
   EXPECT_NE(output.find("texture white.dds\n"), std::string::npos) << output;
-  EXPECT_NE(output.find("texture pic_blank.dds\nmaterial pic_blank\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("texture pic_blank.dds\ntexture pic_warriors.dds\nmaterial pic_blank\nmaterial pic_warriors\n"
+                        "mesh pic_hoofmarch_warrior_1\n"),
+            std::string::npos)
+      << output;
 
   // A file whose textures are not loaded before it fails with the engine's message.
   command = std::string("\"") + HOOFMARCH_BINARY_DIR + "/tools/brf_list\" \"" +

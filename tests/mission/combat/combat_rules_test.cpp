@@ -10,6 +10,7 @@
 #include "mission/combat/attack_damage.h"
 #include "mission/combat/attack_direction.h"
 #include "mission/combat/blows.h"
+#include "module/troops/troop.h"
 #include "mission/combat/combat_hooks.h"
 #include "mission/combat/combat_messages.h"
 #include "mission/combat/defence.h"
@@ -497,9 +498,13 @@ TEST(BlowRules, HorseBracingAndRiderFate) {
 }
 
 TEST(BlowRules, ExperienceAndDeathAnimation) {
-  EXPECT_EQ(fall_experience(10, false), 40);
-  EXPECT_EQ(fall_experience(10, true), 4);
-  EXPECT_EQ(fall_experience(1, true), 1);  // 12 / 10 truncated
+  // A level's worth: (level + 10) squared, times 0.1, truncated.
+  EXPECT_EQ(troop::level_xp_value(10), 40);
+  EXPECT_EQ(troop::level_xp_value(1), 12);
+  EXPECT_EQ(troop::level_xp_value(0), 10);
+  EXPECT_EQ(fall_experience(troop::level_xp_value(10), false), 40);
+  EXPECT_EQ(fall_experience(troop::level_xp_value(10), true), 4);
+  EXPECT_EQ(fall_experience(troop::level_xp_value(1), true), 1);  // 12 / 10 truncated
 
   scripted_combat_random r({0});
   death_animation_inputs d;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "engine/collision/face.h"
 #include "engine/core/random.h"
@@ -159,6 +160,60 @@ TEST(scene_lighting_test, world_map_height_and_weather) {
   EXPECT_NEAR(middle.r, 1.5f + noise.r - 10.0f * 10.0f, 1e-3f);
   EXPECT_NEAR(middle.g, (1.0f + noise.g), 1e-4f);
   EXPECT_TRUE(std::isfinite(middle.a));
+}
+
+// The scene's summed light, which the terrain, the sun's shadow frame and the
+// characters' shadows all read: each light's direction weighted by 0.33 x the
+// sum of its colour's channels at the point, normalised.
+TEST(scene_lighting_test, summed_light_of_suns_and_point_lights) {
+  struct lamp {
+    int type;
+    vec3 position_or_direction;
+    float strength;  // every channel of the colour
+  };
+  struct summed_case {
+    const char* what;
+    std::vector<lamp> lamps;
+    vec3 direction;
+    float colour;  // every channel
+  };
+  const vec3 down(0.0f, 0.0f, -1.0f);
+  const std::vector<summed_case> cases = {
+      {"a sun alone shines along its direction", {{light_type_directional, down, 1.0f}}, down, 1.0f},
+      // 4 over a squared distance of 4 is 1 a channel, as strong as the sun.
+      {"a light 2 above adds its colour over the squared distance",
+       {{light_type_directional, down, 1.0f}, {light_type_point, vec3(0.0f, 0.0f, 2.0f), 4.0f}},
+       down,
+       2.0f},
+      {"a light 3 along x shines back along -x", {{light_type_point, vec3(3.0f, 0.0f, 0.0f), 9.0f}},
+       vec3(-1.0f, 0.0f, 0.0f), 1.0f},
+      // A light on the point itself has no side to shine from.
+      {"a light at the point adds nothing",
+       {{light_type_directional, down, 1.0f}, {light_type_point, vec3(0.0f, 0.0f, 0.0f), 1.0f}},
+       down,
+       1.0f},
+      {"no light at all points along +y", {}, vec3(0.0f, 1.0f, 0.0f), 0.0f},
+  };
+  for (const summed_case& c : cases) {
+    scene_world scene(vec3(-20, -20, 0), vec3(20, 20, 0), 4, 4, 0);
+    for (const lamp& l : c.lamps) {
+      light& made = scene.create_light();
+      made.type = l.type;
+      made.colour = {l.strength, l.strength, l.strength, 1.0f};
+      if (l.type == light_type_directional)
+        made.direction = l.position_or_direction;
+      else
+        made.position = l.position_or_direction;
+    }
+    vec3 direction;
+    vec3 colour;
+    scene_summed_light(scene, vec3(0.0f, 0.0f, 0.0f), direction, colour);
+    EXPECT_NEAR(direction.x, c.direction.x, 1e-5f) << c.what;
+    EXPECT_NEAR(direction.y, c.direction.y, 1e-5f) << c.what;
+    EXPECT_NEAR(direction.z, c.direction.z, 1e-5f) << c.what;
+    EXPECT_NEAR(colour.x, c.colour, 1e-5f) << c.what;
+    EXPECT_NEAR(colour.z, c.colour, 1e-5f) << c.what;
+  }
 }
 
 }  // namespace

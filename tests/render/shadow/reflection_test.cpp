@@ -119,14 +119,18 @@ TEST_F(Reflection, WaterGetsAMirroredViewMadeOnceAndReused) {
   EXPECT_TRUE(sub.flags & view_flag_clear_depth);
   EXPECT_EQ(debug, "RENDERING REFLECTIONS;");
 
-  // The next frame reuses both.
+  // The next frame reuses both, and the mirror's background follows the
+  // view's as it is then (a sky that darkened since).
+  EXPECT_EQ(sub.clear_colour, view.clear_colour);
   render_view* made = view.sub_view.get();
   texture* target = view.render_target;
   view.render_list.clear();
   sub.render_list.clear();
+  view.clear_colour = 0xFF080E32u;
   scene->submit_to_view(view, true);
   EXPECT_EQ(view.sub_view.get(), made);
   EXPECT_EQ(view.render_target, target);
+  EXPECT_EQ(sub.clear_colour, 0xFF080E32u);
 }
 
 TEST_F(Reflection, FastReflectionsMirrorOnlyTheSky) {

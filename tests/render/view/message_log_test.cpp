@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +131,53 @@ TEST_F(message_log_test, LongLinesSplitAtTheLastSpaceBefore80) {
   const std::string tagged = "<color=red>" + std::string(60, 'a') + " " + std::string(15, 'b') + "</color>";
   add_message_line_default(*log_, ruv_string(std::string_view(tagged)));
   EXPECT_EQ(history(), (std::vector<std::string>{tagged}));
+}
+
+// In a window's column a line keeps the log's glyph size and breaks at its
+// spaces: with the test font every character advances 0.021, so in a column
+// 0.2 wide (0.18 for each row, which starts 0.02 in) no two of these
+// four-letter words fit on one row. Rows step 0.9 x 0.021 = 0.0189 apart, so
+// four rows stand 3 x 0.0189 + 0.021 = 0.0777 high. Given back its own width
+// the log lays the line out on one row again.
+TEST_F(message_log_test, InAColumnALineWrapsAtItsSpacesAtItsOwnSize) {
+  add_message_line_default(*log_, "ab");
+  add_message_line_default(*log_, "aaaa bbbb cccc dddd");
+  const mesh& line = log_->log_text_meshes[30];
+  const auto rows = [&] {
+    std::vector<float> tops;
+    for (std::size_t i = 0; i + 3 < line.get_points().size(); i += 4) {
+      float top = -1e9f;
+      for (std::size_t k = i; k < i + 4; ++k) top = std::max(top, line.get_points()[k].position.y);
+      if (std::none_of(tops.begin(), tops.end(), [&](float t) { return std::abs(t - top) < 1e-4f; }))
+        tops.push_back(top);
+    }
+    return tops.size();
+  };
+  ASSERT_EQ(rows(), 1u);
+  EXPECT_NEAR(log_->log_line_height[30], 0.021f, 1e-6);
+
+  set_message_log_width(*log_, 0.2f);
+  EXPECT_EQ(quads(30), 19u);  // every character, the spaces too
+  EXPECT_EQ(rows(), 4u);
+  for (std::size_t i = 0; i + 3 < line.get_points().size(); i += 4) {
+    const float height = line.get_points()[i + 2].position.y - line.get_points()[i].position.y;
+    EXPECT_NEAR(std::abs(height), 0.021f, 1e-6) << "glyph " << i / 4 << " was shrunk";
+  }
+  for (const mesh_point& p : line.get_points()) {
+    EXPECT_GE(p.position.x, 0.02f);
+    EXPECT_LE(p.position.x, 0.2f + 1e-6f);
+  }
+  EXPECT_NEAR(log_->log_line_height[30], 0.0777f, 1e-5);
+  // The background copy follows its line; the short line keeps its row.
+  EXPECT_EQ(log_->log_background_meshes[30].get_points().size(), line.get_points().size());
+  EXPECT_NEAR(log_->log_line_height[31], 0.021f, 1e-6);
+  EXPECT_NEAR(log_->log_total_height, 0.0777f + 0.021f, 1e-5);
+
+  set_message_log_width(*log_, 0.0f);
+  EXPECT_EQ(rows(), 1u);
+  EXPECT_NEAR(log_->log_total_height, 0.042f, 1e-5);
+  // The history holds each text once, whatever the width it was shown at.
+  EXPECT_EQ(history(), (std::vector<std::string>{"ab", "aaaa bbbb cccc dddd"}));
 }
 
 TEST_F(message_log_test, TagsNeverReachTheScreenButStayInTheHistory) {

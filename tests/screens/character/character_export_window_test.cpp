@@ -21,6 +21,7 @@
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -45,7 +46,7 @@ class CharacterExportWindow : public test::ui_test {
     t.gold = 10;
     t.attributes = {14, 12, 9, 8};
     g_game->player_troop = 0;
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
   }
   void TearDown() override {
     g_window_manager.destroy_game_windows();

@@ -25,6 +25,7 @@
 #include "widgets/widget/ui_manager.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -69,7 +70,7 @@ TEST(FaceGeneratorPicture, ThePlayersHeadStandsInThePreviewAndARandomFaceRedraws
   test::attach_game_scene_view(*s.device, 15);
   read_font_details(s.font, "Data\\font_data.xml");
   g_ui_manager.default_font = &s.font;
-  g_window_manager.create_game_windows();
+  create_game_windows(g_window_manager);
 
   auto* w = dynamic_cast<face_gen_window*>(g_window_manager.window(window_id::face_gen));
   ASSERT_NE(w, nullptr);

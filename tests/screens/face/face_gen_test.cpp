@@ -20,13 +20,14 @@
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
+
+namespace key = platform::key;
 namespace {
 
-constexpr int key_left_ctrl = 29;
-constexpr int key_e = 18;
-constexpr int key_v = 47;
 
 skin sized_skin(int keys, int hairs, int beards, int face_textures, int hair_textures) {
   skin s;
@@ -139,7 +140,7 @@ class FaceGen : public test::ui_test {
     g_game->troops.resize(2);
     g_game->troops[0].flags = 0x10 | 1;  // a hero on skin 1
     g_game->troops[1].flags = 0x10 | 9;  // skin 9: held to skin 1
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
     g_ruv_config.enable_edit_mode = 0;
   }
   void TearDown() override {
@@ -285,8 +286,8 @@ TEST_F(FaceGen, TheCodeShowsCopiesAndPastesOnlyInTheDevelopersMode) {
   face_gen_window& w = window();
   ASSERT_TRUE(open_face_generator(0, window_id::character));
   EXPECT_EQ(w.code_text, nullptr);
-  press(key_left_ctrl);
-  press(key_e);
+  press(key::left_control);
+  press(key::e);
   g_window_manager.frame(0.016f);
   EXPECT_FALSE(w.code_shown);
   release_all();
@@ -295,8 +296,8 @@ TEST_F(FaceGen, TheCodeShowsCopiesAndPastesOnlyInTheDevelopersMode) {
   ASSERT_TRUE(open_face_generator(0, window_id::character));
   ASSERT_NE(w.code_text, nullptr);
   EXPECT_TRUE(w.code_text->is_hidden());
-  press(key_left_ctrl);
-  press(key_e);
+  press(key::left_control);
+  press(key::e);
   g_window_manager.frame(0.016f);
   release_all();
   EXPECT_TRUE(w.code_shown);
@@ -315,14 +316,14 @@ TEST_F(FaceGen, TheCodeShowsCopiesAndPastesOnlyInTheDevelopersMode) {
   // (hair 2 and beard 1, shown one up) takes effect.
   const face_code before = w.code;
   ASSERT_TRUE(platform::set_clipboard_text("0x1234"));
-  press(key_left_ctrl);
-  press(key_v);
+  press(key::left_control);
+  press(key::v);
   g_window_manager.frame(0.016f);
   release_all();
   EXPECT_EQ(w.code, before);
   ASSERT_TRUE(platform::set_clipboard_text(face_code_clipboard_text({3ull | (2ull << 6), 0, 0, 0})));
-  press(key_left_ctrl);
-  press(key_v);
+  press(key::left_control);
+  press(key::v);
   g_window_manager.frame(0.016f);
   release_all();
   EXPECT_EQ(w.selection.hair, 3);

@@ -19,6 +19,7 @@
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/container.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -106,7 +107,7 @@ class Inventory : public test::ui_test {
     host.campaign.player_party_id = 0;
     host.campaign.slots[0].stacks = {{1, player, 0, 0}, {1, companion, 0, 0}};
 
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
     ASSERT_TRUE(g_window_manager.install(window_id::world_map, std::make_unique<under_window>()));
     g_window_manager.set_window(window_id::world_map);
   }

@@ -14,11 +14,14 @@
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/container.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
+
+namespace key = platform::key;
 namespace {
 
-constexpr int key_enter = 28;
 
 class mission_host final : public test::stand_in_menu_host {
  public:
@@ -31,7 +34,7 @@ class Briefing : public test::ui_test {
   void SetUp() override {
     test::ui_test::SetUp();
     g_meta_mission = meta_mission_words{};
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
     g_window_manager.dispatch_meta_mission_requests = [this] { ++dispatches; };
   }
   void TearDown() override {
@@ -82,14 +85,14 @@ TEST_F(Briefing, MissionWindowSetsTheMissionUpOnceAndHandsOnItsReturn) {
 TEST_F(Briefing, DebriefClosesWhenEnterComesUpNotWhenItGoesDown) {
   g_window_manager.set_window(window_id::mission_screen);
   g_window_manager.push_window(window_id::debrief);
-  g_input_state.keys[key_enter] = 1;
-  g_input_state.previous_keys[key_enter] = 0;
+  g_input_state.keys[key::enter] = 1;
+  g_input_state.previous_keys[key::enter] = 0;
   g_window_manager.frame(0.02f);
   EXPECT_EQ(dispatches, 0);
-  g_input_state.previous_keys[key_enter] = 1;
+  g_input_state.previous_keys[key::enter] = 1;
   g_window_manager.frame(0.02f);
   EXPECT_EQ(dispatches, 0);
-  g_input_state.keys[key_enter] = 0;
+  g_input_state.keys[key::enter] = 0;
   g_window_manager.frame(0.02f);
   EXPECT_EQ(dispatches, 1);
 }

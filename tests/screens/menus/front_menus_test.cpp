@@ -22,6 +22,7 @@
 #include "widgets/support/ui_test_support.h"
 #include "widgets/windows/window_manager.h"
 #include "widgets/windows/window_ui_host.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -43,7 +44,7 @@ class FrontMenus : public test::ui_test {
   void SetUp() override {
     test::ui_test::SetUp();
     g_module_settings.set_defaults();
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
   }
   void TearDown() override {
     end_running_presentation();

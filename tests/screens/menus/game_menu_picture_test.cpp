@@ -32,6 +32,7 @@
 #include "widgets/widget/container.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -51,7 +52,7 @@ class GameMenuPicture : public ::testing::Test {
     test::attach_game_scene_view(device, 15);
     read_font_details(state_->font, "Data\\font_data.xml");
     g_ui_manager.default_font = &state_->font;
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
   }
 
   static void TearDownTestSuite() {

@@ -24,6 +24,7 @@
 #include "widgets/tableau/tableau_manager.h"
 #include "widgets/widget/container.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -55,7 +56,7 @@ class GameMenu : public test::ui_test {
     // scripts count the enemy's side from it.
     host.campaign.add_party(1);
     host.campaign.words.encountered_party = 1;
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
     g_window_manager.dispatch_meta_mission_requests = [this] { dispatched.push_back(g_meta_mission.request_mask); };
   }
   void TearDown() override {

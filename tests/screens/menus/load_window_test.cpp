@@ -20,6 +20,7 @@
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/container.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -34,7 +35,7 @@ class LoadWindow : public test::ui_test {
  protected:
   void SetUp() override {
     test::ui_test::SetUp();
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
   }
   void TearDown() override {
     end_running_presentation();

@@ -9,11 +9,14 @@
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/container.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
+
+namespace key = platform::key;
 namespace {
 
-constexpr int key_enter = 28;
 
 class under_box final : public top_level_window {
  public:
@@ -29,7 +32,7 @@ class Boxes : public test::ui_test {
   void SetUp() override {
     test::ui_test::SetUp();
     g_translation_table.set_translation("ui_ok", "Fine");
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
     ASSERT_TRUE(g_window_manager.install(window_id::world_map, std::make_unique<under_box>()));
     g_window_manager.set_window(window_id::world_map);
     box = dynamic_cast<message_box_window*>(g_window_manager.window(window_id::message_box));
@@ -85,12 +88,12 @@ TEST_F(Boxes, QuestionIsAnsweredByTheMouse) {
 TEST_F(Boxes, EnterAnswersANoticeButNotAQuestion) {
   std::int32_t answer = -1;
   ask(&answer);
-  key(key_enter, true, false);
+  key(key::enter, true, false);
   g_window_manager.frame(0.02f);
   EXPECT_EQ(answer, -1);
   EXPECT_EQ(g_window_manager.top_id(), window_id::message_box);
   // Held down from the frame before: no new press.
-  key(key_enter, true, true);
+  key(key::enter, true, true);
   g_window_manager.pop_window();
 
   box->mode = 0;
@@ -100,7 +103,7 @@ TEST_F(Boxes, EnterAnswersANoticeButNotAQuestion) {
   EXPECT_EQ(std::string(box->buttons[0]->text.view()), "Fine");
   g_window_manager.frame(0.02f);
   EXPECT_EQ(answer, -1);
-  key(key_enter, true, false);
+  key(key::enter, true, false);
   g_window_manager.frame(0.02f);
   EXPECT_EQ(answer, 0);
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);

@@ -24,6 +24,8 @@
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
+#include "platform/input/key_codes.h"
 
 namespace hm {
 namespace {
@@ -85,7 +87,7 @@ class SaveLoadWindow : public test::ui_test {
     setenv("XDG_DOCUMENTS_DIR", root.c_str(), 1);
     set_module_name("Sample");
     g_compatible_module_version = 5;
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
     // Slot 0 good, 1 another kind of file, 2 too old a version, 3 an older
     // module, 4 cut short, 5 good after 30 game hours.
     write_file(slot(0), header_bytes(save_file_tag, 1011, 5, "Spring", 1.0f));
@@ -211,13 +213,13 @@ TEST_F(SaveLoadWindow, SavingAsksANameAndAFailedSaveKeepsTheWindow) {
 TEST_F(SaveLoadWindow, DeletingAsksFirstAndRereadsTheSlots) {
   save_load_window& w = open(window_id::main_menu);
   // The Delete key does nothing while no slot is selected.
-  g_input_state.keys[key_delete] = 1;
+  g_input_state.keys[platform::key::del] = 1;
   g_window_manager.frame(0.02f);
   EXPECT_EQ(g_window_manager.top_id(), window_id::save_load);
   g_input_state = input_state{};
   click(w.slot_buttons[0]);
   EXPECT_FALSE(w.delete_button->is_disabled());
-  g_input_state.keys[key_delete] = 1;
+  g_input_state.keys[platform::key::del] = 1;
   g_window_manager.frame(0.02f);
   g_input_state = input_state{};
   ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);

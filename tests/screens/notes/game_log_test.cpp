@@ -16,6 +16,7 @@
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -72,7 +73,7 @@ class game_log_window_test : public test::ui_test {
  protected:
   void SetUp() override {
     test::ui_test::SetUp();
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
   }
   void TearDown() override {
     g_window_manager.destroy_game_windows();

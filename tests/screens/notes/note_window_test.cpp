@@ -15,6 +15,7 @@
 #include "widgets/support/ui_test_support.h"
 #include "widgets/text/rich_text.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -129,7 +130,7 @@ class note_window_test : public test::ui_test {
     g_translation_table.set_translation("ui_other_pages_that_link_here", "Linked from: ");
     g_translation_table.set_translation("ui_report_is_value_days_old", "");
     g_translation_table.set_translation("ui_report_is_current", "");
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
     window = dynamic_cast<note_window*>(g_window_manager.window(window_id::note));
     ASSERT_NE(window, nullptr);
     auto b = make_book();

@@ -8,6 +8,7 @@
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/container.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -38,7 +39,7 @@ class QuestsWindow : public test::ui_test {
     test::ui_test::SetUp();
     host.module.quests = 3;
     host.module.quest_status_words = {{0, 0x100}, {1, 0x0}, {2, 0x100 | 40}};
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
   }
   void TearDown() override {
     g_window_manager.destroy_game_windows();

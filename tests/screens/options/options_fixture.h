@@ -21,6 +21,7 @@
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm::test {
 
@@ -46,7 +47,7 @@ class options_screens : public ui_test {
     g_translation_table.set_translation("ui_disabled", "Disabled");
     g_translation_table.set_translation("ui_no_key_assigned", "No key");
     g_translation_table.set_translation("ui_unable_to_save_settings", "Unable to save %s.");
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
   }
   void TearDown() override {
     g_window_manager.destroy_game_windows();

@@ -1,7 +1,7 @@
 #pragma once
 // Looks at a drawn picture of the world map window for land that shows no
-// ground: the window clears its view to the haze's colour before the terrain
-// is drawn, so land where that colour shows was never drawn (a terrain block
+// ground: the window clears its view to the sky of the hour before the
+// terrain is drawn, so land where that colour shows was never drawn (a terrain block
 // left out of the view). Points are taken around every town and village the
 // view shows, and on a grid over the whole view; each is found on the map
 // through the window's own camera, and only land near enough for the haze to
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "campaign/game/campaign_game.h"
+#include "campaign/map/map_lighting.h"
 #include "campaign/map/world_map.h"
 #include "render/view/interface_view.h"
 #include "screens/world_map/map_picking.h"
@@ -37,10 +38,10 @@ inline bool ground_seen_at(const world_map& map, const camera& eye, float sx, fl
   return true;
 }
 
-inline bool shows_clear_colour(std::uint32_t argb) {
+inline bool shows_clear_colour(std::uint32_t argb, std::uint32_t clear) {
   std::uint32_t most = 0;
   for (int shift : {0, 8, 16}) {
-    const std::uint32_t a = (argb >> shift) & 0xFFu, b = (world_map_window::map_clear_colour >> shift) & 0xFFu;
+    const std::uint32_t a = (argb >> shift) & 0xFFu, b = (clear >> shift) & 0xFFu;
     most = std::max(most, a > b ? a - b : b - a);
   }
   return most <= 6;
@@ -66,6 +67,8 @@ inline map_ground_look look_at_map_ground(const world_map_window& w, const campa
   if (!w.map_view || argb.size() < std::size_t{width} * height) return look;
   const camera& eye = w.camera.view;
   const world_map& map = c.map.map;
+  // The colour the window clears its view to, as it does when drawing.
+  const std::uint32_t clear = map_sky_colour(c.scene.lighting);
   const view_rectangle view = interface_area_pixels(w.map_view->absolute_position.x, w.map_view->absolute_position.y,
                                                     w.map_view->size.x, w.map_view->size.y, width, height);
   if (view.width == 0 || view.height == 0) return look;
@@ -83,7 +86,7 @@ inline map_ground_look look_at_map_ground(const world_map_window& w, const campa
     return true;
   };
   const auto bare = [&](std::uint32_t px, std::uint32_t py) {
-    return drawn_map::shows_clear_colour(argb[std::size_t{py} * width + px]);
+    return drawn_map::shows_clear_colour(argb[std::size_t{py} * width + px], clear);
   };
   // Land, with land all round it: a pixel on the coast may show the water
   // beside the point found.

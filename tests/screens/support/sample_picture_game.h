@@ -21,6 +21,7 @@
 #include "render/shadow/render_pass_state.h"
 #include "render/view/scene_view.h"
 #include "engine/text/font_details.h"
+#include "screens/window_table/window_table.h"
 #include "widgets/windows/window_manager.h"
 #include "widgets/widget/ui_manager.h"
 
@@ -78,7 +79,7 @@ inline void open_sample_window_game(sample_window_game& s, const char* title, st
   attach_game_scene_view(*s.device, 15);
   read_font_details(s.font, "Data\\font_data.xml");
   g_ui_manager.default_font = &s.font;
-  g_window_manager.create_game_windows();
+  create_game_windows(g_window_manager);
 }
 
 // Lets go of the interface's meshes, the render targets and the device's

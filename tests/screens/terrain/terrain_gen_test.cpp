@@ -17,6 +17,7 @@
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -133,7 +134,7 @@ class TerrainGen : public test::ui_test {
  protected:
   void SetUp() override {
     test::ui_test::SetUp();
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
     g_window_manager.set_window(window_id::game_menu);
     ASSERT_TRUE(open_terrain_generator(window_id::game_menu));
     w = dynamic_cast<terrain_gen_window*>(g_window_manager.window(window_id::terrain_generator));

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../../campaign/support/fake_campaign.h"
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/party/party.h"
 #include "screens/world_map/map_labels.h"
 #include "screens/world_map/map_tooltips.h"

@@ -10,9 +10,10 @@
 #include <cstdint>
 #include <string>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
+#include "engine/core/random.h"
 #include "engine/resource/mesh.h"
 #include "module/base/module_settings.h"
 #include "module/loading/game.h"
@@ -94,6 +95,14 @@ TEST_F(WorldMapFigures, ThePlayersFigureFacesItsHeadingAndWalksOnlyWhileItMoves)
   EXPECT_GE(figure->anim_time, 100.0f);
   EXPECT_LE(figure->anim_time, 140.0f);
   EXPECT_NE(figure->anim_time, first);
+  // The step is 100 + 40 u with u a draw of the map's own stream (the
+  // figures drawn before the rider's take the draws before its).
+  random_stream draws = w->figure_draws;
+  frame();
+  ASSERT_EQ(player->moving, 1);
+  bool drawn = false;
+  for (int i = 0; i < 64 && !drawn; ++i) drawn = 100.0f + 40.0f * draws.unit_float() == figure->anim_time;
+  EXPECT_TRUE(drawn) << figure->anim_time;
 
   // Stopped, it stands on its walk's first step, time 1.
   player->current_behaviour = behaviour::hold;

@@ -19,7 +19,7 @@
 #include "../../widgets/support/log_contrast.h"
 #include "../../screens/support/sample_picture_game.h"
 #include "../../screens/support/still_world_map_host.h"
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/map/map_lighting.h"
 #include "campaign/movement/party_mover.h"
@@ -46,6 +46,7 @@
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/world_map/world_map_window.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -173,7 +174,7 @@ TEST_F(WorldMapPicture, TerrainBarPlayersIconAndATownsNameShowWhereTheyBelong) {
   int ground = 0;
   for (std::uint32_t y = view.y; y < view.y + view.height; ++y)
     for (std::uint32_t x = view.x; x < view.x + view.width; ++x)
-      if (channel_distance(bare[std::size_t{y} * width + x], 0xFF5A7A9Au) > 8) ++ground;
+      if (channel_distance(bare[std::size_t{y} * width + x], map_sky_colour(c.scene.lighting)) > 8) ++ground;
   EXPECT_GT(ground, static_cast<int>(view.width * view.height) / 3) << ground;
 
   // The bar lies along the screen's lower edge, over the whole width, and
@@ -529,6 +530,57 @@ TEST_F(WorldMapPicture, TheLogIsReadOverTheMapByDayAtNightAndOverPaleGround) {
   clear_message_log(g_ui_manager.messages);
   g_ui_manager.messages.font = log_font;
   c.light_map(1.0f);
+  w->camera_follow = true;
+}
+
+// The open sea under the map's light: the map's background shows there,
+// the sky of the hour, so at night it is drawn at less than half its
+// brightness at noon, as the land darkens.
+TEST_F(WorldMapPicture, TheSeaDarkensWithTheLandAtNight) {
+  campaign_game& c = *state_->campaign;
+  world_map_window* w = open_map();
+  ASSERT_NE(w, nullptr);
+  // Open sea: water (terrain 0) at the point and three paces round it.
+  const campaign_map& world = c.map;
+  const auto sea_at = [&](float x, float y) {
+    const int face = world.find_map_face(x, y);
+    return face >= 0 && world.map_face_terrain(face) == 0;
+  };
+  vec3 sea;
+  bool found = false;
+  for (float y = -60.0f; y <= 60.0f && !found; y += 1.0f)
+    for (float x = -60.0f; x <= 60.0f && !found; x += 1.0f)
+      if (sea_at(x, y) && sea_at(x + 3, y) && sea_at(x - 3, y) && sea_at(x, y + 3) && sea_at(x, y - 3)) {
+        sea = vec3(x, y, 0.0f);
+        found = true;
+      }
+  ASSERT_TRUE(found);
+  w->camera_follow = false;
+  w->camera.distance = 10.0f;
+  w->camera.target = sea + vec3(0.0f, 0.0f, 1.0f);
+  const map_light_colours kept = c.scene.lighting;
+  const auto brightness_at = [&](bool day) {
+    update_map_lighting(c.scene, map_light_targets(day, 0.0f, 0.0f, g_scene_view.pixel_shaders), 1.0f,
+                        g_scene_view.pixel_shaders);
+    w->frame(0.0f);
+    const std::vector<std::uint32_t> shot = picture(*w, false);
+    if (!day) platform::write_argb_png(HOOFMARCH_BINARY_DIR "/world_map_night_sea_picture.png", width, height, shot);
+    std::uint32_t px = 0;
+    std::uint32_t py = 0;
+    EXPECT_TRUE(pixel_of(*w, sea, px, py));
+    double sum = 0.0;
+    for (std::uint32_t y = py - 4; y <= py + 4; ++y)
+      for (std::uint32_t x = px - 4; x <= px + 4; ++x) {
+        const std::uint32_t argb = shot[std::size_t{y} * width + x];
+        sum += ((argb >> 16) & 0xFFu) + ((argb >> 8) & 0xFFu) + (argb & 0xFFu);
+      }
+    return sum;
+  };
+  const double noon = brightness_at(true);
+  const double night = brightness_at(false);
+  EXPECT_GT(noon, 0.0);
+  EXPECT_LT(night, 0.5 * noon) << night << " against " << noon;
+  update_map_lighting(c.scene, kept, 1.0f, g_scene_view.pixel_shaders);
   w->camera_follow = true;
 }
 

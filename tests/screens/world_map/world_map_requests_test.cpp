@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
 #include "engine/app/input_state.h"
@@ -30,12 +30,13 @@
 #include "widgets/windows/game_window.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/world_map/world_map_window.h"
+#include "platform/input/key_codes.h"
 
 using namespace hm;
 
 namespace {
+namespace key = hm::platform::key;
 
-constexpr int key_escape = 1;
 constexpr std::uint32_t op_jump_to_menu = 2060;
 constexpr std::uint32_t op_talk_to_troop = 2049;
 constexpr std::uint32_t op_exit_to_notes = 2053;
@@ -210,7 +211,7 @@ TEST_F(WorldMapRequests, RequestsPendingTogetherAreServedInTheirOrderOneAFrame) 
   words().current_menu = 3;
   words().screen_change_code = 18;
   {
-    key_press escape(key_escape);
+    key_press escape(key::escape);
     w->frame(0.0f);
   }
   EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
@@ -221,7 +222,7 @@ TEST_F(WorldMapRequests, RequestsPendingTogetherAreServedInTheirOrderOneAFrame) 
   c->time.notice_title = ruv_string("Report");
   c->time.notice_body = ruv_string("Two men deserted.");
   {
-    key_press escape(key_escape);
+    key_press escape(key::escape);
     w->frame(0.0f);
   }
   EXPECT_EQ(g_window_manager.top_id(), window_id::in_game_menu);

@@ -11,7 +11,7 @@
 #include <vector>
 #include <memory>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/movement/party_mover.h"
 #include "campaign/party/party.h"

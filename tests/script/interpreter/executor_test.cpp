@@ -205,14 +205,55 @@ TEST(executor, script_calls_pass_parameters_and_recurse) {
   EXPECT_EQ(g_script_state.registers[0], 3628800);
   EXPECT_EQ(g_script_state.registers[9], 1);
 
-  // A callee that fails makes the call fail; so does a script number outside
-  // the table, silently.
+  // A callee that fails makes the call fail, silently; so does a script
+  // number outside the table, which is said (below).
   for (std::int64_t script : {3, 4, -1}) {
     statement_block failing = block_of({{run_script, {script}}, {assign, {reg(10), 1}}});
     EXPECT_FALSE(run_statement_block(failing, 0)) << script;
     EXPECT_EQ(g_script_state.registers[10], 0);
+    if (script == 3) {
+      EXPECT_TRUE(host.take_messages().empty());
+    }
   }
-  EXPECT_TRUE(host.take_messages().empty());
+}
+
+// A call to a script the module does not have fails its block, as the game
+// goes on; the first time each calling block does so, one line names that
+// block and the script (the module here has two scripts, 0 and 1).
+TEST(executor, a_call_to_a_missing_script_is_told_once_per_calling_block) {
+  using namespace opcode;
+  fake_script_host host;
+  host.module.scripts.push_back(block_of({{assign, {reg(1), 1}}}, "script: set_one"));
+  host.module.scripts.push_back(block_of({{run_script, {99}}, {assign, {reg(2), 1}}}, "script: calls_99"));
+  statement_block option = block_of({{assign, {reg(3), 3}}, {run_script, {0}}, {run_script, {99}}, {assign, {reg(4), 4}}},
+                                    "menu start_game_0 item start_quick consequence");
+  statement_block trigger = block_of({{run_script, {1}}}, "Simple trigger no: 2");
+  const std::string option_line =
+      "SCRIPT ERROR: menu start_game_0 item start_quick consequence calls script 99, which does not exist (the module "
+      "has 2 scripts); the rest of the block is skipped. LINE NO: 2";
+  const std::string script_line =
+      "SCRIPT ERROR: script: calls_99 calls script 99, which does not exist (the module has 2 scripts); the rest of "
+      "the block is skipped. LINE NO: 0";
+  // Run after run (the later ones on the compiled form): the statements
+  // before the call ran, those after it did not, and the line came once.
+  for (int run = 0; run < 3; ++run) {
+    g_script_state.registers[1] = g_script_state.registers[3] = g_script_state.registers[4] = 0;
+    EXPECT_FALSE(run_statement_block(option, 0));
+    EXPECT_EQ(g_script_state.registers[1], 1);
+    EXPECT_EQ(g_script_state.registers[3], 3);
+    EXPECT_EQ(g_script_state.registers[4], 0);
+    EXPECT_EQ(host.take_messages(), run == 0 ? std::vector<std::string>{option_line} : std::vector<std::string>{});
+  }
+  // A script calling it is a caller of its own; the trigger that called that
+  // script fails with it, without a line of its own.
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_FALSE(run_statement_block(trigger, 0));
+    EXPECT_EQ(g_script_state.registers[2], 0);
+    EXPECT_EQ(host.take_messages(), run == 0 ? std::vector<std::string>{script_line} : std::vector<std::string>{});
+  }
+  // Said in the log as on the message list.
+  ASSERT_FALSE(host.engine.log.empty());
+  EXPECT_EQ(host.engine.log.back(), script_line);
 }
 
 TEST(executor, call_with_one_parameter_gives_the_callee_none) {

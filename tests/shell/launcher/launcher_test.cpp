@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,6 +25,7 @@
 #include "module/text/translation_table.h"
 #include "platform/fs.h"
 #include "platform/net.h"
+#include "platform/png_file.h"
 #include "platform/settings_store.h"
 #include "shell/launcher/launcher_dialog.h"
 #include "shell/launcher/launcher_model.h"
@@ -326,6 +329,32 @@ TEST_F(Launcher, DisplayMemoryGivesTheDefaults) {
   EXPECT_EQ(d.copy.first_time, 0);
 }
 
+// The display memory the driver tells reaches the defaults, and the log
+// says how much and where it was read, or why it could not be.
+TEST_F(Launcher, TheLogSaysWhatDisplayMemoryWasReadOrWhyNone) {
+  const fs::path log = root_ / "ruv_log.txt";
+  ASSERT_TRUE(open_engine_log(log.string()));
+  EXPECT_EQ(take_display_memory({2048, "GLX_MESA_query_renderer"}), 2048);
+  EXPECT_EQ(take_display_memory({0, "the driver offers no way to ask"}), 0);
+  // Asked of the machine's own driver: a figure with where it came from, or
+  // none with the reason.
+  const platform::gpu::display_memory_report here = platform::gpu::opengl_display_memory();
+  take_display_memory(here);
+  EXPECT_FALSE(here.source.empty());
+  engine_log().close();
+  const std::string text = read_text(log);
+  EXPECT_NE(text.find("Display memory: 2048 MB (GLX_MESA_query_renderer).\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Display memory cannot be read: the driver offers no way to ask; the graphics settings "
+                      "keep their values.\n"),
+            std::string::npos)
+      << text;
+  if (here.megabytes > 0)
+    EXPECT_NE(text.find("Display memory: " + std::to_string(here.megabytes) + " MB (" + here.source + ")"),
+              std::string::npos);
+  else
+    EXPECT_NE(text.find("Display memory cannot be read: " + here.source), std::string::npos);
+}
+
 TEST_F(Launcher, TheFirstRunProbesOnceAndKeepsThePlayersLaterChoices) {
   ruv_config c;
   ASSERT_TRUE(prepare_launcher_settings(c, 128));
@@ -612,6 +641,221 @@ TEST_F(LauncherPanel, HandsThatFindNoButtonCloseThePanelAndLeaveTheSettingsAlone
   EXPECT_EQ(hands.presses(), 0u);
   EXPECT_EQ(read_text(config_file()), config_before);
   EXPECT_EQ(read_text(root_ / "config" / "Hoofmarch" / "settings.txt"), store_before);
+}
+
+// Hands that go through a panel step by step as a person would: look at
+// the page a control stands on (its frame and picture are kept), click a
+// control, click a track bar with Ctrl held (which turns it into a number
+// field), type, press Enter or Ctrl+A. One input event a frame.
+class panel_steps final : public platform::dialog_hands {
+ public:
+  enum class kind { look, click, ctrl_click_bar, click_field, type, enter, select_all };
+  struct step {
+    kind what;
+    std::string text;  // the control's label, or what is typed
+  };
+  explicit panel_steps(std::vector<step> steps) : steps_(std::move(steps)) {}
+
+  std::vector<platform::dialog_frame> looked;
+  bool gave_up = false;
+
+  bool wants_picture() const override { return next_ < steps_.size() && steps_[next_].what == kind::look; }
+
+  std::vector<platform::window_event> after_frame(const platform::dialog_frame& frame) override {
+    if (!queued_.empty()) {
+      const platform::window_event e = queued_.front();
+      queued_.pop_front();
+      return {e};
+    }
+    if (next_ >= steps_.size() || ++waited_ > 120) {
+      gave_up = next_ < steps_.size();
+      return {event(platform::window_event_kind::close)};
+    }
+    const step& s = steps_[next_];
+    if (s.what == kind::type) {
+      for (const char c : s.text) {
+        platform::window_event e = event(platform::window_event_kind::text);
+        e.character = static_cast<unsigned char>(c);
+        queued_.push_back(e);
+      }
+      return advance();
+    }
+    if (s.what == kind::enter) {
+      queued_.push_back(key(platform::window_event_kind::key_down, platform::scancode::enter, 0));
+      queued_.push_back(key(platform::window_event_kind::key_up, platform::scancode::enter, 0));
+      return advance();
+    }
+    if (s.what == kind::select_all) {
+      // Ctrl held down, A pressed and let go, Ctrl let go: a field takes no
+      // typed letter while Ctrl is held.
+      constexpr int a = 4;
+      const std::uint32_t ctrl = platform::modifier::control;
+      queued_.push_back(key(platform::window_event_kind::key_down, left_control, ctrl));
+      queued_.push_back(key(platform::window_event_kind::key_down, a, ctrl));
+      queued_.push_back(key(platform::window_event_kind::key_up, a, ctrl));
+      queued_.push_back(key(platform::window_event_kind::key_up, left_control, 0));
+      return advance();
+    }
+    const platform::dialog_control* c = nullptr;
+    for (const platform::dialog_control& k : frame.controls)
+      if (k.label == s.text) c = &k;
+    if (!c) return {};
+    if (s.what == kind::look) {
+      looked.push_back(frame);
+      return advance();
+    }
+    // A control scrolled out of the window is brought in with the wheel,
+    // the pointer over the panel's middle.
+    const int middle = (c->place.top + c->place.bottom) / 2;
+    if (middle < 0 || middle >= frame.height) {
+      platform::window_event move = event(platform::window_event_kind::mouse_move);
+      move.x = frame.width / 2;
+      move.y = frame.height / 2;
+      platform::window_event wheel = move;
+      wheel.kind = platform::window_event_kind::mouse_wheel;
+      wheel.dy = middle < 0 ? 1 : -1;
+      return {move, wheel};
+    }
+    // A button is clicked in its middle; a track bar or a number field on
+    // its own box, left of its label.
+    int x = (c->place.left + c->place.right) / 2;
+    if (s.what != kind::click) x = c->place.left + (c->place.width() - c->text_width) / 3;
+    const int y = (c->place.top + c->place.bottom) / 2;
+    const bool ctrl = s.what == kind::ctrl_click_bar;
+    if (ctrl) queued_.push_back(key(platform::window_event_kind::key_down, left_control, platform::modifier::control));
+    platform::window_event e = event(platform::window_event_kind::mouse_move);
+    e.x = x;
+    e.y = y;
+    queued_.push_back(e);
+    e.kind = platform::window_event_kind::mouse_button_down;
+    e.modifiers = ctrl ? platform::modifier::control : 0;
+    queued_.push_back(e);
+    e.kind = platform::window_event_kind::mouse_button_up;
+    queued_.push_back(e);
+    if (ctrl) queued_.push_back(key(platform::window_event_kind::key_up, left_control, 0));
+    return advance();
+  }
+
+ private:
+  static constexpr int left_control = 224;
+  static platform::window_event event(platform::window_event_kind k) {
+    platform::window_event e;
+    e.kind = k;
+    return e;
+  }
+  static platform::window_event key(platform::window_event_kind k, int code, std::uint32_t held) {
+    platform::window_event e = event(k);
+    e.scancode = code;
+    e.modifiers = held;
+    return e;
+  }
+  std::vector<platform::window_event> advance() {
+    ++next_;
+    waited_ = 0;
+    if (queued_.empty()) return {};
+    const platform::window_event e = queued_.front();
+    queued_.pop_front();
+    return {e};
+  }
+
+  std::vector<step> steps_;
+  std::size_t next_ = 0;
+  std::uint32_t waited_ = 0;
+  std::deque<platform::window_event> queued_;
+};
+
+TEST_F(LauncherPanel, OpensInTheMiddleOfTheDisplayWithEveryLabelWhole) {
+  add_module("Sample");
+  using k = panel_steps::kind;
+  panel_steps hands({{k::look, shown("ui_play")},
+                     {k::click, shown("ui_configure")},
+                     {k::look, shown("ui_ok2")},
+                     {k::click, shown("ui_cancel2")},
+                     {k::look, shown("ui_play")},
+                     {k::click, shown("ui_cancel2")}});
+  EXPECT_EQ(run_launcher(0, {"800x600 32 bits"}, &hands), std::nullopt);
+  EXPECT_FALSE(hands.gave_up);
+  ASSERT_EQ(hands.looked.size(), 3u);
+  const char* pages[] = {"launcher", "configuration", "launcher_again"};
+  for (std::size_t i = 0; i < hands.looked.size(); ++i) {
+    const platform::dialog_frame& f = hands.looked[i];
+    SCOPED_TRACE(pages[i]);
+    // The picture of each page joins the window gallery.
+    const fs::path gallery = fs::path(HOOFMARCH_BINARY_DIR) / "window_gallery" / "launcher";
+    fs::create_directories(gallery);
+    EXPECT_TRUE(platform::write_argb_png((gallery / (std::to_string(i + 1) + "_" + pages[i] + ".png")).string(),
+                                         f.width, f.height, f.picture));
+    // In the middle of the display, not against an edge.
+    ASSERT_GT(f.display.width(), f.window.width());
+    EXPECT_LE(std::abs((f.window.left + f.window.right) - (f.display.left + f.display.right)), 2);
+    EXPECT_LE(std::abs((f.window.top + f.window.bottom) - (f.display.top + f.display.bottom)), 2);
+    // Every control holds its whole label with the box's room round it,
+    // inside the panel.
+    for (const platform::dialog_control& c : f.controls) {
+      EXPECT_GE(c.place.width(), c.text_width + 8) << c.label;
+      EXPECT_LE(c.place.right, f.width) << c.label;
+      EXPECT_GE(c.place.left, 0) << c.label;
+    }
+  }
+  // The launcher's buttons all stand on the page, the long ones too.
+  std::vector<std::string> labels;
+  for (const platform::dialog_control& c : hands.looked[0].controls) labels.push_back(c.label);
+  for (const char* key : {"ui_play", "ui_configure", "ui_check_for_new_version", "ui_download_new_settings",
+                          "ui_website", "ui_cancel2"})
+    EXPECT_NE(std::find(labels.begin(), labels.end(), shown(key)), labels.end()) << key;
+}
+
+TEST_F(LauncherPanel, TypedNumbersStayInTheirRanges) {
+  add_module("Sample");
+  using k = panel_steps::kind;
+  struct row {
+    const char* what;
+    std::vector<panel_steps::step> typing;
+    std::int32_t texture_detail;
+    std::int32_t max_framerate;
+  };
+  // The texture detail bar runs 0..100; Ctrl and a click make it a field
+  // that takes any number. The frame rate takes 10..999 and refuses
+  // anything else in place.
+  const std::string texture = shown("ui_texture_detail");
+  const std::string rate = shown("ui_max_frame_rate");
+  const row rows[] = {
+      {"500 typed into the texture bar", {{k::ctrl_click_bar, texture}, {k::type, "500"}, {k::enter, ""}}, 100, 60},
+      {"-20 typed into the texture bar", {{k::ctrl_click_bar, texture}, {k::type, "-20"}, {k::enter, ""}}, 0, 60},
+      {"5 typed as the frame rate",
+       {{k::click_field, rate}, {k::select_all, ""}, {k::type, "5"}, {k::enter, ""}},
+       30,
+       60},
+      {"2000 typed as the frame rate",
+       {{k::click_field, rate}, {k::select_all, ""}, {k::type, "2000"}, {k::enter, ""}},
+       30,
+       60},
+      {"75 typed as the frame rate",
+       {{k::click_field, rate}, {k::select_all, ""}, {k::type, "75"}, {k::enter, ""}},
+       30,
+       75},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ruv_config before;
+    before.first_time = 0;
+    before.texture_detail = 30;
+    before.max_framerate = 60;
+    ASSERT_TRUE(save_ruv_config(before));
+    std::vector<panel_steps::step> steps{{k::click, shown("ui_configure")}};
+    steps.insert(steps.end(), r.typing.begin(), r.typing.end());
+    steps.push_back({k::click, shown("ui_ok2")});
+    steps.push_back({k::click, shown("ui_cancel2")});
+    panel_steps hands(steps);
+    EXPECT_EQ(run_launcher(0, {}, &hands), std::nullopt);
+    EXPECT_FALSE(hands.gave_up);
+    ruv_config after;
+    load_ruv_config(after);
+    EXPECT_EQ(after.texture_detail, r.texture_detail);
+    EXPECT_EQ(after.max_framerate, r.max_framerate);
+    EXPECT_NE(read_text(config_file()).find("texture_detail = " + std::to_string(r.texture_detail)),
+              std::string::npos);
+  }
 }
 
 TEST(Url, SplitsAsTheClientReadsIt) {

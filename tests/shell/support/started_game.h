@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "engine/app/input_state.h"
 #include "engine/core/random.h"

@@ -1,14 +1,19 @@
 // Every screen a player of the sample's new game meets, drawn offscreen on
-// OpenGL at two window sizes, with the scene behind it (the world map, the
-// battle), and looked at as a player sees it:
-// no control or text at no size, no text off its box or the screen, no two
-// texts over each other, no box laid over the screen without a ground, no
-// slider, arrow or list whose look misses the control, no line of the
-// message log over a text or a control. Each screen's picture
-// goes to window_gallery/<width>x<height>/ in the build folder.
+// OpenGL at the two window sizes the game was tried at (1280 x 800 and
+// 1920 x 1080), as the game draws it: through the game's own frame (its
+// clear colour, the scene of every open window, the interface over them),
+// with the figures its pictures pose and the scenes its 3D views show. What
+// is drawn is looked at as a player sees it (the rules are listed in
+// drawn_window_check.h: text at no size, off its box, off the screen or
+// against its edge, too small to read, under another text, a control or a
+// label; boxes without a ground; looks that miss their control; the message
+// log over the screen's texts or under what it draws). Each screen's
+// picture goes to window_gallery/<width>x<height>/ in the build folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,7 +22,6 @@
 
 #include "../../mission/support/sample_battle.h"
 #include "../../render/support/gl_test_device.h"
-#include "../../widgets/support/application_frame.h"
 #include "../../widgets/support/drawn_window_check.h"
 #include "../../screens/support/sample_picture_game.h"
 #include "../../screens/support/drawn_map_check.h"
@@ -41,9 +45,16 @@
 #include "screens/inventory/inventory_window.h"
 #include "screens/party/party_window.h"
 #include "screens/terrain/terrain_gen_window.h"
+#include "screens/world_map/world_map_window.h"
+#include "shell/game_application.h"
+#include "shell/windows/conversation_scene.h"
+#include "shell/windows/tableau_figures.h"
+#include "widgets/tableau/tableau_manager.h"
 #include "widgets/widget/ui_manager.h"
+#include "widgets/windows/screen_drawing.h"
 #include "widgets/windows/window_manager.h"
 #include "widgets/windows/window_ui_host.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -61,6 +72,9 @@ struct screen {
   // trade, the talk, the battle and its debrief) and the game menu, whose
   // scripts speak to it; boxes opened over one of them leave it standing.
   bool shows_log = false;
+  // Puts back what the opening set up for this screen alone, once it has
+  // been drawn at both sizes.
+  std::function<void()> after = {};
 };
 
 bool open_window(int id) { return g_window_manager.set_window(id) && g_window_manager.top_id() == id; }
@@ -101,9 +115,13 @@ bool open_inventory(std::int32_t mode, std::int32_t other) {
 struct game_scenes {
   campaign_game* campaign = nullptr;
   std::unique_ptr<test::still_world_map_host> map_host;
+  // The game's one mission: the battle, then the merchant's stall.
   mission battle;
   mission_start battle_start;
   bool battle_started = false;
+  bool stall_started = false;
+  // The talk's view of the mission's scene, as the game installs it.
+  std::unique_ptr<mission_conversation_scene> talk_scene;
 };
 game_scenes* g_scenes = nullptr;
 
@@ -165,15 +183,36 @@ bool open_party_name() {
   return g_window_manager.top_id() == window_id::party_name;
 }
 
-// The merchant's talk from the map, with what the game said just before in
-// its log: lines as long as the log takes and a short one.
+// The merchant's talk at his stall, as the town's "Visit the merchant's
+// stall" sets it up: the merchant stationed at the lane's entry 1, the
+// stall's mission started in the lane, the talk held in its scene; with what
+// the game said just before in its log: lines as long as the log takes and
+// a short one.
 bool open_conversation() {
+  game_scenes& s = *g_scenes;
+  game& g = *g_game;
+  if (!s.stall_started) {
+    s.stall_started = true;
+    const int stall = test::index_of_template("merchant_stall");
+    const int lane = test::index_of_scene(g, "scn_village_lane");
+    if (stall < 0 || lane < 0) return false;
+    // The menu's consequence: the lane's entries cleared, the merchant in
+    // its first slot.
+    script_module_host* scenes = current_script_host().module;
+    if (!scenes) return false;
+    for (int slot = 0; slot < scene_entry_slot_count; ++slot) scenes->set_scene_entry(lane, slot, {});
+    scenes->set_scene_entry(lane, 0, {merchant_troop, scene_entry_no_value, 1});
+    s.battle.clear();
+    s.battle_start = {};
+    reset_clocks();
+    if (!start_mission(s.battle, g, s.campaign->state, stall, lane, s.battle_start)) return false;
+  }
   for (const char* said : {"Lord Aldric's sergeants hand you three looters taken on the road, bound fast.",
                            "The merchant counts out your silver for the arrows: 42 silver in all.",
                            "You got 40 silver."})
     g_ui_manager.pending_messages.push(ruv_string(said), 0xFFFFFFFFu);
-  g_conversation.start(merchant_troop, -1, -1, 0, true);
-  return open_window(window_id::conversation);
+  start_conversation_in_scene(&s.battle, merchant_troop, -1);
+  return g_conversation.partner_agent >= 0 && open_window(window_id::conversation);
 }
 
 // The credits the main menu shows.
@@ -206,6 +245,57 @@ bool open_debrief() {
   return push_over_menu(window_id::debrief);
 }
 
+// The terrain generator as a player sees it after "Generate Terrain": the
+// generated terrain in its view.
+bool open_terrain_generator_with_terrain() {
+  if (!open_terrain_generator(window_id::world_map) || g_window_manager.top_id() != window_id::terrain_generator)
+    return false;
+  auto* w = dynamic_cast<terrain_gen_window*>(g_window_manager.top());
+  if (!w || !w->generate) return false;
+  w->generate->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  return true;
+}
+
+// The supply chest: an exchange of items with a troop, laid out as the loot
+// after a battle is.
+bool open_supply_chest() { return open_inventory(inventory_mode::exchange, test::index_of_troop(*g_game, "trp_chest")); }
+
+// Volunteers hired in the party window: a band of farmers to take from, the
+// first of them chosen, so that the joining cost and the wage show.
+bool open_party_hiring() {
+  auto* w = dynamic_cast<party_window*>(g_window_manager.window(window_id::party));
+  script_campaign_host* c = current_script_host().campaign;
+  if (!w || !c) return false;
+  c->game_words().game_party_word = test::add_party_of(g_scenes->campaign->state, test::index_of_troop(*g_game, "trp_farmer"), 6);
+  w->mode = party_mode::hire;
+  w->return_window = window_id::main_menu;
+  w->partner_troop = merchant_troop;
+  if (!open_window(window_id::party) || w->entry_buttons[2].empty()) return false;
+  w->entry_buttons[2][0]->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  return true;
+}
+
+// The party resting on the map (a rest a click may end): the notice that
+// says so.
+bool open_world_map_resting() {
+  g_scenes->campaign->state.rest_time = 6.0f;
+  g_scenes->campaign->state.rest_flag = 1;
+  return open_world_map();
+}
+
+// The party ridden up to a town: it stands beside Eastford, the place a
+// new game puts it.
+bool open_world_map_at_town() {
+  campaign_state& cs = g_scenes->campaign->state;
+  party* player = cs.find_party(cs.player_party);
+  const party* town = cs.find_party(party_by_identifier("p_town_eastford"));
+  if (!player || !town) return false;
+  player->position = town->position + vec3(0.6f, -0.4f, 0.0f);
+  return open_world_map();
+}
+
 std::vector<screen> screens() {
   return {
       {"main_menu", [] { return open_window(window_id::main_menu); }},
@@ -219,14 +309,13 @@ std::vector<screen> screens() {
       {"character_creation", [] { return open_character(creation_state::making, window_id::message_box); }, 3, true},
       {"face_generator",
        [] { return open_face_generator(0, window_id::character) && g_window_manager.top_id() == window_id::face_gen; }},
-      {"terrain_generator",
-       [] {
-         return open_terrain_generator(window_id::world_map) && g_window_manager.top_id() == window_id::terrain_generator;
-       }},
+      {"terrain_generator", open_terrain_generator_with_terrain},
       {"quests", [] { return open_window(window_id::quests); }},
       {"inventory", [] { return open_inventory(inventory_mode::own, -1); }, 3, true},
       {"trade", [] { return open_inventory(inventory_mode::trade, merchant_troop); }, 3, true},
+      {"supply_chest", open_supply_chest, 3, true},
       {"party", [] { return open_window(window_id::party); }},
+      {"party_hiring", open_party_hiring},
       {"game_log", [] { return open_window(window_id::game_log); }},
       {"notes", [] { return open_window(window_id::note); }},
       {"factions", [] { return open_window(window_id::factions); }},
@@ -236,7 +325,12 @@ std::vector<screen> screens() {
       {"loading", [] { return open_window(window_id::load); }, 0},
       {"starting_game", [] { return open_window(window_id::launch); }, 0},
       {"world_map", open_world_map, 3, true},
+      {"world_map_resting", open_world_map_resting, 3, true, [] {
+         g_scenes->campaign->state.rest_time = 0.0f;
+         g_scenes->campaign->state.rest_flag = 0;
+       }},
       {"party_name", open_party_name, 3, true},
+      {"world_map_at_town", open_world_map_at_town, 3, true},
       {"meeting", open_meeting},
       {"briefing", open_briefing, 0},
       {"battle", open_battle, 3, true},
@@ -260,7 +354,24 @@ struct window_size {
   std::uint32_t width;
   std::uint32_t height;
 };
-constexpr window_size sizes[] = {{1280, 800}, {1904, 1010}};
+constexpr window_size sizes[] = {{1280, 800}, {1920, 1080}};
+
+// Faults the game still shows, each by the screen and the opening words of
+// what the check finds there (finding:: in drawn_window_check.h). A branch
+// that mends one takes its row out; a row whose fault no longer shows fails
+// the check, so that the list never hides a fault come back.
+struct known_fault {
+  const char* screen;
+  const char* finding;
+};
+// None is known now.
+const std::vector<known_fault> known_faults = {};
+
+bool is_known(const std::string& screen, const std::string& found) {
+  for (const known_fault& k : known_faults)
+    if (screen == k.screen && found.rfind(k.finding, 0) == 0) return true;
+  return false;
+}
 
 struct suite_state : test::sample_picture_game {
   font_details font;
@@ -286,7 +397,9 @@ class quiet_services final : public mission_services {
 
 // One screen drawn at one size: its picture into the gallery, and what a
 // player would find wrong in it.
-void check_screen(suite_state& s, const screen& sc, int number, const window_size& size) {
+// Findings of the known faults go to `known_seen` instead of failing.
+void check_screen(suite_state& s, const screen& sc, int number, const window_size& size,
+                  std::vector<std::string>& known_seen) {
   const std::uint32_t width = size.width, height = size.height;
   SCOPED_TRACE(std::string(sc.name) + " at " + std::to_string(width) + "x" + std::to_string(height));
   // What the game said just before the screen opened stands in its log, as
@@ -314,10 +427,12 @@ void check_screen(suite_state& s, const screen& sc, int number, const window_siz
     in.client_height = static_cast<std::int32_t>(height);
     g_ui_manager.process_input(0.02f, in);
   }
-  const std::vector<std::uint32_t> shown =
-      test::draw_application_frame(*s.device, width, height, true, [](std::uint32_t wide, std::uint32_t high) {
-        if (game_window* top = g_window_manager.top()) top->queue_scene(wide, high);
-      });
+  // Drawn as the game draws its frame.
+  render_view interface_view;
+  const int log_meshes = draw_screens(*s.device, interface_view, width, height, game_application::clear_color);
+  std::vector<std::uint32_t> shown;
+  EXPECT_EQ(s.device->read_back_buffer(0, 0, width, height, shown), platform::gpu::result::ok);
+  interface_view.destroy();
   const std::filesystem::path gallery = std::filesystem::path(HOOFMARCH_BINARY_DIR) / "window_gallery" /
                                         (std::to_string(width) + "x" + std::to_string(height));
   std::filesystem::create_directories(gallery);
@@ -325,18 +440,25 @@ void check_screen(suite_state& s, const screen& sc, int number, const window_siz
   std::snprintf(file, sizeof file, "%02d_%s.png", number, sc.name);
   platform::write_argb_png((gallery / file).string(), static_cast<int>(width), static_cast<int>(height), shown);
   if (sc.shows_log)
-    EXPECT_GT(g_ui_manager.log_meshes_drawn, 0) << sc.name << " does not show the message log";
+    EXPECT_GT(log_meshes, 0) << sc.name << " does not show the message log";
   else
-    EXPECT_EQ(g_ui_manager.log_meshes_drawn, 0) << sc.name << " draws the message log";
+    EXPECT_EQ(log_meshes, 0) << sc.name << " draws the message log";
   std::vector<std::string> found = test::check_drawn_screen();
   for (std::string& f : check_drawn_scene(shown, width, height)) found.push_back(std::move(f));
   std::string listed;
-  for (const std::string& f : found) listed += "\n  " + f;
-  EXPECT_TRUE(found.empty()) << sc.name << " at " << width << "x" << height << ":" << listed;
+  for (const std::string& f : found) {
+    if (is_known(sc.name, f)) {
+      known_seen.push_back(std::string(sc.name) + ": " + f);
+      continue;
+    }
+    listed += "\n  " + f;
+  }
+  EXPECT_TRUE(listed.empty()) << sc.name << " at " << width << "x" << height << ":" << listed;
 }
 
 // The sample's game loads once in a process (its resources register by
 // name), so both sizes are drawn into one window as large as the larger.
+// Its gallery: window_gallery/1280x800/ and window_gallery/1920x1080/.
 TEST(WindowCheck, EveryScreenAtBothSizes) {
   suite_state s;
   test::open_sample_picture_game(s, "window check", sizes[1].width, sizes[1].height);
@@ -352,7 +474,7 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
   g_ui_manager.default_font = &s.font;
   const font_details* kept_log_font = g_ui_manager.messages.font;
   g_ui_manager.messages.font = &s.font;
-  g_window_manager.create_game_windows();
+  create_game_windows(g_window_manager);
   sample_party_host party_host(s.campaign->state);
   if (auto* party = dynamic_cast<party_window*>(g_window_manager.window(window_id::party))) party->set_host(&party_host);
   game_scenes scenes;
@@ -361,6 +483,12 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
   quiet_services services;
   scenes.battle.set_services(&services);
   g_scenes = &scenes;
+  // The pictures pose their figures and the talk shows its scene as the game
+  // has them do.
+  install_tableau_scene_host();
+  g_tableau_manager.figure_builder = build_tableau_figure;
+  scenes.talk_scene = std::make_unique<mission_conversation_scene>([] { return &g_scenes->battle; });
+  install_conversation_windows(g_window_manager, *scenes.talk_scene);
   // Module code makes its presentations' widgets through the windows, as the
   // running game lets it.
   window_ui_host ui_host;
@@ -371,9 +499,24 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
   // Each screen at both sizes in turn: what one screen changes in the game
   // (the battle's armies) changes no earlier screen's pictures.
   int number = 0;
+  std::vector<std::string> known_seen;
   for (const screen& sc : screens()) {
     ++number;
-    for (const window_size& size : sizes) check_screen(s, sc, number, size);
+    for (const window_size& size : sizes) check_screen(s, sc, number, size, known_seen);
+    if (sc.after) sc.after();
+  }
+  // Every known fault still shows; one that does not has been mended.
+  for (const known_fault& k : known_faults) {
+    const std::string key = std::string(k.screen) + ": " + k.finding;
+    const bool seen = std::any_of(known_seen.begin(), known_seen.end(),
+                                  [&](const std::string& f) { return f.rfind(key, 0) == 0; });
+    EXPECT_TRUE(seen) << "\"" << k.finding << "\" on " << k.screen
+                      << " is no longer found: take it off the known faults";
+  }
+  if (!known_seen.empty()) {
+    std::string listed;
+    for (const std::string& f : known_seen) listed += "\n  " + f;
+    std::printf("Known faults found (to be mended):%s\n", listed.c_str());
   }
 
   set_script_host(before);
@@ -381,7 +524,10 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
   if (auto* battle = dynamic_cast<mission_screen_window*>(g_window_manager.window(window_id::mission_screen)))
     battle->drawing.release();
   g_window_manager.destroy_game_windows();
+  scenes.talk_scene->drawing.release();
   scenes.battle.clear();
+  g_tableau_manager.figure_builder = nullptr;
+  g_tableau_manager.purge_unused_instances();
   g_scenes = nullptr;
   clear_message_log(g_ui_manager.messages);
   g_ui_manager.messages.font = kept_log_font;

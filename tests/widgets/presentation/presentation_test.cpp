@@ -20,6 +20,7 @@
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
 #include "widgets/windows/window_ui_host.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -223,7 +224,7 @@ TEST_F(Presentation, ModuleCodeMakesAndChangesWidgetsOnlyWhileOnePresentationRun
 }
 
 TEST_F(Presentation, ScriptErrorsAreReportedAndTheHostWindowStays) {
-  g_window_manager.create_game_windows();
+  create_game_windows(g_window_manager);
   auto* w = dynamic_cast<timed_window*>(g_window_manager.window(window_id::presentation));
   ASSERT_NE(w, nullptr);
   w->presentation_number = 1;
@@ -242,7 +243,7 @@ TEST_F(Presentation, ScriptErrorsAreReportedAndTheHostWindowStays) {
 }
 
 TEST_F(Presentation, TimedWindowMovesOnInTheFirstFrameAfterItsDuration) {
-  g_window_manager.create_game_windows();
+  create_game_windows(g_window_manager);
   auto* w = dynamic_cast<timed_window*>(g_window_manager.window(window_id::loading_presentation));
   ASSERT_NE(w, nullptr);
   w->presentation_number = 0;
@@ -269,7 +270,7 @@ TEST_F(Presentation, TimedWindowMovesOnInTheFirstFrameAfterItsDuration) {
 }
 
 TEST_F(Presentation, PresentationWindowRestartsOnScreenChange15WhileItWaits) {
-  g_window_manager.create_game_windows();
+  create_game_windows(g_window_manager);
   auto* w = dynamic_cast<timed_window*>(g_window_manager.window(window_id::presentation));
   std::int32_t change = 15;
   g_window_manager.pending_screen_change = &change;

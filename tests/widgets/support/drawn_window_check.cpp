@@ -1,10 +1,12 @@
 #include "widgets/support/drawn_window_check.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
 #include "engine/resource/mesh.h"
+#include "engine/text/font_details.h"
 #include "widgets/widget/container.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/widget/widget.h"
@@ -18,6 +20,13 @@ constexpr float screen_w = 1.0f;
 constexpr float screen_h = 0.75f;
 // Below this a side counts as none.
 constexpr float no_size = 1e-4f;
+// Two boxes cross when they share more than this on both axes.
+constexpr float crossing = 0.002f;
+// Text keeps this much room from the screen's edges: 2 pixels of a screen
+// 800 pixels high (and the same share of its width), so that no letter
+// touches the edge.
+constexpr float edge_room_y = 2.0f / 800.0f * screen_h;
+constexpr float edge_room_x = 2.0f / 1280.0f * screen_w;
 
 struct box {
   float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
@@ -33,21 +42,76 @@ box intersect(const box& a, const box& b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
-// The mesh's points as drawn by a widget at `at`.
-bool drawn_box(const mesh& m, const ui_vec2& at, box& out) {
+bool cross(const box& a, const box& b) {
+  const box both = intersect(a, b);
+  return both.w() > crossing && both.h() > crossing;
+}
+
+// Where a point of the mesh is drawn when the mesh is drawn through `place`.
+vec3 drawn_point(const mesh& m, std::size_t point, const frame& place) {
+  return place.transform_point_to_global(m.local_frame.transform_point_to_global(m.drawn().position(point)));
+}
+
+frame placed_at(const ui_vec2& at) {
+  frame f = frame::identity();
+  f.origin = vec3(at.x, at.y, 0.0f);
+  return f;
+}
+
+// The box the mesh's points cover as drawn through `place`.
+bool drawn_box(const mesh& m, const frame& place, box& out) {
   if (m.get_points().empty() || m.get_faces().empty()) return false;
   out = {1e9f, 1e9f, -1e9f, -1e9f};
   for (std::size_t i = 0; i < m.get_points().size(); ++i) {
-    const vec3 p = m.local_frame.transform_point_to_global(m.drawn().position(i));
-    out.x0 = std::min(out.x0, at.x + p.x);
-    out.y0 = std::min(out.y0, at.y + p.y);
-    out.x1 = std::max(out.x1, at.x + p.x);
-    out.y1 = std::max(out.y1, at.y + p.y);
+    const vec3 p = drawn_point(m, i, place);
+    out.x0 = std::min(out.x0, p.x);
+    out.y0 = std::min(out.y0, p.y);
+    out.x1 = std::max(out.x1, p.x);
+    out.y1 = std::max(out.y1, p.y);
   }
   return true;
 }
 
+bool drawn_box(const mesh& m, const ui_vec2& at, box& out) { return drawn_box(m, placed_at(at), out); }
+
 bool is_text_mesh(const mesh& m) { return m.material_name.view() == std::string_view("ui_font"); }
+
+// How far a line of the font's letters reaches, from the top of the tallest
+// ink to the foot of the deepest, in the font texture's height: the height a
+// player sees a line of text take.
+float letter_span(const font_details& font) {
+  float ascent = 0.0f, descent = 0.0f;
+  for (std::int32_t c = 33; c < 127; ++c) {
+    if (font.ink_height(c) <= 0.0f) continue;
+    ascent = std::max(ascent, font.ink_ascent(c));
+    descent = std::max(descent, font.ink_height(c) - font.ink_ascent(c));
+  }
+  return ascent + descent;
+}
+
+// The height of a line of letters of a text mesh as drawn through `place`:
+// the glyph quads' height in the interface for a unit of the texture's
+// height, taken from the quads themselves (so that a text shrunk to fit its
+// room is measured as drawn), times the font's letter span. 0 when it has no
+// quads.
+float letter_height(const mesh& m, const frame& place, const font_details& font) {
+  const auto& faces = m.get_faces();
+  const auto& vertices = m.get_vertices();
+  std::vector<float> scales;
+  for (const mesh_face& f : faces) {
+    const auto a = static_cast<std::size_t>(f.vertex[0]);
+    const auto b = static_cast<std::size_t>(f.vertex[2]);
+    if (a >= vertices.size() || b >= vertices.size()) continue;
+    const float dv = std::abs(vertices[b].uv[1] - vertices[a].uv[1]);
+    if (dv < 1e-6f) continue;
+    const vec3 pa = drawn_point(m, static_cast<std::size_t>(vertices[a].point), place);
+    const vec3 pb = drawn_point(m, static_cast<std::size_t>(vertices[b].point), place);
+    scales.push_back(std::abs(pb.y - pa.y) / dv);
+  }
+  if (scales.empty()) return 0.0f;
+  std::nth_element(scales.begin(), scales.begin() + static_cast<std::ptrdiff_t>(scales.size() / 2), scales.end());
+  return scales[scales.size() / 2] * letter_span(font);
+}
 
 const char* kind_name(const widget& w) {
   switch (w.get_type()) {
@@ -78,10 +142,13 @@ std::string describe(const widget& w) {
   return std::string(kind_name(w)) + (text.empty() ? "" : " \"" + text + "\"") + describe(drawn);
 }
 
-struct drawn_text {
-  const widget* owner;
-  box glyphs;
-};
+// A letter height in pixels of a screen 800 pixels high.
+std::string pixels_at_800(float height) {
+  char text[64];
+  std::snprintf(text, sizeof text, " (letters %.1f pixels tall at 1280x800)",
+                static_cast<double>(height / screen_h * 800.0f));
+  return text;
+}
 
 // Glyph quads carry a little room above and below the letters; two lines
 // that merely touch are not drawn over each other.
@@ -99,77 +166,186 @@ bool is_control(const widget& w) {
   }
 }
 
+// Whether `a` is `b` or holds it.
+bool holds(const widget& a, const widget& b) {
+  for (const widget* w = &b; w; w = w->parent)
+    if (w == &a) return true;
+  return false;
+}
+
+// When something is drawn: scroll areas draw their content through views
+// of their own after the interface's (and after the message log, which is
+// drawn at its end); within one view, in the order the tree is walked.
+struct draw_order {
+  bool later_view = false;
+  int step = 0;
+  bool before(const draw_order& o) const { return later_view != o.later_view ? !later_view : step < o.step; }
+};
+
+struct drawn_text {
+  const widget* owner;
+  box glyphs;
+  draw_order order;
+};
+
+// What a widget draws that is not text: a control's look, the ground of a
+// label (a box that draws a text and a ground of its own), a picture.
+struct drawn_look {
+  const widget* owner;
+  box area;
+  draw_order order;
+  bool control;
+  bool label;
+};
+
 class walker {
  public:
   std::vector<std::string> findings;
   std::vector<drawn_text> texts;
   // What a player clicks, as much of it as is drawn.
   std::vector<drawn_text> controls;
+  // Everything drawn that is not text: the looks of controls, the grounds
+  // of labels, the pictures and slots (which the message log may lie under).
+  std::vector<drawn_look> looks;
   int drawing_widgets = 0;
+  // The push buttons' labels with the height of their letters.
+  struct button_label {
+    const widget* owner;
+    float letters;
+  };
+  std::vector<button_label> button_labels;
 
   // `clip` is what the screen and the scroll areas above `w` let be seen;
   // `cut` is what the scroll areas alone let be drawn, so that a text a
   // scroll area cuts off is not taken for a text drawn off the screen.
-  void walk(const widget& w, const box& clip, const box& cut = unbounded) {
+  void walk(const widget& w, const box& clip, const box& cut = unbounded, bool later_view = false) {
     if (w.is_hidden()) return;
     const box own{w.absolute_position.x + w.extent_min.x, w.absolute_position.y + w.extent_min.y,
                   w.absolute_position.x + w.size.x, w.absolute_position.y + w.size.y};
     // Wholly outside the scroll area that shows it: not drawn.
     if (clip.empty() || (own.w() > no_size && own.h() > no_size && intersect(own, clip).empty())) return;
-    look_at(w, own, clip, cut);
+    look_at(w, own, clip, cut, {later_view, step_++});
     const auto* c = dynamic_cast<const container*>(&w);
     if (!c) return;
     const auto* scroll = dynamic_cast<const scrollable_container*>(&w);
     for (const auto& child : c->children) {
       box inner = clip;
       box inner_cut = cut;
+      bool inner_later = later_view;
       if (scroll && child.get() == scroll->content) {
         inner = intersect(clip, own);
         inner_cut = intersect(cut, own);
+        inner_later = true;
       }
-      walk(*child, inner, inner_cut);
+      walk(*child, inner, inner_cut, inner_later);
+    }
+  }
+
+  // A row of push buttons of one height (three or more, their bottoms level)
+  // whose labels differ so much that one reads as far smaller than the rest.
+  void rows() {
+    for (const button_label& b : button_labels) {
+      float largest = 0.0f;
+      int in_row = 0;
+      for (const button_label& o : button_labels) {
+        if (std::abs(o.owner->absolute_position.y - b.owner->absolute_position.y) > 0.003f ||
+            std::abs(o.owner->size.y - b.owner->size.y) > 0.002f)
+          continue;
+        ++in_row;
+        largest = std::max(largest, o.letters);
+      }
+      if (in_row >= 3 && b.letters < least_share_of_row * largest)
+        findings.push_back(std::string(finding::smaller_than_row) + ": " + describe(*b.owner) + pixels_at_800(b.letters) +
+                           " beside" + pixels_at_800(largest));
     }
   }
 
   void overlaps() {
     for (std::size_t i = 0; i < texts.size(); ++i)
       for (std::size_t j = i + 1; j < texts.size(); ++j) {
-        const box a = shrink(texts[i].glyphs), b = shrink(texts[j].glyphs);
-        const box both = intersect(a, b);
-        if (both.w() > 0.002f && both.h() > 0.002f)
-          findings.push_back("texts drawn over each other: " + describe(*texts[i].owner) + " and " +
+        if (cross(shrink(texts[i].glyphs), shrink(texts[j].glyphs)))
+          findings.push_back(std::string(finding::texts_overlap) + ": " + describe(*texts[i].owner) + " and " +
                              describe(*texts[j].owner));
+      }
+    // A text across a control that is not its own, or across another
+    // label's ground: one of them hides the other.
+    for (const drawn_text& t : texts)
+      for (const drawn_look& l : looks) {
+        if (!l.control && !l.label) continue;
+        if (holds(*l.owner, *t.owner) || holds(*t.owner, *l.owner)) continue;
+        if (!cross(shrink(t.glyphs), l.area)) continue;
+        const bool under = t.order.before(l.order);
+        std::string what;
+        if (l.label && !is_control(*t.owner))
+          what = finding::label_over_label;
+        else
+          what = std::string(under ? finding::text_under : finding::text_over) + " " + kind_name(*l.owner);
+        findings.push_back(what + ": " + describe(*t.owner) + " and " + describe(*l.owner));
       }
   }
 
  private:
-  void look_at(const widget& w, const box& own, const box& clip, const box& cut) {
-    if (is_control(w) && !intersect(own, clip).empty()) controls.push_back({&w, intersect(own, clip)});
-    bool draws = false;
+  int step_ = 0;
+
+  static bool draws_mesh(const widget& w, int k) {
+    const mesh* m = w.get_mesh(k);
+    if (!m || !w.mesh_enabled[static_cast<std::size_t>(k)] || m->get_faces().empty()) return false;
+    return !(w.meshes_awaiting_size & (1u << k));  // not drawn until the widget has a size
+  }
+
+  // A box that is no control and draws a text and a ground of its own.
+  static bool is_label(const widget& w) {
+    if (is_control(w)) return false;
+    bool text = false, ground = false;
     for (int k = 0; k < widget_mesh_slots; ++k) {
-      const mesh* m = w.get_mesh(k);
-      if (!m || !w.mesh_enabled[static_cast<std::size_t>(k)] || m->get_faces().empty()) continue;
-      if (w.meshes_awaiting_size & (1u << k)) continue;  // not drawn until the widget has a size
+      if (!draws_mesh(w, k)) continue;
+      (is_text_mesh(*w.get_mesh(k)) ? text : ground) = true;
+    }
+    return text && ground;
+  }
+
+  void look_at(const widget& w, const box& own, const box& clip, const box& cut, const draw_order& order) {
+    if (is_control(w) && !intersect(own, clip).empty()) controls.push_back({&w, intersect(own, clip), order});
+    bool draws = false;
+    const bool label = is_label(w);
+    for (int k = 0; k < widget_mesh_slots; ++k) {
+      if (!draws_mesh(w, k)) continue;
       draws = true;
-      if (!is_text_mesh(*m)) continue;
+      const mesh* m = w.get_mesh(k);
+      if (!is_text_mesh(*m)) {
+        box area;
+        if (drawn_box(*m, w.absolute_position, area) && !intersect(area, clip).empty())
+          looks.push_back({&w, intersect(area, clip), order, is_control(w), label});
+        continue;
+      }
       box glyphs;
       if (!drawn_box(*m, w.absolute_position, glyphs)) continue;
       const box seen = intersect(glyphs, clip);
       if (seen.empty()) continue;
-      texts.push_back({&w, seen});
+      texts.push_back({&w, seen, order});
+      const font_details* font = w.font ? w.font : g_ui_manager.default_font;
+      const float letters = font ? letter_height(*m, placed_at(w.absolute_position), *font) : 0.0f;
+      if (letters > 0.0f && letters < least_letter_height)
+        findings.push_back(std::string(finding::too_small) + ": " + describe(w) + pixels_at_800(letters));
+      if (letters > 0.0f && (w.get_type() == widget_type::text_button || w.get_type() == widget_type::medium_button))
+        button_labels.push_back({&w, letters});
       const box drawn = intersect(glyphs, cut);
       if (drawn.x0 < -0.002f || drawn.x1 > screen_w + 0.002f || drawn.y0 < -0.002f || drawn.y1 > screen_h + 0.002f)
-        findings.push_back("text off the screen: " + describe(w));
+        findings.push_back(std::string(finding::off_screen) + ": " + describe(w));
+      else if (!drawn.empty() && (drawn.x0 < edge_room_x || drawn.x1 > screen_w - edge_room_x ||
+                                  drawn.y0 < edge_room_y || drawn.y1 > screen_h - edge_room_y))
+        findings.push_back(std::string(finding::against_edge) + ": " + describe(w));
       else if (own.w() > no_size && own.h() > no_size) {
         const float slack_y = 0.4f * w.text_size.y + 0.004f;
         const float slack_x = 0.01f;
         if (glyphs.x0 < own.x0 - slack_x || glyphs.x1 > own.x1 + slack_x || glyphs.y0 < own.y0 - slack_y ||
             glyphs.y1 > own.y1 + slack_y)
-          findings.push_back("text outside its box: " + describe(w));
+          findings.push_back(std::string(finding::outside_box) + ": " + describe(w));
       }
     }
     if (draws) ++drawing_widgets;
-    if (draws && (own.w() <= no_size || own.h() <= no_size)) findings.push_back("drawn at no size: " + describe(w));
+    if (draws && (own.w() <= no_size || own.h() <= no_size))
+      findings.push_back(std::string(finding::no_size) + ": " + describe(w));
     spans(w, own);
   }
 
@@ -195,13 +371,13 @@ class walker {
     if (!m || own.w() <= no_size || own.h() <= no_size) return;
     box look;
     if (!drawn_box(*m, w.absolute_position, look)) {
-      findings.push_back("look without a shape: " + describe(w));
+      findings.push_back(std::string(finding::look_shapeless) + ": " + describe(w));
       return;
     }
     const float dw = std::abs(look.w() - own.w()) / own.w();
     const float dh = std::abs(look.h() - own.h()) / own.h();
     if (dw > 0.15f || (tolerance_y < 1.0f && dh > tolerance_y) || look.h() <= no_size)
-      findings.push_back("look does not span the control: " + describe(w));
+      findings.push_back(std::string(finding::look_misses) + ": " + describe(w));
   }
 };
 
@@ -214,6 +390,8 @@ namespace {
 struct drawn_parts {
   std::vector<drawn_text> texts;
   std::vector<drawn_text> controls;
+  // What the bottom root's scroll areas show, drawn after the message log.
+  std::vector<drawn_look> drawn_after_log;
   // For each part, the first of the grounds below that lies over it: the
   // grounds before it belong to its own root and the roots beneath.
   std::vector<std::size_t> text_roots, control_roots;
@@ -234,11 +412,12 @@ std::vector<std::string> look_at_root(const widget& root, bool laid_over, bool& 
   walker w;
   w.walk(root, {0.0f, 0.0f, screen_w, screen_h});
   w.overlaps();
+  w.rows();
   if (laid_over && !root.is_hidden()) {
     const mesh* ground = root.get_mesh(slot_background);
     box g;
     if (!ground || ground->get_faces().empty() || !root.mesh_enabled[slot_background])
-      w.findings.push_back("box laid over the screen without a background: " + describe(root));
+      w.findings.push_back(std::string(finding::no_background) + ": " + describe(root));
     else if (drawn && drawn_box(*ground, root.absolute_position, g))
       drawn->grounds.push_back(g);
   }
@@ -249,9 +428,54 @@ std::vector<std::string> look_at_root(const widget& root, bool laid_over, bool& 
     drawn->controls.insert(drawn->controls.end(), w.controls.begin(), w.controls.end());
     drawn->text_roots.resize(drawn->texts.size(), covering);
     drawn->control_roots.resize(drawn->controls.size(), covering);
+    // Boxes laid over the screen hide the log where they stand; what the
+    // bottom root's scroll areas show is the screen's own and hides it.
+    if (!laid_over)
+      for (const drawn_look& l : w.looks)
+        if (l.order.later_view) drawn->drawn_after_log.push_back(l);
+    for (const drawn_text& t : w.texts)
+      if (!laid_over && t.order.later_view) drawn->drawn_after_log.push_back({t.owner, t.glyphs, t.order, false, false});
   }
   draws = w.drawing_widgets > 0;
   return w.findings;
+}
+
+// The message log's lines against the screen's widgets.
+void look_at_log(const drawn_parts& drawn, std::vector<std::string>& all) {
+  const font_details* font = g_ui_manager.messages.font ? g_ui_manager.messages.font : g_ui_manager.default_font;
+  for (const ui_manager::drawn_log_line& line : g_ui_manager.message_log_lines()) {
+    const box glyphs{line.x0, line.y0, line.x1, line.y1};
+    if (glyphs.empty()) continue;
+    // A line shrunk to fit the log's room is read at the size it is drawn.
+    const mesh& text = g_ui_manager.messages.log_text_meshes[static_cast<std::size_t>(line.slot)];
+    const float letters = font ? letter_height(text, line.placement, *font) : 0.0f;
+    if (letters > 0.0f && letters < least_letter_height)
+      all.push_back(std::string(finding::too_small) + ": message log line" + describe(glyphs) + pixels_at_800(letters));
+    // What a box laid over the screen hides of the roots below it is not
+    // drawn where the log's line runs; and a log drawn beneath the boxes
+    // (all but the debrief's) is itself hidden under every box's ground,
+    // the box's own controls standing over that ground.
+    const bool log_under_boxes = !g_ui_manager.message_log_on_top;
+    const auto over = [&](const drawn_text& d, std::size_t root, const box& part) {
+      const box both = intersect(shrink(glyphs), part);
+      if (both.w() > crossing && both.h() > crossing && !covered(drawn, root, both) &&
+          !(log_under_boxes && covered(drawn, 0, both)))
+        all.push_back(std::string(finding::log_over) + describe(glyphs) + " " + describe(*d.owner));
+    };
+    for (std::size_t i = 0; i < drawn.texts.size(); ++i)
+      over(drawn.texts[i], drawn.text_roots[i], shrink(drawn.texts[i].glyphs));
+    for (std::size_t i = 0; i < drawn.controls.size(); ++i)
+      over(drawn.controls[i], drawn.control_roots[i], drawn.controls[i].glyphs);
+    // The log drawn in the interface's view lies under what the screen's
+    // scroll areas draw after it: a slot, a picture, a list's row.
+    if (log_under_boxes)
+      for (const drawn_look& l : drawn.drawn_after_log) {
+        const box both = intersect(shrink(glyphs), l.area);
+        if (both.w() > crossing && both.h() > crossing && !covered(drawn, 0, both))
+          all.push_back(std::string(finding::log_under) + " " + kind_name(*l.owner) + describe(glyphs) + ": " +
+                        describe(*l.owner));
+      }
+  }
 }
 
 }  // namespace
@@ -271,30 +495,10 @@ std::vector<std::string> check_drawn_screen() {
     all.insert(all.end(), found.begin(), found.end());
     draws = draws || root_draws;
   }
-  // The message log's lines are drawn over the screen's widgets: a line
-  // running over a text or a control hides it, or is hidden by it.
-  for (const ui_manager::drawn_log_line& line : g_ui_manager.message_log_lines()) {
-    const box glyphs{line.x0, line.y0, line.x1, line.y1};
-    if (glyphs.empty()) continue;
-    // What a box laid over the screen hides of the roots below it is not
-    // drawn where the log's line runs; and a log drawn beneath the boxes
-    // (all but the debrief's) is itself hidden under every box's ground,
-    // the box's own controls standing over that ground.
-    const bool log_under_boxes = !g_ui_manager.message_log_on_top;
-    const auto over = [&](const drawn_text& d, std::size_t root, const box& part) {
-      const box both = intersect(shrink(glyphs), part);
-      if (both.w() > 0.002f && both.h() > 0.002f && !covered(drawn, root, both) &&
-          !(log_under_boxes && covered(drawn, 0, both)))
-        all.push_back("message log line" + describe(glyphs) + " over " + describe(*d.owner));
-    };
-    for (std::size_t i = 0; i < drawn.texts.size(); ++i)
-      over(drawn.texts[i], drawn.text_roots[i], shrink(drawn.texts[i].glyphs));
-    for (std::size_t i = 0; i < drawn.controls.size(); ++i)
-      over(drawn.controls[i], drawn.control_roots[i], drawn.controls[i].glyphs);
-  }
+  look_at_log(drawn, all);
   // A window that shows the player nothing at all has nothing wrong in it to
   // find, and is wrong as a whole.
-  if (!draws) all.push_back("the screen draws nothing");
+  if (!draws) all.push_back(finding::draws_nothing);
   return all;
 }
 

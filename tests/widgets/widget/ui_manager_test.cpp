@@ -384,6 +384,9 @@ TEST_F(UiManager, MessageLogFadesOverTenSeconds) {
   EXPECT_FLOAT_EQ(view.queued[1].origin.x, 0.002f);
   EXPECT_FLOAT_EQ(view.queued[1].origin.y, 0.2f + log.log_line_height[static_cast<std::size_t>(log.log_slot)]);
   EXPECT_EQ(view.queued[1].origin.z, 3.0f);
+  // The copy is the line's shadow, a little down and right.
+  EXPECT_FLOAT_EQ(view.queued[0].origin.x, view.queued[1].origin.x + message_log_shadow_offset.x);
+  EXPECT_FLOAT_EQ(view.queued[0].origin.y, view.queued[1].origin.y + message_log_shadow_offset.y);
 
   age_message_log(log, 0.2f);
   test::ui_recording_view later;
@@ -426,7 +429,8 @@ TEST_F(UiManager, AShrunkLogLineKeepsToItsOwnRow) {
   for (const mesh_point& p : wide.get_points()) wide_right = std::max(wide_right, p.position.x);
   for (const mesh_point& p : narrow.get_points()) narrow_right = std::max(narrow_right, p.position.x);
   ASSERT_GT(wide_right, narrow_right);
-  g_ui_manager.message_log_width = (wide_right + narrow_right) * 0.5f;
+  // A word wider than the column cannot wrap: it is drawn smaller.
+  g_ui_manager.set_message_log_width((wide_right + narrow_right) * 0.5f);
   test::ui_recording_view view;
   ASSERT_EQ(g_ui_manager.draw_message_log(view, 0.0f), 4);
   // The drawn boxes of the two lines: the older line, above, keeps clear of
@@ -440,7 +444,40 @@ TEST_F(UiManager, AShrunkLogLineKeepsToItsOwnRow) {
     return v;
   };
   EXPECT_GE(drawn_y(view.queued[2], false), drawn_y(view.queued[0], true) - 1e-6f);
-  g_ui_manager.message_log_width = 0.0f;
+  g_ui_manager.set_message_log_width(0.0f);
+  log.font = nullptr;
+  log.resources = nullptr;
+}
+
+// A window that gives the log a corner under its own widgets sets the height
+// no line rises past: the newest lines that fit are drawn, the older ones
+// above are left out. With the test font a line's glyphs stand 0.03 below
+// the top of its 0.021 row, so on the baseline 0.2 the lines' tops are
+// 0.191, 0.212 and 0.233.
+TEST_F(UiManager, TheLogStopsUnderTheTopAWindowGivesIt) {
+  message_log& log = g_ui_manager.messages;
+  log.font = &font;
+  log.resources = &resources;
+  for (const char* line : {"a", "b", "c"}) add_message_line(log, ruv_string(line), 0xFFFFFFFFu);
+  struct row {
+    float top;
+    int lines;
+  };
+  for (const row& r : {row{0.0f, 3}, row{0.25f, 3}, row{0.22f, 2}, row{0.2f, 1}, row{0.19f, 0}}) {
+    g_ui_manager.message_log_top = r.top;
+    const std::vector<ui_manager::drawn_log_line> lines = g_ui_manager.message_log_lines();
+    ASSERT_EQ(static_cast<int>(lines.size()), r.lines) << r.top;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      // Newest first, from the baseline up.
+      EXPECT_EQ(lines[i].slot, (log.log_slot + static_cast<int>(i)) % message_log_slots);
+      EXPECT_NEAR(lines[i].y1, 0.191f + 0.021f * static_cast<float>(i), 1e-5) << r.top;
+    }
+    test::ui_recording_view view;
+    EXPECT_EQ(g_ui_manager.draw_message_log(view, 0.0f), 2 * r.lines) << r.top;
+  }
+  // A new window lifts the limit.
+  g_ui_manager.clear();
+  EXPECT_EQ(g_ui_manager.message_log_top, 0.0f);
   log.font = nullptr;
   log.resources = nullptr;
 }

@@ -11,6 +11,7 @@
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/container.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/window_table/window_table.h"
 
 namespace hm {
 namespace {
@@ -111,7 +112,7 @@ TEST_F(WindowManager, StackedWindowOpensOverTheCurrentOneAndOnlyItsFrameRuns) {
 }
 
 TEST_F(WindowManager, CursorFollowsTheTopWindowAndAnEmptyStackKeepsIt) {
-  wm.create_game_windows();
+  create_game_windows(wm);
   install(7, "map", true);
   install(0, "box", false);
   wm.set_window(window_id::mission_screen);
@@ -161,7 +162,7 @@ TEST_F(WindowManager, ChangingWindowsEndsTheRunningPresentationFirst) {
 TEST_F(WindowManager, MessagesWaitForAWindowThatShowsTheLog) {
   g_ui_manager.messages.resources = &resources;
   g_ui_manager.messages.font = &font;
-  wm.create_game_windows();
+  create_game_windows(wm);
   install(window_id::game_menu, "menu", true);
   install(window_id::mission_screen, "mission", true);
   g_ui_manager.pending_messages.push(ruv_string("Reinforcements arrive"), 0xFF00FF00u);
@@ -189,7 +190,7 @@ TEST_F(WindowManager, MessagesWaitForAWindowThatShowsTheLog) {
 TEST_F(WindowManager, TheLogIsDrawnOnlyOnScreensThatShowIt) {
   g_ui_manager.messages.resources = &resources;
   g_ui_manager.messages.font = &font;
-  wm.create_game_windows();
+  create_game_windows(wm);
   const int top_level[] = {window_id::main_menu, window_id::options, window_id::party, window_id::world_map,
                            window_id::game_menu, window_id::character};
   for (const int id : top_level) install(id, std::to_string(id).c_str(), true);
@@ -228,7 +229,7 @@ TEST_F(WindowManager, TheLogIsDrawnOnlyOnScreensThatShowIt) {
 }
 
 TEST_F(WindowManager, TableHasTheClassesAndKindsOfEveryId) {
-  wm.create_game_windows();
+  create_game_windows(wm);
   const struct {
     int id;
     const char* name;
@@ -258,7 +259,7 @@ class Boxes : public WindowManager {
  protected:
   void SetUp() override {
     WindowManager::SetUp();
-    g_window_manager.create_game_windows();
+    create_game_windows(g_window_manager);
     ASSERT_TRUE(g_window_manager.install(7, std::make_unique<recording_window>("map", true)));
     g_window_manager.set_window(7);
     box = dynamic_cast<message_box_window*>(g_window_manager.window(0));

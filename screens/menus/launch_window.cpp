@@ -1,4 +1,4 @@
-#include "widgets/windows/launch_window_build.h"
+#include "screens/menus/launch_window.h"
 
 #include <cstdlib>
 #include <string>
@@ -59,6 +59,17 @@ void build_launch_window(launch_window_widgets& w, const std::function<int()>& r
   }
   w.step = 0;
   w.substep = 0;
+}
+
+void launch_window::build() {
+  build_launch_window(widgets);
+  root = widgets.root;
+}
+
+void launch_window::leave() {
+  top_level_window::leave();
+  widgets = {};
+  root = nullptr;
 }
 
 }  // namespace hm

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/movement/sight_index.h"
 #include "campaign/support/map_fixture.h"
 #include "engine/core/random.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/support/map_fixture.h"
 #include "script/hooks/game_hooks.h"
 

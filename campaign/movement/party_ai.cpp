@@ -1,4 +1,4 @@
-#include "campaign/ai/party_ai.h"
+#include "campaign/movement/party_ai.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,12 +8,12 @@
 #include "module/base/module_settings.h"
 #include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
+#include "script/host/skill_ids.h"
 
 namespace hm {
 
 namespace {
 
-constexpr int skill_spotting = 13;
 
 int courage_of(const party& p) { return static_cast<int>(p.personality & 0xF); }
 int aggressiveness_of(const party& p) { return static_cast<int>((p.personality >> 4) & 0xF); }

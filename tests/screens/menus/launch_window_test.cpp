@@ -6,7 +6,7 @@
 #include "module/text/translation_table.h"
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/container.h"
-#include "widgets/windows/launch_window_build.h"
+#include "screens/menus/launch_window.h"
 
 namespace hm {
 namespace {

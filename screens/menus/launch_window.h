@@ -4,10 +4,9 @@
 // and one hint chosen at random from the module's hint texts.
 #include <functional>
 
-namespace hm {
+#include "widgets/windows/game_window.h"
 
-class widget;
-class window_container;
+namespace hm {
 
 struct launch_window_widgets {
   window_container* root = nullptr;  // owned by the UI manager once built
@@ -23,5 +22,15 @@ struct launch_window_widgets {
 // drawn from `random` (default: the runtime's generator seeded with the
 // millisecond time), which is not called when the module has no hints.
 void build_launch_window(launch_window_widgets& w, const std::function<int()>& random = {});
+
+// The window of that screen (window 3); the application's loading steps
+// drive it.
+class launch_window : public top_level_window {
+ public:
+  void build() override;
+  // The widgets go with the UI manager's roots.
+  void leave() override;
+  launch_window_widgets widgets;
+};
 
 }  // namespace hm
