@@ -1014,21 +1014,28 @@ void world_map_window::sync_labels() {
   // Places a label (made the first time) over a world point in the view. A
   // label is as large as its text and a margin; an outlined label (a fixed
   // place's name) stands on its outline background.
-  // `figure`, when given, is what the label stands over: it goes no lower
-  // than the highest point of the figure's top as seen (a roof's far edge
-  // stands higher on the screen than the point over its middle).
+  // `figure`, when given, is what the label stands over: its lower edge
+  // stands a little over the figure's highest point on the screen (a roof's
+  // far edge stands higher there than the point over its middle, a horse's
+  // head higher than its back), not over a box round the figure.
   auto place = [&](std::int32_t key, const vec3& at, const std::string& text, std::uint32_t colour, float scale,
                    bool outlined, int rank, const party_icon* figure) {
     if (text.empty()) return;
     float sx = 0.0f;
     float sy = 0.0f;
     if (!camera.view.world_to_screen(at, sx, sy) || sx < 0.0f || sx > 1.0f || sy < 0.0f || sy > 1.0f) return;
-    if (figure)
-      for (const vec3& corner : figure_top_corners(*figure)) {
+    if (figure) {
+      bool seen = false;
+      float top = 0.0f;
+      for (const vec3& point : figure_points_raised(*figure)) {
         float cx = 0.0f;
         float cy = 0.0f;
-        if (camera.view.world_to_screen(corner, cx, cy)) sy = std::min(sy, cy);
+        if (!camera.view.world_to_screen(point, cx, cy)) continue;
+        top = seen ? std::min(top, cy) : cy;
+        seen = true;
       }
+      if (seen) sy = top;
+    }
     widget*& w = labels[key];
     if (!w) {
       w = make_label(*label_layer, ruv_string(), 0.0f, 0.0f, label_width, label_text_size);
@@ -1115,25 +1122,15 @@ void world_map_window::sync_labels() {
   }
 }
 
-std::vector<vec3> world_map_window::figure_top_corners(const party_icon& shown) {
-  std::vector<vec3> corners;
-  bool any = false;
-  vec3 lo;
-  vec3 hi;
+std::vector<vec3> world_map_window::figure_points_raised(const party_icon& shown) {
+  std::vector<vec3> points;
+  const float gap = label_gap_over_figure * shown.placement.rot.u.length();
   for (const mesh* m : {shown.figure.get(), shown.second_figure.get()}) {
     if (!m) continue;
-    for (const mesh_point& p : m->get_points()) {
-      const vec3 w = shown.placement.transform_point_to_global(p.position);
-      lo = any ? vec3(std::min(lo.x, w.x), std::min(lo.y, w.y), std::min(lo.z, w.z)) : w;
-      hi = any ? vec3(std::max(hi.x, w.x), std::max(hi.y, w.y), std::max(hi.z, w.z)) : w;
-      any = true;
-    }
+    for (const mesh_point& p : m->get_points())
+      points.push_back(shown.placement.transform_point_to_global(p.position) + vec3(0.0f, 0.0f, gap));
   }
-  if (!any) return corners;
-  const float over = hi.z + label_gap_over_figure * shown.placement.rot.u.length();
-  for (const float x : {lo.x, hi.x})
-    for (const float y : {lo.y, hi.y}) corners.emplace_back(x, y, over);
-  return corners;
+  return points;
 }
 
 float world_map_window::label_height_over(const party_icon& shown) {
