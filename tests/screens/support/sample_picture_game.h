@@ -3,7 +3,16 @@
 // module's new game on it, for picture tests of the game's screens. A suite
 // opens one in its set-up, adds the scene and windows its screen needs, and
 // closes it in its tear-down.
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include "../../module/support/module_test_support.h"
 #include "../../render/support/gl_test_device.h"
@@ -27,7 +36,44 @@
 
 namespace hm::test {
 
+// The documents, settings and data folders of the player, in a fresh folder
+// of the suite's own for as long as it lives: a picture of the load window
+// must not show the saves of whoever runs the tests, and nothing a screen
+// saves may land among them.
+class scoped_player_folders {
+ public:
+  scoped_player_folders() {
+    char pattern[] = "/tmp/hoofmarch_pictures_XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    root_ = pattern;
+    for (const char* name : {"XDG_DOCUMENTS_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+      const char* old = std::getenv(name);
+      kept_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      const std::filesystem::path folder = root_ / name;
+      std::filesystem::create_directories(folder);
+      setenv(name, folder.c_str(), 1);
+    }
+  }
+  ~scoped_player_folders() {
+    for (const auto& [name, old] : kept_) {
+      if (old)
+        setenv(name.c_str(), old->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    std::error_code ignored;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+  }
+  scoped_player_folders(const scoped_player_folders&) = delete;
+  scoped_player_folders& operator=(const scoped_player_folders&) = delete;
+
+ private:
+  std::filesystem::path root_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> kept_;
+};
+
 struct sample_picture_game {
+  scoped_player_folders player_folders;
   std::unique_ptr<platform::window> window;
   std::unique_ptr<platform::gpu::gpu_system> system;
   std::unique_ptr<platform::gpu::device> device;

@@ -463,6 +463,9 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
   suite_state s;
   test::open_sample_picture_game(s, "window check", sizes[1].width, sizes[1].height);
   if (!s.gl) GTEST_SKIP() << "no OpenGL 3.3 context on this machine";
+  // The gallery holds this run's pictures only: a screen renamed or taken
+  // out must not leave an old picture behind that looks current.
+  std::filesystem::remove_all(std::filesystem::path(HOOFMARCH_BINARY_DIR) / "window_gallery");
   // The engine's texts, then the module's over them, as the game loads them.
   load_translations("");
   load_translations(module_folder_path().view());
