@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <functional>
 #include <memory>
 #include <string>
@@ -435,7 +436,10 @@ void check_screen(suite_state& s, const screen& sc, int number, const window_siz
   interface_view.destroy();
   const std::filesystem::path gallery = std::filesystem::path(HOOFMARCH_BINARY_DIR) / "window_gallery" /
                                         (std::to_string(width) + "x" + std::to_string(height));
-  std::filesystem::create_directories(gallery);
+  // Without throwing: ctest may run this suite twice at once (its test and
+  // its whole executable), one run clearing the gallery the other fills.
+  std::error_code ignored;
+  std::filesystem::create_directories(gallery, ignored);
   char file[64];
   std::snprintf(file, sizeof file, "%02d_%s.png", number, sc.name);
   platform::write_argb_png((gallery / file).string(), static_cast<int>(width), static_cast<int>(height), shown);
@@ -464,8 +468,10 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
   test::open_sample_picture_game(s, "window check", sizes[1].width, sizes[1].height);
   if (!s.gl) GTEST_SKIP() << "no OpenGL 3.3 context on this machine";
   // The gallery holds this run's pictures only: a screen renamed or taken
-  // out must not leave an old picture behind that looks current.
-  std::filesystem::remove_all(std::filesystem::path(HOOFMARCH_BINARY_DIR) / "window_gallery");
+  // out must not leave an old picture behind that looks current. Another
+  // run of this suite at the same time may be removing it too.
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::path(HOOFMARCH_BINARY_DIR) / "window_gallery", ignored);
   // The engine's texts, then the module's over them, as the game loads them.
   load_translations("");
   load_translations(module_folder_path().view());
