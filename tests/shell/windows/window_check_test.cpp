@@ -27,6 +27,7 @@
 #include "../../screens/support/sample_picture_game.h"
 #include "../../screens/support/drawn_map_check.h"
 #include "../../screens/support/still_world_map_host.h"
+#include "campaign/visibility/map_visibility.h"
 #include "engine/text/font_details.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
@@ -136,6 +137,11 @@ std::int32_t party_by_identifier(const char* identifier) {
 bool open_world_map() {
   auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
   if (!w) return false;
+  // What the party sees from where it stands, as the campaign's time has
+  // found it by the time a player looks: the towns and villages in sight
+  // carry their icons and names.
+  campaign_game& c = *g_scenes->campaign;
+  update_map_visibility(c.state, c.map, 0.0f, false);
   w->set_host(g_scenes->map_host.get());
   return open_window(window_id::world_map);
 }
