@@ -43,7 +43,10 @@ std::unique_ptr<mesh> named_mesh_copy(const char* name, float scale) {
 
 entity* entity_with(scene_world& scene, int type, std::unique_ptr<mesh> m) {
   entity* e = scene.create_entity(type);
-  if (e != nullptr && m) e->add_mesh(std::move(m));
+  if (e != nullptr && m) {
+    e->add_mesh(std::move(m));
+    e->compute_local_bounds();
+  }
   return e;
 }
 
@@ -224,6 +227,13 @@ void map_scene::build_terrain_entities(const world_map& map) {
       e->add_mesh(std::move(merged));
     }
   }
+  // The view keeps an entity whose bounding sphere meets it: a block's sphere
+  // must hold every face it draws, which reach past its own rectangle (a face
+  // belongs to the block of its first vertex). Without it the sphere is the
+  // block's centre alone, and the block vanishes as soon as that point leaves
+  // the view.
+  for (entity* e : block_entities)
+    if (e != nullptr) e->compute_local_bounds();
 }
 
 }  // namespace hm

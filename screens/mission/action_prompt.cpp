@@ -5,6 +5,7 @@
 
 #include "engine/collision/body_collision.h"
 #include "engine/collision/capsule.h"
+#include "render/entity/camera.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/scene/scene_queries.h"
@@ -27,6 +28,10 @@ constexpr float ray_radius = 0.001f;
 constexpr float exit_reach = 4.0f;
 constexpr float bound_margin = 0.5f;
 constexpr float outward_look = 0.5f;
+// The name label's height over a man on foot, and how far over it the
+// prompt's box begins.
+constexpr float standing_label_height = 1.88f;
+constexpr float prompt_over_head = 0.25f;
 
 constexpr std::uint32_t enemy_colour = 0xFFD06050u;
 constexpr std::uint32_t ally_colour = 0xFF60D050u;
@@ -310,6 +315,23 @@ action_prompt update_action_prompt(mission& m, const agent& player, mission_scre
     host.show_overlay(action_prompt_lines(m, player, p, host), 0.5f, 0.5f);
   }
   return p;
+}
+
+prompt_place action_prompt_place(const mission& m, std::int32_t kind, std::int32_t target, const camera& eye) {
+  prompt_place place;
+  if (kind != prompt_kind::talk && kind != prompt_kind::mount) return place;
+  const agent* a = m.get_agent(target);
+  if (!a) return place;
+  // A living man's name label stands at his label height (a rider's higher);
+  // the prompt a hand's width over it.
+  const float head = a->label_height > 1.0f ? a->label_height : standing_label_height;
+  float sx = 0.0f;
+  float sy = 0.0f;
+  if (!eye.world_to_screen(a->position() + vec3(0.0f, 0.0f, head + prompt_over_head), sx, sy) || sy < 0.0f ||
+      sy > 1.0f)
+    return place;
+  place.bottom_y = (1.0f - sy) * 0.75f;
+  return place;
 }
 
 }  // namespace hm

@@ -10,6 +10,7 @@
 
 namespace hm {
 
+class camera;
 class mission;
 struct agent;
 struct overlay_line;
@@ -53,5 +54,16 @@ std::vector<overlay_line> action_prompt_lines(mission& m, const agent& player, c
 // put back in the middle when there is nothing to show).
 action_prompt update_action_prompt(mission& m, const agent& player, mission_screen_host& host,
                                    const action_prompt_context& c);
+
+// Where the prompt's box stands, in interface space (x 0..1, y 0..0.75 up):
+// its middle across the screen's middle, where the player looks, and its
+// lower edge a little over the head of the man (or the back of the horse)
+// it names, as `eye` sees him in a view covering the screen; over the
+// screen's middle for anything else, or when he is not in sight.
+struct prompt_place {
+  float middle_x = 0.5f;
+  float bottom_y = 0.41f;
+};
+prompt_place action_prompt_place(const mission& m, std::int32_t kind, std::int32_t target, const camera& eye);
 
 }  // namespace hm

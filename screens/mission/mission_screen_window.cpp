@@ -338,6 +338,8 @@ void mission_screen_host::show_overlay(const std::vector<overlay_line>& lines, f
   for (const overlay_line& l : lines) g_ui_manager.add_overlay_text_line(ruv_string(l.text), l.size, l.colour, true);
 }
 
+void mission_screen_host::place_overlay(float x, float bottom) { g_ui_manager.set_overlay_box_middle_bottom(x, bottom); }
+
 std::string mission_screen_host::text(const char* key) {
   return std::string(g_translation_table.get_string_by_id(key).c_str());
 }
@@ -582,6 +584,12 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
       st.prompt_target = p.target;
       st.prompt_in_range = p.in_range;
       st.prompt_timer.reset();
+    }
+    // The prompt stands over what it names, and follows it as the view
+    // turns between the prompt's refreshes.
+    if (st.prompt != prompt_kind::none && st.order_state != order_display::shown && hud.view) {
+      const prompt_place at = action_prompt_place(m, st.prompt, st.prompt_target, hud.view->view_camera);
+      host.place_overlay(at.middle_x, at.bottom_y);
     }
 
     if (in.clicked(control::action) && st.prompt_in_range)

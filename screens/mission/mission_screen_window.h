@@ -47,6 +47,9 @@ class mission_screen_host {
   // Replaces the overlay box's lines (none: the box is emptied) and places
   // the box.
   virtual void show_overlay(const std::vector<overlay_line>& lines, float x, float y);
+  // Moves the overlay box, its lines kept, so that the middle of its lines
+  // stands at x and its lower edge at y.
+  virtual void place_overlay(float x, float bottom);
   // The text of a language key.
   virtual std::string text(const char* key);
   // Gives the order to the team's selected groups.

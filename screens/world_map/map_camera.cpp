@@ -9,6 +9,19 @@ namespace {
 constexpr float quarter_turn = 1.5707963f;
 }
 
+void set_map_view_window(camera& view, float height_to_width) {
+  view.perspective = 1;
+  view.near = 0.2f;
+  view.far = 300.0f;
+  // Half a radian to either side.
+  const float half_width = view.near * std::tan(0.5f);
+  view.view_left = -half_width;
+  view.view_right = half_width;
+  view.view_top = half_width * height_to_width;
+  view.view_bottom = -view.view_top;
+  view.update_frustum_planes();
+}
+
 float map_camera_pitch(float distance) { return std::clamp(distance * 0.014f + 0.23f, 0.1f, quarter_turn); }
 
 float map_icon_scale(float distance) { return (distance * 0.07f + 1.0f) * 0.8f; }

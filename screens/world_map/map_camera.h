@@ -48,6 +48,13 @@ struct map_camera {
   bool update(float dt, const inputs& in);
 };
 
+// Gives the map's camera its view window for a picture `height_to_width` as
+// tall as it is wide: half a radian to either side and as much up and down
+// as keeps that shape, near 0.2, far 300. The window must follow
+// the picture the map is drawn into: a camera of another shape would cull,
+// place labels and pick with a view the player does not see.
+void set_map_view_window(camera& view, float height_to_width);
+
 // The pitch the camera takes at a distance: 0.014 a unit above 0.23,
 // between 0.1 and a quarter turn.
 float map_camera_pitch(float distance);

@@ -81,11 +81,20 @@ constexpr std::int32_t screen_change_notes = 16;
 constexpr std::int32_t screen_change_menu = 18;
 constexpr std::int32_t question_answer_event = -8;
 constexpr std::int32_t notes_quest_page = 4;
-// A label stands this high over its party's feet, and its text is this tall
-// at label scale 1.
+// A label stands this far over the top of its party's figure (this high
+// over its feet when it has none), and its text is this tall at label
+// scale 1.
+constexpr float label_gap_over_figure = 0.1f;
 constexpr float label_height_over_party = 1.2f;
 constexpr float label_text_size = 0.03f;
 constexpr float label_width = 0.3f;
+// The destination marker goes once the player's party is this near it.
+constexpr float marker_arrival_distance = 0.1f;
+// The wait notice's right edge, and the room after its words.
+constexpr float wait_notice_right = 0.99f;
+constexpr float wait_notice_margin = 0.005f;
+// Labels lifted over one another keep this much room between them.
+constexpr float label_gap = 0.002f;
 // The height of a row of the party context menu.
 constexpr float menu_row_height = 0.015f;
 
@@ -207,6 +216,17 @@ void world_map_window::build() {
   wait_notice = make_label(*r, ui_text("ui_click_left_button_to_cancel_wait"), 0.73f, 0.045f, 0.27f, 0.03f);
   wait_notice->set_colour(0xFFFFFFFFu);
   wait_notice->set_text_size({0.018f, 0.018f});
+  // The words need more than the screen's last 0.27: squeezed into it they
+  // were drawn at half their size and ran to the screen's edge. The notice
+  // takes the width its words need at their size and ends short of the edge.
+  wait_notice->set_size({1.0f, 0.03f});
+  wait_notice->set_text(wait_notice->text);
+  float words_right = 0.0f;
+  if (const mesh* words = wait_notice->get_mesh(slot_text))
+    for (const mesh_point& p : words->get_points()) words_right = std::max(words_right, p.position.x);
+  wait_notice->set_size({std::min(words_right + wait_notice_margin, wait_notice_right), 0.03f});
+  wait_notice->set_text(wait_notice->text);
+  wait_notice->set_position({wait_notice_right - wait_notice->size.x, 0.045f});
   wait_notice->hide();
   g_ui_manager.push_root_widget(std::move(r));
 
@@ -222,12 +242,14 @@ void world_map_window::build() {
   camera.follow_velocity = vec3();
   camera.heading_velocity = 0.0f;
   camera.zoom_velocity = 0.0f;
-  camera.view.set_perspective(1.0f, 0.71f, 0.2f, 300.0f);
+  fit_camera(g_ui_manager.screen_width, g_ui_manager.screen_height);
   icon_scale = map_icon_scale(camera.distance);
   camera.update(0.0f, camera_inputs());
   apply_camera();
+  place_marker();
   ready_map_shadows();
   tooltip_kind = tooltip_id = -1;
+  tooltip_placed_ = false;
   mouse_turn = false;
   sync_party_icons();
   sync_labels();
@@ -593,6 +615,7 @@ void world_map_window::show_party_context_menu(std::int32_t party_id) {
   shown_menu_item_ = highlighted_item;
   // The tooltip that shares the overlay is drawn anew once the menu is gone.
   tooltip_kind = tooltip_id = -1;
+  tooltip_placed_ = false;
   g_ui_manager.reset_overlay_texts(nullptr, true);
   campaign_game* c = host ? host->campaign() : nullptr;
   const party* p = c && party_id >= 0 ? c->state.find_party(party_id) : nullptr;
@@ -758,6 +781,7 @@ void world_map_window::make_map_tooltip(int kind, std::int32_t id) {
   tooltip_kind = kind;
   tooltip_id = id;
   g_ui_manager.reset_overlay_texts(nullptr, true);
+  tooltip_placed_ = false;
   campaign_game* c = host ? host->campaign() : nullptr;
   if (!c) return;
   if (kind == 3) {
@@ -802,6 +826,8 @@ void world_map_window::make_map_tooltip(int kind, std::int32_t id) {
 
 void world_map_window::place_tooltip(const vec3& at) {
   if (!map_view) return;
+  tooltip_anchor_ = at;
+  tooltip_placed_ = true;
   float sx = 0.5f;
   float sy = 0.5f;
   camera.view.world_to_screen(at, sx, sy);
@@ -843,6 +869,8 @@ void world_map_window::frame(float seconds) {
     }
   }
   if (!c || c->state.rest_time <= 0.0f || c->state.rest_flag != 0) read_camera_keys(seconds);
+  // The screen the map was last drawn on gives the view its shape.
+  fit_camera(g_ui_manager.screen_width, g_ui_manager.screen_height);
   if (camera.update(seconds, camera_inputs())) icon_scale = map_icon_scale(camera.distance);
   apply_camera();
   place_sound_listener();
@@ -856,6 +884,7 @@ void world_map_window::frame(float seconds) {
   // The campaign's time may have opened another window (an encounter, a menu).
   if (g_window_manager.top() != this) return;
   place_compass();
+  place_marker();
   if (c && g_ruv_config.enable_edit_mode &&
       (g_input_state.is_key_down(key::left_control) || g_input_state.is_key_down(key::right_control)) &&
       g_input_state.is_key_clicked(key::t))
@@ -871,6 +900,16 @@ void world_map_window::frame(float seconds) {
   sync_party_icons();
   advance_party_particles(seconds);
   sync_labels();
+}
+
+bool world_map_window::fit_camera(std::uint32_t width, std::uint32_t height) {
+  if (!map_view) return false;
+  const view_rectangle pixels = interface_area_pixels(map_view->absolute_position.x, map_view->absolute_position.y,
+                                                      map_view->size.x, map_view->size.y, width, height);
+  if (pixels.width == 0 || pixels.height == 0) return false;
+  const float top = camera.view.view_top;
+  set_map_view_window(camera.view, static_cast<float>(pixels.height) / static_cast<float>(pixels.width));
+  return camera.view.view_top != top;
 }
 
 void world_map_window::apply_camera() {
@@ -924,6 +963,27 @@ void world_map_window::place_compass() {
   c->scene.compass_entity->set_frame(f);
 }
 
+void world_map_window::place_marker() {
+  campaign_game* c = host ? host->campaign() : nullptr;
+  if (!c || !c->scene.marker_entity) return;
+  entity& marker = *c->scene.marker_entity;
+  // The marker points down at the ground the player sent his party to (or
+  // where the party it chased was last seen), until the party is there; it
+  // stands for nothing else, so it is not drawn otherwise.
+  const party* p = c->state.find_party(c->state.player_party);
+  const float x = p ? p->current_position_target[0] : 0.0f;
+  const float y = p ? p->current_position_target[1] : 0.0f;
+  const bool riding = p && p->current_behaviour == behaviour::go_to_point && !(p->flags & party_flag_hidden) &&
+                      std::hypot(p->position.x - x, p->position.y - y) > marker_arrival_distance;
+  marker.visible = riding ? 1 : 0;
+  if (!riding) return;
+  const world_map& map = c->map.map;
+  const int face = map.find_face_at(x, y);
+  hm::frame f = hm::frame::identity();
+  f.origin = vec3(x, y, map.valid_face(face) ? map.height_at(face, x, y) : p->position.z);
+  marker.set_frame(f);
+}
+
 void world_map_window::write_state(binary_stream& s) {
   for (float v : {camera.target.x, camera.target.y, camera.target.z, camera.follow_velocity.x,
                   camera.follow_velocity.y, camera.follow_velocity.z, camera.heading, camera.pitch, camera.distance})
@@ -946,15 +1006,34 @@ void world_map_window::sync_labels() {
   if (!label_layer || !map_view) return;
   for (auto& [key, w] : labels) w->hide();
   if (!c) return;
-  // Places a label (made the first time) over a world point in the view. An
-  // outlined label (a fixed place's name) stands on its outline background,
-  // as wide as its text.
+  // The labels placed this frame, by rank: the places' names first, then the
+  // player's party, the other parties and the battles.
+  std::vector<std::pair<int, widget*>> placed;
+  // Places a label (made the first time) over a world point in the view. A
+  // label is as large as its text and a margin; an outlined label (a fixed
+  // place's name) stands on its outline background.
+  // `figure`, when given, is what the label stands over: its lower edge
+  // stands a little over the figure's highest point on the screen (a roof's
+  // far edge stands higher there than the point over its middle, a horse's
+  // head higher than its back), not over a box round the figure.
   auto place = [&](std::int32_t key, const vec3& at, const std::string& text, std::uint32_t colour, float scale,
-                   bool outlined) {
+                   bool outlined, int rank, const party_icon* figure) {
     if (text.empty()) return;
     float sx = 0.0f;
     float sy = 0.0f;
     if (!camera.view.world_to_screen(at, sx, sy) || sx < 0.0f || sx > 1.0f || sy < 0.0f || sy > 1.0f) return;
+    if (figure) {
+      bool seen = false;
+      float top = 0.0f;
+      for (const vec3& point : figure_points_raised(*figure)) {
+        float cx = 0.0f;
+        float cy = 0.0f;
+        if (!camera.view.world_to_screen(point, cx, cy)) continue;
+        top = seen ? std::min(top, cy) : cy;
+        seen = true;
+      }
+      if (seen) sy = top;
+    }
     widget*& w = labels[key];
     if (!w) {
       w = make_label(*label_layer, ruv_string(), 0.0f, 0.0f, label_width, label_text_size);
@@ -966,17 +1045,17 @@ void world_map_window::sync_labels() {
     const bool retext = std::string_view(w->text.view()) != text;
     if (retext) w->set_text(ruv_string(text));
     const bool has_outline = w->get_mesh(slot_background) != nullptr;
-    if (outlined && (retext || resized || !has_outline)) {
-      fit_label_outline(*w, text, h);
-    } else if (!outlined && has_outline) {
-      w->set_mesh_slot(slot_background, nullptr);
-      w->set_size({label_width, label_text_size});
-      w->set_text_position({0.005f, 0.0f});
-      w->set_text(ruv_string(text));
+    if (retext || resized || has_outline != outlined) {
+      fit_label_box(*w, text, h);
+      if (outlined)
+        w->set_mesh(slot_background, g_ui_manager.resource_mesh_copy(label_outline_mesh));
+      else if (has_outline)
+        w->set_mesh_slot(slot_background, nullptr);
     }
     w->set_colour(colour);
-    w->set_position({sx * map_view->size.x - w->size.x * 0.5f, (1.0f - sy) * map_view->size.y});
+    w->set_position({sx * map_view->size.x - w->size.x * 0.5f, (1.0f - sy) * map_view->size.y + label_gap});
     w->show();
+    placed.emplace_back(rank, w);
   };
   // Labels tell how a party's faction stands towards the player's faction,
   // faction 0, whichever faction the player's party flies.
@@ -995,10 +1074,14 @@ void world_map_window::sync_labels() {
     look.show_faction_colour = g_module_settings.show_faction_color != 0;
     look.faction_colour = faction_colour(p->faction);
     const float k = (p->flags & party_flag_fixed_place) ? 1.0f : icon_scale;
-    place(id, p->position + vec3(0.0f, 0.0f, label_height_over_party * k),
+    const bool named_place = (p->flags & (party_flag_fixed_place | party_flag_no_troop_count)) == party_flag_fixed_place;
+    const auto shown = icons_.find(id);
+    const party_icon* figure = shown != icons_.end() ? &shown->second : nullptr;
+    const float over = figure ? label_height_over(*figure) : label_height_over_party * k;
+    place(id, p->position + vec3(0.0f, 0.0f, over),
           party_label_text(p->flags, shown_party_name(*p), totals.members, totals.prisoners), party_label_colour(look),
-          (p->flags & party_flag_no_troop_count) ? 1.0f : party_label_scale(p->flags),
-          (p->flags & (party_flag_fixed_place | party_flag_no_troop_count)) == party_flag_fixed_place);
+          (p->flags & party_flag_no_troop_count) ? 1.0f : party_label_scale(p->flags), named_place,
+          named_place ? 0 : look.is_player ? 1 : 2, figure);
     p->label_dirty = 0;
   }
   for (const auto& [slot, shown] : battle_icons_) {
@@ -1006,15 +1089,67 @@ void world_map_window::sync_labels() {
     if (!e || shown.alpha <= 0.0f) continue;
     const party* second = c->state.find_party(e->side_parties[1]);
     const bool siege = second && (second->flags & party_flag_fixed_place);
-    place(-slot - 1, shown.placement.origin + vec3(0.0f, 0.0f, 1.0f), tr(siege ? "ui_siege" : "ui_battle"),
-          0xFFFFFFFFu, 1.0f, false);
+    place(-slot - 1, shown.placement.origin + vec3(0.0f, 0.0f, label_height_over(shown)),
+          tr(siege ? "ui_siege" : "ui_battle"), 0xFFFFFFFFu, 1.0f, false, 3, &shown);
+  }
+  // No label covers another: a party standing in a town would write its
+  // count under the town's name. Each label, in rank order, is lifted over
+  // every label laid before it that it would run into.
+  std::stable_sort(placed.begin(), placed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::pair<ui_vec2, ui_vec2>> laid;
+  for (auto& [rank, w] : placed) {
+    ui_vec2 lo = w->local_position;
+    const ui_vec2 size = w->size;
+    for (std::size_t pass = 0; pass <= laid.size(); ++pass) {
+      bool lifted = false;
+      for (const auto& [taken_lo, taken_hi] : laid) {
+        if (lo.x >= taken_hi.x || lo.x + size.x <= taken_lo.x || lo.y >= taken_hi.y || lo.y + size.y <= taken_lo.y)
+          continue;
+        lo.y = taken_hi.y + label_gap;
+        lifted = true;
+      }
+      if (!lifted) break;
+    }
+    // Kept whole in the view: a place near its top edge writes its name
+    // under it rather than off the screen.
+    lo.x = std::clamp(lo.x, 0.0f, std::max(0.0f, map_view->size.x - size.x));
+    lo.y = std::clamp(lo.y, 0.0f, std::max(0.0f, map_view->size.y - size.y));
+    w->set_position(lo);
+    laid.emplace_back(lo, ui_vec2{lo.x + size.x, lo.y + size.y});
   }
 }
 
-void world_map_window::fit_label_outline(widget& w, const std::string& text, float text_height) {
+std::vector<vec3> world_map_window::figure_points_raised(const party_icon& shown) {
+  std::vector<vec3> points;
+  const float gap = label_gap_over_figure * shown.placement.rot.u.length();
+  for (const mesh* m : {shown.figure.get(), shown.second_figure.get()}) {
+    if (!m) continue;
+    for (const mesh_point& p : m->get_points())
+      points.push_back(shown.placement.transform_point_to_global(p.position) + vec3(0.0f, 0.0f, gap));
+  }
+  return points;
+}
+
+float world_map_window::label_height_over(const party_icon& shown) {
+  // The figures' highest point as they are drawn (their placement scales
+  // them with the icon scale).
+  float top = 0.0f;
+  bool any = false;
+  for (const mesh* m : {shown.figure.get(), shown.second_figure.get()}) {
+    if (!m) continue;
+    for (const mesh_point& p : m->get_points()) {
+      top = any ? std::max(top, p.position.z) : p.position.z;
+      any = true;
+    }
+  }
+  const float k = shown.placement.rot.u.length();
+  return any ? (top + label_gap_over_figure) * k : label_height_over_party * k;
+}
+
+void world_map_window::fit_label_box(widget& w, const std::string& text, float text_height) {
   // The text measured as drawn on a wide label, then the label made as large
-  // as the text and a margin round it, the text moved up into the margin,
-  // with the outline fitted to the label behind the text.
+  // as the text and a margin round it, the text moved up into the margin.
   w.set_size({1.0f, text_height});
   w.set_text_position({0.0f, 0.0f});
   w.set_text(ruv_string(text));
@@ -1036,7 +1171,6 @@ void world_map_window::fit_label_outline(widget& w, const std::string& text, flo
   w.set_text_position({0.0f, margin - bottom});
   w.set_size({right - left + 2.0f * margin, top - bottom + 2.0f * margin});
   w.set_text(ruv_string(text));
-  w.set_mesh(slot_background, g_ui_manager.resource_mesh_copy(label_outline_mesh));
 }
 
 void world_map_window::sync_party_icons() {
@@ -1248,8 +1382,16 @@ void world_map_window::queue_scene(std::uint32_t width, std::uint32_t height) {
   // sea darkens with the land at night.
   view_.clear_colour = map_sky_colour(c->scene.lighting);
   view_.lights_enabled = 1;
+  // A screen of another shape than the frame expected (the first frame, a
+  // resized window): the camera takes the shape drawn, and what the frame
+  // placed from it follows before the interface is drawn.
+  if (fit_camera(width, height)) {
+    apply_camera();
+    place_compass();
+    sync_labels();
+    if (tooltip_placed_ && !context_menu_open) place_tooltip(tooltip_anchor_);
+  }
   view_.camera = camera.view;
-  fit_view_window(view_.camera, pixels);
   put_scene_lights_in_view(scene, view_, lights_, false);
   // Without pixel shaders the map is drawn in its main light, the sun and the
   // ambient in one colour.

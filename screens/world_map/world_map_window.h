@@ -110,6 +110,10 @@ class world_map_window final : public top_level_window {
   void make_map_tooltip(int kind, std::int32_t id);
   // The overlay over a world point in the view.
   void place_tooltip(const vec3& at);
+  // Where the tooltip was last placed, to place it again when the view
+  // changes its shape.
+  vec3 tooltip_anchor_;
+  bool tooltip_placed_ = false;
   std::int32_t tooltip_kind = -1;
   std::int32_t tooltip_id = -1;
   // Real seconds since the tooltip and the menu were last rebuilt.
@@ -179,11 +183,16 @@ class world_map_window final : public top_level_window {
   void update_clock_lines();
   // Keeps the compass in the lower left of the view.
   void place_compass();
+  // Shows the map's marker over the point the player's party rides to.
+  void place_marker();
   // The sound listener at the camera.
   void place_sound_listener();
   // The camera's outputs: the view's camera, the map scene's haze for the
   // weather and the distance, and where the scene is seen from.
   void apply_camera();
+  // Gives the camera the shape of the map view's picture on a screen of
+  // that many pixels; true when the shape changed.
+  bool fit_camera(std::uint32_t width, std::uint32_t height);
   // Draws the map's shadow passes when the passes last drew another scene
   // (a battle), so that the map's first frame has its own shadows.
   void ready_map_shadows();
@@ -223,11 +232,17 @@ class world_map_window final : public top_level_window {
     std::vector<std::unique_ptr<particle_system_instance>> particles;
   };
   void render_faded(party_icon& shown);
+  // How high over its feet a party's or a battle's label stands: a little
+  // over the top of its figures as drawn.
+  static float label_height_over(const party_icon& shown);
+  // Every point of a party's or a battle's figures as drawn, in the world,
+  // raised by the label's gap; none without figures.
+  static std::vector<vec3> figure_points_raised(const party_icon& shown);
   // Builds the party's figure and second figure from their map icons, each
   // given to its icon's triggers to dress (tableaus on banners).
   void build_party_figures(party_icon& shown, const party& p, std::int32_t party_id);
-  // Sizes a fixed place's label to its text and puts the outline behind it.
-  void fit_label_outline(widget& w, const std::string& text, float text_height);
+  // Sizes a label to its text and a margin round it.
+  void fit_label_box(widget& w, const std::string& text, float text_height);
   // The walking figure's and the idle figure's vertex animation this frame.
   void animate_party_figures(party_icon& shown, const party& p);
   // A step of a map figure's walk: 100 + 40 u, u drawn from figure_draws.

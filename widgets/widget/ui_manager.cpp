@@ -27,6 +27,8 @@ constexpr std::int64_t one_second_ticks = 100000;
 constexpr float ui_depth_range = 100000.0f;
 // The overlay's lines wrap and centre in this width.
 constexpr float overlay_line_width = 0.4f;
+// The overlay's box reaches this far past its lines on every side.
+constexpr float overlay_box_margin = 0.01f;
 // The overlay box stays inside these bounds.
 constexpr float overlay_min_x = 0.011f;
 constexpr float overlay_max_x = 0.989f;
@@ -606,8 +608,9 @@ bool ui_manager::add_overlay_text_line(const ruv_string& t, float text_size, std
   }
   if (!m.get_points().empty()) {
     m.compute_bounding_box();
-    set_overlay_box({m.bbox.min.x - 0.01f, m.bbox.min.y - 0.01f},
-                    {m.bbox.max.x - m.bbox.min.x + 0.02f, m.bbox.max.y - m.bbox.min.y + 0.02f});
+    set_overlay_box({m.bbox.min.x - overlay_box_margin, m.bbox.min.y - overlay_box_margin},
+                    {m.bbox.max.x - m.bbox.min.x + 2.0f * overlay_box_margin,
+                     m.bbox.max.y - m.bbox.min.y + 2.0f * overlay_box_margin});
   }
   set_overlay_position(overlay_position);
   scroll_overlay(snap);
@@ -692,6 +695,18 @@ void ui_manager::set_overlay_position(const ui_vec2& p) {
     overlay_scale = overlay_max_height / (hi.y - lo.y);
     q.y = overlay_min_y - overlay_scale * lo.y;
   }
+}
+
+void ui_manager::set_overlay_box_middle_bottom(float x, float y) {
+  if (!overlay_mesh || overlay_mesh->get_points().empty()) {
+    set_overlay_position({x, y});
+    return;
+  }
+  overlay_mesh->compute_bounding_box();
+  const vec3 lo = overlay_mesh->bbox.min;
+  const vec3 hi = overlay_mesh->bbox.max;
+  // The box reaches its margin below the lowest line.
+  set_overlay_position({x - 0.5f * (lo.x + hi.x), y - lo.y + overlay_box_margin});
 }
 
 // --- large message ------------------------------------------------------------------------------

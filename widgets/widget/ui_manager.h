@@ -162,6 +162,11 @@ class ui_manager {
   // Adds one line (at most 80); snap centres it. Returns false when dropped.
   bool add_overlay_text_line(const ruv_string& t, float text_size, std::uint32_t line_colour, bool snap);
   void set_overlay_position(const ui_vec2& p);
+  // Places the overlay so that the middle of its lines stands at x and the
+  // lower edge of its box at y (kept on the screen as set_overlay_position
+  // keeps it): centred lines are laid out in a width from the overlay's
+  // place, so a place given as their middle would put them to its right.
+  void set_overlay_box_middle_bottom(float x, float y);
   // Places the "matte" background over origin..origin + size and the four
   // corner pieces around it.
   void set_overlay_box(const ui_vec2& origin, const ui_vec2& box_size);

@@ -17,8 +17,10 @@
 #include "../../module/support/module_test_support.h"
 #include "../../render/support/gl_test_device.h"
 #include "../../widgets/support/application_frame.h"
+#include "../../widgets/support/log_contrast.h"
 #include "../../screens/support/sample_picture_game.h"
 #include "../../mission/support/sample_battle.h"
+#include "../../screens/support/quiet_screen_host.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
 #include "engine/core/random.h"
@@ -27,10 +29,12 @@
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/settings/game_options.h"
+#include "engine/text/font_details.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
 #include "mission/control/wielding.h"
+#include "screens/mission/action_prompt.h"
 #include "screens/mission/battle_drawing.h"
 #include "screens/mission/mission_camera.h"
 #include "screens/mission/mission_hud.h"
@@ -47,6 +51,7 @@
 #include "render/entity/render_view.h"
 #include "render/shadow/render_pass_state.h"
 #include "render/view/interface_view.h"
+#include "render/view/message_log.h"
 #include "render/view/scene_view.h"
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/ui_manager.h"
@@ -329,6 +334,108 @@ TEST_F(BattlePicture, TheFirstPersonViewLooksPastThePlayersOwnHead) {
   g_first_person_view = view_before;
   update_player_body_visibility(m);
 
+}
+
+// Looking at a man of his own side, the player's prompt names him: the box
+// stands across the screen's middle, where the player looks, and just over
+// the man's head as drawn, not high above it nor to one side.
+TEST_F(BattlePicture, APromptNamingAManStandsOverHisHeadInTheScreensMiddle) {
+  battle_on_screen b;
+  ASSERT_TRUE(b.start());
+  test::quiet_screen_host host;
+  b.screen.set_host(&host);
+  // The game's font: the prompt's lines are laid out in it.
+  font_details font;
+  read_font_details(font, "Data\\font_data.xml");
+  const font_details* font_before = g_ui_manager.default_font;
+  g_ui_manager.default_font = &font;
+  mission& m = b.m;
+  mission_screen_window& screen = b.screen;
+  screen.frame(0.02f);
+  agent& player = b.player();
+  agent* ally = nullptr;
+  const auto away = [&](const agent& a) {
+    return std::hypot(a.position().x - player.position().x, a.position().y - player.position().y);
+  };
+  for_each_live_agent(m.agents, [&](agent& a) {
+    if (a.index != m.player_agent && a.kind == agent_kind_human && a.team == player.team && away(a) > 3.0f &&
+        (!ally || away(a) < away(*ally)))
+      ally = &a;
+  });
+  ASSERT_NE(ally, nullptr);
+  ASSERT_LT(away(*ally), 10.0f);
+  // The player turns to look at his chest (once the screen's first frames
+  // have set his look along his facing).
+  for (int i = 0; i < 10; ++i) screen.frame(0.02f);
+  const vec3 to = ally->position() + vec3(0.0f, 0.0f, 1.3f) - agent_eye_point(player);
+  screen.state.cam.yaw = std::atan2(-to.x, to.y);
+  screen.state.cam.pitch = std::atan2(to.z, std::hypot(to.x, to.y));
+  screen.frame(0.02f);
+  screen.state.prompt_timer.set_elapsed(1.0f);
+  screen.frame(0.02f);
+  // The man the look finds first (he, or one of his side standing before
+  // him).
+  ASSERT_EQ(screen.state.prompt, prompt_kind::talk);
+  agent* named = m.get_agent(screen.state.prompt_target);
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->team, player.team);
+  ASSERT_GT(g_ui_manager.overlay_count, 0);
+
+  // The man as drawn: his pixels, found by leaving him out.
+  const std::vector<std::uint32_t> shown = picture(screen, true);
+  const std::vector<std::uint32_t> bare = picture(screen, false);
+  ASSERT_NE(named->agent_entity, nullptr);
+  named->agent_entity->visible = 0;
+  const std::vector<std::uint32_t> without = picture(screen, false);
+  named->agent_entity->visible = 1;
+  platform::write_argb_png(HOOFMARCH_BINARY_DIR "/battle_prompt_picture.png", width, height, shown);
+  std::uint32_t head = height;
+  for (std::uint32_t y = 0; y < height && head == height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x)
+      if (channel_distance(bare[std::size_t{y} * width + x], without[std::size_t{y} * width + x]) > 8) {
+        head = y;
+        break;
+      }
+  ASSERT_LT(head, height);
+
+  // The prompt's box as drawn.
+  const ui_vec2 at = g_ui_manager.overlay_position;
+  ASSERT_NE(g_ui_manager.overlay_box_mesh, nullptr);
+  float left = 1e9f, right = -1e9f, low = 1e9f;
+  for (const mesh_point& p : g_ui_manager.overlay_box_mesh->get_points()) {
+    left = std::min(left, at.x + p.position.x);
+    right = std::max(right, at.x + p.position.x);
+    low = std::min(low, at.y + p.position.y);
+  }
+  ASSERT_LT(left, right);
+  EXPECT_NEAR(0.5f * (left + right), 0.5f, 0.005f) << "the prompt stands to one side";
+  const float box_bottom = (1.0f - low / 0.75f) * static_cast<float>(height);
+  EXPECT_LE(box_bottom, static_cast<float>(head)) << "the prompt covers his head";
+  EXPECT_GE(box_bottom, static_cast<float>(head) - 0.06f * static_cast<float>(height))
+      << "the prompt floats high over his head";
+  g_ui_manager.default_font = font_before;
+  b.screen.set_host(nullptr);
+}
+
+// The message log over the field, fought by night: every line (white, red,
+// the default) stands out from the dark ground and sky behind it.
+TEST_F(BattlePicture, TheLogIsReadOverTheFieldByNight) {
+  battle_on_screen b;
+  ASSERT_TRUE(b.start());
+  font_details font;
+  read_font_details(font, "Data\\font_data.xml");
+  const font_details* log_font = g_ui_manager.messages.font;
+  g_ui_manager.messages.font = &font;
+  test::write_log_lines_of_a_save();
+  const std::vector<std::uint32_t> shown = picture(b.screen, true);
+  const std::vector<std::uint32_t> bare = picture(b.screen, false);
+  platform::write_argb_png(HOOFMARCH_BINARY_DIR "/battle_log_picture.png", width, height, shown);
+  const std::vector<float> lines = test::log_line_contrast(shown, bare, width, height);
+  EXPECT_EQ(lines.size(), 3u);
+  for (const float apart : lines)
+    EXPECT_GT(apart, test::log_letters_apart) << "a line of the log is lost in the night";
+  clear_message_log(g_ui_manager.messages);
+  g_ui_manager.messages.font = log_font;
 }
 
 }  // namespace

@@ -29,6 +29,9 @@
 #include "render/entity/render_view.h"
 #include "render/shadow/render_pass_state.h"
 #include "render/view/scene_view.h"
+#include "engine/text/font_details.h"
+#include "screens/window_table/window_table.h"
+#include "widgets/windows/window_manager.h"
 #include "widgets/widget/ui_manager.h"
 
 namespace hm::test {
@@ -103,6 +106,28 @@ inline void open_sample_picture_game(sample_picture_game& s, const char* title, 
   s.campaign->run_game_start();
 }
 
+// The sample's game with what its screens draw on: the world map's scene
+// built (with `map`), the game's scene view on the device, the game's own
+// font as the application reads it, and the game's windows made.
+struct sample_window_game : sample_picture_game {
+  font_details font;
+};
+
+inline void open_sample_window_game(sample_window_game& s, const char* title, std::uint32_t width,
+                                    std::uint32_t height, bool map) {
+  open_sample_picture_game(s, title, width, height);
+  if (!s.gl) return;
+  if (map) {
+    s.campaign->load_map_data();
+    s.campaign->init_map();
+    s.campaign->build_map_scene();
+  }
+  attach_game_scene_view(*s.device, 15);
+  read_font_details(s.font, "Data\\font_data.xml");
+  g_ui_manager.default_font = &s.font;
+  create_game_windows(g_window_manager);
+}
+
 // Lets go of the interface's meshes, the render targets and the device's
 // resources; the suite has taken down its own windows first.
 inline void close_sample_picture_game(sample_picture_game& s) {
@@ -113,6 +138,15 @@ inline void close_sample_picture_game(sample_picture_game& s) {
   set_view_renderer(nullptr);
   g_scene_view.set_device(nullptr);
   delete_device_resources(g_device_resources);
+}
+
+// Takes the windows down, then the game.
+inline void close_sample_window_game(sample_window_game& s) {
+  if (s.gl) {
+    g_window_manager.destroy_game_windows();
+    g_ui_manager.default_font = nullptr;
+  }
+  close_sample_picture_game(s);
 }
 
 }  // namespace hm::test

@@ -15,8 +15,11 @@
 #include "../../module/support/module_test_support.h"
 #include "../../render/support/gl_test_device.h"
 #include "../../widgets/support/application_frame.h"
+#include "../../widgets/support/drawn_area.h"
+#include "../../widgets/support/log_contrast.h"
 #include "../../screens/support/sample_picture_game.h"
 #include "../../screens/support/still_world_map_host.h"
+#include "campaign/movement/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/map/map_lighting.h"
 #include "campaign/movement/party_mover.h"
@@ -36,6 +39,7 @@
 #include "render/entity/render_view.h"
 #include "render/shadow/render_pass_state.h"
 #include "render/view/interface_view.h"
+#include "render/view/message_log.h"
 #include "render/view/scene_view.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/widget/container.h"
@@ -55,31 +59,35 @@ constexpr std::uint32_t height = 240;
 class WorldMapPicture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    state_ = std::make_unique<suite_state>();
-    test::open_sample_picture_game(*state_, "world map picture", width, height);
-    if (!state_->gl) return;
-    gpu::device& device = *state_->device;
-    state_->campaign->load_map_data();
-    state_->campaign->init_map();
-    state_->campaign->build_map_scene();
-    test::attach_game_scene_view(device, 15);
-    // The game's own font, as the application reads it.
-    read_font_details(state_->font, "Data\\font_data.xml");
-    g_ui_manager.default_font = &state_->font;
-    create_game_windows(g_window_manager);
+    state_ = std::make_unique<test::sample_window_game>();
+    test::open_sample_window_game(*state_, "world map picture", width, height, true);
   }
 
   static void TearDownTestSuite() {
-    if (state_->gl) {
-      g_window_manager.destroy_game_windows();
-      g_ui_manager.default_font = nullptr;
-    }
-    test::close_sample_picture_game(*state_);
+    test::close_sample_window_game(*state_);
     state_.reset();
   }
 
   void SetUp() override {
     if (!state_->gl) GTEST_SKIP() << "no OpenGL 3.3 context on this machine";
+  }
+
+  void TearDown() override {
+    if (!map_) return;
+    g_window_manager.set_window(window_id::main_menu);
+    map_->set_host(nullptr);
+    map_ = nullptr;
+  }
+
+  // The world map window open on the campaign, through a host in which no
+  // time passes; the test's end closes it again. Null when it does not open.
+  world_map_window* open_map() {
+    auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
+    if (!w) return nullptr;
+    host_ = std::make_unique<test::still_world_map_host>(*state_->campaign);
+    w->set_host(host_.get());
+    map_ = w;
+    return g_window_manager.set_window(window_id::world_map) ? w : nullptr;
   }
 
   // One frame as the application draws it.
@@ -88,22 +96,12 @@ class WorldMapPicture : public ::testing::Test {
                                         [&](std::uint32_t wide, std::uint32_t high) { w.queue_scene(wide, high); });
   }
 
-  // The world map window on top, over a host that keeps the campaign still;
-  // null when it cannot be opened.
-  static world_map_window* open_map(test::still_world_map_host& host) {
-    auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
-    if (w == nullptr) return nullptr;
-    w->set_host(&host);
-    return g_window_manager.set_window(window_id::world_map) ? w : nullptr;
-  }
-
-  struct suite_state : test::sample_picture_game {
-    font_details font;
-  };
-  static std::unique_ptr<suite_state> state_;
+  static std::unique_ptr<test::sample_window_game> state_;
+  world_map_window* map_ = nullptr;
+  std::unique_ptr<test::still_world_map_host> host_;
 };
 
-std::unique_ptr<WorldMapPicture::suite_state> WorldMapPicture::state_;
+std::unique_ptr<test::sample_window_game> WorldMapPicture::state_;
 
 std::uint32_t channel_distance(std::uint32_t a, std::uint32_t b) {
   std::uint32_t most = 0;
@@ -139,8 +137,7 @@ bool pixel_of(const world_map_window& w, const vec3& p, std::uint32_t& px, std::
 
 TEST_F(WorldMapPicture, TerrainBarPlayersIconAndATownsNameShowWhereTheyBelong) {
   campaign_game& c = *state_->campaign;
-  test::still_world_map_host host(c);
-  world_map_window* w = open_map(host);
+  world_map_window* w = open_map();
   ASSERT_NE(w, nullptr);
   party* player = c.state.find_party(c.state.player_party);
   ASSERT_NE(player, nullptr);
@@ -225,8 +222,6 @@ TEST_F(WorldMapPicture, TerrainBarPlayersIconAndATownsNameShowWhereTheyBelong) {
   EXPECT_GT(changed_in(town_map, town_bare, label_pixels), 20);
   w->camera_follow = true;
 
-  g_window_manager.set_window(window_id::main_menu);
-  w->set_host(nullptr);
 }
 
 // The tracks the player spotted lie drawn on the ground where they were laid
@@ -234,8 +229,7 @@ TEST_F(WorldMapPicture, TerrainBarPlayersIconAndATownsNameShowWhereTheyBelong) {
 // fading in is drawn see-through.
 TEST_F(WorldMapPicture, SpottedTracksAndPartiesInSightAreDrawnAsThePlayerSeesThem) {
   campaign_game& c = *state_->campaign;
-  test::still_world_map_host host(c);
-  world_map_window* w = open_map(host);
+  world_map_window* w = open_map();
   ASSERT_NE(w, nullptr);
   party* player = c.state.find_party(c.state.player_party);
   ASSERT_NE(player, nullptr);
@@ -328,8 +322,215 @@ TEST_F(WorldMapPicture, SpottedTracksAndPartiesInSightAreDrawnAsThePlayerSeesThe
   c.map.tracks = kept;
   c.rebuild_tracks();
   w->camera_follow = true;
-  g_window_manager.set_window(window_id::main_menu);
-  w->set_host(nullptr);
+}
+
+bool empty(const test::drawn_area& a) { return !(a.x1 > a.x0 && a.y1 > a.y0); }
+bool overlap(const test::drawn_area& a, const test::drawn_area& b) {
+  return !empty(a) && !empty(b) && a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// The player's party standing in a town or a village, seen from near and
+// from further out: its count is drawn clear of the place's name and its
+// plate, not under them.
+TEST_F(WorldMapPicture, APartyInAPlaceHasItsCountClearOfThePlacesName) {
+  campaign_game& c = *state_->campaign;
+  world_map_window* w = open_map();
+  ASSERT_NE(w, nullptr);
+  party* player = c.state.find_party(c.state.player_party);
+  ASSERT_NE(player, nullptr);
+  const vec3 home = player->position;
+  update_map_visibility(c.state, c.map, 0.0f, false);
+  w->camera_follow = false;
+  party_pool& pool = c.state.parties;
+  int places = 0;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
+    const party* place = pool.find_active(id);
+    if (!place || !(place->flags & party_flag_fixed_place) || (place->flags & party_flag_no_troop_count)) continue;
+    ++places;
+    for (const float distance : {map_camera::min_distance, 5.0f, 9.0f}) {
+      SCOPED_TRACE(std::string(place->name.view()) + " seen from " + std::to_string(distance));
+      player->position = place->position + vec3(0.1f, 0.0f, 0.0f);
+      w->camera.target = place->position + vec3(0.0f, 0.0f, 1.0f);
+      w->camera.distance = distance;
+      // The icons' scale follows the distance as a zoom sets it.
+      w->icon_scale = map_icon_scale(distance);
+      w->frame(0.0f);
+      picture(*w, true);
+      ASSERT_TRUE(w->labels.count(id) && w->labels.count(player->id));
+      const widget& name = *w->labels[id];
+      const widget& count = *w->labels[player->id];
+      ASSERT_FALSE(name.is_hidden());
+      ASSERT_FALSE(count.is_hidden());
+      const test::drawn_area plate = test::drawn_mesh_area(name, slot_background);
+      const test::drawn_area name_text = test::drawn_mesh_area(name, slot_text);
+      const test::drawn_area count_text = test::drawn_mesh_area(count, slot_text);
+      ASSERT_FALSE(empty(plate));
+      ASSERT_FALSE(empty(count_text));
+      EXPECT_FALSE(overlap(count_text, plate)) << "the count is drawn over the name's plate";
+      EXPECT_FALSE(overlap(count_text, name_text)) << "the count is drawn over the name";
+    }
+  }
+  EXPECT_GE(places, 4);
+  player->position = home;
+  w->camera_follow = true;
+}
+
+// The map's marker: nothing while the party has no ground to ride to; a
+// click on the ground sends the party there and the marker stands on that
+// point, drawn over the ground; it goes once the party is there.
+TEST_F(WorldMapPicture, TheMarkerStandsWhereThePartyRidesAndNowhereElse) {
+  campaign_game& c = *state_->campaign;
+  world_map_window* w = open_map();
+  ASSERT_NE(w, nullptr);
+  party* player = c.state.find_party(c.state.player_party);
+  ASSERT_NE(player, nullptr);
+  entity* marker = c.scene.marker_entity;
+  ASSERT_NE(marker, nullptr);
+  const std::int32_t behaviour_was = player->current_behaviour;
+  w->camera_follow = false;
+  w->camera.distance = 12.0f;
+  w->camera.target = player->position + vec3(0.0f, 0.0f, 1.0f);
+  // The picture as the window draws it, and the same with the marker left
+  // out: what differs is the marker's.
+  const auto marker_pixels = [&](const view_rectangle& r) {
+    w->frame(0.0f);
+    const std::vector<std::uint32_t> drawn = picture(*w, false);
+    const std::uint8_t shown = marker->visible;
+    marker->visible = 0;
+    const std::vector<std::uint32_t> without = picture(*w, false);
+    marker->visible = shown;
+    return changed_in(drawn, without, r);
+  };
+  const view_rectangle whole{0, 0, width, height};
+
+  // No order: the marker is nowhere (at the start it stood at the map's
+  // middle, a yellow square no tooltip named).
+  player->current_behaviour = behaviour::hold;
+  EXPECT_EQ(marker_pixels(whole), 0);
+
+  // A click on the ground up the view sends the party there.
+  g_ui_manager.mouse_position = {0.5f, 0.5f};
+  vec3 ground;
+  int face = -1;
+  w->entity_under_mouse(&ground, &face);
+  ASSERT_GE(face, 0);
+  w->map_view->pending_events |= ui_event::release;
+  w->frame(0.0f);
+  ASSERT_EQ(player->current_behaviour, behaviour::go_to_point);
+  std::uint32_t px = 0;
+  std::uint32_t py = 0;
+  ASSERT_TRUE(pixel_of(*w, ground, px, py));
+  // The marker points down at the ground there: drawn above the point, not
+  // far from it, and nowhere else.
+  const view_rectangle above = {px >= 12 ? px - 12 : 0, py >= 30 ? py - 30 : 0, 25, 32};
+  const int at_point = marker_pixels(above);
+  EXPECT_GT(at_point, 12);
+  EXPECT_EQ(marker_pixels(whole), at_point);
+
+  // There: the marker goes.
+  player->position = vec3(ground.x, ground.y, player->position.z);
+  EXPECT_EQ(marker_pixels(whole), 0);
+
+  player->current_behaviour = behaviour_was;
+  g_ui_manager.mouse_position = {0.0f, 0.0f};
+  w->camera_follow = true;
+}
+
+// While the party waits, the notice that a click stops the wait is drawn
+// whole: at its own size (the same text on a label wide enough for it is no
+// wider) and clear of the screen's right edge.
+TEST_F(WorldMapPicture, TheWaitNoticeIsDrawnWholeAndClearOfTheScreensEdge) {
+  campaign_game& c = *state_->campaign;
+  world_map_window* w = open_map();
+  ASSERT_NE(w, nullptr);
+  c.state.rest_time = 8.0f;
+  c.state.rest_flag = 1;
+  w->frame(0.0f);
+  picture(*w, true);
+  c.state.rest_time = 0.0f;
+  c.state.rest_flag = 0;
+  ASSERT_NE(w->wait_notice, nullptr);
+  ASSERT_FALSE(w->wait_notice->is_hidden());
+  const test::drawn_area notice = test::drawn_mesh_area(*w->wait_notice, slot_text);
+  ASSERT_FALSE(empty(notice));
+  EXPECT_LE(notice.x1, 0.99f) << "the notice runs to the screen's edge";
+  EXPECT_GE(notice.x0, 0.0f);
+  // The same words on a label as wide as the screen, at the notice's size.
+  container scratch;
+  widget* whole = make_label(scratch, w->wait_notice->text, 0.0f, 0.0f, 1.0f, 0.03f);
+  whole->set_text_size(w->wait_notice->text_size);
+  whole->set_text(w->wait_notice->text);
+  const test::drawn_area natural = test::drawn_mesh_area(*whole, slot_text);
+  ASSERT_FALSE(empty(natural));
+  EXPECT_NEAR(notice.x1 - notice.x0, natural.x1 - natural.x0, 0.002f) << "the notice is drawn smaller than its size";
+  EXPECT_NEAR(w->wait_notice->text_size.y, 0.018f, 1e-6f);
+}
+
+// A point of the map with mountains all round it (2 units every way), the
+// sample's palest ground; false when the map has none.
+bool mountainside(const world_map& map, vec3& at) {
+  constexpr int mountain = 1;
+  for (const map_face& f : map.faces) {
+    if (f.terrain != mountain) continue;
+    const map_vertex& v = map.vertices[static_cast<std::size_t>(f.vertices[0])];
+    bool all = true;
+    for (float dx = -2.0f; dx <= 2.0f && all; dx += 1.0f)
+      for (float dy = -2.0f; dy <= 2.0f && all; dy += 1.0f) {
+        const int g = map.find_face_at(v.x + dx, v.y + dy);
+        all = map.valid_face(g) && map.faces[static_cast<std::size_t>(g)].terrain == mountain;
+      }
+    if (all) {
+      at = vec3(v.x, v.y, v.z);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The message log over the map by day, at night and over pale mountains: every
+// line stands out from the ground behind it (white, red, the default), as
+// the game writes them after a save.
+TEST_F(WorldMapPicture, TheLogIsReadOverTheMapByDayAtNightAndOverPaleGround) {
+  campaign_game& c = *state_->campaign;
+  world_map_window* w = open_map();
+  ASSERT_NE(w, nullptr);
+  vec3 pale;
+  ASSERT_TRUE(mountainside(c.map.map, pale));
+  const party* player = c.state.find_party(c.state.player_party);
+  ASSERT_NE(player, nullptr);
+  // The log's lines are laid out in the game's font, as the game sets it.
+  const font_details* log_font = g_ui_manager.messages.font;
+  g_ui_manager.messages.font = &state_->font;
+  w->camera_follow = false;
+  struct scene_case {
+    const char* what;
+    bool day;
+    vec3 target;
+    float distance;
+  };
+  for (const scene_case& k : {scene_case{"by day", true, player->position, 8.0f},
+                              scene_case{"at night", false, player->position, 8.0f},
+                              scene_case{"over mountains", true, pale, map_camera::min_distance}}) {
+    SCOPED_TRACE(k.what);
+    const bool shaders = g_scene_view.pixel_shaders;
+    update_map_lighting(c.scene, map_light_targets(k.day, 0.0f, 0.0f, shaders), 1.0f, shaders);
+    w->camera.target = k.target + vec3(0.0f, 0.0f, 1.0f);
+    w->camera.distance = k.distance;
+    test::write_log_lines_of_a_save();
+    w->frame(0.0f);
+    const std::vector<std::uint32_t> shown = picture(*w, true);
+    const std::vector<std::uint32_t> bare = picture(*w, false);
+    platform::write_argb_png((std::string(HOOFMARCH_BINARY_DIR "/world_map_log_") + k.what + ".png").c_str(), width,
+                             height, shown);
+    const std::vector<float> lines = test::log_line_contrast(shown, bare, width, height);
+    ASSERT_EQ(lines.size(), 3u);
+    for (const float apart : lines)
+      EXPECT_GT(apart, test::log_letters_apart) << "a line of the log is lost in the ground";
+  }
+  clear_message_log(g_ui_manager.messages);
+  g_ui_manager.messages.font = log_font;
+  c.light_map(1.0f);
+  w->camera_follow = true;
 }
 
 // The open sea under the map's light: the map's background shows there,
@@ -337,8 +538,7 @@ TEST_F(WorldMapPicture, SpottedTracksAndPartiesInSightAreDrawnAsThePlayerSeesThe
 // brightness at noon, as the land darkens.
 TEST_F(WorldMapPicture, TheSeaDarkensWithTheLandAtNight) {
   campaign_game& c = *state_->campaign;
-  test::still_world_map_host host(c);
-  world_map_window* w = open_map(host);
+  world_map_window* w = open_map();
   ASSERT_NE(w, nullptr);
   // Open sea: water (terrain 0) at the point and three paces round it.
   const campaign_map& world = c.map;
@@ -382,8 +582,6 @@ TEST_F(WorldMapPicture, TheSeaDarkensWithTheLandAtNight) {
   EXPECT_LT(night, 0.5 * noon) << night << " against " << noon;
   update_map_lighting(c.scene, kept, 1.0f, g_scene_view.pixel_shaders);
   w->camera_follow = true;
-  g_window_manager.set_window(window_id::main_menu);
-  w->set_host(nullptr);
 }
 
 }  // namespace

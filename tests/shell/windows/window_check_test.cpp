@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,7 +25,9 @@
 #include "../../render/support/gl_test_device.h"
 #include "../../widgets/support/drawn_window_check.h"
 #include "../../screens/support/sample_picture_game.h"
+#include "../../screens/support/drawn_map_check.h"
 #include "../../screens/support/still_world_map_host.h"
+#include "campaign/visibility/map_visibility.h"
 #include "engine/text/font_details.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
@@ -134,6 +137,11 @@ std::int32_t party_by_identifier(const char* identifier) {
 bool open_world_map() {
   auto* w = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
   if (!w) return false;
+  // What the party sees from where it stands, as the campaign's time has
+  // found it by the time a player looks: the towns and villages in sight
+  // carry their icons and names.
+  campaign_game& c = *g_scenes->campaign;
+  update_map_visibility(c.state, c.map, 0.0f, false);
   w->set_host(g_scenes->map_host.get());
   return open_window(window_id::world_map);
 }
@@ -339,6 +347,15 @@ std::vector<screen> screens() {
   };
 }
 
+// What the screen's own scene shows wrong: the world map's land without its
+// ground.
+std::vector<std::string> check_drawn_scene(const std::vector<std::uint32_t>& shown, std::uint32_t width,
+                                           std::uint32_t height) {
+  const auto* map = dynamic_cast<const world_map_window*>(g_window_manager.top());
+  if (!map || !g_scenes) return {};
+  return test::check_map_ground(*map, *g_scenes->campaign, shown, width, height);
+}
+
 // The sizes a player's window was tried at.
 struct window_size {
   std::uint32_t width;
@@ -354,10 +371,8 @@ struct known_fault {
   const char* screen;
   const char* finding;
 };
-const known_fault known_faults[] = {
-    // The resting notice touches the screen's right edge.
-    {"world_map_resting", test::finding::against_edge},
-};
+// None is known now.
+const std::vector<known_fault> known_faults = {};
 
 bool is_known(const std::string& screen, const std::string& found) {
   for (const known_fault& k : known_faults)
@@ -427,7 +442,10 @@ void check_screen(suite_state& s, const screen& sc, int number, const window_siz
   interface_view.destroy();
   const std::filesystem::path gallery = std::filesystem::path(HOOFMARCH_BINARY_DIR) / "window_gallery" /
                                         (std::to_string(width) + "x" + std::to_string(height));
-  std::filesystem::create_directories(gallery);
+  // Without throwing: ctest may run this suite twice at once (its test and
+  // its whole executable), one run clearing the gallery the other fills.
+  std::error_code ignored;
+  std::filesystem::create_directories(gallery, ignored);
   char file[64];
   std::snprintf(file, sizeof file, "%02d_%s.png", number, sc.name);
   platform::write_argb_png((gallery / file).string(), static_cast<int>(width), static_cast<int>(height), shown);
@@ -435,8 +453,10 @@ void check_screen(suite_state& s, const screen& sc, int number, const window_siz
     EXPECT_GT(log_meshes, 0) << sc.name << " does not show the message log";
   else
     EXPECT_EQ(log_meshes, 0) << sc.name << " draws the message log";
+  std::vector<std::string> found = test::check_drawn_screen();
+  for (std::string& f : check_drawn_scene(shown, width, height)) found.push_back(std::move(f));
   std::string listed;
-  for (const std::string& f : test::check_drawn_screen()) {
+  for (const std::string& f : found) {
     if (is_known(sc.name, f)) {
       known_seen.push_back(std::string(sc.name) + ": " + f);
       continue;
@@ -454,8 +474,10 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
   test::open_sample_picture_game(s, "window check", sizes[1].width, sizes[1].height);
   if (!s.gl) GTEST_SKIP() << "no OpenGL 3.3 context on this machine";
   // The gallery holds this run's pictures only: a screen renamed or taken
-  // out must not leave an old picture behind that looks current.
-  std::filesystem::remove_all(std::filesystem::path(HOOFMARCH_BINARY_DIR) / "window_gallery");
+  // out must not leave an old picture behind that looks current. Another
+  // run of this suite at the same time may be removing it too.
+  std::error_code ignored;
+  std::filesystem::remove_all(std::filesystem::path(HOOFMARCH_BINARY_DIR) / "window_gallery", ignored);
   // The engine's texts, then the module's over them, as the game loads them.
   load_translations("");
   load_translations(module_folder_path().view());
