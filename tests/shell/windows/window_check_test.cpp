@@ -18,6 +18,7 @@
 #include <system_error>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -473,11 +474,6 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
   suite_state s;
   test::open_sample_picture_game(s, "window check", sizes[1].width, sizes[1].height);
   if (!s.gl) GTEST_SKIP() << "no OpenGL 3.3 context on this machine";
-  // The gallery holds this run's pictures only: a screen renamed or taken
-  // out must not leave an old picture behind that looks current. Another
-  // run of this suite at the same time may be removing it too.
-  std::error_code ignored;
-  std::filesystem::remove_all(std::filesystem::path(HOOFMARCH_BINARY_DIR) / "window_gallery", ignored);
   // The engine's texts, then the module's over them, as the game loads them.
   load_translations("");
   load_translations(module_folder_path().view());
@@ -519,6 +515,24 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
     ++number;
     for (const window_size& size : sizes) check_screen(s, sc, number, size, known_seen);
     if (sc.after) sc.after();
+  }
+  // The gallery holds this run's pictures only: a screen renamed or taken
+  // out must not leave an old picture behind that looks current. Another
+  // run of this suite at the same time writes the same names, so none of
+  // its pictures is taken away.
+  std::set<std::string> drawn;
+  number = 0;
+  for (const screen& sc : screens()) {
+    char file[64];
+    std::snprintf(file, sizeof file, "%02d_%s.png", ++number, sc.name);
+    drawn.insert(file);
+  }
+  for (const window_size& size : sizes) {
+    std::error_code ignored;
+    const std::filesystem::path gallery = std::filesystem::path(HOOFMARCH_BINARY_DIR) / "window_gallery" /
+                                          (std::to_string(size.width) + "x" + std::to_string(size.height));
+    for (const auto& entry : std::filesystem::directory_iterator(gallery, ignored))
+      if (!drawn.count(entry.path().filename().string())) std::filesystem::remove(entry.path(), ignored);
   }
   // Every known fault still shows; one that does not has been mended.
   for (const known_fault& k : known_faults) {
