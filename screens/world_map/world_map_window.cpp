@@ -92,7 +92,6 @@ constexpr float label_width = 0.3f;
 constexpr float marker_arrival_distance = 0.1f;
 // The wait notice's right edge, and the room after its words.
 constexpr float wait_notice_right = 0.99f;
-constexpr float wait_notice_margin = 0.005f;
 // Labels lifted over one another keep this much room between them.
 constexpr float label_gap = 0.002f;
 // The height of a row of the party context menu.
@@ -209,24 +208,26 @@ void world_map_window::build() {
   }
   bar = static_cast<container*>(r->add_child(std::move(b)));
 
+  // White words over the map's snow and pale shore were lost: both notices
+  // stand on the dark plate the places' names stand on, as large as their
+  // words and a margin.
   paused_notice = make_label(*r, ui_text("ui_paused"), 0.445f, 0.06f, 0.09f, 0.04f);
   paused_notice->set_colour(0xFFFFFFFFu);
   paused_notice->set_text_size({0.03f, 0.03f});
+  fit_label_box(*paused_notice, std::string(paused_notice->text.view()), 0.04f);
+  paused_notice->set_mesh(slot_background, g_ui_manager.resource_mesh_copy(label_outline_mesh));
+  paused_notice->set_position({0.5f - 0.5f * paused_notice->size.x, 0.06f});
   paused_notice->hide();
+  // The words need more than the screen's last 0.27: squeezed into it they
+  // were drawn at half their size and ran to the screen's edge. The notice
+  // takes the width its words need at their size and ends short of the edge;
+  // like the pause's, its plate stands clear over the map's bar.
   wait_notice = make_label(*r, ui_text("ui_click_left_button_to_cancel_wait"), 0.73f, 0.045f, 0.27f, 0.03f);
   wait_notice->set_colour(0xFFFFFFFFu);
   wait_notice->set_text_size({0.018f, 0.018f});
-  // The words need more than the screen's last 0.27: squeezed into it they
-  // were drawn at half their size and ran to the screen's edge. The notice
-  // takes the width its words need at their size and ends short of the edge.
-  wait_notice->set_size({1.0f, 0.03f});
-  wait_notice->set_text(wait_notice->text);
-  float words_right = 0.0f;
-  if (const mesh* words = wait_notice->get_mesh(slot_text))
-    for (const mesh_point& p : words->get_points()) words_right = std::max(words_right, p.position.x);
-  wait_notice->set_size({std::min(words_right + wait_notice_margin, wait_notice_right), 0.03f});
-  wait_notice->set_text(wait_notice->text);
-  wait_notice->set_position({wait_notice_right - wait_notice->size.x, 0.045f});
+  fit_label_box(*wait_notice, std::string(wait_notice->text.view()), 0.03f);
+  wait_notice->set_mesh(slot_background, g_ui_manager.resource_mesh_copy(label_outline_mesh));
+  wait_notice->set_position({wait_notice_right - wait_notice->size.x, 0.06f});
   wait_notice->hide();
   g_ui_manager.push_root_widget(std::move(r));
 

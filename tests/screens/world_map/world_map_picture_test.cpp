@@ -533,6 +533,53 @@ TEST_F(WorldMapPicture, TheLogIsReadOverTheMapByDayAtNightAndOverPaleGround) {
   w->camera_follow = true;
 }
 
+// The map's two notices ("Paused" and the wait's) over the palest ground:
+// their white words stand on a dark plate, so that a good part of each
+// notice's box is dark and its letters light, whatever the ground.
+TEST_F(WorldMapPicture, TheMapsNoticesStandOnADarkPlateOverPaleGround) {
+  campaign_game& c = *state_->campaign;
+  world_map_window* w = open_map();
+  ASSERT_NE(w, nullptr);
+  vec3 pale;
+  ASSERT_TRUE(mountainside(c.map.map, pale));
+  w->camera_follow = false;
+  w->camera.target = pale + vec3(0.0f, 0.0f, 1.0f);
+  w->camera.distance = map_camera::min_distance;
+  const float step = c.time.time_step;
+  c.time.time_step = 0.0f;
+  c.state.rest_time = 8.0f;
+  c.state.rest_flag = 1;
+  w->frame(0.0f);
+  const std::vector<std::uint32_t> shown = picture(*w, true);
+  c.state.rest_time = 0.0f;
+  c.state.rest_flag = 0;
+  c.time.time_step = step;
+  w->camera_follow = true;
+  for (widget* notice : {w->paused_notice, w->wait_notice}) {
+    ASSERT_NE(notice, nullptr);
+    SCOPED_TRACE(std::string(notice->text.view()));
+    ASSERT_FALSE(notice->is_hidden());
+    const view_rectangle box = interface_area_pixels(notice->absolute_position.x, notice->absolute_position.y,
+                                                     notice->size.x, notice->size.y, width, height);
+    int dark = 0;
+    int light = 0;
+    int all = 0;
+    for (std::uint32_t y = box.y; y < std::min(box.y + box.height, height); ++y)
+      for (std::uint32_t x = box.x; x < std::min(box.x + box.width, width); ++x) {
+        const std::uint32_t p = shown[std::size_t{y} * width + x];
+        const std::uint32_t r = (p >> 16) & 0xFFu;
+        const std::uint32_t g = (p >> 8) & 0xFFu;
+        const std::uint32_t b = p & 0xFFu;
+        ++all;
+        if (std::max({r, g, b}) < 80) ++dark;
+        if (std::min({r, g, b}) > 200) ++light;
+      }
+    ASSERT_GT(all, 0);
+    EXPECT_GT(dark, all / 3) << "the notice's words stand on the bare ground";
+    EXPECT_GT(light, 0) << "the notice's words are not drawn";
+  }
+}
+
 // The open sea under the map's light: the map's background shows there,
 // the sky of the hour, so at night it is drawn at less than half its
 // brightness at noon, as the land darkens.
