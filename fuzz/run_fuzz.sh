@@ -103,8 +103,15 @@ run_one() {
   # -rss_limit_mb catches allocations sized by a header. -max_len lets inputs
   # grow as large as the files the readers take (a save of a long campaign
   # runs to hundreds of kilobytes): a seed longer than it would be cut short.
+  # The media readers take whole files of hundreds of kilobytes: their inputs
+  # are let grow to the full length at once rather than a few bytes at a time,
+  # which in a run of minutes never reaches it.
+  local len_control=()
+  case $t in
+    png | dds | tga | bmp | brf | trf | font | effect | sound | skeleton_bodies) len_control=(-len_control=0) ;;
+  esac
   "$build/fuzz/fuzz_$t" "$work/corpus" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 \
-    -timeout=10 -artifact_prefix="$found/" -print_final_stats=1 >"$work/log.txt" 2>&1 || true
+    "${len_control[@]}" -timeout=10 -artifact_prefix="$found/" -print_final_stats=1 >"$work/log.txt" 2>&1 || true
 }
 
 for t in "${targets[@]}"; do
