@@ -21,6 +21,7 @@
 #include "module/loading/new_game.h"
 #include "module/records/mission_template.h"
 #include "script/ops/battle_advantage.h"
+#include "script/ops/end_game.h"
 #include "module/records/script_table.h"
 #include "module/text/translation_table.h"
 #include "render/terrain/terrain_generator.h"
@@ -389,6 +390,10 @@ void application_hosts::add_message(const char* ui_key, std::uint32_t colour) {
 }
 
 void application_hosts::save_game(int slot) { save_game_to(slot, nullptr); }
+
+bool application_hosts::game_without_map() { return g_game && g_game->without_map; }
+
+void application_hosts::end_game_to_start_window() { request_end_game(); }
 
 int application_hosts::save_game_to(int slot, const ruv_string* name) {
   campaign_game* c = campaign_();

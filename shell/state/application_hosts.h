@@ -91,6 +91,8 @@ class application_hosts final : public dispatcher_host, public game_launch_host 
   // Saves the running game into its current slot (-1) or a slot; the
   // player is told the outcome.
   void save_game(int slot) override;
+  bool game_without_map() override;
+  void end_game_to_start_window() override;
   // The same under a name (null: the game's save name); 0 when saved, else
   // non-zero with the slot's old save whole (also when no game runs).
   int save_game_to(int slot, const ruv_string* name);

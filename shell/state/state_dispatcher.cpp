@@ -80,6 +80,13 @@ void back_to_map(dispatcher_host& host, meta_mission_words& m) {
     m.apply_pending = 0;
     host.apply_encounter_results(m);
   }
+  // A game without the world map has no map to go back to: it ends there,
+  // back at the start window, and is not saved (its autosave would take the
+  // place of the campaign's).
+  if (host.game_without_map()) {
+    host.end_game_to_start_window();
+    return;
+  }
   if (host.game_words().no_autosave == 0) {
     host.add_message("ui_autosaving");
     host.save_game(-1);

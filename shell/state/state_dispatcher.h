@@ -116,6 +116,11 @@ class dispatcher_host {
   virtual void apply_encounter_results(const meta_mission_words& m) = 0;
   virtual void add_message(const char* ui_key) = 0;
   virtual void save_game(int slot) = 0;
+  // Whether the running game was started without the world map (a custom
+  // battle, the tutorial).
+  virtual bool game_without_map() = 0;
+  // Ends the running game once no module code runs: the start window opens.
+  virtual void end_game_to_start_window() = 0;
   // A draw from the game's random source.
   virtual int random() = 0;
 };

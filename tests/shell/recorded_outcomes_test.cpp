@@ -840,19 +840,39 @@ TEST_F(RecordedOutcome, ABattleJoinedCanBeLeftAndJoinedAgainAndTheBandFoughtIsCr
 // sample's first menu, and its battle is fought against the Looter Band, the
 // party the menu's option meets (the module's parties are read for such a
 // game too): the band's men stand on the enemy's side, every one of them
-// falls, and the result menu, open as the play ends, counts them all as the
-// enemy's lost.
-TEST_F(RecordedOutcome, ACustomBattleIsFoughtAgainstThePartyItsMenuMeets) {
+// falls, and the result menu counts them all as the enemy's lost. Its "Ride
+// on" has no map to ride on to: the game ends at the main menu, and nothing
+// is saved on the way (an autosave of it would take the campaign's place).
+TEST_F(RecordedOutcome, ACustomBattleIsFoughtAgainstThePartyItsMenuMeetsAndEndsAtTheMainMenu) {
   bool without_map = false;
   std::int32_t band = -1, enemy_party = -1;
-  int band_men = -1, most_enemies = 0;
+  int band_men = -1, most_enemies = 0, band_left = -1;
+  std::string result_text;
   // The play leaves the map by "Save and exit", which a game with no free
   // slot cannot do: the suite's earlier plays may have taken all nine.
-  std::filesystem::remove_all(home->path() / "documents" / "Hoofmarch Savegames");
+  const std::filesystem::path saves = home->path() / "documents" / "Hoofmarch Savegames";
+  std::filesystem::remove_all(saves);
+  // The saves folder as the custom battle's game starts: nothing is written
+  // there afterwards.
+  std::vector<std::pair<std::string, std::filesystem::file_time_type>> saves_at_start;
+  auto list_saves = [&] {
+    std::vector<std::pair<std::string, std::filesystem::file_time_type>> files;
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(saves, ignored))
+      files.emplace_back(std::filesystem::relative(e.path(), saves).string(), e.last_write_time());
+    std::sort(files.begin(), files.end());
+    return files;
+  };
   ASSERT_TRUE(replay("custom_battle.txt", [&] {
     campaign_game* c = app->campaign();
     if (!c || !g_game || !g_game->without_map) return;
+    if (!without_map) saves_at_start = list_saves();
     without_map = true;
+    if (auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+        menu && menu->shown_menu_number() == menu_named("battle_result") && menu->text_widget) {
+      result_text = std::string(menu->text_widget->text.view());
+      if (const party* b = c->state.find_party(band)) band_left = b->count_members();
+    }
     if (g_window_manager.top_id() != window_id::mission_screen || !current_mission) return;
     if (band < 0) {
       band = party_named(c->state, "p_looter_band");
@@ -873,17 +893,14 @@ TEST_F(RecordedOutcome, ACustomBattleIsFoughtAgainstThePartyItsMenuMeets) {
   EXPECT_EQ(enemy_party, band);
   ASSERT_GT(band_men, 0);
   EXPECT_EQ(most_enemies, band_men);
-  campaign_game* c = app->campaign();
-  ASSERT_NE(c, nullptr);
-  const party* b = c->state.find_party(band);
-  ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->count_members(), 0);
-  auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
-  ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(menu->shown_menu_number(), menu_named("battle_result"));
-  ASSERT_NE(menu->text_widget, nullptr);
-  const std::string text(menu->text_widget->text.view());
-  EXPECT_NE(text.find("The enemy: " + std::to_string(band_men) + " lost, 0 wounded."), std::string::npos) << text;
+  EXPECT_EQ(band_left, 0);
+  EXPECT_NE(result_text.find("The enemy: " + std::to_string(band_men) + " lost, 0 wounded."), std::string::npos)
+      << result_text;
+  // "Ride on": the main menu, the game gone, no save written since it began.
+  EXPECT_EQ(g_window_manager.top_id(), window_id::main_menu);
+  EXPECT_TRUE(g_game == nullptr);
+  EXPECT_FALSE(saves_at_start.empty());
+  EXPECT_EQ(list_saves(), saves_at_start);
 }
 
 }  // namespace

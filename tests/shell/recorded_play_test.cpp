@@ -186,11 +186,11 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       // Saved and left for the main menu (4), whose "Custom battle" starts a
       // game without the map (3): its first menu (23) fights the band (14)
       // until the band has nobody standing; the debrief (11), the result
-      // menu.
+      // menu, whose "Ride on" ends the game at the main menu (4), unsaved.
       {"custom_battle.txt",
        {"Window 7 on top.", "Window 5 on top.", "Savegame succeded...", "Window 4 on top.", "Window 3 on top.",
         "Window 23 on top.", "Window 14 on top.", "Mission over: team 0: ", "; team 1: 0 standing, ",
-        "Window 11 on top.", "Window 23 on top.\nThe recorded input is played out."}},
+        "Window 11 on top.", "Window 23 on top.\nWindow 4 on top.\nThe recorded input is played out."}},
       // Saved and left for the main menu (4), whose "Credits" play them in
       // the second timed window (28).
       {"main_menu_credits.txt",

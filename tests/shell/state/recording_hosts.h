@@ -22,6 +22,8 @@ class recording_hosts : public dispatcher_host, public game_launch_host {
   bool save_reads = true;
   // Whether the map's loading and preparation find work to do.
   bool map_work_runs = true;
+  // Set by the game's creation, as the application's game keeps it.
+  bool without_map = false;
   launch_save_header header_in_save;
   int top = -1;
 
@@ -68,6 +70,8 @@ class recording_hosts : public dispatcher_host, public game_launch_host {
   void apply_encounter_results(const meta_mission_words&) override { note("apply_results"); }
   void add_message(const char* key) override { note(std::string("message ") + key); }
   void save_game(int slot) override { note("save " + n(slot)); }
+  bool game_without_map() override { return without_map; }
+  void end_game_to_start_window() override { note("end game"); }
   int random() override { return random_next(); }
 
   bool open_saved_game(const std::string& path, launch_save_header& header) override {
@@ -82,6 +86,7 @@ class recording_hosts : public dispatcher_host, public game_launch_host {
   void tell_load_failure() override { note("tell_load_failure"); }
   void create_game(std::int32_t start_value, bool without_map) override {
     note("create_game " + n(start_value) + " " + n(without_map));
+    this->without_map = without_map;
   }
   void load_world_data() override { note("world_data"); }
   void set_player_names(const ruv_string& player, const ruv_string& save) override {

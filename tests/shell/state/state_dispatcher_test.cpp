@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/core/random.h"
 #include "script/state/script_errors.h"
 #include "script/program/interpreter_state.h"
@@ -125,6 +127,33 @@ TEST_F(Dispatcher, NoRequestOpensTheMeetingTheGameMenuOrTheMap) {
     if (r.window == 23) {
       EXPECT_EQ(host.calls.front(), "reset 23");
     }
+  }
+}
+
+// Going back to the map, asked for or as a menu's way out: a game with the
+// map autosaves and opens it; a game started without it (a custom battle)
+// has no map to open, so it ends there, unsaved.
+TEST_F(Dispatcher, BackToTheMapEndsAGameWithoutTheMapUnsaved) {
+  struct row {
+    std::uint32_t mask;
+    std::int32_t return_to_map;
+    bool without_map;
+  };
+  for (const row& r : {row{meta_request::back_to_map, 0, false}, row{meta_request::back_to_map, 0, true},
+                       row{0, 1, false}, row{0, 1, true}}) {
+    SCOPED_TRACE(testing::Message() << r.mask << " " << r.return_to_map << " " << r.without_map);
+    m.request_mask = r.mask;
+    state = {};
+    host.top = 23;
+    host.without_map = r.without_map;
+    host.words.return_to_map = r.return_to_map;
+    host.words.no_autosave = 0;
+    const calls_t calls = dispatch();
+    const bool saved = std::find(calls.begin(), calls.end(), "save -1") != calls.end();
+    const bool ended = std::find(calls.begin(), calls.end(), "end game") != calls.end();
+    EXPECT_EQ(saved, !r.without_map);
+    EXPECT_EQ(ended, r.without_map);
+    EXPECT_EQ(host.top, r.without_map ? 23 : 7);
   }
 }
 
