@@ -415,14 +415,17 @@ int openal_audio::stream_time_ms(int stream) const {
   std::int64_t frames = s->frames_done;
   if (const voice* v = find(s->channel)) {
     // The offset counts from the first buffer still queued; a source that ran
-    // to its end reads 0 there, having played everything queued.
+    // to its end reads 0 there, having played everything queued. The offset
+    // is read before the state: a source that stops in between is then seen
+    // stopped and counted whole, where read the other way round its offset of
+    // 0 took the time back to the stream's start.
+    ALint offset = 0;
+    alGetSourcei(v->source, AL_SAMPLE_OFFSET, &offset);
     ALint state = AL_STOPPED;
     alGetSourcei(v->source, AL_SOURCE_STATE, &state);
     if (state == AL_STOPPED) {
       for (int queued : s->queued_frames) frames += queued;
     } else {
-      ALint offset = 0;
-      alGetSourcei(v->source, AL_SAMPLE_OFFSET, &offset);
       frames += offset;
     }
   }
