@@ -6,7 +6,7 @@
 // parchment.dds, logo.dds and pic_warriors.dds (the textures of the core
 // resource files other than the font, which has a tool of its own), and the
 // sample module's ground and water textures
-// (ground_*.dds, water.dds): 32-bit ARGB with their whole mip chains. The
+// (ground_*.dds, water.dds, foam.dds): 32-bit ARGB with their whole mip chains. The
 // logo's title is lettered with the host's bold sans-serif face.
 #include <algorithm>
 #include <cmath>
@@ -398,5 +398,11 @@ int main(int argc, char** argv) {
       {"ground_path.dds", 0x9C8362, 0.1f},     {"water.dds", 0x2E5A86, 0.1f},
   };
   for (const tile& t : tiles) ok = write(folder, t.name, paint(64, ground(t.rgb, t.spread))) && ok;
+  // The sea's foam along the coast: white streaks over clear water, so that
+  // the foam layer, whole at the coast, shows the sea through it.
+  ok = write(folder, "foam.dds", paint(64, [](float u, float v) {
+         const float streak = std::pow(ripple(u, v * 0.5f), 2.0f);
+         return grey(static_cast<std::uint32_t>(40.0f + 170.0f * streak), 0xF4);
+       })) && ok;
   return ok ? 0 : 1;
 }

@@ -580,6 +580,61 @@ TEST_F(WorldMapPicture, TheMapsNoticesStandOnADarkPlateOverPaleGround) {
   }
 }
 
+// The sea's foam along a coast, looked at from near: whole at the coast, it
+// is white streaks the sea shows through, not a white band. Taken where the
+// foam is thickest: the middle of the sea face with the most corners on the
+// coast.
+TEST_F(WorldMapPicture, TheSeaShowsThroughTheFoamAlongTheCoast) {
+  campaign_game& c = *state_->campaign;
+  world_map_window* w = open_map();
+  ASSERT_NE(w, nullptr);
+  const world_map& map = c.map.map;
+  const std::vector<float>& coast = c.scene.terrain.coast_distance;
+  ASSERT_EQ(coast.size(), map.vertices.size());
+  vec3 middle;
+  bool found = false;
+  int most_on_coast = 0;
+  for (const map_face& f : map.faces) {
+    if (f.terrain != 0 || f.vertex_count < 3) continue;
+    vec3 sum(0.0f, 0.0f, 0.0f);
+    int on_coast = 0;
+    for (int i = 0; i < f.vertex_count; ++i) {
+      const auto v = static_cast<std::size_t>(f.vertices[i]);
+      if (coast[v] <= 0.01f) ++on_coast;
+      sum = sum + vec3(map.vertices[v].x, map.vertices[v].y, map.vertices[v].z);
+    }
+    if (2 * on_coast >= f.vertex_count && on_coast > most_on_coast) {
+      most_on_coast = on_coast;
+      middle = sum * (1.0f / static_cast<float>(f.vertex_count));
+      found = true;
+    }
+  }
+  ASSERT_TRUE(found) << "the sample's map has no sea face on its coast";
+  w->camera_follow = false;
+  w->camera.target = middle + vec3(0.0f, 0.0f, 1.0f);
+  w->camera.distance = map_camera::min_distance;
+  w->frame(0.0f);
+  const std::vector<std::uint32_t> bare = picture(*w, false);
+  w->camera_follow = true;
+  std::uint32_t px = 0;
+  std::uint32_t py = 0;
+  ASSERT_TRUE(pixel_of(*w, middle, px, py)) << "the coast is out of the view";
+  // Over a patch round the face's middle: the foam's texels differ, the sea
+  // shows under the thinner ones.
+  int whitish = 0;
+  int all = 0;
+  for (std::uint32_t y = py - std::min(py, 6u); y <= std::min(py + 6, height - 1); ++y)
+    for (std::uint32_t x = px - std::min(px, 6u); x <= std::min(px + 6, width - 1); ++x) {
+      const std::uint32_t p = bare[std::size_t{y} * width + x];
+      const std::uint32_t r = (p >> 16) & 0xFFu;
+      const std::uint32_t g = (p >> 8) & 0xFFu;
+      const std::uint32_t b = p & 0xFFu;
+      ++all;
+      if (std::min({r, g, b}) > 200) ++whitish;
+    }
+  EXPECT_LT(whitish, all / 2) << "the foam is drawn as a white band over the sea";
+}
+
 // The open sea under the map's light: the map's background shows there,
 // the sky of the hour, so at night it is drawn at less than half its
 // brightness at noon, as the land darkens.
