@@ -127,16 +127,9 @@ namespace {
 // A side with its attached parties left with no troops at all, counted as a
 // battle's end counts the parties it removes.
 bool side_has_nobody(const campaign_state& st, std::int32_t side) {
-  std::int32_t ids[attached_party_limit];
-  int count = 0;
-  st.collect_attached_party_ids(side, ids, count);
-  for (int i = 0; i < count; ++i) {
-    const party* p = st.find_party(ids[i]);
-    if (p == nullptr) continue;
-    for (int s = 0; s < p->stack_count; ++s)
-      if (p->stacks[static_cast<std::size_t>(s)].count > 0) return false;
-  }
-  return true;
+  party_troop_totals totals;
+  st.count_party_troops_with_attached(side, totals);
+  return totals.members == 0 && totals.prisoners == 0;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "module/troops/troop.h"
 
-#include <limits>
 
 #include <algorithm>
 
@@ -97,8 +96,7 @@ int troop::level_xp_value(int level) {
   // (it cannot overflow there) and a value past the largest whole number
   // stops at it.
   const std::int64_t shifted = std::int64_t{level} + 10;
-  const float v = static_cast<float>(shifted * shifted) * 0.1f;
-  return v >= 2147483648.0f ? std::numeric_limits<int>::max() : static_cast<int>(v);
+  return truncate_to_int32(static_cast<float>(shifted * shifted) * 0.1f);
 }
 
 std::int64_t troop::get_max_hit_points() const {

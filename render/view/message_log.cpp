@@ -41,19 +41,15 @@ void lay_out_slot(message_log& log, std::size_t slot) {
   background.clear_geometry();
 
   if (log.font) {
+    // In a window's column the line keeps the log's size and breaks at its
+    // spaces: every row starts 0.02 in, as the first does, and ends by the
+    // column's edge.
+    const bool column = log.layout_width > 0.0f;
+    const vec3 rect_min = column ? vec3(line_start.x, 0.0f, 0.0f) : line_rect_min;
+    const vec3 rect_max = column ? vec3(std::max(log.layout_width, line_start.x), 0.0f, 0.0f) : line_rect_max;
     vec3 size;
-    if (log.layout_width > 0.0f) {
-      // In a window's column the line keeps the log's size and breaks at its
-      // spaces: every row starts 0.02 in, as the first does, and ends by the
-      // column's edge.
-      const vec3 column_min(line_start.x, 0.0f, 0.0f);
-      const vec3 column_max(std::max(log.layout_width, line_start.x), 0.0f, 0.0f);
-      build_text_mesh(*log.font, size, log.log_line_text[slot].view(), line_start, 0xFFFFFFFFu, line_glyph_size,
-                      text_mesh, column_min, column_max, text_flag_no_shrink);
-    } else {
-      build_text_mesh(*log.font, size, log.log_line_text[slot].view(), line_start, 0xFFFFFFFFu, line_glyph_size,
-                      text_mesh, line_rect_min, line_rect_max, 0);
-    }
+    build_text_mesh(*log.font, size, log.log_line_text[slot].view(), line_start, 0xFFFFFFFFu, line_glyph_size,
+                    text_mesh, rect_min, rect_max, column ? text_flag_no_shrink : 0);
     background.append_mesh(text_mesh, frame::identity(), -1, 0xFFFFFFFFu);
   }
 

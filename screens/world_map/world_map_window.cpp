@@ -1023,18 +1023,7 @@ void world_map_window::sync_labels() {
     float sx = 0.0f;
     float sy = 0.0f;
     if (!camera.view.world_to_screen(at, sx, sy) || sx < 0.0f || sx > 1.0f || sy < 0.0f || sy > 1.0f) return;
-    if (figure) {
-      bool seen = false;
-      float top = 0.0f;
-      for (const vec3& point : figure_points_raised(*figure)) {
-        float cx = 0.0f;
-        float cy = 0.0f;
-        if (!camera.view.world_to_screen(point, cx, cy)) continue;
-        top = seen ? std::min(top, cy) : cy;
-        seen = true;
-      }
-      if (seen) sy = top;
-    }
+    if (float top = 0.0f; figure && figure_screen_top(*figure, top)) sy = top;
     widget*& w = labels[key];
     if (!w) {
       w = make_label(*label_layer, ruv_string(), 0.0f, 0.0f, label_width, label_text_size);
@@ -1121,15 +1110,21 @@ void world_map_window::sync_labels() {
   }
 }
 
-std::vector<vec3> world_map_window::figure_points_raised(const party_icon& shown) {
-  std::vector<vec3> points;
+bool world_map_window::figure_screen_top(const party_icon& shown, float& top) const {
   const float gap = label_gap_over_figure * shown.placement.rot.u.length();
+  bool seen = false;
   for (const mesh* m : {shown.figure.get(), shown.second_figure.get()}) {
     if (!m) continue;
-    for (const mesh_point& p : m->get_points())
-      points.push_back(shown.placement.transform_point_to_global(p.position) + vec3(0.0f, 0.0f, gap));
+    for (const mesh_point& p : m->get_points()) {
+      float x = 0.0f;
+      float y = 0.0f;
+      const vec3 raised = shown.placement.transform_point_to_global(p.position) + vec3(0.0f, 0.0f, gap);
+      if (!camera.view.world_to_screen(raised, x, y)) continue;
+      top = seen ? std::min(top, y) : y;
+      seen = true;
+    }
   }
-  return points;
+  return seen;
 }
 
 float world_map_window::label_height_over(const party_icon& shown) {

@@ -235,9 +235,10 @@ class world_map_window final : public top_level_window {
   // How high over its feet a party's or a battle's label stands: a little
   // over the top of its figures as drawn.
   static float label_height_over(const party_icon& shown);
-  // Every point of a party's or a battle's figures as drawn, in the world,
-  // raised by the label's gap; none without figures.
-  static std::vector<vec3> figure_points_raised(const party_icon& shown);
+  // The highest screen point (the least y, 0 at the view's top) of a party's
+  // or a battle's figures as drawn, raised by the label's gap; false when no
+  // point of them is in front of the camera.
+  bool figure_screen_top(const party_icon& shown, float& top) const;
   // Builds the party's figure and second figure from their map icons, each
   // given to its icon's triggers to dress (tableaus on banners).
   void build_party_figures(party_icon& shown, const party& p, std::int32_t party_id);
