@@ -39,7 +39,7 @@
 #include "campaign/game/campaign_game.h"
 #include "campaign/map/map_navigation.h"
 #include "campaign/map/map_picture.h"
-#include "campaign/movement/party_mover.h"
+#include "campaign/movement/campaign_world_map.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "module/loading/game.h"

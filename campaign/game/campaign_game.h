@@ -12,7 +12,7 @@
 #include "campaign/party/campaign_state.h"
 #include "campaign/game/module_campaign_world.h"
 #include "campaign/map/map_scene.h"
-#include "campaign/movement/party_mover.h"
+#include "campaign/movement/campaign_world_map.h"
 #include "campaign/time/map_time.h"
 #include "campaign/upkeep/daily_upkeep.h"
 #include "module/loading/new_game.h"

@@ -6,7 +6,7 @@
 #include "campaign/movement/party_ai.h"
 #include "campaign/events/map_battles.h"
 #include "campaign/party/campaign_scalars.h"
-#include "campaign/movement/party_mover.h"
+#include "campaign/movement/campaign_world_map.h"
 #include "campaign/party/campaign_state.h"
 #include "campaign/visibility/map_visibility.h"
 #include "engine/core/random.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "campaign/movement/party_ai.h"
-#include "campaign/movement/party_mover.h"
+#include "campaign/movement/campaign_world_map.h"
 #include "campaign/party/campaign_state.h"
 #include "module/base/module_settings.h"
 #include "script/hooks/game_hooks.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "campaign/movement/party_mover.h"
+#include "campaign/movement/campaign_world_map.h"
 #include "campaign/party/campaign_state.h"
 #include "campaign/visibility/map_visibility.h"
 #include "engine/core/math.h"

@@ -15,7 +15,7 @@
 #include "mission/combat/combat_messages.h"
 #include "mission/control/locomotion.h"
 #include "mission/control/weapon_choice.h"
-#include "mission/control/weapon_use.h"
+#include "mission/control/guard_and_ammunition.h"
 #include "mission/missile/missile_launch.h"
 #include "mission/records/agent.h"
 #include "mission/records/combat_random.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "campaign/map/world_map.h"
-#include "campaign/movement/party_mover.h"
+#include "campaign/movement/campaign_world_map.h"
 #include "campaign/support/fake_campaign.h"
 
 namespace hm::test {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "campaign/movement/party_mover.h"
+#include "campaign/movement/campaign_world_map.h"
 #include "engine/core/timer.h"
 #include "module/base/module_settings.h"
 #include "module/loading/module_script_host.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "campaign/movement/party_mover.h"
+#include "campaign/movement/campaign_world_map.h"
 #include "campaign/visibility/map_visibility.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"

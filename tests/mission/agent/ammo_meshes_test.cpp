@@ -2,7 +2,7 @@
 
 #include "engine/resource/mesh.h"
 #include "mission/agent/item_visibility.h"
-#include "mission/control/weapon_use.h"
+#include "mission/control/guard_and_ammunition.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/support/animated_agents.h"

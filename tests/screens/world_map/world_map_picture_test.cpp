@@ -22,7 +22,7 @@
 #include "campaign/movement/party_ai.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/map/map_lighting.h"
-#include "campaign/movement/party_mover.h"
+#include "campaign/movement/campaign_world_map.h"
 #include "campaign/party/party.h"
 #include "campaign/visibility/map_visibility.h"
 #include "engine/core/random.h"

@@ -13,7 +13,7 @@
 
 #include "campaign/movement/party_ai.h"
 #include "campaign/game/campaign_game.h"
-#include "campaign/movement/party_mover.h"
+#include "campaign/movement/campaign_world_map.h"
 #include "campaign/party/party.h"
 #include "campaign/save/save_slots.h"
 #include "campaign/time/map_time.h"

@@ -1,4 +1,4 @@
-#include "mission/control/weapon_use.h"
+#include "mission/control/guard_and_ammunition.h"
 
 #include <algorithm>
 

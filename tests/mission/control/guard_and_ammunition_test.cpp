@@ -5,7 +5,7 @@
 #include "engine/app/input_state.h"
 #include "engine/core/timer.h"
 #include "engine/settings/game_options.h"
-#include "mission/control/weapon_use.h"
+#include "mission/control/guard_and_ammunition.h"
 #include "mission/records/combat_random.h"
 #include "mission/records/mission.h"
 #include "mission/support/animated_agents.h"

@@ -1,4 +1,4 @@
-#include "campaign/movement/party_mover.h"
+#include "campaign/movement/campaign_world_map.h"
 
 #include <algorithm>
 #include <cmath>
