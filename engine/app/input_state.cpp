@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/settings/key_bindings.h"
 #include "platform/input/input_sdl.h"
 
 namespace hm {
@@ -97,5 +98,17 @@ void connect_window_input(platform::window& window) {
 }
 
 void update_input(float seconds) { g_input_state.update(seconds); }
+
+bool control_held(int control) {
+  for (std::int32_t key : g_key_bindings.keys[control])
+    if (g_input_state.is_key_down(key)) return true;
+  return false;
+}
+
+bool control_clicked(int control) {
+  for (std::int32_t key : g_key_bindings.keys[control])
+    if (g_input_state.is_key_clicked(key)) return true;
+  return false;
+}
 
 }  // namespace hm

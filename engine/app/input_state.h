@@ -1,6 +1,6 @@
 #pragma once
 // The one record of keyboard and mouse state, refreshed once per frame. Every
-// consumer reads keys by key code (platform/input.h): the keyboard's codes,
+// consumer reads keys by key code (platform/input/input.h): the keyboard's codes,
 // the mouse buttons at 224..231 and the wheel steps at 238 (up) and 239 (down),
 // so that a control can be bound to any of them alike. It also derives a
 // smoothed mouse movement and a key-repeat pulse.
@@ -51,5 +51,10 @@ void connect_window_input(platform::window& window);
 
 // The frame move's input step: g_input_state.update(seconds).
 void update_input(float seconds);
+
+// A control (an index of g_key_bindings, the player's key bindings) is held or
+// clicked this frame when one of its bound keys is in g_input_state.
+bool control_held(int control);
+bool control_clicked(int control);
 
 }  // namespace hm

@@ -3,7 +3,7 @@
 // slots, and playing a sound with a random variant, a volume from two steps and
 // the sound-volume option, a 2D or 3D position, a priority that falls with
 // distance, and an optional pitch factor. Everything goes through the audio
-// output of platform/audio.h.
+// output of platform/audio/audio.h.
 #include <cstdint>
 #include <string>
 #include <vector>

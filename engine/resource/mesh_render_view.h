@@ -34,7 +34,7 @@ class mesh_render_view {
   virtual void add_light(mesh_light& light) = 0;
 
   // The view's batch mesh for a material, created on first use with
-  // make_batch_mesh (engine/mesh.h) and kept by the view.
+  // make_batch_mesh (engine/resource/mesh.h) and kept by the view.
   virtual mesh& batch_mesh(material& m) = 0;
   // The renderer's shared particle mesh for a material, created on demand; the
   // particles of every emitter with that material go into it.

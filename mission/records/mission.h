@@ -73,7 +73,7 @@ struct mission_time_speed {
 };
 
 // The camera that scripts move from one frame to another (its fields and how
-// the mission screen reads them: script/mission_camera.h).
+// the mission screen reads them: script/host/mission_camera.h).
 using mission_scripted_camera = script_camera;
 
 class mission {

@@ -1,5 +1,5 @@
 #pragma once
-// Our table from SDL scancodes to the engine's key codes (platform/input.h),
+// Our table from SDL scancodes to the engine's key codes (platform/input/input.h),
 // covering the whole of a standard 104/105-key keyboard plus the keys that
 // some layouts add. Plain ints keep SDL's headers out of the callers.
 #include <span>

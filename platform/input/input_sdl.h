@@ -1,6 +1,6 @@
 #pragma once
 // The keyboard and mouse devices of a real window. They listen to the window's
-// event pump (platform/window.h), keep the key table by engine key code and sum
+// event pump (platform/window/window.h), keep the key table by engine key code and sum
 // the mouse movement until the input state reads them once a frame.
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 // Modeless developer windows drawn in immediate mode beside the game's window
-// (the script debugger). Unlike a modal panel (platform/dialog.h) a tool
+// (the script debugger). Unlike a modal panel (platform/window/dialog.h) a tool
 // window stays open while the game runs: the game draws it once a frame, and
 // its events reach it through the game window's event loop.
 //

@@ -31,7 +31,7 @@ inline constexpr std::uint32_t alt = 4;
 }  // namespace modifier
 
 // Scan codes as the host reports them (USB HID usage numbers, the same values
-// as SDL scancodes). platform/input_keymap.h maps them to the engine's key codes.
+// as SDL scancodes). platform/input/input_keymap.h maps them to the engine's key codes.
 namespace scancode {
 inline constexpr int x = 27;
 inline constexpr int enter = 40;

@@ -5,7 +5,6 @@
 
 #include "engine/app/input_state.h"
 #include "engine/resource/mesh.h"
-#include "engine/settings/key_bindings.h"
 #include "module/base/module_settings.h"
 #include "module/loading/game.h"
 #include "module/loading/language_export.h"
@@ -82,12 +81,6 @@ constexpr int game_log = 19;
 constexpr std::int32_t notes_quest_page = 4;
 
 game_script_words& words() { return current_script_host().campaign->game_words(); }
-
-bool control_clicked(int c) {
-  for (std::int32_t key : g_key_bindings.keys[c])
-    if (key != key_bindings::no_key && g_input_state.is_key_clicked(key)) return true;
-  return false;
-}
 
 // The record's text in the current language: the translation of its id when
 // there is one, else its own text; then its tokens expanded.

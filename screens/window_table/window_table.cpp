@@ -47,8 +47,10 @@ class message_log_window : public Base {
   void frame(float /*seconds*/) override { g_ui_manager.flush_pending_messages(); }
 };
 
-// The mission screen: the mission layer installs its own object over this one.
-class mission_screen_window final : public message_log_window<top_level_window> {
+// What stands at the mission screen's id until the program installs the real
+// mission screen (install_mission_screen) over it: a window without a cursor
+// that shows the message log.
+class mission_screen_placeholder final : public message_log_window<top_level_window> {
  public:
   bool shows_cursor() const override { return false; }
 };
@@ -84,7 +86,7 @@ const window_entry window_table[game_window_count] = {
     {"debrief_window", make_window<debrief_window>},
     {"party_window", make_window<party_window>},
     {"quests_window", make_window<quests_window>},
-    {"mission_screen_window", make_window<mission_screen_window>},
+    {"mission_screen_window", make_window<mission_screen_placeholder>},
     {"character_window", make_window<character_window>},
     {"conversation_window", make_window<conversation_window>},
     {"factions_window", make_window<factions_window>},

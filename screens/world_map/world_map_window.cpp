@@ -12,7 +12,6 @@
 #include "engine/core/text/text_format.h"
 #include "campaign/party/map_event.h"
 #include "engine/settings/game_options.h"
-#include "engine/settings/key_bindings.h"
 #include "module/loading/game.h"
 #include "script/state/script_state.h"
 #include "engine/app/input_state.h"
@@ -96,18 +95,6 @@ constexpr float wait_notice_right = 0.99f;
 constexpr float label_gap = 0.002f;
 // The height of a row of the party context menu.
 constexpr float menu_row_height = 0.015f;
-
-bool control_held(int c) {
-  for (std::int32_t key : g_key_bindings.keys[c])
-    if (key != key_bindings::no_key && g_input_state.is_key_down(key)) return true;
-  return false;
-}
-
-bool control_clicked(int c) {
-  for (std::int32_t key : g_key_bindings.keys[c])
-    if (key != key_bindings::no_key && g_input_state.is_key_clicked(key)) return true;
-  return false;
-}
 
 bool key_released(int code) { return g_input_state.keys[code] == 0 && g_input_state.previous_keys[code] != 0; }
 
@@ -773,7 +760,6 @@ void world_map_window::keep_up_pursuit() {
   player->current_position_target[1] = target->position.y;
   apply_behaviour(*c->map.travel, *player);
   g_ui_manager.pending_messages.push(ruv_string(tr("ui_target_lost")), 0xFFFFFFFFu);
-  apply_behaviour(*c->map.travel, *player);
 }
 
 void world_map_window::make_map_tooltip(int kind, std::int32_t id) {

@@ -2,7 +2,7 @@
 // Small routines that the operations share with the rest of the game: string
 // references, UI texts, the money text, wages, party lookups, the difficulty
 // rating and a few party formulas (the rounding of reals and the random draws
-// come with script/arithmetic.h). They keep no state of their own.
+// come with script/interpreter/arithmetic.h). They keep no state of their own.
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>

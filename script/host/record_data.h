@@ -3,7 +3,7 @@
 // on troops, parties, factions, scenes, party templates, agents, quests and
 // item kinds; eight notes and a tableau material on troops, factions, parties
 // and quests. Each record owner embeds one of these in its records and hands
-// it to the script engine through the host (script/script_host.h).
+// it to the script engine through the host (script/host/script_host.h).
 #include <array>
 #include <cstdint>
 #include <vector>
