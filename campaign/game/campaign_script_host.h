@@ -18,6 +18,7 @@ class campaign_script_host final : public script_campaign_host {
       : campaign_(campaign), scalars_(scalars), game_(g) {}
 
   // What ends the game when module code asks for it (the game's owner).
+  // Filled by shell/game_application.cpp.
   std::function<void()> on_destroy_game;
 
   int party_end_id() const override;

@@ -30,6 +30,7 @@ struct campaign_item {
 
 // The module's world tables as the campaign reads and changes them. Every
 // troop and item-kind index passed in is within its table's count.
+// Filled by campaign/game/module_campaign_world.cpp (the module's tables).
 class campaign_world {
  public:
   virtual ~campaign_world() = default;
@@ -80,6 +81,7 @@ class campaign_world {
 
 // The world map's side of a party: its strategic entity with the label, and
 // the map faces under positions.
+// Filled by campaign/movement/campaign_world_map.cpp (the map's running state).
 class campaign_map {
  public:
   virtual ~campaign_map() = default;

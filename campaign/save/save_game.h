@@ -65,7 +65,8 @@ class save_file_ops {
 };
 inline constexpr std::size_t save_write_piece = 64 * 1024;
 
-// Where a save goes and how its outcome is shown.
+// Where a save goes and how its outcome is shown. The game's is filled by
+// shell/state/application_hosts.cpp.
 struct save_target {
   std::string module;
   // Shows a line in the on-screen message log (may be empty).

@@ -59,7 +59,7 @@ inline constexpr float max_time_slice_hours = 1.0f;
 
 // What one frame of campaign time works on. The two hooks are the parts of
 // the day that other work supplies (the evening report and the daily
-// training); each runs when set.
+// training); each runs when set. Filled by campaign/game/campaign_game.cpp.
 struct map_time_context {
   game& world_game;
   campaign_state& state;

@@ -16,6 +16,7 @@ namespace platform {
 class tool_ui;
 }
 
+// Filled by editor/navmesh/ai_mesh_tools_host.cpp.
 class ai_mesh_tools {
  public:
   virtual ~ai_mesh_tools() = default;

@@ -117,6 +117,7 @@ extern application_frame* g_application;
 // for a cap of 0 or below.
 float min_frame_time_for(int max_framerate);
 
+// Filled by shell/game_application.cpp (the game's frame).
 class application_frame : public recorded_host {
  public:
   application_frame();

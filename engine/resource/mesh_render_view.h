@@ -12,6 +12,7 @@ class material;
 class mesh;
 struct mesh_light;
 
+// Filled by render/entity/render_view.cpp.
 class mesh_render_view {
  public:
   virtual ~mesh_render_view() = default;

@@ -14,6 +14,7 @@ namespace hm {
 class texture;
 class shader;
 
+// Filled by engine/device/device_resources.cpp (the graphics device's).
 class resource_device_hooks {
  public:
   virtual ~resource_device_hooks() = default;

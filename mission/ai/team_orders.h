@@ -32,6 +32,8 @@ inline constexpr int order_code_count = 14;
 // The colour of an order's line in the message log.
 inline constexpr std::uint32_t order_message_colour = 0xFFFFFEFBu;
 
+// Filled by mission/scripting/mission_script_host.cpp and, for the player's
+// orders, screens/mission/mission_screen_window.cpp.
 struct order_routines {
   // Picks an agent's weapon again after a weapon or firing order.
   std::function<void(mission&, int agent)> choose_weapon;

@@ -5,8 +5,9 @@
 // delivered into the agent's block, weapon use, the physics worlds' ragdolls,
 // the AI code's rider turn and hit reactions, sounds and voices through the
 // agents' sound sink, missiles stuck in bodies, blood stains and the blood
-// particles of a hit. Labels and messages do nothing until the mission screen
-// installs its own. Tests swap single hooks to script a fight.
+// particles of a hit, the agents' name labels in the interface's font and the
+// combat lines in the game's message log. Tests swap single hooks to script a
+// fight.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,6 +24,7 @@ class mission;
 inline constexpr int agent_voice_death = 0;
 inline constexpr int agent_voice_hit = 1;
 
+// Filled by mission/defaults/combat_hooks_defaults.cpp.
 struct combat_hooks {
   // Asks for an action on channel 0 or 1 with request flags (priority in the
   // low 17 bits).

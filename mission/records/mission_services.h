@@ -30,6 +30,7 @@ struct edit_mode_flags {
   bool second_flag = false;
 };
 
+// Filled by mission/defaults/mission_services_defaults.cpp (the defaults) and shell/state/application_hosts.cpp (the game's).
 class mission_services {
  public:
   virtual ~mission_services();

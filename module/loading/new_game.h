@@ -28,6 +28,7 @@ struct party_summary {
 
 // What the new game needs of the party pool of the world map, which the
 // campaign owns.
+// Filled by campaign/game/campaign_game.cpp.
 class game_party_pool {
  public:
   virtual ~game_party_pool() = default;

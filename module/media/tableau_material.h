@@ -49,7 +49,8 @@ extern tableau_material_table g_tableau_materials;
 
 // Called before a table's records give their render targets back (the table
 // is reloaded or freed with the module): the drawing side forgets the
-// pictures it made from them. Empty: nothing draws tableaus.
+// pictures it made from them. Empty: nothing draws tableaus. Filled by
+// widgets/tableau/tableau_manager.cpp.
 extern std::function<void()> g_tableau_table_release;
 
 // The release call above, then every record's render targets given back.

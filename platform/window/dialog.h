@@ -88,6 +88,7 @@ struct dialog_frame {
 // let go with the modifiers it is held with, a character typed, a close).
 // The events go into the window system's queue and reach the panel as a
 // person's would.
+// Filled by shell/launcher/launcher_pilot.cpp (the pilot's hands).
 class dialog_hands {
  public:
   virtual ~dialog_hands() = default;

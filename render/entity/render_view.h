@@ -24,6 +24,7 @@ struct mesh_light;
 struct scene_environment;
 
 // What a view needs of the renderer that draws it.
+// Filled by render/view/scene_view.cpp.
 class view_renderer {
  public:
   virtual ~view_renderer() = default;

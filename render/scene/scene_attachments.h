@@ -41,6 +41,7 @@ struct particle_system_settings {
 };
 
 // What the scene needs of the module's particle-system table.
+// Filled by module/loading/scene_services.cpp (the module's systems).
 class particle_system_table_view {
  public:
   virtual ~particle_system_table_view() = default;

@@ -21,6 +21,7 @@ class scrollable_container;
 
 // The scene the conversation is held in (the mission above this library):
 // the program's mission fills it in.
+// Filled by shell/windows/conversation_scene.cpp.
 class conversation_scene_host {
  public:
   virtual ~conversation_scene_host() = default;

@@ -59,12 +59,13 @@ class meeting_window final : public forgetful_window {
   std::array<ruv_string, meeting_choice_slots> choice_texts;
   std::int32_t meeting_item_count = 0;
   // Frees an encounter party (the game's pending encounter ids); the program
-  // puts its own in.
+  // puts its own in (shell/windows/conversation_scene.cpp).
   std::function<void(std::int32_t party)> release_encounter_party;
   // The draw of the weighted outcomes, 0..99.
   std::function<int()> draw_percent;
   // Called by the build when no choice is offered, so the encounter set-up
   // can fill them (the program's stand-in until the world map's set-up).
+  // Filled by shell/windows/conversation_scene.cpp.
   std::function<void(meeting_window&)> fill_choices;
 };
 

@@ -10,6 +10,7 @@
 
 namespace hm {
 
+// Filled by shell/screen_hosts.cpp (application_menu_host).
 class menu_window_host {
  public:
   virtual ~menu_window_host() = default;

@@ -26,7 +26,8 @@ struct mission_results_context {
   std::int32_t party_ids[2] = {-1, -1};
   // Refreshes every troop record first (may be empty).
   std::function<void()> refresh_all_troops;
-  // A new member seed for a killed troop's place (0..32767).
+  // A new member seed for a killed troop's place (0..32767). Filled by
+  // shell/screen_hosts.cpp.
   std::function<std::int32_t()> new_seed;
 };
 

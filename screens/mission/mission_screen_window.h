@@ -37,6 +37,7 @@ struct overlay_line {
 // current menu, the orders) has its work here; what needs the running game
 // and the campaign the application's host does (the hooks without a body).
 // Tests put a recording layer over the application's host.
+// Filled by shell/screen_hosts.cpp (application_screen_host).
 class mission_screen_host {
  public:
   virtual ~mission_screen_host();

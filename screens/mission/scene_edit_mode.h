@@ -25,6 +25,7 @@ struct edit_mode_view {
   mission_screen_host* host = nullptr;
 };
 
+// Filled by editor/scene_editor.cpp.
 class scene_edit_mode {
  public:
   virtual ~scene_edit_mode();

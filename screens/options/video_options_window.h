@@ -21,6 +21,7 @@ struct game_options;
 struct ruv_config;
 
 // What the screen needs of the graphics device, filled in by the application.
+// Filled by shell/windows/video_options_host.cpp.
 class video_options_host {
  public:
   virtual ~video_options_host() = default;

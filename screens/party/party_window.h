@@ -22,6 +22,7 @@ class scrollable_container;
 
 // What the screen needs of the layers above it: the running campaign and
 // the conversation with a troop of the player's party.
+// Filled by shell/screen_hosts.cpp (application_party_host).
 class party_window_host {
  public:
   virtual ~party_window_host() = default;

@@ -27,6 +27,7 @@ class widget;
 struct mesh_light;
 
 // What the window needs of the layers above it.
+// Filled by shell/screen_hosts.cpp (application_world_map_host).
 class world_map_host {
  public:
   virtual ~world_map_host() = default;

@@ -154,6 +154,7 @@ struct script_troop_stack {
 };
 
 // The party pool of the world map.
+// Filled by campaign/game/campaign_script_host.cpp.
 class script_campaign_host {
  public:
   virtual ~script_campaign_host() = default;

@@ -13,6 +13,7 @@ namespace hm {
 inline constexpr std::uint32_t sound_play_flat = 0x1;
 
 // Engine foundation: the log, engine settings, clocks, sound, text tokens.
+// Filled by script/state/default_engine_host.cpp.
 class script_engine_host {
  public:
   virtual ~script_engine_host() = default;

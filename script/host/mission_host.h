@@ -20,6 +20,7 @@ inline constexpr int mission_word_value_6 = 6;
 inline constexpr int script_all_classes = 3;
 
 // The mission object: agents and scene-prop instances.
+// Filled by mission/scripting/mission_script_host.cpp (tools: tools/no_battle_host.h).
 class script_mission_host {
  public:
   virtual ~script_mission_host() = default;

@@ -56,6 +56,7 @@ struct script_quest_texts {
 
 // Module data and the game object's world tables (module loaders and the game
 // database).
+// Filled by module/loading/module_script_host.cpp.
 class script_module_host {
  public:
   virtual ~script_module_host() = default;

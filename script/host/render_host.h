@@ -43,6 +43,7 @@ struct tableau_figure_request {
 
 // Scene rendering: tableau materials and the tableau scene being drawn. The
 // scene-filling calls do nothing while no tableau is being drawn.
+// Filled by widgets/tableau/tableau_manager.cpp (tools: tools/tool_hosts.h).
 class script_render_host {
  public:
   virtual ~script_render_host() = default;

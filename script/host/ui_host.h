@@ -39,6 +39,7 @@ enum class presentation_property : std::uint8_t {
 };
 
 // Windows and the on-screen message list.
+// Filled by widgets/windows/window_ui_host.cpp (tools: tools/terminal_ui.h).
 class script_ui_host {
  public:
   virtual ~script_ui_host() = default;

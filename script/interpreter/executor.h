@@ -41,6 +41,7 @@ struct block_frames {
 // The script debugger's view of the executor. When installed, the executor
 // stops before statement i when stepping is on or the break key's low 16 bits
 // equal i.
+// Filled by script/debugger/script_debugger.cpp.
 class script_debug_hook {
  public:
   virtual ~script_debug_hook() = default;

@@ -12,6 +12,7 @@ namespace hm {
 // The stored name and the identifier of a troop of the running game, as the
 // game database holds them; the identifier is also the translation key of the
 // name. Until one is installed the player's name reads empty.
+// Filled by module/loading/module_script_host.cpp (game_troop_names).
 class troop_name_source {
  public:
   virtual ~troop_name_source() = default;

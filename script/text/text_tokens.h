@@ -17,6 +17,7 @@
 namespace hm {
 
 // What an expansion reads.
+// Filled by script/state/script_text_source.cpp.
 class text_token_source {
  public:
   virtual ~text_token_source() = default;

@@ -13,6 +13,7 @@ class application_hosts;
 class campaign_game;
 class scene_edit_mode;
 
+// Filled by shell/game_application.cpp.
 class game_services {
  public:
   virtual ~game_services() = default;

@@ -62,10 +62,11 @@ class window_manager {
   std::unique_ptr<game_window> windows[game_window_count];
   std::deque<std::int32_t> stack;
   // Told whether the cursor shows each time the top window changes (the
-  // graphics device's cursor); may be empty.
+  // graphics device's cursor); may be empty. Filled by shell/game_application.cpp.
   std::function<void(bool)> show_cursor;
   // The meta mission's requests, which the timed windows run when their
-  // return id is 100 (the state dispatcher fills it in).
+  // return id is 100 (the state dispatcher's run). Filled by
+  // shell/game_application.cpp.
   std::function<void()> dispatch_meta_mission_requests;
   // The game's pending screen change code that window 27 watches (15 restarts it).
   std::int32_t* pending_screen_change = nullptr;

@@ -65,6 +65,7 @@ class shader : public resource {
 using technique_handle = const void*;
 
 // What the technique records need of the effect: a technique by name.
+// Filled by engine/device/effect.cpp.
 class effect_techniques {
  public:
   virtual ~effect_techniques() = default;
