@@ -22,6 +22,7 @@
 #include "platform/window/window.h"
 #include "shell/game_application.h"
 #include "widgets/windows/game_window.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 #include "platform/input/key_codes.h"
 

@@ -29,6 +29,7 @@
 #include "widgets/widget/ui_manager.h"
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/windows/game_window.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 
 namespace hm {

@@ -28,57 +28,7 @@ class window;
 
 namespace hm::platform::gpu {
 
-enum class result {
-  ok,
-  device_lost,          // the device is lost and cannot be reset yet
-  device_not_reset,     // the device is lost and can be reset now
-  out_of_video_memory,
-  out_of_memory,
-  invalid_call,
-  not_available,        // no such adapter, device type or format combination
-  driver_internal_error,
-  failed,
-};
-
-inline bool succeeded(result r) { return r == result::ok; }
-const char* result_name(result r);
-
 enum class device_type { hal = 1, ref = 2, sw = 3 };
-
-// Surface formats: colour formats of the display, the back buffer and textures,
-// and depth-stencil formats.
-enum class format : std::uint32_t {
-  unknown = 0,
-  r8g8b8,
-  a8r8g8b8,
-  x8r8g8b8,
-  r5g6b5,
-  x1r5g5b5,
-  a1r5g5b5,
-  a4r4g4b4,
-  r3g3b2,
-  a8r3g3b2,
-  x4r4g4b4,
-  a2b10g10r10,
-  a2r10g10b10,
-  d16_lockable,
-  d32,
-  d15s1,
-  d24s8,
-  d24x8,
-  d24x4s4,
-  d16,
-  // Texture formats.
-  dxt1,
-  dxt3,
-  dxt5,
-  a8,
-  l8,
-  a8l8,
-  r16f,
-  r32f,
-  a16b16g16r16f,
-};
 
 // 0 none, 1 non-maskable, 2 to 16 the number of samples.
 using multisample_type = int;

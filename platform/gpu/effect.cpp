@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/gpu/device.h"
-
 namespace hm::platform::gpu {
 namespace {
 

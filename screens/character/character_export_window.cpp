@@ -14,6 +14,7 @@
 #include "widgets/widget/ui_manager.h"
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 
 namespace hm {

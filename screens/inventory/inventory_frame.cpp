@@ -20,6 +20,7 @@
 #include "widgets/tableau/item_preview.h"
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 #include "platform/input/key_codes.h"
 

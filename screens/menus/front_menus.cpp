@@ -16,6 +16,7 @@
 #include "screens/menus/menu_window_host.h"
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 #include "platform/input/key_codes.h"
 

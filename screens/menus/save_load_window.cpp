@@ -17,6 +17,7 @@
 #include "widgets/widget/container.h"
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 #include "platform/input/key_codes.h"
 

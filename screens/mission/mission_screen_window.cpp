@@ -42,6 +42,7 @@
 #include "widgets/widget/container.h"
 #include "screens/options/key_names.h"
 #include "widgets/widget/mesh_builders.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 
 namespace hm {

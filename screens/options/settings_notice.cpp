@@ -5,6 +5,7 @@
 #include "engine/core/user_files.h"
 #include "module/text/translation_table.h"
 #include "widgets/windows/game_window.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 
 namespace hm {

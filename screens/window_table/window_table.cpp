@@ -32,6 +32,7 @@
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
 #include "screens/menus/save_load_window.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/world_map/world_map_window.h"
 

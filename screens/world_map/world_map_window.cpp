@@ -46,6 +46,7 @@
 #include "widgets/widget/container.h"
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/world_map/map_labels.h"
 #include "screens/world_map/map_picking.h"

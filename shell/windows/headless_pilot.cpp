@@ -20,6 +20,7 @@
 #include "widgets/widget/ui_manager.h"
 #include "widgets/widget/widget.h"
 #include "screens/menus/save_load_window.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/world_map/world_map_window.h"
 

@@ -33,6 +33,7 @@
 #include "screens/menus/game_menu_window.h"
 #include "screens/menus/menu_window_host.h"
 #include "widgets/widget/ui_manager.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 
 using namespace hm;

@@ -31,6 +31,7 @@
 #include "screens/conversation/conversation_window.h"
 #include "screens/party/party_window.h"
 #include "widgets/windows/game_window.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/world_map/world_map_window.h"
 

@@ -27,6 +27,7 @@
 #include "screens/menus/menu_window_host.h"
 #include "screens/inventory/inventory_window.h"
 #include "screens/menus/save_load_window.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 
 using namespace hm;

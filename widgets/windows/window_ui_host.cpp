@@ -3,6 +3,7 @@
 #include "render/view/message_log.h"
 #include "script/state/script_errors.h"
 #include "widgets/widget/ui_manager.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 
 namespace hm {

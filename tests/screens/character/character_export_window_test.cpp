@@ -20,6 +20,7 @@
 #include "screens/character/character_file.h"
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/widget.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/window_table/window_table.h"
 

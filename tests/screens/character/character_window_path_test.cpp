@@ -18,6 +18,7 @@
 #include "screens/character/character_window.h"
 #include "screens/menus/front_menus.h"
 #include "widgets/widget/widget.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 #include "platform/input/key_codes.h"
 

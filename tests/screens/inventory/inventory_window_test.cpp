@@ -18,6 +18,7 @@
 #include "widgets/layout/layout_variables.h"
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/container.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/window_table/window_table.h"
 

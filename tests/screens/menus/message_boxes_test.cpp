@@ -8,6 +8,7 @@
 #include "module/text/translation_table.h"
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/container.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/window_table/window_table.h"
 #include "platform/input/key_codes.h"

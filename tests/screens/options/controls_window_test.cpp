@@ -8,6 +8,7 @@
 #include "options_fixture.h"
 #include "screens/options/key_names.h"
 #include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/standard_windows.h"
 
 namespace hm {
 namespace {

@@ -8,6 +8,7 @@
 #include "render/scene/scene_world.h"
 #include "render/shadow/render_pass_state.h"
 #include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/standard_windows.h"
 
 namespace hm {
 namespace {

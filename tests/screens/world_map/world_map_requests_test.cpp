@@ -28,6 +28,7 @@
 #include "shell/support/started_game.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/game_window.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/world_map/world_map_window.h"
 #include "platform/input/key_codes.h"

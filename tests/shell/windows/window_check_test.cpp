@@ -55,6 +55,7 @@
 #include "widgets/tableau/tableau_manager.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/windows/screen_drawing.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 #include "widgets/windows/window_ui_host.h"
 #include "screens/window_table/window_table.h"

@@ -18,6 +18,7 @@
 #include "widgets/tableau/tableau_manager.h"
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 #include "widgets/windows/window_ui_host.h"
 #include "screens/window_table/window_table.h"
