@@ -3,24 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "campaign/map/map_scene.h"
-#include "render/scene/light.h"
-#include "render/scene/scene_world.h"
-
 namespace hm {
-
-namespace {
-
-color eased(const color& from, const color& to, float a) {
-  return {(1.0f - a) * from.r + a * to.r, (1.0f - a) * from.g + a * to.g, (1.0f - a) * from.b + a * to.b, 1.0f};
-}
-
-color gamma(const color& c) {
-  constexpr float k = 0.45454544f;
-  return {std::pow(std::max(c.r, 0.0f), k), std::pow(std::max(c.g, 0.0f), k), std::pow(std::max(c.b, 0.0f), k), 1.0f};
-}
-
-}  // namespace
 
 bool is_map_daytime(float hour_of_day) { return hour_of_day >= 4.0f && hour_of_day < 20.0f; }
 
@@ -57,21 +40,6 @@ std::uint32_t map_sky_colour(const map_light_colours& current) {
     out |= std::min(v, 255u) << shift;
   }
   return out;
-}
-
-void update_map_lighting(map_scene& scene, const map_light_colours& targets, float a, bool pixel_shaders) {
-  map_light_colours& c = scene.lighting;
-  c.sun = eased(c.sun, targets.sun, a);
-  c.second = eased(c.second, targets.second, a);
-  c.ambient = eased(c.ambient, targets.ambient, a);
-  if (scene.sun_light) scene.sun_light->colour = pixel_shaders ? c.sun : gamma(c.sun);
-  if (scene.scene) scene.scene->ambient_colour = pixel_shaders ? c.ambient : gamma(c.ambient);
-  const color sum{c.sun.r + c.ambient.r, c.sun.g + c.ambient.g, c.sun.b + c.ambient.b, 1.0f};
-  const color packed = argb_to_color(color_to_argb(pixel_shaders ? sum : gamma(sum)));
-  if (scene.main_light) scene.main_light->colour = packed;
-  if (!pixel_shaders || !scene.scene) return;
-  for (const auto& l : scene.scene->lights)
-    if (l && l.get() != scene.sun_light) l->colour = packed;
 }
 
 }  // namespace hm

@@ -1,14 +1,12 @@
 #pragma once
 // The world map's light through the day: the sun, a second and an ambient
 // colour each ease towards their targets for the hour and the weather, and
-// the map's light and scene take them.
+// the map's light and scene take them (update_map_lighting, map_scene.h).
 #include <cstdint>
 
 #include "engine/core/math.h"
 
 namespace hm {
-
-class map_scene;
 
 struct map_light_colours {
   color sun{0.0f, 0.0f, 0.0f, 1.0f};
@@ -31,13 +29,5 @@ map_light_colours map_light_targets(bool day, float cloud, float haze, bool pixe
 // the clear day's.
 inline constexpr std::uint32_t map_clear_day_sky_colour = 0xFF5A7A9Au;
 std::uint32_t map_sky_colour(const map_light_colours& current);
-
-// Eases the scene's colours towards the targets by a (0 keeps them, 1 takes
-// the targets) and hands them to the map's lights and scene: the sun colour
-// to the sun light and the ambient to the scene, gamma-corrected without
-// pixel shaders; their sum, packed, to the main light and (with pixel
-// shaders) to every other light of the map's scene, and without pixel
-// shaders the sum gamma-corrected before packing, to the main light only.
-void update_map_lighting(map_scene& scene, const map_light_colours& targets, float a, bool pixel_shaders);
 
 }  // namespace hm

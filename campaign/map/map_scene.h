@@ -66,4 +66,12 @@ class map_scene {
   void build_terrain_entities(const world_map& map);
 };
 
+// Eases the scene's colours towards the targets by a (0 keeps them, 1 takes
+// the targets) and hands them to the map's lights and scene: the sun colour
+// to the sun light and the ambient to the scene, gamma-corrected without
+// pixel shaders; their sum, packed, to the main light and (with pixel
+// shaders) to every other light of the map's scene, and without pixel
+// shaders the sum gamma-corrected before packing, to the main light only.
+void update_map_lighting(map_scene& scene, const map_light_colours& targets, float a, bool pixel_shaders);
+
 }  // namespace hm

@@ -9,6 +9,7 @@
 #include "engine/resource/resource_manager.h"
 #include "engine/audio/sound_manager.h"
 #include "module/data/data_files.h"
+#include "module/data/data_folder.h"
 #include "module/records/conversation_loader.h"
 #include "script/dialog/conversation.h"
 #include "module/records/game_menu.h"

@@ -12,6 +12,7 @@
 #include "engine/resource/skeleton.h"
 #include "module/records/action_table.h"
 #include "module/base/module_paths.h"
+#include "module/data/data_folder.h"
 #include "module/support/module_test_support.h"
 
 namespace hm {

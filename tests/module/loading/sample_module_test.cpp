@@ -14,6 +14,7 @@
 #include "module/records/action_table.h"
 #include "module/records/conversation_loader.h"
 #include "module/data/data_files.h"
+#include "module/data/data_folder.h"
 #include "module/records/game_menu.h"
 #include "module/base/ini_table.h"
 #include "module/records/item_kind.h"
