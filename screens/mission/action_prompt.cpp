@@ -9,7 +9,7 @@
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/scene/scene_queries.h"
-#include "screens/mission/mission_screen_window.h"
+#include "screens/mission/mission_screen_host.h"
 #include "module/records/item_kind.h"
 #include "module/records/scene_prop.h"
 #include "render/entity/entity.h"
