@@ -1,6 +1,5 @@
 #include "mission/combat/combat_actors.h"
 
-#include "mission/combat/defence.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "module/loading/game.h"

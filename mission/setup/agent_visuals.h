@@ -2,13 +2,37 @@
 // A man's look on his skeleton, made when he is created and made again when
 // what he wears changes during a mission: in the inventory, in a
 // conversation's trade, or from the module's code.
+#include <cstdint>
+#include <memory>
+
 namespace hm {
 
+class mesh;
 class mission;
 class skeleton_instance;
 struct agent;
+struct face_state;
+struct item;
 struct skin;
 struct troop;
+
+// A mesh with bone weights deforms with the whole skeleton; any other hangs
+// from the named bone (the skeleton's root when the bone is missing). Returns
+// the bone it hangs from, -1 for a skinned mesh or none.
+int put_on_skeleton(skeleton_instance& skel, std::unique_ptr<mesh> m, const char* bone);
+// The item's mesh for its modifier; null for an item whose mesh no resource
+// file has (a log line says which).
+std::unique_ptr<mesh> item_mesh(const item& it);
+// The face drawn from a seed within the skin's ranges.
+face_state face_of_seed(const skin& s, int skin_index, std::int32_t seed);
+// The colour the skin's own body parts are tinted with: the face texture's.
+std::uint32_t skin_color_of(const skin& s, const face_state& face);
+
+// The agent's ten equipment slots: the troop's own item where the agent's
+// item-override flags leave the slot's bit clear; else the first item of the
+// agent's list the troop may use there (taken off the list, modifier 0), or
+// none.
+void equip_from_troop(agent& a, const troop& t);
 
 // Face, hair and beard (his troop's code or drawn from his face seed), what
 // he wears and the skin's own parts put on `skel`, with his weapons at the

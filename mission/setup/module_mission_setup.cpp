@@ -61,94 +61,13 @@ const hm::scene* scene_record(const game& g, int index) {
   return g.scenes[static_cast<std::size_t>(index)].get();
 }
 
-int bone_named(const skeleton& s, const char* name) {
-  for (std::size_t i = 0; i < s.bones.size(); ++i) {
-    if (s.bones[i].name.equals_cstr(name)) return static_cast<int>(i);
-  }
-  return -1;
-}
-
 }  // namespace
-
-// A mesh with bone weights deforms with the whole skeleton; any other hangs
-// from one bone (the skeleton's root when the bone is missing).
-// The bone it hangs from, -1 for a skinned mesh or none.
-int put_on_skeleton(skeleton_instance& skel, std::unique_ptr<mesh> m, const char* bone) {
-  if (!m) return -1;
-  if (!m->get_bone_weights().empty()) {
-    skel.skinned_meshes.push_back(std::move(m));
-    return -1;
-  }
-  const int b = skel.skeleton != nullptr ? std::max(0, bone_named(*skel.skeleton, bone)) : 0;
-  skel.attach_mesh_to_bone(b, std::move(m), frame::identity());
-  return b;
-}
-
-// The item's mesh for its modifier; an item whose mesh no resource file has
-// shows nothing (a log line says which).
-std::unique_ptr<mesh> item_mesh(const item& it) {
-  const item_kind* kind = it.get_kind();
-  if (kind == nullptr) return nullptr;
-  const ruv_string name = kind->get_mesh_name(it.modifier());
-  if (name.length() == 0) return nullptr;
-  const mesh* m = g_resource_manager.find_mesh(name);
-  if (m == nullptr) {
-    log_line(std::string("Item ") + kind->id.c_str() + ": no mesh " + name.c_str());
-    return nullptr;
-  }
-  return m->create_copy();
-}
-
-face_state face_of_seed(const skin& s, int skin_index, std::int32_t seed) {
-  face_state low;
-  low.skin = skin_index;
-  low.beard = -1;
-  face_state high = low;
-  high.hair = std::max(0, static_cast<int>(s.hair_meshes.size()) - 1);
-  high.beard = static_cast<int>(s.beards.size()) - 1;
-  high.face_texture = std::max(0, static_cast<int>(s.face_textures.size()) - 1);
-  high.age = 1.0f;
-  high.hair_color = 1.0f;
-  for (float& w : high.morph_weights) w = 1.0f;
-  std::vector<std::vector<std::int32_t>> hair_lists;
-  for (const skin_face_texture& t : s.face_textures) hair_lists.push_back(t.hair_textures);
-  return randomize_face_keys(static_cast<std::uint32_t>(seed), low, high, hair_lists, s.constraints);
-}
-
-// The colour the skin's own body parts are tinted with: the face texture's.
-std::uint32_t skin_color_of(const skin& s, const face_state& face) {
-  if (face.face_texture < 0 || face.face_texture >= static_cast<int>(s.face_textures.size())) return 0xFFFFFFFFu;
-  return s.face_textures[static_cast<std::size_t>(face.face_texture)].color_word;
-}
 
 // A scene record's mesh or body name that names a resource ("none" and the
 // empty name name none).
 static bool names_resource(const ruv_string& name) { return !name.empty() && name != "none" && name != "0"; }
 
 // --- agents ---------------------------------------------------------------------------------------
-
-void equip_from_troop(agent& a, const troop& t) {
-  std::vector<std::int32_t> listed = a.spawn_items;
-  for (int slot = 0; slot < agent_equipment_slot_count; ++slot) {
-    item& chosen = a.equipment[static_cast<std::size_t>(slot)];
-    chosen = item{};
-    a.slot_from_troop[static_cast<std::size_t>(slot)] = 0;
-    if ((a.item_override_flags & (1u << slot)) == 0) {
-      chosen = t.equipment[static_cast<std::size_t>(slot)];
-      a.slot_from_troop[static_cast<std::size_t>(slot)] = 1;
-      continue;
-    }
-    // The first listed item the troop may use in the slot, taken off the list.
-    for (std::int32_t& kind : listed) {
-      item candidate;
-      candidate.kind = kind;
-      if (kind < 0 || !t.can_equip_item(candidate, slot)) continue;
-      chosen = candidate;
-      kind = -1;
-      break;
-    }
-  }
-}
 
 void module_agent_hooks::create_entity(mission& m, agent& a) {
   auto e = std::make_unique<skeleton_entity>();

@@ -23,24 +23,6 @@ struct skin;
 struct troop;
 struct campaign_state;
 
-// A mesh with bone weights deforms with the whole skeleton; any other hangs
-// from the named bone (the skeleton's root when the bone is missing). Returns
-// the bone it hangs from, -1 for a skinned mesh or none.
-int put_on_skeleton(skeleton_instance& skel, std::unique_ptr<mesh> m, const char* bone);
-// The item's mesh for its modifier; null for an item whose mesh no resource
-// file has (a log line says which).
-std::unique_ptr<mesh> item_mesh(const item& it);
-// The face drawn from a seed within the skin's ranges.
-face_state face_of_seed(const skin& s, int skin_index, std::int32_t seed);
-// The colour the skin's own body parts are tinted with: the face texture's.
-std::uint32_t skin_color_of(const skin& s, const face_state& face);
-
-// The agent's ten equipment slots: the troop's own item where the agent's
-// item-override flags leave the slot's bit clear; else the first item of the
-// agent's list the troop may use there (taken off the list, modifier 0), or
-// none.
-void equip_from_troop(agent& a, const troop& t);
-
 // Agents made from the module's troops, skins, items and skeletons.
 class module_agent_hooks : public agent_spawn_hooks {
  public:

@@ -11,7 +11,6 @@
 #include "mission/missile/missile_flight.h"
 #include "mission/records/agent.h"
 #include "mission/records/missile.h"
-#include "mission/weapons/weapon_hit.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
 
@@ -107,6 +106,20 @@ void stick_missile_in_body(agent& a, const missile& mi, const blow& b) {
   const frame bone_in_world = a.agent_entity->frame.transform_frame_to_global(skeleton->pose_frame(b.bone));
   const frame local = frame_in_scaled_frame(bone_in_world, at).transform_frame_to_global(stuck->local_frame);
   skeleton->attach_mesh_to_bone(b.bone, std::move(stuck), local);
+}
+
+frame frame_in_scaled_frame(const frame& parent, const frame& g) {
+  const auto project = [&parent](const vec3& d) {
+    const auto along = [&d](const vec3& axis) {
+      const float l2 = axis.length_squared();
+      return l2 > 0.0f ? dot_product(d, axis) / l2 : 0.0f;
+    };
+    return vec3(along(parent.rot.s), along(parent.rot.f), along(parent.rot.u));
+  };
+  frame out;
+  out.origin = project(g.origin - parent.origin);
+  out.rot = rotation{project(g.rot.s), project(g.rot.f), project(g.rot.u)};
+  return out;
 }
 
 }  // namespace hm

@@ -31,4 +31,9 @@ void stick_missile_in_shield(agent& a, const missile& mi, float (*unit)());
 // skeleton lacks or a missile without a mesh.
 void stick_missile_in_body(agent& a, const missile& mi, const blow& b);
 
+// g, given in the world, in the coordinates of `parent`, whose axes are
+// orthogonal but may be scaled or mirrored (a scaled entity's frame): what a
+// mesh hung in `parent` needs as its own frame to stand at g.
+frame frame_in_scaled_frame(const frame& parent, const frame& g);
+
 }  // namespace hm

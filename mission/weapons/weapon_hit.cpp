@@ -280,20 +280,6 @@ bool hit_capsules_touch(const hit_capsule& first, const hit_capsule& second, vec
   return true;
 }
 
-frame frame_in_scaled_frame(const frame& parent, const frame& g) {
-  const auto project = [&parent](const vec3& d) {
-    const auto along = [&d](const vec3& axis) {
-      const float l2 = axis.length_squared();
-      return l2 > 0.0f ? dot_product(d, axis) / l2 : 0.0f;
-    };
-    return vec3(along(parent.rot.s), along(parent.rot.f), along(parent.rot.u));
-  };
-  frame out;
-  out.origin = project(g.origin - parent.origin);
-  out.rot = rotation{project(g.rot.s), project(g.rot.f), project(g.rot.u)};
-  return out;
-}
-
 hit_capsule agent_hit_body(const agent& a) {
   if (a.is_horse()) return to_world(a, local_capsule{{0.0f, -0.6f, 1.1f}, {0.0f, 1.3f, 1.5f}, 0.5f, 0});
   return to_world(a, local_capsule{{0.0f, 0.0f, 0.3f}, {0.0f, 0.0f, 1.6f}, 0.35f, 0});

@@ -11,6 +11,7 @@
 #include "engine/resource/skeleton.h"
 #include "mission/records/agent.h"
 #include "mission/setup/agent_meshes.h"
+#include "mission/setup/agent_visuals.h"
 #include "mission/setup/module_mission_setup.h"
 #include "module/loading/game.h"
 #include "module/media/skin.h"

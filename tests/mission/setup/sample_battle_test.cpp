@@ -24,6 +24,7 @@
 #include "mission/scripting/mission_script_host.h"
 #include "mission/scene/scene_queries.h"
 #include "mission/setup/agent_spawn.h"
+#include "mission/setup/agent_visuals.h"
 #include "screens/mission/mission_hud.h"
 #include "mission/setup/module_mission_setup.h"
 #include "mission/combat/combat_actors.h"
