@@ -6,7 +6,7 @@
 #include "mission/agent/agent_perception.h"
 #include "mission/agent/agent_queries.h"
 #include "mission/ai/agent_paths.h"
-#include "mission/ai/ai_think.h"
+#include "mission/ai/ai_passes.h"
 #include "mission/control/weapon_choice.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"

@@ -8,7 +8,7 @@
 #include "mission/agent/agent_queries.h"
 #include "mission/agent/agent_sounds.h"
 #include "mission/ai/ai_movement.h"
-#include "mission/ai/ai_think.h"
+#include "mission/ai/ai_passes.h"
 #include "mission/ai/ai_troop.h"
 #include "mission/combat/combat_actors.h"
 #include "mission/combat/defence.h"

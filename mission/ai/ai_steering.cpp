@@ -14,7 +14,7 @@
 #include "mission/ai/ai_fight.h"
 #include "mission/ai/ai_movement.h"
 #include "mission/ai/ai_neighbours.h"
-#include "mission/ai/ai_think.h"
+#include "mission/ai/ai_passes.h"
 #include "mission/ai/ai_troop.h"
 #include "mission/combat/combat_actors.h"
 #include "mission/missile/missile_launch.h"
