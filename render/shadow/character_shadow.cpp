@@ -14,7 +14,7 @@
 #include "engine/settings/game_options.h"
 #include "platform/gpu/device.h"
 #include "render/scene/light.h"
-#include "render/shadow/render_pass_state.h"
+#include "render/shadow/shadow_targets.h"
 #include "render/scene/scene_world.h"
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/strategic_entity.h"

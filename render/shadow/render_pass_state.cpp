@@ -51,20 +51,6 @@ bool bounds_usable(const shadow_bounds& b) {
 
 }  // namespace
 
-bool target_is_valid(const texture* t) { return t && t->surface_word != 0; }
-
-material* take_shadow_material(resource_manager& resources, std::int32_t width, std::int32_t height, gpu::format format,
-                               std::int32_t value) {
-  material* m = resources.get_render_target_material(width, height, format, value);
-  if (!m) return nullptr;
-  const ruv_string name("shadow_shader");
-  m->shader_name = name;
-  if (resources.find(shader_resource_type_id, name)) m->shader_ptr = resources.get_shader_or_default(name);
-  m->flags = shadow_material_flags;
-  if (m->textures[0]) m->textures[0]->flags = shadow_texture_flags;
-  return m;
-}
-
 void shadow_map_size(std::int32_t quality, std::uint32_t max_width, std::uint32_t max_height, std::int32_t& width,
                      std::int32_t& height) {
   const std::int32_t side = quality == 1 ? 2048 : quality == 2 ? 4096 : 1024;
@@ -429,5 +415,10 @@ namespace {
 const bool render_pass_hooks = (set_scene_gone_hook(&detach_scene_from_render_passes),
                                 set_character_shadow_submitter(&submit_character_shadows), true);
 }  // namespace
+
+bool test_sun_visibility(const render_pass_state& state, const vec3& point, float& fraction) {
+  if (!state.pixel_shaders() || !state.view_depth) return false;
+  return sun_visibility_from_depth(*state.view_depth, point, fraction);
+}
 
 }  // namespace hm

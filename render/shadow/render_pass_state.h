@@ -18,6 +18,7 @@
 
 #include "render/entity/render_view.h"
 #include "render/scene/shadow_bounds.h"
+#include "render/shadow/shadow_targets.h"
 
 namespace hm {
 
@@ -37,27 +38,8 @@ class effect;
 enum class format : std::uint32_t;
 }
 
-// The render code's values of its pooled render targets, which keep the
-// pools of different uses apart.
-inline constexpr std::int32_t target_value_shadow_map = 1;
-inline constexpr std::int32_t target_value_character_shadow = 2;
-inline constexpr std::int32_t target_value_reflection = 3;
-
-// Flags of the materials that draw into or from the shadow targets: blended
-// by alpha, no depth writes; and the clamped addressing of their textures.
-inline constexpr std::uint32_t shadow_material_flags = 0x108;
-inline constexpr std::uint32_t shadow_texture_flags = 0x300000;
-
 // The view mask of the shadow-map view.
 inline constexpr std::uint32_t shadow_map_view_mask = 0x10000;
-
-// A material of the pool whose first texture is a render target of that size
-// and format, with the shader "shadow_shader", the shadow flags and clamped
-// addressing. Null when the pool gave no material.
-material* take_shadow_material(resource_manager& resources, std::int32_t width, std::int32_t height,
-                               platform::gpu::format format, std::int32_t value);
-// True when the texture exists and holds its device objects.
-bool target_is_valid(const texture* t);
 
 // The shadow map's size for a quality (1: 2048, 2: 4096, else 1024 a side),
 // limited to the device's largest texture (a limit of 0 is none).
@@ -186,5 +168,9 @@ void render_shadow_texture_pass(render_pass_state& state);
 
 // The scene is going away: the global passes forget it.
 void detach_scene_from_render_passes(const scene_world& s);
+
+// The test of the game's passes: only with pixel shaders on and a depth copy
+// kept; false otherwise (the caller then sweeps a segment through the scene).
+bool test_sun_visibility(const render_pass_state& state, const vec3& point, float& fraction);
 
 }  // namespace hm

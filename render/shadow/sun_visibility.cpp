@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "render/shadow/render_pass_state.h"
 
 namespace hm {
 
@@ -70,11 +69,6 @@ bool sun_visibility_from_depth(const screen_depth& copy, const vec3& point, floa
   }
   fraction = sum * weight_total_inverse;
   return true;
-}
-
-bool test_sun_visibility(const render_pass_state& state, const vec3& point, float& fraction) {
-  if (!state.pixel_shaders() || !state.view_depth) return false;
-  return sun_visibility_from_depth(*state.view_depth, point, fraction);
 }
 
 }  // namespace hm

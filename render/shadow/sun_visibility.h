@@ -10,8 +10,6 @@
 
 namespace hm {
 
-class render_pass_state;
-
 // A copy of a frame's depth in a view of width x height pixels: values 0
 // (near plane) .. 1 (far plane) in the device's perspective depth, rows from
 // the top, and the camera it was drawn with. The copy may hold only a window
@@ -40,9 +38,5 @@ float device_depth_at(const camera& eye, float d);
 // lies beyond the point's depth less 0.001, summed over 7.4. False when there
 // is no usable copy, or a sample inside the view lies outside its window.
 bool sun_visibility_from_depth(const screen_depth& copy, const vec3& point, float& fraction);
-
-// The test of the game's passes: only with pixel shaders on and a depth copy
-// kept; false otherwise (the caller then sweeps a segment through the scene).
-bool test_sun_visibility(const render_pass_state& state, const vec3& point, float& fraction);
 
 }  // namespace hm
