@@ -99,11 +99,8 @@ class body_part {
   }
 };
 
-// The kind's own name for a type id, or null for an unknown id.
+// The kind's own name for a type id, or null for an unknown id. A part of a
+// kind is made by create_body_part (composite_body.h).
 const char* body_part_type_name(int type_id);
-// A new default part of a kind, or null for an unknown id or name. The names are
-// the kinds' own ("composite_body" for the composite).
-std::unique_ptr<body_part> create_body_part(int type_id);
-std::unique_ptr<body_part> create_body_part(std::string_view type_name);
 
 }  // namespace hm

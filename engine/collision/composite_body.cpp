@@ -3,6 +3,10 @@
 #include <string_view>
 
 #include "engine/collision/body_part_io.h"
+#include "engine/collision/capsule.h"
+#include "engine/collision/face.h"
+#include "engine/collision/manifold.h"
+#include "engine/collision/sphere.h"
 #include "engine/core/log.h"
 
 namespace hm {
@@ -124,6 +128,24 @@ void composite_body::copy_from(const composite_body& other) {
 body_part& composite_body::add_part(std::unique_ptr<body_part> part) {
   parts.push_back(std::move(part));
   return *parts.back();
+}
+
+std::unique_ptr<body_part> create_body_part(int type_id) {
+  switch (type_id) {
+    case sphere_type_id: return std::make_unique<sphere>();
+    case capsule_type_id: return std::make_unique<capsule>();
+    case face_type_id: return std::make_unique<face>();
+    case composite_body_type_id: return std::make_unique<composite_body>();
+    case manifold_type_id: return std::make_unique<manifold>();
+    default: return nullptr;
+  }
+}
+
+std::unique_ptr<body_part> create_body_part(std::string_view type_name) {
+  for (int id = 0; const char* name = body_part_type_name(id); ++id) {
+    if (type_name == name) return create_body_part(id);
+  }
+  return nullptr;
 }
 
 }  // namespace hm

@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/collision/body_part.h"
@@ -41,5 +43,11 @@ class composite_body final : public body_part {
   // Null entries are allowed and skipped everywhere.
   std::vector<std::unique_ptr<body_part>> parts;
 };
+
+// A new default part of a kind, or null for an unknown id or name. The names are
+// the kinds' own ("composite_body" for the composite). They stand with the
+// composite, the one part that holds parts of every kind.
+std::unique_ptr<body_part> create_body_part(int type_id);
+std::unique_ptr<body_part> create_body_part(std::string_view type_name);
 
 }  // namespace hm

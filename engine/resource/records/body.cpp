@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "engine/collision/composite_body.h"
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
 
