@@ -24,10 +24,6 @@ namespace hm::tools {
 
 namespace {
 
-constexpr std::uint32_t jump_to_menu_opcode = 2060;
-// The conversation's exit requests run from here to the menu jump.
-constexpr std::uint32_t first_screen_change_opcode = 2040;
-
 std::string format(const char* text, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* text, ...) {
   char out[512];
@@ -40,24 +36,12 @@ std::string format(const char* text, ...) {
 
 // The statements below the first operation: the script call, the block
 // brackets, the loops and the parameter fetches.
-bool is_statement(std::uint32_t number) {
-  switch (number) {
-    case opcode::run_script:
-    case opcode::try_end:
-    case opcode::try_begin:
-    case opcode::else_try:
-    case opcode::loop_for_range:
-    case opcode::loop_for_range_down:
-    case opcode::loop_for_parties:
-    case opcode::loop_for_agents:
-    case opcode::loop_for_attached_parties:
-    case opcode::fetch_script_param_0:
-    case opcode::fetch_script_param_1:
-    case opcode::fetch_script_param:
-      return true;
-    default:
-      return false;
-  }
+bool is_statement(std::uint32_t number) { return number < opcode::first_operation && !opcode_name(number).empty(); }
+
+// "operation 1528 (troop_add_gold)": a finding names the operation as the
+// module's source does, beside the number its compiled file holds.
+std::string operation_text(std::uint32_t number) {
+  return format("%u (%.*s)", number, static_cast<int>(opcode_name(number).size()), opcode_name(number).data());
 }
 
 bool opens_block(std::uint32_t number) {
@@ -117,9 +101,9 @@ class checker {
         }
         const bool bracket = opens_block(number) || number == opcode::try_end || number == opcode::else_try;
         if (bracket && word != number) {
-          error(format("statement %u carries the negate or OR bit, which makes it no statement: the block stops "
+          error(format("statement %s carries the negate or OR bit, which makes it no statement: the block stops "
                        "here",
-                       number));
+                       operation_text(number).c_str()));
           continue;
         }
         if (opens_block(number)) {
@@ -138,7 +122,8 @@ class checker {
         error(format("no operation has the number %u", number));
         continue;
       } else if (!find_operation_handler(number)) {
-        warning(format("operation %u is not built in this engine: it does nothing and counts as false", number));
+        warning(format("operation %s is not built in this engine: it does nothing and counts as false",
+                       operation_text(number).c_str()));
       }
       for (int p = 0; p < op.param_count; ++p) check_operand(op.params[p], p);
       for (const operand_use& use : operand_uses(number)) check_use(op, use);
@@ -184,11 +169,12 @@ class checker {
 
  private:
   // The operations that ask the game for another screen when the talk or
-  // the menu is left.
+  // the menu is left: the conversation's exit requests, from the one back to
+  // the map to the menu jump.
   static bool changes_screen(const statement_block& block) {
     for (int i = 0; i < block.count(); ++i) {
       const std::uint32_t n = block.view(i).opcode_bits();
-      if (n >= first_screen_change_opcode && n <= jump_to_menu_opcode) return true;
+      if (n >= opcode::exit_to_map && n <= opcode::jump_to_menu) return true;
     }
     return false;
   }
@@ -280,7 +266,8 @@ class checker {
     const int p = use.param;
     const table t = table_of(use.kind);
     if (p >= op.param_count) {
-      error(format("operation %u needs parameter %d (%s), which is missing: it reads 0 there", op.opcode_bits(), p,
+      error(format("operation %s needs parameter %d (%s), which is missing: it reads 0 there",
+                   operation_text(op.opcode_bits()).c_str(), p,
                    use.kind == operand_kind::lvalue ? "where it stores its result" : t.what));
       return;
     }

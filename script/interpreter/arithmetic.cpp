@@ -172,22 +172,22 @@ void register_arithmetic_operations() {
   register_operation(opcode::store_div, store_div);
   register_operation(opcode::assign, assign);
 
-  register_operation(2124, set_fixed_point_multiplier);
-  register_operation(2125, store_sqrt);
-  register_operation(2126, store_pow);
-  register_operation(2127, store_sin);
-  register_operation(2128, store_cos);
-  register_operation(2129, store_tan);
-  register_operation(2130, convert_to_fixed_point);
-  register_operation(2131, convert_from_fixed_point);
+  register_operation(opcode::set_fixed_point_multiplier, set_fixed_point_multiplier);
+  register_operation(opcode::store_sqrt, store_sqrt);
+  register_operation(opcode::store_pow, store_pow);
+  register_operation(opcode::store_sin, store_sin);
+  register_operation(opcode::store_cos, store_cos);
+  register_operation(opcode::store_tan, store_tan);
+  register_operation(opcode::convert_to_fixed_point, convert_to_fixed_point);
+  register_operation(opcode::convert_from_fixed_point, convert_from_fixed_point);
 
-  register_operation(2134, shuffle_range);
-  register_operation(2135, store_random);
-  register_operation(2136, store_random_in_range);
+  register_operation(opcode::shuffle_range, shuffle_range);
+  register_operation(opcode::store_random, store_random);
+  register_operation(opcode::store_random_in_range, store_random_in_range);
 
-  register_operation(2071, store_trigger_param_1);
-  register_operation(2072, store_trigger_param_2);
-  register_operation(2075, set_trigger_result);
+  register_operation(opcode::store_trigger_param_1, store_trigger_param_1);
+  register_operation(opcode::store_trigger_param_2, store_trigger_param_2);
+  register_operation(opcode::set_trigger_result, set_trigger_result);
 }
 
 operation_handler builtin_arithmetic_handler(std::uint32_t opcode_number) {

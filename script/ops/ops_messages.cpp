@@ -179,24 +179,24 @@ void set_message_text(operation_call& c) {
 
 void register_message_operations() {
   using k = script_record_kind;
-  register_operation(1105, display_message<true>);
-  register_operation(1106, display_message<false>);
-  register_operation(1107, set_message_list_flag);
-  register_operation(1108, set_tableau_material<k::troop>);
-  register_operation(1109, set_tableau_material<k::faction>);
-  register_operation(1110, set_tableau_material<k::party>);
-  register_operation(1111, set_tableau_material<k::quest>);
-  register_operation(1112, note_from_dialog<k::quest>);
-  register_operation(1113, note_from_string<k::quest>);
-  register_operation(1114, note_from_dialog<k::troop>);
-  register_operation(1115, note_from_dialog<k::faction>);
-  register_operation(1116, note_from_dialog<k::party>);
-  register_operation(1117, note_from_string<k::troop>);
-  register_operation(1118, note_from_string<k::faction>);
-  register_operation(1119, note_from_string<k::party>);
-  register_operation(1120, show_notice);
-  register_operation(1121, show_question);
-  register_operation(1122, set_message_text);
+  register_operation(opcode::display_message, display_message<true>);
+  register_operation(opcode::display_message_unlogged, display_message<false>);
+  register_operation(opcode::set_message_list_flag, set_message_list_flag);
+  register_operation(opcode::set_troop_tableau_material, set_tableau_material<k::troop>);
+  register_operation(opcode::set_faction_tableau_material, set_tableau_material<k::faction>);
+  register_operation(opcode::set_party_tableau_material, set_tableau_material<k::party>);
+  register_operation(opcode::set_quest_tableau_material, set_tableau_material<k::quest>);
+  register_operation(opcode::add_quest_note_from_dialog, note_from_dialog<k::quest>);
+  register_operation(opcode::add_quest_note_from_string, note_from_string<k::quest>);
+  register_operation(opcode::add_troop_note_from_dialog, note_from_dialog<k::troop>);
+  register_operation(opcode::add_faction_note_from_dialog, note_from_dialog<k::faction>);
+  register_operation(opcode::add_party_note_from_dialog, note_from_dialog<k::party>);
+  register_operation(opcode::add_troop_note_from_string, note_from_string<k::troop>);
+  register_operation(opcode::add_faction_note_from_string, note_from_string<k::faction>);
+  register_operation(opcode::add_party_note_from_string, note_from_string<k::party>);
+  register_operation(opcode::show_notice, show_notice);
+  register_operation(opcode::show_question, show_question);
+  register_operation(opcode::set_message_text, set_message_text);
 }
 
 }  // namespace hm

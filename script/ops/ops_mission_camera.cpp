@@ -178,24 +178,24 @@ void set_menu_tableau(operation_call& c) {
 }  // namespace
 
 void register_mission_camera_operations() {
-  register_operation(2001, set_camera_mode);
-  register_operation(2002, get_value_2);
-  register_operation(2003, set_value_2);
-  register_operation(2004, animate_value_2);
-  register_operation(2010, get_camera_frame);
-  register_operation(2011, set_camera_frame);
-  register_operation(2012, move_camera);
-  register_operation(2013, get_camera_fov);
-  register_operation(2014, set_camera_fov);
-  register_operation(2015, zoom_camera);
-  register_operation(2016, move_and_zoom_camera);
-  register_operation(2017, follow_agent);
-  register_operation(2018, stop_following);
-  register_operation(2020, set_game_word_1);
-  register_operation(2021, set_game_word_2);
-  register_operation(2022, set_script_text);
-  register_operation(2031, set_menu_mesh);
-  register_operation(2032, set_menu_tableau);
+  register_operation(opcode::set_camera_mode, set_camera_mode);
+  register_operation(opcode::get_camera_value_2, get_value_2);
+  register_operation(opcode::set_camera_value_2, set_value_2);
+  register_operation(opcode::animate_camera_value_2, animate_value_2);
+  register_operation(opcode::get_camera_frame, get_camera_frame);
+  register_operation(opcode::set_camera_frame, set_camera_frame);
+  register_operation(opcode::move_camera, move_camera);
+  register_operation(opcode::get_camera_fov, get_camera_fov);
+  register_operation(opcode::set_camera_fov, set_camera_fov);
+  register_operation(opcode::zoom_camera, zoom_camera);
+  register_operation(opcode::move_and_zoom_camera, move_and_zoom_camera);
+  register_operation(opcode::camera_follow_agent, follow_agent);
+  register_operation(opcode::camera_stop_following, stop_following);
+  register_operation(opcode::set_game_word_1, set_game_word_1);
+  register_operation(opcode::set_game_word_2, set_game_word_2);
+  register_operation(opcode::set_script_text, set_script_text);
+  register_operation(opcode::set_menu_mesh, set_menu_mesh);
+  register_operation(opcode::set_menu_tableau, set_menu_tableau);
 }
 
 }  // namespace hm

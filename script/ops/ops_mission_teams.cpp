@@ -98,22 +98,22 @@ void scene_boundaries(operation_call& c) {
 }  // namespace
 
 void register_mission_team_operations() {
-  register_operation(1775, class_is_selected);
-  register_operation(1780, entry_point_position);
-  register_operation(1784, read_order<order_field::firing>);
-  register_operation(1785, read_order<order_field::movement>);
-  register_operation(1786, read_order<order_field::riding>);
-  register_operation(1787, read_order<order_field::weapons>);
-  register_operation(1788, teams_are_enemies);
-  register_operation(1790, give_order);
-  register_operation(1791, set_hold_position);
-  register_operation(1792, get_leader);
-  register_operation(1793, set_leader);
-  register_operation(1794, get_hold_position);
-  register_operation(1795, select_classes);
-  register_operation(1796, set_relation);
-  register_operation(1797, set_battle_values);
-  register_operation(1799, scene_boundaries);
+  register_operation(opcode::team_class_is_selected, class_is_selected);
+  register_operation(opcode::entry_point_position, entry_point_position);
+  register_operation(opcode::team_get_firing_order, read_order<order_field::firing>);
+  register_operation(opcode::team_get_movement_order, read_order<order_field::movement>);
+  register_operation(opcode::team_get_riding_order, read_order<order_field::riding>);
+  register_operation(opcode::team_get_weapons_order, read_order<order_field::weapons>);
+  register_operation(opcode::teams_are_enemies, teams_are_enemies);
+  register_operation(opcode::team_give_order, give_order);
+  register_operation(opcode::team_set_hold_position, set_hold_position);
+  register_operation(opcode::team_get_leader, get_leader);
+  register_operation(opcode::team_set_leader, set_leader);
+  register_operation(opcode::team_get_hold_position, get_hold_position);
+  register_operation(opcode::team_select_classes, select_classes);
+  register_operation(opcode::team_set_relation, set_relation);
+  register_operation(opcode::set_battle_values, set_battle_values);
+  register_operation(opcode::get_scene_boundaries, scene_boundaries);
 }
 
 }  // namespace hm

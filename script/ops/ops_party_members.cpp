@@ -257,37 +257,37 @@ void set_item_type_factor(operation_call& c) {
 }  // namespace
 
 void register_party_member_operations() {
-  register_operation(980, add_context_menu_entry);
-  register_operation(990, average_difficulty);
-  register_operation(1003, battle_won_after);
-  register_operation(1004, always_true);
-  register_operation(1005, teams_left_at_most);
-  register_operation(1006, player_agent_down);
-  register_operation(1020, set_start_flag);
-  register_operation(1021, select_party);
-  register_operation(1025, set_pending_value);
-  register_operation(1030, set_wait<0>);
-  register_operation(1031, set_wait<1>);
-  register_operation(1062, troop_experience);
-  register_operation(1063, player_experience_with_chance);
-  register_operation(1064, player_experience_shared);
-  register_operation(1070, clear_top_flag_byte);
-  register_operation(1080, set_strength_bounds);
-  register_operation(1100, spawn_near);
-  register_operation(1103, set_spawn_radius);
-  register_operation(1170, reset_item_factors);
-  register_operation(1171, set_item_factor);
-  register_operation(1172, set_item_type_factor);
+  register_operation(opcode::add_context_menu_entry, add_context_menu_entry);
+  register_operation(opcode::average_difficulty, average_difficulty);
+  register_operation(opcode::battle_won_after, battle_won_after);
+  register_operation(opcode::always_true, always_true);
+  register_operation(opcode::teams_left_at_most, teams_left_at_most);
+  register_operation(opcode::player_agent_down, player_agent_down);
+  register_operation(opcode::set_start_flag, set_start_flag);
+  register_operation(opcode::select_party, select_party);
+  register_operation(opcode::set_pending_value, set_pending_value);
+  register_operation(opcode::set_wait_kind_0, set_wait<0>);
+  register_operation(opcode::set_wait_kind_1, set_wait<1>);
+  register_operation(opcode::add_troop_experience, troop_experience);
+  register_operation(opcode::add_player_experience_with_chance, player_experience_with_chance);
+  register_operation(opcode::add_player_experience_shared, player_experience_shared);
+  register_operation(opcode::party_clear_top_flag_byte, clear_top_flag_byte);
+  register_operation(opcode::set_strength_bounds, set_strength_bounds);
+  register_operation(opcode::spawn_party_near, spawn_near);
+  register_operation(opcode::set_spawn_radius, set_spawn_radius);
+  register_operation(opcode::reset_item_factors, reset_item_factors);
+  register_operation(opcode::set_item_factor, set_item_factor);
+  register_operation(opcode::set_item_type_factor, set_item_type_factor);
 
-  register_operation(1201, partner_joins<false>);
-  register_operation(1202, partner_joins<true>);
-  register_operation(1203, troop_joins<false>);
-  register_operation(1204, troop_joins<true>);
-  register_operation(1210, troop_leaves);
-  register_operation(1211, release_prisoners);
-  register_operation(1215, troops_leave<false>);
-  register_operation(1216, troops_leave<true>);
-  register_operation(1225, heal_player_party);
+  register_operation(opcode::partner_joins_as_companion, partner_joins<false>);
+  register_operation(opcode::partner_joins_as_prisoner, partner_joins<true>);
+  register_operation(opcode::troop_joins_as_companion, troop_joins<false>);
+  register_operation(opcode::troop_joins_as_prisoner, troop_joins<true>);
+  register_operation(opcode::troop_leaves, troop_leaves);
+  register_operation(opcode::release_prisoners, release_prisoners);
+  register_operation(opcode::troops_leave_companions, troops_leave<false>);
+  register_operation(opcode::troops_leave_prisoners, troops_leave<true>);
+  register_operation(opcode::heal_player_party, heal_player_party);
 }
 
 }  // namespace hm

@@ -2,7 +2,6 @@
 // scenes, party templates, agents, quests and item kinds. Four families (set,
 // get, equal, at least); the opcode is the family base plus the record kind.
 #include <cstdint>
-#include <utility>
 
 #include "script/interpreter/interpreter.h"
 #include "script/ops/ops_registration.h"
@@ -12,12 +11,6 @@
 
 namespace hm {
 namespace {
-
-constexpr std::uint32_t set_base = 500;
-constexpr std::uint32_t get_base = 520;
-constexpr std::uint32_t eq_base = 540;
-constexpr std::uint32_t ge_base = 560;
-constexpr int kind_count = 8;
 
 bool validate_object(script_record_kind kind, std::int64_t id) {
   switch (kind) {
@@ -82,22 +75,28 @@ void slot_ge(operation_call& c) {
   c.result = slots && slots->get(c.value[1]) >= c.value[2];
 }
 
-template <int k>
-void register_kind() {
-  constexpr auto kind = static_cast<script_record_kind>(k);
-  register_operation(set_base + k, set_slot<kind>);
-  register_operation(get_base + k, get_slot<kind>);
-  register_operation(eq_base + k, slot_eq<kind>);
-  register_operation(ge_base + k, slot_ge<kind>);
-}
-
-template <int... k>
-void register_kinds(std::integer_sequence<int, k...>) {
-  (register_kind<k>(), ...);
+template <script_record_kind kind>
+void register_kind(std::uint32_t set, std::uint32_t get, std::uint32_t eq, std::uint32_t ge) {
+  register_operation(set, set_slot<kind>);
+  register_operation(get, get_slot<kind>);
+  register_operation(eq, slot_eq<kind>);
+  register_operation(ge, slot_ge<kind>);
 }
 
 }  // namespace
 
-void register_slot_operations() { register_kinds(std::make_integer_sequence<int, kind_count>{}); }
+void register_slot_operations() {
+  using k = script_record_kind;
+  using namespace opcode;
+  register_kind<k::troop>(troop_set_slot, troop_get_slot, troop_slot_eq, troop_slot_ge);
+  register_kind<k::party>(party_set_slot, party_get_slot, party_slot_eq, party_slot_ge);
+  register_kind<k::faction>(faction_set_slot, faction_get_slot, faction_slot_eq, faction_slot_ge);
+  register_kind<k::scene>(scene_set_slot, scene_get_slot, scene_slot_eq, scene_slot_ge);
+  register_kind<k::party_template>(party_template_set_slot, party_template_get_slot, party_template_slot_eq,
+                                   party_template_slot_ge);
+  register_kind<k::agent>(agent_set_slot, agent_get_slot, agent_slot_eq, agent_slot_ge);
+  register_kind<k::quest>(quest_set_slot, quest_get_slot, quest_slot_eq, quest_slot_ge);
+  register_kind<k::item_kind>(item_kind_set_slot, item_kind_get_slot, item_kind_slot_eq, item_kind_slot_ge);
+}
 
 }  // namespace hm

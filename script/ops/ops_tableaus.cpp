@@ -164,26 +164,26 @@ void append_to_list(operation_call& c) {
 }  // namespace
 
 void register_tableau_operations() {
-  register_operation(1980, add_tableau_mesh);
-  register_operation(1981, put_on_trigger_object<item_visual_event>);
-  register_operation(1982, put_on_trigger_object<scene_prop_event>);
-  register_operation(1983, put_on_trigger_object<map_icon_event>);
-  register_operation(1984, set_flag);
-  register_operation(1985, set_background);
-  register_operation(1987, set_background_colour);
-  register_operation(1988, set_camera_frame);
-  register_operation(1989, set_camera_projection);
-  register_operation(1990, add_light<false>);
-  register_operation(1991, add_light<true>);
-  register_operation(1992, add_mesh);
-  register_operation(1993, add_mesh_with_colour);
-  register_operation(1994, add_map_icon);
-  register_operation(1995, add_troop);
-  register_operation(1996, add_horse);
-  register_operation(1997, set_value);
-  register_operation(1998, clear_list);
-  register_operation(1999, append_to_list);
-  register_operation(2000, add_mesh_with_scale_register);
+  register_operation(opcode::tableau_add_mesh_to_object, add_tableau_mesh);
+  register_operation(opcode::tableau_put_on_item, put_on_trigger_object<item_visual_event>);
+  register_operation(opcode::tableau_put_on_scene_prop, put_on_trigger_object<scene_prop_event>);
+  register_operation(opcode::tableau_put_on_map_icon, put_on_trigger_object<map_icon_event>);
+  register_operation(opcode::tableau_set_flag, set_flag);
+  register_operation(opcode::tableau_set_background, set_background);
+  register_operation(opcode::tableau_set_background_colour, set_background_colour);
+  register_operation(opcode::tableau_set_camera_frame, set_camera_frame);
+  register_operation(opcode::tableau_set_camera_projection, set_camera_projection);
+  register_operation(opcode::tableau_add_directional_light, add_light<false>);
+  register_operation(opcode::tableau_add_point_light, add_light<true>);
+  register_operation(opcode::tableau_add_mesh, add_mesh);
+  register_operation(opcode::tableau_add_mesh_with_colour, add_mesh_with_colour);
+  register_operation(opcode::tableau_add_map_icon, add_map_icon);
+  register_operation(opcode::tableau_add_troop, add_troop);
+  register_operation(opcode::tableau_add_horse, add_horse);
+  register_operation(opcode::tableau_set_value, set_value);
+  register_operation(opcode::tableau_clear_list, clear_list);
+  register_operation(opcode::tableau_append_to_list, append_to_list);
+  register_operation(opcode::tableau_add_mesh_with_scale_register, add_mesh_with_scale_register);
 }
 
 }  // namespace hm

@@ -299,39 +299,39 @@ void set_stock_multiplier(operation_call& c) {
 }  // namespace
 
 void register_world_operations() {
-  register_operation(1230, set_party_hidden<true>);
-  register_operation(1231, set_party_hidden<false>);
-  register_operation(1232, remove_party);
-  register_operation(1233, create_troop_party);
-  register_operation(1250, place_troop);
-  register_operation(1251, unplace_troop);
-  register_operation(1261, select_scene);
-  register_operation(1262, clear_scene_entries);
-  register_operation(1263, set_scene_entry_troop);
-  register_operation(1264, set_scene_entry_troops);
-  register_operation(1265, set_scene_entry_troops_in_mission);
-  register_operation(1270, set_faction_relation);
-  register_operation(1275, set_faction_name);
-  register_operation(1276, set_faction_colour);
-  register_operation(1280, start_quest);
-  register_operation(1281, complete_quest);
-  register_operation(1282, end_quest<quest_succeeded | quest_concluded>);
-  register_operation(1283, end_quest<quest_failed | quest_concluded>);
-  register_operation(1284, cancel_quest);
-  register_operation(1285, set_quest_status_value);
-  register_operation(1286, end_quest<quest_concluded>);
-  register_operation(1290, update_quest_texts);
-  register_operation(1291, set_quest_giver_text);
-  register_operation(1300, meet_party);
-  register_operation(1301, set_game_flag);
-  register_operation(1302, set_conversation_flag);
-  register_operation(1303, set_encounter_side);
-  register_operation(1304, set_next_menu);
-  register_operation(1307, set_meta_mission_flag);
-  register_operation(1320, set_game_party_word);
-  register_operation(1490, set_merchandise_quality);
-  register_operation(1492, set_every_stock_multiplier);
-  register_operation(1493, set_stock_multiplier);
+  register_operation(opcode::hide_party, set_party_hidden<true>);
+  register_operation(opcode::show_party, set_party_hidden<false>);
+  register_operation(opcode::remove_party, remove_party);
+  register_operation(opcode::create_troop_party, create_troop_party);
+  register_operation(opcode::place_troop, place_troop);
+  register_operation(opcode::unplace_troop, unplace_troop);
+  register_operation(opcode::select_scene, select_scene);
+  register_operation(opcode::clear_scene_entries, clear_scene_entries);
+  register_operation(opcode::set_scene_entry_troop, set_scene_entry_troop);
+  register_operation(opcode::set_scene_entry_troops, set_scene_entry_troops);
+  register_operation(opcode::set_scene_entry_troops_in_mission, set_scene_entry_troops_in_mission);
+  register_operation(opcode::set_faction_relation, set_faction_relation);
+  register_operation(opcode::set_faction_name, set_faction_name);
+  register_operation(opcode::set_faction_colour, set_faction_colour);
+  register_operation(opcode::start_quest, start_quest);
+  register_operation(opcode::complete_quest, complete_quest);
+  register_operation(opcode::succeed_quest, end_quest<quest_succeeded | quest_concluded>);
+  register_operation(opcode::fail_quest, end_quest<quest_failed | quest_concluded>);
+  register_operation(opcode::cancel_quest, cancel_quest);
+  register_operation(opcode::set_quest_status_value, set_quest_status_value);
+  register_operation(opcode::conclude_quest, end_quest<quest_concluded>);
+  register_operation(opcode::update_quest_texts, update_quest_texts);
+  register_operation(opcode::set_quest_giver_text, set_quest_giver_text);
+  register_operation(opcode::meet_party, meet_party);
+  register_operation(opcode::set_game_flag, set_game_flag);
+  register_operation(opcode::set_conversation_flag, set_conversation_flag);
+  register_operation(opcode::set_encounter_side, set_encounter_side);
+  register_operation(opcode::set_next_menu, set_next_menu);
+  register_operation(opcode::set_meta_mission_flag, set_meta_mission_flag);
+  register_operation(opcode::set_game_party_word, set_game_party_word);
+  register_operation(opcode::set_merchandise_quality, set_merchandise_quality);
+  register_operation(opcode::set_every_stock_multiplier, set_every_stock_multiplier);
+  register_operation(opcode::set_stock_multiplier, set_stock_multiplier);
 }
 
 }  // namespace hm

@@ -12,6 +12,7 @@
 #include "engine/core/ruv_string.h"
 #include "engine/core/memory/shared_chunk.h"
 #include "script/program/block_name.h"
+#include "script/program/opcodes.h"
 
 namespace hm {
 
@@ -26,49 +27,6 @@ inline constexpr int max_operation_params = 16;
 inline constexpr std::uint32_t opcode_bits_mask = 0x0FFFFFFFu;
 inline constexpr std::uint32_t this_or_next_bit = 0x40000000u;
 inline constexpr std::uint32_t negate_bit = 0x80000000u;
-
-// Opcodes 1 to 29 are the block-control statements run by the executor itself;
-// 30 to last_operation_opcode are operations run through the operation table.
-namespace opcode {
-inline constexpr std::uint32_t run_script = 1;
-inline constexpr std::uint32_t try_end = 3;
-inline constexpr std::uint32_t try_begin = 4;
-inline constexpr std::uint32_t else_try = 5;
-inline constexpr std::uint32_t loop_for_range = 6;
-inline constexpr std::uint32_t loop_for_range_down = 7;
-inline constexpr std::uint32_t loop_for_parties = 11;
-inline constexpr std::uint32_t loop_for_agents = 12;
-inline constexpr std::uint32_t loop_for_attached_parties = 15;
-inline constexpr std::uint32_t fetch_script_param_0 = 21;
-inline constexpr std::uint32_t fetch_script_param_1 = 22;
-inline constexpr std::uint32_t fetch_script_param = 23;
-inline constexpr std::uint32_t first_operation = 30;
-// Comparisons (signed 64-bit) and plain integer arithmetic (wrapping 64-bit).
-inline constexpr std::uint32_t ge = 30;          // p0 >= p1
-inline constexpr std::uint32_t eq = 31;          // p0 == p1
-inline constexpr std::uint32_t gt = 32;          // p0 > p1
-inline constexpr std::uint32_t is_between = 33;  // p1 <= p0 < p2
-inline constexpr std::uint32_t val_add = 2105;   // p0 += p1
-inline constexpr std::uint32_t val_sub = 2106;   // p0 -= p1
-inline constexpr std::uint32_t val_mul = 2107;   // p0 *= p1
-inline constexpr std::uint32_t val_div = 2108;   // p0 /= p1
-inline constexpr std::uint32_t val_mod = 2109;   // p0 %= p1
-inline constexpr std::uint32_t val_min = 2110;   // p0 = min(p0, p1), 32-bit
-inline constexpr std::uint32_t val_max = 2111;   // p0 = max(p0, p1), 32-bit
-inline constexpr std::uint32_t val_clamp = 2112; // p0 into [p1, p2), 32-bit
-inline constexpr std::uint32_t val_abs = 2113;   // p0 = |p0|
-inline constexpr std::uint32_t val_or = 2114;    // p0 |= p1
-inline constexpr std::uint32_t val_and = 2115;   // p0 &= p1
-inline constexpr std::uint32_t store_or = 2116;  // p0 = p1 | p2
-inline constexpr std::uint32_t store_and = 2117; // p0 = p1 & p2
-inline constexpr std::uint32_t store_mod = 2119; // p0 = p1 % p2
-inline constexpr std::uint32_t store_add = 2120; // p0 = p1 + p2
-inline constexpr std::uint32_t store_sub = 2121; // p0 = p1 - p2
-inline constexpr std::uint32_t store_mul = 2122; // p0 = p1 * p2
-inline constexpr std::uint32_t store_div = 2123; // p0 = p1 / p2
-inline constexpr std::uint32_t assign = 2133;    // p0 = p1
-inline constexpr std::uint32_t last_operation = 2385;
-}  // namespace opcode
 
 // Openers of a conditional block or a loop, recognised as the whole word only:
 // an opener carrying the negate or OR bit is not an opener.

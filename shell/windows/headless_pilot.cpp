@@ -28,11 +28,6 @@ namespace hm {
 
 namespace {
 
-// The operations that change the screen to the mission and back to the map.
-constexpr std::uint32_t change_screen_to_mission = 2048;
-constexpr std::uint32_t change_screen_to_map = 2040;
-// The operation that goes on to another game menu.
-constexpr std::uint32_t jump_to_menu = 2060;
 // Below this relation a faction's party is the player's enemy.
 constexpr float hostile_relation = -0.01f;
 
@@ -60,23 +55,23 @@ int first_option(const game_window& menu_window, Test test) {
 }  // namespace
 
 int mission_option(const game_window& menu_window) {
-  return first_option(menu_window, [](const statement_block& b) { return has_operation(b, change_screen_to_mission); });
+  return first_option(menu_window, [](const statement_block& b) { return has_operation(b, opcode::exit_to_mission); });
 }
 
 int map_option(const game_window& menu_window) {
   return first_option(menu_window, [](const statement_block& b) {
-    return has_operation(b, change_screen_to_map) && !has_operation(b, change_screen_to_mission);
+    return has_operation(b, opcode::exit_to_map) && !has_operation(b, opcode::exit_to_mission);
   });
 }
 
 int menu_jump_option(const game_window& menu_window) {
   return first_option(menu_window, [](const statement_block& b) {
-    return has_operation(b, jump_to_menu) && !has_operation(b, change_screen_to_mission);
+    return has_operation(b, opcode::jump_to_menu) && !has_operation(b, opcode::exit_to_mission);
   });
 }
 
 int peaceful_option(const game_window& menu_window) {
-  return first_option(menu_window, [](const statement_block& b) { return !has_operation(b, change_screen_to_mission); });
+  return first_option(menu_window, [](const statement_block& b) { return !has_operation(b, opcode::exit_to_mission); });
 }
 
 std::int32_t nearest_party(const campaign_game& campaign, bool hostile) {

@@ -110,8 +110,8 @@ TEST_F(ModuleCheckTool, EachKindOfMistakeInABrokenCopyIsNamedWhereItIs) {
       {"scripts.txt", "game_event_undetect_party -1.0 0", "game_event_undetect_party -1.0 1 1528 2 216172782113783808 10",
        "scripts.txt: script: game_event_undetect_party: parameter 0 takes a troop, not module string 0; LINE NO: 0"},
       {"scripts.txt", "game_event_undetect_party -1.0 0", "game_event_undetect_party -1.0 1 1270 1 1",
-       "scripts.txt: script: game_event_undetect_party: operation 1270 needs parameter 1 (faction), which is missing: it "
-       "reads 0 there; LINE NO: 0"},
+       "scripts.txt: script: game_event_undetect_party: operation 1270 (set_faction_relation) needs parameter 1 "
+       "(faction), which is missing: it reads 0 there; LINE NO: 0"},
       {"scripts.txt", "game_event_undetect_party -1.0 0", "game_event_undetect_party -1.0 1 34 0",
        "scripts.txt: script: game_event_undetect_party: no operation has the number 34; LINE NO: 0"},
       // Blocks that are not closed, or closed twice.

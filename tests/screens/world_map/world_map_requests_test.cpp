@@ -38,12 +38,6 @@ using namespace hm;
 namespace {
 namespace key = hm::platform::key;
 
-constexpr std::uint32_t op_jump_to_menu = 2060;
-constexpr std::uint32_t op_talk_to_troop = 2049;
-constexpr std::uint32_t op_exit_to_notes = 2053;
-constexpr std::uint32_t op_start_presentation = 900;
-constexpr std::uint32_t op_show_question = 1121;
-constexpr std::uint32_t op_store_trigger_param_1 = 2071;
 
 using test::key_press;
 
@@ -111,7 +105,7 @@ TEST_F(WorldMapRequests, AMenuAMapTriggerJumpsToOpensAndEveryTriggerRunsAgainAft
   // The second of three triggers jumps to a menu: the jump leaves the
   // triggers after it for that check.
   use_triggers({every_check({count_into(8)}),
-                every_check({count_into(9), single_operation(op_jump_to_menu, {menu})}),
+                every_check({count_into(9), single_operation(opcode::jump_to_menu, {menu})}),
                 every_check({count_into(10)})});
   w->frame(0.05f);
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
@@ -149,8 +143,8 @@ TEST_F(WorldMapRequests, APresentationAndANotesPageAskedOnTheMapOpenFromIt) {
     int window;
   };
   const row rows[] = {
-      {"presentation", single_operation(op_start_presentation, {0}), window_id::presentation},
-      {"notes", single_operation(op_exit_to_notes, {3, c->state.player_party}), window_id::note},
+      {"presentation", single_operation(opcode::start_presentation, {0}), window_id::presentation},
+      {"notes", single_operation(opcode::exit_to_notes, {3, c->state.player_party}), window_id::note},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -180,9 +174,9 @@ TEST_F(WorldMapRequests, AQuestionsAnswerReachesTheAnswerTriggersOnce) {
   // given, and count their runs.
   simple_trigger answered;
   answered.interval = -8.0f;
-  append_operation(answered.block, single_operation(op_store_trigger_param_1, {global_operand(11)}));
+  append_operation(answered.block, single_operation(opcode::store_trigger_param_1, {global_operand(11)}));
   append_operation(answered.block, count_into(12));
-  use_triggers({every_check({single_operation(op_show_question, {make_operand(operand_tag::module_string, 0)})}),
+  use_triggers({every_check({single_operation(opcode::show_question, {make_operand(operand_tag::module_string, 0)})}),
                 answered});
   global(11) = -1;
   w->frame(0.05f);
@@ -293,7 +287,7 @@ namespace {
 TEST_F(WorldMapRequests, ATalkAMapTriggerAsksForOpensWithThatTroopAndTheTriggersRunOn) {
   const std::int32_t merchant = troop_named("trp_merchant");
   ASSERT_GE(merchant, 0);
-  use_triggers({every_check({count_into(8), single_operation(op_talk_to_troop, {merchant})}),
+  use_triggers({every_check({count_into(8), single_operation(opcode::exit_to_conversation, {merchant})}),
                 every_check({count_into(9)})});
   w->frame(0.05f);
   ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);

@@ -29,9 +29,6 @@ namespace {
 using test::make_block;
 using test::reg;
 
-constexpr std::uint32_t op_assign = 2133;
-constexpr std::uint32_t op_store_param_1 = 2071;
-constexpr std::uint32_t op_store_param_2 = 2072;
 
 simple_trigger on(std::int32_t event, statement_block block) {
   simple_trigger t;
@@ -59,16 +56,16 @@ class Presentation : public test::ui_test {
     menu.name = ruv_string("prsnt_test");
     menu.flags = 3;
     menu.triggers.triggers.push_back(on(-60, make_block({{914, {reg(0), 0, 100}}, {916, {reg(6)}},
-                                                         {op_assign, {reg(10), 1}}})));
-    menu.triggers.triggers.push_back(on(-61, make_block({{op_store_param_1, {reg(1)}}})));
+                                                         {opcode::assign, {reg(10), 1}}})));
+    menu.triggers.triggers.push_back(on(-61, make_block({{opcode::store_trigger_param_1, {reg(1)}}})));
     menu.triggers.triggers.push_back(
-        on(-62, make_block({{op_store_param_1, {reg(2)}}, {op_store_param_2, {reg(3)}}})));
+        on(-62, make_block({{opcode::store_trigger_param_1, {reg(2)}}, {opcode::store_trigger_param_2, {reg(3)}}})));
     menu.triggers.triggers.push_back(
-        on(-63, make_block({{op_store_param_1, {reg(4)}}, {op_store_param_2, {reg(5)}}})));
+        on(-63, make_block({{opcode::store_trigger_param_1, {reg(4)}}, {opcode::store_trigger_param_2, {reg(5)}}})));
     // Record 1: its blocks fail on an operation that does not exist.
     presentation_record broken;
     broken.name = ruv_string("prsnt_broken");
-    broken.triggers.triggers.push_back(on(-60, make_block({{9, {}}, {op_assign, {reg(11), 1}}})));
+    broken.triggers.triggers.push_back(on(-60, make_block({{9, {}}, {opcode::assign, {reg(11), 1}}})));
     broken.triggers.triggers.push_back(on(-61, make_block({{9, {}}})));
     g_presentation_table = presentation_table{};
     g_presentation_table.presentations.push_back(std::move(menu));
