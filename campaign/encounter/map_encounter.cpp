@@ -21,7 +21,6 @@ constexpr std::int32_t encounter_trigger_code = -6;
 constexpr float grace_period_hours = 0.25f;
 // Request bits of the meta mission this set-up raises.
 constexpr std::uint32_t request_encounter_conversation = 0x1;
-constexpr std::uint32_t party_flag_held_off = 0x1000000;
 
 // The relation of a party's faction towards the player's faction (0).
 float relation_to_player_faction(const campaign_state& st, std::int32_t id) {
@@ -155,7 +154,7 @@ void settle_joined_battle(campaign_state& st, const meta_mission_words& m) {
 }
 
 bool is_in_grace_period(const party& p) {
-  return (p.flags & party_flag_held_off) != 0 || p.spawn_timer.elapsed() < grace_period_hours;
+  return (p.flags & party_flag_half_transparent) != 0 || p.spawn_timer.elapsed() < grace_period_hours;
 }
 
 void reset_hero_stacks(campaign_state& st, std::int32_t party_id) {

@@ -14,7 +14,6 @@ namespace hm {
 namespace {
 
 constexpr int horse_slot = 8;
-constexpr int item_type_goods = 11;
 
 float dist2(float ax, float ay, float bx, float by) { return (ax - bx) * (ax - bx) + (ay - by) * (ay - by); }
 
@@ -31,7 +30,7 @@ void invalidate_path(party& p) {
 
 float troop_map_speed(const campaign_state& game, int troop) {
   const bool hero = game.is_hero(troop);
-  const bool mounted = (game.world.troop_flags(troop) & troop_flag_mounted) != 0;
+  const bool mounted = (game.world.troop_flags(troop) & troop_flag::mounted) != 0;
   if (!hero) {
     if (!mounted) return (static_cast<float>(capped_skill(game, troop, skill_athletics)) * 0.04f + 1.0f) * 6.9f;
     return (static_cast<float>(capped_skill(game, troop, skill_riding)) * 0.04f + 1.2f) * 6.9f;
@@ -73,8 +72,8 @@ float compute_base_speed(const campaign_state& game, const party& p) {
         const campaign_item item = game.world.troop_inventory_item(st.troop, slot);
         if (item.kind < 0 || item.kind >= game.world.item_kind_count()) continue;
         const int type = game.world.item_kind_type(item.kind);
-        if (type == item_type_goods) load += game.world.item_kind_weight(item.kind);
-        if (type == item_type_horse) ++horses;
+        if (type == item_type::goods) load += game.world.item_kind_weight(item.kind);
+        if (type == item_type::horse) ++horses;
       }
     }
   }

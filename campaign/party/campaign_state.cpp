@@ -14,7 +14,7 @@ campaign_state::campaign_state(campaign_world& world_tables, campaign_map& world
     : world(world_tables), map(world_map) {}
 
 bool campaign_state::is_hero(int troop) const {
-  return is_valid_troop(troop) && (world.troop_flags(troop) & troop_flag_hero) != 0;
+  return is_valid_troop(troop) && (world.troop_flags(troop) & troop_flag::hero) != 0;
 }
 
 bool campaign_state::is_hero_wounded(int troop) const {

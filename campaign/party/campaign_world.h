@@ -7,19 +7,12 @@
 
 #include "engine/core/math.h"
 #include "engine/core/ruv_string.h"
+#include "module/records/item_kind.h"
+#include "script/host/troop_flags.h"
 
 namespace hm {
 
 struct party;
-
-// Troop flag bits the campaign tests.
-inline constexpr std::uint64_t troop_flag_hero = 0x10;
-inline constexpr std::uint64_t troop_flag_mounted = 0x400;
-
-// Item types and modifiers the campaign tests.
-inline constexpr int item_type_horse = 1;
-inline constexpr int item_modifier_lame = 30;
-inline constexpr int item_modifier_large_bag = 42;
 
 // An item in a troop's slot: the kind (-1 empty) and its word (low byte:
 // servings used; top byte: the modifier).

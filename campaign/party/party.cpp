@@ -405,7 +405,7 @@ float party::get_visibility_factor(const campaign_state& game) const {
     const troop_stack& s = stacks[i];
     if (game.is_hero(s.troop)) {
       weight += 3;
-    } else if (game.world.troop_flags(s.troop) & troop_flag_mounted) {
+    } else if (game.world.troop_flags(s.troop) & troop_flag::mounted) {
       weight += 3 * std::int64_t{s.count};
     } else {
       weight += s.count;

@@ -11,30 +11,16 @@
 #include "engine/core/ruv_string.h"
 #include "engine/core/saturate.h"
 #include "engine/core/timer.h"
+#include "script/host/party_flags.h"
 #include "script/host/record_data.h"
 
 namespace hm {
 
 struct campaign_state;
 
-// Flag bits of party::flags.
-inline constexpr std::uint32_t party_flag_icon_mask = 0xFF;
-inline constexpr std::uint32_t party_flag_hidden = 0x100;
-inline constexpr std::uint32_t party_flag_ship = 0x200;
-inline constexpr std::uint32_t party_flag_fixed_place = 0x400;
-inline constexpr std::uint32_t party_flag_label_scale = 0x3000;
-inline constexpr std::uint32_t party_flag_scripted_only = 0x10000;
-inline constexpr std::uint32_t party_flag_fixed_label_colours = 0x40000;
-inline constexpr std::uint32_t party_flag_no_troop_count = 0x80000;
-inline constexpr std::uint32_t party_flag_limits = 0x100000;
-inline constexpr std::uint32_t party_flag_half_transparent = 0x1000000;
-inline constexpr std::uint32_t party_flags_invisible_to_ai = 0x1080100;
 // Bit of the second flag word that marks the player's own party; set when a
 // new game reads parties.txt, and kept in save games with the flags.
 inline constexpr std::uint32_t party_flag2_player_party = 0x80;
-
-// Stack flag bit 0: prisoners.
-inline constexpr std::uint32_t stack_flag_prisoners = 1;
 
 inline constexpr int party_stack_reserve = 32;
 

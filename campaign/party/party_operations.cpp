@@ -17,7 +17,6 @@ namespace hm {
 
 namespace {
 
-constexpr std::uint64_t troop_flag_never_wounded = 0x80;
 // The kinds a casualty is drawn from: able members, neither prisoners, the
 // player, nor wounded heroes.
 constexpr int casualty_kind_mask = kind_not_wounded_hero | kind_not_prisoner | kind_not_player | kind_able_only;
@@ -310,7 +309,7 @@ void campaign_state::inflict_casualties(std::int32_t id, int n, std::int32_t rec
       if (record != nullptr) record->add_troop_stack(*this, troop, 1, 0, 1, true);
     } else {
       const bool killed =
-          random_unit_float() < 0.65f || (world.troop_flags(troop) & troop_flag_never_wounded) != 0;
+          random_unit_float() < 0.65f || (world.troop_flags(troop) & troop_flag::always_dies) != 0;
       if (killed) {
         hit->remove_troops_from_stack(stack, 1, seeds_for(*hit), false);
       } else {

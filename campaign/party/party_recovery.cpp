@@ -97,7 +97,7 @@ void campaign_state::recover(party& p) {
   for (int slot = 0; slot < slots; ++slot) {
     const campaign_item item = world.troop_inventory_item(player_troop, slot);
     if (item.kind < 0 || item.kind >= world.item_kind_count()) continue;
-    if (world.item_kind_type(item.kind) != item_type_horse || (item.word >> 24) != item_modifier_lame) continue;
+    if (world.item_kind_type(item.kind) != item_type::horse || (item.word >> 24) != item_modifier_lame) continue;
     if (random_unit_float() >= chance) continue;
     // A healed horse loses its modifier and is whole again: its hit points
     // (the word's low 16 bits) at the plain horse's maximum.

@@ -22,11 +22,7 @@ namespace {
 
 // Parties that keep their upkeep paused: hidden ones and those the module
 // keeps off the clock.
-constexpr std::uint32_t party_flags_no_recovery = 0x100 | 0x80000;
-// A party that is removed once it arrives where it was going.
-constexpr std::uint32_t party_flag_remove_on_arrival = 0x20000;
-// A party kept off the map (the player's while a timed rest runs).
-constexpr std::uint32_t party_flag_hidden = 0x100;
+constexpr std::uint64_t party_flags_no_recovery = party_flag_hidden | party_flag_no_troop_count;
 
 enum calendar_index : std::size_t { cal_hour = 0, cal_day, cal_week, cal_month, cal_year };
 

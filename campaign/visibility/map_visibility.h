@@ -15,9 +15,6 @@ struct campaign_state;
 inline constexpr std::uint32_t track_battle_remains = 0x10000000u;
 inline constexpr std::uint32_t track_spotted = 0x20000000u;
 
-// Party flag: always shown, detected near and lost only far away.
-inline constexpr std::uint32_t party_flag_always_visible = 0x4000;
-
 // Visibility grows this much a game hour while seen and falls this much
 // while not.
 inline constexpr float visibility_rise_per_hour = 30.0f;

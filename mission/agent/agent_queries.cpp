@@ -19,7 +19,6 @@ namespace {
 
 constexpr float pi = 3.14159265f;
 constexpr int shield_skill = 26;
-constexpr std::uint32_t item_flag_two_hands_penalty = 0x200000;
 
 bool is_ammunition(int type) {
   return type == item_type::arrows || type == item_type::bolts || type == item_type::thrown ||
@@ -259,7 +258,7 @@ float get_weapon_speed_factor(const mission& m, const agent& a, int hand, int co
   }
   if ((type == item_type::two_handed || type == item_type::polearm) && (left_hand_busy || a.mount >= 0)) {
     f -= 0.15f;
-    if ((kind->flags & item_flag_two_hands_penalty) != 0) f -= 0.05f;
+    if ((kind->flags & item_flag::no_shield) != 0) f -= 0.05f;
   }
   const bool is_player = a.index == m.player_agent;
   const float c = static_cast<float>(combat_speed);
@@ -300,7 +299,7 @@ bool take_capsule_from_pose(const agent& a, agent_capsule& c) {
   return true;
 }
 
-bool is_starting_action_72(const agent& a) {
+bool is_lance_couched(const agent& a) {
   return a.channels[1].action == action_couched_lance && a.channels[1].progress > 0.1f;
 }
 

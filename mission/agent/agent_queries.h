@@ -143,9 +143,14 @@ void update_lean_angle(agent& horse, float dt);
 // The couched lance: the upper-body action of a lance held level at the
 // gallop, and the strong state of an attack.
 inline constexpr int action_couched_lance = 72;
+// A strong attack (the couched lance's) bouncing off what it struck.
+inline constexpr int action_strong_bounce = 68;
+// The horse rears: at its rider's key, under a blow, or bumping into
+// something at speed.
+inline constexpr int action_horse_rear = 412;
 
 // The upper-body channel holds the couched lance and is past a tenth of it.
-bool is_starting_action_72(const agent& a);
+bool is_lance_couched(const agent& a);
 // The five AI order words back to 0.
 void clear_ai_order_words(agent& a);
 

@@ -61,7 +61,7 @@ void agent_sound_sink::play_slot(mission& m, const agent& a, int slot, float var
 void agent_sound_sink::play_voice(mission& m, agent& a, int kind) {
   const troop* t = g_game != nullptr ? g_game->find_troop(a.troop) : nullptr;
   if (t == nullptr || kind < 0 || kind >= skin_voice_count) return;
-  const int skin_index = static_cast<int>(t->flags & 15);
+  const int skin_index = static_cast<int>(t->flags & troop_flag::skin_mask);
   if (skin_index >= g_skins.count()) return;
   const int sound = g_skins.skins[static_cast<std::size_t>(skin_index)].voices[kind];
   if (sound == -1) return;

@@ -21,8 +21,6 @@ namespace {
 
 constexpr std::uint32_t ai_alarmed = 0x1;
 constexpr std::uint32_t movement_goal_set = 0x20;
-constexpr std::uint64_t troop_flag_middle_class = 1ull << 26;
-constexpr std::uint64_t troop_flag_mounts = 1ull << 24;
 constexpr int riding_skill = 24;
 constexpr float free_horse_reach = 60.0f;
 // No enemy: a distance beyond every weight's reach.
@@ -86,7 +84,7 @@ void weigh_combat(mission& m, agent& a, ai_mode_weights& w, int enemy, float d) 
       w.target[ai_mode_shoot] = enemy;
       w.target[ai_mode_ride_and_shoot] = enemy;
       const troop* t = troop_of(a);
-      if (t != nullptr && (t->flags & troop_flag_middle_class) != 0) {
+      if (t != nullptr && (t->flags & troop_flag::cheapest_first_ranged) != 0) {
         w.weight[ai_mode_shoot] *= 2.0f;
         w.weight[ai_mode_ride_and_shoot] *= 3.0f;
       }
@@ -154,7 +152,7 @@ void weigh_combat(mission& m, agent& a, ai_mode_weights& w, int enemy, float d) 
     w.target[ai_mode_go_to_position] = enemy;
   }
   const troop* t = troop_of(a);
-  if (g.mount_order == 1 && !riding && t != nullptr && (t->is_hero() || (t->flags & troop_flag_mounts) != 0)) {
+  if (g.mount_order == 1 && !riding && t != nullptr && (t->is_hero() || (t->flags & troop_flag::cheapest_horse) != 0)) {
     const int horse = nearest_free_horse(m, a);
     if (horse >= 0) {
       w.weight[ai_mode_mount] = 2.2f;

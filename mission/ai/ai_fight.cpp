@@ -20,9 +20,7 @@ namespace hm {
 
 namespace {
 
-constexpr std::uint32_t cancel_attack = input_attack_held | input_defend_held;
-constexpr std::uint32_t foot_movement_bits = 0xFu;
-constexpr std::uint32_t kind_flag_no_parry = 1u << 14;
+constexpr std::uint32_t cancel_attack = input_bit::attack_held | input_bit::defend_held;
 constexpr int voice_shout = 4;
 
 struct fight_context {
@@ -41,7 +39,7 @@ struct fight_context {
   timer& attack_timer() { return ai.timers[ai_attack_timer]; }
   timer& guard_timer() { return ai.timers[ai_guard_timer]; }
   void press(std::uint32_t bits) { ai.action_flags |= bits; }
-  void stand_still() { ai.current_input.action_flags &= ~foot_movement_bits; }
+  void stand_still() { ai.current_input.action_flags &= ~input_bit::walking; }
 };
 
 int item_type_in_hand(const agent& a, int hand) {
@@ -119,7 +117,7 @@ void ranged_machine(fight_context& c) {
       break;
     }
     case 1:
-      c.press(input_attack_held);
+      c.press(input_bit::attack_held);
       if (too_close(c, 2.5f, 1.5f)) {
         ai.retarget_period = 0.0f;
         ai.combat_state = 3;
@@ -148,7 +146,7 @@ void ranged_machine(fight_context& c) {
         ai.retarget_period = 0.0f;
         ai.combat_state = 0;
       }
-      c.press(input_attack_held);
+      c.press(input_bit::attack_held);
       if (c.on_foot) c.stand_still();
       if (weapon.get_remaining_ammo() > 0) {
         ai.combat_state = 0;
@@ -175,7 +173,8 @@ void ranged_machine(fight_context& c) {
         break;
       }
       const vec3 s = c.a.body_frame.rot.s;
-      c.ai.current_input.action_flags |= dot_product(c.dir, s) > 0.0f ? 0x40u : 0x80u;
+      c.ai.current_input.action_flags |=
+          dot_product(c.dir, s) > 0.0f ? input_bit::ride_turn_right : input_bit::ride_turn_left;
       if (c.dir.y * s.x - c.dir.x * s.y > 0.3f) ai.combat_state = 0;
       break;
     }
@@ -220,9 +219,9 @@ void melee_machine(fight_context& c) {
   const agent* horse = c.m.get_live_agent(a.mount);
   const bool lance_run = wk != nullptr && wk->type() == item_type::polearm && facing > 0.4f && horse != nullptr &&
                          (horse->gait_state & 7u) >= 4 && d1 < 19.0f;
-  // A lance couched on the run (the upper body's action 72 past its start)
+  // A lance couched on the run (the upper body's couched-lance action past its start)
   // strikes by the ride alone: the agent neither swings nor guards.
-  const bool couched = is_starting_action_72(a) && facing > 0.4f;
+  const bool couched = is_lance_couched(a) && facing > 0.4f;
   const bool shield = has_shield(a);
   const bool target_shield = has_shield(t);
   const bool target_armed = !bare_handed(t);
@@ -234,13 +233,14 @@ void melee_machine(fight_context& c) {
     case 0:
     case 1: {
       if (shield && target_armed && !lance_run && !couched) {
-        c.press(input_defend_held);
+        c.press(input_bit::defend_held);
       } else if (d1 < 2.8f && level >= 20 && (shield || bare_handed(a)) && !lance_run && !couched) {
-        c.press(input_defend_held);
+        c.press(input_bit::defend_held);
       }
       if (in_high_action(a)) {
         if (a.mount < 0) {
-          ai.current_input.action_flags = (ai.current_input.action_flags & ~0x1u) | 0x2u;
+          ai.current_input.action_flags =
+              (ai.current_input.action_flags & ~input_bit::walk_forward) | input_bit::walk_backward;
         }
         if (shield) {
           c.guard_timer().set_elapsed(-(1.3f + 2.0f * c.r()));
@@ -269,7 +269,7 @@ void melee_machine(fight_context& c) {
           break;
         }
       }
-      if (!shield && !couched && wk != nullptr && wk->is_melee_weapon() && (wk->flags & kind_flag_no_parry) == 0 &&
+      if (!shield && !couched && wk != nullptr && wk->is_melee_weapon() && (wk->flags & item_flag::cannot_block) == 0 &&
           guard_over && target_melee && t.attack_state != 0 && threatened && c.r() < prof * 0.01f + 0.1f) {
         c.guard_timer().set_elapsed(-(0.6f + 0.5f * c.r()));
         ai.combat_state = 2;
@@ -279,7 +279,7 @@ void melee_machine(fight_context& c) {
       break;
     }
     case 2:
-      c.press(input_defend_held);
+      c.press(input_bit::defend_held);
       if (c.guard_timer().elapsed() > 0.0f) {
         ai.combat_state = 0;
       } else if (t.attack_state == 0 && c.r() < 0.9f) {
@@ -293,7 +293,7 @@ void melee_machine(fight_context& c) {
       break;
     case 3:
       if (c.r() < 0.02f) shout(c);
-      c.press(input_attack_held);
+      c.press(input_bit::attack_held);
       if (a.attack_state <= 4 && c.attack_timer().elapsed() >= 0.0f && a.attack_state == 1) {
         if (in_reach) {
           c.attack_timer().set_elapsed(-release_wait(static_cast<int>(rating), level, c.combat_ai));
@@ -322,7 +322,7 @@ void melee_machine(fight_context& c) {
       if (in_high_action(a)) ai.combat_state = 0;
       break;
     case 7:
-      c.press(input_defend_held);
+      c.press(input_bit::defend_held);
       if ((bare_handed(t) || target_melee) && t.attack_state == 0) {
         c.guard_timer().reset();
         if (c.r() < 0.4f) {
@@ -383,7 +383,8 @@ void agent_ai_fight(mission& m, agent& a, ai_combat_words& words) {
     }
     return;
   }
-  if ((words.previous_action_flags & input_attack_held) != 0 && (words.previous_action_flags & input_defend_held) == 0) {
+  if ((words.previous_action_flags & input_bit::attack_held) != 0 &&
+      (words.previous_action_flags & input_bit::defend_held) == 0) {
     ai.action_flags |= cancel_attack;
   }
   ai.combat_state = 0;

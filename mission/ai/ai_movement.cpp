@@ -811,7 +811,7 @@ void agent_ai_decide_movement(mission& m, agent& a) {
       } else if (const agent* horse = live(m, ai.target); horse != nullptr && horse->is_horse()) {
         const float d = (horse->position() - a.position()).length();
         if (d <= 0.99f) {
-          ai.extra_flags |= 0x20000u;
+          ai.extra_flags |= input_bit::mount;
           ai.combat_target = ai.target;
           ai.permission = fight_permitted;
         } else {
@@ -826,7 +826,7 @@ void agent_ai_decide_movement(mission& m, agent& a) {
       break;
     case ai_mode_dismount:
       clear_goal(a);
-      if (a.mount >= 0 && agent_world_velocity(m, a).length() < 0.5f) ai.extra_flags |= 0x10000u;
+      if (a.mount >= 0 && agent_world_velocity(m, a).length() < 0.5f) ai.extra_flags |= input_bit::dismount;
       break;
     case ai_mode_melee: melee_mode(m, a); break;
     case ai_mode_shoot: shoot_on_foot(m, a); break;
@@ -876,7 +876,7 @@ void agent_ai_decide_movement(mission& m, agent& a) {
         ai.combat_target = find_best_target(m, a, enemy_humans_filter(), target_search_reach);
         if (ai.combat_target >= 0) ai.retarget_period = 0.0f;
       }
-      if (random_unit(m) < 0.6f) ai.extra_flags = (ai.extra_flags & 0x00FFFFFFu) | 0x1000000u;
+      if (random_unit(m) < 0.6f) ai.extra_flags = (ai.extra_flags & ~input_bit::command_mask) | input_bit::shout;
     }
   }
   if (repick && !a.is_horse()) repick_target(m, a);

@@ -213,20 +213,20 @@ std::uint32_t foot_presses(const vec3& d, const vec3& aim, float stop, float sta
   float side = 0.0f;
   if (y > ((move_bits & 0x2u) != 0 ? 0.35f : 0.45f)) {
     bits |= 0x2u;
-    presses |= 0x1u;
+    presses |= input_bit::walk_forward;
     f = 1.0f;
   } else if (y < ((move_bits & 0x4u) != 0 ? -0.35f : -0.45f)) {
     bits |= 0x4u;
-    presses |= 0x2u;
+    presses |= input_bit::walk_backward;
     f = -1.0f;
   }
   if (x > ((move_bits & 0x8u) != 0 ? 0.35f : 0.45f)) {
     bits |= 0x8u;
-    presses |= 0x4u;
+    presses |= input_bit::walk_right;
     side = 1.0f;
   } else if (x < ((move_bits & 0x10u) != 0 ? -0.35f : -0.45f)) {
     bits |= 0x10u;
-    presses |= 0x8u;
+    presses |= input_bit::walk_left;
     side = -1.0f;
   }
   move_bits = bits;
@@ -246,9 +246,9 @@ void rider_presses(float distance, float angle, float stop, float start, float s
     s.wanted_speed = k < 1.0f ? 1.0f : std::min(k, speed_limit);
     if (goal_speed > s.wanted_speed && goal_ahead) s.wanted_speed = goal_speed + 0.5f * s.wanted_speed;
     if (angle - horse_turn_rate > 0.1f && angle > 0.1f) {
-      s.presses |= 0x80u;
+      s.presses |= input_bit::ride_turn_left;
     } else if (angle - horse_turn_rate < -0.1f && angle < -0.1f) {
-      s.presses |= 0x40u;
+      s.presses |= input_bit::ride_turn_right;
     }
     if ((s.turning != 0 && std::fabs(angle) > 0.1f) || (s.turning == 0 && std::fabs(angle) > 0.2f)) {
       s.turning = 1;
@@ -266,9 +266,9 @@ void rider_presses(float distance, float angle, float stop, float start, float s
     s.move_bits = 0;
   }
   if (s.wanted_speed - 0.2f > current_speed) {
-    s.presses |= 0x10u;
+    s.presses |= input_bit::ride_faster;
   } else if (s.wanted_speed + 0.2f < current_speed && !lance_charge) {
-    s.presses |= 0x20u;
+    s.presses |= input_bit::ride_slower;
   }
 }
 
@@ -304,7 +304,7 @@ bool agent_ai_steer(mission& m, agent& a) {
     if (agent* f = m.get_live_agent(a.followed_agent)) {
       s = f->position() + vec3(0.8f, 0.8f, 0.8f);
       if ((a.goal_flags & goal_pass_beside) != 0) {
-        const float w = is_starting_action_72(a) ? 0.25f : 0.4f;
+        const float w = is_lance_couched(a) ? 0.25f : 0.4f;
         const int upper = a.channels[1].action;
         const float k = upper == 184 || upper == 185 ? 1.0f : -1.0f;
         s.x += k * w * a.forward().y;
@@ -348,7 +348,7 @@ bool agent_ai_steer(mission& m, agent& a) {
     const float stop = a.path_active != 0 ? 0.0f : 0.9f * ai.speed_factor;
     const float start = a.path_active != 0 ? 0.0f : 1.4f * ai.speed_factor;
     ai.current_input.action_flags |= foot_presses(offset, ai.aim_direction, stop, start, ai.move_bits, ai.press_turn);
-    if ((a.goal_flags & goal_ai_set) != 0 && limit > 2.6f) ai.current_input.action_flags |= 0x200000u;
+    if ((a.goal_flags & goal_ai_set) != 0 && limit > 2.6f) ai.current_input.action_flags |= input_bit::full_pace;
   } else {
     const agent* horse = a.is_horse() ? &a : m.get_live_agent(a.mount);
     const vec3 g = a.path_active != 0 ? a.goal_position : s;
@@ -373,7 +373,7 @@ void agent_ai_finish_direction(agent& a, const ai_combat_words& words) {
   vec3 dir = ai.aim_direction;
   const float c = ai.press_turn;
   if (std::fabs(c) > 0.001f && (ai.current_input.action_flags & foot_press_bits) != 0 &&
-      ((ai.action_flags | words.previous_action_flags) & input_attack_held) == 0 && ai.combat_state != 4) {
+      ((ai.action_flags | words.previous_action_flags) & input_bit::attack_held) == 0 && ai.combat_state != 4) {
     const float t = -std::asin(std::clamp(c, -1.0f, 1.0f));
     const float x = std::cos(t) * dir.x - std::sin(t) * dir.y;
     const float y = std::sin(t) * dir.x + std::cos(t) * dir.y;

@@ -109,8 +109,8 @@ void agent_get_ai_input(agent& a, agent_input& block) {
     ai.delayed_inputs.pop_front();
   }
   block.action_flags |= ai.remembered_input.action_flags;
-  if ((previous & input_attack_held) == 0 && (block.action_flags & input_attack_held) != 0) {
-    block.action_flags |= input_attack_pressed;
+  if ((previous & input_bit::attack_held) == 0 && (block.action_flags & input_bit::attack_held) != 0) {
+    block.action_flags |= input_bit::attack_pressed;
   }
 }
 

@@ -25,9 +25,6 @@ namespace {
 
 // The bone a broken shield falls from.
 constexpr int shield_drop_bone = 12;
-// Modifiers of a shield's quality steps.
-constexpr int modifier_cracked = 1;
-constexpr int modifier_deformed = 5;
 
 // A module factor below 0 would turn armour into extra damage without bound.
 float factor_or_zero(float f) { return f > 0.0f && std::isfinite(f) ? f : 0.0f; }
@@ -103,9 +100,9 @@ int shield_damage_points(int damage, int resistance, int shield_skill) {
 }
 
 int shield_quality_after_break(int modifier) {
-  if (modifier == modifier_cracked) return -1;
-  if (modifier == modifier_deformed) return modifier_cracked;
-  return modifier_deformed;
+  if (modifier == item_modifier_cracked) return -1;
+  if (modifier == item_modifier_deformed) return item_modifier_cracked;
+  return item_modifier_deformed;
 }
 
 shield_damage_outcome damage_shield(mission& m, agent& a, int damage, combat_random& random) {
@@ -148,7 +145,7 @@ shield_damage_outcome damage_shield(mission& m, agent& a, int damage, combat_ran
     if (troop_holds) troop_slot->kind = -1;
     return out;
   }
-  report_combat_line(out.new_modifier == modifier_cracked ? "ui_shield_cracked" : "ui_shield_deformed", 0xDDBBBBu, {});
+  report_combat_line(out.new_modifier == item_modifier_cracked ? "ui_shield_cracked" : "ui_shield_deformed", 0xDDBBBBu, {});
   item restored = broken;
   restored.set_modifier(out.new_modifier);
   restored.set_hit_points(restored.get_max_hit_points());

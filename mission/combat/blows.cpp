@@ -30,7 +30,6 @@ namespace hm {
 
 namespace {
 
-constexpr std::uint64_t troop_flag_always_dies = 0x80;
 constexpr int horse_head_bone = 7;
 // Death actions of a human.
 constexpr int death_from_behind = 287;
@@ -45,14 +44,8 @@ constexpr int horse_fall_fast = 420;
 constexpr int horse_fall_slow = 419;
 constexpr int rider_fall_fast = 291;
 constexpr int rider_fall_slow = 290;
-constexpr int horse_rear = 412;
 constexpr int knock_down = 293;
 constexpr int knock_down_upper = 294;
-
-bool is_ranged_type(int type) {
-  return type == item_type::bow || type == item_type::crossbow || type == item_type::thrown ||
-         type == item_type::pistol || type == item_type::musket;
-}
 
 const troop* troop_record(int index) { return index >= 0 && g_game ? g_game->find_troop(index) : nullptr; }
 troop* troop_record_mut(int index) { return index >= 0 && g_game ? g_game->find_troop(index) : nullptr; }
@@ -128,9 +121,6 @@ void react_standing_human(mission& m, agent& a, const blow& b, const agent* atta
   if (upper >= 0) hooks.set_channel_action(a, 1, upper, flags, 1.0f);
   (void)m;
 }
-
-// A lame horse.
-constexpr int horse_modifier_lame = 30;
 
 // A missile sticks unless the word after its kind's type holds exactly
 // 0x10000.
@@ -245,7 +235,7 @@ void receive_blow(mission& m, agent& a, combat_random& random) {
   const bool attacker_is_player = attacker != nullptr && attacker->index == m.player_agent;
 
   const item_kind* weapon = b.item_kind >= 0 ? item{b.item_kind, b.item_word}.get_kind() : nullptr;
-  const bool ranged = weapon != nullptr && is_ranged_type(weapon->type());
+  const bool ranged = weapon != nullptr && weapon->is_ranged_weapon();
   const bool head = a.is_horse() ? b.bone == horse_head_bone : b.bone == agent_head_bone;
   if (head && ranged) {
     b.damage *= 1.75f;
@@ -317,7 +307,7 @@ void receive_blow(mission& m, agent& a, combat_random& random) {
       if (braced) {
         if (random.unit() < horse_brace_chance(charge, a.forward_speed)) {
           hooks.play_contact_sound(m, a, 4);
-          hooks.set_channel_action(a, 0, horse_rear, 0x100004Au, 1.0f);
+          hooks.set_channel_action(a, 0, action_horse_rear, 0x100004Au, 1.0f);
         } else {
           a.forward_speed *= horse_brace_slowdown(charge);
         }
@@ -332,16 +322,16 @@ void receive_blow(mission& m, agent& a, combat_random& random) {
     if (a.index == m.player_horse && rider != nullptr && rider->index == m.player_agent && m.template_has_flag_bit1()) {
       const item_kind* kind = a.own_horse_item().get_kind();
       troop* player_troop = g_game ? g_game->find_troop(g_game->player_troop) : nullptr;
-      if (kind != nullptr && (kind->flags & (1u << 12)) == 0 && player_troop != nullptr) {
+      if (kind != nullptr && (kind->flags & item_flag::unique) == 0 && player_troop != nullptr) {
         item& slot = player_troop->equipment[static_cast<std::size_t>(agent_slot_horse)];
-        if (slot.modifier() == horse_modifier_lame) {
+        if (slot.modifier() == item_modifier_lame) {
           if (random.unit() < 0.2f) {
             report_combat_line("ui_horse_fell_dead", 0xFFDD6655u);
             slot.kind = -1;
           }
         } else if (random.unit() < 0.2f) {
           report_combat_line("ui_horse_crippled", 0xFFEEBBBBu);
-          slot.set_modifier(horse_modifier_lame);
+          slot.set_modifier(item_modifier_lame);
           slot.set_hit_points(0);
         }
       }
@@ -375,7 +365,7 @@ void receive_blow(mission& m, agent& a, combat_random& random) {
     const troop* own = troop_record(a.troop);
     fall_inputs f;
     f.no_deaths_mission = no_deaths;
-    f.troop_always_dies = own != nullptr && (own->flags & troop_flag_always_dies) != 0;
+    f.troop_always_dies = own != nullptr && (own->flags & troop_flag::always_dies) != 0;
     f.damage_type = b.damage_type;
     f.no_troop_or_hero = own == nullptr || own->is_hero();
     const troop* player_troop = g_game ? g_game->find_troop(g_game->player_troop) : nullptr;

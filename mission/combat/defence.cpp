@@ -43,7 +43,7 @@ bool defend_action_covers_direction(int action, int direction) {
 }
 
 bool is_attack_last_action(int action) {
-  if (action == 68) return true;
+  if (action == action_strong_bounce) return true;
   return action >= 156 && action <= 198 && (action - 156) % 3 == 0;
 }
 
@@ -110,7 +110,7 @@ bool agent_is_attack_blocked(const mission& m, const agent& attacker, const agen
   (void)hand;  // one stored direction serves both hands
   block_query q;
   q.direction = attacker.attack_direction;
-  q.couched_lance = is_starting_action_72(attacker);
+  q.couched_lance = is_lance_couched(attacker);
   q.attacker_hand0_empty = agent_wielded_item(attacker, 0).kind < 0;
   q.attacker_x = attacker.position().x;
   q.attacker_y = attacker.position().y;

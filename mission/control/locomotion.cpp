@@ -27,8 +27,6 @@ namespace hm {
 
 namespace {
 
-constexpr std::uint32_t kind_flag_two_hands = 1u << 21;
-constexpr std::uint32_t kind_flag_not_mounted = 1u << 28;
 constexpr std::uint32_t wield_flag_polearm = 1u << 3;
 constexpr int voice_shout = 6;
 
@@ -129,7 +127,7 @@ int stance_of(const agent& a) {
   const item_kind* k0 = hand_kind(a, 0);
   if (k0 == nullptr) return 0;
   const item_kind* k1 = hand_kind(a, 1);
-  if (k0->is_melee_weapon() && (k0->flags & kind_flag_two_hands) != 0) return 3;
+  if (k0->is_melee_weapon() && (k0->flags & item_flag::no_shield) != 0) return 3;
   if ((k0->type() == item_type::polearm && k1 == nullptr) || k0->type() == item_type::crossbow) return 2;
   return 1;
 }
@@ -236,8 +234,8 @@ void update_horse(mission& m, agent& a, float dt, float k) {
     riding_factor = (r24 + 25.0f) * 0.037037037f;
   }
   const std::uint32_t bits = a.input.action_flags;
-  float t = (bits & input_bit::turn_minus) != 0 ? -1.0f : ((bits & input_bit::turn_plus) != 0 ? 1.0f : 0.0f);
-  if (rider != nullptr && is_starting_action_72(*rider)) t *= 0.7f;
+  float t = (bits & input_bit::ride_turn_right) != 0 ? -1.0f : ((bits & input_bit::ride_turn_left) != 0 ? 1.0f : 0.0f);
+  if (rider != nullptr && is_lance_couched(*rider)) t *= 0.7f;
 
   const item& saddle = a.equipment[agent_slot_horse];
   const item horse_item = saddle.kind >= 0 ? saddle : a.own_horse_item();
@@ -248,7 +246,7 @@ void update_horse(mission& m, agent& a, float dt, float k) {
   a.body_frame.rotate_z(a.turn_rate * dt);
 
   float& speed = a.forward_speed;
-  if ((bits & input_bit::throttle) != 0) {
+  if ((bits & input_bit::ride_faster) != 0) {
     if ((a.gait_state & (gait_forward | gait_backing)) == 0) {
       a.gait_state |= gait_forward;
       speed = (maneuver - 1.0f) * riding_factor * 0.04f;
@@ -258,7 +256,7 @@ void update_horse(mission& m, agent& a, float dt, float k) {
       speed += dt;
       if (speed > -0.9f) speed = 0.0f;
     }
-  } else if ((bits & input_bit::brake) != 0) {
+  } else if ((bits & input_bit::ride_slower) != 0) {
     if (agent_action_count(a) > 417) request_when_free(a, 1, 417, 0);
     if ((a.gait_state & (gait_forward | gait_backing)) == 0) {
       a.gait_state |= gait_backing;
@@ -352,7 +350,7 @@ void follow_horse(mission& m, agent& a) {
     case 408: action = 69; break;
     case 409: action = 70; break;
     case 410: action = 71; break;
-    case 412: action = 73; flags = 64u | channel_flag_keep; break;
+    case action_horse_rear: action = 73; flags = 64u | channel_flag_keep; break;
     case 413: action = 75; break;
     case 414: action = 76; break;
     case 415: action = 77; break;
@@ -365,7 +363,7 @@ void follow_horse(mission& m, agent& a) {
     request_when_free(a, 0, 65, 0);
   }
   if ((a.wield_flags & wield_flag_polearm) != 0) {
-    const int lance = horse->forward_speed <= 5.5f ? (horse_action == 406 ? 81 : 67) : 72;
+    const int lance = horse->forward_speed <= 5.5f ? (horse_action == 406 ? 81 : 67) : action_couched_lance;
     if (agent_action_count(a) > lance) request_when_free(a, 1, lance, 0);
   }
 }
@@ -401,12 +399,12 @@ void mount(mission& m, agent& a) {
   a.upper_turn_rate = 0.0f;
   a.label_refresh = 1;
   const item_kind* k0 = hand_kind(a, 0);
-  if (k0 != nullptr && (k0->flags & kind_flag_not_mounted) != 0) {
+  if (k0 != nullptr && (k0->flags & item_flag::not_mounted) != 0) {
     a.wielded_slots[0] = -1;
     update_wielded_items(m, a);
   }
   const item_kind* k1 = hand_kind(a, 1);
-  if (k1 != nullptr && k1->type() == item_type::shield && (k1->flags & kind_flag_not_mounted) != 0) {
+  if (k1 != nullptr && k1->type() == item_type::shield && (k1->flags & item_flag::not_mounted) != 0) {
     a.wielded_slots[1] = -1;
     update_wielded_items(m, a);
     action_channel& upper = a.channels[1];
@@ -475,8 +473,8 @@ void update_actions(mission& m, agent& a, float dt) {
       if (is_night()) k *= 0.9f;
     }
 
-    float f = (bits & input_bit::forward) != 0 ? 1.0f : ((bits & input_bit::backward) != 0 ? -1.0f : 0.0f);
-    float s = (bits & input_bit::side_plus) != 0 ? 1.0f : ((bits & input_bit::side_minus) != 0 ? -1.0f : 0.0f);
+    float f = (bits & input_bit::walk_forward) != 0 ? 1.0f : ((bits & input_bit::walk_backward) != 0 ? -1.0f : 0.0f);
+    float s = (bits & input_bit::walk_right) != 0 ? 1.0f : ((bits & input_bit::walk_left) != 0 ? -1.0f : 0.0f);
     if (s != 0.0f || f != 0.0f) {
       const float length = std::sqrt(s * s + f * f);
       s /= length;
@@ -500,7 +498,7 @@ void update_actions(mission& m, agent& a, float dt) {
     if ((bits & input_bit::jump) != 0) jump(m, a);
     if ((bits & input_bit::rear) != 0 && a.kind != agent_kind_human) {
       agent_sounds().play_contact(m, a, 4);
-      set_channel_action(a, 0, 412, 74u | channel_flag_keep, 1.0f);
+      set_channel_action(a, 0, action_horse_rear, 74u | channel_flag_keep, 1.0f);
     }
   }
 
@@ -516,7 +514,7 @@ void update_actions(mission& m, agent& a, float dt) {
 
   if (a.kind == agent_kind_human && a.mount >= 0) follow_horse(m, a);
 
-  if (a.kind == agent_kind_human && a.mount >= 0 && (bits & input_bit::halt) != 0) {
+  if (a.kind == agent_kind_human && a.mount >= 0 && (bits & input_bit::spur) != 0) {
     const agent* horse = m.get_live_agent(a.mount);
     if (horse != nullptr && (horse->gait_state & gait_forward) != 0 && horse->forward_speed < 5.2f) {
       set_channel_action(a, 0, 74, 2u | channel_flag_keep, 1.0f);
@@ -528,7 +526,7 @@ void update_actions(mission& m, agent& a, float dt) {
       dismount(m, a);
     } else if ((bits & input_bit::mount) != 0 && a.mount < 0) {
       mount(m, a);
-    } else if ((bits >> 24) == 1) {
+    } else if ((bits & input_bit::command_mask) == input_bit::shout) {
       shout(m, a);
     }
   }

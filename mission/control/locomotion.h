@@ -12,24 +12,6 @@ namespace hm {
 class mission;
 struct agent;
 
-// agent_input::action_flags bits read here.
-namespace input_bit {
-inline constexpr std::uint32_t forward = 1u << 0;
-inline constexpr std::uint32_t backward = 1u << 1;
-inline constexpr std::uint32_t side_plus = 1u << 2;
-inline constexpr std::uint32_t side_minus = 1u << 3;
-inline constexpr std::uint32_t throttle = 1u << 4;
-inline constexpr std::uint32_t brake = 1u << 5;
-inline constexpr std::uint32_t turn_minus = 1u << 6;
-inline constexpr std::uint32_t turn_plus = 1u << 7;
-inline constexpr std::uint32_t dismount = 1u << 16;
-inline constexpr std::uint32_t mount = 1u << 17;
-inline constexpr std::uint32_t rear = 1u << 18;
-inline constexpr std::uint32_t halt = 1u << 19;
-inline constexpr std::uint32_t jump = 1u << 20;
-inline constexpr std::uint32_t full_pace = 1u << 21;
-}  // namespace input_bit
-
 // gait_state bits of a horse.
 inline constexpr std::uint32_t gait_forward = 1u << 8;
 inline constexpr std::uint32_t gait_backing = 1u << 9;

@@ -12,10 +12,6 @@ namespace hm {
 
 namespace {
 
-constexpr std::uint32_t kind_flag_foot_crossbow = 1u << 20;
-constexpr std::uint32_t kind_flag_two_hands = 1u << 21;
-constexpr std::uint32_t kind_flag_in_hand = 1u << 22;
-constexpr std::uint32_t kind_flag_not_mounted = 1u << 28;
 constexpr std::uint32_t ai_flag_weapon_changed = 0x200;
 
 bool blunt_enough(int damage_word) {
@@ -32,10 +28,10 @@ bool passes_switches(const mission& m, const agent& a, const item_kind& k) {
 bool matches_class(const agent& a, int slot, const item_kind& k, int weapon_class) {
   switch (weapon_class) {
     case weapon_class_melee:
-      return k.is_melee_weapon() && (k.flags & kind_flag_in_hand) != 0;
+      return k.is_melee_weapon() && (k.flags & item_flag::wieldable) != 0;
     case weapon_class_ranged:
       if (!k.is_ranged_weapon() || get_ammunition(a, slot).left <= 0) return false;
-      return !(k.type() == item_type::crossbow && (k.flags & kind_flag_foot_crossbow) != 0 && a.mount >= 0);
+      return !(k.type() == item_type::crossbow && (k.flags & item_flag::no_reload_mounted) != 0 && a.mount >= 0);
     case weapon_class_pole:
       return k.type() == item_type::polearm;
     default:
@@ -137,7 +133,7 @@ void wield_weapon_class(mission& m, agent& a, int weapon_class) {
   for (int slot = agent_weapon_slot_count - 1; slot >= 0; --slot) {
     const item_kind* k = weapon_slot_kind(a, slot);
     if (k == nullptr) continue;
-    const bool rider_may = a.mount < 0 || (k->flags & kind_flag_not_mounted) == 0;
+    const bool rider_may = a.mount < 0 || (k->flags & item_flag::not_mounted) == 0;
     if (rider_may && passes_switches(m, a, *k) && matches_class(a, slot, *k, weapon_class)) weapon = slot;
     if (k->type() == item_type::shield && a.equipment[static_cast<std::size_t>(slot)].hit_points() > 1) shield = slot;
   }
@@ -173,11 +169,11 @@ void cycle_wielded_item(mission& m, agent& a, int hand) {
       const item& it = a.equipment[static_cast<std::size_t>(index)];
       const item_kind* k = it.get_kind();
       if (k == nullptr) continue;
-      if (rides && (k->flags & kind_flag_not_mounted) != 0) continue;
+      if (rides && (k->flags & item_flag::not_mounted) != 0) continue;
       if (hand == 0) {
         const bool fresh_throw =
             k->type() == item_type::thrown && get_ammunition(a, index).left > 0 && it.kind != noted_kind;
-        if (fresh_throw || (k->flags & kind_flag_in_hand) != 0) accepted = index;
+        if (fresh_throw || (k->flags & item_flag::wieldable) != 0) accepted = index;
       } else if (k->type() == item_type::shield && it.hit_points() > 0) {
         accepted = index;
       }
@@ -185,7 +181,7 @@ void cycle_wielded_item(mission& m, agent& a, int hand) {
     held = (accepted < 0 || (hand == 1 && accepted <= before)) ? -1 : accepted;
   }
   const item_kind* k0 = weapon_slot_kind(a, a.wielded_slots[0]);
-  set_two_hands(a, k0 != nullptr && (k0->flags & kind_flag_two_hands) != 0);
+  set_two_hands(a, k0 != nullptr && (k0->flags & item_flag::no_shield) != 0);
   update_wielded_items(m, a);
 }
 

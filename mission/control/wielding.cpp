@@ -22,15 +22,14 @@ std::int32_t g_first_person_view = 0;
 void set_two_hands(agent& a, bool both) {
   a.two_hands = both ? 1 : 0;
   if (both) {
-    a.wielded_item_flags |= wielded_item_flag_bit;
+    a.wielded_item_flags |= item_flag::no_shield;
   } else {
-    a.wielded_item_flags &= ~wielded_item_flag_bit;
+    a.wielded_item_flags &= ~item_flag::no_shield;
   }
 }
 
 namespace {
 
-constexpr std::uint32_t kind_flag_two_hands = 1u << 21;
 constexpr int attack_class_mirrored = 0x40;
 // Shows in the reflection passes only.
 constexpr std::uint32_t show_word_reflection = 0x2000;
@@ -126,7 +125,7 @@ void apply_wield_flags(agent& a, const item_kind& k) {
   } else if (t == item_type::crossbow || t == item_type::thrown) {
     a.wield_flags = 1u << 5;
     a.wield_mode = 4;
-  } else if (t == item_type::two_handed && (k.flags & kind_flag_two_hands) != 0) {
+  } else if (t == item_type::two_handed && (k.flags & item_flag::no_shield) != 0) {
     a.wield_flags = 1u << 2;
   }
   if (t == item_type::shield) a.wield_flags |= 1u << 12;
@@ -162,7 +161,7 @@ int get_carry_bone(int t) {
 
 void update_wielded_items(mission& m, agent& a) {
   const item_kind* held = weapon_slot_kind(a, a.wielded_slots[0]);
-  const bool both = held != nullptr && (held->flags & kind_flag_two_hands) != 0;
+  const bool both = held != nullptr && (held->flags & item_flag::no_shield) != 0;
   a.hand1_unavailable = both ? 1 : 0;
   set_two_hands(a, both);
   attach_item_entities(m, a);

@@ -35,7 +35,6 @@ constexpr float gravity = 9.8f;
 constexpr int ground_probe_tries = 31;
 constexpr int landing_human = 3;
 constexpr int landing_horse = 414;
-constexpr int horse_bump = 412;
 constexpr int charge_bone = 7;
 
 bool on_ground(const agent& a) { return (a.movement_flags & agent_movement_on_ground) != 0; }
@@ -599,7 +598,7 @@ void update_movement(mission& m, agent& a, float dt, combat_random& random) {
     float s = v.length();
     if ((correction.x != 0.0f || correction.y != 0.0f) && s < a.forward_speed) {
       if (a.is_horse() && a.forward_speed > 3.0f && s < 0.5f && may_bump) {
-        hooks.set_channel_action(a, 0, horse_bump, 0x1000049u, 1.0f);
+        hooks.set_channel_action(a, 0, action_horse_rear, 0x1000049u, 1.0f);
         hooks.play_contact_sound(m, a, 4);
         s = 0.0f;
       }

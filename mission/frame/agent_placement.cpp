@@ -29,7 +29,7 @@ bool place_on_ground(mission& m, agent& a, combat_random& random) {
   a.ai.movement_value = 5.0f;
   a.spawn_position = a.position();
   const troop* t = agent_troop_record(a);
-  a.placed_flag = t != nullptr && (t->flags & 15u) == 1u ? 0 : 1;
+  a.placed_flag = t != nullptr && (t->flags & troop_flag::skin_mask) == 1u ? 0 : 1;
   a.placed_value = 9;
   return true;
 }

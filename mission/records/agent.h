@@ -84,9 +84,6 @@ inline constexpr int agent_slot_foot = 6;
 inline constexpr int agent_slot_hand = 7;
 inline constexpr int agent_slot_horse = 8;
 
-// Bit 21 of an item kind's flags, copied beside the wielded slots.
-inline constexpr std::uint32_t wielded_item_flag_bit = 1u << 21;
-
 // A weapon frame whose origin x is this is not valid yet.
 inline constexpr float weapon_frame_invalid_x = -2e7f;
 
@@ -114,9 +111,41 @@ struct agent_input {
 };
 static_assert(sizeof(agent_input) == 24, "the input block is six words, copied whole");
 
-inline constexpr std::uint32_t input_attack_held = 0x100;
-inline constexpr std::uint32_t input_defend_held = 0x200;
-inline constexpr std::uint32_t input_attack_pressed = 0x400;
+// The bits of agent_input::action_flags: the player's keys and the AI's
+// presses set them, the agent frame reads them. A horse reads its rider's
+// block: the walking bits move a man on foot, the riding bits his horse.
+namespace input_bit {
+// On foot: the man steps forward, back, to his right or his left.
+inline constexpr std::uint32_t walk_forward = 0x1;
+inline constexpr std::uint32_t walk_backward = 0x2;
+inline constexpr std::uint32_t walk_right = 0x4;
+inline constexpr std::uint32_t walk_left = 0x8;
+inline constexpr std::uint32_t walking = walk_forward | walk_backward | walk_right | walk_left;
+// On horseback: the horse speeds up (from a stand it starts forward), or
+// slows (from a stand it backs), and turns to the right or the left.
+inline constexpr std::uint32_t ride_faster = 0x10;
+inline constexpr std::uint32_t ride_slower = 0x20;
+inline constexpr std::uint32_t ride_turn_right = 0x40;
+inline constexpr std::uint32_t ride_turn_left = 0x80;
+inline constexpr std::uint32_t attack_held = 0x100;
+inline constexpr std::uint32_t defend_held = 0x200;
+// Set with a newly held attack.
+inline constexpr std::uint32_t attack_pressed = 0x400;
+inline constexpr std::uint32_t dismount = 0x10000;
+inline constexpr std::uint32_t mount = 0x20000;
+// The horse rears (its rider's key).
+inline constexpr std::uint32_t rear = 0x40000;
+// The forward key newly pressed on horseback: a rider whose horse goes
+// forward slowly spurs it on (his action, not the horse's pace).
+inline constexpr std::uint32_t spur = 0x80000;
+inline constexpr std::uint32_t jump = 0x100000;
+// On foot the man runs; without it he walks (0.6 of the pace, backing 0.49
+// of it where running backs at 0.7). A horse's pace does not read it.
+inline constexpr std::uint32_t full_pace = 0x200000;
+// The top byte holds one command; 1 is a shout.
+inline constexpr std::uint32_t command_mask = 0xFF000000;
+inline constexpr std::uint32_t shout = 0x1000000;
+}  // namespace input_bit
 
 // An input the AI decided on, delivered when clock 2 passes its due tick.
 struct ai_delayed_input {

@@ -19,9 +19,6 @@ namespace hm {
 
 namespace {
 
-// A helmet skinned on the whole skeleton (a hood down to the shoulders)
-// rather than hung from the head.
-constexpr std::uint32_t item_kind_skinned_bits = 0xF00u;
 // The head and everything on it are drawn a little smaller than the skull so
 // that the helmet, hair and beard sit over it without flicker.
 constexpr float head_scale = 0.95f;
@@ -144,13 +141,13 @@ agent_armour_sums build_agent_meshes(skeleton_instance& skel, agent& a, const sk
   if (const item* helmet = worn(equipment_slot::head)) {
     const item_kind& kind = *helmet->get_kind();
     std::unique_ptr<mesh> m = mesh_of(*helmet);
-    if (m && (kind.flags & item_kind_flag_closed_helmet) == 0) fit_to_head(*m, s, face.morph_weights);
-    if (m && (kind.flags & item_kind_skinned_bits) == item_kind_skinned_bits) put_skinned(skel, std::move(m));
+    if (m && (kind.flags & item_flag::hero_forbidden) == 0) fit_to_head(*m, s, face.morph_weights);
+    if (m && (kind.flags & item_flag::skinned_bits) == item_flag::skinned_bits) put_skinned(skel, std::move(m));
     else if (m) {
       put_on_bone(skel, std::move(m), agent_bone_head, on_head);
       a.item_bones[static_cast<std::size_t>(equipment_slot::head)] = agent_bone_head;
     }
-    if ((kind.flags & item_kind_flag_closed_helmet) != 0) face = skin_face{};
+    if ((kind.flags & item_flag::hero_forbidden) != 0) face = skin_face{};
   }
   put_on_bone(skel, std::move(face.head), agent_bone_head, on_head);
   put_on_bone(skel, std::move(face.beard), agent_bone_head, on_head);
@@ -158,7 +155,7 @@ agent_armour_sums build_agent_meshes(skeleton_instance& skel, agent& a, const sk
 
   // Body: the skin's own body counts as covering the legs.
   if (const item* body = worn(equipment_slot::body)) {
-    sums.legs_covered = (body->get_kind()->flags & item_kind_flag_covers_legs) != 0;
+    sums.legs_covered = (body->get_kind()->flags & item_flag::covers_legs) != 0;
     std::unique_ptr<mesh> m = mesh_of(*body);
     const int k = static_cast<int>(s.flags & 7u);
     if (m && k != 0) m->set_vertex_anim_time(10.0f * static_cast<float>(k));

@@ -25,10 +25,6 @@ inline constexpr int agent_bone_left_hand = 13;
 inline constexpr int agent_bone_right_wrist = 17;
 inline constexpr int agent_bone_right_hand = 18;
 
-// Worn on a body item: the item reaches down over the legs.
-inline constexpr std::uint32_t item_kind_flag_covers_legs = 0x1000000u;
-// Worn on a head item: the helmet closes over the whole head (no face shows).
-inline constexpr std::uint32_t item_kind_flag_closed_helmet = 0x80000000u;
 
 struct agent_armour_sums {
   std::int32_t head = 0;

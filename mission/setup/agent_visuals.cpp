@@ -117,7 +117,7 @@ void dress_agent(skeleton_instance& skel, agent& a, const troop& t, const skin& 
   // A hero wears the face his code gives, unless a seed asks for another and
   // he does not keep his own; everyone else's is drawn from the seed, or from
   // his troop when he has none.
-  const bool coded_face = t.is_hero() && ((t.flags & troop_flag_keep_face) != 0 || a.face_seed < 0);
+  const bool coded_face = t.is_hero() && ((t.flags & troop_flag::keep_face) != 0 || a.face_seed < 0);
   const face_state face = coded_face ? decode_face_code(t.face_code_1, s, skin_index)
                                      : face_of_seed(s, skin_index, a.face_seed < 0 ? a.troop : a.face_seed);
   build_agent_meshes(skel, a, s, build_skin_face(s, face, true, true), skin_color_of(s, face),

@@ -37,8 +37,8 @@ bool stack_has_troops_left(const campaign_state& game, const troop_stack& s) {
 // The class a troop fights as, under the record's override flags.
 void troop_class(const campaign_state& game, int troop, std::uint32_t overrides, bool& mounted, bool& foot) {
   const std::uint64_t f = game.world.troop_flags(troop);
-  mounted = (f & troop_flag_mounted_only) != 0 && (overrides & override_mounted_on_foot) == 0;
-  foot = (f & troop_flag_foot_only) != 0;
+  mounted = (f & troop_flag::cheapest_horse) != 0 && (overrides & override_mounted_on_foot) == 0;
+  foot = (f & troop_flag::cheapest_first_ranged) != 0;
 }
 
 bool class_filter_accepts(const campaign_state& game, const troop_stack& s, int stack_index, std::uint32_t flags,

@@ -21,9 +21,6 @@ inline constexpr std::uint32_t prefer_mounted = 0x40000;
 inline constexpr std::uint32_t reverse_stacks = 0x1000000;
 }  // namespace spawn_filter
 
-inline constexpr std::uint64_t troop_flag_keep_face = 0x1000;
-inline constexpr std::uint64_t troop_flag_mounted_only = 0x1000000;
-inline constexpr std::uint64_t troop_flag_foot_only = 0x4000000;
 // Item-override flag that lets mounted-only troops fight on foot.
 inline constexpr std::uint32_t override_mounted_on_foot = 0x100;
 

@@ -34,13 +34,10 @@ namespace hm {
 namespace {
 
 constexpr int weapon_bone = 19;
-constexpr int strong_bounce_action = 68;
 constexpr int ranged_release_event = -51;
-// Input bits that end a reload: defend, mounting, dismounting and the
-// further command bit.
-constexpr std::uint32_t reload_cancel_bits = 0x130200u;
-constexpr std::uint32_t movement_bits = 0xFu;
-constexpr std::uint32_t kind_flag_no_mounted_reload = 0x100000u;
+// Input bits that end a reload: defend, mounting, dismounting and jumping.
+constexpr std::uint32_t reload_cancel_bits =
+    input_bit::defend_held | input_bit::dismount | input_bit::mount | input_bit::jump;
 constexpr std::uint32_t thrown_release_flags = 0x40001Bu;
 // A shout voice of the player, and of the others.
 constexpr int voice_shout_player = 2;
@@ -86,11 +83,11 @@ attack_choice choose_attack(mission& m, agent& a, combat_random& random) {
 void use_melee(mission& m, agent& a, float dt, int type, combat_random& random) {
   combat_hooks& hooks = g_combat_hooks();
   action_channel& upper = a.channels[1];
-  const bool defend = held(a, input_defend_held);
+  const bool defend = held(a, input_bit::defend_held);
 
   if (a.attack_state == attack_idle && a.defend_state == 0) {
     a.readiness = std::min(a.readiness + dt, 1.0f);
-    if (held(a, input_attack_held)) {
+    if (held(a, input_bit::attack_held)) {
       const attack_choice c = choose_attack(m, a, random);
       if (c.actions[0] >= 0) {
         a.attack_state = attack_readying;
@@ -114,14 +111,14 @@ void use_melee(mission& m, agent& a, float dt, int type, combat_random& random) 
       cancel_attack(a, type);
       return;
     }
-    if (a.index == m.player_agent && held(a, input_attack_held) && upper.progress < 0.3f &&
+    if (a.index == m.player_agent && held(a, input_bit::attack_held) && upper.progress < 0.3f &&
         g_game_options.control_attack_direction > 0) {
       const int before = a.attack_direction;
       const attack_choice c = choose_attack(m, a, random);
       if (c.actions[0] >= 0 && c.direction != before) request(a, c.actions[0], 0x240000Au);
       return;
     }
-    if (held(a, input_attack_held) || upper.progress <= 0.99f) return;
+    if (held(a, input_bit::attack_held) || upper.progress <= 0.99f) return;
     if (a.release_action < 0) {
       a.attack_state = attack_idle;
       return;
@@ -140,13 +137,13 @@ void use_melee(mission& m, agent& a, float dt, int type, combat_random& random) 
     return;
   }
 
-  const bool strong = is_starting_action_72(a);
+  const bool strong = is_lance_couched(a);
   const bool swinging = a.attack_state == attack_releasing && upper.action == a.release_action &&
                         (a.attack_direction == 0 || upper.progress > 0.1f);
   if (swinging || strong) {
     if (strong) {
       a.attack_direction = 0;
-      a.bounce_action = strong_bounce_action;
+      a.bounce_action = action_strong_bounce;
       if (random.unit() < 0.05f) a.agent_hit = a.scene_hit = 0;
     }
     if (defend) cancel_attack(a, type);
@@ -158,9 +155,9 @@ void use_melee(mission& m, agent& a, float dt, int type, combat_random& random) 
       if (strong) a.attack_power = 1.0f;
       result = agent_process_weapon_hit(m, a, 0, nullptr, struck, a.attack_power, random);
     }
-    if (result != weapon_hit_nothing && strong && agent_action_count(a) > strong_bounce_action &&
+    if (result != weapon_hit_nothing && strong && agent_action_count(a) > action_strong_bounce &&
         (upper.priority() <= 125 || upper.is_idle())) {
-      request(a, strong_bounce_action, 0x100007Du);
+      request(a, action_strong_bounce, 0x100007Du);
       upper.progress_request = 1.0f;
       set_slot_item_show_word(a, a.wielded_slots[0], 0xFFFFu);
     }
@@ -169,7 +166,7 @@ void use_melee(mission& m, agent& a, float dt, int type, combat_random& random) 
       // Blocked or stopped: the bounce plays and a new attack may start.
       request(a, a.bounce_action, 0x1400023u);
       a.attack_state = attack_idle;
-    } else if (a.index != m.player_agent && held(a, input_attack_held)) {
+    } else if (a.index != m.player_agent && held(a, input_bit::attack_held)) {
       cancel_attack(a, type);
     } else if (result == weapon_hit_agent) {
       if (struck.damage < 5.0f && weapon_held) {
@@ -233,14 +230,14 @@ void use_ranged(mission& m, agent& a, int type, const item_kind& kind, combat_ra
     if (nocked != nullptr) set_entity_show_word(*nocked, total > 0 ? 0xFFFFu : 0u);
   }
 
-  if (a.attack_state == attack_idle && held(a, input_attack_pressed)) {
+  if (a.attack_state == attack_idle && held(a, input_bit::attack_pressed)) {
     if (crossbow && !loaded) {
       if (total > 0) {
         int action = a.mount < 0 ? 123 : 124;
         const int reload_kind = static_cast<int>((kind.capabilities >> 32) & 0xF0u);
         if (reload_kind == 0x70) action = 135;
         if (reload_kind == 0x80) action = 138;
-        if (a.mount >= 0 && (kind.flags & kind_flag_no_mounted_reload) != 0) {
+        if (a.mount >= 0 && (kind.flags & item_flag::no_reload_mounted) != 0) {
           tell_player(m, a, "ui_cant_reload_this_weapon_on_horseback");
         } else {
           a.reload_action = action;
@@ -270,7 +267,7 @@ void use_ranged(mission& m, agent& a, int type, const item_kind& kind, combat_ra
   }
 
   if (a.attack_state == attack_readying) {
-    if (held(a, input_defend_held)) {
+    if (held(a, input_bit::defend_held)) {
       a.attack_state = attack_idle;
       return;
     }
@@ -278,7 +275,7 @@ void use_ranged(mission& m, agent& a, int type, const item_kind& kind, combat_ra
     // A crossbow or a musket is already spanned and looses as soon as it is
     // levelled; a bow and a pistol are let go at the end of the aim.
     const float ready_at = type == item_type::crossbow || type == item_type::musket ? 0.2f : 0.99f;
-    if (held(a, input_attack_held) || upper.progress <= ready_at) return;
+    if (held(a, input_bit::attack_held) || upper.progress <= ready_at) return;
     request(a, a.release_action, 0x1000002u | (type == item_type::thrown ? thrown_release_flags : 0u));
     const std::uint32_t thrown = static_cast<std::uint32_t>(kind.capabilities) & 0xF0000u;
     const char* sound = type == item_type::bow        ? "snd_release_bow"
@@ -309,7 +306,7 @@ void use_ranged(mission& m, agent& a, int type, const item_kind& kind, combat_ra
   if (a.attack_state == attack_releasing && upper.action == a.reload_action) {
     set_slot_item_anim_time(a, weapon_slot, crossbow_span_time(upper.progress, a.mount >= 0));
     const bool player_walks = a.index == m.player_agent && upper.action == 123 && upper.progress < 0.8f &&
-                              (a.input.action_flags & movement_bits) != 0;
+                              (a.input.action_flags & input_bit::walking) != 0;
     if ((a.input.action_flags & reload_cancel_bits) != 0 || player_walks) {
       a.attack_state = attack_idle;
       return;
@@ -346,7 +343,7 @@ bool guards(const agent& a, int action) {
 
 void use_defence(mission& m, agent& a) {
   action_channel& upper = a.channels[1];
-  if (!held(a, input_defend_held)) {
+  if (!held(a, input_bit::defend_held)) {
     a.defend_state = 0;
     const bool guarding = upper.action == a.defend_action ||
                           (upper.action == a.defend_hold_action && upper.progress > 0.2f);

@@ -53,10 +53,6 @@ constexpr std::int32_t prop_entity_owner = 12;
 constexpr float stuck_sink = 0.2f;
 constexpr float rand_full_turn = 0.00039724255f;  // 2 pi / 15817
 
-// Item kind flags of the hit test.
-constexpr std::uint32_t kind_flag_wooden = 0x20000;
-constexpr std::uint32_t kind_flag_wooden_shield = 0x40000;
-constexpr std::uint32_t kind_flag_double_shield_damage = 0x4000000;
 
 struct local_capsule {
   vec3 a;
@@ -158,9 +154,9 @@ float scene_contact_distance(mission& m, const hit_capsule& c, std::uint32_t exc
 void play_block_sound(mission& m, agent& attacker, agent& victim, bool shield) {
   combat_hooks& hooks = g_combat_hooks();
   const item_kind* weapon = wielded_kind(attacker, 0);
-  const bool w = kind_has(weapon, kind_flag_wooden);
+  const bool w = kind_has(weapon, item_flag::wooden_attack);
   if (shield) {
-    const bool s = kind_has(wielded_kind(victim, 1), kind_flag_wooden_shield);
+    const bool s = kind_has(wielded_kind(victim, 1), item_flag::wooden_parry);
     const char* name = s ? (w ? "snd_shield_hit_wood_wood" : "snd_shield_hit_wood_metal")
                          : (w ? "snd_shield_hit_metal_wood" : "snd_shield_hit_metal_metal");
     hooks.play_sound(m, victim, name, 0.1f);
@@ -168,7 +164,7 @@ void play_block_sound(mission& m, agent& attacker, agent& victim, bool shield) {
   }
   const char* name = "snd_block_fist";
   if (weapon != nullptr) {
-    const bool p = kind_has(wielded_kind(victim, 0), kind_flag_wooden_shield);
+    const bool p = kind_has(wielded_kind(victim, 0), item_flag::wooden_parry);
     name = p && w ? "snd_hit_wood_wood" : (p != w ? "snd_hit_wood_metal" : "snd_hit_metal_metal");
   }
   hooks.play_sound(m, attacker, name, 0.1f);
@@ -183,7 +179,7 @@ void play_parry_reaction(agent& victim) {
 
 bool holds_usable_shield(const agent& victim) {
   const item_kind* k = wielded_kind(victim, 1);
-  return k != nullptr && k->type() == item_type::shield && (victim.wielded_item_flags & wielded_item_flag_bit) == 0 &&
+  return k != nullptr && k->type() == item_type::shield && (victim.wielded_item_flags & item_flag::no_shield) == 0 &&
          victim.hand1_unavailable == 0;
 }
 
@@ -207,7 +203,7 @@ void fill_blow(mission& m, agent& attacker, int hand, missile* mi, agent& victim
     out.item_kind = weapon.kind;
     out.item_word = weapon.word;
     out.damage_type = k != nullptr ? damage_type_of(k, d.is_thrust != 0) : 2;
-    if (is_starting_action_72(attacker)) out.flags |= blow_strong;
+    if (is_lance_couched(attacker)) out.flags |= blow_strong;
   }
 }
 
@@ -466,8 +462,8 @@ int agent_process_weapon_hit(mission& m, agent& attacker, int hand, missile* mi,
           if (shield) {
             ++m.shield_blocks;
             float damage = agent_compute_attack_damage(m, attacker, hand, mi, victim.index, strength).damage;
-            if (kind_has(wielded_kind(attacker, hand), kind_flag_double_shield_damage)) damage *= 2.0f;
-            if (is_starting_action_72(attacker)) damage *= 2.0f;
+            if (kind_has(wielded_kind(attacker, hand), item_flag::bonus_against_shields)) damage *= 2.0f;
+            if (is_lance_couched(attacker)) damage *= 2.0f;
             // Stones bounce off; anything else stays in the shield.
             const item_kind* launcher = mi != nullptr ? item_kind_of(mi->launcher) : nullptr;
             const bool stone =

@@ -111,8 +111,6 @@ constexpr modifier_delta armor_deltas[] = {{1, -4}, {2, -3}, {5, -2},  {7, -1}, 
 constexpr modifier_delta horse_move_deltas[] = {{30, -5}, {31, -2}, {35, 1}, {36, 2}};
 constexpr modifier_delta horse_charge_deltas[] = {{18, 4}, {35, 1}, {36, 2}};
 
-constexpr int large_bag_modifier = 42;
-
 int delta_of(std::span<const modifier_delta> table, int modifier) {
   for (const modifier_delta& d : table)
     if (d.modifier == modifier) return d.delta;
@@ -191,17 +189,6 @@ const carry_position carry_positions[] = {
 };
 
 }  // namespace
-
-bool item_kind::is_ranged_weapon() const {
-  const int t = type();
-  return t == item_type::bow || t == item_type::crossbow || t == item_type::thrown || t == item_type::pistol ||
-         t == item_type::musket;
-}
-
-bool item_kind::is_melee_weapon() const {
-  const int t = type();
-  return t == item_type::one_handed || t == item_type::two_handed || t == item_type::polearm;
-}
 
 void item_kind::read(text_reader& reader, std::int32_t version, record_text_writer& texts, chunk_writer& variants) {
   meshes.clear();
@@ -378,7 +365,7 @@ int item::get_max_ammo() const {
   if (!k) return 0;
   const int base = k->max_ammo;
   if (base == 0) return 0;
-  if (modifier() != large_bag_modifier) return base;
+  if (modifier() != item_modifier_large_bag) return base;
   const std::int64_t bonus = round_half_down(0.13f * static_cast<float>(base));
   return base + static_cast<int>(std::clamp<std::int64_t>(bonus, 1, 1 << 24));
 }

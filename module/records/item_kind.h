@@ -11,6 +11,7 @@
 #include "engine/core/math.h"
 #include "engine/core/text/record_text.h"
 #include "engine/core/ruv_string.h"
+#include "script/host/item_flags.h"
 #include "script/host/record_data.h"
 #include "script/hooks/triggers.h"
 
@@ -39,11 +40,27 @@ inline constexpr int hand_armor = 15;
 inline constexpr int pistol = 16;
 inline constexpr int musket = 17;
 inline constexpr int bullets = 18;
+
+// The weapon classes every rule asks for: a ranged weapon shoots or is thrown
+// (bows, crossbows, thrown weapons, firearms); a melee weapon strikes
+// (one-handed, two-handed, polearms); ammunition is what a ranged weapon
+// shoots.
+inline constexpr bool is_ranged_weapon(int t) {
+  return t == bow || t == crossbow || t == thrown || t == pistol || t == musket;
+}
+inline constexpr bool is_melee_weapon(int t) { return t == one_handed || t == two_handed || t == polearm; }
+inline constexpr bool is_ammunition(int t) { return t == arrows || t == bolts || t == bullets; }
 }  // namespace item_type
 
 inline constexpr int max_item_mesh_variants = 16;
 // Modifiers 0 .. 42 exist; any other value stored in an item is no modifier.
 inline constexpr int item_modifier_limit = 43;
+// The modifiers the rules name: a shield's two quality steps down, a lame
+// horse, and the large bag (more food servings).
+inline constexpr int item_modifier_cracked = 1;
+inline constexpr int item_modifier_deformed = 5;
+inline constexpr int item_modifier_lame = 30;
+inline constexpr int item_modifier_large_bag = 42;
 
 struct item_mesh_variant {
   record_text mesh_name;
@@ -144,9 +161,9 @@ struct item_kind {
   float stock_multiplier = 1.0f;  // merchandise amounts; set by scripts
   simple_trigger_list triggers;
 
-  int type() const { return static_cast<int>(flags & 0xFF); }
-  bool is_ranged_weapon() const;  // bows, crossbows, thrown weapons, firearms
-  bool is_melee_weapon() const;   // one-handed, two-handed, polearms
+  int type() const { return static_cast<int>(flags & item_flag::type_mask); }
+  bool is_ranged_weapon() const { return item_type::is_ranged_weapon(type()); }
+  bool is_melee_weapon() const { return item_type::is_melee_weapon(type()); }
 
   // id, name, plural name, the mesh variants (more than 16 is fatal "Error too
   // many variation on mesh %s" with the name), flags, capabilities, value,

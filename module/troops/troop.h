@@ -10,6 +10,7 @@
 #include "engine/core/memory/lazy_array.h"
 #include "engine/core/ruv_string.h"
 #include "module/records/item_kind.h"
+#include "script/host/troop_flags.h"
 
 namespace hm {
 
@@ -37,20 +38,6 @@ inline constexpr int hand = 7;
 inline constexpr int horse = 8;
 inline constexpr int goods = 9;
 }  // namespace equipment_slot
-
-// Troop flags.
-namespace troop_flag {
-inline constexpr std::uint64_t hero = 0x10;
-inline constexpr std::uint64_t keep_equipment = 0x20;
-inline constexpr std::uint64_t random_face = 0x8000;
-inline constexpr std::uint64_t cheapest_foot = 0x100000;
-inline constexpr std::uint64_t cheapest_body = 0x200000;
-inline constexpr std::uint64_t cheapest_head = 0x400000;
-inline constexpr std::uint64_t cheapest_hand = 0x800000;
-inline constexpr std::uint64_t cheapest_horse = 0x1000000;
-inline constexpr std::uint64_t cheapest_shield = 0x2000000;
-inline constexpr std::uint64_t cheapest_first_ranged = 0x4000000;
-}  // namespace troop_flag
 
 // Experience needed for each level 0 .. 63.
 extern const std::array<std::int32_t, max_troop_level + 1> g_level_table;
@@ -153,8 +140,10 @@ struct troop {
 
   // --- what module code changes (troop_development.cpp) -----------------------------
   // The skin index, flag bits 0..3.
-  int get_skin() const { return static_cast<int>(flags & 0xF); }
-  void set_skin(int skin) { flags = (flags & ~std::uint64_t{0xF}) | static_cast<std::uint64_t>(skin & 15); }
+  int get_skin() const { return static_cast<int>(flags & troop_flag::skin_mask); }
+  void set_skin(int skin) {
+    flags = (flags & ~troop_flag::skin_mask) | (static_cast<std::uint64_t>(skin) & troop_flag::skin_mask);
+  }
   // The hit points a troop may have with its strength and the hit-point skill.
   // Stores the attribute held to 0 .. 100, then lowers the hit points to the
   // maximum.
@@ -235,19 +224,6 @@ struct item_requirement {
   int proficiency = -1;
 };
 item_requirement get_item_requirement(const item_kind& kind);
-
-// Item flag bits the equipment rules read.
-namespace item_flag {
-// Never removed at random nor displaced by another item.
-inline constexpr std::uint32_t unique = 0x1000;
-// Always copied into a merchant's stock.
-inline constexpr std::uint32_t always_copied = 0x2000;
-inline constexpr std::uint32_t merchandise = 0x10000;
-inline constexpr std::uint32_t fits_goods_slot = 0x80000;
-inline constexpr std::uint32_t no_shield = 0x200000;
-inline constexpr std::uint32_t hero_required = 0x20000000;
-inline constexpr std::uint32_t hero_forbidden = 0x80000000;
-}  // namespace item_flag
 
 // Refills a used item: ammunition-like items lose n used shots (all for n of 0
 // or less), shields, horses and type 19 get their full hit points.

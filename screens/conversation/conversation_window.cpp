@@ -28,8 +28,6 @@ namespace {
 
 // The return id that hands the end to the state dispatcher.
 constexpr std::int32_t opened_by_dispatcher = 100;
-// Key codes: the left mouse button and Tab.
-constexpr std::uint64_t troop_flag_keeps_equipment = 0x1000;
 constexpr int equipment_slot_count = 10;
 // Request bits of the meta mission the codes that leave through it raise.
 constexpr std::uint32_t request_menu_mission = 0x8;
@@ -45,7 +43,7 @@ troop* find_troop(std::int32_t t) { return g_game ? g_game->find_troop(t) : null
 
 bool is_hero(std::int32_t t) {
   const troop* tr = find_troop(t);
-  return tr && (tr->flags & troop_flag_hero) != 0;
+  return tr && (tr->flags & troop_flag::hero) != 0;
 }
 
 ruv_string troop_shown_name(std::int32_t t) {
@@ -426,8 +424,8 @@ bool conversation_window::act_on_result(std::int32_t result) {
       done();
       // Only a hero who keeps his own equipment trades with it on; any other
       // partner trades what he carries, not what he wears.
-      if (troop* t = find_troop(partner); t && ((t->flags & troop_flag_hero) == 0 ||
-                                                (t->flags & troop_flag_keeps_equipment) == 0)) {
+      if (troop* t = find_troop(partner); t && ((t->flags & troop_flag::hero) == 0 ||
+                                                (t->flags & troop_flag::keep_face) == 0)) {
         for (int slot = 0; slot < equipment_slot_count; ++slot) t->clear_equipment_slot_if(slot);
       }
       if (game_window* inv = open_from_conversation(window_id::inventory, 2)) inv->parameters[0] = partner;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "module/media/skin.h"
+#include "script/host/troop_flags.h"
 
 namespace hm {
 
@@ -30,7 +31,7 @@ face_skin_counts face_counts_of(const skin& s) {
 
 int face_skin_index(std::uint64_t troop_flags, int skin_count) {
   if (skin_count <= 0) return 0;
-  return std::clamp(static_cast<int>(troop_flags & 15u), 0, skin_count - 1);
+  return std::clamp(static_cast<int>(troop_flags & troop_flag::skin_mask), 0, skin_count - 1);
 }
 
 int wrap_count(std::int64_t value, int count) {

@@ -11,6 +11,7 @@
 #include "module/media/tableau_material.h"
 #include "module/text/translation_table.h"
 #include "render/view/interface_view.h"
+#include "script/host/party_flags.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/hooks/shared_routines.h"
@@ -35,8 +36,6 @@ constexpr std::int32_t trade_screen_change = 4;
 constexpr std::int32_t item_picture_event = -50;
 // The tableau code of the inventory's character pictures.
 constexpr int inventory_tableau_code = 1;
-// A stack flag of a prisoner stack.
-constexpr std::uint32_t prisoner_stack_flag = 1;
 
 std::string tr(const char* key) { return std::string(g_translation_table.get_string_by_id(key).view()); }
 
@@ -291,7 +290,7 @@ void inventory_window::build() {
       const int n = party >= 0 ? c->party_stack_count(party) : 0;
       for (int i = 0; i < n; ++i) {
         const script_troop_stack st = c->party_stack(party, i);
-        if (st.flags & prisoner_stack_flag) break;
+        if (st.flags & stack_flag_prisoners) break;
         if (i > 0 && st.troop == other_troop) value_prices = true;
       }
     }

@@ -29,11 +29,7 @@ constexpr std::uint32_t requirement_unmet_colour = 0xFFEE4444u;
 constexpr std::uint32_t bonus_colour = 0xFFBBFF22u;
 constexpr std::uint32_t drawback_colour = 0xFFCCBB33u;
 
-constexpr std::uint32_t flag_two_handed_only = 0x200000;
-constexpr std::uint32_t flag_consumable_amount = 0x2000000;
-constexpr std::uint32_t flag_cannot_block = 0x4000;
-constexpr std::uint32_t flag_not_on_horseback = 0x10100000;
-constexpr std::uint32_t flag_bonus_against_shields = 0x4000000;
+constexpr std::uint32_t not_on_horseback = item_flag::not_mounted | item_flag::no_reload_mounted;
 
 // Lines the module may add per item.
 constexpr int script_line_count = 8;
@@ -123,15 +119,15 @@ std::vector<item_details_line> make_item_details_lines(const item& it, const ite
   if (type == item_type::one_handed) {
     line(ruv_string(tr("ui_one_handed")), 0.021f, class_colour);
   } else if (type == item_type::two_handed) {
-    line(ruv_string(tr((k->flags & flag_two_handed_only) ? "ui_two_handed" : "ui_two_handed_one_handed")), 0.021f,
+    line(ruv_string(tr((k->flags & item_flag::no_shield) ? "ui_two_handed" : "ui_two_handed_one_handed")), 0.021f,
          class_colour);
   } else if (type == item_type::polearm) {
-    line(ruv_string(tr((k->flags & flag_two_handed_only) ? "ui_polearm_no_shield" : "ui_polearm")), 0.021f,
+    line(ruv_string(tr((k->flags & item_flag::no_shield) ? "ui_polearm_no_shield" : "ui_polearm")), 0.021f,
          class_colour);
   }
 
   if (is_one_of(type, {item_type::arrows, item_type::bolts, item_type::thrown, item_type::bullets}) ||
-      (type == item_type::goods && (k->flags & flag_consumable_amount))) {
+      (type == item_type::goods && (k->flags & item_flag::consumable_amount))) {
     const int maximum = it.get_max_ammo();
     line(ruv_string(format_text("(%d / %d)", {maximum - it.used_shots(), maximum})), 0.024f, white);
   } else if (type == item_type::shield) {
@@ -227,9 +223,9 @@ std::vector<item_details_line> make_item_details_lines(const item& it, const ite
     }
   }
 
-  if (k->flags & flag_bonus_against_shields) line(ruv_string(tr("ui_bonus_against_shields")), 0.024f, bonus_colour);
-  if (k->flags & flag_cannot_block) line(ruv_string(tr("ui_cant_be_used_to_block")), 0.024f, drawback_colour);
-  if (k->flags & flag_not_on_horseback)
+  if (k->flags & item_flag::bonus_against_shields) line(ruv_string(tr("ui_bonus_against_shields")), 0.024f, bonus_colour);
+  if (k->flags & item_flag::cannot_block) line(ruv_string(tr("ui_cant_be_used_to_block")), 0.024f, drawback_colour);
+  if (k->flags & not_on_horseback)
     line(ruv_string(tr("ui_cannot_be_used_on_horseback")), 0.024f, drawback_colour);
 
   for (int i = 0; i < script_line_count; ++i) {

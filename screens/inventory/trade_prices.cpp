@@ -15,9 +15,6 @@ namespace {
 
 // The party skill that sets trade prices.
 constexpr int trade_skill_index = 0;
-// The consumable-amount flag of goods whose price follows what is left.
-constexpr std::uint32_t consumable_amount_flag = 0x2000000;
-
 // Floor, plus one only when the fraction is above one half.
 std::int32_t round_price(double value) {
   const double whole = std::floor(value);
@@ -39,7 +36,7 @@ float item_base_trade_value(const item& it) {
   const item_kind* k = it.get_kind();
   if (!k) return 0.0f;
   float p = static_cast<float>(k->value);
-  if ((k->flags & consumable_amount_flag) != 0) {
+  if ((k->flags & item_flag::consumable_amount) != 0) {
     const int maximum = it.get_max_ammo();
     if (maximum > 0) p = p * static_cast<float>(maximum - it.used_shots()) / static_cast<float>(maximum);
   }

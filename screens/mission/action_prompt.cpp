@@ -40,7 +40,6 @@ constexpr std::uint32_t action_colour = 0xFFFF9D10u;
 
 constexpr int prop_type_chest = 5;
 constexpr int prop_type_area_exit = 10;
-constexpr int item_type_horse = 1;
 
 float range_of(std::int32_t kind) {
   switch (kind) {
@@ -161,7 +160,7 @@ action_prompt find_action_prompt(mission& m, const agent& player, const action_p
             out.distance = (e->frame.origin - from).length();
             accepted = true;
           }
-        } else if (horse_item_type(*a) == item_type_horse && a->rider < 0 && a->is_alive() &&
+        } else if (horse_item_type(*a) == item_type::horse && a->rider < 0 && a->is_alive() &&
                    a->rider_died_state == horse_rider_loose) {
           out.kind = prompt_kind::mount;
           out.target = a->index;

@@ -16,14 +16,11 @@ int type_of(const item& it) {
   return k ? k->type() : -1;
 }
 
-bool is_ammunition(int type) { return type == 5 || type == 6 || type == 18 || type == 10; }
-bool is_shield(int type) { return type == 7; }
-bool is_weapon(int type) {
-  return type == 2 || type == 3 || type == 4 || type == 8 || type == 9 || type == 10 || type == 16 || type == 17;
-}
-bool is_kept_weapon(int type) {
-  return type == 2 || type == 3 || type == 4 || type == 8 || type == 9 || type == 16 || type == 17;
-}
+// Thrown weapons count their shots as ammunition does.
+bool is_ammunition(int type) { return item_type::is_ammunition(type) || type == item_type::thrown; }
+bool is_shield(int type) { return type == item_type::shield; }
+bool is_weapon(int type) { return item_type::is_melee_weapon(type) || item_type::is_ranged_weapon(type); }
+bool is_kept_weapon(int type) { return is_weapon(type) && type != item_type::thrown; }
 bool has_shots_left(const item& it) { return it.get_max_ammo() - it.used_shots() > 0; }
 bool valid_slot(int slot) { return slot >= 0 && slot < agent_weapon_slot_count; }
 

@@ -74,8 +74,6 @@ void tint_mark(widget& w, std::uint32_t colour) {
   if (mesh* m = w.get_mesh(slot_background)) m->color = colour;
 }
 
-bool is_ranged_type(int type) { return type == 8 || type == 9 || type == 10 || type == 16 || type == 17; }
-bool is_melee_type(int type) { return type == 2 || type == 3 || type == 4; }
 
 // The ammunition's picture and its shadow, a little larger, offset and
 // further back, in the shadow material.
@@ -251,7 +249,7 @@ void update_status_bars(mission& m, const mission_screen_state& st, mission_hud_
 
   const item weapon = get_wielded_item(*a, 0);
   const item_kind* wk = weapon.get_kind();
-  const bool uses_ammo = wk && is_ranged_type(wk->type());
+  const bool uses_ammo = wk && wk->is_ranged_weapon();
   const ammunition_info ammo = uses_ammo ? get_ammunition(*a, -1) : ammunition_info{};
   const int count = uses_ammo ? get_ammunition(*a) : -1;
   const int ammo_item = uses_ammo ? ammo.item_kind : -1;
@@ -321,11 +319,11 @@ void update_aim_indicators(mission& m, const mission_screen_state& st, const scr
   const item_kind* wk = weapon.get_kind();
   if (wk && !in.held(control::view_outfit)) {
     const int type = wk->type();
-    if (is_ranged_type(type) && g_game_options.show_targeting_reticule) {
+    if (item_type::is_ranged_weapon(type) && g_game_options.show_targeting_reticule) {
       const bool releasing = a->channels[1].action == action_couched_lance && a->channels[1].progress >= 0.1f;
       const bool in_window = a->mount < 0 || in_rider_aim_window(a->wield_mode, look_turn(*a));
       if (!releasing && in_window) target[0] = target[1] = target[2] = 0.9f;
-    } else if (is_melee_type(type) &&
+    } else if (item_type::is_melee_weapon(type) &&
                (g_game_options.show_attack_direction || g_game_options.control_attack_direction == 0)) {
       const int arrow = arrow_of_attack_direction(a->attack_direction);
       if (arrow >= 0) target[static_cast<std::size_t>(3 + arrow)] = 0.7f;

@@ -39,7 +39,7 @@ void apply_to_stack(campaign_state& game, const mission_results_context& c, cons
   const bool players = p.id == game.player_party;
   campaign_world& w = game.world;
   troop_stack& s = p.stacks[static_cast<std::size_t>(stack)];
-  const bool hero = (w.troop_flags(a.troop) & troop_flag_hero) != 0;
+  const bool hero = (w.troop_flags(a.troop) & troop_flag::hero) != 0;
   if (!hero && players && w.troop_upgrade(a.troop) > 0 && a.experience > 0) {
     const int d = w.troop_level(game.player_troop) - w.troop_level(a.troop);
     const int xp = d > 0 ? static_cast<int>(std::int64_t{a.experience} * 7 / (7 + d)) : a.experience;
@@ -86,7 +86,7 @@ void apply_mission_results(mission& m, const mission_results_context& c) {
     if (a.kind != agent_kind_human || a.state == agent_state_none || !game.is_valid_troop(a.troop)) continue;
     party* p = a.party >= 0 ? game.find_party(a.party) : nullptr;
     if (!p || a.stack < 0 || a.stack >= p->stack_count) {
-      if ((game.world.troop_flags(a.troop) & troop_flag_hero) != 0)
+      if ((game.world.troop_flags(a.troop) & troop_flag::hero) != 0)
         write_back_hero(game, a, game.find_party(game.player_party));
       continue;
     }
@@ -101,7 +101,7 @@ void apply_mission_results(mission& m, const mission_results_context& c) {
       if (!p) continue;
       for (int s = 0; s < p->stack_count; ++s) {
         const int troop = p->stacks[static_cast<std::size_t>(s)].troop;
-        if (game.is_valid_troop(troop) && (game.world.troop_flags(troop) & troop_flag_hero) != 0 &&
+        if (game.is_valid_troop(troop) && (game.world.troop_flags(troop) & troop_flag::hero) != 0 &&
             game.world.troop_health(troop) < 0.0f)
           game.world.set_troop_health(troop, 0.0f);
       }

@@ -126,24 +126,24 @@ void update_player_input(mission& m, mission_screen_state& st, const screen_inpu
   std::uint32_t bits = 0;
   if (!edit_mode) {
     const bool mounted = player->mount >= 0;
-    if (!in.key_down(k::left_shift)) bits |= input_bit::walk_fast;
+    if (!in.key_down(k::left_shift)) bits |= input_bit::full_pace;
     if (in.clicked(control::jump)) bits |= input_bit::jump;
     if (!mounted) {
-      if (in.held(control::move_forward)) bits |= input_bit::forward;
-      else if (in.held(control::move_backward)) bits |= input_bit::backward;
-      if (in.held(control::move_right)) bits |= input_bit::right;
-      else if (in.held(control::move_left)) bits |= input_bit::left;
+      if (in.held(control::move_forward)) bits |= input_bit::walk_forward;
+      else if (in.held(control::move_backward)) bits |= input_bit::walk_backward;
+      if (in.held(control::move_right)) bits |= input_bit::walk_right;
+      else if (in.held(control::move_left)) bits |= input_bit::walk_left;
       if (in.clicked(control::action) && st.prompt == prompt_kind::mount && st.prompt_in_range) {
         bits |= input_bit::mount;
         st.mount_target = st.prompt_target;
         player->mount_target = st.prompt_target;
       }
     } else {
-      if (in.clicked(control::move_forward)) bits |= input_bit::ride_start;
-      if (in.held(control::move_forward)) bits |= input_bit::ride_forward;
-      else if (in.held(control::move_backward)) bits |= input_bit::ride_backward;
-      if (in.held(control::move_right)) bits |= input_bit::ride_right;
-      else if (in.held(control::move_left)) bits |= input_bit::ride_left;
+      if (in.clicked(control::move_forward)) bits |= input_bit::spur;
+      if (in.held(control::move_forward)) bits |= input_bit::ride_faster;
+      else if (in.held(control::move_backward)) bits |= input_bit::ride_slower;
+      if (in.held(control::move_right)) bits |= input_bit::ride_turn_right;
+      else if (in.held(control::move_left)) bits |= input_bit::ride_turn_left;
       if (in.clicked(control::action) && st.prompt == prompt_kind::dismount) bits |= input_bit::dismount;
       if (in.ctrl() && in.key_clicked(k::j)) bits |= input_bit::rear;
     }

@@ -12,27 +12,6 @@ namespace hm {
 class mission;
 struct agent;
 
-// Action bits of the input block as the agent frame reads them.
-namespace input_bit {
-inline constexpr std::uint32_t forward = 0x1;
-inline constexpr std::uint32_t backward = 0x2;
-inline constexpr std::uint32_t right = 0x4;
-inline constexpr std::uint32_t left = 0x8;
-inline constexpr std::uint32_t ride_forward = 0x10;
-inline constexpr std::uint32_t ride_backward = 0x20;
-inline constexpr std::uint32_t ride_right = 0x40;
-inline constexpr std::uint32_t ride_left = 0x80;
-inline constexpr std::uint32_t attack_held = 0x100;
-inline constexpr std::uint32_t defend_held = 0x200;
-inline constexpr std::uint32_t attack_pressed = 0x400;
-inline constexpr std::uint32_t dismount = 0x10000;
-inline constexpr std::uint32_t mount = 0x20000;
-inline constexpr std::uint32_t rear = 0x40000;
-inline constexpr std::uint32_t ride_start = 0x80000;
-inline constexpr std::uint32_t jump = 0x100000;
-inline constexpr std::uint32_t walk_fast = 0x200000;
-}  // namespace input_bit
-
 // The options and states the input step reads besides the keys.
 struct player_input_settings {
   float mouse_sensitivity = 0.5f;

@@ -168,7 +168,7 @@ party_window_buttons party_window_model::refresh() {
       b.notification = "ui_party_capcity_reached";
     }
   }
-  if ((hero && side_ == 0 && mode_ != party_mode::exchange_leader) || (flags & troop_flag_fixed_in_party))
+  if ((hero && side_ == 0 && mode_ != party_mode::exchange_leader) || (flags & troop_flag::fixed_in_party))
     allowed = false;
   if (allowed) {
     b.move_enabled = true;

@@ -23,8 +23,6 @@ inline constexpr int exchange_leader = 6;  // an exchange that may take the part
 inline constexpr int exchange_no_take = 7;
 }  // namespace party_mode
 
-// Troop flag bit of troops that never change party in this screen.
-inline constexpr std::uint64_t troop_flag_fixed_in_party = 0x10000000;
 inline constexpr int party_window_entries = 512;
 
 // Prices, purses and module rules the screen asks for. The program's answer

@@ -749,8 +749,7 @@ void world_map_window::keep_up_pursuit() {
   if (!player || player->current_behaviour != behaviour::attack || player->current_target < 0) return;
   const party* target = c->state.find_party(player->current_target);
   if (!target) return;
-  constexpr std::uint32_t out_of_reach = 0x1080100;
-  if (target->visibility >= 0.01f && target->attached_to < 0 && (target->flags & out_of_reach) == 0) {
+  if (target->visibility >= 0.01f && target->attached_to < 0 && (target->flags & party_flags_invisible_to_ai) == 0) {
     apply_behaviour(*c->map.travel, *player);
     return;
   }

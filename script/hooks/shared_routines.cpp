@@ -9,7 +9,9 @@
 #include "engine/core/random.h"
 #include "script/hooks/game_hooks.h"
 #include "script/program/operand.h"
+#include "script/host/party_flags.h"
 #include "script/host/script_host.h"
+#include "script/host/troop_flags.h"
 #include "script/state/script_state.h"
 
 namespace hm {
@@ -167,7 +169,7 @@ std::int32_t get_troop_wage(std::int32_t troop) {
   if (call_game_script(game_hook_code::game_get_troop_wage, troop, host.campaign->player_party())) {
     return static_cast<std::int32_t>(g_script_state.trigger_result);
   }
-  if (host.module->troop_flags(troop) & 0x10) return 0;
+  if (host.module->troop_flags(troop) & troop_flag::hero) return 0;
   const std::int64_t level = host.module->troop_level(troop);
   return static_cast<std::int32_t>(level * level / 20 + 25);
 }
@@ -256,7 +258,7 @@ std::int32_t draw_member_count(float strength_lo, float strength_hi, std::int32_
 }
 
 float get_label_scale(std::uint64_t party_flags) {
-  switch (party_flags & 0x3000u) {
+  switch (party_flags & party_flag_label_scale) {
     case 0:
       return 0.5f;
     case 0x1000:

@@ -10,7 +10,9 @@
 #include "script/dialog/conversation.h"
 #include "script/interpreter/interpreter.h"
 #include "script/state/script_errors.h"
+#include "script/host/party_flags.h"
 #include "script/host/script_host.h"
+#include "script/host/troop_flags.h"
 #include "script/state/script_state.h"
 #include "script/hooks/shared_routines.h"
 
@@ -21,9 +23,6 @@ namespace {
 constexpr int ai_mode_travelling_to_party = 4;
 constexpr int ai_mode_engaging = 8;
 constexpr int conversation_window = 16;
-constexpr std::uint64_t party_flags_not_attackable = 0x1080100u;
-constexpr std::uint64_t troop_flag_0x4000000 = 0x4000000u;
-constexpr std::uint64_t troop_flag_0x1000000 = 0x1000000u;
 constexpr int key_code_count = 256;
 constexpr int control_count = 37;
 constexpr int equipment_slot_count = 10;
@@ -158,7 +157,7 @@ void party_attackable(operation_call& c) {
     c.result = false;
     return;
   }
-  c.result = (host().campaign->party_flags(low32(c.value[0])) & party_flags_not_attackable) == 0;
+  c.result = (host().campaign->party_flags(low32(c.value[0])) & party_flags_invisible_to_ai) == 0;
 }
 
 bool troop_holds_item(int troop, int first_slot, int end_slot, std::int64_t item) {
@@ -236,8 +235,8 @@ void register_condition_operations() {
   register_operation(opcode::player_has_item, player_has_item);
   register_operation(opcode::troop_has_item_equipped, troop_has_item_equipped);
   register_operation(opcode::troop_is_placed, troop_is_placed);
-  register_operation(opcode::troop_has_flag_0x4000000, troop_flag_test<troop_flag_0x4000000>);
-  register_operation(opcode::troop_has_flag_0x1000000, troop_flag_test<troop_flag_0x1000000>);
+  register_operation(opcode::troop_is_cheapest_first_ranged, troop_flag_test<troop_flag::cheapest_first_ranged>);
+  register_operation(opcode::troop_is_cheapest_horse, troop_flag_test<troop_flag::cheapest_horse>);
   register_operation(opcode::quest_status_bit_8, quest_status_test<8>);
   register_operation(opcode::quest_status_bit_9, quest_status_test<9>);
   register_operation(opcode::quest_status_bit_10, quest_status_test<10>);

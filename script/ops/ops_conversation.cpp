@@ -10,19 +10,19 @@
 #include "script/ops/ops_registration.h"
 #include "script/state/script_errors.h"
 #include "script/host/script_host.h"
+#include "script/host/party_flags.h"
+#include "script/host/troop_flags.h"
 #include "script/hooks/shared_routines.h"
 #include "script/host/skill_ids.h"
 
 namespace hm {
 namespace {
 
-constexpr std::uint64_t troop_flag_hero = 0x10;
-constexpr std::uint32_t stack_flag_prisoner = 0x1;
 
 const script_host& host() { return current_script_host(); }
 game_script_words& words() { return host().campaign->game_words(); }
 std::int32_t low32(std::int64_t v) { return static_cast<std::int32_t>(v); }
-bool is_hero(int troop) { return (host().module->troop_flags(troop) & troop_flag_hero) != 0; }
+bool is_hero(int troop) { return (host().module->troop_flags(troop) & troop_flag::hero) != 0; }
 
 // --- exits ---
 
@@ -121,7 +121,7 @@ std::int64_t sum_stacks(int party, Keep keep, GoOn go_on) {
   return total;
 }
 
-bool is_prisoner_stack(const script_troop_stack& s) { return (s.flags & stack_flag_prisoner) != 0; }
+bool is_prisoner_stack(const script_troop_stack& s) { return (s.flags & stack_flag_prisoners) != 0; }
 
 void party_size(operation_call& c) {
   if (!validate_party_id(c.value[1])) return;

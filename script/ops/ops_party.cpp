@@ -8,6 +8,7 @@
 #include "script/interpreter/interpreter.h"
 #include "script/ops/ops_registration.h"
 #include "script/state/script_errors.h"
+#include "script/host/party_flags.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/hooks/shared_routines.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr std::uint32_t white = 0xFFFFFFFFu;
 constexpr int party_skill_count = 42;
-constexpr std::uint64_t map_icon_mask = 0xFF;
 
 script_campaign_host& campaign() { return *current_script_host().campaign; }
 std::int32_t low32(std::int64_t v) { return static_cast<std::int32_t>(v); }
@@ -123,7 +123,7 @@ void set_map_icon(operation_call& c) {
   if (!valid_party(c.value[0]) || !validate_map_icon_id(c.value[1])) return;
   const int party = low32(c.value[0]);
   const std::uint64_t flags = campaign().party_flags(party);
-  campaign().set_party_flags(party, (flags & ~map_icon_mask) | (static_cast<std::uint64_t>(c.value[1]) & map_icon_mask),
+  campaign().set_party_flags(party, (flags & ~party_flag_icon_mask) | (static_cast<std::uint64_t>(c.value[1]) & party_flag_icon_mask),
                              true);
 }
 
@@ -134,7 +134,7 @@ void set_second_icon(operation_call& c) {
 }
 
 void map_icon(operation_call& c) {
-  if (valid_party(c.value[1])) c.store(static_cast<std::int64_t>(campaign().party_flags(low32(c.value[1])) & map_icon_mask));
+  if (valid_party(c.value[1])) c.store(static_cast<std::int64_t>(campaign().party_flags(low32(c.value[1])) & party_flag_icon_mask));
 }
 
 void add_particle_system(operation_call& c) {

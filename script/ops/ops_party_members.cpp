@@ -11,6 +11,7 @@
 #include "script/ops/ops_registration.h"
 #include "script/state/script_errors.h"
 #include "script/host/script_host.h"
+#include "script/host/troop_flags.h"
 #include "script/state/script_state.h"
 #include "script/hooks/shared_routines.h"
 
@@ -18,7 +19,6 @@ namespace hm {
 namespace {
 
 constexpr std::uint32_t white = 0xFFFFFFFFu;
-constexpr std::uint64_t troop_flag_hero = 0x10;
 constexpr int mission_team_count = 8;
 
 const script_host& host() { return current_script_host(); }
@@ -26,7 +26,7 @@ script_campaign_host& campaign() { return *host().campaign; }
 game_script_words& words() { return campaign().game_words(); }
 std::int32_t low32(std::int64_t v) { return static_cast<std::int32_t>(v); }
 std::int32_t clamp32(std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
-bool is_hero(int troop) { return (host().module->troop_flags(troop) & troop_flag_hero) != 0; }
+bool is_hero(int troop) { return (host().module->troop_flags(troop) & troop_flag::hero) != 0; }
 
 void tell(std::string_view key, std::initializer_list<format_arg> args) {
   const ruv_string text = format_ui_text(key, args);

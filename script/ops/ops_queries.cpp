@@ -13,6 +13,7 @@
 #include "script/interpreter/interpreter.h"
 #include "script/ops/ops_registration.h"
 #include "script/state/script_errors.h"
+#include "script/host/item_flags.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/hooks/shared_routines.h"
@@ -22,8 +23,6 @@ namespace {
 
 constexpr std::uint32_t quest_offerable = 0x2;   // flags bit 1
 constexpr std::uint32_t quest_running = 0x100;   // state word bit 8
-constexpr std::uint32_t item_merchandise = 0x10000;
-constexpr std::uint32_t item_not_for_sale = 0x1000;
 constexpr int quest_pick_draws = 1000;
 constexpr int party_pick_draws = 100000;
 // Item kinds drawn before a pick gives up (no kind of the types may be for
@@ -80,9 +79,9 @@ std::int32_t pick_random_item_of_types(int a, int b, int c, int d) {
   for (int draw = 0; draw < item_pick_draws; ++draw) {
     const int kind = random_below(kinds);
     const std::uint32_t flags = module().item_kind_flags(kind);
-    const int type = static_cast<int>(flags & 0xFF);
+    const int type = static_cast<int>(flags & item_flag::type_mask);
     if (type != a && type != b && type != c && type != d) continue;
-    if (!(flags & item_merchandise) || (flags & item_not_for_sale)) continue;
+    if (!(flags & item_flag::merchandise) || (flags & item_flag::unique)) continue;
     const int price = std::max(0, module().item_kind_value(kind)) + 200;
     if (random_below(price) < level * 30 + 200) return kind;
   }

@@ -11,7 +11,9 @@
 #include "script/interpreter/interpreter.h"
 #include "script/ops/ops_registration.h"
 #include "script/state/script_errors.h"
+#include "script/host/item_flags.h"
 #include "script/host/script_host.h"
+#include "script/host/troop_flags.h"
 #include "script/state/script_state.h"
 #include "script/hooks/shared_routines.h"
 #include "script/host/skill_ids.h"
@@ -19,9 +21,6 @@
 namespace hm {
 namespace {
 
-constexpr std::uint64_t troop_flag_hero = 0x10;
-constexpr std::uint64_t troop_flag_0x1000 = 0x1000;
-constexpr std::uint64_t skin_bits = 0xF;
 constexpr int attribute_count = 4;
 constexpr int proficiency_count = 7;
 constexpr int max_weapon_points = 99;
@@ -55,18 +54,19 @@ void set_skin(operation_call& c) {
   if (!validate_troop_id(c.value[0])) return;
   const int troop = low32(c.value[0]);
   const std::int64_t skin = std::clamp<std::int64_t>(c.value[1], 0, std::max(0, module().skin_count() - 1));
-  module().set_troop_flags(troop, (module().troop_flags(troop) & ~skin_bits) | static_cast<std::uint64_t>(skin & 15));
+  module().set_troop_flags(troop, (module().troop_flags(troop) & ~troop_flag::skin_mask) |
+                                      (static_cast<std::uint64_t>(skin) & troop_flag::skin_mask));
 }
 
 void store_skin(operation_call& c) {
   if (!validate_troop_id(c.value[1])) return;
-  c.store(static_cast<std::int64_t>(module().troop_flags(low32(c.value[1])) & skin_bits));
+  c.store(static_cast<std::int64_t>(module().troop_flags(low32(c.value[1])) & troop_flag::skin_mask));
 }
 
 // An invalid troop is reported and, as for every operation whose id check
 // fails, the test counts as true.
 void troop_is_hero(operation_call& c) {
-  if (validate_troop_id(c.value[0])) c.result = (module().troop_flags(low32(c.value[0])) & troop_flag_hero) != 0;
+  if (validate_troop_id(c.value[0])) c.result = (module().troop_flags(low32(c.value[0])) & troop_flag::hero) != 0;
 }
 
 void troop_is_wounded(operation_call& c) {
@@ -77,7 +77,7 @@ void set_troop_flag_0x1000(operation_call& c) {
   if (!validate_troop_id(c.value[0])) return;
   const int troop = low32(c.value[0]);
   const std::uint64_t flags = module().troop_flags(troop);
-  module().set_troop_flags(troop, c.value[1] != 0 ? flags & ~troop_flag_0x1000 : flags | troop_flag_0x1000);
+  module().set_troop_flags(troop, c.value[1] != 0 ? flags & ~troop_flag::keep_face : flags | troop_flag::keep_face);
 }
 
 // --- development ---
@@ -162,7 +162,7 @@ void store_upgrade_troop(operation_call& c) {
 }
 
 void store_item_type(operation_call& c) {
-  if (validate_item_kind_id(c.value[1])) c.store(module().item_kind_flags(low32(c.value[1])) & 0xFF);
+  if (validate_item_kind_id(c.value[1])) c.store(module().item_kind_flags(low32(c.value[1])) & item_flag::type_mask);
 }
 
 // --- the inventory ---

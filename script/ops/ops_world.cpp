@@ -14,6 +14,7 @@
 #include "script/interpreter/interpreter.h"
 #include "script/ops/ops_registration.h"
 #include "script/state/script_errors.h"
+#include "script/host/party_flags.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/hooks/shared_routines.h"
@@ -45,8 +46,6 @@ float hundredths(std::int64_t v) { return static_cast<float>(v) * 0.01f; }
 
 // --- parties ---
 
-constexpr std::uint64_t party_flag_hidden = 0x100;
-constexpr std::uint64_t party_flag_limits = 0x100000;
 // What a troop's own party does on the map.
 constexpr int troop_party_behaviour = 6;
 

@@ -59,8 +59,8 @@ namespace hm {
   X(player_has_item, 150)                                                                                     \
   X(troop_has_item_equipped, 151)                                                                             \
   X(troop_is_placed, 152)                                                                                     \
-  X(troop_has_flag_0x4000000, 153)                                                                            \
-  X(troop_has_flag_0x1000000, 154)                                                                            \
+  X(troop_is_cheapest_first_ranged, 153)                                                                      \
+  X(troop_is_cheapest_horse, 154)                                                                             \
   X(quest_status_bit_8, 200)                                                                                  \
   X(quest_status_bit_9, 201)                                                                                  \
   X(quest_status_bit_10, 202)                                                                                 \

@@ -1,6 +1,7 @@
 #include "script/state/script_text_source.h"
 
 #include "script/host/script_host.h"
+#include "script/host/troop_flags.h"
 #include "script/program/operand.h"
 #include "script/state/script_state.h"
 
@@ -46,7 +47,7 @@ int script_text_token_source::player_troop_type() const {
   const script_host& host = current_script_host();
   const int troop = host.campaign->player_troop();
   if (troop < 0) return 0;
-  return static_cast<int>(host.module->troop_flags(troop) & 0xF);
+  return static_cast<int>(host.module->troop_flags(troop) & troop_flag::skin_mask);
 }
 
 }  // namespace hm

@@ -62,7 +62,7 @@ class StartedGame : public test::started_game {
     party* player = st.find_party(st.player_party);
     ASSERT_NE(player, nullptr);
     for (int t = 0; t < st.world.troop_count() && (hero < 0 || regular < 0); ++t) {
-      const bool is_hero = (st.world.troop_flags(t) & troop_flag_hero) != 0;
+      const bool is_hero = (st.world.troop_flags(t) & troop_flag::hero) != 0;
       if (is_hero && hero < 0 && t != st.player_troop) hero = t;
       if (!is_hero && regular < 0) regular = t;
     }

@@ -172,7 +172,7 @@ TEST_F(MapEncounter, TheEveningReportOfDesertersShowsOverTheMap) {
   // Far more men than the leader can keep, in low spirits.
   int regular = -1;
   for (int t = 0; t < st.world.troop_count() && regular < 0; ++t)
-    if ((st.world.troop_flags(t) & troop_flag_hero) == 0) regular = t;
+    if ((st.world.troop_flags(t) & troop_flag::hero) == 0) regular = t;
   ASSERT_GE(regular, 0);
   ASSERT_GE(player->add_troop_stack(st, regular, 200, 0, 0, true), 1);
   player->morale = 0.0f;

@@ -54,16 +54,16 @@ std::unique_ptr<mesh> item_mesh_copy(const item& it) {
 frame preview_turn(int type) {
   frame f = frame::identity();
   switch (type) {
-    case 1: f.rotate_x(-pi / 2.0f); f.rotate_z(pi / 2.0f); break;
-    case 2: case 3: case 4: f.rotate_z(-pi / 4.0f); break;
-    case 5: case 6: case 10: f.rotate_z(pi / 4.0f); break;
-    case 7: f.rotate_z(pi / 2.0f); break;
-    case 8: f.rotate_z(3.0f * pi / 4.0f); break;
-    case 9: f.rotate_y(pi / 2.0f); f.rotate_x(-2.3561945f); break;
-    case 11: f.rotate_x(-1.2566371f); f.rotate_z(pi / 4.0f); break;
-    case 12: f.rotate_y(-0.47123894f); f.rotate_x(0.62831855f); break;
-    case 13: f.rotate_x(-pi / 2.0f); f.rotate_z(pi); break;
-    case 14: f.rotate_x(-pi / 2.0f); f.rotate_z(2.6703539f); f.rotate_x(-0.31415927f); break;
+    case item_type::horse: f.rotate_x(-pi / 2.0f); f.rotate_z(pi / 2.0f); break;
+    case item_type::one_handed: case item_type::two_handed: case item_type::polearm: f.rotate_z(-pi / 4.0f); break;
+    case item_type::arrows: case item_type::bolts: case item_type::thrown: f.rotate_z(pi / 4.0f); break;
+    case item_type::shield: f.rotate_z(pi / 2.0f); break;
+    case item_type::bow: f.rotate_z(3.0f * pi / 4.0f); break;
+    case item_type::crossbow: f.rotate_y(pi / 2.0f); f.rotate_x(-2.3561945f); break;
+    case item_type::goods: f.rotate_x(-1.2566371f); f.rotate_z(pi / 4.0f); break;
+    case item_type::head_armor: f.rotate_y(-0.47123894f); f.rotate_x(0.62831855f); break;
+    case item_type::body_armor: f.rotate_x(-pi / 2.0f); f.rotate_z(pi); break;
+    case item_type::foot_armor: f.rotate_x(-pi / 2.0f); f.rotate_z(2.6703539f); f.rotate_x(-0.31415927f); break;
     case 20: f.rotate_x(-0.62831855f); f.rotate_z(-0.47123894f); break;
     default: break;
   }
@@ -124,7 +124,7 @@ std::unique_ptr<mesh> create_item_preview_mesh(const item& it, float size) {
   out->translate(-(box.min + box.max) * 0.5f);
 
   float factor = 1.0f;
-  if (type == 2 || type == 3 || type == 4)
+  if (item_type::is_melee_weapon(type))
     factor = std::clamp(static_cast<float>(k->weapon_length) * 0.00625f + 0.3f, 0.5f, 1.0f);
   // Pictures lie in the x-y plane of the interface; z is depth.
   const float extent = std::max(box.max.x - box.min.x, box.max.y - box.min.y);

@@ -69,7 +69,7 @@ TEST_F(PartyLifecycleTest, CreatesPartiesFromTemplates) {
   EXPECT_EQ(game.create_party(0.0f, 0.0f, -1), -1);
 
   fake_troop lord;
-  lord.flags = troop_flag_hero;
+  lord.flags = troop_flag::hero;
   lord.name = "Lord Ansel";
   lord.faction = 6;
   const int l = world.add(lord);

@@ -15,14 +15,14 @@ class PartyRecoveryTest : public ::testing::Test, public campaign_fixture {
  protected:
   PartyRecoveryTest() {
     fake_troop player;
-    player.flags = troop_flag_hero;
+    player.flags = troop_flag::hero;
     player.health = 100.0f;  // above its maximum of 10 + 35
     game.player_troop = world.add(player);
     regular = world.add_regular();
     bread = static_cast<int>(world.item_kinds.size());
     world.item_kinds.push_back({11, 10, 50});
     horse = static_cast<int>(world.item_kinds.size());
-    world.item_kinds.push_back({item_type_horse, 0, 0, 60});
+    world.item_kinds.push_back({item_type::horse, 0, 0, 60});
     party& p = new_party();
     p.add_troop_stack(game, game.player_troop, 1, 0, 0, true);
     game.player_party = p.id;
@@ -58,7 +58,7 @@ TEST_F(PartyRecoveryTest, NoHealingInBattleNorAttachedToABattle) {
 
 TEST_F(PartyRecoveryTest, HeroesHealUpToTheirMaximum) {
   fake_troop knight;
-  knight.flags = troop_flag_hero;
+  knight.flags = troop_flag::hero;
   knight.strength = 12;
   knight.skills[36] = 20;  // capped at the skill's maximum of 10
   knight.health = 60.0f;

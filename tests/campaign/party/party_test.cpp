@@ -91,7 +91,7 @@ TEST_F(PartyTest, StackLimitAndCompanionLimits) {
   // Under flag 0x100000 the leader's leadership sets the room:
   // 2 x 5 + 5 + 1 = 16 companions, prisoner management 1 x 5 = 5 prisoners.
   fake_troop leader;
-  leader.flags = troop_flag_hero;
+  leader.flags = troop_flag::hero;
   leader.skills[1] = 2;
   leader.skills[2] = 1;
   leader.companion_bonus = 1;
@@ -192,7 +192,7 @@ TEST_F(PartyTest, RemoveEmptyStacksAndClamp) {
 
 TEST_F(PartyTest, PartySkillIsTheBestAbleHeroPlusTheLeadersBonus) {
   fake_troop leader;
-  leader.flags = troop_flag_hero;
+  leader.flags = troop_flag::hero;
   leader.skills[11] = 3;
   fake_troop expert = leader;
   expert.skills[11] = 6;
@@ -268,7 +268,7 @@ TEST_F(PartyTest, ExperienceMakesTroopsReadyToUpgrade) {
 TEST_F(PartyTest, StrengthAndVisibility) {
   const int foot = world.add_regular(8);
   fake_troop rider;
-  rider.flags = troop_flag_mounted;
+  rider.flags = troop_flag::mounted;
   const int horse = world.add(rider);
   const int hero = world.add_hero(3);
   const int hurt = world.add_hero(3, 1.0f);

@@ -117,7 +117,7 @@ TEST_F(PartyWindowTest, AFullDestinationRefusesTheTroopAndChangesNothing) {
 
 TEST_F(PartyWindowTest, ScatteringReleasesRegularsTogetherAndEachHeroAlone) {
   fake_troop captive;
-  captive.flags = troop_flag_hero;
+  captive.flags = troop_flag::hero;
   captive.name = "Sir Edric";
   const int hero_prisoner = world.add(captive);
   captive.name = "Dame Ysolde";

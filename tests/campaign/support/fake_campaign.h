@@ -55,7 +55,7 @@ class fake_world final : public campaign_world {
   }
   int add_hero(int level = 0, float health = 50.0f) {
     fake_troop t;
-    t.flags = troop_flag_hero;
+    t.flags = troop_flag::hero;
     t.level = level;
     t.health = health;
     return add(t);

@@ -69,8 +69,8 @@ class Duel : public ::testing::Test {
         agent_get_ai_input(*x, x->input);
         const std::uint32_t bits = x->input.action_flags;
         record& r = x == a ? ra : rb;
-        if ((bits & input_attack_held) != 0) ++r.attack;
-        if ((bits & input_attack_pressed) != 0) ++r.newly_pressed;
+        if ((bits & input_bit::attack_held) != 0) ++r.attack;
+        if ((bits & input_bit::attack_pressed) != 0) ++r.newly_pressed;
         if ((bits & 0x1u) != 0) ++r.forward;
       }
     }
@@ -118,12 +118,12 @@ TEST_F(Duel, NoTargetNoWeaponMeansNoPressAndAHeldAttackIsCancelled) {
   place(1.5f);
   b->state = agent_state_dead;
   ai_combat_words words;
-  words.previous_action_flags = input_attack_held;
+  words.previous_action_flags = input_bit::attack_held;
   a->ai.combat_target = b->index;
   a->ai.permission = fight_permitted;
   a->ai.combat_state = 3;
   agent_ai_fight(m, *a, words);
-  EXPECT_EQ(a->ai.action_flags, input_attack_held | input_defend_held);
+  EXPECT_EQ(a->ai.action_flags, input_bit::attack_held | input_bit::defend_held);
   EXPECT_EQ(a->ai.combat_state, 0);
 }
 

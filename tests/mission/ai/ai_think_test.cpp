@@ -81,7 +81,7 @@ class AiThink : public ::testing::Test {
 
 TEST_F(AiThink, PassesRunOnTheirTimersAndPressesArriveAfterTheDelay) {
   // Nothing has elapsed: only the combat pass (greater or equal) runs.
-  passes.delayed = input_attack_held;
+  passes.delayed = input_bit::attack_held;
   passes.immediate = 0x1;
   services.draws = {0, 0};  // combat period u, delay u: 0.1 s without a troop
   agent_ai_think(m, *a, 0.0f, passes);
@@ -102,9 +102,9 @@ TEST_F(AiThink, PassesRunOnTheirTimersAndPressesArriveAfterTheDelay) {
   EXPECT_EQ(block.action_flags, 0x1u);
   advance(0.001f);
   agent_get_ai_input(*a, block);
-  EXPECT_EQ(block.action_flags, 0x1u | input_attack_held | input_attack_pressed);
+  EXPECT_EQ(block.action_flags, 0x1u | input_bit::attack_held | input_bit::attack_pressed);
   agent_get_ai_input(*a, block);  // held, but pressed only once
-  EXPECT_EQ(block.action_flags, 0x1u | input_attack_held);
+  EXPECT_EQ(block.action_flags, 0x1u | input_bit::attack_held);
 
   // A second later every timer is due; the combat pass sees its last presses.
   advance(1.0f);
@@ -113,7 +113,7 @@ TEST_F(AiThink, PassesRunOnTheirTimersAndPressesArriveAfterTheDelay) {
   EXPECT_EQ(passes.choices, 1);
   EXPECT_EQ(passes.movements, 1);
   EXPECT_EQ(passes.combats, 2);
-  EXPECT_EQ(passes.seen_previous, input_attack_held);
+  EXPECT_EQ(passes.seen_previous, input_bit::attack_held);
   EXPECT_NEAR(a->ai.retarget_period, 5.0f, 1e-6f);
   EXPECT_NEAR(a->ai.movement_period, 0.5f, 1e-6f);
 }
@@ -156,14 +156,14 @@ TEST_F(AiThink, APressWaitsBehindAnOlderOneNotYetDue) {
 TEST_F(AiThink, AnAgentOutOfPlayThinksNothingButStillReceivesDuePresses) {
   a->state = agent_state_none;
   a->ai.current_input.action_flags = 0x40;
-  a->ai.delayed_inputs.push_back({agent_input{input_attack_held, 0, {0, 1, 0}, 0}, 0});
+  a->ai.delayed_inputs.push_back({agent_input{input_bit::attack_held, 0, {0, 1, 0}, 0}, 0});
   advance(1.0f);
   agent_ai_think(m, *a, 0.0f, passes);
   EXPECT_EQ(passes.combats + passes.movements + passes.choices, 0);
   EXPECT_EQ(a->ai.current_input.action_flags, 0u);
   agent_input block;
   agent_get_ai_input(*a, block);
-  EXPECT_EQ(block.action_flags, input_attack_held | input_attack_pressed);
+  EXPECT_EQ(block.action_flags, input_bit::attack_held | input_bit::attack_pressed);
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ TEST(HeadlessAnimation, WalkersAndRidersTakeThePosesOfTheirActions) {
   // block is the AI's); the horse acts on its rider's block.
   walker.controller = agent_controller_player;
   rider.controller = agent_controller_player;
-  walker.input.action_flags = input_bit::forward;
-  rider.input.action_flags = input_bit::throttle;
+  walker.input.action_flags = input_bit::walk_forward;
+  rider.input.action_flags = input_bit::ride_faster;
 
   const skeleton_instance& walking = *walker.agent_entity->animated_skeleton;
   quaternion earlier;

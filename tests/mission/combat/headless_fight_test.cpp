@@ -78,7 +78,7 @@ void scripted_weapon_use(mission& m, agent& a, float dt, std::ostringstream& log
   mission_combat_random random(m.services());
   action_channel& upper = a.channels[1];
   if (a.attack_state == 0) {
-    if ((a.input.action_flags & input_attack_held) == 0) return;
+    if ((a.input.action_flags & input_bit::attack_held) == 0) return;
     attack_choice_inputs in;
     const attack_choice c = choose_attack_actions(
         in, [](int, int d) { return attack_action_ids{160 + 3 * d, 161 + 3 * d, 162 + 3 * d}; }, random);
@@ -176,7 +176,7 @@ fight_end fight(std::uint32_t seed) {
     a.wielded_slots = {0, -1};
     // Scripted input: the AI does not drive these two.
     a.controller = agent_controller_player;
-    a.input.action_flags = input_attack_held;
+    a.input.action_flags = input_bit::attack_held;
   }
 
   std::ostringstream log;

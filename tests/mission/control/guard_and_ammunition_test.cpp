@@ -295,7 +295,7 @@ TEST_F(WeaponUse, TheWeaponUseOfAFrameTurnsOnlyARisingGuard) {
   scripted_combat_random random({});
   for (const bool held_up : {true, false}) {
     SCOPED_TRACE(held_up);
-    a.input.action_flags = input_defend_held;
+    a.input.action_flags = input_bit::defend_held;
     a.defend_state = 1;
     a.defend_action = 214;
     a.defend_hold_action = 215;

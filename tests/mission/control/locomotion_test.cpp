@@ -89,17 +89,17 @@ TEST_F(Locomotion, WithoutInputTheVelocityFallsByTheAccelerationLimit) {
 
 TEST_F(Locomotion, BackwardsIsSlowAndNeverARun) {
   agent& a = human();
-  run(a, input_bit::backward, 0.2f);
+  run(a, input_bit::walk_backward, 0.2f);
   // 0.7 x 0.7 of full pace, 2.8 m/s, and 0.8 for going backwards.
   EXPECT_NEAR(a.forward_speed, -0.49f * 2.8f * 0.8f, 1e-5f);
   EXPECT_EQ(a.channels[0].requested_action, 13);
   agent& b = human();
-  run(b, input_bit::backward | full, 0.2f);
+  run(b, input_bit::walk_backward | full, 0.2f);
   EXPECT_NEAR(b.forward_speed, -0.7f * 2.8f * 0.8f, 1e-5f);
   agent& fast = human();
   fast.forward_speed = -3.0f;
   fast.gait_state = 2;
-  run(fast, input_bit::backward | full, 0.01f);
+  run(fast, input_bit::walk_backward | full, 0.01f);
   EXPECT_EQ(fast.gait_state & 7u, 1u);
   EXPECT_EQ(fast.channels[0].requested_action, 13);
   EXPECT_NEAR(fast.anim_speed_ratio, 2.9f / 1.5f, 1e-4f);
@@ -115,18 +115,18 @@ TEST_F(Locomotion, ActionsByDirectionStanceAndGait) {
     int action;
   };
   const row rows[] = {
-      {input_bit::forward | full, -1, 17},       {input_bit::forward | full, sword, 18},
-      {input_bit::forward | full, crossbow, 19}, {input_bit::forward | full, greatsword, 20},
-      {input_bit::side_plus | full, -1, 57},     {input_bit::side_plus | full, sword, 58},
-      {input_bit::side_minus | full, crossbow, 64},
-      {input_bit::forward | input_bit::side_plus | full, -1, 21},
-      {input_bit::forward | input_bit::side_minus | full, greatsword, 28},
-      {input_bit::forward, -1, 99},  // walking with empty hands: the agent's own walk
-      {input_bit::forward, sword, 10},
-      {input_bit::side_plus, greatsword, 35},
-      {input_bit::forward | input_bit::side_plus, crossbow, 44},
-      {input_bit::backward | input_bit::side_plus, sword, 54},
-      {input_bit::backward | input_bit::side_minus, -1, 49},
+      {input_bit::walk_forward | full, -1, 17},       {input_bit::walk_forward | full, sword, 18},
+      {input_bit::walk_forward | full, crossbow, 19}, {input_bit::walk_forward | full, greatsword, 20},
+      {input_bit::walk_right | full, -1, 57},     {input_bit::walk_right | full, sword, 58},
+      {input_bit::walk_left | full, crossbow, 64},
+      {input_bit::walk_forward | input_bit::walk_right | full, -1, 21},
+      {input_bit::walk_forward | input_bit::walk_left | full, greatsword, 28},
+      {input_bit::walk_forward, -1, 99},  // walking with empty hands: the agent's own walk
+      {input_bit::walk_forward, sword, 10},
+      {input_bit::walk_right, greatsword, 35},
+      {input_bit::walk_forward | input_bit::walk_right, crossbow, 44},
+      {input_bit::walk_backward | input_bit::walk_right, sword, 54},
+      {input_bit::walk_backward | input_bit::walk_left, -1, 49},
   };
   for (const row& r : rows) {
     agent& a = human();
@@ -172,7 +172,7 @@ TEST_F(Locomotion, AHighPriorityLowerBodyActionFreezesTheAgent) {
   a.side_speed = 1.0f;
   a.channels[0].action = a.channels[0].requested_action = 79;
   a.channels[0].flags = 64u | channel_flag_keep;
-  run(a, input_bit::forward | full | input_bit::jump, 0.1f);
+  run(a, input_bit::walk_forward | full | input_bit::jump, 0.1f);
   EXPECT_EQ(a.forward_speed, 0.0f);
   EXPECT_EQ(a.side_speed, 0.0f);
   EXPECT_EQ(a.channels[0].requested_action, 79);
@@ -317,7 +317,7 @@ TEST_F(Locomotion, RidersFollowTheirHorse) {
   horse.gait_state = gait_forward;
   horse.forward_speed = 5.0f;
   rider.channels = {};
-  run(rider, input_bit::halt, 0.05f);
+  run(rider, input_bit::spur, 0.05f);
   EXPECT_EQ(rider.channels[0].requested_action, 74);
 }
 
@@ -329,26 +329,26 @@ TEST_F(Locomotion, HorseThrottleBrakeAndBacking) {
   horse.horse_item = courser;
   horse.gait_state = 1;  // standing
   // From rest, the throttle starts at (maneuver - 1) x 0.04 without a rider.
-  run(horse, input_bit::throttle, 0.05f);
+  run(horse, input_bit::ride_faster, 0.05f);
   EXPECT_NEAR(horse.forward_speed, 39.0f * 0.04f, 1e-5f);
   EXPECT_NE(horse.gait_state & gait_forward, 0u);
   EXPECT_EQ(horse.gait_state & 7u, 2u);
   EXPECT_EQ(horse.channels[0].requested_action, 407);
-  for (int i = 0; i < 400; ++i) run(horse, input_bit::throttle, 0.05f);
+  for (int i = 0; i < 400; ++i) run(horse, input_bit::ride_faster, 0.05f);
   // Capped at (speed + 1) x 0.19 x (1 + 0.02 x 5).
   EXPECT_NEAR(horse.forward_speed, 41.0f * 0.19f * 1.1f, 1e-3f);
   EXPECT_EQ(horse.gait_state & 7u, 5u);
   EXPECT_EQ(horse.channels[0].requested_action, 410);
   EXPECT_NEAR(horse.anim_speed_ratio, horse.forward_speed / 5.0f, 1e-5f);
   // Braking below 0.9 stops it; the brake from rest backs it.
-  while (horse.forward_speed > 0.0f) run(horse, input_bit::brake, 0.05f);
+  while (horse.forward_speed > 0.0f) run(horse, input_bit::ride_slower, 0.05f);
   EXPECT_EQ(horse.forward_speed, 0.0f);
   EXPECT_EQ(horse.gait_state & (gait_forward | gait_backing), 0u);
-  run(horse, input_bit::brake, 0.05f);
+  run(horse, input_bit::ride_slower, 0.05f);
   EXPECT_FLOAT_EQ(horse.forward_speed, -0.9f);
   EXPECT_NE(horse.gait_state & gait_backing, 0u);
   EXPECT_EQ(horse.channels[1].requested_action, 417);
-  for (int i = 0; i < 100; ++i) run(horse, input_bit::brake, 0.05f);
+  for (int i = 0; i < 100; ++i) run(horse, input_bit::ride_slower, 0.05f);
   EXPECT_FLOAT_EQ(horse.forward_speed, -1.0f);
   EXPECT_EQ(horse.channels[0].requested_action, 411);
 }
@@ -375,15 +375,15 @@ TEST_F(Locomotion, HorseRearsAndJumps) {
 TEST_F(Locomotion, AStandingHorseTurnsOnTheSpot) {
   const int courser = add_item_kind(item_type::horse);
   g_item_kinds[static_cast<std::size_t>(courser)].speed_rating = 40;
-  for (std::uint32_t bit : {input_bit::turn_minus, input_bit::turn_plus}) {
+  for (std::uint32_t bit : {input_bit::ride_turn_right, input_bit::ride_turn_left}) {
     agent& horse = fixture.add_agent(m, agent_kind_horse);
     horse.horse_item = courser;
     horse.gait_state = 1;
     run(horse, bit, 0.1f);
     // (maneuver + 1) / max(speed, 4) x the input x 0.1 s.
-    const float sign = bit == input_bit::turn_minus ? -1.0f : 1.0f;
+    const float sign = bit == input_bit::ride_turn_right ? -1.0f : 1.0f;
     EXPECT_NEAR(horse.turn_rate, sign * 41.0f / 4.0f * 0.1f, 1e-4f);
-    const int expected = bit == input_bit::turn_minus ? 415 : 416;
+    const int expected = bit == input_bit::ride_turn_right ? 415 : 416;
     EXPECT_EQ(horse.channels[0].requested_action, expected);
     EXPECT_EQ(horse.channels[1].requested_action, expected);
     EXPECT_NEAR(horse.body_frame.rot.f.x, -std::sin(horse.turn_rate * 0.1f), 1e-4f);

@@ -495,10 +495,10 @@ TEST_F(Movement, FrameOfZeroLengthRunsNoBlowAndARiderFollowsItsMount) {
   rider.mount = horse.index;
   // Driven by its input block (an AI rider's block is the AI's).
   rider.controller = agent_controller_player;
-  rider.input.action_flags = input_attack_held;
+  rider.input.action_flags = input_bit::attack_held;
   agent_frame(m, rider, 0.1f, random);
   EXPECT_EQ(rider.position().y, 0.0f);  // no step of its own
-  EXPECT_EQ(horse.input.action_flags, input_attack_held);
+  EXPECT_EQ(horse.input.action_flags, input_bit::attack_held);
   agent_frame(m, horse, 0.1f, random);
   agent_post_frame(m, rider, 0.1f, random);
   EXPECT_EQ(rider.position().x, horse.position().x);

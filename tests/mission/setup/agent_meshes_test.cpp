@@ -136,7 +136,7 @@ TEST(AgentMeshes, SkinBodyOrLongBodyItemCoversTheLegs) {
     for (const char* n : {"hand_l", "hand_r", "calf_l", "calf_r"}) EXPECT_TRUE(has(all, n)) << n;
   }
   {
-    const extra_kind robe("itm_padded_tunic", item_kind_flag_covers_legs);
+    const extra_kind robe("itm_padded_tunic", item_flag::covers_legs);
     dressed d;
     dress(d, -1, robe.index);
     EXPECT_TRUE(d.sums.legs_covered);
@@ -145,7 +145,7 @@ TEST(AgentMeshes, SkinBodyOrLongBodyItemCoversTheLegs) {
 }
 
 TEST(AgentMeshes, ClosedHelmetHidesFaceHairAndBeard) {
-  const extra_kind helm("itm_leather_cap", item_kind_flag_closed_helmet);
+  const extra_kind helm("itm_leather_cap", item_flag::hero_forbidden);
   dressed d;
   dress(d, helm.index, -1);
   const std::vector<std::string> head = names_on_bone(d.skel, agent_bone_head);
@@ -252,7 +252,7 @@ TEST(AgentMeshes, OpenHelmetIsShapedToTheHeadAClosedOneIsNot) {
     vec3 want[3];
   };
   for (const row& r : {row{"open", 0u, {{0.13f, 0.0f, 0.0f}, {-0.12f, 0.0f, 0.01f}, {0.0f, 0.01f, 0.27f}}},
-                       row{"closed", item_kind_flag_closed_helmet,
+                       row{"closed", item_flag::hero_forbidden,
                            {{0.12f, 0.0f, 0.0f}, {-0.11f, 0.0f, 0.01f}, {0.0f, 0.01f, 0.25f}}}}) {
     SCOPED_TRACE(r.what);
     const extra_kind helm("itm_leather_cap", r.flags);

@@ -52,7 +52,7 @@ class TroopChoice : public ::testing::Test {
     c.game.player_troop = hero;
     foot = c.world.add_regular();
     test::fake_troop rider;
-    rider.flags = troop_flag_mounted_only;
+    rider.flags = troop_flag::cheapest_horse;
     mounted = c.world.add(rider);
     wounded_hero = c.world.add_hero(0, 1.0f);
   }

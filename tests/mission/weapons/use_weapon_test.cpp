@@ -96,8 +96,8 @@ TEST_F(weapon_use_machine, ReadyingASwing) {
     std::vector<request> asked;
     float power_after;
   };
-  const std::uint32_t attack = input_attack_held;
-  const std::uint32_t defend = input_defend_held;
+  const std::uint32_t attack = input_bit::attack_held;
+  const std::uint32_t defend = input_bit::defend_held;
   const row rows[] = {
       // Let go before the ready action is through: the swing waits for it.
       {"early release", item_type::one_handed, 0, ready, 0.5f, release, 0.5f, attack_readying, {}, 0.5f},
@@ -229,7 +229,7 @@ TEST_F(weapon_use_machine, ABusyBodyNeitherAttacksNorDefends) {
     a.channels[0].flags = r.lower_priority;
     playing(a, ready, 0.5f);
     a.channels[1].flags = r.upper_priority;
-    step(a, input_attack_held | input_defend_held);
+    step(a, input_bit::attack_held | input_bit::defend_held);
     EXPECT_EQ(a.attack_state, attack_idle);
     if (r.busy) {
       EXPECT_EQ(a.defend_state, 0);
@@ -313,7 +313,7 @@ TEST_F(ranged_machine, PressingAttackAimsReloadsOrSaysWhyNot) {
     if (r.mounted) a.mount = 99;
     a.wield_mode = -1;
     a.agent_hit = a.scene_hit = 1;
-    step(a, input_attack_held | input_attack_pressed);
+    step(a, input_bit::attack_held | input_bit::attack_pressed);
     EXPECT_EQ(a.attack_state, r.state);
     if (r.action >= 0) {
       EXPECT_EQ(requests, (std::vector<request>{{r.action, 0x140003Cu}}));
@@ -356,7 +356,7 @@ TEST_F(ranged_machine, ABowDrawsWithItsAimAndLoosesTheArrowItHeld) {
   const row rows[] = {{0.3f, 0.0f}, {0.46f, 0.0f}, {0.66f, 50.0f}, {0.86f, 100.0f}, {0.99f, 100.0f}};
   for (const row& r : rows) {
     playing(a, ready, r.progress);
-    step(a, input_attack_held);
+    step(a, input_bit::attack_held);
     EXPECT_EQ(a.attack_state, attack_readying);
     EXPECT_NEAR(bow.meshes[0]->anim_time, r.draw, 1e-3f) << r.progress;
     // An arrow is on the string while there are arrows to shoot.
@@ -432,7 +432,7 @@ TEST_F(ranged_machine, AFreshCrossbowIsLoadedAndAimsWithoutFurtherBolts) {
   crossbow.meshes[0]->add_vertex_anim_key(0, vertex_anim_key{});
   crossbow.meshes[0]->add_vertex_anim_key(100, vertex_anim_key{});
   a.release_action = release;
-  step(a, input_attack_held | input_attack_pressed);
+  step(a, input_bit::attack_held | input_bit::attack_pressed);
   EXPECT_EQ(a.attack_state, attack_readying);
   EXPECT_EQ(a.wield_mode, 4);
   EXPECT_FLOAT_EQ(crossbow.meshes[0]->anim_time, 100.0f);
@@ -442,7 +442,7 @@ TEST_F(ranged_machine, AFreshCrossbowIsLoadedAndAimsWithoutFurtherBolts) {
   EXPECT_EQ(m.missiles.live_count(), 1);
   // The shot is gone from the weapon, so its aim has nothing to spread.
   EXPECT_EQ(a.equipment[0].used_shots(), a.equipment[0].get_max_ammo());
-  step(a, input_attack_held | input_attack_pressed);
+  step(a, input_bit::attack_held | input_bit::attack_pressed);
   EXPECT_EQ(a.attack_state, attack_idle);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("ui_you_are_not_carrying_any_bolts"), std::string::npos);
@@ -465,7 +465,7 @@ TEST_F(ranged_machine, APistolIsLetGoAtTheEndOfItsAimACrossbowOrMusketEarly) {
     agent& a = armed(r.type, 0x1000, r.type == item_type::crossbow ? item_type::bolts : item_type::bullets, 5);
     a.release_action = release;
     a.wield_mode = -1;
-    step(a, input_attack_held | input_attack_pressed);
+    step(a, input_bit::attack_held | input_bit::attack_pressed);
     ASSERT_EQ(a.attack_state, attack_readying);
     EXPECT_EQ(a.wield_mode, r.wield_mode);
     const int before = m.missiles.live_count();
@@ -486,7 +486,7 @@ TEST_F(ranged_machine, AReloadIsBrokenOffByDefenceMountingOrThePlayerWalking) {
     int state;
   };
   const row rows[] = {
-      {"defend", input_defend_held, false, 0.5f, attack_idle},
+      {"defend", input_bit::defend_held, false, 0.5f, attack_idle},
       {"mount", 0x10000, false, 0.5f, attack_idle},
       {"the further command", 0x100000, false, 0.5f, attack_idle},
       {"the player walks", 0x1, true, 0.5f, attack_idle},

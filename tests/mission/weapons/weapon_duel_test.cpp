@@ -80,7 +80,7 @@ struct duel : ::testing::Test {
   // The attack key pressed for one frame after a second at rest.
   void press_attack_once(agent& attacker) {
     run(60);
-    attacker.input.action_flags = input_attack_held | input_attack_pressed;
+    attacker.input.action_flags = input_bit::attack_held | input_bit::attack_pressed;
     run(1);
     attacker.input.action_flags = 0;
   }
@@ -113,7 +113,7 @@ TEST_F(duel, SwordSwingStrikesTheManInFrontForTheDamageOfTheRules) {
   EXPECT_EQ(attacker.attack_state, attack_idle);
 
   // One frame of the key: the ready action (178) starts with power 1.0.
-  attacker.input.action_flags = input_attack_held | input_attack_pressed;
+  attacker.input.action_flags = input_bit::attack_held | input_bit::attack_pressed;
   run(1);
   attacker.input.action_flags = 0;
   EXPECT_EQ(attacker.attack_state, attack_readying);
@@ -181,10 +181,10 @@ TEST_F(duel, ArrowShotAtAStandingManStrikesHim) {
   ASSERT_GT(arrows_before, 0);
 
   run(5);
-  archer.input.action_flags = input_attack_held | input_attack_pressed;
+  archer.input.action_flags = input_bit::attack_held | input_bit::attack_pressed;
   run(1);
   EXPECT_EQ(archer.attack_state, attack_readying);
-  archer.input.action_flags = input_attack_held;
+  archer.input.action_flags = input_bit::attack_held;
   run(10);
   // Let go: the arrow flies.
   archer.input.action_flags = 0;
@@ -207,12 +207,12 @@ TEST_F(duel, DefendedAndBusyAttacksEndAsTheRulesSay) {
   a.equipment[0] = item{sword, 0};
   a.wielded_slots = {0, -1};
   run(60);
-  a.input.action_flags = input_attack_held | input_attack_pressed;
+  a.input.action_flags = input_bit::attack_held | input_bit::attack_pressed;
   run(1);
   ASSERT_EQ(a.attack_state, attack_readying);
   // Defend while readying cancels the attack (readiness 0.8), and in the
   // same frame the guard goes up over the cancel's low priority.
-  a.input.action_flags = input_attack_held | input_defend_held;
+  a.input.action_flags = input_bit::attack_held | input_bit::defend_held;
   run(1);
   EXPECT_FLOAT_EQ(a.readiness, 0.8f);
   EXPECT_EQ(a.defend_state, 1);
@@ -246,7 +246,7 @@ TEST_F(duel, AHeldShieldGuardStaysUpUntilLetGo) {
   defender.equipment[1] = item{shield, 0};
   defender.equipment[1].set_hit_points(1000);
   defender.wielded_slots = {-1, 1};
-  defender.input.action_flags = input_defend_held;
+  defender.input.action_flags = input_bit::defend_held;
   run(1);
   ASSERT_EQ(defender.defend_state, 1);
   EXPECT_EQ(defender.defend_action, 199);
@@ -294,7 +294,7 @@ TEST_F(duel, ABowWithoutArrowsTellsThePlayerWhy) {
   m.player_agent = a.index;
   a.equipment[0] = item{bow, 0};
   a.wielded_slots = {0, -1};
-  a.input.action_flags = input_attack_held | input_attack_pressed;
+  a.input.action_flags = input_bit::attack_held | input_bit::attack_pressed;
   engine_combat_random random;
   agent_use_weapon(m, a, dt, random);
   a.equipment[1] = item{arrows, 0};

@@ -46,7 +46,7 @@ class MapTooltip : public ::testing::Test {
     looter = f.world.add(t);
     test::fake_troop h;
     h.name = "Aldric";
-    h.flags = troop_flag_hero;
+    h.flags = troop_flag::hero;
     h.strength = 10;   // full health 10 + 35
     h.health = 27.0f;  // 60% of it
     lord = f.world.add(h);
