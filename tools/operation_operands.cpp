@@ -103,7 +103,7 @@ constexpr operand_use kUses[] = {
     {opcode::troop_store_skin, 0, k::lvalue}, {opcode::troop_store_skin, 1, k::troop},
     {opcode::troop_is_hero, 0, k::troop},
     {opcode::troop_is_wounded, 0, k::troop},
-    {opcode::troop_set_flag_0x1000, 0, k::troop},
+    {opcode::troop_set_keep_face, 0, k::troop},
     {opcode::troop_free_inventory_slots, 0, k::troop},
     {opcode::troop_sort_inventory, 0, k::troop},
     {opcode::troop_add_merchandise, 0, k::troop},

@@ -73,7 +73,8 @@ void troop_is_wounded(operation_call& c) {
   if (validate_troop_id(c.value[0])) c.result = module().troop_is_wounded(low32(c.value[0]));
 }
 
-void set_troop_flag_0x1000(operation_call& c) {
+// A value other than 0 lets the troop's face be made anew; 0 keeps it.
+void set_troop_keep_face(operation_call& c) {
   if (!validate_troop_id(c.value[0])) return;
   const int troop = low32(c.value[0]);
   const std::uint64_t flags = module().troop_flags(troop);
@@ -324,7 +325,7 @@ void register_troop_operations() {
   register_operation(opcode::troop_store_skin, store_skin);
   register_operation(opcode::troop_is_hero, troop_is_hero);
   register_operation(opcode::troop_is_wounded, troop_is_wounded);
-  register_operation(opcode::troop_set_flag_0x1000, set_troop_flag_0x1000);
+  register_operation(opcode::troop_set_keep_face, set_troop_keep_face);
   register_operation(opcode::troop_free_inventory_slots, free_inventory_slots);
   register_operation(opcode::troop_sort_inventory, sort_inventory);
   register_operation(opcode::troop_add_merchandise, add_merchandise);

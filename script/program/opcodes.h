@@ -267,7 +267,7 @@ namespace hm {
   X(troop_store_skin, 1506)                                                                                   \
   X(troop_is_hero, 1507)                                                                                      \
   X(troop_is_wounded, 1508)                                                                                   \
-  X(troop_set_flag_0x1000, 1509)                                                                              \
+  X(troop_set_keep_face, 1509)                                                                                \
   X(troop_free_inventory_slots, 1510)                                                                         \
   X(troop_sort_inventory, 1511)                                                                               \
   X(troop_add_merchandise, 1512)                                                                              \
