@@ -221,7 +221,10 @@ void scene_summed_light(const scene_world& scene, const vec3& point, vec3& direc
       d = point - l->position;
       const float distance_squared = d.length_squared();
       // A light closer than 1e-10 to the point has no side to shine from,
-      // and its colour over that distance is no number: it adds nothing.
+      // and its colour divided by that squared distance is no number (or an
+      // infinite one, whose weight would swamp every other light's side and
+      // leave a sum that normalises to nothing). It is left out of the sum,
+      // where the direction (0, 1, 0) with an unbounded colour would be taken.
       if (distance_squared < 1e-20f) continue;
       d = d * (1.0f / std::sqrt(distance_squared));
       c = c * (1.0f / distance_squared);
