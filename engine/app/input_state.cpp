@@ -47,12 +47,9 @@ int input_state::read_mouse() {
       wheel_timer.reset();
     }
   } else {
+    // As with the keyboard, one attempt a frame. The frame works with what
+    // the last good read gave: the buttons, the movement and the wheel steps.
     mouse->acquire();
-    // The buttons keep their states; but movement and wheel steps are events of
-    // one frame, and repeating the last ones would turn the view on its own.
-    mouse_dx = mouse_dy = mouse_dz = 0.0f;
-    keys[platform::wheel_up_key] = 0;
-    keys[platform::wheel_down_key] = 0;
   }
   return 0;
 }

@@ -303,10 +303,16 @@ void mesh::bake_lighting(mesh_light_context& lights, const frame& f, std::uint32
     normal.normalize();
     const std::uint32_t alpha = v.color & 0xFF000000u;
     if (pixel_shaders) {
-      // The diffuse term becomes the vertex colour; the second term goes to the
-      // low 24 bits of the extra word, whose top byte is kept.
+      // The programs light every pixel with the ambient, the sky and the sun,
+      // and read the vertex colour as the surface's own tint; lights of any
+      // other kind they do not add. So the first term (those other lights) is
+      // added onto the tint, which stays as it is where none of them reaches,
+      // and the second term goes to the low 24 bits of the extra word, whose
+      // top byte is kept.
       const hm::color diffuse = lights.evaluate(position, normal, light_flags | 2u);
-      v.color = alpha | (color_to_argb(diffuse) & 0x00FFFFFFu);
+      const hm::color tint = argb_to_color(v.color);
+      v.color = alpha | (color_to_argb(hm::color{tint.r + diffuse.r, tint.g + diffuse.g, tint.b + diffuse.b, 1.0f}) &
+                         0x00FFFFFFu);
       const hm::color second = lights.evaluate(position, normal, light_flags | 4u);
       v.extra = (v.extra & 0xFF000000u) | (color_to_argb(second) & 0x00FFFFFFu);
     } else {
@@ -317,8 +323,9 @@ void mesh::bake_lighting(mesh_light_context& lights, const frame& f, std::uint32
       c.b = std::pow(std::max(c.b, 0.0f), 0.45454544f);
       v.color = alpha | (color_to_argb(c) & 0x00FFFFFFu);
     }
-    // Drawn as lit: a drawn colour of its own gives way to the lit one.
-    if (i < drawn_colors.size()) drawn_colors[i] = v.color;
+    // Drawn as lit: a drawn colour of its own gives way to the lit one, but
+    // keeps its own alpha (an overlay layer's weight).
+    if (i < drawn_colors.size()) drawn_colors[i] = (drawn_colors[i] & 0xFF000000u) | (v.color & 0x00FFFFFFu);
   }
   mark_vertices_changed();
 }

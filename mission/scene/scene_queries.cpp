@@ -292,48 +292,25 @@ float find_ground_face(const scene_world& scene, const vec3& point, const face**
 
 float get_ground_height(const scene_world& scene, const vec3& point) { return find_ground_face(scene, point, nullptr); }
 
+namespace {
+
+struct shadow_probe {
+  const scene_world& scene;
+  const height_field* ground;
+};
+
+bool light_blocked(const void* context, const vec3& from, const vec3& to) {
+  const auto& probe = *static_cast<const shadow_probe*>(context);
+  return sweep_capsule_against_scene(probe.scene, probe.ground, from, to, 150.0f, nullptr) == 0;
+}
+
+}  // namespace
+
 void light_point(const scene_world& scene, const height_field* ground, const vec3& point, const vec3& normal,
                  vec3& main_direction, vec3& colour, std::uint32_t flags, float sun_strength) {
-  vec3 sum_direction;
-  vec3 sum_colour;
-  for (const auto& l : scene.lights) {
-    const bool sun = l->type == light_type_directional;
-    if (((flags & light_skip_sun) != 0 && sun) || ((flags & light_skip_others) != 0 && !sun)) continue;
-    vec3 v;
-    float distance = 1000.0f;
-    float strength = 1.0f;
-    if (sun) {
-      v = l->direction;
-      strength = sun_strength;
-    } else {
-      const vec3 offset = point - l->position;
-      distance = offset.length();
-      v = get_normalized(offset);
-    }
-    const float n = -dot_product(v, normal);
-    if (!(n > 0.0f)) continue;
-    vec3 light_at = l->position;
-    if (sun) {
-      light_at = point - v * distance;
-    } else {
-      // l->strength is the light's range.
-      if (distance >= l->strength || !(distance > 0.0f)) continue;
-      strength /= distance * distance;
-    }
-    if (flags == 0 && sweep_capsule_against_scene(scene, ground, point - v * 0.05f, light_at, 150.0f, nullptr) == 0) {
-      continue;
-    }
-    if ((l->flags & light_flag_fill) != 0) strength *= 0.5f;
-    const float w = strength * (0.9f * n + 0.1f);
-    sum_colour += vec3(l->colour.r, l->colour.g, l->colour.b) * w;
-    sum_direction += v * (w * 0.33f * (l->colour.r + l->colour.g + l->colour.b));
-  }
-  colour = sum_colour;
-  if (sum_direction.length() <= 1e-10f) {
-    main_direction = vec3(0.0f, 1.0f, 0.0f);
-  } else {
-    main_direction = get_normalized(sum_direction);
-  }
+  const shadow_probe probe{scene, ground};
+  scene_light_at(scene, point, normal, flags, sun_strength, main_direction, colour,
+                 flags == 0 ? &light_blocked : nullptr, &probe);
 }
 
 std::int32_t next_search_stamp(ai_mesh& mesh, std::int32_t& running_stamp) {

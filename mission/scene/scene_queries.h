@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "render/scene/scene_lighting.h"
 
 namespace hm {
 
@@ -70,12 +71,9 @@ int sweep_capsule_against_scene(const scene_world& scene, const height_field* gr
 float find_ground_face(const scene_world& scene, const vec3& point, const face** out_face);
 float get_ground_height(const scene_world& scene, const vec3& point);
 
-// Flags of light_point.
-inline constexpr std::uint32_t light_skip_sun = 0x2;
-inline constexpr std::uint32_t light_skip_others = 0x4;
 // The colour the scene's lights give a point with the normal, and their
-// weighted main direction ((0, 1, 0) when nothing lights it). With flags 0
-// each light is tested for shadow along a segment.
+// weighted main direction (scene_light_at, whose flags it takes). With flags
+// 0 each light is tested for shadow along a segment.
 void light_point(const scene_world& scene, const height_field* ground, const vec3& point, const vec3& normal,
                  vec3& main_direction, vec3& colour, std::uint32_t flags, float sun_strength);
 

@@ -170,6 +170,8 @@ namespace {
 // adds to the weather's base value.
 constexpr std::array<float, 9> kind_coefficients = {0.001f, 0.005f, 0.01f, 0.005f, 0.0015f,
                                                      0.002f, 0.01f,  0.002f, 0.001f};
+// How much three of the map's corner lighting values add to it.
+constexpr std::array<float, 3> lighting_coefficients = {0.1f, 0.003f, 0.0005f};
 constexpr int terrain_kind_count = 16;
 constexpr float land_radius = 18.0f;
 constexpr float land_sample_step = 3.0f;
@@ -180,8 +182,20 @@ float mission_unit_draw(mission& m) {
 
 }  // namespace
 
-void land_weather_inputs(const campaign_state& campaign, float x, float y, float campaign_hours,
-                         weather_inputs& out) {
+color corner_lighting_at(const corner_lighting& corners, float x, float y, float clock_hours) {
+  world_map_weather_corners at;
+  for (std::size_t i = 0; i < 4; ++i) {
+    at.points[i] = vec3(corners.points[i][0], corners.points[i][1], 0.0f);
+    const auto& v = corners.samples[i];
+    at.values[i] = color{v[0], v[1], v[2], v[3]};
+  }
+  // The map's scene holds no ground faces (the map keeps its own face
+  // table), so the ground counts as height 1, as on a map without a scene.
+  return sample_world_map_weather(at, nullptr, x, y, clock_hours);
+}
+
+void land_weather_inputs(const campaign_state& campaign, const color& lighting, float x, float y,
+                         float campaign_hours, weather_inputs& out) {
   std::array<float, terrain_kind_count> weights{};
   out.terrain_kind = 0;
   const int here = campaign.map.find_map_face(x, y);
@@ -203,7 +217,10 @@ void land_weather_inputs(const campaign_state& campaign, float x, float y, float
   } else {
     weights.fill(0.2f);
   }
-  float base = 0.0f;
+  // The map's lighting at the place: its second value (0.1 to 0.9 over the
+  // corners) weighs most, its first (3 to 23) and third (-5 to 5) a little.
+  float base = lighting_coefficients[0] * lighting.g + lighting_coefficients[1] * lighting.r +
+               lighting_coefficients[2] * lighting.b;
   for (std::size_t k = 0; k < kind_coefficients.size(); ++k) base += kind_coefficients[k] * weights[k];
   out.base = std::clamp(base, 0.0f, 1.0f);
   const vec3 place(x * 0.1f, y * 0.1f, campaign_hours * 0.01f);
@@ -218,7 +235,11 @@ void module_setup_steps::choose_weather_and_sky(mission& m) {
   weather_inputs in;
   const party* p = campaign_.find_party(campaign_.player_party);
   const float hours = static_cast<float>(static_cast<double>(clock_ticks(clock_campaign) - game_.start_time_stamp) * 0.00001);
-  land_weather_inputs(campaign_, p ? p->position.x : 0.0f, p ? p->position.y : 0.0f, hours, in);
+  const float x = p ? p->position.x : 0.0f;
+  const float y = p ? p->position.y : 0.0f;
+  // The weather drifts with the campaign clock's own hours.
+  const float clock_hours = static_cast<float>(static_cast<double>(clock_ticks(clock_campaign)) * 0.00001);
+  land_weather_inputs(campaign_, corner_lighting_at(game_.corners, x, y, clock_hours), x, y, hours, in);
   in.cloud_value = sky_.cloud_value;
   in.haze = sky_.haze;
   const auto draw = [&m] { return mission_unit_draw(m); };
@@ -430,6 +451,14 @@ void module_setup_steps::add_features(mission& m, const mission_scene_info& info
   }
 }
 
+namespace {
+
+constexpr float underwater_fog_start = -5.0f;
+constexpr float underwater_fog_end = 10.0f;
+constexpr std::uint32_t underwater_fog_colour = 0xff334455u;
+
+}  // namespace
+
 void module_setup_steps::create_weather_effects(mission& m, const mission_scene_info& info) {
   if (!m.scene) return;
   // The sun, its fill light and the ambient colour of the mission's sky at
@@ -444,8 +473,14 @@ void module_setup_steps::create_weather_effects(mission& m, const mission_scene_
     sky.latitude = 45.0f;
   }
   const int hour = time_of_day_hour(clock_ticks(clock_campaign), game_.start_time_stamp);
+  // The weather's haze in the sky's fog colour, pulled in to the weather's
+  // fog distance where that is nearer (morning mist, rain, snow); below the
+  // water line a dark band.
+  m.scene->set_fog_density(m.weather.fog_density, sky.fog_colour);
+  if (m.weather.fog_distance > 0.0f && m.weather.fog_distance < m.scene->environment.fog_range)
+    m.scene->environment.fog_range = m.weather.fog_distance;
+  m.scene->set_fog_band(underwater_fog_start, underwater_fog_end, underwater_fog_colour, m.water_level);
   set_up_time_of_day(*m.scene, sky, info.flags, m.weather.fog_density, hour, g_terrain_generator.pixel_shaders);
-  if (m.weather.fog_distance > 0.0f) m.scene->set_fog_range(0.0f, m.weather.fog_distance, sky.fog_colour);
   // The chosen sky's mesh, where the resources have one by the sky's name,
   // travels with the camera.
   if (!g_skyboxes.empty() && m.scene->sky_entity == nullptr) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/math.h"
 #include "mission/setup/agent_spawn.h"
 #include "mission/setup/mission_setup.h"
 #include "mission/setup/troop_choice.h"
@@ -110,13 +111,17 @@ struct mission_start {
   campaign_sky_values sky;
 };
 
-// The land's weather inputs around a map position: the terrain kinds of the
-// map within 18 units weighted by 10 / max(1, squared distance) (each kind 0.2
-// without a map), the noise of the place and the hour, and the kind under the
-// position.
+// The land's weather inputs around a map position: the map's corner
+// lighting there (corner_lighting_at) and the terrain kinds of the map within 18 units weighted by
+// 10 / max(1, squared distance) (each kind 0.2 without a map), the noise of
+// the place and the hour, and the kind under the position.
 struct weather_inputs;
-void land_weather_inputs(const campaign_state& campaign, float x, float y, float campaign_hours,
-                         weather_inputs& out);
+struct corner_lighting;
+void land_weather_inputs(const campaign_state& campaign, const color& lighting, float x, float y,
+                         float campaign_hours, weather_inputs& out);
+// The map's corner lighting blended at a map position, with the weather's
+// drift at the campaign clock's hour (its ticks x 1e-5).
+color corner_lighting_at(const corner_lighting& corners, float x, float y, float clock_hours);
 
 // Sets the mission up for a template and a scene of the loaded module, with
 // the mission's side lists as they stand. A template or scene outside its

@@ -208,6 +208,57 @@ color sample_world_map_weather(const world_map_weather_corners& corners, const s
   return blend;
 }
 
+void scene_light_at(const scene_world& scene, const vec3& point, const vec3& normal, std::uint32_t flags,
+                    float sun_strength, vec3& main_direction, vec3& colour, light_blocked_test blocked,
+                    const void* blocked_context) {
+  vec3 sum_direction;
+  vec3 sum_colour;
+  for (const auto& l : scene.lights) {
+    if (!l) continue;
+    const bool sun = l->type == light_type_directional;
+    if (((flags & light_skip_sun) != 0 && sun) || ((flags & light_skip_others) != 0 && !sun)) continue;
+    vec3 v;
+    float distance = 1000.0f;
+    float strength = 1.0f;
+    if (sun) {
+      v = l->direction;
+      strength = sun_strength;
+    } else {
+      const vec3 offset = point - l->position;
+      distance = offset.length();
+      v = get_normalized(offset);
+    }
+    const float n = -dot_product(v, normal);
+    if (!(n > 0.0f)) continue;
+    vec3 light_at = l->position;
+    if (sun) {
+      light_at = point - v * distance;
+    } else {
+      // l->strength is the light's range.
+      if (distance >= l->strength || !(distance > 0.0f)) continue;
+      strength /= distance * distance;
+    }
+    if (blocked && blocked(blocked_context, point - v * 0.05f, light_at)) continue;
+    if ((l->flags & light_flag_fill) != 0) strength *= 0.5f;
+    const float w = strength * (0.9f * n + 0.1f);
+    sum_colour += vec3(l->colour.r, l->colour.g, l->colour.b) * w;
+    sum_direction += v * (w * 0.33f * (l->colour.r + l->colour.g + l->colour.b));
+  }
+  colour = sum_colour;
+  if (sum_direction.length() <= 1e-10f) {
+    main_direction = vec3(0.0f, 1.0f, 0.0f);
+  } else {
+    main_direction = get_normalized(sum_direction);
+  }
+}
+
+color scene_light_context::evaluate(const vec3& position, const vec3& normal, std::uint32_t flags) {
+  vec3 direction;
+  vec3 c;
+  scene_light_at(scene_, position, normal, flags, 1.0f, direction, c);
+  return color{c.x, c.y, c.z, 1.0f};
+}
+
 void scene_summed_light(const scene_world& scene, const vec3& point, vec3& direction, vec3& colour) {
   vec3 sum;
   colour = vec3();
@@ -221,7 +272,10 @@ void scene_summed_light(const scene_world& scene, const vec3& point, vec3& direc
       d = point - l->position;
       const float distance_squared = d.length_squared();
       // A light closer than 1e-10 to the point has no side to shine from,
-      // and its colour over that distance is no number: it adds nothing.
+      // and its colour divided by that squared distance is no number (or an
+      // infinite one, whose weight would swamp every other light's side and
+      // leave a sum that normalises to nothing). It is left out of the sum,
+      // where the direction (0, 1, 0) with an unbounded colour would be taken.
       if (distance_squared < 1e-20f) continue;
       d = d * (1.0f / std::sqrt(distance_squared));
       c = c * (1.0f / distance_squared);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/resource/mesh_operations.h"
 
 namespace hm {
 
@@ -55,6 +56,37 @@ void scene_summed_light(const scene_world& scene, const vec3& point, vec3& direc
 // then, when asked for, the point lights with their range.
 void put_scene_lights_in_view(const scene_world& scene, render_view& view,
                               std::vector<std::unique_ptr<mesh_light>>& storage, bool with_point_lights);
+
+// Flags of the scene's light at a point: leave out the directional lights
+// (the sun and its fill light), or every other light.
+inline constexpr std::uint32_t light_skip_sun = 0x2;
+inline constexpr std::uint32_t light_skip_others = 0x4;
+
+// Whether something stands between a point and a light (from the point,
+// moved a little towards the light, to the light).
+using light_blocked_test = bool (*)(const void* context, const vec3& from, const vec3& to);
+
+// The colour the scene's lights give a point with the normal, and their
+// weighted main direction ((0, 1, 0) when nothing lights it). The sun counts
+// with `sun_strength`, a fill light at half strength, a point light within
+// its range by the inverse square of its distance; each by 0.9 n + 0.1 of the
+// light's incidence n, and not at all from behind. With `blocked` each light
+// is also tested for a shadow.
+void scene_light_at(const scene_world& scene, const vec3& point, const vec3& normal, std::uint32_t flags,
+                    float sun_strength, vec3& main_direction, vec3& colour, light_blocked_test blocked = nullptr,
+                    const void* blocked_context = nullptr);
+
+// The scene's lights as a mesh's light context for baking: the flags select
+// the lights as above (bit 1 the other lights' term, bit 2 the sun's term),
+// and nothing is tested for shadows.
+class scene_light_context : public mesh_light_context {
+ public:
+  explicit scene_light_context(const scene_world& scene) : scene_(scene) {}
+  color evaluate(const vec3& position, const vec3& normal, std::uint32_t flags) override;
+
+ private:
+  const scene_world& scene_;
+};
 
 // Three fractal noise values of the game time in seconds (four outputs).
 color sample_weather_noise(float game_seconds);

@@ -9,6 +9,7 @@
 #include "engine/resource/lod_mesh_group.h"
 #include "engine/resource/material.h"
 #include "render/entity/entity.h"
+#include "render/scene/scene_lighting.h"
 #include "render/scene/scene_world.h"
 #include "render/shadow/render_pass_state.h"
 #include "render/terrain/manifold_building.h"
@@ -301,6 +302,13 @@ void terrain_generator::build_terrain_mesh(std::int32_t layer, std::int32_t over
     m.visibility_mask = 0xFFFF;
   } else if (pixel_shaders) {
     m.compute_tangent_frames();
+    // The scene's lights baked in. The points are still where they stand in
+    // the world here (the block's entity takes a copy moved into its own
+    // frame), so the frame they are lit in is the world's.
+    if (scene && g_resource_manager.pixel_shaders_in_use()) {
+      scene_light_context lights(*scene);
+      m.bake_lighting(lights, frame::identity(), 1);
+    }
     m.visibility_mask = 0x17FFF;
   } else if (dot_product_3) {
     // The vertex colours carry the light's direction: the mesh colour

@@ -285,7 +285,7 @@ gpu::cull opposite(gpu::cull c) {
 // reflection view swaps the choice.
 bool band_fog(const render_view& v) {
   const float eye_height = v.camera.frame.origin.z;
-  bool band = eye_height < std::bit_cast<float>(v.fog->fog_band_value);
+  bool band = eye_height < v.fog->fog_band_value;
   if (v.fog_invert) band = !band;
   return band;
 }

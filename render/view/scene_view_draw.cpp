@@ -109,7 +109,7 @@ void scene_view::draw_effect_path(render_view& v) {
   } else {
     const scene_environment& env = *v.fog;
     const float eye_height = v.camera.frame.origin.z;
-    bool band = eye_height < std::bit_cast<float>(env.fog_band_value);
+    bool band = eye_height < env.fog_band_value;
     if (v.fog_invert) band = !band;
     c.set_effect_float("fFogStart", band ? env.fog_band_start : static_cast<float>(env.fog_mode));
     c.set_effect_float("fFogEnd", band ? env.fog_band_end : env.fog_range);

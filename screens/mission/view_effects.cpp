@@ -92,7 +92,7 @@ entity* flare_entity(mission& m) {
   return e;
 }
 
-void update_flare(mission& m, const frame& eye, const vec3& sun, float t, bool pixel_shaders) {
+void update_flare(mission& m, const frame& eye, const vec3& sun, float t, bool pixel_shaders, float detail_base) {
   entity* flare = flare_entity(m);
   if (!flare) return;
   view_effects_state& v = m.view_effects;
@@ -102,6 +102,10 @@ void update_flare(mission& m, const frame& eye, const vec3& sun, float t, bool p
   placed.rot.u = vec3(0.0f, 0.0f, 1.0f);
   placed.orthonormalize();
   flare->set_frame(placed);
+  // Seen from as far as it stands, as any far object of the scene is.
+  if (flare->get_type_id() == strategic_entity_type)
+    static_cast<strategic_entity*>(flare)->set_visibility(
+        agent_visibility_weight(detail_base, (placed.origin - eye.origin).length(), false));
 
   g_render_pass_state.set_depth_probe(placed.origin);
   float fraction = 1.0f;
@@ -178,9 +182,8 @@ void update_agent_detail(mission& m, const vec3& origin, float zoom, const view_
     if (!e) return;
     const float d = (e->frame.origin - origin).length();
     e->set_lod_factor(agent_level_of_detail(base, d));
-    const bool players_own = a.index == m.player_agent || (m.player_agent >= 0 && a.rider == m.player_agent);
-    const float weight = agent_visibility_weight(base, d, players_own);
-    if (auto* s = dynamic_cast<strategic_entity*>(static_cast<entity*>(e))) s->set_visibility(weight);
+    // An agent's entity is a skeleton entity, whose shadow the sun's shadow
+    // map draws: it has no visibility blend of its own to hand a weight to.
   });
 }
 
@@ -192,7 +195,8 @@ void update_lens_flare(mission& m, const frame& camera_frame, float zoom, const 
   if (!m.scene) return;
   if (m.scene->sky_entity) place_sky(*m.scene->sky_entity, camera_frame);
   vec3 sun;
-  if (towards_sun(m, sun)) update_flare(m, camera_frame, sun, in.application_frame_time, in.pixel_shaders);
+  if (towards_sun(m, sun))
+    update_flare(m, camera_frame, sun, in.application_frame_time, in.pixel_shaders, agent_detail_base(in, zoom));
   // A scene whose terrain the generator built keeps its grass in cells that
   // are built and shown around the camera.
   if (g_terrain_generator.scene == m.scene.get()) g_terrain_generator.update_flora_visibility(camera_frame);

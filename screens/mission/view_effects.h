@@ -47,10 +47,11 @@ float flare_brightness(float fade_distance, float strength, float intensity, flo
 // Daylight: from 4 h up to (not including) 20 h.
 bool is_daylight(float hours);
 
-// Levels of detail and visibility weights of every agent's entity.
+// Levels of detail of every agent's entity.
 void update_agent_detail(mission& m, const vec3& origin, float zoom, const view_effects_inputs& in);
 // The rest of the view after the camera is placed (zoom: 97 / field of
-// view), in the order the frame needs them.
+// view), in the order the frame needs them; the sun's flare takes the
+// visibility weight of its distance from the eye.
 void update_lens_flare(mission& m, const frame& camera_frame, float zoom, const view_effects_inputs& in);
 
 }  // namespace hm

@@ -1187,6 +1187,11 @@ void world_map_window::sync_party_icons() {
     f.rot.u = f.rot.u * k;
     f.origin = p->position;
     shown.placement = f;
+    // The party's entity shows it while the player sees it at all (its
+    // visibility from the distance at which the player's party spots it).
+    if (!shown.map_entity) shown.map_entity = std::make_unique<strategic_entity>();
+    shown.map_entity->set_frame(f);
+    shown.map_entity->set_visibility(shown.alpha > 0.0f ? 1.0f : 0.0f);
     animate_party_figures(shown, *p);
     if (shown.particle_kinds != p->particle_systems) {
       shown.particle_kinds = p->particle_systems;
@@ -1333,7 +1338,14 @@ const mesh* world_map_window::party_figure(std::int32_t party_id, bool second) c
   return second ? it->second.second_figure.get() : it->second.figure.get();
 }
 
+const strategic_entity* world_map_window::party_map_entity(std::int32_t party_id) const {
+  const auto it = icons_.find(party_id);
+  return it == icons_.end() ? nullptr : it->second.map_entity.get();
+}
+
 void world_map_window::render_faded(party_icon& shown) {
+  // A battle's crossed swords have no entity of their own.
+  if (shown.map_entity && !(shown.map_entity->visibility > 0.0f)) return;
   if (!shown.figure || shown.alpha <= 0.0f) return;
   // What is fading in or out of sight is drawn see-through.
   const auto a = static_cast<std::uint32_t>(std::lround(std::min(shown.alpha, 1.0f) * 255.0f));

@@ -14,6 +14,7 @@
 #include "engine/core/random.h"
 #include "engine/resource/particle_system.h"
 #include "render/entity/render_view.h"
+#include "render/scene/strategic_entity.h"
 #include "widgets/windows/game_window.h"
 #include "screens/world_map/map_camera.h"
 
@@ -169,6 +170,9 @@ class world_map_window final : public top_level_window {
   // Where and how a party's figures are drawn (turned to its heading); null
   // when it has none.
   const hm::frame* party_placement(std::int32_t party_id) const;
+  // The entity that stands for a party on the map, with the visibility the
+  // frame gave it; null when the party has none.
+  const strategic_entity* party_map_entity(std::int32_t party_id) const;
   // Squared distance from the camera within which a party's idle figure
   // moves.
   static constexpr float idle_animation_distance_squared = 2000.0f;
@@ -227,6 +231,10 @@ class world_map_window final : public top_level_window {
     std::int32_t second_icon = 0;
     std::unique_ptr<mesh> second_figure;
     hm::frame placement = hm::frame::identity();
+    // The party's entity on the map, at the placement; each frame it is made
+    // visible (1) while the player sees the party, else hidden (0), and only
+    // a visible one is drawn.
+    std::unique_ptr<strategic_entity> map_entity;
     // The emitters module code hung on the party: the kinds as the party
     // lists them, and one emitter each, following the party.
     std::vector<std::int32_t> particle_kinds;

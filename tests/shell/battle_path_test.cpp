@@ -5,6 +5,7 @@
 #include "engine/resource/resource_manager.h"
 #include "module/records/particle_system.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "screens/mission/mission_screen_window.h"
 #include "mission/setup/mission_weather.h"
 #include "mission/setup/spawning.h"
+#include "render/scene/scene_world.h"
 #include "module/data/data_files.h"
 #include "module/loading/game.h"
 #include "module/records/item_kind.h"
@@ -122,8 +124,23 @@ TEST_F(BattlePath, SetUpChoosesTheWeatherAndSaysSoInTheLog) {
   EXPECT_LE(w.humidity, 1.0f);
   EXPECT_GE(w.time_of_day, 0.0f);
   EXPECT_LT(w.time_of_day, 24.0f);
-  // The scene's fog is the weather's.
+  // The scene's fog is the weather's: its density in the sky's fog colour,
+  // complete at 1 / density or nearer at the weather's fog distance; and a
+  // dark band under the water line, from -5 to 10, of density 3 / 10.
   ASSERT_NE(current_mission->scene, nullptr);
+  ASSERT_GE(w.sky, 0);
+  ASSERT_LT(static_cast<std::size_t>(w.sky), g_skyboxes.size());
+  const scene_environment& fog = current_mission->scene->environment;
+  EXPECT_EQ(fog.fog_enabled, 1);
+  EXPECT_EQ(fog.fog_mode, 0);
+  EXPECT_EQ(fog.fog_colour, g_skyboxes[static_cast<std::size_t>(w.sky)].fog_color);
+  EXPECT_FLOAT_EQ(fog.fog_density, w.fog_density);
+  EXPECT_FLOAT_EQ(fog.fog_range, std::min({1.0f / std::max(w.fog_density, 0.0001f), 10000.0f, w.fog_distance}));
+  EXPECT_EQ(fog.fog_band_start, -5.0f);
+  EXPECT_EQ(fog.fog_band_end, 10.0f);
+  EXPECT_EQ(fog.fog_band_colour, 0xff334455u);
+  EXPECT_EQ(fog.fog_band_value, current_mission->water_level);
+  EXPECT_FLOAT_EQ(fog.fog_band_factor, 0.3f);
 }
 
 // The sample's two skies, the day's (cloud level 0) and the night's (cloud

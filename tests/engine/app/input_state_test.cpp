@@ -169,7 +169,7 @@ TEST_F(InputState, LostDevicesAreAcquiredOncePerFrame) {
   EXPECT_TRUE(input->is_key_down(platform::key::a));   // previous state kept
   EXPECT_FALSE(input->is_key_down(platform::key::b));
   EXPECT_TRUE(input->is_key_down(225));                // button kept
-  EXPECT_EQ(input->mouse_dx, 0.0f);                    // no stale movement
+  EXPECT_EQ(input->mouse_dx, 7.0f);                    // the last movement kept
 
   keyboard.can_acquire = mouse.can_acquire = true;
   frame(0.02f);  // re-acquired in this frame, still the previous states

@@ -27,6 +27,7 @@
 #include "mission/setup/agent_visuals.h"
 #include "screens/mission/mission_hud.h"
 #include "mission/setup/module_mission_setup.h"
+#include "mission/setup/mission_weather.h"
 #include "mission/combat/combat_actors.h"
 #include "mission/weapons/use_weapon.h"
 #include "mission/control/wielding.h"
@@ -44,6 +45,7 @@
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/light.h"
+#include "render/scene/scene_lighting.h"
 #include "render/scene/scene_world.h"
 #include "render/scene/ai_mesh.h"
 #include "render/shadow/render_pass_state.h"
@@ -234,6 +236,29 @@ int index_of_item(const char* id) {
     if (g_item_kinds[i].id.equals_cstr(id)) return static_cast<int>(i);
   }
   return -1;
+}
+
+// The land's weather value takes the map's corner lighting at the party:
+// the lighting (10, 0.5, 2, 0) adds 0.1 x 0.5 + 0.003 x 10 + 0.0005 x 2 to
+// what the land around gives.
+// At a corner the lighting is that corner's sample with the weather's drift,
+// over ground of height 1: the first value less 10, the last two doubled.
+TEST(SampleBattle, TheLandsWeatherTakesTheMapsCornerLighting) {
+  sample_game& sample = the_sample();
+  campaign_state& state = sample.campaign->state;
+  weather_inputs land;
+  land_weather_inputs(state, color{0.0f, 0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 30.0f, land);
+  ASSERT_LT(land.base, 0.9f);
+  weather_inputs lit;
+  land_weather_inputs(state, color{10.0f, 0.5f, 2.0f, 0.0f}, 0.0f, 0.0f, 30.0f, lit);
+  EXPECT_NEAR(lit.base - land.base, 0.05f + 0.03f + 0.001f, 1e-6f);
+
+  const color drift = sample_weather_noise(30.0f);
+  const color at = corner_lighting_at(default_corner_lighting(), -100.0f, -50.0f, 30.0f);
+  EXPECT_NEAR(at.r, 23.0f + drift.r - 10.0f, 1e-4f);
+  EXPECT_NEAR(at.g, 0.2f + drift.g, 1e-5f);
+  EXPECT_NEAR(at.b, (3.0f + drift.b) * 2.0f, 1e-4f);
+  EXPECT_NEAR(at.a, (3.0f + drift.a) * 2.0f, 1e-4f);
 }
 
 TEST(SampleBattle, OverriddenSlotsTakeTheFirstFittingListedItem) {

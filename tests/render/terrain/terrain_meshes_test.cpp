@@ -11,6 +11,7 @@
 #include "engine/resource/material.h"
 #include "engine/resource/lod_mesh_group.h"
 #include "engine/resource/mesh.h"
+#include "engine/resource/resource_device.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/records/shader_record.h"
 #include "render/entity/entity.h"
@@ -448,6 +449,71 @@ TEST_F(TerrainMeshes, ShadowBoundsAndShadowLayer) {
   gen->generate_terrain(&other);
   gen->add_features();
   for (const auto& m : gen->blocks.front().block_entity->meshes) EXPECT_NE(m->render_order, shadow_order);
+}
+
+// With pixel shaders the programs light the ground with the ambient and the
+// sun themselves; the scene's other lights are baked into the ground layers'
+// vertex colours. A white lamp of range 30 hangs 2 over a level vertex: that
+// vertex's flat-ground colour gains 1 / 2^2 x (0.9 + 0.1) = 0.25 on every
+// channel, and vertices beyond the lamp's range keep their colours.
+TEST_F(TerrainMeshes, GroundLayersTakeTheScenesOtherLightsWithPixelShaders) {
+  null_resource_device device;
+  device.caps.pixel_shaders_in_use = true;
+  g_resource_manager.set_device_hooks(&device);
+  const code_fields f = level_ground(80);
+  gen->code = make_code(f);
+  gen->pixel_shaders = true;
+  constexpr std::int32_t flat_ground_order = 1 + 11;
+  // Vertex colours of the flat-ground layer by position.
+  auto flat_ground_colours = [&](scene_world& scene) {
+    gen->generate_terrain(&scene);
+    std::vector<std::pair<vec3, std::uint32_t>> out;
+    for (const std::unique_ptr<mesh>& m : gen->layer_meshes) {
+      if (!m || m->render_order != flat_ground_order) continue;
+      for (const mesh_vertex& v : m->get_vertices())
+        out.emplace_back(m->points[static_cast<std::size_t>(v.point)].position, v.color);
+    }
+    return out;
+  };
+  scene_world unlit;
+  add_sun(unlit, vec3(0.0f, 0.0f, -1.0f));
+  const auto before = flat_ground_colours(unlit);
+  ASSERT_FALSE(before.empty());
+
+  // The lamp hangs over the flat-ground vertex nearest the middle.
+  vec3 below = before.front().first;
+  for (const auto& v : before) {
+    if ((v.first - vec3(40.0f, 40.0f, v.first.z)).length() < (below - vec3(40.0f, 40.0f, below.z)).length())
+      below = v.first;
+  }
+  scene_world lamp_lit;
+  add_sun(lamp_lit, vec3(0.0f, 0.0f, -1.0f));
+  light& lamp = lamp_lit.create_light();
+  lamp.type = light_type_point;
+  lamp.colour = color{1.0f, 1.0f, 1.0f, 1.0f};
+  lamp.position = below + vec3(0.0f, 0.0f, 2.0f);
+  lamp.compute_strength_from_color();
+  const auto after = flat_ground_colours(lamp_lit);
+  g_resource_manager.set_device_hooks(nullptr);
+  ASSERT_EQ(after.size(), before.size());
+
+  int under = 0, far = 0;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    ASSERT_EQ((after[i].first - before[i].first).length(), 0.0f);
+    EXPECT_EQ(after[i].second >> 24, before[i].second >> 24) << "the layer's weight is kept";
+    const float d = (after[i].first - lamp.position).length();
+    if (d >= 30.0f) {
+      EXPECT_EQ(after[i].second, before[i].second);
+      ++far;
+    } else if ((after[i].first - below).length() < 1e-4f) {
+      const color c = argb_to_color(before[i].second);
+      EXPECT_EQ(after[i].second & 0xFFFFFFu,
+                color_to_argb(color{c.r + 0.25f, c.g + 0.25f, c.b + 0.25f, 1.0f}) & 0xFFFFFFu);
+      ++under;
+    }
+  }
+  EXPECT_GT(under, 0);
+  EXPECT_GT(far, 0);
 }
 
 // The shadow layer weighs each vertex's sun against the scene's ambient light:

@@ -7,8 +7,15 @@
 
 #include <cmath>
 
-#include "screens/mission/battle_drawing.h"
+#include "engine/resource/material.h"
+#include "engine/resource/mesh.h"
+#include "engine/resource/resource_manager.h"
+#include "mission/records/mission.h"
 #include "render/entity/camera.h"
+#include "render/scene/light.h"
+#include "render/scene/scene_world.h"
+#include "render/scene/strategic_entity.h"
+#include "screens/mission/battle_drawing.h"
 
 namespace hm {
 namespace {
@@ -50,6 +57,48 @@ TEST(ViewEffects, FlareNeedsTheViewTurnedTowardsTheSun) {
   // The fade: 1 - 150 / 300 = 0.5; none at or below 150.
   EXPECT_FLOAT_EQ(flare_brightness(300.0f, 2.0f, 0.5f, 1.0f), 0.5f);
   EXPECT_FLOAT_EQ(flare_brightness(150.0f, 2.0f, 1.0f, 1.0f), 0.0f);
+}
+
+// Each frame the flare, 500 from the eye, takes the visibility weight of
+// that distance: base / 500 x 3.5 / 500. A base of 1 gives 1.4e-5, which
+// draws neither character shadow; a base of 5000 gives 0.07, the simple one.
+TEST(ViewEffects, TheFlareTakesTheVisibilityOfItsDistance) {
+  if (!g_resource_manager.find_mesh<const mesh>(ruv_string("sample_flare"))) {
+    auto flare = std::make_unique<mesh>();
+    flare->name = ruv_string("sample_flare");
+    g_resource_manager.adopt_resource(std::move(flare));
+  }
+  if (!g_resource_manager.find(material_resource_type_id, ruv_string("flare"))) {
+    auto drawn_with = std::make_unique<material>();
+    drawn_with->name = ruv_string("flare");
+    g_resource_manager.adopt_resource(std::move(drawn_with));
+  }
+  mission m;
+  m.weather.sky = -1;
+  m.scene = std::make_unique<scene_world>(vec3(-100, -100, -10), vec3(100, 100, 10), 4, 4, 0);
+  light& sun = m.scene->create_light();
+  sun.type = light_type_directional;
+  sun.direction = vec3(0.0f, -0.6f, -0.8f);
+  view_effects_inputs in;
+  in.screen_width = 1280.0f;
+  in.screen_height = 1020.0f;  // base = zoom
+  in.detail_option = 0.5f;
+  in.pixel_shaders = false;
+  const struct {
+    float zoom;
+    float visibility;
+    float detailed;
+    float simple;
+  } cases[] = {{1.0f, 1.4e-5f, 0.0f, 0.0f}, {5000.0f, 0.07f, 0.0f, 1.0f}};
+  for (const auto& c : cases) {
+    update_lens_flare(m, frame::identity(), c.zoom, in);
+    ASSERT_NE(m.view_effects.flare_entity, nullptr);
+    ASSERT_EQ(m.view_effects.flare_entity->get_type_id(), strategic_entity_type);
+    const auto& flare = static_cast<const strategic_entity&>(*m.view_effects.flare_entity);
+    EXPECT_NEAR(flare.visibility, c.visibility, c.visibility * 1e-4f) << c.zoom;
+    EXPECT_EQ(flare.layer_weights[0], c.detailed) << c.zoom;
+    EXPECT_EQ(flare.layer_weights[1], c.simple) << c.zoom;
+  }
 }
 
 TEST(ViewEffects, SunIntensityFollowsDaylightOrTheSweep) {

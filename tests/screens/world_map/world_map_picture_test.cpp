@@ -25,6 +25,7 @@
 #include "campaign/movement/campaign_world_map.h"
 #include "campaign/party/party.h"
 #include "campaign/visibility/map_visibility.h"
+#include "render/scene/strategic_entity.h"
 #include "engine/core/random.h"
 #include "engine/device/device_resources.h"
 #include "engine/resource/resource_manager.h"
@@ -303,6 +304,13 @@ TEST_F(WorldMapPicture, SpottedTracksAndPartiesInSightAreDrawnAsThePlayerSeesThe
     const std::vector<std::uint32_t> shot = picture(*w, false);
     EXPECT_EQ(changed_in(bare, shot, around) > 8, k.drawn) << k.visibility;
     EXPECT_EQ(w->labels.count(other->id) && !w->labels[other->id]->is_hidden(), k.drawn) << k.visibility;
+    // Its map entity is shown whole or not at all: the detailed shadow's
+    // weight alone while seen, neither shadow's while unseen.
+    const strategic_entity* e = w->party_map_entity(other->id);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->visibility, k.drawn ? 1.0f : 0.0f) << k.visibility;
+    EXPECT_EQ(e->layer_weights[0], k.drawn ? 1.0f : 0.0f) << k.visibility;
+    EXPECT_EQ(e->layer_weights[1], 0.0f) << k.visibility;
     if (k.visibility == 1.0f) seen = shot;
     if (k.visibility == 0.5f) faded = shot;
   }

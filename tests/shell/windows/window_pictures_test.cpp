@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -482,7 +481,8 @@ TEST_F(WindowPictures, ATableausFigureKeepsItsColoursAfterAFoggedScene) {
     fog.fog_mode = 0;
     fog.fog_range = 1.0f;
     fog.fog_colour = 0xFFFF00FFu;
-    fog.fog_band_value = std::bit_cast<std::uint32_t>(-1.0e9f);
+    // The water line far below the eye: the main fog is the one in force.
+    fog.fog_band_value = -1.0e9f;
     test::draw_application_frame(*state_->device, 320, 240, false, [&](std::uint32_t, std::uint32_t) {
       static render_view view;
       set_up_interface_view(view, 320, 240);
