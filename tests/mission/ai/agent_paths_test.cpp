@@ -221,5 +221,20 @@ TEST_F(AgentPaths, MovedHoldPositionsTakeTheFaceUnderThem) {
   EXPECT_EQ(tm.groups[2].follow_face, -1);
 }
 
+// Hold and follow take the leader's ground face as it is when the order is
+// given: the leader's face is looked up again first.
+TEST_F(AgentPaths, HoldingTakesTheFaceTheLeaderStandsOnNow) {
+  agent& leader = human_at(2.5f, 0.5f);
+  leader.team = 0;
+  m.teams[0].leader = 0;
+  leader.position() = vec3(10.5f, 0.5f, 0.0f);  // moved since its face was last found
+  for (int order : {order_hold, order_follow}) {
+    m.teams[0].groups[0].follow_face = -1;
+    show_order_message(m, 0, 0, order, {});
+    EXPECT_EQ(m.teams[0].groups[0].follow_face, graph.face(10, 0)) << order;
+    EXPECT_FLOAT_EQ(m.teams[0].groups[0].follow_point.x, 10.5f) << order;
+  }
+}
+
 }  // namespace
 }  // namespace hm
