@@ -29,6 +29,7 @@
 #include "module/records/map_icon.h"
 #include "module/records/mission_template.h"
 #include "module/loading/module_script_host.h"
+#include "module/base/module_paths.h"
 #include "module/base/module_settings.h"
 #include "module/loading/module_start.h"
 #include "module/loading/new_game.h"
@@ -38,6 +39,7 @@
 #include "platform/fs.h"
 #include "module/troops/troop.h"
 #include "script/hooks/game_hooks.h"
+#include "script/interpreter/executor.h"
 #include "script/program/operand.h"
 #include "script/program/operation.h"
 #include "script/state/script_state.h"
@@ -349,6 +351,45 @@ TEST(NewGame, AsksTheSkillModifierOfEverySkill) {
   const new_game_run run = run_new_game(5);
   g_script_table.scripts.at(script).block = kept;
   EXPECT_EQ(run.first_global, 42);
+}
+
+// The sample asks for music where a player expects it: on the map the
+// travel track (the map's simple trigger wants 0x400), in the town its own
+// (the town menu wants 0x800); each mask suits that one track of music.txt.
+TEST(SampleMusic, TheMapAndTheTownAskForTheirTracks) {
+  load_sample();
+  test::scoped_working_folder in_data(HOOFMARCH_DATA_DIR);
+  scoped_generated_folder generated(HOOFMARCH_BINARY_DIR "/data");
+  const script_host previous = current_script_host();
+  install_module_script_host();
+  g_game = std::make_unique<game>();
+  load_module_world_data(*g_game, g_script_table.interval_script_count);
+  music_player player;
+  {
+    text_reader reader;
+    open_text_file(reader, module_file_path("music.txt"));
+    load_music(player, reader);
+  }
+  const auto suiting = [&](statement_block& block) {
+    g_script_state.music_wanted_mask_set = false;
+    run_statement_block(block, 0);
+    take_music_settings(player, g_script_state);
+    std::vector<std::string> tracks;
+    for (const music_track& t : player.tracks)
+      if ((t.flags & player.wanted_mask) != 0) tracks.emplace_back(t.file_name.view());
+    return tracks;
+  };
+  ASSERT_FALSE(g_game->simple_triggers.triggers.empty());
+  EXPECT_EQ(suiting(g_game->simple_triggers.triggers[0].block), std::vector<std::string>{"travel.wav"});
+  EXPECT_EQ(player.wanted_mask, 0x400);
+  game_menu* town = nullptr;
+  for (game_menu& m : g_game_menus)
+    if (m.id.view() == "town") town = &m;
+  ASSERT_NE(town, nullptr);
+  EXPECT_EQ(suiting(town->operations), std::vector<std::string>{"town.wav"});
+  EXPECT_EQ(player.wanted_mask, 0x800);
+  g_game.reset();
+  set_script_host(previous);
 }
 
 TEST(NewGame, DestroyedGameLeavesNoTable) {
