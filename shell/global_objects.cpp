@@ -52,9 +52,10 @@ constexpr global_object_row rows[] = {
      [] { g_game_variables_table = ini_table{}; }},
     {"script state", [] { g_script_state.reset(); }, [] { g_script_state.reset(); }},
     {"mission types", nullptr, [] { g_mission_types = {}; }},
-    // Empty until a game's launch resets it (the request for the game menu
-    // comes with that reset).
-    {"meta mission", [] { g_meta_mission = meta_mission_words{}; }, [] { g_meta_mission = meta_mission_words{}; }},
+    // Its start values, with the game menu's request bit waiting: the state
+    // dispatcher serves it only from a game's screens, and every game's
+    // launch sets the same values again.
+    {"meta mission", [] { reset_meta_mission(g_meta_mission); }, [] { g_meta_mission = meta_mission_words{}; }},
     {"window switch state", [] { g_window_switch_state = window_switch_dispatcher{}; },
      [] { g_window_switch_state = window_switch_dispatcher{}; }},
     // controls.dat, or the default keys when it is missing or broken.

@@ -41,7 +41,11 @@ void show_order_message(mission& m, int t, int group, int order, const order_rou
     for (int g = 0; g < team_group_count; ++g)
       tm.groups[static_cast<std::size_t>(g)].selected = group >= team_group_count || group == g ? 1 : 0;
   }
-  const agent* leader = m.get_live_agent(tm.leader);
+  agent* leader = m.get_live_agent(tm.leader);
+  // Holding and following take the leader's place and the ground face under
+  // it as it is now, not as the leader's last step left it.
+  if (leader != nullptr && (order == order_hold || order == order_follow))
+    update_agent_ground_face(m.nav_mesh, m.nav_search_stamp, *leader);
   bool rechoose_weapons = false;
   bool given = true;
   for (team_group& g : tm.groups) {

@@ -393,9 +393,11 @@ bool in_scene_rectangle(const mission& m, const vec3& p) {
   return p.x >= m.scene_min_x && p.x < m.scene_max_x && p.y >= m.scene_min_y && p.y < m.scene_max_y;
 }
 
-int nav_face_at(mission& m, const vec3& p) {
+int nav_face_at(const mission& m, const vec3& p) {
+  // A point with no face to start a neighbour search from is looked up in
+  // the whole mesh.
   if (m.nav_mesh == nullptr) return -1;
-  return find_face_near(*m.nav_mesh, m.nav_search_stamp, p, -1, 0);
+  return m.nav_mesh->find_face(p);
 }
 
 }  // namespace hm

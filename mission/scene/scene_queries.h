@@ -91,7 +91,7 @@ int find_face_near(ai_mesh& mesh, std::int32_t& running_stamp, const vec3& point
 bool in_scene_rectangle(const mission& m, const vec3& p);
 
 // The navigation face under a point, -1 when the scene has no navigation mesh.
-int nav_face_at(mission& m, const vec3& p);
+int nav_face_at(const mission& m, const vec3& p);
 // The navigation face the agent stands on, kept in the agent (-1 none).
 int update_agent_ground_face(ai_mesh* mesh, std::int32_t& running_stamp, agent& a);
 

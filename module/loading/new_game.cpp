@@ -1,13 +1,16 @@
 #include "module/loading/new_game.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/random.h"
 #include "engine/core/stream.h"
 #include "engine/core/timer.h"
+#include "engine/settings/ruv_config.h"
 #include "module/loading/game.h"
 #include "module/base/module_paths.h"
 #include "module/base/module_text.h"
+#include "module/media/skin.h"
 #include "module/records/item_kind.h"
 #include "module/records/party_template.h"
 #include "module/records/script_table.h"
@@ -35,6 +38,24 @@ void rearm_triggers(game& g) {
     t.run_timer.clock_id = g.simple_triggers.clock_id;
     t.run_timer.start_ticks = now - (std::fabs(ticks) < 9.0e18f ? static_cast<std::int64_t>(ticks) : 0);
   }
+}
+
+// A troop marked for it takes a face drawn between its two face codes on its
+// own skin, so the men of one troop do not all look alike.
+void draw_troop_face(troop& t) {
+  if ((t.flags & troop_flag::random_face) == 0) return;
+  const int skin_index = static_cast<int>(t.flags & 0xF);
+  if (skin_index >= g_skins.count()) return;
+  t.face_code_1 = random_face(g_skins.skins[static_cast<std::size_t>(skin_index)], skin_index, t.face_code_1,
+                              t.face_code_2, g_choice_seed);
+}
+
+// A player who asked for no tutorials starts as a leader of some standing:
+// leadership 3 and prisoner management 2, within the skills' maxima.
+void grant_starting_skills(troop& player) {
+  player.set_skill_level(skill_leadership, std::min(3, g_skills[skill_leadership].max_level));
+  player.set_skill_level(skill_prisoner_management, std::min(2, g_skills[skill_prisoner_management].max_level));
+  player.max_hit_points = std::min(player.max_hit_points, static_cast<float>(player.get_max_hit_points()));
 }
 
 void prepare_player_troop(troop& player) {
@@ -74,10 +95,20 @@ void load_parties(game& g) {
     troop& t = g.troops[static_cast<std::size_t>(i)];
     if (i > 0) t.distribute_points();
     auto_equip(t, i, false, false);
+    draw_troop_face(t);
   }
   for (std::int32_t& seed : g.member_seeds) seed = random_next();
   g.start_text.clear();
-  if (troop* player = g.find_troop(g.player_troop)) prepare_player_troop(*player);
+  troop* player = g.find_troop(g.player_troop);
+  if (player != nullptr && g_ruv_config.skip_tutorial != 0) grant_starting_skills(*player);
+  if (player != nullptr) prepare_player_troop(*player);
+  // The module's skill modifiers are asked once for every skill of the
+  // player's troop, so a module that keeps its own account of them starts
+  // the game with it filled.
+  for (int s = 0; s < skill_count; ++s) {
+    g_script_state.trigger_result = 0;
+    call_game_script(game_hook_code::game_get_skill_modifier_for_troop, g.player_troop, s);
+  }
   refresh_all_troops(g.troops, g.player_troop);
 }
 

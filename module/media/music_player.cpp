@@ -68,7 +68,7 @@ bool track_unwanted(const music_player& player, const music_track& track, const 
 
 // The background pick: the weighted draw among the wanted tracks, else the
 // track that may go on; -1 for none.
-int pick_track(const music_player& player) {
+int pick_track(music_player& player) {
   const int last = player.slots[0].track;
   int keep = -1;
   if (last >= 0 && last < player.track_count()) {
@@ -87,7 +87,7 @@ int pick_track(const music_player& player) {
   float total = 0.0f;
   for (int i = 0; i < player.track_count(); ++i) total += weight_of(i);
   if (!(total > 0.0f)) return keep;
-  int r = static_cast<int>(static_cast<float>(random_next() % 15817) * total * 6.322312e-5f);
+  int r = static_cast<int>(static_cast<float>(player.choice_random.next() % 15817) * total * 6.322312e-5f);
   for (int i = 0; i < player.track_count(); ++i) {
     const float w = weight_of(i);
     if (w <= 0.0f) continue;
@@ -227,7 +227,7 @@ void choose_music(music_player& player, script_state& state, float music_volume)
     } else if (player.wanted_mask != 0) {
       const int chosen = pick_track(player);
       if (chosen >= 0 && (player.pick_now || (player.tracks[chosen].flags & music_flag::start_at_once) != 0 ||
-                          random_unit_float() < 0.01f)) {
+                          player.choice_random.unit_float() < 0.01f)) {
         start_background_track(player, chosen);
         player.pick_now = false;
       }

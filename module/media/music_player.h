@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/random.h"
 #include "engine/core/ruv_string.h"
 #include "engine/core/timer.h"
 
@@ -59,6 +60,11 @@ struct music_player {
   timer update_timer{clock_real_time};
   timer one_shot_timer{clock_real_time};
   ruv_string module_folder;  // for the module's music files
+  // The track choice's draws, apart from the game's shared sequence: what is
+  // heard must not change how the game plays, or a game with music on would
+  // play differently from the same game with it off (or without a sound
+  // device).
+  random_stream choice_random;
 
   int track_count() const { return static_cast<int>(tracks.size()); }
 };

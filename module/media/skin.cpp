@@ -6,6 +6,7 @@
 
 #include "engine/audio/sound_manager.h"
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/core/stream.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
@@ -326,6 +327,44 @@ face_code encode_face_code(const face_state& face, const skin& s) {
     code[static_cast<std::size_t>(1 + i / keys_per_word)] |= field(n, 3, 3 * (i % keys_per_word));
   }
   return code;
+}
+
+face_code random_face(const skin& s, int skin_index, const face_code& low, const face_code& high,
+                      std::uint32_t& choice_seed) {
+  const face_state a = decode_face_code(low, s, skin_index);
+  const face_state b = decode_face_code(high, s, skin_index);
+  face_state r = a;
+  // Nearest whole step, halves going down.
+  const auto rounded = [](int from, int to) {
+    const float v = static_cast<float>(to - from) * random_unit_float();
+    const float whole = std::floor(v);
+    return from + static_cast<int>(whole) + (v - whole > 0.5f ? 1 : 0);
+  };
+  r.hair = rounded(a.hair, b.hair);
+  r.beard = rounded(a.beard, b.beard);
+  r.face_texture = rounded(a.face_texture, b.face_texture);
+  const std::vector<std::int32_t>* hair_list = nullptr;
+  if (r.face_texture >= 0 && r.face_texture < static_cast<int>(s.face_textures.size()))
+    hair_list = &s.face_textures[static_cast<std::size_t>(r.face_texture)].hair_textures;
+  // Faces are built with the face texture's own hair list, so the material is
+  // an index into that list.
+  if (hair_list != nullptr && !hair_list->empty())
+    r.hair_material = random_next() % static_cast<int>(hair_list->size());
+  else
+    r.hair_material = rounded(a.hair_material, b.hair_material);
+  // Hair colour and age are whole steps of 1/63 in a code.
+  const auto stepped = [](float from, float to) {
+    const float low_step = std::round(from * 63.0f), high_step = std::round(to * 63.0f);
+    return std::trunc(low_step + (high_step - low_step) * random_unit_float()) * sixty_third;
+  };
+  r.hair_color = stepped(a.hair_color, b.hair_color);
+  r.age = stepped(a.age, b.age);
+  for (int k = 0; k < face_morph_slots; ++k) {
+    choice_seed = ((choice_seed * 7187u - 218727766u) * 31313759u - 218727766u) * 4357u;
+    const float g = static_cast<float>(choice_seed % 15817u) * random_fraction_scale;
+    r.morph_weights[k] = a.morph_weights[k] + (b.morph_weights[k] - a.morph_weights[k]) * g;
+  }
+  return encode_face_code(r, s);
 }
 
 }  // namespace hm

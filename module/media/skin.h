@@ -140,6 +140,15 @@ face_state decode_face_code(const face_code& code, const skin& s, int skin_index
 // skin's keys written (at most 42).
 face_code encode_face_code(const face_state& face, const skin& s);
 
+// A face drawn between two codes on a skin, the low bound and the high one,
+// field by field from the shared random source: hair, beard and face texture
+// rounded between the bounds (halves down); the hair material one of the
+// chosen face texture's hair textures at random when it lists any, else
+// rounded between the bounds; hair colour and age cut to whole steps between
+// them; every morph weight from the shared choice seed, which it advances.
+face_code random_face(const skin& s, int skin_index, const face_code& low, const face_code& high,
+                      std::uint32_t& choice_seed);
+
 // The right-hand twin of a left mesh name: the last character becomes 'r'
 // when it was 'l', else 'R'.
 ruv_string right_mesh_name(const ruv_string& left);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/core/log.h"
 #include "platform/fs.h"
 #include "platform/settings_store.h"
 #include "script/debugger/watch_text.h"
@@ -192,11 +193,15 @@ void script_debugger::update_installation() {
   installed_ = wanted;
 }
 
-void script_debugger::show_statement(const statement_block& block, int statement, const std::int64_t* locals) {
+void script_debugger::show_statement(const statement_block& block, int statement, const std::int64_t* locals,
+                                     const char* when) {
   game_script_words& w = words();
   std::string text(w.debug_source.view());
   std::size_t start = 0, end = 0;
   const std::string shown = debugger_watch_text(text, block, locals, statement, start, end);
+  // The log keeps what the window showed, so a session can be read back.
+  log_line("Script debugger, " + block.name.text() + ", statement " + std::to_string(statement) + " " + when + ": " +
+           shown + "\n");
   changed_.clear();
   if (shown.empty()) {
     // A statement the source does not hold: nothing of the source is replaced.
@@ -225,7 +230,7 @@ void script_debugger::stop(const statement_block& block, int statement, const st
   stepping_ = true;
   leave_stepping_ = false;
   update_installation();
-  show_statement(block, statement, locals);
+  show_statement(block, statement, locals, "frozen");
   frozen_ = true;
   // Without a view nobody can answer: the script runs on.
   const debugger_key key = view_ ? view_->wait_for_key(*this) : debugger_key::run_script;
@@ -253,7 +258,7 @@ void script_debugger::stop(const statement_block& block, int statement, const st
 
 void script_debugger::after_statement(const statement_block& block, int statement, const std::int64_t* locals,
                                       bool) {
-  show_statement(block, statement, locals);
+  show_statement(block, statement, locals, "run");
   if (leave_stepping_) {
     leave_stepping_ = false;
     stepping_ = false;

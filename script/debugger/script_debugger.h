@@ -131,8 +131,9 @@ class script_debugger final : public script_debug_hook {
  private:
   game_script_words& words() const;
   // Shows the annotated statement: its text replaces its range of the source
-  // and the values that differ from the last showing are marked.
-  void show_statement(const statement_block& block, int statement, const std::int64_t* locals);
+  // and the values that differ from the last showing are marked. The log
+  // gets the line, saying when it was shown ("frozen" or "run").
+  void show_statement(const statement_block& block, int statement, const std::int64_t* locals, const char* when);
   // The debugger is installed in the executor while it is armed or stepping.
   void update_installation();
 

@@ -27,7 +27,7 @@ void encounter_record::set_side(std::int32_t s) {
   advantage = strength.advantage;
 }
 
-void init_meta_mission(meta_mission_words& m) {
+void reset_meta_mission(meta_mission_words& m) {
   m = meta_mission_words{};
   m.encounter = encounter_record{};
   m.encounter.first_party = m.encounter.second_party = -1;
@@ -36,6 +36,10 @@ void init_meta_mission(meta_mission_words& m) {
   m.jump_template = m.jump_value_1 = m.jump_value_2 = -1;
   m.next_menu = -1;
   m.request_mask = 0x400;
+}
+
+void init_meta_mission(meta_mission_words& m) {
+  reset_meta_mission(m);
   log_line("init_meta_mission complete.\n");
 }
 

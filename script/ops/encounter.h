@@ -124,6 +124,9 @@ extern meta_mission_words g_meta_mission;
 // words -1; the request mask 0x400 (the game menu); everything else 0. Logs
 // "init_meta_mission complete.\n".
 void init_meta_mission(meta_mission_words& m);
+// The same start values without the log line: the program's start-up sets
+// them before the log is open.
+void reset_meta_mission(meta_mission_words& m);
 
 // The scene chosen for the scene-slot operations, -1 before any.
 extern std::int32_t g_script_scene_index;

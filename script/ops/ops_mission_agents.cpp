@@ -35,24 +35,25 @@ void game_query_word(operation_call& c) {
   c.store(words[static_cast<std::size_t>(pair * 2 + (c.value[1] == 0 ? 0 : 1))]);
 }
 
-// p0 agent: state tests and the kind test.
+// p0 agent: state tests and the kind test. Like every operation whose id
+// check fails, a test on a bad id does nothing more and counts as true.
 template <int state>
 void agent_state_is(operation_call& c) {
-  c.result = validate_agent_id(c.value[0]) && mission().agent_state(id(c.value[0])) == state;
+  if (!validate_agent_id(c.value[0])) return;
+  c.result = mission().agent_state(id(c.value[0])) == state;
 }
 
 void agent_is_human(operation_call& c) {
-  c.result = validate_agent_id(c.value[0]) && mission().agent_word(id(c.value[0]), field::kind) == 0;
+  if (!validate_agent_id(c.value[0])) return;
+  c.result = mission().agent_word(id(c.value[0]), field::kind) == 0;
 }
 
 // Allies and enemies are the relations of the player's team towards the
 // agent's. Without a player agent the tests have nothing to compare with and
-// succeed; false when the test is settled (a bad id or no player).
+// succeed, as they do on a bad id (after its warning): false when the test
+// is settled.
 bool relation_to_player(operation_call& c, int& relation) {
-  if (!validate_agent_id(c.value[0])) {
-    c.result = false;
-    return false;
-  }
+  if (!validate_agent_id(c.value[0])) return false;
   const int player = mission().player_agent();
   if (player < 0) return false;
   relation = mission().team_relation(mission().agent_word(player, field::team),

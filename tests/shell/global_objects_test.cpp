@@ -84,8 +84,11 @@ TEST(GlobalObjects, StartInOrderWithTheirStartValuesAndReleaseInReverse) {
     EXPECT_EQ(g_key_bindings.keys[36][0], 88);
     for (const auto& control : g_key_bindings.keys) EXPECT_EQ(control[1], -1);
     EXPECT_EQ(g_translation_table.key_count(), 0);
-    // No request waits before a game launches.
-    EXPECT_EQ(g_meta_mission.request_mask, 0u);
+    // The meta mission's start values: only the request bit 0x400 set, the
+    // ids none.
+    EXPECT_EQ(g_meta_mission.request_mask, 0x400u);
+    EXPECT_EQ(g_meta_mission.next_menu, -1);
+    EXPECT_EQ(g_meta_mission.conversation_troop, -1);
     EXPECT_EQ(g_window_switch_state.launch_mode, 0);
     EXPECT_EQ(g_window_switch_state.launch_party, -1);
 

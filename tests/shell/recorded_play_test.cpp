@@ -275,6 +275,16 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
         "Module data restored.", " language template files written.", " language template files written.",
         "Menu variables are loaded...", "Terrain generator opened over window 23.", "Window 22 on top.",
         "Window 23 on top.\nThe recorded input is played out."}},
+      // The debugger's window with the sample's module system: the map's
+      // date script stops at its second statement, the day (0) in reg0; one
+      // step shows it after the statement ran (1) and stops at the next, and
+      // 5 leaves debug mode, so the map runs on.
+      {"script_debugger.txt",
+       {"Setting for this run: debug_mode = 1", "Debug Mode Window opened.", "Window 7 on top.",
+        "Script debugger, script: game_get_date_text, statement 1 frozen: val_add, reg0 = 0, 1\n",
+        "Script debugger, script: game_get_date_text, statement 1 run: val_add, reg0 = 1, 1\n",
+        "Script debugger, script: game_get_date_text, statement 2 frozen: set_result_string, \"@Day {reg0}\" = 4\n",
+        "The recorded input is played out."}},
       // The bar's Terrain button (edit mode only) opens the terrain
       // generator (22) over the map; Close goes back to it.
       {"terrain_from_map.txt",

@@ -6,8 +6,10 @@
 
 #include "engine/core/timer.h"
 #include "mission/ai/nav_grid_fixture.h"
+#include "mission/ai/team_orders.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
+#include "mission/scripting/mission_script_host.h"
 #include "mission/support/recording_services.h"
 
 namespace hm {
@@ -191,6 +193,47 @@ TEST_F(AgentPaths, FarGoalIsPulledTowardsTheGroupFace) {
   agent_set_formation_move_target(m, a, vec3(9.5f, 0.5f, 0.0f), 0.0f);
   EXPECT_NEAR(a.goal_position.x, 0.5f + 9.0f * 0.7f, 1e-4f);
   EXPECT_FLOAT_EQ(a.goal_velocity.y, 2.0f);
+}
+
+// Advance and fall back move a group's hold position seven metres along its
+// facing and look up the navigation face under the new place; a script's
+// hold position does the same.
+TEST_F(AgentPaths, MovedHoldPositionsTakeTheFaceUnderThem) {
+  team& tm = m.teams[0];
+  for (team_group& g : tm.groups) {
+    g.follow_point = vec3(1.5f, 0.5f, 0.0f);
+    g.follow_face = graph.face(1, 0);
+    g.facing = vec3(1.0f, 0.0f, 0.0f);
+    g.mode = 1;
+  }
+  show_order_message(m, 0, 0, order_advance, {});
+  EXPECT_FLOAT_EQ(tm.groups[0].follow_point.x, 8.5f);
+  EXPECT_EQ(tm.groups[0].follow_face, graph.face(8, 0));
+  EXPECT_EQ(tm.groups[1].follow_face, graph.face(1, 0));  // not selected
+  show_order_message(m, 0, 0, order_fall_back, {});
+  show_order_message(m, 0, 0, order_fall_back, {});  // would leave the scene: stays
+  EXPECT_FLOAT_EQ(tm.groups[0].follow_point.x, 1.5f);
+  EXPECT_EQ(tm.groups[0].follow_face, graph.face(1, 0));
+  mission_script_host host(m);
+  host.set_hold_position(0, 2, vec3(12.25f, 0.75f, 0.0f));
+  EXPECT_EQ(tm.groups[2].follow_face, graph.face(12, 0));
+  host.set_hold_position(0, 2, vec3(3.5f, 2.5f, 0.0f));  // inside the scene, off the mesh
+  EXPECT_EQ(tm.groups[2].follow_face, -1);
+}
+
+// Hold and follow take the leader's ground face as it is when the order is
+// given: the leader's face is looked up again first.
+TEST_F(AgentPaths, HoldingTakesTheFaceTheLeaderStandsOnNow) {
+  agent& leader = human_at(2.5f, 0.5f);
+  leader.team = 0;
+  m.teams[0].leader = 0;
+  leader.position() = vec3(10.5f, 0.5f, 0.0f);  // moved since its face was last found
+  for (int order : {order_hold, order_follow}) {
+    m.teams[0].groups[0].follow_face = -1;
+    show_order_message(m, 0, 0, order, {});
+    EXPECT_EQ(m.teams[0].groups[0].follow_face, graph.face(10, 0)) << order;
+    EXPECT_FLOAT_EQ(m.teams[0].groups[0].follow_point.x, 10.5f) << order;
+  }
 }
 
 }  // namespace

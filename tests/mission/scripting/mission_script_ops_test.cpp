@@ -95,11 +95,19 @@ TEST_F(MissionScriptOps, AgentTestsAndFreedSlots) {
     EXPECT_EQ(run_one_operation(c.opcode, {c.agent}), c.expected) << c.opcode << " on " << c.agent;
   }
   EXPECT_TRUE(warnings().empty());
-  // A freed slot and an index past the pool are warned about and fail.
-  EXPECT_FALSE(run_one_operation(1702, {5}));
-  EXPECT_FALSE(run_one_operation(1704, {40}));
+  // A freed slot and an index past the pool are warned about; the test then
+  // does nothing more and counts as true, as any operation whose id check
+  // fails (false when negated).
+  EXPECT_TRUE(run_one_operation(1702, {5}));
+  EXPECT_TRUE(run_one_operation(1704, {40}));
+  EXPECT_FALSE(run_one_operation(1702 | negate_bit, {5}));
+  EXPECT_TRUE(run_one_operation(1706, {5}));
+  EXPECT_FALSE(run_one_operation(1729, {5, 0}));  // a test that starts false stays false
   EXPECT_EQ(warnings(), (std::vector<std::string>{"SCRIPT WARNING ON OPCODE 1702: Invalid Agent ID: 5; LINE NO: 0:",
-                                                  "SCRIPT WARNING ON OPCODE 1704: Invalid Agent ID: 40; LINE NO: 0:"}));
+                                                  "SCRIPT WARNING ON OPCODE 1704: Invalid Agent ID: 40; LINE NO: 0:",
+                                                  "SCRIPT WARNING ON OPCODE -2147481946: Invalid Agent ID: 5; LINE NO: 0:",
+                                                  "SCRIPT WARNING ON OPCODE 1706: Invalid Agent ID: 5; LINE NO: 0:",
+                                                  "SCRIPT WARNING ON OPCODE 1729: Invalid Agent ID: 5; LINE NO: 0:"}));
   EXPECT_EQ(query_one_operation(1714, {5}), -777);
 }
 
@@ -643,9 +651,11 @@ TEST(MissionScriptScope, InstallsTheMissionForItsLife) {
   mission m;
   m.template_index = 0;
   m.allocate_agent().state = agent_state_alive;
-  EXPECT_FALSE(run_one_operation(1702, {0}));  // the fake mission has no agents
+  // The fake mission has no agents: agent 0 is a bad id, which counts as true.
+  EXPECT_TRUE(run_one_operation(1703, {0}));
   {
     mission_script_scope scope(m);
+    EXPECT_FALSE(run_one_operation(1703, {0}));  // alive, not in state 4
     EXPECT_TRUE(run_one_operation(1702, {0}));
   }
   EXPECT_EQ(current_script_host().mission, &fakes.mission);

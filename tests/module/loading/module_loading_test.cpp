@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "engine/resource/resource_manager.h"
+#include "engine/settings/ruv_config.h"
 #include "module/loading/game.h"
 #include "module/records/game_menu.h"
 #include "engine/audio/sound_manager.h"
@@ -26,6 +29,7 @@
 #include "module/records/map_icon.h"
 #include "module/records/mission_template.h"
 #include "module/loading/module_script_host.h"
+#include "module/base/module_paths.h"
 #include "module/base/module_settings.h"
 #include "module/loading/module_start.h"
 #include "module/loading/new_game.h"
@@ -33,6 +37,11 @@
 #include "module/records/script_table.h"
 #include "module/support/module_test_support.h"
 #include "platform/fs.h"
+#include "module/troops/troop.h"
+#include "script/hooks/game_hooks.h"
+#include "script/interpreter/executor.h"
+#include "script/program/operand.h"
+#include "script/program/operation.h"
 #include "script/state/script_state.h"
 
 namespace hm {
@@ -88,9 +97,14 @@ struct new_game_run {
   // the new game.
   std::vector<std::int32_t> template_counts;
   std::vector<std::int32_t> item_kind_counts;
+  // Right after the parties are read, before the start script runs.
+  std::uint32_t player_skill_word = 0;
+  float player_max_hit_points = 0.0f;
+  std::vector<face_code> faces;  // every troop's first face code
+  std::int32_t first_global = 0;
 };
 
-new_game_run run_new_game(std::uint32_t seed) {
+new_game_run run_new_game(std::uint32_t seed, const std::function<void(game&)>& prepare = {}) {
   load_sample();
   test::scoped_working_folder in_data(HOOFMARCH_DATA_DIR);
   scoped_generated_folder generated(HOOFMARCH_BINARY_DIR "/data");
@@ -106,8 +120,13 @@ new_game_run run_new_game(std::uint32_t seed) {
   // What an earlier game of this run counted.
   for (party_template& t : g_party_templates) t.created_count = 3;
   for (item_kind& k : g_item_kinds) k.game_count = 4;
+  if (prepare) prepare(g);
   load_parties(g);
   new_game_run run;
+  run.player_skill_word = g.troops.at(0).skill_words[0];
+  run.player_max_hit_points = g.troops.at(0).max_hit_points;
+  for (const troop& t : g.troops) run.faces.push_back(t.face_code_1);
+  run.first_global = static_cast<std::int32_t>(get_global_variable(0));
   for (const party_template& t : g_party_templates) run.template_counts.push_back(t.created_count);
   for (const item_kind& k : g_item_kinds) run.item_kind_counts.push_back(k.game_count);
   run_game_start(g);
@@ -255,6 +274,122 @@ TEST(NewGame, SameSeedGivesTheSameGameAndEveryTroopIsEquipped) {
   for (std::uint32_t seed = 78; seed < 84 && !other_stock; ++seed)
     other_stock = run_new_game(seed).inventories.at(5) != first.inventories.at(5);
   EXPECT_TRUE(other_stock);
+}
+
+// A player who turned the tutorials off starts with leadership 3 and prisoner
+// management 2 (skills 1 and 2 of the first skill word: 0x230); otherwise
+// with the skills the module gave the troop (none in the sample).
+TEST(NewGame, NoTutorialsStartsThePlayerWithLeadershipSkills) {
+  const std::int32_t before = g_ruv_config.skip_tutorial;
+  for (const auto& [skip, word] : {std::pair{0, 0x0u}, std::pair{1, 0x230u}}) {
+    g_ruv_config.skip_tutorial = skip;
+    const new_game_run run = run_new_game(5);
+    EXPECT_EQ(run.player_skill_word, word) << skip;
+    // Strength 9 + 35 + 2 x ironflesh 1: hit points stay the troop's own.
+    EXPECT_FLOAT_EQ(run.player_max_hit_points, 46.0f) << skip;
+  }
+  g_ruv_config.skip_tutorial = before;
+}
+
+// A troop marked for a random face draws one between its two face codes on
+// its skin: every field within the bounds, and not simply the low bound.
+TEST(NewGame, TroopsMarkedForItDrawAFaceBetweenTheirCodes) {
+  load_sample();
+  ASSERT_GT(g_skins.count(), 0);
+  const skin& s = g_skins.skins.at(0);
+  // From no hair and no beard, youngest, every key at 0, up to the skin's
+  // third hair and beard, oldest, every key at full weight.
+  const face_code low{};
+  face_state top;
+  top.hair = std::min(2, static_cast<int>(s.hair_meshes.size()) - 1);
+  top.beard = std::min(2, static_cast<int>(s.beards.size()) - 1);
+  top.hair_color = 1.0f;
+  top.age = 1.0f;
+  for (float& w : top.morph_weights) w = 1.0f;
+  const face_code high = encode_face_code(top, s);
+  const auto mark = [&](game& g) {
+    troop& farmer = g.troops.at(1);
+    farmer.flags = (farmer.flags & ~std::uint64_t{0xF}) | troop_flag::random_face;
+    farmer.face_code_1 = low;
+    farmer.face_code_2 = high;
+    g.troops.at(2).face_code_1 = low;  // not marked: kept
+    g.troops.at(2).face_code_2 = high;
+    g.troops.at(2).flags &= ~troop_flag::random_face;
+  };
+  bool moved = false;
+  for (std::uint32_t seed : {3u, 4u, 5u}) {
+    const new_game_run run = run_new_game(seed, mark);
+    EXPECT_EQ(run.faces.at(2), low);
+    const face_state a = decode_face_code(low, s, 0), b = decode_face_code(high, s, 0);
+    const face_state r = decode_face_code(run.faces.at(1), s, 0);
+    EXPECT_GE(r.hair, a.hair);
+    EXPECT_LE(r.hair, b.hair);
+    EXPECT_GE(r.beard, a.beard);
+    EXPECT_LE(r.beard, b.beard);
+    EXPECT_GE(r.age, a.age);
+    EXPECT_LE(r.age, b.age);
+    EXPECT_GE(r.hair_color, a.hair_color);
+    EXPECT_LE(r.hair_color, b.hair_color);
+    moved = moved || run.faces.at(1) != low;
+  }
+  EXPECT_TRUE(moved);
+}
+
+// The module's skill modifier is asked once for each of the 42 skills of the
+// player's troop as the game is set up.
+TEST(NewGame, AsksTheSkillModifierOfEverySkill) {
+  load_sample();
+  ASSERT_GE(g_hook_script_map[static_cast<int>(game_hook_code::game_get_skill_modifier_for_troop)], 0);
+  const std::size_t script = static_cast<std::size_t>(
+      g_hook_script_map[static_cast<int>(game_hook_code::game_get_skill_modifier_for_troop)]);
+  const statement_block kept = g_script_table.scripts.at(script).block;
+  // (val_add, global 0, 1)
+  const std::string text = "1 2105 2 " + std::to_string(global_operand(0)) + " 1 ";
+  text_reader reader;
+  reader.open_memory("counting hook", text.data(), text.size());
+  load_statement_block(g_script_table.scripts.at(script).block, reader);
+  const new_game_run run = run_new_game(5);
+  g_script_table.scripts.at(script).block = kept;
+  EXPECT_EQ(run.first_global, 42);
+}
+
+// The sample asks for music where a player expects it: on the map the
+// travel track (the map's simple trigger wants 0x400), in the town its own
+// (the town menu wants 0x800); each mask suits that one track of music.txt.
+TEST(SampleMusic, TheMapAndTheTownAskForTheirTracks) {
+  load_sample();
+  test::scoped_working_folder in_data(HOOFMARCH_DATA_DIR);
+  scoped_generated_folder generated(HOOFMARCH_BINARY_DIR "/data");
+  const script_host previous = current_script_host();
+  install_module_script_host();
+  g_game = std::make_unique<game>();
+  load_module_world_data(*g_game, g_script_table.interval_script_count);
+  music_player player;
+  {
+    text_reader reader;
+    open_text_file(reader, module_file_path("music.txt"));
+    load_music(player, reader);
+  }
+  const auto suiting = [&](statement_block& block) {
+    g_script_state.music_wanted_mask_set = false;
+    run_statement_block(block, 0);
+    take_music_settings(player, g_script_state);
+    std::vector<std::string> tracks;
+    for (const music_track& t : player.tracks)
+      if ((t.flags & player.wanted_mask) != 0) tracks.emplace_back(t.file_name.view());
+    return tracks;
+  };
+  ASSERT_FALSE(g_game->simple_triggers.triggers.empty());
+  EXPECT_EQ(suiting(g_game->simple_triggers.triggers[0].block), std::vector<std::string>{"travel.wav"});
+  EXPECT_EQ(player.wanted_mask, 0x400);
+  game_menu* town = nullptr;
+  for (game_menu& m : g_game_menus)
+    if (m.id.view() == "town") town = &m;
+  ASSERT_NE(town, nullptr);
+  EXPECT_EQ(suiting(town->operations), std::vector<std::string>{"town.wav"});
+  EXPECT_EQ(player.wanted_mask, 0x800);
+  g_game.reset();
+  set_script_host(previous);
 }
 
 TEST(NewGame, DestroyedGameLeavesNoTable) {
