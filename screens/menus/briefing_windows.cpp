@@ -7,6 +7,7 @@
 #include "module/loading/game.h"
 #include "module/records/mission_template.h"
 #include "module/text/translation_table.h"
+#include "render/view/message_log.h"
 #include "script/ops/encounter.h"
 #include "script/host/script_host.h"
 #include "widgets/layout/layout_variables.h"
@@ -128,6 +129,12 @@ void debrief_window::build() {
   // top edge are left out.
   g_ui_manager.message_log_top = r->local_position.y + r->size.y - message_log_margin;
   g_ui_manager.message_log_on_top = true;
+  // The lines still showing as it opens are what the mission said as it
+  // ended: they are the debrief's report, read at full strength until Done.
+  // Left to fade, they would be gone a few seconds in, and the parchment
+  // would stand empty while the player reads it.
+  refresh_message_log(g_ui_manager.messages, message_log_seconds);
+  g_ui_manager.message_log_held = true;
 }
 
 void debrief_window::leave() {
@@ -136,6 +143,7 @@ void debrief_window::leave() {
   g_ui_manager.message_log_offset = 0.0f;
   g_ui_manager.message_log_top = 0.0f;
   g_ui_manager.message_log_on_top = false;
+  g_ui_manager.message_log_held = false;
   stacked_window::leave();
 }
 

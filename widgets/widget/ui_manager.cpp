@@ -150,6 +150,7 @@ void ui_manager::clear() {
   message_log_offset = 0.0f;
   message_log_top = 0.0f;
   message_log_on_top = false;
+  message_log_held = false;
 }
 
 void ui_manager::set_message_log_width(float width) {
@@ -350,7 +351,7 @@ void ui_manager::advance_timers(float dt) {
     add_message_line(messages, overlay_buffer, overlay_buffer_colour);
     overlay_buffer_full = false;
   }
-  age_message_log(messages, dt);
+  if (!message_log_held) age_message_log(messages, dt);
   fade = std::max(0.0f, fade - dt * 0.1f);
 }
 

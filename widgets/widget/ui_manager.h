@@ -264,6 +264,9 @@ class ui_manager {
   float message_log_x = message_log_left;
   // Drawn over every root rather than with the bottom one's widgets.
   bool message_log_on_top = false;
+  // While set the log's lines do not age: a window that shows them as its
+  // own report (the debrief) keeps them until it closes. clear() lets go.
+  bool message_log_held = false;
   // The width of the log's column (0: the log's own, unbounded): lines are
   // laid out in it, wrapped at their spaces; only a word wider than the
   // column is drawn smaller. Set through set_message_log_width.
