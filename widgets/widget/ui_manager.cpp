@@ -334,7 +334,13 @@ void ui_manager::process_input(float frame_time, const mouse_input& input) {
   }
   if (moved && !redraw) dispatch_event(ui_event::hover);
 
-  if (capturing_widget && typed_character > 0) capturing_widget->handle_event(ui_event::character);
+  typed_character = -1;
+  for (const std::int32_t c : typed_characters) {
+    typed_character = c;
+    // Enter may hand the keyboard back: what follows it goes nowhere.
+    if (capturing_widget && c > 0) capturing_widget->handle_event(ui_event::character);
+  }
+  typed_characters.clear();
 
   for (std::size_t i = 0; i < roots.size(); ++i) roots[i]->update(frame_time);
   if (overlay_step) overlay_step(frame_time);

@@ -209,6 +209,10 @@ class ui_manager {
   std::uint8_t cursor_visible = 1;
   std::uint8_t cleared_state = 0;
   std::int32_t wheel = 0;
+  // The characters typed since the last frame, in order: the input step
+  // hands each in turn to the widget holding the keyboard, typed_character
+  // holding the one handed (-1 when none came).
+  std::vector<std::int32_t> typed_characters;
   std::int32_t typed_character = -1;
   // Set by a window that wants its widgets made anew at the end of the input
   // step, which runs pending_rebuild once and clears it.
