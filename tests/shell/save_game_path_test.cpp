@@ -427,3 +427,43 @@ TEST_F(SavedGame, EveryKeyAndLetterTypedBetweenTwoFramesArrivesInOrder) {
   g_input_state.mouse = nullptr;
   g_window_manager.set_window(window_id::world_map);
 }
+
+// A save that cannot be written (its folder is not one the game can write
+// to) is told in the in-game menu where Save was clicked, over the menu,
+// which stays; its OK leaves the menu to the player.
+TEST_F(SavedGame, AFailedSaveIsToldOverTheMenuItWasAskedFrom) {
+  namespace fs = std::filesystem;
+  const fs::path folder = home->path() / "documents" / "Hoofmarch Savegames" / "Sample";
+  fs::remove_all(folder);
+  // A file where the folder would be: no user can write into it.
+  std::ofstream(folder, std::ios::binary) << "not a folder";
+  auto* menu = open_from_the_map<in_game_menu_window>(window_id::in_game_menu, window_id::world_map);
+  ASSERT_NE(menu, nullptr);
+  frame();
+  for (widget* button : {menu->save_button, menu->save_and_exit_button}) {
+    ASSERT_NE(button, nullptr);
+    button->raise_event(ui_event::clicked);
+    g_window_manager.frame(0.02f);
+    ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
+    ASSERT_GE(g_window_manager.stack.size(), 2u);
+    EXPECT_EQ(g_window_manager.stack[g_window_manager.stack.size() - 2], window_id::in_game_menu);
+    auto* box = dynamic_cast<message_box_window*>(g_window_manager.top());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(std::string(box->text.view()), "Error: Unable to save game!!!!!");
+    // The box is drawn over the menu with its text: the last root holds it.
+    bool drawn = false;
+    const auto* top = dynamic_cast<const container*>(g_ui_manager.roots.back().get());
+    ASSERT_NE(top, nullptr);
+    for (const auto& child : top->children)
+      drawn |= std::string(child->text.view()) == "Error: Unable to save game!!!!!" && child->get_mesh(slot_text) &&
+               !child->get_mesh(slot_text)->get_points().empty();
+    EXPECT_TRUE(drawn);
+    ASSERT_NE(box->buttons[0], nullptr);
+    box->buttons[0]->raise_event(ui_event::clicked);
+    g_window_manager.frame(0.02f);
+    EXPECT_EQ(g_window_manager.top_id(), window_id::in_game_menu);
+    EXPECT_NE(app->campaign(), nullptr) << "Save and exit left the game though nothing was saved";
+  }
+  fs::remove(folder);
+  g_window_manager.set_window(window_id::world_map);
+}
