@@ -15,6 +15,7 @@
 #include "screens/menus/front_menus.h"
 #include "screens/menus/menu_window_host.h"
 #include "widgets/widget/container.h"
+#include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
 #include "platform/input/key_codes.h"
@@ -160,8 +161,9 @@ void debrief_window::frame(float /*seconds*/) {
 // --- party name ---------------------------------------------------------------------------------
 
 void party_name_window::build() {
-  window_container* r = make_root(0.3f, 0.2f, 0.5f, 0.3f, "dialog_box");
+  window_container* r = make_root(0.3f, 0.2f, 0.5f, 0.3f, nullptr);
   root = r;
+  r->set_mesh(slot_background, make_background_mesh(r->size, 0xFFFFFFFFu));
   const std::int32_t party = parameters[0];
   ruv_string name(std::to_string(party));
   if (script_campaign_host* c = current_script_host().campaign) {
