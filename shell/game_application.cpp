@@ -412,8 +412,8 @@ hresult game_application::frame_move() {
   increment_frame_counter();
   frame_time = fixed_frame_time > 0.0f ? fixed_frame_time : std::min(elapsed_time, max_frame_time);
   advance_clock(clock_real_time, frame_time);
-  typed_char = pending_char;
-  pending_char = -1;
+  typed_chars.swap(pending_chars);
+  pending_chars.clear();
   // A run the pilot plays gets its hands: an input stream its presses go into.
   if (piloted && !recorded_) use_recorded_input(std::make_unique<recorded_input>(std::vector<recorded_input_event>{}));
   run_ui_input();
@@ -752,7 +752,7 @@ void game_application::run_ui_input() {
     input.cursor_x = replayed_pointer_x;
     input.cursor_y = replayed_pointer_y;
   }
-  g_ui_manager.typed_character = typed_char;
+  g_ui_manager.typed_characters = typed_chars;
   g_ui_manager.process_input(frame_time, input);
 }
 
@@ -857,13 +857,13 @@ std::int64_t game_application::window_procedure(const frame_message& message) {
       // The host sends no characters for these keys; the text boxes take
       // them as characters 8 and 13.
       if (message.kind == frame_message_kind::key_down) {
-        if (code == platform::key::backspace) pending_char = 8;
-        if (code == platform::key::enter || code == platform::key::keypad_enter) pending_char = 13;
+        if (code == platform::key::backspace) pending_chars.push_back(8);
+        if (code == platform::key::enter || code == platform::key::keypad_enter) pending_chars.push_back(13);
       }
       break;
     }
     case frame_message_kind::character:
-      pending_char = static_cast<std::int32_t>(message.event.character);
+      pending_chars.push_back(static_cast<std::int32_t>(message.event.character));
       break;
     case frame_message_kind::command:
       // Like the keys, nothing is read again under the module's loading or a

@@ -9,6 +9,7 @@
 // view: the UI manager's widgets and message log and, while show_framerate is
 // on, the frame rate and debug lines; the clean-up saves the options.
 #include <array>
+#include <vector>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -193,9 +194,11 @@ class game_application : public application_frame, public game_services {
   std::uint32_t map_frames_drawn = 0;     // of them with the world map on top
   // 1 while the key (by engine key code) is down.
   std::array<std::uint8_t, 256> key_down_table{};
-  // The last character typed (-1: none), taken by the next frame move.
-  std::int32_t pending_char = -1;
-  std::int32_t typed_char = -1;  // the character typed this frame (-1: none)
+  // The characters typed since the last frame move, in the order typed
+  // (Backspace and Enter as 8 and 13): the next frame move hands them all
+  // on, so that typing faster than the frames come loses none.
+  std::vector<std::int32_t> pending_chars;
+  std::vector<std::int32_t> typed_chars;  // the characters typed this frame
   float frame_time = 0.0f;       // this frame's time step
 
   // The on-screen message log (the UI manager's, laid out with g_ui_font) and

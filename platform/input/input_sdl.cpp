@@ -17,7 +17,9 @@ void window_input_devices::on_input_event(const window_event& event) {
         keys_[code] = 0;
       } else if (focused_) {
         keys_[code] = 0x80;
-        keys_pressed_[static_cast<std::size_t>(code)] = true;
+        // The system's repeats of a held key are no new presses.
+        std::uint8_t& waiting = key_presses_waiting_[static_cast<std::size_t>(code)];
+        if (!event.repeat && waiting < 255) ++waiting;
       }
       return;
     }
@@ -57,7 +59,8 @@ void window_input_devices::set_focus(bool focused) {
   if (!focused) {
     keys_.fill(0);
     pending_ = mouse_report{};
-    keys_pressed_.fill(false);
+    key_presses_waiting_.fill(0);
+    keys_read_.fill(0);
     buttons_pressed_.fill(false);
     keyboard_lost_ = true;
     mouse_lost_ = true;
@@ -67,10 +70,19 @@ void window_input_devices::set_focus(bool focused) {
 input_status window_input_devices::keyboard_part::read_state(
     std::array<std::uint8_t, key_code_count>& keys) {
   if (owner_.keyboard_lost_) return input_status::lost;
-  keys = owner_.keys_;
-  for (std::size_t k = 0; k < keys.size(); ++k)
-    if (owner_.keys_pressed_[k]) keys[k] = 0x80;
-  owner_.keys_pressed_.fill(false);
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    std::uint8_t& waiting = owner_.key_presses_waiting_[k];
+    if (waiting == 0) {
+      keys[k] = owner_.keys_[k];
+    } else if (owner_.keys_read_[k] != 0) {
+      // Down at the last read: up now, so the waiting press reads as one.
+      keys[k] = 0;
+    } else {
+      keys[k] = 0x80;
+      --waiting;
+    }
+    owner_.keys_read_[k] = keys[k];
+  }
   return input_status::ok;
 }
 

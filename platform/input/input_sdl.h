@@ -49,10 +49,16 @@ class window_input_devices final : public input_listener {
 
   std::array<std::uint8_t, key_code_count> keys_{};
   mouse_report pending_{};
-  // A key or button that went down since the last read: it reads as down
-  // once even when it is up again by then, so a press and release that both
-  // fall between two frames is still seen as a press.
-  std::array<bool, key_code_count> keys_pressed_{};
+  // Presses of a key not yet read: each reads as down once even when the
+  // key is up again by then, and a key pressed again before its press was
+  // seen reads as up in between, so that every press between two frames
+  // shows as a press of its own, one a frame (typing faster than the frames
+  // come loses no key).
+  std::array<std::uint8_t, key_code_count> key_presses_waiting_{};
+  // What the last read said of each key (0x80 down).
+  std::array<std::uint8_t, key_code_count> keys_read_{};
+  // A button that went down since the last read: it reads as down once even
+  // when it is up again by then.
   std::array<bool, mouse_button_count> buttons_pressed_{};
   bool focused_ = true;
   bool keyboard_lost_ = false;

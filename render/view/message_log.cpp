@@ -150,4 +150,9 @@ void age_message_log(message_log& log, float seconds) {
   }
 }
 
+void refresh_message_log(message_log& log, float shown_for) {
+  for (float& age : log.log_line_age)
+    if (age < shown_for) age = 0.0f;
+}
+
 }  // namespace hm

@@ -77,4 +77,8 @@ void set_message_log_width(message_log& log, float width);
 // Advances every slot's age.
 void age_message_log(message_log& log, float seconds);
 
+// Brings every line still showing (younger than `shown_for` seconds) back to
+// full strength, as if just added; faded and unused slots stay as they are.
+void refresh_message_log(message_log& log, float shown_for);
+
 }  // namespace hm

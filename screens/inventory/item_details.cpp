@@ -63,9 +63,6 @@ std::string damage_type_text(std::int32_t field) {
   }
 }
 
-// A real number for a translation's text placeholder, one decimal.
-std::string one_decimal(float v) { return format_text("%.1f", {static_cast<double>(v)}); }
-
 bool is_one_of(int type, std::initializer_list<int> types) {
   for (int t : types)
     if (t == type) return true;
@@ -142,7 +139,9 @@ std::vector<item_details_line> make_item_details_lines(const item& it, const ite
     line(price.traded ? formatted("ui_return_price", {price.recorded_price}) : formatted("ui_sell_price", {price.price}),
          0.024f, price_colour);
 
-  if (k->weight > 0.00001f) line(formatted("ui_weight", {one_decimal(k->weight)}), 0.022f, white);
+  // The weight and the food's morale reach the translated text as numbers:
+  // the language file decides how many decimals it shows ("%.1f").
+  if (k->weight > 0.00001f) line(formatted("ui_weight", {static_cast<double>(k->weight)}), 0.022f, white);
 
   if (type >= item_type::head_armor && type <= item_type::hand_armor) {
     if (const int v = it.get_head_armor()) line(formatted("ui_plus_value_to_head_armor", {v}), 0.024f, white);
@@ -174,7 +173,7 @@ std::vector<item_details_line> make_item_details_lines(const item& it, const ite
   }
 
   if (type == item_type::goods && g_module_settings.disable_food_slot == 0 && k->head_armor > 0)
-    line(formatted("ui_value_to_morale", {one_decimal(static_cast<float>(k->head_armor) * 0.02f)}), 0.024f,
+    line(formatted("ui_value_to_morale", {static_cast<double>(static_cast<float>(k->head_armor) * 0.02f)}), 0.024f,
          morale_colour);
 
   if (type == item_type::shield) {

@@ -7,6 +7,7 @@
 #include "module/loading/game.h"
 #include "module/records/mission_template.h"
 #include "module/text/translation_table.h"
+#include "render/view/message_log.h"
 #include "script/ops/encounter.h"
 #include "script/host/script_host.h"
 #include "widgets/layout/layout_variables.h"
@@ -14,6 +15,7 @@
 #include "screens/menus/front_menus.h"
 #include "screens/menus/menu_window_host.h"
 #include "widgets/widget/container.h"
+#include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
 #include "platform/input/key_codes.h"
@@ -128,6 +130,12 @@ void debrief_window::build() {
   // top edge are left out.
   g_ui_manager.message_log_top = r->local_position.y + r->size.y - message_log_margin;
   g_ui_manager.message_log_on_top = true;
+  // The lines still showing as it opens are what the mission said as it
+  // ended: they are the debrief's report, read at full strength until Done.
+  // Left to fade, they would be gone a few seconds in, and the parchment
+  // would stand empty while the player reads it.
+  refresh_message_log(g_ui_manager.messages, message_log_seconds);
+  g_ui_manager.message_log_held = true;
 }
 
 void debrief_window::leave() {
@@ -136,6 +144,7 @@ void debrief_window::leave() {
   g_ui_manager.message_log_offset = 0.0f;
   g_ui_manager.message_log_top = 0.0f;
   g_ui_manager.message_log_on_top = false;
+  g_ui_manager.message_log_held = false;
   stacked_window::leave();
 }
 
@@ -152,8 +161,9 @@ void debrief_window::frame(float /*seconds*/) {
 // --- party name ---------------------------------------------------------------------------------
 
 void party_name_window::build() {
-  window_container* r = make_root(0.3f, 0.2f, 0.5f, 0.3f, "dialog_box");
+  window_container* r = make_root(0.3f, 0.2f, 0.5f, 0.3f, nullptr);
   root = r;
+  r->set_mesh(slot_background, make_background_mesh(r->size, 0xFFFFFFFFu));
   const std::int32_t party = parameters[0];
   ruv_string name(std::to_string(party));
   if (script_campaign_host* c = current_script_host().campaign) {

@@ -14,6 +14,7 @@
 #include "engine/core/text/text_format.h"
 #include "widgets/widget/ui_manager.h"
 #include "screens/menus/menu_window_host.h"
+#include "screens/menus/save_load_window.h"
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/standard_windows.h"
@@ -239,10 +240,13 @@ void in_game_menu_window::frame(float seconds) {
   if (g_window_manager.top() != this) return;
   menu_window_host& host = current_menu_host();
   // The first button clicked acts. A save that fails keeps the game and the
-  // menu: the player has been told, and nothing is lost.
+  // menu, and says so over it: nothing is lost.
   if (clicked(save_and_exit_button)) {
     host.update_difficulty();
-    if (host.save_game(-1, nullptr) != 0) return;
+    if (host.save_game(-1, nullptr) != 0) {
+      tell_failed_save();
+      return;
+    }
     host.end_game();
     g_window_manager.set_window(window_id::main_menu);
   } else if (clicked(quit_button)) {
@@ -253,7 +257,10 @@ void in_game_menu_window::frame(float seconds) {
   } else if (clicked(save_button)) {
     // The save tells the player its outcome itself; a second line of the
     // menu's own would show one save as two.
-    if (host.save_game(-1, nullptr) != 0) return;
+    if (host.save_game(-1, nullptr) != 0) {
+      tell_failed_save();
+      return;
+    }
     g_window_manager.set_window(return_window);
   } else if (clicked(save_as_button)) {
     open_returning_here(window_id::save_load, window_id::in_game_menu);

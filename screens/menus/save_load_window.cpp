@@ -70,6 +70,20 @@ message_box_window* message_box() {
 
 }  // namespace
 
+void tell_failed_save() {
+  message_box_window* box = message_box();
+  if (!box) return;
+  box->mode = 0;
+  box->title = ruv_string();
+  box->text = ruv_string(save_error_message);
+  box->first_answer = tr("ui_ok");
+  box->second_answer = ruv_string();
+  box->answer_target = nullptr;
+  box->result_text = nullptr;
+  box->has_text_field = false;
+  g_window_manager.push_window(window_id::message_box);
+}
+
 void save_load_window::build() {
   save_mode = return_window == window_id::in_game_menu;
   g_ui_manager.clear();
@@ -213,8 +227,11 @@ void save_load_window::frame(float /*seconds*/) {
   if (name_answer == 0) {
     name_answer = -1;
     // The save names itself after the typed name only when it succeeded; a
-    // failed save keeps the window open (the player has been told).
-    if (host.save_game(selected, &entered_name) != 0) return;
+    // failed save keeps the window open and says so over it.
+    if (host.save_game(selected, &entered_name) != 0) {
+      tell_failed_save();
+      return;
+    }
     // The save has told the player it succeeded: one save, one line.
     g_window_manager.set_window(return_window);
   }

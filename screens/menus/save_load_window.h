@@ -35,4 +35,9 @@ class save_load_window final : public top_level_window {
   save_slot_entries slots;
 };
 
+// A save that failed, told in a box over the window it was asked from: the
+// message log that also says so is drawn only over the screens of play,
+// which the player sees again only after leaving the menus.
+void tell_failed_save();
+
 }  // namespace hm

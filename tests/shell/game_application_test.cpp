@@ -140,21 +140,23 @@ TEST(GameApplication, RunsItsHooksOverTheNullBackends) {
     app.pump_one_event(false);
     app.pump_one_event(false);
     EXPECT_EQ(app.key_down_table[0x1E], 1);
-    EXPECT_EQ(app.pending_char, 'a');
+    EXPECT_EQ(app.pending_chars, std::vector<std::int32_t>{'a'});
     clock.now += 20'000;
     ASSERT_EQ(app.render_3d_environment(), 0);
-    EXPECT_EQ(app.typed_char, 'a');  // the frame takes the character once
-    EXPECT_EQ(app.pending_char, -1);
+    EXPECT_EQ(app.typed_chars, std::vector<std::int32_t>{'a'});  // the frame takes the character once
+    EXPECT_TRUE(app.pending_chars.empty());
     EXPECT_EQ(g_ui_manager.typed_character, 'a');
-    // Backspace and Enter come as keys alone; they are typed as 8 and 13.
+    // Backspace and Enter come as keys alone; they are typed as 8 and 13,
+    // in order with the characters around them.
     for (const auto& [scancode, character] : {std::pair{42, 8}, std::pair{40, 13}}) {
       platform::window_event k;
       k.kind = platform::window_event_kind::key_down;
       k.scancode = scancode;
       win->push_event(k);
       app.pump_one_event(false);
-      EXPECT_EQ(app.pending_char, character);
+      EXPECT_EQ(app.pending_chars.back(), character);
     }
+    EXPECT_EQ(app.pending_chars, (std::vector<std::int32_t>{8, 13}));
 
     // The pointer over the window is the UI manager's mouse.
     int width = 0, height = 0;
@@ -276,7 +278,7 @@ TEST(GameApplication, RunsItsHooksOverTheNullBackends) {
     // The game and the mission are gone with the clean-up.
     EXPECT_FALSE(app.game_started);
     EXPECT_EQ(current_mission, nullptr);
-    EXPECT_EQ(app.typed_char, -1);
+    EXPECT_TRUE(app.typed_chars.empty());
     EXPECT_FALSE(win->exists());
   }
   platform::set_clock_source(nullptr);

@@ -33,10 +33,14 @@
 #include "campaign/party/party.h"
 #include "campaign/visibility/map_visibility.h"
 #include "screens/character/character_window.h"
+#include "screens/conversation/conversation_window.h"
 #include "screens/inventory/inventory_window.h"
+#include "screens/menus/briefing_windows.h"
 #include "screens/menus/game_menu_window.h"
 #include "screens/party/party_window.h"
 #include "screens/notes/note_window.h"
+#include "widgets/widget/container.h"
+#include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/world_map/world_map_window.h"
 
@@ -53,8 +57,11 @@ class RecordedOutcome : public test::started_game {
   // Plays the data folder's recording from a new game's first menu to its
   // end, calling before once the new game stands and watch after every
   // frame; false when it does not parse or is not played out.
+  // edit, when given, changes the recording's events before they play (a
+  // pause made longer).
   static bool replay(const std::string& file, const std::function<void()>& watch = {},
-                     const std::function<void()>& before = {}) {
+                     const std::function<void()>& before = {},
+                     const std::function<void(std::vector<recorded_input_event>&)>& edit = {}) {
     new_game();
     if (before) before();
     if (g_window_manager.top_id() != window_id::game_menu) return false;
@@ -65,6 +72,7 @@ class RecordedOutcome : public test::started_game {
     std::vector<recorded_setting> settings;
     recorded_input_error error;
     if (!parse_recorded_input(text.str(), events, settings, error)) return false;
+    if (edit) edit(events);
     // The settings the play was recorded with hold for its run only, as the
     // game takes them from the file's "config" lines.
     struct restore_config {
@@ -901,6 +909,107 @@ TEST_F(RecordedOutcome, ACustomBattleIsFoughtAgainstThePartyItsMenuMeetsAndEndsA
   EXPECT_TRUE(g_game == nullptr);
   EXPECT_FALSE(saves_at_start.empty());
   EXPECT_EQ(list_saves(), saves_at_start);
+}
+
+// These two play long: their battles and walks fill the game's log history,
+// which the notes' test above reads from its first line, so they come last.
+// What the debrief shows as a player reads it: the lines of the message log
+// drawn inside its parchment, at full strength.
+struct debrief_reading {
+  std::vector<std::string> lines;
+  bool inside = true;
+  std::uint32_t weakest_alpha = 0xFF;
+};
+
+debrief_reading read_the_debrief() {
+  debrief_reading r;
+  const game_window* d = g_window_manager.top();
+  if (!d || !d->root) return r;
+  const float left = d->root->absolute_position.x, bottom = d->root->absolute_position.y;
+  const float right = left + d->root->size.x, top = bottom + d->root->size.y;
+  for (const ui_manager::drawn_log_line& l : g_ui_manager.message_log_lines()) {
+    const auto s = static_cast<std::size_t>(l.slot);
+    r.lines.emplace_back(g_ui_manager.messages.log_line_text[s].view());
+    r.inside = r.inside && l.x0 >= left && l.x1 <= right && l.y0 >= bottom && l.y1 <= top;
+    r.weakest_alpha = std::min(r.weakest_alpha, g_ui_manager.messages.log_text_meshes[s].color >> 24);
+  }
+  return r;
+}
+
+// The debrief after a battle and after a walk, read for twelve seconds (a
+// player reads it before Done): the lines it opened with (what the mission
+// said as it ended) still stand in its parchment at full strength, where
+// they would have faded away, leaving an empty parchment and Done.
+TEST_F(RecordedOutcome, TheDebriefAfterABattleAndAWalkKeepsItsLinesWhileItIsRead) {
+  constexpr int reading_frames = 720;
+  // The battle ends with the debrief standing: it is read on.
+  ASSERT_TRUE(replay("meeting_battle.txt"));
+  ASSERT_EQ(g_window_manager.top_id(), window_id::debrief);
+  for (int i = 0; i < reading_frames; ++i) frame();
+  ASSERT_EQ(g_window_manager.top_id(), window_id::debrief);
+  const debrief_reading battle = read_the_debrief();
+  ASSERT_FALSE(battle.lines.empty()) << "the battle's debrief is an empty parchment";
+  bool told = false;
+  for (const std::string& l : battle.lines) told |= l.rfind("The enemy has nobody left standing", 0) == 0;
+  EXPECT_TRUE(told) << "the battle's end is not told";
+  EXPECT_TRUE(battle.inside);
+  EXPECT_GE(battle.weakest_alpha, 0xF0u);
+  // Done closes it; the log then fades as it did.
+  auto* debrief = dynamic_cast<debrief_window*>(g_window_manager.top());
+  ASSERT_NE(debrief, nullptr);
+  ASSERT_NE(debrief->done_button, nullptr);
+  debrief->done_button->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  frame();
+  EXPECT_NE(g_window_manager.top_id(), window_id::debrief);
+  EXPECT_FALSE(g_ui_manager.message_log_held);
+
+  // The walk through the village: Tab leaves the lane, and Enter closes the
+  // debrief twelve seconds later, not one.
+  debrief_reading walk;
+  int debrief_frames = 0;
+  ASSERT_TRUE(replay(
+      "village_walk.txt",
+      [&] {
+        if (g_window_manager.top_id() != window_id::debrief) return;
+        if (++debrief_frames == reading_frames - 20) walk = read_the_debrief();
+      },
+      {},
+      [](std::vector<recorded_input_event>& events) {
+        for (recorded_input_event& e : events)
+          if (e.frame >= 640) e.frame += reading_frames;
+      }));
+  ASSERT_GE(debrief_frames, reading_frames - 20);
+  ASSERT_FALSE(walk.lines.empty()) << "the walk's debrief is an empty parchment";
+  EXPECT_TRUE(walk.inside);
+  EXPECT_GE(walk.weakest_alpha, 0xF0u);
+}
+
+// Lord Aldric's regard: with the pointer on his picture in his talk, the box
+// beside it shows the bar, its pointer at his faction's regard for the
+// player's (the commoners' 0.1, 10: x = (10 + 100) x 0.00105 + 0.02), and
+// the box goes again when the pointer leaves the picture.
+TEST_F(RecordedOutcome, TheLordsRegardShowsOnTheBarBesideHisPicture) {
+  bool shown = false, hidden_again = false;
+  float pointer_x = -1.0f;
+  bool bar_drawn = false;
+  ASSERT_TRUE(replay("lord_regard.txt", [&] {
+    const auto* talk = dynamic_cast<const conversation_window*>(g_window_manager.top());
+    if (!talk || !talk->relation_box) return;
+    if (!talk->relation_box->is_hidden()) {
+      shown = true;
+      pointer_x = talk->relation_pointer->local_position.x;
+      bar_drawn = !talk->relation_bar->is_hidden() && talk->relation_bar->get_mesh(slot_background) &&
+                  !talk->relation_pointer->is_hidden();
+    } else if (shown) {
+      hidden_again = true;
+    }
+  }));
+  EXPECT_TRUE(shown) << "the box never showed";
+  EXPECT_TRUE(bar_drawn);
+  EXPECT_NEAR(pointer_x, 0.1355f, 1e-5f);
+  EXPECT_TRUE(hidden_again);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
 }
 
 }  // namespace

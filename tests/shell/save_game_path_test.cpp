@@ -11,20 +11,26 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "campaign/game/campaign_game.h"
 #include "campaign/save/save_game.h"
+#include "engine/app/input_state.h"
 #include "engine/resource/mesh.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
+#include "module/base/module_settings.h"
 #include "module/loading/game.h"
+#include "platform/input/key_codes.h"
 #include "platform/gpu/null_device.h"
 #include "platform/window/window.h"
 #include "shell/game_application.h"
 #include "shell/support/shell_test_support.h"
 #include "shell/support/started_game.h"
 #include "widgets/widget/ui_manager.h"
+#include "screens/menus/front_menus.h"
 #include "screens/menus/menu_window_host.h"
+#include "widgets/widget/container.h"
 #include "screens/inventory/inventory_window.h"
 #include "screens/menus/save_load_window.h"
 #include "widgets/windows/standard_windows.h"
@@ -70,6 +76,18 @@ class SavedGame : public test::started_game {
     return states;
   }
   void restore(int slot) { restore_saved_game(slot); }
+  // A window opened from the map with saving allowed, as the in-game menu
+  // and its Save as open; null when it is not there.
+  template <class W>
+  static W* open_from_the_map(int id, int return_to) {
+    app->state_hosts->words.no_autosave = 1;
+    g_window_manager.set_window(window_id::world_map);
+    auto* w = dynamic_cast<W*>(g_window_manager.window(id));
+    if (!w) return nullptr;
+    w->return_window = return_to;
+    g_window_manager.set_window(id);
+    return w;
+  }
 };
 
 TEST_F(SavedGame, ALoadedGamePlaysOnAsTheGameThatWasNeverSaved) {
@@ -304,3 +322,149 @@ TEST_F(SavedGame, TheMapsCalendarWeatherAndTracksComeBackFromASave) {
 }
 
 }  // namespace
+
+// What the player types on the window, every key and character queued
+// before one frame, as a window's events come when the frames are slow.
+class typed_on_the_window {
+ public:
+  explicit typed_on_the_window(platform::window* w) : window_(dynamic_cast<platform::null_window*>(w)) {}
+  bool ready() const { return window_ != nullptr; }
+  // A key pressed and let go (by its scan code), with the character it types
+  // (0: none) between, as the window system sends them.
+  void key(int scancode, std::uint32_t character = 0) {
+    platform::window_event e;
+    e.kind = platform::window_event_kind::key_down;
+    e.scancode = scancode;
+    window_->push_event(e);
+    if (character != 0) {
+      platform::window_event t;
+      t.kind = platform::window_event_kind::text;
+      t.character = character;
+      window_->push_event(t);
+    }
+    e.kind = platform::window_event_kind::key_up;
+    window_->push_event(e);
+  }
+  // A word typed letter by letter (A..Z scan codes 4..29).
+  void word(const std::string& letters) {
+    for (const char c : letters) {
+      const char lower = static_cast<char>(c | 0x20);
+      key(4 + (lower - 'a'), static_cast<std::uint32_t>(static_cast<unsigned char>(c)));
+    }
+  }
+  // The window's pump takes every queued event, as it does before a frame.
+  void pump(game_application& app) {
+    while (window_->pending_events() > 0) app.pump_one_event(false);
+  }
+
+ private:
+  platform::null_window* window_;
+};
+
+constexpr int backspace_scancode = 42;
+constexpr int enter_scancode = 40;
+// A key nothing in the game acts on.
+constexpr int scroll_lock_scancode = 71;
+
+// Typing faster than the frames come: six Backspaces and a name typed
+// between two frames all reach the save's name box, in the order typed, and
+// the save takes the name; a key pressed twice between two frames is seen
+// pressed twice.
+TEST_F(SavedGame, EveryKeyAndLetterTypedBetweenTwoFramesArrivesInOrder) {
+  typed_on_the_window typing(app->window);
+  ASSERT_TRUE(typing.ready());
+  auto* slots = open_from_the_map<save_load_window>(window_id::save_load, window_id::in_game_menu);
+  ASSERT_NE(slots, nullptr);
+  ASSERT_NE(slots->slot_buttons[4], nullptr);
+  slots->slot_buttons[4]->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  slots->main_button->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
+  auto* box = dynamic_cast<message_box_window*>(g_window_manager.top());
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box->text_field, nullptr);
+  const std::string before(box->text_field->text.view());
+  ASSERT_GE(before.size(), 6u) << before;
+
+  // Enter last: the field lets go of the keyboard, and what came after it
+  // is typed into nothing.
+  for (int i = 0; i < 6; ++i) typing.key(backspace_scancode);
+  typing.word("Brenna");
+  typing.key(enter_scancode);
+  typing.word("x");
+  typing.pump(*app);
+  frame();
+  ASSERT_EQ(g_window_manager.top(), box);
+  const std::string expected = before.substr(0, before.size() - 6) + "Brenna";
+  EXPECT_EQ(std::string(box->text_field->text.view()), expected);
+  EXPECT_EQ(g_ui_manager.capturing_widget, nullptr);
+
+  // OK saves under the typed name.
+  box->buttons[0]->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  g_window_manager.frame(0.02f);
+  EXPECT_NE(g_window_manager.top_id(), window_id::message_box);
+  save_slot_entries read;
+  read_save_slot_headers(read, "Sample", g_compatible_module_version, "");
+  EXPECT_EQ(std::string(read[4].save_name.view()), expected);
+
+  // A key pressed and let go twice between two frames: pressed in one frame,
+  // up in the next, pressed again in the one after. The keys are read from
+  // the window's keyboard, as the program connects it.
+  connect_window_input(*app->window);
+  typing.key(scroll_lock_scancode);
+  typing.key(scroll_lock_scancode);
+  typing.pump(*app);
+  const int scroll_lock = platform::key::scroll_lock;
+  std::vector<bool> clicks;
+  for (int i = 0; i < 4; ++i) {
+    frame();
+    clicks.push_back(g_input_state.is_key_clicked(scroll_lock));
+  }
+  EXPECT_EQ(clicks, (std::vector<bool>{true, false, true, false}));
+  app->window->set_input_listener(nullptr);
+  g_input_state.keyboard = nullptr;
+  g_input_state.mouse = nullptr;
+  g_window_manager.set_window(window_id::world_map);
+}
+
+// A save that cannot be written (its folder is not one the game can write
+// to) is told in the in-game menu where Save was clicked, over the menu,
+// which stays; its OK leaves the menu to the player.
+TEST_F(SavedGame, AFailedSaveIsToldOverTheMenuItWasAskedFrom) {
+  namespace fs = std::filesystem;
+  const fs::path folder = home->path() / "documents" / "Hoofmarch Savegames" / "Sample";
+  fs::remove_all(folder);
+  // A file where the folder would be: no user can write into it.
+  std::ofstream(folder, std::ios::binary) << "not a folder";
+  auto* menu = open_from_the_map<in_game_menu_window>(window_id::in_game_menu, window_id::world_map);
+  ASSERT_NE(menu, nullptr);
+  frame();
+  for (widget* button : {menu->save_button, menu->save_and_exit_button}) {
+    ASSERT_NE(button, nullptr);
+    button->raise_event(ui_event::clicked);
+    g_window_manager.frame(0.02f);
+    ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
+    ASSERT_GE(g_window_manager.stack.size(), 2u);
+    EXPECT_EQ(g_window_manager.stack[g_window_manager.stack.size() - 2], window_id::in_game_menu);
+    auto* box = dynamic_cast<message_box_window*>(g_window_manager.top());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(std::string(box->text.view()), "Error: Unable to save game!!!!!");
+    // The box is drawn over the menu with its text: the last root holds it.
+    bool drawn = false;
+    const auto* top = dynamic_cast<const container*>(g_ui_manager.roots.back().get());
+    ASSERT_NE(top, nullptr);
+    for (const auto& child : top->children)
+      drawn |= std::string(child->text.view()) == "Error: Unable to save game!!!!!" && child->get_mesh(slot_text) &&
+               !child->get_mesh(slot_text)->get_points().empty();
+    EXPECT_TRUE(drawn);
+    ASSERT_NE(box->buttons[0], nullptr);
+    box->buttons[0]->raise_event(ui_event::clicked);
+    g_window_manager.frame(0.02f);
+    EXPECT_EQ(g_window_manager.top_id(), window_id::in_game_menu);
+    EXPECT_NE(app->campaign(), nullptr) << "Save and exit left the game though nothing was saved";
+  }
+  fs::remove(folder);
+  g_window_manager.set_window(window_id::world_map);
+}

@@ -24,6 +24,11 @@ std::unique_ptr<mesh> instantiate_module_mesh(const module_mesh_table& table, in
   const module_mesh& record = table.meshes[static_cast<std::size_t>(index)];
   resource_manager& r = g_ui_manager.resources ? *g_ui_manager.resources : g_resource_manager;
   mesh* source = r.find_mesh(record.mesh_name);
+  // A record naming a resource the module does not have is the module's
+  // fault, met only when a presentation or a picture asks for it in the
+  // middle of play: ending the program there would throw the player's
+  // unsaved game away for a missing picture. It is told in the log and the
+  // widget goes without the mesh.
   if (!source) {
     log_line("WARNING: Unable to find mesh " + std::string(record.mesh_name.view()) + "\n");
     return nullptr;

@@ -150,6 +150,7 @@ void ui_manager::clear() {
   message_log_offset = 0.0f;
   message_log_top = 0.0f;
   message_log_on_top = false;
+  message_log_held = false;
 }
 
 void ui_manager::set_message_log_width(float width) {
@@ -333,7 +334,13 @@ void ui_manager::process_input(float frame_time, const mouse_input& input) {
   }
   if (moved && !redraw) dispatch_event(ui_event::hover);
 
-  if (capturing_widget && typed_character > 0) capturing_widget->handle_event(ui_event::character);
+  typed_character = -1;
+  for (const std::int32_t c : typed_characters) {
+    typed_character = c;
+    // Enter may hand the keyboard back: what follows it goes nowhere.
+    if (capturing_widget && c > 0) capturing_widget->handle_event(ui_event::character);
+  }
+  typed_characters.clear();
 
   for (std::size_t i = 0; i < roots.size(); ++i) roots[i]->update(frame_time);
   if (overlay_step) overlay_step(frame_time);
@@ -350,7 +357,7 @@ void ui_manager::advance_timers(float dt) {
     add_message_line(messages, overlay_buffer, overlay_buffer_colour);
     overlay_buffer_full = false;
   }
-  age_message_log(messages, dt);
+  if (!message_log_held) age_message_log(messages, dt);
   fade = std::max(0.0f, fade - dt * 0.1f);
 }
 

@@ -209,6 +209,10 @@ class ui_manager {
   std::uint8_t cursor_visible = 1;
   std::uint8_t cleared_state = 0;
   std::int32_t wheel = 0;
+  // The characters typed since the last frame, in order: the input step
+  // hands each in turn to the widget holding the keyboard, typed_character
+  // holding the one handed (-1 when none came).
+  std::vector<std::int32_t> typed_characters;
   std::int32_t typed_character = -1;
   // Set by a window that wants its widgets made anew at the end of the input
   // step, which runs pending_rebuild once and clears it.
@@ -264,6 +268,9 @@ class ui_manager {
   float message_log_x = message_log_left;
   // Drawn over every root rather than with the bottom one's widgets.
   bool message_log_on_top = false;
+  // While set the log's lines do not age: a window that shows them as its
+  // own report (the debrief) keeps them until it closes. clear() lets go.
+  bool message_log_held = false;
   // The width of the log's column (0: the log's own, unbounded): lines are
   // laid out in it, wrapped at their spaces; only a word wider than the
   // column is drawn smaller. Set through set_message_log_width.

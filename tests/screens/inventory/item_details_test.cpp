@@ -36,7 +36,7 @@ class ItemDetails : public ::testing::Test {
              {"ui_buying_price", "Costs %d"},
              {"ui_return_price", "Return for %d"},
              {"ui_reclaim_price", "Take back for %d"},
-             {"ui_weight", "Weight %s"},
+             {"ui_weight", "Weight %.1f"},
              {"ui_swing", "Swing %d%s"},
              {"ui_thrust", "Thrust %d%s"},
              {"ui_cut_short", "c"},
@@ -54,7 +54,7 @@ class ItemDetails : public ::testing::Test {
              {"ui_maneuver", "Manoeuvre %d"},
              {"ui_charge", "Charge %d"},
              {"ui_hit_points", "Hits %d"},
-             {"ui_value_to_morale", "+%s morale"},
+             {"ui_value_to_morale", "+%.1f morale"},
              {"imod_rusty", "Rusty %s"},
              {"itm_sword", "Arming Sword"},
          })

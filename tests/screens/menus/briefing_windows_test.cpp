@@ -2,15 +2,18 @@
 // the factions report's rounding and the mission window's one frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/app/input_state.h"
+#include "engine/resource/mesh.h"
 #include "script/ops/encounter.h"
 #include "screens/menus/briefing_windows.h"
 #include "screens/menus/menu_window_host.h"
 #include "screens/support/stand_in_menu_host.h"
+#include "widgets/support/drawn_area.h"
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/container.h"
 #include "widgets/windows/window_manager.h"
@@ -95,6 +98,36 @@ TEST_F(Briefing, DebriefClosesWhenEnterComesUpNotWhenItGoesDown) {
   g_input_state.keys[key::enter] = 0;
   g_window_manager.frame(0.02f);
   EXPECT_EQ(dispatches, 1);
+}
+
+// The party name box stands on a ground of its own size: the background
+// material repeating twice per unit, white, from its corner to its size.
+TEST_F(Briefing, PartyNameBoxStandsOnABackgroundOfItsOwnSize) {
+  game_window* w = g_window_manager.window(window_id::party_name);
+  ASSERT_NE(w, nullptr);
+  w->parameters[0] = 3;
+  g_window_manager.set_window(window_id::party_name);
+  ASSERT_NE(w->root, nullptr);
+  const mesh* ground = w->root->get_mesh(slot_background);
+  ASSERT_NE(ground, nullptr);
+  EXPECT_EQ(std::string(ground->material_name.view()), "background");
+  // Drawn over the box's whole place on the screen, (0.3, 0.2) to (0.8, 0.5).
+  const test::drawn_area area = test::drawn_mesh_area(*w->root, slot_background);
+  EXPECT_NEAR(area.x0, 0.3f, 1e-5f);
+  EXPECT_NEAR(area.y0, 0.2f, 1e-5f);
+  EXPECT_NEAR(area.x1, 0.8f, 1e-5f);
+  EXPECT_NEAR(area.y1, 0.5f, 1e-5f);
+  ASSERT_EQ(ground->vertices.size(), 4u);
+  float u_max = 0.0f, v_min = 0.0f;
+  for (const mesh_vertex& v : ground->vertices) {
+    u_max = std::max(u_max, v.uv[0]);
+    v_min = std::min(v_min, v.uv[1]);
+    EXPECT_EQ(v.color, 0xFFFFFFFFu);
+  }
+  EXPECT_NEAR(u_max, 1.0f, 1e-5f);
+  EXPECT_NEAR(v_min, -0.6f, 1e-5f);
+  // Its text is the party's id when no campaign names it.
+  EXPECT_EQ(std::string(w->root->text.view()), "3");
 }
 
 TEST(FactionsReport, RelationsRoundHalvesUp) {

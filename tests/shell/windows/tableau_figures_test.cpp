@@ -56,12 +56,26 @@ class TableauFigures : public test::started_game {
     g_tableau_manager.figure_builder = [this](const tableau_figure_request& r, entity& e) {
       builder_(r, e);
       built.push_back(inspect(r, e));
+      // What the picture's scene held beside the figure as it was dressed.
+      if (tableau_scene* s = g_tableau_manager.current_scene())
+        for (auto* list : {&s->scene.active_entities, &s->scene.pending_entities})
+          for (auto& other : *list)
+            if (other.get() != &e)
+              for (auto& m : other->meshes)
+                if (m) beside.push_back({other->frame, m->vertices.empty() ? 0u : m->vertices.front().color >> 24,
+                                         m->vertices.size()});
     };
   }
   void TearDown() override { g_tableau_manager.figure_builder = builder_; }
 
   std::function<void(const tableau_figure_request&, entity&)> builder_;
   std::vector<built_figure> built;
+  struct scene_mesh {
+    hm::frame placement;
+    std::uint32_t alpha;
+    std::size_t vertices;
+  };
+  std::vector<scene_mesh> beside;
 };
 
 TEST_F(TableauFigures, ThePartyWindowsPictureIsTheTroopPosedStanding) {
@@ -91,6 +105,13 @@ TEST_F(TableauFigures, ThePartyWindowsPictureIsTheTroopPosedStanding) {
   EXPECT_EQ(f.body, g_skins.skins[static_cast<std::size_t>(t->get_skin())].body_skeleton);
   EXPECT_EQ(f.pose, g_action_table.actions[4].sequences[0].animation);
   EXPECT_GT(f.skinned + f.on_bones, 0);
+  // The troop stands on its shadow: the module's shadow mesh, made half
+  // transparent (alpha 0.5 packed as 128), at the figure's feet.
+  ASSERT_EQ(beside.size(), 1u);
+  EXPECT_EQ(beside[0].alpha, 128u);
+  EXPECT_EQ(beside[0].vertices, 9u);
+  EXPECT_NEAR(beside[0].placement.origin.y, f.placement.origin.y, 1e-5f);
+  EXPECT_NEAR(beside[0].placement.origin.x, f.placement.origin.x, 1e-5f);
   // The scenes pushed for the drawing are gone again.
   EXPECT_EQ(g_tableau_manager.current_scene(), nullptr);
 }

@@ -233,9 +233,8 @@ TEST_F(ScrollableTest, ATextBoxInsideScrolledContentKeepsTheFocus) {
   ASSERT_EQ(box->focused, 1);
   EXPECT_EQ(g_ui_manager.capturing_widget, box);
   // Typed characters reach it wherever the mouse is.
-  g_ui_manager.typed_character = 'a';
+  g_ui_manager.typed_characters = {'a'};
   step(0.9f, 0.7f);
-  g_ui_manager.typed_character = -1;
   EXPECT_EQ(std::string(box->text.view()), "a");
   // A window change lets go of it before its widgets go.
   g_ui_manager.clear();
