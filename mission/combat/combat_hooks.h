@@ -65,6 +65,9 @@ struct combat_hooks {
   std::function<void(mission&, agent&, float dt)> use_weapon;
   // The skeleton follows the action channels.
   std::function<void(mission&, agent&, float dt)> update_skeleton;
+  // The items in the agent's hands are drawn again after a hand changed
+  // (a broken shield leaves the arm).
+  std::function<void(mission&, agent&)> update_wielded_items;
 };
 
 // The hooks in force; reset_combat_hooks() restores the defaults. The defaults

@@ -11,6 +11,7 @@
 #include "mission/anim/agent_actions.h"
 #include "mission/anim/agent_skeleton_update.h"
 #include "mission/control/locomotion.h"
+#include "mission/control/wielding.h"
 #include "mission/physics/physics_worlds.h"
 #include "mission/physics/scene_surroundings.h"
 #include "mission/records/agent.h"
@@ -98,6 +99,7 @@ combat_hooks make_defaults() {
     agent_use_weapon(m, a, dt, random);
   };
   h.update_skeleton = agent_skeleton_update;
+  h.update_wielded_items = update_wielded_items;
   return h;
 }
 

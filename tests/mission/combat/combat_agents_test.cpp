@@ -13,6 +13,7 @@
 #include "mission/combat/attack_direction.h"
 #include "mission/combat/blows.h"
 #include "mission/combat/combat_hooks.h"
+#include "mission/control/wielding.h"
 #include "mission/frame/bodies.h"
 #include "mission/records/agent.h"
 #include "mission/records/combat_random.h"
@@ -263,6 +264,8 @@ TEST_F(CombatAgents, ShieldWithFivePointsBreaksUnderTwenty) {
   a.equipment[1] = item{shield_kind, 0};
   a.equipment[1].set_hit_points(5);
   a.wielded_slots = {-1, 1};
+  update_wielded_items(m, a);
+  ASSERT_GE(a.item_displays[1].bone, 0);  // on the arm
   scripted_combat_random random({0});
   // Below the resistance nothing happens.
   EXPECT_EQ(damage_shield(m, a, 8, random).points_lost, 0);
@@ -270,6 +273,8 @@ TEST_F(CombatAgents, ShieldWithFivePointsBreaksUnderTwenty) {
   EXPECT_TRUE(out.broken);
   EXPECT_EQ(a.equipment[1].hit_points(), 0);
   EXPECT_EQ(a.wielded_slots[1], -1);
+  // Drawn neither on the arm nor carried: only its dropped copy is seen.
+  EXPECT_EQ(a.item_displays[1].bone, -1);
   ASSERT_EQ(m.scene_prop_instances.size(), 1u);
   EXPECT_EQ(m.scene_prop_instances[0].kind, prop_kind_shield);
   EXPECT_EQ(m.scene_prop_instances[0].id, shield_kind);
