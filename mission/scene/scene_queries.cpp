@@ -336,6 +336,13 @@ void light_point(const scene_world& scene, const height_field* ground, const vec
   }
 }
 
+color scene_light_context::evaluate(const vec3& position, const vec3& normal, std::uint32_t flags) {
+  vec3 direction;
+  vec3 c;
+  light_point(scene_, ground_, position, normal, direction, c, flags, 1.0f);
+  return color{c.x, c.y, c.z, 1.0f};
+}
+
 std::int32_t next_search_stamp(ai_mesh& mesh, std::int32_t& running_stamp) {
   if (running_stamp > stamp_limit) {
     for (ai_mesh_face& f : mesh.faces) f.stamp = 0;

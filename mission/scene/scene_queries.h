@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/resource/mesh_operations.h"
 
 namespace hm {
 
@@ -78,6 +79,19 @@ inline constexpr std::uint32_t light_skip_others = 0x4;
 // each light is tested for shadow along a segment.
 void light_point(const scene_world& scene, const height_field* ground, const vec3& point, const vec3& normal,
                  vec3& main_direction, vec3& colour, std::uint32_t flags, float sun_strength);
+
+// The scene's lights as a mesh's lighting is baked from them: each position
+// is lit as light_point lights it (the sun at full strength), the flags
+// choosing which lights count and whether their shadows are tested.
+class scene_light_context : public mesh_light_context {
+ public:
+  scene_light_context(const scene_world& scene, const height_field* ground) : scene_(scene), ground_(ground) {}
+  color evaluate(const vec3& position, const vec3& normal, std::uint32_t flags) override;
+
+ private:
+  const scene_world& scene_;
+  const height_field* ground_;
+};
 
 // Navigation faces. The running stamp grows by 3 a search and starts over
 // (with every face's stamp) past 1,000,000,000.
