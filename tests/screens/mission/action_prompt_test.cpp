@@ -296,6 +296,19 @@ TEST_F(ActionPrompt, LookingOutAtTheSceneEdgeOffersToLeave) {
   EXPECT_EQ(update().kind, prompt_kind::none);
 }
 
+TEST_F(ActionPrompt, ARiderAtTheSceneEdgeMayLeaveWithoutGettingOff) {
+  const int h = loose_horse(30.0f);
+  player().mount = h;
+  m->get_agent(h)->rider = player().index;
+  player().body_frame.origin = vec3(0.0f, 49.7f, 0.0f);
+  EXPECT_EQ(update().kind, prompt_kind::leave);
+  ASSERT_FALSE(host.lines.empty());
+  EXPECT_EQ(host.lines[0].text, "ui_leave_area");
+  // Looking down at the standing horse there, he is offered the dismount.
+  player().input.set_direction(vec3(0.0f, 0.77f, -0.64f));
+  EXPECT_EQ(update().kind, prompt_kind::dismount);
+}
+
 TEST_F(ActionPrompt, DoorsNameTheirTargetOrAnExit) {
   action_prompt p;
   p.kind = prompt_kind::door;
