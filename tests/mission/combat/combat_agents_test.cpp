@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/timer.h"
@@ -193,6 +194,43 @@ TEST_F(CombatAgents, TheMissionsFlagWordDecidesWhetherTheFallenDie) {
     EXPECT_EQ(bleeds, r.bleeds);
   }
   g_ruv_config.enable_blood = saved_blood;
+  g_game.reset();
+}
+
+// A hero's share of a fall goes to his troop through the game's experience
+// routine (which raises levels and tells the player), by the player's or the
+// heroes' multiplier; a regular's stays with his agent.
+TEST_F(CombatAgents, AHerosShareOfAFallGoesThroughTheTroopsExperience) {
+  g_game = std::make_unique<game>();
+  g_game->troops.resize(3);  // the player, a hero and a regular victim, level 1
+  g_game->troops[0].flags = troop_flag::hero;
+  g_game->troops[1].flags = troop_flag::hero;
+  g_game->player_troop = 0;
+  g_module_settings.player_xp_multiplier = 2.0f;
+  g_module_settings.hero_xp_multiplier = 3.0f;
+  std::vector<std::pair<int, int>> given;
+  g_combat_hooks().add_troop_experience = [&](int troop, int amount) { given.emplace_back(troop, amount); };
+  for (const int killer_troop : {0, 1}) {
+    SCOPED_TRACE(killer_troop);
+    given.clear();
+    mission local;
+    local.set_team_relation(0, 1, team_relation_enemy);
+    agent& victim = spawn_standing_agent(local, agent_kind_human, 0, vec3());
+    agent& killer = spawn_standing_agent(local, agent_kind_human, 1, vec3(0, 1, 0));
+    victim.troop = 2;
+    killer.troop = killer_troop;
+    scripted_combat_random random({draw_for_unit(0.99f)});
+    queue_armored_blow(victim, hit(killer.index, 80.0f));
+    receive_blow(local, victim, random);
+    ASSERT_EQ(victim.state, agent_state_dead);
+    // A level-1 victim is worth trunc(11 x 11 x 0.1) = 12.
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0].first, killer_troop);
+    EXPECT_EQ(given[0].second, killer_troop == 0 ? 24 : 36);
+    EXPECT_EQ(g_game->troops[static_cast<std::size_t>(killer_troop)].experience, 0);
+    EXPECT_EQ(killer.experience, 0);
+  }
+  g_module_settings.set_defaults();
   g_game.reset();
 }
 
