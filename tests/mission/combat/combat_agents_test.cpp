@@ -28,6 +28,8 @@
 #include "module/records/mission_template.h"
 #include "render/entity/entity.h"
 #include "render/scene/scene_world.h"
+#include "script/host/skill_ids.h"
+#include "script/support/fake_script_host.h"
 
 namespace hm {
 namespace {
@@ -318,6 +320,25 @@ TEST_F(CombatAgents, ShieldWithFivePointsBreaksUnderTwenty) {
   EXPECT_EQ(m.scene_prop_instances[0].id, shield_kind);
   ASSERT_FALSE(sounds.empty());
   EXPECT_EQ(sounds.back(), "snd_shield_broken");
+}
+
+// The shield skill that lessens a shield's wear is the troop's effective
+// one, with what the module's skill script adds to the stored level.
+TEST_F(CombatAgents, AShieldWearsByTheEffectiveShieldSkill) {
+  test::fake_script_host host;
+  host.module.troop_stat_records[0].skills[skill_shield] = 5;
+  g_game = std::make_unique<game>();
+  g_game->troops.resize(1);  // shield skill 0 as stored
+  agent& a = spawn(agent_kind_human, 0, vec3());
+  a.troop = 0;
+  a.equipment[1] = item{shield_kind, 0};
+  a.equipment[1].set_hit_points(40);
+  a.wielded_slots = {-1, 1};
+  scripted_combat_random random({0});
+  // 20 against resistance 8 leaves 12; at level 5, trunc(12 x 0.6) = 7.
+  EXPECT_EQ(damage_shield(m, a, 20, random).points_lost, 7);
+  EXPECT_EQ(a.equipment[1].hit_points(), 33);
+  g_game.reset();
 }
 
 TEST_F(CombatAgents, ShieldHitPointsNeverReachTheModifierByte) {
