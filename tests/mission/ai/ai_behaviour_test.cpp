@@ -170,10 +170,10 @@ TEST_F(BehaviourChoice, AnArcherOnFootShootsFromAfarAndFightsUpClose) {
 }
 
 TEST_F(BehaviourChoice, WeaponClassesFollowTheGroupsSwitches) {
-  enum : int { sword, club, stick, lance, crossbow, bolts };
+  enum : int { sword, club, stick, lance, crossbow, bolts, knife };
   std::vector<item_kind> saved;
   saved.swap(g_item_kinds);
-  g_item_kinds.resize(6);
+  g_item_kinds.resize(7);
   g_item_kinds[sword].flags = item_type::one_handed | 0x400000;
   g_item_kinds[sword].swing_damage = 30;  // cut
   g_item_kinds[sword].thrust_damage = 20;
@@ -187,6 +187,11 @@ TEST_F(BehaviourChoice, WeaponClassesFollowTheGroupsSwitches) {
   g_item_kinds[crossbow].flags = item_type::crossbow | 0x100000;
   g_item_kinds[bolts].flags = item_type::bolts;
   g_item_kinds[bolts].max_ammo = 20;
+  g_item_kinds[knife].flags = item_type::one_handed | 0x400000;
+  g_item_kinds[knife].swing_damage = 5;  // cut
+  g_item_kinds[knife].thrust_damage = 4;
+  constexpr int rusty = 1;   // damage - 5
+  constexpr int strong = 10;  // damage + 1
 
   struct row {
     const char* what;
@@ -196,12 +201,17 @@ TEST_F(BehaviourChoice, WeaponClassesFollowTheGroupsSwitches) {
     bool no_ranged;
     bool riding;
     bool has;
+    int modifier = 0;
   };
   const row rows[] = {
       {"sword, melee", sword, 1, false, false, false, true},
       {"sword, blunt only", sword, 1, true, false, false, false},
       {"club, blunt only", club, 1, true, false, false, true},
       {"weak stick, blunt only", stick, 1, true, false, false, true},
+      // The damage counted is the item's own, with its modifier.
+      {"knife, blunt only", knife, 1, true, false, false, false},
+      {"rusty knife, blunt only", knife, 1, true, false, false, true, rusty},
+      {"strong stick, blunt only", stick, 1, true, false, false, false, strong},
       {"lance as polearm", lance, 3, false, false, false, true},
       {"lance lacks the mounted-melee flag", lance, 1, false, false, false, false},
       {"crossbow on foot", crossbow, 2, false, false, false, true},
@@ -212,6 +222,7 @@ TEST_F(BehaviourChoice, WeaponClassesFollowTheGroupsSwitches) {
   for (const row& r : rows) {
     agent& a = place(agent_kind_human);
     a.equipment[0] = item{r.weapon, 0};
+    a.equipment[0].set_modifier(r.modifier);
     a.equipment[1] = item{bolts, 0};
     a.mount = r.riding ? 99 : -1;
     team_group& g = m.teams[0].groups[static_cast<std::size_t>(a.get_mounted_state())];
