@@ -292,6 +292,17 @@ float find_ground_face(const scene_world& scene, const vec3& point, const face**
 
 float get_ground_height(const scene_world& scene, const vec3& point) { return find_ground_face(scene, point, nullptr); }
 
+const face* first_ground_face(const scene_world& scene) {
+  for (const scene_cell& cell : scene.cells) {
+    for (const body_part* part : cell.bodies) {
+      if (part->get_type_id() == face_type_id && (part->flags & ground_exclusion_mask) == 0 && part->tag >= 0) {
+        return static_cast<const face*>(part);
+      }
+    }
+  }
+  return nullptr;
+}
+
 void light_point(const scene_world& scene, const height_field* ground, const vec3& point, const vec3& normal,
                  vec3& main_direction, vec3& colour, std::uint32_t flags, float sun_strength) {
   vec3 sum_direction;

@@ -70,6 +70,9 @@ int sweep_capsule_against_scene(const scene_world& scene, const height_field* gr
 // there is none.
 float find_ground_face(const scene_world& scene, const vec3& point, const face** out_face);
 float get_ground_height(const scene_world& scene, const vec3& point);
+// The first face the ground search can stand on, cell by cell from the
+// grid's first; null when there is none.
+const face* first_ground_face(const scene_world& scene);
 
 // Flags of light_point.
 inline constexpr std::uint32_t light_skip_sun = 0x2;
