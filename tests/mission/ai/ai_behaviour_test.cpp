@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/core/timer.h"
 #include "mission/ai/ai_think.h"
 #include "mission/control/weapon_choice.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/support/recording_services.h"
+#include "module/loading/game.h"
 #include "module/records/item_kind.h"
+#include "module/troops/troop.h"
 
 namespace hm {
 namespace {
@@ -87,6 +91,36 @@ TEST_F(BehaviourChoice, HorsesAndScriptedDestinationsOutweighEverything) {
       EXPECT_FLOAT_EQ(a.ai.speed_factor, r.kind == agent_kind_horse ? 3.0f : 1.75f) << r.what;
     }
   }
+}
+
+// Told to mount, an alarmed hero on foot goes for the nearest free horse
+// standing in the battle (active, no rider) within 60 m: one a rider got off
+// is as free as one whose rider fell.
+TEST_F(BehaviourChoice, AHeroToldToMountGoesForTheNearestFreeHorse) {
+  g_game = std::make_unique<game>();
+  g_game->troops.resize(1);
+  g_game->troops[0].flags = troop_flag::hero;
+  agent& a = place(agent_kind_human);
+  a.troop = 0;
+  a.ai.flags = 1u;  // alarmed
+  m.teams[0].groups[0].mount_order = 1;
+  agent& far = place(agent_kind_horse);
+  far.body_frame.origin = vec3(0.0f, 50.0f, 0.0f);
+  far.presence = agent_presence_active;
+  agent& near = place(agent_kind_horse);
+  near.body_frame.origin = vec3(0.0f, 5.0f, 0.0f);
+  near.presence = agent_presence_active;
+  agent& beyond = place(agent_kind_horse);
+  beyond.body_frame.origin = vec3(0.0f, 61.0f, 0.0f);
+  beyond.presence = agent_presence_active;
+  agent_ai_select_target(m, a, passes);
+  EXPECT_EQ(a.ai.mode, ai_mode_mount);
+  EXPECT_EQ(a.ai.target, near.index);
+  // A horse fading away is no longer free.
+  near.presence = agent_presence_fading;
+  agent_ai_select_target(m, a, passes);
+  EXPECT_EQ(a.ai.target, far.index);
+  g_game.reset();
 }
 
 // An alarmed soldier whose group is told to stand goes to where its entity
