@@ -162,7 +162,7 @@ action_prompt find_action_prompt(mission& m, const agent& player, const action_p
             accepted = true;
           }
         } else if (horse_item_type(*a) == item_type_horse && a->rider < 0 && a->is_alive() &&
-                   a->rider_died_state == horse_rider_loose) {
+                   a->presence == agent_presence_active) {
           out.kind = prompt_kind::mount;
           out.target = a->index;
           out.distance = (a->position() - player.position()).length();

@@ -75,7 +75,7 @@ class ActionPrompt : public ::testing::Test {
   int loose_horse(float y) {
     agent& h = spawn_standing_agent(*m, agent_kind_horse, 0, vec3(0.0f, y, 0.0f));
     h.horse_item = horse_kind;
-    h.rider_died_state = horse_rider_loose;
+    h.presence = agent_presence_active;
     entity* e = m->scene->create_entity(skeleton_entity_type);
     e->body = std::make_unique<capsule>(vec3(0.0f, y, 0.5f), vec3(0.0f, y, 2.0f), 0.4f);
     h.agent_entity = static_cast<skeleton_entity*>(e);
