@@ -46,7 +46,7 @@ int nearest_free_horse(const mission& m, const agent& a) {
   float best_distance = free_horse_reach;
   for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
     const agent* h = m.agents.get(i);
-    if (h == nullptr || !h->is_horse() || !h->is_alive() || h->rider >= 0 || h->state_word != 2) continue;
+    if (h == nullptr || !h->is_horse() || !h->is_alive() || h->rider >= 0 || h->presence != agent_presence_active) continue;
     const item horse_item = h->own_horse_item();
     if (horse_item.get_difficulty() > skill) continue;
     const float d = distance(h->position(), a.position());

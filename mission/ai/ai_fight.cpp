@@ -22,6 +22,7 @@ namespace {
 
 constexpr std::uint32_t cancel_attack = input_bit::attack_held | input_bit::defend_held;
 constexpr int voice_shout = 4;
+constexpr int rider_gallop_action = 71;  // the rider's action while his horse gallops
 
 struct fight_context {
   mission& m;
@@ -216,9 +217,10 @@ void melee_machine(fight_context& c) {
   const float facing = dot_product(a.forward(), unit);
   const bool in_reach = d < ra;
   const bool threatened = faces(t, a) && d < re;
-  const agent* horse = c.m.get_live_agent(a.mount);
-  const bool lance_run = wk != nullptr && wk->type() == item_type::polearm && facing > 0.4f && horse != nullptr &&
-                         (horse->gait_state & 7u) >= 4 && d1 < 19.0f;
+  // A lance run is the rider's own gallop (his action on the whole body),
+  // whatever gait his horse is in as it slows or speeds up under him.
+  const bool lance_run = wk != nullptr && wk->type() == item_type::polearm && facing > 0.4f &&
+                         a.channels[0].action == rider_gallop_action && d1 < 19.0f;
   // A lance couched on the run (the upper body's couched-lance action past its start)
   // strikes by the ride alone: the agent neither swings nor guards.
   const bool couched = is_lance_couched(a) && facing > 0.4f;

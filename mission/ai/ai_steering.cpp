@@ -7,6 +7,7 @@
 #include "engine/collision/body_collision.h"
 #include "engine/collision/body_part.h"
 #include "engine/collision/capsule.h"
+#include "mission/agent/agent_perception.h"
 #include "mission/agent/agent_queries.h"
 #include "mission/ai/agent_paths.h"
 #include "mission/ai/agent_reactions.h"
@@ -302,7 +303,9 @@ bool agent_ai_steer(mission& m, agent& a) {
     s = path_point();
   } else if ((a.goal_flags & agent_movement_follow) != 0) {
     if (agent* f = m.get_live_agent(a.followed_agent)) {
-      s = f->position() + vec3(0.8f, 0.8f, 0.8f);
+      // Where the followed agent will be in a moment: 0.8 s along its own
+      // movement (its horse's when it rides).
+      s = f->position() + get_world_movement(m, *f) * 0.8f;
       if ((a.goal_flags & goal_pass_beside) != 0) {
         const float w = is_lance_couched(a) ? 0.25f : 0.4f;
         const int upper = a.channels[1].action;

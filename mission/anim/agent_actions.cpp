@@ -146,6 +146,17 @@ vec3 root_at(const translation_track& t, int frame_number) {
   return k0 * (1.0f - f) + k1 * f;
 }
 
+quaternion rotation_at(const rotation_track& t, int frame_number) {
+  const int count = std::max(0, std::min({t.key_count, static_cast<std::int32_t>(t.keys.size()),
+                                          static_cast<std::int32_t>(t.times.size())}));
+  if (count == 0) return quaternion{};
+  if (count < 2) return t.keys[0];
+  int i = 0;
+  float f = 0.0f;
+  find_key(t.times, count, frame_number, i, f);
+  return slerp_rotation(t.keys[static_cast<std::size_t>(i)], t.keys[static_cast<std::size_t>(i + 1)], f);
+}
+
 }  // namespace
 
 void sample_anim_into_channel(skeleton_instance& s, int channel, const skeleton_anim* animation, int frame_a,
@@ -160,9 +171,14 @@ void sample_anim_into_channel(skeleton_instance& s, int channel, const skeleton_
   c.animation = animation;
   c.displacement_from = root_at(animation->root_track, frame_a);
   c.displacement_to = root_at(animation->root_track, frame_b);
-  // The bone rotations are not sampled here: posing reads them from the
-  // animation and the frame range itself, at the channel's progress, and a
-  // battle starts thousands of these a frame.
+  // Each bone's rotation at both ends of the range, turned along the arc
+  // between the keys around each frame.
+  for (int end = 0; end < 2; ++end) {
+    std::vector<quaternion>& values = c.bone_values[end];
+    values.resize(static_cast<std::size_t>(std::max(s.bone_count, 0)));
+    for (int b = 0; b < s.bone_count; ++b) values[static_cast<std::size_t>(b)] = rotation_at(
+        animation->channels[static_cast<std::size_t>(b)], end == 0 ? frame_a : frame_b);
+  }
 }
 
 }  // namespace hm

@@ -1,6 +1,5 @@
 #include "mission/combat/armor.h"
 
-#include "mission/combat/combat_messages.h"
 #include <algorithm>
 #include <cmath>
 
@@ -123,6 +122,8 @@ shield_damage_outcome damage_shield(mission& m, agent& a, int damage, combat_ran
   const item broken = shield;
   combat_hooks& hooks = g_combat_hooks();
   a.wielded_slots[1] = -1;
+  // Off the arm at once: the broken shield lies in the scene from now on.
+  hooks.update_wielded_items(m, a);
   const int reaction = hooks.hit_reaction_action(m, a, 0);
   if (reaction >= 0) hooks.set_channel_action(a, 1, reaction, 16u | (1u << 24), 1.0f);
   hooks.play_sound(m, a, "snd_shield_broken", 0.0f);

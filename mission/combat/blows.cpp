@@ -444,14 +444,15 @@ void receive_blow(mission& m, agent& a, combat_random& random) {
       b.damage > 0.01f) {
     const int xp = fall_experience(victim_xp_value, no_deaths);
     if (xp > 0) {
-      troop* t = troop_record_mut(responsible->troop);
+      const troop* t = troop_record(responsible->troop);
       if (t->is_hero()) {
         const float mult = responsible->troop == (g_game ? g_game->player_troop : -1)
                                ? g_module_settings.player_xp_multiplier
                                : g_module_settings.hero_xp_multiplier;
-        // A saved experience and the module's multipliers have no bound:
-        // the gain and the sum stop at the field's ends.
-        t->experience = saturating_add(t->experience, truncate_to_int32(std::trunc(static_cast<float>(xp) * mult)));
+        // A hero's experience goes through the game's own routine, which
+        // raises his level and tells the player.
+        g_combat_hooks().add_troop_experience(responsible->troop,
+                                              truncate_to_int32(std::trunc(static_cast<float>(xp) * mult)));
       } else {
         responsible->experience = saturating_add(
             responsible->experience,

@@ -6,6 +6,7 @@
 #include "module/troops/troop.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
+#include "script/host/script_host.h"
 
 namespace hm {
 
@@ -25,7 +26,12 @@ const troop* agent_troop_record(const agent& a) {
 
 int agent_troop_skill(const mission&, const agent& a, int skill) {
   const troop* t = agent_troop_record(a);
-  return t == nullptr ? -1 : t->get_skill_level(skill);
+  if (t == nullptr) return -1;
+  // In a battle the module's own modifier counts (its skill script).
+  if (const script_module_host* module = current_script_host().module) {
+    return module->troop_effective_skill_level(a.troop, skill);
+  }
+  return t->get_skill_level(skill);
 }
 
 int agent_skill_or_zero(const mission& m, const agent& a, int skill) {

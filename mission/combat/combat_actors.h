@@ -17,7 +17,8 @@ item agent_wielded_item(const agent& a, int hand);
 const item_kind* item_kind_of(const item& it);
 // The agent's troop in the running game, null for none.
 const troop* agent_troop_record(const agent& a);
-// The troop's level of a skill, -1 without a troop.
+// The troop's effective level of a skill (with the module's modifier), -1
+// without a troop.
 int agent_troop_skill(const mission& m, const agent& a, int skill);
 // The skill level or 0 without a troop.
 int agent_skill_or_zero(const mission& m, const agent& a, int skill);

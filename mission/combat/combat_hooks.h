@@ -48,6 +48,9 @@ struct combat_hooks {
   std::function<void(mission&, agent&, const agent_label&)> update_label;
   // A line for the message log, with its colour.
   std::function<void(const std::string& text, std::uint32_t colour)> add_message;
+  // Experience for a troop record through the game's own routine, which
+  // raises its level and tells the player (a hero's share of a fall).
+  std::function<void(int troop, int amount)> add_troop_experience;
   // A ragdoll for a body; false when none was made.
   std::function<bool(mission&, agent&)> create_ragdoll;
   // Whether a ragdoll's bones still move.
@@ -67,6 +70,9 @@ struct combat_hooks {
   std::function<void(mission&, agent&, float dt)> use_weapon;
   // The skeleton follows the action channels.
   std::function<void(mission&, agent&, float dt)> update_skeleton;
+  // The items in the agent's hands are drawn again after a hand changed
+  // (a broken shield leaves the arm).
+  std::function<void(mission&, agent&)> update_wielded_items;
 };
 
 // The hooks in force; reset_combat_hooks() restores the defaults. The defaults

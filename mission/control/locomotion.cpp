@@ -268,10 +268,14 @@ void update_horse(mission& m, agent& a, float dt, float k) {
       if (speed < 0.9f) speed = 0.0f;
     }
   } else {
+    // Only a horse left to coast comes back to rest: one held still by the
+    // brake or the throttle keeps its way of going, so the brake held after
+    // a stop does not turn into backing, nor the throttle out of backing into
+    // a start.
     speed *= 1.0f - 0.01f * dt;
     if (std::fabs(speed) < 0.9f) speed = 0.0f;
+    if (speed == 0.0f) a.gait_state &= ~(gait_forward | gait_backing);
   }
-  if (speed == 0.0f) a.gait_state &= ~(gait_forward | gait_backing);
 
   float cap = (static_cast<float>(horse_item.get_horse_speed()) + 1.0f) * k * 0.19f * (1.0f + 0.02f * r24);
   const vec3 heading = along_ground(a.body_frame.rot.f * speed, ground_normal(a));

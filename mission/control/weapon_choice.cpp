@@ -14,13 +14,16 @@ namespace {
 
 constexpr std::uint32_t ai_flag_weapon_changed = 0x200;
 
-bool blunt_enough(int damage_word) {
-  return (damage_word & 0xFF) < 2 || ((damage_word >> 8) & 3) == 2;
+// A damage that only bruises: of the blunt type, or too small to cut once
+// the item's own modifier is counted (a rusty blade may be blunt enough).
+bool blunt_enough(const item& it, int damage_word, int thrust) {
+  return ((damage_word >> 8) & 3) == 2 || it.get_damage(thrust) < 2;
 }
 
-bool passes_switches(const mission& m, const agent& a, const item_kind& k) {
+bool passes_switches(const mission& m, const agent& a, const item& it) {
+  const item_kind& k = *it.get_kind();
   const team_group& g = m.team_of(a.team).groups[static_cast<std::size_t>(agent_mounted_state(a))];
-  if (g.blunt_only != 0 && !(blunt_enough(k.thrust_damage) && blunt_enough(k.swing_damage))) return false;
+  if (g.blunt_only != 0 && !(blunt_enough(it, k.thrust_damage, 1) && blunt_enough(it, k.swing_damage, 0))) return false;
   if (g.no_ranged != 0 && k.is_ranged_weapon()) return false;
   return true;
 }
@@ -86,7 +89,9 @@ ammunition_info get_ammunition(const agent& a, int slot) {
 bool has_weapon_class(const mission& m, const agent& a, int weapon_class) {
   for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
     const item_kind* k = weapon_slot_kind(a, slot);
-    if (k != nullptr && passes_switches(m, a, *k) && matches_class(a, slot, *k, weapon_class)) return true;
+    if (k != nullptr && passes_switches(m, a, a.equipment[static_cast<std::size_t>(slot)]) &&
+        matches_class(a, slot, *k, weapon_class))
+      return true;
   }
   return false;
 }
@@ -134,7 +139,9 @@ void wield_weapon_class(mission& m, agent& a, int weapon_class) {
     const item_kind* k = weapon_slot_kind(a, slot);
     if (k == nullptr) continue;
     const bool rider_may = a.mount < 0 || (k->flags & item_flag::not_mounted) == 0;
-    if (rider_may && passes_switches(m, a, *k) && matches_class(a, slot, *k, weapon_class)) weapon = slot;
+    if (rider_may && passes_switches(m, a, a.equipment[static_cast<std::size_t>(slot)]) &&
+        matches_class(a, slot, *k, weapon_class))
+      weapon = slot;
     if (k->type() == item_type::shield && a.equipment[static_cast<std::size_t>(slot)].hit_points() > 1) shield = slot;
   }
   if (weapon >= 0) {

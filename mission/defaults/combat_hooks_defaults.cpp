@@ -11,6 +11,7 @@
 #include "mission/anim/agent_actions.h"
 #include "mission/anim/agent_skeleton_update.h"
 #include "mission/control/locomotion.h"
+#include "mission/control/wielding.h"
 #include "mission/physics/physics_worlds.h"
 #include "mission/physics/scene_surroundings.h"
 #include "mission/records/agent.h"
@@ -68,6 +69,9 @@ combat_hooks make_defaults() {
   h.add_message = [](const std::string& text, std::uint32_t colour) {
     if (script_ui_host* ui = current_script_host().ui) ui->add_message_line(text, colour);
   };
+  h.add_troop_experience = [](int troop, int amount) {
+    if (script_campaign_host* campaign = current_script_host().campaign) campaign->add_troop_experience(troop, amount);
+  };
   h.create_ragdoll = [](mission& m, agent& a) {
     scene_ragdoll_surroundings around(m.scene.get());
     const agent* mount = a.mount_at_death >= 0 ? m.get_agent(a.mount_at_death) : nullptr;
@@ -98,6 +102,7 @@ combat_hooks make_defaults() {
     agent_use_weapon(m, a, dt, random);
   };
   h.update_skeleton = agent_skeleton_update;
+  h.update_wielded_items = update_wielded_items;
   return h;
 }
 

@@ -168,6 +168,17 @@ bool mission_services::ground_height(mission& m, const vec3& point, float& out) 
   return true;
 }
 
+const face* mission_services::ground_face(mission& m, const vec3& point) {
+  if (!m.scene) return nullptr;
+  const face* ground = nullptr;
+  find_ground_face(*m.scene, point, &ground);
+  return ground;
+}
+
+const face* mission_services::first_ground_face(mission& m) {
+  return m.scene ? hm::first_ground_face(*m.scene) : nullptr;
+}
+
 int mission_services::random_next() { return hm::random_next(); }
 
 int mission_services::update_ground_face(mission& m, agent& a) {

@@ -16,6 +16,7 @@
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
+#include "mission/scene/scene_queries.h"
 #include "module/data/data_files.h"
 #include "module/data/flora_kind.h"
 #include "module/records/item_kind.h"
@@ -73,6 +74,14 @@ std::vector<const mesh*> meshes_named(const ruv_string& name) {
   std::stable_sort(levels.begin(), levels.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& l : levels) out.push_back(l.second);
   return out;
+}
+
+// A prop's meshes take their colours from the scene's lights where it stands,
+// each vertex lit at its place (shadowed by what lies between it and a light
+// when the fixed-function path draws it).
+void light_prop_meshes(const mission& m, entity& e, const frame& placed) {
+  shadowed_scene_light_context lights(*m.scene, m.ground_grid);
+  for (const std::unique_ptr<mesh>& each : e.meshes) each->bake_lighting(lights, placed, 0);
 }
 
 }  // namespace
@@ -176,6 +185,7 @@ void create_scene_prop_entity(mission& m, int index, int agent_index) {
     for (const mesh* source : meshes) e->add_mesh(source->create_copy());
     if (collision != nullptr) e->body = collision->instantiate();
     e->set_frame(p->placed_frame);
+    light_prop_meshes(m, *e, p->placed_frame);
     e->owner_word = prop_owner_kind;
     e->owner_word_2 = index;
     p->second_entity = e;
@@ -263,6 +273,7 @@ void create_scene_prop_entity(mission& m, int index, int agent_index) {
       }
     }
     e->set_frame_and_scale(p->current_frame, p->scale);
+    light_prop_meshes(m, *e, p->current_frame);
     p->entity_frame = p->current_frame;
     e->owner_word = prop_owner_kind;
     e->owner_word_2 = index;

@@ -15,6 +15,8 @@
 
 namespace hm {
 
+class face;
+
 class entity;
 class mission;
 class mission_setup_steps;
@@ -89,6 +91,10 @@ class mission_services {
   // The height of the ground under a point (or a little above it); false
   // where there is no ground.
   virtual bool ground_height(mission& m, const vec3& point, float& out);
+  // The ground face under a point (or a little above it), null where there
+  // is none; and the scene's first ground face, null when it has none.
+  virtual const face* ground_face(mission& m, const vec3& point);
+  virtual const face* first_ground_face(mission& m);
   // The engine's 0..32767 random source.
   virtual int random_next();
   // The ground face index under an agent (-1 none), refreshed.

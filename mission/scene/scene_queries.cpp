@@ -292,6 +292,17 @@ float find_ground_face(const scene_world& scene, const vec3& point, const face**
 
 float get_ground_height(const scene_world& scene, const vec3& point) { return find_ground_face(scene, point, nullptr); }
 
+const face* first_ground_face(const scene_world& scene) {
+  for (const scene_cell& cell : scene.cells) {
+    for (const body_part* part : cell.bodies) {
+      if (part->get_type_id() == face_type_id && (part->flags & ground_exclusion_mask) == 0 && part->tag >= 0) {
+        return static_cast<const face*>(part);
+      }
+    }
+  }
+  return nullptr;
+}
+
 namespace {
 
 struct shadow_probe {
@@ -311,6 +322,13 @@ void light_point(const scene_world& scene, const height_field* ground, const vec
   const shadow_probe probe{scene, ground};
   scene_light_at(scene, point, normal, flags, sun_strength, main_direction, colour,
                  flags == 0 ? &light_blocked : nullptr, &probe);
+}
+
+color shadowed_scene_light_context::evaluate(const vec3& position, const vec3& normal, std::uint32_t flags) {
+  vec3 direction;
+  vec3 c;
+  light_point(scene_, ground_, position, normal, direction, c, flags, 1.0f);
+  return color{c.x, c.y, c.z, 1.0f};
 }
 
 std::int32_t next_search_stamp(ai_mesh& mesh, std::int32_t& running_stamp) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "engine/resource/mesh_operations.h"
 #include "render/scene/scene_lighting.h"
 
 namespace hm {
@@ -70,12 +71,28 @@ int sweep_capsule_against_scene(const scene_world& scene, const height_field* gr
 // there is none.
 float find_ground_face(const scene_world& scene, const vec3& point, const face** out_face);
 float get_ground_height(const scene_world& scene, const vec3& point);
+// The first face the ground search can stand on, cell by cell from the
+// grid's first; null when there is none.
+const face* first_ground_face(const scene_world& scene);
 
 // The colour the scene's lights give a point with the normal, and their
 // weighted main direction (scene_light_at, whose flags it takes). With flags
 // 0 each light is tested for shadow along a segment.
 void light_point(const scene_world& scene, const height_field* ground, const vec3& point, const vec3& normal,
                  vec3& main_direction, vec3& colour, std::uint32_t flags, float sun_strength);
+
+// The scene's lights, shadows tested, as a mesh's lighting is baked from them: each position
+// is lit as light_point lights it (the sun at full strength), the flags
+// choosing which lights count and whether their shadows are tested.
+class shadowed_scene_light_context : public mesh_light_context {
+ public:
+  shadowed_scene_light_context(const scene_world& scene, const height_field* ground) : scene_(scene), ground_(ground) {}
+  color evaluate(const vec3& position, const vec3& normal, std::uint32_t flags) override;
+
+ private:
+  const scene_world& scene_;
+  const height_field* ground_;
+};
 
 // Navigation faces. The running stamp grows by 3 a search and starts over
 // (with every face's stamp) past 1,000,000,000.

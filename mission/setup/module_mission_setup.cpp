@@ -314,6 +314,54 @@ float module_setup_steps::prop_radius(const mission& m, int instance) {
   return prop_mesh_radius(p, false);
 }
 
+namespace {
+
+constexpr float underwater_fog_start = -5.0f;
+constexpr float underwater_fog_end = 10.0f;
+constexpr std::uint32_t underwater_fog_colour = 0xff334455u;
+
+// The lighting of the sky the weather chose (a plain daylight without skies).
+skybox_lighting chosen_sky_lighting(const mission& m) {
+  skybox_lighting sky;
+  if (!g_skyboxes.empty()) {
+    const std::size_t chosen = static_cast<std::size_t>(std::clamp(m.weather.sky, 0, static_cast<int>(g_skyboxes.size()) - 1));
+    sky = to_skybox_lighting(g_skyboxes[chosen]);
+  } else {
+    sky.sun_colour = vec3(1.0f, 0.95f, 0.85f);
+    sky.ambient_colour = color{0.45f, 0.5f, 0.6f, 1.0f};
+    sky.latitude = 45.0f;
+  }
+  return sky;
+}
+
+// The sun, its fill light and the ambient colour of the mission's sky at the
+// campaign's hour, fog where the weather brought some, and the sky's mesh:
+// made with the scene, before its props, which are lit by these lights.
+void set_up_scene_lighting(mission& m, const mission_scene_info& info, const game& game_) {
+  const skybox_lighting sky = chosen_sky_lighting(m);
+  const int hour = time_of_day_hour(clock_ticks(clock_campaign), game_.start_time_stamp);
+  // The weather's haze in the sky's fog colour, pulled in to the weather's
+  // fog distance where that is nearer (morning mist, rain, snow); below the
+  // water line a dark band.
+  m.scene->set_fog_density(m.weather.fog_density, sky.fog_colour);
+  if (m.weather.fog_distance > 0.0f && m.weather.fog_distance < m.scene->environment.fog_range)
+    m.scene->environment.fog_range = m.weather.fog_distance;
+  m.scene->set_fog_band(underwater_fog_start, underwater_fog_end, underwater_fog_colour, m.water_level);
+  set_up_time_of_day(*m.scene, sky, info.flags, m.weather.fog_density, hour, g_terrain_generator.pixel_shaders);
+  // The chosen sky's mesh, where the resources have one by the sky's name,
+  // travels with the camera.
+  if (!g_skyboxes.empty() && m.scene->sky_entity == nullptr) {
+    const skybox& chosen = g_skyboxes[static_cast<std::size_t>(std::clamp(m.weather.sky, 0, static_cast<int>(g_skyboxes.size()) - 1))];
+    if (const mesh* sky_mesh = g_resource_manager.find_mesh<const mesh>(chosen.name)) {
+      entity* e = m.scene->create_entity(strategic_entity_type);
+      e->add_mesh(sky_mesh->create_copy());
+      m.scene->sky_entity = e;
+    }
+  }
+}
+
+}  // namespace
+
 void module_setup_steps::create_scene_world(mission& m, const mission_scene_info& info) {
   if (!info.outdoor()) {
     // A built scene stands on its own collision body ("none": a scene of
@@ -327,6 +375,7 @@ void module_setup_steps::create_scene_world(mission& m, const mission_scene_info
     } else {
       m.scene = std::make_unique<scene_world>();
     }
+    set_up_scene_lighting(m, info, game_);
     return;
   }
   // The grid of cells over the scene's bounds: with one cell for the whole
@@ -337,6 +386,7 @@ void module_setup_steps::create_scene_world(mission& m, const mission_scene_info
   setup.bounds_min = vec3(info.min_x, info.min_y, 0.0f);
   setup.bounds_max = vec3(info.max_x, info.max_y, 0.0f);
   m.scene = hm::create_scene_world(setup);
+  set_up_scene_lighting(m, info, game_);
 }
 
 void module_setup_steps::build_terrain(mission& m, const mission_scene_info& info) {
@@ -451,46 +501,9 @@ void module_setup_steps::add_features(mission& m, const mission_scene_info& info
   }
 }
 
-namespace {
-
-constexpr float underwater_fog_start = -5.0f;
-constexpr float underwater_fog_end = 10.0f;
-constexpr std::uint32_t underwater_fog_colour = 0xff334455u;
-
-}  // namespace
-
 void module_setup_steps::create_weather_effects(mission& m, const mission_scene_info& info) {
   if (!m.scene) return;
-  // The sun, its fill light and the ambient colour of the mission's sky at
-  // the campaign's hour; fog where the weather brought some.
-  skybox_lighting sky;
-  if (!g_skyboxes.empty()) {
-    const std::size_t chosen = static_cast<std::size_t>(std::clamp(m.weather.sky, 0, static_cast<int>(g_skyboxes.size()) - 1));
-    sky = to_skybox_lighting(g_skyboxes[chosen]);
-  } else {
-    sky.sun_colour = vec3(1.0f, 0.95f, 0.85f);
-    sky.ambient_colour = color{0.45f, 0.5f, 0.6f, 1.0f};
-    sky.latitude = 45.0f;
-  }
-  const int hour = time_of_day_hour(clock_ticks(clock_campaign), game_.start_time_stamp);
-  // The weather's haze in the sky's fog colour, pulled in to the weather's
-  // fog distance where that is nearer (morning mist, rain, snow); below the
-  // water line a dark band.
-  m.scene->set_fog_density(m.weather.fog_density, sky.fog_colour);
-  if (m.weather.fog_distance > 0.0f && m.weather.fog_distance < m.scene->environment.fog_range)
-    m.scene->environment.fog_range = m.weather.fog_distance;
-  m.scene->set_fog_band(underwater_fog_start, underwater_fog_end, underwater_fog_colour, m.water_level);
-  set_up_time_of_day(*m.scene, sky, info.flags, m.weather.fog_density, hour, g_terrain_generator.pixel_shaders);
-  // The chosen sky's mesh, where the resources have one by the sky's name,
-  // travels with the camera.
-  if (!g_skyboxes.empty() && m.scene->sky_entity == nullptr) {
-    const skybox& chosen = g_skyboxes[static_cast<std::size_t>(std::clamp(m.weather.sky, 0, static_cast<int>(g_skyboxes.size()) - 1))];
-    if (const mesh* sky_mesh = g_resource_manager.find_mesh<const mesh>(chosen.name)) {
-      entity* e = m.scene->create_entity(strategic_entity_type);
-      e->add_mesh(sky_mesh->create_copy());
-      m.scene->sky_entity = e;
-    }
-  }
+  const skybox_lighting sky = chosen_sky_lighting(m);
   // The sun's mesh and the editor's cursor, hidden until shown.
   create_sun_and_edit_cursor(m, sky.sun_colour);
   // Rain or snow: two of the module's falling particle systems over the

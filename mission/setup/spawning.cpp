@@ -124,7 +124,11 @@ void advance_entry_spawn_position(mission& m, int entry) {
     const vec3 origin = e.spawn_frame.origin;
     vec3 candidate = origin + step;
     float height = 0.0f;
-    if (s.ground_height(m, candidate, height) && std::fabs(origin.z - height) < max_ground_step) {
+    const bool grounded = s.ground_height(m, candidate, height);
+    if (grounded) {
+      if (const face* under = s.ground_face(m, candidate)) e.ground_face = under;
+    }
+    if (grounded && std::fabs(origin.z - height) < max_ground_step) {
       candidate.z = height;
       if (s.segment_is_clear(m, origin + lift, candidate + lift)) {
         e.spawn_frame.origin = candidate;
@@ -136,6 +140,8 @@ void advance_entry_spawn_position(mission& m, int entry) {
     step = vec3(x, y, 0.0f);
   }
 
+  // The entry keeps a ground face to stand on, whatever the search found.
+  if (e.ground_face == nullptr) e.ground_face = s.first_ground_face(m);
   if (e.column == 0) e.row_frame = e.spawn_frame;
 }
 

@@ -161,7 +161,7 @@ action_prompt find_action_prompt(mission& m, const agent& player, const action_p
             accepted = true;
           }
         } else if (horse_item_type(*a) == item_type::horse && a->rider < 0 && a->is_alive() &&
-                   a->rider_died_state == horse_rider_loose) {
+                   a->presence == agent_presence_active) {
           out.kind = prompt_kind::mount;
           out.target = a->index;
           out.distance = (a->position() - player.position()).length();
@@ -197,9 +197,13 @@ action_prompt find_action_prompt(mission& m, const agent& player, const action_p
   if (player.mount >= 0) {
     const agent* horse = m.get_agent(player.mount);
     const float speed = horse ? std::fabs(horse->forward_speed) : 0.0f;
-    if (pitch < dismount_pitch && speed < 1.0f) out.kind = prompt_kind::dismount;
-    return out;
+    if (pitch < dismount_pitch && speed < 1.0f) {
+      out.kind = prompt_kind::dismount;
+      return out;
+    }
   }
+  // A rider not looking down at his horse may leave at the edge as a man on
+  // foot may: the battle can be left without getting off.
   const vec3 at = player.position();
   const bool outward = (at.x - m.scene_min_x < bound_margin && look.x < -outward_look) ||
                        (m.scene_max_x - at.x < bound_margin && look.x > outward_look) ||

@@ -1012,4 +1012,73 @@ TEST_F(RecordedOutcome, TheLordsRegardShowsOnTheBarBesideHisPicture) {
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
 }
 
+// The player's horse in the first menu's battle, spurred on and held back:
+// the brake held after the halt keeps it standing (a horse stopped by the
+// brake is not backed by it), the brake from the halt backs it (-0.9 m/s,
+// then slower to -1.0), and the throttle out of backing stops it and keeps
+// it standing while held.
+TEST_F(RecordedOutcome, AHorseHeldBackStandsAndBacksOnlyFromAHalt) {
+  std::uint32_t start = 0;
+  std::vector<std::pair<std::int64_t, float>> speeds;  // recording frame, horse speed
+  ASSERT_TRUE(replay(
+      "battle_horse_braking.txt",
+      [&] {
+        if (g_window_manager.top_id() != window_id::mission_screen || !current_mission) return;
+        const mission& m = *current_mission;
+        const agent* player = m.get_live_agent(m.player_agent);
+        const agent* horse = player != nullptr ? m.get_live_agent(player->mount) : nullptr;
+        if (horse == nullptr) return;
+        const std::int64_t at = static_cast<std::int64_t>(app->frame_counter) - start + first_menu_frame;
+        speeds.emplace_back(at, horse->forward_speed);
+      },
+      [&] { start = app->frame_counter; }));
+  const auto between = [&](std::int64_t from, std::int64_t to) {
+    std::vector<float> out;
+    for (const auto& [at, speed] : speeds)
+      if (at >= from && at < to) out.push_back(speed);
+    return out;
+  };
+  // Spurred on, then held back to a halt well before S is let go.
+  const std::vector<float> spurred = between(450, 500);
+  ASSERT_FALSE(spurred.empty());
+  EXPECT_GT(*std::max_element(spurred.begin(), spurred.end()), 3.0f);
+  const std::vector<float> held = between(500, 862);
+  const auto halt = std::find(held.begin(), held.end(), 0.0f);
+  ASSERT_NE(halt, held.end());
+  EXPECT_LT(halt - held.begin(), 300);
+  for (auto it = halt; it != held.end(); ++it) EXPECT_EQ(*it, 0.0f) << "frame " << 500 + (it - held.begin());
+  // S from the halt backs it.
+  const std::vector<float> backing = between(885, 942);
+  ASSERT_FALSE(backing.empty());
+  EXPECT_LE(*std::min_element(backing.begin(), backing.end()), -0.9f);
+  EXPECT_GE(*std::min_element(backing.begin(), backing.end()), -1.0f);
+  // W out of the backing: stopped within a few frames and standing on.
+  for (const float speed : between(960, 1001)) EXPECT_EQ(speed, 0.0f);
+}
+
+// A rider at the field's edge looking out over it is offered to leave as a
+// man on foot is: the box asking whether to leave comes up over the battle
+// while he is still in the saddle, and "Yes" ends the battle.
+TEST_F(RecordedOutcome, ARiderAtTheFieldsEdgeLeavesWithoutGettingOff) {
+  bool asked = false;
+  bool asked_mounted = false;
+  bool ended = false;
+  ASSERT_TRUE(replay("battle_leave_mounted.txt", [&] {
+    if (g_window_manager.top_id() == window_id::debrief) ended = true;
+    if (g_window_manager.top_id() != window_id::message_box || !current_mission || asked) return;
+    asked = true;
+    const mission& m = *current_mission;
+    const agent* player = m.get_live_agent(m.player_agent);
+    asked_mounted = player != nullptr && player->mount >= 0;
+  }));
+  // The battle's result follows once the box has closed.
+  for (int i = 0; i < 600 && !ended; ++i) {
+    frame();
+    ended = g_window_manager.top_id() == window_id::debrief;
+  }
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(asked_mounted);
+  EXPECT_TRUE(ended);
+}
+
 }  // namespace

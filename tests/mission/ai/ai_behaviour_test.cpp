@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/core/timer.h"
 #include "mission/ai/ai_think.h"
 #include "mission/control/weapon_choice.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/support/recording_services.h"
+#include "module/loading/game.h"
 #include "module/records/item_kind.h"
+#include "module/troops/troop.h"
 
 namespace hm {
 namespace {
@@ -87,6 +91,36 @@ TEST_F(BehaviourChoice, HorsesAndScriptedDestinationsOutweighEverything) {
       EXPECT_FLOAT_EQ(a.ai.speed_factor, r.kind == agent_kind_horse ? 3.0f : 1.75f) << r.what;
     }
   }
+}
+
+// Told to mount, an alarmed hero on foot goes for the nearest free horse
+// standing in the battle (active, no rider) within 60 m: one a rider got off
+// is as free as one whose rider fell.
+TEST_F(BehaviourChoice, AHeroToldToMountGoesForTheNearestFreeHorse) {
+  g_game = std::make_unique<game>();
+  g_game->troops.resize(1);
+  g_game->troops[0].flags = troop_flag::hero;
+  agent& a = place(agent_kind_human);
+  a.troop = 0;
+  a.ai.flags = 1u;  // alarmed
+  m.teams[0].groups[0].mount_order = 1;
+  agent& far = place(agent_kind_horse);
+  far.body_frame.origin = vec3(0.0f, 50.0f, 0.0f);
+  far.presence = agent_presence_active;
+  agent& near = place(agent_kind_horse);
+  near.body_frame.origin = vec3(0.0f, 5.0f, 0.0f);
+  near.presence = agent_presence_active;
+  agent& beyond = place(agent_kind_horse);
+  beyond.body_frame.origin = vec3(0.0f, 61.0f, 0.0f);
+  beyond.presence = agent_presence_active;
+  agent_ai_select_target(m, a, passes);
+  EXPECT_EQ(a.ai.mode, ai_mode_mount);
+  EXPECT_EQ(a.ai.target, near.index);
+  // A horse fading away is no longer free.
+  near.presence = agent_presence_fading;
+  agent_ai_select_target(m, a, passes);
+  EXPECT_EQ(a.ai.target, far.index);
+  g_game.reset();
 }
 
 // An alarmed soldier whose group is told to stand goes to where its entity
@@ -170,10 +204,10 @@ TEST_F(BehaviourChoice, AnArcherOnFootShootsFromAfarAndFightsUpClose) {
 }
 
 TEST_F(BehaviourChoice, WeaponClassesFollowTheGroupsSwitches) {
-  enum : int { sword, club, stick, lance, crossbow, bolts };
+  enum : int { sword, club, stick, lance, crossbow, bolts, knife };
   std::vector<item_kind> saved;
   saved.swap(g_item_kinds);
-  g_item_kinds.resize(6);
+  g_item_kinds.resize(7);
   g_item_kinds[sword].flags = item_type::one_handed | 0x400000;
   g_item_kinds[sword].swing_damage = 30;  // cut
   g_item_kinds[sword].thrust_damage = 20;
@@ -187,6 +221,11 @@ TEST_F(BehaviourChoice, WeaponClassesFollowTheGroupsSwitches) {
   g_item_kinds[crossbow].flags = item_type::crossbow | 0x100000;
   g_item_kinds[bolts].flags = item_type::bolts;
   g_item_kinds[bolts].max_ammo = 20;
+  g_item_kinds[knife].flags = item_type::one_handed | 0x400000;
+  g_item_kinds[knife].swing_damage = 5;  // cut
+  g_item_kinds[knife].thrust_damage = 4;
+  constexpr int rusty = 1;   // damage - 5
+  constexpr int strong = 10;  // damage + 1
 
   struct row {
     const char* what;
@@ -196,12 +235,17 @@ TEST_F(BehaviourChoice, WeaponClassesFollowTheGroupsSwitches) {
     bool no_ranged;
     bool riding;
     bool has;
+    int modifier = 0;
   };
   const row rows[] = {
       {"sword, melee", sword, 1, false, false, false, true},
       {"sword, blunt only", sword, 1, true, false, false, false},
       {"club, blunt only", club, 1, true, false, false, true},
       {"weak stick, blunt only", stick, 1, true, false, false, true},
+      // The damage counted is the item's own, with its modifier.
+      {"knife, blunt only", knife, 1, true, false, false, false},
+      {"rusty knife, blunt only", knife, 1, true, false, false, true, rusty},
+      {"strong stick, blunt only", stick, 1, true, false, false, false, strong},
       {"lance as polearm", lance, 3, false, false, false, true},
       {"lance lacks the mounted-melee flag", lance, 1, false, false, false, false},
       {"crossbow on foot", crossbow, 2, false, false, false, true},
@@ -212,6 +256,7 @@ TEST_F(BehaviourChoice, WeaponClassesFollowTheGroupsSwitches) {
   for (const row& r : rows) {
     agent& a = place(agent_kind_human);
     a.equipment[0] = item{r.weapon, 0};
+    a.equipment[0].set_modifier(r.modifier);
     a.equipment[1] = item{bolts, 0};
     a.mount = r.riding ? 99 : -1;
     team_group& g = m.teams[0].groups[static_cast<std::size_t>(a.get_mounted_state())];

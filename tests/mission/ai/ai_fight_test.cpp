@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/timer.h"
 #include "mission/ai/ai_behaviour.h"
 #include "mission/ai/ai_movement.h"
@@ -9,6 +11,7 @@
 #include "mission/ai/ai_think.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
+#include "module/records/item_kind.h"
 #include "mission/support/combat_fixtures.h"
 #include "mission/support/recording_services.h"
 
@@ -125,6 +128,52 @@ TEST_F(Duel, NoTargetNoWeaponMeansNoPressAndAHeldAttackIsCancelled) {
   agent_ai_fight(m, *a, words);
   EXPECT_EQ(a->ai.action_flags, input_bit::attack_held | input_bit::defend_held);
   EXPECT_EQ(a->ai.combat_state, 0);
+}
+
+// A rider with a lance and a shield keeps the shield up against an armed
+// enemy ahead unless he himself is on the lance run (his gallop action): his
+// horse's gait alone does not make one.
+TEST_F(Duel, TheLanceRunIsTheRidersGallopNotTheHorses) {
+  const std::vector<item_kind> saved = g_item_kinds;
+  g_item_kinds.assign(3, item_kind{});
+  g_item_kinds[0].flags = item_type::polearm;
+  g_item_kinds[0].weapon_length = 250;
+  g_item_kinds[0].speed_rating = 80;
+  g_item_kinds[1].flags = item_type::shield;
+  g_item_kinds[2].flags = item_type::one_handed;
+  g_item_kinds[2].weapon_length = 90;
+  g_item_kinds[2].speed_rating = 100;
+  struct row {
+    int rider_action;
+    std::uint32_t horse_gait;
+    bool shield_up;
+  };
+  const row rows[] = {{71, 5, false}, {70, 5, true}, {71, 3, false}, {65, 1, true}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "rider action " << r.rider_action << " gait " << r.horse_gait);
+    mission local;
+    local.set_services(&services);
+    local.set_team_relation(0, 1, -1);
+    agent& rider = spawn_standing_agent(local, agent_kind_human, 0, vec3());
+    agent& horse = spawn_standing_agent(local, agent_kind_horse, 0, vec3());
+    agent& enemy = spawn_standing_agent(local, agent_kind_human, 1, vec3(0.0f, 8.0f, 0.0f));
+    enemy.body_frame.rotate_z(3.14159265f);
+    rider.mount = horse.index;
+    horse.rider = rider.index;
+    horse.gait_state = r.horse_gait;
+    rider.channels[0].action = r.rider_action;
+    rider.equipment[0] = item{0, 0};
+    rider.equipment[1] = item{1, 0};
+    rider.wielded_slots = {0, 1};
+    enemy.equipment[0] = item{2, 0};
+    enemy.wielded_slots = {0, -1};
+    rider.ai.combat_target = enemy.index;
+    rider.ai.permission = fight_permitted;
+    ai_combat_words words;
+    agent_ai_fight(local, rider, words);
+    EXPECT_EQ((rider.ai.action_flags & input_defend_held) != 0, r.shield_up);
+  }
+  g_item_kinds = saved;
 }
 
 }  // namespace

@@ -146,6 +146,26 @@ TEST_F(Steering, WalksTowardsItsGoalAndLooksThere) {
   EXPECT_NEAR(d.y, 0.0f, 1e-4f);
 }
 
+// A follower steers for where the followed agent will be 0.8 s on, along
+// its movement: 8 m off to the side, walking 2 m/s ahead, it is aimed at
+// 1.6 m in front of him.
+TEST_F(Steering, AFollowerSteersAheadOfTheFollowedAlongHisMovement) {
+  agent& a = spawn_standing_agent(m, agent_kind_human, 0, vec3(0.0f, 0.0f, 0.0f));
+  agent& f = spawn_standing_agent(m, agent_kind_human, 0, vec3(8.0f, 0.0f, 0.0f));
+  f.forward_speed = 2.0f;
+  a.goal_flags = agent_movement_follow | goal_ai_set;
+  a.followed_agent = f.index;
+  a.ai.speed_factor = 1.0f;
+  ai_combat_words words;
+  agent_ai_decide_combat(m, a, words);
+  const vec3 d = a.ai.current_input.direction_vec3();
+  const vec3 expected = get_normalized(vec3(8.0f, 1.6f, 0.0f));
+  EXPECT_NEAR(d.x, expected.x, 1e-4f);
+  EXPECT_NEAR(d.y, expected.y, 1e-4f);
+  EXPECT_NEAR(d.z, 0.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(a.goal_position.x, 8.0f);
+}
+
 TEST_F(Steering, AStuckAgentIsUnstuckAtMostOnceAMinute) {
   agent& a = spawn_standing_agent(m, agent_kind_human, 0, vec3(0.0f, 0.0f, 0.0f));
   a.goal_flags = agent_movement_to_goal | goal_ai_set;

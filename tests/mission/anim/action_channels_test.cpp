@@ -195,6 +195,21 @@ TEST_F(ActionChannels, TwoFrameSamplingInterpolatesRootAndBones) {
     EXPECT_NEAR(to.w, 0.0f, 1e-6f);
     EXPECT_NEAR(to.z, 1.0f, 1e-6f);
   }
+  // Each bone's rotation at the two frames turns along the arc between the
+  // keys around it: frame 2 is a fifth of the way from no turn to a quarter
+  // turn about z (18 degrees), frame 15 half way from the quarter turn to the
+  // half turn (135 degrees); halves of those angles in the quaternions.
+  sample_anim_into_channel(s, 0, &two.anim, 2, 15);
+  for (int b = 0; b < 2; ++b) {
+    ASSERT_EQ(k.bone_values[0].size(), 2u);
+    const quaternion at_a = k.bone_values[0][static_cast<std::size_t>(b)];
+    EXPECT_NEAR(at_a.w, 0.98768834f, 1e-5f);
+    EXPECT_NEAR(at_a.z, 0.15643447f, 1e-5f);
+    const quaternion at_b = k.bone_values[1][static_cast<std::size_t>(b)];
+    EXPECT_NEAR(at_b.w, 0.38268343f, 1e-5f);
+    EXPECT_NEAR(at_b.z, 0.92387953f, 1e-5f);
+  }
+  sample_anim_into_channel(s, 0, &two.anim, 5, 20);
   // An animation made for fewer bones leaves the channel as it was.
   skeleton_anim short_anim;
   short_anim.channels.resize(1);

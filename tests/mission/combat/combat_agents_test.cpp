@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/timer.h"
@@ -13,6 +14,7 @@
 #include "mission/combat/attack_direction.h"
 #include "mission/combat/blows.h"
 #include "mission/combat/combat_hooks.h"
+#include "mission/control/wielding.h"
 #include "mission/frame/bodies.h"
 #include "mission/records/agent.h"
 #include "mission/records/combat_random.h"
@@ -26,6 +28,8 @@
 #include "module/records/mission_template.h"
 #include "render/entity/entity.h"
 #include "render/scene/scene_world.h"
+#include "script/host/skill_ids.h"
+#include "script/support/fake_script_host.h"
 
 namespace hm {
 namespace {
@@ -195,6 +199,43 @@ TEST_F(CombatAgents, TheMissionsFlagWordDecidesWhetherTheFallenDie) {
   g_game.reset();
 }
 
+// A hero's share of a fall goes to his troop through the game's experience
+// routine (which raises levels and tells the player), by the player's or the
+// heroes' multiplier; a regular's stays with his agent.
+TEST_F(CombatAgents, AHerosShareOfAFallGoesThroughTheTroopsExperience) {
+  g_game = std::make_unique<game>();
+  g_game->troops.resize(3);  // the player, a hero and a regular victim, level 1
+  g_game->troops[0].flags = troop_flag::hero;
+  g_game->troops[1].flags = troop_flag::hero;
+  g_game->player_troop = 0;
+  g_module_settings.player_xp_multiplier = 2.0f;
+  g_module_settings.hero_xp_multiplier = 3.0f;
+  std::vector<std::pair<int, int>> given;
+  g_combat_hooks().add_troop_experience = [&](int troop, int amount) { given.emplace_back(troop, amount); };
+  for (const int killer_troop : {0, 1}) {
+    SCOPED_TRACE(killer_troop);
+    given.clear();
+    mission local;
+    local.set_team_relation(0, 1, team_relation_enemy);
+    agent& victim = spawn_standing_agent(local, agent_kind_human, 0, vec3());
+    agent& killer = spawn_standing_agent(local, agent_kind_human, 1, vec3(0, 1, 0));
+    victim.troop = 2;
+    killer.troop = killer_troop;
+    scripted_combat_random random({draw_for_unit(0.99f)});
+    queue_armored_blow(victim, hit(killer.index, 80.0f));
+    receive_blow(local, victim, random);
+    ASSERT_EQ(victim.state, agent_state_dead);
+    // A level-1 victim is worth trunc(11 x 11 x 0.1) = 12.
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0].first, killer_troop);
+    EXPECT_EQ(given[0].second, killer_troop == 0 ? 24 : 36);
+    EXPECT_EQ(g_game->troops[static_cast<std::size_t>(killer_troop)].experience, 0);
+    EXPECT_EQ(killer.experience, 0);
+  }
+  g_module_settings.set_defaults();
+  g_game.reset();
+}
+
 TEST_F(CombatAgents, HorseBelowOneHitPointDiesAndItsRiderFalls) {
   agent& horse = spawn(agent_kind_horse, 0, vec3());
   agent& rider = spawn(agent_kind_human, 0, vec3());
@@ -263,6 +304,8 @@ TEST_F(CombatAgents, ShieldWithFivePointsBreaksUnderTwenty) {
   a.equipment[1] = item{shield_kind, 0};
   a.equipment[1].set_hit_points(5);
   a.wielded_slots = {-1, 1};
+  update_wielded_items(m, a);
+  ASSERT_GE(a.item_displays[1].bone, 0);  // on the arm
   scripted_combat_random random({0});
   // Below the resistance nothing happens.
   EXPECT_EQ(damage_shield(m, a, 8, random).points_lost, 0);
@@ -270,11 +313,32 @@ TEST_F(CombatAgents, ShieldWithFivePointsBreaksUnderTwenty) {
   EXPECT_TRUE(out.broken);
   EXPECT_EQ(a.equipment[1].hit_points(), 0);
   EXPECT_EQ(a.wielded_slots[1], -1);
+  // Drawn neither on the arm nor carried: only its dropped copy is seen.
+  EXPECT_EQ(a.item_displays[1].bone, -1);
   ASSERT_EQ(m.scene_prop_instances.size(), 1u);
   EXPECT_EQ(m.scene_prop_instances[0].kind, prop_kind_shield);
   EXPECT_EQ(m.scene_prop_instances[0].id, shield_kind);
   ASSERT_FALSE(sounds.empty());
   EXPECT_EQ(sounds.back(), "snd_shield_broken");
+}
+
+// The shield skill that lessens a shield's wear is the troop's effective
+// one, with what the module's skill script adds to the stored level.
+TEST_F(CombatAgents, AShieldWearsByTheEffectiveShieldSkill) {
+  test::fake_script_host host;
+  host.module.troop_stat_records[0].skills[skill_shield] = 5;
+  g_game = std::make_unique<game>();
+  g_game->troops.resize(1);  // shield skill 0 as stored
+  agent& a = spawn(agent_kind_human, 0, vec3());
+  a.troop = 0;
+  a.equipment[1] = item{shield_kind, 0};
+  a.equipment[1].set_hit_points(40);
+  a.wielded_slots = {-1, 1};
+  scripted_combat_random random({0});
+  // 20 against resistance 8 leaves 12; at level 5, trunc(12 x 0.6) = 7.
+  EXPECT_EQ(damage_shield(m, a, 20, random).points_lost, 7);
+  EXPECT_EQ(a.equipment[1].hit_points(), 33);
+  g_game.reset();
 }
 
 TEST_F(CombatAgents, ShieldHitPointsNeverReachTheModifierByte) {

@@ -340,17 +340,38 @@ TEST_F(Locomotion, HorseThrottleBrakeAndBacking) {
   EXPECT_EQ(horse.gait_state & 7u, 5u);
   EXPECT_EQ(horse.channels[0].requested_action, 410);
   EXPECT_NEAR(horse.anim_speed_ratio, horse.forward_speed / 5.0f, 1e-5f);
-  // Braking below 0.9 stops it; the brake from rest backs it.
+  // Braking below 0.9 stops it, and the brake held on keeps it standing:
+  // it is still a horse going forward, held at 0, not one at rest.
   while (horse.forward_speed > 0.0f) run(horse, input_bit::ride_slower, 0.05f);
   EXPECT_EQ(horse.forward_speed, 0.0f);
+  for (int i = 0; i < 20; ++i) run(horse, input_bit::ride_slower, 0.05f);
+  EXPECT_EQ(horse.forward_speed, 0.0f);
+  EXPECT_EQ(horse.gait_state & (gait_forward | gait_backing), gait_forward);
+  // Let go, it coasts at 0 back to rest; the brake from rest backs it.
+  run(horse, 0, 0.05f);
   EXPECT_EQ(horse.gait_state & (gait_forward | gait_backing), 0u);
   run(horse, input_bit::ride_slower, 0.05f);
   EXPECT_FLOAT_EQ(horse.forward_speed, -0.9f);
-  EXPECT_NE(horse.gait_state & gait_backing, 0u);
+  EXPECT_EQ(horse.gait_state & (gait_forward | gait_backing), gait_backing);
   EXPECT_EQ(horse.channels[1].requested_action, 417);
   for (int i = 0; i < 100; ++i) run(horse, input_bit::ride_slower, 0.05f);
   EXPECT_FLOAT_EQ(horse.forward_speed, -1.0f);
   EXPECT_EQ(horse.channels[0].requested_action, 411);
+  // The throttle out of backing slows it by dt a frame (-0.96, -0.92) and
+  // stops it once above -0.9; held on, it stays stopped and backing.
+  run(horse, input_bit::ride_faster, 0.04f);
+  EXPECT_NEAR(horse.forward_speed, -0.96f, 1e-5f);
+  run(horse, input_bit::ride_faster, 0.04f);
+  run(horse, input_bit::ride_faster, 0.04f);
+  EXPECT_EQ(horse.forward_speed, 0.0f);
+  for (int i = 0; i < 20; ++i) run(horse, input_bit::ride_faster, 0.04f);
+  EXPECT_EQ(horse.forward_speed, 0.0f);
+  EXPECT_EQ(horse.gait_state & (gait_forward | gait_backing), gait_backing);
+  // Only from rest does the throttle start it again.
+  run(horse, 0, 0.04f);
+  run(horse, input_bit::ride_faster, 0.04f);
+  EXPECT_NEAR(horse.forward_speed, 39.0f * 0.04f, 1e-5f);
+  EXPECT_EQ(horse.gait_state & (gait_forward | gait_backing), gait_forward);
 }
 
 TEST_F(Locomotion, HorseRearsAndJumps) {

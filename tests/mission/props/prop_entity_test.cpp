@@ -14,6 +14,7 @@
 #include "module/records/scene_prop.h"
 #include "render/scene/dynamic_entity.h"
 #include "render/entity/entity.h"
+#include "render/scene/light.h"
 #include "render/scene/scene_world.h"
 
 namespace hm {
@@ -142,6 +143,43 @@ TEST_F(PropEntities, APropWithLevelsOfDetailAndAMirror) {
   p.scale = vec3(-1.0f, 1.0f, 1.0f);
   create_scene_prop_entity(m, i, -1);
   EXPECT_EQ(p.entity->meshes[0]->flip_winding, 1u);
+}
+
+// A prop's meshes are lit by the scene's lights where it stands: a lamp 2 m
+// above a black vertex turned up lights it (1 / 2^2 of white), and the
+// mesh the resources hold keeps its own colour.
+TEST_F(PropEntities, APropIsLitByTheScenesLightsWhereItStands) {
+  static const mesh* source = [] {
+    auto lit = std::make_unique<mesh>();
+    lit->name = ruv_string("prop_test_lit");
+    lit->points.push_back(mesh_point{vec3(0.0f, 0.0f, 0.0f)});
+    mesh_vertex v;
+    v.normal = vec3(0.0f, 0.0f, 1.0f);
+    v.point = 0;
+    v.color = 0xFF000000u;
+    lit->vertices.push_back(v);
+    const mesh* kept = lit.get();
+    g_resource_manager.adopt_resource(std::move(lit));
+    return kept;
+  }();
+  scene_prop post;
+  post.id = ruv_string("post");
+  post.mesh_name = ruv_string("prop_test_lit");
+  g_scene_prop_kinds.push_back(post);
+  light& lamp = m.scene->create_light();
+  lamp.type = light_type_point;
+  lamp.position = vec3(5.0f, 5.0f, 2.0f);
+  lamp.colour = color{1.0f, 1.0f, 1.0f, 1.0f};
+  lamp.strength = 100.0f;  // its range
+  frame placed = frame::identity();
+  placed.origin = vec3(5.0f, 5.0f, 0.0f);
+  const int i = m.add_scene_prop_instance(prop_kind_object, 1, 0, placed);
+  const scene_prop_instance& p = *m.get_scene_prop_instance(i);
+  ASSERT_EQ(p.entity->meshes.size(), 1u);
+  const std::uint32_t lit = p.entity->meshes[0]->vertices.at(0).color;
+  EXPECT_EQ(lit & 0xFF000000u, 0xFF000000u);  // its alpha kept
+  EXPECT_GT(lit & 0xFFu, 0u);
+  EXPECT_EQ(source->vertices[0].color, 0xFF000000u);
 }
 
 TEST_F(PropEntities, ABrokenShieldTumbles) {

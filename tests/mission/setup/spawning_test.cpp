@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/collision/face.h"
 #include "engine/core/timer.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
@@ -20,6 +21,8 @@ class flat_ground_services : public mission_services {
     out = ground;
     return has_ground;
   }
+  const face* ground_face(mission&, const vec3&) override { return has_ground ? &under : nullptr; }
+  const face* first_ground_face(mission&) override { return &first; }
   bool segment_is_clear(mission&, const vec3&, const vec3&) override { return true; }
   int random_next() override {
     ++draws_taken;
@@ -28,6 +31,8 @@ class flat_ground_services : public mission_services {
 
   float ground = 0.0f;
   bool has_ground = true;
+  face under;
+  face first;
   std::vector<int> draws;
   std::size_t next_draw = 0;
   int draws_taken = 0;
@@ -241,6 +246,12 @@ TEST_F(Spawning, PlacementGivesUpWhenTheGroundIsOutOfReach) {
   EXPECT_FLOAT_EQ(m.entry_points[0].spawn_frame.origin.y, 0.0f);
   // The first try and 100 random steps (two draws each).
   EXPECT_EQ(services.draws_taken, 2 * 101);
+  // The face it found under the last try is kept, though it was too high.
+  EXPECT_EQ(m.entry_points[0].ground_face, &services.under);
+  // With no ground at all the entry takes the scene's first ground face.
+  services.has_ground = false;
+  advance_entry_spawn_position(m, 1);
+  EXPECT_EQ(m.entry_points[1].ground_face, &services.first);
   // An entry outside the 64 is ignored.
   advance_entry_spawn_position(m, 64);
   reset_entry_spawn_position(m, -1);

@@ -75,7 +75,7 @@ class ActionPrompt : public ::testing::Test {
   int loose_horse(float y) {
     agent& h = spawn_standing_agent(*m, agent_kind_horse, 0, vec3(0.0f, y, 0.0f));
     h.horse_item = horse_kind;
-    h.rider_died_state = horse_rider_loose;
+    h.presence = agent_presence_active;
     entity* e = m->scene->create_entity(skeleton_entity_type);
     e->body = std::make_unique<capsule>(vec3(0.0f, y, 0.5f), vec3(0.0f, y, 2.0f), 0.4f);
     h.agent_entity = static_cast<skeleton_entity*>(e);
@@ -294,6 +294,19 @@ TEST_F(ActionPrompt, LookingOutAtTheSceneEdgeOffersToLeave) {
   EXPECT_EQ(host.lines[0].text, "ui_leave_area");
   player().input.set_direction(vec3(1.0f, 0.0f, 0.0f));
   EXPECT_EQ(update().kind, prompt_kind::none);
+}
+
+TEST_F(ActionPrompt, ARiderAtTheSceneEdgeMayLeaveWithoutGettingOff) {
+  const int h = loose_horse(30.0f);
+  player().mount = h;
+  m->get_agent(h)->rider = player().index;
+  player().body_frame.origin = vec3(0.0f, 49.7f, 0.0f);
+  EXPECT_EQ(update().kind, prompt_kind::leave);
+  ASSERT_FALSE(host.lines.empty());
+  EXPECT_EQ(host.lines[0].text, "ui_leave_area");
+  // Looking down at the standing horse there, he is offered the dismount.
+  player().input.set_direction(vec3(0.0f, 0.77f, -0.64f));
+  EXPECT_EQ(update().kind, prompt_kind::dismount);
 }
 
 TEST_F(ActionPrompt, DoorsNameTheirTargetOrAnExit) {
