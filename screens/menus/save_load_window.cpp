@@ -214,7 +214,7 @@ void save_load_window::frame(float /*seconds*/) {
     // The save names itself after the typed name only when it succeeded; a
     // failed save keeps the window open (the player has been told).
     if (host.save_game(selected, &entered_name) != 0) return;
-    // The save has told the player it succeeded: one save, one line.
+    add_message_line(g_ui_manager.messages, tr("ui_game_saved"), 0xFFFFFFFFu);
     g_window_manager.set_window(return_window);
   }
 }

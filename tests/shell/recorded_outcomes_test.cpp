@@ -37,6 +37,7 @@
 #include "screens/menus/game_menu_window.h"
 #include "screens/party/party_window.h"
 #include "screens/notes/note_window.h"
+#include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/world_map/map_tooltips.h"
 #include "screens/world_map/world_map_window.h"
@@ -1116,6 +1117,63 @@ TEST_F(RecordedOutcome, TheBandIsCountedBeatenWhenItsLootIsTaken) {
   campaign_game* c = app->campaign();
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->state.find_party(band), nullptr);
+}
+
+// The in-game menu's Save and the save window's Save as: each save that
+// succeeds says so twice in the message log, the save's own "Game saved
+// successfully." and then the menu's "Game saved.": four saves, four of each.
+TEST_F(RecordedOutcome, EverySaveFromTheMenusSaysGameSaved) {
+  std::filesystem::remove_all(home->path() / "documents" / "Hoofmarch Savegames");
+  // The log's history is read and emptied each frame: every line is seen
+  // once, however many the play adds.
+  std::vector<std::string> said;
+  g_ui_manager.messages.log_history.clear();
+  ASSERT_TRUE(replay("save_slots.txt", [&] {
+    auto& history = g_ui_manager.messages.log_history;
+    for (const ruv_string& line : history) said.emplace_back(line.view());
+    history.clear();
+  }));
+  int saved = 0, successfully = 0;
+  for (std::size_t i = 0; i < said.size(); ++i) {
+    if (said[i] == "Game saved.") {
+      ++saved;
+      EXPECT_TRUE(i > 0 && said[i - 1] == "Game saved successfully.") << i;
+    }
+    successfully += said[i] == "Game saved successfully." ? 1 : 0;
+  }
+  EXPECT_EQ(successfully, 4);
+  EXPECT_EQ(saved, 4);
+}
+
+// The patrol's battle with the band, the patrol made an outlaw band itself
+// as the battle begins: riding in, the player has no side to take (both are
+// hostile), the battle's menu offers only "Leave them be", and the
+// encounter keeps the player out of the fight.
+TEST_F(RecordedOutcome, ABattleOfTwoOutlawBandsOffersOnlyToLeaveThemBe) {
+  const int seen_menu = menu_named("battle_seen");
+  std::int32_t patrol = -1;
+  std::vector<std::string> options;
+  std::int32_t takes_part = -1;
+  std::uint32_t stays_out = 0;
+  ASSERT_TRUE(replay("map_battle_joined.txt", [&] {
+    campaign_game* c = app->campaign();
+    if (!c || !options.empty()) return;
+    campaign_state& st = c->state;
+    if (patrol < 0) patrol = party_named(st, "p_patrol");
+    party* p = st.find_party(patrol);
+    if (p && p->map_event >= 0) p->faction = st.find_party(party_named(st, "p_looter_band"))->faction;
+    auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+    if (!menu || menu->shown_menu_number() != seen_menu) return;
+    for (int i = 0; i < menu->option_count; ++i) {
+      const widget* b = menu->option_buttons[static_cast<std::size_t>(i)];
+      if (b && !b->is_hidden()) options.emplace_back(b->text.view());
+    }
+    takes_part = g_meta_mission.takes_part;
+    stays_out = g_meta_mission.encounter.flags & map_encounter_flag::stays_out;
+  }));
+  EXPECT_EQ(options, std::vector<std::string>{"Leave them be"});
+  EXPECT_EQ(takes_part, 0);
+  EXPECT_NE(stays_out, 0u);
 }
 
 }  // namespace
