@@ -1083,6 +1083,22 @@ TEST_F(RecordedOutcome, TheFirstMenusBattleFromATownIsFoughtAgainstTheBandItName
   EXPECT_NE(result_text.find("The enemy: " + std::to_string(band_men - band_left) + " lost"), std::string::npos)
       << result_text;
   EXPECT_GT(band_men - band_left, 0);
+  // The band beaten and gone, the first menu offers its battle no more.
+  ASSERT_EQ(band_left, 0);
+  EXPECT_EQ(c->state.find_party(band), nullptr);
+  c->campaign_host.game_words().current_menu = 0;
+  g_window_manager.set_window(window_id::game_menu);
+  frame();
+  auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->shown_menu_number(), 0);
+  std::vector<std::string> options;
+  for (int i = 0; i < menu->option_count; ++i) {
+    const widget* b = menu->option_buttons[static_cast<std::size_t>(i)];
+    if (b && !b->is_hidden()) options.emplace_back(b->text.view());
+  }
+  EXPECT_NE(std::find(options.begin(), options.end(), "Start the game"), options.end());
+  EXPECT_EQ(std::find(options.begin(), options.end(), "Lead your men into battle"), options.end());
 }
 
 // The campaign road's fight against the Looter Band ends in the result
