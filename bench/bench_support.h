@@ -3,6 +3,7 @@
 // keeps each benchmark's best figure so a run can print ratios at its end.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -17,16 +18,37 @@
 
 namespace hm::bench {
 
+// Prints as the console reporter does and counts the runs that stopped with
+// an error (a benchmark that measured a fault it looks for reports it that
+// way), so that the program's exit tells a script what the text tells a
+// reader.
+class error_counting_reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) errors_ += run.error_occurred ? 1 : 0;
+    ConsoleReporter::ReportRuns(runs);
+  }
+  int errors() const { return errors_; }
+
+ private:
+  int errors_ = 0;
+};
+
 // The benchmarks' main on the game's own heap policy, set where the game sets
 // it (app/main.cpp), so that what they time runs on the memory the game's
-// records get.
+// records get. Exits 2 when a run reported an error.
 inline int run_on_the_games_heap(int argc, char** argv) {
   keep_freed_memory_for_loads();
   back_heap_with_large_pages();
   ::benchmark::Initialize(&argc, argv);
   if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  ::benchmark::RunSpecifiedBenchmarks();
+  error_counting_reporter reporter;
+  ::benchmark::RunSpecifiedBenchmarks(&reporter);
   ::benchmark::Shutdown();
+  if (reporter.errors() > 0) {
+    std::fprintf(stderr, "%d benchmark run(s) reported an error\n", reporter.errors());
+    return 2;
+  }
   return 0;
 }
 

@@ -22,6 +22,10 @@
 // growth of the records the program keeps.
 //
 //   build/test/bench/headless_memory_bench [--benchmark_filter=map]
+//
+// A part that finds growth makes the program exit non-zero. The judge itself
+// is checked by planting a growth: HOOFMARCH_PLANTED_GROWTH_MB=30 keeps that
+// many megabytes, written to, after each part's warm-up.
 #include <malloc.h>
 
 #include <benchmark/benchmark.h>
@@ -29,8 +33,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "bench/sample_campaign.h"
@@ -97,6 +103,19 @@ heap_figures heap_now() {
   return h;
 }
 
+// Memory kept for the rest of the run when HOOFMARCH_PLANTED_GROWTH_MB asks
+// for it, in blocks of a megabyte written to so that they are resident.
+void plant_growth() {
+  static std::vector<std::unique_ptr<char[]>> planted;
+  const char* text = std::getenv("HOOFMARCH_PLANTED_GROWTH_MB");
+  const long mb = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+  for (long i = 0; i < mb; ++i) {
+    constexpr std::size_t block = 1024 * 1024;
+    planted.push_back(std::make_unique<char[]>(block));
+    std::memset(planted.back().get(), static_cast<int>(i + 1), block);
+  }
+}
+
 // Plays `step` (one frame, or a few) until the warm-up's frames are played,
 // then ten times as many; false from `step` ends the part early. The figures
 // go to the counters; growth beyond the allowances is the part's error.
@@ -110,6 +129,7 @@ void measure(benchmark::State& state, const std::string& part, int warm_up_frame
   }
   const double settled = platform::resident_memory_mb();
   const heap_figures settled_heap = heap_now();
+  plant_growth();
   const int total = warm_up_frames * (1 + run_per_warm_up);
   while (frames < total) {
     const int played = step();

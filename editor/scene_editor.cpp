@@ -133,6 +133,20 @@ void scene_editor::leave_now(mission& m) {
   if (host_) host_->show_overlay({}, 0.5f, 0.5f);
   if (!state.scene_changed || !screen_) return;
   state.scene_changed = 0;
+  ask_to_save();
+}
+
+bool scene_editor::ask_about_unsaved_edits(mission& m, edit_mode_view& view) {
+  if (!unsaved_ || edited_scene_of(m) != edited_scene_) return false;
+  // The notice of the failed save is read first.
+  if (g_window_manager.top_id() == window_id::message_box) return true;
+  screen_ = &view.state;
+  host_ = view.host;
+  ask_to_save();
+  return true;
+}
+
+void scene_editor::ask_to_save() {
   // The answer decides: a save that fails marks the edit unsaved again, a
   // discard ends the battle.
   unsaved_ = false;

@@ -31,6 +31,7 @@ class scene_editor final : public scene_edit_mode {
   void enter(mission& m, edit_mode_view& view) override;
   void frame(mission& m, edit_mode_view& view) override;
   void leave(mission& m, edit_mode_view& view) override;
+  bool ask_about_unsaved_edits(mission& m, edit_mode_view& view) override;
   bool save(mission& m) override;
   void update_dialog() override;
   void close_dialog() override;
@@ -70,6 +71,8 @@ class scene_editor final : public scene_edit_mode {
   void clear_ground_paint();
   void refresh_selected(const mission& m);
   void leave_now(mission& m);
+  // The save question in the message box; its answer goes to the screen.
+  void ask_to_save();
   // A save that failed told to the player, with what went wrong.
   void tell_not_saved(const std::string& path, const std::string& problem);
   std::string text(const char* key) const;

@@ -79,6 +79,17 @@ font_details g_ui_font;
 
 namespace {
 
+// Module code in the menu of an encounter met a party (operation 1300) and
+// so began a battle of its own: the player's party is side 1 of a battle
+// against that party, apart from the battle of the encounter.
+bool menu_began_its_own_battle(const campaign_state& st, const meta_mission_words& m, std::int32_t met) {
+  const party* player = st.find_party(st.player_party);
+  if (player == nullptr || met < 0 || player->map_event < 0 || player->map_event == m.encounter_event) return false;
+  const map_event* e = st.events.get(player->map_event);
+  return e != nullptr && e->state != 0 && e->type == map_event_battle && e->side_parties[0] == st.player_party &&
+         e->side_parties[1] == met;
+}
+
 }  // namespace
 
 game_application::game_application() {
@@ -303,6 +314,16 @@ void game_application::dispatch_requests() {
       g_meta_mission.encounter.first_party = -1;
       g_meta_mission.encounter.second_party = w.encountered_party;
     }
+  } else if (top && g_window_manager.top_id() == window_id::game_menu && campaign_ &&
+             (g_meta_mission.request_mask & meta_request::menu_mission) != 0 &&
+             menu_began_its_own_battle(campaign_->state, g_meta_mission,
+                                       campaign_->campaign_host.game_words().encountered_party)) {
+    // A menu of an encounter on the map (a town's) whose module code met
+    // another party and asks for a battle: the battle is fought against that
+    // party, not against the one the encounter met.
+    g_meta_mission.encounter.side = 0;
+    g_meta_mission.encounter.first_party = -1;
+    g_meta_mission.encounter.second_party = campaign_->campaign_host.game_words().encountered_party;
   }
   std::uint8_t switched = 0;
   dispatch_meta_mission_requests(*state_hosts, g_meta_mission, g_window_switch_state, switched);

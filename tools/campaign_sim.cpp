@@ -6,7 +6,9 @@
 // every run.
 //
 // Tracks age and go as the map's time wears them away in the game, so a long
-// run keeps only the tracks of the last hours.
+// run keeps only the tracks of the last hours. The player's party stands
+// where the module puts it; a battle it is drawn into is fought out on the
+// map like any other, there being no menus to answer it.
 //
 //   campaign_sim [--data <dir>] [--generated <dir>] [--seed N] [--days D]
 //                [--parties N] [--every H] [--memory] <module>
@@ -103,6 +105,60 @@ void report_engagement(hm::campaign_state& s, const hm::party& p, float hour) {
               static_cast<double>(e->position[0]), static_cast<double>(e->position[1]));
 }
 
+// Spawns bands on random land faces until the AI parties number `wanted`:
+// a looter band while the looters number no more than the patrols (of the
+// module's second faction), else a patrol (`spawned` counts every band
+// spawned). The AI parties then on the map.
+int top_up_bands(hm::campaign_state& s, hm::campaign_world_map& map, int wanted, int& spawned) {
+  constexpr int patrol_faction = 1;
+  int ai = 0;
+  int patrols = 0;
+  for (std::int32_t id = s.parties.first_active_party(); id < s.parties.next_id(); id = s.parties.next_active_party(id)) {
+    const hm::party& p = *s.parties.find_active(id);
+    if (!is_ai_party(s, p)) continue;
+    ++ai;
+    patrols += p.faction == patrol_faction ? 1 : 0;
+  }
+  float lo[2];
+  float hi[2];
+  map.map.extent(lo[0], lo[1], hi[0], hi[1]);
+  constexpr int looter_template = 2;
+  for (int n = 0; ai < wanted && n < 100000; ++n) {
+    const float x = lo[0] + (hi[0] - lo[0]) * hm::random_unit_float();
+    const float y = lo[1] + (hi[1] - lo[1]) * hm::random_unit_float();
+    const int face = map.find_map_face(x, y);
+    if (face < 0 || !hm::is_land_terrain(map.map_face_terrain(face)) || map.map_face_terrain(face) == hm::terrain_bridge)
+      continue;
+    const std::int32_t id = s.create_party(x, y, looter_template);
+    if (id < 0) break;
+    hm::party& p = *s.find_party(id);
+    if (ai - patrols > patrols) {
+      ++patrols;
+      p.faction = patrol_faction;
+      p.name = hm::ruv_string("Patrol");
+      p.personality = 8 | 6 << 4;
+      if (s.world.troop_count() > 3) s.add_troops_to_party(id, 3, 4, false);
+    } else {
+      p.personality = 6 | 7 << 4;
+    }
+    ++spawned;
+    ++ai;
+  }
+  return ai;
+}
+
+// Removes the spawned band of the lowest id that stands in no battle.
+void retire_oldest_band(hm::campaign_state& s, std::int32_t first_spawned_id) {
+  for (std::int32_t id = s.parties.first_active_party(); id < s.parties.next_id(); id = s.parties.next_active_party(id)) {
+    const hm::party& p = *s.parties.find_active(id);
+    if (id < first_spawned_id || !is_ai_party(s, p) || p.map_event >= 0 || p.attached_to >= 0 ||
+        !p.attached_parties.empty())
+      continue;
+    s.remove_party(id);
+    return;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,37 +236,19 @@ int main(int argc, char** argv) {
   hm::campaign_world_map& map = campaign->map;
 
   // Spawned bands until the AI parties number as asked: looters, and every
-  // other one a patrol of the module's second faction.
-  int ai = 0;
-  for (std::int32_t id = s.parties.first_active_party(); id < s.parties.next_id(); id = s.parties.next_active_party(id))
-    ai += is_ai_party(s, *s.parties.find_active(id));
-  float lo[2];
-  float hi[2];
-  map.map.extent(lo[0], lo[1], hi[0], hi[1]);
-  constexpr int looter_template = 2;
-  for (int n = 0; ai < static_cast<int>(wanted) && n < 100000; ++n) {
-    const float x = lo[0] + (hi[0] - lo[0]) * hm::random_unit_float();
-    const float y = lo[1] + (hi[1] - lo[1]) * hm::random_unit_float();
-    const int face = map.find_map_face(x, y);
-    if (face < 0 || !hm::is_land_terrain(map.map_face_terrain(face)) || map.map_face_terrain(face) == hm::terrain_bridge)
-      continue;
-    const std::int32_t id = s.create_party(x, y, looter_template);
-    if (id < 0) break;
-    hm::party& p = *s.find_party(id);
-    if (ai % 2 == 1) {
-      p.faction = 1;
-      p.name = hm::ruv_string("Patrol");
-      p.personality = 8 | 6 << 4;
-      if (s.world.troop_count() > 3) s.add_troops_to_party(id, 3, 4, false);
-    } else {
-      p.personality = 6 | 7 << 4;
-    }
-    ++ai;
-  }
+  // other one a patrol of the module's second faction. The same again at
+  // each dawn for the bands the day's battles took, as a module's own
+  // spawning keeps its roads busy: a long run stays a campaign rather than
+  // a map the patrols have emptied.
+  int spawned = 0;
+  const std::int32_t first_spawned_id = s.parties.next_id();
+  const int ai = top_up_bands(s, map, static_cast<int>(wanted), spawned);
+  int engagements_at_dawn = 0;
   std::printf("campaign of %d AI parties on %zu faces, seed %lu, %lu days\n", ai, map.map.faces.size(), seed, days);
   constexpr float dt = 0.05f;
   const int steps = static_cast<int>(static_cast<float>(days) * 24.0f / dt + 0.5f);
   const int report_every = static_cast<int>(static_cast<float>(every) / dt + 0.5f);
+  const int steps_a_day = static_cast<int>(24.0f / dt + 0.5f);
   report(s, map, 0.0f, memory);
   for (int step = 1; step <= steps; ++step) {
     hm::advance_clock(hm::clock_campaign, dt);
@@ -229,8 +267,25 @@ int main(int argc, char** argv) {
       engagements = map.engagements;
       report_engagement(s, p, hour);
     });
+    // Each dawn the day's losses are made good; after a day with no
+    // encounter the oldest spawned band out of battle gives way to a fresh
+    // one somewhere else, so that bands that have settled far from any other
+    // do not leave the map quiet for the rest of the run.
+    if (step % steps_a_day == static_cast<int>(4.0f / dt + 0.5f)) {
+      if (map.engagements == engagements_at_dawn) retire_oldest_band(s, first_spawned_id);
+      engagements_at_dawn = map.engagements;
+      // The removed parties' slots are freed as a save frees them; the
+      // game's autosave does so each time the party comes back to the map.
+      s.parties.purge_removed();
+      top_up_bands(s, map, static_cast<int>(wanted), spawned);
+    }
     // Battles between the AI parties fight their rounds on campaign time.
     hm::update_map_events(g, s);
+    // The player's battle waits in the game for the encounter's menus, which
+    // the tool has not: it is fought out on the map like the others, so that
+    // it ends and the parties it drew in go their ways.
+    if (const hm::party* player = s.find_party(s.player_party); player != nullptr && player->map_event >= 0)
+      hm::fight_battle_rounds(g, s, player->map_event);
     if (step % report_every == 0) report(s, map, hour, memory);
   }
   int remains = 0;

@@ -79,6 +79,12 @@ void update_map_event(game& g, campaign_state& st, int slot) {
   if (e->side_parties[0] == st.player_party || e->side_parties[1] == st.player_party) return;
   if (e->type != map_event_battle) return;
   update_battle_sound(*e);
+  fight_battle_rounds(g, st, slot);
+}
+
+void fight_battle_rounds(game& g, campaign_state& st, int slot) {
+  map_event* e = st.events.get(slot);
+  if (e == nullptr || e->state == 0 || e->type != map_event_battle) return;
   if (e->simulation_timer.elapsed() > e->simulation_interval) {
     e->simulation_interval = 1.0f + random_unit_float();
     e->simulation_timer.reset();

@@ -30,6 +30,10 @@ inline constexpr float battle_sound_interval = 10.5f;
 // of sight (below 0.05) within 10 s of its last start.
 void update_battle_sound(map_event& e);
 
+// A battle's rounds on campaign time: one round each time its simulation
+// interval (1 to 2 game hours, drawn anew each round) has passed.
+void fight_battle_rounds(game& g, campaign_state& st, int slot);
+
 // The event's part of a frame: a battle the player's party is a side of
 // waits for the encounter; any other battle fights a round each time its
 // simulation interval (1 to 2 game hours, drawn anew each round) has passed,

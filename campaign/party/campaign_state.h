@@ -210,6 +210,10 @@ struct campaign_state {
   // A battle between two sides at (x, y), side 1 first: an event from the
   // pool with both sides in it; its slot.
   int create_battle_event(float x, float y, std::int32_t side_1, std::int32_t side_2);
+  // A loaded game's battles: the save keeps each battle's sides but not the
+  // sides' links to it, so each side is pointed at its battle again, and the
+  // men standing now count as those who began.
+  void relink_battle_sides();
   // Every active party of the faction is marked changed.
   void mark_faction_parties_changed(int faction);
   // Heroes of the party's member stacks back to full health, and no wounded.

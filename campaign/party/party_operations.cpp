@@ -499,6 +499,21 @@ int campaign_state::create_battle_event(float x, float y, std::int32_t side_1, s
   return slot;
 }
 
+void campaign_state::relink_battle_sides() {
+  for (int slot = 0; slot < events.slot_count(); ++slot) {
+    map_event* e = events.get(slot);
+    if (e == nullptr || e->state == 0 || e->type != map_event_battle) continue;
+    party_troop_totals totals;
+    for (std::int32_t side : e->side_parties) {
+      party* p = find_party(side);
+      if (p == nullptr) continue;
+      p->map_event = slot;
+      count_party_troops_with_attached(side, totals);
+    }
+    e->starting_troop_total = totals.members;
+  }
+}
+
 bool campaign_state::engage_party(std::int32_t a, std::int32_t b, player_encounter& encounter) {
   party* pa = find_party(a);
   if (pa == nullptr || find_party(b) == nullptr) return false;

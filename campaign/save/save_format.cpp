@@ -564,6 +564,7 @@ void read_game_state(game& g, campaign_game& c, stream& s) {
   read_templates(s);
   read_parties(s, g, c);
   read_events(s, c.state.events);
+  c.state.relink_battle_sides();
   read_troops(s, g);
   read_item_kinds(s);
   std::uint64_t face[2] = {0, 0};

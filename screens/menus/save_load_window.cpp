@@ -232,7 +232,7 @@ void save_load_window::frame(float /*seconds*/) {
       tell_failed_save();
       return;
     }
-    // The save has told the player it succeeded: one save, one line.
+    add_message_line(g_ui_manager.messages, tr("ui_game_saved"), 0xFFFFFFFFu);
     g_window_manager.set_window(return_window);
   }
 }

@@ -92,6 +92,9 @@ class mission_screen_host {
   virtual void enter_edit_mode(mission& m, edit_mode_view& view) = 0;
   virtual void edit_mode_frame(mission& m, edit_mode_view& view) = 0;
   virtual void leave_edit_mode(mission& m, edit_mode_view& view) = 0;
+  // The mission ends by itself: true while the scene editor holds an unsaved
+  // edit of the scene and asks about it (the end waits for the answer).
+  virtual bool ask_about_unsaved_scene_edits(mission& m, edit_mode_view& view) = 0;
   // Writes the edited scene back to its scene-object file; a save that fails
   // is told as below.
   virtual void save_scene(mission& m);

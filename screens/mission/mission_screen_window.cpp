@@ -549,6 +549,9 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
     else keep_running = false;
     st.game.scene_save_answer = -1;
   }
+  // A battle that ends by itself does not take an unsaved edit of its scene
+  // with it unasked.
+  if (!keep_running && m.end_requested && host.ask_about_unsaved_scene_edits(m, edit_view)) keep_running = true;
 
   bool open_inventory = false;
   std::int32_t chest_troop = -1;

@@ -36,6 +36,12 @@ class scene_edit_mode {
   virtual void frame(mission& m, edit_mode_view& view) = 0;
   // Ctrl+E while on: the edit mode ends, asking whether to keep changes.
   virtual void leave(mission& m, edit_mode_view& view) = 0;
+  // The mission is about to end by itself (a side has nobody standing)
+  // while an edit of its scene is unsaved (a save that failed): asks the
+  // question leaving the edit mode asks, or waits while a box is up, and
+  // returns true; the mission goes on until the answer. False when nothing
+  // is unsaved.
+  virtual bool ask_about_unsaved_edits(mission& m, edit_mode_view& view) = 0;
   // The answer was "save": writes the scene's file. False when it could not
   // be written (the old file stays and the edit is kept).
   virtual bool save(mission& m) = 0;

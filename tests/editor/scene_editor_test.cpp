@@ -82,6 +82,9 @@ class editor_host final : public test::quiet_screen_host {
   void enter_edit_mode(mission& m, edit_mode_view& v) override { editor.enter(m, v); }
   void edit_mode_frame(mission& m, edit_mode_view& v) override { editor.frame(m, v); }
   void leave_edit_mode(mission& m, edit_mode_view& v) override { editor.leave(m, v); }
+  bool ask_about_unsaved_scene_edits(mission& m, edit_mode_view& v) override {
+    return editor.ask_about_unsaved_edits(m, v);
+  }
   void save_scene(mission& m) override { saves += editor.save(m) ? 0 : 1; }
   void show_overlay(const std::vector<overlay_line>&, float, float) override {}
   std::string text(const char* key) override { return key; }
@@ -623,6 +626,61 @@ TEST_F(SceneEditorBrushes, EditsOfAFailedSaveAreWrittenByTheNextSave) {
 
   editor.set_ai_mesh_tools(nullptr);
   m.nav_mesh = nullptr;
+  g_game.reset();
+  set_module_name("");
+  fs::current_path(kept_cwd);
+  platform::invalidate_path_cache();
+  fs::remove_all(dir);
+}
+
+// An object deleted and the save failing (its temporary file cannot be
+// made): the battle that then ends by itself asks the save question before
+// it ends, and waits for the answer; "No, discard" ends it with nothing
+// written.
+TEST_F(SceneEditorBrushes, ABattleEndingByItselfAsksAboutAnEditWhoseSaveFailed) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("scene_editor_end_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "Modules" / "Test" / "SceneObj");
+  const fs::path kept_cwd = fs::current_path();
+  fs::current_path(dir);
+  platform::invalidate_path_cache();
+  set_module_name("Test");
+  g_game = std::make_unique<game>();
+  g_game->scenes.push_back(std::make_unique<scene>());
+  g_game->scenes[0]->id = ruv_string("scn_test");
+  m.scene_index = 0;
+  for (int i = 0; i < 2; ++i) m.add_scene_prop_instance(prop_kind_entry, -1, 0, hm::frame::identity());
+  const fs::path file = dir / "Modules" / "Test" / "SceneObj" / "scn_test.sco";
+  fs::create_directories(file.string() + ".tmp");
+  std::ofstream(file.string() + ".tmp/keep") << "x";
+
+  ctrl_e();
+  editor.state.selection = {1};
+  editor.state.selected_instance = 1;
+  frame({platform::key::del});
+  ctrl_e();
+  st.game.scene_save_answer = save_answer_yes;
+  frame({});
+  EXPECT_EQ(host.saves, 1);  // the save failed
+  EXPECT_TRUE(host.set.empty());
+  const std::size_t boxes = host.pushed.size();
+
+  // A side has nobody standing: the end is due, the question comes first.
+  m.end_requested = 1;
+  m.end_timer.set_elapsed(1.0f);
+  frame({});
+  EXPECT_TRUE(host.set.empty());
+  ASSERT_EQ(host.pushed.size(), boxes + 1);
+  EXPECT_EQ(host.pushed.back(), window_id::message_box);
+  EXPECT_EQ(st.game.scene_save_answer, save_answer_pending);
+
+  st.game.scene_save_answer = save_answer_no;
+  frame({});
+  EXPECT_EQ(host.saves, 1);
+  EXPECT_FALSE(host.set.empty());
+  EXPECT_FALSE(fs::exists(file));
+
   g_game.reset();
   set_module_name("");
   fs::current_path(kept_cwd);

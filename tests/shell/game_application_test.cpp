@@ -654,7 +654,7 @@ TEST_F(Program, HeadlessRunWithoutInputPlaysTheCampaignRoadTheSameEachTime) {
 }
 
 // A module whose first menu's option calls a script it does not have (99;
-// the sample has 36): taking the option twice writes one line naming the
+// the sample has 37): taking the option twice writes one line naming the
 // option's block and the script, the option does nothing, and the game goes
 // on to the next option taken (the lord's talk, window 16).
 TEST_F(Program, AScriptCallToAMissingScriptIsToldOnceAndTheGameGoesOn) {
@@ -675,7 +675,7 @@ TEST_F(Program, AScriptCallToAMissingScriptIsToldOnceAndTheGameGoesOn) {
   const std::string log = read_text(home.log_file());
   const std::string line =
       "SCRIPT ERROR: menu start_game_0 item start_help consequence calls script 99, which does not exist (the module "
-      "has 36 scripts); the rest of the block is skipped. LINE NO: 0\n";
+      "has 37 scripts); the rest of the block is skipped. LINE NO: 0\n";
   const std::size_t told = log.find(line);
   ASSERT_NE(told, std::string::npos) << log;
   EXPECT_EQ(log.find(line, told + 1), std::string::npos) << log;

@@ -66,8 +66,9 @@ class MapSpoils : public test::started_game {
 
 // After a won fight the result menu offers the spoils: every beaten looter's
 // spear is laid out to take in the inventory, the wounded are bound as the
-// player's prisoners and a band left with nobody is gone; leaving the spoils
-// comes to their own menu, whose party option shows the captives.
+// player's prisoners and the band is left with nobody (the battle's end
+// removes it, crediting its template); leaving the spoils comes to their own
+// menu, whose party option shows the captives.
 TEST_F(MapSpoils, TheSpoilsOfAWonFightAreTakenAndTheWoundedBoundAsPrisoners) {
   g_window_manager.set_window(window_id::world_map);
   frame();
@@ -114,7 +115,9 @@ TEST_F(MapSpoils, TheSpoilsOfAWonFightAreTakenAndTheWoundedBoundAsPrisoners) {
   EXPECT_EQ(others, 0);
   // The wounded are the player's prisoners; nobody is left in the band.
   EXPECT_EQ(player->count_troop(looter, true), band_size - 1);
-  EXPECT_EQ(st.find_party(looters), nullptr);
+  const party* band = st.find_party(looters);
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(band->count_members() + band->count_prisoners(), 0);
 
   ASSERT_NE(spoils->leave_button, nullptr);
   spoils->leave_button->raise_event(ui_event::clicked);

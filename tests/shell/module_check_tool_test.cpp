@@ -76,25 +76,25 @@ TEST_F(ModuleCheckTool, EachKindOfMistakeInABrokenCopyIsNamedWhereItIs) {
     const char* to;
     const char* finding;
   };
-  // The sample has 36 scripts, 11 troops, 13 game menus, 4 factions and 46
+  // The sample has 37 scripts, 11 troops, 14 game menus, 4 factions and 46
   // module strings. Module string 99 is 3 << 56 | 99, module string 0 is
   // 3 << 56.
   const row rows[] = {
       // A call to a script that does not exist.
       {"scripts.txt", "game_event_detect_party -1.0 0", "game_event_detect_party -1.0 1 1 1 99",
-       "scripts.txt: script: game_event_detect_party: calls script 99, which does not exist: scripts.txt has 36 (0 "
-       "to 35); the call fails and the rest of the block is skipped; LINE NO: 0"},
+       "scripts.txt: script: game_event_detect_party: calls script 99, which does not exist: scripts.txt has 37 (0 "
+       "to 36); the call fails and the rest of the block is skipped; LINE NO: 0"},
       {"triggers.txt", "  1 2105 2 144115188075855879 1", "  1 1 1 40",
        "triggers.txt: Game Triggers trigger no: 0 consequences: calls script 40, which does not exist: scripts.txt "
-       "has 36 (0 to 35); the call fails and the rest of the block is skipped; LINE NO: 0"},
+       "has 37 (0 to 36); the call fails and the rest of the block is skipped; LINE NO: 0"},
       // Records past their tables.
       {"scripts.txt", "game_check_prisoner_can_be_sold -1.0 0",
        "game_check_prisoner_can_be_sold -1.0 2 2133 2 72057594037927936 0 1528 2 99 10",
        "scripts.txt: script: game_check_prisoner_can_be_sold: parameter 0 names troop 99, past the table: troops.txt "
        "holds 11 troops (0 to 10); LINE NO: 1"},
-      {"scripts.txt", "game_get_item_extra_text -1.0 0", "game_get_item_extra_text -1.0 1 2060 1 13",
-       "scripts.txt: script: game_get_item_extra_text: parameter 0 names game menu 13, past the table: menus.txt holds "
-       "13 game menus (0 to 12); LINE NO: 0"},
+      {"scripts.txt", "game_get_item_extra_text -1.0 0", "game_get_item_extra_text -1.0 1 2060 1 14",
+       "scripts.txt: script: game_get_item_extra_text: parameter 0 names game menu 14, past the table: menus.txt holds "
+       "14 game menus (0 to 13); LINE NO: 0"},
       {"scripts.txt", "game_event_undetect_party -1.0 0", "game_event_undetect_party -1.0 1 1270 3 1 4 0",
        "scripts.txt: script: game_event_undetect_party: parameter 1 names faction 4, past the table: factions.txt holds 4 "
        "factions (0 to 3); LINE NO: 0"},

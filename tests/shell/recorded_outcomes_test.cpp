@@ -42,7 +42,9 @@
 #include "widgets/widget/container.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/world_map/map_tooltips.h"
 #include "screens/world_map/world_map_window.h"
+#include "module/text/translation_table.h"
 
 using namespace hm;
 
@@ -288,9 +290,9 @@ TEST_F(RecordedOutcome, TheLordsSwordTakenFromWhatHeWearsIsThePlayers) {
 
 // Lord Aldric's captives: asked with none in the player's train, he hands
 // over the three looters his sergeants caught; asked again, his party window
-// buys them. A looter (level 2) is worth 5 x 2 + 10 = 20 silver, more by
-// nothing with no prisoner management in the party: the three, sold with
-// Ctrl held, bring 60 out of his 400 into the player's 300.
+// buys them. A looter (level 2) is worth 5 x 2 + 10 = 20 silver, more by a
+// tenth for the hero's prisoner management 1: 22; the three, sold with Ctrl
+// held, bring 66 out of his 400 into the player's 300.
 TEST_F(RecordedOutcome, CaptivesHandedToTheLordSellAtTheSamplesCaptivePrice) {
   const int looter = troop_index("trp_looter");
   const int lord = troop_index("trp_lord");
@@ -311,9 +313,9 @@ TEST_F(RecordedOutcome, CaptivesHandedToTheLordSellAtTheSamplesCaptivePrice) {
   EXPECT_EQ(held, 3);
   EXPECT_TRUE(sold_to_the_lord);
   EXPECT_EQ(prisoners_of(*st.find_party(st.player_party), looter), 0);
-  EXPECT_EQ(prices, std::vector<std::string>{"Price: 20"});
-  EXPECT_EQ(troop_named("trp_player").gold, 360);
-  EXPECT_EQ(troop_named("trp_lord").gold, 340);
+  EXPECT_EQ(prices, std::vector<std::string>{"Price: 22"});
+  EXPECT_EQ(troop_named("trp_player").gold, 366);
+  EXPECT_EQ(troop_named("trp_lord").gold, 334);
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
 }
 
@@ -468,11 +470,13 @@ TEST_F(RecordedOutcome, TheBandsWoundedAreTakenCaptiveAndTwoFarmersBecomeSwordsm
 // 13 map units off: the party rides the whole way (the village stands on a
 // corner of the map's squares, where a straight walk finds no clean side to
 // cross) until the two touch, 0.3 apart at most (their radii, 0.15 each),
-// and the village's own menu (10) opens for Millbrook (party 4, at 8, 10).
+// and the village's own menu (10) opens for Millbrook (party 4, at 8, 10),
+// telling of the village alone: a village has no merchant's stall.
 // "Leave the village." leaves the party there on the map, met by nobody.
 TEST_F(RecordedOutcome, AVillageFarOffIsReachedAndItsOwnMenuOpens) {
   const std::int32_t millbrook = 4;
   int first_menu = -1;
+  std::string menu_text;
   std::int32_t met = -1;
   float met_at_x = 0.0f, met_at_y = 0.0f;
   bool map_seen = false;
@@ -483,6 +487,7 @@ TEST_F(RecordedOutcome, AVillageFarOffIsReachedAndItsOwnMenuOpens) {
     const auto* menu = dynamic_cast<const game_menu_window*>(g_window_manager.top());
     ASSERT_NE(menu, nullptr);
     first_menu = menu->shown_menu_number();
+    if (menu->text_widget) menu_text = std::string(menu->text_widget->text.view());
     campaign_game* c = app->campaign();
     met = c->campaign_host.game_words().encountered_party;
     const party& player = *c->state.find_party(c->state.player_party);
@@ -490,6 +495,8 @@ TEST_F(RecordedOutcome, AVillageFarOffIsReachedAndItsOwnMenuOpens) {
     met_at_y = player.position.y;
   }));
   EXPECT_EQ(first_menu, 10);
+  EXPECT_NE(menu_text.find("cottages"), std::string::npos) << menu_text;
+  EXPECT_EQ(menu_text.find("merchant"), std::string::npos) << menu_text;
   EXPECT_EQ(met, millbrook);
   EXPECT_LT(std::hypot(met_at_x - 8.0f, met_at_y - 10.0f), 0.3f) << met_at_x << ", " << met_at_y;
   ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
@@ -756,13 +763,14 @@ TEST_F(RecordedOutcome, AClickOnABattleOnTheMapSendsThePartyAtItsFirstSide) {
 // back by itself, and time runs (Space held a second at a time multiplier of
 // 0.25 passes 0.25 hours). Ridden into again, the player joins against the
 // band, the one side hostile to the player's faction (even though the
-// module's menu was chosen, not the default one), and "Attack them" fights
-// it: the result menu counts every man the band had as lost, and once the
-// result is applied the battle is over, the band (left with nobody) is gone
-// and its template counts one party beaten by the player; the patrol's
-// counts none. Back on the map, time runs and nothing is met.
+// module's menu was chosen, not the default one), and the battle's own
+// menu's "Join the fight against the outlaws" fights it: the result menu
+// counts every man the band had as lost, and once the result is applied the
+// battle is over, the band (left with nobody) is gone and its template
+// counts one party beaten by the player; the patrol's counts none. Back on
+// the map, time runs and nothing is met.
 TEST_F(RecordedOutcome, ABattleJoinedCanBeLeftAndJoinedAgainAndTheBandFoughtIsCredited) {
-  const int encounter_menu = menu_named("map_encounter");
+  const int encounter_menu = menu_named("battle_seen");
   const int result_menu = menu_named("map_battle_result");
   int menus_opened = 0;
   bool was_menu = false;
@@ -776,6 +784,8 @@ TEST_F(RecordedOutcome, ABattleJoinedCanBeLeftAndJoinedAgainAndTheBandFoughtIsCr
   double left_at = -1.0, hours_before_again = -1.0, hours_at_the_end = -1.0;
   std::int32_t map_event_after_leaving = 0, behaviour_after_leaving = -1;
   std::string result_text;
+  // The templates' counts run on from the suite's earlier plays.
+  int band_beaten_before = 0, patrol_beaten_before = 0;
   ASSERT_TRUE(replay("map_battle_joined.txt", [&] {
     campaign_game* c = app->campaign();
     if (!c) return;
@@ -785,6 +795,9 @@ TEST_F(RecordedOutcome, ABattleJoinedCanBeLeftAndJoinedAgainAndTheBandFoughtIsCr
       patrol = party_named(st, "p_patrol");
       band_template = st.find_party(band)->template_index;
       patrol_template = st.find_party(patrol)->template_index;
+      band_beaten_before = g_party_templates[static_cast<std::size_t>(band_template)].beaten_by_player_count;
+      if (patrol_template >= 0)
+        patrol_beaten_before = g_party_templates[static_cast<std::size_t>(patrol_template)].beaten_by_player_count;
     }
     const party* player = st.find_party(st.player_party);
     auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
@@ -833,9 +846,10 @@ TEST_F(RecordedOutcome, ABattleJoinedCanBeLeftAndJoinedAgainAndTheBandFoughtIsCr
   ASSERT_GE(slot, 0);
   const map_event* e = st.events.get(slot);
   EXPECT_TRUE(e == nullptr || e->state == 0);
-  EXPECT_EQ(g_party_templates[static_cast<std::size_t>(band_template)].beaten_by_player_count, 1);
+  EXPECT_EQ(g_party_templates[static_cast<std::size_t>(band_template)].beaten_by_player_count, band_beaten_before + 1);
   if (patrol_template >= 0) {
-    EXPECT_EQ(g_party_templates[static_cast<std::size_t>(patrol_template)].beaten_by_player_count, 0);
+    EXPECT_EQ(g_party_templates[static_cast<std::size_t>(patrol_template)].beaten_by_player_count,
+              patrol_beaten_before);
   }
   const party* player = st.find_party(st.player_party);
   ASSERT_NE(player, nullptr);
@@ -1079,6 +1093,280 @@ TEST_F(RecordedOutcome, ARiderAtTheFieldsEdgeLeavesWithoutGettingOff) {
   EXPECT_TRUE(asked);
   EXPECT_TRUE(asked_mounted);
   EXPECT_TRUE(ended);
+}
+
+// The battle of the Westmarch Patrol and the Looter Band saved and left as it
+// begins, and the save restored from the main menu: in the restored game the
+// two are still the sides of one battle (the patrol's tooltip tells the
+// battle with the band in it), riding into it opens the battle's own menu,
+// and joining it fights the band, the side hostile to the player, until it
+// has nobody standing: the band is gone and counts as beaten by the player,
+// the patrol is not fought.
+TEST_F(RecordedOutcome, AMapBattleSavedAndRestoredGoesOnAndIsJoinedAgainstTheOutlaws) {
+  bool left_for_the_main_menu = false;
+  bool restored = false;
+  std::int32_t band = -1, patrol = -1, band_template = -1, patrol_template = -1;
+  int band_beaten_before = 0, patrol_beaten_before = 0;
+  std::int32_t sides_saved[2] = {-1, -1};
+  std::int32_t sides_restored[2] = {-1, -1};
+  std::int32_t patrol_event = -1, band_event = -1;
+  std::string tooltip;
+  int menus_seen = 0, menu_number = -1;
+  std::string menu_text;
+  std::int32_t kind = -1, takes_part = -1, fought = -1, band_men = -1;
+  bool was_menu = false;
+  // The main menu restores the first slot: the suite's earlier plays' saves
+  // go first.
+  std::filesystem::remove_all(home->path() / "documents" / "Hoofmarch Savegames");
+  ASSERT_TRUE(replay("map_battle_restored.txt", [&] {
+    left_for_the_main_menu = left_for_the_main_menu || g_window_manager.top_id() == window_id::main_menu;
+    campaign_game* c = app->campaign();
+    if (!c) return;
+    campaign_state& st = c->state;
+    if (!left_for_the_main_menu) {
+      if (band < 0) {
+        band = party_named(st, "p_looter_band");
+        patrol = party_named(st, "p_patrol");
+        band_template = st.find_party(band)->template_index;
+        patrol_template = st.find_party(patrol)->template_index;
+        band_beaten_before = g_party_templates[static_cast<std::size_t>(band_template)].beaten_by_player_count;
+        if (patrol_template >= 0)
+          patrol_beaten_before = g_party_templates[static_cast<std::size_t>(patrol_template)].beaten_by_player_count;
+      }
+      if (const party* p = st.find_party(patrol); p && p->map_event >= 0) {
+        const map_event* e = st.events.get(p->map_event);
+        sides_saved[0] = e->side_parties[0];
+        sides_saved[1] = e->side_parties[1];
+      }
+      return;
+    }
+    if (!restored) {
+      if (g_window_manager.top_id() != window_id::world_map) return;
+      restored = true;
+      const party* p = st.find_party(patrol);
+      const party* b = st.find_party(band);
+      if (!p || !b) return;
+      patrol_event = p->map_event;
+      band_event = b->map_event;
+      if (const map_event* e = st.events.get(p->map_event)) {
+        sides_restored[0] = e->side_parties[0];
+        sides_restored[1] = e->side_parties[1];
+      }
+      map_tooltip_texts texts;
+      texts.translate = [](const char* key) { return std::string(g_translation_table.get_string_by_id(key).view()); };
+      texts.party_name = [](const party& q) { return std::string(q.name.view()); };
+      texts.faction_name = [](int) { return std::string(); };
+      texts.faction_colour = [](int) { return 0xFFFFFFFFu; };
+      for (const map_tooltip_line& line : party_map_tooltip(st, patrol, texts).lines) tooltip += line.text + "\n";
+    }
+    auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+    const bool is_menu = menu != nullptr;
+    if (is_menu && !was_menu && menus_seen++ == 0) {
+      menu_number = menu->shown_menu_number();
+      if (menu->text_widget) menu_text = std::string(menu->text_widget->text.view());
+      const meta_mission_words& m = g_meta_mission;
+      kind = m.encounter_kind;
+      takes_part = m.takes_part;
+      fought = encounter_player_side(m) == 0 ? m.encounter.first_party : m.encounter.second_party;
+      if (const party* b = st.find_party(band)) band_men = b->count_members();
+    }
+    was_menu = is_menu;
+  }));
+  ASSERT_GE(band, 0);
+  ASSERT_GE(patrol, 0);
+  EXPECT_EQ(sides_saved[0], patrol);
+  EXPECT_EQ(sides_saved[1], band);
+  ASSERT_TRUE(restored);
+  EXPECT_GE(patrol_event, 0);
+  EXPECT_EQ(band_event, patrol_event);
+  EXPECT_EQ(sides_restored[0], patrol);
+  EXPECT_EQ(sides_restored[1], band);
+  EXPECT_NE(tooltip.find("Looter Band"), std::string::npos) << tooltip;
+  EXPECT_NE(tooltip.find("Westmarch Patrol"), std::string::npos) << tooltip;
+  EXPECT_EQ(tooltip.find("Fighting against ."), std::string::npos) << tooltip;
+  // The battle's own menu, joined against the band.
+  EXPECT_EQ(menu_number, menu_named("battle_seen"));
+  EXPECT_EQ(menu_text.find("You meet another party"), std::string::npos) << menu_text;
+  EXPECT_NE(menu_text.find("Looter Band"), std::string::npos) << menu_text;
+  EXPECT_EQ(kind, encounter_kind_battle_of_others);
+  EXPECT_EQ(takes_part, 1);
+  EXPECT_EQ(fought, band);
+  EXPECT_GT(band_men, 0);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->state.find_party(band), nullptr);
+  EXPECT_NE(c->state.find_party(patrol), nullptr);
+  EXPECT_EQ(g_party_templates[static_cast<std::size_t>(band_template)].beaten_by_player_count, band_beaten_before + 1);
+  if (patrol_template >= 0) {
+    EXPECT_EQ(g_party_templates[static_cast<std::size_t>(patrol_template)].beaten_by_player_count,
+              patrol_beaten_before);
+  }
+}
+
+// The first menu reached from a town's menu in a campaign: its "Lead your
+// men into battle" names the Looter Band, and the battle is fought against
+// the band, never against the town's garrison: the enemy's men are the
+// band's looters, Eastford keeps its ten farmers, and the result menu counts
+// as the enemy's losses the looters who fell.
+TEST_F(RecordedOutcome, TheFirstMenusBattleFromATownIsFoughtAgainstTheBandItNames) {
+  std::int32_t band = -1, eastford = -1, enemy_party = -1;
+  int band_men = -1, garrison = -1, band_left = -1, most_enemies = 0, looter = -1;
+  bool only_looters = true, mission_seen = false;
+  std::string result_text;
+  ASSERT_TRUE(replay("first_battle_from_town.txt", [&] {
+    campaign_game* c = app->campaign();
+    if (!c) return;
+    campaign_state& st = c->state;
+    if (eastford < 0) {
+      band = party_named(st, "p_looter_band");
+      eastford = party_named(st, "p_town_eastford");
+      looter = troop_index("trp_looter");
+      if (const party* b = st.find_party(band)) band_men = b->count_members();
+      if (const party* e = st.find_party(eastford)) garrison = e->count_members();
+    }
+    if (auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+        menu && mission_seen && menu->shown_menu_number() == menu_named("battle_result") && menu->text_widget) {
+      result_text = std::string(menu->text_widget->text.view());
+      const party* b = st.find_party(band);
+      band_left = b ? b->count_members() : 0;
+    }
+    if (g_window_manager.top_id() != window_id::mission_screen || !current_mission) return;
+    if (!mission_seen) enemy_party = g_meta_mission.encounter.second_party;
+    mission_seen = true;
+    mission& m = *current_mission;
+    const agent* player = m.get_live_agent(m.player_agent);
+    int enemies = 0;
+    for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+      const agent* a = m.get_agent(i);
+      if (!player || !a || a->is_horse() || !m.teams_are_enemies(a->team, player->team)) continue;
+      only_looters = only_looters && a->troop == looter;
+      enemies += a->is_alive() ? 1 : 0;
+    }
+    most_enemies = std::max(most_enemies, enemies);
+  }));
+  ASSERT_GE(band, 0);
+  ASSERT_GE(eastford, 0);
+  EXPECT_TRUE(mission_seen);
+  EXPECT_EQ(enemy_party, band);
+  ASSERT_GT(band_men, 0);
+  EXPECT_EQ(most_enemies, band_men);
+  EXPECT_TRUE(only_looters);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  const party* town = c->state.find_party(eastford);
+  ASSERT_NE(town, nullptr);
+  EXPECT_EQ(town->count_members(), garrison);
+  ASSERT_GE(band_left, 0);
+  EXPECT_NE(result_text.find("The enemy: " + std::to_string(band_men - band_left) + " lost"), std::string::npos)
+      << result_text;
+  EXPECT_GT(band_men - band_left, 0);
+  // The band beaten and gone, the first menu offers its battle no more.
+  ASSERT_EQ(band_left, 0);
+  EXPECT_EQ(c->state.find_party(band), nullptr);
+  c->campaign_host.game_words().current_menu = 0;
+  g_window_manager.set_window(window_id::game_menu);
+  frame();
+  auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->shown_menu_number(), 0);
+  std::vector<std::string> options;
+  for (int i = 0; i < menu->option_count; ++i) {
+    const widget* b = menu->option_buttons[static_cast<std::size_t>(i)];
+    if (b && !b->is_hidden()) options.emplace_back(b->text.view());
+  }
+  EXPECT_NE(std::find(options.begin(), options.end(), "Start the game"), options.end());
+  EXPECT_EQ(std::find(options.begin(), options.end(), "Lead your men into battle"), options.end());
+}
+
+// The campaign road's fight against the Looter Band ends in the result
+// menu's "Take what they carried.": the band's wounded become the player's
+// captives and the band is left with nobody, and the battle's end removes it
+// and counts it as beaten by the player, as "Ride on" would have.
+TEST_F(RecordedOutcome, TheBandIsCountedBeatenWhenItsLootIsTaken) {
+  std::int32_t band = -1, band_template = -1;
+  bool spoils_seen = false;
+  int beaten_before = -1, beaten_after_spoils = -1;
+  // The road loads the first slot from the main menu: the suite's earlier
+  // plays' saves go first.
+  std::filesystem::remove_all(home->path() / "documents" / "Hoofmarch Savegames");
+  ASSERT_TRUE(replay("campaign_road.txt", [&] {
+    campaign_game* c = app->campaign();
+    if (!c) return;
+    if (band < 0) {
+      band = party_named(c->state, "p_looter_band");
+      if (const party* b = c->state.find_party(band)) band_template = b->template_index;
+      if (band_template >= 0)
+        beaten_before = g_party_templates[static_cast<std::size_t>(band_template)].beaten_by_player_count;
+    }
+    auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+    if (menu && menu->shown_menu_number() == menu_named("spoils")) spoils_seen = true;
+    if (spoils_seen && beaten_after_spoils < 0 && g_window_manager.top_id() == window_id::world_map &&
+        band_template >= 0)
+      beaten_after_spoils = g_party_templates[static_cast<std::size_t>(band_template)].beaten_by_player_count;
+  }));
+  ASSERT_GE(band_template, 0);
+  EXPECT_TRUE(spoils_seen);
+  EXPECT_EQ(beaten_after_spoils, beaten_before + 1);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->state.find_party(band), nullptr);
+}
+
+// The in-game menu's Save and the save window's Save as: each save that
+// succeeds says so twice in the message log, the save's own "Game saved
+// successfully." and then the menu's "Game saved.": four saves, four of each.
+TEST_F(RecordedOutcome, EverySaveFromTheMenusSaysGameSaved) {
+  std::filesystem::remove_all(home->path() / "documents" / "Hoofmarch Savegames");
+  // The log's history is read and emptied each frame: every line is seen
+  // once, however many the play adds.
+  std::vector<std::string> said;
+  g_ui_manager.messages.log_history.clear();
+  ASSERT_TRUE(replay("save_slots.txt", [&] {
+    auto& history = g_ui_manager.messages.log_history;
+    for (const ruv_string& line : history) said.emplace_back(line.view());
+    history.clear();
+  }));
+  int saved = 0, successfully = 0;
+  for (std::size_t i = 0; i < said.size(); ++i) {
+    if (said[i] == "Game saved.") {
+      ++saved;
+      EXPECT_TRUE(i > 0 && said[i - 1] == "Game saved successfully.") << i;
+    }
+    successfully += said[i] == "Game saved successfully." ? 1 : 0;
+  }
+  EXPECT_EQ(successfully, 4);
+  EXPECT_EQ(saved, 4);
+}
+
+// The patrol's battle with the band, the patrol made an outlaw band itself
+// as the battle begins: riding in, the player has no side to take (both are
+// hostile), the battle's menu offers only "Leave them be", and the
+// encounter keeps the player out of the fight.
+TEST_F(RecordedOutcome, ABattleOfTwoOutlawBandsOffersOnlyToLeaveThemBe) {
+  const int seen_menu = menu_named("battle_seen");
+  std::int32_t patrol = -1;
+  std::vector<std::string> options;
+  std::int32_t takes_part = -1;
+  std::uint32_t stays_out = 0;
+  ASSERT_TRUE(replay("map_battle_joined.txt", [&] {
+    campaign_game* c = app->campaign();
+    if (!c || !options.empty()) return;
+    campaign_state& st = c->state;
+    if (patrol < 0) patrol = party_named(st, "p_patrol");
+    party* p = st.find_party(patrol);
+    if (p && p->map_event >= 0) p->faction = st.find_party(party_named(st, "p_looter_band"))->faction;
+    auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+    if (!menu || menu->shown_menu_number() != seen_menu) return;
+    for (int i = 0; i < menu->option_count; ++i) {
+      const widget* b = menu->option_buttons[static_cast<std::size_t>(i)];
+      if (b && !b->is_hidden()) options.emplace_back(b->text.view());
+    }
+    takes_part = g_meta_mission.takes_part;
+    stays_out = g_meta_mission.encounter.flags & map_encounter_flag::stays_out;
+  }));
+  EXPECT_EQ(options, std::vector<std::string>{"Leave them be"});
+  EXPECT_EQ(takes_part, 0);
+  EXPECT_NE(stays_out, 0u);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@
 #include "screens/inventory/inventory_window.h"
 #include "module/records/item_kind.h"
 #include "module/records/world_records.h"
+#include "module/text/translation_table.h"
 #include "screens/party/script_trade_rules.h"
 #include "script/hooks/game_hooks.h"
 #include "campaign/party/party.h"
@@ -307,8 +308,9 @@ TEST_F(TalkingGame, TheLordsNotesChangeTheScreenToTheNotesWindow) {
   EXPECT_EQ(g_window_manager.top_id(), window_id::conversation);
 }
 
-// The quest the lord gives at the start is in the quest log, and the
-// message that told of it is in the game log with its link.
+// The quest the lord gives at the start is in the quest log, saying where
+// the band is to be found, and the message that told of it is in the game
+// log with its link.
 TEST_F(TalkingGame, TheStartingQuestIsInTheQuestLogAndItsMessageInTheGameLog) {
   auto* quests = dynamic_cast<quests_window*>(g_window_manager.window(window_id::quests));
   ASSERT_NE(quests, nullptr);
@@ -320,7 +322,7 @@ TEST_F(TalkingGame, TheStartingQuestIsInTheQuestLogAndItsMessageInTheGameLog) {
   quests->rows[0]->raise_event(ui_event::clicked);
   quests->frame(0.02f);
   EXPECT_EQ(std::string(quests->name_area->text.view()), "Clear the Looters");
-  EXPECT_NE(std::string(quests->text_area->text.view()).find("Drive the looters from the road."), std::string::npos);
+  EXPECT_NE(std::string(quests->text_area->text.view()).find("Drive the Looter Band from the road west of Eastford."), std::string::npos);
   quests->finished_button->raise_event(ui_event::clicked);
   quests->frame(0.02f);
   EXPECT_TRUE(quests->rows.empty());
@@ -339,6 +341,16 @@ TEST_F(TalkingGame, TheStartingQuestIsInTheQuestLogAndItsMessageInTheGameLog) {
   ASSERT_FALSE(log->text->links.empty());
   EXPECT_EQ(log->text->links.front().kind, 1);
   EXPECT_EQ(log->text->links.front().id, lord);
+}
+
+// The word the map gives while the food slot is empty says where food would
+// come from, and it is true of the sample: no kind of goods (what the food
+// slot takes) exists, so nobody sells any.
+TEST_F(TalkingGame, TheEmptyFoodSlotsWordSaysWhereFoodComesFromAndThatNoneIsSold) {
+  const std::string word(g_translation_table.get_string_by_id("ui_party_has_nothing_to_eat").view());
+  EXPECT_NE(word.find("Food slot"), std::string::npos) << word;
+  EXPECT_NE(word.find("sells no food"), std::string::npos) << word;
+  for (const item_kind& kind : g_item_kinds) EXPECT_NE(kind.type(), item_type::goods) << kind.id.c_str();
 }
 
 TEST_F(TalkingGame, TheMerchantInTownTradesAndTheTalkGoesOnAfterwards) {
@@ -715,8 +727,9 @@ TEST_F(TalkingGame, OneOfTheLordsMenJoinsThePlayer) {
   his = his_before;
 }
 
-// Two captured looters handed over: he pays 2 x (5 x 2 + 10) = 40 silver out
-// of the 400 the sample gives him, and Reset takes the sale back.
+// Two captured looters (level 2) handed over by a player with prisoner
+// management 1: he pays 2 x (5 x 2 + 10) x (1 + 10) / 10 = 44 silver out of
+// the 400 the sample gives him, and Reset takes the sale back.
 TEST_F(TalkingGame, CaptivesHandedToTheLordArePaidForOutOfHisPurse) {
   ASSERT_NO_FATAL_FAILURE(open_the_lords_business());
   campaign_state& st = app->campaign()->state;
@@ -733,16 +746,16 @@ TEST_F(TalkingGame, CaptivesHandedToTheLordArePaidForOutOfHisPurse) {
   ASSERT_NE(screen, nullptr);
   screen->model->select(0, 1, 0);
   EXPECT_EQ(screen->model->move_selected(true), 2);
-  EXPECT_EQ(me.gold, my_gold + 40);
-  EXPECT_EQ(him.gold, 360);
+  EXPECT_EQ(me.gold, my_gold + 44);
+  EXPECT_EQ(him.gold, 356);
   screen->model->reset();
   EXPECT_EQ(me.gold, my_gold);
   EXPECT_EQ(him.gold, 400);
   screen->model->select(0, 1, 0);
   EXPECT_EQ(screen->model->move_selected(false), 1);
   ASSERT_NO_FATAL_FAILURE(leave_back_to_the_talk(screen, screen->done_button));
-  EXPECT_EQ(me.gold, my_gold + 20);
-  EXPECT_EQ(him.gold, 380);
+  EXPECT_EQ(me.gold, my_gold + 22);
+  EXPECT_EQ(him.gold, 378);
   mine = mine_before;
   me.gold = my_gold;
   him.gold = 400;

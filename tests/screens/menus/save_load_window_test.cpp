@@ -17,6 +17,7 @@
 #include "engine/core/stream.h"
 #include "module/base/module_paths.h"
 #include "module/base/module_settings.h"
+#include "module/text/translation_table.h"
 #include "widgets/widget/ui_manager.h"
 #include "screens/menus/front_menus.h"
 #include "screens/menus/menu_window_host.h"
@@ -206,8 +207,10 @@ TEST_F(SaveLoadWindow, SavingAsksANameAndAFailedSaveKeepsTheWindow) {
   answer(w.name_answer, 0);
   EXPECT_EQ(host.saves.size(), 2u);
   EXPECT_EQ(g_window_manager.top_id(), window_id::in_game_menu);
-  // The save reports its own success; the window adds no second line.
-  EXPECT_EQ(g_ui_manager.messages.log_history.size(), lines);
+  // The save succeeded: the window says the game is saved, once.
+  ASSERT_EQ(g_ui_manager.messages.log_history.size(), lines + 1);
+  EXPECT_EQ(g_ui_manager.messages.log_history.back().view(),
+            g_translation_table.get_string_by_id("ui_game_saved").view());
 }
 
 TEST_F(SaveLoadWindow, DeletingAsksFirstAndRereadsTheSlots) {

@@ -71,6 +71,7 @@ class recording_host final : public mission_screen_host {
   void enter_edit_mode(mission&, edit_mode_view&) override { calls.push_back("edit_enter"); }
   void edit_mode_frame(mission&, edit_mode_view&) override { calls.push_back("edit_frame"); }
   void leave_edit_mode(mission&, edit_mode_view&) override { calls.push_back("edit_leave"); }
+  bool ask_about_unsaved_scene_edits(mission&, edit_mode_view&) override { return false; }
 
   std::vector<std::string> calls;
   std::vector<std::pair<std::string, std::uint32_t>> messages;

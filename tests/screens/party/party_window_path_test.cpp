@@ -162,7 +162,6 @@ TEST_F(PartyWindowPath, TheSellingScreenShowsThePrisonerHintByThePlayersSkillAlo
   }
   ASSERT_GE(lord, 0);
   ASSERT_GE(looter, 0);
-  ASSERT_EQ(kept_level, 0);
   ASSERT_GE(player().add_troops(st, looter, 2, stack_flag_prisoners), 0);
   for (const int level : {0, 1}) {
     SCOPED_TRACE("prisoner management " + std::to_string(level));
@@ -207,6 +206,26 @@ TEST_F(PartyWindowPath, TheSellingScreenShowsThePrisonerHintByThePlayersSkillAlo
   for (int i = p.stack_count - 1; i >= 0; --i)
     if (p.stacks[static_cast<std::size_t>(i)].troop == looter && p.stacks[static_cast<std::size_t>(i)].is_prisoners())
       p.remove_stack(i);
+}
+
+// The sample's new game, its party window opened from the map: the hero
+// knows enough of prisoner management to keep the ten captives the prisoner
+// line offers, so no hint says he cannot take any.
+TEST_F(PartyWindowPath, TheNewGamesPrisonerLineAndItsHintAgree) {
+  constexpr int prisoner_management = 2;
+  const troop& player_troop = g_game->troops[static_cast<std::size_t>(state().player_troop)];
+  EXPECT_GE(player_troop.get_skill_level(prisoner_management), 1);
+  ASSERT_NO_FATAL_FAILURE(open_party_control());
+  party_window* screen = window();
+  frame();
+  const std::vector<drawn_text> texts = drawn_texts();
+  bool prisoners_line = false;
+  for (const drawn_text& d : texts) {
+    EXPECT_NE(d.words, "You need to learn prisoner management to take prisoners.");
+    prisoners_line = prisoners_line || d.words == "Prisoners: " + std::to_string(player().count_prisoners()) + " / 10";
+  }
+  EXPECT_TRUE(prisoners_line);
+  click(screen->done_button);
 }
 
 // Hiring at a village: the chosen farmer's joining cost and wage stand on
