@@ -551,12 +551,12 @@ TEST_F(RecordedPlay, TheRaidsReportsFollowTheMenStandingAndItsVictoryEndsTheLord
 
 // The raid of battle_reports.txt in a home of its own (the fight follows the
 // options): off his horse while the men fight, the player walks to the
-// hunting bow a dead looter dropped; the prompt offers it and the action key
-// takes it.
+// arrows a dead looter dropped; the prompt offers them and the action key
+// takes them.
 TEST_F(RecordedPlay, TheWeaponADeadManDroppedIsPickedUpWithTheActionKey) {
   const std::string log = replay("battle_pickup.txt");
   expect_in_order(log, {"Window 7 on top.", "Window 23 on top.", "Window 14 on top.",
-                        "Action prompt: Hunting Bow - Equip\n", "Message: Picking up Hunting Bow.",
+                        "Action prompt: Arrows - Equip\n", "Message: Picking up Arrows.",
                         "The recorded input is played out.\n"});
   EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
 }
