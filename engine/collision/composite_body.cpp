@@ -130,6 +130,34 @@ body_part& composite_body::add_part(std::unique_ptr<body_part> part) {
   return *parts.back();
 }
 
+// A manifold's copy is a composite of faces, so it is made here, above both
+// kinds (a composite's records hold manifolds).
+std::unique_ptr<body_part> manifold::clone() const {
+  auto composite = std::make_unique<composite_body>();
+  composite->parts.reserve(polygons.size());
+  for (const manifold_polygon& polygon : polygons) {
+    auto tile = std::make_unique<face>();
+    tile->tag = polygon.tag;
+    tile->flags = polygon.flags;
+    if (polygon.vertex_count < 0 || polygon.vertex_count > face::max_vertices) {
+      ruv_error("manifold polygon with %d vertices (at most 4)", polygon.vertex_count);
+    }
+    tile->vertex_count = polygon.vertex_count;
+    for (int k = 0; k < polygon.vertex_count; ++k) {
+      const std::int32_t index = polygon.vertex_indices[k];
+      if (index < 0 || index >= static_cast<std::int32_t>(vertices.size())) {
+        ruv_error("manifold vertex index %d outside its %d vertices", index, static_cast<int>(vertices.size()));
+      }
+      tile->local_vertices[k] = vertices[static_cast<std::size_t>(index)];
+    }
+    composite->parts.push_back(std::move(tile));
+  }
+  composite->transform_to_frame(frame::identity());
+  composite->set_owner_id(owner_id);
+  composite->flags = flags;
+  return composite;
+}
+
 std::unique_ptr<body_part> create_body_part(int type_id) {
   switch (type_id) {
     case sphere_type_id: return std::make_unique<sphere>();

@@ -1,8 +1,6 @@
 #include "engine/collision/manifold.h"
 
 #include "engine/collision/body_part_io.h"
-#include "engine/collision/composite_body.h"
-#include "engine/collision/face.h"
 #include "engine/core/log.h"
 
 namespace hm {
@@ -51,32 +49,6 @@ void manifold::write(stream& s) const {
     s.write_int(polygon.vertex_count);
     for (int k = 0; k < polygon.vertex_count; ++k) s.write_int(polygon.vertex_indices[k]);
   }
-}
-
-std::unique_ptr<body_part> manifold::clone() const {
-  auto composite = std::make_unique<composite_body>();
-  composite->parts.reserve(polygons.size());
-  for (const manifold_polygon& polygon : polygons) {
-    auto tile = std::make_unique<face>();
-    tile->tag = polygon.tag;
-    tile->flags = polygon.flags;
-    if (polygon.vertex_count < 0 || polygon.vertex_count > face::max_vertices) {
-      ruv_error("manifold polygon with %d vertices (at most 4)", polygon.vertex_count);
-    }
-    tile->vertex_count = polygon.vertex_count;
-    for (int k = 0; k < polygon.vertex_count; ++k) {
-      const std::int32_t index = polygon.vertex_indices[k];
-      if (index < 0 || index >= static_cast<std::int32_t>(vertices.size())) {
-        ruv_error("manifold vertex index %d outside its %d vertices", index, static_cast<int>(vertices.size()));
-      }
-      tile->local_vertices[k] = vertices[static_cast<std::size_t>(index)];
-    }
-    composite->parts.push_back(std::move(tile));
-  }
-  composite->transform_to_frame(frame::identity());
-  composite->set_owner_id(owner_id);
-  composite->flags = flags;
-  return composite;
 }
 
 void manifold::scale(const vec3& k) {

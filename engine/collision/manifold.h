@@ -34,7 +34,7 @@ class manifold final : public body_part {
   // Writes the placed vertices.
   void write(stream& s) const override;
   // A composite_body of one face per polygon, in the manifold's placed
-  // coordinates.
+  // coordinates (defined in composite_body.cpp, which knows every kind).
   std::unique_ptr<body_part> clone() const override;
   void scale(const vec3& k) override;
   void transform_to_frame(const frame& f) override;

@@ -1,23 +1,12 @@
 #include "engine/resource/material.h"
 
-#include "engine/resource/resource_manager.h"
 #include "engine/core/stream.h"
 #include "engine/resource/records/texture_record.h"
 
 namespace hm {
 
-void material::read(stream& s, resource_manager& manager) {
-  s.read_string(name);
-  s.read_u32(flags);
-  s.read_string(shader_name);
-  ruv_string texture_name;
-  for (texture*& slot : textures) {
-    s.read_string(texture_name);
-    slot = texture_name.equals_cstr("none") ? nullptr : manager.get_texture(texture_name);
-  }
-  s.read_float(specular_power);
-  s.read_float(specular_color[0]).read_float(specular_color[1]).read_float(specular_color[2]);
-}
+// material::read is in resource_file.cpp, with the file's other links between
+// records: the textures a material names are found in the manager as it reads.
 
 void material::write(stream& s) const {
   s.write_string(name);

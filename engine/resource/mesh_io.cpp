@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
+#include "engine/resource/records/record_count.h"
 #include "engine/resource/resource_file.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/records/shader_record.h"

@@ -71,4 +71,64 @@ void render_meshes(const std::vector<mesh*>& meshes, mesh_render_view& view, con
   }
 }
 
+// A particle system's quads are made here, with the meshes' other per-frame
+// preparation: the system itself knows meshes only as pointers.
+void particle_system_instance::build_quads(mesh_render_view& view) {
+  if (!quad_mesh) {
+    material* m = mat ? mat : g_resource_manager.get_material(ruv_string("default"));
+    quad_mesh = &view.particle_mesh(*m);
+  }
+  if (!psys_mesh || particles.empty()) return;
+  const frame camera = view.camera_frame();
+  // The placed copies carry the source's tangent frames as they are.
+  const std::vector<tangent_frame>& source_frames = psys_mesh->get_tangent_frames();
+  const std::vector<mesh_point>& source_points = psys_mesh->get_points();
+  const std::vector<mesh_vertex>& source_vertices = psys_mesh->get_vertices();
+  const mesh_face_list& source_faces = psys_mesh->get_faces();
+  const mesh_drawn source_drawn = psys_mesh->drawn();
+
+  mesh& out = *quad_mesh;
+  out.make_geometry_own();
+  out.make_faces_own();
+  out.points.reserve(out.points.size() + particles.size() * source_points.size());
+  out.vertices.reserve(out.vertices.size() + particles.size() * source_vertices.size());
+  out.faces.reserve(out.faces.size() + particles.size() * source_faces.size());
+  for (const particle& p : particles) {
+    const float size = key_value(scale_keys, p.age) * p.size_factor;
+    const frame placed{particle_rotation(p, camera), p.position};
+    const std::uint32_t argb = color_to_argb(color{key_value(red_keys, p.age) * color_factor,
+                                                   key_value(green_keys, p.age) * color_factor,
+                                                   key_value(blue_keys, p.age) * color_factor,
+                                                   alpha_key_value(alpha_keys, p.age)});
+    const auto point_base = static_cast<std::int32_t>(out.points.size());
+    const auto vertex_base = static_cast<std::int32_t>(out.vertices.size());
+    for (std::size_t i = 0; i < source_points.size(); ++i) {
+      out.points.push_back(mesh_point{placed.transform_point_to_global(source_drawn.position(i) * size)});
+    }
+    if (!source_frames.empty() || !out.tangent_frames.empty()) {
+      out.tangent_frames.resize(out.vertices.size());
+      for (std::size_t i = 0; i < source_vertices.size(); ++i) {
+        out.tangent_frames.push_back(i < source_frames.size() ? source_frames[i] : tangent_frame{});
+      }
+    }
+    // The copies are drawn in the particle's colour, as stored; their drawn
+    // normals are the source's turned, apart where the source keeps them apart.
+    std::vector<vec3>* drawn_normals = source_drawn.any_normals() ? &out.own_drawn_normals() : nullptr;
+    for (std::size_t i = 0; i < source_vertices.size(); ++i) {
+      mesh_vertex v = source_vertices[i];
+      v.point += point_base;
+      v.normal = placed.rotate_vector_to_global(v.normal);
+      v.color = argb;
+      out.vertices.push_back(v);
+      if (drawn_normals) drawn_normals->push_back(placed.rotate_vector_to_global(source_drawn.normal(i)));
+    }
+    for (mesh_face f : source_faces) {
+      for (std::int32_t& i : f.vertex) i += vertex_base;
+      out.faces.push_back(f);
+    }
+  }
+  out.mark_vertices_changed();
+  out.mark_faces_changed();
+}
+
 }  // namespace hm

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/resource/records/body.h"
+#include "engine/resource/records/record_count.h"
 #include "engine/core/log.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
@@ -78,9 +79,22 @@ std::vector<resource_section_kind>& section_kinds() {
   return kinds;
 }
 
-int bytes_left(const stream& s) { return static_cast<int>(s.bytes_left()); }
-
 }  // namespace
+
+// A material names its textures, found in the manager as it is read: that
+// reading is here, with the file's other links between records.
+void material::read(stream& s, resource_manager& manager) {
+  s.read_string(name);
+  s.read_u32(flags);
+  s.read_string(shader_name);
+  ruv_string texture_name;
+  for (texture*& slot : textures) {
+    s.read_string(texture_name);
+    slot = texture_name.equals_cstr("none") ? nullptr : manager.get_texture(texture_name);
+  }
+  s.read_float(specular_power);
+  s.read_float(specular_color[0]).read_float(specular_color[1]).read_float(specular_color[2]);
+}
 
 const std::vector<resource_section_kind>& resource_section_kinds() { return section_kinds(); }
 
@@ -105,16 +119,6 @@ void add_resource_section_kind(resource_section_kind kind) {
     return writing_rank(k.type_id) > writing_rank(kind.type_id);
   });
   kinds.insert(at, std::move(kind));
-}
-
-void check_record_count(stream& s, int count, int min_values_per_item, const char* what, const ruv_string& owner) {
-  // Every value takes at least one byte in both forms, so a count larger than
-  // the bytes left divided by the values per item cannot be honest.
-  long long most = min_values_per_item > 0 ? bytes_left(s) / min_values_per_item : bytes_left(s);
-  if (count < 0 || count > most) {
-    ruv_error("Bad count %d of %s in %s of file %s", count, what, owner.empty() ? "a record" : owner.c_str(),
-              s.name.c_str());
-  }
 }
 
 void resource_manager::read_resource_file(stream& s) {

@@ -45,12 +45,6 @@ const resource_section_kind* find_resource_section_kind(int type_id);
 // writing order of their type ids.
 void add_resource_section_kind(resource_section_kind kind);
 
-// Rejects a count that is negative or larger than the bytes left in the stream
-// could hold (at least one byte per value): fatal
-// "Bad count %d of %s in %s of file %s". `owner` names the record (may be empty).
-void check_record_count(stream& s, int count, int min_values_per_item, const char* what,
-                        const ruv_string& owner);
-
 // Reads the text file and writes its resources to the binary file, as loading
 // does in edit mode; the manager's current file starts anew. Everything read
 // stays registered with the manager. Returns 0 on success, -1 when the text file

@@ -1,7 +1,7 @@
 #include "engine/resource/skeleton.h"
 
 #include "engine/core/log.h"
-#include "engine/resource/resource_file.h"
+#include "engine/resource/records/record_count.h"
 #include "engine/core/stream.h"
 
 namespace hm {

@@ -19,9 +19,7 @@
 #include "render/entity/camera.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
-#include "render/scene/dynamic_entity.h"
 #include "render/scene/light.h"
-#include "render/scene/strategic_entity.h"
 #include "render/scene/ai_mesh.h"
 
 namespace hm {
@@ -79,26 +77,6 @@ scene_gone_hook g_scene_gone = nullptr;
 }
 
 void set_scene_gone_hook(scene_gone_hook hook) { g_scene_gone = hook; }
-
-std::unique_ptr<entity> new_entity_of_type(int type_id) {
-  switch (type_id) {
-    case entity_type:
-      return std::make_unique<entity>();
-    case mesh_entity_type:
-      return std::make_unique<mesh_entity>();
-    case static_entity_type:
-      return std::make_unique<static_entity>();
-    case dynamic_entity_type:
-      return std::make_unique<dynamic_entity>();
-    case skeleton_entity_type:
-      return std::make_unique<skeleton_entity>();
-    case strategic_entity_type:
-      return std::make_unique<strategic_entity>();
-    default:
-      return nullptr;
-  }
-}
-
 
 scene_world::~scene_world() {
   clear();
@@ -204,12 +182,6 @@ void scene_world::link_entity(entity& e) {
 }
 
 // --- entity lifecycle ----------------------------------------------------------------------------
-
-entity* scene_world::create_entity(int type_id) {
-  std::unique_ptr<entity> e = new_entity_of_type(type_id);
-  if (!e) ruv_error("Unable to create entity of type id %d.", type_id);
-  return adopt_entity(std::move(e));
-}
 
 entity* scene_world::adopt_entity(std::unique_ptr<entity> e) {
   if (!e) return nullptr;

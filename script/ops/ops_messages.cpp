@@ -16,7 +16,6 @@
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/hooks/shared_routines.h"
-#include "widgets/windows/standard_windows.h"
 
 namespace hm {
 namespace {
