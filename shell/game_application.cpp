@@ -692,6 +692,13 @@ void game_application::update_debugger_window() {
 
 hresult game_application::render() {
   if (!device) return frame_code::ok;
+  // Asked for by a pool that grew or by a screen's build: the device
+  // objects are made anew before this frame draws.
+  if (g_scene_view.device_objects_stale) {
+    g_scene_view.device_objects_stale = false;
+    invalidate_device_objects();
+    restore_device_objects();
+  }
   ++render_counter;
   const gpu::surface_desc& bb = back_buffer_desc;
   // Screens without a scene behind their widgets show the clear colour.

@@ -279,6 +279,10 @@ void application_screen_host::leave_edit_mode(mission& m, edit_mode_view& view) 
   if (app_.edit_mode()) app_.edit_mode()->leave(m, view);
 }
 
+void application_screen_host::forget_edit_selection() {
+  if (app_.edit_mode()) app_.edit_mode()->forget_selection();
+}
+
 bool application_screen_host::rest_pending() {
   const campaign_game* c = app_.campaign();
   return c && c->state.rest_time > 0.0f && c->state.rest_flag != 0;

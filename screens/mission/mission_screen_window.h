@@ -103,6 +103,8 @@ class mission_screen_host {
   virtual void enter_edit_mode(mission& m, edit_mode_view& view) = 0;
   virtual void edit_mode_frame(mission& m, edit_mode_view& view) = 0;
   virtual void leave_edit_mode(mission& m, edit_mode_view& view) = 0;
+  // The screen is built anew: the scene editor's selection is emptied.
+  virtual void forget_edit_selection() = 0;
   // Writes the edited scene back to its scene-object file; a save that fails
   // is told as below.
   virtual void save_scene(mission& m);

@@ -19,6 +19,7 @@ class quiet_screen_host : public mission_screen_host {
   void enter_edit_mode(mission&, edit_mode_view&) override {}
   void edit_mode_frame(mission&, edit_mode_view&) override {}
   void leave_edit_mode(mission&, edit_mode_view&) override {}
+  void forget_edit_selection() override {}
 };
 
 }  // namespace hm::test
