@@ -241,6 +241,33 @@ TEST_F(MissionCamera, ScriptedTransitionBlendsTowardsTheTarget) {
   EXPECT_FLOAT_EQ(sc.duration, 0.0f);
 }
 
+// Back to the player's camera over a scripted move: it starts where the
+// scripted camera stood and reaches the player's own (3 behind, 1.11 above
+// his pivot at 1.65) as the move ends; the field of view goes along.
+TEST_F(MissionCamera, TheReturnFromAScriptedCameraBlendsIntoThePlayersCamera) {
+  mission_scripted_camera& sc = m.scripted_camera;
+  sc.mode = 0;
+  sc.to_frame = frame::identity();
+  sc.to_frame.origin = vec3(6.0f, -20.0f, 10.0f);
+  sc.to_fov = 60.0f;
+  sc.duration = 2.0f;
+  sc.easing = 0;
+  sc.transition_timer.set_elapsed(0.5f);
+  place();
+  EXPECT_NEAR(st.cam.camera.origin.x, 6.0f, 1e-3f);
+  EXPECT_NEAR(st.cam.camera.origin.y, 0.75f * -20.0f + 0.25f * 3.0f, 1e-3f);
+  EXPECT_NEAR(st.cam.camera.origin.z, 0.75f * 10.0f + 0.25f * 2.76f, 1e-3f);
+  // Scripts read the blended camera.
+  EXPECT_NEAR(sc.from_frame.origin.y, st.cam.camera.origin.y, 1e-5f);
+  EXPECT_NEAR(sc.from_fov, 0.75f * 60.0f + 0.25f * 97.0f, 1e-3f);
+  sc.transition_timer.set_elapsed(2.5f);
+  place();
+  EXPECT_NEAR(st.cam.camera.origin.y, 3.0f, 1e-4f);
+  EXPECT_NEAR(st.cam.camera.origin.z, 2.76f, 1e-4f);
+  EXPECT_FLOAT_EQ(sc.duration, 0.0f);
+  EXPECT_FLOAT_EQ(sc.from_fov, 97.0f);
+}
+
 }  // namespace
 }  // namespace hm
 
