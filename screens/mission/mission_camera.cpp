@@ -75,6 +75,8 @@ void place_player_camera(mission& m, mission_screen_state& st, const screen_inpu
 
 void place_first_person_camera(mission& m, mission_screen_state& st, const agent& player, float t) {
   mission_camera_state& cam = st.cam;
+  // A rider's eyes turn with his horse.
+  if (const agent* horse = m.get_live_agent(player.mount)) cam.yaw += t * horse->turn_rate;
   frame head = frame::identity();
   if (!m.services().agent_head_frame(m, player, head)) head.origin = player.position() + vec3(0.0f, 0.0f, 1.6f);
   const vec3 offset = head.origin - cam.smoothed_head;

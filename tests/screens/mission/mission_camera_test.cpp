@@ -223,6 +223,26 @@ TEST_F(MissionCamera, FirstPersonLooksAheadFromTheHead) {
   EXPECT_NEAR(cam.rot.f.z, 1.0f, 1e-5f);
 }
 
+// In the saddle the first-person view turns with the horse: the yaw by the
+// frame time times the horse's turning speed (0.5 s x 0.8 rad/s).
+TEST_F(MissionCamera, FirstPersonInTheSaddleTurnsWithTheHorse) {
+  agent& horse = spawn_standing_agent(m, agent_kind_horse, 0, vec3(6.0f, 6.0f, 0.0f));
+  horse.turn_rate = 0.8f;
+  agent& player = *m.get_live_agent(m.player_agent);
+  player.mount = horse.index;
+  g_first_person_view = 1;
+  st.cam.yaw = 0.25f;
+  update_mission_camera(m, st, in, 0.5f, 0.75f, nullptr);
+  g_first_person_view = 0;
+  EXPECT_NEAR(st.cam.yaw, 0.25f + 0.4f, 1e-6f);
+  // On foot it stays.
+  player.mount = -1;
+  g_first_person_view = 1;
+  update_mission_camera(m, st, in, 0.5f, 0.75f, nullptr);
+  g_first_person_view = 0;
+  EXPECT_NEAR(st.cam.yaw, 0.65f, 1e-6f);
+}
+
 TEST_F(MissionCamera, ScriptedTransitionBlendsTowardsTheTarget) {
   mission_scripted_camera& sc = m.scripted_camera;
   sc.mode = 1;
