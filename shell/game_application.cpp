@@ -692,8 +692,9 @@ void game_application::update_debugger_window() {
 
 hresult game_application::render() {
   if (!device) return frame_code::ok;
-  // Asked for by a pool that grew or by a screen's build: the device
-  // objects are made anew before this frame draws.
+  // Asked for between two frames (a screen's build): the device objects are
+  // made anew before this frame draws. A pool that grows while drawing is
+  // seen to by the scene view's own fill.
   if (g_scene_view.device_objects_stale) {
     g_scene_view.device_objects_stale = false;
     invalidate_device_objects();
