@@ -83,16 +83,20 @@ bool scene_editor::scene_file_of(const mission& m, std::string& path, std::strin
 
 // --- entering and leaving --------------------------------------------------------------------------
 
+void scene_editor::forget_selection() {
+  state.selected_instance = -1;
+  state.selection.clear();
+  selection_dirty = true;
+}
+
 void scene_editor::enter(mission& m, edit_mode_view& view) {
   mission_ = &m;
   screen_ = &view.state;
   host_ = view.host;
   state.edit_mode_active = 1;
   state.hide_overlays = 0;
-  state.selected_instance = -1;
-  state.selection.clear();
+  forget_selection();
   hovered_instance = -1;
-  selection_dirty = true;
   // What was edited in this scene and not yet saved (a save that failed)
   // is still to be saved: leaving asks again. The paint is read from the
   // file only for a scene not edited before; reading it again would drop

@@ -36,6 +36,7 @@ class scene_editor final : public scene_edit_mode {
   void update_dialog() override;
   void close_dialog() override;
   bool editing() const override { return state.edit_mode_active != 0; }
+  void forget_selection() override;
 
   // The path and id of the mission's scene file; false without a scene.
   static bool scene_file_of(const mission& m, std::string& path, std::string& id);

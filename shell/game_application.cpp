@@ -713,6 +713,14 @@ void game_application::update_debugger_window() {
 
 hresult game_application::render() {
   if (!device) return frame_code::ok;
+  // Asked for between two frames (a screen's build): the device objects are
+  // made anew before this frame draws. A pool that grows while drawing is
+  // seen to by the scene view's own fill.
+  if (g_scene_view.device_objects_stale) {
+    g_scene_view.device_objects_stale = false;
+    invalidate_device_objects();
+    restore_device_objects();
+  }
   ++render_counter;
   const gpu::surface_desc& bb = back_buffer_desc;
   // Screens without a scene behind their widgets show the clear colour.

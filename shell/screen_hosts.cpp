@@ -283,6 +283,10 @@ bool application_screen_host::ask_about_unsaved_scene_edits(mission& m, edit_mod
   return app_.edit_mode() && app_.edit_mode()->ask_about_unsaved_edits(m, view);
 }
 
+void application_screen_host::forget_edit_selection() {
+  if (app_.edit_mode()) app_.edit_mode()->forget_selection();
+}
+
 bool application_screen_host::rest_pending() {
   const campaign_game* c = app_.campaign();
   return c && c->state.rest_time > 0.0f && c->state.rest_flag != 0;

@@ -75,6 +75,7 @@ class application_screen_host final : public mission_screen_host {
   void edit_mode_frame(mission& m, edit_mode_view& view) override;
   void leave_edit_mode(mission& m, edit_mode_view& view) override;
   bool ask_about_unsaved_scene_edits(mission& m, edit_mode_view& view) override;
+  void forget_edit_selection() override;
   void save_scene(mission& m) override;
   // The talk with the agent's troop starts in this mission's scene; the
   // game's conversation troop is that troop.

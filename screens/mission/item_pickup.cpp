@@ -4,6 +4,7 @@
 #include "mission/control/wielding.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
+#include "mission/setup/agent_visuals.h"
 
 namespace hm {
 
@@ -86,6 +87,8 @@ bool pick_up_or_drop_item(mission& m, int agent_index, const item& taken, const 
   const int type = type_of(taken);
   if (is_weapon(type)) a->wielded_slots[0] = slot;
   else if (is_shield(type)) a->wielded_slots[1] = slot;
+  // What he carries on him changed: his look and his load.
+  rebuild_agent_visuals(m, *a);
   update_wielded_items(m, *a);
   return true;
 }

@@ -75,6 +75,8 @@ void place_player_camera(mission& m, mission_screen_state& st, const screen_inpu
 
 void place_first_person_camera(mission& m, mission_screen_state& st, const agent& player, float t) {
   mission_camera_state& cam = st.cam;
+  // A rider's eyes turn with his horse.
+  if (const agent* horse = m.get_live_agent(player.mount)) cam.yaw += t * horse->turn_rate;
   frame head = frame::identity();
   if (!m.services().agent_head_frame(m, player, head)) head.origin = player.position() + vec3(0.0f, 0.0f, 1.6f);
   const vec3 offset = head.origin - cam.smoothed_head;
@@ -84,14 +86,44 @@ void place_first_person_camera(mission& m, mission_screen_state& st, const agent
   cam.camera.origin = cam.smoothed_head + cam.camera.rot.f * 0.15f + cam.camera.rot.u * 0.11f;
 }
 
-// The scripted camera's frame and field of view at this moment.
-void scripted_camera_at(mission& m, frame& out, float& fov) {
-  mission_scripted_camera& sc = m.scripted_camera;
+// The scripted camera's target, carried along by the agent it follows.
+frame followed_target(const mission& m) {
+  const mission_scripted_camera& sc = m.scripted_camera;
   frame target = sc.to_frame;
   if (const agent* followed = m.get_live_agent(sc.followed_agent)) {
     if (sc.followed_word == 0) target.origin = target.origin + followed->position();
     else target = followed->body_frame.transform_frame_to_global(target);
   }
+  return target;
+}
+
+// Each axis and the origin (1 - u) of `a` and u of `b`.
+frame blend_frames(const frame& a, const frame& b, float u) {
+  frame out = a;
+  out.rot = rotation{lerp(a.rot.s, b.rot.s, u), lerp(a.rot.f, b.rot.f, u), lerp(a.rot.u, b.rot.u, u)};
+  out.origin = lerp(a.origin, b.origin, u);
+  return out;
+}
+
+// Back from a scripted camera: while its move runs, the player's camera
+// comes out of where the scripted one stood, by the eased share of the move.
+void blend_from_scripted_camera(mission& m, frame& camera, float& fov) {
+  mission_scripted_camera& sc = m.scripted_camera;
+  if (sc.duration <= 0.0f) return;
+  const float u = eased_transition(sc.transition_timer.elapsed() / sc.duration, sc.easing);
+  if (u >= 1.0f) {
+    sc.duration = 0.0f;
+    return;
+  }
+  camera = blend_frames(followed_target(m), camera, u);
+  camera.orthonormalize();
+  fov = (1.0f - u) * sc.to_fov + u * fov;
+}
+
+// The scripted camera's frame and field of view at this moment.
+void scripted_camera_at(mission& m, frame& out, float& fov) {
+  mission_scripted_camera& sc = m.scripted_camera;
+  const frame target = followed_target(m);
   out = sc.from_frame;
   fov = sc.from_fov;
   if (sc.duration > 0.0f) {
@@ -103,9 +135,7 @@ void scripted_camera_at(mission& m, frame& out, float& fov) {
       out = target;
       fov = sc.to_fov;
     } else {
-      out.rot = rotation{lerp(out.rot.s, target.rot.s, u), lerp(out.rot.f, target.rot.f, u),
-                         lerp(out.rot.u, target.rot.u, u)};
-      out.origin = lerp(out.origin, target.origin, u);
+      out = blend_frames(out, target, u);
       fov = (1.0f - u) * fov + u * sc.to_fov;
     }
   }
@@ -246,6 +276,7 @@ void update_mission_camera(mission& m, mission_screen_state& st, const screen_in
     cam.camera.origin = m.view_camera_position;
   }
   if (m.scripted_camera.mode == 0) {
+    blend_from_scripted_camera(m, cam.camera, fov);
     // Scripts read the camera and a later scripted camera starts from it.
     m.scripted_camera.from_frame = cam.camera;
     m.scripted_camera.from_fov = fov;

@@ -15,6 +15,7 @@
 #include "mission/records/rider_aim.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
+#include "render/view/scene_view.h"
 #include "screens/mission/screen_controls.h"
 #include "mission/setup/agent_visuals.h"
 #include "module/loading/game.h"
@@ -164,6 +165,9 @@ std::int64_t player_troop_max_hit_points(const mission& m) {
 
 void build_mission_hud(mission& m, mission_screen_state& st, mission_hud_widgets& w) {
   st.first_frames = 0;
+  // One build in twenty has the device objects made anew before the next
+  // drawing.
+  if (st.shown_draws.unit_float() < device_refresh_chance) g_scene_view.device_objects_stale = true;
   g_ui_manager.clear();
   // What changed while the mission waited reaches the player's agent.
   if (st.came_back_from_inventory != 0) {

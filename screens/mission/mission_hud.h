@@ -57,6 +57,9 @@ int arrow_of_attack_direction(int direction);
 // agent of a troop.
 std::int64_t player_troop_max_hit_points(const mission& m);
 
+// The share of builds after which the device objects are made anew.
+inline constexpr float device_refresh_chance = 0.05f;
+
 // Builds the screen's widgets and resets its per-visit state (the builder of
 // the mission screen). Back from the inventory or a conversation, the
 // player's agent wears what his troop wears now; back from the character

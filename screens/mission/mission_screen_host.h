@@ -92,6 +92,8 @@ class mission_screen_host {
   virtual void enter_edit_mode(mission& m, edit_mode_view& view) = 0;
   virtual void edit_mode_frame(mission& m, edit_mode_view& view) = 0;
   virtual void leave_edit_mode(mission& m, edit_mode_view& view) = 0;
+  // The screen is built anew: the scene editor's selection is emptied.
+  virtual void forget_edit_selection() = 0;
   // The mission ends by itself: true while the scene editor holds an unsaved
   // edit of the scene and asks about it (the end waits for the answer).
   virtual bool ask_about_unsaved_scene_edits(mission& m, edit_mode_view& view) = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/core/math.h"
+#include "engine/core/random.h"
 #include "engine/core/timer.h"
 
 namespace hm {
@@ -118,6 +119,9 @@ struct mission_screen_state {
   // The presentation to start, -1 none.
   std::int32_t pending_presentation = -1;
   mission_game_words game;
+  // Draws that change only the drawing (the device objects made anew on a
+  // build), kept apart from the game's sequence so that play stays the same.
+  random_stream shown_draws;
 };
 
 }  // namespace hm

@@ -694,6 +694,7 @@ void mission_screen_window::set_host(mission_screen_host* h) { host_ = h; }
 void mission_screen_window::build() {
   mission* m = current_ ? current_() : nullptr;
   if (!m) return;
+  if (host_) host_->forget_edit_selection();
   build_mission_hud(*m, state, hud);
   root = hud.root;
   const float aspect = host_ ? host_->screen_aspect() : 0.75f;

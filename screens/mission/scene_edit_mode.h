@@ -53,6 +53,8 @@ class scene_edit_mode {
   // While the edit mode is on, entry points, passages and editor-only props
   // show their markers.
   virtual bool editing() const = 0;
+  // The screen is built anew: no instance stays selected.
+  virtual void forget_selection() = 0;
 };
 
 }  // namespace hm

@@ -193,6 +193,8 @@ void update_lens_flare(mission& m, const frame& camera_frame, float zoom, const 
   m.view_camera_position = camera_frame.origin;
   place_listener(camera_frame);
   if (!m.scene) return;
+  m.scene->camera_position = camera_frame.origin;
+  m.scene->camera_direction = -camera_frame.rot.u;
   if (m.scene->sky_entity) place_sky(*m.scene->sky_entity, camera_frame);
   vec3 sun;
   if (towards_sun(m, sun))

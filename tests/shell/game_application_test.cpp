@@ -33,6 +33,7 @@
 #include "platform/clock.h"
 #include "platform/gpu/gl_system.h"
 #include "platform/gpu/null_device.h"
+#include "render/view/scene_view.h"
 #include "platform/window/message_box.h"
 #include "platform/png_file.h"
 #include "platform/window/window.h"
@@ -265,6 +266,15 @@ TEST(GameApplication, RunsItsHooksOverTheNullBackends) {
     EXPECT_FALSE(app.state_hosts->mission_running());
     EXPECT_EQ(current_script_host().mission, &app.idle_hosts().mission_host());
     EXPECT_FALSE(current_script_host().mission->has_mission());
+
+    // Asked for between two frames, the device objects are made anew before
+    // the next one draws.
+    const std::uint32_t generation = g_scene_view.device_generation;
+    g_scene_view.device_objects_stale = true;
+    clock.now += 20'000;
+    ASSERT_EQ(app.render_3d_environment(), 0);
+    EXPECT_FALSE(g_scene_view.device_objects_stale);
+    EXPECT_EQ(g_scene_view.device_generation, generation + 1);
 
     // A window id outside the table is refused.
     EXPECT_FALSE(app.state_hosts->set_window(30));

@@ -74,8 +74,13 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"world_map.txt",
        {"Window 6 on top.", "Window 7 on top.", "Window 13 on top.", "Window 7 on top.", "Window 8 on top.",
         "Window 7 on top.", "Window 12 on top.", "Window 7 on top.\nThe recorded input is played out."}},
+      // Each order's message names the groups that hear it: everyone, then
+      // the infantry alone.
       {"battle_orders.txt",
-       {"Window 14 on top.", "Window 18 on top.", "Window 20 on top.", "Window 18 on top.", "Window 19 on top.",
+       {"Window 14 on top.", "Message: Everyone, hear me!\nMessage: Everyone, hold this position!",
+        "Message: infantry, hear me!\nMessage: infantry, charge!\nMessage: Everyone, hear me!\n"
+        "Message: Everyone, charge!",
+        "Window 18 on top.", "Window 20 on top.", "Window 18 on top.", "Window 19 on top.",
         "Window 18 on top.", "Window 14 on top.", "Mission over: team 0: ", "Window 11 on top.",
         "Window 23 on top.", "Window 12 on top.", "Window 23 on top."}},
       // The whole road from a new game: the character and its face (saving

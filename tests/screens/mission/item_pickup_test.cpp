@@ -78,6 +78,22 @@ TEST_F(ItemPickup, AnEmptySlotTakesTheItem) {
   EXPECT_TRUE(dropped().empty());
 }
 
+// The taken item adds to what he carries, the dropped one no longer weighs:
+// a sword (1.5) and a bow (1.0) weigh 2.5; four swords (6.0) with one given
+// up for the bow weigh 5.5.
+TEST_F(ItemPickup, HisLoadIsWorkedOutAgain) {
+  g_item_kinds[sword].weight = 1.5f;
+  g_item_kinds[bow].weight = 1.0f;
+  equip({make(sword)}, 0, -1);
+  who().equipment_weight = 1.5f;
+  ASSERT_TRUE(pick_up_or_drop_item(m, index, make(bow), msg));
+  EXPECT_FLOAT_EQ(who().equipment_weight, 2.5f);
+  equip({make(sword), make(sword), make(sword), make(sword)}, 0, -1);
+  who().equipment_weight = 6.0f;
+  ASSERT_TRUE(pick_up_or_drop_item(m, index, make(bow), msg));
+  EXPECT_FLOAT_EQ(who().equipment_weight, 5.5f);
+}
+
 TEST_F(ItemPickup, ASpentQuiverIsReplacedWithoutADrop) {
   equip({make(sword), make(bow), make(arrows, 30), make(shield, 50)}, 1, 3);
   ASSERT_TRUE(pick_up_or_drop_item(m, index, make(arrows), msg));

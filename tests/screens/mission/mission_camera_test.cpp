@@ -223,6 +223,26 @@ TEST_F(MissionCamera, FirstPersonLooksAheadFromTheHead) {
   EXPECT_NEAR(cam.rot.f.z, 1.0f, 1e-5f);
 }
 
+// In the saddle the first-person view turns with the horse: the yaw by the
+// frame time times the horse's turning speed (0.5 s x 0.8 rad/s).
+TEST_F(MissionCamera, FirstPersonInTheSaddleTurnsWithTheHorse) {
+  agent& horse = spawn_standing_agent(m, agent_kind_horse, 0, vec3(6.0f, 6.0f, 0.0f));
+  horse.turn_rate = 0.8f;
+  agent& player = *m.get_live_agent(m.player_agent);
+  player.mount = horse.index;
+  g_first_person_view = 1;
+  st.cam.yaw = 0.25f;
+  update_mission_camera(m, st, in, 0.5f, 0.75f, nullptr);
+  g_first_person_view = 0;
+  EXPECT_NEAR(st.cam.yaw, 0.25f + 0.4f, 1e-6f);
+  // On foot it stays.
+  player.mount = -1;
+  g_first_person_view = 1;
+  update_mission_camera(m, st, in, 0.5f, 0.75f, nullptr);
+  g_first_person_view = 0;
+  EXPECT_NEAR(st.cam.yaw, 0.65f, 1e-6f);
+}
+
 TEST_F(MissionCamera, ScriptedTransitionBlendsTowardsTheTarget) {
   mission_scripted_camera& sc = m.scripted_camera;
   sc.mode = 1;
@@ -239,6 +259,33 @@ TEST_F(MissionCamera, ScriptedTransitionBlendsTowardsTheTarget) {
   place();
   EXPECT_NEAR(st.cam.camera.origin.x, 10.0f, 1e-4f);
   EXPECT_FLOAT_EQ(sc.duration, 0.0f);
+}
+
+// Back to the player's camera over a scripted move: it starts where the
+// scripted camera stood and reaches the player's own (3 behind, 1.11 above
+// his pivot at 1.65) as the move ends; the field of view goes along.
+TEST_F(MissionCamera, TheReturnFromAScriptedCameraBlendsIntoThePlayersCamera) {
+  mission_scripted_camera& sc = m.scripted_camera;
+  sc.mode = 0;
+  sc.to_frame = frame::identity();
+  sc.to_frame.origin = vec3(6.0f, -20.0f, 10.0f);
+  sc.to_fov = 60.0f;
+  sc.duration = 2.0f;
+  sc.easing = 0;
+  sc.transition_timer.set_elapsed(0.5f);
+  place();
+  EXPECT_NEAR(st.cam.camera.origin.x, 6.0f, 1e-3f);
+  EXPECT_NEAR(st.cam.camera.origin.y, 0.75f * -20.0f + 0.25f * 3.0f, 1e-3f);
+  EXPECT_NEAR(st.cam.camera.origin.z, 0.75f * 10.0f + 0.25f * 2.76f, 1e-3f);
+  // Scripts read the blended camera.
+  EXPECT_NEAR(sc.from_frame.origin.y, st.cam.camera.origin.y, 1e-5f);
+  EXPECT_NEAR(sc.from_fov, 0.75f * 60.0f + 0.25f * 97.0f, 1e-3f);
+  sc.transition_timer.set_elapsed(2.5f);
+  place();
+  EXPECT_NEAR(st.cam.camera.origin.y, 3.0f, 1e-4f);
+  EXPECT_NEAR(st.cam.camera.origin.z, 2.76f, 1e-4f);
+  EXPECT_FLOAT_EQ(sc.duration, 0.0f);
+  EXPECT_FLOAT_EQ(sc.from_fov, 97.0f);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -17,8 +18,11 @@
 #include "module/records/item_kind.h"
 #include "module/records/mission_template.h"
 #include "module/records/presentation_table.h"
+#include "render/view/scene_view.h"
+#include "widgets/support/ui_test_support.h"
 #include "widgets/presentation/presentation.h"
 #include "widgets/widget/container.h"
+#include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
 
 namespace hm {
@@ -72,6 +76,7 @@ class recording_host final : public mission_screen_host {
   void edit_mode_frame(mission&, edit_mode_view&) override { calls.push_back("edit_frame"); }
   void leave_edit_mode(mission&, edit_mode_view&) override { calls.push_back("edit_leave"); }
   bool ask_about_unsaved_scene_edits(mission&, edit_mode_view&) override { return false; }
+  void forget_edit_selection() override { calls.push_back("edit_forget"); }
 
   std::vector<std::string> calls;
   std::vector<std::pair<std::string, std::uint32_t>> messages;
@@ -130,6 +135,30 @@ class MissionScreenFrame : public ::testing::Test {
   player_input_settings settings;
   plain_window self;
 };
+
+// Every build empties the scene editor's selection, and about one build in
+// twenty has the device objects made anew before the next drawing.
+class MissionScreenBuild : public test::ui_test {};
+
+TEST_F(MissionScreenBuild, ForgetsTheEditSelectionAndNowAndThenRemakesTheDeviceObjects) {
+  mission m;
+  recording_host host;
+  mission_screen_window window([&m] { return &m; });
+  window.set_host(&host);
+  constexpr int builds = 4000;
+  int remade = 0;
+  for (int i = 0; i < builds; ++i) {
+    g_scene_view.device_objects_stale = false;
+    host.calls.clear();
+    window.build();
+    ASSERT_EQ(std::count(host.calls.begin(), host.calls.end(), "edit_forget"), 1);
+    if (g_scene_view.device_objects_stale) ++remade;
+  }
+  g_scene_view.device_objects_stale = false;
+  // 5% of 4000 is 200; the bounds lie some five standard deviations out.
+  EXPECT_GT(remade, 130);
+  EXPECT_LT(remade, 270);
+}
 
 TEST_F(MissionScreenFrame, MovementAndAttackKeysFillThePlayersInputBlock) {
   add_player();

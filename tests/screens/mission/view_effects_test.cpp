@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
@@ -19,6 +20,22 @@
 
 namespace hm {
 namespace {
+
+// The scene learns where it is seen from: the eye and the direction it looks
+// along, the negated third axis of the camera's frame.
+TEST(ViewEffects, TheSceneIsToldWhereTheCameraLooksFrom) {
+  mission m;
+  m.scene = std::make_unique<scene_world>(vec3(0.0f, 0.0f, 0.0f), vec3(12.0f, 12.0f, 0.0f), 3, 3, 0);
+  frame eye = frame::identity();
+  eye.rotate_x(1.5707964f);
+  eye.origin = vec3(3.0f, 4.0f, 5.0f);
+  update_lens_flare(m, eye, 1.0f, view_effects_inputs{});
+  EXPECT_FLOAT_EQ(m.scene->camera_position.x, 3.0f);
+  EXPECT_FLOAT_EQ(m.scene->camera_position.z, 5.0f);
+  EXPECT_NEAR(m.scene->camera_direction.y, 1.0f, 1e-6f);
+  EXPECT_NEAR(m.scene->camera_direction.z, 0.0f, 1e-6f);
+  m.clear();
+}
 
 TEST(ViewEffects, AgentDetailScalesWithScreenOptionAndZoom) {
   view_effects_inputs in;

@@ -20,6 +20,7 @@ class quiet_screen_host : public mission_screen_host {
   void edit_mode_frame(mission&, edit_mode_view&) override {}
   void leave_edit_mode(mission&, edit_mode_view&) override {}
   bool ask_about_unsaved_scene_edits(mission&, edit_mode_view&) override { return false; }
+  void forget_edit_selection() override {}
 };
 
 }  // namespace hm::test
