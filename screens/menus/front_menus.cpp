@@ -254,12 +254,11 @@ void in_game_menu_window::frame(float seconds) {
   } else if (clicked(options_button)) {
     open_returning_here(window_id::options, window_id::in_game_menu);
   } else if (clicked(save_button)) {
-    // The save tells the player its outcome itself; a second line of the
-    // menu's own would show one save as two.
     if (host.save_game(-1, nullptr) != 0) {
       tell_failed_save();
       return;
     }
+    tell_game_saved();
     g_window_manager.set_window(return_window);
   } else if (clicked(save_as_button)) {
     open_returning_here(window_id::save_load, window_id::in_game_menu);
