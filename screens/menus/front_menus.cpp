@@ -255,13 +255,11 @@ void in_game_menu_window::frame(float seconds) {
   } else if (clicked(options_button)) {
     open_returning_here(window_id::options, window_id::in_game_menu);
   } else if (clicked(save_button)) {
-    // A failed save says so over the menu that asked for it; a save that
-    // went through is told as saved.
     if (host.save_game(-1, nullptr) != 0) {
       tell_failed_save();
       return;
     }
-    add_message_line(g_ui_manager.messages, tr("ui_game_saved"), 0xFFFFFFFFu);
+    tell_game_saved();
     g_window_manager.set_window(return_window);
   } else if (clicked(save_as_button)) {
     open_returning_here(window_id::save_load, window_id::in_game_menu);

@@ -70,6 +70,8 @@ message_box_window* message_box() {
 
 }  // namespace
 
+void tell_game_saved() { add_message_line(g_ui_manager.messages, tr("ui_game_saved"), 0xFFFFFFFFu); }
+
 void tell_failed_save() {
   message_box_window* box = message_box();
   if (!box) return;
@@ -232,7 +234,7 @@ void save_load_window::frame(float /*seconds*/) {
       tell_failed_save();
       return;
     }
-    add_message_line(g_ui_manager.messages, tr("ui_game_saved"), 0xFFFFFFFFu);
+    tell_game_saved();
     g_window_manager.set_window(return_window);
   }
 }

@@ -39,5 +39,8 @@ class save_load_window final : public top_level_window {
 // message log that also says so is drawn only over the screens of play,
 // which the player sees again only after leaving the menus.
 void tell_failed_save();
+// A save asked for from the menus that succeeded: "ui_game_saved" in the
+// message log, in white, read once back in play.
+void tell_game_saved();
 
 }  // namespace hm

@@ -925,8 +925,35 @@ TEST_F(RecordedOutcome, ACustomBattleIsFoughtAgainstThePartyItsMenuMeetsAndEndsA
   EXPECT_EQ(list_saves(), saves_at_start);
 }
 
-// These two play long: their battles and walks fill the game's log history,
-// which the notes' test above reads from its first line, so they come last.
+// Lord Aldric's regard: with the pointer on his picture in his talk, the box
+// beside it shows the bar, its pointer at his faction's regard for the
+// player's (the commoners' 0.1, 10: x = (10 + 100) x 0.00105 + 0.02), and
+// the box goes again when the pointer leaves the picture.
+TEST_F(RecordedOutcome, TheLordsRegardShowsOnTheBarBesideHisPicture) {
+  bool shown = false, hidden_again = false;
+  float pointer_x = -1.0f;
+  bool bar_drawn = false;
+  ASSERT_TRUE(replay("lord_regard.txt", [&] {
+    const auto* talk = dynamic_cast<const conversation_window*>(g_window_manager.top());
+    if (!talk || !talk->relation_box) return;
+    if (!talk->relation_box->is_hidden()) {
+      shown = true;
+      pointer_x = talk->relation_pointer->local_position.x;
+      bar_drawn = !talk->relation_bar->is_hidden() && talk->relation_bar->get_mesh(slot_background) &&
+                  !talk->relation_pointer->is_hidden();
+    } else if (shown) {
+      hidden_again = true;
+    }
+  }));
+  EXPECT_TRUE(shown) << "the box never showed";
+  EXPECT_TRUE(bar_drawn);
+  EXPECT_NEAR(pointer_x, 0.1355f, 1e-5f);
+  EXPECT_TRUE(hidden_again);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+// The debrief's replays play long: their battle and walk fill the game's log
+// history and its saves, which the tests above start from, so they come last.
 // What the debrief shows as a player reads it: the lines of the message log
 // drawn inside its parchment, at full strength.
 struct debrief_reading {
@@ -997,33 +1024,6 @@ TEST_F(RecordedOutcome, TheDebriefAfterABattleAndAWalkKeepsItsLinesWhileItIsRead
   ASSERT_FALSE(walk.lines.empty()) << "the walk's debrief is an empty parchment";
   EXPECT_TRUE(walk.inside);
   EXPECT_GE(walk.weakest_alpha, 0xF0u);
-}
-
-// Lord Aldric's regard: with the pointer on his picture in his talk, the box
-// beside it shows the bar, its pointer at his faction's regard for the
-// player's (the commoners' 0.1, 10: x = (10 + 100) x 0.00105 + 0.02), and
-// the box goes again when the pointer leaves the picture.
-TEST_F(RecordedOutcome, TheLordsRegardShowsOnTheBarBesideHisPicture) {
-  bool shown = false, hidden_again = false;
-  float pointer_x = -1.0f;
-  bool bar_drawn = false;
-  ASSERT_TRUE(replay("lord_regard.txt", [&] {
-    const auto* talk = dynamic_cast<const conversation_window*>(g_window_manager.top());
-    if (!talk || !talk->relation_box) return;
-    if (!talk->relation_box->is_hidden()) {
-      shown = true;
-      pointer_x = talk->relation_pointer->local_position.x;
-      bar_drawn = !talk->relation_bar->is_hidden() && talk->relation_bar->get_mesh(slot_background) &&
-                  !talk->relation_pointer->is_hidden();
-    } else if (shown) {
-      hidden_again = true;
-    }
-  }));
-  EXPECT_TRUE(shown) << "the box never showed";
-  EXPECT_TRUE(bar_drawn);
-  EXPECT_NEAR(pointer_x, 0.1355f, 1e-5f);
-  EXPECT_TRUE(hidden_again);
-  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
 }
 
 // The player's horse in the first menu's battle, spurred on and held back:

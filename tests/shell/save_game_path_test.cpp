@@ -429,6 +429,38 @@ TEST_F(SavedGame, EveryKeyAndLetterTypedBetweenTwoFramesArrivesInOrder) {
   g_window_manager.set_window(window_id::world_map);
 }
 
+// A save the in-game menu or the save window asked for that succeeded says
+// "Game saved." in the log after the save's own line, and the player is back
+// where the menu was opened from.
+TEST_F(SavedGame, ASaveFromTheMenusThatSucceededSaysGameSaved) {
+  const auto last_lines = [] {
+    const std::vector<ruv_string>& h = g_ui_manager.messages.log_history;
+    return h.size() < 2 ? std::string() : std::string(h[h.size() - 2].view()) + "|" + std::string(h.back().view());
+  };
+  auto* menu = open_from_the_map<in_game_menu_window>(window_id::in_game_menu, window_id::world_map);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(menu->save_button, nullptr);
+  menu->save_button->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+  EXPECT_EQ(last_lines(), "Game saved successfully.|Game saved.");
+
+  auto* slots = open_from_the_map<save_load_window>(window_id::save_load, window_id::in_game_menu);
+  ASSERT_NE(slots, nullptr);
+  slots->slot_buttons[6]->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  slots->main_button->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  auto* box = dynamic_cast<message_box_window*>(g_window_manager.top());
+  ASSERT_NE(box, nullptr);
+  box->buttons[0]->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  g_window_manager.frame(0.02f);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::in_game_menu);
+  EXPECT_EQ(last_lines(), "Game saved successfully.|Game saved.");
+  g_window_manager.set_window(window_id::world_map);
+}
+
 // A save that cannot be written (its folder is not one the game can write
 // to) is told in the in-game menu where Save was clicked, over the menu,
 // which stays; its OK leaves the menu to the player.

@@ -127,6 +127,11 @@ class SaveLoadWindow : public test::ui_test {
     g_window_manager.frame(0.02f);
   }
 
+  // The message box, as the window fills it.
+  static message_box_window& box() {
+    return *dynamic_cast<message_box_window*>(g_window_manager.window(window_id::message_box));
+  }
+
   fs::path root;
   recording_host host;
   scoped_menu_window_host installed{host};
@@ -187,8 +192,8 @@ TEST_F(SaveLoadWindow, SavingAsksANameAndAFailedSaveKeepsTheWindow) {
   EXPECT_TRUE(host.saves.empty());
   EXPECT_EQ(g_window_manager.top_id(), window_id::save_load);
 
-  // A used slot offers its own name; the save fails: the window stays and
-  // "saved" is never shown.
+  // A used slot offers its own name; the save fails: the window stays, a
+  // notice over it says so, and "saved" is never shown.
   click(w.slot_buttons[0]);
   click(w.main_button);
   EXPECT_EQ(w.entered_name.view(), "Spring");
@@ -198,16 +203,20 @@ TEST_F(SaveLoadWindow, SavingAsksANameAndAFailedSaveKeepsTheWindow) {
   answer(w.name_answer, 0);
   ASSERT_EQ(host.saves.size(), 1u);
   EXPECT_EQ(host.saves[0], std::make_pair(0, std::string("Camp")));
+  ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
+  EXPECT_EQ(std::string(box().text.view()), "Error: Unable to save game!!!!!");
+  EXPECT_EQ(box().buttons[1], nullptr);
+  g_window_manager.pop_window();
   EXPECT_EQ(g_window_manager.top_id(), window_id::save_load);
   EXPECT_EQ(g_ui_manager.messages.log_history.size(), lines);
 
+  // Saved: "ui_game_saved" after the save's own report, and back.
   host.save_result = 0;
   click(w.main_button);
   w.entered_name = ruv_string("Camp");
   answer(w.name_answer, 0);
   EXPECT_EQ(host.saves.size(), 2u);
   EXPECT_EQ(g_window_manager.top_id(), window_id::in_game_menu);
-  // The save succeeded: the window says the game is saved, once.
   ASSERT_EQ(g_ui_manager.messages.log_history.size(), lines + 1);
   EXPECT_EQ(g_ui_manager.messages.log_history.back().view(),
             g_translation_table.get_string_by_id("ui_game_saved").view());
@@ -241,11 +250,15 @@ TEST_F(SaveLoadWindow, InGameMenuKeepsTheGameWhenItsSaveFails) {
   menu->return_window = window_id::world_map;
   g_window_manager.set_window(window_id::in_game_menu);
   host.save_result = 1;
-  click(menu->save_and_exit_button);
-  EXPECT_EQ(host.ended, 0);
-  EXPECT_EQ(g_window_manager.top_id(), window_id::in_game_menu);
-  click(menu->save_button);
-  EXPECT_EQ(g_window_manager.top_id(), window_id::in_game_menu);
+  // Each failure is told in a notice over the menu, which stays under it.
+  for (widget* b : {menu->save_and_exit_button, menu->save_button}) {
+    click(b);
+    EXPECT_EQ(host.ended, 0);
+    ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
+    EXPECT_EQ(std::string(box().text.view()), "Error: Unable to save game!!!!!");
+    g_window_manager.pop_window();
+    EXPECT_EQ(g_window_manager.top_id(), window_id::in_game_menu);
+  }
   EXPECT_EQ(host.saves.size(), 2u);
 
   host.save_result = 0;
