@@ -171,7 +171,7 @@ TEST_F(Duel, TheLanceRunIsTheRidersGallopNotTheHorses) {
     rider.ai.permission = fight_permitted;
     ai_combat_words words;
     agent_ai_fight(local, rider, words);
-    EXPECT_EQ((rider.ai.action_flags & input_defend_held) != 0, r.shield_up);
+    EXPECT_EQ((rider.ai.action_flags & input_bit::defend_held) != 0, r.shield_up);
   }
   g_item_kinds = saved;
 }

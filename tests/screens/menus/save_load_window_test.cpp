@@ -24,6 +24,7 @@
 #include "screens/support/stand_in_menu_host.h"
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/widget.h"
+#include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/window_table/window_table.h"
 #include "platform/input/key_codes.h"
