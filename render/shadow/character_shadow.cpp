@@ -303,4 +303,11 @@ void submit_character_shadows(strategic_entity& e, mesh_render_view& view) {
   if (simple && e.shadow_meshes[1]) e.shadow_meshes[1]->render(view, frame::identity());
 }
 
+namespace {
+// Wherever the shadows are linked, the characters drawn add them: a program
+// that takes this file without the render passes (a tool, a test) gets them
+// too. The passes hand over the same routine.
+const bool character_shadows_hooked = (set_character_shadow_submitter(&submit_character_shadows), true);
+}  // namespace
+
 }  // namespace hm

@@ -925,176 +925,6 @@ TEST_F(RecordedOutcome, ACustomBattleIsFoughtAgainstThePartyItsMenuMeetsAndEndsA
   EXPECT_EQ(list_saves(), saves_at_start);
 }
 
-// Lord Aldric's regard: with the pointer on his picture in his talk, the box
-// beside it shows the bar, its pointer at his faction's regard for the
-// player's (the commoners' 0.1, 10: x = (10 + 100) x 0.00105 + 0.02), and
-// the box goes again when the pointer leaves the picture.
-TEST_F(RecordedOutcome, TheLordsRegardShowsOnTheBarBesideHisPicture) {
-  bool shown = false, hidden_again = false;
-  float pointer_x = -1.0f;
-  bool bar_drawn = false;
-  ASSERT_TRUE(replay("lord_regard.txt", [&] {
-    const auto* talk = dynamic_cast<const conversation_window*>(g_window_manager.top());
-    if (!talk || !talk->relation_box) return;
-    if (!talk->relation_box->is_hidden()) {
-      shown = true;
-      pointer_x = talk->relation_pointer->local_position.x;
-      bar_drawn = !talk->relation_bar->is_hidden() && talk->relation_bar->get_mesh(slot_background) &&
-                  !talk->relation_pointer->is_hidden();
-    } else if (shown) {
-      hidden_again = true;
-    }
-  }));
-  EXPECT_TRUE(shown) << "the box never showed";
-  EXPECT_TRUE(bar_drawn);
-  EXPECT_NEAR(pointer_x, 0.1355f, 1e-5f);
-  EXPECT_TRUE(hidden_again);
-  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
-}
-
-// The debrief's replays play long: their battle and walk fill the game's log
-// history and its saves, which the tests above start from, so they come last.
-// What the debrief shows as a player reads it: the lines of the message log
-// drawn inside its parchment, at full strength.
-struct debrief_reading {
-  std::vector<std::string> lines;
-  bool inside = true;
-  std::uint32_t weakest_alpha = 0xFF;
-};
-
-debrief_reading read_the_debrief() {
-  debrief_reading r;
-  const game_window* d = g_window_manager.top();
-  if (!d || !d->root) return r;
-  const float left = d->root->absolute_position.x, bottom = d->root->absolute_position.y;
-  const float right = left + d->root->size.x, top = bottom + d->root->size.y;
-  for (const ui_manager::drawn_log_line& l : g_ui_manager.message_log_lines()) {
-    const auto s = static_cast<std::size_t>(l.slot);
-    r.lines.emplace_back(g_ui_manager.messages.log_line_text[s].view());
-    r.inside = r.inside && l.x0 >= left && l.x1 <= right && l.y0 >= bottom && l.y1 <= top;
-    r.weakest_alpha = std::min(r.weakest_alpha, g_ui_manager.messages.log_text_meshes[s].color >> 24);
-  }
-  return r;
-}
-
-// The debrief after a battle and after a walk, read for twelve seconds (a
-// player reads it before Done): the lines it opened with (what the mission
-// said as it ended) still stand in its parchment at full strength, where
-// they would have faded away, leaving an empty parchment and Done.
-TEST_F(RecordedOutcome, TheDebriefAfterABattleAndAWalkKeepsItsLinesWhileItIsRead) {
-  constexpr int reading_frames = 720;
-  // The battle ends with the debrief standing: it is read on.
-  ASSERT_TRUE(replay("meeting_battle.txt"));
-  ASSERT_EQ(g_window_manager.top_id(), window_id::debrief);
-  for (int i = 0; i < reading_frames; ++i) frame();
-  ASSERT_EQ(g_window_manager.top_id(), window_id::debrief);
-  const debrief_reading battle = read_the_debrief();
-  ASSERT_FALSE(battle.lines.empty()) << "the battle's debrief is an empty parchment";
-  bool told = false;
-  for (const std::string& l : battle.lines) told |= l.rfind("The enemy has nobody left standing", 0) == 0;
-  EXPECT_TRUE(told) << "the battle's end is not told";
-  EXPECT_TRUE(battle.inside);
-  EXPECT_GE(battle.weakest_alpha, 0xF0u);
-  // Done closes it; the log then fades as it did.
-  auto* debrief = dynamic_cast<debrief_window*>(g_window_manager.top());
-  ASSERT_NE(debrief, nullptr);
-  ASSERT_NE(debrief->done_button, nullptr);
-  debrief->done_button->raise_event(ui_event::clicked);
-  g_window_manager.frame(0.02f);
-  frame();
-  EXPECT_NE(g_window_manager.top_id(), window_id::debrief);
-  EXPECT_FALSE(g_ui_manager.message_log_held);
-
-  // The walk through the village: Tab leaves the lane, and Enter closes the
-  // debrief twelve seconds later, not one.
-  debrief_reading walk;
-  int debrief_frames = 0;
-  ASSERT_TRUE(replay(
-      "village_walk.txt",
-      [&] {
-        if (g_window_manager.top_id() != window_id::debrief) return;
-        if (++debrief_frames == reading_frames - 20) walk = read_the_debrief();
-      },
-      {},
-      [](std::vector<recorded_input_event>& events) {
-        for (recorded_input_event& e : events)
-          if (e.frame >= 640) e.frame += reading_frames;
-      }));
-  ASSERT_GE(debrief_frames, reading_frames - 20);
-  ASSERT_FALSE(walk.lines.empty()) << "the walk's debrief is an empty parchment";
-  EXPECT_TRUE(walk.inside);
-  EXPECT_GE(walk.weakest_alpha, 0xF0u);
-}
-
-// The player's horse in the first menu's battle, spurred on and held back:
-// the brake held after the halt keeps it standing (a horse stopped by the
-// brake is not backed by it), the brake from the halt backs it (-0.9 m/s,
-// then slower to -1.0), and the throttle out of backing stops it and keeps
-// it standing while held.
-TEST_F(RecordedOutcome, AHorseHeldBackStandsAndBacksOnlyFromAHalt) {
-  std::uint32_t start = 0;
-  std::vector<std::pair<std::int64_t, float>> speeds;  // recording frame, horse speed
-  ASSERT_TRUE(replay(
-      "battle_horse_braking.txt",
-      [&] {
-        if (g_window_manager.top_id() != window_id::mission_screen || !current_mission) return;
-        const mission& m = *current_mission;
-        const agent* player = m.get_live_agent(m.player_agent);
-        const agent* horse = player != nullptr ? m.get_live_agent(player->mount) : nullptr;
-        if (horse == nullptr) return;
-        const std::int64_t at = static_cast<std::int64_t>(app->frame_counter) - start + first_menu_frame;
-        speeds.emplace_back(at, horse->forward_speed);
-      },
-      [&] { start = app->frame_counter; }));
-  const auto between = [&](std::int64_t from, std::int64_t to) {
-    std::vector<float> out;
-    for (const auto& [at, speed] : speeds)
-      if (at >= from && at < to) out.push_back(speed);
-    return out;
-  };
-  // Spurred on, then held back to a halt well before S is let go.
-  const std::vector<float> spurred = between(450, 500);
-  ASSERT_FALSE(spurred.empty());
-  EXPECT_GT(*std::max_element(spurred.begin(), spurred.end()), 3.0f);
-  const std::vector<float> held = between(500, 862);
-  const auto halt = std::find(held.begin(), held.end(), 0.0f);
-  ASSERT_NE(halt, held.end());
-  EXPECT_LT(halt - held.begin(), 300);
-  for (auto it = halt; it != held.end(); ++it) EXPECT_EQ(*it, 0.0f) << "frame " << 500 + (it - held.begin());
-  // S from the halt backs it.
-  const std::vector<float> backing = between(885, 942);
-  ASSERT_FALSE(backing.empty());
-  EXPECT_LE(*std::min_element(backing.begin(), backing.end()), -0.9f);
-  EXPECT_GE(*std::min_element(backing.begin(), backing.end()), -1.0f);
-  // W out of the backing: stopped within a few frames and standing on.
-  for (const float speed : between(960, 1001)) EXPECT_EQ(speed, 0.0f);
-}
-
-// A rider at the field's edge looking out over it is offered to leave as a
-// man on foot is: the box asking whether to leave comes up over the battle
-// while he is still in the saddle, and "Yes" ends the battle.
-TEST_F(RecordedOutcome, ARiderAtTheFieldsEdgeLeavesWithoutGettingOff) {
-  bool asked = false;
-  bool asked_mounted = false;
-  bool ended = false;
-  ASSERT_TRUE(replay("battle_leave_mounted.txt", [&] {
-    if (g_window_manager.top_id() == window_id::debrief) ended = true;
-    if (g_window_manager.top_id() != window_id::message_box || !current_mission || asked) return;
-    asked = true;
-    const mission& m = *current_mission;
-    const agent* player = m.get_live_agent(m.player_agent);
-    asked_mounted = player != nullptr && player->mount >= 0;
-  }));
-  // The battle's result follows once the box has closed.
-  for (int i = 0; i < 600 && !ended; ++i) {
-    frame();
-    ended = g_window_manager.top_id() == window_id::debrief;
-  }
-  EXPECT_TRUE(asked);
-  EXPECT_TRUE(asked_mounted);
-  EXPECT_TRUE(ended);
-}
-
 // The battle of the Westmarch Patrol and the Looter Band saved and left as it
 // begins, and the save restored from the main menu: in the restored game the
 // two are still the sides of one battle (the patrol's tooltip tells the
@@ -1367,6 +1197,176 @@ TEST_F(RecordedOutcome, ABattleOfTwoOutlawBandsOffersOnlyToLeaveThemBe) {
   EXPECT_EQ(options, std::vector<std::string>{"Leave them be"});
   EXPECT_EQ(takes_part, 0);
   EXPECT_NE(stays_out, 0u);
+}
+
+// Lord Aldric's regard: with the pointer on his picture in his talk, the box
+// beside it shows the bar, its pointer at his faction's regard for the
+// player's (the commoners' 0.1, 10: x = (10 + 100) x 0.00105 + 0.02), and
+// the box goes again when the pointer leaves the picture.
+TEST_F(RecordedOutcome, TheLordsRegardShowsOnTheBarBesideHisPicture) {
+  bool shown = false, hidden_again = false;
+  float pointer_x = -1.0f;
+  bool bar_drawn = false;
+  ASSERT_TRUE(replay("lord_regard.txt", [&] {
+    const auto* talk = dynamic_cast<const conversation_window*>(g_window_manager.top());
+    if (!talk || !talk->relation_box) return;
+    if (!talk->relation_box->is_hidden()) {
+      shown = true;
+      pointer_x = talk->relation_pointer->local_position.x;
+      bar_drawn = !talk->relation_bar->is_hidden() && talk->relation_bar->get_mesh(slot_background) &&
+                  !talk->relation_pointer->is_hidden();
+    } else if (shown) {
+      hidden_again = true;
+    }
+  }));
+  EXPECT_TRUE(shown) << "the box never showed";
+  EXPECT_TRUE(bar_drawn);
+  EXPECT_NEAR(pointer_x, 0.1355f, 1e-5f);
+  EXPECT_TRUE(hidden_again);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+// The debrief's replays play long: their battle and walk fill the game's log
+// history and its saves, which the tests above start from, so they come last.
+// What the debrief shows as a player reads it: the lines of the message log
+// drawn inside its parchment, at full strength.
+struct debrief_reading {
+  std::vector<std::string> lines;
+  bool inside = true;
+  std::uint32_t weakest_alpha = 0xFF;
+};
+
+debrief_reading read_the_debrief() {
+  debrief_reading r;
+  const game_window* d = g_window_manager.top();
+  if (!d || !d->root) return r;
+  const float left = d->root->absolute_position.x, bottom = d->root->absolute_position.y;
+  const float right = left + d->root->size.x, top = bottom + d->root->size.y;
+  for (const ui_manager::drawn_log_line& l : g_ui_manager.message_log_lines()) {
+    const auto s = static_cast<std::size_t>(l.slot);
+    r.lines.emplace_back(g_ui_manager.messages.log_line_text[s].view());
+    r.inside = r.inside && l.x0 >= left && l.x1 <= right && l.y0 >= bottom && l.y1 <= top;
+    r.weakest_alpha = std::min(r.weakest_alpha, g_ui_manager.messages.log_text_meshes[s].color >> 24);
+  }
+  return r;
+}
+
+// The debrief after a battle and after a walk, read for twelve seconds (a
+// player reads it before Done): the lines it opened with (what the mission
+// said as it ended) still stand in its parchment at full strength, where
+// they would have faded away, leaving an empty parchment and Done.
+TEST_F(RecordedOutcome, TheDebriefAfterABattleAndAWalkKeepsItsLinesWhileItIsRead) {
+  constexpr int reading_frames = 720;
+  // The battle ends with the debrief standing: it is read on.
+  ASSERT_TRUE(replay("meeting_battle.txt"));
+  ASSERT_EQ(g_window_manager.top_id(), window_id::debrief);
+  for (int i = 0; i < reading_frames; ++i) frame();
+  ASSERT_EQ(g_window_manager.top_id(), window_id::debrief);
+  const debrief_reading battle = read_the_debrief();
+  ASSERT_FALSE(battle.lines.empty()) << "the battle's debrief is an empty parchment";
+  bool told = false;
+  for (const std::string& l : battle.lines) told |= l.rfind("The enemy has nobody left standing", 0) == 0;
+  EXPECT_TRUE(told) << "the battle's end is not told";
+  EXPECT_TRUE(battle.inside);
+  EXPECT_GE(battle.weakest_alpha, 0xF0u);
+  // Done closes it; the log then fades as it did.
+  auto* debrief = dynamic_cast<debrief_window*>(g_window_manager.top());
+  ASSERT_NE(debrief, nullptr);
+  ASSERT_NE(debrief->done_button, nullptr);
+  debrief->done_button->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  frame();
+  EXPECT_NE(g_window_manager.top_id(), window_id::debrief);
+  EXPECT_FALSE(g_ui_manager.message_log_held);
+
+  // The walk through the village: Tab leaves the lane, and Enter closes the
+  // debrief twelve seconds later, not one.
+  debrief_reading walk;
+  int debrief_frames = 0;
+  ASSERT_TRUE(replay(
+      "village_walk.txt",
+      [&] {
+        if (g_window_manager.top_id() != window_id::debrief) return;
+        if (++debrief_frames == reading_frames - 20) walk = read_the_debrief();
+      },
+      {},
+      [](std::vector<recorded_input_event>& events) {
+        for (recorded_input_event& e : events)
+          if (e.frame >= 640) e.frame += reading_frames;
+      }));
+  ASSERT_GE(debrief_frames, reading_frames - 20);
+  ASSERT_FALSE(walk.lines.empty()) << "the walk's debrief is an empty parchment";
+  EXPECT_TRUE(walk.inside);
+  EXPECT_GE(walk.weakest_alpha, 0xF0u);
+}
+
+// The player's horse in the first menu's battle, spurred on and held back:
+// the brake held after the halt keeps it standing (a horse stopped by the
+// brake is not backed by it), the brake from the halt backs it (-0.9 m/s,
+// then slower to -1.0), and the throttle out of backing stops it and keeps
+// it standing while held.
+TEST_F(RecordedOutcome, AHorseHeldBackStandsAndBacksOnlyFromAHalt) {
+  std::uint32_t start = 0;
+  std::vector<std::pair<std::int64_t, float>> speeds;  // recording frame, horse speed
+  ASSERT_TRUE(replay(
+      "battle_horse_braking.txt",
+      [&] {
+        if (g_window_manager.top_id() != window_id::mission_screen || !current_mission) return;
+        const mission& m = *current_mission;
+        const agent* player = m.get_live_agent(m.player_agent);
+        const agent* horse = player != nullptr ? m.get_live_agent(player->mount) : nullptr;
+        if (horse == nullptr) return;
+        const std::int64_t at = static_cast<std::int64_t>(app->frame_counter) - start + first_menu_frame;
+        speeds.emplace_back(at, horse->forward_speed);
+      },
+      [&] { start = app->frame_counter; }));
+  const auto between = [&](std::int64_t from, std::int64_t to) {
+    std::vector<float> out;
+    for (const auto& [at, speed] : speeds)
+      if (at >= from && at < to) out.push_back(speed);
+    return out;
+  };
+  // Spurred on, then held back to a halt well before S is let go.
+  const std::vector<float> spurred = between(450, 500);
+  ASSERT_FALSE(spurred.empty());
+  EXPECT_GT(*std::max_element(spurred.begin(), spurred.end()), 3.0f);
+  const std::vector<float> held = between(500, 862);
+  const auto halt = std::find(held.begin(), held.end(), 0.0f);
+  ASSERT_NE(halt, held.end());
+  EXPECT_LT(halt - held.begin(), 300);
+  for (auto it = halt; it != held.end(); ++it) EXPECT_EQ(*it, 0.0f) << "frame " << 500 + (it - held.begin());
+  // S from the halt backs it.
+  const std::vector<float> backing = between(885, 942);
+  ASSERT_FALSE(backing.empty());
+  EXPECT_LE(*std::min_element(backing.begin(), backing.end()), -0.9f);
+  EXPECT_GE(*std::min_element(backing.begin(), backing.end()), -1.0f);
+  // W out of the backing: stopped within a few frames and standing on.
+  for (const float speed : between(960, 1001)) EXPECT_EQ(speed, 0.0f);
+}
+
+// A rider at the field's edge looking out over it is offered to leave as a
+// man on foot is: the box asking whether to leave comes up over the battle
+// while he is still in the saddle, and "Yes" ends the battle.
+TEST_F(RecordedOutcome, ARiderAtTheFieldsEdgeLeavesWithoutGettingOff) {
+  bool asked = false;
+  bool asked_mounted = false;
+  bool ended = false;
+  ASSERT_TRUE(replay("battle_leave_mounted.txt", [&] {
+    if (g_window_manager.top_id() == window_id::debrief) ended = true;
+    if (g_window_manager.top_id() != window_id::message_box || !current_mission || asked) return;
+    asked = true;
+    const mission& m = *current_mission;
+    const agent* player = m.get_live_agent(m.player_agent);
+    asked_mounted = player != nullptr && player->mount >= 0;
+  }));
+  // The battle's result follows once the box has closed.
+  for (int i = 0; i < 600 && !ended; ++i) {
+    frame();
+    ended = g_window_manager.top_id() == window_id::debrief;
+  }
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(asked_mounted);
+  EXPECT_TRUE(ended);
 }
 
 }  // namespace

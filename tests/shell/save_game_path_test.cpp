@@ -468,8 +468,11 @@ TEST_F(SavedGame, AFailedSaveIsToldOverTheMenuItWasAskedFrom) {
   namespace fs = std::filesystem;
   const fs::path folder = home->path() / "documents" / "Hoofmarch Savegames" / "Sample";
   fs::remove_all(folder);
-  // A file where the folder would be: no user can write into it.
+  // A file where the folder would be: no user can write into it. (Where no
+  // game was saved before, the folders above it are made first.)
+  fs::create_directories(folder.parent_path());
   std::ofstream(folder, std::ios::binary) << "not a folder";
+  ASSERT_TRUE(fs::is_regular_file(folder));
   auto* menu = open_from_the_map<in_game_menu_window>(window_id::in_game_menu, window_id::world_map);
   ASSERT_NE(menu, nullptr);
   frame();

@@ -278,10 +278,11 @@ TEST(NewGame, SameSeedGivesTheSameGameAndEveryTroopIsEquipped) {
 
 // A player who turned the tutorials off starts with leadership 3 and prisoner
 // management 2 (skills 1 and 2 of the first skill word: 0x230); otherwise
-// with the skills the module gave the troop (none in the sample).
+// with the skills the module gave the troop (in the sample prisoner
+// management 1: 0x100).
 TEST(NewGame, NoTutorialsStartsThePlayerWithLeadershipSkills) {
   const std::int32_t before = g_ruv_config.skip_tutorial;
-  for (const auto& [skip, word] : {std::pair{0, 0x0u}, std::pair{1, 0x230u}}) {
+  for (const auto& [skip, word] : {std::pair{0, 0x100u}, std::pair{1, 0x230u}}) {
     g_ruv_config.skip_tutorial = skip;
     const new_game_run run = run_new_game(5);
     EXPECT_EQ(run.player_skill_word, word) << skip;
