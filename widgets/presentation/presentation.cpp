@@ -106,10 +106,9 @@ widget* nearest_scrollable(const std::vector<widget*>& list, const ui_vec2& mous
   float best_distance = no_container_distance;
   for (widget* w : list) {
     if (!w || w->get_type() != widget_type::scrollable_container) continue;
-    const float dx = axis_distance(mouse.x, w->absolute_position.x + w->extent_min.x,
-                                   w->absolute_position.x + w->extent_min.x + w->size.x);
-    const float dy = axis_distance(mouse.y, w->absolute_position.y + w->extent_min.y,
-                                   w->absolute_position.y + w->extent_min.y + w->size.y);
+    // A widget spans from its place plus its lower corner to its place plus its size.
+    const float dx = axis_distance(mouse.x, w->absolute_position.x + w->extent_min.x, w->absolute_position.x + w->size.x);
+    const float dy = axis_distance(mouse.y, w->absolute_position.y + w->extent_min.y, w->absolute_position.y + w->size.y);
     const float d = std::sqrt(dx * dx + dy * dy);
     if (d < best_distance) {
       best_distance = d;

@@ -197,6 +197,15 @@ TEST_F(Presentation, WheelScrollsTheNearestContainerAndTheEarlierOnATie) {
   // Moved nearer the second (placed to the right), the second wins.
   second->set_position({0.6f, 0.0f});
   EXPECT_EQ(nearest_scrollable(p.widgets, g_ui_manager.mouse_position), second);
+
+  // A box reaches from its place plus its lower corner to its place plus its
+  // size: the first, at 0.5 with its lower corner 0.3 below and its size 0.2,
+  // spans x and y 0.2..0.7, so the mouse at (0.65, 0.45) is over it (distance
+  // 0), while the second (x 0.6..0.8, y 0..0.2) is 0.25 away.
+  first->set_position({0.5f, 0.5f});
+  first->extent_min = {-0.3f, -0.3f};
+  g_ui_manager.mouse_position = {0.65f, 0.45f};
+  EXPECT_EQ(nearest_scrollable(p.widgets, g_ui_manager.mouse_position), first);
   g_ui_manager.wheel = 0;
 }
 
