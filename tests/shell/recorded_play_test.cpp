@@ -526,6 +526,81 @@ TEST_F(RecordedPlay, OptionsChangedInABattleAreKeptInTheOptionsFile) {
   EXPECT_EQ(saved.show_names_of_friendly_troops, 1);
 }
 
+// The option screens' drop-down lists and the key bindings, as a player
+// meets them: "Faster" from the combat speed list (its top line) and "Off"
+// from the blood list (its lowest) are the options saved as the game ends;
+// the action bound to Tab takes the key from "leave location", which then
+// gets F, and Done writes controls.dat (the count, then each control's two
+// keys); the video options' Done rewrites ruv_config.txt and, for the
+// environment shadows, tells first that the change comes later.
+TEST_F(RecordedPlay, OptionListsAndNewKeysAreKeptInTheirFiles) {
+  expect_in_order(replay("options_lists_and_keys.txt"),
+                  {"Window 14 on top.", "Window 18 on top.", "Window 20 on top.", "Window 18 on top.",
+                   "Window 19 on top.", "Window 0 on top.", "Window 19 on top.", "Window 18 on top.",
+                   "Window 14 on top.", "Saving options..."});
+  game_options saved;
+  saved.combat_speed = 7;  // not a value the file can hold: it must be read
+  ASSERT_TRUE(read_options(saved));
+  EXPECT_EQ(saved.combat_speed, 2);
+  EXPECT_EQ(saved.blood_stains, 0);
+  EXPECT_EQ(saved.environment_shadows, 0);
+  EXPECT_EQ(saved.combat_ai, 2);  // the lists not opened keep their choice
+  EXPECT_EQ(saved.damage_to_player, 0);
+
+  const fs::path settings = home.path() / "xdg" / "Hoofmarch";
+  const std::string keys = read_text(settings / "controls.dat");
+  ASSERT_EQ(keys.size(), 4u + 37u * 8u);
+  const auto word = [&keys](std::size_t i) {
+    std::int32_t v = 0;
+    for (int b = 3; b >= 0; --b) v = v * 256 + static_cast<unsigned char>(keys[i * 4 + static_cast<std::size_t>(b)]);
+    return v;
+  };
+  EXPECT_EQ(word(0), 37);
+  // Control c's keys are words 1 + 2c and 2 + 2c.
+  const struct {
+    int control, first, second;
+  } pairs[] = {{0, 17, -1}, {4, 15, -1}, {5, 57, -1}, {6, 224, -1}, {11, 33, -1}, {36, 88, -1}};
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(p.control);
+    EXPECT_EQ(word(1 + 2 * static_cast<std::size_t>(p.control)), p.first);
+    EXPECT_EQ(word(2 + 2 * static_cast<std::size_t>(p.control)), p.second);
+  }
+  for (std::size_t c = 0; c < 37; ++c) EXPECT_NE(word(1 + 2 * c), -1) << "control " << c << " lost its key";
+  EXPECT_NE(read_text(settings / "ruv_config.txt").find("texture_detail = 50"), std::string::npos);
+}
+
+// The sheet's export writes the character as the player made him in the
+// recording: all his attribute, skill and weapon points spent, one line for
+// each of the 42 skills of the table between the attributes and the seven
+// weapon lines, the groups parted by empty lines, the face as two
+// hexadecimal words; the import that follows reads the same file back.
+TEST_F(RecordedPlay, TheExportedCharacterFileHoldsTheMadeCharacter) {
+  replay("character_export.txt");
+  const std::string text = read_text(home.path() / "xdg" / "Hoofmarch" / "CharExport" / "Player.txt");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << "every line ends with a new line";
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 67u) << text;
+  EXPECT_EQ(lines[0], " charfile_version = 1");
+  EXPECT_EQ(lines[1], "name = Player");
+  EXPECT_EQ(lines[5], "attribute_points = 0");
+  EXPECT_EQ(lines[6], "skill_points = 0");
+  EXPECT_EQ(lines[7], "weapon_points = 0");
+  EXPECT_EQ(lines[9].rfind("strength = ", 0), 0u);
+  EXPECT_EQ(lines[12].rfind("charisma = ", 0), 0u);
+  EXPECT_EQ(lines[14].rfind("trade = ", 0), 0u);  // the table's first skill
+  for (std::size_t blank : {4u, 8u, 13u, 56u, 64u}) EXPECT_EQ(lines[blank], "") << "line " << blank + 1;
+  EXPECT_EQ(lines[57].rfind("one_handed_weapons = ", 0), 0u);
+  EXPECT_EQ(lines[63].rfind("firearms = ", 0), 0u);
+  const std::regex face("face_key_[12] = [0-9a-f]+");
+  EXPECT_TRUE(std::regex_match(lines[65], face)) << lines[65];
+  EXPECT_TRUE(std::regex_match(lines[66], face)) << lines[66];
+}
+
 // Every report of the battle gives the spirit its counts make: 50 and half
 // of the lead over the men standing on both sides, in a hundred. The raid
 // is won: the gong's message, once reports were asked for, hails the player
