@@ -9,6 +9,7 @@
 #include "engine/core/random.h"
 #include "engine/resource/resource_manager.h"
 #include "platform/window/window.h"
+#include "render/entity/entity.h"
 #include "render/scene/scene_world.h"
 #include "render/terrain/terrain_generator.h"
 #include "widgets/layout/layout_variables.h"
@@ -190,6 +191,10 @@ void terrain_gen_window::build() {
   view = r->add(std::move(v));
   preview.create(-200.0f, 200.0f, 6, 0.6981317f, 2.0f, 1000.0f);
   preview.clear_colour = 0xFF111133u;
+  // A marker at the scene's origin until a terrain is generated (which
+  // clears the scene); a resource set without the drop mesh shows none.
+  if (auto drop = g_ui_manager.resource_mesh_copy("prtcl_drop"); drop && preview.scene)
+    if (entity* marker = preview.scene->create_entity(mesh_entity_type)) marker->add_mesh(std::move(drop));
   target_x = target_y = 0.0f;
   yaw = 0.0f;
   pitch = 1.0f;
@@ -318,8 +323,8 @@ void terrain_gen_window::move_camera(float seconds) {
   const input_state& in = g_input_state;
   if (in.is_key_down(key::keypad_5)) pitch -= key_pitch_speed * seconds;
   if (in.is_key_down(key::keypad_2)) pitch += key_pitch_speed * seconds;
-  if (in.is_key_down(key::keypad_plus)) distance *= 1.0f - key_zoom_speed * seconds;
-  if (in.is_key_down(key::keypad_minus)) distance *= 1.0f + key_zoom_speed * seconds;
+  if (in.is_key_down(key::keypad_plus)) distance *= 1.0f + key_zoom_speed * seconds;
+  if (in.is_key_down(key::keypad_minus)) distance *= 1.0f - key_zoom_speed * seconds;
   // The letters pan only while no text box takes the typing.
   if (!g_ui_manager.capturing_widget) {
     const float side_x = std::cos(yaw), side_y = -std::sin(yaw);

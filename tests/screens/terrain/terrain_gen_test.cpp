@@ -10,6 +10,9 @@
 #include <string>
 
 #include "engine/app/input_state.h"
+#include "platform/input/key_codes.h"
+#include "render/entity/entity.h"
+#include "render/scene/scene_world.h"
 #include "platform/window/window.h"
 #include "render/terrain/terrain_generator.h"
 #include "widgets/support/ui_test_support.h"
@@ -218,6 +221,37 @@ TEST_F(TerrainGen, GenerateBuildsThePreviewAndCloseGoesBack) {
   EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
   // The generator no longer points into the preview's scene.
   EXPECT_EQ(g_terrain_generator.scene, nullptr);
+}
+
+// Before a terrain is generated the preview holds the drop marker; the
+// keypad's plus multiplies the camera's distance by (1 + 2.1 t) and its
+// minus by (1 - 2.1 t), t the frame's time: 250 x 1.042 = 260.5 and then
+// 260.5 x 0.958 = 249.559 for frames of 0.02 s.
+TEST_F(TerrainGen, ThePreviewHoldsItsMarkerAndTheKeypadZoomsByTheFramesTime) {
+  register_look("prtcl_drop", 0.1f, 0.1f);
+  g_window_manager.set_window(window_id::game_menu);
+  ASSERT_TRUE(open_terrain_generator(window_id::game_menu));
+  g_window_manager.frame(0.016f);
+  ASSERT_NE(w->preview.scene, nullptr);
+  bool marker = false;
+  for (int id = 0; id < 8; ++id)
+    if (const entity* e = w->preview.scene->find_entity(id); e && !e->meshes.empty()) marker = true;
+  EXPECT_TRUE(marker) << "no entity shows the drop mesh";
+
+  w->distance = 250.0f;
+  const struct {
+    int key;
+    float expected;
+  } rows[] = {{platform::key::keypad_plus, 260.5f}, {platform::key::keypad_minus, 249.559f}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.key);
+    g_input_state.keys[r.key] = g_input_state.previous_keys[r.key] = 1;
+    g_window_manager.frame(0.02f);
+    g_input_state.keys[r.key] = g_input_state.previous_keys[r.key] = 0;
+    EXPECT_NEAR(w->distance, r.expected, 1e-3f);
+  }
+  w->close->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.016f);
 }
 
 // The preview's camera builds the grass of the cells it comes near, as a
