@@ -25,6 +25,7 @@
 #include "mission/records/mission.h"
 #include "script/ops/encounter.h"
 #include "module/loading/game.h"
+#include "module/media/skin.h"
 #include "module/records/game_menu.h"
 #include "module/records/party_template.h"
 #include "shell/game_application.h"
@@ -1367,6 +1368,50 @@ TEST_F(RecordedOutcome, ARiderAtTheFieldsEdgeLeavesWithoutGettingOff) {
   EXPECT_TRUE(asked);
   EXPECT_TRUE(asked_mounted);
   EXPECT_TRUE(ended);
+}
+
+// The arrows back and Reset as a player meets them (face_choices.txt): from
+// the troop's own face, the hair one step back, (h + H) mod (H + 1), the
+// face back, (f + F - 1) mod F, the beard back, (b + B) mod (B + 1); Reset
+// puts every key at the middle (0.5, then the skin's constraints) and keeps
+// age, hair colour and the choices. Done puts that face on the player.
+TEST_F(RecordedOutcome, TheFaceGeneratorsArrowsBackAndResetReachThePlayersFace) {
+  std::uint64_t own = 0;
+  const auto keep_own_face = [&own] {
+    own = g_game->troops[static_cast<std::size_t>(g_game->player_troop)].face_code_1[0];
+  };
+  ASSERT_TRUE(replay("face_choices.txt", {}, keep_own_face));
+  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
+  const std::int32_t player = g_game->player_troop;
+
+  ASSERT_FALSE(g_skins.skins.empty());
+  const skin& sk = g_skins.skins[0];
+  const std::uint64_t hairs = sk.hair_meshes.size(), beards = sk.beards.size(), faces = sk.face_textures.size();
+  ASSERT_GE(hairs, 1u);
+  ASSERT_GE(beards, 1u) << "the beard's arrows show only on a skin with beards";
+  ASSERT_GE(faces, 1u);
+  // The choices as the generator holds them: hair and beard one up, 0 none.
+  const std::uint64_t hair0 = (own & 63u) < hairs + 1 ? own & 63u : 0;
+  const std::uint64_t beard0 = ((own >> 6) & 63u) < beards + 1 ? (own >> 6) & 63u : 0;
+  const std::uint64_t face0 = ((own >> 12) & 63u) < faces ? (own >> 12) & 63u : 0;
+
+  const std::array<std::uint64_t, 4> now = g_game->troops[static_cast<std::size_t>(player)].face_code_1;
+  const std::uint64_t w = now[0];
+  EXPECT_EQ(w & 63u, (hair0 + hairs) % (hairs + 1)) << "hair";
+  EXPECT_EQ((w >> 6) & 63u, (beard0 + beards) % (beards + 1)) << "beard";
+  EXPECT_EQ((w >> 12) & 63u, (face0 + faces - 1) % faces) << "face texture";
+  EXPECT_EQ((w >> 24) & 63u, (own >> 24) & 63u) << "hair colour kept";
+  EXPECT_EQ((w >> 30) & 63u, (own >> 30) & 63u) << "age kept";
+  // Every key at the middle, then the skin's constraints; 0.5 x 7 = 3.5 packs
+  // to 3 (a half rounds down).
+  float keys[face_morph_slots];
+  std::fill(std::begin(keys), std::end(keys), 0.5f);
+  sk.apply_face_key_constraints(-1, keys);
+  for (std::size_t i = 0; i < sk.face_keys.size() && i < 21; ++i) {
+    const float v = keys[i] * 7.0f;
+    const auto expected = static_cast<std::uint64_t>(std::floor(v)) + (v - std::floor(v) > 0.5f ? 1u : 0u);
+    EXPECT_EQ((now[1] >> (3 * i)) & 7u, expected) << "key " << i;
+  }
 }
 
 }  // namespace
