@@ -381,8 +381,9 @@ void inventory_window::build_equipment_panel(int panel) {
     t->set_text(ruv_string(tr(key)));
     p->add_child(std::move(t));
   };
-  label("ui_outfit", {positions[4].x, positions[4].y + 0.095f});
-  label("ui_arms", {positions[0].x - 0.044f, positions[0].y + 0.095f});
+  // The outfit's label is centred over its two columns (hand and head).
+  label("ui_outfit", {positions[4].x - 0.044f, positions[4].y + 0.095f});
+  label("ui_arms", {positions[0].x, positions[0].y + 0.095f});
   label("ui_horse", {positions[8].x, positions[8].y + 0.095f});
   if (food) label("ui_food", {positions[9].x, positions[9].y + 0.095f});
 

@@ -226,6 +226,33 @@ TEST_F(Inventory, TheEquipmentSquaresLieInsideTheirPanels) {
   }
 }
 
+// Each group's label stands 0.095 above its first square, the outfit's
+// 0.044 to the left so that it is centred over the hand and head columns:
+// with the sample's layout (weapons at x 0, y 0.5; armour at x 0.27; horse
+// at y 0.2) outfit (0.226, 0.595), arms (0, 0.595), horse (0.182, 0.295),
+// food (0.27, 0.207).
+TEST_F(Inventory, TheGroupLabelsStandAboveTheirSquares) {
+  for (const auto& [key, text] : std::vector<std::pair<const char*, const char*>>{
+           {"ui_outfit", "Outfit"}, {"ui_arms", "Arms"}, {"ui_horse", "Horse"}, {"ui_food", "Food"}})
+    g_translation_table.set_translation(key, text);
+  inventory_window& w = open(inventory_mode::trade, merchant);
+  const container* panel = w.equipment_panels[0];
+  ASSERT_NE(panel, nullptr);
+  const struct {
+    const char* text;
+    float x, y;
+  } rows[] = {{"Outfit", 0.226f, 0.595f}, {"Arms", 0.0f, 0.595f}, {"Horse", 0.182f, 0.295f}, {"Food", 0.27f, 0.207f}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    const widget* label = nullptr;
+    for (const auto& c : panel->children)
+      if (text_of(c.get()) == r.text) label = c.get();
+    ASSERT_NE(label, nullptr);
+    EXPECT_NEAR(label->local_position.x, r.x, 1e-5f);
+    EXPECT_NEAR(label->local_position.y, r.y, 1e-5f);
+  }
+}
+
 TEST_F(Inventory, TradeMadeAndUndoneLeavesBothSidesAsTheyWere) {
   t(merchant).inventory[0] = item{sword, 0};
   t(merchant).inventory[1] = item{grain, 0};
