@@ -1414,4 +1414,24 @@ TEST_F(RecordedOutcome, TheFaceGeneratorsArrowsBackAndResetReachThePlayersFace) 
   }
 }
 
+// The party window opened with P on the map (its control mode): the second
+// man of the party chosen and Talk clicked opens the talk with that man of
+// the player's party, standing in its scene, and the talk comes back to the
+// party window.
+TEST_F(RecordedOutcome, TalkInThePartyWindowSpeaksWithTheChosenMan) {
+  std::int32_t chosen = -1;
+  const auto watch = [&chosen] {
+    if (g_window_manager.top_id() != window_id::party || chosen >= 0) return;
+    const party* p = app->campaign()->state.find_party(app->campaign()->state.player_party);
+    if (p && p->stack_count > 1) chosen = p->stacks[1].troop;
+  };
+  ASSERT_TRUE(replay("party_talk.txt", watch));
+  ASSERT_GE(chosen, 0) << "the party window never opened";
+  ASSERT_EQ(g_window_manager.top_id(), window_id::conversation);
+  EXPECT_EQ(g_window_manager.top()->return_window, window_id::party);
+  ASSERT_NE(app->hosts(), nullptr);
+  EXPECT_EQ(app->hosts()->words.conversation_troop, chosen);
+  EXPECT_EQ(app->hosts()->conversation_entries[1].troop, chosen) << "the man stands in the talk's scene";
+}
+
 }  // namespace
