@@ -395,7 +395,7 @@ void party_window::update_morale_text() {
 void party_window::show_troop_picture(int troop, int list) {
   if (!picture) {
     auto w = std::make_unique<widget>();
-    read_widget_layout(*w, "party_i_troop");
+    read_widget_layout(*w, "party_i_character");
     picture = root->add_child(std::move(w));
   }
   const int code = g_tableau_materials.codes[party_window_tableau_code];
