@@ -187,7 +187,8 @@ void world_map_window::build() {
   character_button = make_medium_button(bar_ref, ui_text("ui_character"), 0.564f, y, h);
   party_button = make_medium_button(bar_ref, ui_text("ui_party"), 0.68f, y, h);
   // The bar stands on the screen's bottom edge: the time line is raised from
-  // -0.006 so that the feet of its letters ("morning") keep off the edge.
+  // -0.006 so that the feet of its letters ("morning") keep off the edge,
+  // and the date line above it from 0.015 with it, so the two stay apart.
   time_line = make_text_label(bar_ref, ruv_string(), 0.8f, -0.003f, 0.2f, 0.027f);
   date_line = make_text_label(bar_ref, ruv_string(), 0.8f, 0.017f, 0.2f, 0.027f);
   for (widget* line : {time_line, date_line}) {
