@@ -107,6 +107,8 @@ void parse_resolution(const std::string& item, std::int32_t& width, std::int32_t
   if (after.empty() || after[0] < '0' || after[0] > '9') height = 0;
 }
 
+// The renderer the game draws with, named as it is: the names of another
+// graphics interface's versions would tell the player something untrue.
 const char* renderer_name(bool vertex_shaders) {
   return vertex_shaders ? "OpenGL" : "OpenGL, basic";
 }
@@ -248,6 +250,8 @@ void video_options_window::frame(float /*seconds*/) {
     o.blood_stains = blood_box->get_value();
     show_estimate();
   }
+  // The notice is titled with the row's own label ("Renderer"), for the
+  // reason the renderer's name is shown as it is.
   if (changed(change_button)) push_notice(tr("ui_enable_vertex_shaders"), tr("ui_change_directx_explanation"));
   toggle(dynamic_lighting_toggle, o.dynamic_lighting, false);
   toggle(character_shadows_toggle, o.character_shadows, false);
