@@ -75,10 +75,8 @@ const font_glyph& font_details::get_glyph(std::int32_t code) const {
 }
 
 void read_font_details(font_details& font, const char* path) {
-  const std::string host_path = platform::resolve_path(path ? path : "").string();
   const std::optional<std::string> text = platform::read_whole_file(path ? path : "", true);
-  // The message names the file: an empty or wrong data folder shows here first.
-  const auto fail = [path] { ruv_error("Unable To Load Font File! %s", path ? path : ""); };
+  const auto fail = [] { ruv_error("Unable To Load Font File!"); };
   // Text the parser cannot walk safely (nesting deeper than any font file,
   // broken UTF-8) is refused before it sees it.
   if (!text || !xml_text_can_be_parsed(*text)) fail();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/collision/capsule.h"
+#include "engine/collision/sphere.h"
 #include "mission/agent/agent_queries.h"
 #include "mission/combat/combat_actors.h"
 #include "mission/combat/combat_hooks.h"
@@ -46,14 +48,6 @@ float reduction_factor(const module_settings& s, int type) {
 
 float armor_draw(combat_random& random, float scale, float offset) {
   return static_cast<float>(random.next() % 15817) * scale + offset;
-}
-
-float point_segment_distance(const vec3& p, const vec3& a, const vec3& b) {
-  const vec3 ab = b - a;
-  const float len2 = ab.length_squared();
-  float t = len2 > 0.0f ? dot_product(p - a, ab) / len2 : 0.0f;
-  t = std::clamp(t, 0.0f, 1.0f);
-  return (a + ab * t - p).length();
 }
 
 }  // namespace
@@ -177,8 +171,10 @@ armor_values agent_armor_for_blow(const mission& m, const agent& a, const blow& 
     const carry_frame carried = k->get_carry_frame();
     const frame world = agent_bone_world_frame(a, carried.bone).transform_frame_to_global(carried.placement);
     if (dot_product(mi->direction, world.rot.u) < -0.5f) {
-      const float d = point_segment_distance(world.origin, mi->position - mi->direction * 4.0f,
-                                             mi->position + mi->direction * 4.0f);
+      // The missile's path as a capsule and the shield's middle as a sphere,
+      // both without thickness.
+      const capsule path(mi->position - mi->direction * 4.0f, mi->position + mi->direction * 4.0f, 0.0f);
+      const float d = path.distance_to_sphere(sphere(world.origin, 0.0f));
       if (d < static_cast<float>(k->weapon_length) * 0.01f) {
         v.back_shield = shield.get_body_armor() + 10;
         if (a.index == m.player_agent) report_combat_line("ui_hit_shield_on_back", 0xFFFFFFFFu, {});

@@ -91,15 +91,16 @@ edit_mode_flags mission_services::edit_mode() const {
   flags.edit_mode_enabled = g_ruv_config.enable_edit_mode != 0;
   return flags;
 }
-void mission_services::set_river_animation(mission& m, float phase, float) {
-  // The water flows by its texture sliding over it; the flow value (the
-  // mission clock) reaches the water's shader as the view's time already.
+void mission_services::set_river_animation(mission& m, float phase, float flow) {
+  // The water flows by its texture sliding over it; a water texture drawn in
+  // frames runs through them with the mission clock.
   if (m.river_entity == nullptr) return;
   const material* water = g_terrain_generator.water_mesh ? g_terrain_generator.water_mesh->mat : nullptr;
   for (auto& mesh : m.river_entity->meshes) {
     if (!mesh || water == nullptr || mesh->mat != water) continue;
     mesh->texture_offset[0] = phase;
     mesh->texture_offset[1] = phase;
+    mesh->texture_phase = flow;
   }
 }
 

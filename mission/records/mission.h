@@ -223,7 +223,9 @@ class mission {
   float scene_min_y = 0.0f;
   float scene_max_x = 0.0f;
   float scene_max_y = 0.0f;
-  float water_level = 0.0f;
+  // The height of the water's surface; the generated ground lays its water
+  // at this height, and no scene moves it.
+  float water_level = -0.3f;
   float lowest_level = 0.0f;
   // 0 after set-up; one more at the end of each frame.
   std::uint32_t frame_counter = 0;

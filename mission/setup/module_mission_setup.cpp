@@ -293,6 +293,9 @@ void module_setup_steps::prepare_terrain_code(mission& m, const mission_scene_in
   const hm::scene* s = scene_record(game_, m.scene_index);
   if (s == nullptr || !info.outdoor()) return;
   g_terrain_generator.code.parse(s->terrain_code.c_str());
+  // The shading switch is the terrain screen's alone: a battle's land never
+  // carries it.
+  g_terrain_generator.code.set_shade_occluded(false);
   // A random scene is the land where the player's party stands: its seeds
   // come from the party's place on the map and the game's and the mission's
   // counters (each new mission on one spot gets other land), its kind,
@@ -363,6 +366,9 @@ void set_up_scene_lighting(mission& m, const mission_scene_info& info, const gam
 }  // namespace
 
 void module_setup_steps::create_scene_world(mission& m, const mission_scene_info& info) {
+  // The ground, its plants and the sky's light are made for the device that
+  // draws them and for the player's video options as they stand now.
+  g_terrain_generator.take_drawing_settings();
   if (!info.outdoor()) {
     // A built scene stands on its own collision body ("none": a scene of
     // props alone, bounded as an empty scene is).
@@ -412,8 +418,6 @@ void module_setup_steps::build_terrain(mission& m, const mission_scene_info& inf
     painted = paint.layer_count > 0 && paint.size_x == nx && paint.size_y == ny;
     if (!painted) log_line("The scene's ground paint does not fit its terrain; it is left out.\n");
   }
-  // How thickly grass grows is the player's choice among the video options.
-  g_terrain_generator.grass_density = g_game_options.grass_density;
   g_terrain_generator.generate_terrain(m.scene.get(), painted ? &paint : nullptr);
   // Sight lines walk the height grid first: a hill between two men blocks
   // them without testing the ground's faces.

@@ -4,6 +4,8 @@
 #include "module/base/module_paths.h"
 #include "module/records/scene_prop.h"
 #include "render/scene/scene_objects.h"
+#include "script/host/script_host.h"
+#include "script/host/ui_host.h"
 
 namespace hm {
 
@@ -15,6 +17,12 @@ bool read_scene_file(const char* scene_id, const char* display_name, scene_file_
   scene_objects objects;
   if (!load_scene_objects(module_file_path(get_scene_objects_path(scene_id)), scene_id, objects, kinds, nullptr,
                           display_name)) {
+    // The player sees it on the screen: the scene builds without its props
+    // and its painted ground.
+    if (script_ui_host* ui = current_script_host().ui) {
+      ui->add_message_line("Unable to load scene objects!", 0xffff0000u);
+      ui->add_message_line(scene_id ? scene_id : "", 0xffff0000u);
+    }
     log_line(std::string("Unable to load scene objects! ") + scene_id + "\n");
     return false;
   }

@@ -11,6 +11,9 @@ namespace hm {
 
 class text_reader;
 
+// A figure of this icon casts no character shadow.
+constexpr std::int32_t map_icon_flag_no_shadow = 0x1;
+
 struct map_icon {
   record_text id;
   std::int32_t flags = 0;

@@ -188,7 +188,7 @@ void read_ground_paint(stream& s, ground_paint& paint, const std::vector<ruv_str
     // The log line before the error says which size.
     log_line(std::string("Ground paint of ") + s.name.c_str() + " claims " + std::to_string(x) + " x " + std::to_string(y) +
              " vertices\n");
-    ruv_error("Illegal terrain size in sco file while reading file: %s", s.name.c_str());
+    ruv_error("Illegal terrain size in sco file");
   }
   const std::size_t square = static_cast<std::size_t>(ground_paint_stride) * ground_paint_stride;
   for (std::int32_t i = 0; i < count; ++i) {

@@ -8,6 +8,8 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/resource/mesh.h"
+#include "engine/resource/resource_manager.h"
+#include "engine/settings/game_options.h"
 #include "render/entity/entity.h"
 #include "render/scene/light.h"
 #include "render/scene/scene_attachments.h"
@@ -293,6 +295,13 @@ void terrain_generator::add_flora_bodies() {
     std::vector<placed_item>& items = placed_items[static_cast<std::size_t>(list)].items;
     for (std::size_t i = 0; i < items.size(); ++i) items[i].variant = plants[i].variant;
   }
+}
+
+void terrain_generator::take_drawing_settings() {
+  pixel_shaders = g_resource_manager.pixel_shaders_in_use();
+  environment_shadows = g_game_options.environment_shadows != 0;
+  plant_shadows = g_game_options.plant_shadows;
+  grass_density = g_game_options.grass_density;
 }
 
 void terrain_generator::store_ground_paint(ground_paint& paint) const {

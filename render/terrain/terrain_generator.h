@@ -281,6 +281,10 @@ class terrain_generator {
   // the scene takes a copy of the ground manifold.
   void generate_terrain(scene_world* scene = nullptr, ground_paint* paint = nullptr, bool store_paint = false);
   void reset_terrain_generator();
+  // Takes pixel_shaders from the device, and environment_shadows,
+  // plant_shadows and grass_density from the player's options as they stand:
+  // the ground, its plants and its light are made for what draws them.
+  void take_drawing_settings();
 
   // The vertices along x and y the current code will generate.
   void planned_vertex_counts(std::int32_t& x, std::int32_t& y) const;

@@ -89,8 +89,6 @@ struct mission_game_words {
   std::int32_t group_modifier = 0;
   // The answer of the scene-save question, -1 none waiting.
   std::int32_t scene_save_answer = -1;
-  // The threshold of mesh point counts the material test compares with.
-  std::int32_t point_threshold = 30;
 };
 
 struct mission_screen_state {

@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/text/text_format.h"
+#include "engine/resource/mesh.h"
 #include "engine/settings/game_options.h"
 #include "engine/settings/ruv_config.h"
 #include "mission/ai/team_orders.h"
@@ -506,8 +507,10 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
   settings.application_frame_time = frame_time;
 
   const float step = mission_step(m, st, in, frame_time, cheat);
-  if (in.key_clicked(platform::key::down)) st.game.point_threshold -= 5;
-  if (in.key_clicked(platform::key::up)) st.game.point_threshold += 5;
+  // The arrows move the point count under which small meshes are drawn in
+  // batches, to weigh batching against drawing each mesh alone.
+  if (in.key_clicked(platform::key::down)) g_mesh_batch_point_limit -= 5;
+  if (in.key_clicked(platform::key::up)) g_mesh_batch_point_limit += 5;
 
   update_player_input(m, st, in, settings, step);
   m.frame_begun = 0;

@@ -258,6 +258,7 @@ void terrain_gen_window::generate_preview() {
   preview.add_light(vec3(0.9f, 0.9f, 0.9f), vec3(1.0f, 1.0f, 1.0f), vec3(-1000.0f, -1000.0f, 1000.0f), 20.0f,
                     vec3(1.0f, 1.0f, -1.0f));
   write_code();
+  g_terrain_generator.take_drawing_settings();
   g_terrain_generator.generate_terrain(&scene);
   g_terrain_generator.add_features();
   g_terrain_generator.update_shadow_passes();

@@ -18,6 +18,7 @@
 #include "engine/audio/sound_manager.h"
 #include "engine/core/log.h"
 #include "engine/resource/mesh.h"
+#include "engine/resource/mesh_operations.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/settings/ruv_config.h"
 #include "module/base/module_settings.h"
@@ -319,10 +320,12 @@ void world_map_window::read_camera_keys(float seconds) {
   if (control_held(control_move_left)) ax -= 1.0f;
   if (ax != 0.0f || ay != 0.0f) {
     const float step = (camera.distance + 10.0f) * seconds;
-    const float c = std::cos(camera.heading);
-    const float s = std::sin(camera.heading);
-    camera.pan[0] += step * (ax * c - ay * s);
-    camera.pan[1] += step * (ax * s + ay * c);
+    // The ground's right and forward axes as the camera is turned.
+    float right[2] = {1.0f, 0.0f};
+    float forward[2] = {0.0f, 1.0f};
+    rotate_2d_axes(right, forward, camera.heading);
+    camera.pan[0] += step * (ax * right[0] + ay * forward[0]);
+    camera.pan[1] += step * (ax * right[1] + ay * forward[1]);
     camera_follow = false;
     campaign_game* g = host ? host->campaign() : nullptr;
     followed_party = g ? g->state.player_party : -1;
@@ -1172,6 +1175,7 @@ void world_map_window::sync_party_icons() {
     const auto icon = static_cast<std::int32_t>(p->flags & party_flag_icon_mask);
     party_icon& shown = icons_[id];
     shown.alpha = party_shown_alpha(c->state, *p);
+    if (!shown.map_entity) shown.map_entity = std::make_unique<strategic_entity>();
     if (shown.icon != icon || shown.second_icon != p->second_icon || !shown.figure) {
       shown.icon = icon;
       shown.second_icon = p->second_icon;
@@ -1190,7 +1194,6 @@ void world_map_window::sync_party_icons() {
     shown.placement = f;
     // The party's entity shows it while the player sees it at all (its
     // visibility from the distance at which the player's party spots it).
-    if (!shown.map_entity) shown.map_entity = std::make_unique<strategic_entity>();
     shown.map_entity->set_frame(f);
     shown.map_entity->set_visibility(shown.alpha > 0.0f ? 1.0f : 0.0f);
     animate_party_figures(shown, *p);
@@ -1284,8 +1287,20 @@ float world_map_window::walk_step_time() { return 100.0f + 40.0f * figure_draws.
 void world_map_window::build_party_figures(party_icon& shown, const party& p, std::int32_t party_id) {
   shown.figure.reset();
   shown.second_figure.reset();
-  if (map_icon* record = find_map_icon(shown.icon))
-    shown.figure = dressed_icon_mesh(*record, party_id, nullptr, record->scale);
+  map_icon* record = find_map_icon(shown.icon);
+  if (record) shown.figure = dressed_icon_mesh(*record, party_id, nullptr, record->scale);
+  // A figure casts the detailed character shadow, three times as wide as
+  // its icon is large and at half strength, unless its icon forbids it.
+  if (shown.map_entity) {
+    strategic_entity& e = *shown.map_entity;
+    if (record && !(record->flags & map_icon_flag_no_shadow)) {
+      e.set_render_flags(2);
+      e.shadow_radius = 3.0f * record->scale;
+      e.fade = 0.5f;
+    } else {
+      e.set_render_flags(0);
+    }
+  }
   if (shown.second_icon <= 0) return;
   map_icon* second = find_map_icon(shown.second_icon);
   if (!second) return;

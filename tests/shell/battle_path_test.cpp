@@ -126,7 +126,8 @@ TEST_F(BattlePath, SetUpChoosesTheWeatherAndSaysSoInTheLog) {
   EXPECT_LT(w.time_of_day, 24.0f);
   // The scene's fog is the weather's: its density in the sky's fog colour,
   // complete at 1 / density or nearer at the weather's fog distance; and a
-  // dark band under the water line, from -5 to 10, of density 3 / 10.
+  // dark band under the water line (the water's surface, at -0.3), from -5
+  // to 10, of density 3 / 10.
   ASSERT_NE(current_mission->scene, nullptr);
   ASSERT_GE(w.sky, 0);
   ASSERT_LT(static_cast<std::size_t>(w.sky), g_skyboxes.size());
@@ -139,6 +140,7 @@ TEST_F(BattlePath, SetUpChoosesTheWeatherAndSaysSoInTheLog) {
   EXPECT_EQ(fog.fog_band_start, -5.0f);
   EXPECT_EQ(fog.fog_band_end, 10.0f);
   EXPECT_EQ(fog.fog_band_colour, 0xff334455u);
+  EXPECT_FLOAT_EQ(current_mission->water_level, -0.3f);
   EXPECT_EQ(fog.fog_band_value, current_mission->water_level);
   EXPECT_FLOAT_EQ(fog.fog_band_factor, 0.3f);
 }

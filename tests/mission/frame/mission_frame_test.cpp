@@ -255,6 +255,12 @@ TEST(MissionRiver, TheWaterOfTheTerrainsRiverEntitySlidesByThePhaseAndTheGroundS
   EXPECT_FLOAT_EQ(water.texture_offset[1], 0.04f);
   EXPECT_EQ(ground_mesh.texture_offset[0], 0.0f);
   EXPECT_EQ(ground_mesh.texture_offset[1], 0.0f);
+  // A water texture drawn in frames runs through them 0.75 times a second
+  // of the mission clock: 7.5e-6 a tick.
+  EXPECT_FLOAT_EQ(water.texture_phase,
+                  static_cast<float>(clock_ticks(clock_mission) % 1000000000) * 7.5e-6f);
+  EXPECT_GT(water.texture_phase, 0.0f);
+  EXPECT_EQ(ground_mesh.texture_phase, 0.0f);
 
   m.river_entity = nullptr;
   block.meshes.clear();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../support/sample_game.h"
+#include "../../script/support/stand_in_hosts.h"
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/party.h"
 #include "engine/collision/face.h"
@@ -25,8 +26,11 @@
 #include "mission/scene/scene_queries.h"
 #include "mission/setup/agent_spawn.h"
 #include "mission/setup/agent_visuals.h"
+#include "screens/mission/battle_drawing.h"
 #include "screens/mission/mission_hud.h"
 #include "mission/setup/module_mission_setup.h"
+#include "mission/setup/scene_file.h"
+#include "script/host/script_host.h"
 #include "mission/setup/mission_weather.h"
 #include "mission/combat/combat_actors.h"
 #include "mission/weapons/use_weapon.h"
@@ -42,6 +46,7 @@
 #include "module/records/item_kind.h"
 #include "module/records/mission_template.h"
 #include "module/troops/troop.h"
+#include "render/entity/camera.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/light.h"
@@ -228,6 +233,27 @@ TEST(SampleBattle, BothArmiesStandOnTheGroundWithTheirMeshes) {
   EXPECT_GT(in_short_body_items, 0);
   ASSERT_GE(m.player_agent, 0);
   EXPECT_EQ(m.get_agent(m.player_agent)->troop, state.player_troop);
+
+  // Drawn without pixel shaders and with the environment's shadows, the
+  // ground's shadow layer takes the texture the passes draw, every frame.
+  ASSERT_FALSE(g_terrain_generator.pixel_shaders);
+  ASSERT_EQ(g_terrain_generator.scene, m.scene.get());
+  constexpr std::int32_t shadow_layer_order = terrain_layer_count + 11;
+  std::vector<mesh*> shadow_layer;
+  for (const auto& e : m.scene->active_entities)
+    for (auto& mm : e->meshes)
+      if (mm && mm->render_order == shadow_layer_order) shadow_layer.push_back(mm.get());
+  for (const auto& e : m.scene->pending_entities)
+    for (auto& mm : e->meshes)
+      if (mm && mm->render_order == shadow_layer_order) shadow_layer.push_back(mm.get());
+  ASSERT_FALSE(shadow_layer.empty());
+  for (mesh* layer : shadow_layer) layer->set_material(nullptr);
+  mission_scene_drawing drawing;
+  camera eye;
+  ASSERT_TRUE(drawing.queue(m, eye, view_rectangle{0, 0, 64, 48}));
+  ASSERT_NE(g_render_pass_state.shadow_target, nullptr);
+  for (const mesh* layer : shadow_layer) EXPECT_EQ(layer->mat, g_render_pass_state.shadow_target);
+  drawing.release();
   m.clear();
 }
 
@@ -469,6 +495,22 @@ TEST(SampleBattle, RandomSceneSeedsTakeTheMissionsSequence) {
   }
   player->position = saved_position;
   g.encounter_counter = saved_counter;
+
+  // A scene's code that has the shading switch (bit 126) set loses it, and
+  // only it: the river bit beside it and the size stay.
+  hm::scene& record = *g.scenes[static_cast<std::size_t>(scene)];
+  const ruv_string saved_code = record.terrain_code;
+  record.terrain_code = ruv_string("0x0000000000000000c0000020000000000000000000000000");
+  mission_scene_info fixed;
+  fixed.flags = scene_flag::outdoor_terrain;
+  mission m;
+  m.scene_index = scene;
+  steps.prepare_terrain_code(m, fixed);
+  EXPECT_FALSE(g_terrain_generator.code.shade_occluded());
+  EXPECT_TRUE(g_terrain_generator.code.place_river());
+  EXPECT_EQ(g_terrain_generator.code.size_x(), 32u);
+  EXPECT_EQ(g_terrain_generator.code.size_y(), 0u);
+  record.terrain_code = saved_code;
 }
 
 // The module's scene gives the records of scene troops its entry slot (troop,
@@ -638,6 +680,68 @@ TEST(SampleBattle, ABuiltSceneTakesItsBodyAndInteriorMesh) {
   }
   record.body_name = saved_body;
   record.mesh_name = saved_mesh;
+}
+
+// The scene's light is made for the device that draws it: without pixel
+// shaders the fixed pipeline takes the square root of each channel of the
+// ambient light the shaders would get.
+TEST(SampleBattle, TheScenesLightIsMadeForTheDeviceThatDrawsIt) {
+  sample_game& sample = the_sample();
+  game& g = *g_game;
+  const int village = index_of_scene(g, "scn_village");
+  ASSERT_GE(village, 0);
+  module_agent_hooks hooks(g, sample.campaign->state);
+  module_setup_steps steps(g, sample.campaign->state, hooks);
+  mission_scene_info info;
+  info.flags = 0;
+  null_resource_device device;
+  g_resource_manager.set_device_hooks(&device);
+  color lit[2];
+  for (const bool shaders : {true, false}) {
+    device.caps.pixel_shaders_in_use = shaders;
+    g_terrain_generator.pixel_shaders = !shaders;
+    mission m;
+    m.scene_index = village;
+    steps.create_scene_world(m, info);
+    ASSERT_NE(m.scene, nullptr);
+    EXPECT_EQ(g_terrain_generator.pixel_shaders, shaders);
+    lit[shaders ? 0 : 1] = m.scene->ambient_colour;
+  }
+  g_resource_manager.set_device_hooks(nullptr);
+  g_terrain_generator.pixel_shaders = true;
+  ASSERT_GT(lit[0].r, 0.0f);
+  EXPECT_NEAR(lit[1].r, std::sqrt(lit[0].r), 1e-5f);
+  EXPECT_NEAR(lit[1].g, std::sqrt(lit[0].g), 1e-5f);
+  EXPECT_NEAR(lit[1].b, std::sqrt(lit[0].b), 1e-5f);
+}
+
+// The lines a scene's set-up puts on the screen's message log.
+class message_recording_ui : public test::null_ui_host {
+ public:
+  void add_message_line(std::string_view text, std::uint32_t colour) override {
+    lines.emplace_back(std::string(text), colour);
+  }
+  std::vector<std::pair<std::string, std::uint32_t>> lines;
+};
+
+// A scene whose objects file cannot be read is built bare, and the player is
+// told so on the screen: "Unable to load scene objects!" and the scene's id,
+// both in red.
+TEST(SampleBattle, AMissingSceneObjectsFileIsToldOnTheScreen) {
+  the_sample();
+  message_recording_ui ui;
+  const script_host saved = current_script_host();
+  script_host host = saved;
+  host.ui = &ui;
+  set_script_host(host);
+  scene_file_contents contents;
+  EXPECT_FALSE(read_scene_file("scn_nowhere", "Nowhere", contents));
+  set_script_host(saved);
+  ASSERT_EQ(ui.lines.size(), 2u);
+  EXPECT_EQ(ui.lines[0].first, "Unable to load scene objects!");
+  EXPECT_EQ(ui.lines[1].first, "scn_nowhere");
+  EXPECT_EQ(ui.lines[0].second, 0xffff0000u);
+  EXPECT_EQ(ui.lines[1].second, 0xffff0000u);
 }
 
 }  // namespace hm

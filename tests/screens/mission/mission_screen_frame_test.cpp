@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/resource/mesh.h"
 #include "engine/settings/ruv_config.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
@@ -438,6 +439,24 @@ TEST_F(MissionScreenFrame, CheatTimeKeysNeedCheatMode) {
   frame({platform::key::left_control});
   frame({platform::key::left_control, function_key(9)});
   EXPECT_FLOAT_EQ(m.frame_time, 0.02f * 0.2f);
+}
+
+// Down and Up move the point count under which small meshes are drawn in
+// batches by 5 each, without cheat mode; the meshes read it as they are drawn.
+TEST_F(MissionScreenFrame, TheArrowsMoveTheMeshBatchLimitByFive) {
+  add_player();
+  const int was = g_mesh_batch_point_limit;
+  g_mesh_batch_point_limit = 30;
+  frame({platform::key::down});
+  EXPECT_EQ(g_mesh_batch_point_limit, 25);
+  frame({platform::key::down});
+  EXPECT_EQ(g_mesh_batch_point_limit, 25);
+  frame({});
+  frame({platform::key::up});
+  frame({});
+  frame({platform::key::up});
+  EXPECT_EQ(g_mesh_batch_point_limit, 35);
+  g_mesh_batch_point_limit = was;
 }
 
 TEST_F(MissionScreenFrame, ZoomNarrowsTheFieldOfViewWithinItsBounds) {

@@ -314,6 +314,24 @@ TEST_F(WorldMapPicture, SpottedTracksAndPartiesInSightAreDrawnAsThePlayerSeesThe
     if (k.visibility == 1.0f) seen = shot;
     if (k.visibility == 0.5f) faded = shot;
   }
+  // The sample's horseman (icon flags 0, scale 0.2) casts the detailed
+  // character shadow, 3 x 0.2 wide, at half strength; a town's icon (flags
+  // 1) casts none.
+  const strategic_entity* own = w->party_map_entity(c.state.player_party);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->render_flags & 3u, 2u);
+  EXPECT_FLOAT_EQ(own->shadow_radius, 0.6f);
+  EXPECT_EQ(own->fade, 0.5f);
+  int towns = 0;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
+    const party* p = pool.find_active(id);
+    if (!p || (p->flags & party_flag_icon_mask) != 1) continue;
+    const strategic_entity* town = w->party_map_entity(id);
+    if (!town) continue;
+    EXPECT_EQ(town->render_flags & 3u, 0u) << id;
+    ++towns;
+  }
+  EXPECT_GT(towns, 0);
   // Half faded: each changed pixel lies between the bare ground and the
   // party seen whole, and some lie strictly between.
   int between = 0;

@@ -12,6 +12,9 @@
 #include "widgets/widget/container.h"
 #include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
+#include "widgets/windows/screen_drawing.h"
+#include "platform/gpu/null_device.h"
+#include "render/entity/render_view.h"
 #include "screens/window_table/window_table.h"
 
 namespace hm {
@@ -256,6 +259,58 @@ TEST_F(WindowManager, TableHasTheClassesAndKindsOfEveryId) {
 }
 
 // The boxes close themselves through the global manager.
+// A window whose scene is drawn while the frame is prepared, as the shadow
+// texture pass without pixel shaders draws the queued views first: it paints
+// a corner and leaves a viewport of its own.
+class drawn_early_window : public recording_window {
+ public:
+  drawn_early_window(platform::gpu::device& device, const platform::gpu::null_gpu_control& control)
+      : recording_window("battle", true), device_(device), control_(control) {}
+  void queue_scene(std::uint32_t, std::uint32_t) override {
+    device_.set_viewport({0, 0, 8, 8, 0.0f, 1.0f});
+    device_.clear(platform::gpu::clear_target | platform::gpu::clear_zbuffer, 0xFFFF0000u, 1.0f, 0);
+    clears_when_queued = control_.clears;
+  }
+  int clears_when_queued = -1;
+
+ private:
+  platform::gpu::device& device_;
+  const platform::gpu::null_gpu_control& control_;
+};
+
+// The frame is cleared to its colour before the scenes are prepared, and
+// once they are, the depth alone is cleared over the whole screen: what the
+// preparation drew stays, the rest shows the clear colour.
+TEST_F(WindowManager, AFrameClearsTheDepthAloneAfterItsScenesArePrepared) {
+  namespace gpu = platform::gpu;
+  gpu::null_system system;
+  gpu::present_parameters p;
+  p.back_buffer_width = 64;
+  p.back_buffer_height = 32;
+  p.back_buffer_format = gpu::format::x8r8g8b8;
+  p.windowed = true;
+  std::unique_ptr<gpu::device> device;
+  ASSERT_EQ(system.create_device(0, gpu::device_type::hal, nullptr, gpu::vertex_processing::hardware, p, device),
+            gpu::result::ok);
+  const gpu::null_gpu_control& control = *system.control();
+  auto made = std::make_unique<drawn_early_window>(*device, control);
+  drawn_early_window* battle = made.get();
+  ASSERT_TRUE(g_window_manager.install(14, std::move(made)));
+  g_window_manager.set_window(14);
+  render_view interface_view;
+  draw_screens(*device, interface_view, 64, 32, 0xFF302010u);
+  interface_view.destroy();
+  ASSERT_GE(battle->clears_when_queued, 1);
+  EXPECT_GT(control.clears, battle->clears_when_queued);
+  EXPECT_EQ(control.last_clear_flags, gpu::clear_zbuffer);
+  EXPECT_EQ(control.last_clear_z, 1.0f);
+  std::vector<std::uint32_t> shown;
+  ASSERT_EQ(device->read_back_buffer(0, 0, 64, 32, shown), gpu::result::ok);
+  EXPECT_EQ(shown[2 * 64 + 2], 0xFFFF0000u);
+  EXPECT_EQ(shown[20 * 64 + 40] & 0xFFFFFFu, 0x302010u);
+  g_window_manager.destroy_game_windows();
+}
+
 class Boxes : public WindowManager {
  protected:
   void SetUp() override {
