@@ -64,11 +64,6 @@ std::uint32_t colour_byte(float v) {
   return static_cast<std::uint32_t>(std::clamp(std::lround(v * 255.0f), 0L, 255L));
 }
 
-// The blend field of a material's flags (bits 8 to 10) and its mode 1, drawn
-// blended by alpha.
-constexpr std::uint32_t material_blend_field = 0x700u;
-constexpr std::uint32_t material_blend_alpha = 0x100u;
-
 std::uint32_t clear_colour_of(const tableau_scene_values& v) {
   auto c = static_cast<std::uint32_t>(v.background);
   if (v.background_colour_set) {
@@ -248,11 +243,6 @@ void tableau_manager::render_instance(tableau_instance& inst) {
   v.viewport = {0, 0, w, h, 0.0f, 1.0f};
   v.flags = view_flag_clear_colour | view_flag_clear_depth;
   v.clear_colour = clear_colour_of(s.values);
-  // A ground left see-through (alpha below full; a block that sets none
-  // leaves it clear) is meant to show the window round the picture: the
-  // picture is drawn blended by its own alpha, or its cleared pixels come
-  // out black round the figure.
-  if ((v.clear_colour >> 24) < 0xFFu) inst.mat->flags = (inst.mat->flags & ~material_blend_field) | material_blend_alpha;
   v.target = inst.target;
   v.depth_target = resources().get_render_target(
       std::max(record->width, tableau_min_depth_size), std::max(record->height, tableau_min_depth_size),

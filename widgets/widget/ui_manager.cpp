@@ -107,6 +107,10 @@ int decode_utf8(std::string_view text, std::int32_t* out, int capacity) {
 
 int count_utf8(std::string_view text, int capacity) { return decode_utf8(text, nullptr, capacity); }
 
+// How dark the band under a line of the log is at the line's full
+// strength: 0xA0 of 0xFF black, the ground still showing through.
+constexpr std::uint32_t log_band_strength = 0xA0u;
+
 message_fade message_log_fade(float age) {
   const float raw = std::trunc((1.0f - age * 0.1f) * 256.0f);
   const auto alpha = static_cast<std::uint32_t>(std::clamp(raw, 0.0f, 254.0f));
@@ -555,7 +559,7 @@ int ui_manager::draw_message_log(mesh_render_view& view, float depth) {
     if (band.mat && d.x1 > d.x0) {
       const vec3 room = message_log_band_room;
       add_rect_quad(band, vec3(d.x0 - room.x, d.y0 - room.y, d.placement.origin.z - 0.5f), d.x1 - d.x0 + 2.0f * room.x,
-                    d.y1 - d.y0 + 2.0f * room.y, (fade.alpha << 24) | (message_log_band_colour & 0x00FFFFFFu));
+                    d.y1 - d.y0 + 2.0f * room.y, ((fade.alpha * log_band_strength / 0xFFu) << 24) | (message_log_band_colour & 0x00FFFFFFu));
       band.force_blend = 1;
       band.render(view, frame::identity());
     }
