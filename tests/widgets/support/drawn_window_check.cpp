@@ -520,9 +520,10 @@ std::vector<drawn_item> drawn_items() {
     (void)look_at_root(*g_ui_manager.roots[i], i > 0, draws, &drawn);
   }
   std::vector<drawn_item> items;
-  const auto add = [&](drawn_item::kind_t kind, std::string what, const box& b) {
-    if (!b.empty()) items.push_back({kind, std::move(what), b.x0, b.y0, b.x1, b.y1});
+  const auto add = [&](drawn_item::kind_t kind, std::string what, const box& b, std::uint32_t colour = 0) {
+    if (!b.empty()) items.push_back({kind, std::move(what), b.x0, b.y0, b.x1, b.y1, colour});
   };
+
   // Partly under a box laid over it, a text's box holds the box's pixels
   // too: only what is seen whole is read. A control shown disabled is
   // dimmed on purpose and not read either.
@@ -546,7 +547,8 @@ std::vector<drawn_item> drawn_items() {
     const box glyphs{line.x0, line.y0, line.x1, line.y1};
     if (glyphs.empty() || (log_under_boxes && covered(drawn, 0, glyphs))) continue;
     const std::string text(g_ui_manager.messages.log_line_text[static_cast<std::size_t>(line.slot)].view().substr(0, 32));
-    add(drawn_item::log_line, "message log line \"" + text + "\"" + describe(glyphs), glyphs);
+    add(drawn_item::log_line, "message log line \"" + text + "\"" + describe(glyphs), glyphs,
+        g_ui_manager.messages.log_line_color[static_cast<std::size_t>(line.slot)]);
   }
   return items;
 }
@@ -608,11 +610,13 @@ text_colours colours_of(const drawn_item& item, const std::vector<std::uint32_t>
     return out;
   }
   const float g = relative_luminance(out.ground);
-  // The letters stand on the side of the ground most of the changed pixels
-  // stand on: a light text's dark shadow is the smaller part.
+  // The letters stand on the side of the ground their own colour stands
+  // on (a white line's dark shadow is not its letters); a text of unknown
+  // colour, on the side most of the changed pixels stand on.
   std::size_t lighter = 0;
   for (std::uint32_t c : changed) lighter += relative_luminance(c) > g ? 1 : 0;
-  const bool light_letters = lighter * 2 >= changed.size();
+  const bool light_letters =
+      item.colour != 0 ? relative_luminance(item.colour) > g : lighter * 2 >= changed.size();
   std::vector<std::pair<float, std::uint32_t>> side;
   for (std::uint32_t c : changed) {
     const float l = relative_luminance(c);

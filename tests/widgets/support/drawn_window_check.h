@@ -82,6 +82,10 @@ struct drawn_item {
   kind_t kind = text;
   std::string what;
   float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+  // A text's own colour (0xAARRGGBB; 0 unknown, as for a widget's text,
+  // whose letters may carry colours of their own): whether its letters are
+  // lighter or darker than the ground they stand on.
+  std::uint32_t colour = 0;
 };
 std::vector<drawn_item> drawn_items();
 
