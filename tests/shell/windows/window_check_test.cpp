@@ -8,7 +8,9 @@
 // against its edge, too small to read, under another text, a control or a
 // label; boxes without a ground; looks that miss their control; the message
 // log over the screen's texts or under what it draws). Each screen's
-// picture goes to window_gallery/<width>x<height>/ in the build folder.
+// picture goes to window_gallery/<width>x<height>/ in the build folder. The
+// debrief is drawn where play leaves it, after a recorded battle and walk
+// (window_check_in_play_test.cpp), not from lines posted here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,12 +88,6 @@ struct screen {
 };
 
 bool open_window(int id) { return g_window_manager.set_window(id) && g_window_manager.top_id() == id; }
-
-bool push_over_menu(int id) {
-  if (!g_window_manager.set_window(window_id::main_menu)) return false;
-  g_window_manager.push_window(id);
-  return g_window_manager.top_id() == id;
-}
 
 // The sample's merchant.
 constexpr std::int32_t merchant_troop = 5;
@@ -248,16 +244,6 @@ bool open_camp_tally() {
   return open_window(window_id::presentation);
 }
 
-// The debrief after the field battle is won: the battle's last words and
-// what its end gave wait for the debrief's frame to show them.
-bool open_debrief() {
-  g_ui_manager.pending_messages.push(
-      ruv_string("The enemy has nobody left standing: the field is yours. 7 of your side still stand."),
-      0xFF60D050u);
-  g_ui_manager.pending_messages.push(ruv_string("You got 40 silver."), 0xFFFFFFFFu);
-  return push_over_menu(window_id::debrief);
-}
-
 // The terrain generator as a player sees it after "Generate Terrain": the
 // generated terrain in its view.
 bool open_terrain_generator_with_terrain() {
@@ -334,7 +320,6 @@ std::vector<screen> screens() {
       {"factions", [] { return open_window(window_id::factions); }},
       {"character_export", [] { return open_window(window_id::character_export); }, 3, false, {}, false},
       {"game_menu", [] { return open_window(window_id::game_menu); }, 3, true},
-      {"debrief", open_debrief, 3, true},
       {"loading", [] { return open_window(window_id::load); }, 0, false, {}, false},
       {"starting_game", [] { return open_window(window_id::launch); }, 0},
       {"world_map", open_world_map, 3, true},
@@ -564,8 +549,12 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
     std::error_code ignored;
     const std::filesystem::path gallery = std::filesystem::path(HOOFMARCH_BINARY_DIR) / "window_gallery" /
                                           (std::to_string(size.width) + "x" + std::to_string(size.height));
-    for (const auto& entry : std::filesystem::directory_iterator(gallery, ignored))
-      if (!drawn.count(entry.path().filename().string())) std::filesystem::remove(entry.path(), ignored);
+    // The pictures of screens met in play (play_*.png) are the in-play
+    // check's.
+    for (const auto& entry : std::filesystem::directory_iterator(gallery, ignored)) {
+      const std::string name = entry.path().filename().string();
+      if (!drawn.count(name) && name.rfind("play_", 0) != 0) std::filesystem::remove(entry.path(), ignored);
+    }
   }
   // Every known fault still shows; one that does not has been mended.
   for (const known_fault& k : known_faults) {
