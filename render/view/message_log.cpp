@@ -34,6 +34,27 @@ void set_material(mesh& m, resource_manager& resources, const char* name) {
 // Lays the slot's text out into its text mesh and the background copy, and
 // gives the slot its height (taken off the log's total height first, so that
 // laying a slot out again keeps the total the sum of the slots' heights).
+// The slot of the line added just before (older) and just after (newer)
+// the slot's: the ring runs backwards.
+std::size_t older_slot(std::size_t slot) { return (slot + 1) % message_log_slots; }
+std::size_t newer_slot(std::size_t slot) { return (slot + message_log_slots - 1) % message_log_slots; }
+
+bool live(const message_log& log, std::size_t slot) { return log.log_line_age[slot] < message_unused_age; }
+
+// What the slot shows in a window's column: its line with the rest of it
+// joined on, or nothing for a rest whose first part is still shown.
+ruv_string column_text(const message_log& log, std::size_t slot) {
+  if (log.log_line_continues[slot] && live(log, older_slot(slot))) return {};
+  std::string text(log.log_line_text[slot].view());
+  std::size_t next = newer_slot(slot);
+  for (int n = 1; n < message_log_slots && next != slot && log.log_line_continues[next] && live(log, next); ++n) {
+    text += ' ';
+    text += log.log_line_text[next].view();
+    next = newer_slot(next);
+  }
+  return ruv_string(text);
+}
+
 void lay_out_slot(message_log& log, std::size_t slot) {
   mesh& text_mesh = log.log_text_meshes[slot];
   mesh& background = log.log_background_meshes[slot];
@@ -45,10 +66,11 @@ void lay_out_slot(message_log& log, std::size_t slot) {
     // spaces: every row starts 0.02 in, as the first does, and ends by the
     // column's edge.
     const bool column = log.layout_width > 0.0f;
+    const ruv_string shown = column ? column_text(log, slot) : log.log_line_text[slot];
     const vec3 rect_min = column ? vec3(line_start.x, 0.0f, 0.0f) : line_rect_min;
     const vec3 rect_max = column ? vec3(std::max(log.layout_width, line_start.x), 0.0f, 0.0f) : line_rect_max;
     vec3 size;
-    build_text_mesh(*log.font, size, log.log_line_text[slot].view(), line_start, 0xFFFFFFFFu, line_glyph_size,
+    build_text_mesh(*log.font, size, shown.view(), line_start, 0xFFFFFFFFu, line_glyph_size,
                     text_mesh, rect_min, rect_max, column ? text_flag_no_shrink : 0);
     background.append_mesh(text_mesh, frame::identity(), -1, 0xFFFFFFFFu);
   }
@@ -70,10 +92,18 @@ void lay_out_slot(message_log& log, std::size_t slot) {
 }
 
 // Builds one line (already short enough) into the next slot and records it.
-void add_single_line(message_log& log, const ruv_string& text, const ruv_string& plain, std::uint32_t colour) {
+void add_single_line(message_log& log, const ruv_string& text, const ruv_string& plain, std::uint32_t colour,
+                     bool continues) {
   log.log_slot = (log.log_slot + message_log_slots - 1) % message_log_slots;
   const auto slot = static_cast<std::size_t>(log.log_slot);
   log.log_line_text[slot] = plain;
+  log.log_line_continues[slot] = continues ? 1 : 0;
+  // The oldest line, next to be overwritten, has lost the line it continued.
+  const std::size_t oldest = newer_slot(slot);
+  if (log.log_line_continues[oldest]) {
+    log.log_line_continues[oldest] = 0;
+    if (live(log, oldest)) lay_out_slot(log, oldest);
+  }
   // The slot's old line no longer counts towards the total.
   log.log_line_height[slot] = 0.0f;
   lay_out_slot(log, slot);
@@ -84,6 +114,12 @@ void add_single_line(message_log& log, const ruv_string& text, const ruv_string&
   set_material(log.log_text_meshes[slot], resources, "ui_font");
   set_material(log.log_background_meshes[slot], resources, "ui_font_background");
   log.log_history.push_back(text);
+  // In a column the first part of the line takes this rest in.
+  if (continues && log.layout_width > 0.0f) {
+    std::size_t first = older_slot(slot);
+    for (int n = 1; n < message_log_slots && log.log_line_continues[first]; ++n) first = older_slot(first);
+    lay_out_slot(log, first);
+  }
 }
 
 }  // namespace
@@ -94,6 +130,7 @@ void add_message_line(message_log& log, const ruv_string& text, std::uint32_t co
   // A long text is split at its last space before position 80: the part before
   // goes in as a line of its own, and the rest is added in the same way.
   ruv_string rest = text;
+  bool continues = false;
   for (;;) {
     const ruv_string plain = rest.strip_tags();
     trim_history(log);
@@ -106,12 +143,13 @@ void add_message_line(message_log& log, const ruv_string& text, std::uint32_t co
       if (split > 0) {
         const ruv_string head = rest.substr(0, split);
         trim_history(log);
-        add_single_line(log, head, head.strip_tags(), colour);
+        add_single_line(log, head, head.strip_tags(), colour, continues);
         rest = rest.substr(split + 1, rest.length());
+        continues = true;
         continue;
       }
     }
-    add_single_line(log, rest, plain, colour);
+    add_single_line(log, rest, plain, colour, continues);
     return;
   }
 }
@@ -130,6 +168,7 @@ void clear_message_log(message_log& log) {
     log.log_line_age[s] = message_unused_age;
     log.log_line_height[s] = 0.0f;
     log.log_line_text[s].clear();
+    log.log_line_continues[s] = 0;
   }
   log.log_total_height = 0.0f;
 }

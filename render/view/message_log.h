@@ -46,6 +46,11 @@ struct message_log {
   // The tag-free text each slot shows, kept to lay the slot out again when
   // the width it is shown in changes.
   std::array<ruv_string, message_log_slots> log_line_text;
+  // Set on a slot that holds the rest of the line before it (a long line
+  // split in two). In a window's column the first part is laid out with its
+  // rest as one text and the rest's slot stays empty: laid out apart, each
+  // part would wrap on its own and leave a short row between them.
+  std::array<std::uint8_t, message_log_slots> log_line_continues{};
   // The width the slots are laid out in. 0: the log's own 0.8, a line wider
   // than that shrunk to fit; above 0: the column a window gives the log, a
   // line wrapped at its spaces to stay inside it at the log's own size.

@@ -113,6 +113,11 @@ widget* make_button5(container& parent, const ruv_string& label, float x, float 
   if (auto m = g_ui_manager.resource_mesh_copy("button5_up")) b->set_mesh(slot_up, std::move(m));
   if (auto m = g_ui_manager.resource_mesh_copy("button5_down")) b->set_mesh(slot_down, std::move(m));
   if (auto m = g_ui_manager.resource_mesh_copy("button5_hl")) b->set_mesh(slot_hover, std::move(m));
+  // The looks are brown in all three states: a light label reads on each.
+  // Left at its own place a label stands at the button's top edge; it is
+  // set on the button's middle, as a medium button's is.
+  b->set_colour(button5_label_colour);
+  b->set_text_position({0.005f, height * 0.5f - b->text_size.y * 0.3f});
   b->set_text(label);
   return parent.add_child(std::move(b));
 }

@@ -20,6 +20,8 @@ widget* make_text_button(container& parent, const ruv_string& label, float x, fl
 // A plain widget with text size 0.7 x height.
 widget* make_text_label(container& parent, const ruv_string& text, float x, float y, float width, float height);
 // A text button with the "button5" looks fitted into it.
+// The label colour of the buttons make_button5 makes.
+inline constexpr std::uint32_t button5_label_colour = 0xFFEFEFEFu;
 widget* make_button5(container& parent, const ruv_string& label, float x, float y, float width, float height);
 
 class main_menu_window final : public top_level_window {

@@ -107,6 +107,10 @@ int decode_utf8(std::string_view text, std::int32_t* out, int capacity) {
 
 int count_utf8(std::string_view text, int capacity) { return decode_utf8(text, nullptr, capacity); }
 
+// How dark the band under a line of the log is at the line's full
+// strength: 0xA0 of 0xFF black, the ground still showing through.
+constexpr std::uint32_t log_band_strength = 0xA0u;
+
 message_fade message_log_fade(float age) {
   const float raw = std::trunc((1.0f - age * 0.1f) * 256.0f);
   const auto alpha = static_cast<std::uint32_t>(std::clamp(raw, 0.0f, 254.0f));
@@ -162,6 +166,7 @@ void ui_manager::release_meshes() {
   top_view.clear_meshes();
   for (auto& layer : layer_views) layer->clear_meshes();
   clear_message_log(messages);
+  for (mesh& band : log_band_meshes) drop_material(band);
   drop_material(message_background);
   drop_material(message_text);
   tooltip_mesh.reset();
@@ -541,6 +546,23 @@ int ui_manager::draw_message_log(mesh_render_view& view, float depth) {
     // readable on a light ground (a white line on the parchment).
     frame shadow = d.placement;
     shadow.origin = shadow.origin + message_log_shadow_offset;
+    // White and light lines cross light grounds (the parchment of the
+    // menus and the debrief, a sunlit field): each line stands on a band of
+    // half-transparent black that fades with it, so that it reads on any
+    // ground the game lays beneath it.
+    mesh& band = log_band_meshes[s];
+    band.clear_geometry();
+    if (!band.mat) {
+      band.material_name = "matte";
+      band.set_material(ui_material("matte"));
+    }
+    if (band.mat && d.x1 > d.x0) {
+      const vec3 room = message_log_band_room;
+      add_rect_quad(band, vec3(d.x0 - room.x, d.y0 - room.y, d.placement.origin.z - 0.5f), d.x1 - d.x0 + 2.0f * room.x,
+                    d.y1 - d.y0 + 2.0f * room.y, ((fade.alpha * log_band_strength / 0xFFu) << 24) | (message_log_band_colour & 0x00FFFFFFu));
+      band.force_blend = 1;
+      band.render(view, frame::identity());
+    }
     for (mesh* m : {&background, &line}) {
       if (!m->mat || m->get_faces().empty()) continue;
       m->render(view, m == &line ? d.placement : shadow);

@@ -64,6 +64,10 @@ inline constexpr float message_log_left = 0.002f;
 inline constexpr float message_log_baseline = 0.2f;
 // Where each log line's background copy stands from the line: its shadow.
 inline const vec3 message_log_shadow_offset{0.0012f, -0.0012f, 0.0f};
+// The band under a line of the log: half-transparent black (the "matte"
+// texture is half opaque) reaching this far round the line's letters.
+inline constexpr std::uint32_t message_log_band_colour = 0xFF000000u;
+inline const vec3 message_log_band_room{0.006f, 0.002f, 0.0f};
 // Room a window keeps between the log's lines and its own content beside them.
 inline constexpr float message_log_margin = 0.01f;
 // How far the glyphs of the log's newest line may hang below its baseline: a
@@ -286,8 +290,10 @@ class ui_manager {
   // itself again (clear() and its widgets anew) leaves it as it is. The
   // lines still age while hidden.
   bool message_log_shown = true;
-  // Meshes of the log the last draw queued.
+  // Meshes of the log the last draw queued (its lines and their shadows).
   int log_meshes_drawn = 0;
+  // The dark band each drawn line of the log stands on, one a slot.
+  std::array<mesh, message_log_slots> log_band_meshes;
   // The view the overlay, the message box and the tooltip are drawn through,
   // over the interface's view and every scroll area's.
   render_view top_view;

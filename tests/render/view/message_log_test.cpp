@@ -180,6 +180,44 @@ TEST_F(message_log_test, InAColumnALineWrapsAtItsSpacesAtItsOwnSize) {
   EXPECT_EQ(history(), (std::vector<std::string>{"ab", "aaaa bbbb cccc dddd"}));
 }
 
+// A line split in two (99 characters: twenty four-letter words) in a column
+// 0.35 wide, where three words and the space after them fit a row (15 x
+// 0.021 = 0.315 from 0.02 in):
+// its first part takes its rest in and flows on as one text, seven rows
+// (6 x 3 words and 2), 6 x 0.0189 + 0.021 high, the rest's slot empty. Laid
+// out apart the first part would end on a row of one word and the rest start
+// a row of its own. Once the first part's slot is overwritten, the rest
+// stands on its own again.
+TEST_F(message_log_test, InAColumnALineSplitInTwoFlowsOnAsOneText) {
+  std::string words;
+  for (int i = 0; i < 20; ++i) words += "wwww ";
+  words.pop_back();
+  add_message_line_default(*log_, ruv_string(std::string_view(words)));
+  ASSERT_EQ(log_->log_slot, 30);
+  ASSERT_EQ(history().size(), 2u);
+  // The log's own width keeps the two parts apart.
+  EXPECT_EQ(quads(31), 79u);
+  EXPECT_EQ(quads(30), 19u);
+
+  set_message_log_width(*log_, 0.35f);
+  EXPECT_EQ(quads(31), 99u);
+  EXPECT_EQ(quads(30), 0u);
+  EXPECT_NEAR(log_->log_line_height[31], 6 * 0.0189f + 0.021f, 1e-5);
+  EXPECT_NEAR(log_->log_line_height[30], 0.0f, 1e-6);
+  EXPECT_NEAR(log_->log_total_height, 6 * 0.0189f + 0.021f, 1e-5);
+
+  // Added while the column stands, the same.
+  add_message_line_default(*log_, ruv_string(std::string_view(words)));
+  EXPECT_EQ(quads(29), 99u);
+  EXPECT_EQ(quads(28), 0u);
+
+  // Twenty-nine more lines: the first copy's first part (slot 31) is overwritten,
+  // its rest (slot 30) is the oldest line and shows itself.
+  for (int i = 0; i < 29; ++i) add_message_line_default(*log_, "ab");
+  EXPECT_EQ(quads(30), 19u);
+  EXPECT_EQ(quads(29), 99u);
+}
+
 TEST_F(message_log_test, TagsNeverReachTheScreenButStayInTheHistory) {
   add_message_line_default(*log_, "<b>ab</b> <x>c");
   EXPECT_EQ(quads(31), 4u);  // "ab c"

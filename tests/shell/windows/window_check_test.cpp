@@ -8,7 +8,9 @@
 // against its edge, too small to read, under another text, a control or a
 // label; boxes without a ground; looks that miss their control; the message
 // log over the screen's texts or under what it draws). Each screen's
-// picture goes to window_gallery/<width>x<height>/ in the build folder.
+// picture goes to window_gallery/<width>x<height>/ in the build folder. The
+// debrief is drawn where play leaves it, after a recorded battle and walk
+// (window_check_in_play_test.cpp), not from lines posted here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,15 +81,13 @@ struct screen {
   // Puts back what the opening set up for this screen alone, once it has
   // been drawn at both sizes.
   std::function<void()> after = {};
+  // Whether the screen has text to show beyond its buttons' labels: not
+  // the screens made of buttons (the menus, the quests' rows, the save
+  // slots) nor the presentations, whose texts are their buttons.
+  bool has_text = true;
 };
 
 bool open_window(int id) { return g_window_manager.set_window(id) && g_window_manager.top_id() == id; }
-
-bool push_over_menu(int id) {
-  if (!g_window_manager.set_window(window_id::main_menu)) return false;
-  g_window_manager.push_window(id);
-  return g_window_manager.top_id() == id;
-}
 
 // The sample's merchant.
 constexpr std::int32_t merchant_troop = 5;
@@ -244,16 +244,6 @@ bool open_camp_tally() {
   return open_window(window_id::presentation);
 }
 
-// The debrief after the field battle is won: the battle's last words and
-// what its end gave wait for the debrief's frame to show them.
-bool open_debrief() {
-  g_ui_manager.pending_messages.push(
-      ruv_string("The enemy has nobody left standing: the field is yours. 7 of your side still stand."),
-      0xFF60D050u);
-  g_ui_manager.pending_messages.push(ruv_string("You got 40 silver."), 0xFFFFFFFFu);
-  return push_over_menu(window_id::debrief);
-}
-
 // The terrain generator as a player sees it after "Generate Terrain": the
 // generated terrain in its view.
 bool open_terrain_generator_with_terrain() {
@@ -311,15 +301,15 @@ std::vector<screen> screens() {
       {"options", [] { return open_window(window_id::options); }},
       {"video_options", [] { return open_window(window_id::video_options); }},
       {"controls", [] { return open_window(window_id::controls); }},
-      {"save_load", [] { return open_window(window_id::save_load); }},
-      {"in_game_menu", [] { return open_window(window_id::in_game_menu); }},
+      {"save_load", [] { return open_window(window_id::save_load); }, 3, false, {}, false},
+      {"in_game_menu", [] { return open_window(window_id::in_game_menu); }, 3, false, {}, false},
       {"character_sheet", [] { return open_character(creation_state::none, window_id::character); }, 3, true},
       {"saving_question", [] { return open_character(creation_state::saving_policy, window_id::choice); }, 3, true},
       {"character_creation", [] { return open_character(creation_state::making, window_id::message_box); }, 3, true},
       {"face_generator",
        [] { return open_face_generator(0, window_id::character) && g_window_manager.top_id() == window_id::face_gen; }},
       {"terrain_generator", open_terrain_generator_with_terrain},
-      {"quests", [] { return open_window(window_id::quests); }},
+      {"quests", [] { return open_window(window_id::quests); }, 3, false, {}, false},
       {"inventory", [] { return open_inventory(inventory_mode::own, -1); }, 3, true},
       {"trade", [] { return open_inventory(inventory_mode::trade, merchant_troop); }, 3, true},
       {"supply_chest", open_supply_chest, 3, true},
@@ -328,10 +318,9 @@ std::vector<screen> screens() {
       {"game_log", [] { return open_window(window_id::game_log); }},
       {"notes", [] { return open_window(window_id::note); }},
       {"factions", [] { return open_window(window_id::factions); }},
-      {"character_export", [] { return open_window(window_id::character_export); }},
+      {"character_export", [] { return open_window(window_id::character_export); }, 3, false, {}, false},
       {"game_menu", [] { return open_window(window_id::game_menu); }, 3, true},
-      {"debrief", open_debrief, 3, true},
-      {"loading", [] { return open_window(window_id::load); }, 0},
+      {"loading", [] { return open_window(window_id::load); }, 0, false, {}, false},
       {"starting_game", [] { return open_window(window_id::launch); }, 0},
       {"world_map", open_world_map, 3, true},
       {"world_map_resting", open_world_map_resting, 3, true, [] {
@@ -344,8 +333,8 @@ std::vector<screen> screens() {
       {"briefing", open_briefing, 0},
       {"battle", open_battle, 3, true},
       {"conversation", open_conversation, 3, true},
-      {"credits", open_credits},
-      {"camp_tally", open_camp_tally},
+      {"credits", open_credits, 3, false, {}, false},
+      {"camp_tally", open_camp_tally, 3, false, {}, false},
   };
 }
 
@@ -373,8 +362,25 @@ struct known_fault {
   const char* screen;
   const char* finding;
 };
-// None is known now.
-const std::vector<known_fault> known_faults = {};
+// Texts below 3:1 against their ground that this round left standing.
+const std::vector<known_fault> known_faults = {
+    // The drop-down lists' black labels on their dark brown look.
+    {"options", "text hard to read against its ground: list"},
+    {"video_options", "text hard to read against its ground: list"},
+    {"terrain_generator", "text hard to read against its ground: list"},
+    // The character's name box: black on brown (2.98:1).
+    {"character_sheet", "text hard to read against its ground: text box \"Player\""},
+    {"saving_question", "text hard to read against its ground: text box \"Player\""},
+    {"character_creation", "text hard to read against its ground: text box \"Player\""},
+    // The red count of points left on the grey sheet.
+    {"character_creation", "text hard to read against its ground: box \"Attribute points left"},
+    // The blue troop name of the party to hire from on the grey sheet.
+    {"party_hiring", "text hard to read against its ground: text button \"Farmer"},
+    // The party's head count, white over the light green land.
+    {"world_map", "text hard to read against its ground: box \"7\""},
+    {"world_map_resting", "text hard to read against its ground: box \"7\""},
+    {"world_map_at_town", "text hard to read against its ground: box \"7\""},
+};
 
 bool is_known(const std::string& screen, const std::string& found) {
   for (const known_fault& k : known_faults)
@@ -442,6 +448,15 @@ void check_screen(suite_state& s, const screen& sc, int number, const window_siz
   std::vector<std::uint32_t> shown;
   EXPECT_EQ(s.device->read_back_buffer(0, 0, width, height, shown), platform::gpu::result::ok);
   interface_view.destroy();
+  // The same frame without its texts: the ground each text stands on.
+  std::vector<std::uint32_t> bare;
+  {
+    test::texts_hidden hidden;
+    render_view bare_view;
+    draw_screens(*s.device, bare_view, width, height, game_application::clear_color);
+    EXPECT_EQ(s.device->read_back_buffer(0, 0, width, height, bare), platform::gpu::result::ok);
+    bare_view.destroy();
+  }
   const std::filesystem::path gallery = std::filesystem::path(HOOFMARCH_BINARY_DIR) / "window_gallery" /
                                         (std::to_string(width) + "x" + std::to_string(height));
   // Without throwing: ctest may run this suite twice at once (its test and
@@ -457,6 +472,8 @@ void check_screen(suite_state& s, const screen& sc, int number, const window_siz
     EXPECT_EQ(log_meshes, 0) << sc.name << " draws the message log";
   std::vector<std::string> found = test::check_drawn_screen();
   for (std::string& f : check_drawn_scene(shown, width, height)) found.push_back(std::move(f));
+  for (std::string& f : test::check_drawn_pixels(test::drawn_items(), shown, bare, width, height, sc.has_text))
+    found.push_back(std::move(f));
   std::string listed;
   for (const std::string& f : found) {
     if (is_known(sc.name, f)) {
@@ -532,8 +549,12 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
     std::error_code ignored;
     const std::filesystem::path gallery = std::filesystem::path(HOOFMARCH_BINARY_DIR) / "window_gallery" /
                                           (std::to_string(size.width) + "x" + std::to_string(size.height));
-    for (const auto& entry : std::filesystem::directory_iterator(gallery, ignored))
-      if (!drawn.count(entry.path().filename().string())) std::filesystem::remove(entry.path(), ignored);
+    // The pictures of screens met in play (play_*.png) are the in-play
+    // check's.
+    for (const auto& entry : std::filesystem::directory_iterator(gallery, ignored)) {
+      const std::string name = entry.path().filename().string();
+      if (!drawn.count(name) && name.rfind("play_", 0) != 0) std::filesystem::remove(entry.path(), ignored);
+    }
   }
   // Every known fault still shows; one that does not has been mended.
   for (const known_fault& k : known_faults) {

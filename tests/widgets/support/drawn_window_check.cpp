@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <string_view>
+#include <utility>
+
+#include "render/view/interface_view.h"
+#include "widgets/support/application_frame.h"
 
 #include "engine/resource/mesh.h"
 #include "engine/text/font_details.h"
@@ -397,6 +401,9 @@ struct drawn_parts {
   std::vector<std::size_t> text_roots, control_roots;
   // The ground of each root laid over the screen, bottom to top.
   std::vector<box> grounds;
+  // Everything else drawn, and for each the first ground that lies over it.
+  std::vector<drawn_look> looks;
+  std::vector<std::size_t> look_roots;
 };
 
 // Whether `part` of what root `root` draws is hidden under a root laid over it.
@@ -428,6 +435,8 @@ std::vector<std::string> look_at_root(const widget& root, bool laid_over, bool& 
     drawn->controls.insert(drawn->controls.end(), w.controls.begin(), w.controls.end());
     drawn->text_roots.resize(drawn->texts.size(), covering);
     drawn->control_roots.resize(drawn->controls.size(), covering);
+    drawn->looks.insert(drawn->looks.end(), w.looks.begin(), w.looks.end());
+    drawn->look_roots.resize(drawn->looks.size(), covering);
     // Boxes laid over the screen hide the log where they stand; what the
     // bottom root's scroll areas show is the screen's own and hides it.
     if (!laid_over)
@@ -500,6 +509,228 @@ std::vector<std::string> check_drawn_screen() {
   // find, and is wrong as a whole.
   if (!draws) all.push_back(finding::draws_nothing);
   return all;
+}
+
+// --- the eyes on the drawn pixels -----------------------------------------------------------------
+
+std::vector<drawn_item> drawn_items() {
+  drawn_parts drawn;
+  for (std::size_t i = 0; i < g_ui_manager.roots.size(); ++i) {
+    bool draws = false;
+    (void)look_at_root(*g_ui_manager.roots[i], i > 0, draws, &drawn);
+  }
+  std::vector<drawn_item> items;
+  const auto add = [&](drawn_item::kind_t kind, std::string what, const box& b, std::uint32_t colour = 0) {
+    if (!b.empty()) items.push_back({kind, std::move(what), b.x0, b.y0, b.x1, b.y1, colour});
+  };
+
+  // Partly under a box laid over it, a text's box holds the box's pixels
+  // too: only what is seen whole is read. A control shown disabled is
+  // dimmed on purpose and not read either.
+  const auto under_a_box = [&](std::size_t root, const box& part) {
+    for (std::size_t j = root; j < drawn.grounds.size(); ++j)
+      if (cross(part, drawn.grounds[j])) return true;
+    return false;
+  };
+  for (std::size_t i = 0; i < drawn.texts.size(); ++i) {
+    const drawn_text& t = drawn.texts[i];
+    if (under_a_box(drawn.text_roots[i], t.glyphs) || (t.owner->state & widget_disabled)) continue;
+    add(is_control(*t.owner) ? drawn_item::control_label : drawn_item::text, describe(*t.owner), t.glyphs);
+  }
+  for (std::size_t i = 0; i < drawn.looks.size(); ++i) {
+    const drawn_look& l = drawn.looks[i];
+    if (covered(drawn, drawn.look_roots[i], l.area)) continue;
+    add(drawn_item::look, describe(*l.owner), l.area);
+  }
+  const bool log_under_boxes = !g_ui_manager.message_log_on_top;
+  for (const ui_manager::drawn_log_line& line : g_ui_manager.message_log_lines()) {
+    const box glyphs{line.x0, line.y0, line.x1, line.y1};
+    if (glyphs.empty() || (log_under_boxes && covered(drawn, 0, glyphs))) continue;
+    const std::string text(g_ui_manager.messages.log_line_text[static_cast<std::size_t>(line.slot)].view().substr(0, 32));
+    add(drawn_item::log_line, "message log line \"" + text + "\"" + describe(glyphs), glyphs,
+        g_ui_manager.messages.log_line_color[static_cast<std::size_t>(line.slot)]);
+  }
+  return items;
+}
+
+namespace {
+
+float relative_luminance(std::uint32_t c) {
+  const auto linear = [](std::uint32_t v) {
+    const double s = static_cast<double>(v & 0xFFu) / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return static_cast<float>(0.2126 * linear(c >> 16) + 0.7152 * linear(c >> 8) + 0.0722 * linear(c));
+}
+
+std::uint32_t mean_colour(const std::vector<std::uint32_t>& colours) {
+  if (colours.empty()) return 0;
+  std::uint64_t sum[3] = {0, 0, 0};
+  for (std::uint32_t c : colours)
+    for (int k = 0; k < 3; ++k) sum[k] += (c >> (8 * k)) & 0xFFu;
+  std::uint32_t out = 0xFF000000u;
+  for (int k = 0; k < 3; ++k) out |= static_cast<std::uint32_t>(sum[k] / colours.size()) << (8 * k);
+  return out;
+}
+
+// The pixels of the back buffer an item covers: its rectangle, kept inside.
+view_rectangle pixels_of(const drawn_item& item, std::uint32_t width, std::uint32_t height) {
+  return interface_area_pixels(item.x0, item.y0, item.x1 - item.x0, item.y1 - item.y0, width, height);
+}
+
+// What the letters of a text are drawn in, and the ground round them. The
+// ground is the text-free frame's middle colour by luminance over the
+// glyphs' box; the letters are the pixels that the text changed most (at
+// least a twentieth of the box's range of a channel), the twentieth of
+// them farthest in luminance from the ground: the strokes' cores, not their
+// antialiased edges, and not a shadow drawn on the ground's own side.
+struct text_colours {
+  std::uint32_t letters = 0, ground = 0;
+  bool seen = false;
+};
+
+text_colours colours_of(const drawn_item& item, const std::vector<std::uint32_t>& shown,
+                        const std::vector<std::uint32_t>& bare, std::uint32_t width, std::uint32_t height) {
+  text_colours out;
+  const view_rectangle r = pixels_of(item, width, height);
+  std::vector<std::pair<float, std::uint32_t>> ground;
+  std::vector<std::uint32_t> changed;
+  for (std::uint32_t y = r.y; y < std::min(r.y + r.height, height); ++y)
+    for (std::uint32_t x = r.x; x < std::min(r.x + r.width, width); ++x) {
+      const std::size_t i = std::size_t{y} * width + x;
+      ground.emplace_back(relative_luminance(bare[i]), bare[i]);
+      if (channel_distance(shown[i], bare[i]) >= 13) changed.push_back(shown[i]);
+    }
+  if (ground.empty()) return out;
+  std::nth_element(ground.begin(), ground.begin() + static_cast<std::ptrdiff_t>(ground.size() / 2), ground.end());
+  out.ground = ground[ground.size() / 2].second;
+  out.seen = !changed.empty();
+  if (!out.seen) {
+    out.letters = out.ground;
+    return out;
+  }
+  const float g = relative_luminance(out.ground);
+  // The letters stand on the side of the ground their own colour stands
+  // on (a white line's dark shadow is not its letters); a text of unknown
+  // colour, on the side most of the changed pixels stand on.
+  std::size_t lighter = 0;
+  for (std::uint32_t c : changed) lighter += relative_luminance(c) > g ? 1 : 0;
+  const bool light_letters =
+      item.colour != 0 ? relative_luminance(item.colour) > g : lighter * 2 >= changed.size();
+  std::vector<std::pair<float, std::uint32_t>> side;
+  for (std::uint32_t c : changed) {
+    const float l = relative_luminance(c);
+    if ((l > g) == light_letters) side.emplace_back(std::abs(l - g), c);
+  }
+  if (side.empty()) side.emplace_back(0.0f, changed.front());
+  std::sort(side.begin(), side.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::uint32_t> cores;
+  const std::size_t most = std::max<std::size_t>(1, side.size() / 20);
+  for (std::size_t i = 0; i < most; ++i) cores.push_back(side[i].second);
+  out.letters = mean_colour(cores);
+  return out;
+}
+
+std::string hex_colour(std::uint32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%06X", c & 0xFFFFFFu);
+  return text;
+}
+
+}  // namespace
+
+float contrast_ratio(std::uint32_t a, std::uint32_t b) {
+  const float la = relative_luminance(a), lb = relative_luminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+std::vector<std::string> check_drawn_pixels(const std::vector<drawn_item>& items,
+                                            const std::vector<std::uint32_t>& shown,
+                                            const std::vector<std::uint32_t>& bare, std::uint32_t width,
+                                            std::uint32_t height, bool has_text) {
+  std::vector<std::string> found;
+  const std::size_t pixels = std::size_t{width} * height;
+  if (shown.size() < pixels || bare.size() < pixels) return {"the frame was not read back"};
+  bool reads = false;
+  for (const drawn_item& item : items) {
+    if (item.kind == drawn_item::look) continue;
+    const text_colours c = colours_of(item, shown, bare, width, height);
+    if (item.kind != drawn_item::control_label && c.seen) reads = true;
+    const float ratio = contrast_ratio(c.letters, c.ground);
+    if (ratio < least_text_contrast) {
+      char at[48];
+      std::snprintf(at, sizeof at, " (%.2f:1, ", static_cast<double>(ratio));
+      found.push_back(std::string(finding::low_contrast) + ": " + item.what + at +
+                      (c.seen ? "letters " + hex_colour(c.letters) : std::string("no letters seen")) + " on " +
+                      hex_colour(c.ground) + ")");
+    }
+  }
+  if (has_text && !reads) found.push_back(finding::only_buttons);
+  // A look over at least a hundredth of the screen whose pixels are black
+  // for the most part: a picture's empty ground, a panel that hides what it
+  // holds.
+  const float least_area = 0.01f * 0.75f;
+  for (const drawn_item& item : items) {
+    if (item.kind != drawn_item::look || (item.x1 - item.x0) * (item.y1 - item.y0) < least_area) continue;
+    const view_rectangle r = pixels_of(item, width, height);
+    std::size_t black = 0, all = 0;
+    for (std::uint32_t y = r.y; y < std::min(r.y + r.height, height); ++y)
+      for (std::uint32_t x = r.x; x < std::min(r.x + r.width, width); ++x) {
+        const std::uint32_t c = bare[std::size_t{y} * width + x];
+        ++all;
+        black += std::max({c & 0xFFu, (c >> 8) & 0xFFu, (c >> 16) & 0xFFu}) <= 8u ? 1 : 0;
+      }
+    if (all > 0 && static_cast<float>(black) >= black_share * static_cast<float>(all)) {
+      char share[48];
+      std::snprintf(share, sizeof share, " (%.0f%% of it black)", 100.0 * static_cast<double>(black) / static_cast<double>(all));
+      found.push_back(std::string(finding::black_box) + ": " + item.what + share);
+    }
+  }
+  return found;
+}
+
+struct texts_hidden::kept {
+  widget* owner = nullptr;
+  int slot = 0;
+  mesh* log_mesh = nullptr;
+  material* log_material = nullptr;
+};
+
+namespace {
+
+template <typename Keep>
+void hide_texts_of(widget& w, Keep&& keep) {
+  for (int k = 0; k < widget_mesh_slots; ++k) {
+    const mesh* m = w.get_mesh(k);
+    auto& enabled = w.mesh_enabled[static_cast<std::size_t>(k)];
+    if (!m || !enabled || !is_text_mesh(*m)) continue;
+    enabled = 0;
+    keep(&w, k);
+  }
+  if (auto* c = dynamic_cast<container*>(&w))
+    for (auto& child : c->children) hide_texts_of(*child, keep);
+}
+
+}  // namespace
+
+texts_hidden::texts_hidden() : kept_(new std::vector<kept>) {
+  for (auto& root : g_ui_manager.roots)
+    hide_texts_of(*root, [&](widget* w, int slot) { kept_->push_back({w, slot, nullptr, nullptr}); });
+  message_log& log = g_ui_manager.messages;
+  for (std::size_t s = 0; s < log.log_text_meshes.size(); ++s)
+    for (mesh* m : {&log.log_text_meshes[s], &log.log_background_meshes[s]}) {
+      if (!m->mat) continue;
+      kept_->push_back({nullptr, 0, m, m->mat});
+      m->set_material(nullptr);
+    }
+}
+
+texts_hidden::~texts_hidden() {
+  for (const kept& k : *kept_) {
+    if (k.owner) k.owner->mesh_enabled[static_cast<std::size_t>(k.slot)] = 1;
+    if (k.log_mesh) k.log_mesh->set_material(k.log_material);
+  }
+  delete kept_;
 }
 
 }  // namespace hm::test

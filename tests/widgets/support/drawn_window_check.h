@@ -16,8 +16,15 @@
 //   the control;
 // - a line of the message log drawn over a text or a control, or under
 //   anything the screen draws after it (what a scroll area shows).
+// And, read off the drawn pixels (check_drawn_pixels):
+// - text whose contrast with the ground round its letters is below 3:1 (the
+//   relative-luminance ratio of the letters' colour to the ground's);
+// - a screen that shows only its buttons' labels where it has text to show;
+// - a picture, ground or control drawn black over most of its box (a figure
+//   on a black box, a list that is a black slab).
 // Each finding is one line that starts with what is wrong (the texts of the
 // rule, as below) and names the widget by its kind, place and text.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,6 +54,9 @@ inline constexpr const char* look_shapeless = "look without a shape";
 inline constexpr const char* log_over = "message log line over";
 inline constexpr const char* log_under = "message log line drawn under";
 inline constexpr const char* draws_nothing = "the screen draws nothing";
+inline constexpr const char* low_contrast = "text hard to read against its ground";
+inline constexpr const char* only_buttons = "the screen shows only its buttons";
+inline constexpr const char* black_box = "box drawn black";
 }  // namespace finding
 
 // The least height of a line of a text's letters that a player reads
@@ -62,6 +72,54 @@ inline constexpr float least_share_of_row = 0.6f;
 // content), and on the message log's lines. Hidden widgets and what a
 // scroll area cuts away are not drawn, so they are not looked at.
 std::vector<std::string> check_drawn_screen();
+
+// What a player sees drawn, for the eyes that read the pixels: each text
+// (a widget's or a line of the message log) not hidden under a box laid over
+// it, and each look (a control's, a label's ground, a picture, a panel).
+// Places in the interface's space (x 0..1, y 0..0.75 from the bottom).
+struct drawn_item {
+  enum kind_t { text, control_label, log_line, look };
+  kind_t kind = text;
+  std::string what;
+  float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+  // A text's own colour (0xAARRGGBB; 0 unknown, as for a widget's text,
+  // whose letters may carry colours of their own): whether its letters are
+  // lighter or darker than the ground they stand on.
+  std::uint32_t colour = 0;
+};
+std::vector<drawn_item> drawn_items();
+
+// The least contrast of a text with its ground a player reads without effort.
+inline constexpr float least_text_contrast = 3.0f;
+// A look is drawn black when this share of its pixels is black.
+inline constexpr float black_share = 0.5f;
+
+// The WCAG relative-luminance contrast ratio of two 0xAARRGGBB colours (1 to 21).
+float contrast_ratio(std::uint32_t a, std::uint32_t b);
+
+// The eyes on the drawn pixels: `shown` the frame as the player sees it,
+// `bare` the same frame drawn without any text (neither the widgets' nor the
+// log's), both `width` x `height`, rows from the top. `has_text`: the screen
+// has text to show beyond its buttons' labels.
+std::vector<std::string> check_drawn_pixels(const std::vector<drawn_item>& items,
+                                            const std::vector<std::uint32_t>& shown,
+                                            const std::vector<std::uint32_t>& bare, std::uint32_t width,
+                                            std::uint32_t height, bool has_text);
+
+// While it lives, no text of the interface is drawn (the widgets' text
+// meshes and the message log's lines): the frame drawn then is the ground
+// the texts stand on.
+class texts_hidden {
+ public:
+  texts_hidden();
+  ~texts_hidden();
+  texts_hidden(const texts_hidden&) = delete;
+  texts_hidden& operator=(const texts_hidden&) = delete;
+
+ private:
+  struct kept;
+  std::vector<kept>* kept_;
+};
 
 // The same for one root widget; a root that is not the bottom one is a box
 // laid over the screen and needs a background of its own.

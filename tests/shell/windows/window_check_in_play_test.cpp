@@ -1,0 +1,204 @@
+// The screens a player meets in play, drawn where the recorded play of
+// data/inputs/ leaves them: the game application on an offscreen OpenGL
+// window of 1920 x 1080 replays a recording (the game's frames stepped
+// without drawing, as fast as they go), and at the moment play shows the
+// screen it is drawn at 1280 x 800 and at 1920 x 1080 and looked at with the
+// window check's eyes (drawn_window_check.h), the ones on the drawn pixels
+// among them. Its pictures join the window gallery as play_<name>.png.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "../../widgets/support/drawn_window_check.h"
+#include "../support/shell_test_support.h"
+#include "engine/app/recorded_input.h"
+#include "engine/core/random.h"
+#include "engine/core/timer.h"
+#include "engine/settings/ruv_config.h"
+#include "platform/gpu/gl_system.h"
+#include "platform/png_file.h"
+#include "platform/window/window.h"
+#include "render/entity/render_view.h"
+#include "render/view/message_log.h"
+#include "script/ops/encounter.h"
+#include "shell/game_application.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/windows/screen_drawing.h"
+#include "widgets/windows/window_manager.h"
+
+namespace hm {
+namespace {
+
+// The sizes a player's window was tried at; the game's window is the larger.
+struct window_size {
+  std::uint32_t width;
+  std::uint32_t height;
+};
+constexpr window_size sizes[] = {{1280, 800}, {1920, 1080}};
+// The window the recordings were made in: their pointer moves are pixels of it.
+constexpr window_size recorded_in{1904, 1010};
+
+class WindowCheckInPlay : public testing::Test {
+ protected:
+  // Frames from the first to the new game's first menu, as a run without a
+  // person goes there.
+  static constexpr std::uint32_t frames_to_the_first_menu = 8 + 1 + 8;
+
+  static void SetUpTestSuite() {
+    home = new test::temp_home();
+    platform::set_clock_source(&clock);
+    app_timer(app_timer_reset);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (!platform::init_video()) return;
+    g_ruv_config.display_width = static_cast<std::int32_t>(sizes[1].width);
+    g_ruv_config.display_height = static_cast<std::int32_t>(sizes[1].height);
+    app = new game_application();
+    app->skip_main_menu = true;
+    app->sound_output = false;
+    app->set_window(platform::make_sdl_window());
+    if (app->attach_graphics(platform::gpu::make_gl_system()) < 0 || app->create_window() < 0 ||
+        app->initialise() < 0 || !app->device) {
+      delete app;
+      app = nullptr;
+      return;
+    }
+    for (std::uint32_t i = 0; i < frames_to_the_first_menu; ++i) step();
+  }
+  static void TearDownTestSuite() {
+    delete app;
+    app = nullptr;
+    platform::set_clock_source(nullptr);
+    delete home;
+    home = nullptr;
+  }
+  void SetUp() override {
+    if (!app) GTEST_SKIP() << "no OpenGL window on this machine";
+  }
+
+  // One frame of the game without drawing it: the pictures are drawn when
+  // they are due.
+  static void step() {
+    clock.now += 20'000;
+    app->frame_move();
+  }
+
+  // A new game at its first menu, as a run with seed 3 starts one.
+  static void new_game() {
+    app->leave_game();
+    // A fresh run's log is empty: the last play's lines are not its own.
+    clear_message_log(g_ui_manager.messages);
+    g_meta_mission = meta_mission_words{};
+    random_seed(3);
+    app->start_new_game();
+    for (int i = 0; i < 40 && g_window_manager.top_id() != window_id::game_menu; ++i) step();
+  }
+
+  // Plays the recording from a new game's first menu to its end, its pointer
+  // moves made for this window's size; watch runs after every frame.
+  static bool replay(const std::string& file, const std::function<void()>& watch) {
+    new_game();
+    if (g_window_manager.top_id() != window_id::game_menu) return false;
+    std::ifstream in(std::string(HOOFMARCH_DATA_DIR) + "/inputs/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<recorded_input_event> events;
+    std::vector<recorded_setting> settings;
+    recorded_input_error error;
+    if (!parse_recorded_input(text.str(), events, settings, error)) return false;
+    for (recorded_input_event& e : events) {
+      e.frame += app->frame_counter - frames_to_the_first_menu;
+      if (e.what == recorded_input_event::kind::move) {
+        e.dx = e.dx * static_cast<std::int32_t>(sizes[1].width) / static_cast<std::int32_t>(recorded_in.width);
+        e.dy = e.dy * static_cast<std::int32_t>(sizes[1].height) / static_cast<std::int32_t>(recorded_in.height);
+      }
+    }
+    app->replayed_pointer_x = app->replayed_pointer_y = 0;
+    app->fixed_frame_time = game_application::headless_frame_time;
+    app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
+    for (int i = 0; i < 20000 && !app->recorded()->finished(); ++i) {
+      step();
+      watch();
+    }
+    const bool finished = app->recorded()->finished();
+    app->use_recorded_input(nullptr);
+    app->fixed_frame_time = 0.0f;
+    return finished;
+  }
+
+  // The open screen drawn at both sizes as the game draws its frame, its
+  // picture into the gallery, and what the window check finds on it.
+  static void check_screen(const char* name) {
+    // What a screen's build asked of the device is made first, as the
+    // game's own frame does.
+    ASSERT_EQ(app->render(), 0);
+    for (const window_size& size : sizes) {
+      const std::uint32_t width = size.width, height = size.height;
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(width) + "x" + std::to_string(height));
+      render_view view;
+      const int log_meshes = draw_screens(*app->device, view, width, height, game_application::clear_color);
+      std::vector<std::uint32_t> shown, bare;
+      EXPECT_EQ(app->device->read_back_buffer(0, 0, width, height, shown), platform::gpu::result::ok);
+      view.destroy();
+      {
+        test::texts_hidden hidden;
+        render_view bare_view;
+        draw_screens(*app->device, bare_view, width, height, game_application::clear_color);
+        EXPECT_EQ(app->device->read_back_buffer(0, 0, width, height, bare), platform::gpu::result::ok);
+        bare_view.destroy();
+      }
+      const std::filesystem::path gallery = std::filesystem::path(HOOFMARCH_BINARY_DIR) / "window_gallery" /
+                                            (std::to_string(width) + "x" + std::to_string(height));
+      std::error_code ignored;
+      std::filesystem::create_directories(gallery, ignored);
+      platform::write_argb_png((gallery / ("play_" + std::string(name) + ".png")).string(), static_cast<int>(width),
+                               static_cast<int>(height), shown);
+      EXPECT_GT(log_meshes, 0) << name << " does not show the message log";
+      std::vector<std::string> found = test::check_drawn_screen();
+      for (std::string& f : test::check_drawn_pixels(test::drawn_items(), shown, bare, width, height, true))
+        found.push_back(std::move(f));
+      std::string listed;
+      for (const std::string& f : found) listed += "\n  " + f;
+      EXPECT_TRUE(listed.empty()) << name << " at " << width << "x" << height << ":" << listed;
+    }
+  }
+
+  static inline test::temp_home* home = nullptr;
+  static inline test::manual_clock clock;
+  static inline game_application* app = nullptr;
+};
+
+// The debrief after the battle against Lord Aldric's retinue, read for
+// twelve seconds as a player reads it before Done; and the debrief after the
+// walk through the village, two seconds after it opened (the recording
+// closes it at two and a half): each shows the lines the battle's or the
+// walk's end left, readable on its parchment.
+TEST_F(WindowCheckInPlay, TheDebriefAfterABattleAndAWalk) {
+  ASSERT_TRUE(replay("meeting_battle.txt", [] {}));
+  ASSERT_EQ(g_window_manager.top_id(), window_id::debrief);
+  for (int i = 0; i < 720; ++i) step();
+  ASSERT_EQ(g_window_manager.top_id(), window_id::debrief);
+  check_screen("debrief_after_the_battle");
+
+  int debrief_frames = 0;
+  bool drawn = false;
+  ASSERT_TRUE(replay("village_walk.txt", [&] {
+    if (g_window_manager.top_id() != window_id::debrief) return;
+    if (++debrief_frames == 100) {
+      check_screen("debrief_after_the_walk");
+      drawn = true;
+    }
+  }));
+  EXPECT_TRUE(drawn) << "the walk's debrief stood for " << debrief_frames << " frames";
+}
+
+}  // namespace
+}  // namespace hm
