@@ -23,6 +23,8 @@ inline constexpr std::uint32_t channel_flag_hide_item = 1u << 28;
 
 // Action flag: a whole-body action that clears the upper-body channel.
 inline constexpr std::uint32_t action_flag_clears_upper_body = 0x400;
+// Action flag: the first-person eye rides on the head bone while it plays.
+inline constexpr std::uint32_t action_flag_camera_on_head = 0x100000;
 
 // The skeleton instance of the agent's entity, null without one.
 skeleton_instance* agent_skeleton(const agent& a);

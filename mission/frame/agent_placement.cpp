@@ -1,7 +1,11 @@
 #include "mission/frame/agent_placement.h"
 
+#include "engine/core/timer.h"
+#include "mission/agent/agent_ragdoll.h"
 #include "mission/combat/combat_actors.h"
 #include "mission/frame/agent_movement.h"
+#include "mission/physics/physics_worlds.h"
+#include "mission/physics/scene_surroundings.h"
 #include "mission/records/agent.h"
 #include "mission/records/combat_random.h"
 #include "mission/records/mission.h"
@@ -28,6 +32,10 @@ bool place_on_ground(mission& m, agent& a, combat_random& random) {
   for (float& v : a.ai.personality) v = (random.unit() - 0.5f) * 2.0f;
   a.ai.movement_value = 5.0f;
   a.spawn_position = a.position();
+  // The entity follows the agent down (or up) to the ground now, not on its
+  // next frame.
+  scene_ragdoll_surroundings around(m.scene.get());
+  update_agent_ragdoll(physics_worlds, a, m, around, clock_increment_seconds(clock_mission));
   const troop* t = agent_troop_record(a);
   a.placed_flag = t != nullptr && (t->flags & troop_flag::skin_mask) == 1u ? 0 : 1;
   a.placed_value = 9;

@@ -15,6 +15,7 @@
 #include "mission/anim/agent_actions.h"
 #include "mission/combat/blows.h"
 #include "mission/control/weapon_choice.h"
+#include "mission/frame/agent_placement.h"
 #include "mission/records/combat_random.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
@@ -282,9 +283,11 @@ void mission_script_host::move_agent(int agent, const vec3& p) {
   if (hm::agent* a = mission_.get_live_agent(agent)) {
     mission_.scan_rows.note_change();
     a->position() = p;
-    // The scene placement follows from the body frame on the next frame;
-    // the ground under the agent is looked up again now.
-    a->last_ground_search_position = p;
+    // Set down on the ground there; the way-finding face under the agent is
+    // looked up again now.
+    mission_combat_random random(mission_.services());
+    place_on_ground(mission_, *a, random);
+    a->last_ground_search_position = a->position();
     mission_.services().update_ground_face(mission_, *a);
   }
 }

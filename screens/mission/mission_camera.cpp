@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "engine/collision/face.h"
+#include "mission/anim/agent_actions.h"
 #include "mission/control/wielding.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
 #include "mission/scene/scene_queries.h"
+#include "module/records/action_table.h"
 #include "screens/mission/screen_controls.h"
 #include "render/entity/camera.h"
 #include "render/scene/scene_world.h"
@@ -79,6 +81,14 @@ void place_first_person_camera(mission& m, mission_screen_state& st, const agent
   if (const agent* horse = m.get_live_agent(player.mount)) cam.yaw += t * horse->turn_rate;
   frame head = frame::identity();
   if (!m.services().agent_head_frame(m, player, head)) head.origin = player.position() + vec3(0.0f, 0.0f, 1.6f);
+  // An action that moves the head on its own (a fall, a look round) takes
+  // the eye along with the head bone, facing out of the face.
+  const action_record* body_action = agent_action(player, player.channels[0].action);
+  if (body_action != nullptr && (body_action->flags & action_flag_camera_on_head) != 0) {
+    cam.camera.rot = rotation{-head.rot.s, head.rot.f, -head.rot.u};
+    cam.camera.origin = head.origin + cam.camera.rot.f * 0.15f;
+    return;
+  }
   const vec3 offset = head.origin - cam.smoothed_head;
   const float d = offset.length();
   cam.smoothed_head = d > 100.0f ? head.origin : cam.smoothed_head + offset * std::min(1.0f, 200.0f * t * d);

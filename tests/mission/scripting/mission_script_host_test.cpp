@@ -113,6 +113,26 @@ TEST_F(MissionScriptHost, MovesAndTeamChangesReachTheScansRows) {
   m.scan_rows.close();
 }
 
+// A script that moves an agent sets him down on the ground at the new place:
+// the ground's height, his spawn position there and fresh AI values.
+TEST_F(MissionScriptHost, AMovedAgentIsSetDownOnTheGround) {
+  m.scene = std::make_unique<scene_world>(vec3(0, 0, 0), vec3(20, 20, 0), 3, 3, 0);
+  m.scene->add_body(std::make_unique<face>(
+      std::initializer_list<vec3>{vec3(0, 0, 2), vec3(10, 0, 2), vec3(10, 10, 2), vec3(0, 10, 2)}));
+  agent& a = *m.get_agent(2);
+  host.move_agent(2, vec3(4.0f, 6.0f, 9.0f));
+  EXPECT_EQ(a.position().x, 4.0f);
+  EXPECT_EQ(a.position().y, 6.0f);
+  EXPECT_EQ(a.position().z, 2.0f);
+  EXPECT_EQ(a.spawn_position.z, 2.0f);
+  EXPECT_EQ(a.ai.movement_value, 5.0f);
+  EXPECT_EQ(a.placed_value, 9);
+  for (const float v : a.ai.personality) {
+    EXPECT_GE(v, -1.0f);
+    EXPECT_LT(v, 1.0f);
+  }
+}
+
 TEST_F(MissionScriptHost, HealingRestoresTheMaximum) {
   agent& a = *m.get_agent(2);
   a.max_hit_points = 40.0f;

@@ -13,6 +13,8 @@
 #include "mission/control/wielding.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
+#include "mission/records/mission_services.h"
+#include "module/records/action_table.h"
 #include "screens/mission/screen_controls.h"
 #include "mission/support/combat_fixtures.h"
 #include "render/scene/scene_world.h"
@@ -241,6 +243,49 @@ TEST_F(MissionCamera, FirstPersonInTheSaddleTurnsWithTheHorse) {
   update_mission_camera(m, st, in, 0.5f, 0.75f, nullptr);
   g_first_person_view = 0;
   EXPECT_NEAR(st.cam.yaw, 0.65f, 1e-6f);
+}
+
+// While the body plays an action that carries the eye on the head bone
+// (flag 0x100000), the first-person camera is the head's frame turned half
+// round its upright (second) axis and lifted 0.15 along it; other actions
+// leave the smoothed head point and the player's yaw in charge.
+TEST_F(MissionCamera, FirstPersonRidesOnTheHeadBoneDuringAnActionThatMovesIt) {
+  struct tilted_head : mission_services {
+    bool agent_head_frame(mission&, const agent&, frame& out) override {
+      out = frame::identity();
+      // Leaning a quarter turn to the side: the head's up axis along +x.
+      out.rot = rotation{vec3(0.0f, 0.0f, -1.0f), vec3(1.0f, 0.0f, 0.0f), vec3(0.0f, 1.0f, 0.0f)};
+      out.origin = vec3(6.5f, 6.0f, 0.4f);
+      return true;
+    }
+  } head;
+  m.set_services(&head);
+  action_table actions;
+  actions.actions.resize(2);
+  actions.actions[1].flags = 0x100000u;
+  agent& player = *m.get_live_agent(m.player_agent);
+  player.actions = &actions;
+  player.channels[0].action = 1;
+  g_first_person_view = 1;
+  st.cam.yaw = pi * 0.5f;
+  place();
+  const frame cam = st.cam.camera;
+  player.channels[0].action = 0;
+  place();
+  const frame plain = st.cam.camera;
+  g_first_person_view = 0;
+  m.set_services(nullptr);
+
+  EXPECT_NEAR(cam.rot.s.z, 1.0f, 1e-6f);
+  EXPECT_NEAR(cam.rot.f.x, 1.0f, 1e-6f);
+  EXPECT_NEAR(cam.rot.u.y, -1.0f, 1e-6f);
+  EXPECT_NEAR(cam.origin.x, 6.65f, 1e-5f);
+  EXPECT_NEAR(cam.origin.y, 6.0f, 1e-5f);
+  EXPECT_NEAR(cam.origin.z, 0.4f, 1e-5f);
+  // Without the flag: the yaw's view, 0.15 up and 0.11 back from the head.
+  EXPECT_NEAR(plain.rot.f.z, 1.0f, 1e-5f);
+  EXPECT_NEAR(plain.origin.x, 6.5f + 0.11f, 1e-4f);
+  EXPECT_NEAR(plain.origin.z, 0.4f + 0.15f, 1e-4f);
 }
 
 TEST_F(MissionCamera, ScriptedTransitionBlendsTowardsTheTarget) {
