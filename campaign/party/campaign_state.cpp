@@ -11,22 +11,7 @@
 namespace hm {
 
 campaign_state::campaign_state(campaign_world& world_tables, campaign_map& world_map)
-    : world(world_tables), map(world_map) {}
-
-bool campaign_state::is_hero(int troop) const {
-  return is_valid_troop(troop) && (world.troop_flags(troop) & troop_flag::hero) != 0;
-}
-
-bool campaign_state::is_hero_wounded(int troop) const {
-  if (!is_hero(troop)) return false;
-  const float threshold = troop == player_troop ? g_module_settings.player_wounded_threshold
-                                                : g_module_settings.hero_wounded_threshold;
-  return world.troop_health(troop) < threshold;
-}
-
-member_seed_table* campaign_state::seeds_for(const party& p) {
-  return p.id == player_party ? &member_seeds : nullptr;
-}
+    : campaign_troops(world_tables), map(world_map) {}
 
 std::int32_t get_party_stack_seed_hash(std::int32_t party_id, int stack, int slot) {
   // Each input mixed in turn with a 32-bit finaliser, so that neighbouring
@@ -84,7 +69,7 @@ void campaign_state::remove_empty_party_stacks(std::int32_t id) {
     s.ready_to_upgrade = std::min(s.ready_to_upgrade, s.count);
   }
   for (int i = p->stack_count - 1; i >= 0; --i) {
-    if (p->stacks[i].count < 1) p->remove_stack(i, seeds_for(*p));
+    if (p->stacks[i].count < 1) p->remove_stack(i, seeds_for(p->id));
   }
   p->clamp_stack_counts(*this);
 }

@@ -47,22 +47,20 @@ struct player_encounter {
 // for a stored member seed in parties that keep none.
 std::int32_t get_party_stack_seed_hash(std::int32_t party_id, int stack, int slot);
 
-struct campaign_state {
+// The troop queries its parties read (campaign_troops) are the base: the
+// state hands itself to a party's operations as that view.
+struct campaign_state : campaign_troops {
   campaign_state(campaign_world& world_tables, campaign_map& world_map);
   campaign_state(const campaign_state&) = delete;
   campaign_state& operator=(const campaign_state&) = delete;
 
-  campaign_world& world;
   campaign_map& map;
   party_pool parties;
   map_event_pool events;
-  std::int32_t player_party = -1;
-  std::int32_t player_troop = 0;
   // The party on the other side of the party window (the temporary party).
   std::int32_t other_party = -1;
   // The party the party window hires from; -1 while module code set none.
   std::int32_t mercenary_source_party = -1;
-  member_seed_table member_seeds = {};
   // The seeds of the party the player's party meets, computed when the
   // encounter is set up.
   member_seed_table encounter_seeds = {};
@@ -78,14 +76,6 @@ struct campaign_state {
   // party gets.
   float strength_percent_lo = 0.0f;
   float strength_percent_hi = 100.0f;
-
-  // --- troops ------------------------------------------------------------------------
-  bool is_hero(int troop) const;
-  // A hero below its wounded threshold (the player's own, or the heroes').
-  bool is_hero_wounded(int troop) const;
-  bool is_valid_troop(int troop) const { return troop >= 0 && troop < world.troop_count(); }
-  // The seed table when the party is the player's, else null.
-  member_seed_table* seeds_for(const party& p);
 
   // --- parties by id ----------------------------------------------------------------
   party* find_party(std::int32_t id) { return parties.find_active(id); }

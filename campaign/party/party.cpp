@@ -4,7 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "campaign/party/campaign_state.h"
 #include "engine/core/random.h"
 #include "module/base/module_settings.h"
 #include "script/hooks/game_hooks.h"
@@ -155,7 +154,7 @@ std::int32_t party::count_troop(int troop, bool prisoners) const {
   return saturate_count(total);
 }
 
-std::int32_t party::count_stack_members_of_kind(const campaign_state& game, int stack, int kind_mask) const {
+std::int32_t party::count_stack_members_of_kind(const campaign_troops& game, int stack, int kind_mask) const {
   if (stack < 0 || stack >= stack_count) return 0;
   const troop_stack& s = stacks[stack];
   const bool hero = game.is_hero(s.troop);
@@ -170,13 +169,13 @@ std::int32_t party::count_stack_members_of_kind(const campaign_state& game, int 
   return saturate_count(std::max<std::int64_t>(n, 0));
 }
 
-std::int32_t party::count_members_of_kind(const campaign_state& game, int kind_mask) const {
+std::int32_t party::count_members_of_kind(const campaign_troops& game, int kind_mask) const {
   std::int64_t total = 0;
   for (int i = 0; i < stack_count; ++i) total += count_stack_members_of_kind(game, i, kind_mask);
   return saturate_count(total);
 }
 
-int party::find_stack_of_member(const campaign_state& game, int n, int kind_mask) const {
+int party::find_stack_of_member(const campaign_troops& game, int n, int kind_mask) const {
   if (n < 0) return -1;
   for (int i = 0; i < stack_count; ++i) {
     const std::int32_t in_stack = count_stack_members_of_kind(game, i, kind_mask);
@@ -188,7 +187,7 @@ int party::find_stack_of_member(const campaign_state& game, int n, int kind_mask
 
 // --- adding and removing ------------------------------------------------------------
 
-int party::find_stack_for_troop(const campaign_state& game, int troop, std::uint32_t stack_flags,
+int party::find_stack_for_troop(const campaign_troops& game, int troop, std::uint32_t stack_flags,
                                 bool check_limits) const {
   const bool prisoners = (stack_flags & stack_flag_prisoners) != 0;
   if ((flags & party_flag_limits) && check_limits) {
@@ -204,7 +203,7 @@ int party::find_stack_for_troop(const campaign_state& game, int troop, std::uint
   return stack_count < party_max_stacks ? stack_count : -1;
 }
 
-int party::add_troop_stack(const campaign_state& game, int troop, int count, std::uint32_t stack_flags, int wounded,
+int party::add_troop_stack(const campaign_troops& game, int troop, int count, std::uint32_t stack_flags, int wounded,
                            bool ignore_limits) {
   if (count == 0) return 0;
   if (count < 0 || !game.is_valid_troop(troop)) return -1;
@@ -285,7 +284,7 @@ void party::set_stack_count(int n) {
   stack_count = n;
 }
 
-bool party::clamp_stack_counts(const campaign_state& game) {
+bool party::clamp_stack_counts(const campaign_troops& game) {
   for (int i = 0; i < stack_count; ++i) {
     troop_stack& s = stacks[i];
     if (s.count < 1) s.count = 0;
@@ -298,7 +297,7 @@ void party::reset_stack_mission_counters() {
   for (int i = 0; i < stack_count; ++i) stacks[i].mission_counter = 0;
 }
 
-int party::add_troops(campaign_state& game, int troop, int n, std::uint32_t stack_flags) {
+int party::add_troops(campaign_troops& game, int troop, int n, std::uint32_t stack_flags) {
   if (n == 0) return 0;
   if (n < 0 || !game.is_valid_troop(troop)) return -1;
   const bool prisoners = (stack_flags & stack_flag_prisoners) != 0;
@@ -320,7 +319,7 @@ int party::add_troops(campaign_state& game, int troop, int n, std::uint32_t stac
       mark_changed();
       return -1;
     }
-    remove_stack(last_regular, game.seeds_for(*this));
+    remove_stack(last_regular, game.seeds_for(id));
   }
   reserve_stacks(stack_count + 1);
   int index = stack_count;
@@ -337,7 +336,7 @@ int party::add_troops(campaign_state& game, int troop, int n, std::uint32_t stac
 
 // --- limits, skills, experience -----------------------------------------------------------
 
-int party::get_companion_limit(const campaign_state& game) const {
+int party::get_companion_limit(const campaign_troops& game) const {
   g_script_state.trigger_result = 0;
   if (call_game_script(game_hook_code::game_get_party_companion_limit, id, 0)) {
     return static_cast<int>(g_script_state.trigger_result);
@@ -348,7 +347,7 @@ int party::get_companion_limit(const campaign_state& game) const {
          g_module_settings.base_companion_limit + game.world.troop_companion_bonus(leader);
 }
 
-int party::get_prisoner_limit(const campaign_state& game) const {
+int party::get_prisoner_limit(const campaign_troops& game) const {
   g_script_state.trigger_result = 0;
   if (call_game_script(game_hook_code::game_get_party_prisoner_limit, id, 0)) {
     return static_cast<int>(g_script_state.trigger_result);
@@ -357,7 +356,7 @@ int party::get_prisoner_limit(const campaign_state& game) const {
   return game.world.troop_effective_skill_level(stacks[0].troop, skill_prisoner_management) * g_module_settings.skill_prisoner_management_bonus;
 }
 
-int party::get_skill_level(const campaign_state& game, int skill) const {
+int party::get_skill_level(const campaign_troops& game, int skill) const {
   int leader_level = 0;
   if (stack_count > 0 && !game.is_hero_wounded(stacks[0].troop)) {
     leader_level = game.world.troop_effective_skill_level(stacks[0].troop, skill);
@@ -374,7 +373,7 @@ int party::get_skill_level(const campaign_state& game, int skill) const {
   return best;
 }
 
-void party::add_xp_to_stack(campaign_state& game, int stack, int experience) {
+void party::add_xp_to_stack(campaign_troops& game, int stack, int experience) {
   if (stack < 0 || stack >= stack_count) return;
   troop_stack& s = stacks[stack];
   if (game.is_hero(s.troop)) {
@@ -398,7 +397,7 @@ void party::add_xp_to_stack(campaign_state& game, int stack, int experience) {
   if (s.ready_to_upgrade >= s.count) s.experience_pool = 0.0f;
 }
 
-float party::get_visibility_factor(const campaign_state& game) const {
+float party::get_visibility_factor(const campaign_troops& game) const {
   if (map_event >= 0) return 1.0f;
   std::int64_t weight = 0;
   for (int i = 0; i < stack_count; ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "campaign/map/face_memo.h"
+#include "campaign/party/campaign_troops.h"
 #include "engine/core/math.h"
 #include "engine/core/ruv_string.h"
 #include "engine/core/saturate.h"
@@ -15,8 +16,6 @@
 #include "script/host/record_data.h"
 
 namespace hm {
-
-struct campaign_state;
 
 // Bit of the second flag word that marks the player's own party; set when a
 // new game reads parties.txt, and kept in save games with the flags.
@@ -42,10 +41,6 @@ inline constexpr int kind_able_only = 0x100;
 inline constexpr std::int32_t party_state_free = 0;
 inline constexpr std::int32_t party_state_active = 1;
 inline constexpr std::int32_t party_state_removed = 2;
-
-// The player's per-member seeds: one entry of 32 seeds for each of the first
-// 32 stacks of the player's party.
-using member_seed_table = std::int32_t[32][32];
 
 struct troop_stack {
   std::int32_t count = 0;
@@ -198,19 +193,19 @@ struct alignas(64) party {
   std::int32_t count_prisoner_stacks() const;
   // Troops of a troop in the stacks with that prisoner state.
   std::int32_t count_troop(int troop, bool prisoners) const;
-  std::int32_t count_stack_members_of_kind(const campaign_state& game, int stack, int kind_mask) const;
-  std::int32_t count_members_of_kind(const campaign_state& game, int kind_mask) const;
+  std::int32_t count_stack_members_of_kind(const campaign_troops& game, int stack, int kind_mask) const;
+  std::int32_t count_members_of_kind(const campaign_troops& game, int kind_mask) const;
   // The stack in which the n-th counted troop (from 0) stands, -1 past the end.
-  int find_stack_of_member(const campaign_state& game, int n, int kind_mask) const;
+  int find_stack_of_member(const campaign_troops& game, int n, int kind_mask) const;
   // The stack to take this troop with this prisoner bit: the last stack that
   // has both, else the stack count for a new stack; -1 when the party is full
   // (512 stacks, or no room under the limits when flag 0x100000 is set and
   // limits are checked).
-  int find_stack_for_troop(const campaign_state& game, int troop, std::uint32_t stack_flags, bool check_limits) const;
+  int find_stack_for_troop(const campaign_troops& game, int troop, std::uint32_t stack_flags, bool check_limits) const;
   // Adds troops to the troop's stack or a new one; a new member stack goes in
   // front of the prisoner stacks. The stack's final index, 0 for a count of 0,
   // -1 when the party is full.
-  int add_troop_stack(const campaign_state& game, int troop, int count, std::uint32_t stack_flags, int wounded,
+  int add_troop_stack(const campaign_troops& game, int troop, int count, std::uint32_t stack_flags, int wounded,
                       bool ignore_limits);
   // Moves a member stack forward past the prisoner stacks before it; returns
   // its final index.
@@ -223,21 +218,21 @@ struct alignas(64) party {
   // Grows or shrinks the stack vector to max(n, 32) entries.
   void reserve_stacks(int n);
   void set_stack_count(int n);
-  bool clamp_stack_counts(const campaign_state& game);
+  bool clamp_stack_counts(const campaign_troops& game);
   void reset_stack_mission_counters();
   // Adds troops keeping at most 32 member and 32 prisoner stacks; a hero may
   // take the place of the kind's last regular stack. The stack's index, -1
   // when nothing was added.
-  int add_troops(campaign_state& game, int troop, int n, std::uint32_t stack_flags);
+  int add_troops(campaign_troops& game, int troop, int n, std::uint32_t stack_flags);
 
   // --- limits, skills, experience -------------------------------------------------
-  int get_companion_limit(const campaign_state& game) const;
-  int get_prisoner_limit(const campaign_state& game) const;
-  int get_skill_level(const campaign_state& game, int skill) const;
-  void add_xp_to_stack(campaign_state& game, int stack, int experience);
+  int get_companion_limit(const campaign_troops& game) const;
+  int get_prisoner_limit(const campaign_troops& game) const;
+  int get_skill_level(const campaign_troops& game, int skill) const;
+  void add_xp_to_stack(campaign_troops& game, int stack, int experience);
   // 0.4 + 0.02 per troop (3 per hero stack or mounted troop), 0 to 1; 1 for a
   // side of a map event.
-  float get_visibility_factor(const campaign_state& game) const;
+  float get_visibility_factor(const campaign_troops& game) const;
 };
 
 // The experience a stack must pool before one troop of the level is ready to

@@ -74,7 +74,7 @@ int campaign_state::remove_troops_from_party(std::int32_t id, int troop, int n, 
   }
   if (stack < 0) return 0;
   n = std::min(n, static_cast<int>(p->stacks[stack].count));
-  p->remove_troops_from_stack(stack, n, seeds_for(*p), wounded_first);
+  p->remove_troops_from_stack(stack, n, seeds_for(p->id), wounded_first);
   return n;
 }
 
@@ -234,7 +234,7 @@ void campaign_state::give_party_xp_and_upgrade(std::int32_t id, float experience
     }
     troop_stack& source = p->stacks[i];
     if (all_ready) {
-      p->remove_stack(i, seeds_for(*p));
+      p->remove_stack(i, seeds_for(p->id));
       continue;
     }
     source.count -= ready;
@@ -311,7 +311,7 @@ void campaign_state::inflict_casualties(std::int32_t id, int n, std::int32_t rec
       const bool killed =
           random_unit_float() < 0.65f || (world.troop_flags(troop) & troop_flag::always_dies) != 0;
       if (killed) {
-        hit->remove_troops_from_stack(stack, 1, seeds_for(*hit), false);
+        hit->remove_troops_from_stack(stack, 1, seeds_for(hit->id), false);
       } else {
         troop_stack& s = hit->stacks[stack];
         s.wounded = std::min(s.wounded + 1, s.count);

@@ -31,7 +31,7 @@ troop_move_result campaign_state::move_party_troop(std::int32_t a, int n, std::i
   --from.count;
   from.ready_to_upgrade = std::min(from.ready_to_upgrade, std::max(from.count, 0));
   if (from.count < 1) {
-    source->remove_stack(n, seeds_for(*source));
+    source->remove_stack(n, seeds_for(source->id));
     result.source_removed = true;
   } else {
     source->mark_changed();

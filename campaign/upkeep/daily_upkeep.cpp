@@ -81,7 +81,7 @@ bool check_party_limits(campaign_state& st, const upkeep_voice& voice, ruv_strin
     const std::int32_t d = count_draws_below(s.count, c);
     if (d <= 0) continue;
     gone.push_back({s.troop, d, false, std::string(st.world.troop_name(s.troop).view())});
-    p->remove_troops_from_stack(i, d, st.seeds_for(*p), false);
+    p->remove_troops_from_stack(i, d, st.seeds_for(p->id), false);
   }
   if (gone.empty()) return false;
   p->mark_changed();

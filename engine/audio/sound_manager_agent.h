@@ -25,7 +25,7 @@ struct agent_sound_view {
   bool rides_horse = false;          // a human on a horse
   std::int32_t agent_id = 0;
   std::int32_t troop = 0;
-  std::uint32_t troop_flags = 0;     // low four bits: the troop's type
+  std::int32_t troop_type = 0;       // the low four bits of the troop's flags
   std::uint32_t seed = 0;            // the agent's seed word
   agent_voice_state* voice = nullptr;  // required by play_agent_voice
 };

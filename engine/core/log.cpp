@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/stream.h"
 #include "platform/fs.h"
 #include "platform/library_messages.h"
 #include "platform/window/message_box.h"
@@ -38,47 +37,88 @@ void format_message(char (&message)[kMessageBufferSize], const char* format, std
 
 }  // namespace
 
-text_file_writer& engine_log() {
+log_file::~log_file() { close(); }
+
+bool log_file::open(const std::string& path) {
+  close();
+  file_ = platform::open_file(path, "w");
+  return file_ != nullptr;
+}
+
+int log_file::close() {
+  if (!file_) return 1;
+  const bool flush_failed = flush();
+  const int close_result = std::fclose(file_);
+  file_ = nullptr;
+  if (flush_failed) return 1;
+  return close_result == 0 ? 0 : -1;
+}
+
+void log_file::write(std::string_view text) {
+  buffer_.append(text);
+  if (file_) flush();
+}
+
+void log_file::clear() {
+  buffer_.clear();
+  handed_ = 0;
+}
+
+std::string log_file::take_unwritten() {
+  std::string unwritten = buffer_.substr(std::min(handed_, buffer_.size()));
+  clear();
+  return unwritten;
+}
+
+bool log_file::flush() {
+  if (!file_ || handed_ >= buffer_.size()) return false;
+  const std::size_t pending = buffer_.size() - handed_;
+  const std::size_t written = std::fwrite(buffer_.data() + handed_, 1, pending, file_);
+  const bool failed = written < pending || std::fflush(file_) != 0;
+  if (failed) {
+    // A write that failed keeps its bytes (for a reader of contents()), but a
+    // later file is not handed them again.
+    handed_ = buffer_.size();
+  } else {
+    clear();
+  }
+  return failed;
+}
+
+log_file& engine_log() {
   // Never destroyed: code that runs during exit (static destructors, a fatal
   // error) may still write to it. An exit handler closes the file instead, after
   // which writes stay in memory.
-  static text_file_writer* log = [] {
-    auto* writer = new text_file_writer;
+  static log_file* log = [] {
+    auto* file = new log_file;
     std::atexit(close_engine_log_at_exit);
-    return writer;
+    return file;
   }();
   return *log;
 }
 
 bool open_engine_log(const std::string& path) {
-  text_file_writer& log = engine_log();
+  log_file& log = engine_log();
   log.close();
   // A new log each run. Lines written before it opened (the settings are read
   // first) were kept in memory and follow the first line; what an earlier file
   // already took is not written again.
-  const std::string_view all = log.contents();
-  const std::string early(all.substr(std::min<std::size_t>(log.flushed, all.size())));
-  log.clear();
-  if (log.open(path, "w") != 0) {
-    log.append_raw(early);
+  const std::string early = log.take_unwritten();
+  if (!log.open(path)) {
+    log.write(early);
     return false;
   }
-  // Every write goes to the file at once, so the log survives a crash.
-  log.set_auto_flush(1);
-  log.append_raw("Starting new log file.\n");
-  log.append_raw(early);
+  log.write("Starting new log file.\n" + early);
   // What the libraries reported before the log opened (the video system).
-  for (const std::string& line : platform::take_library_messages()) log.append_raw(line + "\n");
-  log.flush();
+  for (const std::string& line : platform::take_library_messages()) log.write(line + "\n");
   return true;
 }
 
 void log_line(const std::string& text) {
-  text_file_writer& log = engine_log();
-  log.append_raw(text);
+  log_file& log = engine_log();
+  log.write(text);
   // Whatever the caller built, the next line starts on a line of its own.
-  if (!text.empty() && text.back() != '\n') log.append_raw("\n");
-  log.flush();
+  if (!text.empty() && text.back() != '\n') log.write("\n");
 }
 
 int ruv_warning(const char* format, ...) {
@@ -100,13 +140,9 @@ void ruv_error(const char* format, ...) {
   va_end(args);
 
   // The log must hold the message before anything else can go wrong.
-  text_file_writer& log = engine_log();
-  log.write_cstr("ERROR:");
-  log.write_cstr(message);
   // A caught fatal error (a tool, a load that goes on) is followed by more
   // lines: each must start on its own.
-  log.append_raw("\n");
-  log.flush();
+  engine_log().write(std::string("ERROR: ") + message + " \n");
 
   if (t_fatal_throws) throw fatal_error(message);
 

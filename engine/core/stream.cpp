@@ -261,9 +261,9 @@ int text_file_writer::open(std::string_view path, const char* mode) { return ope
 
 bool text_file_writer::flush() {
   const bool failed_write = write_pending();
-  // What the file took is not kept in memory as well: the engine's log, open
-  // for a whole run, would otherwise hold every line of the run twice, and
-  // grow for as long as the run goes on. A write that failed keeps its bytes.
+  // What the file took is not kept in memory as well: a writer kept open for
+  // long would otherwise hold every line twice, and grow for as long as it is
+  // open. A write that failed keeps its bytes.
   if (file && !failed_write) {
     buffer.clear();
     buffer.set_read_position(0);

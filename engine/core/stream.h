@@ -408,7 +408,7 @@ class text_numbers {
   std::uint64_t slow_u64();
 };
 
-// The buffered text-file writer (the engine log is one). Value reads have no
+// The buffered text-file writer. Value reads have no
 // effect; read_stream and read_char still read. While a file is open, what a
 // flush hands to it leaves the memory: contents() holds only what no file
 // took yet (everything, while none is open).

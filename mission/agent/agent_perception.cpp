@@ -387,7 +387,7 @@ int find_horse_in_reach(const mission& m, const agent& self) {
   for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
     const agent& h = *m.get_agent(i);
     if (!h.is_horse() || h.rider != -1 || !h.is_alive() || h.presence != agent_presence_active) continue;
-    const item& saddle = h.equipment[agent_slot_horse];
+    const item& saddle = h.equipment[equipment_slot::horse];
     const item horse_item = saddle.kind >= 0 ? saddle : h.own_horse_item();
     if (horse_item.get_difficulty() > skill) continue;
     const vec3 offset = h.position() - self.position();

@@ -148,7 +148,7 @@ item get_wielded_item(const agent& a, int hand) {
 
 float get_equipment_weight(const agent& a) {
   float total = 0.0f;
-  for (int slot = 0; slot < agent_slot_horse; ++slot) {
+  for (int slot = 0; slot < equipment_slot::horse; ++slot) {
     const item& it = a.equipment[static_cast<std::size_t>(slot)];
     const item_kind* kind = it.get_kind();
     if (kind == nullptr) continue;

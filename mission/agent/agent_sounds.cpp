@@ -27,7 +27,7 @@ agent_sound_view sound_view(const agent& a, agent_voice_state* voice) {
   v.agent_id = a.index;
   v.troop = a.troop;
   const troop* t = g_game != nullptr ? g_game->find_troop(a.troop) : nullptr;
-  v.troop_flags = t != nullptr ? static_cast<std::uint32_t>(t->flags) : 0u;
+  v.troop_type = t != nullptr ? static_cast<std::int32_t>(t->flags & troop_flag::skin_mask) : 0;
   v.voice = voice;
   return v;
 }

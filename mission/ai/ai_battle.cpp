@@ -51,7 +51,7 @@ void equip_from_inventory(const troop& t, agent& a) {
     if ((type >= item_type::one_handed && type <= item_type::thrown) || type >= item_type::pistol) {
       if (weapon_slot < agent_weapon_slot_count) slot = weapon_slot++;
     } else if (type >= item_type::head_armor && type <= item_type::hand_armor) {
-      slot = agent_slot_head + (type - item_type::head_armor);
+      slot = equipment_slot::head + (type - item_type::head_armor);
       if (a.equipment[static_cast<std::size_t>(slot)].kind >= 0) slot = -1;
     }
     if (slot >= 0) a.equipment[static_cast<std::size_t>(slot)] = it;
@@ -61,7 +61,7 @@ void equip_from_inventory(const troop& t, agent& a) {
 // The horse the troop rides: its own horse slot, else the first horse of its
 // inventory; -1 none.
 int first_horse(const troop& t) {
-  const item& own = t.equipment[static_cast<std::size_t>(agent_slot_horse)];
+  const item& own = t.equipment[static_cast<std::size_t>(equipment_slot::horse)];
   if (own.get_kind() != nullptr && own.get_kind()->type() == item_type::horse) return own.kind;
   for (const item& it : t.inventory) {
     if (it.get_kind() != nullptr && it.get_kind()->type() == item_type::horse) return it.kind;
@@ -215,7 +215,7 @@ agent& headless_battle::place_agent(int team, int troop_id, const vec3& at, cons
     a.actions = &g_action_table;
     a.hit_points = a.max_hit_points = static_cast<float>(t->get_max_hit_points());
     for (int s = 0; s < agent_equipment_slot_count && s < troop_equipment_slots; ++s) {
-      if (s == agent_slot_horse) continue;
+      if (s == equipment_slot::horse) continue;
       a.equipment[static_cast<std::size_t>(s)] = t->equipment[static_cast<std::size_t>(s)];
     }
     equip_from_inventory(*t, a);

@@ -157,7 +157,7 @@ armor_values agent_armor_for_blow(const mission& m, const agent& a, const blow& 
     v.head = horse.kind >= 0 ? horse.get_body_armor() : 0;
     return v;
   }
-  for (int slot = agent_slot_head; slot <= agent_slot_hand; ++slot) {
+  for (int slot = equipment_slot::head; slot <= equipment_slot::hand; ++slot) {
     const item& it = a.equipment[static_cast<std::size_t>(slot)];
     if (it.kind < 0) continue;
     v.head += it.get_head_armor();

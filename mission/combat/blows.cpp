@@ -274,7 +274,7 @@ void receive_blow(mission& m, agent& a, combat_random& random) {
     } else if (ranged) {
       hooks.play_sound(m, a, a.index == m.player_agent ? "snd_player_hit_by_arrow" : "snd_arrow_hit_body", 0.1f);
     } else {
-      const bool wooden = (b.item_word & 0x20000u) != 0 || b.damage_type == 2;
+      const bool wooden = (b.item_word & blow_item_word_wooden) != 0 || b.damage_type == 2;
       std::string s = wooden ? "snd_wooden_hit_" : "snd_metal_hit_";
       s += b.absorbed < 14 ? "low_armor" : "high_armor";
       s += b.damage < 9.0f ? "_low_damage" : "_high_damage";
@@ -323,7 +323,7 @@ void receive_blow(mission& m, agent& a, combat_random& random) {
       const item_kind* kind = a.own_horse_item().get_kind();
       troop* player_troop = g_game ? g_game->find_troop(g_game->player_troop) : nullptr;
       if (kind != nullptr && (kind->flags & item_flag::unique) == 0 && player_troop != nullptr) {
-        item& slot = player_troop->equipment[static_cast<std::size_t>(agent_slot_horse)];
+        item& slot = player_troop->equipment[static_cast<std::size_t>(equipment_slot::horse)];
         if (slot.modifier() == item_modifier_lame) {
           if (random.unit() < 0.2f) {
             report_combat_line("ui_horse_fell_dead", 0xFFDD6655u);

@@ -237,7 +237,7 @@ void update_horse(mission& m, agent& a, float dt, float k) {
   float t = (bits & input_bit::ride_turn_right) != 0 ? -1.0f : ((bits & input_bit::ride_turn_left) != 0 ? 1.0f : 0.0f);
   if (rider != nullptr && is_lance_couched(*rider)) t *= 0.7f;
 
-  const item& saddle = a.equipment[agent_slot_horse];
+  const item& saddle = a.equipment[equipment_slot::horse];
   const item horse_item = saddle.kind >= 0 ? saddle : a.own_horse_item();
   const float maneuver = static_cast<float>(horse_item.get_horse_maneuver());
   const float w = std::max(a.forward_speed, 4.0f);

@@ -74,15 +74,10 @@ inline constexpr std::uint32_t agent_movement_on_ground = 0x1;
 inline constexpr std::uint32_t agent_movement_to_goal = 0x1;
 inline constexpr std::uint32_t agent_movement_follow = 0x2;
 
-// Equipment slots: four weapons, then head, body, foot and hand armour, the
-// horse and a tenth slot.
+// Equipment slots (named in equipment_slot): four weapons, then head, body,
+// foot and hand armour, the horse and a tenth slot.
 inline constexpr int agent_weapon_slot_count = 4;
 inline constexpr int agent_equipment_slot_count = 10;
-inline constexpr int agent_slot_head = 4;
-inline constexpr int agent_slot_body = 5;
-inline constexpr int agent_slot_foot = 6;
-inline constexpr int agent_slot_hand = 7;
-inline constexpr int agent_slot_horse = 8;
 
 // A weapon frame whose origin x is this is not valid yet.
 inline constexpr float weapon_frame_invalid_x = -2e7f;
@@ -237,6 +232,11 @@ struct blow {
 
 inline constexpr std::uint32_t blow_strong = 0x10;
 inline constexpr std::uint32_t blow_silent = 0x20;
+// Bit 17 of a blow's item_word (the word of the weapon item itself, copied
+// from the wielded item or the missile's launcher, not its kind's flags): a
+// melee hit plays the wooden hit sound. The kind's flag of the same value
+// (item_flag::wooden_attack) chooses the block sounds instead.
+inline constexpr std::uint32_t blow_item_word_wooden = 0x20000;
 
 // A blow with no attacker, no weapon and unit directions.
 inline void create_blow(blow& b) { b = blow{}; }

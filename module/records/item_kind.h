@@ -52,6 +52,20 @@ inline constexpr bool is_melee_weapon(int t) { return t == one_handed || t == tw
 inline constexpr bool is_ammunition(int t) { return t == arrows || t == bolts || t == bullets; }
 }  // namespace item_type
 
+// Where an item is worn: the slots of a troop's (and an agent's) equipment,
+// four weapons, then head, body, foot and hand armour, the horse and the
+// goods. The same numbers index the first slots of a troop's inventory.
+namespace equipment_slot {
+inline constexpr int weapon_0 = 0;
+inline constexpr int weapon_3 = 3;
+inline constexpr int head = 4;
+inline constexpr int body = 5;
+inline constexpr int foot = 6;
+inline constexpr int hand = 7;
+inline constexpr int horse = 8;
+inline constexpr int goods = 9;
+}  // namespace equipment_slot
+
 inline constexpr int max_item_mesh_variants = 16;
 // Modifiers 0 .. 42 exist; any other value stored in an item is no modifier.
 inline constexpr int item_modifier_limit = 43;

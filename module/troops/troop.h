@@ -27,18 +27,6 @@ inline constexpr int max_troop_level = 63;
 // The skill whose level adds hit points.
 inline constexpr int hit_point_skill = 36;
 
-// Equipment slots.
-namespace equipment_slot {
-inline constexpr int weapon_0 = 0;
-inline constexpr int weapon_3 = 3;
-inline constexpr int head = 4;
-inline constexpr int body = 5;
-inline constexpr int foot = 6;
-inline constexpr int hand = 7;
-inline constexpr int horse = 8;
-inline constexpr int goods = 9;
-}  // namespace equipment_slot
-
 // Experience needed for each level 0 .. 63.
 extern const std::array<std::int32_t, max_troop_level + 1> g_level_table;
 

@@ -105,7 +105,7 @@ int prop_type_of(const scene_prop_instance& p) {
 
 // The horse's own item: its saddle slot, else the item it was made from.
 item horse_item_of(const agent& h) {
-  const item& saddle = h.equipment[agent_slot_horse];
+  const item& saddle = h.equipment[equipment_slot::horse];
   return saddle.kind >= 0 ? saddle : h.own_horse_item();
 }
 

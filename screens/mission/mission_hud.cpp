@@ -139,7 +139,7 @@ void update_player_body_visibility(mission& m) {
   if (!a) return;
   const std::uint32_t mask = g_first_person_view ? reflection_pass_only : all_passes;
   if (a->body_entity) set_entity_show_word(*a->body_entity, mask);
-  for (int slot = agent_slot_head; slot <= agent_slot_hand; ++slot)
+  for (int slot = equipment_slot::head; slot <= equipment_slot::hand; ++slot)
     if (entity* e = a->item_entities[static_cast<std::size_t>(slot)]) set_entity_show_word(*e, mask);
   // An agent drawn without entities of its own wears its body, head and
   // armour as meshes on its skeleton: those too, or the first-person camera

@@ -268,7 +268,7 @@ bool party_window_model::upgrade_selected(int which) {
     }
   }
   const bool clears = n >= stack.count;
-  member_seed_table* seeds = game_.seeds_for(p);
+  member_seed_table* seeds = game_.seeds_for(p.id);
   bool changed = false;
   for (int k = 0; k < n && !move_disallowed_; ++k) {
     troop_stack& from = p.stacks[static_cast<std::size_t>(s)];

@@ -14,6 +14,7 @@
 #include "script/ops/ops_registration.h"
 #include "script/state/script_errors.h"
 #include "script/host/item_flags.h"
+#include "script/host/quest_flags.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/hooks/shared_routines.h"
@@ -21,8 +22,6 @@
 namespace hm {
 namespace {
 
-constexpr std::uint32_t quest_offerable = 0x2;   // flags bit 1
-constexpr std::uint32_t quest_running = 0x100;   // state word bit 8
 constexpr int quest_pick_draws = 1000;
 constexpr int party_pick_draws = 100000;
 // Item kinds drawn before a pick gives up (no kind of the types may be for
@@ -102,7 +101,7 @@ void partner_quest(operation_call& c) {
   const std::int32_t partner = g_conversation.partner_troop;
   std::int32_t found = -1;
   for (int q = module().quest_count() - 1; q >= 0 && found < 0; --q) {
-    if ((module().quest_status(q) & quest_running) && (module().quest_flags(q) & quest_offerable) &&
+    if ((module().quest_status(q) & quest_status_bit::started) && (module().quest_flags(q) & quest_flag::repeatable) &&
         module().quest_giver(q) == partner)
       found = q;
   }
@@ -116,8 +115,8 @@ void random_quest(operation_call& c) {
   std::int32_t picked = -1;
   for (int draw = 0; draw < quest_pick_draws && picked < 0; ++draw) {
     const std::int32_t q = first + random_below(end - first);
-    if (q >= 0 && q < quests && (module().quest_flags(q) & quest_offerable) &&
-        !(module().quest_status(q) & quest_running))
+    if (q >= 0 && q < quests && (module().quest_flags(q) & quest_flag::repeatable) &&
+        !(module().quest_status(q) & quest_status_bit::started))
       picked = q;
   }
   c.store(picked);

@@ -15,6 +15,7 @@
 #include "script/ops/ops_registration.h"
 #include "script/state/script_errors.h"
 #include "script/host/party_flags.h"
+#include "script/host/quest_flags.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/hooks/shared_routines.h"
@@ -22,12 +23,6 @@
 namespace hm {
 namespace {
 
-constexpr std::uint32_t quest_repeatable = 0x2;
-constexpr std::uint32_t quest_started = 0x100;
-constexpr std::uint32_t quest_completed = 0x200;
-constexpr std::uint32_t quest_succeeded = 0x400;
-constexpr std::uint32_t quest_failed = 0x800;
-constexpr std::uint32_t quest_concluded = 0x1000;
 constexpr std::uint32_t quest_taken_colour = 0xFFD0F0C8u;
 constexpr std::uint32_t quest_good_colour = 0xFF90FF28u;
 constexpr std::uint32_t quest_bad_colour = 0xFFD02028u;
@@ -200,10 +195,11 @@ void start_quest(operation_call& c) {
   const int giver = c.value[1] > 0 && validate_troop_id(c.value[1]) ? low32(c.value[1]) : g_conversation.partner_troop;
   const int quest = low32(c.value[0]);
   module().set_quest_giver(quest, giver);
-  if (!(module().quest_flags(quest) & quest_repeatable) && (module().quest_status(quest) & quest_started)) return;
+  if (!(module().quest_flags(quest) & quest_flag::repeatable) && (module().quest_status(quest) & quest_status_bit::started))
+    return;
   host().ui->add_message_line(quest_message("ui_new_quest_taken", quest).view(), quest_taken_colour);
   host().engine->play_engine_sound(sound_slot::quest_taken);
-  module().set_quest_status(quest, quest_started);
+  module().set_quest_status(quest, quest_status_bit::started);
 }
 
 void tell_quest(int quest, const char* key, std::uint32_t colour, int sound) {
@@ -215,12 +211,12 @@ void complete_quest(operation_call& c) {
   if (!validate_quest_id(c.value[0])) return;
   const int quest = low32(c.value[0]);
   const std::uint32_t status = module().quest_status(quest);
-  const bool repeatable = (module().quest_flags(quest) & quest_repeatable) != 0;
-  if (!repeatable && ((status & quest_completed) || !(status & quest_started))) return;
+  const bool repeatable = (module().quest_flags(quest) & quest_flag::repeatable) != 0;
+  if (!repeatable && ((status & quest_status_bit::completed) || !(status & quest_status_bit::started))) return;
   // A failed quest stays as it is.
-  if (status & quest_failed) return;
+  if (status & quest_status_bit::failed) return;
   tell_quest(quest, "ui_quest_completed_value", quest_taken_colour, sound_slot::quest_completed);
-  module().set_quest_status(quest, repeatable ? 0u : status | quest_completed);
+  module().set_quest_status(quest, repeatable ? 0u : status | quest_status_bit::completed);
 }
 
 template <std::uint32_t added>
@@ -228,9 +224,9 @@ void end_quest(operation_call& c) {
   if (!validate_quest_id(c.value[0])) return;
   const int quest = low32(c.value[0]);
   module().set_quest_status(quest, module().quest_status(quest) | added);
-  if (added & quest_succeeded)
+  if (added & quest_status_bit::succeeded)
     tell_quest(quest, "ui_quest_succeeded_value", quest_good_colour, sound_slot::quest_succeeded);
-  else if (added & quest_failed)
+  else if (added & quest_status_bit::failed)
     tell_quest(quest, "ui_quest_failed_value", quest_bad_colour, sound_slot::quest_failed);
   else
     tell_quest(quest, "ui_quest_concluded_value", quest_bad_colour, sound_slot::quest_concluded);
@@ -314,11 +310,11 @@ void register_world_operations() {
   register_operation(opcode::set_faction_colour, set_faction_colour);
   register_operation(opcode::start_quest, start_quest);
   register_operation(opcode::complete_quest, complete_quest);
-  register_operation(opcode::succeed_quest, end_quest<quest_succeeded | quest_concluded>);
-  register_operation(opcode::fail_quest, end_quest<quest_failed | quest_concluded>);
+  register_operation(opcode::succeed_quest, end_quest<quest_status_bit::succeeded | quest_status_bit::concluded>);
+  register_operation(opcode::fail_quest, end_quest<quest_status_bit::failed | quest_status_bit::concluded>);
   register_operation(opcode::cancel_quest, cancel_quest);
   register_operation(opcode::set_quest_status_value, set_quest_status_value);
-  register_operation(opcode::conclude_quest, end_quest<quest_concluded>);
+  register_operation(opcode::conclude_quest, end_quest<quest_status_bit::concluded>);
   register_operation(opcode::update_quest_texts, update_quest_texts);
   register_operation(opcode::set_quest_giver_text, set_quest_giver_text);
   register_operation(opcode::meet_party, meet_party);

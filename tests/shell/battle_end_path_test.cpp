@@ -11,6 +11,7 @@
 #include "module/loading/game.h"
 #include "shell/support/battle_road.h"
 #include "screens/menus/briefing_windows.h"
+#include "script/host/quest_flags.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
 
@@ -66,7 +67,6 @@ class BattleEnd : public test::battle_road {
 // Aldric's task against the looters (quest 1) is done by the victory only,
 // and the result menu says so.
 TEST_F(BattleEnd, TheDebriefSaysWhoHoldsTheField) {
-  constexpr std::uint32_t quest_completed = 0x200;
   const auto told = [] {
     for (const ruv_string& line : g_ui_manager.messages.log_history)
       if (std::string(line.view()) == "Lord Aldric's task is done: the road is free of Looter Band.") return true;
@@ -74,11 +74,11 @@ TEST_F(BattleEnd, TheDebriefSaysWhoHoldsTheField) {
   };
   fight_to_the_debrief(true, "Nobody of your side still stands: ", "the field is yours");
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_EQ(g_game->quests[1].status & quest_completed, 0u);
+  EXPECT_EQ(g_game->quests[1].status & quest_status_bit::completed, 0u);
   EXPECT_FALSE(told());
   fight_to_the_debrief(false, "The enemy has nobody left standing: the field is yours. ", "Nobody of your side");
   ASSERT_FALSE(HasFatalFailure());
-  EXPECT_NE(g_game->quests[1].status & quest_completed, 0u);
+  EXPECT_NE(g_game->quests[1].status & quest_status_bit::completed, 0u);
   EXPECT_TRUE(told());
 }
 

@@ -249,7 +249,7 @@ TEST_F(BattlePath, MenStartWithWhatTheyCarryAndTheTeamsCounted) {
     if (a == nullptr || a->is_horse()) continue;
     // At spawn every slot's full weight (no shot spent, no shield broken).
     float carried = 0.0f;
-    for (int slot = 0; slot < agent_slot_horse; ++slot)
+    for (int slot = 0; slot < equipment_slot::horse; ++slot)
       if (const item_kind* k = a->equipment[static_cast<std::size_t>(slot)].get_kind()) carried += k->weight;
     EXPECT_NEAR(a->equipment_weight, carried, 1e-3f) << "agent " << i;
     if (carried > 0.0f) ++armed;
@@ -257,7 +257,7 @@ TEST_F(BattlePath, MenStartWithWhatTheyCarryAndTheTeamsCounted) {
   EXPECT_GT(armed, 0);
   // Dropping everything lightens the man at his next frame.
   agent& player = *m.get_live_agent(m.player_agent);
-  for (int slot = 0; slot < agent_slot_horse; ++slot) player.equipment[static_cast<std::size_t>(slot)] = item{};
+  for (int slot = 0; slot < equipment_slot::horse; ++slot) player.equipment[static_cast<std::size_t>(slot)] = item{};
   frame();
   EXPECT_EQ(player.equipment_weight, 0.0f);
 
@@ -286,7 +286,7 @@ TEST_F(BattlePath, CrossbowmenComeSpannedShootAndSpanAgain) {
     if (a == nullptr || a->is_horse() || a->troop != crossbowman) continue;
     men.push_back(i);
     bool spanned = false;
-    for (int slot = 0; slot < agent_slot_horse; ++slot) {
+    for (int slot = 0; slot < equipment_slot::horse; ++slot) {
       const item& it = a->equipment[static_cast<std::size_t>(slot)];
       const item_kind* k = it.get_kind();
       if (k != nullptr && k->type() == item_type::crossbow) spanned = it.get_remaining_ammo() > 0;
@@ -340,7 +340,7 @@ TEST_F(BattlePath, AManBroughtInFiresTheTemplatesSpawnTriggers) {
   EXPECT_EQ(g_script_state.registers[40], 1);
   const agent& newcomer = *m.get_live_agent(added);
   float carried = 0.0f;
-  for (int slot = 0; slot < agent_slot_horse; ++slot)
+  for (int slot = 0; slot < equipment_slot::horse; ++slot)
     if (const item_kind* k = newcomer.equipment[static_cast<std::size_t>(slot)].get_kind()) carried += k->weight;
   EXPECT_NEAR(newcomer.equipment_weight, carried, 1e-3f);
 }

@@ -16,6 +16,9 @@
 namespace hm {
 
 ui_manager g_ui_manager;
+// Bound before any code runs (a constant address), so a widget made or
+// destroyed by another file's static object still finds the manager.
+constinit widget_layer& g_widget_layer = g_ui_manager;
 
 namespace {
 
@@ -173,21 +176,6 @@ void ui_manager::release_meshes() {
   overlay_mesh.reset();
   overlay_box_mesh.reset();
   for (auto& c : overlay_corners) c.reset();
-}
-
-material* ui_manager::ui_material(const char* name) const {
-  resource_manager& r = resources ? *resources : g_resource_manager;
-  return r.get_material(ruv_string(name));
-}
-
-const mesh* ui_manager::resource_mesh(const char* name) const {
-  resource_manager& r = resources ? *resources : g_resource_manager;
-  return r.find_mesh(ruv_string(name));
-}
-
-std::unique_ptr<mesh> ui_manager::resource_mesh_copy(const char* name) const {
-  const mesh* m = resource_mesh(name);
-  return m ? m->create_copy() : nullptr;
 }
 
 // --- pending messages -----------------------------------------------------------------------------

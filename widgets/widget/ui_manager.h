@@ -19,14 +19,12 @@
 #include "render/entity/render_view.h"
 #include "render/view/message_log.h"
 #include "widgets/widget/widget.h"
+#include "widgets/widget/widget_layer.h"
 
 namespace hm {
 
-class font_details;
-class material;
 class mesh_render_view;
 class render_view;
-class resource_manager;
 struct input_state;
 
 // One buffered mouse record, in the order the device reported them.
@@ -104,7 +102,9 @@ struct message_fade {
 };
 message_fade message_log_fade(float age);
 
-class ui_manager {
+// The widget layer's own state (the capture, the close request, the font and
+// the resources) is its base, which the widgets read.
+class ui_manager : public widget_layer {
  public:
   ui_manager();
   ~ui_manager();
@@ -181,13 +181,6 @@ class ui_manager {
   // The large centred message; an empty text hides it.
   void set_message_text(const ruv_string& t, std::uint32_t text_colour = 0xFFFFFFFFu);
 
-  // The material of that name from the resource manager (its "default" for a
-  // missing one).
-  material* ui_material(const char* name) const;
-  // The resource mesh of that name, or null; a copy of it, or null.
-  const mesh* resource_mesh(const char* name) const;
-  std::unique_ptr<mesh> resource_mesh_copy(const char* name) const;
-
   // --- messages waiting for a screen that shows the message log ---
   // Moves every waiting message into the log, oldest first.
   void flush_pending_messages();
@@ -195,7 +188,6 @@ class ui_manager {
 
   // --- roots and the mouse ---
   std::vector<std::unique_ptr<widget>> roots;
-  widget* capturing_widget = nullptr;
   ui_vec2 mouse_position;
   ui_vec2 edge_push;
   ui_vec2 accumulated_edge_push;
@@ -208,7 +200,6 @@ class ui_manager {
   std::uint32_t screen_width = 1024;
   std::uint32_t screen_height = 768;
   std::uint8_t redraw = 0;
-  std::uint8_t close_top_root = 0;
   // Whether the top window shows the mouse cursor.
   std::uint8_t cursor_visible = 1;
   std::uint8_t cleared_state = 0;
@@ -299,11 +290,6 @@ class ui_manager {
   render_view top_view;
   // The views of the roots laid over the bottom one, one a root above it.
   std::vector<std::unique_ptr<render_view>> layer_views;
-
-  // The font text is laid out with when a widget has none, and the resource
-  // manager materials come from (null: the global one).
-  const font_details* default_font = nullptr;
-  resource_manager* resources = nullptr;
   // The window layer's per-frame overlay step, run after the roots update.
   std::function<void(float)> overlay_step;
 };

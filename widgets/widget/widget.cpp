@@ -6,7 +6,7 @@
 #include "engine/core/timer.h"
 #include "engine/resource/mesh.h"
 #include "render/view/text_mesh.h"
-#include "widgets/widget/ui_manager.h"
+#include "widgets/widget/widget_layer.h"
 
 namespace hm {
 
@@ -39,7 +39,7 @@ widget::widget() {
 
 widget::~widget() {
   // A widget that goes away while it holds the mouse lets it go first.
-  if (g_ui_manager.capturing_widget == this) g_ui_manager.capturing_widget = nullptr;
+  if (g_widget_layer.capturing_widget == this) g_widget_layer.capturing_widget = nullptr;
 }
 
 bool widget::contains(const ui_vec2& p) const {
@@ -238,7 +238,7 @@ void widget::apply_value_steps() {
     else if (step_flags & step_down)
       --value;
     value = std::clamp(value, value_min, std::max(value_min, value_max));
-    if (step_flags & (step_up | step_down)) g_ui_manager.close_top_root = 1;
+    if (step_flags & (step_up | step_down)) g_widget_layer.close_top_root = 1;
   }
   events_this_frame = 0;
 }
@@ -360,7 +360,7 @@ mesh& widget::text_mesh() {
   if (!get_mesh(k)) {
     auto m = std::make_unique<mesh>();
     m->material_name = "ui_font";
-    m->set_material(g_ui_manager.ui_material("ui_font"));
+    m->set_material(g_widget_layer.ui_material("ui_font"));
     set_mesh(k, std::move(m));
   }
   return *get_mesh(k);
@@ -373,7 +373,7 @@ void widget::rebuild_text_mesh(ui_vec2& out_extent) {
   if (text_mesh_marked) m.billboard_mode = m.flip_winding = 1;
   m.clear_geometry();
   out_extent = {};
-  const font_details* f = font ? font : g_ui_manager.default_font;
+  const font_details* f = font ? font : g_widget_layer.default_font;
   if (!f) return;
   vec3 extent;
   build_text_mesh(*f, extent, text.view(), vec3(text_position.x, text_position.y, 0.0f), 0xFFFFFFFFu,

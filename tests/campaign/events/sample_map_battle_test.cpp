@@ -15,6 +15,7 @@
 #include "engine/core/timer.h"
 #include "module/loading/game.h"
 #include "module/loading/new_game.h"
+#include "script/host/quest_flags.h"
 #include "script/program/interpreter_state.h"
 #include "tests/mission/support/sample_game.h"
 
@@ -22,8 +23,6 @@ namespace hm {
 namespace {
 
 // Quest status bits: taken, done.
-constexpr std::uint32_t quest_started = 0x100;
-constexpr std::uint32_t quest_completed = 0x200;
 // The sample's "Clear the Looters", the task against the Looter Band.
 constexpr std::size_t clear_the_looters = 1;
 
@@ -104,7 +103,7 @@ TEST(SampleMapBattle, ASideWithNobodyFitEndsTheBattleAndOnlyABeatenBandLeavesThe
       ASSERT_EQ(st.add_troops_to_party(b.band, swordsman, k.captives, true), k.captives);
     }
     // The task as the sample's start script gives it: taken, not yet done.
-    g_game->quests[clear_the_looters].status = quest_started;
+    g_game->quests[clear_the_looters].status = quest_status_bit::started;
     const std::uint32_t errors = g_interpreter.errors_reported;
     b.first_round();
     // One round is enough: the beaten side has nobody fit whatever the
@@ -126,7 +125,7 @@ TEST(SampleMapBattle, ASideWithNobodyFitEndsTheBattleAndOnlyABeatenBandLeavesThe
     // The band beaten by the patrol does Lord Aldric's task, whether the
     // band was gone before the sample's script saw it (killed) or is taken
     // off by it (wounded); the patrol beaten leaves the task open.
-    EXPECT_EQ((g_game->quests[clear_the_looters].status & quest_completed) != 0, k.band_beaten);
+    EXPECT_EQ((g_game->quests[clear_the_looters].status & quest_status_bit::completed) != 0, k.band_beaten);
     EXPECT_EQ(b.times_told_task_done(), k.band_beaten ? 1 : 0);
   }
 }
@@ -139,7 +138,7 @@ TEST(SampleMapBattle, ATaskTheBandsBeatingDidAlreadyIsNotDoneAgain) {
     // The player's own battle against the band beat it first, though not
     // off the map.
     std::uint32_t& status = g_game->quests[clear_the_looters].status;
-    status = quest_started | quest_completed;
+    status = quest_status_bit::started | quest_status_bit::completed;
     const std::uint32_t done = status;
     st.create_battle_event(0.0f, 0.0f, b.patrol, b.band);
     b.cut_down(b.band, killed);

@@ -449,18 +449,18 @@ TEST_F(AgentSounds, VoiceReplacesThePreviousOneAtTheAgentsPitch) {
     const char* what;
     bool horse;
     int player;
-    std::uint32_t troop_flags;
+    int troop_type;
     bool flat;
   };
   const natural_case cases[] = {
       {"the player's agent", false, 0, 0, true},
-      {"troop type 1", false, 9, 0x21, false},
+      {"troop type 1", false, 9, 1, false},
       {"a horse", true, 9, 0, false},
   };
   for (const natural_case& c : cases) {
     SCOPED_TRACE(c.what);
     agent.is_horse = c.horse;
-    agent.troop_flags = c.troop_flags;
+    agent.troop_type = c.troop_type;
     mission.player_agent_id = c.player;
     const int ch = play_agent_voice(agent, mission, voice_sound);
     ASSERT_GE(ch, 0);

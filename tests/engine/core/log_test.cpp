@@ -7,7 +7,6 @@
 #include <fstream>
 #include <string>
 
-#include "engine/core/stream.h"
 #include "platform/window/message_box.h"
 
 namespace hm {
@@ -73,7 +72,7 @@ TEST_F(log_files, the_log_starts_new_and_keeps_each_line_at_once) {
   log_line("Loading Module...\n");
   // Flushed already: the log survives a crash.
   EXPECT_EQ(read_file(log_path_), "Starting new log file.\nLoading Module...\n");
-  engine_log().write_cstr("WARNING:").write_int(3);
+  engine_log().write("WARNING: 3 ");
   EXPECT_EQ(read_file(log_path_), "Starting new log file.\nLoading Module...\nWARNING: 3 ");
   // A line given without its end gets one: the next line is not glued to it.
   log_line("Agent 3 has no skeleton");

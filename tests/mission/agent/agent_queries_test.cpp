@@ -178,8 +178,8 @@ TEST_F(AgentQueries, WeightAndAmmunitionCarried) {
   a.equipment[1] = item{arrows, 15};  // 15 left
   a.equipment[2] = item{arrows, 30};  // empty
   a.equipment[3] = item{shield, 0};   // broken: weighs nothing
-  a.equipment[agent_slot_body] = item{sword, 0};
-  a.equipment[agent_slot_horse] = item{sword, 0};  // not carried by the rider
+  a.equipment[equipment_slot::body] = item{sword, 0};
+  a.equipment[equipment_slot::horse] = item{sword, 0};  // not carried by the rider
   EXPECT_FLOAT_EQ(get_equipment_weight(a), 3.0f + 1.5f + 0.0f + 0.0f + 1.5f);
   EXPECT_EQ(get_ammunition(a), 45);
   a.equipment[3] = item{shield, 50};

@@ -172,7 +172,7 @@ fight_end fight(std::uint32_t seed) {
       a.body_frame.rot.s = vec3(-1.0f, 0.0f, 0.0f);
     }
     a.equipment[0] = item{sword_kind, 0};
-    a.equipment[agent_slot_body] = item{mail_kind, 0};
+    a.equipment[equipment_slot::body] = item{mail_kind, 0};
     a.wielded_slots = {0, -1};
     // Scripted input: the AI does not drive these two.
     a.controller = agent_controller_player;
