@@ -68,20 +68,12 @@ std::unique_ptr<mesh> item_mesh(const item& it) {
   return m->create_copy();
 }
 
-face_state face_of_seed(const skin& s, int skin_index, std::int32_t seed) {
-  face_state low;
-  low.skin = skin_index;
-  low.beard = -1;
-  face_state high = low;
-  high.hair = std::max(0, static_cast<int>(s.hair_meshes.size()) - 1);
-  high.beard = static_cast<int>(s.beards.size()) - 1;
-  high.face_texture = std::max(0, static_cast<int>(s.face_textures.size()) - 1);
-  high.age = 1.0f;
-  high.hair_color = 1.0f;
-  for (float& w : high.morph_weights) w = 1.0f;
+face_state face_of_seed(const skin& s, int skin_index, std::int32_t seed, const face_code& low,
+                        const face_code& high) {
   std::vector<std::vector<std::int32_t>> hair_lists;
   for (const skin_face_texture& t : s.face_textures) hair_lists.push_back(t.hair_textures);
-  return randomize_face_keys(static_cast<std::uint32_t>(seed), low, high, hair_lists, s.constraints);
+  return randomize_face_keys(static_cast<std::uint32_t>(seed), decode_face_code(low, s, skin_index),
+                             decode_face_code(high, s, skin_index), hair_lists, s.constraints);
 }
 
 // The colour the skin's own body parts are tinted with: the face texture's.
@@ -119,7 +111,8 @@ void dress_agent(skeleton_instance& skel, agent& a, const troop& t, const skin& 
   // his troop when he has none.
   const bool coded_face = t.is_hero() && ((t.flags & troop_flag::keep_face) != 0 || a.face_seed < 0);
   const face_state face = coded_face ? decode_face_code(t.face_code_1, s, skin_index)
-                                     : face_of_seed(s, skin_index, a.face_seed < 0 ? a.troop : a.face_seed);
+                                     : face_of_seed(s, skin_index, a.face_seed < 0 ? a.troop : a.face_seed,
+                                                    t.face_code_1, t.face_code_2);
   build_agent_meshes(skel, a, s, build_skin_face(s, face, true, true), skin_color_of(s, face),
                      g_scene_view.pixel_shaders);
   // The weapons go where they are carried once the entity stands (the

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "module/media/skin.h"
+
 namespace hm {
 
 class mesh;
@@ -13,7 +15,6 @@ class skeleton_instance;
 struct agent;
 struct face_state;
 struct item;
-struct skin;
 struct troop;
 
 // A mesh with bone weights deforms with the whole skeleton; any other hangs
@@ -23,8 +24,10 @@ int put_on_skeleton(skeleton_instance& skel, std::unique_ptr<mesh> m, const char
 // The item's mesh for its modifier; null for an item whose mesh no resource
 // file has (a log line says which).
 std::unique_ptr<mesh> item_mesh(const item& it);
-// The face drawn from a seed within the skin's ranges.
-face_state face_of_seed(const skin& s, int skin_index, std::int32_t seed);
+// The face drawn from a seed between a troop's two face codes: each field
+// between the first code's value and the second's.
+face_state face_of_seed(const skin& s, int skin_index, std::int32_t seed, const face_code& low,
+                        const face_code& high);
 // The colour the skin's own body parts are tinted with: the face texture's.
 std::uint32_t skin_color_of(const skin& s, const face_state& face);
 

@@ -59,7 +59,8 @@ void dress_troop(skeleton_instance& skel, const troop& t, int troop_index, const
   equip_from_troop(a, t);
   const bool coded_face = t.is_hero();
   const face_state face =
-      coded_face ? decode_face_code(t.face_code_1, s, skin_index) : face_of_seed(s, skin_index, troop_index);
+      coded_face ? decode_face_code(t.face_code_1, s, skin_index)
+                 : face_of_seed(s, skin_index, troop_index, t.face_code_1, t.face_code_2);
   build_agent_meshes(skel, a, s, build_skin_face(s, face, true, true), skin_color_of(s, face));
   std::array<item, figure_weapon_slots> weapons{};
   std::copy_n(a.equipment.begin(), figure_weapon_slots, weapons.begin());

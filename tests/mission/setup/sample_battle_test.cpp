@@ -43,6 +43,7 @@
 #include "module/loading/module_script_host.h"
 #include "module/loading/module_start.h"
 #include "module/loading/new_game.h"
+#include "module/media/skin.h"
 #include "module/records/item_kind.h"
 #include "module/records/mission_template.h"
 #include "module/troops/troop.h"
@@ -713,6 +714,41 @@ TEST(SampleBattle, TheScenesLightIsMadeForTheDeviceThatDrawsIt) {
   EXPECT_NEAR(lit[1].r, std::sqrt(lit[0].r), 1e-5f);
   EXPECT_NEAR(lit[1].g, std::sqrt(lit[0].g), 1e-5f);
   EXPECT_NEAR(lit[1].b, std::sqrt(lit[0].b), 1e-5f);
+}
+
+// A troop's drawn face lies between its two face codes, field by field: with
+// both codes alike every seed gives that face's hair, beard, face texture,
+// age and hair colour; with the second code aged to the top, the drawn age
+// lies between the two.
+TEST(SampleBattle, ADrawnFaceLiesBetweenTheTroopsTwoFaceCodes) {
+  the_sample();
+  ASSERT_FALSE(g_skins.skins.empty());
+  const skin& s = g_skins.skins[0];
+  face_state young;
+  young.hair = s.hair_meshes.empty() ? -1 : static_cast<int>(s.hair_meshes.size()) - 1;
+  young.beard = -1;
+  young.face_texture = 0;
+  young.age = 10.0f / 63.0f;
+  young.hair_color = 20.0f / 63.0f;
+  const face_code low = encode_face_code(young, s);
+  face_state old = young;
+  old.age = 1.0f;
+  const face_code high = encode_face_code(old, s);
+  bool aged = false;
+  for (const std::int32_t seed : {1, 7, 40, 311, 5000}) {
+    const face_state f = face_of_seed(s, 0, seed, low, low);
+    EXPECT_EQ(f.hair, young.hair) << seed;
+    EXPECT_EQ(f.beard, -1) << seed;
+    EXPECT_EQ(f.face_texture, 0) << seed;
+    EXPECT_NEAR(f.age, 10.0f / 63.0f, 1e-6f) << seed;
+    EXPECT_NEAR(f.hair_color, 20.0f / 63.0f, 1e-6f) << seed;
+    const face_state g = face_of_seed(s, 0, seed, low, high);
+    EXPECT_GE(g.age, 10.0f / 63.0f - 1e-6f) << seed;
+    EXPECT_LE(g.age, 1.0f + 1e-6f) << seed;
+    EXPECT_EQ(g.beard, -1) << seed;
+    aged = aged || g.age > 10.0f / 63.0f + 1e-3f;
+  }
+  EXPECT_TRUE(aged);
 }
 
 // The lines a scene's set-up puts on the screen's message log.
