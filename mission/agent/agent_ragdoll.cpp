@@ -93,6 +93,11 @@ frame living_agent_frame(const vec3& facing, const vec3& position, const vec3& o
 bool update_agent_ragdoll(physics_world_list& list, agent& a, mission& m, ragdoll_surroundings& around,
                           float clock_step) {
   if (!a.agent_entity) return true;
+  // A man or horse up and about throws a detailed shadow of his own; a rider
+  // (his horse's shadow carries him) and a body on its way out throw none.
+  const bool shadowless =
+      a.mount >= 0 || a.presence == agent_presence_lying || a.presence == agent_presence_fading;
+  a.agent_entity->set_render_flags(shadowless ? 0u : 2u);
   if (a.ragdoll_body.ragdoll == 0 || !a.agent_entity->animated_skeleton) {
     if (a.body_frozen) return true;
     const vec3 normal = a.ground_face ? a.ground_face->normal : vec3(0.0f, 0.0f, 1.0f);

@@ -482,10 +482,12 @@ void receive_blow(mission& m, agent& a, combat_random& random) {
         }
       }
       if (cls >= 0 && cls < static_cast<int>(t->proficiencies.size())) {
-        float& proficiency = t->proficiencies[static_cast<std::size_t>(cls)];
-        // A saved proficiency may hold any real.
+        const float& proficiency = t->proficiencies[static_cast<std::size_t>(cls)];
+        // A saved proficiency may hold any real. The gain goes through the
+        // troop's own rule: less the more he knows, past his weapon master's
+        // limit less still, and never beyond 1000.
         const int before = truncate_to_int32(proficiency);
-        proficiency += gain * 0.02f;
+        t->add_proficiency_points(cls, gain * 0.02f);
         const int after = truncate_to_int32(proficiency);
         if (attacker->troop == 0 && after > before) {
           const std::string name = weapon_proficiency_name(cls);

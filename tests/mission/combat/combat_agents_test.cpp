@@ -236,6 +236,41 @@ TEST_F(CombatAgents, AHerosShareOfAFallGoesThroughTheTroopsExperience) {
   g_game.reset();
 }
 
+// A hero's weapon training from a blow goes through the troop's own rule:
+// the gain (damage 20 x (victim level 1 + 10) x 0.05 x 0.02 = 0.22) counts
+// twice at first and less the more he knows: from 100, past the limit 60 of
+// weapon master 0 and the threshold 50, f = 70/170 / 60 x 20 x 0.65.
+TEST_F(CombatAgents, AHerosWeaponTrainingFollowsTheTroopsGainRule) {
+  g_game = std::make_unique<game>();
+  g_game->troops.resize(2);  // a hero and a level-1 victim
+  g_game->troops[0].flags = troop_flag::hero;
+  g_game->troops[1].level = 1;
+  struct training {
+    float before;
+    float after;
+  };
+  const float f_at_100 = 70.0f / 170.0f / 60.0f * 20.0f * 0.65f;
+  for (const training t : {training{0.0f, 0.44f}, training{100.0f, 100.0f + 2.0f * f_at_100 * 0.22f}}) {
+    SCOPED_TRACE(t.before);
+    mission local;
+    local.set_team_relation(0, 1, team_relation_enemy);
+    agent& victim = spawn_standing_agent(local, agent_kind_human, 0, vec3());
+    agent& hero = spawn_standing_agent(local, agent_kind_human, 1, vec3(0, 1, 0));
+    victim.troop = 1;
+    victim.hit_points = 100.0f;
+    hero.troop = 0;
+    float& polearms = g_game->troops[0].proficiencies[2];
+    polearms = t.before;
+    blow b = hit(hero.index, 20.0f);
+    b.item_kind = pike_kind;
+    scripted_combat_random random({draw_for_unit(0.99f)});
+    queue_armored_blow(victim, b);
+    receive_blow(local, victim, random);
+    EXPECT_NEAR(polearms, t.after, 1e-4f);
+  }
+  g_game.reset();
+}
+
 TEST_F(CombatAgents, HorseBelowOneHitPointDiesAndItsRiderFalls) {
   agent& horse = spawn(agent_kind_horse, 0, vec3());
   agent& rider = spawn(agent_kind_human, 0, vec3());

@@ -664,6 +664,35 @@ TEST(agent_pose, a_living_agent_stands_on_its_facing_and_a_fallen_one_leans_into
   expect_vec(f.rot.f, facing);
 }
 
+// Placing a body also says whether it throws a detailed shadow of its own:
+// a man or a horse up and about does (render mode 2), a rider and a body
+// lying or fading out do not (0).
+TEST(agent_ragdoll, only_agents_up_and_about_on_their_own_feet_throw_a_detailed_shadow) {
+  physics_world_list list;
+  mission m;
+  scene_ragdoll_surroundings around(nullptr);
+  struct shadow_case {
+    int mount;
+    std::int32_t presence;
+    std::uint32_t render_mode;
+  };
+  const shadow_case cases[] = {{-1, agent_presence_active, 2u},
+                               {3, agent_presence_active, 0u},
+                               {-1, agent_presence_lying, 0u},
+                               {-1, agent_presence_fading, 0u}};
+  for (const shadow_case& c : cases) {
+    agent a;
+    a.state = agent_state_alive;
+    skeleton_entity body;
+    body.render_flags = 0x11u;
+    a.agent_entity = &body;
+    a.mount = c.mount;
+    a.presence = c.presence;
+    update_agent_ragdoll(list, a, m, around, 0.1f);
+    EXPECT_EQ(body.render_flags, 0x10u | c.render_mode) << c.mount << " " << c.presence;
+  }
+}
+
 TEST(scene_ragdoll_surroundings, the_scene_faces_and_capsules_near_the_body_are_its_ground) {
   scene_world scene(vec3(0, 0, 0), vec3(60, 60, 0), 3, 3, 0);
   scene.add_body(quad(0, 0, 20, 20, 0.0f));
