@@ -1200,6 +1200,73 @@ TEST_F(RecordedOutcome, ABattleOfTwoOutlawBandsOffersOnlyToLeaveThemBe) {
   EXPECT_NE(stays_out, 0u);
 }
 
+// The arrows back and Reset as a player meets them (face_choices.txt): from
+// the troop's own face, the hair one step back, (h + H) mod (H + 1), the
+// face back, (f + F - 1) mod F, the beard back, (b + B) mod (B + 1); Reset
+// puts every key at the middle (0.5, then the skin's constraints) and keeps
+// age, hair colour and the choices. Done puts that face on the player.
+TEST_F(RecordedOutcome, TheFaceGeneratorsArrowsBackAndResetReachThePlayersFace) {
+  std::uint64_t own = 0;
+  const auto keep_own_face = [&own] {
+    own = g_game->troops[static_cast<std::size_t>(g_game->player_troop)].face_code_1[0];
+  };
+  ASSERT_TRUE(replay("face_choices.txt", {}, keep_own_face));
+  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
+  const std::int32_t player = g_game->player_troop;
+
+  ASSERT_FALSE(g_skins.skins.empty());
+  const skin& sk = g_skins.skins[0];
+  const std::uint64_t hairs = sk.hair_meshes.size(), beards = sk.beards.size(), faces = sk.face_textures.size();
+  ASSERT_GE(hairs, 1u);
+  ASSERT_GE(beards, 1u) << "the beard's arrows show only on a skin with beards";
+  ASSERT_GE(faces, 1u);
+  // The choices as the generator holds them: hair and beard one up, 0 none.
+  const std::uint64_t hair0 = (own & 63u) < hairs + 1 ? own & 63u : 0;
+  const std::uint64_t beard0 = ((own >> 6) & 63u) < beards + 1 ? (own >> 6) & 63u : 0;
+  const std::uint64_t face0 = ((own >> 12) & 63u) < faces ? (own >> 12) & 63u : 0;
+
+  const std::array<std::uint64_t, 4> now = g_game->troops[static_cast<std::size_t>(player)].face_code_1;
+  const std::uint64_t w = now[0];
+  EXPECT_EQ(w & 63u, (hair0 + hairs) % (hairs + 1)) << "hair";
+  EXPECT_EQ((w >> 6) & 63u, (beard0 + beards) % (beards + 1)) << "beard";
+  EXPECT_EQ((w >> 12) & 63u, (face0 + faces - 1) % faces) << "face texture";
+  EXPECT_EQ((w >> 24) & 63u, (own >> 24) & 63u) << "hair colour kept";
+  EXPECT_EQ((w >> 30) & 63u, (own >> 30) & 63u) << "age kept";
+  // Every key at the middle, then the skin's constraints; 0.5 x 7 = 3.5 packs
+  // to 3 (a half rounds down).
+  float keys[face_morph_slots];
+  std::fill(std::begin(keys), std::end(keys), 0.5f);
+  sk.apply_face_key_constraints(-1, keys);
+  for (std::size_t i = 0; i < sk.face_keys.size() && i < 21; ++i) {
+    const float v = keys[i] * 7.0f;
+    const auto expected = static_cast<std::uint64_t>(std::floor(v)) + (v - std::floor(v) > 0.5f ? 1u : 0u);
+    EXPECT_EQ((now[1] >> (3 * i)) & 7u, expected) << "key " << i;
+  }
+}
+
+// The party window opened with P on the map (its control mode): the second
+// man of the party chosen and Talk clicked opens the talk with that man of
+// the player's party, standing in its scene, and the talk comes back to the
+// party window.
+TEST_F(RecordedOutcome, TalkInThePartyWindowSpeaksWithTheChosenMan) {
+  std::int32_t chosen = -1;
+  std::string seen;  // the windows on top, in turn, for a failure's message
+  const auto watch = [&chosen, &seen] {
+    const std::string top = std::to_string(g_window_manager.top_id()) + " ";
+    if (seen.size() < top.size() || seen.compare(seen.size() - top.size(), top.size(), top) != 0) seen += top;
+    if (g_window_manager.top_id() != window_id::party || chosen >= 0) return;
+    const party* p = app->campaign()->state.find_party(app->campaign()->state.player_party);
+    if (p && p->stack_count > 1) chosen = p->stacks[1].troop;
+  };
+  ASSERT_TRUE(replay("party_talk.txt", watch));
+  ASSERT_GE(chosen, 0) << "the party window never opened; windows on top: " << seen;
+  ASSERT_EQ(g_window_manager.top_id(), window_id::conversation);
+  EXPECT_EQ(g_window_manager.top()->return_window, window_id::party);
+  ASSERT_NE(app->hosts(), nullptr);
+  EXPECT_EQ(app->hosts()->words.conversation_troop, chosen);
+  EXPECT_EQ(app->hosts()->conversation_entries[1].troop, chosen) << "the man stands in the talk's scene";
+}
+
 // Lord Aldric's regard: with the pointer on his picture in his talk, the box
 // beside it shows the bar, its pointer at his faction's regard for the
 // player's (the commoners' 0.1, 10: x = (10 + 100) x 0.00105 + 0.02), and
@@ -1368,70 +1435,6 @@ TEST_F(RecordedOutcome, ARiderAtTheFieldsEdgeLeavesWithoutGettingOff) {
   EXPECT_TRUE(asked);
   EXPECT_TRUE(asked_mounted);
   EXPECT_TRUE(ended);
-}
-
-// The arrows back and Reset as a player meets them (face_choices.txt): from
-// the troop's own face, the hair one step back, (h + H) mod (H + 1), the
-// face back, (f + F - 1) mod F, the beard back, (b + B) mod (B + 1); Reset
-// puts every key at the middle (0.5, then the skin's constraints) and keeps
-// age, hair colour and the choices. Done puts that face on the player.
-TEST_F(RecordedOutcome, TheFaceGeneratorsArrowsBackAndResetReachThePlayersFace) {
-  std::uint64_t own = 0;
-  const auto keep_own_face = [&own] {
-    own = g_game->troops[static_cast<std::size_t>(g_game->player_troop)].face_code_1[0];
-  };
-  ASSERT_TRUE(replay("face_choices.txt", {}, keep_own_face));
-  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
-  const std::int32_t player = g_game->player_troop;
-
-  ASSERT_FALSE(g_skins.skins.empty());
-  const skin& sk = g_skins.skins[0];
-  const std::uint64_t hairs = sk.hair_meshes.size(), beards = sk.beards.size(), faces = sk.face_textures.size();
-  ASSERT_GE(hairs, 1u);
-  ASSERT_GE(beards, 1u) << "the beard's arrows show only on a skin with beards";
-  ASSERT_GE(faces, 1u);
-  // The choices as the generator holds them: hair and beard one up, 0 none.
-  const std::uint64_t hair0 = (own & 63u) < hairs + 1 ? own & 63u : 0;
-  const std::uint64_t beard0 = ((own >> 6) & 63u) < beards + 1 ? (own >> 6) & 63u : 0;
-  const std::uint64_t face0 = ((own >> 12) & 63u) < faces ? (own >> 12) & 63u : 0;
-
-  const std::array<std::uint64_t, 4> now = g_game->troops[static_cast<std::size_t>(player)].face_code_1;
-  const std::uint64_t w = now[0];
-  EXPECT_EQ(w & 63u, (hair0 + hairs) % (hairs + 1)) << "hair";
-  EXPECT_EQ((w >> 6) & 63u, (beard0 + beards) % (beards + 1)) << "beard";
-  EXPECT_EQ((w >> 12) & 63u, (face0 + faces - 1) % faces) << "face texture";
-  EXPECT_EQ((w >> 24) & 63u, (own >> 24) & 63u) << "hair colour kept";
-  EXPECT_EQ((w >> 30) & 63u, (own >> 30) & 63u) << "age kept";
-  // Every key at the middle, then the skin's constraints; 0.5 x 7 = 3.5 packs
-  // to 3 (a half rounds down).
-  float keys[face_morph_slots];
-  std::fill(std::begin(keys), std::end(keys), 0.5f);
-  sk.apply_face_key_constraints(-1, keys);
-  for (std::size_t i = 0; i < sk.face_keys.size() && i < 21; ++i) {
-    const float v = keys[i] * 7.0f;
-    const auto expected = static_cast<std::uint64_t>(std::floor(v)) + (v - std::floor(v) > 0.5f ? 1u : 0u);
-    EXPECT_EQ((now[1] >> (3 * i)) & 7u, expected) << "key " << i;
-  }
-}
-
-// The party window opened with P on the map (its control mode): the second
-// man of the party chosen and Talk clicked opens the talk with that man of
-// the player's party, standing in its scene, and the talk comes back to the
-// party window.
-TEST_F(RecordedOutcome, TalkInThePartyWindowSpeaksWithTheChosenMan) {
-  std::int32_t chosen = -1;
-  const auto watch = [&chosen] {
-    if (g_window_manager.top_id() != window_id::party || chosen >= 0) return;
-    const party* p = app->campaign()->state.find_party(app->campaign()->state.player_party);
-    if (p && p->stack_count > 1) chosen = p->stacks[1].troop;
-  };
-  ASSERT_TRUE(replay("party_talk.txt", watch));
-  ASSERT_GE(chosen, 0) << "the party window never opened";
-  ASSERT_EQ(g_window_manager.top_id(), window_id::conversation);
-  EXPECT_EQ(g_window_manager.top()->return_window, window_id::party);
-  ASSERT_NE(app->hosts(), nullptr);
-  EXPECT_EQ(app->hosts()->words.conversation_troop, chosen);
-  EXPECT_EQ(app->hosts()->conversation_entries[1].troop, chosen) << "the man stands in the talk's scene";
 }
 
 }  // namespace
