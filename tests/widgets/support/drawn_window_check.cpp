@@ -264,6 +264,22 @@ class walker {
     }
   }
 
+  // A button's label stands in the middle of the look drawn for it: one at
+  // the look's top or bottom edge reads as belonging to what lies beyond.
+  void labels() {
+    for (const drawn_text& t : texts) {
+      if (t.owner->get_type() != widget_type::text_button && t.owner->get_type() != widget_type::medium_button)
+        continue;
+      for (const drawn_look& l : looks) {
+        if (l.owner != t.owner || !l.control || l.area.h() <= no_size) continue;
+        const float off = std::abs(0.5f * (t.glyphs.y0 + t.glyphs.y1) - 0.5f * (l.area.y0 + l.area.y1));
+        if (off > 0.2f * l.area.h())
+          findings.push_back(std::string(finding::label_off_middle) + ": " + describe(*t.owner));
+        break;
+      }
+    }
+  }
+
   void overlaps() {
     for (std::size_t i = 0; i < texts.size(); ++i)
       for (std::size_t j = i + 1; j < texts.size(); ++j) {
@@ -420,6 +436,7 @@ std::vector<std::string> look_at_root(const widget& root, bool laid_over, bool& 
   w.walk(root, {0.0f, 0.0f, screen_w, screen_h});
   w.overlaps();
   w.rows();
+  w.labels();
   if (laid_over && !root.is_hidden()) {
     const mesh* ground = root.get_mesh(slot_background);
     box g;
