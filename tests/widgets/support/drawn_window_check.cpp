@@ -563,6 +563,9 @@ std::vector<drawn_item> drawn_items() {
   for (const ui_manager::drawn_log_line& line : g_ui_manager.message_log_lines()) {
     const box glyphs{line.x0, line.y0, line.x1, line.y1};
     if (glyphs.empty() || (log_under_boxes && covered(drawn, 0, glyphs))) continue;
+    // A line fading out is meant to go: it is read while it stands at more
+    // than half its strength (its first five seconds).
+    if (g_ui_manager.messages.log_line_age[static_cast<std::size_t>(line.slot)] > 0.5f * message_log_seconds) continue;
     const std::string text(g_ui_manager.messages.log_line_text[static_cast<std::size_t>(line.slot)].view().substr(0, 32));
     add(drawn_item::log_line, "message log line \"" + text + "\"" + describe(glyphs), glyphs,
         g_ui_manager.messages.log_line_color[static_cast<std::size_t>(line.slot)]);

@@ -76,8 +76,8 @@ inline constexpr float least_share_of_row = 0.6f;
 std::vector<std::string> check_drawn_screen();
 
 // What a player sees drawn, for the eyes that read the pixels: each text
-// (a widget's or a line of the message log) not hidden under a box laid over
-// it, and each look (a control's, a label's ground, a picture, a panel).
+// (a widget's, or a line of the message log in its first five seconds, before
+// it has faded to half) not hidden under a box laid over it, and each look (a control's, a label's ground, a picture, a panel).
 // Places in the interface's space (x 0..1, y 0..0.75 from the bottom).
 struct drawn_item {
   enum kind_t { text, control_label, log_line, look };
