@@ -10,15 +10,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "../../widgets/support/drawn_window_check.h"
+#include "shell/support/recorded_file.h"
 #include "../support/shell_test_support.h"
 #include "engine/app/recorded_input.h"
 #include "engine/core/random.h"
@@ -107,13 +106,8 @@ class WindowCheckInPlay : public testing::Test {
   static bool replay(const std::string& file, const std::function<void()>& watch) {
     new_game();
     if (g_window_manager.top_id() != window_id::game_menu) return false;
-    std::ifstream in(std::string(HOOFMARCH_DATA_DIR) + "/inputs/" + file);
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<recorded_input_event> events;
-    std::vector<recorded_setting> settings;
-    recorded_input_error error;
-    if (!parse_recorded_input(text.str(), events, settings, error)) return false;
+    if (!test::read_recording(file, events)) return false;
     for (recorded_input_event& e : events) {
       e.frame += app->frame_counter - frames_to_the_first_menu;
       if (e.what == recorded_input_event::kind::move) {
