@@ -110,8 +110,8 @@ int decode_utf8(std::string_view text, std::int32_t* out, int capacity) {
 
 int count_utf8(std::string_view text, int capacity) { return decode_utf8(text, nullptr, capacity); }
 
-// How dark the band under a line of the log is at the line's full
-// strength: 0xA0 of 0xFF black, the ground still showing through.
+// How dark the band under a line of the log is: 0xA0 of 0xFF black, the
+// ground still showing through.
 constexpr std::uint32_t log_band_strength = 0xA0u;
 
 message_fade message_log_fade(float age) {
@@ -536,8 +536,9 @@ int ui_manager::draw_message_log(mesh_render_view& view, float depth) {
     shadow.origin = shadow.origin + message_log_shadow_offset;
     // White and light lines cross light grounds (the parchment of the
     // menus and the debrief, a sunlit field): each line stands on a band of
-    // half-transparent black that fades with it, so that it reads on any
-    // ground the game lays beneath it.
+    // half-transparent black for as long as it shows, so that it reads on
+    // any ground the game lays beneath it, and as it fades it fades on the
+    // dark band, not into the ground.
     mesh& band = log_band_meshes[s];
     band.clear_geometry();
     if (!band.mat) {
@@ -547,7 +548,7 @@ int ui_manager::draw_message_log(mesh_render_view& view, float depth) {
     if (band.mat && d.x1 > d.x0) {
       const vec3 room = message_log_band_room;
       add_rect_quad(band, vec3(d.x0 - room.x, d.y0 - room.y, d.placement.origin.z - 0.5f), d.x1 - d.x0 + 2.0f * room.x,
-                    d.y1 - d.y0 + 2.0f * room.y, ((fade.alpha * log_band_strength / 0xFFu) << 24) | (message_log_band_colour & 0x00FFFFFFu));
+                    d.y1 - d.y0 + 2.0f * room.y, (log_band_strength << 24) | (message_log_band_colour & 0x00FFFFFFu));
       band.force_blend = 1;
       band.render(view, frame::identity());
     }

@@ -11,6 +11,7 @@
 #include "engine/resource/mesh.h"
 #include "script/ops/encounter.h"
 #include "screens/menus/briefing_windows.h"
+#include "screens/menus/front_menus.h"
 #include "screens/menus/menu_window_host.h"
 #include "screens/support/stand_in_menu_host.h"
 #include "widgets/support/drawn_area.h"
@@ -128,6 +129,29 @@ TEST_F(Briefing, PartyNameBoxStandsOnABackgroundOfItsOwnSize) {
   EXPECT_NEAR(v_min, -0.6f, 1e-5f);
   // Its text is the party's id when no campaign names it.
   EXPECT_EQ(std::string(w->root->text.view()), "3");
+}
+
+// The brown buttons of the party name box and the factions report carry
+// light labels: their looks are brown in every state. (Where a label stands
+// in its button is seen by the window check with the game's font.)
+TEST_F(Briefing, TheBrownButtonsLabelsAreLight) {
+  const auto check = [](const widget* b) {
+    ASSERT_NE(b, nullptr);
+    SCOPED_TRACE(std::string(b->text.view()));
+    const test::drawn_area label = test::drawn_mesh_area(*b, slot_text);
+    ASSERT_LT(label.y0, label.y1) << "no label drawn";
+    EXPECT_EQ(b->colour, button5_label_colour);
+  };
+  g_window_manager.window(window_id::party_name)->parameters[0] = 3;
+  g_window_manager.set_window(window_id::party_name);
+  const auto* name_box = dynamic_cast<const party_name_window*>(g_window_manager.window(window_id::party_name));
+  ASSERT_NE(name_box, nullptr);
+  check(name_box->done_button);
+  g_window_manager.set_window(window_id::factions);
+  const auto* factions = dynamic_cast<const factions_window*>(g_window_manager.window(window_id::factions));
+  ASSERT_NE(factions, nullptr);
+  check(factions->done_button);
+  check(factions->title_button);
 }
 
 TEST(FactionsReport, RelationsRoundHalvesUp) {

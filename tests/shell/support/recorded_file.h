@@ -15,17 +15,23 @@
 
 namespace hm::test {
 
-// Loads the recording into the application; its settings lines are left to
-// the caller. False (with a failure) when the file does not parse.
-inline bool play_recording(game_application& app, const std::string& file) {
+// The recording's events; its settings lines are left to the caller. False
+// (with a failure) when the file does not parse.
+inline bool read_recording(const std::string& file, std::vector<recorded_input_event>& events) {
   const std::string text = read_text(std::string(HOOFMARCH_DATA_DIR) + "/inputs/" + file);
-  std::vector<recorded_input_event> events;
   std::vector<recorded_setting> settings;
   recorded_input_error error;
   if (!parse_recorded_input(text, events, settings, error)) {
     ADD_FAILURE() << file << ":" << error.line << ": " << error.message;
     return false;
   }
+  return true;
+}
+
+// Loads the recording into the application.
+inline bool play_recording(game_application& app, const std::string& file) {
+  std::vector<recorded_input_event> events;
+  if (!read_recording(file, events)) return false;
   app.use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
   return true;
 }

@@ -10,15 +10,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "../../widgets/support/drawn_window_check.h"
+#include "shell/support/recorded_file.h"
 #include "../support/shell_test_support.h"
 #include "engine/app/recorded_input.h"
 #include "engine/core/random.h"
@@ -107,13 +106,8 @@ class WindowCheckInPlay : public testing::Test {
   static bool replay(const std::string& file, const std::function<void()>& watch) {
     new_game();
     if (g_window_manager.top_id() != window_id::game_menu) return false;
-    std::ifstream in(std::string(HOOFMARCH_DATA_DIR) + "/inputs/" + file);
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<recorded_input_event> events;
-    std::vector<recorded_setting> settings;
-    recorded_input_error error;
-    if (!parse_recorded_input(text.str(), events, settings, error)) return false;
+    if (!test::read_recording(file, events)) return false;
     for (recorded_input_event& e : events) {
       e.frame += app->frame_counter - frames_to_the_first_menu;
       if (e.what == recorded_input_event::kind::move) {
@@ -124,7 +118,7 @@ class WindowCheckInPlay : public testing::Test {
     app->replayed_pointer_x = app->replayed_pointer_y = 0;
     app->fixed_frame_time = game_application::headless_frame_time;
     app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
-    for (int i = 0; i < 20000 && !app->recorded()->finished(); ++i) {
+    for (int i = 0; i < 60000 && !app->recorded()->finished(); ++i) {
       step();
       watch();
     }
@@ -176,28 +170,45 @@ class WindowCheckInPlay : public testing::Test {
   static inline game_application* app = nullptr;
 };
 
-// The debrief after the battle against Lord Aldric's retinue, read for
-// twelve seconds as a player reads it before Done; and the debrief after the
-// walk through the village, two seconds after it opened (the recording
-// closes it at two and a half): each shows the lines the battle's or the
-// walk's end left, readable on its parchment.
-TEST_F(WindowCheckInPlay, TheDebriefAfterABattleAndAWalk) {
-  ASSERT_TRUE(replay("meeting_battle.txt", [] {}));
+// The battle against Lord Aldric's retinue, the first time the log tells of
+// a man knocked down (a white line over the sunlit field); then its debrief,
+// read for twelve seconds as a player reads it before Done: the lines the
+// battle's end left stand readable on its parchment.
+TEST_F(WindowCheckInPlay, TheRetinueBattleAndItsDebrief) {
+  bool battle_drawn = false;
+  ASSERT_TRUE(replay("meeting_battle.txt", [&] {
+    if (battle_drawn || g_window_manager.top_id() != window_id::mission_screen) return;
+    if (g_ui_manager.message_log_lines().size() < 2) return;
+    check_screen("battle");
+    battle_drawn = true;
+  }));
+  EXPECT_TRUE(battle_drawn) << "the battle's log never told of two things";
   ASSERT_EQ(g_window_manager.top_id(), window_id::debrief);
   for (int i = 0; i < 720; ++i) step();
   ASSERT_EQ(g_window_manager.top_id(), window_id::debrief);
-  check_screen("debrief_after_the_battle");
+  check_screen("debrief_after_the_retinue");
+}
 
+// The first menu's battle against the looter band, fought to its end: its
+// debrief ten seconds after it opened (the recording presses Done later).
+TEST_F(WindowCheckInPlay, TheDebriefAfterTheLooterBand) {
   int debrief_frames = 0;
-  bool drawn = false;
+  ASSERT_TRUE(replay("first_battle_ride_on.txt", [&] {
+    if (g_window_manager.top_id() != window_id::debrief) return;
+    if (++debrief_frames == 600) check_screen("debrief_after_the_looters");
+  }));
+  EXPECT_GE(debrief_frames, 600) << "the debrief stood for " << debrief_frames << " frames";
+}
+
+// The walk through the village: its debrief two seconds after it opened
+// (the recording closes it at two and a half).
+TEST_F(WindowCheckInPlay, TheDebriefAfterTheVillageWalk) {
+  int debrief_frames = 0;
   ASSERT_TRUE(replay("village_walk.txt", [&] {
     if (g_window_manager.top_id() != window_id::debrief) return;
-    if (++debrief_frames == 100) {
-      check_screen("debrief_after_the_walk");
-      drawn = true;
-    }
+    if (++debrief_frames == 100) check_screen("debrief_after_the_walk");
   }));
-  EXPECT_TRUE(drawn) << "the walk's debrief stood for " << debrief_frames << " frames";
+  EXPECT_GE(debrief_frames, 100) << "the debrief stood for " << debrief_frames << " frames";
 }
 
 }  // namespace

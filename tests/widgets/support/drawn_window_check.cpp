@@ -264,6 +264,22 @@ class walker {
     }
   }
 
+  // A button's label stands in the middle of the look drawn for it: one at
+  // the look's top or bottom edge reads as belonging to what lies beyond.
+  void labels() {
+    for (const drawn_text& t : texts) {
+      if (t.owner->get_type() != widget_type::text_button && t.owner->get_type() != widget_type::medium_button)
+        continue;
+      for (const drawn_look& l : looks) {
+        if (l.owner != t.owner || !l.control || l.area.h() <= no_size) continue;
+        const float off = std::abs(0.5f * (t.glyphs.y0 + t.glyphs.y1) - 0.5f * (l.area.y0 + l.area.y1));
+        if (off > 0.2f * l.area.h())
+          findings.push_back(std::string(finding::label_off_middle) + ": " + describe(*t.owner));
+        break;
+      }
+    }
+  }
+
   void overlaps() {
     for (std::size_t i = 0; i < texts.size(); ++i)
       for (std::size_t j = i + 1; j < texts.size(); ++j) {
@@ -420,6 +436,7 @@ std::vector<std::string> look_at_root(const widget& root, bool laid_over, bool& 
   w.walk(root, {0.0f, 0.0f, screen_w, screen_h});
   w.overlaps();
   w.rows();
+  w.labels();
   if (laid_over && !root.is_hidden()) {
     const mesh* ground = root.get_mesh(slot_background);
     box g;
@@ -546,6 +563,9 @@ std::vector<drawn_item> drawn_items() {
   for (const ui_manager::drawn_log_line& line : g_ui_manager.message_log_lines()) {
     const box glyphs{line.x0, line.y0, line.x1, line.y1};
     if (glyphs.empty() || (log_under_boxes && covered(drawn, 0, glyphs))) continue;
+    // A line fading out is meant to go: it is read while it stands at more
+    // than half its strength (its first five seconds).
+    if (g_ui_manager.messages.log_line_age[static_cast<std::size_t>(line.slot)] > 0.5f * message_log_seconds) continue;
     const std::string text(g_ui_manager.messages.log_line_text[static_cast<std::size_t>(line.slot)].view().substr(0, 32));
     add(drawn_item::log_line, "message log line \"" + text + "\"" + describe(glyphs), glyphs,
         g_ui_manager.messages.log_line_color[static_cast<std::size_t>(line.slot)]);

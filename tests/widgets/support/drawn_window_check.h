@@ -10,7 +10,8 @@
 //   to the foot of the deepest) less than 9 pixels tall on a screen 800
 //   pixels high, and as much of the screen's height on any other; and a
 //   button's label drawn far smaller than the labels of the row of buttons
-//   it stands in;
+//   it stands in; a button's label whose middle stands more than a fifth
+//   of the button's height off the middle of the button's look;
 // - a box laid over the screen with nothing beneath its controls;
 // - a slider, scroll bar, arrow or drop-down list whose look does not cover
 //   the control;
@@ -48,6 +49,7 @@ inline constexpr const char* text_over = "text drawn over a";
 inline constexpr const char* label_over_label = "label drawn over a label";
 inline constexpr const char* too_small = "text too small to read";
 inline constexpr const char* smaller_than_row = "label far smaller than its row's";
+inline constexpr const char* label_off_middle = "label off its button's middle";
 inline constexpr const char* no_background = "box laid over the screen without a background";
 inline constexpr const char* look_misses = "look does not span the control";
 inline constexpr const char* look_shapeless = "look without a shape";
@@ -74,8 +76,8 @@ inline constexpr float least_share_of_row = 0.6f;
 std::vector<std::string> check_drawn_screen();
 
 // What a player sees drawn, for the eyes that read the pixels: each text
-// (a widget's or a line of the message log) not hidden under a box laid over
-// it, and each look (a control's, a label's ground, a picture, a panel).
+// (a widget's, or a line of the message log in its first five seconds, before
+// it has faded to half) not hidden under a box laid over it, and each look (a control's, a label's ground, a picture, a panel).
 // Places in the interface's space (x 0..1, y 0..0.75 from the bottom).
 struct drawn_item {
   enum kind_t { text, control_label, log_line, look };

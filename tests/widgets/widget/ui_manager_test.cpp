@@ -374,19 +374,41 @@ TEST_F(UiManager, MessageLogFadesOverTenSeconds) {
   age_message_log(log, 9.9f);
   test::ui_recording_view view;
   EXPECT_EQ(g_ui_manager.draw_message_log(view, 3.0f), 2);
-  // The opaque grey copy goes first, the line in its own colour over it:
-  // drawn the other way round the copy would hide the line's colour.
-  ASSERT_EQ(view.queued.size(), 2u);
-  EXPECT_EQ(view.queued[0].colour, 0xFFA8A8A8u);
-  EXPECT_EQ(view.queued[0].m, &log.log_background_meshes[static_cast<std::size_t>(log.log_slot)]);
-  EXPECT_EQ(view.queued[1].colour, 0x02123456u);
-  EXPECT_EQ(view.queued[1].m, &log.log_text_meshes[static_cast<std::size_t>(log.log_slot)]);
-  EXPECT_FLOAT_EQ(view.queued[1].origin.x, 0.002f);
-  EXPECT_FLOAT_EQ(view.queued[1].origin.y, 0.2f + log.log_line_height[static_cast<std::size_t>(log.log_slot)]);
-  EXPECT_EQ(view.queued[1].origin.z, 3.0f);
+  // The band goes first, then the opaque grey copy, then the line in its own
+  // colour over both: drawn the other way round the copy would hide the
+  // line's colour.
+  ASSERT_EQ(view.queued.size(), 3u);
+  const std::size_t slot = static_cast<std::size_t>(log.log_slot);
+  EXPECT_EQ(view.queued[0].m, &g_ui_manager.log_band_meshes[slot]);
+  EXPECT_EQ(view.queued[1].colour, 0xFFA8A8A8u);
+  EXPECT_EQ(view.queued[1].m, &log.log_background_meshes[slot]);
+  EXPECT_EQ(view.queued[2].colour, 0x02123456u);
+  EXPECT_EQ(view.queued[2].m, &log.log_text_meshes[slot]);
+  EXPECT_FLOAT_EQ(view.queued[2].origin.x, 0.002f);
+  EXPECT_FLOAT_EQ(view.queued[2].origin.y, 0.2f + log.log_line_height[slot]);
+  EXPECT_EQ(view.queued[2].origin.z, 3.0f);
   // The copy is the line's shadow, a little down and right.
-  EXPECT_FLOAT_EQ(view.queued[0].origin.x, view.queued[1].origin.x + message_log_shadow_offset.x);
-  EXPECT_FLOAT_EQ(view.queued[0].origin.y, view.queued[1].origin.y + message_log_shadow_offset.y);
+  EXPECT_FLOAT_EQ(view.queued[1].origin.x, view.queued[2].origin.x + message_log_shadow_offset.x);
+  EXPECT_FLOAT_EQ(view.queued[1].origin.y, view.queued[2].origin.y + message_log_shadow_offset.y);
+  // The band is black, blended, 0xA0 strong however far its line has faded,
+  // and reaches 0.006 beside and 0.002 above and below the line's letters,
+  // behind them.
+  const mesh& band = g_ui_manager.log_band_meshes[slot];
+  EXPECT_EQ(std::string(band.material_name.view()), "matte");
+  EXPECT_EQ(band.force_blend, 1);
+  const ui_manager::drawn_log_line drawn = g_ui_manager.message_log_lines(3.0f).front();
+  ASSERT_EQ(band.vertices.size(), 4u);
+  float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+  for (const mesh_vertex& v : band.vertices) {
+    EXPECT_EQ(v.color, 0xA0000000u);
+    const vec3 p = band.get_points()[static_cast<std::size_t>(v.point)].position;
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    EXPECT_LT(p.z, 3.0f);
+  }
+  EXPECT_NEAR(x0, drawn.x0 - 0.006f, 1e-5f);
+  EXPECT_NEAR(x1, drawn.x1 + 0.006f, 1e-5f);
+  EXPECT_NEAR(y0, drawn.y0 - 0.002f, 1e-5f);
+  EXPECT_NEAR(y1, drawn.y1 + 0.002f, 1e-5f);
 
   age_message_log(log, 0.2f);
   test::ui_recording_view later;
@@ -404,10 +426,10 @@ TEST_F(UiManager, MessageLogReadsFromTheTopInTheOrderTheLinesCame) {
   add_message_line(log, ruv_string(std::string(40, 'c') + " " + std::string(40, 'd')), 0xFF000002u);
   test::ui_recording_view view;
   ASSERT_EQ(g_ui_manager.draw_message_log(view, 0.0f), 6);
-  // Lines are queued from the baseline up, each after its background copy:
-  // the split line's second half, its first half, then the oldest line on
-  // top.
-  const std::size_t second = 1, first = 3, oldest = 5;
+  // Lines are queued from the baseline up, each after its band and its
+  // background copy: the split line's second half, its first half, then the
+  // oldest line on top.
+  const std::size_t second = 2, first = 5, oldest = 8;
   EXPECT_EQ(view.queued[oldest].colour & 0xFFu, 1u);
   EXPECT_EQ(view.queued[first].m, &log.log_text_meshes[static_cast<std::size_t>((log.log_slot + 1) % 32)]);
   EXPECT_EQ(view.queued[second].m, &log.log_text_meshes[static_cast<std::size_t>(log.log_slot)]);
@@ -443,7 +465,7 @@ TEST_F(UiManager, AShrunkLogLineKeepsToItsOwnRow) {
     }
     return v;
   };
-  EXPECT_GE(drawn_y(view.queued[2], false), drawn_y(view.queued[0], true) - 1e-6f);
+  EXPECT_GE(drawn_y(view.queued[5], false), drawn_y(view.queued[2], true) - 1e-6f);
   g_ui_manager.set_message_log_width(0.0f);
   log.font = nullptr;
   log.resources = nullptr;
