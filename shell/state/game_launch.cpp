@@ -92,6 +92,11 @@ void load_window_frame(game_launch_host& host, dispatcher_host& dispatch, game_l
     return;
   }
   if (launch.launch_mode != launch_mode_value::load_game) host.run_game_start();
+  // The dispatcher's words belong to one game: kept from the last one (a
+  // start without the map, a menu the last game's battle came back to), they
+  // would send the new game's first meeting to that game's menus instead of
+  // the map.
+  state = window_switch_dispatcher{};
   switch (launch.launch_mode) {
     case launch_mode_value::new_game:
       // The game menu of the new game returns to the character window, where

@@ -90,6 +90,28 @@ TEST_F(Launch, FramesFromFirstStepToTheSwitch) {
   EXPECT_EQ(run_to_switch(), 8);
 }
 
+// A new or loaded game starts with the dispatcher's start words, whatever
+// the game before it left there (its menus-only start, or the menu its last
+// battle returned to).
+TEST_F(Launch, EveryLaunchStartsTheDispatcherAfresh) {
+  for (const int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    launch = game_launch{};
+    launch.launch_mode = mode;
+    launch.save_path = "sg00.sav";
+    host = test::recording_hosts{};
+    state.launch_mode = 10;
+    state.in_conversation = 1;
+    state.menu_opened = 1;
+    state.launch_party = 4;
+    ASSERT_EQ(run_to_switch(), 8);
+    EXPECT_EQ(state.launch_mode, 0);
+    EXPECT_EQ(state.in_conversation, 0);
+    EXPECT_EQ(state.menu_opened, 0);
+    EXPECT_EQ(state.launch_party, -1);
+  }
+}
+
 TEST_F(Launch, LoadedGameReadsTheSaveAndNeverParties) {
   launch.launch_mode = 1;
   launch.save_path = "sg00.sav";
