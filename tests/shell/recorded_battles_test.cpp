@@ -1,6 +1,6 @@
 // Battles of data/inputs/ replayed by the running game in this process, the
 // agents looked at frame by frame: a player who gets off his horse and on
-// again, and a shield worn down by the blows it stops.
+// again, a shield worn down by the blows it stops, a rider the AI drives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "mission/ai/ai_behaviour.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "screens/mission/action_prompt.h"
@@ -105,6 +106,41 @@ TEST_F(RecordedBattle, BlowsStoppedByTheShieldWearItDown) {
   EXPECT_FALSE(hurt_with_it);
   EXPECT_GT(last, 0);
   EXPECT_LT(last, 200);
+}
+
+// The cheat's Ctrl+F5 hands the mounted player's man to the AI for three
+// seconds: a rider the AI drives. A rider with a sword and enemies about is
+// given the charge (mode 7), never the fight on foot (mode 4, zeroed for
+// riders); its input goes on to his horse, and the horse, standing until
+// then, carries him off.
+TEST_F(RecordedBattle, AMountedManHandedToTheAIRidesOnItsInput) {
+  bool handed = false;
+  bool charged = false;
+  bool fought_on_foot = false;
+  bool horse_follows_input = true;
+  vec3 stood;
+  float ridden = 0.0f;
+  ASSERT_TRUE(replay("battle_cheat_keys.txt", [&] {
+    mission* m = battle();
+    if (m == nullptr) return;
+    const agent* man = m->get_live_agent(m->player_agent);
+    const agent* horse = man != nullptr ? m->get_live_agent(man->mount) : nullptr;
+    if (horse == nullptr) return;
+    if (man->controller == agent_controller_player) {
+      if (!handed) stood = horse->position();
+      return;
+    }
+    handed = true;
+    if (man->ai.mode == ai_mode_charge) charged = true;
+    if (man->ai.mode == ai_mode_melee) fought_on_foot = true;
+    if (horse->input.action_flags != man->input.action_flags) horse_follows_input = false;
+    ridden = std::max(ridden, distance(horse->position(), stood));
+  }));
+  EXPECT_TRUE(handed);
+  EXPECT_TRUE(charged);
+  EXPECT_FALSE(fought_on_foot);
+  EXPECT_TRUE(horse_follows_input);
+  EXPECT_GT(ridden, 1.0f);
 }
 
 }  // namespace
