@@ -676,7 +676,7 @@ void game_application::take_screenshot() {
     const gpu::surface_desc& bb = back_buffer_desc;
     std::vector<std::uint32_t> argb;
     written = device->read_back_buffer(0, 0, bb.width, bb.height, argb) == gpu::result::ok &&
-              platform::write_argb_png(file, static_cast<int>(bb.width), static_cast<int>(bb.height), argb);
+              write_argb_bmp(file, static_cast<int>(bb.width), static_cast<int>(bb.height), argb);
   }
   if (written) {
     const std::string line =

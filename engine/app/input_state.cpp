@@ -37,6 +37,9 @@ int input_state::read_mouse() {
   if (mouse->read_state(report) == platform::input_status::ok) {
     for (int i = 0; i < platform::mouse_button_count; ++i)
       keys[platform::mouse_button_first + i] = report.buttons[i] & 0x80;
+    mouse_changes_buffered = report.buffered;
+    mouse_button_changes.assign(report.changes.begin(),
+                                report.changes.begin() + std::clamp(report.change_count, 0, platform::mouse_change_buffer_size));
     keys[platform::wheel_up_key] = 0;
     keys[platform::wheel_down_key] = 0;
     mouse_dx = static_cast<float>(report.x);
@@ -50,6 +53,8 @@ int input_state::read_mouse() {
     // As with the keyboard, one attempt a frame. The frame works with what
     // the last good read gave: the buttons, the movement and the wheel steps.
     mouse->acquire();
+    // The changes were handed out once: none is read twice.
+    mouse_button_changes.clear();
   }
   return 0;
 }

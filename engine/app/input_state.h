@@ -5,6 +5,7 @@
 // so that a control can be bound to any of them alike. It also derives a
 // smoothed mouse movement and a key-repeat pulse.
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/timer.h"
 #include "platform/input/input.h"
@@ -25,6 +26,11 @@ struct input_state {
   float mouse_dx = 0.0f;                 // this frame's movement, relative counts
   float mouse_dy = 0.0f;
   float mouse_dz = 0.0f;                 // the wheel
+  // The last read's button changes in their order, when the mouse keeps them
+  // (buffered): the interface takes every click from them, also two between
+  // two frames. Without them it reads the buttons' states.
+  bool mouse_changes_buffered = false;
+  std::vector<platform::mouse_button_change> mouse_button_changes;
   float smoothed_dx = 0.0f;
   float smoothed_dy = 0.0f;
   timer repeat_timer{clock_real_time};

@@ -95,10 +95,9 @@ const config_entry* find_entry(std::string_view key) {
 
 // The value a read line sets, held to the field's range.
 std::int32_t held_value(const config_entry& entry, std::int32_t value) {
+  // Only the texture detail has a range here; a frame rate of 0 or less is
+  // read as it stands and means no limit to the frame limiter.
   if (entry.field == &ruv_config::texture_detail) return value < 0 ? 0 : (value > 101 ? 101 : value);
-  // The frame limiter waits 1 / max_framerate seconds a frame: the file gets
-  // the range the configuration dialog allows, never 0 or a negative rate.
-  if (entry.field == &ruv_config::max_framerate) return value < 10 ? 10 : (value > 999 ? 999 : value);
   return value;
 }
 

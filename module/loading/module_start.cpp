@@ -1,5 +1,6 @@
 #include "module/loading/module_start.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/log.h"
@@ -28,7 +29,8 @@
 namespace hm {
 namespace {
 
-constexpr const char* default_module_name = "Sample";
+// The launcher lists at most this many modules.
+constexpr std::size_t max_modules = 32;
 
 std::string folder_of(std::string_view name) {
   std::string folder = "Modules\\";
@@ -52,16 +54,21 @@ bool is_module_name(std::string_view name) {
 
 std::string choose_module_name(std::optional<std::string_view> from_command_line) {
   if (from_command_line) return std::string(*from_command_line);
+  const std::vector<std::string> modules = list_modules();
+  if (modules.empty()) return {};
   const std::optional<std::string> last = platform::read_setting("last_module");
   if (last && !last->empty() && module_folder_exists(*last)) return *last;
-  return default_module_name;
+  return modules.front();
 }
 
 std::vector<std::string> list_modules() {
   std::vector<std::string> names;
-  for (const platform::folder_entry& e : platform::list_folder("Modules"))
+  for (const platform::folder_entry& e : platform::list_folder("Modules")) {
+    if (names.size() == max_modules) break;
     if (e.is_folder && is_module_name(e.name) && platform::file_exists(folder_of(e.name) + "module.ini"))
       names.push_back(e.name);
+  }
+  std::reverse(names.begin(), names.end());
   return names;
 }
 

@@ -13,7 +13,8 @@ namespace hm {
 // choice when there is one (taken as given; a missing folder is reported when
 // the module loads), else the settings store's "last_module" when that module's
 // folder exists (a module that was removed since the last run is passed over),
-// else "Sample".
+// else the first of list_modules; empty when there is no module, and then
+// "last_module" is not read.
 std::string choose_module_name(std::optional<std::string_view> from_command_line);
 
 // True when `name` can name a module folder: not empty, not "." or "..", and
@@ -21,7 +22,8 @@ std::string choose_module_name(std::optional<std::string_view> from_command_line
 bool is_module_name(std::string_view name);
 
 // The modules of the working (data) folder: the folders of "Modules\\" that
-// hold a module.ini, by name.
+// hold a module.ini, at most 32 of them (the first found, by name), listed
+// from the last found to the first.
 std::vector<std::string> list_modules();
 
 // The modules as one line for a message: "Sample, Fresh", or "none".

@@ -14,14 +14,30 @@ namespace hm::platform {
 // an acquire attempt did not succeed yet.
 enum class input_status { ok, lost, not_acquired };
 
+// A button going down or up, as a buffered mouse hands them out.
+struct mouse_button_change {
+  std::uint8_t button = 0;  // 0 left, 1 right, 2 middle, 3.. extra buttons
+  bool down = false;
+};
+
+// How many button changes a buffered mouse keeps between two reads; later
+// ones are dropped.
+inline constexpr int mouse_change_buffer_size = 16;
+
 // One frame's mouse report: movement since the previous read in relative
 // counts (z is the wheel, wheel_notch per notch, positive away from the user)
-// and the eight buttons (0x80 down).
+// and the eight buttons (0x80 down). A buffered device also hands out every
+// button change since the previous read, in order, so that two clicks between
+// two reads are two clicks; a device that keeps only the state leaves
+// `buffered` false.
 struct mouse_report {
   std::int32_t x = 0;
   std::int32_t y = 0;
   std::int32_t z = 0;
   std::array<std::uint8_t, mouse_button_count> buttons{};
+  bool buffered = false;
+  int change_count = 0;
+  std::array<mouse_button_change, mouse_change_buffer_size> changes{};
 };
 
 class keyboard_device {

@@ -4,6 +4,28 @@
 
 namespace hm::platform {
 
+namespace {
+
+// What a read says of a key or button whose presses may wait: a press not yet
+// read reads as down once, even when the key is up again by then, and a key
+// down at the last read reads as up first, so that each waiting press is a
+// press of its own.
+std::uint8_t read_with_waiting_presses(std::uint8_t now, std::uint8_t& waiting, std::uint8_t& last_read) {
+  std::uint8_t state = now;
+  if (waiting != 0) {
+    if (last_read != 0) {
+      state = 0;
+    } else {
+      state = 0x80;
+      --waiting;
+    }
+  }
+  last_read = state;
+  return state;
+}
+
+}  // namespace
+
 window_input_devices::window_input_devices() : keyboard_(*this), mouse_(*this) {}
 
 void window_input_devices::on_input_event(const window_event& event) {
@@ -30,8 +52,16 @@ void window_input_devices::on_input_event(const window_event& event) {
         pending_.buttons[event.button] = 0;
       } else if (focused_) {
         pending_.buttons[event.button] = 0x80;
-        buttons_pressed_[static_cast<std::size_t>(event.button)] = true;
+        std::uint8_t& waiting = button_presses_waiting_[static_cast<std::size_t>(event.button)];
+        if (waiting < 255) ++waiting;
+      } else {
+        return;
       }
+      // The order of the changes goes to the interface, which reads every
+      // click, also two between two frames.
+      if (pending_.change_count < mouse_change_buffer_size)
+        pending_.changes[static_cast<std::size_t>(pending_.change_count++)] = {
+            static_cast<std::uint8_t>(event.button), event.kind == window_event_kind::mouse_button_down};
       return;
     case window_event_kind::mouse_move:
       if (!focused_) return;
@@ -61,7 +91,8 @@ void window_input_devices::set_focus(bool focused) {
     pending_ = mouse_report{};
     key_presses_waiting_.fill(0);
     keys_read_.fill(0);
-    buttons_pressed_.fill(false);
+    button_presses_waiting_.fill(0);
+    buttons_read_.fill(0);
     keyboard_lost_ = true;
     mouse_lost_ = true;
   }
@@ -70,19 +101,8 @@ void window_input_devices::set_focus(bool focused) {
 input_status window_input_devices::keyboard_part::read_state(
     std::array<std::uint8_t, key_code_count>& keys) {
   if (owner_.keyboard_lost_) return input_status::lost;
-  for (std::size_t k = 0; k < keys.size(); ++k) {
-    std::uint8_t& waiting = owner_.key_presses_waiting_[k];
-    if (waiting == 0) {
-      keys[k] = owner_.keys_[k];
-    } else if (owner_.keys_read_[k] != 0) {
-      // Down at the last read: up now, so the waiting press reads as one.
-      keys[k] = 0;
-    } else {
-      keys[k] = 0x80;
-      --waiting;
-    }
-    owner_.keys_read_[k] = keys[k];
-  }
+  for (std::size_t k = 0; k < keys.size(); ++k)
+    keys[k] = read_with_waiting_presses(owner_.keys_[k], owner_.key_presses_waiting_[k], owner_.keys_read_[k]);
   return input_status::ok;
 }
 
@@ -95,10 +115,12 @@ input_status window_input_devices::keyboard_part::acquire() {
 input_status window_input_devices::mouse_part::read_state(mouse_report& report) {
   if (owner_.mouse_lost_) return input_status::lost;
   report = owner_.pending_;
-  for (std::size_t b = 0; b < owner_.buttons_pressed_.size(); ++b)
-    if (owner_.buttons_pressed_[b]) report.buttons[b] = 0x80;
-  owner_.buttons_pressed_.fill(false);
+  report.buffered = true;
+  for (std::size_t b = 0; b < report.buttons.size(); ++b)
+    report.buttons[b] =
+        read_with_waiting_presses(owner_.pending_.buttons[b], owner_.button_presses_waiting_[b], owner_.buttons_read_[b]);
   owner_.pending_.x = owner_.pending_.y = owner_.pending_.z = 0;
+  owner_.pending_.change_count = 0;
   return input_status::ok;
 }
 

@@ -57,9 +57,11 @@ class window_input_devices final : public input_listener {
   std::array<std::uint8_t, key_code_count> key_presses_waiting_{};
   // What the last read said of each key (0x80 down).
   std::array<std::uint8_t, key_code_count> keys_read_{};
-  // A button that went down since the last read: it reads as down once even
-  // when it is up again by then.
-  std::array<bool, mouse_button_count> buttons_pressed_{};
+  // Presses of a button not yet read, kept as the keys' are: each reads as
+  // down once, with up between two of them.
+  std::array<std::uint8_t, mouse_button_count> button_presses_waiting_{};
+  // What the last read said of each button (0x80 down).
+  std::array<std::uint8_t, mouse_button_count> buttons_read_{};
   bool focused_ = true;
   bool keyboard_lost_ = false;
   bool mouse_lost_ = false;

@@ -138,7 +138,7 @@ void face_gen_window::forget_widgets() {
   key_labels.clear();
   next_beard = next_hair = next_face = nullptr;
   previous_beard_button = previous_hair_button = previous_face_button = nullptr;
-  beard_label = hair_label = face_label = nullptr;
+  beard_label = hair_label = face_label = age_label = nullptr;
   age_slider = hair_colour_slider = nullptr;
   done = reset = randomise = nullptr;
   face_view = nullptr;
@@ -207,7 +207,9 @@ void face_gen_window::build() {
   const int slider_count = std::clamp(counts.keys - 1, 0, face_morph_slots - 1);
   for (int i = 0; i < slider_count; ++i) {
     const float drop = static_cast<float>(i) * key_pitch;
-    slider* k = add_slider(*deform, "face_sl_deform_key_base", 0.2f, 0.0f);
+    // Without the module's layout the rows stand in the column of the age
+    // and hair colour rows, which start 0.15 into the same 0.55 margin.
+    slider* k = add_slider(*deform, "face_sl_deform_key_base", 0.15f, 0.0f);
     k->set_position({k->local_position.x, k->local_position.y - drop});
     widget* label = add_label(*deform, s ? key_name(*s, i) : ruv_string("error"), "face_t_deform_key_base", 0.0f, 0.0f);
     label->set_position({label->local_position.x, label->local_position.y - drop});
@@ -220,7 +222,8 @@ void face_gen_window::build() {
   deform->set_size({deform->size.x, std::max(deform->size.y, rows_height)});
 
   auto scroll = std::make_unique<scrollable_container>();
-  scroll->set_position({0.55f, 0.06f});
+  // Its top row comes one row below the hair colour row (at 0.43).
+  scroll->set_position({0.55f, 0.12f});
   read_widget_layout(*scroll, "face_sc_deform");
   scroll->set_view_size({0.42f, 0.3f});
   if (has_layout_variable("face_sc_deform_size_x"))
@@ -256,7 +259,7 @@ void face_gen_window::build() {
   face_label = add_label(bp, tr("ui_change_skin"), "face_t_change_face", 0.05f, 0.65f);
   hair_label = add_label(bp, tr("ui_change_hair"), "face_t_change_hair", 0.05f, 0.55f);
   age_slider = add_slider(bp, "face_sl_age", 0.15f, 0.48f);
-  add_label(bp, tr("ui_age"), "face_t_age", 0.0f, 0.48f);
+  age_label = add_label(bp, tr("ui_age"), "face_t_age", 0.0f, 0.48f);
   hair_colour_slider = add_slider(bp, "face_sl_hair_color", 0.15f, 0.43f);
   add_label(bp, tr("ui_change_hair_color"), "face_t_hair_color", 0.0f, 0.43f);
   if (counts.beards == 0) {

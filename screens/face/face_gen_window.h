@@ -93,6 +93,7 @@ class face_gen_window final : public top_level_window {
   widget* beard_label = nullptr;
   widget* hair_label = nullptr;
   widget* face_label = nullptr;
+  widget* age_label = nullptr;
   slider* age_slider = nullptr;
   slider* hair_colour_slider = nullptr;
   widget* done = nullptr;

@@ -12,12 +12,7 @@
 
 namespace hm {
 
-std::vector<std::string> launcher_modules() {
-  std::vector<std::string> names = list_modules();
-  std::sort(names.begin(), names.end());
-  if (names.size() > max_listed_modules) names.resize(max_listed_modules);
-  return names;
-}
+std::vector<std::string> launcher_modules() { return list_modules(); }
 
 int launcher_selection(const std::vector<std::string>& modules, const std::string& last_module) {
   if (modules.empty()) return -1;

@@ -12,15 +12,13 @@ namespace hm {
 inline constexpr std::int32_t program_version = 1000;
 // A version file at or above this names a newer program.
 inline constexpr std::int32_t newer_version_threshold = 1001;
-// At most this many modules are listed.
-inline constexpr std::size_t max_listed_modules = 32;
 // The maker's pages the launcher's Website and Download New Settings buttons
 // open in the desktop's browser.
 inline constexpr const char* website_address = "https://hoofmarch.example/";
 inline constexpr const char* settings_page_address = "https://hoofmarch.example/settings/";
 
-// The modules of the working (data) folder's "Modules\" that hold a
-// module.ini, at most 32, by name.
+// The modules of the drop-down list, in list_modules' order (the last found
+// first).
 std::vector<std::string> launcher_modules();
 
 // The index of the module to select: last_module while it is in the list (a

@@ -38,6 +38,7 @@
 #include "platform/png_file.h"
 #include "platform/window/window.h"
 #include "script/host/script_host.h"
+#include "shell/launcher/launcher_picture.h"
 #include "shell/state/idle_script_hosts.h"
 #include "shell/support/shell_test_support.h"
 #include "screens/menus/load_window.h"
@@ -763,8 +764,8 @@ TEST_F(Program, ScreenshotOfTheLastFrame) {
 TEST_F(Program, CtrlInsertSavesTheFrameUnderTheNextFreeNumber) {
   const fs::path folder = home.path() / "documents" / "Hoofmarch Screenshots" / "Sample";
   fs::create_directories(folder);
-  std::ofstream(folder / "hoofmarch1.png") << "earlier";
-  std::ofstream(folder / "hoofmarch2.png") << "earlier";
+  std::ofstream(folder / "hoofmarch1.bmp") << "earlier";
+  std::ofstream(folder / "hoofmarch2.bmp") << "earlier";
   const fs::path input = home.path() / "keys.txt";
   // Insert alone, then with Ctrl held, over the loading and the first menu.
   std::ofstream(input) << "3 key 210 down\n4 key 210 up\n10 key 157 down\n11 key 210 down\n12 key 210 up\n"
@@ -774,14 +775,17 @@ TEST_F(Program, CtrlInsertSavesTheFrameUnderTheNextFreeNumber) {
                                        data_arg() + " --headless --frames 16 --seed 3 --input " + input.string(), err),
             0)
       << err;
-  const fs::path shot = folder / "hoofmarch3.png";
-  const std::optional<platform::png_picture> p = platform::read_png(shot.string());
-  ASSERT_TRUE(p) << "no picture at " << shot;
-  EXPECT_GT(p->width, 0);
-  EXPECT_GT(p->height, 0);
-  EXPECT_EQ(read_text(folder / "hoofmarch1.png"), "earlier");
-  EXPECT_EQ(read_text(folder / "hoofmarch2.png"), "earlier");
-  EXPECT_FALSE(fs::exists(folder / "hoofmarch4.png"));
+  const fs::path shot = folder / "hoofmarch3.bmp";
+  const std::string bytes = read_text(shot);
+  launcher_picture p;
+  std::string error;
+  ASSERT_TRUE(read_bmp(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), p, error))
+      << "no picture at " << shot << ": " << error;
+  EXPECT_GT(p.width, 0);
+  EXPECT_GT(p.height, 0);
+  EXPECT_EQ(read_text(folder / "hoofmarch1.bmp"), "earlier");
+  EXPECT_EQ(read_text(folder / "hoofmarch2.bmp"), "earlier");
+  EXPECT_FALSE(fs::exists(folder / "hoofmarch4.bmp"));
   EXPECT_NE(read_text(home.log_file()).find("Screenshot written to " + shot.string() + "\n"),
             std::string::npos);
 }

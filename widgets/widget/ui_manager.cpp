@@ -372,6 +372,12 @@ std::vector<mouse_record> mouse_records_from_input(const input_state& input) {
   if (input.mouse_dx != 0.0f) out.push_back({mouse_record::kind::move_x, amount(input.mouse_dx), 0, false});
   if (input.mouse_dy != 0.0f) out.push_back({mouse_record::kind::move_y, amount(input.mouse_dy), 0, false});
   if (input.mouse_dz != 0.0f) out.push_back({mouse_record::kind::wheel, amount(input.mouse_dz), 0, false});
+  if (input.mouse_changes_buffered) {
+    // Every click in its order, also two between two frames.
+    for (const platform::mouse_button_change& c : input.mouse_button_changes)
+      if (c.button < 3) out.push_back({mouse_record::kind::button, 0, c.button, c.down});
+    return out;
+  }
   for (int b = 0; b < 3; ++b) {
     const int code = platform::mouse_button_first + b;
     const bool now = input.keys[code] != 0;

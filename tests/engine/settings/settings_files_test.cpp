@@ -129,11 +129,12 @@ TEST_F(settings_files, ruv_config_lines_are_read_by_the_word_rule) {
   };
   const line_case cases[] = {
       {"texture_detail\n", &ruv_config::texture_detail, 1},  // no value counts as 1
-      // The frame rate stays in the range the frame limiter can wait by.
-      {"max_framerate\n", &ruv_config::max_framerate, 10},
-      {"max_framerate = 0\n", &ruv_config::max_framerate, 10},
-      {"max_framerate = 9\n", &ruv_config::max_framerate, 10},
-      {"max_framerate = 1000\n", &ruv_config::max_framerate, 999},
+      // Only the texture detail is held to a range: the frame rate is read as
+      // it stands (0 and less mean no limit to the frame limiter).
+      {"max_framerate\n", &ruv_config::max_framerate, 1},
+      {"max_framerate = 0\n", &ruv_config::max_framerate, 0},
+      {"max_framerate = 9\n", &ruv_config::max_framerate, 9},
+      {"max_framerate = 1000\n", &ruv_config::max_framerate, 1000},
       {"max_framerate = 999\n", &ruv_config::max_framerate, 999},
       {"#max_framerate = 7\n", &ruv_config::max_framerate, 100},
       {"TEXTURE_DETAIL = 500\n", &ruv_config::texture_detail, 101},
@@ -210,7 +211,7 @@ TEST_F(settings_files, ruv_config_settings_for_the_run_are_never_saved) {
   ASSERT_TRUE(set_ruv_config_for_run(config, "debug_mode", 1));
   ASSERT_TRUE(set_ruv_config_for_run(config, "debug_mode", 0));  // again: still 0 before the run
   EXPECT_EQ(config.enable_edit_mode, 1);
-  EXPECT_EQ(config.max_framerate, 10);
+  EXPECT_EQ(config.max_framerate, 5);
   config.texture_detail = 70;  // changed in the run's options: saved
   ASSERT_TRUE(save_ruv_config(config));
   clear_ruv_config_run_settings();

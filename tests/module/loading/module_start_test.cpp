@@ -371,23 +371,31 @@ TEST(ModuleStart, MissingInfoOrMusicFileIsNamedInTheLog) {
   g_ruv_config.disable_sound = disable_sound;
 }
 
-TEST(ModuleStart, ChoosesCommandLineThenLastModuleThenSample) {
+// The command line's module, else the last module played while its folder is
+// there, else the first of the list (the last folder found); with no module
+// at all none, and the last module is not read.
+TEST(ModuleStart, ChoosesCommandLineThenLastModuleThenTheFirstListed) {
   test::temp_folder game;
-  game.write("Modules/Mine/module.ini", "");
   test::scoped_working_folder in_game(game.path());
   scoped_config_home config(game.path() / "config");
+  ASSERT_TRUE(platform::write_setting("last_module", "Mine"));
+  EXPECT_EQ(choose_module_name(std::nullopt), "");
+  std::filesystem::remove_all(game.path() / "config");
+  game.write("Modules/Mine/module.ini", "");
+  game.write("Modules/Alpha/module.ini", "");
+  game.write("Modules/Zeta/readme.txt", "");  // no module.ini: no module
   struct row {
     std::optional<std::string> last_module;
     std::optional<std::string_view> command_line;
     const char* expected;
   };
   const row rows[] = {
-      {std::nullopt, std::nullopt, "Sample"},
-      {"Mine", std::nullopt, "Mine"},
+      {std::nullopt, std::nullopt, "Mine"},
+      {"Alpha", std::nullopt, "Alpha"},
       {"Mine", "Other", "Other"},  // the command line wins, even for a folder that is missing
-      {"Gone", std::nullopt, "Sample"},  // a module removed since the last run
-      {"", std::nullopt, "Sample"},
-      {"..", std::nullopt, "Sample"},
+      {"Gone", std::nullopt, "Mine"},  // a module removed since the last run
+      {"", std::nullopt, "Mine"},
+      {"..", std::nullopt, "Mine"},
   };
   for (const row& r : rows) {
     std::filesystem::remove_all(game.path() / "config");

@@ -146,7 +146,7 @@ TEST_F(SampleModule, ModuleIniAndGameVariablesLoad) {
   EXPECT_TRUE(log.lines_starting_with("Unrecognized").empty()) << log.text();
   EXPECT_EQ(g_module_settings.module_name, "Sample");
   EXPECT_EQ(g_module_settings.starting_year, 1257);
-  EXPECT_FLOAT_EQ(g_map_bounds.max_x, 180.0f);
+  EXPECT_FLOAT_EQ(g_map_bounds.max_x, 40.0f);  // the east coast of the ground
   EXPECT_EQ(g_display_wp.firearms, 0);
 
   load_game_variables();

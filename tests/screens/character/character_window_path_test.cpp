@@ -9,6 +9,7 @@
 #include "engine/app/input_state.h"
 #include "engine/resource/mesh.h"
 #include "script/host/script_host.h"
+#include "script/host/skill_ids.h"
 #include "engine/settings/ruv_config.h"
 #include "module/loading/game.h"
 #include "shell/game_application.h"
@@ -17,6 +18,7 @@
 #include "shell/support/started_game.h"
 #include "screens/character/character_window.h"
 #include "screens/menus/front_menus.h"
+#include "widgets/widget/container.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
@@ -256,4 +258,51 @@ TEST_F(CharacterWindowPath, EachSkillsNameLevelAndPlusStandOnOneLine) {
     EXPECT_GE(middle, plus->absolute_position.y) << name.text.view();
     EXPECT_LE(middle, plus->absolute_position.y + plus->size.y) << name.text.view();
   }
+}
+
+// A skill's help says what a level of it does, in the module's words with the
+// module's numbers, and a raise does what it says: a level of Ironflesh adds
+// two hit points, a level of Leadership lets five more men join (the
+// sample's "skill_leadership_bonus").
+TEST_F(CharacterWindowPath, ASkillsHelpSaysWhatALevelDoesAndARaiseDoesIt) {
+  character_window* sheet = open_players_sheet();
+  ASSERT_NE(sheet, nullptr);
+  troop& player = g_game->troops[static_cast<std::size_t>(sheet->troop_id)];
+  const troop kept = player;
+  auto row_of = [&](int skill) {
+    const auto at = std::find(sheet->visible_skills.begin(), sheet->visible_skills.end(), skill);
+    return at == sheet->visible_skills.end() ? -1 : static_cast<int>(at - sheet->visible_skills.begin());
+  };
+  auto help_of = [&](int row) {
+    sheet->skill_labels[static_cast<std::size_t>(row)]->raise_event(ui_event::enter);
+    g_window_manager.frame(0.02f);
+    return sheet->description_box->children.empty()
+               ? std::string()
+               : std::string(sheet->description_box->children.front()->text.view());
+  };
+  const struct {
+    int skill;
+    const char* help;
+  } rows[] = {
+      {skill_ironflesh, "Ironflesh: Every level adds 2 hit points."},
+      {skill_leadership, "Leadership: Every level lets 5 more men join your party."},
+      {skill_prisoner_management, "Prisoner management: Every level lets your party keep 5 more prisoners."},
+      {skill_power_strike, "Power strike: Every level adds 8% to the damage of the hero's melee blows."},
+  };
+  for (const auto& r : rows) {
+    const int row = row_of(r.skill);
+    ASSERT_GE(row, 0) << r.help;
+    EXPECT_EQ(help_of(row), r.help);
+  }
+  // The raise, with a point to spend and the strength it asks for.
+  const int row = row_of(skill_ironflesh);
+  player.skill_points = 1;
+  player.attributes[0] = 30;
+  player.change_skill_level(skill_ironflesh, 0);
+  const std::int64_t before = player.get_max_hit_points();
+  sheet->skill_buttons[static_cast<std::size_t>(row)]->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  EXPECT_EQ(player.get_skill_level(skill_ironflesh), 1);
+  EXPECT_EQ(player.get_max_hit_points(), before + 2);
+  player = kept;
 }

@@ -267,6 +267,38 @@ TEST_F(FaceGen, SlidersAndArrowsAreDrawnAtTheirSize) {
   }
 }
 
+// Without the module's own layout, the key sliders stand in the column of
+// the age and hair colour sliders, each row one step below the one above,
+// their labels in the column of those rows' labels.
+TEST_F(FaceGen, TheKeySlidersStandInTheColumnOfTheOtherSliders) {
+  face_gen_window& w = window();
+  ASSERT_TRUE(open_face_generator(0, window_id::character));
+  ASSERT_GE(w.key_sliders.size(), 2u);
+  step(0.0f, 0.0f);
+  const widget& age = *w.age_slider;
+  const widget& colour = *w.hair_colour_slider;
+  const float pitch = age.absolute_position.y - colour.absolute_position.y;
+  ASSERT_GT(pitch, 0.0f);
+  const widget* above = &colour;
+  for (std::size_t i = 0; i < w.key_sliders.size(); ++i) {
+    const widget& k = *w.key_sliders[i];
+    EXPECT_NEAR(k.absolute_position.x, age.absolute_position.x, 1e-4f) << "slider " << i;
+    EXPECT_NEAR(k.size.x, age.size.x, 1e-4f) << "slider " << i;
+    EXPECT_LT(k.absolute_position.y, above->absolute_position.y - 0.03f) << "slider " << i;
+    above = &k;
+    // Its label beside it, where the age's label stands beside the age.
+    const widget& label = *w.key_labels[i];
+    EXPECT_NEAR(label.absolute_position.x, w.age_label->absolute_position.x, 1e-4f) << "label " << i;
+    EXPECT_NEAR(label.absolute_position.y - k.absolute_position.y,
+                w.age_label->absolute_position.y - age.absolute_position.y, 1e-4f) << "label " << i;
+  }
+  // The first key row is the next row of the column.
+  EXPECT_NEAR(w.key_sliders[0]->absolute_position.y, colour.absolute_position.y - pitch, 1e-3f);
+  // The whole slider lies inside the box that scrolls the keys.
+  const widget& box = *w.deform_container;
+  EXPECT_LE(w.key_sliders[0]->absolute_position.x + w.key_sliders[0]->size.x, box.absolute_position.x + box.size.x + 1e-4f);
+}
+
 TEST_F(FaceGen, AModuleWithoutSkinsHasNothingToEditButDoneStillLeaves) {
   g_skins.skins.clear();
   face_gen_window& w = window();

@@ -18,6 +18,7 @@
 #include "campaign/save/save_slots.h"
 #include "campaign/time/map_time.h"
 #include "module/base/module_paths.h"
+#include "module/base/module_settings.h"
 #include "engine/app/input_state.h"
 #include "engine/core/stream.h"
 #include "engine/core/timer.h"
@@ -775,6 +776,115 @@ TEST_F(WorldMapWindow, CameraKeysPanZoomAndTurn) {
   EXPECT_FALSE(w->mouse_turn);
   g_input_state.previous_keys[225] = 0;
   w->camera_follow = true;
+}
+
+// The camera's target is held within the module's map rectangle, which in
+// the sample is the ground's own: panned east as far as the keys take it, the
+// camera looks at the coast, not at empty water beyond the map, and a click
+// there (on the sea) makes it follow the party again, back over it.
+TEST_F(WorldMapWindow, ThePannedCameraStaysOverTheMapAndAClickOnTheSeaBringsItBack) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  const world_map& map = c->map.map;
+  ASSERT_FALSE(map.vertices.empty());
+  float lo_x = map.vertices[0].x, hi_x = lo_x, lo_y = map.vertices[0].y, hi_y = lo_y;
+  for (const map_vertex& v : map.vertices) {
+    lo_x = std::min(lo_x, v.x);
+    hi_x = std::max(hi_x, v.x);
+    lo_y = std::min(lo_y, v.y);
+    hi_y = std::max(hi_y, v.y);
+  }
+  EXPECT_NEAR(g_map_bounds.min_x, lo_x, 0.01f);
+  EXPECT_NEAR(g_map_bounds.max_x, hi_x, 0.01f);
+  EXPECT_NEAR(g_map_bounds.min_y, lo_y, 0.01f);
+  EXPECT_NEAR(g_map_bounds.max_y, hi_y, 0.01f);
+
+  const party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+  const map_camera kept_camera = w->camera;
+  w->camera.heading = 0.0f;
+  w->camera.heading_velocity = 0.0f;
+  w->camera.zoom_velocity = 0.0f;
+  w->camera.distance = 20.0f;
+  {
+    // Right held for twenty seconds of frames.
+    const int right = g_key_bindings.keys[3][0];
+    key_press held(right);
+    for (int i = 0; i < 400; ++i) {
+      g_input_state.previous_keys[right] = 1;
+      w->frame(0.05f);
+      ASSERT_LE(w->camera.target.x, hi_x + 1e-3f);
+    }
+  }
+  EXPECT_FALSE(w->camera_follow);
+  EXPECT_NEAR(w->camera.target.x, hi_x, 0.01f);
+
+  // The mouse over the sea a unit inside the east edge, in the view.
+  const float sea_x = hi_x - 1.0f;
+  const float sea_y = w->camera.target.y;
+  const int sea = map.find_face_at(sea_x, sea_y);
+  ASSERT_GE(sea, 0);
+  ASSERT_EQ(map.faces[static_cast<std::size_t>(sea)].terrain, 0) << "no sea at " << sea_x << ", " << sea_y;
+  float sx = 0.0f;
+  float sy = 0.0f;
+  ASSERT_TRUE(w->map_view->view_camera.world_to_screen(vec3(sea_x, sea_y, map.height_at(sea, sea_x, sea_y)), sx, sy));
+  g_ui_manager.mouse_position = {w->map_view->absolute_position.x + sx * w->map_view->size.x,
+                                 w->map_view->absolute_position.y + (1.0f - sy) * w->map_view->size.y};
+  vec3 ground;
+  int face = -1;
+  ASSERT_EQ(w->entity_under_mouse(&ground, &face).party, -1);
+  ASSERT_GE(face, 0);
+  EXPECT_EQ(map.faces[static_cast<std::size_t>(face)].terrain, 0) << "not the sea at " << ground.x << ", " << ground.y;
+  const vec3 before = w->camera.target;
+  w->map_view->pending_events |= ui_event::release;
+  w->frame(0.0f);
+  EXPECT_TRUE(w->camera_follow);
+  EXPECT_EQ(w->followed_party, c->state.player_party);
+  // The follow speed tops out at 20 units a second: the party, some 30 units
+  // west, is under the camera again within ten seconds.
+  for (int i = 0; i < 200; ++i) w->frame(0.05f);
+  EXPECT_LT(std::hypot(w->camera.target.x - player->position.x, w->camera.target.y - player->position.y), 1.0f)
+      << "from " << before.x << ", " << before.y;
+  w->camera = kept_camera;
+}
+
+// The compass in the view's corner shows where north is: its north point is
+// red and the rest is not, its other points light on one side and dark on the
+// other, so that it reads as a compass rose at a glance.
+TEST_F(WorldMapWindow, TheCompassMarksNorthInRed) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c->scene.compass_entity, nullptr);
+  ASSERT_FALSE(c->scene.compass_entity->meshes.empty());
+  const mesh& m = *c->scene.compass_entity->meshes[0];
+  const auto& points = m.get_points();
+  const auto& vertices = m.get_vertices();
+  auto red = [](std::uint32_t argb) {
+    const int r = static_cast<int>((argb >> 16) & 0xFFu), g = static_cast<int>((argb >> 8) & 0xFFu),
+              b = static_cast<int>(argb & 0xFFu);
+    return r > 2 * g && r > 2 * b && r >= 0x30;
+  };
+  auto brightness = [](std::uint32_t argb) { return ((argb >> 16) & 0xFFu) + ((argb >> 8) & 0xFFu) + (argb & 0xFFu); };
+  int north_faces = 0;
+  unsigned lightest = 0, darkest = 3 * 255;
+  for (const mesh_face& f : m.get_faces()) {
+    vec3 centre;
+    for (int k : f.vertex) centre = centre + points[static_cast<std::size_t>(vertices[static_cast<std::size_t>(k)].point)].position;
+    centre = centre * (1.0f / 3.0f);
+    const std::uint32_t colour = vertices[static_cast<std::size_t>(f.vertex[0])].color;
+    const bool north = centre.y > 0.0f && std::fabs(centre.x) < centre.y;
+    EXPECT_EQ(red(colour), north) << std::hex << colour << " at " << centre.x << ", " << centre.y;
+    if (north) {
+      ++north_faces;
+    } else {
+      lightest = std::max(lightest, brightness(colour));
+      darkest = std::min(darkest, brightness(colour));
+    }
+  }
+  EXPECT_GT(north_faces, 0);
+  EXPECT_GT(lightest, darkest + 150u);
 }
 
 TEST_F(WorldMapWindow, ABattleIsLabelledBattleOrSiegeByItsSecondSide) {

@@ -181,7 +181,8 @@ TEST_F(Launcher, ManyModulesSelectTheLastPlayedAndIgnoreAStaleOne) {
   add_module("Empty", false);
   ASSERT_TRUE(platform::write_setting("last_module", "Beta"));
   launcher_dialog d = make_launcher_dialog(0, {});
-  EXPECT_EQ(d.modules, (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+  // Listed from the last folder found to the first.
+  EXPECT_EQ(d.modules, (std::vector<std::string>{"Gamma", "Beta", "Alpha"}));
   EXPECT_EQ(d.selected, 1);
 
   // A module removed since: the first is selected, never an index off the list.
@@ -190,18 +191,22 @@ TEST_F(Launcher, ManyModulesSelectTheLastPlayedAndIgnoreAStaleOne) {
   EXPECT_EQ(stale.selected, 0);
   EXPECT_EQ(launcher_selection({}, "Removed"), -1);
 
-  // The player picks Gamma and plays.
+  // The player picks Alpha and plays.
   scripted_ui ui;
   ui.picks[tr("ui_current_setting")] = 2;
   ui.pressing = tr("ui_play");
   EXPECT_EQ(lay_out_launcher(stale, ui), platform::dialog_result::ok);
-  EXPECT_EQ(stale.chosen_module, "Gamma");
-  EXPECT_EQ(read_last_module(), "Gamma");
+  EXPECT_EQ(stale.chosen_module, "Alpha");
+  EXPECT_EQ(read_last_module(), "Alpha");
 }
 
 TEST_F(Launcher, MoreThanThirtyTwoModulesListThirtyTwo) {
   for (int i = 0; i < 33; ++i) add_module("M" + std::to_string(100 + i));
-  EXPECT_EQ(launcher_modules().size(), 32u);
+  // The first 32 found (M100 to M131), the last of them first.
+  const std::vector<std::string> listed = launcher_modules();
+  ASSERT_EQ(listed.size(), 32u);
+  EXPECT_EQ(listed.front(), "M131");
+  EXPECT_EQ(listed.back(), "M100");
 }
 
 TEST_F(Launcher, ConfigurationRoundTripsThroughTheFile) {
@@ -537,7 +542,8 @@ TEST_F(Launcher, TheChosenModulesPictureShows) {
     int width;
     std::vector<std::uint32_t> pixels;
   };
-  for (const row& r : {row{0, 1, {0xFFFF0000u}}, row{1, 2, {0xFF0000FFu, 0xFF00FF00u}}}) {
+  // Listed last found first: B_Plain, then A_Pictured.
+  for (const row& r : {row{1, 1, {0xFFFF0000u}}, row{0, 2, {0xFF0000FFu, 0xFF00FF00u}}}) {
     SCOPED_TRACE(r.choice);
     scripted_ui ui;
     ui.picks[tr("ui_current_setting")] = r.choice;
@@ -550,7 +556,7 @@ TEST_F(Launcher, TheChosenModulesPictureShows) {
   fs::remove(root_ / "data" / "main.bmp");
   platform::invalidate_path_cache();
   scripted_ui none;
-  none.picks[tr("ui_current_setting")] = 1;
+  none.picks[tr("ui_current_setting")] = 0;
   lay_out_launcher(d, none);
   EXPECT_TRUE(none.pictures.empty());
 }

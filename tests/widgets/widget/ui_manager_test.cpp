@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/app/input_state.h"
 #include "engine/core/timer.h"
 #include "engine/resource/material.h"
 #include "render/view/message_log.h"
@@ -13,6 +14,8 @@
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
+#include "platform/input/key_codes.h"
+#include "platform/window/window.h"
 
 namespace hm {
 namespace {
@@ -52,6 +55,53 @@ TEST_F(UiManager, ButtonRecordsBecomePressesDoublePressesAndReleases) {
   advance_clock(clock_real_time, 0.4f);
   step(0.5f, 0.3f, {button(0, true)});
   EXPECT_EQ(events, (std::vector<std::uint32_t>{ui_event::press}));
+}
+
+// Two clicks of the left button between two frames, from the window's own
+// mouse: the interface hears both, with the second a double press, in one
+// frame; the input state reads them as two presses with up between.
+TEST_F(UiManager, TwoClicksBetweenTwoFramesAreBothHeard) {
+  push_recorder();
+  platform::null_window window;
+  connect_window_input(window);
+  input_state& state = g_input_state;
+  auto pump = [&] {
+    platform::window_event e;
+    while (window.poll_event(e)) {
+    }
+    advance_clock(clock_real_time, 0.066f);
+    state.update(0.066f);
+  };
+  auto click = [&](int button) {
+    for (const auto kind : {platform::window_event_kind::mouse_button_down, platform::window_event_kind::mouse_button_up}) {
+      platform::window_event e;
+      e.kind = kind;
+      e.button = button;
+      window.push_event(e);
+    }
+  };
+  pump();
+  click(0);
+  click(0);
+  click(1);
+  pump();
+  step(0.5f, 0.3f, mouse_records_from_input(state));
+  EXPECT_EQ(events, (std::vector<std::uint32_t>{ui_event::press, ui_event::release, ui_event::press,
+                                                ui_event::double_press, ui_event::release, ui_event::right_press,
+                                                ui_event::right_release}));
+  // Read once: the next frame hears nothing more.
+  events.clear();
+  std::vector<bool> left_clicked{state.is_key_clicked(platform::key::mouse_left)};
+  pump();
+  step(0.5f, 0.3f, mouse_records_from_input(state));
+  EXPECT_TRUE(events.empty());
+  for (int i = 0; i < 3; ++i) {
+    left_clicked.push_back(state.is_key_clicked(platform::key::mouse_left));
+    pump();
+  }
+  EXPECT_EQ(left_clicked, (std::vector<bool>{true, false, true, false}));
+  window.set_input_listener(nullptr);
+  state = input_state{};
 }
 
 TEST_F(UiManager, MovementIsSentAsOneHoverBeforeEachButtonAndAtTheEnd) {
