@@ -1249,7 +1249,7 @@ TEST_F(RecordedOutcome, TheFaceGeneratorsArrowsBackAndResetReachThePlayersFace) 
 // the player's party, standing in its scene, and the talk comes back to the
 // party window. It plays before the debrief's replays: the village walk
 // leaves the dispatcher's launch mode at its menu's number into the next new
-// game, where "Leave them be" then opens a menu rather than the map.
+// game, where "Leave them be" no longer leads to the map.
 TEST_F(RecordedOutcome, TalkInThePartyWindowSpeaksWithTheChosenMan) {
   std::int32_t chosen = -1;
   std::string seen;  // the windows on top, in turn, for a failure's message
