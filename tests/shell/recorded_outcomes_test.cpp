@@ -1201,13 +1201,15 @@ TEST_F(RecordedOutcome, TheFaceGeneratorsArrowsBackAndResetReachThePlayersFace) 
 // The party window opened with P on the map (its control mode): the second
 // man of the party chosen and Talk clicked opens the talk with that man of
 // the player's party, standing in its scene, and the talk comes back to the
-// party window.
+// party window. It plays before the debrief's replays: the village walk
+// leaves the dispatcher's launch mode at its menu's number into the next new
+// game, where "Leave them be" no longer leads to the map.
 TEST_F(RecordedOutcome, TalkInThePartyWindowSpeaksWithTheChosenMan) {
   std::int32_t chosen = -1;
   std::string seen;  // the windows on top, in turn, for a failure's message
-  const auto watch = [&chosen, &seen] {
-    const std::string top = std::to_string(g_window_manager.top_id()) + " ";
-    if (seen.size() < top.size() || seen.compare(seen.size() - top.size(), top.size(), top) != 0) seen += top;
+  int last_top = -2;
+  const auto watch = [&chosen, &seen, &last_top] {
+    if (g_window_manager.top_id() != last_top) seen += std::to_string(last_top = g_window_manager.top_id()) + " ";
     if (g_window_manager.top_id() != window_id::party || chosen >= 0) return;
     const party* p = app->campaign()->state.find_party(app->campaign()->state.player_party);
     if (p && p->stack_count > 1) chosen = p->stacks[1].troop;

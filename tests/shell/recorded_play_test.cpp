@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/settings/game_options.h"
@@ -41,6 +42,26 @@ void expect_in_order(const std::string& log, const std::vector<std::string>& lin
     ASSERT_NE(found, std::string::npos) << "\"" << line << "\" after byte " << at << " of:\n" << log;
     at = found + line.size();
   }
+}
+
+// controls.dat as the controls window writes it: the count 37, then each
+// control's two keys (words 1 + 2c and 2 + 2c); the controls named hold
+// their first key and no second one, and no control is without a first key.
+void expect_controls_file(const fs::path& path, const std::vector<std::pair<int, std::int32_t>>& first_keys) {
+  const std::string keys = read_text(path);
+  ASSERT_EQ(keys.size(), 4u + 37u * 8u) << path;
+  const auto word = [&keys](std::size_t i) {
+    std::int32_t v = 0;
+    for (int b = 3; b >= 0; --b) v = v * 256 + static_cast<unsigned char>(keys[i * 4 + static_cast<std::size_t>(b)]);
+    return v;
+  };
+  EXPECT_EQ(word(0), 37);
+  for (const auto& [control, first] : first_keys) {
+    SCOPED_TRACE(control);
+    EXPECT_EQ(word(1 + 2 * static_cast<std::size_t>(control)), first);
+    EXPECT_EQ(word(2 + 2 * static_cast<std::size_t>(control)), -1);
+  }
+  for (std::size_t c = 0; c < 37; ++c) EXPECT_NE(word(1 + 2 * c), -1) << "control " << c << " lost its key";
 }
 
 TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
@@ -548,25 +569,22 @@ TEST_F(RecordedPlay, OptionListsAndNewKeysAreKeptInTheirFiles) {
   EXPECT_EQ(saved.damage_to_player, 0);
 
   const fs::path settings = home.path() / "xdg" / "Hoofmarch";
-  const std::string keys = read_text(settings / "controls.dat");
-  ASSERT_EQ(keys.size(), 4u + 37u * 8u);
-  const auto word = [&keys](std::size_t i) {
-    std::int32_t v = 0;
-    for (int b = 3; b >= 0; --b) v = v * 256 + static_cast<unsigned char>(keys[i * 4 + static_cast<std::size_t>(b)]);
-    return v;
-  };
-  EXPECT_EQ(word(0), 37);
-  // Control c's keys are words 1 + 2c and 2 + 2c.
-  const struct {
-    int control, first, second;
-  } pairs[] = {{0, 17, -1}, {4, 15, -1}, {5, 57, -1}, {6, 224, -1}, {11, 33, -1}, {36, 88, -1}};
-  for (const auto& p : pairs) {
-    SCOPED_TRACE(p.control);
-    EXPECT_EQ(word(1 + 2 * static_cast<std::size_t>(p.control)), p.first);
-    EXPECT_EQ(word(2 + 2 * static_cast<std::size_t>(p.control)), p.second);
-  }
-  for (std::size_t c = 0; c < 37; ++c) EXPECT_NE(word(1 + 2 * c), -1) << "control " << c << " lost its key";
+  expect_controls_file(settings / "controls.dat", {{0, 17}, {4, 15}, {5, 57}, {6, 224}, {11, 33}, {36, 88}});
   EXPECT_NE(read_text(settings / "ruv_config.txt").find("texture_detail = 50"), std::string::npos);
+}
+
+// The controls window's "Set default keys" and "Undo changes": the action
+// bound to Tab leaves "leave location" without a key (Done is off); the
+// defaults give every control its key back and count as a change, so Done
+// writes them with the jump then bound to G. Opened again, the jump bound to
+// H and "Undo changes" bring back G and leave nothing changed: Done writes
+// nothing, and the file keeps G.
+TEST_F(RecordedPlay, DefaultKeysAndUndoReachTheControlsFile) {
+  expect_in_order(replay("controls_default_and_undo.txt"),
+                  {"Window 14 on top.", "Window 18 on top.", "Window 20 on top.", "Window 18 on top.",
+                   "Window 20 on top.", "Window 18 on top.", "Window 14 on top."});
+  expect_controls_file(home.path() / "xdg" / "Hoofmarch" / "controls.dat",
+                       {{0, 17}, {4, 33}, {5, 34}, {11, 15}, {36, 88}});
 }
 
 // The sheet's export writes the character as the player made him in the
