@@ -103,8 +103,9 @@ TEST_F(overlay, FrameRateDebugLinesAndMessageLogOnTheNullDevice) {
   EXPECT_GT(log_faces(started), 0u);
   EXPECT_GT(g_ui_font.glyph_advance('a'), 0.0f);
 
-  // Within the first second there is no frame rate yet: only the line and its shadow.
-  EXPECT_EQ(frame(), 2);
+  // Within the first second there is no frame rate yet: only the line, its
+  // shadow and the band it stands on (a quad: 2 faces).
+  EXPECT_EQ(frame(), 3);
   EXPECT_EQ(app_->log_meshes_drawn, 2);
   EXPECT_EQ(app_->overlay_texts_drawn, 0);
 
@@ -112,9 +113,9 @@ TEST_F(overlay, FrameRateDebugLinesAndMessageLogOnTheNullDevice) {
   const std::string stats = app_->frame_stats;
   ASSERT_NE(stats.find(" fps"), std::string::npos) << stats;
   std::uint32_t primitives = control_->primitives_drawn;
-  EXPECT_EQ(frame(), 3);
+  EXPECT_EQ(frame(), 4);
   EXPECT_EQ(app_->overlay_texts_drawn, 1);
-  EXPECT_EQ(control_->primitives_drawn - primitives, 2 * glyph_quads(stats) + 2 * log_faces(started));
+  EXPECT_EQ(control_->primitives_drawn - primitives, 2 * glyph_quads(stats) + 2 * log_faces(started) + 2);
   // The debug font's glyphs were painted into a texture of the device.
   EXPECT_NE(g_device_resources.debug_font_device.glyph_texture(), nullptr);
   EXPECT_GT(app_->debug_font.line_height(), 0.0f);
@@ -122,19 +123,19 @@ TEST_F(overlay, FrameRateDebugLinesAndMessageLogOnTheNullDevice) {
   // Debug pieces, one draw each (empty pieces draw nothing), collected anew every frame.
   app_->debug_text = "first;;second";
   primitives = control_->primitives_drawn;
-  EXPECT_EQ(frame(), 5);
+  EXPECT_EQ(frame(), 6);
   EXPECT_EQ(app_->overlay_texts_drawn, 3);
   EXPECT_EQ(control_->primitives_drawn - primitives,
-            2 * (glyph_quads(stats) + glyph_quads("first") + glyph_quads("second")) + 2 * log_faces(started));
+            2 * (glyph_quads(stats) + glyph_quads("first") + glyph_quads("second")) + 2 * log_faces(started) + 2);
   EXPECT_TRUE(app_->debug_text.empty());
   g_ruv_config.debug_mode = 0;
   app_->debug_text = "hidden";
-  EXPECT_EQ(frame(), 3);
+  EXPECT_EQ(frame(), 4);
 
   // A script's message line reaches the log and the screen, tags left out.
   current_script_host().ui->add_message_line("Scripted <b>line</b>", 0xFFFF0000u);
   EXPECT_EQ(std::string(app_->messages.log_history.back().view()), "Scripted <b>line</b>");
-  EXPECT_EQ(frame(), 5);
+  EXPECT_EQ(frame(), 7);
   EXPECT_EQ(app_->log_meshes_drawn, 4);
 
   // A lost device (found at the present) comes back through a reset at the
@@ -143,13 +144,13 @@ TEST_F(overlay, FrameRateDebugLinesAndMessageLogOnTheNullDevice) {
   control_->make_resettable();
   frame();
   EXPECT_EQ(frame(), 0);
-  EXPECT_EQ(frame(), 5);
+  EXPECT_EQ(frame(), 7);
   EXPECT_EQ(control_->resets, 1);
 
   // The start-up line fades out 10 s after it came, the script's 10 s after its own.
   int draws = 0;
-  for (int i = 0; i < 90 && draws != 3; ++i) draws = frame();
-  EXPECT_EQ(draws, 3);
+  for (int i = 0; i < 90 && draws != 4; ++i) draws = frame();
+  EXPECT_EQ(draws, 4);
   EXPECT_EQ(app_->log_meshes_drawn, 2);
   for (int i = 0; i < 40 && draws != 1; ++i) draws = frame();
   EXPECT_EQ(draws, 1);  // the frame rate alone

@@ -486,6 +486,9 @@ std::vector<ui_manager::drawn_log_line> ui_manager::message_log_lines(float dept
     const float age = messages.log_line_age[s];
     if (!(age < message_log_seconds)) continue;
     const mesh& line = messages.log_text_meshes[s];
+    // The rest of a split line laid out with its first part (in a window's
+    // column) shows nothing of its own.
+    if (messages.log_line_continues[s] && line.get_points().empty()) continue;
     // A line wider than the log's room (a word wider than its column) is
     // drawn smaller, and its row with it.
     float scale = 1.0f;

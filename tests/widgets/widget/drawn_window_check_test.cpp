@@ -67,6 +67,8 @@ class DrawnWindowCheck : public test::ui_test {
     b->set_size({w, h});
     b->set_mesh(slot_up, quad(0.0f, 0.0f, w, h));
     b->set_text_size({size, size});
+    // In the button's middle: the test font's letters hang below the pen.
+    b->set_text_position({0.005f, 0.5f * h + 0.5f * size});
     b->set_text(ruv_string(t));
     return b;
   }
@@ -158,6 +160,15 @@ TEST_F(DrawnWindowCheck, EachFaultAPlayerMetIsFound) {
          t.button("bdbd", 0.31f, 0.02f, 0.12f, 0.04f);
        },
        finding::smaller_than_row},
+      // A label at the button's top edge (the test font's letters hang
+      // from the pen).
+      {"a button's label at its top edge",
+       [](DrawnWindowCheck& t) {
+         widget* b = t.button("abab", 0.3f, 0.3f, 0.15f, 0.05f);
+         b->set_text_position({0.005f, 0.05f});
+         b->set_text(ruv_string("abab"));
+       },
+       finding::label_off_middle},
       // A long line squeezed into a narrow column instead of wrapped.
       {"a log line shrunk into a column",
        [](DrawnWindowCheck&) {
