@@ -12,6 +12,7 @@
 #include "render/entity/entity.h"
 #include "render/scene/light.h"
 #include "render/scene/scene_world.h"
+#include "render/view/scene_view.h"
 
 namespace hm {
 
@@ -177,7 +178,7 @@ void map_scene::scroll_water(float seconds) {
   }
 }
 
-void map_scene::build_terrain_entities(const world_map& map) {
+map_terrain_settings map_scene::terrain_settings() const {
   map_terrain_settings settings;
   settings.sea_direction = g_module_settings.map_sea_direction;
   settings.river_direction = g_module_settings.map_river_direction;
@@ -185,6 +186,18 @@ void map_scene::build_terrain_entities(const world_map& map) {
   vec3 sun(700.0f, 200.0f, 900.0f);
   sun.normalize();
   settings.sun_direction = sun;
+  // A device without pixel shaders draws the ground in its vertex colours
+  // alone: they take the map's sun and the scene's ambient light in.
+  settings.pixel_shaders = g_scene_view.pixel_shaders;
+  if (sun_light != nullptr)
+    settings.sun_colour = vec3(sun_light->colour.r, sun_light->colour.g, sun_light->colour.b);
+  if (scene)
+    settings.ambient_colour = vec3(scene->ambient_colour.r, scene->ambient_colour.g, scene->ambient_colour.b);
+  return settings;
+}
+
+void map_scene::build_terrain_entities(const world_map& map) {
+  const map_terrain_settings settings = terrain_settings();
   terrain = build_map_terrain(map, settings);
   block_entities.clear();
   for (std::vector<mesh*>& list : water_meshes) list.clear();

@@ -62,6 +62,10 @@ class map_scene {
   // Moves the water's textures on by a frame of real seconds.
   void scroll_water(float seconds);
 
+  // What the terrain is built with: the module's settings, the map's sun
+  // and the scene's ambient light, and whether the device has pixel shaders.
+  map_terrain_settings terrain_settings() const;
+
  private:
   void build_terrain_entities(const world_map& map);
 };

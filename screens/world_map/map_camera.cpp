@@ -9,15 +9,14 @@ namespace {
 constexpr float quarter_turn = 1.5707963f;
 }
 
-void set_map_view_window(camera& view, float height_to_width) {
+void set_map_view_window(camera& view, std::uint32_t width, std::uint32_t height) {
   view.perspective = 1;
   view.near = 0.2f;
   view.far = 300.0f;
-  // Half a radian to either side.
-  const float half_width = view.near * std::tan(0.5f);
-  view.view_left = -half_width;
-  view.view_right = half_width;
-  view.view_top = half_width * height_to_width;
+  const float across = width > 0 && height > 0 ? std::sqrt(static_cast<float>(width) / static_cast<float>(height)) : 1.0f;
+  view.view_left = -0.1f * across;
+  view.view_right = 0.1f * across;
+  view.view_top = 0.095f / across;
   view.view_bottom = -view.view_top;
   view.update_frustum_planes();
 }

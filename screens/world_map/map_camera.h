@@ -3,6 +3,8 @@
 // is panned by the player, a heading, a distance the player zooms, and a
 // pitch that follows the distance (looking flatter close up, straight down
 // far away). One update a frame turns that state into the camera's frame.
+#include <cstdint>
+
 #include "engine/core/math.h"
 #include "render/entity/camera.h"
 
@@ -48,12 +50,13 @@ struct map_camera {
   bool update(float dt, const inputs& in);
 };
 
-// Gives the map's camera its view window for a picture `height_to_width` as
-// tall as it is wide: half a radian to either side and as much up and down
-// as keeps that shape, near 0.2, far 300. The window must follow
-// the picture the map is drawn into: a camera of another shape would cull,
-// place labels and pick with a view the player does not see.
-void set_map_view_window(camera& view, float height_to_width);
+// Gives the map's camera its view window on a display `width` by `height`
+// pixels: 0.1 h to either side and 0.095 v up and down at the near plane 0.2
+// (far 300), with h = sqrt(width / height) and v = sqrt(height / width), the
+// display's view scales. A wider display sees more of the map across and less
+// up and down, the view's area staying the same; the 0.095 leaves room for
+// the map bar under the view, so the picture keeps its shape.
+void set_map_view_window(camera& view, std::uint32_t width, std::uint32_t height);
 
 // The pitch the camera takes at a distance: 0.014 a unit above 0.23,
 // between 0.1 and a quarter turn.

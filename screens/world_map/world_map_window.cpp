@@ -899,7 +899,7 @@ bool world_map_window::fit_camera(std::uint32_t width, std::uint32_t height) {
                                                       map_view->size.x, map_view->size.y, width, height);
   if (pixels.width == 0 || pixels.height == 0) return false;
   const float top = camera.view.view_top;
-  set_map_view_window(camera.view, static_cast<float>(pixels.height) / static_cast<float>(pixels.width));
+  set_map_view_window(camera.view, width, height);
   return camera.view.view_top != top;
 }
 

@@ -195,8 +195,8 @@ class world_map_window final : public top_level_window {
   // The camera's outputs: the view's camera, the map scene's haze for the
   // weather and the distance, and where the scene is seen from.
   void apply_camera();
-  // Gives the camera the shape of the map view's picture on a screen of
-  // that many pixels; true when the shape changed.
+  // Gives the camera its view window for a display of that many pixels
+  // (nothing while the map view has no pixels); true when the window changed.
   bool fit_camera(std::uint32_t width, std::uint32_t height);
   // Draws the map's shadow passes when the passes last drew another scene
   // (a battle), so that the map's first frame has its own shadows.

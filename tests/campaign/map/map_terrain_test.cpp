@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "campaign/map/map_scene.h"
@@ -7,6 +9,9 @@
 #include "campaign/support/map_fixture.h"
 #include "engine/core/random.h"
 #include "module/base/module_settings.h"
+#include "render/scene/light.h"
+#include "render/scene/scene_world.h"
+#include "render/view/scene_view.h"
 
 namespace hm {
 namespace {
@@ -157,6 +162,48 @@ TEST(map_terrain, a_face_of_four_vertices_is_drawn_whole) {
     corners.push_back(plain->vertices[static_cast<std::size_t>(k)].map_vertex);
   const auto& v = m.faces[0].vertices;
   EXPECT_EQ(corners, (std::vector<std::int32_t>{v[0], v[1], v[2], v[0], v[2], v[3]}));
+}
+
+// The ground's vertex colours on a device without pixel shaders: the light
+// l = dot(up, sun) is not squared, each channel takes the scene's ambient +
+// 1.1 l x the map's sun colour, and then its square root. With pixel shaders
+// the same vertex is (base) x min(1.3 l^2 + 0.1, 1).
+TEST(map_terrain, the_scene_builds_its_ground_for_the_devices_shaders) {
+  world_map m;
+  build_picture_map(".\n", m);
+  const bool kept = g_scene_view.pixel_shaders;
+  map_scene scene;
+  scene.create(m);
+  scene.scene->ambient_colour = color{0.2f, 0.3f, 0.1f, 1.0f};
+  light sun;
+  sun.colour = color{0.35f, 0.37f, 0.4f, 1.0f};
+  scene.sun_light = &sun;
+  auto first_plain_colour = [&](bool shaders) {
+    g_scene_view.pixel_shaders = shaders;
+    const map_terrain_settings s = scene.terrain_settings();
+    EXPECT_EQ(s.pixel_shaders, shaders);
+    const map_terrain t = build_map_terrain(m, s);
+    for (const map_terrain_block& b : t.blocks)
+      if (!b.layers[3].vertices.empty()) return b.layers[3].vertices[0].colour;
+    ADD_FAILURE();
+    return 0u;
+  };
+  const std::uint32_t lit = first_plain_colour(true);
+  const std::uint32_t plain = first_plain_colour(false);
+  g_scene_view.pixel_shaders = kept;
+  scene.sun_light = nullptr;
+  const float l = 900.0f / std::sqrt(700.0f * 700.0f + 200.0f * 200.0f + 900.0f * 900.0f);
+  const float shaded = std::min(1.3f * l * l + 0.1f, 1.0f);
+  const float unshaded = std::min(1.3f * l + 0.1f, 1.0f);
+  const float ambient[3] = {0.2f, 0.3f, 0.1f};
+  const float sun_colour[3] = {0.35f, 0.37f, 0.4f};
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(c);
+    const int shift = 16 - 8 * c;
+    const float base = static_cast<float>((lit >> shift) & 0xFF) / 255.0f / shaded;
+    const float expected = std::sqrt(base * unshaded * (ambient[c] + 1.1f * l * sun_colour[c]));
+    EXPECT_NEAR(static_cast<float>((plain >> shift) & 0xFF) / 255.0f, expected, 0.01f);
+  }
 }
 
 }  // namespace

@@ -887,6 +887,45 @@ TEST_F(WorldMapWindow, TheCompassMarksNorthInRed) {
   EXPECT_GT(lightest, darkest + 150u);
 }
 
+// The map is drawn through a view 0.1 h to either side and 0.095 v up and
+// down at the near plane 0.2, h = sqrt(width / height) and v = sqrt(height /
+// width) of the display: the edges of the view the map widget draws with lie
+// atan(0.5 h) across and atan(0.475 v) up from its middle. At 4:3 that is
+// 30 degrees across and 22.36 up; on the headless window (1904 x 1010)
+// 34.47 and 19.08; at 16:9 33.69 and 19.61.
+TEST_F(WorldMapWindow, TheViewShowsAsMuchOfTheMapAsTheDisplaysShapeGives) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  const std::uint32_t kept_width = g_ui_manager.screen_width;
+  const std::uint32_t kept_height = g_ui_manager.screen_height;
+  struct display {
+    std::uint32_t width, height;
+    float across, up;
+  };
+  const display displays[] = {{1024, 768, 30.0f, 22.36f}, {1904, 1010, 34.47f, 19.08f}, {1280, 720, 33.69f, 19.61f}};
+  auto degrees_between = [](const vec3& a, const vec3& b) {
+    return std::acos(std::clamp(dot_product(a, b), -1.0f, 1.0f)) * 180.0f / 3.14159265f;
+  };
+  for (const display& d : displays) {
+    SCOPED_TRACE(std::to_string(d.width) + "x" + std::to_string(d.height));
+    g_ui_manager.screen_width = d.width;
+    g_ui_manager.screen_height = d.height;
+    w->frame(0.0f);
+    const camera& drawn = w->map_view->view_camera;
+    EXPECT_FLOAT_EQ(drawn.near, 0.2f);
+    EXPECT_FLOAT_EQ(drawn.far, 300.0f);
+    vec3 origin, middle, right, top;
+    drawn.screen_to_ray(0.5f, 0.5f, origin, middle);
+    drawn.screen_to_ray(1.0f, 0.5f, origin, right);
+    drawn.screen_to_ray(0.5f, 0.0f, origin, top);
+    EXPECT_NEAR(degrees_between(middle, right), d.across, 0.01f);
+    EXPECT_NEAR(degrees_between(middle, top), d.up, 0.01f);
+  }
+  g_ui_manager.screen_width = kept_width;
+  g_ui_manager.screen_height = kept_height;
+  w->frame(0.0f);
+}
+
 TEST_F(WorldMapWindow, ABattleIsLabelledBattleOrSiegeByItsSecondSide) {
   world_map_window* w = to_the_map();
   ASSERT_NE(w, nullptr);
