@@ -31,9 +31,6 @@ void set_material(mesh& m, resource_manager& resources, const char* name) {
   m.set_material(resources.get_material(ruv_string(name)));
 }
 
-// Lays the slot's text out into its text mesh and the background copy, and
-// gives the slot its height (taken off the log's total height first, so that
-// laying a slot out again keeps the total the sum of the slots' heights).
 // The slot of the line added just before (older) and just after (newer)
 // the slot's: the ring runs backwards.
 std::size_t older_slot(std::size_t slot) { return (slot + 1) % message_log_slots; }
@@ -55,6 +52,9 @@ ruv_string column_text(const message_log& log, std::size_t slot) {
   return ruv_string(text);
 }
 
+// Lays the slot's text out into its text mesh and the background copy, and
+// gives the slot its height (taken off the log's total height first, so that
+// laying a slot out again keeps the total the sum of the slots' heights).
 void lay_out_slot(message_log& log, std::size_t slot) {
   mesh& text_mesh = log.log_text_meshes[slot];
   mesh& background = log.log_background_meshes[slot];
