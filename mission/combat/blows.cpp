@@ -24,6 +24,8 @@
 #include "module/text/translation_table.h"
 #include "module/troops/troop.h"
 #include "render/view/message_log.h"
+#include "script/host/campaign_host.h"
+#include "script/host/script_host.h"
 #include "script/host/skill_ids.h"
 
 namespace hm {
@@ -139,6 +141,16 @@ std::string weapon_proficiency_name(int cls) {
 }
 
 std::string troop_name(const troop* t) { return t != nullptr ? std::string(t->name.c_str()) : std::string(); }
+
+// Who may save a fallen ally: the best surgeon among the able heroes of the
+// player's party, not the player alone; without a campaign (a battle of its
+// own), the player.
+int player_party_surgery(const mission& m) {
+  const script_campaign_host* campaign = current_script_host().campaign;
+  if (campaign != nullptr && m.player_party >= 0) return campaign->party_skill_level(m.player_party, skill_surgery);
+  const troop* player_troop = g_game ? g_game->find_troop(g_game->player_troop) : nullptr;
+  return player_troop != nullptr ? player_troop->get_skill_level(skill_surgery) : 0;
+}
 
 }  // namespace
 
@@ -368,9 +380,7 @@ void receive_blow(mission& m, agent& a, combat_random& random) {
     f.troop_always_dies = own != nullptr && (own->flags & troop_flag::always_dies) != 0;
     f.damage_type = b.damage_type;
     f.no_troop_or_hero = own == nullptr || own->is_hero();
-    const troop* player_troop = g_game ? g_game->find_troop(g_game->player_troop) : nullptr;
-    f.chance = knockout_chance(player_allied_to(m, a),
-                               player_troop != nullptr ? player_troop->get_skill_level(skill_surgery) : 0);
+    f.chance = knockout_chance(player_allied_to(m, a), player_party_surgery(m));
     outcome = decide_fall(f, random);
 
     death_animation_inputs d;

@@ -199,6 +199,44 @@ TEST_F(CombatAgents, TheMissionsFlagWordDecidesWhetherTheFallenDie) {
   g_game.reset();
 }
 
+// An ally of the player who falls is saved by the best surgeon of the
+// player's party, a companion as well as the player himself.
+TEST_F(CombatAgents, AFallenAllyIsSavedByThePartysBestSurgeon) {
+  test::fake_script_host host;
+  host.campaign.add_party(5);
+  g_game = std::make_unique<game>();
+  g_game->troops.resize(2);  // the player (surgery 0) and a regular
+  g_game->troops[0].flags = troop_flag::hero;
+  g_game->player_troop = 0;
+  struct row {
+    int party_surgery;
+    int state;
+  };
+  // The draw 0.5 lies above the player's own chance, 0.25 + 0.04 x 0, and
+  // below the party's, 0.25 + 0.04 x 10 = 0.65.
+  const row rows[] = {{10, agent_state_unconscious}, {0, agent_state_dead}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.party_surgery);
+    host.campaign.slots[0].skills[skill_surgery] = r.party_surgery;
+    mission local;
+    local.set_team_relation(0, 0, team_relation_ally);
+    local.set_team_relation(0, 1, team_relation_enemy);
+    local.player_party = 5;
+    agent& player = spawn_standing_agent(local, agent_kind_human, 0, vec3(3, 0, 0));
+    agent& victim = spawn_standing_agent(local, agent_kind_human, 0, vec3());
+    agent& enemy = spawn_standing_agent(local, agent_kind_human, 1, vec3(0, 1, 0));
+    local.player_agent = player.index;
+    player.troop = 0;
+    victim.troop = 1;
+    enemy.troop = 1;
+    scripted_combat_random random({draw_for_unit(0.5f)});
+    queue_armored_blow(victim, hit(enemy.index, 80.0f));
+    receive_blow(local, victim, random);
+    EXPECT_EQ(victim.state, r.state);
+  }
+  g_game.reset();
+}
+
 // A hero's share of a fall goes to his troop through the game's experience
 // routine (which raises levels and tells the player), by the player's or the
 // heroes' multiplier; a regular's stays with his agent.
