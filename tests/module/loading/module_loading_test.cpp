@@ -31,6 +31,7 @@
 #include "module/loading/module_script_host.h"
 #include "module/base/module_paths.h"
 #include "module/base/module_settings.h"
+#include "module/base/module_text.h"
 #include "module/loading/module_start.h"
 #include "module/loading/new_game.h"
 #include "module/records/party_template.h"
@@ -352,6 +353,27 @@ TEST(NewGame, AsksTheSkillModifierOfEverySkill) {
   const new_game_run run = run_new_game(5);
   g_script_table.scripts.at(script).block = kept;
   EXPECT_EQ(run.first_global, 42);
+}
+
+// The sample's sounds are found where its build makes them, in its own
+// folder: a battle is heard, not only its music.
+TEST(SampleSounds, EverySampleLoadsAndTheGongPlays) {
+  load_sample();
+  test::scoped_working_folder in_data(HOOFMARCH_DATA_DIR);
+  scoped_generated_folder generated(HOOFMARCH_BINARY_DIR "/data");
+  {
+    text_reader reader;
+    open_text_file(reader, module_file_path("sounds.txt"));
+    read_module_header(reader);
+    load_sounds(g_sound_manager, reader, g_module_settings.scan_module_sounds, module_folder_path().view());
+  }
+  ASSERT_EQ(g_sound_manager.samples.size(), 6u);
+  for (const sound_sample& s : g_sound_manager.samples) {
+    EXPECT_NE(s.handle, 0);
+    EXPECT_GT(s.duration, 0.0f);
+  }
+  EXPECT_GE(g_sound_manager.play_sound_in_slot(sound_slot::gong, sound_flag::flat, vec3(), 1.0f), 0);
+  g_sound_manager.stop_all_sounds();
 }
 
 // The sample asks for music where a player expects it: on the map the
