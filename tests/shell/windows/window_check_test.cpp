@@ -362,25 +362,8 @@ struct known_fault {
   const char* screen;
   const char* finding;
 };
-// Texts below 3:1 against their ground that this round left standing.
-const std::vector<known_fault> known_faults = {
-    // The drop-down lists' black labels on their dark brown look.
-    {"options", "text hard to read against its ground: list"},
-    {"video_options", "text hard to read against its ground: list"},
-    {"terrain_generator", "text hard to read against its ground: list"},
-    // The character's name box: black on brown (2.98:1).
-    {"character_sheet", "text hard to read against its ground: text box \"Player\""},
-    {"saving_question", "text hard to read against its ground: text box \"Player\""},
-    {"character_creation", "text hard to read against its ground: text box \"Player\""},
-    // The red count of points left on the grey sheet.
-    {"character_creation", "text hard to read against its ground: box \"Attribute points left"},
-    // The blue troop name of the party to hire from on the grey sheet.
-    {"party_hiring", "text hard to read against its ground: text button \"Farmer"},
-    // The party's head count, white over the light green land.
-    {"world_map", "text hard to read against its ground: box \"7\""},
-    {"world_map_resting", "text hard to read against its ground: box \"7\""},
-    {"world_map_at_town", "text hard to read against its ground: box \"7\""},
-};
+// None stands now; a branch that must leave one lists it here.
+const std::vector<known_fault> known_faults = {};
 
 bool is_known(const std::string& screen, const std::string& found) {
   for (const known_fault& k : known_faults)
