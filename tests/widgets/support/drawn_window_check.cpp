@@ -753,4 +753,23 @@ texts_hidden::~texts_hidden() {
   delete kept_;
 }
 
+bool is_known(const std::vector<known_fault>& known, const std::string& screen, const std::string& found) {
+  for (const known_fault& k : known)
+    if (screen == k.screen && found.rfind(k.finding, 0) == 0) return true;
+  return false;
+}
+
+std::vector<std::string> known_faults_gone(const std::vector<known_fault>& known,
+                                           const std::vector<std::string>& seen) {
+  std::vector<std::string> gone;
+  for (const known_fault& k : known) {
+    const std::string key = std::string(k.screen) + ": " + k.finding;
+    const bool shows = std::any_of(seen.begin(), seen.end(), [&](const std::string& f) { return f.rfind(key, 0) == 0; });
+    if (!shows)
+      gone.push_back("\"" + std::string(k.finding) + "\" on " + k.screen +
+                     " is no longer found: take it off the known faults");
+  }
+  return gone;
+}
+
 }  // namespace hm::test
