@@ -55,11 +55,6 @@ constexpr window_size recorded_in{1904, 1010};
 const std::vector<test::known_fault> known_in_play = {
     // The quest's text begins with two empty lines and runs below its box.
     {"quests", "text outside its box: text \"\n\nDrive the Looter Band"},
-    // An open drop-down list is a root of its own with no ground: only its
-    // entries' looks cover it, and the eyes read what lies under it.
-    {"options", "box laid over the screen without a background"},
-    {"video_options", "box laid over the screen without a background"},
-    {"video_options", "text hard to read against its ground: text button \"Enabled\""},
     // A save slot's name and date are boxes of their own on the slot's button.
     {"save_load", "text drawn over a text button: box"},
     // The first prisoner's entry stands on the prisoners' heading.

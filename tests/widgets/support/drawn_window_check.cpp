@@ -422,6 +422,22 @@ struct drawn_parts {
   std::vector<std::size_t> look_roots;
 };
 
+// Whether the controls' looks drawn for `root` cover its whole box (they lie
+// side by side, as a list's entries do); `area` is then that box.
+bool covered_by_looks(const widget& root, const std::vector<drawn_look>& looks, box& area) {
+  area = {root.absolute_position.x, root.absolute_position.y, root.absolute_position.x + root.size.x,
+          root.absolute_position.y + root.size.y};
+  if (area.empty()) return false;
+  float covered_area = 0.0f;
+  for (const drawn_look& l : looks) {
+    if (!l.control) continue;
+    const box c{std::max(l.area.x0, area.x0), std::max(l.area.y0, area.y0), std::min(l.area.x1, area.x1),
+                std::min(l.area.y1, area.y1)};
+    if (!c.empty()) covered_area += c.w() * c.h();
+  }
+  return covered_area >= 0.99f * area.w() * area.h();
+}
+
 // Whether `part` of what root `root` draws is hidden under a root laid over it.
 bool covered(const drawn_parts& d, std::size_t root, const box& part) {
   for (std::size_t j = root; j < d.grounds.size(); ++j) {
@@ -440,10 +456,17 @@ std::vector<std::string> look_at_root(const widget& root, bool laid_over, bool& 
   if (laid_over && !root.is_hidden()) {
     const mesh* ground = root.get_mesh(slot_background);
     box g;
-    if (!ground || ground->get_faces().empty() || !root.mesh_enabled[slot_background])
-      w.findings.push_back(std::string(finding::no_background) + ": " + describe(root));
-    else if (drawn && drawn_box(*ground, root.absolute_position, g))
+    if (!ground || ground->get_faces().empty() || !root.mesh_enabled[slot_background]) {
+      // A box made of its controls' looks alone (a drop-down list of
+      // entries) has the ground they lay.
+      if (covered_by_looks(root, w.looks, g)) {
+        if (drawn) drawn->grounds.push_back(g);
+      } else {
+        w.findings.push_back(std::string(finding::no_background) + ": " + describe(root));
+      }
+    } else if (drawn && drawn_box(*ground, root.absolute_position, g)) {
       drawn->grounds.push_back(g);
+    }
   }
   if (drawn) {
     // The root's own ground lies under its widgets, not over them.

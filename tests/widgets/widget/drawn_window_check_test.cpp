@@ -211,5 +211,27 @@ TEST_F(DrawnWindowCheck, TheSamePartsApartAreFine) {
   EXPECT_TRUE(found.empty()) << listed(found);
 }
 
+// A box laid over the screen with no ground of its own: a drop-down list
+// whose entries' looks cover it stands on them; with a gap between its
+// entries the screen shows through, and it is found.
+TEST_F(DrawnWindowCheck, AListOfEntriesStandsOnTheirLooks) {
+  for (const float gap : {0.0f, 0.02f}) {
+    SCOPED_TRACE(gap);
+    fresh_screen();
+    auto list = std::make_unique<window_container>();
+    list->set_position({0.4f, 0.3f});
+    list->set_size({0.2f, 0.08f + gap});
+    for (int i = 0; i < 2; ++i) {
+      widget* entry = list->add(std::make_unique<text_button>());
+      entry->set_position({0.0f, static_cast<float>(i) * (0.04f + gap)});
+      entry->set_size({0.2f, 0.04f});
+      entry->set_mesh(slot_up, quad(0.0f, 0.0f, 0.2f, 0.04f));
+    }
+    g_ui_manager.push_root_widget(std::move(list));
+    const std::vector<std::string> found = check();
+    EXPECT_EQ(found_one(found, finding::no_background), gap > 0.0f) << listed(found);
+  }
+}
+
 }  // namespace
 }  // namespace hm
