@@ -53,13 +53,8 @@ constexpr window_size recorded_in{1904, 1010};
 // fails the check that read its screen, so that the list never hides a
 // fault come back.
 const std::vector<test::known_fault> known_in_play = {
-    // The quest's text begins with two empty lines and runs below its box.
-    {"quests", "text outside its box: text \"\n\nDrive the Looter Band"},
     // A save slot's name and date are boxes of their own on the slot's button.
     {"save_load", "text drawn over a text button: box"},
-    // The first prisoner's entry stands on the prisoners' heading.
-    {"party_4", "texts drawn over each other: text button \"Looter"},
-    {"party_4", "text drawn under a text button: box \"Captured enemies\""},
 };
 
 class WindowCheckInPlay : public testing::Test {
