@@ -49,13 +49,10 @@ constexpr window_size sizes[] = {{1280, 800}, {1920, 1080}};
 constexpr window_size recorded_in{1904, 1010};
 
 // Faults the game still shows in play, each by the screen and the opening
-// words of what the eyes find there. A row whose fault no longer shows
-// fails the check that read its screen, so that the list never hides a
-// fault come back.
-const std::vector<test::known_fault> known_in_play = {
-    // A save slot's name and date are boxes of their own on the slot's button.
-    {"save_load", "text drawn over a text button: box"},
-};
+// words of what the eyes find there; none stands now. A row whose fault no
+// longer shows fails the check, so that the list never hides a fault come
+// back.
+const std::vector<test::known_fault> known_in_play = {};
 
 class WindowCheckInPlay : public testing::Test {
  protected:

@@ -177,6 +177,15 @@ bool holds(const widget& a, const widget& b) {
   return false;
 }
 
+// A text laid wholly on a button, both in a panel of their own inside the
+// screen (a save slot's name and date on its slot): the text is the
+// button's own, written on it.
+bool on_its_card(const widget& text, const box& glyphs, const widget& button, const box& look) {
+  const widget* panel = text.parent;
+  if (!panel || panel != button.parent || !panel->parent || is_control(text)) return false;
+  return glyphs.x0 >= look.x0 && glyphs.x1 <= look.x1 && glyphs.y0 >= look.y0 && glyphs.y1 <= look.y1;
+}
+
 // When something is drawn: scroll areas draw their content through views
 // of their own after the interface's (and after the message log, which is
 // drawn at its end); within one view, in the order the tree is walked.
@@ -295,6 +304,7 @@ class walker {
         if (holds(*l.owner, *t.owner) || holds(*t.owner, *l.owner)) continue;
         if (!cross(shrink(t.glyphs), l.area)) continue;
         const bool under = t.order.before(l.order);
+        if (!under && on_its_card(*t.owner, t.glyphs, *l.owner, l.area)) continue;
         std::string what;
         if (l.label && !is_control(*t.owner))
           what = finding::label_over_label;

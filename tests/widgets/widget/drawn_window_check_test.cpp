@@ -186,8 +186,8 @@ TEST_F(DrawnWindowCheck, EachFaultAPlayerMetIsFound) {
   }
 }
 
-// The same parts apart: a text beside the button, the head count above the
-// town's label, letters of 9 pixels, a text clear of the edge, the log's
+// The same parts apart: a text beside the button, a slot's name on its own
+// button, the head count above the town's label, letters of 9 pixels, a text clear of the edge, the log's
 // line clear of the slot and a short line in the column.
 TEST_F(DrawnWindowCheck, TheSamePartsApartAreFine) {
   text(*root, "abab abab", 0.05f, 0.1f, 0.22f, 0.024f);
@@ -202,6 +202,14 @@ TEST_F(DrawnWindowCheck, TheSamePartsApartAreFine) {
   widget* edge = text(*root, "abcd", 0.6f, 0.5f, 0.38f, 0.024f);
   edge->set_text_flags(ui_text_flag::align_right);
   edge->set_text(ruv_string("abcd"));
+  // A save slot: its name written on its button, both in a panel of their own.
+  auto* card = root->add(std::make_unique<container>());
+  card->set_position({0.55f, 0.2f});
+  card->set_size({0.3f, 0.1f});
+  widget* slot = card->add(std::make_unique<text_button>());
+  slot->set_size({0.3f, 0.1f});
+  slot->set_mesh(slot_up, quad(0.0f, 0.0f, 0.3f, 0.1f));
+  text(*card, "abab", 0.05f, 0.03f, 0.2f, 0.024f);
   g_ui_manager.message_log_width = 0.3f;
   say("abab");
   const auto lines = g_ui_manager.message_log_lines();
