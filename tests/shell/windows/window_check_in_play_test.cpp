@@ -112,10 +112,18 @@ class WindowCheckInPlay : public testing::Test {
   // Plays the recording from a new game's first menu to its end, its pointer
   // moves made for this window's size; watch runs after every frame.
   static bool replay(const std::string& file, const std::function<void()>& watch) {
+    std::vector<recorded_input_event> events;
+    std::vector<recorded_setting> settings;
+    if (!test::read_recording(file, events, &settings)) return false;
+    // The recording's settings hold for its run alone, from its new game on.
+    const ruv_config kept_config = g_ruv_config;
+    struct put_back {
+      const ruv_config& kept;
+      ~put_back() { g_ruv_config = kept; }
+    } config_put_back{kept_config};
+    for (const recorded_setting& s : settings) set_ruv_config_for_run(g_ruv_config, s.key, s.value);
     new_game();
     if (g_window_manager.top_id() != window_id::game_menu) return false;
-    std::vector<recorded_input_event> events;
-    if (!test::read_recording(file, events)) return false;
     for (recorded_input_event& e : events) {
       e.frame += app->frame_counter - frames_to_the_first_menu;
       if (e.what == recorded_input_event::kind::move) {
@@ -256,18 +264,20 @@ constexpr play_screen play_screens[] = {
     {window_id::save_load, "save_load", false},
     {window_id::terrain_generator, "terrain_generator", true},
     {window_id::game_menu, "game_menu", true},
-    {window_id::character_export, "character_export", true},
+    // The sample's statistics script writes no line.
+    {window_id::character_export, "character_export", false},
     {window_id::game_log, "game_log", true},
     {window_id::note, "notes", true},
     {window_id::face_gen, "face_generator", true},
 };
 
-// How long a window stands before it is pictured: its build's fades and
-// slides are over, as a player first reads it.
-constexpr int frames_before_reading = 60;
+// How long a window stands before it is pictured: its build's fades are
+// over, as a player first reads it (some windows a recording passes through
+// stand little longer).
+constexpr int frames_before_reading = 20;
 
 // Every window these recordings reach, pictured the first time it has stood
-// a second: the inventory and the party window once in each of their modes
+// a little: the inventory and the party window once in each of their modes
 // (the own inventory, a chest, a merchant's goods; the own party, the men to
 // hire, the prisoners to sell).
 TEST_F(WindowCheckInPlay, EveryWindowTheRecordingsReach) {
@@ -310,7 +320,7 @@ TEST_F(WindowCheckInPlay, EveryWindowTheRecordingsReach) {
   std::printf("Windows pictured from play:%s\n", seen.c_str());
   // The windows every player meets in a new game's first hour.
   for (const char* name : {"game_menu", "character", "choice", "face_generator", "world_map", "inventory", "party",
-                           "conversation", "notes", "options", "save_load"})
+                           "conversation", "notes", "options", "save_load", "in_game_menu"})
     EXPECT_TRUE(pictured.count(name)) << name << " was never pictured";
 }
 
