@@ -49,9 +49,9 @@ constexpr window_size sizes[] = {{1280, 800}, {1920, 1080}};
 constexpr window_size recorded_in{1904, 1010};
 
 // Faults the game still shows in play, each by the screen and the opening
-// words of what the eyes find there; none stands now. A row whose fault no
-// longer shows fails the check, so that the list never hides a fault come
-// back.
+// words of what the eyes find there; none stands at the moments pictured. A
+// row whose fault no longer shows fails the check, so that the list never
+// hides a fault come back.
 const std::vector<test::known_fault> known_in_play = {};
 
 class WindowCheckInPlay : public testing::Test {
