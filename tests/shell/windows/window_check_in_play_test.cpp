@@ -49,10 +49,13 @@ constexpr window_size sizes[] = {{1280, 800}, {1920, 1080}};
 constexpr window_size recorded_in{1904, 1010};
 
 // Faults the game still shows in play, each by the screen and the opening
-// words of what the eyes find there; none stands at the moments pictured. A
-// row whose fault no longer shows fails the check, so that the list never
-// hides a fault come back.
-const std::vector<test::known_fault> known_in_play = {};
+// words of what the eyes find there. A row whose fault no longer shows
+// fails the check, so that the list never hides a fault come back.
+const std::vector<test::known_fault> known_in_play = {
+    // The meeting's hovered choice in its light green on the cream sheet the
+    // game menu shares (a darker sheet darkened the first menu too).
+    {"meeting_read", "text hard to read against its ground: text button"},
+};
 
 class WindowCheckInPlay : public testing::Test {
  protected:
@@ -275,9 +278,12 @@ constexpr play_screen play_screens[] = {
 // over, as a player first reads it (some windows a recording passes through
 // stand little longer).
 constexpr int frames_before_reading = 20;
+// And again, where it stands that long, after a player has read it a while
+// (the pointer on a choice, what the first clicks changed).
+constexpr int frames_read = 60;
 
 // Every window these recordings reach, pictured the first time it has stood
-// a little: the inventory and the party window once in each of their modes
+// a little (and as "<name>_read" the first time it has stood a while): the inventory and the party window once in each of their modes
 // (the own inventory, a chest, a merchant's goods; the own party, the men to
 // hire, the prisoners to sell).
 TEST_F(WindowCheckInPlay, EveryWindowTheRecordingsReach) {
@@ -302,11 +308,13 @@ TEST_F(WindowCheckInPlay, EveryWindowTheRecordingsReach) {
         shown_mode = mode;
         stood = 0;
       }
-      if (++stood != frames_before_reading) return;
+      ++stood;
+      if (stood != frames_before_reading && stood != frames_read) return;
       for (const play_screen& p : play_screens) {
         if (p.id != id) continue;
         std::string name = p.name;
         if ((id == window_id::inventory || id == window_id::party) && mode != 0) name += "_" + std::to_string(mode);
+        if (stood == frames_read) name += "_read";
         if (pictured.count(name)) return;
         pictured[name] = 1;
         check_screen(name.c_str(), false, p.has_text);
