@@ -51,11 +51,7 @@ constexpr window_size recorded_in{1904, 1010};
 // Faults the game still shows in play, each by the screen and the opening
 // words of what the eyes find there. A row whose fault no longer shows
 // fails the check, so that the list never hides a fault come back.
-const std::vector<test::known_fault> known_in_play = {
-    // The meeting's hovered choice in its light green on the cream sheet the
-    // game menu shares (a darker sheet darkened the first menu too).
-    {"meeting_read", "text hard to read against its ground: text button"},
-};
+const std::vector<test::known_fault> known_in_play = {};
 
 class WindowCheckInPlay : public testing::Test {
  protected:
