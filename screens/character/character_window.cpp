@@ -52,9 +52,9 @@ constexpr float figure_field_of_view = 0.2618f;
 constexpr std::int32_t figure_stand_action = 4;
 constexpr float figure_middle = 1.0f;
 constexpr float figure_half_height = 1.15f;
-// The line that says why Done is greyed: the sheet's dark red, as a skill
-// level below its base reads.
-constexpr std::uint32_t creation_reason_colour = 0xFF990000u;
+// The line that says why Done is greyed: a red dark enough to read on the
+// sheet's grey (a lower skill level's 0x990000 stands at about 2:1 there).
+constexpr std::uint32_t creation_reason_colour = 0xFF500000u;
 
 constexpr std::array<const char*, troop_proficiency_count> proficiency_keys = {
     "ui_one_handed_weapons", "ui_two_handed_weapons", "ui_polearms", "ui_archery",

@@ -21,6 +21,7 @@ namespace hm {
 namespace {
 
 constexpr std::uint32_t choice_highlight = 0xFFAAFF55u;
+constexpr std::uint32_t choice_band_colour = 0xA0000000u;
 constexpr float panel_height = 0.2145f;
 constexpr float panel_width = 0.35f;
 constexpr float name_text_size = 0.025f;
@@ -132,6 +133,14 @@ void meeting_window::build() {
     b->set_position({0.0f, 0.41f - 0.05f * static_cast<float>(i)});
     b->set_size({0.6f, 0.05f});
     b->set_highlight_colour(choice_highlight);
+    // The pointed-at choice stands on a dark band: its light green would
+    // not read on the cream sheet the first menu shares.
+    if (auto band = g_ui_manager.resource_mesh_copy("progressbar")) {
+      band->scale(0.6f, 0.05f, 1.0f);
+      band->set_vertex_color(choice_band_colour);
+      band->force_blend = 1;
+      b->set_mesh_slot(slot_hover, std::move(band));
+    }
     if (i < meeting_item_count) {
       b->set_text(choice_texts[static_cast<std::size_t>(i)]);
     } else {

@@ -75,6 +75,9 @@ void quests_window::build() {
 
   name_area = r->add_child(make_text_area(0x101));
   text_area = r->add_child(make_text_area(0x10));
+  // The quest's text runs down from the box's top, where the name's
+  // automatic place is: from the box's foot it ran out below the box.
+  text_area->set_text_position({0.005f, text_area->size.y * 0.9f - text_area->text_size.y * 0.6f});
   done_button = make_medium_button(*r, tr("ui_done"), 0.7f, 0.09f, 0.04f);
   active_button = make_medium_button(*r, tr("ui_active_quests"), 0.1f, 0.04f, 0.04f);
   finished_button = make_medium_button(*r, tr("ui_finished_quests"), 0.28f, 0.04f, 0.04f);

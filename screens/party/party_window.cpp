@@ -41,7 +41,9 @@ constexpr std::int32_t return_to_dispatcher = 100;
 constexpr int conversation_with_member = 13;
 constexpr int conversation_with_prisoner = 14;
 constexpr std::uint32_t party_skill_flag = 0x10;
-constexpr std::uint32_t selected_colour = 0xFF2255AAu;
+// The chosen entry's name: a deep blue, which stands out from the black
+// names and still reads on the sheet's grey (a lighter blue was under 2:1).
+constexpr std::uint32_t selected_colour = 0xFF001A66u;
 // The party window's tableau: the troop's picture.
 constexpr int party_window_tableau_code = 2;
 constexpr float line_height = 0.03f;

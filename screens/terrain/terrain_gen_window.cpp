@@ -157,7 +157,6 @@ void terrain_gen_window::build() {
     put_mesh(*box, slot_down, "party_button_down");
     box->set_text_position({0.0f, 0.009f});
     box->set_text_size({0.018f, 0.018f});
-    box->set_colour(0xFFFFFFFFu);
     box->max_length = 12;
     seed_boxes[static_cast<std::size_t>(i)] = pn.add(std::move(box));
   }

@@ -1024,13 +1024,18 @@ void world_map_window::sync_labels() {
     w->set_text_size({h, h});
     const bool retext = std::string_view(w->text.view()) != text;
     if (retext) w->set_text(ruv_string(text));
-    const bool has_outline = w->get_mesh(slot_background) != nullptr;
-    if (retext || resized || has_outline != outlined) {
+    const mesh* ground = w->get_mesh(slot_background);
+    const bool has_outline = ground && ground->name.view() == label_outline_mesh;
+    if (retext || resized || !ground || has_outline != outlined) {
       fit_label_box(*w, text, h);
-      if (outlined)
-        w->set_mesh(slot_background, g_ui_manager.resource_mesh_copy(label_outline_mesh));
-      else if (has_outline)
-        w->set_mesh_slot(slot_background, nullptr);
+      // A count or a battle's word stands on a faint dark band: white
+      // letters straight on the light land were hard to read.
+      std::unique_ptr<mesh> plate = g_ui_manager.resource_mesh_copy(label_outline_mesh);
+      if (plate && !outlined) {
+        plate->set_vertex_color(label_band_colour);
+        plate->name = ruv_string(label_band_name);
+      }
+      w->set_mesh(slot_background, std::move(plate));
     }
     w->set_colour(colour);
     w->set_position({sx * map_view->size.x - w->size.x * 0.5f, (1.0f - sy) * map_view->size.y + label_gap});

@@ -150,6 +150,9 @@ class world_map_window final : public top_level_window {
   // margin (in text heights) on every side.
   static constexpr const char* label_outline_mesh = "map_legend_outline";
   static constexpr float label_outline_margin = 0.3f;
+  // Any other label stands on the outline's mesh in this fainter colour.
+  static constexpr std::uint32_t label_band_colour = 0x80000000u;
+  static constexpr const char* label_band_name = "map_label_band";
   map_camera camera;
   // The camera follows the followed party (the player's unless told).
   bool camera_follow = true;

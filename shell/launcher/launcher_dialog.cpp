@@ -21,10 +21,25 @@ std::string version_text() {
   return format_text(tr("ui_version_value"), {number});
 }
 
+// A language file writes a line break in the new-version notice as "\n"
+// (and "\r"): the notice shows them as breaks, not as the two letters.
+std::string unescape_dialog_text(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == 'r')) {
+      out += text[++i] == 'n' ? '\n' : '\r';
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 std::string version_message(std::int32_t latest) {
   switch (judge_version(latest)) {
     case version_check_result::new_version:
-      return tr("ui_new_version_found") + "\n" + format_text(tr("ui_notification_new_version"), {latest});
+      return tr("ui_new_version_found") + "\n" +
+             format_text(unescape_dialog_text(tr("ui_notification_new_version")), {latest});
     case version_check_result::up_to_date:
       return tr("ui_hoofmarch_is_up_to_date") + "\n" + tr("ui_notification_latest_version");
     case version_check_result::unable_to_retrieve:

@@ -226,7 +226,7 @@ TEST_F(CharacterWindowPath, DoneSaysWhyItIsGreyedWhileACharacterIsMade) {
     EXPECT_LE(a.y1, 0.75f);
     const widget& done = *sheet->done_button;
     EXPECT_GE(a.y0, done.absolute_position.y + done.size.y - 0.002f);
-    EXPECT_EQ(line.text_draw_colour(), 0xFF990000u);
+    EXPECT_EQ(line.text_draw_colour(), 0xFF500000u);
   }
   t = saved;
   sheet->creation = creation_state::none;

@@ -156,7 +156,7 @@ TEST_F(WorldMapFigures, ABannerMovesOnlyWithTheCameraNearIt) {
 
 // A town's name stands centred over the town on its outline: the outline
 // covers the label from corner to corner, and the name's text lies inside
-// it. A moving party's count has none.
+// it. A moving party's count stands on a fainter band.
 TEST_F(WorldMapFigures, APlacesNameStandsCentredOnItsOutline) {
   const std::int32_t town = party_named(c->state, "p_town_westmarch");
   ASSERT_GE(town, 0);
@@ -190,10 +190,19 @@ TEST_F(WorldMapFigures, APlacesNameStandsCentredOnItsOutline) {
   ASSERT_TRUE(w->camera.view.world_to_screen(place->position + vec3(0.0f, 0.0f, 1.2f), sx, sy));
   EXPECT_NEAR(label.local_position.x + 0.5f * label.size.x, sx * w->map_view->size.x, 1e-4f);
 
+  // The party's count stands on a band fainter than a place's outline, no
+  // less wide than its label: the white count over light land read at 2.6:1.
   look_at(player->position);
   const auto own = w->labels.find(player->id);
   ASSERT_NE(own, w->labels.end());
-  EXPECT_EQ(own->second->get_mesh(slot_background), nullptr);
+  const mesh* band = own->second->get_mesh(slot_background);
+  ASSERT_NE(band, nullptr);
+  EXPECT_NE(std::string(band->name.view()), "map_legend_outline");
+  ASSERT_FALSE(band->get_vertices().empty());
+  EXPECT_LT(band->get_vertices()[0].color >> 24, plate->get_vertices()[0].color >> 24);
+  extent(*band, x0, x1, y0, y1);
+  EXPECT_NEAR(x0, 0.0f, 1e-5f);
+  EXPECT_NEAR(x1, own->second->size.x, 1e-5f);
 }
 
 // A label's colour comes from the relation of the party's faction towards

@@ -454,6 +454,21 @@ TEST_F(Launcher, VersionCheckAgainstALocalServer) {
   EXPECT_NE(sent.find("\r\nUser-Agent: Mozilla/4.0\r\n"), std::string::npos) << sent;
 }
 
+// A newer version is told with the language's notice, its written "\n"
+// a line break and its "%d" the version found.
+TEST_F(Launcher, ANewerVersionIsToldOnLinesOfItsOwn) {
+  g_translation_table.read_translation_lines("ui_notification_new_version|Version %d is out.\\nGet it there.\n");
+  canned_server server({"HTTP/1.0 200 OK\r\n\r\n1001"});
+  add_module("Sample");
+  launcher_dialog d = make_launcher_dialog(0, {});
+  d.version_address = server.address("/version.txt");
+  d.timeout_ms = 3000;
+  scripted_ui ui;
+  ui.pressing = tr("ui_check_for_new_version");
+  lay_out_launcher(d, ui);
+  EXPECT_EQ(d.message, tr("ui_new_version_found") + "\nVersion 1001 is out.\nGet it there.");
+}
+
 TEST_F(Launcher, VersionCheckWithNoServerSaysUnableToRetrieve) {
   // A port nothing listens on (bound, then closed).
   int port = 0;

@@ -15,11 +15,14 @@
 
 namespace hm::test {
 
-// The recording's events; its settings lines are left to the caller. False
-// (with a failure) when the file does not parse.
-inline bool read_recording(const std::string& file, std::vector<recorded_input_event>& events) {
+// The recording's events, and into `settings_out` when given its settings
+// lines (the run's settings the caller applies). False (with a failure) when
+// the file does not parse.
+inline bool read_recording(const std::string& file, std::vector<recorded_input_event>& events,
+                           std::vector<recorded_setting>* settings_out = nullptr) {
   const std::string text = read_text(std::string(HOOFMARCH_DATA_DIR) + "/inputs/" + file);
-  std::vector<recorded_setting> settings;
+  std::vector<recorded_setting> own_settings;
+  std::vector<recorded_setting>& settings = settings_out ? *settings_out : own_settings;
   recorded_input_error error;
   if (!parse_recorded_input(text, events, settings, error)) {
     ADD_FAILURE() << file << ":" << error.line << ": " << error.message;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -23,6 +24,7 @@
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "engine/settings/ruv_config.h"
+#include "widgets/windows/game_window.h"
 #include "platform/gpu/gl_system.h"
 #include "platform/png_file.h"
 #include "platform/window/window.h"
@@ -45,6 +47,11 @@ struct window_size {
 constexpr window_size sizes[] = {{1280, 800}, {1920, 1080}};
 // The window the recordings were made in: their pointer moves are pixels of it.
 constexpr window_size recorded_in{1904, 1010};
+
+// Faults the game still shows in play, each by the screen and the opening
+// words of what the eyes find there. A row whose fault no longer shows
+// fails the check, so that the list never hides a fault come back.
+const std::vector<test::known_fault> known_in_play = {};
 
 class WindowCheckInPlay : public testing::Test {
  protected:
@@ -104,10 +111,18 @@ class WindowCheckInPlay : public testing::Test {
   // Plays the recording from a new game's first menu to its end, its pointer
   // moves made for this window's size; watch runs after every frame.
   static bool replay(const std::string& file, const std::function<void()>& watch) {
+    std::vector<recorded_input_event> events;
+    std::vector<recorded_setting> settings;
+    if (!test::read_recording(file, events, &settings)) return false;
+    // The recording's settings hold for its run alone, from its new game on.
+    const ruv_config kept_config = g_ruv_config;
+    struct put_back {
+      const ruv_config& kept;
+      ~put_back() { g_ruv_config = kept; }
+    } config_put_back{kept_config};
+    for (const recorded_setting& s : settings) set_ruv_config_for_run(g_ruv_config, s.key, s.value);
     new_game();
     if (g_window_manager.top_id() != window_id::game_menu) return false;
-    std::vector<recorded_input_event> events;
-    if (!test::read_recording(file, events)) return false;
     for (recorded_input_event& e : events) {
       e.frame += app->frame_counter - frames_to_the_first_menu;
       if (e.what == recorded_input_event::kind::move) {
@@ -130,7 +145,7 @@ class WindowCheckInPlay : public testing::Test {
 
   // The open screen drawn at both sizes as the game draws its frame, its
   // picture into the gallery, and what the window check finds on it.
-  static void check_screen(const char* name) {
+  static void check_screen(const char* name, bool shows_log = true, bool has_text = true) {
     // What a screen's build asked of the device is made first, as the
     // game's own frame does.
     ASSERT_EQ(app->render(), 0);
@@ -155,16 +170,26 @@ class WindowCheckInPlay : public testing::Test {
       std::filesystem::create_directories(gallery, ignored);
       platform::write_argb_png((gallery / ("play_" + std::string(name) + ".png")).string(), static_cast<int>(width),
                                static_cast<int>(height), shown);
-      EXPECT_GT(log_meshes, 0) << name << " does not show the message log";
+      if (shows_log) {
+        EXPECT_GT(log_meshes, 0) << name << " does not show the message log";
+      }
       std::vector<std::string> found = test::check_drawn_screen();
-      for (std::string& f : test::check_drawn_pixels(test::drawn_items(), shown, bare, width, height, true))
+      for (std::string& f : test::check_drawn_pixels(test::drawn_items(), shown, bare, width, height, has_text))
         found.push_back(std::move(f));
       std::string listed;
-      for (const std::string& f : found) listed += "\n  " + f;
+      for (const std::string& f : found) {
+        if (test::is_known(known_in_play, name, f)) {
+          known_seen.push_back(std::string(name) + ": " + f);
+          continue;
+        }
+        listed += "\n  " + f;
+      }
       EXPECT_TRUE(listed.empty()) << name << " at " << width << "x" << height << ":" << listed;
     }
   }
 
+  // What the eyes found on a known fault (below) in this suite's run.
+  static inline std::vector<std::string> known_seen;
   static inline test::temp_home* home = nullptr;
   static inline test::manual_clock clock;
   static inline game_application* app = nullptr;
@@ -209,6 +234,98 @@ TEST_F(WindowCheckInPlay, TheDebriefAfterTheVillageWalk) {
     if (++debrief_frames == 100) check_screen("debrief_after_the_walk");
   }));
   EXPECT_GE(debrief_frames, 100) << "the debrief stood for " << debrief_frames << " frames";
+}
+
+// The windows a player meets, by id: the picture's name, and whether the
+// window has text of its own beyond its buttons' labels (a menu of buttons
+// or of save slots has none).
+struct play_screen {
+  int id;
+  const char* name;
+  bool has_text;
+};
+constexpr play_screen play_screens[] = {
+    {window_id::message_box, "message_box", true},
+    {window_id::choice, "choice", true},
+    {window_id::in_game_menu, "in_game_menu", false},
+    {window_id::meeting, "meeting", true},
+    {window_id::world_map, "world_map", true},
+    {window_id::inventory, "inventory", true},
+    {window_id::party_name, "party_name", true},
+    {window_id::party, "party", true},
+    {window_id::quests, "quests", false},
+    {window_id::character, "character", true},
+    {window_id::conversation, "conversation", true},
+    {window_id::factions, "factions", true},
+    {window_id::options, "options", true},
+    {window_id::video_options, "video_options", true},
+    {window_id::controls, "controls", true},
+    {window_id::save_load, "save_load", false},
+    {window_id::terrain_generator, "terrain_generator", true},
+    {window_id::game_menu, "game_menu", true},
+    // The sample's statistics script writes no line.
+    {window_id::character_export, "character_export", false},
+    {window_id::game_log, "game_log", true},
+    {window_id::note, "notes", true},
+    {window_id::face_gen, "face_generator", true},
+};
+
+// How long a window stands before it is pictured: its build's fades are
+// over, as a player first reads it (some windows a recording passes through
+// stand little longer).
+constexpr int frames_before_reading = 20;
+// And again, where it stands that long, after a player has read it a while
+// (the pointer on a choice, what the first clicks changed).
+constexpr int frames_read = 60;
+
+// Every window these recordings reach, pictured the first time it has stood
+// a little (and as "<name>_read" the first time it has stood a while): the inventory and the party window once in each of their modes
+// (the own inventory, a chest, a merchant's goods; the own party, the men to
+// hire, the prisoners to sell).
+TEST_F(WindowCheckInPlay, EveryWindowTheRecordingsReach) {
+  const char* const recordings[] = {
+      "new_character.txt",   "world_map.txt",          "inventory_outfit.txt",  "merchant_and_chest.txt",
+      "merchant_hire.txt",   "party_talk.txt",         "notes_and_links.txt",   "options_lists_and_keys.txt",
+      "save_slots.txt",      "terrain_from_map.txt",   "character_export.txt",  "map_party_menu.txt",
+      "camp_tally.txt",      "party_prisoners_and_upgrades.txt",
+  };
+  std::map<std::string, int> pictured;
+  for (const char* file : recordings) {
+    SCOPED_TRACE(file);
+    int shown_id = -1;
+    std::int32_t shown_mode = -1;
+    int stood = 0;
+    EXPECT_TRUE(replay(file, [&] {
+      const game_window* top = g_window_manager.top();
+      const int id = g_window_manager.top_id();
+      const std::int32_t mode = top ? top->mode : 0;
+      if (id != shown_id || mode != shown_mode) {
+        shown_id = id;
+        shown_mode = mode;
+        stood = 0;
+      }
+      ++stood;
+      if (stood != frames_before_reading && stood != frames_read) return;
+      for (const play_screen& p : play_screens) {
+        if (p.id != id) continue;
+        std::string name = p.name;
+        if ((id == window_id::inventory || id == window_id::party) && mode != 0) name += "_" + std::to_string(mode);
+        if (stood == frames_read) name += "_read";
+        if (pictured.count(name)) return;
+        pictured[name] = 1;
+        check_screen(name.c_str(), false, p.has_text);
+        return;
+      }
+    })) << file << " did not play to its end";
+  }
+  for (const std::string& gone : test::known_faults_gone(known_in_play, known_seen)) ADD_FAILURE() << gone;
+  std::string seen;
+  for (const auto& [name, n] : pictured) seen += " " + name;
+  std::printf("Windows pictured from play:%s\n", seen.c_str());
+  // The windows every player meets in a new game's first hour.
+  for (const char* name : {"game_menu", "character", "choice", "face_generator", "world_map", "inventory", "party",
+                           "conversation", "notes", "options", "save_load", "in_game_menu"})
+    EXPECT_TRUE(pictured.count(name)) << name << " was never pictured";
 }
 
 }  // namespace

@@ -358,35 +358,8 @@ constexpr window_size sizes[] = {{1280, 800}, {1920, 1080}};
 // what the check finds there (finding:: in drawn_window_check.h). A branch
 // that mends one takes its row out; a row whose fault no longer shows fails
 // the check, so that the list never hides a fault come back.
-struct known_fault {
-  const char* screen;
-  const char* finding;
-};
-// Texts below 3:1 against their ground that this round left standing.
-const std::vector<known_fault> known_faults = {
-    // The drop-down lists' black labels on their dark brown look.
-    {"options", "text hard to read against its ground: list"},
-    {"video_options", "text hard to read against its ground: list"},
-    {"terrain_generator", "text hard to read against its ground: list"},
-    // The character's name box: black on brown (2.98:1).
-    {"character_sheet", "text hard to read against its ground: text box \"Player\""},
-    {"saving_question", "text hard to read against its ground: text box \"Player\""},
-    {"character_creation", "text hard to read against its ground: text box \"Player\""},
-    // The red count of points left on the grey sheet.
-    {"character_creation", "text hard to read against its ground: box \"Attribute points left"},
-    // The blue troop name of the party to hire from on the grey sheet.
-    {"party_hiring", "text hard to read against its ground: text button \"Farmer"},
-    // The party's head count, white over the light green land.
-    {"world_map", "text hard to read against its ground: box \"7\""},
-    {"world_map_resting", "text hard to read against its ground: box \"7\""},
-    {"world_map_at_town", "text hard to read against its ground: box \"7\""},
-};
-
-bool is_known(const std::string& screen, const std::string& found) {
-  for (const known_fault& k : known_faults)
-    if (screen == k.screen && found.rfind(k.finding, 0) == 0) return true;
-  return false;
-}
+// None stands now; a branch that must leave one lists it here.
+const std::vector<test::known_fault> known_faults = {};
 
 struct suite_state : test::sample_picture_game {
   font_details font;
@@ -476,7 +449,7 @@ void check_screen(suite_state& s, const screen& sc, int number, const window_siz
     found.push_back(std::move(f));
   std::string listed;
   for (const std::string& f : found) {
-    if (is_known(sc.name, f)) {
+    if (test::is_known(known_faults, sc.name, f)) {
       known_seen.push_back(std::string(sc.name) + ": " + f);
       continue;
     }
@@ -557,13 +530,7 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
     }
   }
   // Every known fault still shows; one that does not has been mended.
-  for (const known_fault& k : known_faults) {
-    const std::string key = std::string(k.screen) + ": " + k.finding;
-    const bool seen = std::any_of(known_seen.begin(), known_seen.end(),
-                                  [&](const std::string& f) { return f.rfind(key, 0) == 0; });
-    EXPECT_TRUE(seen) << "\"" << k.finding << "\" on " << k.screen
-                      << " is no longer found: take it off the known faults";
-  }
+  for (const std::string& gone : test::known_faults_gone(known_faults, known_seen)) ADD_FAILURE() << gone;
   if (!known_seen.empty()) {
     std::string listed;
     for (const std::string& f : known_seen) listed += "\n  " + f;

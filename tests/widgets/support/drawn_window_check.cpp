@@ -177,6 +177,15 @@ bool holds(const widget& a, const widget& b) {
   return false;
 }
 
+// A text laid wholly on a button, both in a panel of their own inside the
+// screen (a save slot's name and date on its slot): the text is the
+// button's own, written on it.
+bool on_its_card(const widget& text, const box& glyphs, const widget& button, const box& look) {
+  const widget* panel = text.parent;
+  if (!panel || panel != button.parent || !panel->parent || is_control(text)) return false;
+  return glyphs.x0 >= look.x0 && glyphs.x1 <= look.x1 && glyphs.y0 >= look.y0 && glyphs.y1 <= look.y1;
+}
+
 // When something is drawn: scroll areas draw their content through views
 // of their own after the interface's (and after the message log, which is
 // drawn at its end); within one view, in the order the tree is walked.
@@ -295,6 +304,7 @@ class walker {
         if (holds(*l.owner, *t.owner) || holds(*t.owner, *l.owner)) continue;
         if (!cross(shrink(t.glyphs), l.area)) continue;
         const bool under = t.order.before(l.order);
+        if (!under && on_its_card(*t.owner, t.glyphs, *l.owner, l.area)) continue;
         std::string what;
         if (l.label && !is_control(*t.owner))
           what = finding::label_over_label;
@@ -422,6 +432,22 @@ struct drawn_parts {
   std::vector<std::size_t> look_roots;
 };
 
+// Whether the controls' looks drawn for `root` cover its whole box (they lie
+// side by side, as a list's entries do); `area` is then that box.
+bool covered_by_looks(const widget& root, const std::vector<drawn_look>& looks, box& area) {
+  area = {root.absolute_position.x, root.absolute_position.y, root.absolute_position.x + root.size.x,
+          root.absolute_position.y + root.size.y};
+  if (area.empty()) return false;
+  float covered_area = 0.0f;
+  for (const drawn_look& l : looks) {
+    if (!l.control) continue;
+    const box c{std::max(l.area.x0, area.x0), std::max(l.area.y0, area.y0), std::min(l.area.x1, area.x1),
+                std::min(l.area.y1, area.y1)};
+    if (!c.empty()) covered_area += c.w() * c.h();
+  }
+  return covered_area >= 0.99f * area.w() * area.h();
+}
+
 // Whether `part` of what root `root` draws is hidden under a root laid over it.
 bool covered(const drawn_parts& d, std::size_t root, const box& part) {
   for (std::size_t j = root; j < d.grounds.size(); ++j) {
@@ -440,10 +466,17 @@ std::vector<std::string> look_at_root(const widget& root, bool laid_over, bool& 
   if (laid_over && !root.is_hidden()) {
     const mesh* ground = root.get_mesh(slot_background);
     box g;
-    if (!ground || ground->get_faces().empty() || !root.mesh_enabled[slot_background])
-      w.findings.push_back(std::string(finding::no_background) + ": " + describe(root));
-    else if (drawn && drawn_box(*ground, root.absolute_position, g))
+    if (!ground || ground->get_faces().empty() || !root.mesh_enabled[slot_background]) {
+      // A box made of its controls' looks alone (a drop-down list of
+      // entries) has the ground they lay.
+      if (covered_by_looks(root, w.looks, g)) {
+        if (drawn) drawn->grounds.push_back(g);
+      } else {
+        w.findings.push_back(std::string(finding::no_background) + ": " + describe(root));
+      }
+    } else if (drawn && drawn_box(*ground, root.absolute_position, g)) {
       drawn->grounds.push_back(g);
+    }
   }
   if (drawn) {
     // The root's own ground lies under its widgets, not over them.
@@ -751,6 +784,25 @@ texts_hidden::~texts_hidden() {
     if (k.log_mesh) k.log_mesh->set_material(k.log_material);
   }
   delete kept_;
+}
+
+bool is_known(const std::vector<known_fault>& known, const std::string& screen, const std::string& found) {
+  for (const known_fault& k : known)
+    if (screen == k.screen && found.rfind(k.finding, 0) == 0) return true;
+  return false;
+}
+
+std::vector<std::string> known_faults_gone(const std::vector<known_fault>& known,
+                                           const std::vector<std::string>& seen) {
+  std::vector<std::string> gone;
+  for (const known_fault& k : known) {
+    const std::string key = std::string(k.screen) + ": " + k.finding;
+    const bool shows = std::any_of(seen.begin(), seen.end(), [&](const std::string& f) { return f.rfind(key, 0) == 0; });
+    if (!shows)
+      gone.push_back("\"" + std::string(k.finding) + "\" on " + k.screen +
+                     " is no longer found: take it off the known faults");
+  }
+  return gone;
 }
 
 }  // namespace hm::test

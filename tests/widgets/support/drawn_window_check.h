@@ -127,4 +127,17 @@ class texts_hidden {
 // laid over the screen and needs a background of its own.
 std::vector<std::string> check_drawn_root(const widget& root, bool laid_over);
 
+// A fault the game still shows, by the screen and the opening words of what
+// the eyes find there (the texts of finding::).
+struct known_fault {
+  const char* screen;
+  const char* finding;
+};
+// Whether `found` on `screen` is one of the known faults.
+bool is_known(const std::vector<known_fault>& known, const std::string& screen, const std::string& found);
+// The known faults none of `seen` ("screen: finding") shows any more, each as
+// a line saying so: a mended fault is taken off its list.
+std::vector<std::string> known_faults_gone(const std::vector<known_fault>& known,
+                                           const std::vector<std::string>& seen);
+
 }  // namespace hm::test

@@ -186,8 +186,8 @@ TEST_F(DrawnWindowCheck, EachFaultAPlayerMetIsFound) {
   }
 }
 
-// The same parts apart: a text beside the button, the head count above the
-// town's label, letters of 9 pixels, a text clear of the edge, the log's
+// The same parts apart: a text beside the button, a slot's name on its own
+// button, the head count above the town's label, letters of 9 pixels, a text clear of the edge, the log's
 // line clear of the slot and a short line in the column.
 TEST_F(DrawnWindowCheck, TheSamePartsApartAreFine) {
   text(*root, "abab abab", 0.05f, 0.1f, 0.22f, 0.024f);
@@ -202,6 +202,14 @@ TEST_F(DrawnWindowCheck, TheSamePartsApartAreFine) {
   widget* edge = text(*root, "abcd", 0.6f, 0.5f, 0.38f, 0.024f);
   edge->set_text_flags(ui_text_flag::align_right);
   edge->set_text(ruv_string("abcd"));
+  // A save slot: its name written on its button, both in a panel of their own.
+  auto* card = root->add(std::make_unique<container>());
+  card->set_position({0.55f, 0.2f});
+  card->set_size({0.3f, 0.1f});
+  widget* slot = card->add(std::make_unique<text_button>());
+  slot->set_size({0.3f, 0.1f});
+  slot->set_mesh(slot_up, quad(0.0f, 0.0f, 0.3f, 0.1f));
+  text(*card, "abab", 0.05f, 0.03f, 0.2f, 0.024f);
   g_ui_manager.message_log_width = 0.3f;
   say("abab");
   const auto lines = g_ui_manager.message_log_lines();
@@ -209,6 +217,28 @@ TEST_F(DrawnWindowCheck, TheSamePartsApartAreFine) {
   slot_in_scroll_area(lines[0].x1 + 0.05f, lines[0].y0, 0.1f, 0.1f);
   const std::vector<std::string> found = check();
   EXPECT_TRUE(found.empty()) << listed(found);
+}
+
+// A box laid over the screen with no ground of its own: a drop-down list
+// whose entries' looks cover it stands on them; with a gap between its
+// entries the screen shows through, and it is found.
+TEST_F(DrawnWindowCheck, AListOfEntriesStandsOnTheirLooks) {
+  for (const float gap : {0.0f, 0.02f}) {
+    SCOPED_TRACE(gap);
+    fresh_screen();
+    auto list = std::make_unique<window_container>();
+    list->set_position({0.4f, 0.3f});
+    list->set_size({0.2f, 0.08f + gap});
+    for (int i = 0; i < 2; ++i) {
+      widget* entry = list->add(std::make_unique<text_button>());
+      entry->set_position({0.0f, static_cast<float>(i) * (0.04f + gap)});
+      entry->set_size({0.2f, 0.04f});
+      entry->set_mesh(slot_up, quad(0.0f, 0.0f, 0.2f, 0.04f));
+    }
+    g_ui_manager.push_root_widget(std::move(list));
+    const std::vector<std::string> found = check();
+    EXPECT_EQ(found_one(found, finding::no_background), gap > 0.0f) << listed(found);
+  }
 }
 
 }  // namespace
