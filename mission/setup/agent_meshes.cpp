@@ -48,6 +48,60 @@ void put_skinned(skeleton_instance& skel, std::unique_ptr<mesh> m) {
   if (m) skel.skinned_meshes.push_back(std::move(m));
 }
 
+// The named piece at every level of detail the resources hold for it, as
+// copies the skeleton's owner keeps; none (with a log line) when no mesh has
+// the name.
+std::unique_ptr<lod_mesh_group> named_group(const ruv_string& name, const char* owner) {
+  if (name.length() == 0) return nullptr;
+  std::unique_ptr<lod_mesh_group> g = g_resource_manager.create_lod_mesh_group(name, 0);
+  if (g->lod_count == 0) {
+    log_line(std::string(owner) + ": no mesh " + name.c_str());
+    return nullptr;
+  }
+  g->name = name;
+  return g;
+}
+
+template <typename F>
+void for_each_group_mesh(lod_mesh_group& g, F&& f) {
+  for (int l = 0; l < g.lod_count && l < lod_mesh_group::max_lods; ++l) {
+    for (mesh* m : g.lods[static_cast<std::size_t>(l)]) {
+      if (m) f(*m);
+    }
+  }
+}
+
+// A piece skinned over the whole body is drawn at the level of detail its
+// distance asks for; the skeleton keeps the group for us.
+void put_skinned(skeleton_instance& skel, std::unique_ptr<lod_mesh_group> g) {
+  if (!g) return;
+  skel.skinned_lod_groups.push_back(g.get());
+  skel.owner_lod_groups.push_back(std::move(g));
+}
+
+// A group made with weights follows the whole skeleton; any other hangs from
+// the bone (the root when the skeleton is shorter), placed by `f`.
+void put_group_on_bone(skeleton_instance& skel, std::unique_ptr<lod_mesh_group> g, int bone, const frame& f) {
+  if (!g) return;
+  const bool rigged = std::any_of(g->lods[0].begin(), g->lods[0].end(),
+                                  [](const mesh* m) { return m && !m->get_bone_weights().empty(); });
+  if (rigged) {
+    put_skinned(skel, std::move(g));
+    return;
+  }
+  g->transform_all(f);
+  skel.attach_to_bone(bone >= 0 && bone < static_cast<int>(skel.bones.size()) ? bone : 0, std::move(g));
+}
+
+// The groups an earlier dressing of this skeleton made go with it.
+void drop_own_skinned_groups(skeleton_instance& skel) {
+  std::erase_if(skel.skinned_lod_groups, [&skel](const lod_mesh_group* g) {
+    return std::any_of(skel.owner_lod_groups.begin(), skel.owner_lod_groups.end(),
+                       [g](const std::unique_ptr<lod_mesh_group>& own) { return own.get() == g; });
+  });
+  skel.owner_lod_groups.clear();
+}
+
 std::unique_ptr<mesh> named_mesh(const ruv_string& name, const item_kind& kind) {
   if (name.length() == 0) return nullptr;
   const mesh* m = g_resource_manager.find_mesh(name);
@@ -64,15 +118,6 @@ ruv_string side_name(const ruv_string& name, char side) {
   std::string n(name.c_str());
   if (!n.empty()) n.back() = side;
   return ruv_string(n.c_str());
-}
-
-// Every point of the mesh follows the one bone.
-void rig_to_bone(mesh& m, int bone) {
-  bone_weight_list list;
-  list.bone = bone;
-  const int points = static_cast<int>(m.get_points().size());
-  for (int p = 0; p < points; ++p) list.weights.push_back(bone_weight{p, 1.0f});
-  m.add_bone_weight_list(std::move(list));
 }
 
 std::unique_ptr<mesh> tinted_copy(const mesh* m, std::uint32_t argb) {
@@ -104,7 +149,11 @@ constexpr float horse_centre_height = 1.3f;
 }  // namespace
 
 void build_horse_meshes(skeleton_instance& skel, const item& horse) {
-  if (const item_kind* kind = horse.get_kind()) put_on_bone(skel, named_mesh(kind->get_mesh_name(horse.modifier()), *kind), 0);
+  drop_own_skinned_groups(skel);
+  if (const item_kind* kind = horse.get_kind()) {
+    const ruv_string name = kind->get_mesh_name(horse.modifier());
+    put_group_on_bone(skel, named_group(name, (std::string("Item ") + kind->id.c_str()).c_str()), 0, frame::identity());
+  }
   for (int i = 0; i < static_cast<int>(std::size(horse_hit_radii)); ++i) {
     skel.set_bone_hit_radius(horse_first_hit_bone + i, horse_hit_radii[i]);
   }
@@ -134,17 +183,26 @@ agent_armour_sums build_agent_meshes(skeleton_instance& skel, agent& a, const sk
     sums.legs += it.get_leg_armor();
     return &it;
   };
-  const auto mesh_of = [](const item& it) { return named_mesh(it.get_kind()->get_mesh_name(it.modifier()), *it.get_kind()); };
+  const auto group_of = [](const item& it) {
+    return named_group(it.get_kind()->get_mesh_name(it.modifier()), (std::string("Item ") + it.get_kind()->id.c_str()).c_str());
+  };
+  drop_own_skinned_groups(skel);
+  // What is merged into the body, each piece bound to its bone; skinned last,
+  // when it holds anything.
+  auto merged = std::make_unique<lod_mesh_group>();
 
   // Head: a closed helmet hides the face, hair and beard.
   const frame on_head = head_frame();
   if (const item* helmet = worn(equipment_slot::head)) {
     const item_kind& kind = *helmet->get_kind();
-    std::unique_ptr<mesh> m = mesh_of(*helmet);
-    if (m && (kind.flags & item_flag::hero_forbidden) == 0) fit_to_head(*m, s, face.morph_weights);
-    if (m && (kind.flags & item_flag::skinned_bits) == item_flag::skinned_bits) put_skinned(skel, std::move(m));
-    else if (m) {
-      put_on_bone(skel, std::move(m), agent_bone_head, on_head);
+    const bool open_face = (kind.flags & item_flag::hero_forbidden) == 0;
+    if ((kind.flags & item_flag::skinned_bits) == item_flag::skinned_bits) {
+      std::unique_ptr<lod_mesh_group> g = group_of(*helmet);
+      if (g && open_face) for_each_group_mesh(*g, [&](mesh& m) { fit_to_head(m, s, face.morph_weights); });
+      put_skinned(skel, std::move(g));
+    } else if (std::unique_ptr<lod_mesh_group> g = group_of(*helmet)) {
+      if (open_face) for_each_group_mesh(*g, [&](mesh& m) { fit_to_head(m, s, face.morph_weights); });
+      put_group_on_bone(skel, std::move(g), agent_bone_head, on_head);
       a.item_bones[static_cast<std::size_t>(equipment_slot::head)] = agent_bone_head;
     }
     if ((kind.flags & item_flag::hero_forbidden) != 0) face = skin_face{};
@@ -156,10 +214,10 @@ agent_armour_sums build_agent_meshes(skeleton_instance& skel, agent& a, const sk
   // Body: the skin's own body counts as covering the legs.
   if (const item* body = worn(equipment_slot::body)) {
     sums.legs_covered = (body->get_kind()->flags & item_flag::covers_legs) != 0;
-    std::unique_ptr<mesh> m = mesh_of(*body);
+    std::unique_ptr<lod_mesh_group> g = group_of(*body);
     const int k = static_cast<int>(s.flags & 7u);
-    if (m && k != 0) m->set_vertex_anim_time(10.0f * static_cast<float>(k));
-    put_skinned(skel, std::move(m));
+    if (g && k != 0) for_each_group_mesh(*g, [k](mesh& m) { m.set_vertex_anim_time(10.0f * static_cast<float>(k)); });
+    put_skinned(skel, std::move(g));
     a.item_bones[static_cast<std::size_t>(equipment_slot::body)] = agent_bone_hips;
   } else {
     sums.legs_covered = true;
@@ -180,15 +238,14 @@ agent_armour_sums build_agent_meshes(skeleton_instance& skel, agent& a, const sk
                            side{'R', agent_bone_right_hand, agent_bone_right_wrist}}) {
       const ruv_string glove = side_name(name, at.letter);
       put_on_bone(skel, named_mesh(glove, kind), at.hand_bone);
-      const mesh* cuff = g_resource_manager.find_mesh(ruv_string((std::string(glove.c_str()) + "x").c_str()));
+      const ruv_string cuff_name((std::string(glove.c_str()) + "x").c_str());
+      const mesh* cuff = g_resource_manager.find_mesh(cuff_name);
       if (cuff == nullptr) continue;
-      std::unique_ptr<mesh> m = cuff->create_copy();
       if (skinning_on_device) {
-        // Rigged whole to the wrist, it bends with the body it joins.
-        rig_to_bone(*m, at.wrist_bone);
-        put_skinned(skel, std::move(m));
+        // Bound whole to the wrist, it bends with the body it joins.
+        merged->append_group(*g_resource_manager.create_lod_mesh_group(cuff_name, 0), frame::identity(), at.wrist_bone);
       } else {
-        put_on_bone(skel, std::move(m), at.wrist_bone);
+        put_on_bone(skel, cuff->create_copy(), at.wrist_bone);
       }
     }
   } else {
@@ -198,9 +255,7 @@ agent_armour_sums build_agent_meshes(skeleton_instance& skel, agent& a, const sk
 
   // Legs: a short body item leaves them to the trousers.
   if (!sums.legs_covered) {
-    const mesh* trousers = g_resource_manager.find_mesh(ruv_string("def_trousers"));
-    if (trousers != nullptr) put_skinned(skel, trousers->create_copy());
-    else log_line("Agent " + std::to_string(a.index) + ": no mesh def_trousers");
+    put_skinned(skel, named_group(ruv_string("def_trousers"), ("Agent " + std::to_string(a.index)).c_str()));
   }
 
   // Feet: a pair of boots named for the left foot, or one piece for both.
@@ -211,12 +266,13 @@ agent_armour_sums build_agent_meshes(skeleton_instance& skel, agent& a, const sk
       put_on_bone(skel, named_mesh(name, *boots->get_kind()), agent_bone_left_calf);
       put_on_bone(skel, named_mesh(side_name(name, 'R'), *boots->get_kind()), agent_bone_right_calf);
     } else {
-      put_skinned(skel, mesh_of(*boots));
+      put_skinned(skel, group_of(*boots));
     }
   } else {
     put_on_bone(skel, tinted_copy(s.calf_left, skin_color), agent_bone_left_calf);
     put_on_bone(skel, tinted_copy(s.calf_right, skin_color), agent_bone_right_calf);
   }
+  if (merged->lod_count > 0) put_skinned(skel, std::move(merged));
   return sums;
 }
 

@@ -42,14 +42,21 @@ struct agent_armour_sums {
 // on a broad or a narrow head alike. A helmet hung on the head bone is
 // recorded in the agent's item bones; a body item, skinned over the whole
 // body, gives its triggers the hips (what they add goes to the first piece
-// hung there). A glove's cuff (its side's mesh name with "x" added) joins
-// the skinned body rigged to the wrist where the device skins
-// (`skinning_on_device`, the pixel shaders' path), else hangs from the wrist.
+// hung there). A glove's cuff (its side's mesh name with "x" added) is
+// merged into a body group of its own, bound whole to the wrist, where the
+// device skins (`skinning_on_device`, the pixel shaders' path), else hangs
+// from the wrist; that group is skinned last, when it holds anything.
+// The helmet, the body item, one-piece boots and the default trousers go on
+// as level-of-detail groups of copies of every level the resources have for
+// their mesh names: a helmet without weights hangs on the head bone, the
+// rest are skinned. The skeleton keeps the skinned groups in
+// `owner_lod_groups`, and dressing it again drops the ones the last dressing
+// made.
 agent_armour_sums build_agent_meshes(skeleton_instance& skel, agent& a, const skin& s, skin_face face,
                                      std::uint32_t skin_color, bool skinning_on_device = true);
 
-// A horse's meshes on its skeleton: its item's, skinned (or hung from the
-// root when the mesh has no weights); and the hit radii of bones 4 to 7,
+// A horse's meshes on its skeleton: its item's, skinned as a level-of-detail
+// group (or hung from the root when the mesh has no weights); and the hit radii of bones 4 to 7,
 // which a blow strikes thicker than the ragdoll's bodies are.
 void build_horse_meshes(skeleton_instance& skel, const item& horse);
 

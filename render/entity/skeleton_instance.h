@@ -261,8 +261,14 @@ class skeleton_instance {
   vec3 root_displacement;
   std::int32_t root_key_cache_index = 0;
   std::vector<std::unique_ptr<mesh>> skinned_meshes;
-  // Not owned.
+  // Not owned: the owner that dresses the skeleton keeps them (in
+  // `owner_lod_groups` below or elsewhere); clearing the attachments leaves
+  // them alone.
   std::vector<lod_mesh_group*> skinned_lod_groups;
+  // Where an owner may keep the groups it put in `skinned_lod_groups`, so
+  // that they live as long as the pose that draws them. The instance never
+  // touches them; they go with it.
+  std::vector<std::unique_ptr<lod_mesh_group>> owner_lod_groups;
   std::vector<anim_channel> channels;
   std::int32_t channel_count = 0;
   std::vector<std::int32_t> channel_words;

@@ -152,9 +152,17 @@ void update_player_body_visibility(mission& m) {
   std::unordered_set<const mesh*> weapons;
   for (int slot = 0; slot < agent_weapon_slot_count; ++slot)
     for_each_slot_item_mesh(*a, slot, [&weapons](mesh& w) { weapons.insert(&w); });
-  for (bone_attachment& bone : a->agent_entity->animated_skeleton->attachments_to_change())
+  for (bone_attachment& bone : a->agent_entity->animated_skeleton->attachments_to_change()) {
     for (auto& worn : bone.meshes)
       if (worn && !weapons.count(worn.get())) worn->visibility_mask = mask;
+    // A helmet hangs on the head at every level of detail.
+    for (auto& group : bone.lod_groups) {
+      if (!group) continue;
+      for (auto& level : group->lods)
+        for (mesh* worn : level)
+          if (worn) worn->visibility_mask = mask;
+    }
+  }
 }
 
 std::int64_t player_troop_max_hit_points(const mission& m) {

@@ -2,6 +2,7 @@
 // hang where, and the armour of the worn pieces adds up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "../../engine/support/mesh_test_support.h"
 #include "../support/sample_game.h"
 #include "engine/core/timer.h"
 #include "engine/resource/mesh.h"
@@ -54,15 +56,21 @@ class extra_kind {
   int index = -1;
 };
 
+// What the whole body deforms: the skin's own meshes and the full-detail
+// meshes of the worn pieces' groups.
 std::vector<std::string> skinned_names(const skeleton_instance& s) {
   std::vector<std::string> out;
   for (const auto& m : s.skinned_meshes) out.emplace_back(m->name.c_str());
+  for (const lod_mesh_group* g : s.skinned_lod_groups)
+    for (const mesh* m : g->lods[0]) out.emplace_back(m->name.c_str());
   return out;
 }
 
 std::vector<std::string> names_on_bone(const skeleton_instance& s, int bone) {
   std::vector<std::string> out;
   for (const auto& m : s.attachment(bone).meshes) out.emplace_back(m->name.c_str());
+  for (const auto& g : s.attachment(bone).lod_groups)
+    for (const mesh* m : g->lods[0]) out.emplace_back(m->name.c_str());
   return out;
 }
 
@@ -154,6 +162,68 @@ TEST(AgentMeshes, ClosedHelmetHidesFaceHairAndBeard) {
   EXPECT_EQ(d.sums.head, 12);
 }
 
+// The tunic at full detail, as "tunic_a.lod1" and as "tunic_a.lod3": the
+// worn tunic is a group of copies of them, level 2 drawing what level 1
+// does, and the level a distance asks for is skinned and drawn alone.
+// Dressing again leaves only the new groups on the skeleton.
+TEST(AgentMeshes, SkinnedPiecesAreDrawnAtTheLevelOfDetailTheDistanceAsks) {
+  test::the_sample();
+  const mesh* full = g_resource_manager.find_mesh(ruv_string("tunic_a"));
+  ASSERT_NE(full, nullptr);
+  for (const char* name : {"tunic_a.lod1", "tunic_a.lod3"}) {
+    if (g_resource_manager.find_mesh(ruv_string(name)) != nullptr) continue;
+    std::unique_ptr<mesh> level = full->create_copy();
+    level->name = ruv_string(name);
+    g_resource_manager.adopt_resource(std::move(level));
+  }
+  dressed d;
+  dress(d, -1, item_index("itm_padded_tunic"));
+  const auto tunic = std::find_if(d.skel.skinned_lod_groups.begin(), d.skel.skinned_lod_groups.end(),
+                                  [](const lod_mesh_group* g) { return g->name.equals_cstr("tunic_a"); });
+  ASSERT_NE(tunic, d.skel.skinned_lod_groups.end());
+  lod_mesh_group& g = **tunic;
+  ASSERT_EQ(g.lod_count, 4);
+  const char* level_names[] = {"tunic_a", "tunic_a.lod1", "tunic_a.lod1", "tunic_a.lod3"};
+  for (int l = 0; l < 4; ++l) {
+    ASSERT_EQ(g.lods[static_cast<std::size_t>(l)].size(), 1u) << l;
+    const mesh* m = g.lods[static_cast<std::size_t>(l)][0];
+    EXPECT_STREQ(m->name.c_str(), level_names[l]) << l;
+    // Copies the agent may stain and skin, never the registered meshes.
+    EXPECT_NE(m, g_resource_manager.find_mesh(ruv_string(level_names[l]))) << l;
+  }
+  EXPECT_NE(g.lods[1][0], g.lods[2][0]);
+  const std::size_t groups = d.skel.skinned_lod_groups.size();
+  EXPECT_EQ(d.skel.owner_lod_groups.size(), groups);
+
+  // Far away (factor 0.02: below 0.1, 0.05 and 0.025) the coarsest level is
+  // skinned on the processor and drawn; the full tunic is not.
+  set_clock_ticks(clock_mission, 100000);
+  d.skel.update(0.0f, frame::identity());
+  test::recording_view view;
+  d.skel.render(view, frame::identity(), 0.02f);
+  EXPECT_EQ(g.current_lod, 3);
+  const auto drawn = [&view](const mesh* m) { return std::find(view.meshes.begin(), view.meshes.end(), m) != view.meshes.end(); };
+  EXPECT_TRUE(drawn(g.lods[3][0]));
+  EXPECT_FALSE(drawn(g.lods[0][0]));
+  // Only the drawn level took the pose's bone palette.
+  EXPECT_FALSE(g.lods[3][0]->bone_palette.empty());
+  EXPECT_TRUE(g.lods[0][0]->bone_palette.empty());
+  // Close by, the full tunic.
+  test::recording_view near;
+  d.skel.render(near, frame::identity(), 1.0f);
+  EXPECT_EQ(g.current_lod, 0);
+  EXPECT_NE(std::find(near.meshes.begin(), near.meshes.end(), g.lods[0][0]), near.meshes.end());
+
+  d.skel.clear_attachments();
+  d.sums = build_agent_meshes(d.skel, d.a, g_skins.skins[0], build_skin_face(g_skins.skins[0], face_state{}, true, true),
+                              0xFFFFFFFFu);
+  EXPECT_EQ(d.skel.skinned_lod_groups.size(), groups);
+  EXPECT_EQ(d.skel.owner_lod_groups.size(), groups);
+  for (const lod_mesh_group* each : d.skel.skinned_lod_groups)
+    EXPECT_TRUE(std::any_of(d.skel.owner_lod_groups.begin(), d.skel.owner_lod_groups.end(),
+                            [each](const std::unique_ptr<lod_mesh_group>& own) { return own.get() == each; }));
+}
+
 void expect_near(const vec3& got, const vec3& want, const char* what) {
   EXPECT_NEAR(got.x, want.x, 0.01f) << what;
   EXPECT_NEAR(got.y, want.y, 0.01f) << what;
@@ -164,19 +234,24 @@ void expect_near(const vec3& got, const vec3& want, const char* what) {
 // limbs of the man at rest whichever way the bone's axes turn: the ends
 // below are the figure's (x right, y forward, z up), worked from the bone
 // positions of the skeleton.
-// A mesh of a few points under a name the resources find, once a process.
+// A triangle under a name the resources find, once a process.
 void register_mesh(const char* name) {
   if (g_resource_manager.find_mesh(ruv_string(name)) != nullptr) return;
   auto m = std::make_unique<mesh>();
   m->name = name;
-  for (int i = 0; i < 3; ++i) m->add_point(vec3(0.1f * static_cast<float>(i), 0.0f, 0.0f));
+  for (int i = 0; i < 3; ++i) {
+    m->add_point(vec3(0.1f * static_cast<float>(i), 0.0f, 0.0f));
+    m->add_vertex(i, 0.0f, 0.0f, 0xFFFFFFFFu, vec3(0.0f, 0.0f, 1.0f), 0);
+  }
+  m->add_face(0, 1, 2);
   g_resource_manager.adopt_resource(std::move(m));
 }
 
 // Gloves named for the left hand give a glove on each hand (bones 13 and
 // 18); a cuff mesh of a side (its name with "x") rides the wrist (bone 12 on
-// the left, 17 on the right): skinned and rigged whole to it where the device
-// skins, hung from it where it does not. Here only the left glove has one.
+// the left, 17 on the right): merged into the skinned body group bound whole
+// to it where the device skins, hung from it where it does not. Here only
+// the left glove has one.
 TEST(AgentMeshes, GlovesOnTheHandsAndTheirCuffOnTheWrist) {
   test::the_sample();
   for (const char* n : {"tst_glove_L", "tst_glove_R", "tst_glove_Lx"}) register_mesh(n);
@@ -201,19 +276,20 @@ TEST(AgentMeshes, GlovesOnTheHandsAndTheirCuffOnTheWrist) {
       continue;
     }
     EXPECT_TRUE(names_on_bone(d.skel, agent_bone_left_wrist).empty());
-    const mesh* cuff = nullptr;
-    for (const auto& m : d.skel.skinned_meshes) {
-      if (m->name.equals_cstr("tst_glove_Lx")) cuff = m.get();
-    }
-    ASSERT_NE(cuff, nullptr);
-    // All three points follow bone 12 alone.
-    ASSERT_EQ(cuff->get_bone_weights().size(), 1u);
-    const bone_weight_list& list = cuff->get_bone_weights()[0];
-    EXPECT_EQ(list.bone, 12);
-    ASSERT_EQ(list.weights.size(), 3u);
-    for (int p = 0; p < 3; ++p) {
-      EXPECT_EQ(list.weights[static_cast<std::size_t>(p)].point, p);
-      EXPECT_EQ(list.weights[static_cast<std::size_t>(p)].weight, 1.0f);
+    // The body group is the last skinned: one new mesh holding the cuff's
+    // triangle, every vertex on bone 12 alone.
+    ASSERT_FALSE(d.skel.skinned_lod_groups.empty());
+    const lod_mesh_group& body = *d.skel.skinned_lod_groups.back();
+    ASSERT_EQ(body.lod_count, 1);
+    ASSERT_EQ(body.lods[0].size(), 1u);
+    const mesh& cuff = *body.lods[0][0];
+    EXPECT_EQ(cuff.get_points().size(), 3u);
+    EXPECT_EQ(cuff.get_faces().size(), 1u);
+    ASSERT_EQ(cuff.get_vertex_skinning().size(), 3u);
+    for (const vertex_skinning& v : cuff.get_vertex_skinning()) {
+      EXPECT_EQ(v.bone[0], 12);
+      EXPECT_EQ(v.weight[0], 1.0f);
+      EXPECT_EQ(v.weight[1] + v.weight[2] + v.weight[3], 0.0f);
     }
   }
 }
@@ -264,10 +340,13 @@ TEST(AgentMeshes, OpenHelmetIsShapedToTheHeadAClosedOneIsNot) {
     face.morph_weights[0] = 0.5f;
     face.morph_weights[1] = 1.0f;
     build_agent_meshes(d.skel, d.a, s, std::move(face), 0xFFFFFFFFu);
+    // The helmet hangs on the head as a group, placed 0.95 the head's size.
     const mesh* worn = nullptr;
-    for (const auto& m : d.skel.attachment(agent_bone_head).meshes)
-      if (m->name.equals_cstr("tst_helm")) worn = m.get();
+    for (const auto& g : d.skel.attachment(agent_bone_head).lod_groups)
+      if (g->name.equals_cstr("tst_helm") && !g->lods[0].empty()) worn = g->lods[0][0];
     ASSERT_NE(worn, nullptr);
+    EXPECT_FLOAT_EQ(worn->local_frame.rot.s.x, 0.95f);
+    EXPECT_FLOAT_EQ(worn->local_frame.rot.u.z, 0.95f);
     ASSERT_EQ(worn->get_points().size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) expect_near(worn->get_points()[i].position, r.want[i], "helmet point");
   }
@@ -306,8 +385,8 @@ TEST(AgentMeshes, HorseBonesAreStruckWithinTheirHitRadii) {
   EXPECT_FLOAT_EQ(skel.bone_hit_radius(3, 0.1f), 0.1f);
   EXPECT_FLOAT_EQ(skel.bone_hit_radius(8, 0.05f), 0.05f);
   // The horse item's mesh is on the skeleton.
-  int meshes = static_cast<int>(skel.skinned_meshes.size());
-  for (const bone_attachment& b : skel.attachments()) meshes += static_cast<int>(b.meshes.size());
+  int meshes = static_cast<int>(skel.skinned_meshes.size() + skel.skinned_lod_groups.size());
+  for (const bone_attachment& b : skel.attachments()) meshes += static_cast<int>(b.meshes.size() + b.lod_groups.size());
   EXPECT_GT(meshes, 0);
 
   agent a;

@@ -186,8 +186,9 @@ TEST(SampleBattle, BothArmiesStandOnTheGroundWithTheirMeshes) {
     const skeleton_instance* skel = a.agent_entity->animated_skeleton.get();
     ASSERT_NE(skel, nullptr) << "agent " << a.index;
     int attached = 0;
-    for (const bone_attachment& b : skel->attachments()) attached += static_cast<int>(b.meshes.size());
-    EXPECT_GT(attached + static_cast<int>(skel->skinned_meshes.size()), 0) << "agent " << a.index;
+    for (const bone_attachment& b : skel->attachments()) attached += static_cast<int>(b.meshes.size() + b.lod_groups.size());
+    const int skinned = static_cast<int>(skel->skinned_meshes.size() + skel->skinned_lod_groups.size());
+    EXPECT_GT(attached + skinned, 0) << "agent " << a.index;
     // Culled as a sphere of 3.1 around his middle (1.1 up a man, 1.3 up a
     // horse, in the entity's unscaled space), his shadow 1.1 wide, a horse's 2.1.
     const entity& e = *a.agent_entity;
@@ -206,13 +207,14 @@ TEST(SampleBattle, BothArmiesStandOnTheGroundWithTheirMeshes) {
     if (a.team == 0 || a.team == 1) ++team_count[a.team];
     if (a.mount >= 0) ++riders;
     // Body, hands, calves and head on the skeleton, the weapons beside them.
-    EXPECT_GE(attached + static_cast<int>(skel->skinned_meshes.size()), 6) << "agent " << a.index;
+    EXPECT_GE(attached + skinned, 6) << "agent " << a.index;
     // A body item that stops at the hips leaves the legs to the trousers.
     const item_kind* body_item = a.equipment[static_cast<std::size_t>(equipment_slot::body)].get_kind();
     if (body_item != nullptr && (body_item->flags & 0x1000000u) == 0) {
       ++in_short_body_items;
-      const bool trousers = std::any_of(skel->skinned_meshes.begin(), skel->skinned_meshes.end(),
-                                        [](const auto& mesh) { return mesh->name.equals_cstr("def_trousers"); });
+      // Worn as a level-of-detail group of the trousers' meshes.
+      const bool trousers = std::any_of(skel->skinned_lod_groups.begin(), skel->skinned_lod_groups.end(),
+                                        [](const lod_mesh_group* g) { return g->name.equals_cstr("def_trousers"); });
       EXPECT_TRUE(trousers) << "agent " << a.index;
     }
   });
@@ -984,9 +986,15 @@ bool wears_mesh(const skeleton_instance& skel, const ruv_string& name) {
   for (const auto& m : skel.skinned_meshes) {
     if (m->name == name) return true;
   }
+  for (const lod_mesh_group* g : skel.skinned_lod_groups) {
+    if (g->name == name) return true;
+  }
   for (const bone_attachment& b : skel.attachments()) {
     for (const auto& m : b.meshes) {
       if (m->name == name) return true;
+    }
+    for (const auto& g : b.lod_groups) {
+      if (g->name == name) return true;
     }
   }
   return false;

@@ -155,7 +155,8 @@ class TalkingGame : public test::started_game {
     ASSERT_NE(scene, nullptr);
     ASSERT_NE(him.agent_entity, nullptr);
     ASSERT_NE(him.agent_entity->animated_skeleton, nullptr);
-    EXPECT_FALSE(him.agent_entity->animated_skeleton->skinned_meshes.empty());
+    const skeleton_instance& pose = *him.agent_entity->animated_skeleton;
+    EXPECT_FALSE(pose.skinned_meshes.empty() && pose.skinned_lod_groups.empty());
     EXPECT_EQ(scene->drawing.agents_drawn, 1);
   }
   static void meet_the_lord() {

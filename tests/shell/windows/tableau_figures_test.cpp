@@ -43,8 +43,9 @@ built_figure inspect(const tableau_figure_request& r, entity& e) {
   const skeleton_instance& skel = *s->animated_skeleton;
   b.body = skel.skeleton;
   if (!skel.channels.empty() && skel.channels[0].weight > 0.0f) b.pose = skel.channels[0].animation;
-  b.skinned = static_cast<int>(skel.skinned_meshes.size());
-  for (const bone_attachment& bone : skel.attachments()) b.on_bones += static_cast<int>(bone.meshes.size());
+  b.skinned = static_cast<int>(skel.skinned_meshes.size() + skel.skinned_lod_groups.size());
+  for (const bone_attachment& bone : skel.attachments())
+    b.on_bones += static_cast<int>(bone.meshes.size() + bone.lod_groups.size());
   return b;
 }
 
