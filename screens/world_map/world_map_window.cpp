@@ -1080,8 +1080,9 @@ void world_map_window::sync_labels() {
     if (!e || shown.alpha <= 0.0f) continue;
     const party* second = c->state.find_party(e->side_parties[1]);
     const bool siege = second && (second->flags & party_flag_fixed_place);
+    // A battle's word is written outlined, as a place's name is.
     place(-slot - 1, shown.placement.origin + vec3(0.0f, 0.0f, label_height_over(shown)),
-          tr(siege ? "ui_siege" : "ui_battle"), 0xFFFFFFFFu, 1.0f, false, 3, &shown);
+          tr(siege ? "ui_siege" : "ui_battle"), 0xFFFFFFFFu, 1.0f, true, 3, &shown);
   }
   // No label covers another: a party standing in a town would write its
   // count under the town's name. Each label, in rank order, is lifted over

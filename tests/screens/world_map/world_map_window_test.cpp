@@ -966,6 +966,8 @@ TEST_F(WorldMapWindow, ABattleIsLabelledBattleOrSiegeByItsSecondSide) {
     const widget* label = w->labels[-slot - 1];
     EXPECT_FALSE(label->is_hidden());
     EXPECT_EQ(std::string(label->text.view()), std::string(g_translation_table.get_string_by_id(k.key).view()));
+    // Written in the outlined style, on the plate a place's name stands on.
+    EXPECT_NE(label->get_mesh(slot_background), nullptr) << k.key;
     // The sides fight: their own labels give way to the battle's.
     EXPECT_TRUE(!w->labels.count(first->id) || w->labels[first->id]->is_hidden());
     c->state.events.release(slot);
