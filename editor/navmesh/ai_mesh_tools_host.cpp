@@ -54,7 +54,8 @@ void ai_mesh_tools_host::frame(mission& m, edit_mode_state& s, edit_mode_view& v
     view.view->get_mouse_ray(in.ray_origin, to);
   } else {
     in.ray_origin = in.camera.origin;
-    to = in.camera.origin + in.camera.rot.f * 1000.0f;
+    // The camera looks along its negative third axis.
+    to = in.camera.origin - in.camera.rot.u * 1000.0f;
   }
   in.ray_direction = to - in.ray_origin;
   in.has_ray = in.ray_direction.length() > 1e-10f;
