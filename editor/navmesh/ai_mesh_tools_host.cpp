@@ -67,7 +67,7 @@ void ai_mesh_tools_host::draw_controls(mission& m, edit_mode_state& s, platform:
     const char* label;
     std::uint32_t mode;
   };
-  for (const mode_button& b : {mode_button{"Vertices", 0}, mode_button{"Edges", 1}, mode_button{"Faces", 2}}) {
+  for (const mode_button& b : {mode_button{"Vertex Mode", 0}, mode_button{"Edge Mode", 1}, mode_button{"Face Mode", 2}}) {
     if (ui.radio(b.label, s.ai_mesh_element_mode == b.mode)) {
       s.ai_mesh_element_mode = b.mode;
       session_.editor().element_mode = static_cast<std::int32_t>(b.mode);
@@ -95,9 +95,9 @@ void ai_mesh_tools_host::draw_controls(mission& m, edit_mode_state& s, platform:
       {"Select All", ai_mesh_command::select_all, true},
       {"Select None", ai_mesh_command::select_none, true},
       {"Grow Selection", ai_mesh_command::grow, true},
-      {"To Vertices", ai_mesh_command::to_vertices, mode != 0},
-      {"To Edges", ai_mesh_command::to_edges, mode != 1},
-      {"To Faces", ai_mesh_command::to_faces, mode != 2},
+      {"Convert Selection to Vertices", ai_mesh_command::to_vertices, mode != 0},
+      {"Convert Selection to Edges", ai_mesh_command::to_edges, mode != 1},
+      {"Convert Selection to Faces", ai_mesh_command::to_faces, mode != 2},
       {"Delete Selected", ai_mesh_command::delete_selection, true},
   };
   int column = 0;
