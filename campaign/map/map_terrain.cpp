@@ -39,6 +39,30 @@ void turn_uv(float& u, float& v, float angle) {
 
 }  // namespace
 
+namespace {
+
+// How far towards the open sea the reverse foam's coast vertices stand: a
+// quarter of the way to the mean of their sea neighbours, so the backwash
+// shows as a second line off the shore's foam, over the same ocean faces.
+constexpr float reverse_foam_reach = 0.25f;
+
+vec3 reverse_foam_offset(const world_map& map, const map_terrain& t, std::int32_t v, std::int32_t face) {
+  const auto at = static_cast<std::size_t>(v);
+  if (!(t.coast_distance[at] <= 0.01f)) return vec3();
+  vec3 sum;
+  int count = 0;
+  for (const std::int32_t r : map_vertex_ring(map, v, face)) {
+    const auto k = static_cast<std::size_t>(r);
+    if (!(t.vertex_bits[k] & bit(0)) || !(t.coast_distance[k] > 0.01f)) continue;
+    sum += vertex_position(map.vertices[k]);
+    ++count;
+  }
+  if (count == 0) return vec3();
+  return (sum * (1.0f / static_cast<float>(count)) - vertex_position(map.vertices[at])) * reverse_foam_reach;
+}
+
+}  // namespace
+
 const char* get_map_terrain_material_name(int kind) {
   switch (kind) {
     case 0: return "map_ocean";
@@ -107,6 +131,38 @@ bool face_in_map_layer(int layer, int k, const std::uint32_t bits[3], const floa
     case 12: return k == 0 && (coast[0] < 0.01f || coast[1] < 0.01f || coast[2] < 0.01f);
     default: return k != 0 && k != 7 && k != 8 && (any & bit(layer));
   }
+}
+
+std::vector<std::int32_t> map_vertex_ring(const world_map& map, std::int32_t vertex, std::int32_t face) {
+  std::vector<std::int32_t> ring;
+  if (!map.valid_face(face)) return ring;
+  const auto edge_count = static_cast<std::int32_t>(map.edges.size());
+  std::int32_t previous = -1;
+  std::int32_t current = face;
+  // A sound map comes back to the first face within as many steps as it has
+  // faces; a broken one (an edge listed twice in a face) stops there too.
+  for (int step = 0; step < map.face_count(); ++step) {
+    const map_face& f = map.faces[static_cast<std::size_t>(current)];
+    const map_edge* crossed = nullptr;
+    std::int32_t next = -1;
+    for (int i = 0; i < f.vertex_count && i < map_face::max_vertices; ++i) {
+      const std::int32_t e = f.edges[i];
+      if (e < 0 || e >= edge_count) continue;
+      const map_edge& edge = map.edges[static_cast<std::size_t>(e)];
+      if (edge.face_count != 2 || (edge.vertices[0] != vertex && edge.vertices[1] != vertex)) continue;
+      const std::int32_t other = edge.faces[0] == current ? edge.faces[1] : edge.faces[0];
+      if (other == previous || !map.valid_face(other)) continue;
+      crossed = &edge;
+      next = other;
+    }
+    if (!crossed) break;
+    const std::int32_t across = crossed->vertices[0] == vertex ? crossed->vertices[1] : crossed->vertices[0];
+    if (std::find(ring.begin(), ring.end(), across) == ring.end()) ring.push_back(across);
+    previous = current;
+    current = next;
+    if (current == face) break;
+  }
+  return ring;
 }
 
 map_terrain build_map_terrain(const world_map& map, const map_terrain_settings& s) {
@@ -207,6 +263,7 @@ map_terrain build_map_terrain(const world_map& map, const map_terrain_settings& 
               const map_vertex& mv = map.vertices[v];
               out.map_vertex = static_cast<std::int32_t>(v);
               out.position = vertex_position(mv) - block.centre;
+              if (layer == 12) out.position += reverse_foam_offset(map, t, static_cast<std::int32_t>(v), f);
               float u = 0.1f * mv.x;
               float w = 0.1f * mv.y;
               const vec3 at = vertex_position(mv);

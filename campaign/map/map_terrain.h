@@ -93,6 +93,14 @@ int map_block_of(const map_terrain& t, float p, int axis);
 // distances is drawn in the layer.
 bool face_in_map_layer(int layer, int kind, const std::uint32_t bits[3], const float coast[3]);
 
+// The vertices around a vertex, found by walking from the face given (which
+// holds the vertex) to its neighbours across the edges two faces share that
+// touch the vertex: never back to the face just left, the face's last such
+// edge taken, each crossed edge's other vertex listed once. The walk stops
+// back at its first face or where no such edge goes on (a map border), so a
+// vertex on the border lists only the side walked.
+std::vector<std::int32_t> map_vertex_ring(const world_map& map, std::int32_t vertex, std::int32_t face);
+
 // Builds the whole terrain: blocks, layers and trees, drawing tree choices,
 // yaws and positions from the engine's random source.
 map_terrain build_map_terrain(const world_map& map, const map_terrain_settings& settings);

@@ -101,7 +101,10 @@ void party::reset() {
   target_point[0] = target_point[1] = 0.0f;
   target_face = -1;
   target_party = -1;
-  last_known_target[0] = last_known_target[1] = 0.0f;
+  // No target seen yet: far from any map, so the first accompanying move
+  // plans its way.
+  last_known_target[0] = -100000.0f;
+  last_known_target[1] = -1000000.0f;
   last_track_position = vec3();
   repath_patience = 5.0f;
   path_faces.clear();

@@ -54,7 +54,8 @@ void ai_mesh_tools_host::frame(mission& m, edit_mode_state& s, edit_mode_view& v
     view.view->get_mouse_ray(in.ray_origin, to);
   } else {
     in.ray_origin = in.camera.origin;
-    to = in.camera.origin + in.camera.rot.f * 1000.0f;
+    // The camera looks along its negative third axis.
+    to = in.camera.origin - in.camera.rot.u * 1000.0f;
   }
   in.ray_direction = to - in.ray_origin;
   in.has_ray = in.ray_direction.length() > 1e-10f;
@@ -66,7 +67,7 @@ void ai_mesh_tools_host::draw_controls(mission& m, edit_mode_state& s, platform:
     const char* label;
     std::uint32_t mode;
   };
-  for (const mode_button& b : {mode_button{"Vertices", 0}, mode_button{"Edges", 1}, mode_button{"Faces", 2}}) {
+  for (const mode_button& b : {mode_button{"Vertex Mode", 0}, mode_button{"Edge Mode", 1}, mode_button{"Face Mode", 2}}) {
     if (ui.radio(b.label, s.ai_mesh_element_mode == b.mode)) {
       s.ai_mesh_element_mode = b.mode;
       session_.editor().element_mode = static_cast<std::int32_t>(b.mode);
@@ -94,9 +95,9 @@ void ai_mesh_tools_host::draw_controls(mission& m, edit_mode_state& s, platform:
       {"Select All", ai_mesh_command::select_all, true},
       {"Select None", ai_mesh_command::select_none, true},
       {"Grow Selection", ai_mesh_command::grow, true},
-      {"To Vertices", ai_mesh_command::to_vertices, mode != 0},
-      {"To Edges", ai_mesh_command::to_edges, mode != 1},
-      {"To Faces", ai_mesh_command::to_faces, mode != 2},
+      {"Convert Selection to Vertices", ai_mesh_command::to_vertices, mode != 0},
+      {"Convert Selection to Edges", ai_mesh_command::to_edges, mode != 1},
+      {"Convert Selection to Faces", ai_mesh_command::to_faces, mode != 2},
       {"Delete Selected", ai_mesh_command::delete_selection, true},
   };
   int column = 0;

@@ -80,13 +80,22 @@ float ray_triangle(const vec3& origin, const vec3& direction, const vec3& a, con
   return dot_product(e2, q) * inv;
 }
 
+// Where the camera looks, made level: the camera looks along its negative
+// third axis; looking straight down or up, the screen's up (its second axis)
+// is the way ahead.
+vec3 level_heading(const frame& camera) {
+  vec3 forward(-camera.rot.u.x, -camera.rot.u.y, 0.0f);
+  if (forward.length() < 1e-6f) forward = vec3(camera.rot.f.x, camera.rot.f.y, 0.0f);
+  if (forward.length() < 1e-6f) return vec3(0.0f, 1.0f, 0.0f);
+  forward.normalize();
+  return forward;
+}
+
 // The upright frame at the camera: forward made level, up the world's.
 frame upright_frame(const frame& camera) {
   frame out = frame::identity();
   out.origin = camera.origin;
-  vec3 forward(camera.rot.f.x, camera.rot.f.y, 0.0f);
-  if (forward.length() < 1e-6f) forward = vec3(camera.rot.u.x, camera.rot.u.y, 0.0f);
-  forward.normalize();
+  const vec3 forward = level_heading(camera);
   out.rot.f = forward;
   out.rot.u = vec3(0.0f, 0.0f, 1.0f);
   out.rot.s = cross_product(out.rot.f, out.rot.u);
@@ -339,9 +348,8 @@ bool ai_mesh_edit_frame(ai_mesh_editor& ed, const ai_mesh_view_input& in, ai_mes
   };
   if (keys.key_down(platform::key::g)) {
     vec3 right(in.camera.rot.s.x, in.camera.rot.s.y, 0.0f);
-    vec3 forward(in.camera.rot.f.x, in.camera.rot.f.y, 0.0f);
     right = right.length() > 1e-6f ? get_normalized(right) : vec3();
-    forward = forward.length() > 1e-6f ? get_normalized(forward) : vec3();
+    const vec3 forward = level_heading(in.camera);
     ed.move_selection(ed.element_mode, right * (dx * s * 0.01f) + forward * (-dy * s * 0.01f));
     touched();
   }

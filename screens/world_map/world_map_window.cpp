@@ -627,7 +627,6 @@ void world_map_window::show_party_context_menu(std::int32_t party_id) {
   for (int i = 0; i < n; ++i)
     g_ui_manager.add_overlay_text_line(words.context_menu[static_cast<std::size_t>(i)].text, menu_row_height,
                                        i == highlighted_item ? 0xFFFF0000u : 0xFFFFFFFFu, false);
-  menu_size = {0.2f, static_cast<float>(n + 1) * menu_row_height};
   if (party_id != shown_menu_party_ && map_view) {
     // A new menu opens over the party.
     float sx = 0.5f;
@@ -637,9 +636,21 @@ void world_map_window::show_party_context_menu(std::int32_t party_id) {
                     map_view->absolute_position.y + (1.0f - sy) * map_view->size.y};
   }
   g_ui_manager.set_overlay_position(menu_anchor_);
-  // The lines hang below the overlay's place (kept on the screen): the rows
-  // the mouse is tested against lie there.
-  menu_corner = {g_ui_manager.overlay_position.x, g_ui_manager.overlay_position.y - menu_size.y};
+  // The mouse is tested against the lines as drawn: the text's own bounds
+  // where the overlay stands (kept on the screen), so a click beside a
+  // short menu's text is a click on the map, not on a row.
+  const mesh* lines = g_ui_manager.overlay_mesh.get();
+  if (lines && !lines->get_points().empty()) {
+    const vec3 lo = lines->bbox.min;
+    const vec3 hi = lines->bbox.max;
+    menu_corner = {g_ui_manager.overlay_position.x + lo.x, g_ui_manager.overlay_position.y + lo.y};
+    menu_size = {hi.x - lo.x, hi.y - lo.y};
+  } else {
+    // No font to lay the text out with: the rows' own heights below the
+    // overlay's place, as wide as the overlay's lines may run.
+    menu_size = {0.4f, static_cast<float>(n + 1) * menu_row_height};
+    menu_corner = {g_ui_manager.overlay_position.x, g_ui_manager.overlay_position.y - menu_size.y};
+  }
   shown_menu_party_ = party_id;
 }
 
@@ -1074,8 +1085,9 @@ void world_map_window::sync_labels() {
     if (!e || shown.alpha <= 0.0f) continue;
     const party* second = c->state.find_party(e->side_parties[1]);
     const bool siege = second && (second->flags & party_flag_fixed_place);
+    // A battle's word is written outlined, as a place's name is.
     place(-slot - 1, shown.placement.origin + vec3(0.0f, 0.0f, label_height_over(shown)),
-          tr(siege ? "ui_siege" : "ui_battle"), 0xFFFFFFFFu, 1.0f, false, 3, &shown);
+          tr(siege ? "ui_siege" : "ui_battle"), 0xFFFFFFFFu, 1.0f, true, 3, &shown);
   }
   // No label covers another: a party standing in a town would write its
   // count under the town's name. Each label, in rank order, is lifted over

@@ -276,7 +276,7 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"ai_mesh_editor.txt",
        {"Setting for this run: enable_edit_mode = 1", "Window 14 on top.", "Scene edit mode entered.",
         "AI mesh Create AI Mesh: vertices ", "AI mesh Subdivide: vertices ", "AI mesh Extrude: vertices ",
-        "AI mesh To Vertices: vertices ", " (4 selected), edges ", "AI mesh Fill: vertices ", "AI mesh Grow Selection: vertices ",
+        "AI mesh Convert Selection to Vertices: vertices ", " (4 selected), edges ", "AI mesh Fill: vertices ", "AI mesh Grow Selection: vertices ",
         "Window 0 on top.", "Window 14 on top.", "Scene saved to "}},
       // Every brush of the dialog paints where the pointer meets the ground
       // (a stroke that met nothing logs nothing), and leaving saves it.

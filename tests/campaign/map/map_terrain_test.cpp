@@ -208,3 +208,85 @@ TEST(map_terrain, the_scene_builds_its_ground_for_the_devices_shaders) {
 
 }  // namespace
 }  // namespace hm
+
+namespace hm {
+namespace {
+
+std::int32_t vertex_at(const world_map& m, float x, float y) {
+  for (std::size_t v = 0; v < m.vertices.size(); ++v)
+    if (std::fabs(m.vertices[v].x - x) < 1e-4f && std::fabs(m.vertices[v].y - y) < 1e-4f)
+      return static_cast<std::int32_t>(v);
+  return -1;
+}
+
+std::int32_t a_face_holding(const world_map& m, std::int32_t v) {
+  for (int f = 0; f < m.face_count(); ++f)
+    for (int i = 0; i < m.faces[static_cast<std::size_t>(f)].vertex_count; ++i)
+      if (m.faces[static_cast<std::size_t>(f)].vertices[i] == v) return f;
+  return -1;
+}
+
+// On a grid of unit squares a vertex's ring is the four vertices one step
+// along the grid lines (not the diagonals), each once, from whichever face
+// the walk starts; a vertex on the map's border finds only the vertex across
+// the one shared edge before the walk meets the border; a corner has none.
+TEST(map_terrain, the_vertex_ring_walks_round_a_vertex_across_shared_edges) {
+  world_map m;
+  build_picture_map("~~~\n~~~\n~~~\n", m);
+  auto ring_at = [&](float x, float y, std::int32_t face) {
+    std::vector<std::pair<float, float>> out;
+    for (std::int32_t r : map_vertex_ring(m, vertex_at(m, x, y), face))
+      out.emplace_back(m.vertices[static_cast<std::size_t>(r)].x, m.vertices[static_cast<std::size_t>(r)].y);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::int32_t centre = vertex_at(m, 1.0f, 1.0f);
+  ASSERT_GE(centre, 0);
+  const std::vector<std::pair<float, float>> four{{0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 2.0f}, {2.0f, 1.0f}};
+  for (int f = 0; f < m.face_count(); ++f) {
+    const map_face& face = m.faces[static_cast<std::size_t>(f)];
+    if (std::find(face.vertices, face.vertices + face.vertex_count, centre) == face.vertices + face.vertex_count)
+      continue;
+    EXPECT_EQ(ring_at(1.0f, 1.0f, f), four) << "from face " << f;
+  }
+  const std::vector<std::pair<float, float>> inward{{1.0f, 1.0f}};
+  EXPECT_EQ(ring_at(1.0f, 0.0f, a_face_holding(m, vertex_at(m, 1.0f, 0.0f))), inward);
+  EXPECT_TRUE(ring_at(0.0f, 0.0f, a_face_holding(m, vertex_at(m, 0.0f, 0.0f))).empty());
+  EXPECT_TRUE(map_vertex_ring(m, centre, -1).empty());
+}
+
+// Land along the bottom row, sea above: the coast runs along y = 1. The
+// reverse foam's coast vertex (1, 1) stands a quarter of the way towards the
+// mean of its ring's sea vertices off the coast: only (1, 2) (its other ring
+// vertices are the coast's (0, 1) and (2, 1) and the land's (1, 0)), so at
+// (1, 1.25). The foam keeps it at (1, 1); a sea vertex is not moved, nor a
+// coast vertex on the border whose walk meets no sea vertex.
+TEST(map_terrain, the_reverse_foam_stands_off_the_coast_towards_the_sea) {
+  world_map m;
+  build_picture_map("~~~\n~~~\n...\n", m);
+  const map_terrain t = terrain_of(m);
+  auto position_in = [&](int layer, float x, float y) {
+    const std::int32_t v = vertex_at(m, x, y);
+    for (const map_terrain_block& b : t.blocks)
+      for (const map_layer_vertex& lv : b.layers[static_cast<std::size_t>(layer)].vertices)
+        if (lv.map_vertex == v) return lv.position + b.centre;
+    ADD_FAILURE() << "(" << x << ", " << y << ") not in layer " << layer;
+    return vec3(-99.0f, -99.0f, -99.0f);
+  };
+  const vec3 foam = position_in(11, 1.0f, 1.0f);
+  const vec3 back = position_in(12, 1.0f, 1.0f);
+  EXPECT_NEAR(foam.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(foam.y, 1.0f, 1e-5f);
+  EXPECT_NEAR(back.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(back.y, 1.25f, 1e-5f);
+  EXPECT_NEAR(back.z, foam.z, 1e-5f);
+  const vec3 sea_foam = position_in(11, 1.0f, 2.0f);
+  const vec3 sea_back = position_in(12, 1.0f, 2.0f);
+  EXPECT_NEAR(sea_back.y, sea_foam.y, 1e-5f);
+  const vec3 border = position_in(12, 0.0f, 1.0f);
+  EXPECT_NEAR(border.x, 0.0f, 1e-5f);
+  EXPECT_NEAR(border.y, 1.0f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace hm

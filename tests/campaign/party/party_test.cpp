@@ -300,6 +300,8 @@ TEST_F(PartyTest, ResetClearsStateAndDrawsTheRandomValues) {
   p.flags = 0x400;
   p.attached_parties = {1, 2};
   p.stack_count = 3;
+  p.last_known_target[0] = p.last_known_target[1] = 0.0f;
+  p.path_goal_face = 7;
   p.reset();
   EXPECT_EQ(p.flags, 0u);
   EXPECT_TRUE(p.attached_parties.empty());
@@ -309,6 +311,11 @@ TEST_F(PartyTest, ResetClearsStateAndDrawsTheRandomValues) {
   EXPECT_EQ(p.visibility, -1000.0f);
   EXPECT_EQ(p.template_index, 0);
   EXPECT_EQ(p.attached_to, -1);
+  // Far from any map, so a party accompanying another before it was ever
+  // placed plans its way at once.
+  EXPECT_EQ(p.last_known_target[0], -100000.0f);
+  EXPECT_EQ(p.last_known_target[1], -1000000.0f);
+  EXPECT_EQ(p.path_goal_face, -1);
   EXPECT_GE(p.next_track_distance, 0.5f);
   EXPECT_LT(p.next_track_distance, 1.9f);
   EXPECT_GE(p.wander_offset[0], -1.0f);

@@ -89,10 +89,10 @@ TEST(AiMeshToolsHost, ButtonsEditTheGraphAndWarnWhenRefused) {
 
 TEST(AiMeshToolsHost, ModeButtonsAndTheTerrainQuestion) {
   host_fixture f;
-  f.press("Faces");
+  f.press("Face Mode");
   EXPECT_EQ(f.s.ai_mesh_element_mode, 2u);
   f.graph.faces[0].selected = 1;
-  f.press("To Vertices");
+  f.press("Convert Selection to Vertices");
   EXPECT_EQ(f.s.ai_mesh_element_mode, 0u);
   EXPECT_EQ(f.host.session().editor().selected_vertex_count(), 4);
 

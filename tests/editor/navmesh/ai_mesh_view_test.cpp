@@ -249,6 +249,61 @@ TEST(AiMeshChanged, PathsUseTheEditedGraph) {
   m.nav_mesh = nullptr;
 }
 
+// Cameras as the edit mode makes them: looking along the negative third
+// axis, the second axis the screen's up. All three look north (+y), one
+// level, one 30 degrees down and one 30 degrees up.
+frame camera_looking_north(float pitch_up) {
+  const float c = std::cos(pitch_up);
+  const float s = std::sin(pitch_up);
+  frame cam = frame::identity();
+  cam.rot.s = vec3(1, 0, 0);
+  cam.rot.f = vec3(0, -s, c);
+  cam.rot.u = vec3(0, -c, -s);
+  return cam;
+}
+
+// The held G key moves the selection along the way the camera looks, made
+// level: north for a camera looking north, whether it looks level, down or
+// up (a level camera's screen-up points at the sky, an upward one's behind).
+TEST(AiMeshEditFrame, GMovesTheSelectionTheWayTheCameraLooks) {
+  const float pi = 3.14159265f;
+  for (const float pitch : {0.0f, -pi / 6.0f, pi / 6.0f}) {
+    frame_fixture f;
+    f.element_mode = ai_element_faces;
+    f.m.faces[0].selected = 1;
+    const vec3 before = f.m.vertices[0].position;
+    keys_frame move({platform::key::g}, {});
+    ai_mesh_view_input in;
+    in.input = &move.input;
+    in.camera = camera_looking_north(pitch);
+    in.mouse_dy = -10.0f;  // the mouse 10 counts up: 0.6 x 0.01 x 10 ahead
+    ai_mesh_edit_frame(f.ed, in, {&f.element_mode, &f.scene_changed}, f.display);
+    EXPECT_NEAR(f.m.vertices[0].position.x, before.x, 1e-5f) << pitch;
+    EXPECT_NEAR(f.m.vertices[0].position.y, before.y + 0.06f, 1e-5f) << pitch;
+  }
+}
+
+// Faces copied with a level camera and pasted with one looking down keep
+// where they stood from it: 5 ahead and 3 below, ahead of the second camera.
+TEST(AiMeshView, CopiedFacesArePastedAheadOfTheCameraWhateverItsPitch) {
+  ai_mesh m = quad_grid(1, 1);
+  ai_mesh_editor ed(&m);
+  ed.element_mode = ai_element_faces;
+  m.faces[0].selected = 1;
+  frame level = camera_looking_north(0.0f);
+  level.origin = vec3(0, -5, 3);
+  ai_mesh_copy_faces(ed, level);
+  frame down = camera_looking_north(-3.14159265f / 6.0f);
+  down.origin = vec3(100, 0, 3);
+  ai_mesh_paste_faces(ed, down);
+  ASSERT_EQ(m.faces.size(), 2u);
+  // Vertex (0, 0, 0) stood 5 north of the first camera and 3 below it.
+  const vec3 p = m.vertices[4].position;
+  EXPECT_NEAR(p.x, 100.0f, 1e-4f);
+  EXPECT_NEAR(p.y, 5.0f, 1e-4f);
+  EXPECT_NEAR(p.z, 0.0f, 1e-4f);
+}
+
 }  // namespace
 }  // namespace hm
 

@@ -195,28 +195,30 @@ TEST_F(WorldMapWindow, OnlyTheContextMenusRowsActAndTheAttackRowSendsTheParty) {
     w->context_menu_open = true;
     w->context_party = other;
     w->show_party_context_menu(other);
-    ASSERT_NEAR(w->menu_size.y, 0.06f, 1e-6f);
+    // Four lines of text 0.015 high, measured by the glyphs drawn.
+    ASSERT_GT(w->menu_size.y, 0.045f);
+    ASSERT_LT(w->menu_size.y, 0.065f);
     // The rows hang below the overlay's place, where its lines are drawn.
-    ASSERT_NEAR(w->menu_corner.y + w->menu_size.y, g_ui_manager.overlay_position.y, 1e-6f);
+    ASSERT_NEAR(w->menu_corner.y + w->menu_size.y, g_ui_manager.overlay_position.y, 0.005f);
   };
   const std::int32_t behaviour_before = player->current_behaviour;
   // A release over the header line closes the menu and orders nothing.
   open_three();
-  w->serve_context_menu({w->menu_corner.x + 0.1f, w->menu_corner.y + 0.05f}, true);
+  w->serve_context_menu({w->menu_corner.x + 0.01f, w->menu_corner.y + 0.05f}, true);
   EXPECT_FALSE(w->context_menu_open);
   EXPECT_EQ(w->highlighted_item, -1);
   EXPECT_EQ(player->current_behaviour, behaviour_before);
   // The mouse far from the menu closes it without a click.
   open_three();
-  w->serve_context_menu({w->menu_corner.x + 0.1f, w->menu_corner.y - 0.3f}, false);
+  w->serve_context_menu({w->menu_corner.x + 0.01f, w->menu_corner.y - 0.3f}, false);
   EXPECT_FALSE(w->context_menu_open);
   // Over the menu without a click only highlights: 0.02 up is the second row.
   open_three();
-  w->serve_context_menu({w->menu_corner.x + 0.1f, w->menu_corner.y + 0.02f}, false);
+  w->serve_context_menu({w->menu_corner.x + 0.01f, w->menu_corner.y + 0.02f}, false);
   EXPECT_TRUE(w->context_menu_open);
   EXPECT_EQ(w->highlighted_item, 1);
   // A release on the bottom row takes the last item: the attack.
-  w->serve_context_menu({w->menu_corner.x + 0.1f, w->menu_corner.y + 0.01f}, true);
+  w->serve_context_menu({w->menu_corner.x + 0.01f, w->menu_corner.y + 0.01f}, true);
   EXPECT_FALSE(w->context_menu_open);
   EXPECT_EQ(player->current_behaviour, behaviour::attack);
   EXPECT_EQ(player->current_target, other);
@@ -461,16 +463,18 @@ TEST_F(WorldMapWindow, ARightClickOnAPartyOpensTheSamplesMenuAndItsRowsAct) {
     w->frame(0.0f);
     ASSERT_TRUE(w->context_menu_open);
     EXPECT_EQ(w->context_party, other->id);
-    // What is drawn: the name line over the two rows, in a menu 0.2 wide.
+    // What is drawn: the name line over the two rows, the menu as wide as
+    // its text and three lines of 0.015 high, as far as the glyphs reach.
     ASSERT_EQ(g_ui_manager.overlay_count, 3);
     EXPECT_EQ(std::string(g_ui_manager.overlay_texts[1].view()), "Ride after them");
     EXPECT_EQ(std::string(g_ui_manager.overlay_texts[2].view()), "Size them up");
-    EXPECT_NEAR(w->menu_size.x, 0.2f, 1e-6f);
-    EXPECT_NEAR(w->menu_size.y, 0.045f, 1e-6f);
+    EXPECT_GT(w->menu_size.x, 0.05f);
+    EXPECT_LT(w->menu_size.x, 0.2f);
+    EXPECT_NEAR(w->menu_size.y, 0.045f, 0.003f);
   };
   // The rows are laid out from the bottom: the lowest is the last item.
-  const ui_vec2 bottom_row = {0.1f, 0.0075f};
-  const ui_vec2 middle_row = {0.1f, 0.0225f};
+  const ui_vec2 bottom_row = {0.01f, 0.0075f};
+  const ui_vec2 middle_row = {0.01f, 0.0225f};
   auto release_on = [&](ui_vec2 row) {
     g_ui_manager.mouse_position = {w->menu_corner.x + row.x, w->menu_corner.y + row.y};
     w->map_view->pending_events |= ui_event::release;
@@ -962,6 +966,8 @@ TEST_F(WorldMapWindow, ABattleIsLabelledBattleOrSiegeByItsSecondSide) {
     const widget* label = w->labels[-slot - 1];
     EXPECT_FALSE(label->is_hidden());
     EXPECT_EQ(std::string(label->text.view()), std::string(g_translation_table.get_string_by_id(k.key).view()));
+    // Written in the outlined style, on the plate a place's name stands on.
+    EXPECT_NE(label->get_mesh(slot_background), nullptr) << k.key;
     // The sides fight: their own labels give way to the battle's.
     EXPECT_TRUE(!w->labels.count(first->id) || w->labels[first->id]->is_hidden());
     c->state.events.release(slot);
