@@ -268,7 +268,7 @@ void application_hosts::set_conversation_troop(std::int32_t troop) {
 
 void application_hosts::start_scene_conversation(std::int32_t troop, std::int32_t party_id) {
   set_conversation_troop(troop);
-  if (start_conversation) start_conversation(troop, party_id, 0, false);
+  if (start_conversation) start_conversation(troop, party_id, 0, true);
 }
 
 std::int32_t application_hosts::party_leader(std::int32_t party_id) {
