@@ -118,8 +118,8 @@ game_application::game_application() {
   map_host_ = std::make_unique<application_world_map_host>(*this);
   conversation_scene_ = std::make_unique<mission_conversation_scene>([] { return current_mission; });
   // A conversation the dispatcher sets up starts in the mission it prepared.
-  state_hosts->start_conversation = [](std::int32_t partner, std::int32_t party, std::int32_t) {
-    start_conversation_in_scene(current_mission, partner, party);
+  state_hosts->start_conversation = [](std::int32_t partner, std::int32_t party, std::int32_t, bool from_map) {
+    start_conversation_in_scene(current_mission, partner, party, from_map);
   };
   video_host_ = std::make_unique<application_video_host>(*this);
   previous_video_host_ = set_video_options_host(video_host_.get());

@@ -258,7 +258,7 @@ void application_hosts::set_up_conversation(std::int32_t troop, std::int32_t see
   set_up_mission(g_meta_mission.mission_sequence);
   ++g_meta_mission.mission_sequence;
   run_mission_frames(3, 0.1f);
-  if (start_conversation) start_conversation(troop, party_id, kind);
+  if (start_conversation) start_conversation(troop, party_id, kind, true);
 }
 
 void application_hosts::set_conversation_troop(std::int32_t troop) {
@@ -268,7 +268,7 @@ void application_hosts::set_conversation_troop(std::int32_t troop) {
 
 void application_hosts::start_scene_conversation(std::int32_t troop, std::int32_t party_id) {
   set_conversation_troop(troop);
-  if (start_conversation) start_conversation(troop, party_id, 0);
+  if (start_conversation) start_conversation(troop, party_id, 0, true);
 }
 
 std::int32_t application_hosts::party_leader(std::int32_t party_id) {

@@ -137,7 +137,9 @@ class application_hosts final : public dispatcher_host, public game_launch_host 
   std::array<conversation_entry, conversation_entry_count> conversation_entries{};
   // Starts the conversation with the partner troop once its scene is set up
   // (the conversation's own code, with the meta mission); may be empty.
-  std::function<void(std::int32_t partner, std::int32_t party, std::int32_t kind)> start_conversation;
+  // from_map: started by the world map's side (its requests, a game menu's
+  // scene talk, the party window) rather than by the mission screen.
+  std::function<void(std::int32_t partner, std::int32_t party, std::int32_t kind, bool from_map)> start_conversation;
   // Module code sees the running mission from its set-up until the way back
   // to the map (or the end of the game), and the program's idle mission
   // otherwise.

@@ -100,9 +100,9 @@ void mission_conversation_scene::queue_scene(const camera& eye, const widget& ar
   drawing.queue(*m, fitted, pixels);
 }
 
-void start_conversation_in_scene(mission* m, std::int32_t troop, std::int32_t party) {
+void start_conversation_in_scene(mission* m, std::int32_t troop, std::int32_t party, bool from_map) {
   const int agent_index = m ? m->last_live_agent_of_troop(troop) : -1;
-  g_conversation.start(troop, agent_index, party, 0, false);
+  g_conversation.start(troop, agent_index, party, 0, from_map);
 }
 
 void release_encounter_party(std::int32_t party) {

@@ -36,8 +36,11 @@ class mission_conversation_scene final : public conversation_scene_host {
 };
 
 // Starts the conversation with a troop in the mission's scene: its agent
-// (the last live one of that troop, -1 none) is the partner.
-void start_conversation_in_scene(mission* m, std::int32_t troop, std::int32_t party);
+// (the last live one of that troop, -1 none) is the partner. `from_map` is the
+// conversation's on-map byte, which module conditions read: set for every talk
+// the map's side starts (its requests, a game menu's scene talk, the party
+// window), clear for the one the mission screen starts with an agent there.
+void start_conversation_in_scene(mission* m, std::int32_t troop, std::int32_t party, bool from_map);
 
 // The release of an encounter party: the game's pending encounter ids let it
 // go, and with no party left to meet the encounter is over (the way back to

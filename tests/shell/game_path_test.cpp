@@ -281,7 +281,7 @@ TEST_F(StartedGame, AConversationStandsThePlayerThePartnerAndTheHeroesInItsScene
   ASSERT_GE(st.add_troops_to_party(st.player_party, hero, 1, false), 1);
 
   std::vector<std::array<std::int32_t, 3>> started;
-  app->state_hosts->start_conversation = [&](std::int32_t partner, std::int32_t party_id, std::int32_t kind) {
+  app->state_hosts->start_conversation = [&](std::int32_t partner, std::int32_t party_id, std::int32_t kind, bool) {
     started.push_back({partner, party_id, kind});
   };
   const std::int32_t sequence = g_meta_mission.mission_sequence;
@@ -312,11 +312,7 @@ TEST_F(StartedGame, AConversationStandsThePlayerThePartnerAndTheHeroesInItsScene
 
   // The conversation is over and the game menu comes back: module code no
   // longer sees the conversation's mission.
-  frame();
-  g_meta_mission.request_mask = 0;
-  g_window_switch_state.launch_mode = 2;
-  g_window_manager.dispatch_meta_mission_requests();
-  g_window_switch_state.launch_mode = 0;
+  back_to_the_game_menu();
   EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
   EXPECT_FALSE(app->state_hosts->mission_running());
 }

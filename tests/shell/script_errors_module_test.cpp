@@ -113,5 +113,34 @@ TEST_F(ScriptErrorsModule, EachErrorIsReportedOnceAndMissingHooksTakeTheEnginesD
   EXPECT_EQ(count_of(log, "WARNING: UNABLE TO MAP GAME SCRIPT CODE: game_get_join_cost"), 1u);
 }
 
+// The sample with the character sheet's picture of the tests' own: its
+// figure plays an animation the module does not have. The one operation that
+// checks an animation acts only while a picture is drawn: the recorded play of
+// character_and_talk.txt opens the sheet of a made character once (the sheet
+// of a character being made shows no figure), and the report comes then,
+// naming the picture's block.
+TEST(ScriptErrorsModuleTableau, AFiguresUnknownAnimationIsReportedAsTheSheetIsDrawn) {
+  if (!fs::exists(HOOFMARCH_BINARY_DIR "/app/hoofmarch")) GTEST_FAIL() << "the game is not built";
+  test::temp_home home;
+  const fs::path own = fs::path(HOOFMARCH_SOURCE_DIR) / "tests" / "modules" / "script_errors";
+  fs::copy_file(own / "tableau_materials.txt", home.data() / "Modules" / "Sample" / "tableau_materials.txt",
+                fs::copy_options::overwrite_existing);
+  const std::string env = "XDG_DATA_HOME=" + (home.path() / "xdg").string() + " XDG_CONFIG_HOME=" +
+                          (home.path() / "config").string() + " XDG_DOCUMENTS_DIR=" +
+                          (home.path() / "documents").string();
+  ASSERT_EQ(test::run_program(env, "--data " + home.data().string() + " --headless --seed 3 --input " +
+                                       HOOFMARCH_DATA_DIR "/inputs/character_and_talk.txt"),
+            0);
+  const std::string log = test::read_text(home.log_file());
+  const std::string report =
+      "SCRIPT ERROR ON OPCODE 1995: Invalid Animation ID: 9999; LINE NO: 11:\n"
+      "At Tableau material tab_game_character_sheet.\n";
+  EXPECT_EQ(count_of(log, report), 1u) << log;
+  // Reported as the made character's sheet opens (after the map), not before.
+  const std::size_t sheet = log.find("Window 15 on top.", log.find("Window 7 on top."));
+  ASSERT_NE(sheet, std::string::npos) << log;
+  EXPECT_GT(log.find(report), sheet);
+}
+
 }  // namespace
 }  // namespace hm

@@ -27,6 +27,7 @@
 #include "widgets/widget/widget.h"
 #include "script/ops/encounter.h"
 #include "shell/state/application_hosts.h"
+#include "shell/state/state_dispatcher.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/world_map/world_map_window.h"
 
@@ -61,6 +62,16 @@ class started_game : public testing::Test {
   static void frame(std::int64_t microseconds = 20'000) {
     clock.now += microseconds;
     ASSERT_EQ(app->render_3d_environment(), 0);
+  }
+
+  // Back to the game menu from a window the dispatcher opened (a talk, a
+  // scene), the way a finished one comes back to it with nothing requested.
+  static void back_to_the_game_menu() {
+    frame();
+    g_meta_mission.request_mask = 0;
+    g_window_switch_state.launch_mode = 2;
+    g_window_manager.dispatch_meta_mission_requests();
+    g_window_switch_state.launch_mode = 0;
   }
 
   // A new game at its first menu, as a run with seed 3 starts one: the same

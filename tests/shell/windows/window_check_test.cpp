@@ -220,7 +220,7 @@ bool open_conversation() {
                            "The merchant counts out your silver for the arrows: 42 silver in all.",
                            "You got 40 silver."})
     g_ui_manager.pending_messages.push(ruv_string(said), 0xFFFFFFFFu);
-  start_conversation_in_scene(&s.battle, merchant_troop, -1);
+  start_conversation_in_scene(&s.battle, merchant_troop, -1, true);
   return g_conversation.partner_agent >= 0 && open_window(window_id::conversation);
 }
 
