@@ -10,6 +10,7 @@
 #include "module/loading/scene_services.h"
 #include "module/records/particle_system.h"
 #include "module/troops/troop.h"
+#include "render/entity/entity.h"
 #include "render/scene/scene_attachments.h"
 #include "render/scene/scene_world.h"
 
@@ -56,15 +57,32 @@ std::array<int, 2> blood_particle_systems(int troop_index) {
   return systems;
 }
 
-void burst_particles(mission& m, int system, const frame& where, int count, float rate_factor) {
-  if (!m.scene || g_game_options.particle_systems == 0 || count < 1) return;
-  if (system < 0 || system >= g_particle_systems.count()) return;
+particle_system_instance* burst_particles(mission& m, int system, const frame& where, int count, float rate_factor) {
+  if (!m.scene || g_game_options.particle_systems == 0 || count < 1) return nullptr;
+  if (system < 0 || system >= g_particle_systems.count()) return nullptr;
   const one_particle_system table(g_particle_systems);
   particle_system_instance* p = m.scene->take_particle_system_instance();
   init_particle_system_instance(table, *p, system, vec3());
   p->set_frame(where, p->emit_box, p->emit_velocity, p->emit_spread);
   p->emission_rate *= rate_factor;
   p->restart(count);
+  return p;
+}
+
+void burst_carried_system(mission& m, const entity& carrier, const particle_system_instance* own, int count,
+                          bool on_water) {
+  if (own == nullptr) return;
+  frame f = frame::identity();
+  f.origin = carrier.frame.transform_point_to_global(own->local_frame.origin);
+  if (on_water) f.origin.z = own->fixed_height;
+  particle_system_instance* p = burst_particles(m, own->psys_index, f, count);
+  if (p == nullptr) return;
+  for (int i = 0; i < 4; ++i) {
+    p->red_keys[i] = own->red_keys[i];
+    p->green_keys[i] = own->green_keys[i];
+    p->blue_keys[i] = own->blue_keys[i];
+  }
+  p->fixed_height = own->fixed_height;
 }
 
 void burst_particles_at(mission& m, int system, const vec3& at, int count) {

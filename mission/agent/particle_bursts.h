@@ -8,13 +8,25 @@
 
 namespace hm {
 
+class entity;
 class mission;
+class particle_system_instance;
 
 // `count` particles of the module's particle system `system` from the frame
 // (its forward axis is the emitter's), the system's emission rate scaled by
 // `rate_factor`. Nothing without a scene, with the particle option off, for
-// a system outside the table or a count below 1.
-void burst_particles(mission& m, int system, const frame& where, int count, float rate_factor = 1.0f);
+// a system outside the table or a count below 1. Returns the pool's emitter,
+// or null where nothing bursts.
+particle_system_instance* burst_particles(mission& m, int system, const frame& where, int count,
+                                          float rate_factor = 1.0f);
+
+// A burst of a system that an entity carries (a horse's trail or water): the
+// pool's emitter takes the carried system's record and its colours, and
+// starts, upright, where the system sits on the entity; on the water (its
+// fixed height) when `on_water`. The carried system itself keeps emitting
+// nothing, so that each step's burst runs its whole count beside the last.
+void burst_carried_system(mission& m, const entity& carrier, const particle_system_instance* own, int count,
+                          bool on_water);
 
 // The same at a point, the emitter upright.
 void burst_particles_at(mission& m, int system, const vec3& at, int count);

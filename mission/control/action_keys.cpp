@@ -8,7 +8,10 @@
 #include "mission/records/agent.h"
 #include "mission/records/combat_random.h"
 #include "mission/records/mission.h"
+#include "engine/resource/particle_system.h"
+#include "engine/settings/game_options.h"
 #include "module/loading/scene_services.h"
+#include "render/entity/entity.h"
 #include "module/records/action_table.h"
 #include "module/records/particle_system.h"
 
@@ -73,11 +76,19 @@ void footstep(mission& m, agent& a, int key, float speed) {
     sounds.play_movement(m, a, m.water_level - z);
   }
   if (!(speed > 0.0f)) return;
-  if (!in_water) {
-    if (a.is_horse()) burst_particles_at(m, a.dust_system, a.position(), static_cast<int>(speed * 1.5f) + 2);
+  if (a.is_horse()) {
+    if (a.agent_entity == nullptr) return;
+    if (!in_water) {
+      burst_carried_system(m, *a.agent_entity, a.trail_system, static_cast<int>(speed * 1.5f) + 2, false);
+      return;
+    }
+    const int count = static_cast<int>(speed * 10.0f + 20.0f);
+    for (const particle_system_instance* own : {a.water_system_0, a.water_system_1, a.water_system_2})
+      burst_carried_system(m, *a.agent_entity, own, count, true);
     return;
   }
-  const int count = a.is_horse() ? static_cast<int>(speed * 10.0f + 20.0f) : static_cast<int>(speed * 3.0f + 5.0f);
+  if (!in_water) return;
+  const int count = static_cast<int>(speed * 3.0f + 5.0f);
   // The splash rises from the water's surface where the agent wades.
   const vec3 at(a.position().x, a.position().y, m.water_level);
   for (const std::int32_t system : a.splash_systems) burst_particles_at(m, system, at, count);
@@ -130,11 +141,21 @@ void play_action_keys(mission& m, agent& a, combat_random& random) {
 }
 
 void choose_agent_particle_systems(agent& a) {
-  // The plain's dust: the ground under a horse is not told apart here.
   horse_particle_setup slots;
   set_horse_particle_slots(g_particle_systems, slots);
-  a.dust_system = a.is_horse() ? slots.trail[0] : -1;
-  for (int i = 0; i < 3; ++i) a.splash_systems[static_cast<std::size_t>(i)] = slots.water[i];
+  for (int i = 0; i < 3; ++i) a.splash_systems[static_cast<std::size_t>(i)] = a.is_horse() ? -1 : slots.water[i];
+}
+
+void attach_horse_particle_systems(agent& horse, skeleton_entity& e, horse_particle_setup setup) {
+  set_horse_particle_slots(g_particle_systems, setup);
+  setup.particles_enabled = g_game_options.particle_systems != 0;
+  setup.agent_kind = horse.kind;
+  const module_particle_systems table(g_particle_systems);
+  const horse_particle_systems made = add_horse_particle_systems(table, setup, e);
+  horse.trail_system = made.trail;
+  horse.water_system_0 = made.water[0];
+  horse.water_system_1 = made.water[1];
+  horse.water_system_2 = made.water[2];
 }
 
 }  // namespace hm

@@ -11,6 +11,8 @@ namespace hm {
 
 struct action_sequence;
 struct agent;
+struct horse_particle_setup;
+class skeleton_entity;
 class combat_random;
 class mission;
 
@@ -35,8 +37,14 @@ void remember_channel_progress(agent& a);
 // splashes and hoof dust.
 void play_action_keys(mission& m, agent& a, combat_random& random);
 
-// The particle systems an agent's footsteps burst, from the module's engine
-// codes: a horse's hoof dust, and the three water splashes of every agent.
+// The particle systems a man's footsteps burst in water, from the module's
+// engine codes: the three water splashes. A horse steps with its own.
 void choose_agent_particle_systems(agent& a);
+
+// A new horse's own systems (see add_horse_particle_systems), attached to its
+// entity and kept in its fields: the table's engine codes and the particle
+// option fill `setup`'s slots; the caller gives the mission's ground, sky
+// light, water level and sky colours.
+void attach_horse_particle_systems(agent& horse, skeleton_entity& e, horse_particle_setup setup);
 
 }  // namespace hm

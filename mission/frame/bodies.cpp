@@ -30,6 +30,8 @@ void remove_body_entity(mission& m, agent& a) {
     m.scene->removed_entities.push_back(a.agent_entity->id);
   }
   a.agent_entity = nullptr;
+  // The horse's systems went with its entity.
+  a.trail_system = a.water_system_0 = a.water_system_1 = a.water_system_2 = nullptr;
   // The name over it goes with it.
   if (a.label_entity != nullptr && m.scene && m.scene->find_entity(a.label_entity->id) != nullptr) {
     m.scene->removed_entities.push_back(a.label_entity->id);

@@ -24,6 +24,7 @@ class entity;
 class face;
 class lod_mesh_group;
 struct missile;
+class particle_system_instance;
 class skeleton_entity;
 struct action_table;
 
@@ -443,9 +444,15 @@ struct alignas(64) agent {
   // agent's frame passes a hidden label without reading the entity.
   std::uint8_t label_shown = 0;
   // The particle systems (records of the module's table, -1 none) that a
-  // footstep bursts: a horse's hoof dust and the three water splashes.
-  std::int32_t dust_system = -1;
+  // man's footstep in water bursts: the three water splashes.
   std::array<std::int32_t, 3> splash_systems{-1, -1, -1};
+  // A horse's own systems, carried (and owned) by its entity: the trail its
+  // steps raise on land and the three it throws up in water. Null where the
+  // horse has none, and once its entity is gone.
+  particle_system_instance* trail_system = nullptr;
+  particle_system_instance* water_system_0 = nullptr;
+  particle_system_instance* water_system_1 = nullptr;
+  particle_system_instance* water_system_2 = nullptr;
   std::int32_t party = -1;
   std::array<item, agent_equipment_slot_count> equipment{};
   std::array<std::int32_t, 2> wielded_slots{-1, -1};

@@ -227,6 +227,11 @@ class mission {
   // at this height, and no scene moves it.
   float water_level = -0.3f;
   float lowest_level = 0.0f;
+  // The kind of ground a horse's trail is chosen by (0 the plain's dust, 1
+  // mud, any other none) and a second mode value (4: no trail). No scene of
+  // the module tells its ground apart, so every mission keeps the plain's.
+  std::int32_t terrain_kind = 0;
+  std::int32_t terrain_mode = 0;
   // 0 after set-up; one more at the end of each frame.
   std::uint32_t frame_counter = 0;
   // The frame time of the frame that runs (read by the agents' routines).

@@ -61,6 +61,24 @@ const hm::scene* scene_record(const game& g, int index) {
   return g.scenes[static_cast<std::size_t>(index)].get();
 }
 
+skybox_lighting chosen_sky_lighting(const mission& m);
+
+// What a new horse's own particle systems take from the mission: its ground,
+// whether the scene's sky lights it (an indoor scene's does not), the water
+// level and the chosen sky's sun and ambient colours.
+horse_particle_setup horse_particles_in(const mission& m, const game& g) {
+  horse_particle_setup setup;
+  const hm::scene* record = scene_record(g, m.scene_index);
+  setup.scene_has_sky_light = record == nullptr || (record->flags & scene_flag::indoor) == 0;
+  setup.terrain_kind = m.terrain_kind;
+  setup.terrain_mode_value = m.terrain_mode;
+  setup.water_level = m.water_level;
+  const skybox_lighting sky = chosen_sky_lighting(m);
+  setup.sun_colour = sky.sun_colour;
+  setup.ambient_colour = sky.ambient_colour;
+  return setup;
+}
+
 }  // namespace
 
 // A scene record's mesh or body name that names a resource ("none" and the
@@ -117,6 +135,7 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
     a.equipment_weight = get_equipment_weight(a);
   }
   choose_agent_particle_systems(a);
+  if (a.kind == agent_kind_horse) attach_horse_particle_systems(a, *e, horse_particles_in(m, game_));
   if (m.scene) m.scene->adopt_entity(std::move(e));
   else log_line("Agent " + std::to_string(a.index) + " spawned without a scene");
   if (a.kind != agent_kind_horse) create_agent_label(m, a);

@@ -7,6 +7,7 @@
 #include "engine/resource/mesh.h"
 #include "engine/resource/particle_system.h"
 #include "engine/resource/resource_manager.h"
+#include "render/entity/entity.h"
 #include "render/scene/scene_world.h"
 #include "render/scene/strategic_entity.h"
 
@@ -61,7 +62,7 @@ std::unique_ptr<particle_system_instance> create_particle_system_instance(const 
 }
 
 horse_particle_systems add_horse_particle_systems(const particle_system_table_view& table,
-                                                  const horse_particle_setup& setup, strategic_entity& horse) {
+                                                  const horse_particle_setup& setup, skeleton_entity& horse) {
   horse_particle_systems made;
   if (!setup.particles_enabled) return made;
   const vec3 tint = setup.sun_colour * 0.4f +

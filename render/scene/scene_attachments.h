@@ -15,7 +15,7 @@ namespace hm {
 class body;
 class particle_system_instance;
 class scene_world;
-class strategic_entity;
+class skeleton_entity;
 
 // The settings of one record of the particle-system table that an instance
 // copies. Key pairs are (t0, v0, t1, v1).
@@ -88,7 +88,7 @@ struct horse_particle_systems {
 // terrain kind and tinted by the light, and three water systems at the water
 // level and just above it.
 horse_particle_systems add_horse_particle_systems(const particle_system_table_view& table,
-                                                  const horse_particle_setup& setup, strategic_entity& horse);
+                                                  const horse_particle_setup& setup, skeleton_entity& horse);
 
 // The interior of a scene without terrain: a strategic entity drawing copies of
 // the meshes of the named mesh group (fatal "Error unable to find interior mesh

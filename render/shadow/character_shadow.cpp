@@ -289,7 +289,10 @@ void submit_character_shadows(strategic_entity& e, mesh_render_view& view) {
   }
 
   if (detailed && (e.render_flags & 2u) && e.shadow_texture_timer.elapsed() >= -0.0001f) {
-    const float jitter = static_cast<float>(random_next() % 15817) * 6.3223115e-7f;
+    // The jitter only spreads the redraws: it comes from a sequence of its
+    // own, so that drawing a shadow never moves the game's.
+    static random_stream jitter_stream{0x5d1c4e27u};
+    const float jitter = static_cast<float>(jitter_stream.next() % 15817) * 6.3223115e-7f;
     e.shadow_texture_timer.set_elapsed(-(character_shadow_texture_delay(e.visibility) + jitter));
     // The silhouette is drawn as the light falls now.
     render_shadow_texture(e, *scene,

@@ -252,7 +252,8 @@ class terrain_generator {
   // The player's grass-density option, a percentage.
   std::int32_t grass_density = 50;
   // The player's plant-shadow option: 0 none, 1 quick, 2 full. With pixel
-  // shaders and any plant shadows the shaders light the flora themselves.
+  // shaders and full plant shadows the shaders light the flora themselves;
+  // with quick ones the trees and plants wait for the first shadow map.
   std::int32_t plant_shadows = 2;
   // Whether a stored ground paint block gets the terrain's layers (edit mode)
   // or an empty block.
@@ -398,8 +399,11 @@ class terrain_generator {
   // the nine entities of the surroundings.
   void place_outer_terrain();
   // Once a frame after the scene is drawn: the render passes of the scene's
-  // shadows and, without pixel shaders, their shadow texture on the shadow
-  // layer of every block.
+  // shadows; without pixel shaders their shadow texture on the shadow layer
+  // of every block; with pixel shaders and quick plant shadows the placed
+  // items of lists 0 and 1 lit once by the shadow map the passes read back
+  // (by the plain occlusion test when the read-back failed and turned the
+  // option off).
   void update_shadow_passes();
 
   // A hash of the heights, layers, river marks and flora of the current

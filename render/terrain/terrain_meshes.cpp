@@ -8,6 +8,7 @@
 #include "engine/resource/records/shader_record.h"
 #include "engine/resource/lod_mesh_group.h"
 #include "engine/resource/material.h"
+#include "engine/settings/game_options.h"
 #include "render/entity/entity.h"
 #include "render/scene/scene_lighting.h"
 #include "render/scene/scene_world.h"
@@ -627,7 +628,16 @@ bool terrain_generator::lights_shadow_bounds() const {
 void terrain_generator::update_shadow_passes() {
   if (!pixel_shaders && !environment_shadows) return;
   render_passes(g_render_pass_state);
-  if (pixel_shaders) return;
+  if (pixel_shaders) {
+    if (plant_shadows != 1) return;
+    // A failed read-back switched the option off: the plants then take the
+    // sun as they would have without quick shadows.
+    if (g_render_pass_state.options().plant_shadows != 1) plant_shadows = 0;
+    // Each item is lit once; later frames find them lit.
+    light_placed_items(0);
+    light_placed_items(1);
+    return;
+  }
   // The shadow layer shows the texture the passes drew this frame.
   material* shadow = g_render_pass_state.shadow_target;
   constexpr std::int32_t shadow_layer_order = terrain_layer_count + 11;

@@ -22,6 +22,8 @@
 #include "module/media/skin.h"
 #include "module/records/particle_system.h"
 #include "module/troops/troop.h"
+#include "render/entity/entity.h"
+#include "render/scene/scene_attachments.h"
 #include "render/scene/scene_world.h"
 
 namespace hm {
@@ -222,21 +224,50 @@ TEST_F(ActionKeys, SilentWithoutTheFlagsOrAsARagdoll) {
   EXPECT_EQ(play(b), lines{});
 }
 
-TEST_F(ActionKeys, ParticleSystemsComeFromTheEngineCodes) {
+// A man's splashes are the engine's codes; a horse carries its own systems on
+// its entity: the plain's dust 0.4 up, tinted by sun x 0.4 + ambient, and the
+// three water systems at the water level, 0.05 and 0.06 above it, the first
+// 0.65 ahead (a horse's kind is 1).
+TEST_F(ActionKeys, AHorseCarriesItsOwnSystemsAndAManTakesTheEngineSplashes) {
   with_particles();
   agent& horse = fixture.add_agent(m, agent_kind_horse);
   agent& man = fixture.add_agent(m, agent_kind_human);
   choose_agent_particle_systems(horse);
   choose_agent_particle_systems(man);
-  EXPECT_EQ(horse.dust_system, 0);
-  EXPECT_EQ(man.dust_system, -1);
-  for (const agent* a : {&horse, &man}) {
-    EXPECT_EQ(a->splash_systems, (std::array<std::int32_t, 3>{1, 2, 3}));
+  EXPECT_EQ(man.splash_systems, (std::array<std::int32_t, 3>{1, 2, 3}));
+  EXPECT_EQ(horse.splash_systems, (std::array<std::int32_t, 3>{-1, -1, -1}));
+
+  particle_system_record& dust = g_particle_systems.records[0];
+  dust.red[0].value = dust.red[1].value = 1.0f;
+  horse_particle_setup setup;
+  setup.water_level = -0.3f;
+  setup.sun_colour = vec3(1.0f, 0.5f, 0.25f);
+  setup.ambient_colour = color{0.1f, 0.2f, 0.3f, 1.0f};
+  attach_horse_particle_systems(horse, *horse.agent_entity, setup);
+  ASSERT_NE(horse.trail_system, nullptr);
+  EXPECT_EQ(horse.trail_system->psys_index, 0);
+  EXPECT_FLOAT_EQ(horse.trail_system->local_frame.origin.z, 0.4f);
+  EXPECT_FLOAT_EQ(horse.trail_system->red_keys[1], 0.5f);
+  EXPECT_FLOAT_EQ(horse.trail_system->red_keys[3], 0.5f);
+  const particle_system_instance* water[3] = {horse.water_system_0, horse.water_system_1, horse.water_system_2};
+  const float heights[3] = {-0.3f, -0.25f, -0.24f};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_NE(water[i], nullptr) << i;
+    EXPECT_EQ(water[i]->psys_index, 1 + i);
+    EXPECT_FLOAT_EQ(water[i]->fixed_height, heights[i]);
   }
-  g_particle_systems = particle_system_table{};
-  choose_agent_particle_systems(horse);
-  EXPECT_EQ(horse.dust_system, -1);
-  EXPECT_EQ(horse.splash_systems[2], -1);
+  EXPECT_FLOAT_EQ(horse.water_system_0->local_frame.origin.y, 0.65f);
+  EXPECT_EQ(horse.agent_entity->particle_instances.size(), 4u);
+  // They emit nothing of their own: the steps burst copies of them.
+  EXPECT_EQ(horse.trail_system->to_emit, 0);
+
+  // With the particle option off a horse gets none.
+  agent& still = fixture.add_agent(m, agent_kind_horse);
+  g_game_options.particle_systems = 0;
+  attach_horse_particle_systems(still, *still.agent_entity, setup);
+  EXPECT_EQ(still.trail_system, nullptr);
+  EXPECT_EQ(still.water_system_2, nullptr);
+  EXPECT_TRUE(still.agent_entity->particle_instances.empty());
 }
 
 TEST_F(ActionKeys, StepsBurstDustOnLandAndSplashesInWater) {
@@ -269,6 +300,7 @@ TEST_F(ActionKeys, StepsBurstDustOnLandAndSplashesInWater) {
     m.scene->particle_pool_used = 0;
     agent& a = stepping(r.kind, r.z, 0, r.action, r.before, r.now);
     choose_agent_particle_systems(a);
+    if (a.is_horse()) attach_horse_particle_systems(a, *a.agent_entity, horse_particle_setup{});
     a.forward_speed = r.forward;
     a.side_speed = r.side;
     play(a);
@@ -285,6 +317,30 @@ TEST_F(ActionKeys, StepsBurstDustOnLandAndSplashesInWater) {
   EXPECT_FLOAT_EQ(at.x, 3.0f);
   EXPECT_FLOAT_EQ(at.y, 4.0f);
   EXPECT_FLOAT_EQ(at.z, 0.0f);
+  // A horse's bursts start where its own systems sit on it: its dust 0.4 over
+  // the entity's origin, its water at their heights over the water line (0),
+  // each in the colours its system took.
+  m.scene->particle_pool_used = 0;
+  agent& trotter = stepping(agent_kind_horse, 1.0f, 0, horse_gallop, 0.05f, 0.2f);
+  horse_particle_setup lit;
+  lit.water_level = 0.0f;
+  lit.ambient_colour = color{0.25f, 0.5f, 0.75f, 1.0f};
+  attach_horse_particle_systems(trotter, *trotter.agent_entity, lit);
+  trotter.agent_entity->frame.origin = vec3(3.0f, 4.0f, 1.0f);
+  trotter.forward_speed = 4.0f;
+  play(trotter);
+  ASSERT_EQ(bursts(), (std::vector<std::pair<int, int>>{{0, 8}}));
+  const particle_system_instance& dust = *m.scene->particle_pool[0];
+  EXPECT_FLOAT_EQ(dust.local_frame.origin.z, 1.4f);
+  EXPECT_FLOAT_EQ(dust.red_keys[1], trotter.trail_system->red_keys[1]);
+  EXPECT_FLOAT_EQ(dust.blue_keys[3], trotter.trail_system->blue_keys[3]);
+  m.scene->particle_pool_used = 0;
+  trotter.position().z = -0.4f;
+  play(trotter);
+  ASSERT_EQ(m.scene->particle_pool_used, 3);
+  const float heights[3] = {0.0f, 0.05f, 0.06f};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_FLOAT_EQ(m.scene->particle_pool[static_cast<std::size_t>(i)]->local_frame.origin.z, heights[i]) << i;
   // The particle option off: sounds still play, no particles.
   m.scene->particle_pool_used = 0;
   g_game_options.particle_systems = 0;

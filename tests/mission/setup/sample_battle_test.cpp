@@ -19,6 +19,7 @@
 #include "engine/core/timer.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
+#include "engine/resource/particle_system.h"
 #include "engine/resource/resource_manager.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
@@ -46,6 +47,7 @@
 #include "module/media/skin.h"
 #include "module/records/item_kind.h"
 #include "module/records/mission_template.h"
+#include "module/records/particle_system.h"
 #include "module/troops/troop.h"
 #include "render/entity/camera.h"
 #include "render/entity/entity.h"
@@ -201,6 +203,24 @@ TEST(SampleBattle, BothArmiesStandOnTheGroundWithTheirMeshes) {
       ++horses;
       EXPECT_EQ(skel->skeleton->name.c_str(), std::string("skel_horse"));
       EXPECT_FLOAT_EQ(skel->bone_hit_radius(7, 0.0f), 0.3f) << "agent " << a.index;
+      // Its own particle systems ride on its entity: the plain's hoof dust
+      // 0.4 up, coloured by the sky's sun x 0.4 + its ambient, and the three
+      // water splashes at the water line and 0.05 and 0.06 above it.
+      EXPECT_EQ(a.agent_entity->particle_instances.size(), 4u) << "agent " << a.index;
+      ASSERT_NE(a.trail_system, nullptr) << "agent " << a.index;
+      EXPECT_EQ(a.trail_system->psys_index, g_particle_systems.codes[4]);
+      EXPECT_FLOAT_EQ(a.trail_system->local_frame.origin.z, 0.4f);
+      const particle_system_record& dust = g_particle_systems.records[static_cast<std::size_t>(g_particle_systems.codes[4])];
+      const skybox& sky = g_skyboxes[static_cast<std::size_t>(m.weather.sky)];
+      const float tint_red = sky.sun_color.x * 0.4f + sky.ambient_color[0];
+      EXPECT_FLOAT_EQ(a.trail_system->red_keys[1], dust.red[0].value * tint_red);
+      const particle_system_instance* water[3] = {a.water_system_0, a.water_system_1, a.water_system_2};
+      for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(water[i], nullptr) << "agent " << a.index;
+        EXPECT_EQ(water[i]->psys_index, g_particle_systems.codes[7 + i]);
+        EXPECT_FLOAT_EQ(water[i]->fixed_height, m.water_level + (i == 0 ? 0.0f : i == 1 ? 0.05f : 0.06f));
+      }
+      EXPECT_FLOAT_EQ(a.water_system_0->local_frame.origin.y, 0.65f);
       return;
     }
     ++humans;

@@ -6,6 +6,7 @@
 #include "engine/resource/lod_mesh_group.h"
 #include "engine/resource/particle_system.h"
 #include "engine/support/resource_test_helpers.h"
+#include "render/entity/entity.h"
 #include "render/scene/scene_world.h"
 #include "render/scene/strategic_entity.h"
 #include "render/support/scene_fixtures.h"
@@ -80,7 +81,7 @@ TEST_F(scene_attachments_test, horse_systems_by_terrain_kind) {
   setup.ambient_colour = color{0.1f, 0.2f, 0.3f, 1};
   setup.water_level = -0.3f;
   {
-    strategic_entity horse;
+    skeleton_entity horse;
     horse_particle_systems made = add_horse_particle_systems(table_, setup, horse);
     ASSERT_NE(made.trail, nullptr);
     EXPECT_EQ(horse.particle_instances.size(), 4u);
@@ -92,14 +93,14 @@ TEST_F(scene_attachments_test, horse_systems_by_terrain_kind) {
     EXPECT_FLOAT_EQ(made.water[0]->local_frame.origin.y, 0.15f);
   }
   {
-    strategic_entity horse;
+    skeleton_entity horse;
     setup.terrain_kind = 2;
     horse_particle_systems made = add_horse_particle_systems(table_, setup, horse);
     EXPECT_EQ(made.trail, nullptr);
     EXPECT_EQ(horse.particle_instances.size(), 3u);
   }
   {
-    strategic_entity horse;
+    skeleton_entity horse;
     setup.particles_enabled = false;
     add_horse_particle_systems(table_, setup, horse);
     EXPECT_TRUE(horse.particle_instances.empty());

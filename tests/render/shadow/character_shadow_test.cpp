@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/collision/face.h"
+#include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "engine/device/device_resources.h"
 #include "engine/resource/material.h"
@@ -263,7 +264,10 @@ TEST_F(CharacterShadow, DetailedTextureIsDrawnAgainAboutTwentyTimesASecond) {
   e->layer_weights[0] = 1.0f;
   e->layer_weights[1] = 0.0f;
   e->render_flags = 2;
+  // The redraw's jitter leaves the game's random sequence where it was.
+  const std::uint32_t sequence = random_state();
   submit();
+  EXPECT_EQ(random_state(), sequence);
   ASSERT_NE(e->render_target, nullptr);
   texture* t = e->render_target->textures[0];
   EXPECT_EQ(t->width, character_shadow_texture_size);

@@ -85,6 +85,20 @@ class TerrainMeshes : public ::testing::Test {
     gen->generate_terrain();
     gen->add_features();
   }
+  // A 100 x 100 terrain of grey low plants for pixel shaders with quick
+  // plant shadows: add_features leaves its plants unlit.
+  void generate_for_quick_plant_shadows(scene_world& scene) {
+    use_grey_low_plants();
+    add_sun(scene, get_normalized(vec3(0.3f, 0.4f, -0.8f)));
+    code_fields f;
+    f.size_x = 100;
+    f.size_y = 100;
+    gen->code = make_code(f);
+    gen->pixel_shaders = true;
+    gen->plant_shadows = 1;
+    gen->generate_terrain(&scene);
+    gen->add_features();
+  }
   std::unique_ptr<terrain_generator> gen;
   // Declared before the plant, which holds it.
   shader per_vertex_;
@@ -719,17 +733,8 @@ TEST_F(TerrainMeshes, AddFeaturesReportsWaterAndTakesTheOcclusionItIsAskedFor) {
 // shadow map: under a map whose every depth is 0 each vertex over the terrain
 // is in shadow and keeps only the ambient part, 0.3 x its colour.
 TEST_F(TerrainMeshes, QuickPlantShadowsTestEachVertexAgainstTheMap) {
-  use_grey_low_plants();
   scene_world scene;
-  add_sun(scene, get_normalized(vec3(0.3f, 0.4f, -0.8f)));
-  code_fields f;
-  f.size_x = 100;
-  f.size_y = 100;
-  gen->code = make_code(f);
-  gen->pixel_shaders = true;
-  gen->plant_shadows = 1;
-  gen->generate_terrain(&scene);
-  gen->add_features();  // pixel shaders with plant shadows: nothing lit yet
+  generate_for_quick_plant_shadows(scene);
   bool& renderer_pixel_shaders = g_render_pass_state.renderer().pixel_shaders;
   const bool saved = renderer_pixel_shaders;
   renderer_pixel_shaders = true;
@@ -751,6 +756,51 @@ TEST_F(TerrainMeshes, QuickPlantShadowsTestEachVertexAgainstTheMap) {
   EXPECT_GT(items, 0);
   g_render_pass_state.release_targets();
   renderer_pixel_shaders = saved;
+}
+
+// With pixel shaders and quick plant shadows add_features leaves the trees and
+// plants for the shadow map, and the battle's shadow pass lights them. No
+// device draws a map here, so its read-back fails and turns the option off:
+// lists 0 and 1 then take the plain occlusion test (clear here), (0.3 + sun) x
+// their colour, once; the grass stays in its cells.
+TEST_F(TerrainMeshes, TheFramesShadowPassLightsThePlantsLeftForTheShadowMap) {
+  gen->segment_clear = [](const vec3&, const vec3&) { return true; };
+  scene_world scene;
+  generate_for_quick_plant_shadows(scene);
+  bool& renderer_pixel_shaders = g_render_pass_state.renderer().pixel_shaders;
+  game_options& options = g_render_pass_state.options();
+  const bool saved_pixel_shaders = renderer_pixel_shaders;
+  const std::int32_t saved_plant_shadows = options.plant_shadows;
+  renderer_pixel_shaders = true;
+  options.plant_shadows = 1;
+
+  const color g = argb_to_color(grey);
+  const vec3 sun(0.6f, 0.55f, 0.5f);
+  const std::uint32_t lit = color_to_argb(color{g.r * (0.3f + sun.x), g.g * (0.3f + sun.y), g.b * (0.3f + sun.z), g.a});
+  auto colours = [&](std::uint32_t expected, bool lit_flag) {
+    int items = 0;
+    for (std::int32_t list = 0; list < 2; ++list) {
+      for (const placed_item& item : gen->placed_items[static_cast<std::size_t>(list)].items) {
+        const mesh& merged = *gen->flora_meshes[static_cast<std::size_t>(item.mesh_refs[0])];
+        EXPECT_EQ(merged.get_vertices()[static_cast<std::size_t>(item.mesh_refs[1])].color, expected) << list;
+        EXPECT_EQ(item.lit, lit_flag);
+        ++items;
+      }
+    }
+    EXPECT_GT(items, 0);
+  };
+  colours(grey, false);
+  gen->update_shadow_passes();
+  EXPECT_EQ(options.plant_shadows, 0);
+  colours(lit, true);
+  gen->update_shadow_passes();
+  colours(lit, true);
+  for (const placed_item& item : gen->placed_items[2].items) EXPECT_FALSE(item.lit);
+
+  g_render_pass_state.release_targets();
+  renderer_pixel_shaders = saved_pixel_shaders;
+  options.plant_shadows = saved_plant_shadows;
+  gen->segment_clear = nullptr;
 }
 
 // Grass entities: with the grass-density option above 9 a 120 x 100 terrain
