@@ -500,7 +500,9 @@ void mounted_charge(mission& m, agent& a) {
   agent_follow_agent(m, a, target);
   bool following = true;
   if (group_of(m, a).mode != 3) {
-    if (speed <= 2.0f && t->mount < 0 && dh < 11.0f) {
+    // Close on a man on foot at a walk, or hold the line with the lance
+    // couched while he lies ahead: no lead point to ride for.
+    if ((speed <= 2.0f && t->mount < 0 && dh < 11.0f) || (is_lance_couched(a) && c > 0.2f)) {
       agent_follow_agent(m, a, target);
       ai.backing_off = 0;
     } else if (ai.backing_off == 0 || random_unit(m) < 0.5f) {

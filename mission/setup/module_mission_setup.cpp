@@ -110,6 +110,9 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
     e->animated_skeleton = std::make_unique<skeleton_instance>(clock_mission);
     e->animated_skeleton->set_skeleton(*body);
     e->animated_skeleton->add_channels(2);
+    // Each pose keeps its bones' speeds: a body that falls as a ragdoll
+    // starts from the speeds its animation gave it the moment before.
+    e->animated_skeleton->track_velocities = 1;
   }
 
   if (a.kind == agent_kind_horse) {

@@ -313,6 +313,7 @@ void skeleton_instance::set_skeleton(const hm::skeleton& resource) {
   frames_read_ = 0;
   rest_frames_.assign(count, hm::frame::identity());
   angular_velocities_.assign(count, vec3());
+  velocity_step_ = 0.0f;
   for (std::size_t i = 0; i < count; ++i) {
     skeleton_bone& b = bones[i];
     bone_frames& f = frames_[i];
@@ -491,6 +492,29 @@ __m128 skeleton_instance::turn_of_last_step(int b) const {
   return multiply4(conjugate4(load(bone.previous_rotation)), load(bone.local_rotation));
 }
 
+vec3 skeleton_instance::angular_velocity(int b) const {
+  if (!(velocity_step_ > 0.0f)) return angular_velocities_[static_cast<std::size_t>(b)];
+  const quaternion d = rotation_delta(b);
+  vec3 axis(d.x, d.y, d.z);
+  const float angle = 2.0f * std::atan2(axis.length(), d.w);
+  if (!(axis.length() >= 1e-10f)) {
+    axis = vec3(0.0f, 1.0f, 0.0f);
+  } else {
+    axis.normalize();
+  }
+  return axis * (angle / velocity_step_);
+}
+
+void skeleton_instance::keep_velocities() {
+  for (std::size_t i = 0; i < angular_velocities_.size(); ++i) angular_velocities_[i] = angular_velocity(static_cast<int>(i));
+  velocity_step_ = 0.0f;
+}
+
+void skeleton_instance::set_angular_velocity(int b, const vec3& v) {
+  if (velocity_step_ > 0.0f) keep_velocities();
+  angular_velocities_[static_cast<std::size_t>(b)] = v;
+}
+
 quaternion skeleton_instance::rotation_delta(int b) const {
   quaternion q;
   store(q, turn_of_last_step(b));
@@ -540,6 +564,10 @@ void skeleton_instance::compute_animated_pose() { compute_animated_pose(false, 0
 
 void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float dt) {
   const vec3 remembered = root_displacement;
+  // A step that gives no new speeds keeps those of the last one, whose turns
+  // it is about to overwrite.
+  const bool tracks_step = track_velocities && time_since_pose > 0.001f;
+  if (!tracks_step && velocity_step_ > 0.0f) keep_velocities();
   for (anim_channel& c : channels) c.shaped_progress = c.shape_progress(c.elapsed_time());
   const vec3 root_origin = (skeleton && !skeleton->bones.empty()) ? skeleton->bones[0].local_frame.origin : vec3();
 
@@ -666,18 +694,10 @@ void skeleton_instance::compute_animated_pose(bool catch_up, float rate, float d
     }
   }
 
-  if (track_velocities && time_since_pose > 0.001f) {
-    for (std::size_t i = 0; i < bones.size(); ++i) {
-      const quaternion d = rotation_delta(static_cast<int>(i));
-      vec3 axis(d.x, d.y, d.z);
-      const float angle = 2.0f * std::atan2(axis.length(), d.w);
-      if (!(axis.length() >= 1e-10f)) {
-        axis = vec3(0.0f, 1.0f, 0.0f);
-      } else {
-        axis.normalize();
-      }
-      angular_velocities_[i] = axis * (angle / time_since_pose);
-    }
+  if (tracks_step) {
+    // The bones' speeds are their turns in this step over its time, read
+    // from the turns when asked for.
+    velocity_step_ = time_since_pose;
     root_velocity = (root_displacement - remembered) * (1.0f / time_since_pose);
   }
   second_source_sampled_ = second_source;

@@ -242,8 +242,8 @@ class skeleton_instance {
   // identity for a bone no channel drove, and before the first step.
   quaternion rotation_delta(int bone) const;
   // Of the last step, when track_velocities is set (else zero).
-  const vec3& angular_velocity(int bone) const { return angular_velocities_[static_cast<std::size_t>(bone)]; }
-  void set_angular_velocity(int bone, const vec3& v) { angular_velocities_[static_cast<std::size_t>(bone)] = v; }
+  vec3 angular_velocity(int bone) const;
+  void set_angular_velocity(int bone, const vec3& v);
   const hm::skeleton* skeleton = nullptr;
   // The radius a blow's test gives the capsules of a bone of this instance
   // in place of its body's own (a horse's neck and head are struck thicker
@@ -356,6 +356,12 @@ class skeleton_instance {
   vec3 frames_root_origin_;
   std::vector<hm::frame> rest_frames_;
   std::vector<vec3> angular_velocities_;
+  // The time of the last tracked pose step while the bones' speeds are still
+  // read from their turns in that step; 0 once they are kept in
+  // angular_velocities_. Few skeletons are ever asked for their speeds (a
+  // body that falls), so a pose leaves them to be worked out when asked.
+  float velocity_step_ = 0.0f;
+  void keep_velocities();
 
   std::vector<bone_attachment> attachments_;
   // Counts the chances to change what hangs on the bones.

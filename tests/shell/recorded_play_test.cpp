@@ -649,12 +649,12 @@ TEST_F(RecordedPlay, TheRaidsReportsFollowTheMenStandingAndItsVictoryEndsTheLord
 
 // The raid of battle_reports.txt in a home of its own (the fight follows the
 // options): off his horse while the men fight, the player walks to the
-// arrows a dead looter dropped; the prompt offers them and the action key
-// takes them.
+// sword a dead looter dropped; the prompt offers it and the action key
+// takes it.
 TEST_F(RecordedPlay, TheWeaponADeadManDroppedIsPickedUpWithTheActionKey) {
   const std::string log = replay("battle_pickup.txt");
   expect_in_order(log, {"Window 7 on top.", "Window 23 on top.", "Window 14 on top.",
-                        "Action prompt: Arrows - Equip\n", "Message: Picking up Arrows.",
+                        "Action prompt: Sword - Equip\n", "Message: Picking up Sword.",
                         "The recorded input is played out.\n"});
   EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
 }

@@ -8,6 +8,7 @@
 
 #include "engine/core/timer.h"
 #include "mission/agent/agent_perception.h"
+#include "mission/agent/agent_queries.h"
 #include "mission/ai/ai_behaviour.h"
 #include "mission/ai/ai_neighbours.h"
 #include "mission/records/agent.h"
@@ -83,6 +84,50 @@ TEST_F(MovementPass, MountedModesOnFootChooseAgainAtOnce) {
     agent_ai_decide_movement(m, a);
     EXPECT_FLOAT_EQ(a.ai.retarget_period, 0.0f) << mode;
     EXPECT_FLOAT_EQ(a.ai.combat_period, 0.0f) << mode;  // the combat pass follows at once
+  }
+}
+
+// A charging rider whose lance is couched and whose target lies ahead
+// (cosine above 0.2) keeps following the target, however far and whatever
+// it rides; otherwise, far from a man on foot, it rides for a lead point.
+TEST_F(MovementPass, AChargerWithItsLanceCouchedKeepsFollowingATargetAhead) {
+  m.set_team_relation(0, 1, team_relation_enemy);
+  struct row {
+    const char* what;
+    float couch_progress;
+    vec3 target_at;
+    bool follows;
+  };
+  // 20 m off, so the close-at-a-walk rule never applies; cos 80 deg = 0.17.
+  const float side = 20.0f * std::sin(80.0f * 3.14159265f / 180.0f);
+  const float ahead = 20.0f * std::cos(80.0f * 3.14159265f / 180.0f);
+  const row rows[] = {
+      {"couched, straight ahead", 0.5f, vec3(0.0f, 20.0f, 0.0f), true},
+      {"couched, 80 degrees aside", 0.5f, vec3(side, ahead, 0.0f), false},
+      {"lance only just lowered", 0.05f, vec3(0.0f, 20.0f, 0.0f), false},
+  };
+  for (const row& r : rows) {
+    ai_target_buckets(m).forget();
+    agent& horse = spawn_standing_agent(m, agent_kind_horse, 0, vec3());
+    agent& rider = spawn_standing_agent(m, agent_kind_human, 0, vec3());
+    rider.mount = horse.index;
+    horse.rider = rider.index;
+    horse.velocity = vec3(0.0f, 6.0f, 0.0f);
+    rider.velocity = horse.velocity;
+    rider.channels[1].action = action_couched_lance;
+    rider.channels[1].progress = r.couch_progress;
+    rider.ai.flags = 1;
+    rider.ai.mode = ai_mode_charge;
+    agent& target = spawn_standing_agent(m, agent_kind_human, 1, r.target_at);
+    agent_ai_decide_movement(m, rider);
+    EXPECT_EQ(rider.ai.combat_target, target.index) << r.what;
+    EXPECT_EQ(rider.ai.mode, ai_mode_charge) << r.what;
+    EXPECT_EQ((rider.goal_flags & agent_movement_follow) != 0, r.follows) << r.what;
+    EXPECT_EQ((rider.goal_flags & goal_pass_beside) != 0, r.follows) << r.what;
+    EXPECT_EQ(rider.ai.backing_off, r.follows ? 0 : 1) << r.what;
+    // Target and rider leave the field for the next row.
+    target.state = agent_state_dead;
+    horse.state = rider.state = agent_state_dead;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "campaign/party/party.h"
 #include "engine/core/timer.h"
 #include "mission/records/mission.h"
+#include "mission/records/mission_services.h"
 #include "mission/setup/module_mission_setup.h"
 #include "module/loading/game.h"
 #include "module/records/mission_template.h"
@@ -31,6 +32,13 @@ inline int index_of_troop(const game& g, const char* id) {
     if (g.troops[static_cast<std::size_t>(i)].id.equals_cstr(id)) return i;
   return -1;
 }
+
+// Services that step the scene's entities, so skeletons take their poses,
+// but draw no shadows.
+class posing_services : public mission_services {
+ public:
+  void refresh_shadow_passes(mission&) override {}
+};
 
 // False when the sample lacks the template, the scene or the player's party,
 // or the mission does not start.

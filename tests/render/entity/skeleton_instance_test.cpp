@@ -321,6 +321,35 @@ TEST_F(skeleton_instance_test, channel_progress_by_play_mode_and_curve) {
   }
 }
 
+// A step too short to time (0.001 s or less) keeps the speeds the last
+// timed step gave the bones, though it turns them on; a speed set by hand
+// stands beside the others until the next timed step.
+TEST_F(skeleton_instance_test, a_step_too_short_to_time_keeps_the_bone_speeds_of_the_last_one) {
+  auto s = make_instance();
+  s->track_velocities = 1;
+  // Half way through the turn: bone 1 at 45 degrees after 100 s + 0.01 s.
+  set_clock_ticks(clock_real_time, 50000);
+  s->update(0.01f, frame::identity());
+  const float first = half_pi * 0.5f / 100.01f;
+  EXPECT_NEAR(s->angular_velocity(1).z, first, 1e-6f);
+  // Three quarters through: bone 1 turns on to 67.5 degrees in 0.0005 s.
+  set_clock_ticks(clock_real_time, 75000);
+  s->update(0.0005f, frame::identity());
+  EXPECT_NEAR(s->angular_velocity(1).z, first, 1e-6f);
+  s->set_angular_velocity(0, vec3(0, 0, 3));
+  EXPECT_NEAR(s->angular_velocity(1).z, first, 1e-6f);
+  EXPECT_NEAR(s->angular_velocity(0).z, 3.0f, 1e-6f);
+  // The next timed step (0.25 s) gives its own: bone 1's turn in it over
+  // its time, about z.
+  set_clock_ticks(clock_real_time, 100000);
+  s->update(0.25f, frame::identity());
+  const quaternion d = s->rotation_delta(1);
+  const float turned = 2.0f * std::atan2(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), d.w);
+  EXPECT_GT(turned, 0.1f);
+  EXPECT_NEAR(s->angular_velocity(1).z, turned / 0.25f, 1e-4f);
+  EXPECT_NEAR(s->angular_velocity(0).length(), 0.0f, 1e-6f);
+}
+
 TEST_F(skeleton_instance_test, root_displacement_by_mode) {
   anim_.root_track.times = {0, 10};
   anim_.root_track.keys = {vec3(0, 0, 0), vec3(0, 4, 0)};
