@@ -287,6 +287,18 @@ void application_screen_host::forget_edit_selection() {
   if (app_.edit_mode()) app_.edit_mode()->forget_selection();
 }
 
+bool application_screen_host::quick_save_blocked() {
+  const campaign_game* c = app_.campaign();
+  return c && c->scalars.quick_save_blocked != 0;
+}
+
+void application_screen_host::select_note_page(std::int32_t kind, std::int32_t id) {
+  campaign_game* c = app_.campaign();
+  if (!c) return;
+  c->campaign_host.game_words().notes_kind = kind;
+  c->campaign_host.game_words().notes_id = id;
+}
+
 bool application_screen_host::rest_pending() {
   const campaign_game* c = app_.campaign();
   return c && c->state.rest_time > 0.0f && c->state.rest_flag != 0;

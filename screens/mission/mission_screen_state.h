@@ -77,7 +77,6 @@ struct mission_game_words {
   // The scene to move to (-1 none) and its entry.
   std::int32_t next_scene = -1;
   std::int32_t next_entry = 0;
-  std::uint8_t quick_save_blocked = 0;
   std::int32_t hide_panel = 0;
   // 15 asks for requested_presentation.
   std::int32_t request = 0;
