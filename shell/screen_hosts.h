@@ -84,6 +84,8 @@ class application_screen_host final : public mission_screen_host {
   bool rest_pending() override;
   bool quick_save_blocked() override;
   void select_note_page(std::int32_t kind, std::int32_t id) override;
+  std::int32_t take_question_answer() override;
+  std::int32_t take_requested_presentation() override;
   // The game menu is asked for again once the mission hands back.
   void request_menu_refresh() override;
 

@@ -297,11 +297,9 @@ float mission_step(mission& m, mission_screen_state& st, const screen_input& in,
 
 // Presentations the module shows over the battle: started on request in the
 // window's own slot, stepped each frame, and ended once their time is up.
-void run_screen_presentation(mission_screen_state& st, game_window& self, float frame_time) {
-  if (st.game.request == 15) {
-    st.game.request = 0;
-    st.pending_presentation = st.game.requested_presentation;
-  }
+void run_screen_presentation(mission_screen_state& st, mission_screen_host& host, game_window& self,
+                             float frame_time) {
+  if (const std::int32_t asked = host.take_requested_presentation(); asked >= 0) st.pending_presentation = asked;
   presentation& p = self.hosted;
   if (st.pending_presentation >= 0 && g_current_presentation == nullptr && self.root)
     p.create_in_container(*self.root, st.pending_presentation);
@@ -615,13 +613,15 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
   }
   if (in.clicked(control::leave) && !in.alt() && host.check_template_triggers(m, event_leave_request) != 0)
     keep_running = false;
-  if (st.game.pending_trigger_parameter >= 0) {
-    g_script_state.trigger_param_1 = st.game.pending_trigger_parameter;
+  // The answer to a question module code asked goes to the template's
+  // triggers; it is taken before they run, so a question they ask again
+  // waits for its own answer.
+  if (const std::int32_t answer = host.take_question_answer(); answer >= 0) {
+    g_script_state.trigger_param_1 = answer;
     host.check_template_triggers(m, event_trigger_parameter);
-    st.game.pending_trigger_parameter = -1;
   }
   if (st.prompt == prompt_kind::leave && in.clicked(control::action)) ask_to_leave(m, st, player, host);
-  run_screen_presentation(st, self, frame_time);
+  run_screen_presentation(st, host, self, frame_time);
 
   // Ending and switching.
   const bool blocked = host.quick_save_blocked();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/resource/mesh.h"
@@ -20,6 +21,7 @@
 #include "module/records/mission_template.h"
 #include "module/records/presentation_table.h"
 #include "render/view/scene_view.h"
+#include "script/state/script_state.h"
 #include "widgets/support/ui_test_support.h"
 #include "widgets/presentation/presentation.h"
 #include "module/base/module_settings.h"
@@ -75,6 +77,8 @@ class recording_host final : public mission_screen_host {
   void select_note_page(std::int32_t kind, std::int32_t id) override {
     calls.push_back("note_page " + std::to_string(kind) + " " + std::to_string(id));
   }
+  std::int32_t take_question_answer() override { return std::exchange(answer, -1); }
+  std::int32_t take_requested_presentation() override { return std::exchange(requested_presentation, -1); }
   std::uint64_t current_menu_flags() override { return menu_flags; }
   void request_menu_refresh() override { calls.push_back("menu_refresh"); }
   void start_conversation(mission&, int agent) override { calls.push_back("talk " + std::to_string(agent)); }
@@ -92,6 +96,8 @@ class recording_host final : public mission_screen_host {
   std::int64_t leave_trigger_result = 0;
   bool resting = false;
   bool blocked = false;
+  std::int32_t answer = -1;
+  std::int32_t requested_presentation = -1;
   std::uint64_t menu_flags = 0;
   int menu_items = -1;
   bool item_starts_mission = false;
@@ -538,16 +544,31 @@ TEST_F(MissionScreenFrame, TheEndGoesToRestOrBackToTheGameMenu) {
   EXPECT_EQ(host.calls, (std::vector<std::string>{"results"}));
 }
 
+// The answer to a question module code asked (an answer word of 2) is the
+// template's triggers' first parameter with event -8, once.
+TEST_F(MissionScreenFrame, TheAnswerToAModulesQuestionGoesToTheTemplatesTriggers) {
+  add_player();
+  frame({});
+  EXPECT_TRUE(host.calls.empty());
+  host.answer = 2;
+  g_script_state.trigger_param_1 = 0;
+  frame({});
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"triggers -8"}));
+  EXPECT_EQ(g_script_state.trigger_param_1, 2);
+  EXPECT_EQ(host.answer, -1);
+  frame({});
+  EXPECT_EQ(host.calls.size(), 1u);
+}
+
 TEST_F(MissionScreenFrame, PresentationsRunOverTheScreenUntilTheirTimeIsUp) {
   g_presentation_table.presentations.resize(2);
   g_presentation_table.presentations[1].flags = 0x1;
   window_container root;
   self.root = &root;
   add_player();
-  st.game.request = 15;
-  st.game.requested_presentation = 0;
+  host.requested_presentation = 0;
   frame({});
-  EXPECT_EQ(st.game.request, 0);
+  EXPECT_EQ(host.requested_presentation, -1);
   ASSERT_EQ(g_current_presentation, &self.hosted);
   EXPECT_EQ(st.pending_presentation, 0);
   // It takes the mouse: the cursor shows and the mission keeps no input.
@@ -560,8 +581,7 @@ TEST_F(MissionScreenFrame, PresentationsRunOverTheScreenUntilTheirTimeIsUp) {
   EXPECT_FALSE(presentation_blocks_input(self));
 
   // Flag bit 0 leaves the input and the camera to the mission.
-  st.game.request = 15;
-  st.game.requested_presentation = 1;
+  host.requested_presentation = 1;
   frame({});
   ASSERT_EQ(g_current_presentation, &self.hosted);
   EXPECT_FALSE(presentation_blocks_input(self));
