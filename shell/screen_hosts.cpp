@@ -29,6 +29,14 @@
 
 namespace hm {
 
+namespace {
+
+// The game's screen-change code by which module code asks for a presentation
+// shown as a screen.
+constexpr std::int32_t presentation_request_code = 15;
+
+}  // namespace
+
 namespace key = platform::key;
 
 // --- the menus ----------------------------------------------------------------------------------
@@ -285,6 +293,36 @@ bool application_screen_host::ask_about_unsaved_scene_edits(mission& m, edit_mod
 
 void application_screen_host::forget_edit_selection() {
   if (app_.edit_mode()) app_.edit_mode()->forget_selection();
+}
+
+bool application_screen_host::quick_save_blocked() {
+  const campaign_game* c = app_.campaign();
+  return c && c->scalars.quick_save_blocked != 0;
+}
+
+void application_screen_host::select_note_page(std::int32_t kind, std::int32_t id) {
+  campaign_game* c = app_.campaign();
+  if (!c) return;
+  c->campaign_host.game_words().notes_kind = kind;
+  c->campaign_host.game_words().notes_id = id;
+}
+
+std::int32_t application_screen_host::take_question_answer() {
+  campaign_game* c = app_.campaign();
+  if (!c) return -1;
+  game_script_words& w = c->campaign_host.game_words();
+  const std::int32_t answer = w.answer;
+  w.answer = -1;
+  return answer;
+}
+
+std::int32_t application_screen_host::take_requested_presentation() {
+  campaign_game* c = app_.campaign();
+  if (!c) return -1;
+  game_script_words& w = c->campaign_host.game_words();
+  if (w.screen_change_code != presentation_request_code) return -1;
+  w.screen_change_code = 0;
+  return w.requested_presentation;
 }
 
 bool application_screen_host::rest_pending() {

@@ -82,6 +82,10 @@ class application_screen_host final : public mission_screen_host {
   void start_conversation(mission& m, int agent_index) override;
   // The campaign's rest is under way (a rest time left and its flag set).
   bool rest_pending() override;
+  bool quick_save_blocked() override;
+  void select_note_page(std::int32_t kind, std::int32_t id) override;
+  std::int32_t take_question_answer() override;
+  std::int32_t take_requested_presentation() override;
   // The game menu is asked for again once the mission hands back.
   void request_menu_refresh() override;
 

@@ -98,6 +98,12 @@ bool update_agent_ragdoll(physics_world_list& list, agent& a, mission& m, ragdol
   const bool shadowless =
       a.mount >= 0 || a.presence == agent_presence_lying || a.presence == agent_presence_fading;
   a.agent_entity->set_render_flags(shadowless ? 0u : 2u);
+  // A horse's entity knows the entity in its saddle.
+  if (a.is_horse() && a.rider < 0) a.agent_entity->rider_entity = nullptr;
+  if (a.mount >= 0) {
+    if (agent* horse = m.get_agent(a.mount); horse != nullptr && horse->agent_entity != nullptr)
+      horse->agent_entity->rider_entity = a.agent_entity;
+  }
   if (a.ragdoll_body.ragdoll == 0 || !a.agent_entity->animated_skeleton) {
     if (a.body_frozen) return true;
     const vec3 normal = a.ground_face ? a.ground_face->normal : vec3(0.0f, 0.0f, 1.0f);

@@ -106,6 +106,17 @@ void for_each_slot_item_mesh(const agent& a, int slot, const std::function<void(
     visit(*m);
 }
 
+void set_held_item_anim_time(const agent& a, int hand, float time) {
+  if (hand < 0 || hand > 1) return;
+  for_each_slot_item_mesh(a, a.wielded_slots[static_cast<std::size_t>(hand)],
+                          [time](mesh& m) { m.set_vertex_anim_time(time); });
+}
+
+void set_dressed_held_item_anim_times(const agent& a) {
+  set_held_item_anim_time(a, 0, dressed_held_item_anim_time);
+  set_held_item_anim_time(a, 1, dressed_held_item_anim_time);
+}
+
 std::vector<mesh*> agent_slot_item_meshes(const agent& a, int slot) {
   std::vector<mesh*> out;
   for_each_slot_item_mesh(a, slot, [&out](mesh& m) { out.push_back(&m); });

@@ -34,6 +34,14 @@ std::vector<mesh*> agent_slot_item_meshes(const agent& a, int slot);
 // The same meshes in the same order, each passed to `visit`, without building
 // a list: a launcher's look is set on them every frame.
 void for_each_slot_item_mesh(const agent& a, int slot, const std::function<void(mesh&)>& visit);
+// The vertex-animation time of the item in a hand (0 or 1): every mesh that
+// shows the wielded slot's item; nothing for an empty hand.
+void set_held_item_anim_time(const agent& a, int hand, float time);
+// The time an agent's items in hand are set to whenever he is dressed (a
+// launcher's use sets its own times from then on).
+inline constexpr float dressed_held_item_anim_time = 20.0f;
+// Both hands' items at that time.
+void set_dressed_held_item_anim_times(const agent& a);
 
 // Quivers, bolt cases and bundles of thrown weapons show the pieces left:
 // each such slot's meshes go to vertex-animation time 10 n + 10 for n pieces

@@ -517,19 +517,24 @@ void update_movement(mission& m, agent& a, float dt, combat_random& random) {
     }
   }
 
-  // 7. The ground under it. Without ground the agent keeps its face and
-  // height.
+  // 7. The ground under it. Without ground the agent keeps its height and
+  // its face; one that never had a face takes the scene's first, so that it
+  // stands on some face of the scene from its first step.
   ground_probe ground;
   bool found = false;
+  // Without a scene the ground has no faces: an agent once set down counts
+  // as standing on one.
+  const bool has_face = m.scene ? a.ground_face != nullptr : a.position_valid != 0;
   for (int tries = 0; tries < ground_probe_tries && !found; ++tries) {
     found = probe_ground(m, next, ground);
-    if (!found && a.ground_face == nullptr && a.position_valid == 0) next = old_position + (next - old_position) * 0.95f;
-    if (!found && (a.ground_face != nullptr || a.position_valid != 0)) break;
+    // The same point probed again finds nothing new.
+    if (!found && has_face) break;
+    if (!found) next = old_position + (next - old_position) * 0.95f;
   }
   if (!found) {
     next = old_position;
     ground.height = old_position.z;
-    ground.ground_face = a.ground_face;
+    ground.ground_face = a.ground_face != nullptr ? a.ground_face : m.services().first_ground_face(m);
   }
 
   if (airborne) {

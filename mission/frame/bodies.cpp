@@ -29,6 +29,10 @@ void remove_body_entity(mission& m, agent& a) {
   if (a.agent_entity != nullptr && m.scene && m.scene->find_entity(a.agent_entity->id) != nullptr) {
     m.scene->removed_entities.push_back(a.agent_entity->id);
   }
+  // A horse still carrying him lets go of the entity that goes.
+  if (agent* horse = a.mount >= 0 ? m.get_agent(a.mount) : nullptr;
+      horse != nullptr && horse->agent_entity != nullptr && horse->agent_entity->rider_entity == a.agent_entity)
+    horse->agent_entity->rider_entity = nullptr;
   a.agent_entity = nullptr;
   // The horse's systems went with its entity.
   a.trail_system = a.water_system_0 = a.water_system_1 = a.water_system_2 = nullptr;

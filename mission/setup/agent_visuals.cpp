@@ -8,6 +8,7 @@
 #include "engine/resource/resource_manager.h"
 #include "mission/agent/agent_item_triggers.h"
 #include "mission/agent/agent_queries.h"
+#include "mission/agent/item_visibility.h"
 #include "mission/control/weapon_choice.h"
 #include "mission/control/wielding.h"
 #include "mission/records/agent.h"
@@ -143,6 +144,7 @@ void rebuild_agent_visuals(mission& m, agent& a) {
   }
   attach_item_entities(m, a);
   a.equipment_weight = get_equipment_weight(a);
+  set_dressed_held_item_anim_times(a);
   run_dressed_triggers(m, a);
 }
 
@@ -160,6 +162,7 @@ void prepare_agent_visuals(mission& m, agent& a) {
     cycle_wielded_item(m, a, 1);
     update_wielded_items(m, a);
   }
+  set_dressed_held_item_anim_times(a);
 }
 
 }  // namespace hm

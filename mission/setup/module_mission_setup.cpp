@@ -20,6 +20,7 @@
 #include "mission/agent/agent_item_triggers.h"
 #include "mission/agent/agent_label.h"
 #include "mission/agent/agent_queries.h"
+#include "mission/agent/item_visibility.h"
 #include "mission/control/action_keys.h"
 #include "mission/control/wielding.h"
 #include "mission/physics/physics_worker.h"
@@ -141,7 +142,10 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
   if (a.kind == agent_kind_horse) attach_horse_particle_systems(a, *e, horse_particles_in(m, game_));
   if (m.scene) m.scene->adopt_entity(std::move(e));
   else log_line("Agent " + std::to_string(a.index) + " spawned without a scene");
-  if (a.kind != agent_kind_horse) create_agent_label(m, a);
+  if (a.kind != agent_kind_horse) {
+    create_agent_label(m, a);
+    set_dressed_held_item_anim_times(a);
+  }
   run_dressed_triggers(m, a);
 }
 

@@ -211,6 +211,9 @@ class skeleton_entity : public collision_entity {
   int find_particle_system(int id) const;
 
   std::unique_ptr<skeleton_instance> animated_skeleton;
+  // On a horse's entity, the entity of the man riding it; null when it
+  // carries none. The mission keeps it up to date as it places its agents.
+  skeleton_entity* rider_entity = nullptr;
   std::int32_t attachment_count = 0;
   std::vector<std::unique_ptr<particle_system_instance>> particle_instances;
 };

@@ -83,6 +83,18 @@ class mission_screen_host {
   // The game's rest is pending: the end of the mission goes to the rest
   // window in place of the return window.
   virtual bool rest_pending() = 0;
+  // The game's quick-save block: while set, the screen opens none of the
+  // game's windows and quick save does nothing.
+  virtual bool quick_save_blocked() = 0;
+  // The notes window is to open at a page (its kind and id), as the quest
+  // key asks when the module keeps its quests as notes.
+  virtual void select_note_page(std::int32_t kind, std::int32_t id) = 0;
+  // The game's answer word (the answer to a question module code asked),
+  // taken: its value, -1 when none waits, and from now on -1.
+  virtual std::int32_t take_question_answer() = 0;
+  // The presentation module code asked the game to show as a screen (its
+  // request word 15), taken: the request is cleared; -1 when none was made.
+  virtual std::int32_t take_requested_presentation() = 0;
   // With return window 100: the current game menu's flags (0 without one)
   // and the request that the menu be run again.
   virtual std::uint64_t current_menu_flags();

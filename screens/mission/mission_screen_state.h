@@ -77,13 +77,7 @@ struct mission_game_words {
   // The scene to move to (-1 none) and its entry.
   std::int32_t next_scene = -1;
   std::int32_t next_entry = 0;
-  std::uint8_t quick_save_blocked = 0;
   std::int32_t hide_panel = 0;
-  // 15 asks for requested_presentation.
-  std::int32_t request = 0;
-  std::int32_t requested_presentation = -1;
-  // Handed to the template's triggers with event -8, -1 none.
-  std::int32_t pending_trigger_parameter = -1;
   std::uint8_t talk_allowed = 0;
   std::uint8_t talk_blocked = 0;
   std::int32_t group_modifier = 0;

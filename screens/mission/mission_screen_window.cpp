@@ -24,6 +24,7 @@
 #include "mission/setup/spawning.h"
 #include "mission/text/group_names.h"
 #include "module/base/module_paths.h"
+#include "module/base/module_settings.h"
 #include "module/loading/game.h"
 #include "module/loading/language_export.h"
 #include "module/records/game_menu.h"
@@ -71,6 +72,8 @@ constexpr std::int32_t event_leave_request = -21;
 constexpr std::int32_t event_inventory_request = -22;
 constexpr std::int32_t event_leave_confirmed = -30;
 constexpr std::int32_t event_trigger_parameter = -8;
+// The notes window's page of quests.
+constexpr std::int32_t notes_quest_page = 4;
 
 bool is_group_everyone(const team& t) {
   return t.groups[0].selected && t.groups[1].selected && t.groups[2].selected;
@@ -294,11 +297,9 @@ float mission_step(mission& m, mission_screen_state& st, const screen_input& in,
 
 // Presentations the module shows over the battle: started on request in the
 // window's own slot, stepped each frame, and ended once their time is up.
-void run_screen_presentation(mission_screen_state& st, game_window& self, float frame_time) {
-  if (st.game.request == 15) {
-    st.game.request = 0;
-    st.pending_presentation = st.game.requested_presentation;
-  }
+void run_screen_presentation(mission_screen_state& st, mission_screen_host& host, game_window& self,
+                             float frame_time) {
+  if (const std::int32_t asked = host.take_requested_presentation(); asked >= 0) st.pending_presentation = asked;
   presentation& p = self.hosted;
   if (st.pending_presentation >= 0 && g_current_presentation == nullptr && self.root)
     p.create_in_container(*self.root, st.pending_presentation);
@@ -612,16 +613,18 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
   }
   if (in.clicked(control::leave) && !in.alt() && host.check_template_triggers(m, event_leave_request) != 0)
     keep_running = false;
-  if (st.game.pending_trigger_parameter >= 0) {
-    g_script_state.trigger_param_1 = st.game.pending_trigger_parameter;
+  // The answer to a question module code asked goes to the template's
+  // triggers; it is taken before they run, so a question they ask again
+  // waits for its own answer.
+  if (const std::int32_t answer = host.take_question_answer(); answer >= 0) {
+    g_script_state.trigger_param_1 = answer;
     host.check_template_triggers(m, event_trigger_parameter);
-    st.game.pending_trigger_parameter = -1;
   }
   if (st.prompt == prompt_kind::leave && in.clicked(control::action)) ask_to_leave(m, st, player, host);
-  run_screen_presentation(st, self, frame_time);
+  run_screen_presentation(st, host, self, frame_time);
 
   // Ending and switching.
-  const bool blocked = st.game.quick_save_blocked != 0;
+  const bool blocked = host.quick_save_blocked();
   const bool battle = m.template_has_flag_bit1();
   const auto open = [&](int id, std::int32_t mode) {
     if (game_window* w = g_window_manager.window(id)) {
@@ -658,13 +661,20 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
   } else if (in.clicked(control::party_window) && !blocked && !battle) {
     open(window_id::party, 5);
   } else if (in.clicked(control::quests_window) && !blocked) {
-    open(window_id::quests, 0);
+    // A module that keeps its quests as notes shows them on the notes
+    // window's quest page.
+    if (g_module_settings.show_quest_notes == 0) {
+      open(window_id::quests, 0);
+    } else {
+      host.select_note_page(notes_quest_page, 0);
+      open(window_id::note, 0);
+    }
   } else if (in.clicked(control::game_log_window) && !blocked) {
     open(window_id::game_log, 0);
   } else if (in.key_clicked(platform::key::escape)) {
     open(battle ? window_id::options : window_id::in_game_menu, 0);
-  } else if (in.clicked(control::quick_save)) {
-    if (!blocked && !battle) host.quick_save();
+  } else if (in.clicked(control::quick_save) && !blocked) {
+    if (!battle) host.quick_save();
     else host.add_message(host.text("ui_cant_quick_save"), 0xFFFFFFFFu);
   } else if (m.conversation_request >= 0) {
     st.came_back_from_inventory = 1;

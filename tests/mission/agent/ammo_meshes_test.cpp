@@ -5,6 +5,7 @@
 #include "mission/control/guard_and_ammunition.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
+#include "mission/setup/agent_visuals.h"
 #include "mission/support/animated_agents.h"
 #include "mission/support/combat_fixtures.h"
 #include "module/records/item_kind.h"
@@ -66,6 +67,32 @@ TEST_F(ammo_meshes, a_shot_takes_a_piece_from_the_quiver_the_archer_sees) {
   EXPECT_EQ(consume_ammunition(m, a, 3), 3);
   // 17 arrows left: time 180.
   EXPECT_EQ(quiver.anim_time, 180.0f);
+}
+
+// Dressed again, a man's item in hand goes to vertex-animation time 20; his
+// other items keep theirs (a quiver shows its arrows).
+TEST_F(ammo_meshes, a_dressed_mans_items_in_hand_go_to_time_twenty) {
+  agent& a = f.add_agent(m, agent_kind_human);
+  const int sword_kind = add_item_kind(item_type::one_handed);
+  g_item_kinds[static_cast<std::size_t>(sword_kind)].flags |= item_flag::wieldable;
+  a.equipment[0] = item{sword_kind, 0};
+  a.equipment[1] = item{add_item_kind(item_type::arrows, 0, 0, 30), 0};
+  mesh& sword = animated_mesh(f, a, 0);
+  mesh& quiver = animated_mesh(f, a, 1);
+  sword.set_vertex_anim_time(500.0f);
+  a.wielded_slots = {0, -1};
+  rebuild_agent_visuals(m, a);
+  EXPECT_EQ(sword.anim_time, 20.0f);
+  EXPECT_EQ(quiver.anim_time, 310.0f);
+
+  // Made ready for a window, the player draws his sword, which goes to 20
+  // too.
+  m.player_agent = a.index;
+  m.flags |= mission_flag_player_draws_weapons;
+  sword.set_vertex_anim_time(500.0f);
+  prepare_agent_visuals(m, a);
+  EXPECT_EQ(a.wielded_slots[0], 0);
+  EXPECT_EQ(sword.anim_time, 20.0f);
 }
 
 }  // namespace

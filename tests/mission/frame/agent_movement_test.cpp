@@ -293,6 +293,27 @@ TEST_F(Movement, NoGroundKeepsTheHeightAndANullFace) {
   EXPECT_EQ(a.ground_face, nullptr);
 }
 
+// A floor over x 0..4 only; the man walks at x 10, where nothing is under
+// him or under any point back along his step.
+TEST_F(Movement, AManWhoNeverStoodOnAFaceTakesTheScenesFirstWhereThereIsNoGround) {
+  m.scene = std::make_unique<scene_world>(vec3(0.0f, 0.0f, 0.0f), vec3(12.0f, 12.0f, 0.0f), 3, 3, 0);
+  auto floor = std::make_unique<face>(std::initializer_list<vec3>{vec3(0, 0, 0), vec3(4, 0, 0), vec3(4, 4, 0), vec3(0, 4, 0)});
+  const face* first = static_cast<const face*>(m.scene->add_body(std::move(floor)));
+  agent& a = spawn(agent_kind_human, vec3(10.0f, 10.0f, 3.0f), 1.0f);
+  a.ground_face = nullptr;
+  update_movement(m, a, 0.1f, random);
+  EXPECT_EQ(a.position().x, 10.0f);
+  EXPECT_EQ(a.position().y, 10.0f);
+  EXPECT_EQ(a.position().z, 3.0f);
+  EXPECT_EQ(a.ground_face, first);
+
+  // One that stands on a face keeps it.
+  const face other({vec3(0, 0, 0), vec3(1, 0, 0), vec3(1, 1, 0)});
+  a.ground_face = &other;
+  update_movement(m, a, 0.1f, random);
+  EXPECT_EQ(a.ground_face, &other);
+}
+
 TEST_F(Movement, HardLandingBecomesABlow) {
   agent& a = spawn(agent_kind_human, vec3(0.0f, 0.0f, 0.5f));
   a.movement_flags = 0;

@@ -693,6 +693,39 @@ TEST(agent_ragdoll, only_agents_up_and_about_on_their_own_feet_throw_a_detailed_
   }
 }
 
+// Whoever is placed first, the horse's entity names the entity in its
+// saddle, and none once the man is off.
+TEST(agent_ragdoll, a_horses_entity_knows_the_entity_riding_it) {
+  physics_world_list list;
+  mission m;
+  scene_ragdoll_surroundings around(nullptr);
+  agent& horse = m.agents.allocate();
+  agent& man = m.agents.allocate();
+  skeleton_entity horse_body;
+  skeleton_entity man_body;
+  horse.kind = agent_kind_horse;
+  horse.state = agent_state_alive;
+  horse.agent_entity = &horse_body;
+  man.state = agent_state_alive;
+  man.agent_entity = &man_body;
+  horse.rider = man.index;
+  man.mount = horse.index;
+
+  update_agent_ragdoll(list, horse, m, around, 0.1f);
+  EXPECT_EQ(horse_body.rider_entity, nullptr);
+  update_agent_ragdoll(list, man, m, around, 0.1f);
+  EXPECT_EQ(horse_body.rider_entity, &man_body);
+  update_agent_ragdoll(list, horse, m, around, 0.1f);
+  EXPECT_EQ(horse_body.rider_entity, &man_body);
+  EXPECT_EQ(man_body.rider_entity, nullptr);
+
+  horse.rider = -1;
+  man.mount = -1;
+  update_agent_ragdoll(list, man, m, around, 0.1f);
+  update_agent_ragdoll(list, horse, m, around, 0.1f);
+  EXPECT_EQ(horse_body.rider_entity, nullptr);
+}
+
 TEST(scene_ragdoll_surroundings, the_scene_faces_and_capsules_near_the_body_are_its_ground) {
   scene_world scene(vec3(0, 0, 0), vec3(60, 60, 0), 3, 3, 0);
   scene.add_body(quad(0, 0, 20, 20, 0.0f));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/resource/mesh.h"
@@ -20,8 +21,10 @@
 #include "module/records/mission_template.h"
 #include "module/records/presentation_table.h"
 #include "render/view/scene_view.h"
+#include "script/state/script_state.h"
 #include "widgets/support/ui_test_support.h"
 #include "widgets/presentation/presentation.h"
+#include "module/base/module_settings.h"
 #include "widgets/widget/container.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
@@ -70,6 +73,12 @@ class recording_host final : public mission_screen_host {
   }
   int scene_count() override { return 3; }
   bool rest_pending() override { return resting; }
+  bool quick_save_blocked() override { return blocked; }
+  void select_note_page(std::int32_t kind, std::int32_t id) override {
+    calls.push_back("note_page " + std::to_string(kind) + " " + std::to_string(id));
+  }
+  std::int32_t take_question_answer() override { return std::exchange(answer, -1); }
+  std::int32_t take_requested_presentation() override { return std::exchange(requested_presentation, -1); }
   std::uint64_t current_menu_flags() override { return menu_flags; }
   void request_menu_refresh() override { calls.push_back("menu_refresh"); }
   void start_conversation(mission&, int agent) override { calls.push_back("talk " + std::to_string(agent)); }
@@ -86,6 +95,9 @@ class recording_host final : public mission_screen_host {
   int dispatches = 0;
   std::int64_t leave_trigger_result = 0;
   bool resting = false;
+  bool blocked = false;
+  std::int32_t answer = -1;
+  std::int32_t requested_presentation = -1;
   std::uint64_t menu_flags = 0;
   int menu_items = -1;
   bool item_starts_mission = false;
@@ -271,6 +283,18 @@ TEST_F(MissionScreenFrame, GroupKeysReplaceOrAddToTheSelection) {
   EXPECT_EQ(selected(), (std::vector<int>{1, 0, 1}));
 }
 
+// Q opens the quests window, or, for a module that keeps its quests as
+// notes, the notes window at its quest page (kind 4, id 0).
+TEST_F(MissionScreenFrame, TheQuestKeyOpensTheQuestsOrTheNotesQuestPage) {
+  add_player();
+  frame({key(control::quests_window)});
+  g_module_settings.show_quest_notes = 1;
+  frame({});
+  frame({key(control::quests_window)});
+  g_module_settings.show_quest_notes = 0;
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"set_window 13", "note_page 4 0", "set_window 26"}));
+}
+
 TEST_F(MissionScreenFrame, SpectatingLeavesThePlayersKeysAloneButNotTheScreenKeys) {
   frame({key(21)});
   frame({key(31)});
@@ -285,20 +309,26 @@ TEST_F(MissionScreenFrame, SpectatingLeavesThePlayersKeysAloneButNotTheScreenKey
   EXPECT_EQ(host.calls, expected);
 }
 
+// The game's block (the host's answer, read every frame) keeps every window
+// key and quick save from doing anything; a battle refuses quick save aloud.
 TEST_F(MissionScreenFrame, QuickSaveIsRefusedInBattlesAndWhileBlocked) {
   add_player();
-  st.game.quick_save_blocked = 1;
+  host.blocked = true;
+  for (int c : {control::quick_save, control::character_window, control::quests_window, control::game_log_window})
+    frame({key(c)});
+  EXPECT_TRUE(host.calls.empty());
+  EXPECT_TRUE(host.messages.empty());
+  host.blocked = false;
   frame({key(control::quick_save)});
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"quick_save"}));
   mission_template battle;
   battle.flags = 2;
   g_mission_templates.push_back(battle);
   m.template_index = 0;
-  st.game.quick_save_blocked = 0;
   frame({});
   frame({key(control::quick_save)});
-  ASSERT_EQ(host.messages.size(), 2u);
+  ASSERT_EQ(host.messages.size(), 1u);
   EXPECT_EQ(host.messages[0].first, "ui_cant_quick_save");
-  EXPECT_EQ(host.messages[1].first, "ui_cant_quick_save");
   // In a battle Escape opens the options instead of the game menu.
   frame({platform::key::escape});
   EXPECT_EQ(host.calls.back(), "set_window 18");
@@ -514,16 +544,31 @@ TEST_F(MissionScreenFrame, TheEndGoesToRestOrBackToTheGameMenu) {
   EXPECT_EQ(host.calls, (std::vector<std::string>{"results"}));
 }
 
+// The answer to a question module code asked (an answer word of 2) is the
+// template's triggers' first parameter with event -8, once.
+TEST_F(MissionScreenFrame, TheAnswerToAModulesQuestionGoesToTheTemplatesTriggers) {
+  add_player();
+  frame({});
+  EXPECT_TRUE(host.calls.empty());
+  host.answer = 2;
+  g_script_state.trigger_param_1 = 0;
+  frame({});
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"triggers -8"}));
+  EXPECT_EQ(g_script_state.trigger_param_1, 2);
+  EXPECT_EQ(host.answer, -1);
+  frame({});
+  EXPECT_EQ(host.calls.size(), 1u);
+}
+
 TEST_F(MissionScreenFrame, PresentationsRunOverTheScreenUntilTheirTimeIsUp) {
   g_presentation_table.presentations.resize(2);
   g_presentation_table.presentations[1].flags = 0x1;
   window_container root;
   self.root = &root;
   add_player();
-  st.game.request = 15;
-  st.game.requested_presentation = 0;
+  host.requested_presentation = 0;
   frame({});
-  EXPECT_EQ(st.game.request, 0);
+  EXPECT_EQ(host.requested_presentation, -1);
   ASSERT_EQ(g_current_presentation, &self.hosted);
   EXPECT_EQ(st.pending_presentation, 0);
   // It takes the mouse: the cursor shows and the mission keeps no input.
@@ -536,8 +581,7 @@ TEST_F(MissionScreenFrame, PresentationsRunOverTheScreenUntilTheirTimeIsUp) {
   EXPECT_FALSE(presentation_blocks_input(self));
 
   // Flag bit 0 leaves the input and the camera to the mission.
-  st.game.request = 15;
-  st.game.requested_presentation = 1;
+  host.requested_presentation = 1;
   frame({});
   ASSERT_EQ(g_current_presentation, &self.hosted);
   EXPECT_FALSE(presentation_blocks_input(self));

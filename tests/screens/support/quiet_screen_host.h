@@ -15,6 +15,10 @@ class quiet_screen_host : public mission_screen_host {
   void request_mission_setup(int, int) override {}
   void request_menu_mission() override {}
   bool rest_pending() override { return false; }
+  bool quick_save_blocked() override { return false; }
+  void select_note_page(std::int32_t, std::int32_t) override {}
+  std::int32_t take_question_answer() override { return -1; }
+  std::int32_t take_requested_presentation() override { return -1; }
   void request_menu_refresh() override {}
   void enter_edit_mode(mission&, edit_mode_view&) override {}
   void edit_mode_frame(mission&, edit_mode_view&) override {}
