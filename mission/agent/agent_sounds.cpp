@@ -36,6 +36,10 @@ mission_sound_view mission_view(const mission& m) {
   mission_sound_view v;
   v.water_level = m.water_level;
   v.player_agent_id = m.player_agent;
+  // A scene with wooden floors (bit 0 of its flags) sounds its men's steps on wood.
+  if (g_game != nullptr && m.scene_index >= 0 && m.scene_index < g_game->scene_count()) {
+    v.scene_flags = g_game->scenes[static_cast<std::size_t>(m.scene_index)]->flags;
+  }
   return v;
 }
 

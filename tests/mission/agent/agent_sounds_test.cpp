@@ -1,0 +1,90 @@
+// The sounds an agent's steps make, played through the game's own sink onto a
+// recording audio backend.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/audio/sound_manager.h"
+#include "engine/core/timer.h"
+#include "engine/settings/game_options.h"
+#include "engine/settings/ruv_config.h"
+#include "mission/agent/agent_sounds.h"
+#include "mission/records/mission.h"
+#include "mission/support/animated_agents.h"
+#include "module/loading/game.h"
+#include "platform/audio/audio.h"
+
+namespace hm {
+namespace {
+
+class AgentStepSounds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_clocks();
+    saved_config_ = g_ruv_config;
+    saved_options_ = g_game_options;
+    g_ruv_config.disable_sound = 0;
+    g_game_options.sound_volume = 1.0f;
+    platform::set_audio_output(&audio);
+    g_sound_manager.clear();
+    // Grass, wood and water each play a sample of their own, so the sample
+    // played tells which of them was chosen.
+    for (int slot : {sound_slot::footstep_grass, sound_slot::footstep_wood, sound_slot::footstep_water}) {
+      sound_sample s;
+      s.handle = audio.add_sample(22050, 22050);
+      s.default_frequency = 22050;
+      s.length = 22050;
+      g_sound_manager.samples.push_back(s);
+      sound_record r;
+      r.name = sound_slot_names[slot];
+      r.variant_count = 1;
+      r.sample_indices[0] = g_sound_manager.samples.size() - 1;
+      g_sound_manager.sounds.push_back(r);
+      g_sound_manager.slot_sound_ids[slot] = g_sound_manager.sound_count() - 1;
+      sample_of_slot[slot] = std::to_string(s.handle);
+    }
+    g_game = std::make_unique<game>();
+    for (std::uint32_t flags : {0x100u, 0x1u}) {
+      g_game->scenes.push_back(std::make_unique<scene>());
+      g_game->scenes.back()->flags = flags;
+    }
+    m.water_level = 0.0f;
+  }
+  void TearDown() override {
+    g_game.reset();
+    g_sound_manager.clear();
+    platform::set_audio_output(nullptr);
+    g_ruv_config = saved_config_;
+    g_game_options = saved_options_;
+  }
+
+  // The sample of the step the agent makes in scene `scene_index`, "" for none.
+  std::string step_in(int scene_index, float height) {
+    m.scene_index = scene_index;
+    agent& a = fixture.add_agent(m, agent_kind_human);
+    a.position() = vec3(3.0f, 4.0f, height);
+    audio.calls.clear();
+    agent_sounds().play_contact(m, a, 0);
+    const auto played = audio.calls_of(platform::audio_call_kind::play_sample);
+    return played.empty() ? std::string() : played.back().path;
+  }
+
+  platform::null_audio audio;
+  ruv_config saved_config_;
+  game_options saved_options_;
+  std::map<int, std::string> sample_of_slot;
+  mission m;
+  animated_agents fixture;
+};
+
+TEST_F(AgentStepSounds, AMansStepsSoundOnTheFloorOfTheScene) {
+  EXPECT_EQ(step_in(0, 1.0f), sample_of_slot[sound_slot::footstep_grass]);  // generated ground
+  EXPECT_EQ(step_in(1, 1.0f), sample_of_slot[sound_slot::footstep_wood]);   // wooden floors
+  EXPECT_EQ(step_in(1, -0.5f), sample_of_slot[sound_slot::footstep_water]);
+  EXPECT_EQ(step_in(-1, 1.0f), sample_of_slot[sound_slot::footstep_grass]);  // no scene record
+}
+
+}  // namespace
+}  // namespace hm
