@@ -26,6 +26,9 @@ agent_sound_view sound_view(const agent& a, agent_voice_state* voice) {
   v.rides_horse = a.mount >= 0;
   v.agent_id = a.index;
   v.troop = a.troop;
+  // The face's seed is the one seed an agent keeps from its spawn on, so its
+  // voice keeps one pitch.
+  v.seed = static_cast<std::uint32_t>(a.face_seed);
   const troop* t = g_game != nullptr ? g_game->find_troop(a.troop) : nullptr;
   v.troop_type = t != nullptr ? static_cast<std::int32_t>(t->flags & troop_flag::skin_mask) : 0;
   v.voice = voice;

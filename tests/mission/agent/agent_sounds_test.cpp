@@ -50,6 +50,7 @@ class AgentStepSounds : public ::testing::Test {
       g_game->scenes.push_back(std::make_unique<scene>());
       g_game->scenes.back()->flags = flags;
     }
+    g_game->troops.resize(1);  // skin 0: a voice of its own pitch
     m.water_level = 0.0f;
   }
   void TearDown() override {
@@ -84,6 +85,28 @@ TEST_F(AgentStepSounds, AMansStepsSoundOnTheFloorOfTheScene) {
   EXPECT_EQ(step_in(1, 1.0f), sample_of_slot[sound_slot::footstep_wood]);   // wooden floors
   EXPECT_EQ(step_in(1, -0.5f), sample_of_slot[sound_slot::footstep_water]);
   EXPECT_EQ(step_in(-1, 1.0f), sample_of_slot[sound_slot::footstep_grass]);  // no scene record
+}
+
+// An agent's voice pitch comes from its face's seed, its id and its troop:
+// h = ((seed x 148653 + (id + 29) x 5373 + troop x 30447) mod 6977) x 1311 mod 871,
+// v = (h x 0.0011481056 - 0.5) x 0.3. Agent 0 of troop 0 with seed 0 gives
+// h = 437 and v = 0.00052, too small to move the pitch; with seed 7, h = 573,
+// v = 0.04736 and the sample's 22050 Hz become 22050 x 1.04736 = 23094 Hz.
+TEST_F(AgentStepSounds, AVoiceIsPitchedByTheAgentsFaceSeed) {
+  agent& a = fixture.add_agent(m, agent_kind_human);
+  ASSERT_EQ(a.index, 0);
+  a.troop = 0;
+  const int voice = g_sound_manager.slot_sound_ids[sound_slot::footstep_grass];
+  const auto frequencies = [&](std::int32_t face_seed) {
+    a.face_seed = face_seed;
+    audio.calls.clear();
+    agent_sounds().play_voice_sound(m, a, voice);
+    return audio.calls_of(platform::audio_call_kind::set_frequency);
+  };
+  EXPECT_TRUE(frequencies(0).empty());
+  const auto seven = frequencies(7);
+  ASSERT_EQ(seven.size(), 1u);
+  EXPECT_NEAR(seven[0].value, 23094, 1);
 }
 
 }  // namespace
