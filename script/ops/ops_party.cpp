@@ -404,7 +404,7 @@ void share_xp(operation_call& c) {
   const std::int64_t shown = round_half_down(xp);
   if (shown != 0 && party == campaign().player_party()) {
     const ruv_string text = format_ui_text("ui_shared_number_experience_within_party", {shown});
-    current_script_host().ui->add_message_line(text.view(), white);
+    current_script_host().ui->post_pending_message(text.view(), white);
   }
 }
 

@@ -28,9 +28,11 @@ std::int32_t low32(std::int64_t v) { return static_cast<std::int32_t>(v); }
 std::int32_t clamp32(std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
 bool is_hero(int troop) { return (host().module->troop_flags(troop) & troop_flag::hero) != 0; }
 
+// Queued, as every change of the player's party is told: the list shows it at
+// its next free moment, after what the same frame has already written.
 void tell(std::string_view key, std::initializer_list<format_arg> args) {
   const ruv_string text = format_ui_text(key, args);
-  host().ui->add_message_line(text.view(), white);
+  host().ui->post_pending_message(text.view(), white);
 }
 
 ruv_string troop_name(int troop) { return host().module->troop_name(troop); }

@@ -325,7 +325,8 @@ TEST(PartyOperations, MembershipTellsThePlayer) {
   w.host.module.translations = {{"ui_value_joined_party_as_prisoner", "%s joined as prisoners."},
                                 {"ui_number_value_left_the_party", "%d %s left."},
                                 {"ui_value_left_the_party", "%s left."},
-                                {"ui_number_values_left_the_party", "%d %s left."}};
+                                {"ui_number_values_left_the_party", "%d %s left."},
+                                {"ui_shared_number_experience_within_party", "Shared %d experience."}};
   // Without a conversation partner's party nothing happens.
   g_conversation.partner_party = -1;
   w.run(1201, {});
@@ -337,6 +338,7 @@ TEST(PartyOperations, MembershipTellsThePlayer) {
   w.run(1210, {1, 0});  // party 0 holds troop 3 as a prisoner, not troop 1
   w.run(1210, {3, 0});
   w.run(1211, {});
+  w.run(1674, {0, 200});
   g_conversation.partner_party = -1;
   const std::vector<std::string> calls = {
       "join_party 3 0 1",
@@ -345,11 +347,20 @@ TEST(PartyOperations, MembershipTellsThePlayer) {
       "remove_troops_from_party 0 1 1 0 0",
       "remove_troops_from_party 0 3 1 1 0",
       "remove_troops_from_party 0 3 2 1 0",
+      "share_party_xp 0 200",
   };
   EXPECT_EQ(w.host.campaign.calls, calls);
+  // Each is queued for the message list, in white, not written into it at once.
   const std::vector<std::string> lines = {"Party 3 joined as prisoners.", "2 Farmer left.", "Ansel left.",
-                                          "Farmer left.", "Bandit left.", "2 Bandit left."};
-  EXPECT_EQ(w.host.ui.texts(), lines);
+                                          "Farmer left.", "Bandit left.", "2 Bandit left.",
+                                          "Shared 200 experience."};
+  std::vector<std::string> queued;
+  for (const test::fake_ui::line& l : w.host.ui.pending_messages) {
+    queued.push_back(l.text);
+    EXPECT_EQ(l.colour, 0xFFFFFFFFu) << l.text;
+  }
+  EXPECT_EQ(queued, lines);
+  EXPECT_TRUE(w.host.ui.texts().empty());
 }
 
 TEST(PartyOperations, PlayerExperienceIsSharedWithTheHeroesBehindTheLeader) {
