@@ -39,12 +39,9 @@
 namespace hm {
 namespace {
 
-// The sizes a player's window was tried at; the game's window is the larger.
-struct window_size {
-  std::uint32_t width;
-  std::uint32_t height;
-};
-constexpr window_size sizes[] = {{1280, 800}, {1920, 1080}};
+using test::window_size;
+// The game's window is the larger of the two.
+constexpr const auto& sizes = test::player_window_sizes;
 // The window the recordings were made in: their pointer moves are pixels of it.
 constexpr window_size recorded_in{1904, 1010};
 

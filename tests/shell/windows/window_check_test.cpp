@@ -347,12 +347,8 @@ std::vector<std::string> check_drawn_scene(const std::vector<std::uint32_t>& sho
   return test::check_map_ground(*map, *g_scenes->campaign, shown, width, height);
 }
 
-// The sizes a player's window was tried at.
-struct window_size {
-  std::uint32_t width;
-  std::uint32_t height;
-};
-constexpr window_size sizes[] = {{1280, 800}, {1920, 1080}};
+using test::window_size;
+constexpr const auto& sizes = test::player_window_sizes;
 
 // Faults the game still shows, each by the screen and the opening words of
 // what the check finds there (finding:: in drawn_window_check.h). A branch

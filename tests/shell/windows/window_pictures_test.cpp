@@ -44,14 +44,13 @@
 #include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
 
+#include "../../widgets/support/drawn_window_check.h"
+
 namespace hm {
 namespace {
 
-struct window_size {
-  std::uint32_t width;
-  std::uint32_t height;
-};
-constexpr window_size sizes[] = {{1280, 800}, {1920, 1080}};
+using test::window_size;
+constexpr const auto& sizes = test::player_window_sizes;
 
 std::uint32_t red(std::uint32_t c) { return (c >> 16) & 0xFFu; }
 std::uint32_t green(std::uint32_t c) { return (c >> 8) & 0xFFu; }

@@ -127,6 +127,13 @@ class texts_hidden {
 // laid over the screen and needs a background of its own.
 std::vector<std::string> check_drawn_root(const widget& root, bool laid_over);
 
+// The window sizes a player's screens are tried at.
+struct window_size {
+  std::uint32_t width;
+  std::uint32_t height;
+};
+inline constexpr window_size player_window_sizes[] = {{1280, 800}, {1920, 1080}};
+
 // A fault the game still shows, by the screen and the opening words of what
 // the eyes find there (the texts of finding::).
 struct known_fault {
