@@ -29,14 +29,6 @@
 
 namespace hm {
 
-namespace {
-
-// The game's screen-change code by which module code asks for a presentation
-// shown as a screen.
-constexpr std::int32_t presentation_request_code = 15;
-
-}  // namespace
-
 namespace key = platform::key;
 
 // --- the menus ----------------------------------------------------------------------------------
@@ -320,7 +312,7 @@ std::int32_t application_screen_host::take_requested_presentation() {
   campaign_game* c = app_.campaign();
   if (!c) return -1;
   game_script_words& w = c->campaign_host.game_words();
-  if (w.screen_change_code != presentation_request_code) return -1;
+  if (w.screen_change_code != screen_change_presentation) return -1;
   w.screen_change_code = 0;
   return w.requested_presentation;
 }

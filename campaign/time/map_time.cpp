@@ -80,7 +80,8 @@ bool screen_change_pending() {
   script_campaign_host* campaign = current_script_host().campaign;
   if (!campaign) return false;
   const std::int32_t code = campaign->game_words().screen_change_code;
-  return code == 14 || code == 15 || code == 16 || code == 18;
+  return code == screen_change_conversation || code == screen_change_presentation || code == screen_change_notes ||
+         code == screen_change_menu;
 }
 
 // A timed rest ends when its end timer (on the campaign clock, started to

@@ -74,12 +74,7 @@ constexpr int control_game_log = 19;
 constexpr int control_quick_save = 36;
 
 constexpr std::int32_t reports_menu = 4;
-// The screen change codes module code sets on the map, and the trigger event
-// that carries a question box's answer.
-constexpr std::int32_t screen_change_conversation = 14;
-constexpr std::int32_t screen_change_presentation = 15;
-constexpr std::int32_t screen_change_notes = 16;
-constexpr std::int32_t screen_change_menu = 18;
+// The trigger event that carries a question box's answer.
 constexpr std::int32_t question_answer_event = -8;
 constexpr std::int32_t notes_quest_page = 4;
 // A label stands this far over the top of its party's figure (this high

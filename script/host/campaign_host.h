@@ -14,6 +14,14 @@ namespace hm {
 // Words of the game object that operations and the conversation read and
 // write. The game owns them (one set per running game, saved with it); the
 // script engine reaches them through script_campaign_host::game_words.
+// The screen changes module code asks the map for (game_script_words::
+// screen_change_code): a conversation, a presentation shown as a screen, a
+// notes page, a game menu.
+inline constexpr std::int32_t screen_change_conversation = 14;
+inline constexpr std::int32_t screen_change_presentation = 15;
+inline constexpr std::int32_t screen_change_notes = 16;
+inline constexpr std::int32_t screen_change_menu = 18;
+
 struct game_script_words {
   // The value of the repeat loop of the dialog line being tested or taken.
   std::int32_t repeat_object = 0;

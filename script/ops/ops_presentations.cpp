@@ -15,9 +15,6 @@
 namespace hm {
 namespace {
 
-// The pending screen change that opens a requested presentation.
-constexpr std::int32_t presentation_screen_change = 15;
-
 const script_host& host() { return current_script_host(); }
 
 ruv_string text_of(const operation_call& c, int p) {
@@ -47,7 +44,7 @@ float milliseconds(std::int64_t v) { return static_cast<float>(v) * 0.001f; }
 void start_presentation(operation_call& c) {
   if (!validate_presentation_id(c.value[0])) return;
   game_script_words& words = host().campaign->game_words();
-  words.screen_change_code = presentation_screen_change;
+  words.screen_change_code = screen_change_presentation;
   words.requested_presentation = static_cast<std::int32_t>(c.value[0]);
 }
 
