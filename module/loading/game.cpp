@@ -9,6 +9,7 @@
 #include "module/records/script_table.h"
 #include "module/data/skeleton_bodies.h"
 #include "module/records/trigger_loaders.h"
+#include "script/hooks/triggers.h"
 #include "module/troops/troop_equipment.h"
 
 namespace hm {
@@ -159,6 +160,9 @@ void load_module_world_data(game& g, int interval_script_count) {
     read_module_header(reader);
     g.triggers.clock_id = clock_campaign;
     load_triggers(g.triggers, reader, ruv_string("Game Triggers"));
+    // Each timed trigger first checks at a random point of its first
+    // interval, so that triggers of one interval do not all check at once.
+    randomise_trigger_phases(g.triggers);
   }
   {
     text_reader reader;

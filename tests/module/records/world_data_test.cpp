@@ -9,6 +9,9 @@
 
 #include <string>
 
+#include "engine/core/random.h"
+#include "engine/core/timer.h"
+#include "script/hooks/triggers.h"
 #include "module/base/module_paths.h"
 #include "module/records/script_table.h"
 #include "module/support/module_test_support.h"
@@ -85,6 +88,30 @@ TEST_F(WorldData, IntervalScriptsBecomeSimpleTriggersAfterTheFilesOnes) {
   EXPECT_EQ(g.corners.samples, expected.samples);
   EXPECT_EQ(g.corners.points[3][0], 100.0f);
   EXPECT_EQ(g.corners.samples[2][3], -3.0f);
+}
+
+// The game's triggers each first check at a random point of their first
+// interval: the check timer starts r x interval x 0.6322312 ticks before now,
+// r the next value of the runtime's generator mod 15817, one draw a trigger
+// in order (an event trigger too). Seed 1 gives 41, 18467, 6334, then 26500.
+TEST_F(WorldData, TheGamesTriggersTakeRandomPhasesWhenTheWorldLoads) {
+  folder_.write("Modules/W/triggers.txt",
+                "triggersfile version 1\n3\n1.0 0.0 0.0 0 0\n24.0 0.0 0.0 0 0\n-2.0 0.0 0.0 0 0\n");
+  const std::int64_t kept_ticks = clock_ticks(clock_campaign);
+  set_clock_ticks(clock_campaign, 5000000);
+  random_seed(1);
+  game g;
+  load_module_world_data(g, g_script_table.interval_script_count);
+  ASSERT_EQ(g.triggers.count(), 3);
+  const std::int64_t expected[3] = {5000000 - 259, 5000000 - 402099, 5000000 + 80091};
+  for (int i = 0; i < 3; ++i) {
+    const trigger& t = g.triggers.triggers[static_cast<std::size_t>(i)];
+    EXPECT_EQ(t.check_timer.clock_id, clock_campaign);
+    EXPECT_EQ(t.check_timer.start_ticks, expected[i]) << i;
+    EXPECT_EQ(t.state, 0);
+  }
+  EXPECT_EQ(random_next(), 26500);
+  set_clock_ticks(clock_campaign, kept_ticks);
 }
 
 TEST_F(WorldData, FactionLimitAndMissingFiles) {
