@@ -23,8 +23,10 @@
 #include "mission/agent/item_visibility.h"
 #include "mission/control/action_keys.h"
 #include "mission/control/wielding.h"
+#include "mission/frame/agent_placement.h"
 #include "mission/physics/physics_worker.h"
 #include "mission/props/prop_entity.h"
+#include "mission/records/combat_random.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
 #include "mission/setup/agent_meshes.h"
@@ -140,8 +142,15 @@ void module_agent_hooks::create_entity(mission& m, agent& a) {
   }
   choose_agent_particle_systems(a);
   if (a.kind == agent_kind_horse) attach_horse_particle_systems(a, *e, horse_particles_in(m, game_));
-  if (m.scene) m.scene->adopt_entity(std::move(e));
-  else log_line("Agent " + std::to_string(a.index) + " spawned without a scene");
+  if (m.scene) {
+    m.scene->adopt_entity(std::move(e));
+    // A new agent stands on the ground under him from the start, with his AI
+    // personality drawn from the mission's sequence.
+    mission_combat_random random(m.services());
+    place_on_ground(m, a, random);
+  } else {
+    log_line("Agent " + std::to_string(a.index) + " spawned without a scene");
+  }
   if (a.kind != agent_kind_horse) {
     create_agent_label(m, a);
     set_dressed_held_item_anim_times(a);

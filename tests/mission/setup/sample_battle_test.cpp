@@ -280,6 +280,52 @@ TEST(SampleBattle, BothArmiesStandOnTheGroundWithTheirMeshes) {
   m.clear();
 }
 
+// Each agent the set-up spawns is set down on the ground as his entity is
+// made: he stands at the ground's height under him (not the spawn's lift of
+// 0.3 above it), that point is his spawn position, and his AI starts with a
+// movement value of 5, the placed value 9 and four personality values in
+// [-1, 1) drawn from the mission's sequence.
+TEST(SampleBattle, EveryAgentIsSetDownOnTheGroundAsHisEntityIsMade) {
+  sample_game& sample = the_sample();
+  game& g = *g_game;
+  campaign_state& state = sample.campaign->state;
+  const int battle = index_of_template("field_battle");
+  const int field = index_of_scene(g, "scn_field_battle");
+  const int swordsman = index_of_troop(g, "trp_swordsman");
+  const int looter = index_of_troop(g, "trp_looter");
+  ASSERT_GE(battle, 0);
+  ASSERT_GE(field, 0);
+  const int allies = add_party(state, {{swordsman, 4}});
+  const int enemies = add_party(state, {{looter, 4}});
+  mission m;
+  quiet_services services;
+  m.set_services(&services);
+  set_sides(m, allies, enemies);
+  reset_clocks();
+  mission_start start;
+  ASSERT_TRUE(start_mission(m, g, state, battle, field, start));
+  ASSERT_NE(m.scene, nullptr);
+  int placed = 0;
+  bool drawn = false;
+  for_each_live_agent(m.agents, [&](const agent& a) {
+    ++placed;
+    const face* ground = nullptr;
+    const float height = find_ground_face(*m.scene, a.spawn_position, &ground);
+    ASSERT_NE(ground, nullptr) << "agent " << a.index;
+    EXPECT_NEAR(a.spawn_position.z, height, 1e-4f) << "agent " << a.index;
+    EXPECT_EQ(a.ai.movement_value, 5.0f) << "agent " << a.index;
+    EXPECT_EQ(a.placed_value, 9) << "agent " << a.index;
+    for (const float v : a.ai.personality) {
+      EXPECT_GE(v, -1.0f) << "agent " << a.index;
+      EXPECT_LT(v, 1.0f) << "agent " << a.index;
+      drawn |= v != 0.0f;
+    }
+  });
+  EXPECT_GT(placed, 2);
+  EXPECT_TRUE(drawn);
+  m.clear();
+}
+
 int index_of_item(const char* id) {
   for (std::size_t i = 0; i < g_item_kinds.size(); ++i) {
     if (g_item_kinds[i].id.equals_cstr(id)) return static_cast<int>(i);
