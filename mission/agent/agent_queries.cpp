@@ -305,6 +305,14 @@ bool is_lance_couched(const agent& a) {
 
 void clear_ai_order_words(agent& a) { a.ai.order_words.fill(0); }
 
+bool is_in_high_action(const agent& a) {
+  if (a.channels[0].priority() >= 100) return true;
+  const action_channel& upper = a.channels[1];
+  if (upper.priority() < 100 || a.actions == nullptr) return false;
+  if (upper.action < 0 || upper.action >= a.actions->count()) return false;
+  return (a.actions->actions[static_cast<std::size_t>(upper.action)].flags & 0x400u) != 0;
+}
+
 // --- aiming and attacks -------------------------------------------------------------
 
 float compute_aim_elevation(float v, float q, float h) {

@@ -153,6 +153,10 @@ inline constexpr int action_horse_rear = 412;
 bool is_lance_couched(const agent& a);
 // The five AI order words back to 0.
 void clear_ai_order_words(agent& a);
+// The agent is busy with something that outranks fighting: an action of
+// priority 100 or more on the whole-body channel, or one on the upper-body
+// channel whose action record takes the whole body (flag 0x400).
+bool is_in_high_action(const agent& a);
 
 // --- aiming and attacks -------------------------------------------------------------
 

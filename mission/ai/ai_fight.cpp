@@ -55,10 +55,6 @@ bool holds_melee(const agent& a) {
   return k != nullptr && k->is_melee_weapon();
 }
 
-bool in_high_action(const agent& a) {
-  return a.channels[0].priority() >= 100 || a.channels[1].priority() >= 100;
-}
-
 float speed(const mission& m, const agent& a) { return agent_world_velocity(m, a).length(); }
 
 // Whether the target faces the agent.
@@ -239,7 +235,7 @@ void melee_machine(fight_context& c) {
       } else if (d1 < 2.8f && level >= 20 && (shield || bare_handed(a)) && !lance_run && !couched) {
         c.press(input_bit::defend_held);
       }
-      if (in_high_action(a)) {
+      if (is_in_high_action(a)) {
         if (a.mount < 0) {
           ai.current_input.action_flags =
               (ai.current_input.action_flags & ~input_bit::walk_forward) | input_bit::walk_backward;
@@ -305,7 +301,7 @@ void melee_machine(fight_context& c) {
           ai.combat_state = 0;
         }
       }
-      if (in_high_action(a)) ai.combat_state = 0;
+      if (is_in_high_action(a)) ai.combat_state = 0;
       break;
     case 4:
       if (c.attack_timer().elapsed() > 0.0f) {
@@ -321,7 +317,7 @@ void melee_machine(fight_context& c) {
           ai.combat_state = 0;
         }
       }
-      if (in_high_action(a)) ai.combat_state = 0;
+      if (is_in_high_action(a)) ai.combat_state = 0;
       break;
     case 7:
       c.press(input_bit::defend_held);

@@ -449,6 +449,47 @@ TEST_F(AgentQueries, StrongStateOfAnAttack) {
   EXPECT_EQ(a.ai.order_words, (std::array<std::int32_t, 5>{}));
 }
 
+// A man is too busy to fight on when his whole body plays an action of
+// priority 100 or more; on the upper body only such an action whose record
+// takes the whole body (0x400) counts. A hit reaction on the arms alone, of any
+// priority, does not stop him.
+TEST_F(AgentQueries, HighActionsAreThoseOfTheWholeBody) {
+  action_table table;
+  table.actions.resize(3);
+  table.actions[1].flags = 0x200;  // an upper-body action
+  table.actions[2].flags = 0x400;  // an action that takes the whole body
+  agent& a = human();
+  a.actions = &table;
+  struct high_case {
+    const char* what;
+    int lower_action;
+    std::uint32_t lower_priority;
+    int upper_action;
+    std::uint32_t upper_priority;
+    bool high;
+  };
+  for (const high_case& c : {
+           high_case{"whole body at 100", 1, 100, -1, 0, true},
+           high_case{"whole body at 99", 1, 99, -1, 0, false},
+           high_case{"upper body at 100, record of the whole body", -1, 0, 2, 100, true},
+           high_case{"upper body at 100, record of the arms", -1, 0, 1, 100, false},
+           high_case{"upper body at 99, record of the whole body", -1, 0, 2, 99, false},
+           high_case{"upper body beyond the table", -1, 0, 7, 500, false},
+           high_case{"priority above the low 17 bits only", 1, 0x20000u, 2, 0x20000u, false},
+       }) {
+    a.channels[0].action = c.lower_action;
+    a.channels[0].flags = c.lower_priority;
+    a.channels[1].action = c.upper_action;
+    a.channels[1].flags = c.upper_priority;
+    EXPECT_EQ(is_in_high_action(a), c.high) << c.what;
+  }
+  a.actions = nullptr;
+  a.channels[1].action = 2;
+  a.channels[1].flags = 100;
+  a.channels[0].flags = 0;
+  EXPECT_FALSE(is_in_high_action(a)) << "no action table";
+}
+
 TEST_F(AgentQueries, TurningTowardsTheInput) {
   agent& a = human();
   a.input.set_direction(vec3(1.0f, 0.0f, 0.0f));
