@@ -102,13 +102,23 @@ bool headless_pilot::ride_toward(world_map_window& map, campaign_game& campaign,
   if (!p) return false;
   chased_ = target;
   if (p->visibility >= 0.01f) return map.order_player_to_party(target);
+  ordered_point_ = p->position;
   return map.order_player_to_point(p->position.x, p->position.y, p->map_face);
 }
 
 void headless_pilot::keep_chasing(world_map_window& map, campaign_game& campaign) {
   const party* p = campaign.state.find_party(chased_);
   const party* player = campaign.state.find_party(campaign.state.player_party);
-  if (!p || !player || p->visibility < 0.01f) return;
+  if (!p || !player) return;
+  if (p->visibility < 0.01f) {
+    // Still out of sight where the ride ends: the party has moved on from
+    // where it was, so the ride goes on to where it is now.
+    const float dx = player->position.x - ordered_point_.x;
+    const float dy = player->position.y - ordered_point_.y;
+    if (player->current_behaviour == behaviour::go_to_point && player->map_event < 0 && dx * dx + dy * dy < 0.25f)
+      ride_toward(map, campaign, chased_);
+    return;
+  }
   // Only a ride toward where the party was turns into the chase; once met,
   // it is not sought again.
   if (player->current_behaviour != behaviour::go_to_point || player->map_event >= 0) return;

@@ -14,6 +14,8 @@
 // routes its clicks as it routes a person's.
 #include <cstdint>
 
+#include "engine/core/math.h"
+
 namespace hm {
 
 class world_map_window;
@@ -119,6 +121,8 @@ class headless_pilot {
   // The party the pilot rides for: out of sight it rides to where the party
   // stands, and chases it once it comes in sight, as a player must.
   std::int32_t chased_ = -1;
+  // Where the last ride toward a party out of sight was ordered to.
+  vec3 ordered_point_;
   bool ride_toward(world_map_window& map, campaign_game& campaign, std::int32_t target);
   void keep_chasing(world_map_window& map, campaign_game& campaign);
   // The slot the game was saved to, and whether it is chosen in the window.
