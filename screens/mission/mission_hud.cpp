@@ -152,7 +152,18 @@ void update_player_body_visibility(mission& m) {
   std::unordered_set<const mesh*> weapons;
   for (int slot = 0; slot < agent_weapon_slot_count; ++slot)
     for_each_slot_item_mesh(*a, slot, [&weapons](mesh& w) { weapons.insert(&w); });
-  for (bone_attachment& bone : a->agent_entity->animated_skeleton->attachments_to_change()) {
+  skeleton_instance& pose = *a->agent_entity->animated_skeleton;
+  // Armour skinned over the body is the body too: from inside the head the
+  // camera would see the inside of the mail.
+  for (const std::unique_ptr<mesh>& worn : pose.skinned_meshes)
+    if (worn) worn->visibility_mask = mask;
+  for (lod_mesh_group* group : pose.skinned_lod_groups) {
+    if (!group) continue;
+    for (auto& level : group->lods)
+      for (mesh* worn : level)
+        if (worn) worn->visibility_mask = mask;
+  }
+  for (bone_attachment& bone : pose.attachments_to_change()) {
     for (auto& worn : bone.meshes)
       if (worn && !weapons.count(worn.get())) worn->visibility_mask = mask;
     // A helmet hangs on the head at every level of detail.

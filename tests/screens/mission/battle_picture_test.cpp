@@ -34,6 +34,7 @@
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
 #include "mission/control/wielding.h"
+#include "render/entity/skeleton_instance.h"
 #include "screens/mission/action_prompt.h"
 #include "screens/mission/battle_drawing.h"
 #include "screens/mission/mission_camera.h"
@@ -330,7 +331,18 @@ TEST_F(BattlePicture, TheFirstPersonViewLooksPastThePlayersOwnHead) {
     const int player_pixels = changed_pixels(with_player, without_player, middle);
     EXPECT_LT(player_pixels, static_cast<int>(c.most_of_middle * static_cast<float>(r.width * r.height)))
         << player_pixels << " of " << r.width * r.height;
+    // What is skinned over his body goes from the main pass with the rest of
+    // him, and stays in the reflection.
+    const skeleton_instance& pose = *player->agent_entity->animated_skeleton;
+    const std::uint32_t worn_mask = c.first_person ? 0x2000u : 0xFFFFu;  // the reflection pass only, or every pass
+    for (const std::unique_ptr<mesh>& worn : pose.skinned_meshes) EXPECT_EQ(worn->visibility_mask, worn_mask);
+    for (const lod_mesh_group* group : pose.skinned_lod_groups)
+      for (const auto& level : group->lods)
+        for (const mesh* worn : level) EXPECT_EQ(worn->visibility_mask, worn_mask);
   }
+  EXPECT_FALSE(player->agent_entity->animated_skeleton->skinned_meshes.empty() &&
+               player->agent_entity->animated_skeleton->skinned_lod_groups.empty())
+      << "the player wears nothing skinned: the case is not tried";
   g_first_person_view = view_before;
   update_player_body_visibility(m);
 
