@@ -82,6 +82,14 @@ class started_game : public testing::Test {
     // What the last play left pending (a meeting's encounter) is not the new
     // game's, as it is not a fresh run's.
     g_meta_mission = meta_mission_words{};
+    // The map window keeps its camera's zoom, turn and pitch from one showing
+    // to the next, across games too: a fresh run's first map has the camera
+    // as the window was made, and the recordings' clicks are aimed at that.
+    if (auto* map = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map))) {
+      map->camera = map_camera{};
+      map->camera_follow = true;
+      map->followed_party = map->follow_on_entry = -1;
+    }
     random_seed(3);
     app->start_new_game();
     for (int i = 0; i < 40 && g_window_manager.top_id() != window_id::game_menu; ++i) frame();
