@@ -99,10 +99,10 @@ bool update_agent_ragdoll(physics_world_list& list, agent& a, mission& m, ragdol
       a.mount >= 0 || a.presence == agent_presence_lying || a.presence == agent_presence_fading;
   a.agent_entity->set_render_flags(shadowless ? 0u : 2u);
   // A horse's entity knows the entity in its saddle.
-  if (a.is_horse() && a.rider < 0) a.agent_entity->rider_entity = nullptr;
+  if (a.is_horse() && a.rider < 0) a.agent_entity->carry_rider(nullptr);
   if (a.mount >= 0) {
     if (agent* horse = m.get_agent(a.mount); horse != nullptr && horse->agent_entity != nullptr)
-      horse->agent_entity->rider_entity = a.agent_entity;
+      horse->agent_entity->carry_rider(a.agent_entity);
   }
   if (a.ragdoll_body.ragdoll == 0 || !a.agent_entity->animated_skeleton) {
     if (a.body_frozen) return true;

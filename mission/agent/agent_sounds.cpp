@@ -1,6 +1,5 @@
 #include "mission/agent/agent_sounds.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "engine/audio/sound_manager.h"
@@ -95,11 +94,11 @@ void agent_sound_sink::play_slot_at_pitch(mission&, const agent& a, int slot, fl
   g_sound_manager.play_sound_in_slot(slot, 0, a.position(), pitch);
 }
 
-void agent_sound_sink::play_movement(mission& m, const agent& a, float depth) {
-  play_slot_at_pitch(m, a, sound_slot::footstep_water, water_step_pitch(depth));
+void agent_sound_sink::play_movement(mission&, const agent& a, float depth, float speed) {
+  // The splash's pitch follows how fast the agent wades, whatever the depth.
+  (void)depth;
+  play_agent_splash(sound_view(a, nullptr), speed);
 }
-
-float water_step_pitch(float depth) { return std::clamp(1.1f - 0.3f * depth, 0.7f, 1.1f); }
 
 agent_sound_sink& agent_sounds() { return *g_sink; }
 

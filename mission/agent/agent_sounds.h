@@ -38,18 +38,15 @@ class agent_sound_sink {
   virtual void play_contact(mission& m, const agent& a, int kind);
   // An engine sound slot at the agent's position at a given pitch factor.
   virtual void play_slot_at_pitch(mission& m, const agent& a, int slot, float pitch);
-  // A step through water `depth` deep: the deeper, the lower the splash.
-  virtual void play_movement(mission& m, const agent& a, float depth);
+  // A step through water `depth` deep at `speed`: the water's splash, the
+  // higher the slower the agent wades.
+  virtual void play_movement(mission& m, const agent& a, float depth, float speed);
 };
 
 // The sink in use; never null (the engine's sound player by default).
 agent_sound_sink& agent_sounds();
 // Null restores the default.
 void set_agent_sound_sink(agent_sound_sink* sink);
-
-// The pitch of a step through water of that depth: 1.1 at the surface,
-// falling by 0.3 a unit of depth to 0.7.
-float water_step_pitch(float depth);
 
 // The engine slot of a sound name, -1 when the engine knows no such name.
 int engine_sound_slot(const char* name);

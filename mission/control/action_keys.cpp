@@ -73,7 +73,7 @@ void footstep(mission& m, agent& a, int key, float speed) {
   if (!in_water) {
     sounds.play_contact(m, a, key);
   } else if (!a.is_horse() || key >= 3) {
-    sounds.play_movement(m, a, m.water_level - z);
+    sounds.play_movement(m, a, m.water_level - z, speed);
   }
   if (!(speed > 0.0f)) return;
   if (a.is_horse()) {

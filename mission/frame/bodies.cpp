@@ -32,7 +32,7 @@ void remove_body_entity(mission& m, agent& a) {
   // A horse still carrying him lets go of the entity that goes.
   if (agent* horse = a.mount >= 0 ? m.get_agent(a.mount) : nullptr;
       horse != nullptr && horse->agent_entity != nullptr && horse->agent_entity->rider_entity == a.agent_entity)
-    horse->agent_entity->rider_entity = nullptr;
+    horse->agent_entity->carry_rider(nullptr);
   a.agent_entity = nullptr;
   // The horse's systems went with its entity.
   a.trail_system = a.water_system_0 = a.water_system_1 = a.water_system_2 = nullptr;

@@ -158,6 +158,7 @@ void skeleton_entity::advance(float time) {
   entity::advance(time);
   if (animated_skeleton) animated_skeleton->update(time, frame);
   for (auto& p : particle_instances) p->update(time, frame);
+  end_shadow_step(*this);
 }
 
 void skeleton_entity::prefetch_advance(int stage) const {
@@ -211,6 +212,12 @@ void skeleton_entity::submit_skinned_meshes(mesh_render_view& view) {
   }
   if (animated_skeleton) animated_skeleton->render(view, frame, lod_factor);
   for (auto& p : particle_instances) p->build_quads(view);
+  submit_character_shadow(*this, *this, view);
+}
+
+void skeleton_entity::carry_rider(skeleton_entity* rider) {
+  rider_entity = rider;
+  linked_entity_id = rider ? rider->id : -1;
 }
 
 

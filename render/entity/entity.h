@@ -14,6 +14,7 @@
 #include "engine/resource/lod_mesh_group.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/mesh_bounding_box.h"
+#include "render/entity/character_shadow_caster.h"
 
 namespace hm {
 
@@ -97,6 +98,11 @@ class entity {
   virtual void set_render_flags(std::uint32_t bits) { render_flags = (render_flags & ~3u) | bits; }
   // Destroys every mesh and LOD group.
   virtual void clear_meshes();
+  // The shadow state of a kind that throws a character shadow; null for the
+  // kinds that throw none.
+  virtual character_shadow_caster* shadow_caster() { return nullptr; }
+  // The posed skeleton the entity is drawn with; null without one.
+  virtual skeleton_instance* posed_skeleton() const { return nullptr; }
   virtual void set_frame(const hm::frame& f) { frame = f; }
   virtual void move_to(const hm::frame& f) {
     frame = f;
@@ -188,22 +194,31 @@ class collision_entity : public entity {
   std::vector<entity_contact> contacts;
 };
 
-class skeleton_entity : public collision_entity {
+// A posed body: a battle's men and horses. It throws a character shadow,
+// which carries its rider's silhouette when it is a horse with one.
+class skeleton_entity : public collision_entity, public character_shadow_caster {
  public:
   skeleton_entity();
   ~skeleton_entity() override;
   int get_type_id() const override { return skeleton_entity_type; }
   const char* get_type_name() const override { return "skeleton_entity"; }
-  // Steps the skeleton with the time and the entity's frame.
+  // Steps the skeleton with the time and the entity's frame, then ends the
+  // shadow's step.
   void advance(float time) override;
+  character_shadow_caster* shadow_caster() override { return this; }
+  skeleton_instance* posed_skeleton() const override { return animated_skeleton.get(); }
   void prefetch_advance(int stage) const override;
   // The base record, then the skeleton name ("none" for none) and, with a
   // skeleton, the attachment count and (bone index, mesh name) pairs. A pair
   // whose bone the skeleton lacks is skipped with a warning in the log.
   void read(stream& s) override;
   // While visible: the entity's meshes, then the skeleton's, then the
-  // entity's own particle systems.
+  // entity's own particle systems, then its character shadow; counts the
+  // submission.
   virtual void submit_skinned_meshes(mesh_render_view& view);
+  // A horse's entity takes the entity of the man in its saddle (null for
+  // none): his silhouette is drawn into the horse's shadow.
+  void carry_rider(skeleton_entity* rider);
   // A particle system that moves with the entity itself rather than with a
   // bone (what an item skinned to the whole body gives off).
   void add_particle_system(std::unique_ptr<particle_system_instance> instance);

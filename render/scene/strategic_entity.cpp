@@ -12,41 +12,11 @@
 
 namespace hm {
 
-namespace {
-character_shadow_submitter g_character_shadows = nullptr;
-}
-
-void set_character_shadow_submitter(character_shadow_submitter submit) { g_character_shadows = submit; }
-
-strategic_entity::strategic_entity() : shadow_timer(clock_real_time), shadow_texture_timer(clock_real_time) {}
+strategic_entity::strategic_entity() = default;
 
 strategic_entity::~strategic_entity() {
   animated_skeleton.reset();
-  own_view.reset();
-  if (render_target) render_target->in_use = 0;
-  render_target = nullptr;
   particle_instances.clear();
-}
-
-void strategic_entity::set_visibility(float v) {
-  visibility = v;
-  if (v > 0.5f) {
-    layer_weights[0] = 1.0f;
-    layer_weights[1] = 0.0f;
-  } else if (v > 0.15f) {
-    const float w = (v - 0.15f) * 2.857143f;
-    layer_weights[0] = w;
-    layer_weights[1] = 1.0f - w;
-  } else if (v > 0.03f) {
-    layer_weights[0] = 0.0f;
-    layer_weights[1] = 1.0f;
-  } else if (v > 0.015f) {
-    layer_weights[0] = 0.0f;
-    layer_weights[1] = (v - 0.015f) * 66.66667f;
-  } else {
-    layer_weights[0] = 0.0f;
-    layer_weights[1] = 0.0f;
-  }
 }
 
 void strategic_entity::advance(float time) {
@@ -81,25 +51,15 @@ void strategic_entity::advance(float time) {
       owner->move_body(*b);
     }
   }
-  if (render_target && submit_count != 0 && render_target_used == 0) {
-    // The detailed shadow mesh lets go of the texture too: another entity
-    // may take it from the pool and draw its own silhouette into it.
-    if (shadow_meshes[0] && shadow_meshes[0]->mat == render_target)
-      shadow_meshes[0]->set_material(g_resource_manager.get_material(ruv_string("shadow_default")));
-    render_target->in_use = 0;
-    render_target = nullptr;
-  }
-  submit_count = 0;
-  render_target_used = 0;
+  end_shadow_step(*this);
 }
 
 void strategic_entity::submit_meshes(mesh_render_view& view, reflection_info& reflection) {
   if (!visible) return;
   if (animated_skeleton) animated_skeleton->render(view, frame, lod_factor);
   entity::submit_meshes(view, reflection);
-  if (g_character_shadows) g_character_shadows(*this, view);
+  submit_character_shadow(*this, *this, view);
   for (auto& p : particle_instances) p->build_quads(view);
-  ++submit_count;
 }
 
 void strategic_entity::set_mesh_visibility_mask(std::uint32_t mask) {

@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/timer.h"
 #include "render/entity/entity.h"
 
 namespace hm {
@@ -16,15 +15,7 @@ class particle_system_instance;
 class render_view;
 class skeleton_instance;
 
-class strategic_entity;
-
-// Draws an entity's shadow silhouettes into a view after its meshes; the
-// render passes, which own the shadow textures, hand it over. Null: no
-// character shadows.
-using character_shadow_submitter = void (*)(strategic_entity& e, mesh_render_view& view);
-void set_character_shadow_submitter(character_shadow_submitter submit);
-
-class strategic_entity : public entity {
+class strategic_entity : public entity, public character_shadow_caster {
  public:
   strategic_entity();
   ~strategic_entity() override;
@@ -38,6 +29,8 @@ class strategic_entity : public entity {
   void submit_meshes(mesh_render_view& view, reflection_info& reflection) override;
   bool is_mobile() const override { return true; }
   bool may_be_mobile() const override { return true; }
+  character_shadow_caster* shadow_caster() override { return this; }
+  skeleton_instance* posed_skeleton() const override { return animated_skeleton.get(); }
 
   // Writes the visibility mask into every mesh the entity draws.
   virtual void set_mesh_visibility_mask(std::uint32_t mask);
@@ -49,27 +42,8 @@ class strategic_entity : public entity {
   // grid (the entity must be in a scene).
   virtual body_part* attach_body(std::unique_ptr<body_part> body);
 
-  // visibility = v, and the two shadow layer weights by its band.
-  void set_visibility(float v);
-
-  float visibility = 0.0f;
-  float layer_weights[2] = {0.5f, 0.5f};
   std::int32_t words[2] = {0, 0};
-  std::int32_t render_target_used = 0;
-  std::int32_t shadow_faces[64] = {};
-  std::int32_t shadow_face_count = 0;
-  vec3 shadow_position = vec3(-1e8f, 0.0f, 0.0f);
-  // The light's frame when the receivers were gathered: the shadow meshes
-  // place their texture in it until the next gathering.
-  hm::frame shadow_frame = hm::frame::identity();
-  // The detailed shadow's render target and the view that renders it.
-  material* render_target = nullptr;
-  std::unique_ptr<render_view> own_view;
-  float fade = 1.0f;
-  std::int32_t linked_entity_id = -1;
   std::int32_t zero_word = 0;
-  timer shadow_timer;
-  timer shadow_texture_timer;
   std::int32_t track_mark = 0;
   std::int32_t track_enabled = 1;
   vec3 track_origin = vec3(-10000.0f, -10000.0f, -10000.0f);
@@ -77,7 +51,6 @@ class strategic_entity : public entity {
   std::unique_ptr<skeleton_instance> animated_skeleton;
   std::vector<std::unique_ptr<particle_system_instance>> particle_instances;
   float radius = 0.0f;
-  std::int32_t submit_count = 0;
 };
 
 }  // namespace hm

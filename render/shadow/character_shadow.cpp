@@ -17,7 +17,8 @@
 #include "render/shadow/shadow_targets.h"
 #include "render/scene/scene_world.h"
 #include "render/entity/skeleton_instance.h"
-#include "render/scene/strategic_entity.h"
+#include "render/entity/character_shadow_caster.h"
+#include "render/entity/entity.h"
 #include "render/scene/scene_lighting.h"
 
 namespace hm {
@@ -71,9 +72,9 @@ bool inside_shadow_pyramid(const ground_manifold& ground, const manifold_face& f
   return tests[0] && tests[1] && tests[2] && tests[3] && tests[4];
 }
 
-void collect_receivers(strategic_entity& e, const scene_world& scene, const vec3& light_direction,
-                       const frame& shadow) {
-  e.shadow_face_count = 0;
+void collect_receivers(entity& e, character_shadow_caster& c, const scene_world& scene,
+                       const vec3& light_direction, const frame& shadow) {
+  c.shadow_face_count = 0;
   if (!scene.ground_manifold) return;
   const ground_manifold& ground = *scene.ground_manifold;
   const float r = e.shadow_radius;
@@ -84,18 +85,18 @@ void collect_receivers(strategic_entity& e, const scene_world& scene, const vec3
   scene.collect_body_parts_in_box(probe.get_bounding_min() - margin, probe.get_bounding_max() + margin,
                                   receiver_exclusion_mask, parts);
   for (body_part* part : parts) {
-    if (e.shadow_face_count >= max_receivers) break;
+    if (c.shadow_face_count >= max_receivers) break;
     const std::int32_t index = part->tag;
     if (index < 0 || static_cast<std::size_t>(index) >= ground.faces.size()) continue;
     const manifold_face& f = ground.faces[static_cast<std::size_t>(index)];
     if (!(dot_product(shadow.rot.u, f.normal) > 0.0f)) continue;
     if (collide_bodies(probe, *part, 0, nullptr) == 0) continue;
     if (!inside_shadow_pyramid(ground, f, shadow, r)) continue;
-    e.shadow_faces[e.shadow_face_count++] = index;
+    c.shadow_faces[c.shadow_face_count++] = index;
   }
 }
 
-std::unique_ptr<mesh>& shadow_mesh(strategic_entity& e, int kind) {
+std::unique_ptr<mesh>& shadow_mesh(entity& e, int kind) {
   std::unique_ptr<mesh>& m = e.shadow_meshes[kind];
   if (!m) {
     m = std::make_unique<mesh>();
@@ -107,20 +108,21 @@ std::unique_ptr<mesh>& shadow_mesh(strategic_entity& e, int kind) {
 }
 
 // The ground faces under the entity, lifted a little, with the kind's alpha.
-void rebuild_shadow_mesh(strategic_entity& e, const scene_world& scene, const frame& shadow, int kind) {
+void rebuild_shadow_mesh(entity& e, const character_shadow_caster& c, const scene_world& scene, const frame& shadow,
+                         int kind) {
   mesh& m = *shadow_mesh(e, kind);
   m.clear_geometry();
   const float r = e.shadow_radius;
   const float texture_scale = kind == 0 ? 1.0f : 1.5f;
-  const float weight = kind == 0 ? e.layer_weights[0] : e.layer_weights[1] * 0.9f;
-  const vec3 c = shadow_colour(scene);
-  const float k = 0.35f * (c.x + c.y + c.z);
-  const int layers = e.visibility > 0.7f ? 3 : e.visibility > 0.5f ? 2 : 1;
+  const float weight = kind == 0 ? c.layer_weights[0] : c.layer_weights[1] * 0.9f;
+  const vec3 shade = shadow_colour(scene);
+  const float k = 0.35f * (shade.x + shade.y + shade.z);
+  const int layers = c.visibility > 0.7f ? 3 : c.visibility > 0.5f ? 2 : 1;
   const vec3& origin = e.frame.origin;
   if (scene.ground_manifold) {
     const ground_manifold& ground = *scene.ground_manifold;
-    for (std::int32_t i = 0; i < e.shadow_face_count; ++i) {
-      const std::int32_t face_index = e.shadow_faces[i];
+    for (std::int32_t i = 0; i < c.shadow_face_count; ++i) {
+      const std::int32_t face_index = c.shadow_faces[i];
       if (face_index < 0 || static_cast<std::size_t>(face_index) >= ground.faces.size()) continue;
       const manifold_face& f = ground.faces[static_cast<std::size_t>(face_index)];
       const int count = std::min(f.vertex_count, 4);
@@ -140,7 +142,7 @@ void rebuild_shadow_mesh(strategic_entity& e, const scene_world& scene, const fr
         const float u = local.x * (0.5f / r) * texture_scale + 0.5f;
         const float t = local.y * (0.5f / r) * texture_scale + 0.5f;
         float a = character_shadow_alpha(mv.sun_factor, k, layers, (p - origin).length() / r);
-        a = a * e.fade * weight * 256.0f;
+        a = a * c.fade * weight * 256.0f;
         std::uint32_t alpha = 0;
         if (a >= 255.0f) alpha = 255;
         else if (a > 0.0f) alpha = static_cast<std::uint32_t>(a);
@@ -163,15 +165,15 @@ void rebuild_shadow_mesh(strategic_entity& e, const scene_world& scene, const fr
 }
 
 // The entity's silhouette drawn from the light into its own small alpha texture.
-void render_shadow_texture(strategic_entity& e, scene_world& scene, const frame& shadow) {
-  if (!e.render_target) {
-    e.render_target = take_shadow_material(g_resource_manager, character_shadow_texture_size,
+void render_shadow_texture(entity& e, character_shadow_caster& c, scene_world& scene, const frame& shadow) {
+  if (!c.render_target) {
+    c.render_target = take_shadow_material(g_resource_manager, character_shadow_texture_size,
                                            character_shadow_texture_size, platform::gpu::format::a8,
                                            target_value_character_shadow);
   }
-  if (!e.own_view) {
-    e.own_view = std::make_unique<render_view>();
-    render_view& v = *e.own_view;
+  if (!c.own_view) {
+    c.own_view = std::make_unique<render_view>();
+    render_view& v = *c.own_view;
     v.view_mask = character_shadow_view_mask;
     v.viewport = {1, 1, character_shadow_texture_size - 2, character_shadow_texture_size - 2, 0.0f, 1.0f};
     v.clear_viewport = {0, 0, character_shadow_texture_size, character_shadow_texture_size, 0.0f, 1.0f};
@@ -180,36 +182,37 @@ void render_shadow_texture(strategic_entity& e, scene_world& scene, const frame&
     v.flags = 0x2000 | view_flag_clear_colour | view_flag_no_sort;
     v.clear_colour = 0;
   }
-  texture* t = e.render_target ? e.render_target->textures[0] : nullptr;
+  texture* t = c.render_target ? c.render_target->textures[0] : nullptr;
   // The detailed shadow shows the silhouette once there is one to show, else
   // the soft blob.
   if (e.shadow_meshes[0])
-    e.shadow_meshes[0]->set_material(target_is_valid(t) ? e.render_target
+    e.shadow_meshes[0]->set_material(target_is_valid(t) ? c.render_target
                                                         : g_resource_manager.get_material(ruv_string("shadow_default")));
   if (!target_is_valid(t)) return;
-  render_view& v = *e.own_view;
+  render_view& v = *c.own_view;
   const float r = e.shadow_radius;
-  camera& c = v.camera;
-  c.frame = shadow;
-  c.perspective = 0;
-  c.view_left = -r;
-  c.view_right = r;
-  c.view_top = r;
-  c.view_bottom = -r;
-  c.near = 0.01f;
-  c.far = 5.0f * r;
-  c.update_frustum_planes();
+  camera& eye = v.camera;
+  eye.frame = shadow;
+  eye.perspective = 0;
+  eye.view_left = -r;
+  eye.view_right = r;
+  eye.view_top = r;
+  eye.view_bottom = -r;
+  eye.near = 0.01f;
+  eye.far = 5.0f * r;
+  eye.update_frustum_planes();
   v.target = t;
   // Queued even with nothing to draw, so the texture is cleared.
   v.enqueue(false);
-  if (e.animated_skeleton) e.animated_skeleton->render(v, e.frame, e.lod_factor);
+  if (skeleton_instance* own = e.posed_skeleton()) own->render(v, e.frame, e.lod_factor);
   reflection_info ignored;
   e.entity::submit_meshes(v, ignored);
-  if (e.linked_entity_id >= 0) {
-    entity* other = scene.find_entity(e.linked_entity_id);
-    if (other && other->get_type_id() == strategic_entity_type) {
-      auto& linked = static_cast<strategic_entity&>(*other);
-      if (linked.animated_skeleton) linked.animated_skeleton->render(v, linked.frame, e.lod_factor);
+  // A map party's companion, or the man in a horse's saddle, shows in the
+  // same silhouette.
+  if (c.linked_entity_id >= 0) {
+    entity* other = scene.find_entity(c.linked_entity_id);
+    if (other && other != &e) {
+      if (skeleton_instance* linked = other->posed_skeleton()) linked->render(v, other->frame, e.lod_factor);
     }
   }
 }
@@ -256,16 +259,18 @@ float character_shadow_texture_delay(float visibility) {
   return 1.0f / (25.0f * v);
 }
 
-void submit_character_shadows(strategic_entity& e, mesh_render_view& view) {
+void submit_character_shadows(entity& e, mesh_render_view& view) {
+  character_shadow_caster* caster = e.shadow_caster();
   scene_world* scene = e.owner;
-  if (!e.visible || !(view.visibility_mask() & 1u) || !(e.render_flags & 3u) || !g_game_options.character_shadows ||
+  if (!caster || !e.visible || !(view.visibility_mask() & 1u) || !(e.render_flags & 3u) || !g_game_options.character_shadows ||
       !scene || !(e.shadow_radius > 0.0f)) {
     return;
   }
   const light* sun = scene_sun(*scene);
   if (!sun || (sun->flags & light_flag_weak_sun)) return;
-  const bool detailed = e.layer_weights[0] * e.fade > 0.05f;
-  const bool simple = e.layer_weights[1] * e.fade > 0.05f;
+  character_shadow_caster& c = *caster;
+  const bool detailed = c.layer_weights[0] * c.fade > 0.05f;
+  const bool simple = c.layer_weights[1] * c.fade > 0.05f;
   if (!detailed && !simple) return;
 
   // The light's frame and the faces that receive the shadow are gathered
@@ -273,35 +278,35 @@ void submit_character_shadows(strategic_entity& e, mesh_render_view& view) {
   // meshes keep both.
   const vec3& origin = e.frame.origin;
   const float r = e.shadow_radius;
-  if ((origin - e.shadow_position).length() > 0.2f * r) {
+  if ((origin - c.shadow_position).length() > 0.2f * r) {
     const vec3 light_direction = character_shadow_light(*scene, origin);
-    e.shadow_frame = character_shadow_frame(light_direction, e.world_bounding_centre(), r);
-    collect_receivers(e, *scene, light_direction, e.shadow_frame);
-    e.shadow_position = origin;
+    c.shadow_frame = character_shadow_frame(light_direction, e.world_bounding_centre(), r);
+    collect_receivers(e, c, *scene, light_direction, c.shadow_frame);
+    c.shadow_position = origin;
   }
 
-  if (e.shadow_timer.elapsed() >= -0.0001f) {
-    if (detailed) rebuild_shadow_mesh(e, *scene, e.shadow_frame, 0);
+  if (c.shadow_timer.elapsed() >= -0.0001f) {
+    if (detailed) rebuild_shadow_mesh(e, c, *scene, c.shadow_frame, 0);
     if (simple) {
-      rebuild_shadow_mesh(e, *scene, e.shadow_frame, 1);
+      rebuild_shadow_mesh(e, c, *scene, c.shadow_frame, 1);
       e.shadow_meshes[1]->set_material(g_resource_manager.get_material(ruv_string("shadow_default")));
     }
   }
 
-  if (detailed && (e.render_flags & 2u) && e.shadow_texture_timer.elapsed() >= -0.0001f) {
+  if (detailed && (e.render_flags & 2u) && c.shadow_texture_timer.elapsed() >= -0.0001f) {
     // The jitter only spreads the redraws: it comes from a sequence of its
     // own, so that drawing a shadow never moves the game's.
     static random_stream jitter_stream{0x5d1c4e27u};
     const float jitter = static_cast<float>(jitter_stream.next() % 15817) * 6.3223115e-7f;
-    e.shadow_texture_timer.set_elapsed(-(character_shadow_texture_delay(e.visibility) + jitter));
+    c.shadow_texture_timer.set_elapsed(-(character_shadow_texture_delay(c.visibility) + jitter));
     // The silhouette is drawn as the light falls now.
-    render_shadow_texture(e, *scene,
+    render_shadow_texture(e, c, *scene,
                           character_shadow_frame(character_shadow_light(*scene, origin), e.world_bounding_centre(), r));
   }
 
   if (detailed && e.shadow_meshes[0]) {
     e.shadow_meshes[0]->render(view, frame::identity());
-    e.render_target_used = 1;
+    c.render_target_used = 1;
   }
   if (simple && e.shadow_meshes[1]) e.shadow_meshes[1]->render(view, frame::identity());
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Character shadows: the shadows that strategic entities (parties on the map,
-// missiles, characters) lay on the ground faces under them. Two kinds fade in
+// Character shadows: the shadows that parties on the map, missiles and the
+// men and horses of a battle lay on the ground faces under them. Two kinds fade in
 // and out with the entity's two layer weights: a detailed one, which can show
 // a small texture of the entity's silhouette drawn from the light, and a
 // simple soft blob. Both are meshes over the ground faces the light carries
@@ -14,7 +14,7 @@ namespace hm {
 
 class mesh_render_view;
 class scene_world;
-class strategic_entity;
+class entity;
 
 // The view mask of the view that draws a detailed shadow texture.
 inline constexpr std::uint32_t character_shadow_view_mask = 0x2000;
@@ -40,9 +40,11 @@ float character_shadow_alpha(float sun_factor, float k, int layers, float distan
 // counting as 1 and tiny ones as 0.04, so the delay is always finite.
 float character_shadow_texture_delay(float visibility);
 
-// Called at the end of a strategic entity's submission: collects the ground
-// faces under it when it has moved, rebuilds and queues its shadow meshes and,
-// when due, draws its detailed shadow texture.
-void submit_character_shadows(strategic_entity& e, mesh_render_view& view);
+// Called at the end of the submission of an entity that casts a character
+// shadow (a strategic entity, a man or a horse): collects the ground faces
+// under it when it has moved, rebuilds and queues its shadow meshes and, when
+// due, draws its detailed shadow texture. Kinds without a shadow state draw
+// nothing.
+void submit_character_shadows(entity& e, mesh_render_view& view);
 
 }  // namespace hm

@@ -116,6 +116,14 @@ void terrain_generator::build_meshes() {
     if (lit < 0.0f) lit = 0.0f;
     manifold.vertices[static_cast<std::size_t>(v.index_0)].sun_factor = lit * v.sun_visibility * light;
   }
+  // The scene's ground is a copy of the manifold, taken before the sun was
+  // weighed (the sun's test runs against it); the characters' shadows read
+  // their strength from the scene's copy.
+  if (scene && scene->ground_manifold) {
+    std::vector<manifold_vertex>& shown = scene->ground_manifold->vertices;
+    const std::size_t count = std::min(shown.size(), manifold.vertices.size());
+    for (std::size_t i = 0; i < count; ++i) shown[i].sun_factor = manifold.vertices[i].sun_factor;
+  }
   const float ambient_factor = layer_ambient_factor();
   layer_meshes.resize(static_cast<std::size_t>(terrain_max_blocks * terrain_max_blocks * terrain_mesh_layers));
   for (std::unique_ptr<mesh>& m : layer_meshes) {

@@ -177,13 +177,17 @@ bool is_daylight(float hours) { return hours >= 4.0f && hours < 20.0f; }
 
 void update_agent_detail(mission& m, const vec3& origin, float zoom, const view_effects_inputs& in) {
   const float base = agent_detail_base(in, zoom);
+  const agent* player = m.player_agent >= 0 ? m.get_agent(m.player_agent) : nullptr;
+  const int players_horse = player != nullptr ? player->mount : -1;
   for_each_live_agent(m.agents, [&](agent& a) {
     skeleton_entity* e = a.agent_entity;
     if (!e) return;
     const float d = (e->frame.origin - origin).length();
     e->set_lod_factor(agent_level_of_detail(base, d));
-    // An agent's entity is a skeleton entity, whose shadow the sun's shadow
-    // map draws: it has no visibility blend of its own to hand a weight to.
+    // The weight fades his character shadow from the detailed silhouette
+    // near the eye to a soft blob and then to nothing far away.
+    const bool players_own = a.index == m.player_agent || (players_horse >= 0 && a.index == players_horse);
+    e->set_visibility(agent_visibility_weight(base, d, players_own));
   });
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/audio/sound_manager.h"
+#include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "engine/settings/game_options.h"
 #include "engine/settings/ruv_config.h"
@@ -107,6 +108,34 @@ TEST_F(AgentStepSounds, AVoiceIsPitchedByTheAgentsFaceSeed) {
   const auto seven = frequencies(7);
   ASSERT_EQ(seven.size(), 1u);
   EXPECT_NEAR(seven[0].value, 23094, 1);
+}
+
+// A man wading splashes the water's sound at a pitch set by his speed:
+// base = (1.2 - s) x 0.3 within 0..0.5, factor = base + 0.95 + (R mod 15817)
+// x 6.3223115e-6. Standing still gives 0.36 + 0.95 = 1.31 (plus the spread);
+// from 1.2 on the base is 0, so a run splashes at 0.95 whatever the depth.
+TEST_F(AgentStepSounds, AWadingMansSplashIsPitchedByHisSpeed) {
+  agent& a = fixture.add_agent(m, agent_kind_human);
+  a.position() = vec3(3.0f, 4.0f, -0.5f);
+  const std::uint32_t state = 12345u;
+  set_random_state(state);
+  const float spread = static_cast<float>(random_next() % 15817) * 6.3223115e-6f;
+  struct splash_case {
+    float depth, speed, base;
+  };
+  for (const splash_case c : {splash_case{0.5f, 0.0f, 0.36f}, splash_case{0.5f, 0.7f, 0.15f},
+                              splash_case{0.5f, 2.0f, 0.0f}, splash_case{3.0f, 2.0f, 0.0f}}) {
+    SCOPED_TRACE(c.speed);
+    set_random_state(state);
+    audio.calls.clear();
+    agent_sounds().play_movement(m, a, c.depth, c.speed);
+    const auto played = audio.calls_of(platform::audio_call_kind::play_sample);
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].path, sample_of_slot[sound_slot::footstep_water]);
+    const auto frequencies = audio.calls_of(platform::audio_call_kind::set_frequency);
+    ASSERT_EQ(frequencies.size(), 1u);
+    EXPECT_NEAR(frequencies[0].value, 22050.0f * (c.base + 0.95f + spread), 1.0f);
+  }
 }
 
 }  // namespace

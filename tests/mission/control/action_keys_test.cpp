@@ -84,6 +84,7 @@ class ActionKeys : public ::testing::Test {
     sounds.played.clear();
     sounds.pitches.clear();
     sounds.depths.clear();
+    sounds.speeds.clear();
     scripted_combat_random random(std::move(draws));
     play_action_keys(m, a, random);
     return sounds.played;
@@ -166,9 +167,14 @@ TEST_F(ActionKeys, HoofBeatsKeepTheirKeyNumbers) {
 
 TEST_F(ActionKeys, InWaterAHumanWadesAndAHorseSplashesOnlyOnItsLastKey) {
   agent& man = stepping(agent_kind_human, -0.5f, 0, walk, 0.2f, 0.3f);
+  // The splash hears how fast he wades: forward and sideways together.
+  man.forward_speed = 0.6f;
+  man.side_speed = 0.8f;
   EXPECT_EQ(play(man), lines{"movement"});
   ASSERT_EQ(sounds.depths.size(), 1u);
   EXPECT_FLOAT_EQ(sounds.depths[0], 0.5f);
+  ASSERT_EQ(sounds.speeds.size(), 1u);
+  EXPECT_FLOAT_EQ(sounds.speeds[0], 1.0f);
 
   agent& horse = stepping(agent_kind_horse, -0.4f, 0, horse_gallop, 0.0f, 1.0f);
   EXPECT_EQ(play(horse), lines{"movement"});
@@ -178,13 +184,6 @@ TEST_F(ActionKeys, InWaterAHumanWadesAndAHorseSplashesOnlyOnItsLastKey) {
   // Standing exactly at the water's level counts as in the water.
   agent& edge = stepping(agent_kind_human, 0.0f, 0, walk, 0.2f, 0.3f);
   EXPECT_EQ(play(edge), lines{"movement"});
-}
-
-TEST_F(ActionKeys, WaterStepsSoundLowerTheDeeperTheyAre) {
-  EXPECT_FLOAT_EQ(water_step_pitch(0.0f), 1.1f);
-  EXPECT_FLOAT_EQ(water_step_pitch(1.0f), 0.8f);
-  EXPECT_FLOAT_EQ(water_step_pitch(5.0f), 0.7f);
-  EXPECT_FLOAT_EQ(water_step_pitch(-1.0f), 1.1f);
 }
 
 TEST_F(ActionKeys, FallsAndWeaponsSoundAtTheirKeysWithRandomPitch) {

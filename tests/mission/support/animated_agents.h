@@ -53,14 +53,16 @@ class recording_sounds : public agent_sound_sink {
   }
   // The slot's name, with the pitch in `pitches`.
   void play_slot_at_pitch(mission&, const agent&, int slot, float pitch) override;
-  // "movement" with the depth in `depths`.
-  void play_movement(mission&, const agent&, float depth) override {
+  // "movement" with the depth in `depths` and the speed in `speeds`.
+  void play_movement(mission&, const agent&, float depth, float speed) override {
     played.push_back("movement");
     depths.push_back(depth);
+    speeds.push_back(speed);
   }
   std::vector<std::string> played;
   std::vector<float> pitches;
   std::vector<float> depths;
+  std::vector<float> speeds;
 };
 
 }  // namespace hm

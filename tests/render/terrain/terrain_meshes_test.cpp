@@ -348,6 +348,23 @@ TEST_F(TerrainMeshes, SunVisibilityComesFromTheScenesCollision) {
   // along the shadows' edges.
   EXPECT_LT(disagree, total / 25) << shaded << " shaded of " << total;
 
+  // The scene's ground carries every vertex's sun factor, max(0, -(L . n)) x
+  // its sun visibility x 0.33 x (r + g + b) of the summed light: the
+  // characters' shadows take their strength from it there.
+  const float k = 0.33f * (gen->light_colour.x + gen->light_colour.y + gen->light_colour.z);
+  ASSERT_GT(k, 0.0f);
+  int sunlit = 0;
+  for (std::int32_t x = 0; x < gen->vertex_count_x(); ++x) {
+    for (std::int32_t y = 0; y < gen->vertex_count_y(); ++y) {
+      const terrain_vertex& v = gen->vertex(x, y);
+      if (v.index_0 < 0) continue;
+      const float expected = std::max(0.0f, -dot_product(l, v.normal)) * v.sun_visibility * k;
+      ASSERT_NEAR(scene.ground_manifold->vertices[static_cast<std::size_t>(v.index_0)].sun_factor, expected, 1e-5f);
+      sunlit += expected > 0.0f ? 1 : 0;
+    }
+  }
+  EXPECT_GT(sunlit, total / 2);
+
   // A sun straight overhead shades nothing; with pixel shaders nothing is tested.
   sun.direction = vec3(0.0f, 0.0f, -1.0f);
   gen->generate_terrain(&scene);
