@@ -33,6 +33,7 @@
 #include "script/dialog/conversation.h"
 #include "script/interpreter/executor.h"
 #include "script/state/script_state.h"
+#include "script/support/quiet_debugger.h"
 #include "shell/support/started_game.h"
 #include "widgets/widget/ui_manager.h"
 
@@ -40,15 +41,7 @@ using namespace hm;
 
 namespace {
 
-// A debugger that never stops: installed, it sends every statement down the
-// statement-by-statement path.
-class quiet_debugger final : public script_debug_hook {
- public:
-  bool stepping() const override { return false; }
-  void stop(const statement_block&, int, const std::int64_t*, std::int32_t&, bool&) override {}
-  void after_statement(const statement_block&, int, const std::int64_t*, bool) override {}
-  std::int32_t break_key_for_script(int) override { return -1; }
-};
+using test::quiet_debugger;
 
 struct named_block {
   std::string name;
