@@ -32,8 +32,11 @@ item to_item(const campaign_item& it) {
   return out;
 }
 
+// Experience and level messages wait in the queue for the next window that
+// shows the message list: written at once, a line added while the list is
+// hidden (a menu, a talk) would be dropped.
 void post(const ruv_string& text, std::uint32_t colour) {
-  current_script_host().ui->add_message_line(text.view(), colour);
+  current_script_host().ui->post_pending_message(text.view(), colour);
 }
 
 }  // namespace

@@ -15,10 +15,6 @@ namespace gpu = platform::gpu;
 
 device_resources g_device_resources;
 
-namespace {
-constexpr std::uint32_t shader_version_1_1 = 0x101;
-}
-
 void gpu_resource_device::set_device(gpu::device* device) {
   static std::uint64_t serials = 0;
   if (device != device_ || serial_ == 0) serial_ = ++serials;
@@ -30,8 +26,10 @@ void gpu_resource_device::set_device(gpu::device* device) {
     caps.pixel_shader_version = device->caps().pixel_shader_version;
     caps.vertex_shader_version = device->caps().vertex_shader_version;
   }
-  caps.pixel_shaders_in_use = caps.use_pixel_shaders_setting && caps.pixel_shader_version >= shader_version_1_1 &&
-                              device && shader_path_supported(device->caps(), g_ruv_config.use_vertex_shaders);
+  // The shader path follows the device and "use_vertex_shaders" alone;
+  // "use_pixel_shaders" only decides which shaders ask for pixel programs of
+  // their own (the requirement bit, the assembled ones).
+  caps.pixel_shaders_in_use = device && shader_path_supported(device->caps(), g_ruv_config.use_vertex_shaders);
 }
 
 bool shader_path_supported(const gpu::device_caps& caps, std::int32_t use_vertex_shaders) {
@@ -121,12 +119,17 @@ int restore_device_resources(device_resources& r) {
   resource_manager& m = r.resources();
   gpu::device* device = r.hooks.device();
   if (!device) return 0;
-  std::string errors;
-  const std::string path = r.effect_path.empty() ? effect_file_path(std::string(m.module_folder.c_str())) : r.effect_path;
-  r.effect = load_effect_file(*device, m, path, errors);
-  if (!r.effect) {
-    log_line("Effect file " + platform::display_path(path) + ": " + errors + "\n");
-    ruv_error("Unable to compile the effect file.");
+  // The effect belongs to the shader path: without it nothing reads the file.
+  r.effect.reset();
+  if (r.hooks.pixel_shaders_in_use()) {
+    std::string errors;
+    const std::string path =
+        r.effect_path.empty() ? effect_file_path(std::string(m.module_folder.c_str())) : r.effect_path;
+    r.effect = load_effect_file(*device, m, path, errors);
+    if (!r.effect) {
+      log_line("Effect file " + platform::display_path(path) + ": " + errors + "\n");
+      ruv_error("Unable to compile the effect file.");
+    }
   }
   m.restore_device_textures(r.effect.get());
   ++r.device_generation;

@@ -43,8 +43,9 @@ class shader;
 bool shader_path_supported(const platform::gpu::device_caps& caps, std::int32_t use_vertex_shaders);
 
 // The manager's device hooks on a graphics device. Whether pixel shaders are in
-// use and which shaders are usable follow the device's shader versions and the
-// "use_pixel_shaders" and "use_vertex_shaders" settings of ruv_config.
+// use (the shader path) follows shader_path_supported; which shaders are
+// usable follows the device's shader versions and the "use_pixel_shaders" and
+// "use_vertex_shaders" settings of ruv_config.
 class gpu_resource_device final : public resource_device_hooks {
  public:
   explicit gpu_resource_device(platform::gpu::device* device = nullptr) { set_device(device); }

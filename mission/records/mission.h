@@ -60,6 +60,9 @@ struct mission_weather {
   float fog_distance = 0.0f;
   float fog_density = 0.0f;
   std::int32_t sky = 0;
+  // The fog colour of the sky the scene was put up with: module code's fog
+  // that names no colour takes it, whatever colour an earlier call set.
+  std::uint32_t sky_fog_colour = 0;
 };
 
 // The time-speed ramp: the speed goes from start to target over the

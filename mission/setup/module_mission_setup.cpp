@@ -381,6 +381,7 @@ void set_up_scene_lighting(mission& m, const mission_scene_info& info, const gam
   // The weather's haze in the sky's fog colour, pulled in to the weather's
   // fog distance where that is nearer (morning mist, rain, snow); below the
   // water line a dark band.
+  m.weather.sky_fog_colour = sky.fog_colour;
   m.scene->set_fog_density(m.weather.fog_density, sky.fog_colour);
   if (m.weather.fog_distance > 0.0f && m.weather.fog_distance < m.scene->environment.fog_range)
     m.scene->environment.fog_range = m.weather.fog_distance;

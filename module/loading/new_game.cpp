@@ -88,8 +88,19 @@ void load_parties(game& g) {
   }
   if (g.parties) g.parties->mark_player_party(g.player_party);
 
-  for (party_template& t : g_party_templates) t.created_count = 0;
-  for (item_kind& k : g_item_kinds) k.game_count = 0;
+  // The templates' counters and the slots module code keeps on templates and
+  // item kinds belong to a game (a save holds them): a new game starts them
+  // afresh rather than taking over what the last game played left there.
+  for (party_template& t : g_party_templates) {
+    t.created_count = 0;
+    t.removed_count = 0;
+    t.beaten_by_player_count = 0;
+    t.script_data.slots.clear();
+  }
+  for (item_kind& k : g_item_kinds) {
+    k.game_count = 0;
+    k.script_data.slots.clear();
+  }
 
   for (int i = 0; i < g.troop_count(); ++i) {
     troop& t = g.troops[static_cast<std::size_t>(i)];

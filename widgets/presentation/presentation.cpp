@@ -203,10 +203,10 @@ std::int32_t presentation::create_text_overlay(const ruv_string& text, std::uint
   if (text_flags & 0x2000u) {
     auto box = std::make_unique<scrollable_container>();
     box->content->add_child(std::move(label));
-    box->set_content_text(format_text(text));
+    box->set_content_text(text);
     return add_widget(std::move(box), {0.9f, 0.75f});
   }
-  label->set_text(format_text(text));
+  label->set_text(text);
   return add_widget(std::move(label), {0.9f, 0.75f});
 }
 
@@ -224,7 +224,7 @@ std::int32_t presentation::create_text_button(const ruv_string& text, std::uint3
   b->set_text_flags((text_flags & 0x181cu) | 0x200u);
   b->set_highlight_colour(0xFF55FF50u);
   b->set_text_size({1.0f * text_scale_unit, 0.75f * text_scale_unit});
-  b->set_text(format_text(text));
+  b->set_text(text);
   return add_widget(std::move(b), {1.0f, 0.75f});
 }
 
@@ -298,7 +298,7 @@ std::int32_t presentation::create_medium_button(const ruv_string& text) {
   b->set_highlight_colour(0xFF007700u);
   b->set_size(button_size);
   b->set_text_flags(0x10u);
-  b->set_text(format_text(text));
+  b->set_text(text);
   return add_widget(std::move(b), button_size);
 }
 

@@ -80,7 +80,9 @@ struct presentation {
   widget* find(std::int64_t id) const;
   void set_widget_size(std::int64_t id, const ui_vec2& new_size);
   void set_container_scroll(std::int64_t id, const ui_vec2& p);
-  // What module code asks of the running presentation's widgets.
+  // What module code asks of the running presentation's widgets. A text is
+  // shown as given: the operations hand it over formatted, and formatting it
+  // again would expand a brace group that a string register holds as text.
   std::int32_t create_widget(presentation_widget_kind kind, const ruv_string& text, std::int64_t a, std::int64_t b);
   // Now when seconds is 0, else animated over the seconds (colours, alphas,
   // size and position).

@@ -222,23 +222,43 @@ TEST_F(CampaignGameTest, EffectiveSkillHoldsTheModifiedLevelToTheSkillsRange) {
 }
 
 // The experience gained is told only while a game runs; the count and the
-// level move either way.
-TEST_F(CampaignGameTest, ExperienceIsToldOnlyWhileAGameRuns) {
+// level move either way. What is told waits in the pending queue for the next
+// window that shows the message list (a line written at once while a menu
+// hides the list would be lost): the gain in white, each level in yellow.
+TEST_F(CampaignGameTest, ExperienceIsToldOnlyWhileAGameRunsThroughThePendingQueue) {
   test::fake_script_host host;
   const std::int32_t saved_report = g_game_options.report_experience;
   g_game_options.report_experience = 1;
+  host.module.translations = {{"ui_you_got_number_experience", "You got %d experience."},
+                               {"ui_you_have_advanced_to_level_number", "You have advanced to level %d."}};
   campaign_game c(g);
   g.player_troop = 0;
   g.troops[0].level = 5;
   g.troops[0].experience = 0;
   ASSERT_EQ(g_game, nullptr);
   c.world.add_troop_experience(0, 40);
-  EXPECT_TRUE(host.take_messages().empty());
+  EXPECT_TRUE(host.ui.pending_messages.empty());
   EXPECT_EQ(g.troops[0].experience, 40);
   g_game = std::make_unique<game>();
   c.world.add_troop_experience(0, 40);
-  EXPECT_EQ(host.take_messages().size(), 1u);
   EXPECT_EQ(g.troops[0].experience, 80);
+  // Level 1 at 0 experience: 1360 passes the entries of levels 2 (600) and
+  // 3 (1360).
+  g.troops[0].level = 1;
+  g.troops[0].experience = 0;
+  c.world.add_troop_experience(0, 1360);
+  EXPECT_EQ(g.troops[0].level, 3);
+  using line = test::fake_ui::line;
+  const std::vector<line> told = {{"You got 40 experience.", 0xFFFFFFFFu},
+                                  {"You got 1360 experience.", 0xFFFFFFFFu},
+                                  {"You have advanced to level 2.", 0xFFF000u},
+                                  {"You have advanced to level 3.", 0xFFF000u}};
+  ASSERT_EQ(host.ui.pending_messages.size(), told.size());
+  for (std::size_t i = 0; i < told.size(); ++i) {
+    EXPECT_EQ(host.ui.pending_messages[i].text, told[i].text);
+    EXPECT_EQ(host.ui.pending_messages[i].colour, told[i].colour) << told[i].text;
+  }
+  EXPECT_TRUE(host.take_messages().empty());
   g_game.reset();
   g_game_options.report_experience = saved_report;
 }

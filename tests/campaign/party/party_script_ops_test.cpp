@@ -324,6 +324,18 @@ TEST_F(PartyScriptOpsTest, PartnerJoinsAndPrisonersGo) {
   EXPECT_EQ(get(player_party).stacks[1].wounded, 0);
 }
 
+// Men who join keep their wounds: a wounded stack stays wounded in its new
+// party, also where it adds to a stack of the same troop already there
+// (moving men must not heal them).
+TEST_F(PartyScriptOpsTest, JoinedMenKeepTheirWounds) {
+  get(player_party).add_troop_stack(state(), soldier, 2, 0, 1, true);
+  const std::int32_t partner = new_party({{bandit, 3, 0, 2}, {soldier, 4, 0, 3}});
+  g_conversation.partner_party = partner;
+  run(1201, {});
+  EXPECT_EQ(state().find_party(partner), nullptr);
+  EXPECT_EQ(stacks_of(get(player_party)), (stacks{{player, 1, 0, 0}, {soldier, 6, 0, 4}, {bandit, 3, 0, 2}}));
+}
+
 TEST_F(PartyScriptOpsTest, SpawnedAndPlacedNearOtherParties) {
   party_template t;
   t.id = ruv_string("pt_bandits");

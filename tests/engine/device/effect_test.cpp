@@ -289,13 +289,36 @@ TEST_F(DeviceLife, AnEffectThatDoesNotCompileIsFatal) {
   EXPECT_EQ(test::fatal_message([&] { restore_device_resources(r); }), "Unable to compile the effect file.");
 }
 
-TEST_F(DeviceLife, WithoutPixelShadersNoTechniqueRecordsAndTheFixedFunctionDefault) {
-  g_ruv_config.use_pixel_shaders = 0;
+// A device able to take the shader path with "use_vertex_shaders" off draws
+// without it: no technique records, the fixed-function default, and the
+// effect file is never loaded.
+TEST_F(DeviceLife, WithoutVertexShadersNoTechniqueRecordsNoEffectAndTheFixedFunctionDefault) {
+  g_ruv_config.use_vertex_shaders = 0;
   init_device_resources(r, *device);
   EXPECT_FALSE(manager.pixel_shaders_in_use());
   EXPECT_TRUE(manager.technique_records.empty());
   EXPECT_EQ(manager.get_material(ruv_string("default"))->shader_ptr, manager.get_shader(ruv_string("def_shader_ffp")));
   restore_device_resources(r);
+  EXPECT_EQ(r.effect, nullptr);
+  invalidate_device_resources(r);
+  delete_device_resources(r);
+  EXPECT_EQ(device->outstanding_resources(), 0u);
+}
+
+// "use_pixel_shaders" does not choose the path: the device and
+// "use_vertex_shaders" do. Off, it only takes away the shaders that ask for
+// a pixel program of their own (the requirement bit).
+TEST_F(DeviceLife, PixelShadersOffKeepsTheShaderPathButNotTheShadersThatRequireThem) {
+  g_ruv_config.use_pixel_shaders = 0;
+  shader* needing = test::add_shader(manager, "needs_pixel_programs", shader::flag_effect, {}, "def_shader");
+  needing->requirements = shader::requires_pixel_shader;
+  ASSERT_EQ(init_device_resources(r, *device), 0);
+  EXPECT_TRUE(manager.pixel_shaders_in_use());
+  EXPECT_EQ(manager.get_material(ruv_string("default"))->shader_ptr, manager.get_shader(ruv_string("def_shader")));
+  EXPECT_TRUE(r.hooks.is_supported(*manager.get_shader(ruv_string("def_shader"))));
+  EXPECT_FALSE(r.hooks.is_supported(*needing));
+  ASSERT_EQ(restore_device_resources(r), 0);
+  EXPECT_NE(r.effect, nullptr);
   invalidate_device_resources(r);
   delete_device_resources(r);
   EXPECT_EQ(device->outstanding_resources(), 0u);

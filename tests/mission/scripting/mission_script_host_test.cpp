@@ -133,6 +133,25 @@ TEST_F(MissionScriptHost, AMovedAgentIsSetDownOnTheGround) {
   }
 }
 
+// Module code's fog: from 1 m to the distance, 3 / distance thick, in the
+// colour given or, given none, the sky's own even after another colour was
+// set; the distance is kept also without a scene.
+TEST_F(MissionScriptHost, FogTakesTheGivenColourOrTheSkysOwn) {
+  host.set_fog(50.0f, false, 0xFF000000u);
+  EXPECT_FLOAT_EQ(m.weather.fog_distance, 50.0f);
+  m.scene = std::make_unique<scene_world>(vec3(0, 0, 0), vec3(20, 20, 0), 3, 3, 0);
+  m.weather.sky_fog_colour = 0xFF8090A0u;
+  m.scene->environment.fog_colour = 0xFF8090A0u;
+  host.set_fog(300.0f, false, 0xFF000000u);
+  EXPECT_EQ(m.scene->environment.fog_colour, 0xFF000000u);
+  EXPECT_FLOAT_EQ(m.scene->environment.fog_range, 300.0f);
+  EXPECT_FLOAT_EQ(m.scene->environment.fog_density, 0.01f);
+  host.set_fog(200.0f, true, 0);
+  EXPECT_EQ(m.scene->environment.fog_colour, 0xFF8090A0u);
+  EXPECT_FLOAT_EQ(m.scene->environment.fog_density, 0.015f);
+  EXPECT_FLOAT_EQ(m.weather.fog_distance, 200.0f);
+}
+
 TEST_F(MissionScriptHost, HealingRestoresTheMaximum) {
   agent& a = *m.get_agent(2);
   a.max_hit_points = 40.0f;

@@ -94,8 +94,8 @@ struct new_game_run {
   float outlaw_relation = 0.0f;
   std::int32_t player_experience = 0;
   std::int64_t campaign_ticks = 0;
-  // The counters the last game left on every template and item kind, after
-  // the new game.
+  // The counters and slots the last game left on every template and item
+  // kind, after the new game: all 0 and empty.
   std::vector<std::int32_t> template_counts;
   std::vector<std::int32_t> item_kind_counts;
   // Right after the parties are read, before the start script runs.
@@ -118,9 +118,17 @@ new_game_run run_new_game(std::uint32_t seed, const std::function<void(game&)>& 
   game& g = *g_game;
   g_script_state.reset();
   load_module_world_data(g, g_script_table.interval_script_count);
-  // What an earlier game of this run counted.
-  for (party_template& t : g_party_templates) t.created_count = 3;
-  for (item_kind& k : g_item_kinds) k.game_count = 4;
+  // What an earlier game of this run counted and kept in slots.
+  for (party_template& t : g_party_templates) {
+    t.created_count = 3;
+    t.removed_count = 5;
+    t.beaten_by_player_count = 6;
+    t.script_data.slots.set(2, 7);
+  }
+  for (item_kind& k : g_item_kinds) {
+    k.game_count = 4;
+    k.script_data.slots.set(1, 8);
+  }
   if (prepare) prepare(g);
   load_parties(g);
   new_game_run run;
@@ -128,8 +136,11 @@ new_game_run run_new_game(std::uint32_t seed, const std::function<void(game&)>& 
   run.player_max_hit_points = g.troops.at(0).max_hit_points;
   for (const troop& t : g.troops) run.faces.push_back(t.face_code_1);
   run.first_global = static_cast<std::int32_t>(get_global_variable(0));
-  for (const party_template& t : g_party_templates) run.template_counts.push_back(t.created_count);
-  for (const item_kind& k : g_item_kinds) run.item_kind_counts.push_back(k.game_count);
+  for (const party_template& t : g_party_templates)
+    run.template_counts.push_back(t.created_count + t.removed_count + t.beaten_by_player_count +
+                                  static_cast<std::int32_t>(t.script_data.slots.values.size()));
+  for (const item_kind& k : g_item_kinds)
+    run.item_kind_counts.push_back(k.game_count + static_cast<std::int32_t>(k.script_data.slots.values.size()));
   run_game_start(g);
   for (const troop& t : g.troops) {
     std::vector<std::int32_t> kinds;

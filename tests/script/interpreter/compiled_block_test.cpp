@@ -18,6 +18,7 @@
 #include "script/state/script_errors.h"
 #include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
+#include "script/support/quiet_debugger.h"
 
 namespace hm {
 namespace {
@@ -37,15 +38,7 @@ statement_block block_of(const std::vector<op_spec>& ops, const char* name = "te
   return block;
 }
 
-// A debugger that never stops: its presence alone makes the executor run every
-// statement through the general statement code.
-class quiet_debugger final : public script_debug_hook {
- public:
-  bool stepping() const override { return false; }
-  void stop(const statement_block&, int, const std::int64_t*, std::int32_t&, bool&) override {}
-  void after_statement(const statement_block&, int, const std::int64_t*, bool) override {}
-  std::int32_t break_key_for_script(int) override { return -1; }
-};
+using test::quiet_debugger;
 
 class recording_debugger final : public script_debug_hook {
  public:

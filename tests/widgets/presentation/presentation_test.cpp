@@ -297,6 +297,28 @@ TEST_F(Presentation, PresentationWindowRestartsOnScreenChange15WhileItWaits) {
 
 // Module code shows tableaus as pictures and buttons, sets a slider's range,
 // turns a picture by a whole frame and gives it a text shown under the mouse.
+// A text widget (910) and a text button (912) show the text of their string
+// formatted once: a brace group the expansion hands back stays as text. (The
+// tests' engine gives "<token>" for a token, so the group "{s0}" inside one
+// comes back as text.) The button takes the style bits module code may pass,
+// and 0x200 always.
+TEST_F(Presentation, TextsAreFormattedOnceAndTheButtonTakesItsStyleBits) {
+  g_script_state.string_registers[1] = ruv_string("{{s0}}");
+  p.create_in_container(host_root, 0);  // 0 slider, 1 combobox
+  fake.engine.expanded_tokens.clear();
+  statement_block make = make_block({{912, {reg(7), 1, 0xFFFF}}, {910, {reg(8), 1}}});
+  EXPECT_TRUE(run_statement_block(make, 0));
+  ASSERT_EQ(r(7), 2);
+  ASSERT_EQ(r(8), 3);
+  widget* button = p.widgets[2];
+  EXPECT_EQ(button->get_type(), widget_type::text_button);
+  EXPECT_EQ(std::string(button->text.view()), "<{s0}>");
+  EXPECT_EQ(button->text_flags, 0x1A1Cu);
+  EXPECT_EQ(std::string(p.widgets[3]->text.view()), "<{s0}>");
+  EXPECT_EQ(fake.engine.expanded_tokens, (std::vector<std::string>{"{s0}", "{s0}"}));
+  g_script_state.string_registers[1] = ruv_string();
+}
+
 TEST_F(Presentation, TableauPicturesRangesFramesAndSecondTexts) {
   fake.render.tableaus = 1;
   tableau_material banner;
