@@ -183,9 +183,11 @@ bool mission_script_host::has_mission() const { return mission_.template_index >
 
 void mission_script_host::clear_spawn_flags() { mission_.blocked_spawn_records.fill(0); }
 
-void mission_script_host::count_spawn_group_agents(int, int) {
-  // Spawning keeps the pending counts of each entry; until it lands there is
-  // nothing to count into.
+void mission_script_host::count_spawn_group_agents(int slot, int count) {
+  // The scene's entry slot was just given this count, so a record that takes
+  // the scene's own troops counts the same; the next reinforcement check
+  // brings them.
+  hm::count_spawn_group_agents(mission_, slot, static_cast<std::uint32_t>(count), g_game_options.battle_size, count);
 }
 
 // --- statistics and the scene's fog ---

@@ -42,7 +42,8 @@ class posing_services : public mission_services {
 
 // False when the sample lacks the template, the scene or the player's party,
 // or the mission does not start.
-inline bool start_sample_field_battle(mission& m, mission_start& start, game& g, campaign_state& cs) {
+inline bool start_sample_field_battle(mission& m, mission_start& start, game& g, campaign_state& cs,
+                                      int looters = 10) {
   const int battle = index_of_template("field_battle");
   const int field = index_of_scene(g, "scn_field_battle");
   party* player_party = cs.find_party(cs.player_party);
@@ -54,7 +55,7 @@ inline bool start_sample_field_battle(mission& m, mission_start& start, game& g,
   m.side_lists[0].count = 1;
   m.side_lists[0].parties[0] = add_party_of(cs, index_of_troop(g, "trp_swordsman"), 4);
   m.side_lists[1].count = 1;
-  m.side_lists[1].parties[0] = add_party_of(cs, index_of_troop(g, "trp_looter"), 10);
+  m.side_lists[1].parties[0] = add_party_of(cs, index_of_troop(g, "trp_looter"), looters);
   reset_clocks();
   return start_mission(m, g, cs, battle, field, start);
 }
