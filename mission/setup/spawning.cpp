@@ -51,7 +51,10 @@ bool spawn_record_is_enemy_side(const mission& m, std::uint32_t flags) {
 
 bool spawn_record_draws_enemies(const mission& m, std::uint32_t flags) {
   if ((flags & (spawn_flag::scene_troops | spawn_flag::player_or_stationed)) != 0) return false;
-  if ((flags & (spawn_flag::attackers | spawn_flag::defenders)) != 0) return spawn_record_is_enemy_side(m, flags);
+  // Attackers and defenders take their side from the battle mode alone, as
+  // the troop choice does, whatever the enemy-parties flag says.
+  if ((flags & (spawn_flag::attackers | spawn_flag::defenders)) != 0)
+    return spawn_record_is_enemy_side(m, flags & ~spawn_flag::enemy_parties);
   return (flags & spawn_flag::enemy_parties) != 0;
 }
 

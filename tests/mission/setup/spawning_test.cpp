@@ -224,10 +224,11 @@ TEST_F(Spawning, EachTeamCountsTheAgentsStillToComeFromRecordsNotBlocked) {
   add_record(spawn_flag::scene_troops | spawn_flag::enemy_parties).pending = 8;  // scene troops: team 0
   add_record(spawn_flag::enemy_parties).pending = 9;                        // blocked below
   add_record(spawn_flag::friendly_parties).pending = 0;
+  add_record(spawn_flag::defenders | spawn_flag::enemy_parties).pending = 10;  // the battle mode's side
   m.blocked_spawn_records[6] = 1;
   // Nothing spawns: every record keeps its pending count through the check.
   check_reinforcements(m, [](mission&, int) { return false; });
-  EXPECT_EQ(m.teams[0].spawn_counters, (std::array<std::int32_t, 2>{3 + 6 + 8, 0}));
+  EXPECT_EQ(m.teams[0].spawn_counters, (std::array<std::int32_t, 2>{3 + 6 + 8 + 10, 0}));
   EXPECT_EQ(m.teams[1].spawn_counters, (std::array<std::int32_t, 2>{0, 4 + 5}));
   EXPECT_EQ(m.teams[3].spawn_counters, (std::array<std::int32_t, 2>{0, 7}));
   EXPECT_EQ(m.teams[2].spawn_counters, (std::array<std::int32_t, 2>{0, 0}));
@@ -240,7 +241,7 @@ TEST_F(Spawning, EachTeamCountsTheAgentsStillToComeFromRecordsNotBlocked) {
   m.battle_mode = 0;
   check_reinforcements(m, [](mission&, int) { return false; });
   EXPECT_EQ(m.teams[0].spawn_counters, (std::array<std::int32_t, 2>{3 + 5 + 8, 0}));
-  EXPECT_EQ(m.teams[1].spawn_counters, (std::array<std::int32_t, 2>{0, 4 + 6 + 11}));
+  EXPECT_EQ(m.teams[1].spawn_counters, (std::array<std::int32_t, 2>{0, 4 + 6 + 11 + 10}));
 }
 
 TEST_F(Spawning, CountersFallAsAWaveSpawnsAndKeepWhatThePassesLeft) {
