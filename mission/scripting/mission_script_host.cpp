@@ -771,12 +771,7 @@ void mission_script_host::restart_trigger_particle_system(int context, int kind,
 }
 
 void mission_script_host::add_mission_particle_system(int kind, const frame& where, int value) {
-  if (!mission_.scene || kind < 0 || kind >= g_particle_systems.count()) return;
-  const module_particle_systems table(g_particle_systems);
-  particle_system_instance* p = mission_.scene->take_particle_system_instance();
-  init_particle_system_instance(table, *p, kind, vec3());
-  p->set_frame(where, p->emit_box, p->emit_velocity, p->emit_spread);
-  p->restart(value);
+  if (mission_.scene) start_scene_particle_system(*mission_.scene, kind, where, value);
 }
 
 int mission_script_host::spawn_item_at(int kind_id, int modifier, const frame& where) {
