@@ -20,6 +20,7 @@
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/scene_world.h"
+#include "render/shadow/render_pass_state.h"
 #include "render/terrain/terrain_generator.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
@@ -29,9 +30,21 @@ namespace hm {
 
 mission_services::~mission_services() = default;
 
-// The battle's drawing runs the shadow passes of every drawn frame once that
-// frame's shadow bounds hold its agents; the frame has none left to refresh.
-void mission_services::refresh_shadow_passes(mission&) {}
+// The passes for the view the battle's drawing prepared last (its shadow
+// bounds hold its entities and agents), once a view: a generated ground runs
+// them itself and lays their shadow on its shadow layer; an indoor scene
+// casts no sun shadows.
+void mission_services::refresh_shadow_passes(mission& m) {
+  render_pass_state& passes = g_render_pass_state;
+  if (!m.scene || passes.scene != m.scene.get() || !passes.passes_due()) return;
+  if (g_terrain_generator.scene == m.scene.get()) {
+    g_terrain_generator.update_shadow_passes();
+    return;
+  }
+  mission_scene_info info;
+  if (setup_steps_ != nullptr && setup_steps_->scene_info(m, info) && (info.flags & scene_flag::indoor) != 0) return;
+  render_passes(passes);
+}
 bool mission_services::physics_thread_enabled() const { return physics_worlds_worker.physics_thread_enabled; }
 
 void mission_services::step_physics(mission&, float frame_time) { physics_worlds_worker.frame_start(frame_time); }

@@ -183,9 +183,11 @@ bool mission_script_host::has_mission() const { return mission_.template_index >
 
 void mission_script_host::clear_spawn_flags() { mission_.blocked_spawn_records.fill(0); }
 
-void mission_script_host::count_spawn_group_agents(int, int) {
-  // Spawning keeps the pending counts of each entry; until it lands there is
-  // nothing to count into.
+void mission_script_host::count_spawn_group_agents(int slot, int count) {
+  // The scene's entry slot was just given this count, so a record that takes
+  // the scene's own troops counts the same; the next reinforcement check
+  // brings them.
+  hm::count_spawn_group_agents(mission_, slot, static_cast<std::uint32_t>(count), g_game_options.battle_size, count);
 }
 
 // --- statistics and the scene's fog ---
@@ -770,12 +772,7 @@ void mission_script_host::restart_trigger_particle_system(int context, int kind,
 }
 
 void mission_script_host::add_mission_particle_system(int kind, const frame& where, int value) {
-  if (!mission_.scene || kind < 0 || kind >= g_particle_systems.count()) return;
-  const module_particle_systems table(g_particle_systems);
-  particle_system_instance* p = mission_.scene->take_particle_system_instance();
-  init_particle_system_instance(table, *p, kind, vec3());
-  p->set_frame(where, p->emit_box, p->emit_velocity, p->emit_spread);
-  p->restart(value);
+  if (mission_.scene) start_scene_particle_system(*mission_.scene, kind, where, value);
 }
 
 int mission_script_host::spawn_item_at(int kind_id, int modifier, const frame& where) {

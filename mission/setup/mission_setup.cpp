@@ -231,6 +231,9 @@ void set_up_mission(mission& m, mission_setup_steps& steps) {
   // Indoors it never rains or snows.
   if ((info.flags & scene_flag::indoor) != 0) m.weather.precipitation = 0;
   steps.create_weather_effects(m, info);
+  // The view keeps the weather's kind: in rain it starts a system of its own
+  // at the eye.
+  m.view_effects.weather_kind = m.weather.precipitation;
 
   // 16. Spawn state and the first wave.
   for (auto& team_census : m.census) team_census.fill(0);

@@ -49,6 +49,35 @@ bool spawn_record_is_enemy_side(const mission& m, std::uint32_t flags) {
   }
 }
 
+bool spawn_record_draws_enemies(const mission& m, std::uint32_t flags) {
+  if ((flags & (spawn_flag::scene_troops | spawn_flag::player_or_stationed)) != 0) return false;
+  // Attackers and defenders take their side from the battle mode alone, as
+  // the troop choice does, whatever the enemy-parties flag says.
+  if ((flags & (spawn_flag::attackers | spawn_flag::defenders)) != 0)
+    return spawn_record_is_enemy_side(m, flags & ~spawn_flag::enemy_parties);
+  return (flags & spawn_flag::enemy_parties) != 0;
+}
+
+int spawn_record_team(const mission& m, std::uint32_t flags) {
+  const int own = static_cast<int>((flags >> 12) & 7) - 1;
+  if (own >= 0) return own;
+  return spawn_record_draws_enemies(m, flags) ? 1 : 0;
+}
+
+void refresh_team_spawn_counters(mission& m) {
+  for (team& t : m.teams) t.spawn_counters.fill(0);
+  const mission_template* t = current_mission_template(m);
+  if (t == nullptr) return;
+  for (int i = 0; i < t->spawn_record_count(); ++i) {
+    const spawn_record& r = t->spawn_records[static_cast<std::size_t>(i)];
+    const bool blocked = i < max_spawn_records && m.blocked_spawn_records[static_cast<std::size_t>(i)] != 0;
+    if (r.pending <= 0 || blocked) continue;
+    const auto flags = static_cast<std::uint32_t>(r.spawn_flags);
+    team& joined = m.teams[static_cast<std::size_t>(spawn_record_team(m, flags))];
+    joined.spawn_counters[spawn_record_draws_enemies(m, flags) ? 1 : 0] += r.pending;
+  }
+}
+
 int count_spawn_group_agents(mission& m, int record, std::uint32_t count_word, float battle_size_option,
                              int scene_troop_count) {
   mission_template* t = current_mission_template(m);
@@ -80,26 +109,28 @@ int count_spawn_group_agents(mission& m, int record, std::uint32_t count_word, f
 
   r.pending += n;
   if (record < max_spawn_records) m.blocked_spawn_records[static_cast<std::size_t>(record)] = 0;
+  refresh_team_spawn_counters(m);
   return n;
 }
 
 void check_reinforcements(mission& m, const spawn_at_entry_point_fn& spawn_at_entry_point) {
-  mission_template* t = current_mission_template(m);
-  if (t == nullptr) return;
-  for (int pass = 0; pass < max_reinforcement_passes; ++pass) {
-    bool spawned_any = false;
-    for (int i = 0; i < t->spawn_record_count(); ++i) {
-      spawn_record& r = t->spawn_records[static_cast<std::size_t>(i)];
-      const bool blocked = i < max_spawn_records && m.blocked_spawn_records[static_cast<std::size_t>(i)] != 0;
-      if (r.pending <= 0 || blocked) continue;
-      if (!spawn_at_entry_point(m, i)) continue;
-      --r.pending;
-      ++r.spawned;
-      advance_entry_spawn_position(m, r.entry_point);
-      spawned_any = true;
+  if (mission_template* t = current_mission_template(m)) {
+    for (int pass = 0; pass < max_reinforcement_passes; ++pass) {
+      bool spawned_any = false;
+      for (int i = 0; i < t->spawn_record_count(); ++i) {
+        spawn_record& r = t->spawn_records[static_cast<std::size_t>(i)];
+        const bool blocked = i < max_spawn_records && m.blocked_spawn_records[static_cast<std::size_t>(i)] != 0;
+        if (r.pending <= 0 || blocked) continue;
+        if (!spawn_at_entry_point(m, i)) continue;
+        --r.pending;
+        ++r.spawned;
+        advance_entry_spawn_position(m, r.entry_point);
+        spawned_any = true;
+      }
+      if (!spawned_any) break;
     }
-    if (!spawned_any) break;
   }
+  refresh_team_spawn_counters(m);
 }
 
 void advance_entry_spawn_position(mission& m, int entry) {

@@ -41,6 +41,18 @@ mission_template* current_mission_template(mission& m);
 // under the mission's battle mode and side value (for the count's scaling).
 bool spawn_record_is_enemy_side(const mission& m, std::uint32_t spawn_flags);
 
+// Whether a record's troops are drawn from the enemy list: attackers or
+// defenders by the battle mode, else the enemy-parties flag. The player, a
+// stationed troop and the scene's own troops are never enemies.
+bool spawn_record_draws_enemies(const mission& m, std::uint32_t spawn_flags);
+// The team a record's agents join: its own team bits when they name one,
+// else 1 for a record drawing enemies and 0 for every other.
+int spawn_record_team(const mission& m, std::uint32_t spawn_flags);
+// Each team's two counters of agents still to come: [0] from records of the
+// player's side, [1] from records drawing enemies, counting only records that
+// are not blocked. Kept after every reinforcement check and every count.
+void refresh_team_spawn_counters(mission& m);
+
 // The number of agents record `record` of the current template gives for a
 // count word, added to its pending count; its blocked byte is cleared. A count
 // of 0 gives no agent and changes nothing, whatever the flags.

@@ -76,8 +76,8 @@ spawn_choice choose_spawn_troop(mission& m, campaign_state& game, placed_troops&
   std::uint8_t dummy_blocked = 0;
   std::uint8_t& blocked =
       record < max_spawn_records ? m.blocked_spawn_records[static_cast<std::size_t>(record)] : dummy_blocked;
-  c.team = static_cast<std::int32_t>((flags >> 12) & 7) - 1;
-  int side_team = -1;
+  // The record's own team bits, else the side it draws from decides.
+  c.team = spawn_record_team(m, flags);
 
   // The scene's own troops: the slot of the record's number names the troop
   // and its face; a slot without a seed gets one made from the game, the
@@ -98,7 +98,6 @@ spawn_choice choose_spawn_troop(mission& m, campaign_state& game, placed_troops&
     if (c.troop < 0) return c;
     placed.place(c.troop);
     if (game.is_valid_troop(c.troop) && game.is_hero(c.troop)) c.face_seed = -1;
-    if (c.team == -1) c.team = 0;
     return c;
   }
 
@@ -113,7 +112,6 @@ spawn_choice choose_spawn_troop(mission& m, campaign_state& game, placed_troops&
     if (c.troop < 0) return c;
     placed.place(c.troop);
     c.face_seed = -1;
-    if (c.team == -1) c.team = 0;
     return c;
   }
 
@@ -122,7 +120,6 @@ spawn_choice choose_spawn_troop(mission& m, campaign_state& game, placed_troops&
   const mission_side_list* source = nullptr;
   bool player_party_taken = false;
   const auto take_friendly = [&]() {
-    side_team = 0;
     if (!placed.is_placed(game.player_troop)) {
       c.party = game.player_party;
       player_party_taken = true;
@@ -135,22 +132,18 @@ spawn_choice choose_spawn_troop(mission& m, campaign_state& game, placed_troops&
     if (spawn_record_is_enemy_side(m, flags)) {
       c.party = random_party(m, enemies);
       source = &enemies;
-      side_team = 1;
     } else {
       take_friendly();
     }
   } else if ((flags & spawn_flag::enemy_parties) != 0) {
     c.party = random_party(m, enemies);
     source = &enemies;
-    side_team = 1;
   } else if ((flags & spawn_flag::friendly_parties) != 0) {
     c.party = random_party(m, friends);
     source = &friends;
-    side_team = 0;
   } else {
     c.party = game.player_party;
     player_party_taken = true;
-    side_team = 0;
   }
 
   // No party to draw from: the record waits until it is asked for agents again.
@@ -221,7 +214,6 @@ spawn_choice choose_spawn_troop(mission& m, campaign_state& game, placed_troops&
     placed.place(c.troop);
     if (game.is_hero(c.troop)) c.face_seed = -1;
   }
-  if (c.team == -1) c.team = side_team;
   return c;
 }
 

@@ -2,6 +2,8 @@
 
 #include "module/data/data_files.h"
 #include "module/records/particle_system.h"
+#include "engine/resource/particle_system.h"
+#include "render/scene/scene_world.h"
 
 namespace hm {
 
@@ -47,6 +49,16 @@ particle_system_settings to_particle_system_settings(const particle_system_recor
 module_particle_systems::module_particle_systems(const particle_system_table& table) {
   settings_.reserve(table.records.size());
   for (const particle_system_record& r : table.records) settings_.push_back(to_particle_system_settings(r));
+}
+
+int start_scene_particle_system(scene_world& s, int kind, const frame& where, int stamp) {
+  if (kind < 0 || kind >= g_particle_systems.count()) return -1;
+  const module_particle_systems table(g_particle_systems);
+  particle_system_instance* p = s.take_particle_system_instance();
+  init_particle_system_instance(table, *p, kind, vec3());
+  p->set_frame(where, p->emit_box, p->emit_velocity, p->emit_spread);
+  p->restart(stamp);
+  return s.particle_pool_used - 1;
 }
 
 skybox_lighting to_skybox_lighting(const skybox& sky) {

@@ -9,6 +9,8 @@
 
 namespace hm {
 
+class scene_world;
+
 struct particle_system_record;
 struct particle_system_table;
 struct skybox;
@@ -28,6 +30,11 @@ class module_particle_systems : public particle_system_table_view {
  private:
   std::vector<particle_system_settings> settings_;
 };
+
+// Starts system `kind` of the module's table in the scene's pool of
+// particle systems, placed at `where` with `stamp` particles to emit. Its
+// slot in the pool, or -1 for a kind outside the table.
+int start_scene_particle_system(scene_world& s, int kind, const frame& where, int stamp);
 
 skybox_lighting to_skybox_lighting(const skybox& sky);
 

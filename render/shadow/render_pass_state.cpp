@@ -154,6 +154,7 @@ void render_pass_state::extend_shadow_bounds(const vec3& point) {
 
 void render_pass_state::finish_shadow_bounds() {
   if (!scene) return;
+  ++bounds_stamp;
   shadow_bounds& b = scene->shadow_bounds;
   b.centre = (b.minimum + b.maximum) * 0.5f;
   b.world_centre = b.light_frame.transform_point_to_global(b.centre);
@@ -325,6 +326,7 @@ void render_pass_state::read_view_depth(gpu::device& d) {
 // --- the passes ------------------------------------------------------------------------------
 
 void render_passes(render_pass_state& state) {
+  state.passes_stamp = state.bounds_stamp;
   // Bounds that enclose nothing give the shadow camera no view window: then
   // nothing is drawn, and the map of the last frame that had one stays
   // published with the camera it was drawn with.

@@ -80,8 +80,11 @@ class render_pass_state {
   void extend_shadow_bounds(const vec3& point);
   // Widens the box by the corners of every visible entity's mesh boxes.
   void extend_shadow_bounds_over_entities(const scene_world& s);
-  // The box's centre, world centre and size.
+  // The box's centre, world centre and size. The box is then a view that
+  // the passes have yet to draw (see passes_due).
   void finish_shadow_bounds();
+  // Whether a box was finished since the passes last ran.
+  bool passes_due() const { return bounds_stamp != passes_stamp; }
   // A point's place in the box: 0 to 1 per axis inside it.
   vec3 to_shadow_coordinates(const vec3& point) const;
 
@@ -144,6 +147,10 @@ class render_pass_state {
   bool depth_requested = false;
   vec3 depth_probe;
   bool depth_probe_set = false;
+
+  // Counts the boxes finished, and which of them the passes last drew.
+  std::uint32_t bounds_stamp = 0;
+  std::uint32_t passes_stamp = 0;
 
   scene_view* renderer_override = nullptr;
   resource_manager* resources_override = nullptr;

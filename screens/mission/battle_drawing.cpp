@@ -10,7 +10,6 @@
 #include "render/scene/scene_lighting.h"
 #include "render/scene/scene_world.h"
 #include "render/shadow/render_pass_state.h"
-#include "render/terrain/terrain_generator.h"
 #include "render/view/interface_view.h"
 
 namespace hm {
@@ -69,13 +68,7 @@ bool mission_scene_drawing::queue(mission& m, const camera& eye, const view_rect
     e->submit_skinned_meshes(view);
     ++agents_drawn;
   });
-  // A generated ground runs the passes itself and lays the shadow they drew
-  // on its shadow layer.
-  if (g_terrain_generator.scene == &scene) {
-    g_terrain_generator.update_shadow_passes();
-  } else {
-    render_passes(g_render_pass_state);
-  }
+  // The mission's next frame draws the sun's shadows for these bounds.
   // The sun's flare asks next frame what this one's depth showed.
   g_render_pass_state.request_view_depth(view.camera, area);
   return true;

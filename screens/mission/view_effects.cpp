@@ -13,6 +13,7 @@
 #include "mission/scene/scene_queries.h"
 #include "module/data/data_files.h"
 #include "module/loading/game.h"
+#include "module/loading/scene_services.h"
 #include "render/entity/entity.h"
 #include "render/scene/strategic_entity.h"
 #include "render/scene/light.h"
@@ -30,6 +31,11 @@ constexpr float sun_distance = 500.0f;
 constexpr float listener_step_forward = 0.4f;
 constexpr float screen_test_rate = 10.0f;
 constexpr float sweep_rate = 3.5f;
+// The module's system that rain starts at the eye, and what it emits (at
+// its table's own rate).
+constexpr std::int32_t weather_kind_rain = 1;
+constexpr int rain_at_camera_system = 8;
+constexpr int rain_at_camera_particles = 3;
 
 std::uint32_t pack_channel(float v) {
   return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
@@ -135,6 +141,14 @@ void update_flare(mission& m, const frame& eye, const vec3& sun, float t, bool p
   flare->add_mesh(std::move(drawn));
 }
 
+// In rain, once a mission: the module's system of the rain at the eye, three
+// particles strong.
+void start_rain_at_camera(mission& m, const frame& eye) {
+  view_effects_state& v = m.view_effects;
+  if (v.weather_particles >= 0 || v.weather_kind != weather_kind_rain) return;
+  v.weather_particles = start_scene_particle_system(*m.scene, rain_at_camera_system, eye, rain_at_camera_particles);
+}
+
 }  // namespace
 
 float agent_detail_base(const view_effects_inputs& in, float zoom) {
@@ -199,7 +213,10 @@ void update_lens_flare(mission& m, const frame& camera_frame, float zoom, const 
   if (!m.scene) return;
   m.scene->camera_position = camera_frame.origin;
   m.scene->camera_direction = -camera_frame.rot.u;
-  if (m.scene->sky_entity) place_sky(*m.scene->sky_entity, camera_frame);
+  if (m.scene->sky_entity) {
+    place_sky(*m.scene->sky_entity, camera_frame);
+    start_rain_at_camera(m, camera_frame);
+  }
   vec3 sun;
   if (towards_sun(m, sun))
     update_flare(m, camera_frame, sun, in.application_frame_time, in.pixel_shaders, agent_detail_base(in, zoom));

@@ -117,12 +117,15 @@ TEST_F(MissionSetup, RunsItsStepsInOrderAndSettlesTwice) {
   EXPECT_EQ(clock_ticks(clock_mission), 20000);  // two frames of 0.1 s
   EXPECT_EQ(g_mission_templates[0].spawn_records[0].spawned, 2);
   EXPECT_EQ(g_mission_templates[0].spawn_records[1].spawned, 1);
+  // The view keeps the rain's kind.
+  EXPECT_EQ(m.view_effects.weather_kind, 1);
 }
 
 TEST_F(MissionSetup, IndoorSceneNeverPrecipitates) {
   steps.info.flags = scene_flag::indoor;
   set_up_mission(m, steps);
   EXPECT_NE(std::find(steps.log.begin(), steps.log.end(), "effects 0"), steps.log.end());
+  EXPECT_EQ(m.view_effects.weather_kind, 0);
 }
 
 TEST_F(MissionSetup, EntryPointsFormAGridOneUnitApart) {

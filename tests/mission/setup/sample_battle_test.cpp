@@ -69,6 +69,12 @@ class quiet_services : public mission_services {
   void update_scene_entities(mission&, float) override {}
 };
 
+// The mission's own shadow passes, with the scene's entities left still.
+class passing_services : public mission_services {
+ public:
+  void update_scene_entities(mission&, float) override {}
+};
+
 int index_of_template(const char* id) {
   for (std::size_t i = 0; i < g_mission_templates.size(); ++i) {
     if (g_mission_templates[i].id.equals_cstr(id)) return static_cast<int>(i);
@@ -258,7 +264,8 @@ TEST(SampleBattle, BothArmiesStandOnTheGroundWithTheirMeshes) {
   EXPECT_EQ(m.get_agent(m.player_agent)->troop, state.player_troop);
 
   // Drawn without pixel shaders and with the environment's shadows, the
-  // ground's shadow layer takes the texture the passes draw, every frame.
+  // ground's shadow layer takes the texture the passes draw: the mission's
+  // frame after each drawn view.
   ASSERT_FALSE(g_terrain_generator.pixel_shaders);
   ASSERT_EQ(g_terrain_generator.scene, m.scene.get());
   constexpr std::int32_t shadow_layer_order = terrain_layer_count + 11;
@@ -274,8 +281,16 @@ TEST(SampleBattle, BothArmiesStandOnTheGroundWithTheirMeshes) {
   mission_scene_drawing drawing;
   camera eye;
   ASSERT_TRUE(drawing.queue(m, eye, view_rectangle{0, 0, 64, 48}));
+  for (const mesh* layer : shadow_layer) EXPECT_EQ(layer->mat, nullptr);
+  passing_services passing;
+  m.set_services(&passing);
+  m.frame(0.02f, false);
   ASSERT_NE(g_render_pass_state.shadow_target, nullptr);
   for (const mesh* layer : shadow_layer) EXPECT_EQ(layer->mat, g_render_pass_state.shadow_target);
+  // Once a view: a second frame before the next drawing draws no passes.
+  for (mesh* layer : shadow_layer) layer->set_material(nullptr);
+  m.frame(0.02f, false);
+  for (const mesh* layer : shadow_layer) EXPECT_EQ(layer->mat, nullptr);
   drawing.release();
   m.clear();
 }

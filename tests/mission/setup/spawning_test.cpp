@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,49 @@ TEST_F(Spawning, ReinforcementPassesStopAtOneHundred) {
   check_reinforcements(m, [&](mission&, int) { return ++spawned > 0; });
   EXPECT_EQ(spawned, 100);
   EXPECT_EQ(g_mission_templates[0].spawn_records[0].pending, 150);
+}
+
+TEST_F(Spawning, EachTeamCountsTheAgentsStillToComeFromRecordsNotBlocked) {
+  // Battle mode 1: attackers are the enemy side.
+  m.battle_mode = 1;
+  m.side_value = 1;
+  add_record(spawn_flag::friendly_parties).pending = 3;                     // team 0, player's side
+  add_record(spawn_flag::enemy_parties).pending = 4;                        // team 1, enemies
+  add_record(spawn_flag::attackers).pending = 5;                            // enemies by the battle mode
+  add_record(spawn_flag::defenders).pending = 6;                            // the player's side
+  add_record(spawn_flag::enemy_parties | 0x4000).pending = 7;               // team bits: team 3
+  add_record(spawn_flag::scene_troops | spawn_flag::enemy_parties).pending = 8;  // scene troops: team 0
+  add_record(spawn_flag::enemy_parties).pending = 9;                        // blocked below
+  add_record(spawn_flag::friendly_parties).pending = 0;
+  add_record(spawn_flag::defenders | spawn_flag::enemy_parties).pending = 10;  // the battle mode's side
+  m.blocked_spawn_records[6] = 1;
+  // Nothing spawns: every record keeps its pending count through the check.
+  check_reinforcements(m, [](mission&, int) { return false; });
+  EXPECT_EQ(m.teams[0].spawn_counters, (std::array<std::int32_t, 2>{3 + 6 + 8 + 10, 0}));
+  EXPECT_EQ(m.teams[1].spawn_counters, (std::array<std::int32_t, 2>{0, 4 + 5}));
+  EXPECT_EQ(m.teams[3].spawn_counters, (std::array<std::int32_t, 2>{0, 7}));
+  EXPECT_EQ(m.teams[2].spawn_counters, (std::array<std::int32_t, 2>{0, 0}));
+
+  // A count asked for later unblocks its record and is counted at once.
+  EXPECT_EQ(count_spawn_group_agents(m, 6, 2u, 0.0f), 2);
+  EXPECT_EQ(m.teams[1].spawn_counters[1], 4 + 5 + 9 + 2);
+
+  // Battle mode 0 turns the sides: the defenders are the enemies now.
+  m.battle_mode = 0;
+  check_reinforcements(m, [](mission&, int) { return false; });
+  EXPECT_EQ(m.teams[0].spawn_counters, (std::array<std::int32_t, 2>{3 + 5 + 8, 0}));
+  EXPECT_EQ(m.teams[1].spawn_counters, (std::array<std::int32_t, 2>{0, 4 + 6 + 11 + 10}));
+}
+
+TEST_F(Spawning, CountersFallAsAWaveSpawnsAndKeepWhatThePassesLeft) {
+  add_record(spawn_flag::enemy_parties).pending = 250;
+  add_record(spawn_flag::friendly_parties).pending = 3;
+  check_reinforcements(m, [](mission&, int) { return true; });
+  EXPECT_EQ(m.teams[1].spawn_counters[1], 150);
+  EXPECT_EQ(m.teams[0].spawn_counters[0], 0);
+  check_reinforcements(m, [](mission&, int) { return true; });
+  check_reinforcements(m, [](mission&, int) { return true; });
+  EXPECT_EQ(m.teams[1].spawn_counters[1], 0);
 }
 
 TEST_F(Spawning, AgentsStandInRowsOfSixteen) {

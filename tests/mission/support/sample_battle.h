@@ -42,9 +42,9 @@ class posing_services : public mission_services {
 
 // False when the sample lacks the template, the scene or the player's party,
 // or the mission does not start. The battle is fought at the hour of the day
-// given (midnight unless told: a night sky).
+// given (midnight unless told: a night sky), against as many looters as asked.
 inline bool start_sample_field_battle(mission& m, mission_start& start, game& g, campaign_state& cs,
-                                      float hour = 0.0f) {
+                                      float hour = 0.0f, int looters = 10) {
   const int battle = index_of_template("field_battle");
   const int field = index_of_scene(g, "scn_field_battle");
   party* player_party = cs.find_party(cs.player_party);
@@ -56,7 +56,7 @@ inline bool start_sample_field_battle(mission& m, mission_start& start, game& g,
   m.side_lists[0].count = 1;
   m.side_lists[0].parties[0] = add_party_of(cs, index_of_troop(g, "trp_swordsman"), 4);
   m.side_lists[1].count = 1;
-  m.side_lists[1].parties[0] = add_party_of(cs, index_of_troop(g, "trp_looter"), 10);
+  m.side_lists[1].parties[0] = add_party_of(cs, index_of_troop(g, "trp_looter"), looters);
   reset_clocks();
   set_clock_ticks(clock_campaign, static_cast<std::int64_t>(hour * static_cast<float>(ticks_per_unit)));
   return start_mission(m, g, cs, battle, field, start);

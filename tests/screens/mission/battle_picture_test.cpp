@@ -33,6 +33,7 @@
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
+#include "mission/control/weapon_choice.h"
 #include "mission/control/wielding.h"
 #include "render/entity/skeleton_instance.h"
 #include "screens/mission/action_prompt.h"
@@ -46,6 +47,7 @@
 #include "module/loading/module_script_host.h"
 #include "module/loading/module_start.h"
 #include "module/loading/new_game.h"
+#include "module/records/item_kind.h"
 #include "module/records/mission_template.h"
 #include "platform/png_file.h"
 #include "render/entity/entity.h"
@@ -257,6 +259,66 @@ TEST_F(BattlePicture, ThePanelStaysOnScreenAndShowsHealthAndShield) {
   EXPECT_GT(changed_pixels(full_picture, quarter_picture, full), bar_pixels / 2);
   EXPECT_LT(changed_pixels(full_picture, quarter_picture, quarter), bar_pixels / 8);
 
+}
+
+int item_kind_named(const char* id) {
+  for (std::size_t i = 0; i < g_item_kinds.size(); ++i)
+    if (g_item_kinds[i].id.equals_cstr(id)) return static_cast<int>(i);
+  return -1;
+}
+
+// With a bow in hand the panel shows the arrows it shoots, drawn as their
+// own picture, and how many are left; with the sword back, neither.
+TEST_F(BattlePicture, ABowInHandShowsItsArrowsAndHowManyAreLeft) {
+  battle_on_screen b;
+  ASSERT_TRUE(b.start());
+  mission& m = b.m;
+  agent& player = b.player();
+  mission_screen_window& screen = b.screen;
+  mission_hud_widgets& hud = screen.hud;
+  ASSERT_NE(hud.ammo_picture, nullptr);
+  ASSERT_NE(hud.ammo_count, nullptr);
+  EXPECT_TRUE(hud.ammo_picture->is_hidden());
+  const int bow = item_kind_named("itm_hunting_bow");
+  const int arrows = item_kind_named("itm_arrows");
+  ASSERT_GE(bow, 0);
+  ASSERT_GE(arrows, 0);
+
+  // The bow and a full quiver in his two last weapon slots, the bow taken
+  // in hand as the weapon keys would.
+  item quiver;
+  quiver.kind = arrows;
+  const int full = quiver.get_max_ammo();
+  ASSERT_GT(full, 1);
+  item hunting_bow;
+  hunting_bow.kind = bow;
+  player.equipment[2] = hunting_bow;
+  player.equipment[3] = quiver;
+  const std::vector<std::uint32_t> with_sword = picture(screen, true);
+  wield_weapon_class(m, player, weapon_class_ranged);
+  ASSERT_EQ(player.wielded_slots[0], 2);
+  update_status_bars(m, screen.state, hud);
+
+  EXPECT_FALSE(hud.ammo_picture->is_hidden());
+  ASSERT_NE(hud.ammo_picture->get_mesh(slot_background), nullptr);
+  ruv_string count;
+  hud.ammo_count->get_text(count);
+  EXPECT_EQ(std::string(count.c_str()), std::to_string(full));
+  // The arrows are drawn in the picture's own box.
+  const drawn_extent shown = test::drawn_mesh_area(*hud.ammo_picture, slot_background);
+  EXPECT_GT(shown.x1, shown.x0);
+  const std::vector<std::uint32_t> with_bow = picture(screen, true);
+  EXPECT_GT(changed_pixels(with_sword, with_bow, shown), 20);
+
+  // Two arrows shot: the count follows.
+  player.equipment[3].consume_ammo(2);
+  update_status_bars(m, screen.state, hud);
+  hud.ammo_count->get_text(count);
+  EXPECT_EQ(std::string(count.c_str()), std::to_string(full - 2));
+
+  wield_weapon_class(m, player, weapon_class_melee);
+  update_status_bars(m, screen.state, hud);
+  EXPECT_TRUE(hud.ammo_picture->is_hidden());
 }
 
 TEST_F(BattlePicture, TheAttackArrowIsAFadedMarkOfItsOwnShape) {

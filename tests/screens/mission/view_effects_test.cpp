@@ -11,7 +11,10 @@
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
+#include "engine/resource/particle_system.h"
 #include "mission/records/mission.h"
+#include "module/data/data_files.h"
+#include "module/records/particle_system.h"
 #include "render/entity/camera.h"
 #include "render/scene/light.h"
 #include "render/scene/scene_world.h"
@@ -116,6 +119,56 @@ TEST(ViewEffects, TheFlareTakesTheVisibilityOfItsDistance) {
     EXPECT_EQ(flare.layer_weights[0], c.detailed) << c.zoom;
     EXPECT_EQ(flare.layer_weights[1], c.simple) << c.zoom;
   }
+}
+
+// In rain the module's ninth particle system starts at the eye, with three
+// particles to emit, once a mission; snow, a dry day and a scene without a
+// sky start none.
+TEST(ViewEffects, RainStartsItsSystemAtTheEyeOnce) {
+  const particle_system_table saved = g_particle_systems;
+  if (!g_resource_manager.find_mesh<const mesh>(ruv_string("test_rain_drop"))) {
+    auto drop = std::make_unique<mesh>();
+    drop->name = ruv_string("test_rain_drop");
+    g_resource_manager.adopt_resource(std::move(drop));
+  }
+  g_particle_systems.records.assign(10, particle_system_record{});
+  for (particle_system_record& r : g_particle_systems.records) r.mesh_name = ruv_string("test_rain_drop");
+  g_particle_systems.records[8].emission_rate = 40.0f;
+
+  const struct {
+    std::int32_t weather_kind;  // the mission's precipitation: 1 rain, 2 snow
+    bool sky;
+    bool started;
+  } cases[] = {{1, true, true}, {2, true, false}, {0, true, false}, {1, false, false}};
+  for (const auto& c : cases) {
+    mission m;
+    m.weather.sky = -1;
+    m.view_effects.weather_kind = c.weather_kind;
+    m.scene = std::make_unique<scene_world>(vec3(-100, -100, -10), vec3(100, 100, 10), 4, 4, 0);
+    if (c.sky) m.scene->sky_entity = m.scene->create_entity(strategic_entity_type);
+    frame eye = frame::identity();
+    eye.origin = vec3(7.0f, -3.0f, 2.5f);
+    update_lens_flare(m, eye, 1.0f, view_effects_inputs{});
+    update_lens_flare(m, eye, 1.0f, view_effects_inputs{});
+    if (!c.started) {
+      EXPECT_EQ(m.view_effects.weather_particles, -1) << c.weather_kind << c.sky;
+      EXPECT_EQ(m.scene->particle_pool_used, 0) << c.weather_kind << c.sky;
+      m.clear();
+      continue;
+    }
+    ASSERT_EQ(m.scene->particle_pool_used, 1);
+    ASSERT_EQ(m.view_effects.weather_particles, 0);
+    const particle_system_instance& rain = *m.scene->particle_pool[0];
+    EXPECT_EQ(rain.psys_index, 8);
+    EXPECT_FLOAT_EQ(rain.emission_rate, 40.0f);
+    EXPECT_EQ(rain.to_emit, 3);
+    EXPECT_EQ(rain.emit_total, 3);
+    EXPECT_FLOAT_EQ(rain.local_frame.origin.x, 7.0f);
+    EXPECT_FLOAT_EQ(rain.local_frame.origin.y, -3.0f);
+    EXPECT_FLOAT_EQ(rain.local_frame.origin.z, 2.5f);
+    m.clear();
+  }
+  g_particle_systems = saved;
 }
 
 TEST(ViewEffects, SunIntensityFollowsDaylightOrTheSweep) {
