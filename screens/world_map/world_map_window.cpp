@@ -496,7 +496,7 @@ world_map_window::map_hover world_map_window::entity_under_mouse(vec3* ground, i
   map_view->get_mouse_ray(a, b);
   vec3 point;
   int picked_face = -1;
-  const bool hit = pick_map_ground(c->map.map, a, b, point, picked_face);
+  const bool hit = pick_map_ground(c->scene, a, b, point, picked_face);
   const vec3 to = (hit ? point : b) - a;
   const float limit = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z) + 1.0f;
   if (ground) *ground = hit ? point : vec3();
