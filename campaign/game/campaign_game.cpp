@@ -80,6 +80,8 @@ bool campaign_game::load_map_data() {
 bool campaign_game::init_map() {
   if (map.scene_built) return false;
   hm::init_map(map.map);
+  // The map's collision world, with the map's faces as its ground.
+  if (!scene.scene) scene.create(map.map);
   return true;
 }
 

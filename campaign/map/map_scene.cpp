@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/collision/face.h"
 #include "engine/core/log.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
@@ -87,6 +88,23 @@ void map_scene::create(const world_map& map) {
   map.extent(lo[0], lo[1], hi[0], hi[1]);
   scene = std::make_unique<scene_world>(vec3(lo[0] - 1.0f, lo[1] - 1.0f, -100.0f), vec3(hi[0] + 1.0f, hi[1] + 1.0f, 100.0f),
                                         5, 5, 0);
+  ground_low = ground_high = 0.0f;
+  bool first = true;
+  for (const map_face& mf : map.faces) {
+    auto body = std::make_unique<face>();
+    for (int k = 0; k < std::clamp(mf.vertex_count, 0, map_face::max_vertices); ++k) {
+      const std::int32_t v = mf.vertices[k];
+      if (v < 0 || static_cast<std::size_t>(v) >= map.vertices.size()) continue;  // a broken index adds no corner
+      const map_vertex& at = map.vertices[static_cast<std::size_t>(v)];
+      body->local_vertices[body->vertex_count++] = vec3(at.x, at.y, at.z);
+      ground_low = first ? at.z : std::min(ground_low, at.z);
+      ground_high = first ? at.z : std::max(ground_high, at.z);
+      first = false;
+    }
+    body->transform_to_frame(frame::identity());
+    // Every face is added, a broken one too, so that the tags follow the map.
+    scene->add_body(std::move(body));
+  }
 }
 
 void map_scene::build(const world_map& map) {

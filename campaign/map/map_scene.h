@@ -29,7 +29,9 @@ class map_scene {
   map_scene(const map_scene&) = delete;
   map_scene& operator=(const map_scene&) = delete;
 
-  // Creates the scene over the map's extent (grid shifts 5, 5).
+  // Creates the scene over the map's extent (grid shifts 5, 5) and gives it
+  // one collision face per map face, in the map's order, so that a body's
+  // tag is its map face: the ground the map's pick ray meets.
   void create(const world_map& map);
   // build_map_scene's scene steps: on a rebuild the terrain blocks are kept
   // and every other entity deleted; the light, the track, marker and compass
@@ -37,6 +39,9 @@ class map_scene {
   void build(const world_map& map);
 
   std::unique_ptr<scene_world> scene;
+  // The lowest and highest heights of the map's ground.
+  float ground_low = 0.0f;
+  float ground_high = 0.0f;
   map_terrain terrain;
   std::vector<entity*> block_entities;
   entity* track_entity = nullptr;

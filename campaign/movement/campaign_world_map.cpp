@@ -186,7 +186,11 @@ void campaign_world_map::move_party(party& p, float dt) {
   float to_go = len;
   if (p.movement_mode == movement_follow && !p.path_valid) to_go = len - 1.2f * p.radius;
   const float move = std::min(step, to_go);
-  if (to_go > 0.0f && move > 0.0f) {
+  if (to_go > 0.0f) {
+    // A party with ground still to cover is on the move, whether or not it
+    // gets a step this frame (a still map, a step the map refuses): it shows
+    // its walk, is heard and its tooltip gives its pace.
+    p.moving = 1;
     p.move_direction[0] = dx;
     p.move_direction[1] = dy;
     const float want = wrap_angle(std::atan2(-(dx - p.heading_bias[0]), dy - p.heading_bias[1]));
@@ -195,6 +199,8 @@ void campaign_world_map::move_party(party& p, float dt) {
     while (diff > pi) diff -= 2.0f * pi;
     while (diff <= -pi) diff += 2.0f * pi;
     p.heading += std::min(dt * 50.0f, 1.0f) * diff;
+  }
+  if (to_go > 0.0f && move > 0.0f) {
     const float cx = p.position.x + move * dx;
     const float cy = p.position.y + move * dy;
     // Most steps end within the box of the face the party stood on, and
@@ -234,7 +240,6 @@ void campaign_world_map::move_party(party& p, float dt) {
       p.map_face = face;
       p.terrain = p.step_face.terrain;
       p.position.z = plane_height(p.step_face.plane_point, p.step_face.normal, cx, cy);
-      p.moving = 1;
     }
   }
 

@@ -7,6 +7,7 @@
 #include "mission/records/mission.h"
 #include "render/scene/ai_mesh.h"
 #include "screens/mission/scene_edit_mode.h"
+#include "platform/window/message_box.h"
 #include "platform/window/tool_window.h"
 #include "widgets/widget/mesh_builders.h"
 
@@ -31,13 +32,19 @@ void log_command(const mission& m, const char* label, const std::string& warning
            ", faces " + counts(mesh.faces) + ".\n");
 }
 
+// A refused operation says why in a box of its own, which the user closes
+// before going on.
+void show_warning(const std::string& warning) {
+  if (!warning.empty())
+    platform::show_message_box("Warning", warning, platform::message_box_icon::warning, platform::message_box_buttons::ok);
+}
+
 }  // namespace
 
 void ai_mesh_tools_host::enter(mission& m, edit_mode_state& s) {
   session_.editor().element_mode = static_cast<std::int32_t>(std::min<std::uint32_t>(s.ai_mesh_element_mode, 2));
   session_.enter(m);
   warning_.clear();
-  confirming_create_ = false;
 }
 
 void ai_mesh_tools_host::leave(mission& m, edit_mode_state&) { session_.leave(m); }
@@ -107,6 +114,7 @@ void ai_mesh_tools_host::draw_controls(mission& m, edit_mode_state& s, platform:
     session_.editor().element_mode = static_cast<std::int32_t>(std::min<std::uint32_t>(mode, 2));
     warning_ = session_.run(m, b.command, camera_position_, s.scene_changed);
     log_command(m, b.label, warning_);
+    show_warning(warning_);
     // A conversion hands the selection to the other kind.
     if (b.command == ai_mesh_command::to_vertices) s.ai_mesh_element_mode = 0;
     if (b.command == ai_mesh_command::to_edges) s.ai_mesh_element_mode = 1;
@@ -114,22 +122,12 @@ void ai_mesh_tools_host::draw_controls(mission& m, edit_mode_state& s, platform:
     session_.editor().element_mode = static_cast<std::int32_t>(s.ai_mesh_element_mode);
   }
   ui.separator();
-  if (!confirming_create_) {
-    if (ui.button("Create AI Mesh")) confirming_create_ = true;
-  } else {
-    ui.text("Are you sure?");
-    if (ui.button("Yes")) {
-      confirming_create_ = false;
-      warning_ = session_.run(m, ai_mesh_command::create_from_terrain, camera_position_, s.scene_changed);
-      log_command(m, "Create AI Mesh", warning_);
-    }
-    ui.same_line();
-    if (ui.button("No")) confirming_create_ = false;
-  }
-  if (!warning_.empty()) {
-    ui.separator();
-    ui.text("Warning");
-    ui.text(warning_);
+  if (ui.button("Create AI Mesh") &&
+      platform::show_message_box("Warning", "Are you sure?", platform::message_box_icon::warning,
+                                 platform::message_box_buttons::yes_no) == platform::message_box_result::yes) {
+    warning_ = session_.run(m, ai_mesh_command::create_from_terrain, camera_position_, s.scene_changed);
+    log_command(m, "Create AI Mesh", warning_);
+    show_warning(warning_);
   }
 }
 

@@ -27,8 +27,6 @@ class ai_mesh_tools_host : public ai_mesh_tools {
   // Where the edit camera stood in the last frame: new faces go there.
   vec3 camera_position_;
   std::string warning_;
-  // "Create AI Mesh" waits for its "Are you sure?".
-  bool confirming_create_ = false;
 };
 
 }  // namespace hm

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/collision/ray_face.h"
 #include "engine/core/log.h"
 #include "render/view/message_log.h"
 
@@ -100,27 +101,6 @@ bool build_collision_manifold(ground_manifold& m, message_log* messages) {
   return sound;
 }
 
-namespace {
-
-// Möller-Trumbore: the ray parameter of a hit on the triangle, or -1.
-float ray_triangle(const vec3& from, const vec3& d, const vec3& a, const vec3& b, const vec3& c) {
-  const vec3 e1 = b - a;
-  const vec3 e2 = c - a;
-  const vec3 p = cross_product(d, e2);
-  const float det = dot_product(e1, p);
-  if (std::fabs(det) < 1e-12f) return -1.0f;
-  const float inverse = 1.0f / det;
-  const vec3 s = from - a;
-  const float u = dot_product(s, p) * inverse;
-  if (u < -1e-6f || u > 1.0f + 1e-6f) return -1.0f;
-  const vec3 q = cross_product(s, e1);
-  const float v = dot_product(d, q) * inverse;
-  if (v < -1e-6f || u + v > 1.0f + 1e-6f) return -1.0f;
-  return dot_product(e2, q) * inverse;
-}
-
-}  // namespace
-
 std::int32_t cast_ray_on_manifold(const ground_manifold& m, const vec3& from, const vec3& direction, float& t) {
   const std::vector<manifold_vertex>& vertices = m.vertices;
   const std::vector<manifold_face>& faces = m.faces;
@@ -133,9 +113,10 @@ std::int32_t cast_ray_on_manifold(const ground_manifold& m, const vec3& from, co
     for (std::int32_t k = 0; k < f.vertex_count; ++k) valid = valid && f.vertices[k] >= 0 && f.vertices[k] < vertex_total;
     if (!valid) continue;
     for (std::int32_t tri = 0; tri + 2 < f.vertex_count; ++tri) {
-      const float hit = ray_triangle(from, direction, vertices[static_cast<std::size_t>(f.vertices[0])].position,
-                                     vertices[static_cast<std::size_t>(f.vertices[tri + 1])].position,
-                                     vertices[static_cast<std::size_t>(f.vertices[tri + 2])].position);
+      const float hit = ray_triangle_parameter(from, direction,
+                                               vertices[static_cast<std::size_t>(f.vertices[0])].position,
+                                               vertices[static_cast<std::size_t>(f.vertices[tri + 1])].position,
+                                               vertices[static_cast<std::size_t>(f.vertices[tri + 2])].position);
       if (hit >= 0.0f && (best < 0 || hit < t)) {
         best = static_cast<std::int32_t>(fi);
         t = hit;

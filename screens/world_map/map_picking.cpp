@@ -2,58 +2,62 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
-#include "campaign/map/world_map.h"
+#include "campaign/map/map_scene.h"
+#include "engine/collision/ray_face.h"
+#include "render/scene/scene_world.h"
 
 namespace hm {
 
 namespace {
 
-// How far above the ground a point of the segment lies (a large value off the
-// map); the face under it goes to face.
-float above_ground(const world_map& map, const vec3& p, int& face) {
-  face = map.find_face_at(p.x, p.y);
-  if (face < 0) return 1.0e9f;
-  return p.z - map.height_at(face, p.x, p.y);
+// Cuts the segment a-b to the heights from low to high; false when no part of
+// it lies within them.
+bool cut_to_heights(vec3& a, vec3& b, float low, float high) {
+  const float dz = b.z - a.z;
+  if (std::fabs(dz) < 1e-12f) return a.z >= low && a.z <= high;
+  float t0 = (low - a.z) / dz;
+  float t1 = (high - a.z) / dz;
+  if (t0 > t1) std::swap(t0, t1);
+  t0 = std::max(t0, 0.0f);
+  t1 = std::min(t1, 1.0f);
+  if (t0 > t1) return false;
+  const vec3 d = b - a;
+  b = a + d * t1;
+  a = a + d * t0;
+  return true;
 }
 
 }  // namespace
 
-bool pick_map_ground(const world_map& map, const vec3& a, const vec3& b, vec3& point, int& face) {
-  const vec3 d = b - a;
-  const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-  if (!(length > 0.0f)) return false;
-  // Steps of a tenth of a unit find the crossing; halving then places it.
-  const int steps = static_cast<int>(std::min(20000.0f, length * 10.0f)) + 1;
-  float t0 = 0.0f;
-  int f = -1;
-  if (above_ground(map, a, f) <= 0.0f && f >= 0) {
-    point = a;
-    face = f;
-    return true;
-  }
-  for (int i = 1; i <= steps; ++i) {
-    const float t1 = static_cast<float>(i) / static_cast<float>(steps);
-    if (above_ground(map, a + d * t1, f) > 0.0f) {
-      t0 = t1;
-      continue;
+bool pick_map_ground(const map_scene& ground, const vec3& a, const vec3& b, vec3& point, int& picked) {
+  if (!ground.scene) return false;
+  // The ray cut to the heights the ground spans (a little beyond, for a flat
+  // map): only the cells under that stretch are looked in.
+  vec3 from = a;
+  vec3 to = b;
+  if (!cut_to_heights(from, to, ground.ground_low - 0.01f, ground.ground_high + 0.01f)) return false;
+  const vec3 d = to - from;
+  if (!(d.x * d.x + d.y * d.y + d.z * d.z > 0.0f)) return false;
+  std::vector<body_part*> parts;
+  ground.scene->collect_body_parts_along_segment(from, to, 0, parts);
+  float best = 2.0f;
+  int best_face = -1;
+  for (const body_part* p : parts) {
+    if (p->get_type_id() != face_type_id) continue;
+    const float t = ray_face_parameter(static_cast<const face&>(*p), from, d);
+    if (t < 0.0f || t > 1.0f) continue;
+    if (t < best || (t == best && p->tag < best_face)) {
+      best = t;
+      best_face = p->tag;
     }
-    float lo = t0;
-    float hi = t1;
-    for (int k = 0; k < 24; ++k) {
-      const float mid = 0.5f * (lo + hi);
-      int g = -1;
-      if (above_ground(map, a + d * mid, g) > 0.0f)
-        lo = mid;
-      else
-        hi = mid;
-    }
-    point = a + d * hi;
-    face = map.find_face_at(point.x, point.y);
-    if (face < 0) face = f;
-    return face >= 0;
   }
-  return false;
+  if (best_face < 0) return false;
+  point = from + d * best;
+  picked = best_face;
+  return true;
 }
 
 int pick_map_entity(const std::vector<map_pick_candidate>& candidates, const vec3& a, const vec3& b, float limit) {

@@ -9,11 +9,12 @@
 
 namespace hm {
 
-class world_map;
+class map_scene;
 
-// The first point where the segment from a to b meets the map's ground, with
-// the face there; false when it meets none.
-bool pick_map_ground(const world_map& map, const vec3& a, const vec3& b, vec3& point, int& face);
+// The first point where the segment from a to b meets the map scene's ground
+// faces, with the map face there (on an edge, the first of the map's faces
+// that share it); false when it meets none.
+bool pick_map_ground(const map_scene& ground, const vec3& a, const vec3& b, vec3& point, int& face);
 
 // A party's or a map event's icon on the map.
 struct map_pick_candidate {

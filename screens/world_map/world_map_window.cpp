@@ -496,7 +496,7 @@ world_map_window::map_hover world_map_window::entity_under_mouse(vec3* ground, i
   map_view->get_mouse_ray(a, b);
   vec3 point;
   int picked_face = -1;
-  const bool hit = pick_map_ground(c->map.map, a, b, point, picked_face);
+  const bool hit = pick_map_ground(c->scene, a, b, point, picked_face);
   const vec3 to = (hit ? point : b) - a;
   const float limit = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z) + 1.0f;
   if (ground) *ground = hit ? point : vec3();
@@ -1208,7 +1208,7 @@ void world_map_window::sync_party_icons() {
     // visibility from the distance at which the player's party spots it).
     shown.map_entity->set_frame(f);
     shown.map_entity->set_visibility(shown.alpha > 0.0f ? 1.0f : 0.0f);
-    animate_party_figures(shown, *p);
+    animate_party_figures(shown, *p, c->time.time_step == 0.0f);
     if (shown.particle_kinds != p->particle_systems) {
       shown.particle_kinds = p->particle_systems;
       shown.particles.clear();
@@ -1278,13 +1278,19 @@ std::unique_ptr<mesh> dressed_icon_mesh(map_icon& record, std::int32_t party_id,
 
 }  // namespace
 
-void world_map_window::animate_party_figures(party_icon& shown, const party& p) {
+void world_map_window::animate_party_figures(party_icon& shown, const party& p, bool map_still) {
   if (shown.alpha <= 0.0f) return;
   // A party on the move shows a step of its walk (key times 100 to 140)
   // drawn anew each frame; one standing shows its walk's first step. The
   // draws come from the map's own stream, so that what is drawn never moves
-  // the campaign's sequence.
-  if (shown.figure) shown.figure->set_vertex_anim_time(p.moving ? walk_step_time() : 1.0f);
+  // the campaign's sequence. While no time passes on the map a party still
+  // on its way holds the step it shows: it stands mid-stride, not walking on
+  // the spot.
+  if (!p.moving)
+    shown.walk_step = 1.0f;
+  else if (!map_still || shown.walk_step < 100.0f)
+    shown.walk_step = walk_step_time();
+  if (shown.figure) shown.figure->set_vertex_anim_time(shown.walk_step);
   // The idle figure (a place's banner) moves only where the camera is near
   // enough to see it; elsewhere it holds still.
   if (shown.second_figure && !shown.second_figure->get_vertex_anim_keys().empty()) {

@@ -233,6 +233,8 @@ class world_map_window final : public top_level_window {
     // 0 or below: none.
     std::int32_t second_icon = 0;
     std::unique_ptr<mesh> second_figure;
+    // The step of its walk the figure shows; held while the map stands still.
+    float walk_step = 1.0f;
     hm::frame placement = hm::frame::identity();
     // The party's entity on the map, at the placement; each frame it is made
     // visible (1) while the player sees the party, else hidden (0), and only
@@ -257,7 +259,7 @@ class world_map_window final : public top_level_window {
   // Sizes a label to its text and a margin round it.
   void fit_label_box(widget& w, const std::string& text, float text_height);
   // The walking figure's and the idle figure's vertex animation this frame.
-  void animate_party_figures(party_icon& shown, const party& p);
+  void animate_party_figures(party_icon& shown, const party& p, bool map_still);
   // A step of a map figure's walk: 100 + 40 u, u drawn from figure_draws.
   float walk_step_time();
   // Moves the party emitters on by a frame's seconds.

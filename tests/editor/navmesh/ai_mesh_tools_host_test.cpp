@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ai_mesh_fixtures.h"
@@ -11,6 +12,7 @@
 #include "editor/navmesh/ai_mesh_section.h"
 #include "mission/records/mission.h"
 #include "render/scene/scene_world.h"
+#include "platform/window/message_box.h"
 #include "platform/window/tool_window.h"
 
 namespace hm {
@@ -45,6 +47,21 @@ class clicking_ui : public platform::tool_ui {
   bool shown(const std::string& t) const { return std::find(texts.begin(), texts.end(), t) != texts.end(); }
 };
 
+// The boxes the tools put up, each answered with the answer set.
+struct box {
+  std::string caption;
+  std::string text;
+  platform::message_box_buttons buttons;
+};
+std::vector<box> g_boxes;
+platform::message_box_result g_answer = platform::message_box_result::ok;
+
+platform::message_box_result record_box(std::string_view caption, std::string_view text, platform::message_box_icon,
+                                        platform::message_box_buttons buttons) {
+  g_boxes.push_back({std::string(caption), std::string(text), buttons});
+  return g_answer;
+}
+
 struct host_fixture {
   ai_mesh graph = test::quad_grid(1, 1);
   mission m;
@@ -53,8 +70,13 @@ struct host_fixture {
   host_fixture() {
     m.nav_mesh = &graph;
     host.enter(m, s);
+    g_boxes.clear();
+    platform::set_message_box_backend(&record_box);
   }
-  ~host_fixture() { m.nav_mesh = nullptr; }
+  ~host_fixture() {
+    platform::set_message_box_backend(nullptr);
+    m.nav_mesh = nullptr;
+  }
   clicking_ui press(const char* label) {
     clicking_ui ui;
     ui.click = label;
@@ -68,10 +90,16 @@ TEST(AiMeshToolsHost, ButtonsEditTheGraphAndWarnWhenRefused) {
   std::string section;
   EXPECT_FALSE(f.host.store(f.m, section));  // nothing edited: the file keeps its section
 
+  // Two corners of the quad's one edge: Connect is refused, and says why in
+  // a box captioned "Warning" with one button, not in the tools' window.
   f.graph.vertices[0].selected = f.graph.vertices[1].selected = 1;
   clicking_ui refused = f.press("Connect");
-  EXPECT_TRUE(refused.shown("Warning"));
-  EXPECT_TRUE(refused.shown(ai_connect_failure_message));
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].caption, "Warning");
+  EXPECT_EQ(g_boxes[0].text, ai_connect_failure_message);
+  EXPECT_EQ(g_boxes[0].buttons, platform::message_box_buttons::ok);
+  EXPECT_FALSE(refused.shown(ai_connect_failure_message));
+  EXPECT_EQ(f.host.warning(), ai_connect_failure_message);
   EXPECT_EQ(f.s.scene_changed, 0u);
   // Vertex mode: the edge and face operations are greyed.
   EXPECT_NE(std::find(refused.greyed.begin(), refused.greyed.end(), std::string("Subdivide")), refused.greyed.end());
@@ -79,7 +107,7 @@ TEST(AiMeshToolsHost, ButtonsEditTheGraphAndWarnWhenRefused) {
   f.press("Create New Face");
   EXPECT_EQ(f.graph.faces.size(), 2u);
   EXPECT_EQ(f.s.scene_changed, 1u);
-  EXPECT_FALSE(f.press("").shown("Warning"));
+  EXPECT_EQ(g_boxes.size(), 1u);
   ASSERT_TRUE(f.host.store(f.m, section));
   ai_mesh back;
   ASSERT_TRUE(read_ai_mesh_section(section, back));
@@ -96,11 +124,18 @@ TEST(AiMeshToolsHost, ModeButtonsAndTheTerrainQuestion) {
   EXPECT_EQ(f.s.ai_mesh_element_mode, 0u);
   EXPECT_EQ(f.host.session().editor().selected_vertex_count(), 4);
 
-  f.press("Create AI Mesh");
-  EXPECT_TRUE(f.press("").shown("Are you sure?"));
-  f.press("No");
-  EXPECT_FALSE(f.press("").shown("Are you sure?"));
+  // "Create AI Mesh" asks first, in a box of its own; No keeps the graph.
+  ASSERT_TRUE(g_boxes.empty());
+  g_answer = platform::message_box_result::no;
+  clicking_ui asked = f.press("Create AI Mesh");
+  g_answer = platform::message_box_result::ok;
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0].caption, "Warning");
+  EXPECT_EQ(g_boxes[0].text, "Are you sure?");
+  EXPECT_EQ(g_boxes[0].buttons, platform::message_box_buttons::yes_no);
+  EXPECT_FALSE(asked.shown("Are you sure?"));
   EXPECT_EQ(f.graph.faces.size(), 1u);
+  EXPECT_EQ(f.s.scene_changed, 0u);
 }
 
 // A face made and not yet saved stays in the next save however often the

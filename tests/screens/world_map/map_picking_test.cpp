@@ -7,7 +7,10 @@
 #include "campaign/map/map_file.h"
 #include "campaign/map/map_navigation.h"
 #include "campaign/map/map_picture.h"
+#include "campaign/map/map_scene.h"
 #include "campaign/map/world_map.h"
+#include "engine/collision/face.h"
+#include "render/scene/scene_world.h"
 #include "screens/world_map/map_picking.h"
 
 using namespace hm;
@@ -39,26 +42,57 @@ world_map small_map() {
   return m;
 }
 
+// The map scene's ground: one collision face per map face, in the map's
+// order, each with the map face's corners.
+TEST(MapPicking, TheMapSceneHoldsAFaceBodyPerMapFace) {
+  const world_map m = small_map();
+  map_scene ground;
+  ground.create(m);
+  ASSERT_NE(ground.scene, nullptr);
+  ASSERT_EQ(ground.scene->bodies.size(), m.faces.size());
+  for (std::size_t i = 0; i < m.faces.size(); ++i) {
+    SCOPED_TRACE(i);
+    const body_part& b = *ground.scene->bodies[i];
+    ASSERT_EQ(b.get_type_id(), face_type_id);
+    const auto& f = static_cast<const hm::face&>(b);
+    EXPECT_EQ(f.tag, static_cast<std::int32_t>(i));
+    ASSERT_EQ(f.vertex_count, m.faces[i].vertex_count);
+    for (int k = 0; k < f.vertex_count; ++k) {
+      const map_vertex& v = m.vertices[static_cast<std::size_t>(m.faces[i].vertices[k])];
+      EXPECT_EQ(f.vertices[k].x, v.x) << k;
+      EXPECT_EQ(f.vertices[k].y, v.y) << k;
+      EXPECT_EQ(f.vertices[k].z, v.z) << k;
+    }
+  }
+  // A corner stands at the mean of the squares round it: the channel's
+  // corners each touch as much land at 0 as water at -0.5, and the high
+  // land's far edge stands at 2.
+  EXPECT_FLOAT_EQ(ground.ground_low, -0.25f);
+  EXPECT_FLOAT_EQ(ground.ground_high, 2.0f);
+}
+
 TEST(MapPicking, TheRayFindsTheGroundAndItsFace) {
   const world_map m = small_map();
+  map_scene ground;
+  ground.create(m);
   vec3 p;
   int face = -1;
   // Straight down over the left land.
-  ASSERT_TRUE(pick_map_ground(m, vec3(-4.5f, 0.5f, 10.0f), vec3(-4.5f, 0.5f, -10.0f), p, face));
+  ASSERT_TRUE(pick_map_ground(ground, vec3(-4.5f, 0.5f, 10.0f), vec3(-4.5f, 0.5f, -10.0f), p, face));
   EXPECT_NEAR(p.z, 0.0f, 1e-3f);
   EXPECT_EQ(m.faces[static_cast<std::size_t>(face)].terrain, 3);
   EXPECT_TRUE(m.face_contains(face, -4.5f, 0.5f));
   // Over the high land the ray stops at height 2.
-  ASSERT_TRUE(pick_map_ground(m, vec3(3.0f, 0.0f, 10.0f), vec3(3.0f, 0.0f, -10.0f), p, face));
+  ASSERT_TRUE(pick_map_ground(ground, vec3(3.0f, 0.0f, 10.0f), vec3(3.0f, 0.0f, -10.0f), p, face));
   EXPECT_NEAR(p.z, 2.0f, 1e-3f);
   // A slanted ray that meets the raised land's side before the low ground
   // behind it: the first crossing counts.
-  ASSERT_TRUE(pick_map_ground(m, vec3(-10.0f, 0.0f, 3.0f), vec3(10.0f, 0.0f, 1.0f), p, face));
+  ASSERT_TRUE(pick_map_ground(ground, vec3(-10.0f, 0.0f, 3.0f), vec3(10.0f, 0.0f, 1.0f), p, face));
   EXPECT_LT(p.x, 4.0f);
   EXPECT_NEAR(p.z, m.height_at(face, p.x, p.y), 1e-2f);
   // Off the map, or a ray of no length, meets nothing.
-  EXPECT_FALSE(pick_map_ground(m, vec3(50.0f, 0.0f, 10.0f), vec3(50.0f, 0.0f, -10.0f), p, face));
-  EXPECT_FALSE(pick_map_ground(m, vec3(0.0f, 0.0f, 1.0f), vec3(0.0f, 0.0f, 1.0f), p, face));
+  EXPECT_FALSE(pick_map_ground(ground, vec3(50.0f, 0.0f, 10.0f), vec3(50.0f, 0.0f, -10.0f), p, face));
+  EXPECT_FALSE(pick_map_ground(ground, vec3(0.0f, 0.0f, 1.0f), vec3(0.0f, 0.0f, 1.0f), p, face));
 }
 
 // The id of the candidate taken, -1 when none.

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "campaign/movement/party_ai.h"
@@ -19,6 +20,7 @@
 #include "module/loading/game.h"
 #include "module/records/map_icon.h"
 #include "widgets/widget/mesh_builders.h"
+#include "widgets/widget/ui_manager.h"
 #include "widgets/widget/widget.h"
 #include "shell/support/started_game.h"
 #include "widgets/windows/window_manager.h"
@@ -111,6 +113,78 @@ TEST_F(WorldMapFigures, ThePlayersFigureFacesItsHeadingAndWalksOnlyWhileItMoves)
   frame();
   EXPECT_EQ(player->moving, 0);
   EXPECT_FLOAT_EQ(figure->anim_time, 1.0f);
+}
+
+// A party with ground still to cover counts as on its way even while the map
+// stands still (the player's party not travelling, so no time passes): its
+// tooltip gives its pace, and its figure stands on one step of its walk,
+// held from frame to frame, until time runs again and the walk goes on.
+TEST_F(WorldMapFigures, APartyOnItsWayOnAStillMapHoldsItsStrideAndShowsItsPace) {
+  const std::int32_t looters = party_named(c->state, "p_looter_band");
+  ASSERT_GE(looters, 0);
+  party* band = c->state.find_party(looters);
+  // Sent towards the player's party, and kept to it: no decision of its own
+  // in the frames the test runs.
+  band->current_behaviour = behaviour::go_to_point;
+  band->current_position_target[0] = player->position.x;
+  band->current_position_target[1] = player->position.y;
+  apply_behaviour(*c->map.travel, *band);
+  band->ai_interval = 1.0e9f;
+  band->ai_timer.reset();
+  band->visibility = 1.0f;
+  look_at(band->position);
+  for (int i = 0; i < 20 && !band->moving; ++i) frame();
+  ASSERT_EQ(c->time.time_step, 0.0f);
+  const vec3 stood = band->position;
+  const float pace = band->base_speed * band->speed_multiplier;
+  ASSERT_GT(pace, 0.0f);
+
+  const mesh* figure = w->party_figure(looters, false);
+  ASSERT_NE(figure, nullptr);
+  ASSERT_FALSE(figure->get_vertex_anim_keys().empty());
+  EXPECT_EQ(band->moving, 1);
+  const float held = figure->anim_time;
+  EXPECT_GE(held, 100.0f);
+  EXPECT_LE(held, 140.0f);
+  for (int i = 0; i < 3; ++i) {
+    frame(130'000);
+    EXPECT_EQ(figure->anim_time, held) << i;
+  }
+  EXPECT_EQ(band->position.x, stood.x);
+  EXPECT_EQ(band->position.y, stood.y);
+
+  // The mouse over the band: the tooltip's pace line, "Speed: " and the
+  // band's base speed times its multiplier to one place.
+  float sx = 0.0f;
+  float sy = 0.0f;
+  ASSERT_TRUE(w->map_view->view_camera.world_to_screen(band->position + vec3(0.0f, 0.0f, 0.3f), sx, sy));
+  g_ui_manager.mouse_position = {w->map_view->absolute_position.x + sx * w->map_view->size.x,
+                                 w->map_view->absolute_position.y + (1.0f - sy) * w->map_view->size.y};
+  ASSERT_EQ(w->entity_under_mouse(nullptr, nullptr).party, looters);
+  // Made out by the player's party: its tooltip tells more than its name.
+  band->label_colour_mode = 1;
+  w->tooltip_timer = 2.0f;
+  w->frame(0.0f);
+  ASSERT_EQ(w->tooltip_id, looters);
+  char line[32];
+  std::snprintf(line, sizeof line, "Speed: %.1f", static_cast<double>(pace));
+  bool paced = false;
+  for (int i = 0; i < g_ui_manager.overlay_count; ++i)
+    paced = paced || std::string(g_ui_manager.overlay_texts[static_cast<std::size_t>(i)].view()) == line;
+  EXPECT_TRUE(paced) << line << " in " << std::string(g_ui_manager.overlay_texts[0].view());
+
+  // Time runs while the player's party rides: the band walks on, a new step
+  // of its walk each frame.
+  ASSERT_TRUE(w->order_player_to_point(player->position.x + 8.0f, player->position.y, player->map_face));
+  bool stepped = false;
+  for (int i = 0; i < 5 && !stepped; ++i) {
+    frame();
+    stepped = c->time.time_step > 0.0f && figure->anim_time != held;
+  }
+  EXPECT_TRUE(stepped);
+  EXPECT_EQ(band->moving, 1);
+  EXPECT_GE(figure->anim_time, 100.0f);
+  EXPECT_LE(figure->anim_time, 140.0f);
 }
 
 TEST_F(WorldMapFigures, ABannerMovesOnlyWithTheCameraNearIt) {
