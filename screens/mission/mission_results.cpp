@@ -1,6 +1,7 @@
 #include "screens/mission/mission_results.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "campaign/party/campaign_state.h"
 #include "campaign/party/campaign_world.h"
@@ -81,6 +82,7 @@ void apply_mission_results(mission& m, const mission_results_context& c) {
     const mission_template* t = current_mission_template(m);
     if (!t || (t->flags & template_flag_applies_results) == 0) return;
   }
+  std::vector<std::int32_t> fought;
   for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
     const agent& a = *m.get_agent(i);
     if (a.kind != agent_kind_human || a.state == agent_state_none || !game.is_valid_troop(a.troop)) continue;
@@ -94,7 +96,12 @@ void apply_mission_results(mission& m, const mission_results_context& c) {
     // no longer holds this agent.
     if (p->stacks[static_cast<std::size_t>(a.stack)].troop != a.troop) continue;
     apply_to_stack(game, c, a, *p, a.stack);
+    if (std::find(fought.begin(), fought.end(), p->id) == fought.end()) fought.push_back(p->id);
   }
+  // A stack whose men all fell is gone from its party, once every agent has
+  // been counted (the agents name their stacks by index): left at count 0 it
+  // would be listed, led and counted as a stack by what the party meets next.
+  for (std::int32_t id : fought) game.remove_empty_party_stacks(id);
   if (c.mode == 1 || c.mode == 3 || c.mode == 4) {
     for (std::int32_t id : {game.player_party, c.party_ids[0], c.party_ids[1]}) {
       const party* p = id >= 0 ? game.find_party(id) : nullptr;

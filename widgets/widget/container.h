@@ -95,6 +95,10 @@ class scrollable_container : public container {
 
  protected:
   bool child_under_mouse(const widget& child, const ui_vec2& m) const override;
+
+ private:
+  // The scroll offset from the bars' values, and the content placed by it.
+  void follow_scroll_bars();
 };
 
 // A plain widget with the text at that place and size in the container.

@@ -85,20 +85,7 @@ void scrollable_container::place_child(widget& child) {
 
 void scrollable_container::update(float frame_time) {
   if (state & widget_hidden) return;
-  if (content) {
-    scroll_offset = content->extent_min;
-    const float content_size[2] = {content->size.x, content->size.y};
-    const float content_min[2] = {content->extent_min.x, content->extent_min.y};
-    const float own[2] = {size.x, size.y};
-    float offset[2] = {scroll_offset.x, scroll_offset.y};
-    for (int a = 0; a < 2; ++a) {
-      scrollbar* bar = scroll_bars[a];
-      if (!bar || !scroll_bar_enabled[a]) continue;
-      offset[a] = (content_size[a] - content_min[a] - own[a]) * bar->get_float_value() + content_min[a];
-    }
-    scroll_offset = {offset[0], offset[1]};
-    place_child(*content);
-  }
+  follow_scroll_bars();
 
   ui_vec2 scale;
   if (text_scale_channel_value(scale)) {
@@ -286,6 +273,24 @@ void scrollable_container::update_scrollbars() {
     }
   }
   content->set_position({0.0f, 0.0f});
+  // The content stands where the bars say from the start: a list longer than
+  // its view is not drawn at its foot for the frame before the next update.
+  follow_scroll_bars();
+}
+
+void scrollable_container::follow_scroll_bars() {
+  if (!content) return;
+  const float content_size[2] = {content->size.x, content->size.y};
+  const float content_min[2] = {content->extent_min.x, content->extent_min.y};
+  const float own[2] = {size.x, size.y};
+  float offset[2] = {content_min[0], content_min[1]};
+  for (int a = 0; a < 2; ++a) {
+    scrollbar* bar = scroll_bars[a];
+    if (!bar || !scroll_bar_enabled[a]) continue;
+    offset[a] = (content_size[a] - content_min[a] - own[a]) * bar->get_float_value() + content_min[a];
+  }
+  scroll_offset = {offset[0], offset[1]};
+  place_child(*content);
 }
 
 }  // namespace hm

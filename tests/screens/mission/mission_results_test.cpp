@@ -101,6 +101,35 @@ TEST_F(MissionResults, KilledWoundedAndExperienceReachTheStacks) {
   EXPECT_FLOAT_EQ(world.troops[static_cast<std::size_t>(hero)].health, 42.0f);
 }
 
+// A stack whose men all fell leaves its party once every agent is counted:
+// the band's two looters of its first stack killed and its archer wounded,
+// the band keeps the archer's stack alone (wounded), and the player's
+// party, whose plain stack of three all fell, its hero and regulars.
+TEST_F(MissionResults, AStackWhoseMenAllFellLeavesItsParty) {
+  party& band = new_party();
+  band.add_troop_stack(game, plain, 2, 0, 0, true);
+  band.add_troop_stack(game, regular, 1, 0, 0, true);
+  add(plain, band.id, 0, agent_state_dead);
+  add(plain, band.id, 0, agent_state_dead);
+  add(regular, band.id, 1, agent_state_unconscious);
+  for (int i = 0; i < 3; ++i) add(plain, players, 2, agent_state_dead);
+  add(hero, players, 0, agent_state_alive).hit_points = 60.0f;
+
+  apply_mission_results(m, context);
+  const party& b = party_of(band.id);
+  ASSERT_EQ(b.stack_count, 1);
+  EXPECT_EQ(b.stacks[0].troop, regular);
+  EXPECT_EQ(b.stacks[0].count, 1);
+  EXPECT_EQ(b.stacks[0].wounded, 1);
+  const party& p = party_of(players);
+  ASSERT_EQ(p.stack_count, 2);
+  EXPECT_EQ(p.stacks[0].troop, hero);
+  EXPECT_EQ(p.stacks[1].troop, regular);
+  EXPECT_EQ(p.stacks[1].count, 5);
+  // A party none of whose men fought keeps its stacks as they were.
+  EXPECT_EQ(party_of(others).stack_count, 1);
+}
+
 TEST_F(MissionResults, FirstAidHealsThePlayerMore) {
   world.troops[static_cast<std::size_t>(hero)].skills[first_aid_skill] = 1;
   add(hero, players, 0, agent_state_alive).hit_points = 40.0f;
