@@ -2,10 +2,8 @@
 
 #include "engine/collision/body_part.h"
 #include "engine/core/log.h"
-#include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/particle_system.h"
-#include "engine/resource/resource_manager.h"
 #include "render/entity/render_view.h"
 #include "render/scene/scene_world.h"
 #include "render/entity/skeleton_instance.h"

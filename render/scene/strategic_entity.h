@@ -10,9 +10,7 @@
 
 namespace hm {
 
-class material;
 class particle_system_instance;
-class render_view;
 class skeleton_instance;
 
 class strategic_entity : public entity, public character_shadow_caster {

@@ -170,6 +170,12 @@ TEST_F(AgentShadows, ThePlayersOwnShadowIsAlwaysDetailed) {
   // Three layers: three vertices on every ground point.
   EXPECT_EQ(e.shadow_meshes[0]->vertices.size(), 3 * e.shadow_meshes[0]->points.size());
   EXPECT_GT(strongest_alpha(*e.shadow_meshes[0]), 0u);
+  // A rider throws none of his own: his horse's silhouette carries him.
+  if (caster != player) {
+    EXPECT_EQ(player->agent_entity->render_flags & 3u, 0u);
+    EXPECT_EQ(e.linked_entity_id, player->agent_entity->id);
+    EXPECT_FALSE(queued(drawing.view, player->agent_entity->shadow_meshes[0].get()));
+  }
 }
 
 }  // namespace
