@@ -40,11 +40,9 @@ TEST(SampleBodies, BodiesBeyondTheCorpseLimitFadeOutOldestFirst) {
   test::sample_game& sample = test::the_sample();
   game& g = *g_game;
   const int looter = test::index_of_troop(g, "trp_looter");
-  mission m;
-  test::posing_services services;
-  m.set_services(&services);
-  mission_start start;
-  ASSERT_TRUE(test::start_sample_field_battle(m, start, g, sample.campaign->state));
+  test::posed_mission battle;
+  mission& m = battle.m;
+  ASSERT_TRUE(test::start_sample_field_battle(m, battle.start, g, sample.campaign->state));
 
   // The player fells the ten looters with one blow each, in the same frame.
   std::vector<int> looters;
@@ -93,7 +91,6 @@ TEST(SampleBodies, BodiesBeyondTheCorpseLimitFadeOutOldestFirst) {
       EXPECT_FLOAT_EQ(a.fade_alpha, 1.0f) << k;
     }
   }
-  m.clear();
 }
 
 }  // namespace

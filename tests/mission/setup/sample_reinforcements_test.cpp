@@ -34,15 +34,11 @@ TEST(SampleReinforcements, AManWithNoEnemyLeftShoutsWhileTheEnemyStillHasAgentsT
 
   // The player with six swordsmen and a friendly party of four, against a
   // looters' party that has nobody left to send.
-  mission m;
-  test::posing_services services;
-  m.set_services(&services);
-  // As the game readies a battle: the two sides hostile, and module code
-  // reaching this mission.
-  m.set_team_relation(0, 1, team_relation_enemy);
+  test::posed_mission battle;
+  mission& m = battle.m;
+  // Module code reaches this mission, as in the game.
   mission_script_scope scope(m);
-  mission_start start;
-  ASSERT_TRUE(test::start_sample_field_battle(m, start, g, cs, 0.0f, 0));
+  ASSERT_TRUE(test::start_sample_field_battle_at_war(m, battle.start, g, cs, 0));
   const int looters = m.side_lists[1].parties[0];
 
   // Every record either spent its count or found nobody left and is blocked:
@@ -97,7 +93,6 @@ TEST(SampleReinforcements, AManWithNoEnemyLeftShoutsWhileTheEnemyStillHasAgentsT
   EXPECT_EQ(looters_after, 20);
   EXPECT_EQ(t.spawn_records[looters_record].pending, 12);
   EXPECT_EQ(m.teams[1].spawn_counters, (counters{0, 0}));
-  m.clear();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "mission/records/mission_services.h"
 #include "mission/setup/module_mission_setup.h"
 #include "module/loading/game.h"
+#include "module/records/item_kind.h"
 #include "module/records/mission_template.h"
 
 namespace hm::test {
@@ -33,11 +34,28 @@ inline int index_of_troop(const game& g, const char* id) {
   return -1;
 }
 
+inline int index_of_item_kind(const char* id) {
+  for (std::size_t i = 0; i < g_item_kinds.size(); ++i)
+    if (g_item_kinds[i].id.equals_cstr(id)) return static_cast<int>(i);
+  return -1;
+}
+
 // Services that step the scene's entities, so skeletons take their poses,
 // but draw no shadows.
 class posing_services : public mission_services {
  public:
   void refresh_shadow_passes(mission&) override {}
+};
+
+// A mission on posing services, cleared when it goes.
+struct posed_mission {
+  mission m;
+  posing_services services;
+  mission_start start;
+  posed_mission() { m.set_services(&services); }
+  ~posed_mission() { m.clear(); }
+  posed_mission(const posed_mission&) = delete;
+  posed_mission& operator=(const posed_mission&) = delete;
 };
 
 // False when the sample lacks the template, the scene or the player's party,
@@ -60,6 +78,14 @@ inline bool start_sample_field_battle(mission& m, mission_start& start, game& g,
   reset_clocks();
   set_clock_ticks(clock_campaign, static_cast<std::int64_t>(hour * static_cast<float>(ticks_per_unit)));
   return start_mission(m, g, cs, battle, field, start);
+}
+
+// The field battle as the game readies it: the two sides hostile before the
+// set-up (a mission's teams start neutral to each other).
+inline bool start_sample_field_battle_at_war(mission& m, mission_start& start, game& g, campaign_state& cs,
+                                             int looters = 10) {
+  m.set_team_relation(0, 1, team_relation_enemy);
+  return start_sample_field_battle(m, start, g, cs, 0.0f, looters);
 }
 
 }  // namespace hm::test

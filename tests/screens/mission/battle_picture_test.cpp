@@ -261,12 +261,6 @@ TEST_F(BattlePicture, ThePanelStaysOnScreenAndShowsHealthAndShield) {
 
 }
 
-int item_kind_named(const char* id) {
-  for (std::size_t i = 0; i < g_item_kinds.size(); ++i)
-    if (g_item_kinds[i].id.equals_cstr(id)) return static_cast<int>(i);
-  return -1;
-}
-
 // With a bow in hand the panel shows the arrows it shoots, drawn as their
 // own picture, and how many are left; with the sword back, neither.
 TEST_F(BattlePicture, ABowInHandShowsItsArrowsAndHowManyAreLeft) {
@@ -279,8 +273,8 @@ TEST_F(BattlePicture, ABowInHandShowsItsArrowsAndHowManyAreLeft) {
   ASSERT_NE(hud.ammo_picture, nullptr);
   ASSERT_NE(hud.ammo_count, nullptr);
   EXPECT_TRUE(hud.ammo_picture->is_hidden());
-  const int bow = item_kind_named("itm_hunting_bow");
-  const int arrows = item_kind_named("itm_arrows");
+  const int bow = test::index_of_item_kind("itm_hunting_bow");
+  const int arrows = test::index_of_item_kind("itm_arrows");
   ASSERT_GE(bow, 0);
   ASSERT_GE(arrows, 0);
 
