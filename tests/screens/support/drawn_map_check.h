@@ -28,12 +28,13 @@ namespace drawn_map {
 // The ground point seen at a point of the view (fractions of its width and
 // height from its top left) and the kind of its face; false when the ray
 // meets no ground.
-inline bool ground_seen_at(const world_map& map, const camera& eye, float sx, float sy, vec3& point, int& kind) {
+inline bool ground_seen_at(const map_scene& ground, const world_map& map, const camera& eye, float sx, float sy,
+                           vec3& point, int& kind) {
   vec3 origin;
   vec3 direction;
   eye.screen_to_ray(sx, sy, origin, direction);
   int face = -1;
-  if (!pick_map_ground(map, origin, origin + direction * eye.far, point, face) || !map.valid_face(face)) return false;
+  if (!pick_map_ground(ground, origin, origin + direction * eye.far, point, face) || !map.valid_face(face)) return false;
   kind = map.faces[static_cast<std::size_t>(face)].terrain;
   return true;
 }
@@ -138,7 +139,7 @@ inline map_ground_look look_at_map_ground(const world_map_window& w, const campa
       const float sy = (static_cast<float>(py - view.y) + 0.5f) / static_cast<float>(view.height);
       vec3 ground;
       int kind = 0;
-      if (!drawn_map::ground_seen_at(map, eye, sx, sy, ground, kind) || !land_near(ground, kind)) continue;
+      if (!drawn_map::ground_seen_at(c.scene, map, eye, sx, sy, ground, kind) || !land_near(ground, kind)) continue;
       ++land;
       if (!bare(px, py)) continue;
       if (missing++ == 0) {
