@@ -29,6 +29,14 @@ float wrap_width(const font_details& font, const std::vector<std::int32_t>& code
   return measure_text_width(font, codes.data(), static_cast<int>(codes.size()), first, last) * sx * 1.001f;
 }
 
+// Where a line ends, its words are measured a hair wider than drawn, but by
+// less than the room the extent adds: a text laid out again in the width it
+// was measured at keeps its lines (a relative hair split the last word of a
+// line wider than a tenth of the screen).
+float line_fit_width(const font_details& font, const std::vector<std::int32_t>& codes, int first, int last, float sx) {
+  return measure_text_width(font, codes.data(), static_cast<int>(codes.size()), first, last) * sx + 0.00005f;
+}
+
 }  // namespace
 
 void text_glyph_scale(const font_details& font, const std::vector<std::int32_t>& codes, float glyph_width,
@@ -55,7 +63,7 @@ int text_line_end(const font_details& font, const std::vector<std::int32_t>& cod
   int end = word_end(codes, line_start);
   while (codes[static_cast<std::size_t>(end - 1)] != '\n' && end < n) {
     const int next = word_end(codes, end);
-    if (wrap_width(font, codes, line_start, next, sx) > available) break;
+    if (line_fit_width(font, codes, line_start, next, sx) > available) break;
     end = next;
   }
   return end;

@@ -239,10 +239,15 @@ container* party_window::build_side_panel(int side) {
     t->set_text(tr("ui_need_to_learn_prisoner_management"));
   }
   for (int list = 0; list < 2; ++list) {
+    const auto l = static_cast<std::size_t>(list);
     auto area = std::make_unique<scrollable_container>();
-    area->set_position({get_layout_variable_float("party_b_members_x"),
-                        list_top_[static_cast<std::size_t>(list)] - list_height_[static_cast<std::size_t>(list)]});
-    area->set_view_size({get_layout_variable_float("party_bo_members_w"), list_height_[static_cast<std::size_t>(list)]});
+    read_widget_layout(*area->content, "party_bo_members_base");
+    read_widget_layout(*area, list == 0 ? "party_sc_members1" : "party_sc_members2");
+    if (area->scroll_bars[1]) read_widget_layout(*area->scroll_bars[1], list == 0 ? "party_s_members1" : "party_s_members2");
+    // The list's area keeps its whole visible height, so its foot is the
+    // list's y (the list's y + visible height - visible height).
+    area->set_position({area->local_position.x, list_top_[l]});
+    area->set_view_size({area->size.x, list_height_[l]});
     area->update_layout();
     lists[static_cast<std::size_t>(list + 2 * side)] = static_cast<scrollable_container*>(panel->add_child(std::move(area)));
   }
@@ -322,11 +327,14 @@ void party_window::build_skills_panel() {
     l->set_text_size({0.02f, 0.02f});
     l->set_text_flags(ui_text_flag::align_left);
   }
+  read_widget_layout(*lines, "party_bo_skills");
   auto area = std::make_unique<scrollable_container>();
-  read_widget_layout(*area, "party_bo_skills");
+  read_widget_layout(*area, "party_sc_skills");
+  if (area->scroll_bars[1]) read_widget_layout(*area->scroll_bars[1], "party_s_skills");
   area->content->set_size({0.4f, height});
   area->content->add_child(std::move(lines));
-  const float view = get_layout_variable_float("party_bo_skills_h");
+  // The lines' height, at most the area's laid out one.
+  const float view = area->size.y;
   area->set_view_size({0.42f, std::min(height, view > 0.0f ? view : height)});
   area->update_layout();
   skills_panel = static_cast<scrollable_container*>(root->add_child(std::move(area)));
@@ -356,8 +364,9 @@ void party_window::fill_list(int side, int list) {
   const std::uint32_t wounded_colour = get_layout_variable_hex("party_b_member_t_c_wounded");
   for (std::size_t i = 0; i < e.size() && p; ++i) {
     const troop_stack& s = p->stacks[static_cast<std::size_t>(e[i])];
-    widget* b = make_button(*area->content, party_entry_text(*host->campaign(), s), 0.0f,
-                            total - static_cast<float>(i + 1) * h, get_layout_variable_float("party_b_members_h"), look);
+    widget* b = make_button(*area->content, party_entry_text(*host->campaign(), s),
+                            get_layout_variable_float("party_b_members_x"), total - static_cast<float>(i + 1) * h,
+                            get_layout_variable_float("party_b_members_h"), look);
     b->set_text_flags(ui_text_flag::align_left);
     const bool wounded_hero = host->campaign()->is_hero(s.troop) && host->campaign()->is_hero_wounded(s.troop);
     b->set_colour(wounded_hero ? wounded_colour : colour);

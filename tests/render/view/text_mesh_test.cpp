@@ -195,6 +195,25 @@ TEST(BuildTextMesh, ShrinksToFitUnlessTold) {
   EXPECT_NEAR(q[1].x1 - q[1].x0, 0.08f, 1e-5);
 }
 
+// A text sized to itself is laid out again in the width it measured (a
+// widget sized to its text): each of its lines keeps its words, for a short
+// line as for a longer one (a hair of a thousandth of the width, wider than
+// the extent's room, split the line's last word).
+TEST(BuildTextMesh, TextLaidOutAgainInItsMeasuredWidthKeepsItsLines) {
+  const font_details font = test::make_test_font();
+  for (const char* text : {"ab ab", "abab abab"}) {
+    mesh m;
+    vec3 measured;
+    build_text_mesh(font, measured, text, vec3(0, 0, 0), 0xFFFFFFFFu, unit_size, m, vec3(0, 0, 0), vec3(5.0f, 0, 0),
+                    0x100);
+    vec3 again;
+    build_text_mesh(font, again, text, vec3(0, 0, 0), 0xFFFFFFFFu, unit_size, m, vec3(0, 0, 0),
+                    vec3(measured.x, 0, 0), 0x100);
+    EXPECT_NEAR(again.y, line_step + 0.001f, 1e-5) << text;
+    EXPECT_NEAR(again.x, measured.x, 1e-5) << text;
+  }
+}
+
 TEST(BuildTextMesh, CentredFixedTextReportsTheRectangleWidthAndFreshEmptiesTheMesh) {
   const font_details font = test::make_test_font();
   mesh m;

@@ -89,6 +89,38 @@ class PartyWindowPath : public test::started_game {
   }
 };
 
+// The lists and the party skills stand where the sample's layout puts them
+// under their own names: the party's panel at (0.51, 0.17); its members'
+// area "party_sc_members1" at x 0.01, 0.45 wide, from the list's y 0.21 up
+// its visible 0.3; the prisoners' area "party_sc_members2" at x 0.01 from
+// y 0.08 up 0.12; each entry at "party_b_members_x" (0) in its area; the
+// skills' area "party_sc_skills" at (0.03, 0.2), as high as its lines but
+// never above its 0.45.
+TEST_F(PartyWindowPath, TheListsAndTheSkillsStandUnderTheirLayoutNames) {
+  ASSERT_NO_FATAL_FAILURE(open_party_control());
+  frame();
+  party_window* w = window();
+  const scrollable_container* members = w->lists[0];
+  const scrollable_container* prisoners = w->lists[1];
+  ASSERT_NE(members, nullptr);
+  ASSERT_NE(prisoners, nullptr);
+  EXPECT_NEAR(members->absolute_position.x, 0.52f, 1e-4f);
+  EXPECT_NEAR(members->absolute_position.y, 0.38f, 1e-4f);
+  EXPECT_NEAR(members->size.x, 0.45f, 1e-4f);
+  EXPECT_NEAR(members->size.y, 0.3f, 1e-4f);
+  EXPECT_NEAR(prisoners->absolute_position.x, 0.52f, 1e-4f);
+  EXPECT_NEAR(prisoners->absolute_position.y, 0.25f, 1e-4f);
+  EXPECT_NEAR(prisoners->size.y, 0.12f, 1e-4f);
+  ASSERT_NE(member_entry(0), nullptr);
+  EXPECT_NEAR(member_entry(0)->absolute_position.x, 0.52f, 1e-4f);
+  const scrollable_container* skills = w->skills_panel;
+  ASSERT_NE(skills, nullptr);
+  EXPECT_NEAR(skills->absolute_position.x, 0.03f, 1e-4f);
+  EXPECT_NEAR(skills->absolute_position.y, 0.2f, 1e-4f);
+  EXPECT_GT(skills->size.y, 0.0f);
+  EXPECT_LE(skills->size.y, 0.45f + 1e-4f);
+}
+
 TEST_F(PartyWindowPath, DisbandTalkAndUpgradeAnswerTheMouse) {
   party& p = player();
   open_party_control();

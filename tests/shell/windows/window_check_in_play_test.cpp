@@ -265,6 +265,9 @@ constexpr play_screen play_screens[] = {
     {window_id::game_log, "game_log", true},
     {window_id::note, "notes", true},
     {window_id::face_gen, "face_generator", true},
+    // The module's own screen, the camp's head count: its lines are the
+    // module's text buttons, so the screen has no text beside them.
+    {window_id::presentation, "presentation", false},
 };
 
 // How long a window stands before it is pictured: its build's fades are
