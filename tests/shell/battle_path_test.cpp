@@ -274,6 +274,9 @@ TEST_F(BattlePath, MenStartWithWhatTheyCarryAndTheTeamsCounted) {
 // (the load belongs to the weapon, so a fresh one is loaded), loose, and span
 // again with the reload action before the next shot.
 TEST_F(BattlePath, CrossbowmenComeSpannedShootAndSpanAgain) {
+  // A fresh game's first battle: after the battles of the tests before, the
+  // men may have cut the band down before either crossbowman loosed.
+  new_game();
   start_battle();
   mission& m = *current_mission;
   int crossbowman = -1;
