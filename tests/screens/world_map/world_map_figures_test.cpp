@@ -123,17 +123,23 @@ TEST_F(WorldMapFigures, APartyOnItsWayOnAStillMapHoldsItsStrideAndShowsItsPace) 
   const std::int32_t looters = party_named(c->state, "p_looter_band");
   ASSERT_GE(looters, 0);
   party* band = c->state.find_party(looters);
-  // Sent towards the player's party, and kept to it: no decision of its own
-  // in the frames the test runs.
+  // Sent down the road towards Eastford (open land the band rides over in
+  // the new player's recording), and kept to it: no decision of its own in
+  // the frames the test runs.
   band->current_behaviour = behaviour::go_to_point;
-  band->current_position_target[0] = player->position.x;
-  band->current_position_target[1] = player->position.y;
+  band->current_position_target[0] = 15.0f;
+  band->current_position_target[1] = -10.0f;
   apply_behaviour(*c->map.travel, *band);
   band->ai_interval = 1.0e9f;
   band->ai_timer.reset();
   band->visibility = 1.0f;
   look_at(band->position);
-  for (int i = 0; i < 20 && !band->moving; ++i) frame();
+  // Its path is planned on the path timer's real clock, which a test run
+  // alone has hardly moved: the timer is put past its period.
+  for (int i = 0; i < 20 && !band->moving; ++i) {
+    band->path_timer.set_elapsed(1.0f);
+    frame();
+  }
   ASSERT_EQ(c->time.time_step, 0.0f);
   const vec3 stood = band->position;
   const float pace = band->base_speed * band->speed_multiplier;
