@@ -124,6 +124,16 @@ void set_sides(mission& m, int allies, int enemies) {
   m.side_lists[1].parties[0] = enemies;
 }
 
+// The sample's field battle on its own field between the two parties, its
+// clocks from zero, through the given services.
+bool start_field_battle(mission& m, mission_services& services, mission_start& start, int allies, int enemies) {
+  m.set_services(&services);
+  set_sides(m, allies, enemies);
+  reset_clocks();
+  return start_mission(m, *g_game, the_sample().campaign->state, index_of_template("field_battle"),
+                       index_of_scene(*g_game, "scn_field_battle"), start);
+}
+
 TEST(SampleBattle, BothArmiesStandOnTheGroundWithTheirMeshes) {
   sample_game& sample = the_sample();
   game& g = *g_game;
@@ -152,12 +162,9 @@ TEST(SampleBattle, BothArmiesStandOnTheGroundWithTheirMeshes) {
 
   mission m;
   quiet_services services;
-  m.set_services(&services);
-  set_sides(m, allies, enemies);
-  reset_clocks();
   mission_start start;
   test::log_capture log;
-  ASSERT_TRUE(start_mission(m, g, state, battle, field, start));
+  ASSERT_TRUE(start_field_battle(m, services, start, allies, enemies));
   // Every mesh, skeleton and the scene's file were found.
   for (const char* fault : {"no mesh", "no skeleton", "Unable to load scene objects", "skipped", "without a scene"}) {
     EXPECT_EQ(log.text().find(fault), std::string::npos) << fault << " in:\n" << log.text();
@@ -314,11 +321,8 @@ TEST(SampleBattle, EveryAgentIsSetDownOnTheGroundAsHisEntityIsMade) {
   const int enemies = add_party(state, {{looter, 4}});
   mission m;
   quiet_services services;
-  m.set_services(&services);
-  set_sides(m, allies, enemies);
-  reset_clocks();
   mission_start start;
-  ASSERT_TRUE(start_mission(m, g, state, battle, field, start));
+  ASSERT_TRUE(start_field_battle(m, services, start, allies, enemies));
   ASSERT_NE(m.scene, nullptr);
   int placed = 0;
   bool drawn = false;
@@ -427,19 +431,14 @@ TEST(SampleBattle, BlowsStrikeTheBonesTheEngineNumbers) {
   sample_game& sample = the_sample();
   game& g = *g_game;
   campaign_state& state = sample.campaign->state;
-  const int battle = index_of_template("field_battle");
-  const int field = index_of_scene(g, "scn_field_battle");
   const int swordsman = index_of_troop(g, "trp_swordsman");
   ASSERT_GE(swordsman, 0);
   const int allies = add_party(state, {{swordsman, 2}});
   const int enemies = add_party(state, {{swordsman, 2}});
   mission m;
   quiet_services services;
-  m.set_services(&services);
-  set_sides(m, allies, enemies);
-  reset_clocks();
   mission_start start;
-  ASSERT_TRUE(start_mission(m, g, state, battle, field, start));
+  ASSERT_TRUE(start_field_battle(m, services, start, allies, enemies));
 
   agent* man = nullptr;
   for_each_live_agent(m.agents, [&](agent& a) {
@@ -507,8 +506,6 @@ TEST(SampleBattle, ARiderSitsOnHisSaddleBelowTheMountedEyeHeight) {
   sample_game& sample = the_sample();
   game& g = *g_game;
   campaign_state& state = sample.campaign->state;
-  const int battle = index_of_template("field_battle");
-  const int field = index_of_scene(g, "scn_field_battle");
   const int horseman = index_of_troop(g, "trp_horseman");
   const int swordsman = index_of_troop(g, "trp_swordsman");
   ASSERT_GE(horseman, 0);
@@ -521,11 +518,8 @@ TEST(SampleBattle, ARiderSitsOnHisSaddleBelowTheMountedEyeHeight) {
   };
   mission m;
   posing_services services;
-  m.set_services(&services);
-  set_sides(m, allies, enemies);
-  reset_clocks();
   mission_start start;
-  ASSERT_TRUE(start_mission(m, g, state, battle, field, start));
+  ASSERT_TRUE(start_field_battle(m, services, start, allies, enemies));
   for (int i = 0; i < 60; ++i) m.frame(1.0f / 60.0f, false);
 
   int riders = 0, standing = 0;
