@@ -36,6 +36,7 @@ agent_sound_view sound_view(const agent& a, agent_voice_state* voice) {
 
 mission_sound_view mission_view(const mission& m) {
   mission_sound_view v;
+  v.suppress_sounds = m.contact_sounds_suppressed != 0;
   v.water_level = m.water_level;
   v.player_agent_id = m.player_agent;
   // A scene with wooden floors (bit 0 of its flags) sounds its men's steps on wood.

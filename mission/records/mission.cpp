@@ -71,6 +71,7 @@ void mission::clear() {
   player_spawn_position = vec3(10.0f, 10.0f, 10.0f);
   river_phase = 0.0f;
   weather = mission_weather{};
+  contact_sounds_suppressed = 0;
 }
 
 }  // namespace hm

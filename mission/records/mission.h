@@ -226,6 +226,9 @@ class mission {
   float scene_min_y = 0.0f;
   float scene_max_x = 0.0f;
   float scene_max_y = 0.0f;
+  // Non-zero: the agents' contact sounds (steps, hoof beats, swings) stay
+  // silent. Every mission starts with them heard.
+  std::uint8_t contact_sounds_suppressed = 0;
   // The height of the water's surface; the generated ground lays its water
   // at this height, and no scene moves it.
   float water_level = -0.3f;

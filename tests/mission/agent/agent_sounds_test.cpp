@@ -88,6 +88,21 @@ TEST_F(AgentStepSounds, AMansStepsSoundOnTheFloorOfTheScene) {
   EXPECT_EQ(step_in(-1, 1.0f), sample_of_slot[sound_slot::footstep_grass]);  // no scene record
 }
 
+// While the mission silences contact sounds a man's steps make none, on any
+// floor; the splash of his wading is not a contact sound and is still heard.
+TEST_F(AgentStepSounds, ASilencedMissionPlaysNoStepButStillTheSplash) {
+  m.contact_sounds_suppressed = 1;
+  EXPECT_EQ(step_in(0, 1.0f), "");
+  EXPECT_EQ(step_in(1, 1.0f), "");
+  EXPECT_EQ(step_in(1, -0.5f), "");
+  const agent& a = fixture.add_agent(m, agent_kind_human);
+  audio.calls.clear();
+  agent_sounds().play_movement(m, a, 0.5f, 1.0f);
+  EXPECT_EQ(audio.calls_of(platform::audio_call_kind::play_sample).size(), 1u);
+  m.contact_sounds_suppressed = 0;
+  EXPECT_EQ(step_in(0, 1.0f), sample_of_slot[sound_slot::footstep_grass]);
+}
+
 // An agent's voice pitch comes from its face's seed, its id and its troop:
 // h = ((seed x 148653 + (id + 29) x 5373 + troop x 30447) mod 6977) x 1311 mod 871,
 // v = (h x 0.0011481056 - 0.5) x 0.3. Agent 0 of troop 0 with seed 0 gives

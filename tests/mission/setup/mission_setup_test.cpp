@@ -121,6 +121,14 @@ TEST_F(MissionSetup, RunsItsStepsInOrderAndSettlesTwice) {
   EXPECT_EQ(m.view_effects.weather_kind, 1);
 }
 
+// A mission silenced before (by module code or an earlier mission) starts
+// again with its men's steps and swings heard.
+TEST_F(MissionSetup, AMissionStartsWithItsContactSoundsHeard) {
+  m.contact_sounds_suppressed = 1;
+  set_up_mission(m, steps);
+  EXPECT_EQ(m.contact_sounds_suppressed, 0);
+}
+
 TEST_F(MissionSetup, IndoorSceneNeverPrecipitates) {
   steps.info.flags = scene_flag::indoor;
   set_up_mission(m, steps);
