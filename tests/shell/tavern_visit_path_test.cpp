@@ -33,12 +33,9 @@ namespace {
 class TavernVisit : public test::village_visit {};
 
 TEST_F(TavernVisit, TheRoomWithoutTerrainIsWalkedToTheFarmersTalk) {
-  take_option("Ride to the town");
-  take_option("Go over to the village");
-  take_option("Step into the tavern");
-  ASSERT_TRUE(frames_until(window_id::mission_screen, 60));
-  ASSERT_NE(current_mission, nullptr);
-  mission& m = *current_mission;
+  mission* entered = enter_from_the_village("Step into the tavern");
+  ASSERT_NE(entered, nullptr);
+  mission& m = *entered;
   ASSERT_NE(m.scene, nullptr);
   EXPECT_EQ(m.ground_grid, nullptr);
   int interior = 0;

@@ -36,12 +36,9 @@ class VillageWalk : public test::village_visit {};
 // north brings the merchant within talking reach (below 3.5 from the eye
 // ray's start), and the action key opens his talk over the lane.
 TEST_F(VillageWalk, TheLaneIsWalkedToTheMerchantsTalk) {
-  take_option("Ride to the town");
-  take_option("Go over to the village");
-  take_option("Walk through the village");
-  ASSERT_TRUE(frames_until(window_id::mission_screen, 60));
-  ASSERT_NE(current_mission, nullptr);
-  mission& m = *current_mission;
+  mission* entered = enter_from_the_village("Walk through the village");
+  ASSERT_NE(entered, nullptr);
+  mission& m = *entered;
 
   const agent* player = m.get_live_agent(m.player_agent);
   const agent* merchant = agent_of_troop(m, "trp_merchant");

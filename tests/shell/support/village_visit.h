@@ -26,6 +26,14 @@ class village_visit : public started_game {
     ASSERT_TRUE(parse_recorded_input(events, parsed, error)) << error.message;
     app->use_recorded_input(std::make_unique<recorded_input>(std::move(parsed)));
   }
+  // Through the town's and the village's menus into the scene the village's
+  // option names; null when its mission does not come up.
+  static mission* enter_from_the_village(const std::string& option) {
+    take_option("Ride to the town");
+    take_option("Go over to the village");
+    take_option(option);
+    return frames_until(window_id::mission_screen, 60) ? current_mission : nullptr;
+  }
   static std::string key(std::uint32_t at, int code, const char* how) {
     return std::to_string(at) + " key " + std::to_string(code) + " " + how + "\n";
   }
