@@ -33,11 +33,6 @@ void tableau_material::read(text_reader& reader, record_text_writer& texts) {
   script.name = block_name(tableau_block_name, texts.copy(std::string_view(name.c_str())));
 }
 
-void tableau_material::read(text_reader& reader) {
-  record_text_writer texts;
-  read(reader, texts);
-}
-
 void tableau_material::clear() {
   for (texture* t : render_targets)
     if (t) t->in_use = 0;

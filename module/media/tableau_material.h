@@ -32,7 +32,6 @@ struct tableau_material {
   // height, four values, then the block. The block's name shares its text
   // with the others `texts` wrote (a table's load passes one writer for all).
   void read(text_reader& reader, record_text_writer& texts);
-  void read(text_reader& reader);
   // Gives the render targets back and empties the list.
   void clear();
 };
