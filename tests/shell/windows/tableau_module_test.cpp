@@ -18,17 +18,26 @@
 #include <utility>
 #include <vector>
 
+#include "engine/resource/lod_mesh_group.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
 #include "module/loading/game.h"
 #include "module/media/tableau_material.h"
 #include "module/records/map_icon.h"
+#include "module/records/item_kind.h"
 #include "module/records/module_mesh.h"
+#include "module/records/scene_prop.h"
+#include "mission/records/agent.h"
+#include "mission/records/agent_pool.h"
+#include "mission/records/mission.h"
+#include "render/entity/entity.h"
+#include "render/entity/skeleton_instance.h"
 #include "render/scene/light.h"
 #include "screens/character/character_window.h"
 #include "screens/inventory/inventory_window.h"
 #include "script/host/script_host.h"
+#include "shell/state/application_hosts.h"
 #include "shell/support/started_game.h"
 #include "widgets/tableau/tableau_manager.h"
 #include "widgets/widget/mesh_builders.h"
@@ -47,6 +56,8 @@ constexpr int pennant_tableau = 4;
 // What the map icon and the shield show the banner for.
 constexpr std::int64_t icon_object = 100;
 constexpr std::int64_t shield_object = 200;
+constexpr std::int64_t tunic_object = 300;
+constexpr std::int64_t chest_object = 400;
 constexpr int round_shield = 5;
 constexpr int saddle_horse = 8;
 constexpr int figure_shadow_mesh = 3;
@@ -98,7 +109,7 @@ class TableauModule : public test::started_game {
   static void SetUpTestSuite() {
     prepare_data = [](const fs::path& data) {
       const fs::path own = fs::path(HOOFMARCH_SOURCE_DIR) / "tests" / "modules" / "tableaus";
-      for (const char* file : {"tableau_materials.txt", "map_icons.txt", "item_kinds1.txt"})
+      for (const char* file : {"tableau_materials.txt", "map_icons.txt", "item_kinds1.txt", "scene_props.txt"})
         fs::copy_file(own / file, data / "Modules" / "Sample" / file, fs::copy_options::overwrite_existing);
     };
     started_game::SetUpTestSuite();
@@ -327,6 +338,54 @@ TEST_F(TableauModule, TheShieldsPictureWearsTheBannerItsTriggerPutsOnIt) {
   EXPECT_EQ(wearing, 1);
   EXPECT_TRUE(inst->rendered) << "the inventory never drew the shield's banner";
   player->inventory[static_cast<std::size_t>(slot)] = item{};
+}
+
+// In the first battle: the padded tunic's trigger, run as each wearer is
+// dressed, puts the banner drawn for object 300 on every mesh of the tunic he
+// wears (1981 on an agent), and the chest's creation trigger puts the banner
+// drawn for object 400 on the chest's first mesh (1982); the battle's
+// drawing renders both.
+TEST_F(TableauModule, InBattleTheTunicsAndTheChestsTriggersPutTheBannerOnThem) {
+  new_game();
+  ASSERT_NO_FATAL_FAILURE(take_the_first_menus_battle());
+  ASSERT_NE(current_mission, nullptr);
+  frame();
+  frame();
+  mission& m = *current_mission;
+  const tableau_instance* tunic_banner = g_tableau_manager.get_or_create_instance(banner_tableau, tunic_object);
+  const tableau_instance* chest_banner = g_tableau_manager.get_or_create_instance(banner_tableau, chest_object);
+  ASSERT_NE(tunic_banner, nullptr);
+  ASSERT_NE(chest_banner, nullptr);
+
+  int wearers = 0;
+  for_each_live_agent(m.agents, [&](const agent& a) {
+    if (a.is_horse() || !a.agent_entity || !a.agent_entity->animated_skeleton) return;
+    const item& body = a.equipment[static_cast<std::size_t>(equipment_slot::body)];
+    const item_kind* kind = body.get_kind();
+    if (!kind || !kind->id.equals_cstr("itm_padded_tunic")) return;
+    ++wearers;
+    const ruv_string name = kind->get_mesh_name(body.modifier());
+    int pieces = 0;
+    for (const auto& g : a.agent_entity->animated_skeleton->owner_lod_groups)
+      if (g && g->name == name)
+        for (int level = 0; level < g->lod_count; ++level)
+          for (const mesh* piece : g->lods[static_cast<std::size_t>(level)]) {
+            ++pieces;
+            EXPECT_EQ(piece->mat, tunic_banner->mat.get()) << "agent " << a.index;
+          }
+    EXPECT_GT(pieces, 0) << "agent " << a.index;
+  });
+  EXPECT_GT(wearers, 0) << "nobody in the battle wears the tunic";
+
+  int chests = 0;
+  for (const scene_prop_instance& p : m.scene_prop_instances) {
+    if (p.removed || !p.name.equals_cstr("spr_chest") || !p.entity || p.entity->meshes.empty()) continue;
+    ++chests;
+    EXPECT_EQ(p.entity->meshes[0]->mat, chest_banner->mat.get());
+  }
+  EXPECT_EQ(chests, 2);
+  EXPECT_TRUE(tunic_banner->rendered) << "the battle never drew a tunic's banner";
+  EXPECT_TRUE(chest_banner->rendered) << "the battle never drew a chest's banner";
 }
 
 }  // namespace
