@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -386,6 +387,44 @@ TEST_F(TableauModule, InBattleTheTunicsAndTheChestsTriggersPutTheBannerOnThem) {
   EXPECT_EQ(chests, 2);
   EXPECT_TRUE(tunic_banner->rendered) << "the battle never drew a tunic's banner";
   EXPECT_TRUE(chest_banner->rendered) << "the battle never drew a chest's banner";
+}
+
+// The built game plays the same module headless over character_and_talk.txt.
+// The banner's block ends on a mesh the module does not have, so each time
+// the banner is drawn to its end the log names it: for the player's icon as
+// the map first shows, for the player as his sheet opens after it, and once
+// in the scene the recording visits, where a trigger puts it on what it runs
+// for.
+TEST(TableauModuleRoad, TheGameDrawsTheBannerOnTheMapTheSheetAndInTheScene) {
+  if (!fs::exists(HOOFMARCH_BINARY_DIR "/app/hoofmarch")) GTEST_FAIL() << "the game is not built";
+  test::temp_home home;
+  const fs::path own = fs::path(HOOFMARCH_SOURCE_DIR) / "tests" / "modules" / "tableaus";
+  for (const char* file : {"tableau_materials.txt", "map_icons.txt", "item_kinds1.txt", "scene_props.txt"})
+    fs::copy_file(own / file, home.data() / "Modules" / "Sample" / file, fs::copy_options::overwrite_existing);
+  const std::string env = "XDG_DATA_HOME=" + (home.path() / "xdg").string() + " XDG_CONFIG_HOME=" +
+                          (home.path() / "config").string() + " XDG_DOCUMENTS_DIR=" +
+                          (home.path() / "documents").string();
+  ASSERT_EQ(test::run_program(env, "--data " + home.data().string() + " --headless --seed 3 --input " +
+                                       HOOFMARCH_DATA_DIR "/inputs/character_and_talk.txt"),
+            0);
+  const std::string log = test::read_text(home.log_file());
+  const std::string drawn =
+      "SCRIPT ERROR ON OPCODE 1992: Invalid Mesh ID: 9999; LINE NO: 26:\nAt Tableau material tab_banner.\n";
+  std::vector<std::size_t> at;
+  for (std::size_t i = log.find(drawn); i != std::string::npos; i = log.find(drawn, i + 1)) at.push_back(i);
+  ASSERT_EQ(at.size(), 3u) << log;
+  const std::size_t map = log.find("Window 7 on top.");
+  const std::size_t sheet = log.find("Window 15 on top.", map);
+  const std::size_t scene = log.find("Window 16 on top.", sheet);
+  ASSERT_NE(scene, std::string::npos) << log;
+  EXPECT_GT(at[0], map);
+  EXPECT_LT(at[0], sheet);
+  EXPECT_GT(at[1], sheet);
+  EXPECT_LT(at[1], scene);
+  EXPECT_GT(at[2], scene);
+  // Nothing else of the module's pictures went wrong.
+  EXPECT_EQ(log.find("SCRIPT ERROR ON OPCODE 19"), at[0]);
+  EXPECT_EQ(log.find("SCRIPT WARNING ON OPCODE 19"), std::string::npos);
 }
 
 }  // namespace
