@@ -5,13 +5,19 @@
 // with the equal and at-least conditions (registers 47 and 48 count the tests
 // that held where they should and where they should not). Then it sets,
 // moves, turns, copies and measures position registers 10 to 17, the results
-// in registers 50 to 68. The game's new game runs it; what it left is read
+// in registers 50 to 68. Last it works the inventory slots of the discard
+// pile (troop 8) and the faction, flags, points, skin and upgrades of the
+// farmer (troop 1), the results in registers 70 to 76. The game's new game
+// runs it; what it left is read
 // from the game's records and the script state.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 
+#include "module/loading/game.h"
+#include "module/records/item_kind.h"
+#include "module/troops/troop.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "shell/support/started_game.h"
@@ -115,6 +121,49 @@ TEST_F(GameStartOpsModule, PositionsAreSetMovedTurnedAndMeasuredAsTheGameStartsA
   };
   for (const row& r : rows)
     EXPECT_EQ(g_script_state.registers[static_cast<std::size_t>(r.reg)], r.expected) << r.what;
+}
+
+// Each result worked out from the troop operations' rules and the sample's
+// troops: the farmer upgrades to the swordsman (3) and no further, a non-hero
+// has 90 inventory places, the sample has one skin.
+TEST_F(GameStartOpsModule, TroopsSlotsAndRecordsAreWorkedAsTheGameStartsANewGame) {
+  ASSERT_NE(g_game, nullptr);
+  struct row {
+    const char* what;
+    int reg;
+    std::int64_t expected;
+  };
+  const row rows[] = {
+      // 1543 puts the round shield (5) in slot 10, 1544 gives it modifier 3.
+      {"slot kind", 70, 5},
+      {"slot modifier", 71, 3},
+      // 1534 leaves 12 arrows in slot 11.
+      {"arrows left", 72, 12},
+      // 1540: 90 places and the 10 slot numbers before them.
+      {"slot numbers", 73, 100},
+      // 1561: the farmer's first and second upgrade.
+      {"first upgrade", 74, 3},
+      {"second upgrade", 75, 0},
+      // 1505 with 99 is held to the one skin there is.
+      {"skin", 76, 0},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(g_script_state.registers[static_cast<std::size_t>(r.reg)], r.expected) << r.what;
+
+  // 1535 put three caps in empty places, 1536 took two of them back.
+  const troop* pile = g_game->find_troop(8);
+  ASSERT_NE(pile, nullptr);
+  const int cap = 6;
+  int caps = 0;
+  for (const item& it : pile->inventory) caps += it.kind == cap ? 1 : 0;
+  EXPECT_EQ(caps, 1);
+  // The farmer: faction 2 (1550), flag 0x1000 set by 1509 with 0, weapon
+  // points raised by 150 and held at 99 (1525).
+  const troop* farmer = g_game->find_troop(1);
+  ASSERT_NE(farmer, nullptr);
+  EXPECT_EQ(farmer->faction, 2);
+  EXPECT_NE(farmer->flags & 0x1000u, 0u);
+  EXPECT_EQ(farmer->proficiency_points, 99);
 }
 
 }  // namespace
