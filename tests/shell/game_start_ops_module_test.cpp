@@ -7,8 +7,9 @@
 // moves, turns, copies and measures position registers 10 to 17, the results
 // in registers 50 to 68. Last it works the inventory slots of the discard
 // pile (troop 8) and the faction, flags, points, skin and upgrades of the
-// farmer (troop 1), the results in registers 70 to 76. The game's new game
-// runs it; what it left is read
+// farmer (troop 1), the results in registers 70 to 76, and tests troops,
+// the player's items and a quest with conditions, counting in registers 80
+// and 81 those that hold and those that do not. The game's new game runs it; what it left is read
 // from the game's records and the script state.
 #include <gtest/gtest.h>
 
@@ -164,6 +165,17 @@ TEST_F(GameStartOpsModule, TroopsSlotsAndRecordsAreWorkedAsTheGameStartsANewGame
   EXPECT_EQ(farmer->faction, 2);
   EXPECT_NE(farmer->flags & 0x1000u, 0u);
   EXPECT_EQ(farmer->proficiency_points, 99);
+}
+
+// 153 and 154 on the crossbowman (flag 0x4000000) and the horseman
+// (0x1000000) hold, on the swordsman and the crossbowman do not; 151 holds
+// for the sword 1543 put in the pile's first equipment slot, not for the
+// spear; 150 holds for the bolts 1530 gave the player, not for the kind
+// nobody holds (0); the quest the sample starts has status 0x100, so 200
+// (bit 8) holds and 201 (bit 9) does not.
+TEST_F(GameStartOpsModule, ConditionsHoldWhereTheRecordsSayAndNowhereElse) {
+  EXPECT_EQ(g_script_state.registers[80], 5);
+  EXPECT_EQ(g_script_state.registers[81], 0);
 }
 
 }  // namespace
