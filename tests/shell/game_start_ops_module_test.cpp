@@ -172,7 +172,7 @@ TEST_F(GameStartOpsModule, TroopsSlotsAndRecordsAreWorkedAsTheGameStartsANewGame
 // for the sword 1543 put in the pile's first equipment slot, not for the
 // spear; 150 holds for the bolts 1530 gave the player, not for the kind
 // nobody holds (0); the quest the sample starts has status 0x100, so 200
-// (bit 8) holds and 201 (bit 9) does not.
+// (bit 8) holds and 201 to 204 (bits 9 to 12) do not.
 TEST_F(GameStartOpsModule, ConditionsHoldWhereTheRecordsSayAndNowhereElse) {
   EXPECT_EQ(g_script_state.registers[80], 5);
   EXPECT_EQ(g_script_state.registers[81], 0);
