@@ -23,6 +23,7 @@
 #include "render/entity/skeleton_instance.h"
 #include "render/view/scene_view.h"
 #include "script/state/script_state.h"
+#include "widgets/tableau/tableau_manager.h"
 
 namespace hm {
 
@@ -124,12 +125,41 @@ void dress_agent(skeleton_instance& skel, agent& a, const troop& t, const skin& 
   }
 }
 
+namespace {
+
+// The meshes that show a worn item on the agent's skeleton: every level of
+// the group made from the item's mesh name. Each agent's group holds copies
+// of its own, so what goes on them (a tableau) shows on this agent alone.
+std::vector<mesh*> worn_item_meshes(const agent& a, const item& it) {
+  std::vector<mesh*> out;
+  const item_kind* kind = it.get_kind();
+  const skeleton_instance* skel = a.agent_entity != nullptr ? a.agent_entity->animated_skeleton.get() : nullptr;
+  if (kind == nullptr || skel == nullptr) return out;
+  const ruv_string name = kind->get_mesh_name(it.modifier());
+  for (const auto& g : skel->owner_lod_groups) {
+    if (!g || !(g->name == name)) continue;
+    for (int level = 0; level < g->lod_count; ++level)
+      for (mesh* piece : g->lods[static_cast<std::size_t>(level)])
+        if (piece != nullptr) out.push_back(piece);
+  }
+  return out;
+}
+
+}  // namespace
+
 void run_dressed_triggers(mission& m, agent& a) {
   const item& body_item = a.equipment[static_cast<std::size_t>(equipment_slot::body)];
   if (!a.is_horse() && body_item.get_kind() != nullptr) {
     g_script_state.trigger_param_1 = a.index;
     g_script_state.trigger_param_2 = a.troop;
+    // Tableaus the triggers put on the object go on the worn item's meshes,
+    // or without any on the agent's own first mesh.
+    const tableau_trigger_object outer_object = g_tableau_trigger_object;
+    g_tableau_trigger_object = {agent_item_dressed_event, worn_item_meshes(a, body_item)};
+    if (g_tableau_trigger_object.meshes.empty() && a.agent_entity != nullptr && !a.agent_entity->meshes.empty())
+      g_tableau_trigger_object.meshes = {a.agent_entity->meshes[0].get()};
     run_agent_item_triggers(m, a.index, equipment_slot::body, body_item.kind, agent_item_dressed_event);
+    g_tableau_trigger_object = outer_object;
   }
 }
 

@@ -30,7 +30,10 @@ std::string block_name::text() const {
   std::string out;
   if (form_) out += form_->head;
   out.append(first_ ? first_ : "", first_length_);
-  if (!form_) return out;
+  if (!form_) {
+    if (out.size() > block_name_max_length) out.resize(block_name_max_length);
+    return out;
+  }
   out += form_->middle;
   if (form_->numbered) {
     char digits[12];
@@ -40,6 +43,7 @@ std::string block_name::text() const {
     out.append(second_ ? second_ : "", second_length_);
   }
   out += form_->tail;
+  if (out.size() > block_name_max_length) out.resize(block_name_max_length);
   return out;
 }
 

@@ -5,6 +5,7 @@
 // a fixed form (the words around the parts) and the record texts it names or
 // a number, sharing those texts' characters. The text is put together when it
 // is read. A name set from other text owns a copy of it.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@
 namespace hm {
 
 class ruv_string;
+
+// A name is at most this long (a buffer of 512 bytes and its terminator):
+// the rest of a longer one is cut, in every line that shows it.
+inline constexpr std::size_t block_name_max_length = 511;
 
 // The words of a family of names: head, first part, middle, second part (a
 // record text, or a number when `numbered`), tail. A form must outlive its

@@ -56,8 +56,8 @@ void window_ui_host::set_notice(const ruv_string& title, const ruv_string& text)
   box->mode = 0;
   box->title = title;
   box->text = text;
-  box->first_answer = ruv_string();
-  box->second_answer = ruv_string();
+  // The answer texts stay as a question left them: a notice shows only its
+  // one button.
   box->answer_target = nullptr;
   box->result_text = nullptr;
   box->has_text_field = false;

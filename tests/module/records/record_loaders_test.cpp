@@ -69,13 +69,17 @@ TEST_F(RecordLoaders, GameMenuReadsItsItemsAndNamesEveryBlock) {
   EXPECT_TRUE(reader.unread().find_first_not_of(" \n") == std::string_view::npos);
 }
 
-TEST_F(RecordLoaders, BlockNamesAreBuiltFromIdentifiersOfAnyLength) {
+// Identifiers of any length are read whole; the block's name holds what the
+// 512-byte name buffer holds, its first 511 characters.
+TEST_F(RecordLoaders, BlockNamesAreBuiltFromIdentifiersOfAnyLengthAndCutAt511) {
   const std::string long_menu(400, 'm');
   const std::string long_item(400, 'i');
   memory_reader reader(long_menu + " 0 text none 0 1 " + long_item + " 0 text 0 door");
   game_menu menu;
   load_game_menus(menu, reader);
-  EXPECT_EQ(menu.items[0].consequence.name.text(), "menu " + long_menu + " item " + long_item + " consequence");
+  EXPECT_EQ(std::string(menu.items[0].id.view()), long_item);
+  EXPECT_EQ(menu.items[0].consequence.name.text(),
+            ("menu " + long_menu + " item " + long_item + " consequence").substr(0, 511));
 }
 
 // Names on either side of the length that fits a single formatting pass, and

@@ -9,6 +9,7 @@
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/container.h"
 #include "widgets/windows/standard_windows.h"
+#include "widgets/windows/window_ui_host.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/window_table/window_table.h"
 #include "platform/input/key_codes.h"
@@ -84,6 +85,41 @@ TEST_F(Boxes, QuestionIsAnsweredByTheMouse) {
   click(*box->buttons[0]);
   g_window_manager.frame(0.02f);
   EXPECT_EQ(answer, 0);
+}
+
+// Module code's notice and question, set through the script engine's window
+// neighbour: each sets its own fields and leaves the rest, so a notice after
+// a question has no answer target (its click writes nothing) and shows one
+// button, and a question after a notice has no title.
+TEST_F(Boxes, ANoticeAfterAQuestionWritesNoAnswerAndAQuestionAfterANoticeHasNoTitle) {
+  window_ui_host host;
+  std::int32_t answer = -1;
+  host.set_question(ruv_string("Pay the toll?"), ruv_string("Pay"), ruv_string("Refuse"), &answer);
+  host.set_notice(ruv_string("Toll"), ruv_string("The bridge is closed."));
+  EXPECT_EQ(box->mode, 0);
+  EXPECT_EQ(std::string(box->title.view()), "Toll");
+  EXPECT_EQ(std::string(box->text.view()), "The bridge is closed.");
+  EXPECT_EQ(box->answer_target, nullptr);
+  EXPECT_EQ(box->result_text, nullptr);
+  g_window_manager.push_window(window_id::message_box);
+  ASSERT_NE(box->buttons[0], nullptr);
+  EXPECT_EQ(box->buttons[1], nullptr);
+  EXPECT_EQ(std::string(box->buttons[0]->text.view()), "Fine");
+  click(*box->buttons[0]);
+  g_window_manager.frame(0.02f);
+  EXPECT_EQ(answer, -1);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+
+  host.set_question(ruv_string("Pay the toll?"), ruv_string("Pay"), ruv_string("Refuse"), &answer);
+  EXPECT_EQ(box->mode, 1);
+  EXPECT_TRUE(box->title.view().empty());
+  EXPECT_EQ(box->answer_target, &answer);
+  g_window_manager.push_window(window_id::message_box);
+  ASSERT_NE(box->buttons[1], nullptr);
+  EXPECT_EQ(std::string(box->buttons[1]->text.view()), "Refuse");
+  click(*box->buttons[1]);
+  g_window_manager.frame(0.02f);
+  EXPECT_EQ(answer, 1);
 }
 
 TEST_F(Boxes, EnterAnswersANoticeButNotAQuestion) {

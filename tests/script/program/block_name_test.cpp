@@ -73,9 +73,11 @@ TEST(block_name, names_keep_the_texts_they_name_after_the_records_and_writer_go)
   std::vector<statement_block> moved = std::move(blocks);
   blocks.clear();
   moved.resize(moved.size() / 2);
+  // Names longer than 511 characters are cut there.
   const auto expected = [](int i) {
-    return i % 2 == 0 ? "menu " + id_text(i) + " item " + id_text(i + 1) + " condition"
-                      : id_text(i) + " trigger no: " + std::to_string(i) + " consequences";
+    return (i % 2 == 0 ? "menu " + id_text(i) + " item " + id_text(i + 1) + " condition"
+                       : id_text(i) + " trigger no: " + std::to_string(i) + " consequences")
+        .substr(0, 511);
   };
   for (int i = 0; i < static_cast<int>(copied.size()); ++i) {
     ASSERT_EQ(copied[static_cast<std::size_t>(i)].name.text(), expected(i)) << "name " << i;
@@ -100,6 +102,23 @@ TEST(block_name, empty_and_copied_names) {
   temporary.assign(temporary.size(), 'x');
   EXPECT_EQ(from_view, "Game menu town");
   EXPECT_EQ(from_view.length(), 14);
+}
+
+// The game puts a name together in a buffer of 512 bytes: a name of 511
+// characters is whole, a longer one, made or copied, keeps its first 511.
+TEST(block_name, names_past_511_characters_are_cut_there) {
+  record_text_writer texts;
+  const std::string id500(500, 'd');
+  const record_text fits = texts.copy(id500);
+  const record_text over = texts.copy(std::string(600, 'e'));
+  // "dialog condition: " is 18 characters: with 493 of the id, 511.
+  const record_text exact = texts.copy(std::string(493, 'f'));
+  const block_name_form dialog{"dialog condition: ", "", ""};
+  EXPECT_EQ(block_name(dialog, exact).text(), "dialog condition: " + std::string(493, 'f'));
+  EXPECT_EQ(block_name(dialog, fits).text(), ("dialog condition: " + id500).substr(0, 511));
+  EXPECT_EQ(block_name(dialog, over).length(), 511);
+  EXPECT_EQ(block_name(two_parts, fits, fits).text(), ("menu " + id500 + " item " + id500).substr(0, 511));
+  EXPECT_EQ(block_name(std::string_view(std::string(700, 'g'))).text(), std::string(511, 'g'));
 }
 
 }  // namespace

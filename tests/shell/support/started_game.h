@@ -38,9 +38,13 @@ class started_game : public testing::Test {
   // Frames from the first to the one that loads the module's last step, the
   // main menu's one frame, and the new game's seven steps and its switch.
   static constexpr int frames_to_the_first_menu = 8 + 1 + 8;
+  // Set by a suite that plays a module of its own: changes the copied data
+  // folder before the game loads it.
+  static inline void (*prepare_data)(const std::filesystem::path& data) = nullptr;
 
   static void SetUpTestSuite() {
     home = new temp_home();
+    if (prepare_data) prepare_data(home->data());
     platform::set_clock_source(&clock);
     app_timer(app_timer_reset);
     app = new game_application();
