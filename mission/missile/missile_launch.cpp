@@ -53,14 +53,16 @@ bool ammunition_fits(int launcher_type, int ammunition_type) {
 }
 
 // Where a shot leaves the agent's hands: between bones 9 and 19 of its pose,
-// a little ahead along bone 9.
-vec3 release_position(const agent& a) {
+// a little ahead along bone 9. A pose no step has made yet (the agent's
+// first frame) is made now, not read as the bones stood before.
+vec3 release_position(agent& a) {
   const entity* body = a.agent_entity;
-  const skeleton_instance* skeleton = body != nullptr ? a.agent_entity->animated_skeleton.get() : nullptr;
+  skeleton_instance* skeleton = body != nullptr ? a.agent_entity->animated_skeleton.get() : nullptr;
   if (skeleton == nullptr || skeleton->bone_count <= 19 || skeleton->bones.size() <= 19) {
     // No pose to read: the shot leaves at shoulder height.
     return a.position() + vec3(0.0f, 0.0f, a.mount >= 0 ? 2.3f : 1.4f);
   }
+  skeleton->ensure_pose();
   const frame& b9 = skeleton->pose_frame(9);
   const frame& b19 = skeleton->pose_frame(19);
   const vec3 p = body->frame.transform_point_to_global(b9.origin * 0.65f + b19.origin * 0.35f);

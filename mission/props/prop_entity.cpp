@@ -324,4 +324,15 @@ void create_scene_prop_entity(mission& m, int index, int agent_index) {
   }
 }
 
+int reset_dynamic_prop_frames(mission& m) {
+  int moved = 0;
+  for (scene_prop_instance& p : m.scene_prop_instances) {
+    entity* e = p.second_entity;
+    if (p.removed != 0 || e == nullptr || e->get_type_id() != dynamic_entity_type) continue;
+    e->move_to(p.placed_frame);
+    ++moved;
+  }
+  return moved;
+}
+
 }  // namespace hm

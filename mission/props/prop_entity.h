@@ -31,4 +31,9 @@ float prop_mesh_radius(const scene_prop_instance& p, bool editing);
 // made it (-1 none) and runs the kind's creation triggers.
 void create_scene_prop_entity(mission& m, int index, int agent);
 
+// Puts every tumbling object of the mission's instances (a broken shield's
+// remains) back at the frame it was placed with, for the scene's editor to
+// watch it fall again; the speeds it has are kept. Returns how many moved.
+int reset_dynamic_prop_frames(mission& m);
+
 }  // namespace hm

@@ -5,6 +5,7 @@
 #include "mission/records/agent.h"
 #include "mission/records/mission_services.h"
 #include "module/records/mission_template.h"
+#include "render/scene/ai_mesh.h"
 #include "render/scene/scene_world.h"
 #include "render/shadow/render_pass_state.h"
 
@@ -53,12 +54,15 @@ void mission::clear() {
   precipitation_entity = nullptr;
   cursor_entity = nullptr;
   editor_entity = nullptr;
-  nav_mesh = nullptr;
   ground_grid = nullptr;
   // The first frame of the next mission counts its teams.
   statistics_due_tick = 0;
   if (scene) detach_scene_from_render_passes(*scene);
   scene.reset();
+  // The navigation graph the scene (and its editor) used goes with it: the
+  // next mission's set-up reads its own.
+  if (nav_mesh) nav_mesh->clear();
+  nav_mesh = nullptr;
   scene_prop_instances.clear();
   agents.free_all();
   missiles.reset();

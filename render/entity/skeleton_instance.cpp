@@ -845,19 +845,22 @@ void skeleton_instance::skin_all_lod_slots(lod_mesh_group& group, bool bake) con
   }
 }
 
+void skeleton_instance::ensure_pose() {
+  if (pose_valid) return;
+  if (rest_pose_only) {
+    compute_rest_pose();
+  } else {
+    compute_animated_pose();
+  }
+}
+
 void skeleton_instance::set_frozen(bool freeze) {
   if (frozen) {
     frozen = freeze ? 1 : 0;
     return;
   }
   if (freeze) {
-    if (!pose_valid) {
-      if (rest_pose_only) {
-        compute_rest_pose();
-      } else {
-        compute_animated_pose();
-      }
-    }
+    ensure_pose();
     for (auto& m : skinned_meshes) {
       if (m) skin_mesh(*m, true);
     }

@@ -164,6 +164,11 @@ class skeleton_instance {
   void update(float dt, const hm::frame& entity_frame);
   void compute_rest_pose();
   void compute_animated_pose();
+  // Poses the bones now unless a pose has been made since they last had to
+  // be posed again (a skeleton no step has reached yet, one a ragdoll let
+  // go): the rest pose when it plays no animation, else its channels' pose.
+  // For readers that cannot wait for the next step.
+  void ensure_pose();
   // Asks for the blocks the next step reads (the channels, the bones, their
   // key caches, and the frames when some were read), without waiting.
   void prefetch_pose_state() const;

@@ -11,9 +11,11 @@
 namespace hm {
 
 void ai_mesh::clear() {
-  vertices.clear();
-  edges.clear();
-  faces.clear();
+  // Freed, not only emptied: a mission's graph is cleared with the mission,
+  // and a large scene's would otherwise stay held until the next one.
+  std::vector<ai_mesh_vertex>().swap(vertices);
+  std::vector<ai_mesh_edge>().swap(edges);
+  std::vector<ai_mesh_face>().swap(faces);
   face_grid = ai_mesh_face_grid{};
 }
 

@@ -82,6 +82,7 @@ struct ai_mesh {
   // other counts of faces or vertices is not used.
   ai_mesh_face_grid face_grid;
 
+  // Empties the graph and gives back its memory (the grid step stays).
   void clear();
   void resize_edges(std::size_t n) { edges.resize(n); }
   void resize_faces(std::size_t n) { faces.resize(n); }

@@ -12,6 +12,7 @@
 #include "mission/ai/team_orders.h"
 #include "mission/control/wielding.h"
 #include "mission/physics/physics_worker.h"
+#include "mission/props/prop_entity.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
@@ -613,6 +614,10 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
   }
   if (in.clicked(control::leave) && !in.alt() && host.check_template_triggers(m, event_leave_request) != 0)
     keep_running = false;
+  // Alt + L in a game that may edit its scenes throws what tumbles back to
+  // where it was placed, to watch it fall again.
+  if (g_ruv_config.enable_edit_mode && in.key_down(platform::key::left_alt) && in.key_released(platform::key::l))
+    reset_dynamic_prop_frames(m);
   // The answer to a question module code asked goes to the template's
   // triggers; it is taken before they run, so a question they ask again
   // waits for its own answer.

@@ -28,10 +28,6 @@ TEST(SampleShieldMissile, AnArrowStruckIntoTheHeldShieldStaysInIt) {
   test::sample_game& sample = test::the_sample();
   game& g = *g_game;
   const int looter = test::index_of_troop(g, "trp_looter");
-  const int bow = test::index_of_item_kind("itm_hunting_bow");
-  const int arrows = test::index_of_item_kind("itm_arrows");
-  ASSERT_GE(bow, 0);
-  ASSERT_GE(arrows, 0);
   test::posed_mission battle;
   mission& m = battle.m;
   ASSERT_TRUE(test::start_sample_field_battle_at_war(m, battle.start, g, sample.campaign->state));
@@ -57,14 +53,9 @@ TEST(SampleShieldMissile, AnArrowStruckIntoTheHeldShieldStaysInIt) {
     if (shooter == nullptr && a.troop == looter) shooter = &a;
   });
   ASSERT_NE(shooter, nullptr);
-  item hunting_bow;
-  hunting_bow.kind = bow;
-  item quiver;
-  quiver.kind = arrows;
-  shooter->equipment[2] = hunting_bow;
-  shooter->equipment[3] = quiver;
-  wield_weapon_class(m, *shooter, weapon_class_ranged);
-  ASSERT_EQ(shooter->wielded_slots[0], 2);
+  ASSERT_TRUE(test::arm_with_hunting_bow(m, *shooter));
+  const item hunting_bow = shooter->equipment[2];
+  const item quiver = shooter->equipment[3];
 
   // He turns to him and holds his shield up, as the player's keys would.
   player.controller = agent_controller_player;

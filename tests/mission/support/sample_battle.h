@@ -7,6 +7,8 @@
 #include "campaign/party/campaign_state.h"
 #include "campaign/party/party.h"
 #include "engine/core/timer.h"
+#include "mission/control/weapon_choice.h"
+#include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
 #include "mission/setup/module_mission_setup.h"
@@ -46,6 +48,20 @@ class posing_services : public mission_services {
  public:
   void refresh_shadow_passes(mission&) override {}
 };
+
+// A hunting bow in a man's slot 2 and a quiver of arrows in slot 3, the bow
+// taken in hand; false when the sample lacks either.
+inline bool arm_with_hunting_bow(mission& m, agent& a) {
+  const int bow = index_of_item_kind("itm_hunting_bow");
+  const int arrows = index_of_item_kind("itm_arrows");
+  if (bow < 0 || arrows < 0) return false;
+  a.equipment[2] = item{};
+  a.equipment[2].kind = bow;
+  a.equipment[3] = item{};
+  a.equipment[3].kind = arrows;
+  wield_weapon_class(m, a, weapon_class_ranged);
+  return a.wielded_slots[0] == 2;
+}
 
 // A mission on posing services, cleared when it goes.
 struct posed_mission {

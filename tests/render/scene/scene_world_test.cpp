@@ -500,6 +500,47 @@ TEST(scene_world_test, mission_scene_from_a_body_or_from_the_mission_bounds) {
   EXPECT_EQ(test::fatal_message([&] { create_scene_world(missing); }), "Unable to find body bo_nowhere");
 }
 
+// The view a scene is made with, before any set-up touches its fog: both fogs
+// off, density 0.1 in 0x384878, the band's water level at -100; a camera
+// reaching 1000 from the identity frame, as does the shadow camera. Then a
+// scene that turns on only its main fog (the world map's way) keeps the band
+// out of reach of an eye under the ground's zero.
+TEST(scene_world_test, a_new_scene_views_with_fog_off_in_its_starting_colours_and_the_band_far_below) {
+  scene_world_setup outdoor;
+  outdoor.scene_flags = scene_flag_generated_terrain;
+  outdoor.bounds_max = vec3(100, 100, 0);
+  auto made = create_scene_world(outdoor);
+  scene_world plain;
+  for (const scene_world* scene : {made.get(), &plain}) {
+    const scene_environment& fog = scene->environment;
+    EXPECT_EQ(scene->view.fog, &fog);
+    EXPECT_EQ(fog.fog_enabled, 0);
+    EXPECT_EQ(fog.fog_colour, 0x384878u);
+    EXPECT_EQ(fog.fog_band_colour, 0x384878u);
+    EXPECT_FLOAT_EQ(fog.fog_density, 0.1f);
+    EXPECT_FLOAT_EQ(fog.fog_band_factor, 0.1f);
+    EXPECT_FLOAT_EQ(fog.fog_band_value, -100.0f);
+    EXPECT_FLOAT_EQ(scene->view.camera.far, 1000.0f);
+    for (const camera* c : {&scene->view.camera, &scene->shadow_camera}) {
+      const frame id = frame::identity();
+      const vec3 got[4] = {c->frame.origin, c->frame.rot.s, c->frame.rot.f, c->frame.rot.u};
+      const vec3 want[4] = {id.origin, id.rot.s, id.rot.f, id.rot.u};
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(got[i].x, want[i].x);
+        EXPECT_EQ(got[i].y, want[i].y);
+        EXPECT_EQ(got[i].z, want[i].z);
+      }
+    }
+  }
+  // The main fog alone, as the world map sets it: its colour and density
+  // taken, the band's left as made.
+  made->set_fog_density(0.004f, 0xFF5A7A9Au);
+  EXPECT_EQ(made->environment.fog_enabled, 1);
+  EXPECT_EQ(made->environment.fog_colour, 0xFF5A7A9Au);
+  EXPECT_EQ(made->environment.fog_band_colour, 0x384878u);
+  EXPECT_FLOAT_EQ(made->environment.fog_band_value, -100.0f);
+}
+
 }  // namespace
 }  // namespace hm
 

@@ -15,6 +15,10 @@
 #include "engine/settings/ruv_config.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
+#include "render/scene/dynamic_entity.h"
+#include "render/scene/scene_world.h"
+#include "render/entity/entity.h"
+#include "mission/records/scene_prop_instance.h"
 #include "mission/support/combat_fixtures.h"
 #include "mission/support/recording_services.h"
 #include "module/records/item_kind.h"
@@ -588,6 +592,53 @@ TEST_F(MissionScreenFrame, PresentationsRunOverTheScreenUntilTheirTimeIsUp) {
   end_running_presentation();
   self.root = nullptr;
   g_presentation_table.presentations.clear();
+}
+
+TEST_F(MissionScreenFrame, AltAndLPutWhatTumblesBackWhereItWasPlacedInAGameThatEditsScenes) {
+  add_player();
+  m.scene = std::make_unique<scene_world>();
+  hm::frame placed = hm::frame::identity();
+  placed.origin = vec3(4.0f, 5.0f, 2.5f);
+  const vec3 fallen(6.0f, 5.5f, 0.1f);
+  // A broken shield's remains, fallen; a prop that never tumbles; the
+  // remains of a shield taken out of the mission.
+  m.scene_prop_instances.resize(3);
+  for (int i = 0; i < 3; ++i) {
+    scene_prop_instance& p = m.scene_prop_instances[static_cast<std::size_t>(i)];
+    p.kind = i == 1 ? prop_kind_object : prop_kind_shield;
+    p.placed_frame = placed;
+    entity* e = m.scene->create_entity(i == 1 ? static_entity_type : dynamic_entity_type);
+    e->frame.origin = fallen;
+    // Come to rest where it fell.
+    if (i != 1) static_cast<dynamic_entity*>(e)->at_rest = 1;
+    (i == 1 ? p.entity : p.second_entity) = e;
+  }
+  m.scene_prop_instances[2].removed = 1;
+  const auto origin_of = [&](int i) {
+    const scene_prop_instance& p = m.scene_prop_instances[static_cast<std::size_t>(i)];
+    return (p.second_entity != nullptr ? p.second_entity : p.entity)->frame.origin;
+  };
+  const auto at_fallen = [&](int i) { return (origin_of(i) - fallen).length() < 1e-4f; };
+
+  const std::int32_t edit_before = g_ruv_config.enable_edit_mode;
+  g_ruv_config.enable_edit_mode = 0;
+  frame({platform::key::left_alt, platform::key::l});
+  frame({platform::key::left_alt});
+  EXPECT_TRUE(at_fallen(0)) << "not in a game that cannot edit its scenes";
+
+  g_ruv_config.enable_edit_mode = 1;
+  frame({platform::key::l});
+  frame({});
+  EXPECT_TRUE(at_fallen(0)) << "L let go without Alt";
+  frame({platform::key::left_alt, platform::key::l});
+  EXPECT_TRUE(at_fallen(0)) << "L pressed, not yet let go";
+  frame({platform::key::left_alt});
+  EXPECT_LT((origin_of(0) - placed.origin).length(), 1e-4f);
+  EXPECT_TRUE(at_fallen(1));
+  EXPECT_TRUE(at_fallen(2));
+  g_ruv_config.enable_edit_mode = edit_before;
+  m.scene_prop_instances.clear();
+  m.scene.reset();
 }
 
 }  // namespace
