@@ -153,7 +153,8 @@ void application_world_map_host::advance(float dt) {
   const bool ctrl = g_input_state.is_key_down(key::left_control) || g_input_state.is_key_down(key::right_control);
   c->advance_map_time(dt, ctrl);
   // The cheat that shows the whole map: Ctrl+T.
-  if (g_ruv_config.cheat_mode != 0 && g_input_state.is_key_down(key::left_control) && g_input_state.is_key_clicked(key::t))
+  if (c->time.time_frozen == 0 && g_ruv_config.cheat_mode != 0 && g_input_state.is_key_down(key::left_control) &&
+      g_input_state.is_key_clicked(key::t))
   {
     c->time.reveal_all = c->time.reveal_all != 0 ? 0 : 1;
     // The tracks show (or hide) at once, even with time standing.

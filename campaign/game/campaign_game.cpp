@@ -7,6 +7,7 @@
 #include "campaign/map/map_navigation.h"
 #include "campaign/visibility/track_mesh.h"
 #include "render/entity/entity.h"
+#include "render/scene/scene_world.h"
 #include "render/view/scene_view.h"
 #include "engine/core/log.h"
 #include "module/text/translation_table.h"
@@ -154,8 +155,12 @@ void campaign_game::advance_map_time(float dt, bool ctrl_held) {
   map_time_context c{world_game, state, scalars, map, time, report, training, [this] { rebuild_tracks(); },
                      nothing_to_eat};
   hm::advance_map_time(c, dt, ctrl_held);
-  light_map(std::min(0.9f * std::max(dt, 0.0f), 1.0f));
-  scene.scroll_water(std::max(dt, 0.0f));
+  // A frozen map stands still altogether: its figures, its light and its water.
+  if (time.time_frozen != 0) return;
+  const float seconds = std::max(dt, 0.0f);
+  if (scene.scene) scene.scene->update_entities(seconds);
+  light_map(std::min(0.9f * seconds, 1.0f));
+  scene.scroll_water(seconds);
 }
 
 void campaign_game::rebuild_tracks() {

@@ -55,12 +55,24 @@ void move_parties(map_time_context& c, float hours) {
   if (arrived >= 0) c.state.remove_party(arrived);
 }
 
+// The word comes after the triggers and before the hour's work, so that it
+// stands in the message log before what the new hour reports.
+void tell_of_empty_food_slot(map_time_context& c) {
+  if (g_module_settings.disable_food_slot != 0 || !c.nothing_to_eat) return;
+  const campaign_item food = c.state.world.troop_food(c.state.player_troop);
+  if (food.kind >= 0) return;
+  if (c.time.food_message_timer.elapsed() <= 1.0f) return;
+  c.time.food_message_timer.set_elapsed(-2.0f);
+  c.nothing_to_eat();
+}
+
 // One slice of campaign time.
 void advance_slice(map_time_context& c, float hours, std::int32_t event_code) {
   advance_clock(clock_campaign, hours);
   c.time.encounter_clear = 0;
   run_simple_triggers(c.world_game.simple_triggers, event_code);
   check_triggers(c.world_game.triggers, event_code);
+  tell_of_empty_food_slot(c);
   if (party* p = c.state.find_party(c.state.player_party)) p->changed = 1;
   update_calendar(c);
   const bool daytime = is_campaign_daytime(campaign_hours(c.world_game));
@@ -94,15 +106,6 @@ void end_timed_rest(map_time_context& c) {
   c.time.notice_title = ruv_string();
   c.time.notice_body = c.scalars.rest_end_message;
   c.time.notice_pending = 1;
-}
-
-void tell_of_empty_food_slot(map_time_context& c) {
-  if (g_module_settings.disable_food_slot != 0 || !c.nothing_to_eat) return;
-  const campaign_item food = c.state.world.troop_food(c.state.player_troop);
-  if (food.kind >= 0) return;
-  if (c.time.food_message_timer.elapsed() <= 1.0f) return;
-  c.time.food_message_timer.set_elapsed(-2.0f);
-  c.nothing_to_eat();
 }
 
 }  // namespace
@@ -156,7 +159,6 @@ void advance_map_time(map_time_context& c, float dt, bool ctrl_held) {
   // The hours a screen cut off are still to rest.
   if (resting && left > 0.0f) c.state.rest_time += left;
   c.time.time_step = step - std::max(left, 0.0f);
-  tell_of_empty_food_slot(c);
   end_timed_rest(c);
 }
 

@@ -243,3 +243,33 @@ TEST(MapTime, AnEmptyFoodSlotIsToldEveryThreeGameHoursWhileTimeRuns) {
 
 }  // namespace
 }  // namespace hm
+
+namespace hm {
+namespace {
+
+// In a frame that brings both, the word that the party has nothing to eat
+// comes before the evening's report: it is told as the triggers have run,
+// before the new hour's work.
+TEST(MapTime, TheHungerWordComesBeforeTheHoursReport) {
+  map_time_fixture f;
+  campaign_item food;
+  food.kind = -1;
+  f.c->state.world.set_troop_food(f.c->state.player_troop, food);
+  f.c->time.time_mode = time_mode_waiting;
+  // 21:30 on day 1, the evening's report not yet given; the word is due.
+  advance_clock(clock_campaign, 45.5f);
+  f.c->scalars.calendar = {45, 1, 0, 0, 0};
+  f.c->scalars.last_report_day = 0;
+  f.c->time.food_message_timer.reset();
+  f.c->time.food_message_timer.set_elapsed(0.9f);
+  std::string told;
+  map_time_context c = f.context();
+  c.daily_report = [&told] { told += "R"; };
+  c.nothing_to_eat = [&told] { told += "F"; };
+  // One game hour: 22:30, when the report is sure to come.
+  advance_map_time(c, 1.0f, false);
+  EXPECT_EQ(told, "FR");
+}
+
+}  // namespace
+}  // namespace hm
