@@ -395,9 +395,15 @@ void party_window::fill_list(int side, int list) {
     b->set_text_flags(ui_text_flag::align_left);
     const bool wounded_hero = host->campaign()->is_hero(s.troop) && host->campaign()->is_hero_wounded(s.troop);
     b->set_colour(wounded_hero ? wounded_colour : colour);
+    // An entry is a toggle that stays on: a press chooses it, and the chosen
+    // one shows its pressed look until another is chosen.
+    if (auto* entry = dynamic_cast<button_widget*>(b))
+      entry->button_flags |= button_widget::flag_toggle | button_widget::flag_toggle_stays_on;
     if (model->selected_side() == side && model->selected_list() == list &&
-        model->selected_entry() == static_cast<int>(i))
+        model->selected_entry() == static_cast<int>(i)) {
+      b->set_value(1);
       b->set_colour(selected_colour);
+    }
     buttons_of_list.push_back(b);
   }
   area->content->set_size({area->view_size.x, total});

@@ -20,6 +20,7 @@
 #include "script/host/script_host.h"
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget.h"
+#include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
 
 using namespace hm;
@@ -197,6 +198,12 @@ TEST_F(PartyWindowPath, AShortListHangsFromTheTopOfItsPlaceAndALongOneScrolls) {
     EXPECT_EQ(w->model->selected_stack(), 0);
     click_at(0.7f, 0.605f);
     EXPECT_EQ(w->model->selected_stack(), 2);
+    // The chosen entry shows its pressed look, the others their own.
+    for (int i = 0; i < 3; ++i) {
+      const auto* entry = dynamic_cast<const button_widget*>(member_entry(i));
+      ASSERT_NE(entry, nullptr);
+      EXPECT_EQ(entry->shows_down_look(), i == 2) << i;
+    }
     if (c.members > 10) {
       // The eleventh entry (0.35 to 0.378) lies below the area's foot
       // (0.38), over no other list: not taken.
