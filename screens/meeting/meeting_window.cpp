@@ -94,7 +94,9 @@ ruv_string meeting_stack_line(std::int32_t troop_index, std::int32_t count, std:
   } else {
     std::snprintf(suffix, sizeof suffix, " (%d/%d)", saturate_int32(std::int64_t{count} - wounded), count);
   }
+  // "%s %s": the name, a space, then the suffix with its own leading space.
   ruv_string line = troop_shown_name(*t);
+  line.append(ruv_string(" "));
   line.append(ruv_string(suffix));
   return line;
 }

@@ -134,10 +134,11 @@ int arrow_of_attack_direction(int direction) {
   }
 }
 
-void update_player_body_visibility(mission& m) {
+namespace {
+
+void set_player_body_mask(mission& m, std::uint32_t mask) {
   agent* a = m.get_live_agent(m.player_agent);
   if (!a) return;
-  const std::uint32_t mask = g_first_person_view ? reflection_pass_only : all_passes;
   if (a->body_entity) set_entity_show_word(*a->body_entity, mask);
   for (int slot = equipment_slot::head; slot <= equipment_slot::hand; ++slot)
     if (entity* e = a->item_entities[static_cast<std::size_t>(slot)]) set_entity_show_word(*e, mask);
@@ -175,6 +176,14 @@ void update_player_body_visibility(mission& m) {
     }
   }
 }
+
+}  // namespace
+
+void update_player_body_visibility(mission& m) {
+  set_player_body_mask(m, g_first_person_view ? reflection_pass_only : all_passes);
+}
+
+void show_player_body(mission& m) { set_player_body_mask(m, all_passes); }
 
 std::int64_t player_troop_max_hit_points(const mission& m) {
   const agent* player = m.get_live_agent(m.player_agent);

@@ -75,5 +75,9 @@ void update_aim_indicators(mission& m, const mission_screen_state& st, const scr
 // Hides the player's body from every pass but the reflection's in
 // first-person view, and shows it otherwise.
 void update_player_body_visibility(mission& m);
+// Shows the player's whole body in every pass whatever the view: a
+// conversation's camera stands outside his head. The mission screen hides it
+// again on its next frame in first-person view.
+void show_player_body(mission& m);
 
 }  // namespace hm

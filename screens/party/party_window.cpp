@@ -244,8 +244,7 @@ container* party_window::build_side_panel(int side) {
     read_widget_layout(*area->content, "party_bo_members_base");
     read_widget_layout(*area, list == 0 ? "party_sc_members1" : "party_sc_members2");
     if (area->scroll_bars[1]) read_widget_layout(*area->scroll_bars[1], list == 0 ? "party_s_members1" : "party_s_members2");
-    // The list's area keeps its whole visible height, so its foot is the
-    // list's y (the list's y + visible height - visible height).
+    // Its whole place until the list is filled, which fits the area to it.
     area->set_position({area->local_position.x, list_top_[l]});
     area->set_view_size({area->size.x, list_height_[l]});
     area->update_layout();
@@ -276,11 +275,26 @@ void party_window::build_skills_panel() {
   campaign_state& game = *host->campaign();
   const party* p = game.find_party(game.player_party);
   auto lines = std::make_unique<container>();
-  const float step = get_layout_variable_float("party_bo_skills_t_y") > 0.0f
-                         ? get_layout_variable_float("party_bo_skills_t_y")
-                         : line_height;
+  // Each line is t_y high. A hero's name stands at t_x and his skills under
+  // it at t_x_deep, each line t_y_a_short below the one before; the next
+  // hero's name stands t_y_a below his last line. A step the layout leaves
+  // out is a line's height, so that lines never stand on one another.
+  const auto positive_or = [](const char* name, float fallback) {
+    const float v = get_layout_variable_float(name);
+    return v > 0.0f ? v : fallback;
+  };
+  const float line = positive_or("party_bo_skills_t_y", line_height);
+  const float step = positive_or("party_bo_skills_t_y_a_short", line);
+  const float hero_step = positive_or("party_bo_skills_t_y_a", step);
+  const float name_x = get_layout_variable_float("party_bo_skills_t_x");
   const float deep = get_layout_variable_float("party_bo_skills_t_x_deep");
-  std::vector<std::pair<float, ruv_string>> texts;
+  struct skills_line {
+    float x = 0.0f;
+    float top = 0.0f;  // below the top of the lines
+    ruv_string text;
+  };
+  std::vector<skills_line> texts;
+  const auto next_top = [&](float gap) { return texts.empty() ? 0.0f : texts.back().top + gap; };
   if (p) {
     const int members = [&] {
       for (int i = 0; i < p->stack_count; ++i)
@@ -308,22 +322,22 @@ void party_window::build_skills_panel() {
       if (!game.is_hero(t)) continue;
       ruv_string name(troop_shown_name(t));
       name.capitalize_first();
-      texts.emplace_back(0.0f, ruv_string(std::string(name.view()) + ":"));
+      texts.push_back({name_x, next_top(hero_step), ruv_string(std::string(name.view()) + ":")});
       for (int s = 0; s < skill_count; ++s) {
         if (best_stack[static_cast<std::size_t>(s)] != i) continue;
         const int level = best_level[static_cast<std::size_t>(s)];
         const int bonus = p->get_skill_level(game, s) - level;
-        std::string line(g_skills[static_cast<std::size_t>(s)].name.view());
-        line += " (" + std::to_string(level) + ")";
-        if (bonus != 0) line += "(+" + std::to_string(bonus) + ")";
-        texts.emplace_back(deep, ruv_string(line));
+        std::string text(g_skills[static_cast<std::size_t>(s)].name.view());
+        text += " (" + std::to_string(level) + ")";
+        if (bonus != 0) text += "(+" + std::to_string(bonus) + ")";
+        texts.push_back({deep, next_top(step), ruv_string(text)});
       }
     }
   }
-  const float height = std::max(step * static_cast<float>(texts.size()), step);
+  const float height = next_top(0.0f) + line;
   lines->set_size({0.4f, height});
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    widget* l = make_label(*lines, texts[i].second, texts[i].first, height - step * static_cast<float>(i + 1), 0.4f, step);
+  for (const skills_line& t : texts) {
+    widget* l = make_label(*lines, t.text, t.x, height - line - t.top, 0.4f, line);
     l->set_text_size({0.02f, 0.02f});
     l->set_text_flags(ui_text_flag::align_left);
   }
@@ -333,9 +347,12 @@ void party_window::build_skills_panel() {
   if (area->scroll_bars[1]) read_widget_layout(*area->scroll_bars[1], "party_s_skills");
   area->content->set_size({0.4f, height});
   area->content->add_child(std::move(lines));
-  // The lines' height, at most the area's laid out one.
-  const float view = area->size.y;
-  area->set_view_size({0.42f, std::min(height, view > 0.0f ? view : height)});
+  // The lines' height, at most the area's laid out one; like the lists, a
+  // short panel keeps the top of its place, under its heading.
+  const float place = area->size.y > 0.0f ? area->size.y : height;
+  const float shown = std::min(height, place);
+  area->set_position({area->local_position.x, area->local_position.y + place - shown});
+  area->set_view_size({0.42f, shown});
   area->update_layout();
   skills_panel = static_cast<scrollable_container*>(root->add_child(std::move(area)));
   widget* heading = layout_text(*root, "party_t_party_skills");
@@ -354,9 +371,17 @@ void party_window::fill_list(int side, int list) {
   const party* p = host->campaign()->find_party(side == 0 ? model->player_party() : model->partner_party());
   const float h = get_layout_variable_float("party_b_member_h") > 0.0f ? get_layout_variable_float("party_b_member_h")
                                                                         : line_height;
-  const float visible = list_height_[static_cast<std::size_t>(list)];
+  const auto l = static_cast<std::size_t>(list);
+  const float visible = list_height_[l];
   float total = static_cast<float>(e.size()) * h;
   if (total < visible) total = std::min(total + 0.2f * h, visible);
+  // The area is no higher than its list and keeps the top of its place, so
+  // a short list hangs from the top with its first entry there, and a long
+  // one fills the place and scrolls. Sized while it is empty, so that the
+  // area's layout does not move an entry.
+  const float shown = std::min(visible, total);
+  area->set_position({area->local_position.x, list_top_[l] + visible - shown});
+  area->set_view_size({area->view_size.x, shown});
   const button_look look{"party_member_button", "party_member_button_pressed",
                          get_layout_variable_float("party_b_members_width_ratio"),
                          get_layout_variable_float("party_b_members_button_h"), 0.085f};
@@ -370,9 +395,15 @@ void party_window::fill_list(int side, int list) {
     b->set_text_flags(ui_text_flag::align_left);
     const bool wounded_hero = host->campaign()->is_hero(s.troop) && host->campaign()->is_hero_wounded(s.troop);
     b->set_colour(wounded_hero ? wounded_colour : colour);
+    // An entry is a toggle that stays on: a press chooses it, and the chosen
+    // one shows its pressed look until another is chosen.
+    if (auto* entry = dynamic_cast<button_widget*>(b))
+      entry->button_flags |= button_widget::flag_toggle | button_widget::flag_toggle_stays_on;
     if (model->selected_side() == side && model->selected_list() == list &&
-        model->selected_entry() == static_cast<int>(i))
+        model->selected_entry() == static_cast<int>(i)) {
+      b->set_value(1);
       b->set_colour(selected_colour);
+    }
     buttons_of_list.push_back(b);
   }
   area->content->set_size({area->view_size.x, total});

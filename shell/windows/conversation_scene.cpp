@@ -13,6 +13,7 @@
 #include "script/ops/encounter.h"
 #include "script/host/script_host.h"
 #include "screens/meeting/meeting_window.h"
+#include "screens/mission/mission_hud.h"
 #include "widgets/widget/container.h"
 #include "widgets/windows/window_manager.h"
 
@@ -48,6 +49,9 @@ void mission_conversation_scene::step_scene(float seconds) {
   m->no_fighting = 1;
   m->frame(seconds, false);
   m->no_fighting = no_fighting;
+  // The talk's camera may stand before the player: in first-person view his
+  // body would be hidden from it.
+  show_player_body(*m);
 }
 
 int mission_conversation_scene::partner_agent() {

@@ -5,13 +5,16 @@
 #include <string>
 
 #include "engine/resource/mesh.h"
+#include "mission/control/wielding.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/records/scene_prop_instance.h"
 #include "mission/scene/scene_queries.h"
 #include "screens/mission/action_prompt.h"
+#include "screens/mission/mission_hud.h"
 #include "screens/mission/mission_screen_window.h"
 #include "render/entity/entity.h"
+#include "render/entity/skeleton_instance.h"
 #include "render/scene/light.h"
 #include "render/scene/scene_world.h"
 #include "render/terrain/terrain_generator.h"
@@ -81,6 +84,17 @@ TEST_F(TavernVisit, TheRoomWithoutTerrainIsWalkedToTheFarmersTalk) {
   ASSERT_EQ(screen->state.prompt_in_range, 1);
   EXPECT_EQ(screen->state.prompt, prompt_kind::talk);
   EXPECT_EQ(screen->state.prompt_target, farmer->index);
+  // The talk starts in first-person view, the player's body drawn in the
+  // reflection alone (0x2000) ...
+  const std::int32_t view_before = g_first_person_view;
+  g_first_person_view = 1;
+  update_player_body_visibility(m);
+  frame();
+  ASSERT_NE(player->agent_entity, nullptr);
+  ASSERT_NE(player->agent_entity->animated_skeleton, nullptr);
+  const skeleton_instance& pose = *player->agent_entity->animated_skeleton;
+  ASSERT_FALSE(pose.skinned_meshes.empty());
+  EXPECT_EQ(pose.skinned_meshes.front()->visibility_mask, 0x2000u);
   now = app->frame_counter;
   install(key(now + 1, 33, "down") + key(now + 2, 33, "up"));
   frame();
@@ -89,6 +103,10 @@ TEST_F(TavernVisit, TheRoomWithoutTerrainIsWalkedToTheFarmersTalk) {
   app->use_recorded_input(nullptr);
   EXPECT_EQ(g_window_manager.top_id(), window_id::conversation);
   EXPECT_EQ(g_conversation.partner_troop, farmer->troop);
+  // ... and the talk's camera, outside his head, sees all of him.
+  frame();
+  for (const std::unique_ptr<mesh>& worn : pose.skinned_meshes) EXPECT_EQ(worn->visibility_mask, 0xFFFFu);
+  g_first_person_view = view_before;
 }
 
 }  // namespace

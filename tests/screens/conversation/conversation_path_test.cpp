@@ -237,8 +237,8 @@ TEST_F(TalkingGame, TheLordIsMetInTheConversationWindowAndTheTalkEndsInTheMeetin
   const container& met = *meeting->party_panels[2];
   EXPECT_EQ(std::string(met.text.view()), "Lord Aldric's Retinue");
   ASSERT_EQ(met.children.size(), 2u);
-  EXPECT_EQ(std::string(met.children[0]->text.view()), "Lord Aldric 100%");
-  EXPECT_EQ(std::string(met.children[1]->text.view()), "Swordsman (4/4)");
+  EXPECT_EQ(std::string(met.children[0]->text.view()), "Lord Aldric  100%");
+  EXPECT_EQ(std::string(met.children[1]->text.view()), "Swordsman  (4/4)");
 
   // Attack: no outcome entry is drawn, so the battle of the module's field
   // kind is asked for and its briefing opens.

@@ -20,6 +20,7 @@
 #include "script/host/script_host.h"
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget.h"
+#include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
 
 using namespace hm;
@@ -57,6 +58,13 @@ class PartyWindowPath : public test::started_game {
     app->use_recorded_input(nullptr);
   }
 
+  // The same click at a place of the interface (x 0 to 1, y 0 to 0.75 up).
+  static void click_at(float ui_x, float ui_y) {
+    widget spot;
+    spot.absolute_position = {ui_x, ui_y};
+    click(&spot);
+  }
+
   // Opens the party window as the world map's party control does (mode 0).
   static void open_party_control() {
     ASSERT_NO_FATAL_FAILURE(open_window(window_id::party, 0));
@@ -91,11 +99,12 @@ class PartyWindowPath : public test::started_game {
 
 // The lists and the party skills stand where the sample's layout puts them
 // under their own names: the party's panel at (0.51, 0.17); its members'
-// area "party_sc_members1" at x 0.01, 0.45 wide, from the list's y 0.21 up
-// its visible 0.3; the prisoners' area "party_sc_members2" at x 0.01 from
-// y 0.08 up 0.12; each entry at "party_b_members_x" (0) in its area; the
-// skills' area "party_sc_skills" at (0.03, 0.2), as high as its lines but
-// never above its 0.45.
+// area "party_sc_members1" at x 0.01, 0.45 wide, in the place from the
+// list's y 0.21 up its visible 0.3 (top 0.68 on the screen); the prisoners'
+// area "party_sc_members2" at x 0.01 in the place from y 0.08 up 0.12 (top
+// 0.37); each entry at "party_b_members_x" (0) in its area; the skills' area
+// "party_sc_skills" at x 0.03 in the place from 0.2 up 0.45 (top 0.65), as
+// high as its lines but never above 0.45.
 TEST_F(PartyWindowPath, TheListsAndTheSkillsStandUnderTheirLayoutNames) {
   ASSERT_NO_FATAL_FAILURE(open_party_control());
   frame();
@@ -105,20 +114,172 @@ TEST_F(PartyWindowPath, TheListsAndTheSkillsStandUnderTheirLayoutNames) {
   ASSERT_NE(members, nullptr);
   ASSERT_NE(prisoners, nullptr);
   EXPECT_NEAR(members->absolute_position.x, 0.52f, 1e-4f);
-  EXPECT_NEAR(members->absolute_position.y, 0.38f, 1e-4f);
+  EXPECT_NEAR(members->absolute_position.y + members->size.y, 0.68f, 1e-4f);
   EXPECT_NEAR(members->size.x, 0.45f, 1e-4f);
-  EXPECT_NEAR(members->size.y, 0.3f, 1e-4f);
   EXPECT_NEAR(prisoners->absolute_position.x, 0.52f, 1e-4f);
-  EXPECT_NEAR(prisoners->absolute_position.y, 0.25f, 1e-4f);
-  EXPECT_NEAR(prisoners->size.y, 0.12f, 1e-4f);
+  EXPECT_NEAR(prisoners->absolute_position.y + prisoners->size.y, 0.37f, 1e-4f);
   ASSERT_NE(member_entry(0), nullptr);
   EXPECT_NEAR(member_entry(0)->absolute_position.x, 0.52f, 1e-4f);
   const scrollable_container* skills = w->skills_panel;
   ASSERT_NE(skills, nullptr);
   EXPECT_NEAR(skills->absolute_position.x, 0.03f, 1e-4f);
-  EXPECT_NEAR(skills->absolute_position.y, 0.2f, 1e-4f);
+  EXPECT_NEAR(skills->absolute_position.y + skills->size.y, 0.65f, 1e-4f);
   EXPECT_GT(skills->size.y, 0.0f);
   EXPECT_LE(skills->size.y, 0.45f + 1e-4f);
+}
+
+// A list shorter than its place hangs from the place's top: its area is as
+// high as its entries and 0.2 of an entry more, its first entry at the top;
+// a list longer than its place fills it and scrolls, its first entry at the
+// top and the rest below the place out of reach until scrolled. Worked out
+// from the sample's layout: the party's panel at (0.51, 0.17), entries 0.03
+// apart and 0.028 high at x 0.52; the members' place 0.3 high with its top
+// at 0.68, the prisoners' 0.12 high with its top at 0.37.
+TEST_F(PartyWindowPath, AShortListHangsFromTheTopOfItsPlaceAndALongOneScrolls) {
+  party& p = player();
+  const std::vector<troop_stack> kept(p.stacks.begin(), p.stacks.begin() + p.stack_count);
+  ASSERT_EQ(p.stack_count, 3);  // the sample's party: the player, crossbowmen, farmers
+  ASSERT_FALSE(kept[2].is_prisoners());
+  struct list_case {
+    const char* name;
+    int members;    // member stacks (copies of the farmers past the sample's three)
+    int prisoners;  // prisoner stacks
+    float members_y, members_h;      // the members' area
+    float prisoners_y, prisoners_h;  // the prisoners' area
+    float first_entry_y, last_entry_y;  // members 0 and n-1 as drawn before any scrolling
+  };
+  const list_case cases[] = {
+      // 3 x 0.03 + 0.006 = 0.096 high, from 0.68 - 0.096; one captive:
+      // 0.036 from 0.37 - 0.036; the entries at 0.68 - (i + 1) x 0.03.
+      {"three members, one captive", 3, 1, 0.584f, 0.096f, 0.334f, 0.036f, 0.65f, 0.59f},
+      // 12 x 0.03 = 0.36 over a place of 0.3: the area is the place, the
+      // content 0.06 above its foot; no captive: 0.2 x 0.03 from the top.
+      {"twelve members, no captive", 12, 0, 0.38f, 0.3f, 0.364f, 0.006f, 0.65f, 0.32f},
+  };
+  for (const list_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    p.set_stack_count(c.members + c.prisoners);
+    for (int i = 0; i < c.members; ++i) {
+      troop_stack s = kept[static_cast<std::size_t>(std::min(i, 2))];
+      if (i > 2) s.count = i;
+      p.stacks[static_cast<std::size_t>(i)] = s;
+    }
+    for (int i = 0; i < c.prisoners; ++i) {
+      troop_stack s = kept[2];
+      s.flags |= stack_flag_prisoners;
+      p.stacks[static_cast<std::size_t>(c.members + i)] = s;
+    }
+    ASSERT_NO_FATAL_FAILURE(open_party_control());
+    frame();
+    party_window* w = window();
+    const scrollable_container& members = *w->lists[0];
+    const scrollable_container& prisoners = *w->lists[1];
+    EXPECT_NEAR(members.absolute_position.y, c.members_y, 1e-4f);
+    EXPECT_NEAR(members.size.y, c.members_h, 1e-4f);
+    EXPECT_NEAR(prisoners.absolute_position.y, c.prisoners_y, 1e-4f);
+    EXPECT_NEAR(prisoners.size.y, c.prisoners_h, 1e-4f);
+    ASSERT_EQ(w->entry_buttons[0].size(), static_cast<std::size_t>(c.members));
+    EXPECT_NEAR(member_entry(0)->absolute_position.y, c.first_entry_y, 1e-4f);
+    EXPECT_NEAR(member_entry(c.members - 1)->absolute_position.y, c.last_entry_y, 1e-4f);
+    // Each entry's label is drawn on its own row, the first one's under the
+    // top of the place.
+    const test::drawn_area first = test::drawn_mesh_area(*member_entry(0), slot_text);
+    ASSERT_LT(first.y0, first.y1);
+    EXPECT_GT(first.y0, 0.65f - 1e-4f);
+    EXPECT_LT(first.y1, 0.68f + 1e-4f);
+    if (c.prisoners > 0) {
+      const test::drawn_area captive = test::drawn_mesh_area(*w->entry_buttons[1][0], slot_text);
+      EXPECT_GT(captive.y0, 0.34f - 1e-4f);
+      EXPECT_LT(captive.y1, 0.37f + 1e-4f);
+    }
+    // The pointer takes what it is over: near the top of the place the
+    // first entry, two rows down the third.
+    click_at(0.7f, 0.665f);
+    EXPECT_EQ(w->model->selected_stack(), 0);
+    click_at(0.7f, 0.605f);
+    EXPECT_EQ(w->model->selected_stack(), 2);
+    // The chosen entry shows its pressed look, the others their own.
+    for (int i = 0; i < 3; ++i) {
+      const auto* entry = dynamic_cast<const button_widget*>(member_entry(i));
+      ASSERT_NE(entry, nullptr);
+      EXPECT_EQ(entry->shows_down_look(), i == 2) << i;
+    }
+    if (c.members > 10) {
+      // The eleventh entry (0.35 to 0.378) lies below the area's foot
+      // (0.38), over no other list: not taken.
+      click_at(0.7f, 0.375f);
+      EXPECT_EQ(w->model->selected_stack(), 2);
+    }
+    click(w->done_button);
+  }
+  p.set_stack_count(static_cast<int>(kept.size()));
+  std::copy(kept.begin(), kept.end(), p.stacks.begin());
+}
+
+// The party skills panel: each hero's name at t_x (0) with the party skills
+// he leads under it at t_x_deep (0.03), the lines t_y_a_short (0.03) apart
+// and the next hero's name t_y_a (0.045) below, the panel hanging from the
+// top of its place (0.65) at x 0.03. The player leads trade (3), prisoner
+// management (2) and inventory management (0, a tie the first hero wins),
+// the lord leadership (4): tops 0, 0.03, 0.06, 0.09, 0.135, 0.165 below
+// the panel's top, 0.195 high, so each line's foot is 0.62 - its top.
+TEST_F(PartyWindowPath, ThePartySkillsStandUnderTheirHeroesStepByStep) {
+  campaign_state& st = state();
+  std::int32_t lord = -1;
+  for (std::size_t i = 0; i < g_game->troops.size(); ++i)
+    if (g_game->troops[i].id.equals_cstr("trp_lord")) lord = static_cast<std::int32_t>(i);
+  ASSERT_GE(lord, 0);
+  troop& hero = g_game->troops[static_cast<std::size_t>(st.player_troop)];
+  troop& second = g_game->troops[static_cast<std::size_t>(lord)];
+  constexpr int trade = 0, leadership = 1, prisoner_management = 2, inventory_management = 11;
+  const int skills[] = {trade, leadership, prisoner_management, inventory_management};
+  std::vector<int> kept;
+  for (troop* t : {&hero, &second})
+    for (int s : skills) kept.push_back(t->get_skill_level(s));
+  const int levels[2][4] = {{3, 0, 2, 0}, {1, 4, 0, 0}};
+  for (int k = 0; k < 4; ++k) {
+    hero.set_skill_level(skills[k], levels[0][k]);
+    second.set_skill_level(skills[k], levels[1][k]);
+  }
+  ASSERT_GE(player().add_troops(st, lord, 1, 0), 1);
+  ASSERT_FALSE(st.is_hero_wounded(lord));
+  ASSERT_NO_FATAL_FAILURE(open_party_control());
+  frame();
+  const scrollable_container* panel = window()->skills_panel;
+  ASSERT_NE(panel, nullptr);
+  EXPECT_NEAR(panel->absolute_position.y, 0.455f, 1e-4f);
+  EXPECT_NEAR(panel->size.y, 0.195f, 1e-4f);
+  const container* lines = dynamic_cast<const container*>(panel->first_content_child());
+  ASSERT_NE(lines, nullptr);
+  struct expected_line {
+    const char* starts;
+    float x, y;
+  };
+  const expected_line expected[] = {
+      {"", 0.03f, 0.62f},          {"Trade (3", 0.06f, 0.59f},      {"Prisoner", 0.06f, 0.56f},
+      {"Inventory", 0.06f, 0.53f}, {"Lord", 0.03f, 0.485f},         {"Leadership (4", 0.06f, 0.455f},
+  };
+  ASSERT_EQ(lines->children.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const widget& l = *lines->children[i];
+    const std::string words(l.text.view());
+    SCOPED_TRACE(words);
+    EXPECT_EQ(words.rfind(expected[i].starts, 0), 0u);
+    EXPECT_EQ(words.back() == ':', expected[i].x < 0.05f);  // a hero's name
+    EXPECT_NEAR(l.absolute_position.x, expected[i].x, 1e-4f);
+    EXPECT_NEAR(l.absolute_position.y, expected[i].y, 1e-4f);
+    const test::drawn_area drawn = test::drawn_mesh_area(l, slot_text);
+    EXPECT_LT(drawn.y0, drawn.y1);
+    EXPECT_GE(drawn.y0, expected[i].y - 1e-4f);
+    EXPECT_LE(drawn.y1, expected[i].y + 0.03f + 1e-4f);
+  }
+  click(window()->done_button);
+  party& p = player();
+  for (int i = p.stack_count - 1; i >= 0; --i)
+    if (p.stacks[static_cast<std::size_t>(i)].troop == lord) p.remove_stack(i);
+  std::size_t k = 0;
+  for (troop* t : {&hero, &second})
+    for (int s : skills) t->set_skill_level(s, kept[k++]);
 }
 
 TEST_F(PartyWindowPath, DisbandTalkAndUpgradeAnswerTheMouse) {
