@@ -33,8 +33,8 @@ bool cut_to_heights(vec3& a, vec3& b, float low, float high) {
 
 }  // namespace
 
-bool cut_ray_to_ground_heights(const map_scene& ground, vec3& a, vec3& b) {
-  return cut_to_heights(a, b, ground.ground_low - 0.01f, ground.ground_high + 0.01f);
+bool cut_ray_to_map_heights(const map_scene& ground, float top, vec3& a, vec3& b) {
+  return cut_to_heights(a, b, ground.ground_low - 0.01f, std::max(ground.ground_high, top) + 0.01f);
 }
 
 bool pick_map_ground(const map_scene& ground, const vec3& a, const vec3& b, vec3& point, int& picked) {
@@ -43,7 +43,7 @@ bool pick_map_ground(const map_scene& ground, const vec3& a, const vec3& b, vec3
   // are looked in.
   vec3 from = a;
   vec3 to = b;
-  if (!cut_ray_to_ground_heights(ground, from, to)) return false;
+  if (!cut_ray_to_map_heights(ground, ground.ground_high, from, to)) return false;
   const vec3 d = to - from;
   if (!(d.x * d.x + d.y * d.y + d.z * d.z > 0.0f)) return false;
   std::vector<body_part*> parts;

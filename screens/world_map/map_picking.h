@@ -12,10 +12,11 @@ namespace hm {
 
 class map_scene;
 
-// Cuts the mouse's ray a-b to the heights the map's ground spans (a little
-// beyond, for a flat map): the stretch in which it can meet the ground or
-// what stands on it. False when no part of it lies within them.
-bool cut_ray_to_ground_heights(const map_scene& ground, vec3& a, vec3& b);
+// Cuts the mouse's ray a-b to the heights from the map's lowest ground to
+// its highest ground or `top`, whichever is higher (a little beyond, for a
+// flat map): the stretch in which it can meet the ground or what stands on
+// it. False when no part of it lies within them.
+bool cut_ray_to_map_heights(const map_scene& ground, float top, vec3& a, vec3& b);
 
 // The first point where the segment from a to b meets the map scene's ground
 // faces, with the map face there (on an edge, the first of the map's faces

@@ -506,11 +506,6 @@ world_map_window::map_hover world_map_window::entity_under_mouse(vec3* ground, i
   const bool hit = pick_map_ground(c->scene, a, b, point, picked_face);
   if (ground) *ground = hit ? point : vec3();
   if (face) *face = hit ? picked_face : -1;
-  // Entities are looked for along the stretch of the ray the ground was
-  // looked for in, and their distances told from its start.
-  if (!cut_ray_to_ground_heights(c->scene, a, b)) return {};
-  const vec3 to = (hit ? point : b) - a;
-  const float limit = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z) + 1.0f;
   std::vector<map_pick_candidate> candidates;
   party_pool& pool = c->state.parties;
   for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
@@ -551,6 +546,15 @@ world_map_window::map_hover world_map_window::entity_under_mouse(vec3* ground, i
     k.is_party = false;
     candidates.push_back(k);
   }
+  // The entities are looked for along the stretch of the ray from the
+  // lowest ground up to the top of the highest of them (a figure on the
+  // highest hill stands above the ground's heights), and their distances
+  // told from its start.
+  float top = c->scene.ground_high;
+  for (const map_pick_candidate& k : candidates) top = std::max({top, k.body.p1.z + k.body.radius, k.body.p2.z + k.body.radius});
+  if (!cut_ray_to_map_heights(c->scene, top, a, b)) return {};
+  const vec3 to = (hit ? point : b) - a;
+  const float limit = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z) + 1.0f;
   const int taken = pick_map_entity(candidates, a, b, limit);
   map_hover out;
   if (taken < 0) return out;

@@ -8,6 +8,7 @@
 
 #include "campaign/game/campaign_game.h"
 #include "campaign/movement/party_ai.h"
+#include "campaign/movement/party_travel.h"
 #include "campaign/map/world_map.h"
 #include "campaign/party/party.h"
 #include "engine/app/input_state.h"
@@ -24,7 +25,6 @@ namespace key = hm::platform::key;
 
 namespace {
 
-using WorldMapPartyPick = test::started_game;
 
 vec3 flat_unit(const vec3& v) {
   const float l = std::hypot(v.x, v.y);
@@ -41,62 +41,68 @@ bool mouse_over(const world_map_window& w, const vec3& p) {
   return sx >= 0.0f && sx <= 1.0f && sy >= 0.0f && sy <= 1.0f;
 }
 
-TEST_F(WorldMapPartyPick, AClickBesideTheBandWhereThePlayersFigureOverlapsItTakesTheBand) {
-  world_map_window* w = to_the_map();
-  ASSERT_NE(w, nullptr);
-  campaign_game* c = app->campaign();
-  campaign_state& st = c->state;
+// The band and the player's party brought to a spot clear of every other
+// party, the band at the spot and the player's party 0.8 nearer the eye and
+// 0.7 across, its figure between the eye and the band's; then clicks at
+// points about the band's feet, each case the party it rides onto (-1: the
+// ground, the party rides to the point).
+class WorldMapPartyPick : public test::started_game {
+ protected:
+  static void clicks_about_the_band(world_map_window& w, campaign_game& c, const vec3& spot);
+};
+
+void WorldMapPartyPick::clicks_about_the_band(world_map_window& w, campaign_game& c, const vec3& spot) {
+  campaign_state& st = c.state;
   party* player = st.find_party(st.player_party);
   party* band = st.find_party(party_named(st, "p_looter_band"));
   ASSERT_NE(player, nullptr);
   ASSERT_NE(band, nullptr);
-  // The player's party is brought to where the band roams, clear of every
-  // other party, and the camera settles over it.
-  const vec3 spot = band->position;
   party_pool& pool = st.parties;
   for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
     const party* p = pool.find_active(id);
-    if (p && p != player && p != band) ASSERT_GT(std::hypot(p->position.x - spot.x, p->position.y - spot.y), 5.0f);
+    if (p && p != player && p != band) {
+      ASSERT_GT(std::hypot(p->position.x - spot.x, p->position.y - spot.y), 5.0f);
+    }
   }
-  ASSERT_TRUE(st.place_on_map(*player, spot.x, spot.y - 1.0f));
-  for (int i = 0; i < 100; ++i) frame();
   // Across and along the view on the ground (the camera looks down its -u
   // axis; following a party it keeps its heading).
-  const vec3 along = flat_unit(vec3() - w->map_view->view_camera.frame.rot.u);
+  const vec3 along = flat_unit(vec3() - w.map_view->view_camera.frame.rot.u);
   const vec3 across(-along.y, along.x, 0.0f);
-  // The band stands at the spot; the player's party 0.8 nearer the eye and
-  // 0.7 across, its figure between the eye and the band's.
+  ASSERT_NE(c.map.travel, nullptr);
   auto stand = [&] {
-    return st.place_on_map(*band, spot.x, spot.y) &&
-           st.place_on_map(*player, spot.x - 0.8f * along.x + 0.7f * across.x,
-                           spot.y - 0.8f * along.y + 0.7f * across.y);
+    band->position = vec3(spot.x, spot.y, 0.0f);
+    player->position = vec3(spot.x - 0.8f * along.x + 0.7f * across.x, spot.y - 0.8f * along.y + 0.7f * across.y, 0.0f);
+    // Each stands on the ground there.
+    place_party_on_map(*c.map.travel, *band);
+    place_party_on_map(*c.map.travel, *player);
   };
-  ASSERT_TRUE(stand());
+  stand();
   // A moment's wait (Space held) brings the band into sight; both are then
   // put back where they stood, and frames with the time stopped put their
   // entities there while the camera, following the player's party, settles.
   g_input_state.keys[key::space] = 1;
   for (int i = 0; i < 5; ++i) frame();
   g_input_state.keys[key::space] = 0;
-  ASSERT_TRUE(stand());
+  stand();
   for (int i = 0; i < 100; ++i) frame();
   ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
   ASSERT_GT(party_shown_alpha(st, *band), 0.0f);
   ASSERT_EQ(band->position.x, spot.x);
   ASSERT_EQ(band->position.y, spot.y);
+  ASSERT_NEAR(band->position.z, spot.z, 1e-3f);
   // Seen from where the eye settled (over the player's party, so the band a
   // little off the view's middle) the player's party still stands well
   // across from the band's upright plane.
-  const vec3 eye = w->map_view->view_camera.frame.origin;
+  const vec3 eye = w.map_view->view_camera.frame.origin;
   const vec3 to_band = flat_unit(band->position - eye);
   const vec3 offset = player->position - band->position;
   ASSERT_GT(std::fabs(offset.x * -to_band.y + offset.y * to_band.x), 0.6f);
   // At the camera's distance of 20 the figures are drawn 1.92 times their
   // size: each capsule runs 1.92 up from the party's feet.
-  ASSERT_NEAR(w->icon_scale, 1.92f, 1e-4f);
+  ASSERT_NEAR(w.icon_scale, 1.92f, 1e-4f);
   const vec3 feet = band->position;
   // The ground 0.45 across from the band, away from the player's party.
-  const world_map& map = c->map.map;
+  const world_map& map = c.map.map;
   const float gx = feet.x - 0.45f * across.x;
   const float gy = feet.y - 0.45f * across.y;
   const int ground_face = map.find_face_at(gx, gy);
@@ -109,8 +115,6 @@ TEST_F(WorldMapPartyPick, AClickBesideTheBandWhereThePlayersFigureOverlapsItTake
   struct click_case {
     const char* what;
     vec3 at;
-    // The party the click rides onto; -1 the ground (the player rides to
-    // the point).
     std::int32_t party;
   };
   const click_case cases[] = {
@@ -121,14 +125,15 @@ TEST_F(WorldMapPartyPick, AClickBesideTheBandWhereThePlayersFigureOverlapsItTake
       {"0.45 beside the band, away from the player's", ground, -1},
       // Up the band's figure, below its top at 1.92.
       {"the band's middle", feet + vec3(0.0f, 0.0f, 1.0f), band->id},
+      {"near the band's top", feet + vec3(0.0f, 0.0f, 1.8f), band->id},
   };
   for (const click_case& k : cases) {
     SCOPED_TRACE(k.what);
     player->current_behaviour = behaviour::hold;
     player->current_target = -1;
-    ASSERT_TRUE(mouse_over(*w, k.at));
-    w->map_view->pending_events |= ui_event::release;
-    w->frame(0.0f);
+    ASSERT_TRUE(mouse_over(w, k.at));
+    w.map_view->pending_events |= ui_event::release;
+    w.frame(0.0f);
     if (k.party >= 0) {
       EXPECT_EQ(player->current_behaviour, behaviour::attack);
       EXPECT_EQ(player->current_target, k.party);
@@ -138,6 +143,54 @@ TEST_F(WorldMapPartyPick, AClickBesideTheBandWhereThePlayersFigureOverlapsItTake
       EXPECT_NEAR(player->current_position_target[1], k.at.y, 0.05f);
     }
   }
+}
+
+TEST_F(WorldMapPartyPick, AClickBesideTheBandWhereThePlayersFigureOverlapsItTakesTheBand) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  const party* band = c->state.find_party(party_named(c->state, "p_looter_band"));
+  ASSERT_NE(band, nullptr);
+  // Where the band roams, on low ground.
+  ASSERT_NEAR(band->position.z, 0.0f, 1e-3f);
+  clicks_about_the_band(*w, *c, band->position);
+}
+
+// On the map's highest ground (1.5) a party's figure stands above every
+// height of the ground, up to 1.5 + 1.92: it is clicked there as anywhere.
+TEST_F(WorldMapPartyPick, APartyOnTheHighestGroundIsClickedUpItsFigure) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  const world_map& map = c->map.map;
+  // A spot whose ground lies at 1.5 for 1.5 round it, clear of the parties.
+  auto high_all_round = [&](float x, float y) {
+    for (const float dx : {-1.5f, 0.0f, 1.5f})
+      for (const float dy : {-1.5f, 0.0f, 1.5f}) {
+        const int f = map.find_face_at(x + dx, y + dy);
+        if (f < 0 || std::fabs(map.height_at(f, x + dx, y + dy) - 1.5f) > 1e-3f) return false;
+      }
+    party_pool& pool = c->state.parties;
+    for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id))
+      if (const party* p = pool.find_active(id);
+          p && id != c->state.player_party && p->id != party_named(c->state, "p_looter_band") &&
+          std::hypot(p->position.x - x, p->position.y - y) <= 5.0f)
+        return false;
+    return true;
+  };
+  vec3 spot;
+  bool found = false;
+  for (const map_face& f : map.faces) {
+    if (high_all_round(f.centre.x, f.centre.y)) {
+      spot = vec3(f.centre.x, f.centre.y, 1.5f);
+      found = true;
+      break;
+    }
+  }
+  ASSERT_TRUE(found);
+  party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+  clicks_about_the_band(*w, *c, spot);
 }
 
 }  // namespace
