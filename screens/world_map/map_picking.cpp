@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "campaign/map/map_scene.h"
+#include "engine/collision/body_collision.h"
 #include "engine/collision/ray_face.h"
 #include "render/scene/scene_world.h"
 
@@ -32,13 +33,17 @@ bool cut_to_heights(vec3& a, vec3& b, float low, float high) {
 
 }  // namespace
 
+bool cut_ray_to_map_heights(const map_scene& ground, float top, vec3& a, vec3& b) {
+  return cut_to_heights(a, b, ground.ground_low - 0.01f, std::max(ground.ground_high, top) + 0.01f);
+}
+
 bool pick_map_ground(const map_scene& ground, const vec3& a, const vec3& b, vec3& point, int& picked) {
   if (!ground.scene) return false;
-  // The ray cut to the heights the ground spans (a little beyond, for a flat
-  // map): only the cells under that stretch are looked in.
+  // Only the cells under the stretch of the ray within the ground's heights
+  // are looked in.
   vec3 from = a;
   vec3 to = b;
-  if (!cut_to_heights(from, to, ground.ground_low - 0.01f, ground.ground_high + 0.01f)) return false;
+  if (!cut_ray_to_map_heights(ground, ground.ground_high, from, to)) return false;
   const vec3 d = to - from;
   if (!(d.x * d.x + d.y * d.y + d.z * d.z > 0.0f)) return false;
   std::vector<body_part*> parts;
@@ -60,23 +65,26 @@ bool pick_map_ground(const map_scene& ground, const vec3& a, const vec3& b, vec3
   return true;
 }
 
+capsule make_map_entity_capsule() { return capsule(vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 1.0f), 0.3f); }
+
+capsule place_map_entity_capsule(const hm::frame& at) {
+  capsule placed = make_map_entity_capsule();
+  placed.transform_to_frame(at);
+  return placed;
+}
+
 int pick_map_entity(const std::vector<map_pick_candidate>& candidates, const vec3& a, const vec3& b, float limit) {
   const vec3 d = b - a;
-  const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-  if (!(length > 0.0f)) return -1;
-  const vec3 dir = d * (1.0f / length);
+  if (!(d.x * d.x + d.y * d.y + d.z * d.z > 0.0f)) return -1;
+  // The ray is a capsule too, a thin one.
+  const capsule ray(a, b, 0.0f);
   int best = -1;
   float best_distance = limit;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const map_pick_candidate& c = candidates[i];
     if (c.excluded) continue;
-    // The icon's body stands half a unit above the party's position.
-    const vec3 centre(c.position.x, c.position.y, c.position.z + 0.5f);
-    const vec3 to = centre - a;
-    const float along = std::clamp(to.x * dir.x + to.y * dir.y + to.z * dir.z, 0.0f, length);
-    const vec3 off = to - dir * along;
-    if (off.x * off.x + off.y * off.y + off.z * off.z > c.radius * c.radius) continue;
-    const vec3 origin = c.position - a;
+    if (collide_bodies(ray, c.body, 0, nullptr) == 0) continue;
+    const vec3 origin = c.origin - a;
     float distance = std::sqrt(origin.x * origin.x + origin.y * origin.y + origin.z * origin.z);
     if (c.is_party) distance -= 0.4f;
     if (c.is_player) distance += 0.35f;

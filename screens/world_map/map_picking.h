@@ -5,22 +5,40 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/collision/capsule.h"
 #include "engine/core/math.h"
 
 namespace hm {
 
 class map_scene;
 
+// Cuts the mouse's ray a-b to the heights from the map's lowest ground to
+// its highest ground or `top`, whichever is higher (a little beyond, for a
+// flat map): the stretch in which it can meet the ground or what stands on
+// it. False when no part of it lies within them.
+bool cut_ray_to_map_heights(const map_scene& ground, float top, vec3& a, vec3& b);
+
 // The first point where the segment from a to b meets the map scene's ground
 // faces, with the map face there (on an edge, the first of the map's faces
-// that share it); false when it meets none.
+// that share it); false when it meets none. The segment is cut to the
+// ground's heights first.
 bool pick_map_ground(const map_scene& ground, const vec3& a, const vec3& b, vec3& point, int& face);
 
-// A party's or a map event's icon on the map.
+// Every map entity (a party's or a map event's) carries this body: a capsule
+// of radius 0.3 up the unit height the entity stands in, from its origin,
+// placed by the entity's frame (whose scale stretches its height, not its
+// radius).
+capsule make_map_entity_capsule();
+// The capsule placed by an entity's frame.
+capsule place_map_entity_capsule(const hm::frame& at);
+
+// A party's or a map event's entity on the map.
 struct map_pick_candidate {
   std::int32_t id = -1;
-  vec3 position;
-  float radius = 0.9f;
+  // The entity's origin, from which its distance along the ray is told.
+  vec3 origin;
+  // Its collision body, placed.
+  capsule body;
   bool is_player = false;
   // Hidden parties and those without a troop count are not picked.
   bool excluded = false;
@@ -28,12 +46,12 @@ struct map_pick_candidate {
   bool is_party = true;
 };
 
-// The icon the ray from a towards b passes through, parties and events
-// together, nearest first: a party's distance counts 0.4 less (it stands
-// before a battle it is close to), the player's own 0.35 more, so that a
-// party standing by the player's is taken first. Only distances below
-// `limit` (the ground's) count. The index of the candidate taken, -1 when
-// none.
+// The entity whose body the segment from a to b touches, parties and events
+// together, nearest first by the distance from a to its origin: a party's
+// distance counts 0.4 less (it stands before a battle it is close to), the
+// player's own 0.35 more, so that a party standing by the player's is taken
+// first. Only distances below `limit` (the ground's) count. The index of the
+// candidate taken, -1 when none.
 int pick_map_entity(const std::vector<map_pick_candidate>& candidates, const vec3& a, const vec3& b, float limit);
 
 // The track (by its index in `positions`; skipped entries are those the

@@ -61,6 +61,13 @@ namespace key = platform::key;
 
 namespace {
 
+// A party's or a battle's entity on the map, with the body a click meets.
+std::unique_ptr<strategic_entity> make_map_entity() {
+  auto e = std::make_unique<strategic_entity>();
+  e->body = std::make_unique<capsule>(make_map_entity_capsule());
+  return e;
+}
+
 // The controls the map reads (indexes into the key bindings).
 constexpr int control_move_forward = 0;
 constexpr int control_move_backward = 1;
@@ -497,22 +504,23 @@ world_map_window::map_hover world_map_window::entity_under_mouse(vec3* ground, i
   vec3 point;
   int picked_face = -1;
   const bool hit = pick_map_ground(c->scene, a, b, point, picked_face);
-  const vec3 to = (hit ? point : b) - a;
-  const float limit = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z) + 1.0f;
   if (ground) *ground = hit ? point : vec3();
   if (face) *face = hit ? picked_face : -1;
   std::vector<map_pick_candidate> candidates;
   party_pool& pool = c->state.parties;
   for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
     const party* p = pool.find_active(id);
-    if (!p) continue;
+    const auto shown = icons_.find(id);
+    // A party not yet on the map has no body to meet.
+    if (!p || shown == icons_.end() || !shown->second.map_entity || !shown->second.map_entity->body) continue;
+    const strategic_entity& e = *shown->second.map_entity;
     map_pick_candidate k;
     k.id = id;
-    k.position = p->position;
-    k.radius = 0.9f * std::max(1.0f, icon_scale);
+    k.origin = e.frame.origin;
+    k.body = static_cast<const capsule&>(*e.body);
     k.is_player = id == c->state.player_party;
     // A party out of sight is not there to point at.
-    k.excluded = (p->flags & party_flag_no_troop_count) != 0 || party_shown_alpha(c->state, *p) <= 0.0f;
+    k.excluded = (p->flags & party_flag_no_troop_count) != 0 || !(e.visibility > 0.0f);
     candidates.push_back(k);
   }
   for (int slot = 0; slot < c->state.events.slot_count(); ++slot) {
@@ -524,10 +532,29 @@ world_map_window::map_hover world_map_window::entity_under_mouse(vec3* ground, i
       continue;
     map_pick_candidate k;
     k.id = slot;
-    k.position = vec3(e->position[0], e->position[1], e->height);
+    const auto shown = battle_icons_.find(slot);
+    if (shown != battle_icons_.end() && shown->second.map_entity && shown->second.map_entity->body) {
+      k.origin = shown->second.map_entity->frame.origin;
+      k.body = static_cast<const capsule&>(*shown->second.map_entity->body);
+    } else {
+      // An event the map draws no figure for (a ship) stands where it lies.
+      hm::frame at = hm::frame::identity();
+      at.origin = vec3(e->position[0], e->position[1], e->height);
+      k.origin = at.origin;
+      k.body = place_map_entity_capsule(at);
+    }
     k.is_party = false;
     candidates.push_back(k);
   }
+  // The entities are looked for along the stretch of the ray from the
+  // lowest ground up to the top of the highest of them (a figure on the
+  // highest hill stands above the ground's heights), and their distances
+  // told from its start.
+  float top = c->scene.ground_high;
+  for (const map_pick_candidate& k : candidates) top = std::max({top, k.body.p1.z + k.body.radius, k.body.p2.z + k.body.radius});
+  if (!cut_ray_to_map_heights(c->scene, top, a, b)) return {};
+  const vec3 to = (hit ? point : b) - a;
+  const float limit = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z) + 1.0f;
   const int taken = pick_map_entity(candidates, a, b, limit);
   map_hover out;
   if (taken < 0) return out;
@@ -1187,7 +1214,7 @@ void world_map_window::sync_party_icons() {
     const auto icon = static_cast<std::int32_t>(p->flags & party_flag_icon_mask);
     party_icon& shown = icons_[id];
     shown.alpha = party_shown_alpha(c->state, *p);
-    if (!shown.map_entity) shown.map_entity = std::make_unique<strategic_entity>();
+    if (!shown.map_entity) shown.map_entity = make_map_entity();
     if (shown.icon != icon || shown.second_icon != p->second_icon || !shown.figure) {
       shown.icon = icon;
       shown.second_icon = p->second_icon;
@@ -1207,6 +1234,7 @@ void world_map_window::sync_party_icons() {
     // The party's entity shows it while the player sees it at all (its
     // visibility from the distance at which the player's party spots it).
     shown.map_entity->set_frame(f);
+    shown.map_entity->body->transform_to_frame(f);
     shown.map_entity->set_visibility(shown.alpha > 0.0f ? 1.0f : 0.0f);
     animate_party_figures(shown, *p, c->time.time_step == 0.0f);
     if (shown.particle_kinds != p->particle_systems) {
@@ -1242,6 +1270,10 @@ void world_map_window::sync_party_icons() {
     f.rot.f = vec3(-1.0f, 0.0f, 0.0f);
     f.origin = vec3(e->position[0], e->position[1], e->height + 0.4f);
     shown.placement = f;
+    if (!shown.map_entity) shown.map_entity = make_map_entity();
+    shown.map_entity->set_frame(f);
+    shown.map_entity->body->transform_to_frame(f);
+    shown.map_entity->set_visibility(shown.alpha > 0.0f ? 1.0f : 0.0f);
   }
 }
 
@@ -1378,7 +1410,7 @@ const strategic_entity* world_map_window::party_map_entity(std::int32_t party_id
 }
 
 void world_map_window::render_faded(party_icon& shown) {
-  // A battle's crossed swords have no entity of their own.
+  // An entity out of sight is not drawn.
   if (shown.map_entity && !(shown.map_entity->visibility > 0.0f)) return;
   if (!shown.figure || shown.alpha <= 0.0f) return;
   // What is fading in or out of sight is drawn see-through.

@@ -236,9 +236,10 @@ class world_map_window final : public top_level_window {
     // The step of its walk the figure shows; held while the map stands still.
     float walk_step = 1.0f;
     hm::frame placement = hm::frame::identity();
-    // The party's entity on the map, at the placement; each frame it is made
-    // visible (1) while the player sees the party, else hidden (0), and only
-    // a visible one is drawn.
+    // The party's (or the battle's) entity on the map, at the placement,
+    // with the body a click meets placed there too; each frame it is made
+    // visible (1) while the player sees it, else hidden (0), and only a
+    // visible one is drawn or picked.
     std::unique_ptr<strategic_entity> map_entity;
     // The emitters module code hung on the party: the kinds as the party
     // lists them, and one emitter each, following the party.

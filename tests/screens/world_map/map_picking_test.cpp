@@ -2,6 +2,7 @@
 // overlapping ones, and the context menu's row.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "campaign/map/map_file.h"
@@ -101,43 +102,102 @@ std::int32_t taken_id(const std::vector<map_pick_candidate>& candidates, const v
   return i < 0 ? -1 : candidates[static_cast<std::size_t>(i)].id;
 }
 
+// An entity standing at (x, y, 0), its frame scaled by k.
+map_pick_candidate standing_at(std::int32_t id, float x, float y, float k = 1.0f, bool is_party = true) {
+  hm::frame at = hm::frame::identity();
+  at.rot.s = at.rot.s * k;
+  at.rot.f = at.rot.f * k;
+  at.rot.u = at.rot.u * k;
+  at.origin = vec3(x, y, 0.0f);
+  map_pick_candidate c;
+  c.id = id;
+  c.origin = at.origin;
+  c.body = place_map_entity_capsule(at);
+  c.is_party = is_party;
+  return c;
+}
+
+// A ray down at 45 degrees along +y: it passes (0, y, -y). The body test
+// takes the nearest points of the two lines, each then held to its own
+// segment: the line of an entity's upright axis at (0, y0) meets the ray's
+// at height -y0, so its capsule of height h and radius 0.3 is met when -y0
+// lies within 0..h, or within 0.3 of an end: for y0 from -h - 0.3 to 0.3.
+const vec3 ray_from(0.0f, -10.0f, 10.0f);
+const vec3 ray_to(0.0f, 10.0f, -10.0f);
+
+TEST(MapPicking, AnEntitysBodyIsACapsuleOfRadiusPoint3UpItsHeightScaledByItsFrame) {
+  const capsule own = make_map_entity_capsule();
+  EXPECT_EQ(own.radius, 0.3f);
+  // Scaled by 2 the capsule stands twice as high, no wider.
+  hm::frame at = hm::frame::identity();
+  at.rot.s = at.rot.s * 2.0f;
+  at.rot.f = at.rot.f * 2.0f;
+  at.rot.u = at.rot.u * 2.0f;
+  at.origin = vec3(1.0f, 2.0f, 3.0f);
+  const capsule placed = place_map_entity_capsule(at);
+  for (const auto& [point, z] : {std::pair{placed.p1, 3.0f}, {placed.p2, 5.0f}}) {
+    EXPECT_FLOAT_EQ(point.x, 1.0f);
+    EXPECT_FLOAT_EQ(point.y, 2.0f);
+    EXPECT_FLOAT_EQ(point.z, z);
+  }
+  EXPECT_EQ(placed.radius, 0.3f);
+
+  struct reach_case {
+    const char* what;
+    float y;
+    float k;
+    bool met;
+  };
+  const reach_case cases[] = {
+      {"on the ray", -0.5f, 1.0f, true},
+      {"feet just within reach", 0.29f, 1.0f, true},
+      {"feet just beyond reach", 0.31f, 1.0f, false},
+      // No scale widens it: at scale 3 its radius is still 0.3.
+      {"beyond reach at scale 3", 0.6f, 3.0f, false},
+      // In front of the ray's crossing by 1 ...
+      {"in front, unscaled", -2.0f, 1.0f, false},
+      // ... and at scale 2 its top reaches y0 + 2 = 0 on the ray.
+      {"in front, scaled by 2", -2.0f, 2.0f, true},
+  };
+  for (const reach_case& k : cases)
+    EXPECT_EQ(taken_id({standing_at(1, 0.0f, k.y, k.k)}, ray_from, ray_to, 100.0f), k.met ? 1 : -1) << k.what;
+  // Beside the ray by 0.29 it is met, by 0.31 not.
+  EXPECT_EQ(taken_id({standing_at(1, 0.29f, -0.5f)}, ray_from, ray_to, 100.0f), 1);
+  EXPECT_EQ(taken_id({standing_at(1, 0.31f, -0.5f)}, ray_from, ray_to, 100.0f), -1);
+  // The ray meets one standing at (0, 0.2), but cut at (0, -1, 1) it ends
+  // 1.56 short of its feet.
+  EXPECT_EQ(taken_id({standing_at(1, 0.0f, 0.2f)}, ray_from, ray_to, 100.0f), 1);
+  EXPECT_EQ(taken_id({standing_at(1, 0.0f, 0.2f)}, ray_from, vec3(0.0f, -1.0f, 1.0f), 100.0f), -1);
+}
+
 TEST(MapPicking, TheNearestOfOverlappingPartiesIsTakenAndThePlayersOwnLast) {
-  // A ray down at 45 degrees along +y through (0, -0.5, 0.5).
-  const vec3 a(0.0f, -10.0f, 10.0f);
-  const vec3 b(0.0f, 10.0f, -10.0f);
-  // Both icons meet the ray; a's origin is 13.79 from the start, b's 14.00.
-  map_pick_candidate first{1, vec3(0.0f, -0.5f, 0.0f)};
-  map_pick_candidate second{2, vec3(0.0f, -0.2f, 0.0f)};
-  EXPECT_EQ(taken_id({first, second}, a, b, 100.0f), 1);
-  EXPECT_EQ(taken_id({second, first}, a, b, 100.0f), 1);
+  // Both meet the ray; the first's origin is 13.79 from the start, the
+  // second's 14.00.
+  const map_pick_candidate first = standing_at(1, 0.0f, -0.5f);
+  const map_pick_candidate second = standing_at(2, 0.0f, -0.2f);
+  EXPECT_EQ(taken_id({first, second}, ray_from, ray_to, 100.0f), 1);
+  EXPECT_EQ(taken_id({second, first}, ray_from, ray_to, 100.0f), 1);
   // The player's own counts 0.35 further: the other party wins.
   map_pick_candidate player = first;
   player.is_player = true;
-  EXPECT_EQ(taken_id({player, second}, a, b, 100.0f), 2);
+  EXPECT_EQ(taken_id({player, second}, ray_from, ray_to, 100.0f), 2);
   // Hidden parties are never taken.
   map_pick_candidate hidden = first;
   hidden.excluded = true;
-  EXPECT_EQ(taken_id({hidden, second}, a, b, 100.0f), 2);
+  EXPECT_EQ(taken_id({hidden, second}, ray_from, ray_to, 100.0f), 2);
   // Ground nearer than every party hides them.
-  EXPECT_EQ(taken_id({first, second}, a, b, 5.0f), -1);
+  EXPECT_EQ(taken_id({first, second}, ray_from, ray_to, 5.0f), -1);
   // An icon beside the ray is not under the mouse.
-  map_pick_candidate aside{3, vec3(3.0f, -0.5f, 0.0f)};
-  EXPECT_EQ(taken_id({aside}, a, b, 100.0f), -1);
+  EXPECT_EQ(taken_id({standing_at(3, 3.0f, -0.5f)}, ray_from, ray_to, 100.0f), -1);
 }
 
 // Parties and battles are picked together, the nearest first: only a party
 // gets the 0.4 that puts it before a battle it stands close to.
 TEST(MapPicking, TheNearestOfPartiesAndBattlesTogetherIsTaken) {
-  // The ray of the test above; origins on it at y = -0.5 lie 13.79 from its
-  // start, at y = -0.2 14.00, at y = 0.5 14.50 and at y = 0.1 14.22.
-  const vec3 a(0.0f, -10.0f, 10.0f);
-  const vec3 b(0.0f, 10.0f, -10.0f);
-  const auto party_at = [](std::int32_t id, float y) { return map_pick_candidate{id, vec3(0.0f, y, 0.0f)}; };
-  const auto battle_at = [](std::int32_t id, float y) {
-    map_pick_candidate k{id, vec3(0.0f, y, 0.0f)};
-    k.is_party = false;
-    return k;
-  };
+  // Origins on the ray's path at y = -0.5 lie 13.79 from its start, at
+  // y = -0.2 14.00, at y = 0.25 14.32 and at y = 0.1 14.21.
+  const auto party_at = [](std::int32_t id, float y) { return standing_at(id, 0.0f, y); };
+  const auto battle_at = [](std::int32_t id, float y) { return standing_at(id, 0.0f, y, 1.0f, false); };
   struct pick_case {
     const char* what;
     std::vector<map_pick_candidate> candidates;
@@ -147,10 +207,10 @@ TEST(MapPicking, TheNearestOfPartiesAndBattlesTogetherIsTaken) {
       // A party 0.21 behind a battle is taken: 14.00 - 0.4 = 13.60 against
       // the battle's 13.79.
       {"party 0.21 behind a battle", {battle_at(0, -0.5f), party_at(7, -0.2f)}, 1},
-      // 14.50 - 0.4 = 14.10 is behind the battle's 13.79.
-      {"party 0.71 behind a battle", {party_at(7, 0.5f), battle_at(0, -0.5f)}, 1},
+      // 14.32 - 0.4 = 13.92 is behind the battle's 13.79.
+      {"party 0.53 behind a battle", {party_at(7, 0.25f), battle_at(0, -0.5f)}, 1},
       // The battle in front of the party wins whatever their order.
-      {"battle in front", {battle_at(3, -0.5f), party_at(7, 0.5f)}, 0},
+      {"battle in front", {battle_at(3, -0.5f), party_at(7, 0.25f)}, 0},
       // The player's own party counts 0.35 more: 14.00 - 0.05 = 13.95 is
       // behind the battle's 13.79 (and would be before it without).
       {"player beside a battle", {[&] { auto k = party_at(1, -0.2f); k.is_player = true; return k; }(),
@@ -158,8 +218,8 @@ TEST(MapPicking, TheNearestOfPartiesAndBattlesTogetherIsTaken) {
       // A battle alone is taken; beyond the ground's distance it is not.
       {"battle alone", {battle_at(2, 0.1f)}, 0},
   };
-  for (const pick_case& k : cases) EXPECT_EQ(pick_map_entity(k.candidates, a, b, 100.0f), k.index) << k.what;
-  EXPECT_EQ(pick_map_entity({battle_at(2, 0.1f)}, a, b, 14.0f), -1);
+  for (const pick_case& k : cases) EXPECT_EQ(pick_map_entity(k.candidates, ray_from, ray_to, 100.0f), k.index) << k.what;
+  EXPECT_EQ(pick_map_entity({battle_at(2, 0.1f)}, ray_from, ray_to, 14.0f), -1);
 }
 
 TEST(MapPicking, OnlyTheMenusItemRowsAct) {

@@ -1163,6 +1163,8 @@ TEST_F(WorldMapWindow, AClickOnABattleInSightSendsThePartyAgainstItsFirstSide) {
   const float v2 = second->visibility;
   ASSERT_TRUE(c->state.place_on_map(*second, e.position[0] + away.x, e.position[1] + away.y));
   second->visibility = 1.0f;
+  // A frame brings its entity there.
+  w->frame(0.0f);
   EXPECT_EQ(w->entity_under_mouse(nullptr, nullptr).event, slot);
   e.visibility = 0.0f;
   ASSERT_EQ(w->entity_under_mouse(nullptr, nullptr).party, second->id);  // it is under the mouse
