@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -39,8 +40,16 @@ class started_game : public testing::Test {
   // main menu's one frame, and the new game's seven steps and its switch.
   static constexpr int frames_to_the_first_menu = 8 + 1 + 8;
 
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { start_game(); }
+  // The game started on the sample module with the files of
+  // tests/modules/<own_files>/ in place of the sample's, when given.
+  static void start_game(const char* own_files = nullptr) {
     home = new temp_home();
+    if (own_files)
+      for (const auto& f : std::filesystem::directory_iterator(std::filesystem::path(HOOFMARCH_SOURCE_DIR) / "tests" /
+                                                               "modules" / own_files))
+        std::filesystem::copy_file(f.path(), home->data() / "Modules" / "Sample" / f.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
     platform::set_clock_source(&clock);
     app_timer(app_timer_reset);
     app = new game_application();
