@@ -1,7 +1,8 @@
 // A presentation of the tests' own module (tests/modules/presentation_makers:
 // the sample with one more presentation and four more meshes) played in the
 // running game: its load block makes an image button, a check box, a
-// progress bar, a text box, a scrolling text, a portrait, a line and Done;
+// progress bar, a text box, a scrolling text, a portrait, a line, Done, a
+// portrait button and a mesh;
 // its click block keeps the widget and the value it hears in global
 // variables 200 and 201 and counts the clicks in 202 (the text box's words go
 // to the line), its hover block keeps 203, 204 and counts in 205. The mouse
@@ -155,11 +156,12 @@ constexpr float off = 0.002f;
 TEST_F(PresentationMakers, EachMakersWidgetIsDrawnAtItsPlaceAndSize) {
   presentation* p = open_makers();
   ASSERT_NE(p, nullptr);
-  ASSERT_EQ(p->widgets.size(), 8u);
-  const int types[8] = {widget_type::image_button, widget_type::image_button, widget_type::progress_bar,
-                        widget_type::game_button,  widget_type::scrollable_container, widget_type::text_widget,
-                        widget_type::text_button,  widget_type::medium_button};
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(p->widgets[static_cast<std::size_t>(i)]->get_type(), types[i]) << i;
+  ASSERT_EQ(p->widgets.size(), 10u);
+  const int types[10] = {widget_type::image_button, widget_type::image_button,         widget_type::progress_bar,
+                         widget_type::game_button,  widget_type::scrollable_container, widget_type::text_widget,
+                         widget_type::text_button,  widget_type::medium_button,        widget_type::image_button,
+                         widget_type::text_widget};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(p->widgets[static_cast<std::size_t>(i)]->get_type(), types[i]) << i;
 
   // The image button: its looks the module's meshes (a unit look scaled to
   // 0.1 x 0.05), up shown, and the box a click falls in the looks' own.
@@ -179,20 +181,21 @@ TEST_F(PresentationMakers, EachMakersWidgetIsDrawnAtItsPlaceAndSize) {
   EXPECT_NEAR(span_of(check->get_mesh(slot_up)).x, 0.03f, 1e-5f);
   EXPECT_NEAR(check->size.y, 0.03f, 1e-5f);
 
-  // The progress bar from 0 to 30 at 7: 0.25 long, its track the bar's look
-  // scaled to 0.3894 of its width; its fill from the fill look scaled by
-  // k + r (1 - 2k), k = 0.008 / 0.25, r = 7 / 30, in the fill's alpha.
+  // The progress bar made from 0 to 30 at 7, then given the range 0 to 20:
+  // 0.25 long, its track the bar's look scaled to 0.3894 of its width; its
+  // fill from the fill look scaled by k + r (1 - 2k), k = 0.008 / 0.25,
+  // r = 7 / 20, in the fill's alpha.
   auto* bar = static_cast<progress_bar*>(p->widgets[2]);
   EXPECT_NEAR(bar->absolute_position.y, 0.5f - off, 1e-5f);
   EXPECT_FLOAT_EQ(bar->float_min, 0.0f);
-  EXPECT_FLOAT_EQ(bar->float_max, 30.0f);
+  EXPECT_FLOAT_EQ(bar->float_max, 20.0f);
   EXPECT_FLOAT_EQ(bar->get_float_value(), 7.0f);
   EXPECT_NEAR(bar->size.x, 0.25f, 1e-6f);
   const ui_vec2 track = span_of(bar->get_mesh(slot_background));
   EXPECT_NEAR(track.x, 0.642f * 0.3894f, 1e-4f);
   EXPECT_NEAR(track.y, 0.03f, 1e-5f);
   ASSERT_NE(bar->get_mesh(slot_down), nullptr) << "the fill is made as the bar is drawn";
-  const double k = 0.008 / 0.25, r = 7.0 / 30.0;
+  const double k = 0.008 / 0.25, r = 7.0 / 20.0;
   EXPECT_NEAR(span_of(bar->get_mesh(slot_down)).x, 0.25 * (k + r * (1.0 - 2.0 * k)), 1e-4);
   EXPECT_EQ(bar->get_mesh(slot_down)->color >> 24, 0xFFu);
 
@@ -242,13 +245,29 @@ TEST_F(PresentationMakers, EachMakersWidgetIsDrawnAtItsPlaceAndSize) {
   const ui_vec2 ps = span_of(picture);
   EXPECT_NEAR(ps.x, sheet->values[2], 1e-5f);
   EXPECT_NEAR(ps.y, sheet->values[3], 1e-5f);
+
+  // The portrait button: both looks the module's mesh showing the same
+  // picture as the portrait; clicks within the mesh.
+  widget* button = p->widgets[8];
+  EXPECT_NEAR(button->absolute_position.x, 0.85f - off, 1e-5f);
+  for (int slot : {slot_up, slot_down}) {
+    ASSERT_NE(button->get_mesh(slot), nullptr) << slot;
+    EXPECT_EQ(button->get_mesh(slot)->mat, picture->mat) << slot;
+    EXPECT_NEAR(span_of(button->get_mesh(slot)).x, 0.1f, 1e-5f) << slot;
+  }
+  EXPECT_NEAR(button->size.y, 0.05f, 1e-5f);
+  // The mesh shown as it is: the module's off look, 0.03 square.
+  widget* shown = p->widgets[9];
+  EXPECT_NEAR(shown->absolute_position.y, 0.5f - off, 1e-5f);
+  EXPECT_NEAR(span_of(shown->get_mesh(slot_background)).y, 0.03f, 1e-5f);
 }
 
 // What the module's blocks hear: entering and leaving the image button
-// (-63 with 0 and 1), its click (-62; its value is the one heard before),
+// (-63 with 0 and 1), its click (-62; its value is the one heard before;
+// the block scrolls the text to its foot),
 // the check box on and off (1, 0), the text box's words in string register 0
-// (told on the line and made the scrolling text's words), and Done, which
-// ends the screen.
+// (told on the line and made the scrolling text's words), the portrait
+// button, and Done, which ends the screen.
 TEST_F(PresentationMakers, TheModuleHearsEachWidgetWithItsValue) {
   presentation* p = open_makers();
   ASSERT_NE(p, nullptr);
@@ -269,24 +288,33 @@ TEST_F(PresentationMakers, TheModuleHearsEachWidgetWithItsValue) {
   h.at += 3;
   h.move_to(0.9f, 0.7f);
   h.click();  // focus ends
+  h.move_to(0.898f, 0.623f);  // the portrait button
+  h.click();
+  h.move_to(0.9f, 0.7f);
   bool typed = false;
   const std::uint32_t start = app->frame_counter;
+  auto* text = static_cast<scrollable_container*>(p->widgets[4]);
+  float words_above_foot = -1.0f;
   const std::vector<heard> got = play(h, [&] {
     if (!typed && app->frame_counter >= start + typing) {
       type("Ned");
       typed = true;
     }
+    if (words_above_foot < 0.0f && g_script_state.global_variables[202] == 1)
+      words_above_foot = text->first_content_child()->absolute_position.y - text->absolute_position.y;
   });
   const std::vector<heard> expected = {
       {-63, 0, 0}, {-62, 0, 0}, {-63, 0, 1}, {-63, 1, 0}, {-62, 1, 1}, {-62, 1, 0}, {-63, 1, 1},
-      {-63, 3, 0}, {-62, 3, 0}, {-63, 3, 1},
+      {-63, 3, 0}, {-62, 3, 0}, {-63, 3, 1}, {-63, 8, 0}, {-62, 8, 0}, {-63, 8, 1},
   };
   EXPECT_EQ(got, expected);
   ASSERT_EQ(g_current_presentation, p);
   EXPECT_EQ(std::string(p->widgets[3]->text.view()), "Ned");
   EXPECT_EQ(std::string(p->widgets[6]->text.view()), "Ned");
+  // The image button's click scrolled the text to its foot (position 0):
+  // the words' foot at the box's.
+  EXPECT_NEAR(words_above_foot, 0.0f, 1e-4f);
   // The scrolling text given the words: they are its content's, and fit it.
-  auto* text = static_cast<scrollable_container*>(p->widgets[4]);
   ASSERT_NE(text->first_content_child(), nullptr);
   EXPECT_EQ(std::string(text->first_content_child()->text.view()), "Ned");
   EXPECT_TRUE(text->scroll_bars[1]->is_hidden());
