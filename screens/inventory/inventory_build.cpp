@@ -306,11 +306,10 @@ void inventory_window::build() {
   g_ui_manager.push_root_widget(std::move(r));
   refresh();
 
-  // The help comes with the first trade of a game started new: the window's
-  // state word is 0 only from a new game on (a game loaded keeps it), so a
-  // saved game, whose game object starts without the shown bit, does not
-  // bring it back.
-  if (mode == inventory_mode::trade && g_game && !g_game->inventory_tutorial_shown && state_word == 0 &&
+  // The help comes with the first trade of each game object: the shown bit
+  // lives there and not in the save, so a game loaded greets its first trade
+  // with it once more.
+  if (mode == inventory_mode::trade && g_game && !g_game->inventory_tutorial_shown &&
       g_ruv_config.skip_tutorial == 0) {
     if (auto* box = dynamic_cast<message_box_window*>(g_window_manager.window(window_id::message_box))) {
       box->mode = 0;
@@ -322,7 +321,6 @@ void inventory_window::build() {
       g_window_manager.push_window(window_id::message_box);
     }
     g_game->inventory_tutorial_shown = true;
-    state_word = 1;
   }
 }
 

@@ -138,7 +138,10 @@ void meeting_window::build() {
     // The pointed-at choice stands on a dark band: its light green would
     // not read on the cream sheet the first menu shares.
     if (auto band = g_ui_manager.resource_mesh_copy("progressbar")) {
-      band->scale(0.6f, 0.05f, 1.0f);
+      // The band covers the choice whatever the shape of the bar's look.
+      band->compute_bounding_box();
+      const vec3 span = band->bbox.max - band->bbox.min;
+      if (span.x > 0.0f && span.y > 0.0f) band->scale(0.6f / span.x, 0.05f / span.y, 1.0f);
       band->set_vertex_color(choice_band_colour);
       band->force_blend = 1;
       b->set_mesh_slot(slot_hover, std::move(band));

@@ -87,9 +87,8 @@ void quests_window::build() {
   selected_row = -1;
   collect_quests();
   const float height = quest_list_height(static_cast<int>(quest_ids.size()));
-  // The rows stand in a list of their own on a dark ground: a scroll area
-  // sizes and places its first content child as the panel it scrolls, so a
-  // row put there directly would be taken for that panel and moved.
+  // The rows stand in a list of their own on a dark ground, which the box
+  // scrolls.
   auto panel = std::make_unique<container>();
   panel->set_size({list_width, height});
   // Black, but laid over the window's own ground at a little more than half
@@ -113,19 +112,13 @@ void quests_window::build() {
     b->set_text(ruv_string(quest_row_text(name.view(), m.quest_flags(q), m.quest_status(q))));
     rows.push_back(panel->add_child(std::move(b)));
   }
-  auto box = std::make_unique<scrollable_container>();
-  container* list_panel = box->content->add(std::move(panel));
-  box->set_position({0.1f, 0.11f});
-  box->vertical_bar_x = 0.48f - 0.1f;
-  box->set_view_size({list_width, 0.58f});
-  // The view's size went to the list; it keeps its own height.
-  list_panel->set_size({list_width, height});
-  box->update_layout();
-  list = static_cast<scrollable_container*>(r->add_child(std::move(box)));
-  if (scrollbar* bar = list->scroll_bars[1]) {
-    bar->set_float_value(bar->float_max);
-    bar->raise_event(ui_event::clicked);
-  }
+  // The bar stands in the window by itself, right of the list and a little
+  // longer than it.
+  scrollbar* bar = make_scrollbar(*r, 0.48f, 0.1f, 0.02f, 0.6f);
+  list = r->add(make_scrollable_container(std::move(panel), {0.1f, 0.11f}, {list_width, 0.58f}, bar));
+  // A long list opens at its first rows.
+  bar->set_float_value(bar->float_max);
+  bar->raise_event(ui_event::clicked);
   list->update_scrollbars();
   g_ui_manager.redraw = 1;
   g_ui_manager.push_root_widget(std::move(r));

@@ -19,6 +19,7 @@
 #include "engine/resource/mesh.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
+#include "engine/settings/ruv_config.h"
 #include "module/base/module_settings.h"
 #include "module/loading/game.h"
 #include "platform/input/key_codes.h"
@@ -157,10 +158,11 @@ TEST_F(SavedGame, ANewGameSavesIntoTheFirstFreeSlotNeverOverAnother) {
   for (int n = 0; n < 9; ++n) EXPECT_EQ(test::read_text(slot(n)), n == 2 ? second : kept(n)) << n;
 }
 
-// The trade's help comes with a new game's first trade, laid over the
-// window, and once a game: not at the next trade, and not when the game is
-// saved and loaded again (the loaded game is the same game).
-TEST_F(SavedGame, TheTradesHelpComesOnceAGameAndNotBackWithItsSave) {
+// The trade's help comes with a game's first trade, laid over the window,
+// and not at the next: the shown bit lives in the game object. A save does
+// not hold it, so the game loaded, a game object made anew, shows the help
+// at its first trade once more, and then no more.
+TEST_F(SavedGame, TheTradesHelpComesOnceForEachGameObject) {
   constexpr std::int32_t merchant_troop = 5;
   app->leave_game();
   g_window_manager.set_window(window_id::main_menu);
@@ -191,8 +193,21 @@ TEST_F(SavedGame, TheTradesHelpComesOnceAGameAndNotBackWithItsSave) {
   restore(5);
   ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
   open_trade();
-  EXPECT_EQ(g_window_manager.top_id(), window_id::inventory) << "the help came back with the saved game";
+  EXPECT_EQ(g_window_manager.top_id(), window_id::message_box) << "the loaded game's first trade has no help";
+  EXPECT_EQ(g_ui_manager.roots.size(), 2u);
+  g_window_manager.set_window(window_id::world_map);
+  open_trade();
+  EXPECT_EQ(g_window_manager.top_id(), window_id::inventory);
   EXPECT_EQ(g_ui_manager.roots.size(), 1u);
+  g_window_manager.set_window(window_id::world_map);
+
+  // A player who asked to skip the tutorials never meets it.
+  const std::int32_t skip = g_ruv_config.skip_tutorial;
+  g_ruv_config.skip_tutorial = 1;
+  restore(5);
+  open_trade();
+  EXPECT_EQ(g_window_manager.top_id(), window_id::inventory) << "the help came though the tutorials are skipped";
+  g_ruv_config.skip_tutorial = skip;
   g_window_manager.set_window(window_id::world_map);
 }
 

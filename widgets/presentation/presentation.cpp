@@ -235,6 +235,9 @@ std::int32_t presentation::create_image_button(std::int32_t normal_mesh, std::in
   if (auto m = instantiate_module_mesh(g_module_meshes, normal_mesh)) b->set_mesh_slot(slot_up, std::move(m));
   if (auto m = instantiate_module_mesh(g_module_meshes, pressed_mesh)) b->set_mesh_slot(slot_down, std::move(m));
   if (toggle) b->button_flags |= button_widget::flag_toggle;
+  // The looks give the button the box a click must fall in: without it the
+  // button could be seen but never clicked.
+  b->update_bounds();
   return add_widget(std::move(b), {1.0f, 1.0f});
 }
 
@@ -286,6 +289,7 @@ std::int32_t presentation::create_text_box() {
   t->set_text_position({0.0f, 0.009f});
   t->set_text_size({0.02f, 0.02f});
   t->set_text(ruv_string());
+  t->update_bounds();
   return add_widget(std::move(t), {1.0f, 1.0f});
 }
 
@@ -324,6 +328,7 @@ std::int32_t presentation::create_tableau_widget(bool button, std::int32_t modul
   b->set_text_flags(0x700u);
   b->set_mesh_slot(slot_up, std::move(first));
   b->set_mesh_slot(slot_down, look());
+  b->update_bounds();
   return add_widget(std::move(b), {1.0f, 1.0f});
 }
 
@@ -372,7 +377,11 @@ void presentation::set_widget_size(std::int64_t id, const ui_vec2& s) {
     case widget_type::container:
     case widget_type::text_button: w->set_text_size({s.x * text_scale_unit, s.y * text_scale_unit}); break;
     case widget_type::text_widget: scale_meshes(*w, {slot_background}, rx, ry); break;
-    case widget_type::image_button: scale_meshes(*w, {slot_up, slot_down}, rx, ry); break;
+    case widget_type::image_button:
+      scale_meshes(*w, {slot_up, slot_down}, rx, ry);
+      // Clicks follow the looks, as they do when the size is animated.
+      w->update_bounds();
+      break;
     case widget_type::medium_button:
       scale_meshes(*w, {slot_up, slot_down}, rx, ry);
       w->set_size(s);
@@ -398,9 +407,13 @@ void presentation::set_widget_size(std::int64_t id, const ui_vec2& s) {
       break;
     case widget_type::game_button:
       scale_meshes(*w, {slot_up, slot_down}, rx, ry);
+      w->update_bounds();
       w->set_text_size({s.x * 0.02f, s.y * 0.02f});
       w->set_text_position({w->text_position.x, s.y * 0.009f});
       break;
+    // A scrolling text's size is the part of it shown: nothing else gives it
+    // one, and without it the text had no room to be seen in or scrolled.
+    case widget_type::scrollable_container: static_cast<scrollable_container*>(w)->set_view_size(s); break;
     default: break;
   }
   old = s;
@@ -445,13 +458,37 @@ void presentation::set_property(presentation_property p, std::int64_t id, const 
   const auto v = static_cast<std::uint32_t>(value);
   const bool animate = seconds > 0.0f;
   switch (p) {
-    case presentation_property::text: w->set_text(text); break;
-    case presentation_property::colour:
-      animate ? w->animate_colour(seconds, with_part(w->colour, v, false)) : w->set_colour(with_part(w->colour, v, false));
+    case presentation_property::text:
+      // A scrolling text's words are its content's, laid out in its view.
+      if (auto* sc = dynamic_cast<scrollable_container*>(w))
+        sc->set_content_text(text);
+      else
+        w->set_text(text);
       break;
-    case presentation_property::alpha:
-      animate ? w->animate_alpha(seconds, with_part(w->colour, v, true)) : w->set_colour(with_part(w->colour, v, true));
+    case presentation_property::colour: {
+      const std::uint32_t c = with_part(w->colour, v, false);
+      if (animate)
+        w->animate_colour(seconds, c);
+      else if (auto* sc = dynamic_cast<scrollable_container*>(w)) {
+        sc->colour = c;
+        sc->set_colour_rgb(c);
+      }
+      else
+        w->set_colour(c);
       break;
+    }
+    case presentation_property::alpha: {
+      const std::uint32_t c = with_part(w->colour, v, true);
+      if (animate)
+        w->animate_alpha(seconds, c);
+      else if (auto* sc = dynamic_cast<scrollable_container*>(w)) {
+        sc->colour = c;
+        sc->set_alpha(c >> 24);
+      }
+      else
+        w->set_colour(c);
+      break;
+    }
     case presentation_property::highlight_colour: {
       const std::uint32_t c = with_part(w->highlight_colour, v, false);
       animate ? w->animate_highlight_colour(seconds, c) : w->set_highlight_colour(c);

@@ -80,6 +80,9 @@ class scrollable_container : public container {
   void update_scrollbars();
   // Installs a scroll bar for the axis (0 horizontal, 1 vertical) as a child.
   scrollbar* set_scrollbar(int axis, std::unique_ptr<scrollbar> bar);
+  // Scrolls by a bar another container holds and draws (its own for that
+  // axis goes).
+  void use_scrollbar(int axis, scrollbar* bar);
   // The first child of the content, or null.
   widget* first_content_child() const;
 
@@ -100,6 +103,15 @@ class scrollable_container : public container {
   // The scroll offset from the bars' values, and the content placed by it.
   void follow_scroll_bars();
 };
+
+// A vertical scroll bar standing at (x, y) in the parent, its track and
+// handle the "scrollbar" meshes scaled to the size given.
+scrollbar* make_scrollbar(container& parent, float x, float y, float width, float height);
+// A box at `position` of `size` showing `inner` as its content, scrolled by
+// `bar` when given (which stays where it was put), its bars updated.
+std::unique_ptr<scrollable_container> make_scrollable_container(std::unique_ptr<container> inner,
+                                                                const ui_vec2& position, const ui_vec2& size,
+                                                                scrollbar* bar);
 
 // A plain widget with the text at that place and size in the container.
 widget* make_label(container& parent, const ruv_string& t, float x, float y, float width, float height);

@@ -56,6 +56,13 @@ scrollbar* scrollable_container::set_scrollbar(int axis, std::unique_ptr<scrollb
   return raw;
 }
 
+void scrollable_container::use_scrollbar(int axis, scrollbar* bar) {
+  const auto a = static_cast<std::size_t>(axis != 0);
+  set_scrollbar(static_cast<int>(a), nullptr);
+  if (bar) bar->axis = static_cast<std::uint32_t>(a);
+  scroll_bars[a] = bar;
+}
+
 widget* scrollable_container::first_content_child() const {
   return content && !content->children.empty() ? content->children.front().get() : nullptr;
 }
@@ -153,9 +160,10 @@ void scrollable_container::render(mesh_render_view& context, float& depth, const
     content->render(view, d, lo, hi);
     reached = std::max(reached, d);
   }
-  // The bars stand beside the box: they are drawn with the caller's view.
+  // The bars stand beside the box: they are drawn with the caller's view
+  // (one another container holds is drawn there).
   for (scrollbar* bar : scroll_bars) {
-    if (!bar) continue;
+    if (!bar || bar->parent != this) continue;
     float d = depth;
     bar->render(context, d, clip_min, clip_max);
     reached = std::max(reached, d);
@@ -252,7 +260,15 @@ void scrollable_container::update_layout() {
       first->set_position({0.0f, 0.0f});
     }
   }
-  if (scrollbar* bar = scroll_bars[1]) bar->set_position({vertical_bar_x >= 0.0f ? vertical_bar_x : size.x + 0.01f, 0.0f});
+  if (scrollbar* bar = scroll_bars[1]) {
+    const ui_vec2 at{vertical_bar_x >= 0.0f ? vertical_bar_x : size.x + 0.01f, 0.0f};
+    // A bar held elsewhere is placed in its own parent, at the same spot.
+    const ui_vec2 origin = bar->parent && bar->parent != this
+                               ? ui_vec2{absolute_position.x - bar->parent->absolute_position.x,
+                                         absolute_position.y - bar->parent->absolute_position.y}
+                               : ui_vec2{};
+    bar->set_position({origin.x + at.x, origin.y + at.y});
+  }
   update_scrollbars();
 }
 
@@ -291,6 +307,52 @@ void scrollable_container::follow_scroll_bars() {
   }
   scroll_offset = {offset[0], offset[1]};
   place_child(*content);
+}
+
+}  // namespace hm
+
+namespace hm {
+
+scrollbar* make_scrollbar(container& parent, float x, float y, float width, float height) {
+  auto bar = std::make_unique<scrollbar>();
+  bar->axis = 1;
+  bar->set_size({width, height});
+  bar->set_position({x, y});
+  resource_manager& r = g_ui_manager.resources ? *g_ui_manager.resources : g_resource_manager;
+  const mesh* track = r.find_mesh(ruv_string("scrollbar"));
+  ui_vec2 scale{1.0f, 1.0f};
+  if (track) {
+    std::unique_ptr<mesh> copy = track->create_copy();
+    copy->compute_bounding_box();
+    const vec3 span = copy->bbox.max - copy->bbox.min;
+    if (span.x > 0.0f && span.y > 0.0f) scale = {width / span.x, height / span.y};
+    copy->scale(scale.x, scale.y, 1.0f);
+    bar->set_mesh_slot(slot_background, std::move(copy));
+  }
+  if (const mesh* handle = r.find_mesh(ruv_string("scrollbar_handle"))) {
+    std::unique_ptr<mesh> copy = handle->create_copy();
+    copy->scale(scale.x, scale.y, 1.0f);
+    copy->compute_bounding_box();
+    bar->handle_size = copy->bbox.max.y - copy->bbox.min.y;
+    bar->set_mesh_slot(slot_up, std::move(copy));
+  }
+  return parent.add(std::move(bar));
+}
+
+std::unique_ptr<scrollable_container> make_scrollable_container(std::unique_ptr<container> inner,
+                                                                const ui_vec2& position, const ui_vec2& size,
+                                                                scrollbar* bar) {
+  auto box = std::make_unique<scrollable_container>();
+  if (inner) {
+    std::erase_if(box->children,
+                  [&](const std::unique_ptr<widget>& c) { return c.get() == static_cast<widget*>(box->content); });
+    box->content = box->add(std::move(inner));
+  }
+  if (bar) box->use_scrollbar(1, bar);
+  box->set_position(position);
+  box->set_size(size);
+  box->update_scrollbars();
+  return box;
 }
 
 }  // namespace hm

@@ -1190,12 +1190,17 @@ TEST(mesh_core_data, core_meshes_load_from_their_text_sources) {
     ASSERT_TRUE(r.open((folder / (std::string(name) + ".trf")).string())) << name;
     ASSERT_EQ(fatal_message([&] { m.read_resource_file(r); }), "") << name;
   }
+  // Quads of these widths and heights: the bar's looks have the shapes the
+  // presentation makers scale them for (0.3894 of the bar's makes 0.25).
   struct expected {
     const char* name;
     const char* material;
+    float width = 1.0f;
+    float height = 1.0f;
   };
   for (const expected& e : {expected{"load_window", "background"}, expected{"message_window", "parchment"},
-                            expected{"progressbar", "matte"}, expected{"progressbar_handle", "default"},
+                            expected{"progressbar", "matte", 0.642f, 0.03f},
+                            expected{"progressbar_handle", "default", 0.25f, 0.03f},
                             expected{"particle_quad", "default"}}) {
     const mesh* q = m.find_mesh<mesh>(e.name);
     ASSERT_NE(q, nullptr) << e.name;
@@ -1203,7 +1208,7 @@ TEST(mesh_core_data, core_meshes_load_from_their_text_sources) {
     EXPECT_EQ(q->points.size(), 4u);
     EXPECT_EQ(q->faces.size(), 2u);
     EXPECT_EQ(q->vertices[0].color, 0xFFFFFFFFu);
-    EXPECT_NEAR(q->bbox.radius, std::sqrt(0.5f), 1e-6f) << e.name;
+    EXPECT_NEAR(q->bbox.radius, 0.5f * std::hypot(e.width, e.height), 1e-6f) << e.name;
   }
   expect_vec(m.find_mesh<mesh>("load_window")->bbox.center, vec3(0.5f, 0.5f, 0));
   expect_vec(m.find_mesh<mesh>("particle_quad")->bbox.center, vec3(0, 0, 0));

@@ -7,6 +7,7 @@
 #include "screens/notes/quests_window.h"
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/container.h"
+#include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/window_table/window_table.h"
 
@@ -63,13 +64,77 @@ TEST_F(QuestsWindow, TheFirstRowsStandAtTheTopOfTheListOnADarkGround) {
   EXPECT_NEAR(w->rows[0]->absolute_position.y - w->rows[1]->absolute_position.y, 0.04f, 1e-5f);
   EXPECT_LE(w->rows[0]->absolute_position.y + w->rows[0]->size.y, area_top + 1e-5f);
   // The ground: black, the list's own size.
-  ASSERT_FALSE(w->list->content->children.empty());
-  const mesh* ground = w->list->content->children.front()->get_mesh(slot_background);
+  const mesh* ground = w->list->content->get_mesh(slot_background);
   ASSERT_NE(ground, nullptr);
   const ui_vec2 span = mesh_span(*ground);
   EXPECT_FLOAT_EQ(span.x, 0.32f);
   EXPECT_FLOAT_EQ(span.y, 0.56f);
   EXPECT_EQ(ground->vertices.front().color, 0xFF000000u);
+}
+
+// Fifteen quests make a list of 15 x 0.04 + 0.09 = 0.69 in a box 0.58 high:
+// the bar shows. It stands where the window puts it, (0.48, 0.1), 0.02 wide
+// and 0.6 long, whatever the size of the looks it is made from (here twice as
+// wide and shorter than it); its handle covers 0.58 / 0.69 of it and starts
+// at the top, with the list's first rows in view. The bar is drawn once, in
+// the window's own view.
+class QuestsWindowLongList : public QuestsWindow {
+ protected:
+  void SetUp() override {
+    QuestsWindow::SetUp();
+    host.module.quests = 15;
+    for (int q = 0; q < 15; ++q) host.module.quest_status_words[q] = 0x100;
+    register_look("scrollbar", 0.04f, 0.5f);
+    register_look("scrollbar_handle", 0.04f, 0.25f);
+  }
+};
+
+TEST_F(QuestsWindowLongList, TheBarStandsBesideTheListAtItsOwnPlaceAndLength) {
+  g_window_manager.set_window(window_id::quests);
+  auto* w = dynamic_cast<quests_window*>(g_window_manager.window(window_id::quests));
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->rows.size(), 15u);
+  step(0.9f, 0.7f);
+  scrollbar* bar = w->list->scroll_bars[1];
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->is_hidden());
+  EXPECT_NEAR(bar->absolute_position.x, 0.48f, 1e-5f);
+  EXPECT_NEAR(bar->absolute_position.y, 0.1f, 1e-5f);
+  EXPECT_NEAR(bar->size.x, 0.02f, 1e-5f);
+  EXPECT_NEAR(bar->size.y, 0.6f, 1e-5f);
+  ASSERT_NE(bar->get_mesh(slot_background), nullptr);
+  ASSERT_NE(bar->get_mesh(slot_up), nullptr);
+  const ui_vec2 track = mesh_span(*bar->get_mesh(slot_background));
+  EXPECT_NEAR(track.x, 0.02f, 1e-5f);
+  EXPECT_NEAR(track.y, 0.6f, 1e-5f);
+  const ui_vec2 handle = mesh_span(*bar->get_mesh(slot_up));
+  EXPECT_NEAR(handle.x, 0.02f, 1e-5f);
+  EXPECT_NEAR(handle.y, 0.6f * 0.58f / 0.69f, 1e-4f);
+  EXPECT_NEAR(bar->handle_point(), 0.6f - 0.6f * 0.58f / 0.69f, 1e-4f);
+  // The first row at the box's top: the list moved down by its 0.11 beyond the box.
+  EXPECT_NEAR(w->rows[0]->absolute_position.y, 0.11f + 0.69f - 0.05f - 0.11f, 1e-4f);
+  // The list box itself keeps its place and size.
+  EXPECT_NEAR(w->list->absolute_position.x, 0.1f, 1e-5f);
+  EXPECT_NEAR(w->list->absolute_position.y, 0.11f, 1e-5f);
+  EXPECT_NEAR(w->list->size.x, 0.32f, 1e-5f);
+  EXPECT_NEAR(w->list->size.y, 0.58f, 1e-5f);
+
+  test::ui_recording_view view;
+  float depth = 0.0f;
+  w->root->render(view, depth, {0.0f, 0.0f}, {1.0f, 0.75f});
+  int drawn = 0;
+  for (const test::queued_mesh& q : view.queued) drawn += q.m == bar->get_mesh(slot_background);
+  EXPECT_EQ(drawn, 1);
+  const test::queued_mesh* t = view.find(bar->get_mesh(slot_background));
+  ASSERT_NE(t, nullptr);
+  EXPECT_NEAR(t->origin.x, 0.48f, 1e-5f);
+  EXPECT_NEAR(t->origin.y, 0.1f, 1e-5f);
+
+  // A drag to the foot of the bar brings the list's last row into the box.
+  bar->set_float_value(bar->float_min);
+  bar->raise_event(ui_event::clicked);
+  step(0.9f, 0.7f);
+  EXPECT_NEAR(w->rows[14]->absolute_position.y, 0.11f + 0.69f - 0.05f - 14 * 0.04f, 1e-4f);
 }
 
 }  // namespace

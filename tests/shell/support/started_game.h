@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -42,9 +43,17 @@ class started_game : public testing::Test {
   // folder before the game loads it.
   static inline void (*prepare_data)(const std::filesystem::path& data) = nullptr;
 
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { start_game(); }
+  // The game started on the sample module with the files of
+  // tests/modules/<own_files>/ in place of the sample's, when given.
+  static void start_game(const char* own_files = nullptr) {
     home = new temp_home();
     if (prepare_data) prepare_data(home->data());
+    if (own_files)
+      for (const auto& f : std::filesystem::directory_iterator(std::filesystem::path(HOOFMARCH_SOURCE_DIR) / "tests" /
+                                                               "modules" / own_files))
+        std::filesystem::copy_file(f.path(), home->data() / "Modules" / "Sample" / f.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
     platform::set_clock_source(&clock);
     app_timer(app_timer_reset);
     app = new game_application();
