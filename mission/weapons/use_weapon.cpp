@@ -80,11 +80,53 @@ attack_choice choose_attack(mission& m, agent& a, combat_random& random) {
   return c;
 }
 
-void use_melee(mission& m, agent& a, float dt, int type, combat_random& random) {
+// A melee attack being readied: its power grows, it turns to another
+// direction, is released or is given up.
+void ready_melee_attack(mission& m, agent& a, float dt, int type, combat_random& random) {
   combat_hooks& hooks = g_combat_hooks();
   action_channel& upper = a.channels[1];
   const bool defend = held(a, input_bit::defend_held);
+  if (upper.progress > 0.99f) {
+    a.attack_power += dt * 0.8f;
+    if (a.attack_power < 1.0f) a.attack_power += dt * 0.6f;
+    a.attack_power = std::min(a.attack_power, 1.3f);
+  }
+  if (upper.action != a.ready_action || defend) {
+    cancel_attack(a, type);
+    return;
+  }
+  if (a.index == m.player_agent && held(a, input_bit::attack_held) && upper.progress < 0.3f &&
+      g_game_options.control_attack_direction > 0) {
+    const int before = a.attack_direction;
+    const attack_choice c = choose_attack(m, a, random);
+    if (c.actions[0] >= 0 && c.direction != before) request(a, c.actions[0], 0x240000Au);
+    return;
+  }
+  if (held(a, input_bit::attack_held) || upper.progress <= 0.99f) return;
+  if (a.release_action < 0) {
+    a.attack_state = attack_idle;
+    return;
+  }
+  request(a, a.release_action, 0x140000Au);
+  a.attack_state = attack_releasing;
+  hooks.play_contact_sound(m, a, contact_swing);
+  if (a.mount < 0 && random.unit() < (a.attack_power - 1.0f) * 3.5f) {
+    const bool player_voice = a.index == m.player_agent || random.unit() < 0.3f;
+    hooks.play_voice(m, a, player_voice ? voice_shout_player : voice_shout_other);
+  }
+  a.weapon_frame = agent::invalid_weapon_frame();
+  a.previous_weapon_frame = agent::invalid_weapon_frame();
+  a.agent_hit = 0;
+  a.scene_hit = 0;
+}
 
+void use_melee(mission& m, agent& a, float dt, int type, combat_random& random) {
+  action_channel& upper = a.channels[1];
+  const bool defend = held(a, input_bit::defend_held);
+
+  // A lance couched on the run strikes whatever the attack's state: it is
+  // tested below even while no attack is readied.
+  const bool strong = is_lance_couched(a);
   if (a.attack_state == attack_idle && a.defend_state == 0) {
     a.readiness = std::min(a.readiness + dt, 1.0f);
     if (held(a, input_bit::attack_held)) {
@@ -98,46 +140,12 @@ void use_melee(mission& m, agent& a, float dt, int type, combat_random& random) 
         a.attack_power = a.readiness;
       }
     }
-    return;
+    if (!strong) return;
+  } else if (a.attack_state == attack_readying) {
+    ready_melee_attack(m, a, dt, type, random);
+    if (!strong) return;
   }
 
-  if (a.attack_state == attack_readying) {
-    if (upper.progress > 0.99f) {
-      a.attack_power += dt * 0.8f;
-      if (a.attack_power < 1.0f) a.attack_power += dt * 0.6f;
-      a.attack_power = std::min(a.attack_power, 1.3f);
-    }
-    if (upper.action != a.ready_action || defend) {
-      cancel_attack(a, type);
-      return;
-    }
-    if (a.index == m.player_agent && held(a, input_bit::attack_held) && upper.progress < 0.3f &&
-        g_game_options.control_attack_direction > 0) {
-      const int before = a.attack_direction;
-      const attack_choice c = choose_attack(m, a, random);
-      if (c.actions[0] >= 0 && c.direction != before) request(a, c.actions[0], 0x240000Au);
-      return;
-    }
-    if (held(a, input_bit::attack_held) || upper.progress <= 0.99f) return;
-    if (a.release_action < 0) {
-      a.attack_state = attack_idle;
-      return;
-    }
-    request(a, a.release_action, 0x140000Au);
-    a.attack_state = attack_releasing;
-    hooks.play_contact_sound(m, a, contact_swing);
-    if (a.mount < 0 && random.unit() < (a.attack_power - 1.0f) * 3.5f) {
-      const bool player_voice = a.index == m.player_agent || random.unit() < 0.3f;
-      hooks.play_voice(m, a, player_voice ? voice_shout_player : voice_shout_other);
-    }
-    a.weapon_frame = agent::invalid_weapon_frame();
-    a.previous_weapon_frame = agent::invalid_weapon_frame();
-    a.agent_hit = 0;
-    a.scene_hit = 0;
-    return;
-  }
-
-  const bool strong = is_lance_couched(a);
   const bool swinging = a.attack_state == attack_releasing && upper.action == a.release_action &&
                         (a.attack_direction == 0 || upper.progress > 0.1f);
   if (swinging || strong) {

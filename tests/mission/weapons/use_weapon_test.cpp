@@ -201,6 +201,47 @@ TEST_F(weapon_use_machine, LeavingTheLaterStates) {
   }
 }
 
+// A lance couched on the run (action 72 past a tenth of its run) is tested
+// for hits in every attack state, also while no attack is readied: the
+// direction becomes a thrust, the bounce the strong one, the power 1.0, and
+// one frame in twenty (the draw 0 here) clears both hit bytes. Lowered only
+// to a twentieth, the lance is not yet couched and an idle rider stays as he
+// was.
+TEST_F(weapon_use_machine, ALanceCouchedOnTheRunIsTestedWhateverTheAttacksState) {
+  struct row {
+    const char* what;
+    int state;
+    float progress;
+    bool strong;
+    int state_after;
+  };
+  const row rows[] = {
+      {"idle", attack_idle, 0.5f, true, attack_idle},
+      {"readying", attack_readying, 0.5f, true, attack_cancelled},
+      {"idle, lance still rising", attack_idle, 0.05f, false, attack_idle},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    agent& a = holding(item_type::polearm);
+    a.attack_state = r.state;
+    a.ready_action = ready;
+    a.release_action = release;
+    a.attack_direction = 2;
+    a.bounce_action = 30;
+    a.attack_power = 0.4f;
+    a.agent_hit = 1;
+    a.scene_hit = 1;
+    playing(a, action_couched_lance, r.progress);
+    step(a, 0);
+    EXPECT_EQ(a.attack_state, r.state_after);
+    EXPECT_EQ(a.attack_direction, r.strong ? 0 : 2);
+    EXPECT_EQ(a.bounce_action, r.strong ? action_strong_bounce : 30);
+    EXPECT_FLOAT_EQ(a.attack_power, r.strong ? 1.0f : 0.4f);
+    EXPECT_EQ(a.agent_hit, r.strong ? 0 : 1);
+    EXPECT_EQ(a.scene_hit, r.strong ? 0 : 1);
+  }
+}
+
 TEST_F(weapon_use_machine, ABusyBodyNeitherAttacksNorDefends) {
   // Channel 0 busy with an action that takes the upper body, above priority
   // 31; or channel 1 above 63.
