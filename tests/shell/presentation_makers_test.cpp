@@ -68,7 +68,9 @@ class PresentationMakers : public test::started_game {
     g_window_manager.set_window(window_id::presentation);
     frame();
     g_script_state.global_variables.resize(std::max<std::size_t>(g_script_state.global_variables.size(), 210));
-    for (int v = 200; v < 206; ++v) g_script_state.global_variables[static_cast<std::size_t>(v)] = v == 202 || v == 205 ? 0 : -1;
+    // The widgets and values heard start at -1, the counts at 0.
+    for (int v = 200; v < 206; ++v)
+      g_script_state.global_variables[static_cast<std::size_t>(v)] = v == 202 || v == 205 ? 0 : -1;
     return g_current_presentation;
   }
 

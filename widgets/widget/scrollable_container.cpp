@@ -309,10 +309,6 @@ void scrollable_container::follow_scroll_bars() {
   place_child(*content);
 }
 
-}  // namespace hm
-
-namespace hm {
-
 scrollbar* make_scrollbar(container& parent, float x, float y, float width, float height) {
   auto bar = std::make_unique<scrollbar>();
   bar->axis = 1;
