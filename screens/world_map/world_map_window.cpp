@@ -551,7 +551,8 @@ world_map_window::map_hover world_map_window::entity_under_mouse(vec3* ground, i
   // highest hill stands above the ground's heights), and their distances
   // told from its start.
   float top = c->scene.ground_high;
-  for (const map_pick_candidate& k : candidates) top = std::max({top, k.body.p1.z + k.body.radius, k.body.p2.z + k.body.radius});
+  for (const map_pick_candidate& k : candidates)
+    top = std::max({top, k.body.p1.z + k.body.radius, k.body.p2.z + k.body.radius});
   if (!cut_ray_to_map_heights(c->scene, top, a, b)) return {};
   const vec3 to = (hit ? point : b) - a;
   const float limit = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z) + 1.0f;

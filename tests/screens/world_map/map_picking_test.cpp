@@ -218,7 +218,8 @@ TEST(MapPicking, TheNearestOfPartiesAndBattlesTogetherIsTaken) {
       // A battle alone is taken; beyond the ground's distance it is not.
       {"battle alone", {battle_at(2, 0.1f)}, 0},
   };
-  for (const pick_case& k : cases) EXPECT_EQ(pick_map_entity(k.candidates, ray_from, ray_to, 100.0f), k.index) << k.what;
+  for (const pick_case& k : cases)
+    EXPECT_EQ(pick_map_entity(k.candidates, ray_from, ray_to, 100.0f), k.index) << k.what;
   EXPECT_EQ(pick_map_entity({battle_at(2, 0.1f)}, ray_from, ray_to, 14.0f), -1);
 }
 

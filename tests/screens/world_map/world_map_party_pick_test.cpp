@@ -84,7 +84,7 @@ void WorldMapPartyPick::clicks_about_the_band(world_map_window& w, campaign_game
   for (int i = 0; i < 5; ++i) frame();
   g_input_state.keys[key::space] = 0;
   stand();
-  for (int i = 0; i < 100; ++i) frame();
+  for (int i = 0; i < 300; ++i) frame();
   ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
   ASSERT_GT(party_shown_alpha(st, *band), 0.0f);
   ASSERT_EQ(band->position.x, spot.x);
@@ -188,8 +188,11 @@ TEST_F(WorldMapPartyPick, APartyOnTheHighestGroundIsClickedUpItsFigure) {
     }
   }
   ASSERT_TRUE(found);
+  // The camera settles over the player's party brought there.
   party* player = c->state.find_party(c->state.player_party);
   ASSERT_NE(player, nullptr);
+  ASSERT_TRUE(c->state.place_on_map(*player, spot.x, spot.y - 1.0f));
+  for (int i = 0; i < 300; ++i) frame();
   clicks_about_the_band(*w, *c, spot);
 }
 
