@@ -27,18 +27,9 @@ using namespace hm;
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class GameStartOpsModule : public test::started_game {
  protected:
-  static void SetUpTestSuite() {
-    prepare_data = [](const fs::path& data) {
-      fs::copy_file(fs::path(HOOFMARCH_SOURCE_DIR) / "tests" / "modules" / "game_start_ops" / "scripts.txt",
-                    data / "Modules" / "Sample" / "scripts.txt", fs::copy_options::overwrite_existing);
-    };
-    started_game::SetUpTestSuite();
-    prepare_data = nullptr;
-  }
+  static void SetUpTestSuite() { start_game("game_start_ops"); }
 };
 
 TEST_F(GameStartOpsModule, ANewGamesScriptKeepsItsSlotsOnEveryKindOfRecord) {

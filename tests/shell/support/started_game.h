@@ -39,16 +39,12 @@ class started_game : public testing::Test {
   // Frames from the first to the one that loads the module's last step, the
   // main menu's one frame, and the new game's seven steps and its switch.
   static constexpr int frames_to_the_first_menu = 8 + 1 + 8;
-  // Set by a suite that plays a module of its own: changes the copied data
-  // folder before the game loads it.
-  static inline void (*prepare_data)(const std::filesystem::path& data) = nullptr;
 
   static void SetUpTestSuite() { start_game(); }
   // The game started on the sample module with the files of
   // tests/modules/<own_files>/ in place of the sample's, when given.
   static void start_game(const char* own_files = nullptr) {
     home = new temp_home();
-    if (prepare_data) prepare_data(home->data());
     if (own_files)
       for (const auto& f : std::filesystem::directory_iterator(std::filesystem::path(HOOFMARCH_SOURCE_DIR) / "tests" /
                                                                "modules" / own_files))

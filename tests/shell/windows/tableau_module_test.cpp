@@ -107,15 +107,7 @@ void expect_scaled(const std::vector<vec3>& shown, const std::vector<vec3>& sour
 
 class TableauModule : public test::started_game {
  protected:
-  static void SetUpTestSuite() {
-    prepare_data = [](const fs::path& data) {
-      const fs::path own = fs::path(HOOFMARCH_SOURCE_DIR) / "tests" / "modules" / "tableaus";
-      for (const char* file : {"tableau_materials.txt", "map_icons.txt", "item_kinds1.txt", "scene_props.txt"})
-        fs::copy_file(own / file, data / "Modules" / "Sample" / file, fs::copy_options::overwrite_existing);
-    };
-    started_game::SetUpTestSuite();
-    prepare_data = nullptr;
-  }
+  static void SetUpTestSuite() { start_game("tableaus"); }
 
   void SetUp() override {
     builder_ = g_tableau_manager.figure_builder;
