@@ -25,14 +25,9 @@ class ScriptErrorsModule : public testing::Test {
     // Edit mode, in which an unmatched try_end is told of too.
     fs::create_directories(home.user_folder());
     std::ofstream(home.user_folder() / "ruv_config.txt") << "enable_edit_mode = 1\n";
-    const fs::path scripts = home.data() / "Modules" / "Sample" / "scripts.txt";
-    fs::copy_file(fs::path(HOOFMARCH_SOURCE_DIR) / "tests" / "modules" / "script_errors" / "scripts.txt", scripts,
-                  fs::copy_options::overwrite_existing);
+    home.lay_module_files("script_errors", {"scripts.txt"});
   }
-  std::string env() const {
-    return "XDG_DATA_HOME=" + (home.path() / "xdg").string() + " XDG_CONFIG_HOME=" +
-           (home.path() / "config").string() + " XDG_DOCUMENTS_DIR=" + (home.path() / "documents").string();
-  }
+  std::string env() const { return home.env(); }
   test::temp_home home;
 };
 
@@ -122,13 +117,8 @@ TEST_F(ScriptErrorsModule, EachErrorIsReportedOnceAndMissingHooksTakeTheEnginesD
 TEST(ScriptErrorsModuleTableau, AFiguresUnknownAnimationIsReportedAsTheSheetIsDrawn) {
   if (!fs::exists(HOOFMARCH_BINARY_DIR "/app/hoofmarch")) GTEST_FAIL() << "the game is not built";
   test::temp_home home;
-  const fs::path own = fs::path(HOOFMARCH_SOURCE_DIR) / "tests" / "modules" / "script_errors";
-  fs::copy_file(own / "tableau_materials.txt", home.data() / "Modules" / "Sample" / "tableau_materials.txt",
-                fs::copy_options::overwrite_existing);
-  const std::string env = "XDG_DATA_HOME=" + (home.path() / "xdg").string() + " XDG_CONFIG_HOME=" +
-                          (home.path() / "config").string() + " XDG_DOCUMENTS_DIR=" +
-                          (home.path() / "documents").string();
-  ASSERT_EQ(test::run_program(env, "--data " + home.data().string() + " --headless --seed 3 --input " +
+  home.lay_module_files("script_errors", {"tableau_materials.txt"});
+  ASSERT_EQ(test::run_program(home.env(), "--data " + home.data().string() + " --headless --seed 3 --input " +
                                        HOOFMARCH_DATA_DIR "/inputs/character_and_talk.txt"),
             0);
   const std::string log = test::read_text(home.log_file());

@@ -18,8 +18,7 @@ class recorded_replay : public ::testing::Test {
     if (!std::filesystem::exists(HOOFMARCH_BINARY_DIR "/app/hoofmarch")) GTEST_FAIL() << "the game is not built";
   }
   std::string env() const {
-    return "XDG_DATA_HOME=" + (home.path() / "xdg").string() + " XDG_CONFIG_HOME=" +
-           (home.path() / "config").string() + " XDG_DOCUMENTS_DIR=" + (home.path() / "documents").string();
+    return home.env();
   }
   // Replays the input file and returns the game's log. Each recording was
   // made as a player's first game: a new game takes the first free save slot,

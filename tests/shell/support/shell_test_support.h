@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -75,6 +76,23 @@ class temp_home {
   std::filesystem::path user_folder() const { return path_ / "xdg" / "Hoofmarch"; }
   std::filesystem::path options_file() const { return user_folder() / "options.dat"; }
   std::filesystem::path log_file() const { return user_folder() / "ruv_log.txt"; }
+  // The environment that sends a game this test runs to the home's folders.
+  std::string env() const {
+    return "XDG_DATA_HOME=" + (path_ / "xdg").string() + " XDG_CONFIG_HOME=" + (path_ / "config").string() +
+           " XDG_DOCUMENTS_DIR=" + (path_ / "documents").string();
+  }
+  // Lays files of a module of the tests' own (tests/modules/<own>/) over the
+  // sample's: the named ones, or every file of the folder when none is named.
+  void lay_module_files(const char* own, std::initializer_list<const char*> files = {}) const {
+    const std::filesystem::path from = std::filesystem::path(HOOFMARCH_SOURCE_DIR) / "tests" / "modules" / own;
+    const std::filesystem::path to = data() / "Modules" / "Sample";
+    const auto lay = [&to](const std::filesystem::path& f) {
+      std::filesystem::copy_file(f, to / f.filename(), std::filesystem::copy_options::overwrite_existing);
+    };
+    if (files.size() == 0)
+      for (const auto& f : std::filesystem::directory_iterator(from)) lay(f.path());
+    for (const char* f : files) lay(from / f);
+  }
 
  private:
   std::filesystem::path path_;

@@ -45,11 +45,7 @@ class started_game : public testing::Test {
   // tests/modules/<own_files>/ in place of the sample's, when given.
   static void start_game(const char* own_files = nullptr) {
     home = new temp_home();
-    if (own_files)
-      for (const auto& f : std::filesystem::directory_iterator(std::filesystem::path(HOOFMARCH_SOURCE_DIR) / "tests" /
-                                                               "modules" / own_files))
-        std::filesystem::copy_file(f.path(), home->data() / "Modules" / "Sample" / f.path().filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
+    if (own_files) home->lay_module_files(own_files);
     platform::set_clock_source(&clock);
     app_timer(app_timer_reset);
     app = new game_application();

@@ -390,13 +390,8 @@ TEST_F(TableauModule, InBattleTheTunicsAndTheChestsTriggersPutTheBannerOnThem) {
 TEST(TableauModuleRoad, TheGameDrawsTheBannerOnTheMapTheSheetAndInTheScene) {
   if (!fs::exists(HOOFMARCH_BINARY_DIR "/app/hoofmarch")) GTEST_FAIL() << "the game is not built";
   test::temp_home home;
-  const fs::path own = fs::path(HOOFMARCH_SOURCE_DIR) / "tests" / "modules" / "tableaus";
-  for (const char* file : {"tableau_materials.txt", "map_icons.txt", "item_kinds1.txt", "scene_props.txt"})
-    fs::copy_file(own / file, home.data() / "Modules" / "Sample" / file, fs::copy_options::overwrite_existing);
-  const std::string env = "XDG_DATA_HOME=" + (home.path() / "xdg").string() + " XDG_CONFIG_HOME=" +
-                          (home.path() / "config").string() + " XDG_DOCUMENTS_DIR=" +
-                          (home.path() / "documents").string();
-  ASSERT_EQ(test::run_program(env, "--data " + home.data().string() + " --headless --seed 3 --input " +
+  home.lay_module_files("tableaus");
+  ASSERT_EQ(test::run_program(home.env(), "--data " + home.data().string() + " --headless --seed 3 --input " +
                                        HOOFMARCH_DATA_DIR "/inputs/character_and_talk.txt"),
             0);
   const std::string log = test::read_text(home.log_file());
