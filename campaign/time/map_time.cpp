@@ -186,9 +186,13 @@ void hourly_update(map_time_context& c) {
   cloud = std::clamp(cloud, 0.0f, 1.0f);
 
   // Once a day, in the evening: by chance from 18:00, surely from 22:00.
+  // The chance is drawn in every evening hour, the day's report given or
+  // not, so that the draws after it (the parties' moves, the battles' rounds)
+  // take the same places in the sequence whatever the reports did.
   const std::int32_t day = c.scalars.calendar[cal_day];
-  if (c.scalars.last_report_day < day &&
-      ((hour >= 18 && random_unit_float() < 0.25f) || hour >= 22)) {
+  const bool evening = hour >= 18;
+  const bool by_chance = evening && random_unit_float() < 0.25f;
+  if (c.scalars.last_report_day < day && (by_chance || hour >= 22)) {
     if (c.daily_report) c.daily_report();
     c.scalars.last_report_day = day;
   }

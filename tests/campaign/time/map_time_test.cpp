@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "module/base/module_settings.h"
 #include "script/program/operand.h"
@@ -269,6 +270,69 @@ TEST(MapTime, TheHungerWordComesBeforeTheHoursReport) {
   // One game hour: 22:30, when the report is sure to come.
   advance_map_time(c, 1.0f, false);
   EXPECT_EQ(told, "FR");
+}
+
+}  // namespace
+}  // namespace hm
+
+namespace hm {
+namespace {
+
+// The evening's chance of the day's report is a draw of every hour from
+// 18:00, taken after the hour's weather draws whether a report is due or
+// not (day 0 has none; a day whose report came has none left). With haze
+// below 0.1 no afternoon hour draws for it, so an hour draws: cloud, the two
+// haze nudges, and from 18:00 the chance.
+TEST(MapTime, TheEveningsChanceIsDrawnEveryHourFromSixWhetherAReportIsDueOrNot) {
+  // A generator state whose hour gives a fourth draw below the chance and a
+  // first above it, and one the other way round: the report follows the
+  // fourth draw, not the first.
+  const auto nth_draw = [](std::uint32_t state, int n) {
+    random_stream s{state};
+    float u = 0.0f;
+    for (int i = 0; i < n; ++i) u = s.unit_float();
+    return u;
+  };
+  std::uint32_t late_low = 1;
+  while (!(nth_draw(late_low, 4) < 0.25f && nth_draw(late_low, 1) >= 0.25f)) ++late_low;
+  std::uint32_t first_low = 1;
+  while (!(nth_draw(first_low, 4) >= 0.25f && nth_draw(first_low, 1) < 0.25f)) ++first_low;
+
+  struct row {
+    const char* what;
+    float hours;  // campaign hours at the update
+    std::int32_t day;
+    std::int32_t last_report_day;
+    std::uint32_t state;
+    int draws;
+    const char* told;
+  };
+  const row rows[] = {
+      {"17:00 on day 0: no chance yet", 17.0f, 0, 0, 7, 3, ""},
+      {"18:00 on day 0: drawn, no report on day 0", 18.0f, 0, 0, 7, 4, ""},
+      {"23:00 on day 0", 23.0f, 0, 0, late_low, 4, ""},
+      {"19:00 on day 1, its report given", 43.0f, 1, 1, late_low, 4, ""},
+      {"22:00 on day 1, its report given", 46.0f, 1, 1, 7, 4, ""},
+      {"18:00 on day 1, the fourth draw low", 42.0f, 1, 0, late_low, 4, "R"},
+      {"18:00 on day 1, only the first draw low", 42.0f, 1, 0, first_low, 4, ""},
+      {"22:00 on day 1, sure whatever the draw", 46.0f, 1, 0, first_low, 4, "R"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    map_time_fixture f;
+    f.c->state.parties.clear();  // no party's upkeep draws
+    f.c->scalars.haze_amount = 0.05f;
+    advance_clock(clock_campaign, r.hours);
+    f.c->scalars.calendar = {static_cast<std::int32_t>(r.hours), r.day, 0, 0, 0};
+    f.c->scalars.last_report_day = r.last_report_day;
+    map_time_context c = f.context();
+    set_random_state(r.state);
+    hourly_update(c);
+    random_stream expected{r.state};
+    for (int i = 0; i < r.draws; ++i) expected.next();
+    EXPECT_EQ(random_state(), expected.state);
+    EXPECT_EQ(f.days, r.told);
+  }
 }
 
 }  // namespace
