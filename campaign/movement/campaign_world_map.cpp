@@ -73,6 +73,11 @@ int campaign_world_map::map_face_terrain(int face) const {
   return map.valid_face(face) ? map.faces[static_cast<std::size_t>(face)].terrain : 0;
 }
 
+float campaign_world_map::map_face_height(int face, float x, float y) const {
+  // Before a map is read the one face is flat at 0.
+  return has_map() ? map.height_at(face, x, y) : 0.0f;
+}
+
 int campaign_world_map::add_party_particle_system(party&, int kind) {
   // The party keeps the kind; the world map screen, which draws the party,
   // makes the emitter and moves it with the party.

@@ -52,6 +52,7 @@ class campaign_world_map final : public campaign_map {
   int find_map_face(float x, float y) const override;
   bool map_faces_are_linked(int face_a, int face_b) const override;
   int map_face_terrain(int face) const override;
+  float map_face_height(int face, float x, float y) const override;
   // The kind itself, to be kept in the party's list, while it is one of the
   // module's particle systems; else -1.
   int add_party_particle_system(party& p, int kind) override;

@@ -87,6 +87,8 @@ class campaign_map {
   // The terrain value of a face (class in the low three bits: 0 water, 2 to
   // 6 land; 7 the shore, both).
   virtual int map_face_terrain(int face) const = 0;
+  // The ground's height at a point of a face (on the face's plane).
+  virtual float map_face_height(int face, float x, float y) const = 0;
   // Attaches a particle system of a kind to the party's map entity; its id,
   // -1 when the party has no entity.
   virtual int add_party_particle_system(party& p, int kind) = 0;

@@ -150,7 +150,9 @@ std::int32_t campaign_state::get_stack_seed(const party& p, int stack) const {
 bool campaign_state::place_on_map(party& p, float x, float y) {
   const int face = map.find_map_face(x, y);
   if (face < 0) return false;
-  p.position = vec3(x, y, 0.0f);
+  // On the ground, as a travelling party stands: at 0 it would be drawn and
+  // picked inside a hill until it moved.
+  p.position = vec3(x, y, map.map_face_height(face, x, y));
   p.map_face = face;
   p.terrain = map.map_face_terrain(face);
   p.mark_changed();

@@ -115,6 +115,8 @@ class fake_map final : public campaign_map {
   }
   // The west is land, the east water.
   int map_face_terrain(int face) const override { return face == 1 ? 2 : 0; }
+  // Flat ground.
+  float map_face_height(int, float, float) const override { return 0.0f; }
   std::vector<std::pair<std::int32_t, int>> particle_systems;
   int add_party_particle_system(party& p, int kind) override {
     particle_systems.push_back({p.id, kind});
