@@ -13,6 +13,7 @@
 
 #include "campaign/movement/party_ai.h"
 #include "campaign/game/campaign_game.h"
+#include "campaign/map/map_lighting.h"
 #include "campaign/movement/campaign_world_map.h"
 #include "campaign/party/party.h"
 #include "campaign/save/save_slots.h"
@@ -708,7 +709,7 @@ TEST_F(WorldMapWindow, EnteringTheMapStopsTheSoundsAndReadiesItsShadowsHazeAndEy
   // (1 + 1) x (0.5 + 0.4)^2 x 0.08 / (20 + 10), in the map's background colour.
   EXPECT_EQ(scene.environment.fog_enabled, 1);
   EXPECT_NEAR(scene.environment.fog_density, 0.00432f, 1e-7f);
-  EXPECT_EQ(scene.environment.fog_colour, 0xFF5A7A9Au);
+  EXPECT_EQ(scene.environment.fog_colour, map_sky_colour(c->scene.lighting));
   const hm::frame& eye = w->camera.view.frame;
   EXPECT_EQ(scene.camera_position.x, eye.origin.x);
   EXPECT_EQ(scene.camera_position.y, eye.origin.y);
