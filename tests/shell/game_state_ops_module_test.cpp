@@ -4,12 +4,15 @@
 // tests leave out, the queries of prices, picks, parties, templates and
 // quests, the names and links put into string registers, and the troop and
 // inventory operations, each result in a register (20 to 102) or a string
-// register (40 to 53). Both quests may be offered again (flag 2). The field
-// battle's template gains a trigger that asks every second for the mission's
-// statistics and script timers (registers 114 to 126), and each chest of a
-// scene reads the frame its creation trigger runs at (registers 110 to 113).
-// The game's new game runs the module; each value is worked out by hand from
-// the operations' rules and the sample's records.
+// register (40 to 53). Both quests may be offered again (flag 2). The lord's
+// talk gains a first line and a repeated player line whose conditions test
+// the talk, the keys and the mouse (registers 103 to 109, globals 100 to 112).
+// A simple trigger of the map tests where the player rides (globals 120 to
+// 122). The battle templates gain a trigger that asks every second for the
+// mission's statistics, script timers and the ground (registers 114 to 126,
+// globals 110 and 111), and each chest reads the frame its creation trigger
+// runs at (registers 110 to 113). The game itself runs all of it; each value
+// is worked out by hand from the operations' rules and the sample's records.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -42,6 +45,13 @@ struct value_row {
   int reg;
   std::int64_t expected;
 };
+
+// Whether the message log shows a line holding this text.
+bool logged(const std::string& text) {
+  for (const ruv_string& line : g_ui_manager.messages.log_line_text)
+    if (std::string(line.view()).find(text) != std::string::npos) return true;
+  return false;
+}
 
 void expect_registers(const std::vector<value_row>& rows) {
   for (const value_row& r : rows) EXPECT_EQ(reg(r.reg), r.expected) << r.what << " (register " << r.reg << ")";
@@ -87,6 +97,10 @@ TEST_F(GameStateOpsModule, GameStateTestsHoldWhereTheRulesSay) {
   });
   ASSERT_NE(g_game, nullptr);
   EXPECT_EQ(g_game->player_troop, 0);
+  // The bad troop of the negated test and a number of this range no
+  // operation has are told of, each with its statement.
+  EXPECT_TRUE(logged("SCRIPT ERROR ON OPCODE -2147483496: Invalid Troop ID: 999; LINE NO: 88:"));
+  EXPECT_TRUE(logged("Unrecognized opcode 34.; LINE NO: 106:"));
 }
 
 TEST_F(GameStateOpsModule, MusicRequestsAreLeftForTheMusicPlayer) {
@@ -123,6 +137,9 @@ TEST_F(GameStateOpsModule, PositionsAreSeenFromOneAnotherAndTurnedInTheGroundsPl
 TEST_F(GameStateOpsModule, PricesPicksAndQueriesOfTheWorld) {
   expect_registers({
       {"the sword's price", 50, 150},
+      // The sample's join-cost script: (level 3 + 4) / 2 x 10, less 5 for
+      // each level of the party's skill 1 (the player has none), at least 10.
+      {"the farmer's join cost", 51, 30},
       // No talk is running: no partner gives a quest.
       {"partner's quest", 52, -1},
       // Of quests 0 and 1 (both may be given again) only 0 is not running.
@@ -312,6 +329,21 @@ TEST_F(GameStateOpsModule, InATalkTheTestsSeeTheTalkTheKeysAndTheMouse) {
   back_to_the_game_menu();
 }
 
+// On the map the module's simple trigger, run with every slice of the map's
+// time, marks whether the player's party is riding at the looter band (1)
+// or at Westmarch (2) and is within 2.3 times its own radius (0.15) of it:
+// the player, sent at the band from 0.6 away, comes within 0.345 of it
+// before they meet.
+TEST_F(GameStateOpsModule, OnTheMapTheTriggerSeesThePlayerRideAtTheBandAndNotAtTheTown) {
+  ASSERT_NE(to_the_map(), nullptr);
+  ASSERT_TRUE(ride_onto(1));
+  for (int i = 0; i < 100 && g_window_manager.top_id() == window_id::world_map && get_global_variable(120) == 0; ++i)
+    frame();
+  EXPECT_GE(get_global_variable(122), 1) << "the trigger's runs";
+  EXPECT_EQ(get_global_variable(120), 1);
+  EXPECT_EQ(get_global_variable(121), 0);
+}
+
 // The first menu's battle on the field: two chests (152, 92) facing 90 and
 // (120, 105) facing 15, and the module's trigger of the field battle's
 // template, every second: 7 men of the player's team 0 and 5 looters of team
@@ -347,10 +379,8 @@ TEST_F(GameStateOpsModule, InBattleTheChestsReadTheirOwnFrameAndTheTriggerTheMis
       {"team 0", 123, 7},
       {"team 8", 124, 0},
   });
-  // Timer 0 runs from the mission's start: the n-th run comes a second after
-  // the one before, so at n seconds or a little later.
-  EXPECT_GE(reg(117), reg(126));
-  EXPECT_LE(reg(117), reg(126) + 1);
+  // Timer 0 is restarted by the second run: the n-th run reads n - 2.
+  EXPECT_EQ(reg(117), reg(126) - 2);
   ASSERT_GE(m.player_agent, 0);
   EXPECT_EQ(reg(114), m.player_agent);
   EXPECT_EQ(text_of(60), "Player");
