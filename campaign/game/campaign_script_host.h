@@ -32,7 +32,6 @@ class campaign_script_host final : public script_campaign_host {
   int player_party() const override;
   int player_troop() const override;
   void set_player_troop(int troop) override;
-  int last_dialog_option() const override { return last_dialog_option_; }
   int player_encounter_flag() const override { return encounter_flag_; }
   float campaign_rate(int which) const override;
   void set_campaign_rate(int which, float value) override;
@@ -139,7 +138,6 @@ class campaign_script_host final : public script_campaign_host {
   campaign_scalars& scalars_;
   game& game_;
   game_script_words words_;
-  int last_dialog_option_ = 0;
   int encounter_flag_ = 0;
   float rates_[2] = {0.0f, 0.0f};
 };

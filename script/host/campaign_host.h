@@ -66,8 +66,6 @@ struct game_script_words {
   std::uint8_t menu_option_disabled = 0;
   // Every logged message: "|date|colour|text" entries.
   ruv_string message_history;
-  // Where the spawning operations place what they spawn.
-  frame spawn_frame = frame::identity();
 
   // Words module code leaves for the world map and the encounter to read.
   // The radius of parties spawned near another.
@@ -185,8 +183,6 @@ class script_campaign_host {
   virtual int player_party() const = 0;
   virtual int player_troop() const = 0;
   virtual void set_player_troop(int troop) = 0;
-  // The option index last chosen in a conversation.
-  virtual int last_dialog_option() const = 0;
   // Non-zero while the player's encounter is running.
   virtual int player_encounter_flag() const = 0;
   // The two campaign rates (0 rate A, 1 rate B), each 0 to 1.

@@ -53,7 +53,9 @@ void conversation_on_map(operation_call& c) { c.result = g_conversation.on_map; 
 void set_player_troop(operation_call& c) {
   if (validate_troop_id(c.value[0])) host().campaign->set_player_troop(low32(c.value[0]));
 }
-void store_last_dialog_option(operation_call& c) { c.store(host().campaign->last_dialog_option()); }
+// The repeat value of the dialog line being tested or last taken: which of a
+// repeated line's options the player chose.
+void store_last_dialog_option(operation_call& c) { c.store(host().campaign->game_words().repeat_object); }
 
 void set_result_string(operation_call& c) {
   if (!validate_string_id(c.value[0], c.tag[0])) return;

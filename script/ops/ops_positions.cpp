@@ -75,8 +75,10 @@ void copy_position(operation_call& c) {
 void identity_position(operation_call& c) {
   if (valid_registers(c.value[0])) pos(c.value[0]) = frame::identity();
 }
-void spawn_position(operation_call& c) {
-  if (valid_registers(c.value[0])) pos(c.value[0]) = host().campaign->game_words().spawn_frame;
+// The frame of the object whose trigger runs: where the spawning operations
+// place what they spawn.
+void reference_position(operation_call& c) {
+  if (valid_registers(c.value[0])) pos(c.value[0]) = host().campaign->game_words().reference_frame;
 }
 
 void distance_between(operation_call& c) {
@@ -216,7 +218,7 @@ void register_position_operations() {
   register_operation(opcode::stop_sounds, stop_sounds);
   register_operation(opcode::position_copy, copy_position);
   register_operation(opcode::position_set_identity, identity_position);
-  register_operation(opcode::position_of_spawn_point, spawn_position);
+  register_operation(opcode::position_of_spawn_point, reference_position);
   register_operation(opcode::position_distance, distance_between);
   register_operation(opcode::position_is_behind, is_behind);
   register_operation(opcode::position_local_to_global, local_to_global);

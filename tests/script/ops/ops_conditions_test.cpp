@@ -176,7 +176,7 @@ TEST(conditions, keys_and_controls) {
 
 TEST(conditions, setters_and_stores) {
   small_world world;
-  world.host.campaign.last_option = 4;
+  world.host.campaign.words.repeat_object = 4;
   world.host.ui.mouse = vec3(0.25f, 0.75f, 9.0f);
   statement_block block = make_block({
       {47, {2}},

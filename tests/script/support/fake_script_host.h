@@ -221,7 +221,7 @@ class fake_campaign final : public null_campaign_host {
   party* find(int party_id);
   const party* find(int party_id) const;
 
-  int player_party_id = -1, player_troop_id = -1, last_option = 0, encounter_flag = 0;
+  int player_party_id = -1, player_troop_id = -1, encounter_flag = 0;
   game_script_words words;
   int games_destroyed = 0, day = 0, hour = 0;
   float rates[2] = {0.0f, 0.0f};
@@ -230,7 +230,6 @@ class fake_campaign final : public null_campaign_host {
   int player_party() const override { return player_party_id; }
   int player_troop() const override { return player_troop_id; }
   void set_player_troop(int troop) override { player_troop_id = troop; }
-  int last_dialog_option() const override { return last_option; }
   int player_encounter_flag() const override { return encounter_flag; }
   float campaign_rate(int which) const override { return which == 0 || which == 1 ? rates[which] : 0.0f; }
   void set_campaign_rate(int which, float value) override {

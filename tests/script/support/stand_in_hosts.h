@@ -24,7 +24,6 @@ class null_campaign_host : public script_campaign_host {
   int player_party() const override { return -1; }
   int player_troop() const override { return -1; }
   void set_player_troop(int) override {}
-  int last_dialog_option() const override { return 0; }
   int player_encounter_flag() const override { return 0; }
   float campaign_rate(int) const override { return 0.0f; }
   void set_campaign_rate(int, float) override {}
