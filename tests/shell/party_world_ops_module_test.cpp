@@ -525,4 +525,27 @@ TEST_F(PartyWorldOpsModule, ATalkNotesTheLordsLineAndPicksTheEncountersSide) {
   EXPECT_EQ(line_index(lines, "Lord Aldric's Retinue joined your party."), -1);
 }
 
+// "Leave the march" ends the game (2055) from inside the menu's block: the
+// block runs to its end on a live game, then the frame ends the game, every
+// window's entries are reset and the start window (4) opens. Last of the
+// suite: the game is gone after it.
+TEST_F(PartyWorldOpsModule, ModuleCodeEndsTheGameAndTheStartWindowOpens) {
+  app->campaign()->campaign_host.game_words().current_menu = 0;
+  g_window_manager.set_window(window_id::game_menu);
+  frame();
+  ASSERT_NO_FATAL_FAILURE(take_option("Leave the march"));
+  // Asked for, not yet done: the menu's frame still had its game.
+  ASSERT_NE(g_game, nullptr);
+  frame();
+  EXPECT_EQ(g_game, nullptr);
+  EXPECT_EQ(app->campaign(), nullptr);
+  EXPECT_EQ(g_window_manager.top_id(), 4);
+  for (int id = 0; id < game_window_count; ++id) {
+    const game_window* w = g_window_manager.windows[id].get();
+    if (!w || id == 4) continue;
+    EXPECT_EQ(w->mode, 0) << id;
+    EXPECT_EQ(w->state_word, 99) << id;
+  }
+}
+
 }  // namespace
