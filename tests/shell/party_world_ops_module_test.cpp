@@ -458,6 +458,34 @@ TEST_F(PartyWorldOpsModule, TheMessageBoxAsksAndTellsWhatModuleCodeGivesIt) {
   EXPECT_FALSE(g_ui_manager.message_background.get_points().empty());
 }
 
+// The module's field battle has a trigger of its own, run once in the
+// battle's first frame: the player stands (1006 fails), two teams have men
+// (1005 fails for at most one team and holds for at most two), the enemy
+// still has men (1003 fails), and 1265 puts three archers at slot 5 of the
+// scene the start selected (1) and counts the spawn group.
+TEST_F(PartyWorldOpsModule, InBattleTheMissionTestsAndTheEntrySlotAnswerAsTheFieldStands) {
+  ASSERT_NO_FATAL_FAILURE(take_the_first_menus_battle());
+  ASSERT_EQ(g_window_manager.top_id(), window_id::mission_screen);
+  for (int i = 0; i < 5; ++i) frame();
+  ASSERT_EQ(reg(94), 1);
+  struct row {
+    const char* what;
+    int reg;
+    std::int64_t expected;
+  };
+  const row rows[] = {
+      {"player down (1006)", 90, 0},
+      {"at most one team (1005 1)", 91, 0},
+      {"at most two teams (1005 2)", 92, 1},
+      {"won after 0 s (1003)", 93, 0},
+  };
+  for (const row& r : rows) EXPECT_EQ(reg(r.reg), r.expected) << r.what;
+  const script_scene_entry five = current_script_host().module->scene_entry(1, 5);
+  EXPECT_EQ(five.troop, archer);
+  EXPECT_EQ(five.value, scene_entry_no_value);
+  EXPECT_EQ(five.count, 3);
+}
+
 // "Meet Lord Aldric's retinue on the road" meets the retinue (1300) and
 // talks with the lord. The module's lord notes his first line on quest 1
 // (slot 2, dated), on himself (slot 3, undated), on the commoners (slot 4)
