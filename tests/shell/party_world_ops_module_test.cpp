@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "campaign/party/map_event.h"
 #include "module/loading/game.h"
 #include "module/records/item_kind.h"
 #include "module/records/party_template.h"
@@ -458,34 +459,6 @@ TEST_F(PartyWorldOpsModule, TheMessageBoxAsksAndTellsWhatModuleCodeGivesIt) {
   EXPECT_FALSE(g_ui_manager.message_background.get_points().empty());
 }
 
-// The module's field battle has a trigger of its own, run once in the
-// battle's first frame: the player stands (1006 fails), two teams have men
-// (1005 fails for at most one team and holds for at most two), the enemy
-// still has men (1003 fails), and 1265 puts three archers at slot 5 of the
-// scene the start selected (1) and counts the spawn group.
-TEST_F(PartyWorldOpsModule, InBattleTheMissionTestsAndTheEntrySlotAnswerAsTheFieldStands) {
-  ASSERT_NO_FATAL_FAILURE(take_the_first_menus_battle());
-  ASSERT_EQ(g_window_manager.top_id(), window_id::mission_screen);
-  for (int i = 0; i < 5; ++i) frame();
-  ASSERT_EQ(reg(94), 1);
-  struct row {
-    const char* what;
-    int reg;
-    std::int64_t expected;
-  };
-  const row rows[] = {
-      {"player down (1006)", 90, 0},
-      {"at most one team (1005 1)", 91, 0},
-      {"at most two teams (1005 2)", 92, 1},
-      {"won after 0 s (1003)", 93, 0},
-  };
-  for (const row& r : rows) EXPECT_EQ(reg(r.reg), r.expected) << r.what;
-  const script_scene_entry five = current_script_host().module->scene_entry(1, 5);
-  EXPECT_EQ(five.troop, archer);
-  EXPECT_EQ(five.value, scene_entry_no_value);
-  EXPECT_EQ(five.count, 3);
-}
-
 // "Meet Lord Aldric's retinue on the road" meets the retinue (1300) and
 // talks with the lord. The module's lord notes his first line on quest 1
 // (slot 2, dated), on himself (slot 3, undated), on the commoners (slot 4)
@@ -551,6 +524,62 @@ TEST_F(PartyWorldOpsModule, ATalkNotesTheLordsLineAndPicksTheEncountersSide) {
   EXPECT_EQ(members_of(player, lord), 0);
   const std::vector<std::string> lines = messages();
   EXPECT_EQ(line_index(lines, "Lord Aldric's Retinue joined your party."), -1);
+}
+
+// Met on the map, a party brings the module's encounter menu, which has one
+// more option: "Call off the fight" reads the player's opponent (1680),
+// sets the map event's script value (1667), leaves the battle (1666), which
+// ends the event, and reads the opponent again.
+TEST_F(PartyWorldOpsModule, CallingOffAMapFightReadsTheOpponentAndEndsTheEvent) {
+  ASSERT_NE(to_the_map(), nullptr);
+  const std::int32_t looters = party_named(world(), "p_looter_band");
+  ASSERT_GE(looters, 0);
+  ASSERT_TRUE(ride_onto(looters));
+  ASSERT_TRUE(frames_until(window_id::game_menu, 600));
+  party& player = *world().find_party(world().player_party);
+  const int slot = player.map_event;
+  ASSERT_GE(slot, 0);
+  const map_event* event = world().events.get(slot);
+  ASSERT_NE(event, nullptr);
+  // The event's other party than the player's: the first when the player's
+  // party is its second, else its second.
+  const std::int32_t opponent =
+      event->side_parties[1] == player.id ? event->side_parties[0] : event->side_parties[1];
+  EXPECT_NE(opponent, player.id);
+  ASSERT_NO_FATAL_FAILURE(take_option("Call off the fight"));
+  EXPECT_EQ(reg(95), opponent);
+  EXPECT_FLOAT_EQ(event->script_value, 37.0f);
+  EXPECT_EQ(event->state, 0);
+  EXPECT_LT(player.map_event, 0);
+  EXPECT_EQ(reg(96), -1);
+}
+
+// The module's field battle has a trigger of its own, run once in the
+// battle's first frame: the player stands (1006 fails), two teams have men
+// (1005 fails for at most one team and holds for at most two), the enemy
+// still has men (1003 fails), and 1265 puts three archers at slot 5 of the
+// scene the start selected (1) and counts the spawn group.
+TEST_F(PartyWorldOpsModule, InBattleTheMissionTestsAndTheEntrySlotAnswerAsTheFieldStands) {
+  ASSERT_NO_FATAL_FAILURE(take_the_first_menus_battle());
+  ASSERT_EQ(g_window_manager.top_id(), window_id::mission_screen);
+  for (int i = 0; i < 5; ++i) frame();
+  ASSERT_EQ(reg(94), 1);
+  struct row {
+    const char* what;
+    int reg;
+    std::int64_t expected;
+  };
+  const row rows[] = {
+      {"player down (1006)", 90, 0},
+      {"at most one team (1005 1)", 91, 0},
+      {"at most two teams (1005 2)", 92, 1},
+      {"won after 0 s (1003)", 93, 0},
+  };
+  for (const row& r : rows) EXPECT_EQ(reg(r.reg), r.expected) << r.what;
+  const script_scene_entry five = current_script_host().module->scene_entry(1, 5);
+  EXPECT_EQ(five.troop, archer);
+  EXPECT_EQ(five.value, scene_entry_no_value);
+  EXPECT_EQ(five.count, 3);
 }
 
 // "Leave the march" ends the game (2055) from inside the menu's block: the
