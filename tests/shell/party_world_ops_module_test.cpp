@@ -44,6 +44,16 @@ class PartyWorldOpsModule : public test::started_game {
   static void SetUpTestSuite() { start_game("party_world_ops"); }
 
   static std::int64_t reg(int i) { return g_script_state.registers[static_cast<std::size_t>(i)]; }
+  // A register the module's code left a result in, and the result.
+  struct register_row {
+    const char* what;
+    int reg;
+    std::int64_t expected;
+  };
+  template <std::size_t n>
+  static void expect_registers(const register_row (&rows)[n]) {
+    for (const register_row& r : rows) EXPECT_EQ(reg(r.reg), r.expected) << r.what;
+  }
   static campaign_state& world() { return app->campaign()->state; }
   static party& party_in(int r) {
     party* p = world().find_party(static_cast<std::int32_t>(reg(r)));
@@ -74,12 +84,7 @@ class PartyWorldOpsModule : public test::started_game {
 
 TEST_F(PartyWorldOpsModule, StacksAreAddedInsertedCountedAndRemoved) {
   const std::int32_t a = static_cast<std::int32_t>(reg(20));
-  struct row {
-    const char* what;
-    int reg;
-    std::int64_t expected;
-  };
-  const row rows[] = {
+  const register_row rows[] = {
       // 1613 five farmers, 1614 three looters as prisoners, 1612 the lord as
       // a new first stack (count 0 taken as 1): lord, farmers, looters.
       {"prisoner stacks (1651)", 24, 1},
@@ -100,7 +105,7 @@ TEST_F(PartyWorldOpsModule, StacksAreAddedInsertedCountedAndRemoved) {
       {"companion room (1633)", 33, 24},
       {"prisoner room (1634)", 34, 10},
   };
-  for (const row& r : rows) EXPECT_EQ(reg(r.reg), r.expected) << r.what;
+  expect_registers(rows);
 
   const party& p = party_in(20);
   ASSERT_EQ(p.stack_count, 2);
@@ -238,16 +243,11 @@ TEST_F(PartyWorldOpsModule, TroopsJoinAndLeaveThePlayersPartyAndThePlayerIsTold)
   // crossbowmen (1210); one of the four farmers the sample's start gave
   // (1215 took 3); the lord (1203); the merchant as a prisoner (1204, a hero,
   // kept by 1211); no looter (1204 twice, 1216 one, 1211 the other).
-  struct row {
-    const char* what;
-    int reg;
-    std::int64_t expected;
-  };
-  const row rows[] = {
+  const register_row rows[] = {
       {"player", 67, 1}, {"crossbowmen", 68, 1}, {"farmers", 69, 1},
       {"lord", 70, 1},   {"merchant prisoner", 71, 1}, {"looter prisoners", 72, 0},
   };
-  for (const row& r : rows) EXPECT_EQ(reg(r.reg), r.expected) << r.what;
+  expect_registers(rows);
   // 1617 on the player's party keeps its first stack alone.
   const party& player = *world().find_party(world().player_party);
   ASSERT_EQ(player.stack_count, 1);
@@ -564,18 +564,13 @@ TEST_F(PartyWorldOpsModule, InBattleTheMissionTestsAndTheEntrySlotAnswerAsTheFie
   ASSERT_EQ(g_window_manager.top_id(), window_id::mission_screen);
   for (int i = 0; i < 5; ++i) frame();
   ASSERT_EQ(reg(94), 1);
-  struct row {
-    const char* what;
-    int reg;
-    std::int64_t expected;
-  };
-  const row rows[] = {
+  const register_row rows[] = {
       {"player down (1006)", 90, 0},
       {"at most one team (1005 1)", 91, 0},
       {"at most two teams (1005 2)", 92, 1},
       {"won after 0 s (1003)", 93, 0},
   };
-  for (const row& r : rows) EXPECT_EQ(reg(r.reg), r.expected) << r.what;
+  expect_registers(rows);
   const script_scene_entry five = current_script_host().module->scene_entry(1, 5);
   EXPECT_EQ(five.troop, archer);
   EXPECT_EQ(five.value, scene_entry_no_value);
