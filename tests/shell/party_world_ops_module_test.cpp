@@ -239,11 +239,14 @@ TEST_F(PartyWorldOpsModule, PartiesAndPointsArePlacedOnTheMapNearTheirCentre) {
 }
 
 TEST_F(PartyWorldOpsModule, TroopsJoinAndLeaveThePlayersPartyAndThePlayerIsTold) {
-  // Counted before 1617 emptied the party: the player; one of the two
-  // crossbowmen (1210); one of the four farmers the sample's start gave
-  // (1215 took 3); the lord (1203); the merchant as a prisoner (1204, a hero,
-  // kept by 1211); no looter (1204 twice, 1216 one, 1211 the other).
+  // Counted before 1617 emptied the party: the player; a crossbowman taken
+  // prisoner (1204), then 1210 twice: the prisoner first, the two members
+  // kept, then one of them; one of the four farmers the sample's start gave
+  // (1215 took 3); the lord (1203; 1612 on party 0 added no stack of him);
+  // the merchant as a prisoner (1204, a hero, kept by 1211); no looter (1204
+  // twice, 1216 one, 1211 the other).
   const register_row rows[] = {
+      {"crossbowmen after the first 1210", 97, 2}, {"crossbowmen prisoners then", 98, 0},
       {"player", 67, 1}, {"crossbowmen", 68, 1}, {"farmers", 69, 1},
       {"lord", 70, 1},   {"merchant prisoner", 71, 1}, {"looter prisoners", 72, 0},
   };
@@ -257,8 +260,9 @@ TEST_F(PartyWorldOpsModule, TroopsJoinAndLeaveThePlayersPartyAndThePlayerIsTold)
 
   const std::vector<std::string> lines = messages();
   const char* told[] = {
-      "Looter has been taken prisoner.", "Merchant has been taken prisoner.", "Crossbowman left the party.",
-      "3 Farmer left the party.",        "1 Looter left the party.",          "Lord Aldric has joined the party.",
+      "Looter has been taken prisoner.", "Merchant has been taken prisoner.", "Crossbowman has been taken prisoner.",
+      "Crossbowman left the party.",     "3 Farmer left the party.",          "1 Looter left the party.",
+      "Lord Aldric has joined the party.",
   };
   int last = -1;
   for (const char* t : told) {
@@ -270,6 +274,7 @@ TEST_F(PartyWorldOpsModule, TroopsJoinAndLeaveThePlayersPartyAndThePlayerIsTold)
   // twice and told twice, and no other line names him leaving.
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Looter has been taken prisoner."), 2);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "1 Looter left the party."), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Crossbowman left the party."), 2);
 }
 
 TEST_F(PartyWorldOpsModule, ExperienceGoesToThePlayerHisHeroesAndATroop) {
@@ -331,7 +336,8 @@ TEST_F(PartyWorldOpsModule, ScenesFactionsAndQuestsAreChangedAsModuleCodeAsks) {
   const script_host& host = current_script_host();
   // 1251: the merchant placed by the sample's start is placed nowhere.
   EXPECT_EQ(host.module->troop_word(merchant, script_troop_word::scene_placement), 0);
-  // 1261 scene 1, 1262 cleared its slots, 1264 put four archers at slot 3;
+  // 1261 scene 1 (1261 with scene 99, of six, kept it), 1262 cleared its
+  // slots, 1264 put four archers at slot 3;
   // 1264 with count 0 and 1265 outside a mission changed nothing.
   for (int slot : {0, 4, 5, 63}) {
     const script_scene_entry e = host.module->scene_entry(1, slot);
@@ -384,6 +390,11 @@ TEST_F(PartyWorldOpsModule, MessagesAndTableausAreSet) {
   EXPECT_EQ(colour_of(credits), 0xFFFFFFFFu);
   const std::string history(app->campaign()->campaign_host.game_words().message_history.c_str());
   EXPECT_EQ(history.find(credits), std::string::npos);
+  // The sample's own 1105 with colour 0: white, and -1 in the history.
+  EXPECT_NE(history.find("|-1|<trp=9>Lord Aldric</> asks you to clear the looters from the road."), std::string::npos)
+      << history;
+  // 1113 with slot 8 notes nothing on quest 0.
+  for (const record_note& note : g_game->quests.at(0).script_data.notes) EXPECT_TRUE(note.text.empty());
   // 1107 0 then 1 leaves the flag on.
   auto* ui = dynamic_cast<window_ui_host*>(host.ui);
   ASSERT_NE(ui, nullptr);
