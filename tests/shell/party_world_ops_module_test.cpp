@@ -348,6 +348,15 @@ TEST_F(PartyWorldOpsModule, ScenesFactionsAndQuestsAreChangedAsModuleCodeAsks) {
   EXPECT_EQ(three.troop, archer);
   EXPECT_EQ(three.value, scene_entry_no_value);
   EXPECT_EQ(three.count, 4);
+  // 1270 between faction 0 and the outlaws (2): -0.5 both ways becomes 0.3,
+  // and the player is told in the improved colour, before 1275 renamed them.
+  EXPECT_FLOAT_EQ(g_game->factions.at(0).relations[2], 0.3f);
+  EXPECT_FLOAT_EQ(g_game->factions.at(2).relations[0], 0.3f);
+  {
+    const std::string told = "Your relations with Outlaws have improved from -50 to 30.";
+    EXPECT_NE(line_index(messages(), told), -1);
+    EXPECT_EQ(colour_of(told), 0xFF6FFF28u);
+  }
   // 1275, 1276.
   const faction& outlaws = g_game->factions.at(2);
   EXPECT_EQ(std::string(outlaws.name.c_str()), "Done");
