@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "module/troops/troop.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
+#include "shell/support/shell_test_support.h"
 #include "shell/support/started_game.h"
 #include "screens/conversation/conversation_window.h"
 #include "script/dialog/conversation.h"
@@ -484,8 +486,8 @@ TEST_F(PartyWorldOpsModule, TheMessageBoxAsksAndTellsWhatModuleCodeGivesIt) {
 // (slot 2, dated), on himself (slot 3, undated), on the commoners (slot 4)
 // and on his retinue (slot 5); 1112 in the new game's start, outside a
 // talk, noted nothing. The answer "What news of the march, my lord?" picks
-// the side of the encounter (1303) and asks the partner's party to join
-// (1201).
+// the side of the encounter (1303) and asks the partner's party to join, as
+// companions and as prisoners (1201, 1202).
 TEST_F(PartyWorldOpsModule, ATalkNotesTheLordsLineAndPicksTheEncountersSide) {
   EXPECT_TRUE(g_game->quests.at(1).script_data.notes[6].text.empty());
   const int day = app->campaign()->campaign_host.current_day();
@@ -536,14 +538,15 @@ TEST_F(PartyWorldOpsModule, ATalkNotesTheLordsLineAndPicksTheEncountersSide) {
   EXPECT_EQ(after.opposite_side, 1);
   EXPECT_EQ(after.changed, 1);
   EXPECT_EQ(after.flags & 0x10u, 0u);
-  // A talk from a menu has no partner party (a troop's talk): 1201 leaves
-  // the retinue where it is and tells nothing.
+  // A talk from a menu has no partner party (a troop's talk): 1201 and 1202
+  // leave the retinue where it is and tell nothing.
   EXPECT_EQ(g_conversation.partner_party, -1);
   EXPECT_NE(world().parties.find_active(retinue), nullptr);
   const party& player = *world().find_party(world().player_party);
   EXPECT_EQ(members_of(player, lord), 0);
   const std::vector<std::string> lines = messages();
   EXPECT_EQ(line_index(lines, "Lord Aldric's Retinue joined your party."), -1);
+  EXPECT_EQ(line_index(lines, "Lord Aldric's Retinue joined your party as prisoners."), -1);
 }
 
 // Met on the map, a party brings the module's encounter menu, which has one
@@ -618,6 +621,26 @@ TEST_F(PartyWorldOpsModule, ModuleCodeEndsTheGameAndTheStartWindowOpens) {
     EXPECT_EQ(w->mode, 0) << id;
     EXPECT_EQ(w->state_word, 99) << id;
   }
+}
+
+// The built game itself runs the module's start: its one script error is
+// the scene 99 the start names on purpose (statement 186 of game_start),
+// reported once, and nothing else of the module's code goes wrong.
+TEST(PartyWorldOpsModuleRoad, TheBuiltGameRunsTheModulesStartToItsEnd) {
+  if (!std::filesystem::exists(HOOFMARCH_BINARY_DIR "/app/hoofmarch")) GTEST_FAIL() << "the game is not built";
+  test::temp_home home;
+  home.lay_module_files("party_world_ops");
+  ASSERT_EQ(test::run_program(home.env(), "--data " + home.data().string() + " --headless --seed 3 --frames 100"), 0);
+  const std::string log = test::read_text(home.log_file());
+  const std::size_t started = log.find("New game started.");
+  ASSERT_NE(started, std::string::npos) << log;
+  const std::size_t error =
+      log.find("SCRIPT ERROR ON OPCODE 1261: Invalid Scene ID: 99; LINE NO: 186:\nAt script: game_start.\n");
+  ASSERT_NE(error, std::string::npos) << log;
+  EXPECT_GT(error, started);
+  EXPECT_EQ(log.find("SCRIPT ERROR"), error) << log;
+  EXPECT_EQ(log.find("SCRIPT ERROR", error + 1), std::string::npos) << log;
+  EXPECT_EQ(log.find("SCRIPT WARNING"), std::string::npos) << log;
 }
 
 }  // namespace
