@@ -138,7 +138,13 @@ void note_from_dialog(operation_call& c) {
   if (!note) return;
   std::string text(host().module->troop_name(g_conversation.get_line_speaker_troop()).view());
   text += note_speaker_separator;
-  text.append(g_conversation.current_text.view());
+  // The line being taken: the conversation shows its text only once its
+  // consequence has run, so until then the shown text is the line before.
+  const int line = g_conversation.current_line;
+  if (line >= 0 && line < g_conversation.line_count())
+    text.append(dialog_line_text(g_conversation.lines[static_cast<std::size_t>(line)]).view());
+  else
+    text.append(g_conversation.current_text.view());
   note->text = ruv_string(text);
   note->date = note_date(c.value[2]);
 }

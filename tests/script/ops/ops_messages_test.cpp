@@ -107,7 +107,10 @@ TEST(message_operations, notes_and_tableaus) {
   g_conversation.lines[0].speaker_word = dialog_bits::any_partner;
   g_conversation.current_line = 0;
   g_conversation.partner_troop = 2;
-  g_conversation.current_text = ruv_string("Take this letter.");
+  g_conversation.lines[0].text = ruv_string("Take this letter.");
+  // The shown text is still the line before: the line being taken is shown
+  // once its consequence has run, and the note is of the line taken.
+  g_conversation.current_text = ruv_string("Welcome, traveller.");
   w.run(1115, {1, 2, 1});
   EXPECT_EQ(w.host.module.record_data(script_record_kind::faction, 1)->notes[2].text, "");
   w.run(1115, {1, 2, 1}, 4);
