@@ -66,8 +66,6 @@ struct game_script_words {
   std::uint8_t menu_option_disabled = 0;
   // Every logged message: "|date|colour|text" entries.
   ruv_string message_history;
-  // Where the spawning operations place what they spawn.
-  frame spawn_frame = frame::identity();
 
   // Words module code leaves for the world map and the encounter to read.
   // The radius of parties spawned near another.
@@ -116,7 +114,8 @@ struct game_script_words {
   std::uint8_t next_mission_flag_2 = 0;
   // A frame module code stores for the world map.
   frame stored_frame = frame::identity();
-  // The frame of the object whose trigger runs, and the light values scripts
+  // The frame of the object whose trigger runs, where the spawning
+  // operations place what they spawn, and the light values scripts
   // give before they add a light there: its colour and its position local to
   // the object. Setting the reference frame turns the light colour white.
   frame reference_frame = frame::identity();

@@ -75,8 +75,9 @@ void copy_position(operation_call& c) {
 void identity_position(operation_call& c) {
   if (valid_registers(c.value[0])) pos(c.value[0]) = frame::identity();
 }
+// Where the spawning operations place what they spawn: the reference frame.
 void spawn_position(operation_call& c) {
-  if (valid_registers(c.value[0])) pos(c.value[0]) = host().campaign->game_words().spawn_frame;
+  if (valid_registers(c.value[0])) pos(c.value[0]) = host().campaign->game_words().reference_frame;
 }
 
 void distance_between(operation_call& c) {
