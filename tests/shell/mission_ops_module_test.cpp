@@ -1,0 +1,311 @@
+// The sample with the field battle of tests/modules/mission_ops/: its
+// template gains three triggers, the chest a placing trigger.
+// - As the scene loads (event -19), the barrels become braziers; the counts
+//   before and after go to globals 420 to 422.
+// - Once a second of battle has passed, a probe reads and steers agents,
+//   teams, orders, scene props, spawning and the camera, each result in a
+//   global variable from 300 up (401 = 1 when it is done). It picks E, the
+//   last live human not allied to the player, and A, the last live ally
+//   human other than the player.
+// - Two seconds in, a last trigger reads the camera and the moved chest back,
+//   stops the camera following, tries to replace the chests outside the
+//   scene's loading and asks for three more enemies (419 = 1 when done).
+// - Each chest placed keeps its instance in global 470: the last chest placed
+//   runs the last placing trigger, so its frame is the reference frame the
+//   spawning operations use.
+// What the probe left is checked against values worked out from the
+// operations' rules and the sample's records (the looter carries only a
+// spear; the field battle's chests stand at (152, 92) and (120, 105)).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "mission/records/agent.h"
+#include "mission/records/agent_pool.h"
+#include "mission/records/mission.h"
+#include "module/records/mission_template.h"
+#include "script/host/script_host.h"
+#include "script/state/script_state.h"
+#include "shell/support/started_game.h"
+
+using namespace hm;
+
+namespace {
+
+std::int64_t global(int i) { return get_global_variable(i); }
+std::int64_t hundredths(float v) { return static_cast<std::int64_t>(std::lround(v * 100.0f)); }
+
+struct row {
+  const char* what;
+  int global;
+  std::int64_t expected;
+};
+
+void expect_rows(std::initializer_list<row> rows) {
+  for (const row& r : rows) EXPECT_EQ(global(r.global), r.expected) << r.what << " (global " << r.global << ")";
+}
+
+class MissionOpsModule : public test::started_game {
+ protected:
+  static void SetUpTestSuite() {
+    start_game("mission_ops");
+    new_game();
+    take_the_first_menus_battle();
+    if (current_mission == nullptr) return;
+    for (int i = 0; i < 400 && global(401) == 0; ++i) frame();
+    // What the probe's frame left, before the battle moves on.
+    m = current_mission;
+    followed_after_probe = m->scripted_camera.followed_agent;
+    followed_word_after_probe = m->scripted_camera.followed_word;
+    for (int i = 0; i < 400 && global(419) == 0; ++i) frame();
+  }
+  void SetUp() override {
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m, current_mission);
+    ASSERT_EQ(global(401), 1) << "the probe never ran";
+    ASSERT_EQ(global(419), 1) << "the last trigger never ran";
+  }
+  static const agent& agent_at(std::int64_t index) {
+    const agent* a = m->agents.get(static_cast<int>(index));
+    EXPECT_NE(a, nullptr) << index;
+    return *a;
+  }
+  static inline mission* m = nullptr;
+  static inline int followed_after_probe = -2;
+  static inline int followed_word_after_probe = 0;
+};
+
+TEST_F(MissionOpsModule, AgentsAreFoundTestedAndReadAsTheMissionRuns) {
+  const int player = m->player_agent;
+  ASSERT_GE(player, 0);
+  EXPECT_EQ(global(300), player);
+  // The battle's template leaves the mission in mode 0, where the enemy test
+  // reads the ally relation: every ally, the player too, counts; the five
+  // looters do not.
+  EXPECT_EQ(m->mode, 0);
+  EXPECT_EQ(global(301), global(302) + 1);
+  EXPECT_EQ(global(403), 5);
+  EXPECT_EQ(global(305), 0) << "no one was wounded a second in";
+  const agent& e = agent_at(global(303));
+  EXPECT_NE(global(303), global(304));
+  expect_rows({
+      {"E's troop: a looter", 306, 4},
+      {"E's team", 307, 1},
+      {"E's class: on foot, no class flag", 308, 0},
+      {"E's mount", 309, -1},
+      {"the player's rider", 310, -1},
+      {"E's origin word", 311, e.origin_word},
+      {"E's read word", 312, e.script_read_word},
+      {"E's word after the troop", 313, e.troop_word},
+      {"E's first paired word", 314, e.paired_words[0]},
+      {"E's second paired word", 315, e.paired_words[1]},
+      {"E's value 4", 317, e.script_value},
+  });
+  const auto& words = current_script_host().campaign->game_words().mission_query_words;
+  expect_rows({{"game word a0", 318, words[0]}, {"a1", 319, words[1]}, {"b0", 320, words[2]}, {"b1", 321, words[3]}});
+
+  // Hit points: 30 % of the maximum is int(0.3 max); read back as a share it
+  // is cut toward zero; above the maximum it is held to int(max + 1) - 1.
+  const float max = e.max_hit_points;
+  const std::int64_t thirty = static_cast<std::int64_t>(30.0f * max * 0.01f);
+  expect_rows({
+      {"share after 30 %", 323, static_cast<std::int64_t>(static_cast<float>(thirty) * 100.0f / max)},
+      {"points after 30 %", 324, thirty},
+      {"points held to the maximum", 325, static_cast<std::int64_t>(max + 1.0f) - 1},
+  });
+  // The player's scripted blow took some of them.
+  EXPECT_EQ(global(350), global(325));
+  EXPECT_LT(global(351), global(350));
+
+  // The looter holds his spear or nothing yet, nothing in the other hand, no
+  // ammunition; a hand of 2 leaves the lvalue alone. The spear is among his
+  // items, the lance is not, and an empty slot matches kind -1.
+  EXPECT_TRUE(global(326) == 2 || global(326) == -1) << global(326);
+  expect_rows({
+      {"left hand", 327, -1},
+      {"hand 2", 328, 77},
+      {"ammunition", 329, 0},
+      {"has what the right hand holds", 330, 1},
+      {"has a lance", 331, 0},
+      {"has kind -1 (an empty slot)", 332, 1},
+  });
+
+  // Positions: the entity frame stands where the agent does; moved 2 m along
+  // the global y it is read there.
+  expect_rows({
+      {"entity frame x", 337, global(333)},
+      {"entity frame y", 338, global(334)},
+      {"moved x", 340, global(333)},
+      {"moved y", 339, global(334) + 200},
+  });
+}
+
+TEST_F(MissionOpsModule, AgentsAreSteeredByScriptedDestinationsWordsAndTeams) {
+  const agent& e = agent_at(global(303));
+  const agent& a = agent_at(global(304));
+  const int player = m->player_agent;
+  // A goes to its place 5 m along x, its height left as given (no ground
+  // flag); E's destination was set with the ground flag and then cleared.
+  expect_rows({{"A's destination x", 341, global(340) + 500}, {"A's destination z", 342, 5000}});
+  EXPECT_EQ(a.ai.scripted_destination, 1);
+  EXPECT_EQ(hundredths(a.scripted_destination_frame.origin.x), global(341));
+  EXPECT_FLOAT_EQ(a.speed_limit, 18.0f * 0.2777778f);
+  EXPECT_EQ(e.ai.scripted_destination, 0);
+  EXPECT_EQ(hundredths(e.scripted_destination_frame.origin.z), global(343));
+  EXPECT_EQ(e.script_words[0], 11);
+  EXPECT_EQ(e.script_words[1], 12);
+  EXPECT_EQ(e.script_words[2], 13);
+  // A joined team 2, which had no leader: A led it; team 9 left A there; then
+  // the player was made its leader.
+  expect_rows({{"team 2's first leader", 344, global(304)}, {"A's team after team 9", 345, 2}, {"team 2's leader", 346, player}});
+  EXPECT_EQ(a.team, 2);
+  EXPECT_EQ(m->teams[2].leader, player);
+  // The player's slot 3.
+  expect_rows({{"slot read", 347, 4242}, {"slot equal", 348, 1}, {"slot at least 5000", 349, 0}});
+  EXPECT_EQ(agent_at(player).slots.get(3), 4242);
+}
+
+TEST_F(MissionOpsModule, OrdersGoToTheClassesTheScriptNames) {
+  const int t = agent_at(m->player_agent).team;
+  expect_rows({
+      {"first movement order: charge", 353, 2},
+      {"first firing order", 352, 0},
+      {"first weapon order", 355, 0},
+      {"movement after stand ground", 356, 11},
+      {"movement after charge", 357, 2},
+      {"archers' firing after hold fire to all", 358, 1},
+      {"cavalry's weapons after blunt to all", 359, 1},
+      {"archers selected", 361, 1},
+      {"cavalry not selected", 362, 0},
+      {"archers after fire at will to the selection", 363, 0},
+      {"infantry still holding fire", 364, 1},
+  });
+  // Five times spread out and five times stand closer: held to 4 and 1.
+  EXPECT_EQ(m->teams[static_cast<std::size_t>(t)].groups[0].spacing, 4);
+  EXPECT_EQ(m->teams[static_cast<std::size_t>(t)].groups[1].spacing, 1);
+  // The infantry's hold position is E's place.
+  expect_rows({{"hold x", 365, global(333)}, {"hold y", 366, global(334)}});
+  // The scene rectangle and entry point 1.
+  expect_rows({
+      {"rectangle min x", 367, hundredths(m->scene_min_x)},
+      {"rectangle min y", 368, hundredths(m->scene_min_y)},
+      {"rectangle max x", 369, hundredths(m->scene_max_x)},
+      {"rectangle max y", 370, hundredths(m->scene_max_y)},
+      {"entry 1 x", 371, hundredths(m->entry_points[1].own_frame.origin.x)},
+      {"entry 1 y", 372, hundredths(m->entry_points[1].own_frame.origin.y)},
+  });
+  // Teams 2 and 3 made enemies; a relation of 2 changes nothing.
+  expect_rows({{"enemies", 373, 1}, {"still enemies", 374, 1}});
+  EXPECT_EQ(m->teams[2].relations[3], -1);
+  EXPECT_EQ(m->teams[3].relations[2], -1);
+  // Battle values 5 and 60: the word, 0.6, and state 3 (the word is set and
+  // 60 > 50).
+  EXPECT_EQ(m->script_battle_word, 5);
+  EXPECT_FLOAT_EQ(m->script_battle_fraction, 0.6f);
+  EXPECT_EQ(m->script_battle_state, 3);
+}
+
+TEST_F(MissionOpsModule, ScenePropsAreFoundPlacedAndMoved) {
+  // The field battle's three barrels are braziers from the scene's loading
+  // on; replacing the chests later changes nothing.
+  expect_rows({{"barrels before", 420, 3}, {"barrels after", 421, 0}, {"braziers after", 422, 3}});
+  int barrels = 0;
+  int braziers = 0;
+  int second_chest = -1;
+  int chests = 0;
+  for (int i = 0; i < m->prop_instance_count(); ++i) {
+    const scene_prop_instance& p = m->scene_prop_instances[static_cast<std::size_t>(i)];
+    if (p.removed) continue;
+    barrels += p.name.equals_cstr("spr_barrel") ? 1 : 0;
+    braziers += p.name.equals_cstr("spr_brazier") ? 1 : 0;
+    if (p.name.equals_cstr("spr_chest") && chests++ == 1) second_chest = i;
+  }
+  EXPECT_EQ(barrels, 0);
+  EXPECT_EQ(braziers, 3);
+  expect_rows({{"chests", 375, 2}, {"chests outside the loading", 415, 2}, {"still", 416, 2}});
+  ASSERT_GE(second_chest, 0);
+  // The second chest stands at (120, 105) with scale 1; the third one asked
+  // for does not exist and leaves its lvalue.
+  expect_rows({
+      {"second chest", 376, second_chest},
+      {"no third chest", 377, -5},
+      {"chest x", 378, 12000},
+      {"chest y", 379, 10500},
+      {"scale x", 381, 100},
+      {"placement x", 382, 12000},
+      {"set 1 m higher", 383, global(380) + 100},
+      {"moved 3 m along x in half a second", 413, 12300},
+      {"at the height it was set to", 414, global(383)},
+  });
+  const scene_prop_instance& chest = m->scene_prop_instances[static_cast<std::size_t>(second_chest)];
+  EXPECT_EQ(hundredths(chest.current_frame.origin.x), 12300);
+  EXPECT_EQ(hundredths(chest.current_frame.origin.z), global(383));
+  // Mission values and the next mission's words.
+  EXPECT_EQ(m->script_value_5, 77);
+  const game_script_words& words = current_script_host().campaign->game_words();
+  EXPECT_EQ(words.next_mission_flag_1, 1);
+  EXPECT_EQ(words.next_mission_flag_2, 1);
+  EXPECT_EQ(hundredths(words.stored_frame.origin.x), global(333));
+  // The charge template's enemy record: its flags set, its overrides cleared
+  // and then filled with eight spears (the ninth is refused).
+  const spawn_record& r = g_mission_templates[1].spawn_records[1];
+  EXPECT_EQ(r.spawn_flags, 12345);
+  EXPECT_EQ(r.item_override_count, 8);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(r.item_overrides[i], 5) << i;
+}
+
+TEST_F(MissionOpsModule, ThingsAreSpawnedWhereTheSpawnPositionSays) {
+  // The last chest placed set the reference frame: the spawn position reads
+  // it, and the swordsman spawned there stands on it.
+  const int last_chest = static_cast<int>(global(470));
+  ASSERT_GE(last_chest, 0);
+  const hm::frame& chest = m->scene_prop_instances[static_cast<std::size_t>(last_chest)].placed_frame;
+  expect_rows({
+      {"spawn position x", 385, hundredths(chest.origin.x)},
+      {"spawn position y", 386, hundredths(chest.origin.y)},
+      {"the swordsman's x", 388, global(385)},
+      {"the swordsman's y", 389, global(386)},
+  });
+  EXPECT_NE(global(385), 0);
+  EXPECT_EQ(agent_at(global(387)).troop, 3);
+  const agent& horse = agent_at(global(390));
+  EXPECT_TRUE(horse.is_horse());
+  EXPECT_GE(global(391), 0);
+  EXPECT_LT(global(391), m->prop_instance_count());
+  // The moved chest's place seen from E's frame: E looks along +y or -y
+  // (heading 0 or 180), so the local x and y are the differences of the two
+  // origins, turned round for -y; z is the difference of the heights.
+  ASSERT_TRUE(global(336) == 0 || global(336) == 180) << global(336);
+  const std::int64_t sign = global(336) == 0 ? 1 : -1;
+  expect_rows({
+      {"local x", 392, sign * (12300 - global(333))},
+      {"local y", 393, sign * (10500 - global(334))},
+      {"local z", 394, global(383) - global(335)},
+  });
+  // E's place lifted to 90 m and set on the ground: where E stands.
+  EXPECT_NEAR(static_cast<double>(global(395)), static_cast<double>(global(335)), 2.0);
+}
+
+TEST_F(MissionOpsModule, TheScriptTakesTheCameraAndMovesIt) {
+  expect_rows({
+      {"set frame x", 396, 1000},
+      {"set frame y", 397, 2000},
+      {"field of view 10 held to", 398, 37},
+      {"field of view 200 held to", 399, 149},
+      {"value 2 set", 400, 250},
+      {"moved 4 m along x after a second", 410, 1400},
+      {"field of view", 411, 60},
+      {"value 2 after its second", 412, 500},
+  });
+  EXPECT_EQ(m->scripted_camera.mode, 1);
+  EXPECT_EQ(followed_after_probe, m->player_agent);
+  EXPECT_EQ(followed_word_after_probe, 7);
+  EXPECT_EQ(m->scripted_camera.followed_agent, -1);
+  const game_script_words& words = current_script_host().campaign->game_words();
+  EXPECT_EQ(std::string(words.script_texts[0].view()), "Made by the Hoofmarch team.");
+  EXPECT_EQ(words.script_text_changed[0], 1);
+}
+
+}  // namespace
