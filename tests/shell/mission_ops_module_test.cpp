@@ -7,9 +7,11 @@
 //   global variable from 300 up (401 = 1 when it is done). It picks E, the
 //   last live human not allied to the player, and A, the last live ally
 //   human other than the player.
-// - Two seconds in, a last trigger reads the camera and the moved chest back,
-//   stops the camera following, tries to replace the chests outside the
-//   scene's loading and asks for three more enemies (419 = 1 when done).
+// - Two seconds in, a third trigger reads the camera and the moved chest
+//   back, stops the camera following, tries to replace the chests outside
+//   the scene's loading, asks for three more enemies and starts a move and
+//   a zoom (419 = 1 when done); a second later the last reads the camera
+//   (404 = 1).
 // - Each chest placed keeps its instance in global 470: the last chest placed
 //   runs the last placing trigger, so its frame is the reference frame the
 //   spawning operations use.
@@ -60,12 +62,14 @@ class MissionOpsModule : public test::started_game {
     followed_after_probe = m->scripted_camera.followed_agent;
     followed_word_after_probe = m->scripted_camera.followed_word;
     for (int i = 0; i < 400 && global(419) == 0; ++i) frame();
+    for (int i = 0; i < 400 && global(404) == 0; ++i) frame();
   }
   void SetUp() override {
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(m, current_mission);
     ASSERT_EQ(global(401), 1) << "the probe never ran";
-    ASSERT_EQ(global(419), 1) << "the last trigger never ran";
+    ASSERT_EQ(global(419), 1) << "the third trigger never ran";
+    ASSERT_EQ(global(404), 1) << "the last trigger never ran";
   }
   static const agent& agent_at(std::int64_t index) {
     const agent* a = m->agents.get(static_cast<int>(index));
@@ -299,6 +303,10 @@ TEST_F(MissionOpsModule, TheScriptTakesTheCameraAndMovesIt) {
       {"field of view", 411, 60},
       {"value 2 after its second", 412, 500},
   });
+  // Two seconds in, a move and zoom to 90 over half a second, overtaken at
+  // once by a zoom to 100 over 0.3 s from where the camera stands: a second
+  // later the camera shows 100 and has not moved.
+  expect_rows({{"field of view after the zoom", 417, 100}, {"x after the zoom", 418, 1400}});
   EXPECT_EQ(m->scripted_camera.mode, 1);
   EXPECT_EQ(followed_after_probe, m->player_agent);
   EXPECT_EQ(followed_word_after_probe, 7);
