@@ -9,7 +9,8 @@
 //   human other than the player.
 // - Two seconds in, a third trigger reads the camera and the moved chest
 //   back, stops the camera following, tries to replace the chests outside
-//   the scene's loading, asks for three more enemies and starts a move and
+//   the scene's loading, asks for three more enemies (the suite has three
+//   more looters join the band first) and starts a move and
 //   a zoom (419 = 1 when done); a second later the last reads the camera
 //   (404 = 1).
 // - Each chest placed keeps its instance in global 470: the last chest placed
@@ -23,7 +24,10 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 
+#include "campaign/game/campaign_game.h"
+#include "campaign/party/campaign_state.h"
 #include "mission/records/agent.h"
 #include "mission/records/agent_pool.h"
 #include "mission/records/mission.h"
@@ -31,6 +35,7 @@
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "shell/support/started_game.h"
+#include "widgets/widget/ui_manager.h"
 
 using namespace hm;
 
@@ -61,7 +66,18 @@ class MissionOpsModule : public test::started_game {
     m = current_mission;
     followed_after_probe = m->scripted_camera.followed_agent;
     followed_word_after_probe = m->scripted_camera.followed_word;
+    // The looters' band has all its men in the field: three more join it,
+    // for the enemies the third trigger asks for.
+    if (campaign_game* c = app->campaign()) {
+      enemy_party = m->side_lists[static_cast<std::size_t>(m->side_value)].parties[0];
+      c->state.add_troops_to_party(enemy_party, looter, 3, false);
+    }
+    looters_before = live_looters();
+    arrivals_before = arrivals();
     for (int i = 0; i < 400 && global(419) == 0; ++i) frame();
+    looters_after = live_looters();
+    frame();
+    arrivals_after = arrivals();
     for (int i = 0; i < 400 && global(404) == 0; ++i) frame();
   }
   void SetUp() override {
@@ -76,6 +92,27 @@ class MissionOpsModule : public test::started_game {
     EXPECT_NE(a, nullptr) << index;
     return *a;
   }
+  static int live_looters() {
+    int n = 0;
+    for_each_live_agent(m->agents, [&n](const agent& a) { n += a.troop == looter && a.is_alive() ? 1 : 0; });
+    return n;
+  }
+  // The lines of the message log with this text.
+  static int log_lines(const char* text) {
+    int n = 0;
+    for (const ruv_string& line : g_ui_manager.messages.log_history) n += line.view() == text ? 1 : 0;
+    return n;
+  }
+  // The announcements of newcomers: new enemies, reinforcements.
+  static std::pair<int, int> arrivals() {
+    return {log_lines("New enemies have arrived!"), log_lines("Reinforcements have arrived!")};
+  }
+  static constexpr int looter = 4;
+  static inline int enemy_party = -1;
+  static inline int looters_before = 0;
+  static inline int looters_after = 0;
+  static inline std::pair<int, int> arrivals_before;
+  static inline std::pair<int, int> arrivals_after;
   static inline mission* m = nullptr;
   static inline int followed_after_probe = -2;
   static inline int followed_word_after_probe = 0;
@@ -290,6 +327,17 @@ TEST_F(MissionOpsModule, ThingsAreSpawnedWhereTheSpawnPositionSays) {
   });
   // E's place lifted to 90 m and set on the ground: where E stands.
   EXPECT_NEAR(static_cast<double>(global(395)), static_cast<double>(global(335)), 2.0);
+}
+
+// The three looters who joined the band come as the script asks for them,
+// announced once as new enemies: the enemy side's record gives the second
+// announcement.
+TEST_F(MissionOpsModule, EnemiesTheScriptAddsComeAndAreAnnounced) {
+  ASSERT_GE(enemy_party, 0);
+  EXPECT_EQ(looters_after, looters_before + 3);
+  EXPECT_EQ(arrivals_after.first, arrivals_before.first + 1);
+  EXPECT_EQ(arrivals_after.second, arrivals_before.second);
+  EXPECT_EQ(m->announce_new_enemies, 0) << "the announcement waits for an enemy still";
 }
 
 TEST_F(MissionOpsModule, TheScriptTakesTheCameraAndMovesIt) {
