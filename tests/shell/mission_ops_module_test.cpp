@@ -21,10 +21,13 @@
 // spear; the field battle's chests stand at (152, 92) and (120, 105)).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "campaign/game/campaign_game.h"
 #include "campaign/party/campaign_state.h"
@@ -223,6 +226,21 @@ TEST_F(MissionOpsModule, OrdersGoToTheClassesTheScriptNames) {
       {"archers after fire at will to the selection", 363, 0},
       {"infantry still holding fire", 364, 1},
   });
+  // The player stands in the team, so each order is shown in the message
+  // list as the order keys show it, naming the classes it went to.
+  std::vector<std::string> expected = {"infantry, stand your ground!", "infantry, charge!",
+                                       "Everyone, hold your fire!", "Everyone, use only blunt weapons!",
+                                       "Everyone, dismount!"};
+  for (int i = 0; i < 5; ++i) expected.push_back("infantry, spread out!");
+  for (int i = 0; i < 5; ++i) expected.push_back("archers, stand closer!");
+  expected.push_back("archers, fire at will!");
+  const std::vector<ruv_string>& history = g_ui_manager.messages.log_history;
+  auto first = std::find_if(history.begin(), history.end(),
+                            [](const ruv_string& l) { return l.view() == "infantry, stand your ground!"; });
+  ASSERT_NE(first, history.end());
+  std::vector<std::string> shown;
+  for (auto it = first; it != history.end() && shown.size() < expected.size(); ++it) shown.emplace_back(it->view());
+  EXPECT_EQ(shown, expected);
   // Five times spread out and five times stand closer: held to 4 and 1.
   EXPECT_EQ(m->teams[static_cast<std::size_t>(t)].groups[0].spacing, 4);
   EXPECT_EQ(m->teams[static_cast<std::size_t>(t)].groups[1].spacing, 1);
@@ -362,6 +380,22 @@ TEST_F(MissionOpsModule, TheScriptTakesTheCameraAndMovesIt) {
   const game_script_words& words = current_script_host().campaign->game_words();
   EXPECT_EQ(std::string(words.script_texts[0].view()), "Made by the Hoofmarch team.");
   EXPECT_EQ(words.script_text_changed[0], 1);
+}
+
+// The built game plays the module headless over battle_orders.txt: the
+// probe's spawning (an agent spawned from inside a timed trigger) ends the
+// trigger's run, and the battle goes on to its end with no script error.
+TEST(MissionOpsModuleRoad, TheBattleRunsTheModulesTriggersToItsEnd) {
+  if (!std::filesystem::exists(HOOFMARCH_BINARY_DIR "/app/hoofmarch")) GTEST_FAIL() << "the game is not built";
+  test::temp_home home;
+  home.lay_module_files("mission_ops");
+  ASSERT_EQ(test::run_program(home.env(), "--data " + home.data().string() + " --headless --seed 3 --input " +
+                                       HOOFMARCH_DATA_DIR "/inputs/battle_orders.txt"),
+            0);
+  const std::string log = test::read_text(home.log_file());
+  EXPECT_NE(log.find("Mission over: "), std::string::npos) << log;
+  EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
+  EXPECT_EQ(log.find("SCRIPT WARNING"), std::string::npos) << log;
 }
 
 }  // namespace
