@@ -6,16 +6,20 @@
 // second text and a frame for its meshes at (0.3, 0.4); the button has its
 // colour, alpha, highlight colour and alpha, size and position animated over
 // half a second. The widgets' ids are kept in global variables 600 and 601,
-// 602 = 1 once the block has run.
+// 602 = 1 once the block has run. The menu's own block chooses its
+// background and picture.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "engine/resource/mesh.h"
+#include "screens/menus/game_menu_window.h"
+#include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "shell/support/started_game.h"
 #include "widgets/presentation/presentation.h"
+#include "widgets/widget/container.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/window_manager.h"
 
@@ -61,6 +65,28 @@ TEST_F(MenuPresentationModule, TheMenusPresentationSetsAndAnimatesItsWidgets) {
   EXPECT_FLOAT_EQ(w2.text_scale.y, 3.0f);
   EXPECT_FLOAT_EQ(w2.local_position.x, 0.5f);
   EXPECT_FLOAT_EQ(w2.local_position.y, 0.25f);
+}
+
+// The menu's own block chose the town's picture (mesh 1, "pic_town1") for
+// its background and the character sheet's tableau (0) for the player as its
+// picture at (0.2, 0.3): the window built after it shows both.
+TEST_F(MenuPresentationModule, TheMenusBlockChoosesItsBackgroundAndPicture) {
+  new_game();
+  auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  ASSERT_NE(menu, nullptr);
+  const game_script_words& words = current_script_host().campaign->game_words();
+  EXPECT_EQ(std::string(words.menu_mesh.view()), "pic_town1");
+  EXPECT_EQ(words.menu_tableau, 0);
+  EXPECT_EQ(words.menu_tableau_object, 0);
+  ASSERT_NE(menu->root, nullptr);
+  const mesh* background = menu->root->get_mesh(slot_up);
+  ASSERT_NE(background, nullptr);
+  EXPECT_EQ(std::string(background->name.view()), "pic_town1");
+  ASSERT_NE(menu->picture_widget, nullptr);
+  EXPECT_FALSE(menu->picture_widget->is_hidden());
+  EXPECT_NE(menu->picture_widget->get_mesh(slot_background), nullptr);
+  EXPECT_FLOAT_EQ(menu->picture_widget->local_position.x, 0.2f);
+  EXPECT_FLOAT_EQ(menu->picture_widget->local_position.y, 0.3f);
 }
 
 }  // namespace
