@@ -13,9 +13,10 @@
 //   more looters join the band first) and starts a move and
 //   a zoom (419 = 1 when done); a second later the last reads the camera
 //   (404 = 1).
-// - Each chest placed keeps its instance in global 470: the last chest placed
+// - Each chest placed keeps its instance in global 470 (the last chest placed
 //   runs the last placing trigger, so its frame is the reference frame the
-//   spawning operations use.
+//   spawning operations use) and gets a snowfall 1 m above it, started again
+//   with seven to emit.
 // What the probe left is checked against values worked out from the
 // operations' rules and the sample's records (the looter carries only a
 // spear; the field battle's chests stand at (152, 92) and (120, 105)).
@@ -33,7 +34,9 @@
 #include "campaign/party/campaign_state.h"
 #include "mission/records/agent.h"
 #include "mission/records/agent_pool.h"
+#include "engine/resource/particle_system.h"
 #include "mission/records/mission.h"
+#include "render/scene/strategic_entity.h"
 #include "module/records/mission_template.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
@@ -315,6 +318,24 @@ TEST_F(MissionOpsModule, ScenePropsAreFoundPlacedAndMoved) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(r.item_overrides[i], 5) << i;
 }
 
+// Each chest's placing trigger puts a snowfall (particle system 1) on the
+// chest 1 m above it and starts it again with seven to emit.
+TEST_F(MissionOpsModule, TheChestsTriggerPutsItsParticleSystemOnTheChest) {
+  int chests = 0;
+  for (const scene_prop_instance& p : m->scene_prop_instances) {
+    if (p.removed || !p.name.equals_cstr("spr_chest")) continue;
+    ++chests;
+    const auto* shown = dynamic_cast<const strategic_entity*>(p.entity);
+    ASSERT_NE(shown, nullptr);
+    const int i = shown->find_particle_system(1);
+    ASSERT_GE(i, 0);
+    const particle_system_instance& snow = *shown->particle_instances[static_cast<std::size_t>(i)];
+    EXPECT_FLOAT_EQ(snow.local_frame.origin.z, 1.0f);
+    EXPECT_EQ(snow.emit_total, 7);
+  }
+  EXPECT_EQ(chests, 2);
+}
+
 TEST_F(MissionOpsModule, ThingsAreSpawnedWhereTheSpawnPositionSays) {
   // The last chest placed set the reference frame: the spawn position reads
   // it, and the swordsman spawned there stands on it.
@@ -333,16 +354,20 @@ TEST_F(MissionOpsModule, ThingsAreSpawnedWhereTheSpawnPositionSays) {
   EXPECT_TRUE(horse.is_horse());
   EXPECT_GE(global(391), 0);
   EXPECT_LT(global(391), m->prop_instance_count());
-  // The moved chest's place seen from E's frame: E looks along +y or -y
-  // (heading 0 or 180), so the local x and y are the differences of the two
-  // origins, turned round for -y; z is the difference of the heights.
-  ASSERT_TRUE(global(336) == 0 || global(336) == 180) << global(336);
-  const std::int64_t sign = global(336) == 0 ? 1 : -1;
-  expect_rows({
-      {"local x", 392, sign * (12300 - global(333))},
-      {"local y", 393, sign * (10500 - global(334))},
-      {"local z", 394, global(383) - global(335)},
-  });
+  // The moved chest's place seen from E's frame (register 40, E's look
+  // along its forward axis): the difference of the two origins taken along
+  // E's side, forward and up axes, in hundredths.
+  const hm::frame& seen_from = g_script_state.position_registers[40];
+  const vec3 d = g_script_state.position_registers[56].origin - seen_from.origin;
+  const auto along = [&d](const vec3& axis) {
+    return static_cast<double>(d.x * axis.x + d.y * axis.y + d.z * axis.z) * 100.0;
+  };
+  EXPECT_NEAR(static_cast<double>(global(392)), along(seen_from.rot.s), 1.0);
+  EXPECT_NEAR(static_cast<double>(global(393)), along(seen_from.rot.f), 1.0);
+  EXPECT_NEAR(static_cast<double>(global(394)), along(seen_from.rot.u), 1.0);
+  // The register holds the moved chest's place: 3 m east of the chest, 1 m up.
+  EXPECT_EQ(hundredths(g_script_state.position_registers[56].origin.x), 12300);
+  EXPECT_EQ(hundredths(g_script_state.position_registers[56].origin.z), global(383));
   // E's place lifted to 90 m and set on the ground: where E stands.
   EXPECT_NEAR(static_cast<double>(global(395)), static_cast<double>(global(335)), 2.0);
 }
