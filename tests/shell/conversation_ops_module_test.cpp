@@ -5,8 +5,9 @@
 // after the greeting, "Back to the map.", that keeps the talk's stay flag and
 // asks for the world map (it leads back to the choices, not to the closing
 // state, which would close the talk as a plain farewell before the code is
-// read). The player walks up to the farmer in the village's
-// tavern and talks to him with the action key, as in play.
+// read); another answer, "End the game.", ends the game. The player walks up
+// to the farmer in the village's tavern and talks to him with the action
+// key, as in play.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,32 +38,53 @@ std::int64_t global(int i) { return get_global_variable(i); }
 class ConversationOpsModule : public test::village_visit {
  protected:
   static void SetUpTestSuite() { start_game("conversation_ops"); }
+  // Into the tavern and up to the farmer, whose talk the action key opens;
+  // the tavern's mission, or null.
+  static mission* talk_to_the_farmer() {
+    mission* entered = enter_from_the_village("Step into the tavern");
+    if (entered == nullptr) return nullptr;
+    const agent* farmer = agent_of_troop(*entered, "trp_farmer");
+    auto* screen = dynamic_cast<mission_screen_window*>(g_window_manager.top());
+    if (farmer == nullptr || screen == nullptr) return nullptr;
+    std::uint32_t now = app->frame_counter;
+    install(key(now + 1, 17, "down"));
+    for (int i = 0; i < 150 && screen->state.prompt_in_range == 0; ++i) frame();
+    now = app->frame_counter;
+    install(key(now + 1, 17, "up"));
+    frame();
+    frame();
+    if (screen->state.prompt_in_range != 1) return nullptr;
+    now = app->frame_counter;
+    install(key(now + 1, 33, "down") + key(now + 2, 33, "up"));
+    frame();
+    frame();
+    frame();
+    app->use_recorded_input(nullptr);
+    return g_window_manager.top_id() == window_id::conversation && g_conversation.partner_troop == farmer->troop
+               ? entered
+               : nullptr;
+  }
+  // Clicks the shown answer with this text, as the window's frame sees it.
+  static bool answer(const char* text) {
+    auto* talk = dynamic_cast<conversation_window*>(g_window_manager.top());
+    if (talk == nullptr) return false;
+    for (widget* b : talk->choice_buttons)
+      if (b && !b->is_hidden() && std::string(b->text.view()) == text) {
+        b->raise_event(ui_event::clicked);
+        g_window_manager.frame(0.02f);
+        return true;
+      }
+    return false;
+  }
 };
 
 TEST_F(ConversationOpsModule, TheFarmersTalkReadsTheGameAndItsAnswerLeavesForTheMap) {
-  mission* entered = enter_from_the_village("Step into the tavern");
+  mission* entered = talk_to_the_farmer();
   ASSERT_NE(entered, nullptr);
   mission& m = *entered;
   const agent* farmer = agent_of_troop(m, "trp_farmer");
   ASSERT_NE(farmer, nullptr);
-  auto* screen = dynamic_cast<mission_screen_window*>(g_window_manager.top());
-  ASSERT_NE(screen, nullptr);
-  std::uint32_t now = app->frame_counter;
-  install(key(now + 1, 17, "down"));
-  for (int i = 0; i < 150 && screen->state.prompt_in_range == 0; ++i) frame();
-  now = app->frame_counter;
-  install(key(now + 1, 17, "up"));
-  frame();
-  frame();
-  ASSERT_EQ(screen->state.prompt_in_range, 1);
-  now = app->frame_counter;
-  install(key(now + 1, 33, "down") + key(now + 2, 33, "up"));
-  frame();
-  frame();
-  frame();
-  app->use_recorded_input(nullptr);
-  ASSERT_EQ(g_window_manager.top_id(), window_id::conversation);
-  ASSERT_EQ(g_conversation.partner_troop, farmer->troop);
+
   ASSERT_GT(global(530), 0) << "the reading line's conditions never ran";
 
   // What the reading line read, worked out from the game's records now: the
@@ -122,16 +144,20 @@ TEST_F(ConversationOpsModule, TheFarmersTalkReadsTheGameAndItsAnswerLeavesForThe
   EXPECT_EQ(global(516), static_cast<std::int64_t>(hp * 100.0f / max));
 
   // The answer: the talk closes with the world map's code, the stay flag set.
-  auto* talk = dynamic_cast<conversation_window*>(g_window_manager.top());
-  ASSERT_NE(talk, nullptr);
-  widget* answer = nullptr;
-  for (widget* b : talk->choice_buttons)
-    if (b && !b->is_hidden() && std::string(b->text.view()) == "Back to the map.") answer = b;
-  ASSERT_NE(answer, nullptr) << "the answer is not offered after the greeting";
-  answer->raise_event(ui_event::clicked);
-  g_window_manager.frame(0.02f);
+  ASSERT_TRUE(answer("Back to the map.")) << "the answer is not offered after the greeting";
   EXPECT_EQ(current_script_host().campaign->game_words().conversation_stay_flag, 1);
   EXPECT_TRUE(frames_until(window_id::world_map, 60)) << "top window " << g_window_manager.top_id();
+}
+
+// Another answer ends the game: the game is destroyed and the main menu
+// comes up, as after a game's end.
+TEST_F(ConversationOpsModule, AnAnswerThatEndsTheGameGoesBackToTheMainMenu) {
+  new_game();
+  ASSERT_NE(talk_to_the_farmer(), nullptr);
+  ASSERT_TRUE(app->game_started);
+  ASSERT_TRUE(answer("End the game."));
+  EXPECT_TRUE(frames_until(window_id::main_menu, 10)) << "top window " << g_window_manager.top_id();
+  EXPECT_FALSE(app->game_started);
 }
 
 }  // namespace
