@@ -72,6 +72,10 @@ class MissionOpsModule : public test::started_game {
     m = current_mission;
     followed_after_probe = m->scripted_camera.followed_agent;
     followed_word_after_probe = m->scripted_camera.followed_word;
+    if (const agent* a = m->agents.get(static_cast<int>(global(304)))) {
+      a_action_after_probe = a->channels[0].action;
+      a_requested_after_probe = a->channels[0].requested_action;
+    }
     // The looters' band has all its men in the field: three more join it,
     // for the enemies the third trigger asks for.
     if (campaign_game* c = app->campaign()) {
@@ -122,6 +126,8 @@ class MissionOpsModule : public test::started_game {
   static inline mission* m = nullptr;
   static inline int followed_after_probe = -2;
   static inline int followed_word_after_probe = 0;
+  static inline int a_action_after_probe = -2;
+  static inline int a_requested_after_probe = -2;
 };
 
 TEST_F(MissionOpsModule, AgentsAreFoundTestedAndReadAsTheMissionRuns) {
@@ -204,6 +210,10 @@ TEST_F(MissionOpsModule, AgentsAreSteeredByScriptedDestinationsWordsAndTeams) {
   EXPECT_EQ(e.script_words[0], 11);
   EXPECT_EQ(e.script_words[1], 12);
   EXPECT_EQ(e.script_words[2], 13);
+  // A: action 9 on the whole body, asked for with priority 127 in the
+  // probe's frame.
+  EXPECT_TRUE(a_action_after_probe == 9 || a_requested_after_probe == 9)
+      << a_action_after_probe << " " << a_requested_after_probe;
   // A joined team 2, which had no leader: A led it; team 9 left A there; then
   // the player was made its leader.
   expect_rows({{"team 2's first leader", 344, global(304)}, {"A's team after team 9", 345, 2}, {"team 2's leader", 346, player}});
