@@ -82,6 +82,19 @@ class MissionOpsModule : public test::started_game {
       enemy_party = m->side_lists[static_cast<std::size_t>(m->side_value)].parties[0];
       c->state.add_troops_to_party(enemy_party, looter, 3, false);
     }
+    // An archer or crossbowman has shot five of his missiles: the third
+    // trigger refills the man in global 406.
+    set_global_variable(406, -1);
+    for_each_live_agent(m->agents, [](agent& a) {
+      if (get_global_variable(406) >= 0 || a.is_horse()) return;
+      for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
+        item& it = a.equipment[static_cast<std::size_t>(slot)];
+        if (it.kind != arrows && it.kind != bolts) continue;
+        it.word = (it.word & ~0xFFu) | 5u;
+        set_global_variable(406, a.index);
+        return;
+      }
+    });
     looters_before = live_looters();
     arrivals_before = arrivals();
     for (int i = 0; i < 400 && global(419) == 0; ++i) frame();
@@ -118,6 +131,8 @@ class MissionOpsModule : public test::started_game {
     return {log_lines("New enemies have arrived!"), log_lines("Reinforcements have arrived!")};
   }
   static constexpr int looter = 4;
+  static constexpr int arrows = 3;
+  static constexpr int bolts = 10;
   static inline int enemy_party = -1;
   static inline int looters_before = 0;
   static inline int looters_after = 0;
@@ -380,6 +395,14 @@ TEST_F(MissionOpsModule, ThingsAreSpawnedWhereTheSpawnPositionSays) {
   EXPECT_EQ(hundredths(g_script_state.position_registers[56].origin.z), global(383));
   // E's place lifted to 90 m and set on the ground: where E stands.
   EXPECT_NEAR(static_cast<double>(global(395)), static_cast<double>(global(335)), 2.0);
+}
+
+// The archer who had shot five missiles has them all again after the refill.
+TEST_F(MissionOpsModule, AmmunitionIsRefilled) {
+  ASSERT_GE(global(406), 0) << "no one in the battle carries arrows or bolts";
+  // At least the five he had shot come back (more if he shot again before
+  // the trigger).
+  EXPECT_GE(global(408), global(407) + 5);
 }
 
 // The three looters who joined the band come as the script asks for them,
