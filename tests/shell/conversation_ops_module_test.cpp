@@ -131,6 +131,22 @@ TEST_F(ConversationOpsModule, TheFarmersTalkReadsTheGameAndItsAnswerLeavesForThe
       {"the mission value", 529, m.script_value},
   };
   for (const row& r : rows) EXPECT_EQ(global(r.global), r.expected) << r.what << " (global " << r.global << ")";
+  // The party's wounded: a hero stack counts 15 % of what its troop lacks
+  // of its hit points, rounded up; another stack its wounded men.
+  std::int64_t wounded = 0;
+  for (int i = 0; i < own->stack_count; ++i) {
+    const troop_stack& s = own->stacks[static_cast<std::size_t>(i)];
+    if ((s.flags & stack_flag_prisoners) != 0) continue;
+    const troop& t = g_game->troops[static_cast<std::size_t>(s.troop)];
+    if (t.is_hero()) {
+      const float lacking = static_cast<float>(current_script_host().module->troop_max_hit_points(s.troop)) -
+                            current_script_host().module->troop_hit_points(s.troop);
+      wounded += static_cast<std::int64_t>(std::ceil(lacking * 0.15f));
+    } else {
+      wounded += s.wounded;
+    }
+  }
+  EXPECT_EQ(global(519), wounded);
   // The player's level, strength and first proficiency, and his health as
   // hit points and as a share of the maximum, both cut toward zero.
   EXPECT_EQ(global(512), player.level);
