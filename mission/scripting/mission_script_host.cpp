@@ -673,11 +673,15 @@ void mission_script_host::add_reinforcements(int record, int count) {
   e.reset_spawn_position();
   e.further_words[0] = 0;
   e.further_words[1] = 0;
-  if (routines.spawn_group != nullptr) routines.spawn_group(mission_, record, count);
+  // The friendly side's records (flag 2) give the first announcement, the
+  // enemy side's (flag 1) the second: the first is the reinforcements', the
+  // second the new enemies'. It is set before the group comes, which the
+  // hook brings at once, so that the newcomers are the ones announced.
   const int which = reinforcement_byte(static_cast<std::uint32_t>(r.spawn_flags), mission_.player_side,
                                        mission_.side_value);
-  if (which == 1) mission_.announce_new_enemies = 1;
-  if (which == 2) mission_.announce_reinforcements = 1;
+  if (which == 1) mission_.announce_reinforcements = 1;
+  if (which == 2) mission_.announce_new_enemies = 1;
+  if (routines.spawn_group != nullptr) routines.spawn_group(mission_, record, count);
 }
 
 int mission_script_host::spawn_agent_at(int troop, const frame& where) {

@@ -19,6 +19,18 @@ std::int64_t truncate_ticks(float ticks) {
   return static_cast<std::int64_t>(ticks);
 }
 
+// The trigger counts as fired, its re-arm wait started, before its
+// consequences run: a consequence that raises an event (an agent spawned
+// raises the template's spawn event) checks the same list again, and a
+// trigger still waiting out its delay would run its consequences once more
+// from inside them, without end. The clock does not move during a block, so
+// the re-arm wait starts at the same tick either way.
+void fire(trigger& t, std::int32_t event_code) {
+  t.rearm_timer.reset();
+  t.state = trigger_rearming;
+  run_statement_block(t.consequences, event_code);
+}
+
 }  // namespace
 
 std::int32_t trigger_event_code(float interval) {
@@ -37,9 +49,7 @@ void check_trigger(trigger& t, std::int32_t event_code) {
   if (t.state == trigger_idle) {
     if (t.is_event_trigger()) {
       if (trigger_event_code(t.check_interval) == event_code && run_statement_block(t.conditions, event_code)) {
-        run_statement_block(t.consequences, event_code);
-        t.rearm_timer.reset();
-        t.state = trigger_rearming;
+        fire(t, event_code);
       }
       return;
     }
@@ -52,9 +62,7 @@ void check_trigger(trigger& t, std::int32_t event_code) {
   }
   if (t.state == trigger_delaying) {
     if (t.delay_timer.elapsed() < t.delay_interval) return;
-    run_statement_block(t.consequences, event_code);
-    t.rearm_timer.reset();
-    t.state = trigger_rearming;
+    fire(t, event_code);
   }
 }
 

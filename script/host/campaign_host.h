@@ -114,7 +114,8 @@ struct game_script_words {
   std::uint8_t next_mission_flag_2 = 0;
   // A frame module code stores for the world map.
   frame stored_frame = frame::identity();
-  // The frame of the object whose trigger runs, and the light values scripts
+  // The frame of the object whose trigger runs, where the spawning
+  // operations place what they spawn, and the light values scripts
   // give before they add a light there: its colour and its position local to
   // the object. Setting the reference frame turns the light colour white.
   frame reference_frame = frame::identity();

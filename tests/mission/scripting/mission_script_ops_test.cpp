@@ -415,17 +415,27 @@ TEST_F(MissionScriptOps, ReinforcementsAndSpawningThroughTheHooks) {
   g_mission_templates[0].spawn_records[1].spawn_flags = 1;
   m.entry_points[3].spawn_frame.origin = vec3(9.0f, 9.0f, 9.0f);
   g_spawned_groups.clear();
+  // The group is brought with its announcement already asked for: the hook
+  // keeps the two bytes as it is called.
+  static mission* seen = nullptr;
+  seen = &m;
   host.routines.spawn_group = [](mission&, int record, int count) {
     g_spawned_groups.push_back(record * 100 + count);
+    g_spawned_groups.push_back(seen->announce_reinforcements * 10 + seen->announce_new_enemies);
   };
   m.player_side = 0;
+  // The attackers, the player's side 0: the first announcement, the
+  // reinforcements'.
   run_one_operation(1930, {0, 4});
+  EXPECT_EQ(m.announce_reinforcements, 1);
+  EXPECT_EQ(m.announce_new_enemies, 0);
+  EXPECT_EQ(m.entry_points[3].spawn_frame.origin.x, 0.0f);
+  // The enemy side's parties: the second, the new enemies'.
+  m.announce_reinforcements = 0;
+  run_one_operation(1930, {1, 2});
   EXPECT_EQ(m.announce_new_enemies, 1);
   EXPECT_EQ(m.announce_reinforcements, 0);
-  EXPECT_EQ(m.entry_points[3].spawn_frame.origin.x, 0.0f);
-  run_one_operation(1930, {1, 2});
-  EXPECT_EQ(m.announce_reinforcements, 1);
-  EXPECT_EQ(g_spawned_groups, (std::vector<int>{4, 102}));
+  EXPECT_EQ(g_spawned_groups, (std::vector<int>{4, 10, 102, 1}));
   fakes.ui.messages.clear();
   run_one_operation(1930, {2, 2});
   ASSERT_EQ(fakes.ui.messages.size(), 1u);

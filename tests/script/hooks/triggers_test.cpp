@@ -5,6 +5,7 @@
 
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
+#include "script/interpreter/interpreter.h"
 #include "script/program/operation.h"
 #include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
@@ -120,6 +121,39 @@ TEST_F(triggers, event_trigger_answers_its_code_only) {
   set_time(105.0);
   check_trigger(slow, -2);
   EXPECT_EQ(consequence_runs(), 2);
+}
+
+// A consequence that raises an event (spawning an agent raises the spawn
+// event) checks the trigger list again from inside the block. The trigger
+// being fired has already fired: it does not run its consequences again from
+// inside them, whether it waited a delay or answered an event.
+trigger* g_reentered = nullptr;
+int g_reentries = 0;
+void raise_spawn_event(operation_call&) {
+  // At most a few times, so that a trigger that does run again ends.
+  if (g_reentered != nullptr && ++g_reentries <= 3) check_trigger(*g_reentered, -25);
+}
+
+TEST_F(triggers, a_consequence_that_raises_an_event_does_not_fire_its_trigger_again) {
+  constexpr std::uint32_t raise_op = 34;  // a number no operation of the language has
+  const operation_handler kept = find_operation_handler(raise_op);
+  register_operation(raise_op, raise_spawn_event);
+  struct row {
+    const char* what;
+    float interval;
+  };
+  for (const row& r : {row{"timed, past its delay", 0.0f}, row{"answering the spawn event", -25.0f}}) {
+    trigger t = make_trigger(r.interval, 0.0f, 100.0f);
+    t.consequences = make_block({{opcode::val_add, {reg(11), 1}}, {raise_op, {}}});
+    g_script_state.registers[11] = 0;
+    g_reentered = &t;
+    g_reentries = 0;
+    check_trigger(t, r.interval < 0.0f ? -25 : 0);
+    EXPECT_EQ(consequence_runs(), 1) << r.what;
+    EXPECT_EQ(t.state, trigger_rearming) << r.what;
+  }
+  g_reentered = nullptr;
+  register_operation(raise_op, kept);
 }
 
 TEST_F(triggers, event_codes_round_halves_down) {

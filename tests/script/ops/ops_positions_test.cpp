@@ -155,7 +155,10 @@ TEST(position_registers, copies_distances_and_frames) {
   expect_vec(pos(16).origin, 8, 1, 3);
   run(701, {16});
   expect_vec(pos(16).origin, 0, 0, 0);
-  host.campaign.words.reference_frame.origin = vec3(5, 6, 7);
+  // The frame the spawning operations place things at: the reference frame.
+  frame reference = frame::identity();
+  reference.origin = vec3(5, 6, 7);
+  host.campaign.words.set_reference_frame(reference);
   run(702, {16});
   expect_vec(pos(16).origin, 5, 6, 7);
 }
