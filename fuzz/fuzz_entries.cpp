@@ -487,13 +487,13 @@ void face_code_text(const std::uint8_t* data, std::size_t size) {
   if (!parse_face_code(face_code_clipboard_text(code), again) || again != code) std::abort();
   if (!parse_face_code(face_code_display_text(code), again) || again != code) std::abort();
   skin s;
-  s.hair_meshes.assign(static_cast<std::size_t>(size % (max_skin_hair_meshes + 1)), nullptr);
+  s.hair_groups.assign(static_cast<std::size_t>(size % (max_skin_hair_meshes + 1)), nullptr);
   s.beards.resize(size % (max_skin_beards + 1));
   s.face_textures.resize(size % (max_skin_face_textures + 1));
   s.hair_textures.assign(size % (max_skin_hair_textures + 1), ruv_string("hair"));
   s.face_keys.resize(size % (face_morph_slots + 1));
   const face_state f = decode_face_code(code, s, 0);
-  if (f.hair >= static_cast<int>(s.hair_meshes.size()) || f.beard >= static_cast<int>(s.beards.size()) ||
+  if (f.hair >= static_cast<int>(s.hair_groups.size()) || f.beard >= static_cast<int>(s.beards.size()) ||
       f.hair < -1 || f.beard < -1 || f.face_texture < 0 || f.hair_material < 0)
     std::abort();
   if (decode_face_code(encode_face_code(f, s), s, 0).hair != f.hair) std::abort();

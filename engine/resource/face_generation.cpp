@@ -283,29 +283,77 @@ face_state randomize_face_keys(std::uint32_t seed, const face_state& low, const 
   return out;
 }
 
-built_face build_face_mesh(const mesh& head, const std::vector<morph_key>& keys, const float (&weights)[face_morph_slots],
-                           float age, const mesh* hair, const std::vector<std::int32_t>* hair_point_map,
-                           std::uint32_t hair_color) {
-  built_face out;
-  out.head = head.create_copy();
-  out.head->make_faces_own();
-  apply_morph_keys(*out.head, keys, weights);
-  if (hair && hair_point_map) {
-    out.hair = hair->create_copy();
-    apply_morph_keys_mapped(*out.hair, *hair_point_map, keys, weights);
-    mirror_face_mesh(*out.hair, false);
+lod_point_maps build_lod_point_maps(const lod_mesh_group& g, const mesh& head) {
+  lod_point_maps maps;
+  for (std::size_t l = 0; l < maps.size(); ++l) {
+    if (!g.lods[l].empty() && g.lods[l].front()) maps[l] = build_point_map(*g.lods[l].front(), head);
   }
-  out.head->compute_normals();
-  mirror_face_mesh(*out.head, true);
+  return maps;
+}
+
+namespace {
+
+mesh* first_mesh(lod_mesh_group& g, int level) {
+  const std::vector<mesh*>& meshes = g.lods[static_cast<std::size_t>(level)];
+  return meshes.empty() ? nullptr : meshes.front();
+}
+
+std::uint32_t age_alpha(float age) {
   const float a = std::clamp(age, 0.0f, 1.0f);
-  const std::uint32_t alpha = static_cast<std::uint32_t>(a * a * 255.0f);
-  for (mesh_vertex& v : out.head->vertices) v.color = (v.color & 0x00FFFFFFu) | (alpha << 24);
-  for (std::uint32_t& c : out.head->drawn_colors) c = (c & 0x00FFFFFFu) | (alpha << 24);
-  if (out.hair) {
-    out.hair->color = hair_color;
-    out.hair->color2 = (alpha << 24) | 0xFFFFFFu;
+  return static_cast<std::uint32_t>(a * a * 255.0f);
+}
+
+}  // namespace
+
+std::uint32_t face_age_alpha_word(float age) { return (age_alpha(age) << 24) | 0xFFFFFFu; }
+
+std::unique_ptr<lod_mesh_group> morphed_group_copy(const lod_mesh_group& g, const lod_point_maps& maps,
+                                                   const std::vector<morph_key>& keys,
+                                                   const float (&weights)[face_morph_slots]) {
+  std::unique_ptr<lod_mesh_group> out = g.duplicate();
+  for (int l = 0; l < lod_mesh_group::max_lods; ++l) {
+    if (mesh* m = first_mesh(*out, l)) apply_morph_keys_mapped(*m, maps[static_cast<std::size_t>(l)], keys, weights);
   }
-  out.head->compute_bounding_box();
+  return out;
+}
+
+built_face build_face_mesh(const lod_mesh_group& head, const lod_point_maps& head_maps,
+                           const std::vector<morph_key>& keys, const float (&weights)[face_morph_slots], float age,
+                           const lod_mesh_group* hair, const lod_point_maps* hair_maps, std::uint32_t hair_color) {
+  built_face out;
+  out.head = head.duplicate();
+  mesh* face = first_mesh(*out.head, 0);
+  if (face) {
+    face->make_faces_own();
+    apply_morph_keys(*face, keys, weights);
+  }
+  // The lower levels are whole heads: their points find the half head's
+  // through their maps.
+  for (int l = 1; l < lod_mesh_group::max_lods; ++l) {
+    if (mesh* m = first_mesh(*out.head, l)) apply_morph_keys_mapped(*m, head_maps[static_cast<std::size_t>(l)], keys, weights);
+  }
+  if (hair && hair_maps) {
+    out.hair = morphed_group_copy(*hair, *hair_maps, keys, weights);
+    if (mesh* m = first_mesh(*out.hair, 0)) mirror_face_mesh(*m, false);
+  }
+  if (face) {
+    face->compute_normals();
+    mirror_face_mesh(*face, true);
+  }
+  const std::uint32_t alpha = age_alpha(age);
+  out.head->for_each_mesh([alpha](mesh& m) {
+    if (m.get_vertices().empty()) return;
+    m.make_geometry_own();
+    for (mesh_vertex& v : m.vertices) v.color = (v.color & 0x00FFFFFFu) | (alpha << 24);
+    for (std::uint32_t& c : m.drawn_colors) c = (c & 0x00FFFFFFu) | (alpha << 24);
+  });
+  if (out.hair) {
+    out.hair->for_each_mesh([&](mesh& m) {
+      m.color = hair_color;
+      m.color2 = face_age_alpha_word(age);
+    });
+  }
+  if (face) face->compute_bounding_box();
   return out;
 }
 

@@ -4,12 +4,14 @@
 // morph key, an age and the choice of hair; building it morphs a copy of the
 // head (and of the hair through its point map), mirrors the half into a whole
 // head and sets the age into the vertex alpha.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "engine/core/math.h"
 #include "engine/core/ruv_string.h"
+#include "engine/resource/lod_mesh_group.h"
 
 namespace hm {
 
@@ -67,6 +69,11 @@ void apply_morph_keys_mapped(mesh& m, const std::vector<std::int32_t>& point_map
 // from (|x|, y, z) (the first nearest wins).
 std::vector<std::int32_t> build_point_map(const mesh& m, const mesh& head);
 
+// A point map per level of detail of a group, each for the level's first
+// mesh (empty for an empty level).
+using lod_point_maps = std::array<std::vector<std::int32_t>, lod_mesh_group::max_lods>;
+lod_point_maps build_lod_point_maps(const lod_mesh_group& g, const mesh& head);
+
 // Completes a half mesh (x >= 0) with its mirror image: points off the plane
 // (x > 0.001) get a mirrored twin, vertices and faces follow with reversed
 // winding; with flip_texture the mirrored vertices take u = 1 - u.
@@ -98,15 +105,30 @@ face_state randomize_face_keys(std::uint32_t seed, const face_state& low, const 
                                const std::vector<std::vector<std::int32_t>>& hair_materials_by_face_texture,
                                const std::vector<face_constraint>& constraints);
 
-// The face of a head: a morphed and mirrored copy of the head mesh whose
-// vertex alpha is age^2 x 255, and of the hair mesh (may be null) morphed
-// through its point map and mirrored. The caller owns both.
+// The face of a head, built from copies of the skin's groups at every level
+// of detail (the caller owns them): the head's level-0 first mesh morphed by
+// the keys directly, its other levels' first meshes through their point maps;
+// the hair (may be null) with the first mesh of each level morphed through its
+// point map. The hair's level-0 first mesh and then the head's (texture
+// flipped) are mirrored into whole ones; every head vertex's alpha is
+// age^2 x 255 and every hair mesh takes the hair colour and that alpha.
 struct built_face {
-  std::unique_ptr<mesh> head;
-  std::unique_ptr<mesh> hair;
+  std::unique_ptr<lod_mesh_group> head;
+  std::unique_ptr<lod_mesh_group> hair;
 };
-built_face build_face_mesh(const mesh& head, const std::vector<morph_key>& keys, const float (&weights)[face_morph_slots],
-                           float age, const mesh* hair = nullptr, const std::vector<std::int32_t>* hair_point_map = nullptr,
+built_face build_face_mesh(const lod_mesh_group& head, const lod_point_maps& head_maps,
+                           const std::vector<morph_key>& keys, const float (&weights)[face_morph_slots], float age,
+                           const lod_mesh_group* hair = nullptr, const lod_point_maps* hair_maps = nullptr,
                            std::uint32_t hair_color = 0xFFFFFFFFu);
+
+// A copy of a group (hair or beard) whose first mesh of every non-empty level
+// is morphed through that level's point map.
+std::unique_ptr<lod_mesh_group> morphed_group_copy(const lod_mesh_group& g, const lod_point_maps& maps,
+                                                   const std::vector<morph_key>& keys,
+                                                   const float (&weights)[face_morph_slots]);
+
+// The age's vertex alpha (age^2 x 255, the age taken within 0..1) in the
+// top byte over white: the colour word hair and beards carry.
+std::uint32_t face_age_alpha_word(float age);
 
 }  // namespace hm

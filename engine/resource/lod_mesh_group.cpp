@@ -18,6 +18,20 @@ void lod_mesh_group::add_mesh(int lod, mesh* m) {
   lod_count = std::max(lod_count, lod + 1);
 }
 
+std::vector<std::unique_ptr<mesh>> lod_mesh_group::take_level(int lod) {
+  std::vector<std::unique_ptr<mesh>> out;
+  if (lod < 0 || lod >= max_lods) return out;
+  std::vector<mesh*>& level = lods[static_cast<std::size_t>(lod)];
+  std::erase_if(level, [&](mesh* m) {
+    auto own = std::find_if(owned_meshes.begin(), owned_meshes.end(), [m](const auto& o) { return o.get() == m; });
+    if (own == owned_meshes.end()) return false;
+    out.push_back(std::move(*own));
+    owned_meshes.erase(own);
+    return true;
+  });
+  return out;
+}
+
 std::unique_ptr<lod_mesh_group> lod_mesh_group::duplicate() const {
   auto copy = std::make_unique<lod_mesh_group>();
   copy->name = name;

@@ -40,8 +40,20 @@ class lod_mesh_group {
   // A deep copy: the name, the level count and, level by level, copies of the
   // meshes, which the new group owns.
   std::unique_ptr<lod_mesh_group> duplicate() const;
+  // Hands over the meshes of a level the group owns (a copy's), in order,
+  // and empties the level; meshes it does not own stay.
+  std::vector<std::unique_ptr<mesh>> take_level(int lod);
   // Appends a mesh to a level (not owned), raising lod_count.
   void add_mesh(int lod, mesh* m);
+  // Calls f(mesh&) for every mesh of every level below lod_count.
+  template <typename F>
+  void for_each_mesh(F&& f) {
+    for (int l = 0; l < lod_count && l < max_lods; ++l) {
+      for (mesh* m : lods[static_cast<std::size_t>(l)]) {
+        if (m) f(*m);
+      }
+    }
+  }
   // Chooses current_lod by the factor: 0, stepping on while the factor is
   // below 0.1, 0.05, 0.025, 0.0125 and the group has that many levels.
   void select_lod(float factor);

@@ -62,15 +62,6 @@ std::unique_ptr<lod_mesh_group> named_group(const ruv_string& name, const char* 
   return g;
 }
 
-template <typename F>
-void for_each_group_mesh(lod_mesh_group& g, F&& f) {
-  for (int l = 0; l < g.lod_count && l < lod_mesh_group::max_lods; ++l) {
-    for (mesh* m : g.lods[static_cast<std::size_t>(l)]) {
-      if (m) f(*m);
-    }
-  }
-}
-
 // A piece skinned over the whole body is drawn at the level of detail its
 // distance asks for; the skeleton keeps the group for us.
 void put_skinned(skeleton_instance& skel, std::unique_ptr<lod_mesh_group> g) {
@@ -198,25 +189,25 @@ agent_armour_sums build_agent_meshes(skeleton_instance& skel, agent& a, const sk
     const bool open_face = (kind.flags & item_flag::hero_forbidden) == 0;
     if ((kind.flags & item_flag::skinned_bits) == item_flag::skinned_bits) {
       std::unique_ptr<lod_mesh_group> g = group_of(*helmet);
-      if (g && open_face) for_each_group_mesh(*g, [&](mesh& m) { fit_to_head(m, s, face.morph_weights); });
+      if (g && open_face) g->for_each_mesh([&](mesh& m) { fit_to_head(m, s, face.morph_weights); });
       put_skinned(skel, std::move(g));
     } else if (std::unique_ptr<lod_mesh_group> g = group_of(*helmet)) {
-      if (open_face) for_each_group_mesh(*g, [&](mesh& m) { fit_to_head(m, s, face.morph_weights); });
+      if (open_face) g->for_each_mesh([&](mesh& m) { fit_to_head(m, s, face.morph_weights); });
       put_group_on_bone(skel, std::move(g), agent_bone_head, on_head);
       a.item_bones[static_cast<std::size_t>(equipment_slot::head)] = agent_bone_head;
     }
     if ((kind.flags & item_flag::hero_forbidden) != 0) face = skin_face{};
   }
-  put_on_bone(skel, std::move(face.head), agent_bone_head, on_head);
-  put_on_bone(skel, std::move(face.beard), agent_bone_head, on_head);
-  put_on_bone(skel, std::move(face.hair), agent_bone_head, on_head);
+  put_group_on_bone(skel, std::move(face.head), agent_bone_head, on_head);
+  put_group_on_bone(skel, std::move(face.beard), agent_bone_head, on_head);
+  put_group_on_bone(skel, std::move(face.hair), agent_bone_head, on_head);
 
   // Body: the skin's own body counts as covering the legs.
   if (const item* body = worn(equipment_slot::body)) {
     sums.legs_covered = (body->get_kind()->flags & item_flag::covers_legs) != 0;
     std::unique_ptr<lod_mesh_group> g = group_of(*body);
     const int k = static_cast<int>(s.flags & 7u);
-    if (g && k != 0) for_each_group_mesh(*g, [k](mesh& m) { m.set_vertex_anim_time(10.0f * static_cast<float>(k)); });
+    if (g && k != 0) g->for_each_mesh([k](mesh& m) { m.set_vertex_anim_time(10.0f * static_cast<float>(k)); });
     put_skinned(skel, std::move(g));
     a.item_bones[static_cast<std::size_t>(equipment_slot::body)] = agent_bone_hips;
   } else {

@@ -40,6 +40,14 @@ void set_material_if_found(mesh& m, const ruv_string& name) {
   if (material* mat = find_material(name)) m.set_material(mat);
 }
 
+// The resources' group of a face part's name with the point map of each of
+// its levels (what the skin keeps of every head, hair and beard it names).
+lod_mesh_group* face_part_group(const ruv_string& name, const mesh& head, lod_point_maps& maps) {
+  lod_mesh_group* g = g_resource_manager.get_lod_mesh_group(name);
+  maps = build_lod_point_maps(*g, head);
+  return g;
+}
+
 // A face code carries an index in six bits: the lists past what it can name
 // are dropped at load, with a line saying so.
 template <class List>
@@ -112,8 +120,8 @@ void read_constraint(skin& s, face_constraint& c, text_reader& reader) {
 
 skin_face build_skin_face(const skin& s, const face_state& state, bool use_texture_hair_list, bool pixel_shaders) {
   skin_face out;
-  if (!s.head_mesh) return out;
-  const int hair = state.hair < 0 ? -1 : wrap_index(state.hair, static_cast<int>(s.hair_meshes.size()));
+  if (!s.head_group || !s.head_mesh) return out;
+  const int hair = state.hair < 0 ? -1 : wrap_index(state.hair, static_cast<int>(s.hair_groups.size()));
   const int face_texture = wrap_index(state.face_texture, static_cast<int>(s.face_textures.size()));
   const int beard = state.beard >= 0 && state.beard < static_cast<int>(s.beards.size()) ? state.beard : -1;
   const skin_face_texture* texture = face_texture >= 0 ? &s.face_textures[static_cast<std::size_t>(face_texture)] : nullptr;
@@ -134,31 +142,41 @@ skin_face build_skin_face(const skin& s, const face_state& state, bool use_textu
   }
   std::copy(std::begin(weights), std::end(weights), std::begin(out.morph_weights));
 
-  const mesh* hair_mesh = hair >= 0 ? s.hair_meshes[static_cast<std::size_t>(hair)] : nullptr;
-  const std::vector<std::int32_t>* hair_map =
-      hair >= 0 && static_cast<std::size_t>(hair) < s.hair_point_maps.size() ? &s.hair_point_maps[static_cast<std::size_t>(hair)]
-                                                                            : nullptr;
-  built_face face = build_face_mesh(*s.head_mesh, s.face_keys, weights, state.age, hair_mesh, hair_map, out.hair_color);
+  const std::size_t h = static_cast<std::size_t>(hair);
+  const bool has_hair = hair >= 0 && s.hair_groups[h] && h < s.hair_point_maps.size();
+  built_face face = build_face_mesh(*s.head_group, s.head_point_maps, s.face_keys, weights, state.age,
+                                    has_hair ? s.hair_groups[h] : nullptr, has_hair ? &s.hair_point_maps[h] : nullptr,
+                                    out.hair_color);
   out.head = std::move(face.head);
   out.hair = std::move(face.hair);
-  if (texture) set_material_if_found(*out.head, texture->name);
+  if (texture) {
+    // Only the first mesh of each level is the face; the rest keep their own.
+    const ruv_string lod_name = texture->name.concat(ruv_string(".LOD"));
+    const ruv_string& lower = find_material(lod_name) ? lod_name : texture->name;
+    for (int l = 0; l < out.head->lod_count && l < lod_mesh_group::max_lods; ++l) {
+      const std::vector<mesh*>& level = out.head->lods[static_cast<std::size_t>(l)];
+      if (!level.empty() && level.front()) set_material_if_found(*level.front(), l == 0 ? texture->name : lower);
+    }
+  }
 
-  const float age = std::clamp(state.age, 0.0f, 1.0f);
-  const std::uint32_t alpha_word = (static_cast<std::uint32_t>(age * age * 255.0f) << 24) | 0xFFFFFFu;
+  const std::uint32_t alpha_word = face_age_alpha_word(state.age);
   if (beard >= 0) {
     const skin_beard& b = s.beards[static_cast<std::size_t>(beard)];
-    out.beard = b.beard_mesh->create_copy();
-    apply_morph_keys_mapped(*out.beard, b.point_map, s.face_keys, weights);
-    out.beard->color = out.hair_color;
-    out.beard->color2 = alpha_word;
-    if (!s.beard_textures.empty()) {
+    if (b.group) out.beard = morphed_group_copy(*b.group, b.point_maps, s.face_keys, weights);
+    if (out.beard) {
       const int last = static_cast<int>(s.beard_textures.size()) - 1;
-      set_material_if_found(*out.beard, s.beard_textures[static_cast<std::size_t>(std::clamp(hair_material, 0, last))]);
+      out.beard->for_each_mesh([&](mesh& m) {
+        m.color = out.hair_color;
+        m.color2 = alpha_word;
+        if (last >= 0) set_material_if_found(m, s.beard_textures[static_cast<std::size_t>(std::clamp(hair_material, 0, last))]);
+      });
     }
   }
   if (out.hair && !s.hair_textures.empty() && hair_material >= 0) {
     const int last = static_cast<int>(s.hair_textures.size()) - 1;
-    set_material_if_found(*out.hair, s.hair_textures[static_cast<std::size_t>(std::min(hair_material, last))]);
+    out.hair->for_each_mesh([&](mesh& m) {
+      set_material_if_found(m, s.hair_textures[static_cast<std::size_t>(std::min(hair_material, last))]);
+    });
   }
   return out;
 }
@@ -182,6 +200,7 @@ void skin::read(text_reader& reader) {
   reader.read_string(head_mesh_name);
   head_mesh = g_resource_manager.find_mesh<mesh>(head_mesh_name);
   if (!head_mesh) ruv_error("Unable to find face mesh: %s", head_mesh_name.c_str());
+  head_group = face_part_group(head_mesh_name, *head_mesh, head_point_maps);
 
   const std::int32_t key_count = read_record_count(reader, "face keys", id.c_str());
   read_records(reader, face_keys, key_count, [](morph_key& k, text_reader& r) {
@@ -195,7 +214,7 @@ void skin::read(text_reader& reader) {
   for (int k = 0; k < static_cast<int>(face_keys.size()); ++k) build_morph_deltas(k);
 
   const std::int32_t hair_count = read_record_count(reader, "hair meshes", id.c_str());
-  hair_meshes.clear();
+  hair_groups.clear();
   hair_point_maps.clear();
   for (std::int32_t i = 0; i < hair_count; ++i) {
     reader.read_string(name);
@@ -205,17 +224,17 @@ void skin::read(text_reader& reader) {
                      .append(std::to_string(max_skin_hair_meshes)).append(" cannot be carried by a face code\n"));
       continue;
     }
-    mesh* hair = g_resource_manager.get_mesh<mesh>(name);
-    hair_meshes.push_back(hair);
-    hair_point_maps.push_back(build_point_map(*hair, *head_mesh));
+    // Asked for by name first, so that a missing hair says so in the log.
+    g_resource_manager.get_mesh<mesh>(name);
+    hair_point_maps.emplace_back();
+    hair_groups.push_back(face_part_group(name, *head_mesh, hair_point_maps.back()));
   }
 
   const std::int32_t beard_count = read_record_count(reader, "beard meshes", id.c_str());
   read_records(reader, beards, beard_count, [this](skin_beard& b, text_reader& r) {
     r.read_string(b.name);
-    b.beard_mesh = g_resource_manager.find_mesh<mesh>(b.name);
-    if (!b.beard_mesh) ruv_error("Unable to find beard mesh: %s", b.name.c_str());
-    b.point_map = build_point_map(*b.beard_mesh, *head_mesh);
+    if (!g_resource_manager.find_mesh<mesh>(b.name)) ruv_error("Unable to find beard mesh: %s", b.name.c_str());
+    b.group = face_part_group(b.name, *head_mesh, b.point_maps);
   });
   keep_codeable(beards, max_skin_beards, id, "beard meshes");
 
@@ -293,7 +312,7 @@ face_state decode_face_code(const face_code& code, const skin& s, int skin_index
   f.beard = static_cast<int>((w >> 6) & 63u) - 1;
   f.face_texture = static_cast<int>((w >> 12) & 63u);
   f.hair_material = static_cast<int>((w >> 18) & 63u);
-  if (f.hair >= static_cast<int>(s.hair_meshes.size())) f.hair = -1;
+  if (f.hair >= static_cast<int>(s.hair_groups.size())) f.hair = -1;
   if (f.beard >= static_cast<int>(s.beards.size())) f.beard = -1;
   if (f.face_texture >= static_cast<int>(s.face_textures.size())) f.face_texture = 0;
   if (f.hair_material >= static_cast<int>(s.hair_textures.size())) f.hair_material = 0;

@@ -40,8 +40,8 @@ struct skin_face_texture {
 
 struct skin_beard {
   ruv_string name;
-  mesh* beard_mesh = nullptr;
-  std::vector<std::int32_t> point_map;  // its points' nearest head points
+  lod_mesh_group* group = nullptr;  // the resources' group of that name, shared
+  lod_point_maps point_maps;        // its levels' points' nearest head points
 };
 
 struct skin {
@@ -52,11 +52,13 @@ struct skin {
   mesh* calf_right = nullptr;
   mesh* hand_left = nullptr;
   mesh* hand_right = nullptr;
-  mesh* head_mesh = nullptr;
+  mesh* head_mesh = nullptr;  // the half head the keys and point maps are measured on
   ruv_string head_mesh_name;
+  lod_mesh_group* head_group = nullptr;  // every level of detail of the head, shared
+  lod_point_maps head_point_maps;
   std::vector<morph_key> face_keys;
-  std::vector<mesh*> hair_meshes;  // at most 64
-  std::vector<std::vector<std::int32_t>> hair_point_maps;
+  std::vector<lod_mesh_group*> hair_groups;  // at most 63, shared
+  std::vector<lod_point_maps> hair_point_maps;
   std::vector<skin_beard> beards;
   std::vector<ruv_string> hair_textures;
   std::vector<ruv_string> beard_textures;
@@ -97,13 +99,14 @@ extern skin_table g_skins;
 // to the sliders.
 void read_skins(skin_table& table, text_reader& reader);
 
-// A face built for a skin: the morphed, mirrored head with its face material,
-// the hair and the beard (null when none is chosen or the skin has none),
-// with their hair material, hair colour and age alpha. The caller owns them.
+// A face built for a skin, each part at every level of detail the skin's
+// groups have: the morphed, mirrored head with its face materials, the hair
+// and the beard (null when none is chosen or the skin has none), with their
+// hair material, hair colour and age alpha. The caller owns them.
 struct skin_face {
-  std::unique_ptr<mesh> head;
-  std::unique_ptr<mesh> hair;
-  std::unique_ptr<mesh> beard;
+  std::unique_ptr<lod_mesh_group> head;
+  std::unique_ptr<lod_mesh_group> hair;
+  std::unique_ptr<lod_mesh_group> beard;
   std::uint32_t hair_color = 0xFFFFFFFFu;
   // The weights the head was shaped with (the skin's last key at full
   // weight), so that what is worn on it can be shaped the same way.
@@ -117,10 +120,12 @@ struct skin_face {
 // texture of the skin. Indices out of the skin's lists are brought into them:
 // the hair and face texture wrap around their counts, a beard outside the
 // beards is none, the hair-material index is clamped to the names (0 when
-// negative). The head takes the material named as its face texture, the hair
-// the material of the hair-material name and the beard that of the
+// negative). The head's level-0 first mesh takes the material named as its
+// face texture and every lower level's first mesh the one named as it with
+// ".LOD" (the face texture's own when there is none); every hair mesh the
+// material of the hair-material name and every beard mesh that of the
 // beard-material name at the same index; a name that no material has leaves
-// the mesh's own material. Null head when the skin has no head mesh.
+// the mesh's own material. Null head when the skin has no head group.
 skin_face build_skin_face(const skin& s, const face_state& state, bool use_texture_hair_list, bool pixel_shaders);
 
 // A face code: four words packing hair, beard, face texture, variant (the

@@ -22,7 +22,7 @@ float draw(const std::function<int()>& random) {
 face_skin_counts face_counts_of(const skin& s) {
   face_skin_counts c;
   c.beards = static_cast<int>(s.beards.size());
-  c.hairs = static_cast<int>(s.hair_meshes.size());
+  c.hairs = static_cast<int>(s.hair_groups.size());
   c.face_textures = std::max(1, static_cast<int>(s.face_textures.size()));
   c.variants = std::max(1, static_cast<int>(s.hair_textures.size()));
   c.keys = static_cast<int>(s.face_keys.size());

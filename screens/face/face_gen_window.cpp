@@ -348,9 +348,11 @@ void face_gen_window::face_code_text() {
     if (face_entity) {
       face_entity->clear_meshes();
       skin_face built = build_skin_face(s, f, true, g_resource_manager.pixel_shaders_in_use());
-      if (built.head) face_entity->add_mesh(std::move(built.head));
-      if (built.beard) face_entity->add_mesh(std::move(built.beard));
-      if (built.hair) face_entity->add_mesh(std::move(built.hair));
+      // The face is seen close up: its full detail is all the window draws.
+      for (std::unique_ptr<lod_mesh_group>* part : {&built.head, &built.beard, &built.hair}) {
+        if (!*part) continue;
+        for (std::unique_ptr<mesh>& m : (*part)->take_level(0)) face_entity->add_mesh(std::move(m));
+      }
       face_entity->compute_local_bounds();
     }
     code = encode_face_code(f, s);

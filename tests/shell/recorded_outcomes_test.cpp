@@ -1170,7 +1170,7 @@ TEST_F(RecordedOutcome, TheFaceGeneratorsArrowsBackAndResetReachThePlayersFace) 
 
   ASSERT_FALSE(g_skins.skins.empty());
   const skin& sk = g_skins.skins[0];
-  const std::uint64_t hairs = sk.hair_meshes.size(), beards = sk.beards.size(), faces = sk.face_textures.size();
+  const std::uint64_t hairs = sk.hair_groups.size(), beards = sk.beards.size(), faces = sk.face_textures.size();
   ASSERT_GE(hairs, 1u);
   ASSERT_GE(beards, 1u) << "the beard's arrows show only on a skin with beards";
   ASSERT_GE(faces, 1u);

@@ -37,6 +37,18 @@ std::unique_ptr<mesh> make_head() {
   return m;
 }
 
+// A group of one level holding `m` (not owned), as a skin's group of a mesh
+// without lower levels is.
+std::unique_ptr<lod_mesh_group> one_level(mesh& m) {
+  auto g = std::make_unique<lod_mesh_group>();
+  g->add_mesh(0, &m);
+  return g;
+}
+
+const mesh& first_of(const std::unique_ptr<lod_mesh_group>& g, int level = 0) {
+  return *g->lods[static_cast<std::size_t>(level)].front();
+}
+
 void expect_vec(const vec3& v, float x, float y, float z, const char* what) {
   EXPECT_NEAR(v.x, x, 1e-6f) << what;
   EXPECT_NEAR(v.y, y, 1e-6f) << what;
@@ -77,14 +89,14 @@ TEST(FaceBuild, FixedWeightsMoveTheHeadPointsAndTheMirrorCompletesIt) {
   weights[0] = 1.0f;   // factor 1.0: point 1 +0.1 y
   weights[1] = 0.25f;  // factor -0.5: point 2 +0.1 z
 
-  const built_face face = build_face_mesh(*head, keys, weights, 0.5f);
+  const built_face face = build_face_mesh(*one_level(*head), {}, keys, weights, 0.5f);
   ASSERT_NE(face.head, nullptr);
-  const std::vector<mesh_point>& p = face.head->get_points();
+  const std::vector<mesh_point>& p = first_of(face.head).get_points();
   // Three half-head points and the mirrors of the two off the plane.
   ASSERT_EQ(p.size(), 5u);
   expect_vec(p[0].position, 0.0f, -0.1f, 0.0f, "on the plane");
   expect_vec(p[1].position, 0.1f, 0.05f, 0.0f, "nose key");
-  expect_vec(face.head->drawn().position(1), 0.1f, 0.05f, 0.0f, "nose key, drawn");
+  expect_vec(first_of(face.head).drawn().position(1), 0.1f, 0.05f, 0.0f, "nose key, drawn");
   expect_vec(p[2].position, 0.05f, -0.08f, 0.3f, "chin key");
   expect_vec(p[3].position, -0.1f, 0.05f, 0.0f, "mirror of 1");
   expect_vec(p[4].position, -0.05f, -0.08f, 0.3f, "mirror of 2");
@@ -93,12 +105,12 @@ TEST(FaceBuild, FixedWeightsMoveTheHeadPointsAndTheMirrorCompletesIt) {
 
   // Vertices: the plane vertex with u 0.5 gets no twin; the other two do, with
   // u flipped. The mirrored face winds the other way.
-  const std::vector<mesh_vertex>& v = face.head->get_vertices();
+  const std::vector<mesh_vertex>& v = first_of(face.head).get_vertices();
   ASSERT_EQ(v.size(), 5u);
   EXPECT_EQ(v[3].point, 3);
   EXPECT_FLOAT_EQ(v[3].uv[0], 0.0f);
   EXPECT_FLOAT_EQ(v[0].normal.x, 0.0f);
-  const mesh_face_list& f = face.head->get_faces();
+  const mesh_face_list& f = first_of(face.head).get_faces();
   ASSERT_EQ(f.size(), 2u);
   EXPECT_EQ(f[1].vertex[0], 0);
   EXPECT_EQ(f[1].vertex[1], 4);
@@ -117,9 +129,9 @@ TEST(FaceBuild, MirroredTwinsTakeTheirVertexsTangentFrameAsItIs) {
   build_morph_offsets(*head, 10, keys[0].offsets);
   float weights[face_morph_slots] = {};
   weights[0] = 1.0f;
-  const built_face face = build_face_mesh(*head, keys, weights, 0.0f);
-  const std::vector<tangent_frame>& frames = face.head->get_tangent_frames();
-  ASSERT_EQ(frames.size(), face.head->get_vertices().size());
+  const built_face face = build_face_mesh(*one_level(*head), {}, keys, weights, 0.0f);
+  const std::vector<tangent_frame>& frames = first_of(face.head).get_tangent_frames();
+  ASSERT_EQ(frames.size(), first_of(face.head).get_vertices().size());
   ASSERT_EQ(frames.size(), 5u);
   expect_vec(frames[1].tangent, 1.0f, 0.0f, 0.0f, "vertex 1");
   expect_vec(frames[1].binormal, 0.0f, 0.0f, -1.0f, "vertex 1");
@@ -166,18 +178,77 @@ TEST(FaceBuild, AgeAndHairThroughThePointMap) {
   hair.add_point(vec3(-0.11f, -0.05f, 0.0f));
   const std::vector<std::int32_t> map = build_point_map(hair, *head);
   ASSERT_EQ(map, (std::vector<std::int32_t>{1, 1}));
+  const auto hair_group = one_level(hair);
+  const lod_point_maps hair_maps = build_lod_point_maps(*hair_group, *head);
+  ASSERT_EQ(hair_maps[0], map);
   for (float age : {0.0f, 1.0f}) {
-    const built_face face = build_face_mesh(*head, keys, weights, age, &hair, &map, 0xFF112233u);
-    for (const mesh_vertex& vx : face.head->get_vertices()) EXPECT_EQ(vx.color >> 24, age == 0.0f ? 0u : 255u);
+    const built_face face = build_face_mesh(*one_level(*head), {}, keys, weights, age, hair_group.get(), &hair_maps, 0xFF112233u);
+    for (const mesh_vertex& vx : first_of(face.head).get_vertices()) EXPECT_EQ(vx.color >> 24, age == 0.0f ? 0u : 255u);
     ASSERT_NE(face.hair, nullptr);
-    EXPECT_NEAR(face.hair->get_points()[1].position.y, 0.05f, 1e-6f);
-    EXPECT_EQ(face.hair->color, 0xFF112233u);
+    EXPECT_NEAR(first_of(face.hair).get_points()[1].position.y, 0.05f, 1e-6f);
+    EXPECT_EQ(first_of(face.hair).color, 0xFF112233u);
   }
   // A map of the wrong length leaves the mesh as it is.
   mesh other;
   other.add_point(vec3(0.1f, -0.05f, 0.0f));
   apply_morph_keys_mapped(other, map, keys, weights);
   expect_vec(other.get_points()[0].position, 0.1f, -0.05f, 0.0f, "unmapped");
+}
+
+// A head drawn at two levels of detail: the face is built from copies of
+// both, never from the skin's own meshes. Level 0 (the half head) is morphed
+// by the keys directly and mirrored; level 1 is a whole low head, each of its
+// points moved as its nearest half-head point is, the offset's x turned over
+// on the left, and not mirrored. One key moves head point 1 by (0.02, 0.1, 0)
+// at factor 1.
+TEST(FaceBuild, EveryLevelOfTheHeadIsCopiedAndMorphed) {
+  const auto half = make_head();
+  mesh low;
+  low.add_point(vec3(0.1f, -0.05f, 0.01f));   // nearest point 1
+  low.add_point(vec3(-0.1f, -0.05f, 0.01f));  // point 1 seen from the left
+  low.add_point(vec3(0.0f, -0.1f, 0.01f));    // point 0, which no key moves
+  for (int p = 0; p < 3; ++p) low.add_vertex(p, 0.0f, 0.0f, 0xFF808080u, vec3(0.0f, -1.0f, 0.0f));
+  low.add_face(0, 1, 2);
+  lod_mesh_group head;
+  head.name = "face_head";
+  head.add_mesh(0, half.get());
+  head.add_mesh(1, &low);
+  const lod_point_maps maps = build_lod_point_maps(head, *half);
+  ASSERT_EQ(maps[1], (std::vector<std::int32_t>{1, 1, 0}));
+
+  std::vector<morph_key> keys(1);
+  keys[0].max = 1.0f;
+  keys[0].offsets = {vec3(), vec3(0.02f, 0.1f, 0.0f), vec3()};
+  float weights[face_morph_slots] = {};
+  weights[0] = 1.0f;
+  const built_face face = build_face_mesh(head, maps, keys, weights, 0.5f);
+
+  ASSERT_NE(face.head, nullptr);
+  EXPECT_EQ(face.head->name, "face_head");
+  ASSERT_EQ(face.head->lod_count, 2);
+  ASSERT_EQ(face.head->lods[0].size(), 1u);
+  ASSERT_EQ(face.head->lods[1].size(), 1u);
+  EXPECT_NE(face.head->lods[0][0], half.get());
+  EXPECT_NE(face.head->lods[1][0], &low);
+  EXPECT_TRUE(face.head->lods[2].empty());
+
+  const std::vector<mesh_point>& p0 = first_of(face.head, 0).get_points();
+  ASSERT_EQ(p0.size(), 5u);  // mirrored: the two points off the plane gain twins
+  expect_vec(p0[1].position, 0.12f, 0.05f, 0.0f, "level 0, keyed");
+  expect_vec(p0[3].position, -0.12f, 0.05f, 0.0f, "level 0, twin");
+  const std::vector<mesh_point>& p1 = first_of(face.head, 1).get_points();
+  ASSERT_EQ(p1.size(), 3u);  // already whole: no twins
+  expect_vec(p1[0].position, 0.12f, 0.05f, 0.01f, "level 1, right");
+  expect_vec(p1[1].position, -0.12f, 0.05f, 0.01f, "level 1, left");
+  expect_vec(p1[2].position, 0.0f, -0.1f, 0.01f, "level 1, unkeyed");
+  // Age 0.5 in the alpha of every head vertex, at both levels.
+  for (int level : {0, 1}) {
+    for (const mesh_vertex& v : first_of(face.head, level).get_vertices()) EXPECT_EQ(v.color >> 24, 63u) << level;
+  }
+  // The skin's meshes are as they were.
+  expect_vec(low.get_points()[0].position, 0.1f, -0.05f, 0.01f, "source level 1");
+  EXPECT_EQ(low.get_vertices()[0].color, 0xFF808080u);
+  EXPECT_EQ(half->get_points().size(), 3u);
 }
 
 TEST(FaceConstraints, OnePairTwoPairsAndAFixedSlider) {

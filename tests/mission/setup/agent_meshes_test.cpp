@@ -99,6 +99,47 @@ void dress(dressed& d, int head, int body, int foot = -1) {
   d.sums = build_agent_meshes(d.skel, d.a, s, build_skin_face(s, face, true, true), 0xFFFFFFFFu);
 }
 
+// A man's face goes on his head at every level of detail his skin's head
+// has, each level a copy of its own shaped by his face. The sample's head has
+// one level; here a second level is the same half head reached through its
+// point map (each point its own nearest). Key 0 at weight 1 (factor 1) moves
+// the nose's front point (26) from y 0.15 to 0.19 at both levels.
+TEST(AgentMeshes, TheFaceGoesOnAtEveryLevelOfTheSkinsHead) {
+  test::the_sample();
+  skin s = g_skins.skins[0];
+  ASSERT_NE(s.head_mesh, nullptr);
+  lod_mesh_group two_levels;
+  two_levels.name = s.head_mesh_name;
+  two_levels.add_mesh(0, s.head_mesh);
+  two_levels.add_mesh(1, s.head_mesh);
+  s.head_group = &two_levels;
+  s.head_point_maps = build_lod_point_maps(two_levels, *s.head_mesh);
+  dressed d;
+  d.skel.set_skeleton(*s.body_skeleton);
+  face_state face;
+  face.hair = -1;
+  face.morph_weights[0] = 1.0f;
+  build_agent_meshes(d.skel, d.a, s, build_skin_face(s, face, true, true), 0xFFFFFFFFu);
+
+  const lod_mesh_group* worn = nullptr;
+  for (const auto& g : d.skel.attachment(agent_bone_head).lod_groups)
+    if (g->name.equals(s.head_mesh_name)) worn = g.get();
+  ASSERT_NE(worn, nullptr);
+  ASSERT_EQ(worn->lod_count, 2);
+  for (int level : {0, 1}) {
+    SCOPED_TRACE(level);
+    ASSERT_EQ(worn->lods[static_cast<std::size_t>(level)].size(), 1u);
+    const mesh& m = *worn->lods[static_cast<std::size_t>(level)][0];
+    EXPECT_NE(&m, s.head_mesh);
+    EXPECT_NEAR(m.get_points()[26].position.y, 0.19f, 1e-6f);
+    EXPECT_FLOAT_EQ(m.local_frame.rot.s.x, 0.95f);
+  }
+  // Only the full detail is mirrored into a whole head (80 points of 48).
+  EXPECT_EQ(worn->lods[0][0]->get_points().size(), 80u);
+  EXPECT_EQ(worn->lods[1][0]->get_points().size(), 48u);
+  EXPECT_NEAR(s.head_mesh->get_points()[26].position.y, 0.15f, 1e-6f);
+}
+
 TEST(AgentMeshes, SampleSkeletonNumbersTheBonesTheMeshesHangOn) {
   test::the_sample();
   const skeleton& s = *g_skins.skins[0].body_skeleton;

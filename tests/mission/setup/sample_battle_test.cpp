@@ -802,7 +802,7 @@ TEST(SampleBattle, ADrawnFaceLiesBetweenTheTroopsTwoFaceCodes) {
   ASSERT_FALSE(g_skins.skins.empty());
   const skin& s = g_skins.skins[0];
   face_state young;
-  young.hair = s.hair_meshes.empty() ? -1 : static_cast<int>(s.hair_meshes.size()) - 1;
+  young.hair = s.hair_groups.empty() ? -1 : static_cast<int>(s.hair_groups.size()) - 1;
   young.beard = -1;
   young.face_texture = 0;
   young.age = 10.0f / 63.0f;

@@ -314,7 +314,7 @@ TEST(NewGame, TroopsMarkedForItDrawAFaceBetweenTheirCodes) {
   // third hair and beard, oldest, every key at full weight.
   const face_code low{};
   face_state top;
-  top.hair = std::min(2, static_cast<int>(s.hair_meshes.size()) - 1);
+  top.hair = std::min(2, static_cast<int>(s.hair_groups.size()) - 1);
   top.beard = std::min(2, static_cast<int>(s.beards.size()) - 1);
   top.hair_color = 1.0f;
   top.age = 1.0f;

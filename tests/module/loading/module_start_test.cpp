@@ -141,9 +141,10 @@ TEST_F(SampleModuleStart, RecordFilesFindTheirResources) {
 
   float weights[face_morph_slots] = {};
   weights[0] = 1.0f;  // factor 1.0
-  const built_face face = build_face_mesh(*man.head_mesh, man.face_keys, weights, 1.0f, man.hair_meshes[0],
-                                          &man.hair_point_maps[0]);
-  const std::vector<mesh_point>& p = face.head->get_points();
+  const built_face face = build_face_mesh(*man.head_group, man.head_point_maps, man.face_keys, weights, 1.0f,
+                                          man.hair_groups[0], &man.hair_point_maps[0]);
+  ASSERT_EQ(face.head->lod_count, 1);
+  const std::vector<mesh_point>& p = face.head->lods[0].front()->get_points();
   // 48 half-head points and the mirrors of the 32 off the middle (each box
   // starting at x = 0 keeps four points on it).
   ASSERT_EQ(p.size(), 80u);

@@ -50,6 +50,8 @@ void register_skin_resources() {
   g_resource_manager.adopt_resource(std::move(face));
 }
 
+mesh& first_of(const std::unique_ptr<lod_mesh_group>& g) { return *g->lods[0].front(); }
+
 std::string skin_record(const std::string& head = "sk_head", const std::string& hairs = "1 sk_hair",
                         const std::string& beards = "1 sk_beard", const std::string& constraints = "0") {
   return "sk_man 5 sk_body sk_calf_l sk_hand_x " + head +
@@ -91,7 +93,7 @@ TEST_F(Skins, ReadsTheRecordWithItsMeshesKeysTexturesAndVoices) {
   EXPECT_FLOAT_EQ(s.face_keys[0].offsets[1].y, 0.2f);
   EXPECT_FLOAT_EQ(s.face_keys[1].offsets[0].z, -0.3f);
   EXPECT_FLOAT_EQ(s.face_keys[1].offsets[1].y, 0.0f);
-  EXPECT_EQ(s.hair_meshes.size(), 1u);
+  EXPECT_EQ(s.hair_groups.size(), 1u);
   EXPECT_EQ(s.beards.size(), 1u);
   ASSERT_EQ(s.face_textures.size(), 1u);
   const skin_face_texture& t = s.face_textures[0];
@@ -116,7 +118,7 @@ TEST_F(Skins, SeventyHairMeshesKeepTheSixtyThreeAFaceCodeCanName) {
   memory_reader reader("1\n" + skin_record("sk_head", hairs));
   read_skins(g_skins, reader);
   // Hair 63 would pack as 64, which six bits cannot hold.
-  EXPECT_EQ(g_skins.skins[0].hair_meshes.size(), 63u);
+  EXPECT_EQ(g_skins.skins[0].hair_groups.size(), 63u);
   EXPECT_EQ(g_skins.skins[0].hair_point_maps.size(), 63u);
   EXPECT_NE(log.text().find("hair meshes past 63 cannot be carried by a face code"), std::string::npos);
   EXPECT_EQ(g_skins.skins[0].voices[0], 1);  // the rest of the record still reads in step
@@ -177,18 +179,18 @@ TEST_F(Skins, BuiltFaceTakesItsMaterialsColourAndAgeWithIndicesBroughtIntoTheLis
   state.morph_weights[1] = 0.0f;
   const skin_face face = build_skin_face(s, state, false, true);
   ASSERT_TRUE(face.head && face.hair && face.beard);
-  EXPECT_FLOAT_EQ(face.head->points[1].position.y, 0.2f);
-  EXPECT_FLOAT_EQ(face.head->points[0].position.z, -0.3f);
-  ASSERT_NE(face.head->mat, nullptr);
-  EXPECT_EQ(face.head->mat->name, "sk_face");
-  ASSERT_NE(face.hair->mat, nullptr);
-  EXPECT_EQ(face.hair->mat->name, "dark");
-  ASSERT_NE(face.beard->mat, nullptr);
-  EXPECT_EQ(face.beard->mat->name, "grey");
+  EXPECT_FLOAT_EQ(first_of(face.head).points[1].position.y, 0.2f);
+  EXPECT_FLOAT_EQ(first_of(face.head).points[0].position.z, -0.3f);
+  ASSERT_NE(first_of(face.head).mat, nullptr);
+  EXPECT_EQ(first_of(face.head).mat->name, "sk_face");
+  ASSERT_NE(first_of(face.hair).mat, nullptr);
+  EXPECT_EQ(first_of(face.hair).mat->name, "dark");
+  ASSERT_NE(first_of(face.beard).mat, nullptr);
+  EXPECT_EQ(first_of(face.beard).mat->name, "grey");
   EXPECT_EQ(face.hair_color, skin_hair_color(s.face_textures[0].colors, 1.0f, true));
-  EXPECT_EQ(face.hair->color, face.hair_color);
-  EXPECT_EQ(face.beard->color, face.hair_color);
-  EXPECT_EQ(face.beard->color2, 0xFFFFFFFFu);
+  EXPECT_EQ(first_of(face.hair).color, face.hair_color);
+  EXPECT_EQ(first_of(face.beard).color, face.hair_color);
+  EXPECT_EQ(first_of(face.beard).color2, 0xFFFFFFFFu);
 
   // No hair, a beard outside the beards, a hair name no material has.
   state.hair = -1;
@@ -202,8 +204,8 @@ TEST_F(Skins, BuiltFaceTakesItsMaterialsColourAndAgeWithIndicesBroughtIntoTheLis
   state.hair_material = 0;  // "blond": no such material, the hair keeps its own
   const skin_face blond = build_skin_face(s, state, false, true);
   ASSERT_TRUE(blond.hair);
-  EXPECT_EQ(blond.hair->mat, nullptr);
-  EXPECT_EQ(blond.hair->color2, 0x00FFFFFFu);
+  EXPECT_EQ(first_of(blond.hair).mat, nullptr);
+  EXPECT_EQ(first_of(blond.hair).color2, 0x00FFFFFFu);
 
   // Through the face texture's own list: sk_face allows dark (1), red (no
   // such hair texture: left out) and blond (0), so the list is {1, 0}.
@@ -211,13 +213,65 @@ TEST_F(Skins, BuiltFaceTakesItsMaterialsColourAndAgeWithIndicesBroughtIntoTheLis
   state.hair_material = 0;  // entry 0: dark
   const skin_face listed = build_skin_face(s, state, true, true);
   ASSERT_TRUE(listed.hair && listed.beard);
-  ASSERT_NE(listed.hair->mat, nullptr);
-  EXPECT_EQ(listed.hair->mat->name, "dark");
-  EXPECT_EQ(listed.beard->mat->name, "grey");  // index 1 clamped to the one beard name
+  ASSERT_NE(first_of(listed.hair).mat, nullptr);
+  EXPECT_EQ(first_of(listed.hair).mat->name, "dark");
+  EXPECT_EQ(first_of(listed.beard).mat->name, "grey");  // index 1 clamped to the one beard name
   state.hair_material = 3;  // 3 mod 2 = entry 1: blond, which no material has
   const skin_face wrapped = build_skin_face(s, state, true, true);
   ASSERT_TRUE(wrapped.hair);
-  EXPECT_EQ(wrapped.hair->mat, nullptr);
+  EXPECT_EQ(first_of(wrapped.hair).mat, nullptr);
+}
+
+// A head with a lower level of detail: the skin keeps the head's group with
+// a point map per level, and the built face has a copy of each level, the
+// lower one shaped through its map and wearing the face texture's ".LOD"
+// material. The fixture head's points are (0, 0, 0) and (0.1, 0, 0); key
+// fk_a at weight 1 (factor 1) moves point 1 by (0, 0.2, 0), the last key
+// fk_b (factor 1) point 0 by (0, 0, -0.3).
+TEST_F(Skins, EveryLevelOfTheHeadIsBuiltWithItsOwnMaterial) {
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    auto head = g_resource_manager.find_mesh<mesh>(ruv_string("sk_head"))->create_copy();
+    head->name = "sk_lod_head";
+    g_resource_manager.adopt_resource(std::move(head));
+    auto low = std::make_unique<mesh>();
+    low->add_point(vec3(0.09f, 0.0f, 0.0f));    // nearest point 1
+    low->add_point(vec3(-0.09f, 0.0f, 0.0f));   // the same from the left
+    low->add_point(vec3(0.0f, 0.0f, 0.01f));    // nearest point 0
+    adopt_mesh("sk_lod_head.LOD1", std::move(low));
+    for (const char* name : {"sk_face", "sk_face.LOD"}) {
+      if (g_resource_manager.find(material_resource_type_id, ruv_string(name))) continue;
+      auto m = std::make_unique<material>();
+      m->name = ruv_string(name);
+      g_resource_manager.adopt_resource(std::move(m));
+    }
+  }
+  memory_reader reader("1\n" + skin_record("sk_lod_head"));
+  read_skins(g_skins, reader);
+  const skin& s = g_skins.skins[0];
+  ASSERT_NE(s.head_group, nullptr);
+  ASSERT_EQ(s.head_group->lod_count, 2);
+  EXPECT_EQ(s.head_point_maps[1], (std::vector<std::int32_t>{1, 1, 0}));
+
+  face_state state;
+  state.morph_weights[0] = 1.0f;
+  const skin_face face = build_skin_face(s, state, false, true);
+  ASSERT_TRUE(face.head);
+  ASSERT_EQ(face.head->lod_count, 2);
+  const mesh& low = *face.head->lods[1].front();
+  EXPECT_NE(&low, s.head_group->lods[1].front());
+  ASSERT_EQ(low.get_points().size(), 3u);
+  EXPECT_FLOAT_EQ(low.get_points()[0].position.y, 0.2f);
+  EXPECT_FLOAT_EQ(low.get_points()[1].position.y, 0.2f);
+  EXPECT_FLOAT_EQ(low.get_points()[2].position.z, -0.29f);
+  ASSERT_NE(low.mat, nullptr);
+  EXPECT_EQ(low.mat->name, "sk_face.LOD");
+  ASSERT_NE(first_of(face.head).mat, nullptr);
+  EXPECT_EQ(first_of(face.head).mat->name, "sk_face");
+  EXPECT_FLOAT_EQ(first_of(face.head).get_points()[1].position.y, 0.2f);
+  // The skin's own lower level is as it was.
+  EXPECT_FLOAT_EQ(s.head_group->lods[1].front()->get_points()[0].position.y, 0.0f);
 }
 
 TEST(SkinNames, RightHandTwins) {
@@ -231,7 +285,7 @@ TEST(SkinNames, RightHandTwins) {
 // textures, four hair textures (the variants) and `keys` morph keys.
 skin counted_skin(int keys) {
   skin s;
-  s.hair_meshes.assign(3, nullptr);
+  s.hair_groups.assign(3, nullptr);
   s.beards.resize(2);
   s.face_textures.resize(2);
   s.hair_textures.assign(4, ruv_string("hair"));
@@ -309,7 +363,7 @@ TEST(FaceCodes, EdgesOfTheFields) {
 
 skin wide_skin(int keys) {
   skin s = counted_skin(keys);
-  s.hair_meshes.assign(max_skin_hair_meshes, nullptr);
+  s.hair_groups.assign(max_skin_hair_meshes, nullptr);
   s.beards.resize(max_skin_beards);
   s.face_textures.resize(max_skin_face_textures);
   s.hair_textures.assign(max_skin_hair_textures, ruv_string("hair"));

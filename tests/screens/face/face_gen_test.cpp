@@ -33,7 +33,7 @@ skin sized_skin(int keys, int hairs, int beards, int face_textures, int hair_tex
   skin s;
   s.face_keys.resize(static_cast<std::size_t>(keys));
   for (int i = 0; i < keys; ++i) s.face_keys[static_cast<std::size_t>(i)].name = ruv_string("key" + std::to_string(i));
-  s.hair_meshes.assign(static_cast<std::size_t>(hairs), nullptr);
+  s.hair_groups.assign(static_cast<std::size_t>(hairs), nullptr);
   s.beards.resize(static_cast<std::size_t>(beards));
   s.face_textures.resize(static_cast<std::size_t>(face_textures));
   s.hair_textures.assign(static_cast<std::size_t>(hair_textures), ruv_string("hair"));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,9 +44,12 @@ class started_game : public testing::Test {
   static void SetUpTestSuite() { start_game(); }
   // The game started on the sample module with the files of
   // tests/modules/<own_files>/ in place of the sample's, when given.
-  static void start_game(const char* own_files = nullptr) {
+  // `before`, when given, works on the home's data folder once the files lie
+  // there and before the game starts.
+  static void start_game(const char* own_files = nullptr, const std::function<void(const temp_home&)>& before = {}) {
     home = new temp_home();
     if (own_files) home->lay_module_files(own_files);
+    if (before) before(*home);
     platform::set_clock_source(&clock);
     app_timer(app_timer_reset);
     app = new game_application();
