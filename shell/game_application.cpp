@@ -18,6 +18,7 @@
 #include "engine/core/user_files.h"
 #include "engine/device/device_resources.h"
 #include "engine/resource/mesh.h"
+#include "engine/resource/records/texture_record.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/settings/game_options.h"
 #include "engine/settings/ruv_config.h"
@@ -385,6 +386,14 @@ hresult game_application::init_device_objects() {
   g_scene_view.set_device(device.get());
   set_view_renderer(&g_scene_view);
   const hresult r = init_device_resources(g_device_resources, *device);
+  // Which shadow maps the device can read as depth, asked of the adapter the
+  // device was made on.
+  if (graphics) {
+    const device_settings_half& chosen = settings.current();
+    const platform::gpu::format adapter_format =
+        chosen.combination ? chosen.combination->adapter_format : chosen.display_mode.fmt;
+    g_scene_view.probe_shadow_map_formats(*graphics, adapter_format, g_device_resources.hooks.pixel_shaders_in_use());
+  }
   // The vertex pools are sized up front, from the settings and the module's
   // layout variables, so that the first frames do not have to grow them.
   load_game_variables();
@@ -411,7 +420,19 @@ hresult game_application::restore_device_objects() {
   // The tableaus' render targets came back empty: each draws itself again
   // when next shown.
   g_tableau_manager.invalidate_instances();
+  set_cursor_picture();
   return r;
+}
+
+void game_application::set_cursor_picture() {
+  if (!device) return;
+  // Data without a "cursor" texture keeps the system's pointer.
+  auto* picture = static_cast<texture*>(g_resource_manager.find(texture_resource_type_id, ruv_string("cursor")));
+  if (!picture) picture = static_cast<texture*>(g_resource_manager.find(texture_resource_type_id, ruv_string("cursor.dds")));
+  if (!picture || !picture->loaded || picture->frames.empty() || !picture->frames[0]) return;
+  auto* image = static_cast<platform::gpu::texture*>(picture->frames[0]);
+  if (device->set_cursor_properties(cursor_hot_spot, cursor_hot_spot, *image) != platform::gpu::result::ok)
+    log_line("WARNING: Unable to make the pointer from the texture \"cursor\".\n");
 }
 
 hresult game_application::invalidate_device_objects() {

@@ -59,6 +59,10 @@ class game_application : public application_frame, public game_services {
   bool find_best_fullscreen_mode(bool require_hal, bool require_ref) override;
   hresult init_device_objects() override;
   hresult restore_device_objects() override;
+  // The pointer takes the texture "cursor" for its picture, its hot spot one
+  // pixel in, when the data has one.
+  void set_cursor_picture();
+  static constexpr std::uint32_t cursor_hot_spot = 1;
   hresult invalidate_device_objects() override;
   hresult delete_device_objects() override;
   hresult frame_move() override;

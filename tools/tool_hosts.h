@@ -18,6 +18,7 @@ class tool_render_host final : public script_render_host {
   int tableau_count() const override { return g_tableau_materials.count(); }
   tableau_scene_values* current_tableau_scene() override { return nullptr; }
   void set_tableau_flag() override {}
+  void update_tableau_camera() override {}
   void add_tableau_mesh(int, std::int64_t, const frame&, const vec3&) override {}
   void add_tableau_module_mesh(int, const frame&, const vec3&, float, std::int64_t) override {}
   void add_tableau_map_icon(int, const frame&, float) override {}

@@ -100,6 +100,7 @@ std::string format_name(format f, bool with_prefix) {
     case format::r16f: name = "R16F"; break;
     case format::r32f: name = "R32F"; break;
     case format::a16b16g16r16f: name = "A16B16G16R16F"; break;
+    case format::df24: name = "DF24"; break;
   }
   if (!name) return "Unknown format";
   return with_prefix ? std::string("D3DFMT_") + name : std::string(name);

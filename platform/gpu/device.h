@@ -140,6 +140,9 @@ class device {
   // The cursor drawn over the scene in full screen.
   virtual void show_cursor(bool shown) = 0;
   virtual void set_cursor_position(int x, int y) = 0;
+  // The cursor's picture: the texture's top level, its hot spot (hot_x, hot_y)
+  // pixels in from the top left.
+  virtual result set_cursor_properties(std::uint32_t hot_x, std::uint32_t hot_y, texture& image) = 0;
 
   // Reads back-buffer pixels as 0xAARRGGBB, rows from the top (screenshots, tests).
   virtual result read_back_buffer(std::uint32_t x, std::uint32_t y, std::uint32_t width,
@@ -248,6 +251,10 @@ class gpu_system {
   // Whether the format can be a depth-stencil surface with this adapter format.
   virtual result check_depth_stencil_format(std::uint32_t adapter, device_type type,
                                             format adapter_format, format depth_format) const = 0;
+  // Whether a resource of this kind can be made in the format with this
+  // usage (usage_render_target, usage_depth_stencil) on the adapter.
+  virtual result check_device_format(std::uint32_t adapter, device_type type, format adapter_format,
+                                     std::uint32_t usage, resource_type resource, format fmt) const = 0;
   virtual result check_depth_stencil_match(std::uint32_t adapter, device_type type,
                                            format adapter_format, format render_target_format,
                                            format depth_format) const = 0;

@@ -159,6 +159,24 @@ class gl_system final : public gpu_system {
     return depth > 0 ? result::ok : result::not_available;
   }
 
+  // Depth textures are made and drawn into, but a shader reads them only as
+  // plain values: no depth format is offered as a texture a shader compares
+  // against (the effects read their shadow maps from colour targets).
+  // Colour formats are those the texture table knows.
+  result check_device_format(std::uint32_t adapter, device_type type, format, std::uint32_t usage,
+                             resource_type resource, format fmt) const override {
+    if (adapter >= adapter_count() || type != device_type::hal) return result::not_available;
+    if (usage & usage_depth_stencil) {
+      if (resource == resource_type::texture) return result::not_available;
+      int depth = 0, stencil = 0;
+      depth_bits_of(fmt, depth, stencil);
+      return depth > 0 ? result::ok : result::not_available;
+    }
+    return fmt != format::df24 && !is_depth_format(fmt) && bytes_per_pixel(fmt) + (is_block_compressed(fmt) ? 1 : 0) > 0
+               ? result::ok
+               : result::not_available;
+  }
+
   result check_depth_stencil_match(std::uint32_t adapter, device_type type, format adapter_format, format,
                                    format depth_format) const override {
     return check_depth_stencil_format(adapter, type, adapter_format, depth_format);

@@ -44,6 +44,10 @@ class gl_device final : public device {
     if (window_ && window_->is_fullscreen()) window_->set_fullscreen(false, nullptr);
     SDL_GL_MakeCurrent(sdl_, nullptr);
     SDL_GL_DeleteContext(context_);
+    if (cursor_) {
+      SDL_SetCursor(SDL_GetDefaultCursor());
+      SDL_FreeCursor(cursor_);
+    }
   }
 
   result apply(const present_parameters& params) {
@@ -158,6 +162,24 @@ class gl_device final : public device {
   void show_cursor(bool shown) override { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
   // The host's pointer is the cursor: it follows the mouse by itself.
   void set_cursor_position(int, int) override {}
+  // The host's pointer takes the picture.
+  result set_cursor_properties(std::uint32_t hot_x, std::uint32_t hot_y, texture& image) override {
+    std::vector<std::uint32_t> argb;
+    const result r = image.read_level(0, argb);
+    if (r != result::ok) return r;
+    const int w = static_cast<int>(image.width());
+    const int h = static_cast<int>(image.height());
+    SDL_Surface* picture =
+        SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!picture) return result::failed;
+    SDL_Cursor* pointer = SDL_CreateColorCursor(picture, static_cast<int>(hot_x), static_cast<int>(hot_y));
+    SDL_FreeSurface(picture);
+    if (!pointer) return result::failed;
+    SDL_SetCursor(pointer);
+    if (cursor_) SDL_FreeCursor(cursor_);
+    cursor_ = pointer;
+    return result::ok;
+  }
 
   result read_back_buffer(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
                           std::vector<std::uint32_t>& argb) override {
@@ -286,6 +308,8 @@ class gl_device final : public device {
 
   SDL_Window* sdl_;
   SDL_GLContext context_;
+  // The pointer made from the cursor picture, given back at the end.
+  SDL_Cursor* cursor_ = nullptr;
   device_caps caps_;
   present_parameters params_;
   window* window_ = nullptr;

@@ -123,8 +123,25 @@ surface_desc null_device::back_buffer_desc() const {
   return d;
 }
 
+result null_device::set_cursor_properties(std::uint32_t hot_x, std::uint32_t hot_y, texture& image) {
+  std::vector<std::uint32_t> pixels;
+  const result r = image.read_level(0, pixels);
+  if (r != result::ok) return r;
+  control_->cursor_pixels = std::move(pixels);
+  control_->cursor_width = image.width();
+  control_->cursor_height = image.height();
+  control_->cursor_hot_x = hot_x;
+  control_->cursor_hot_y = hot_y;
+  ++control_->cursor_pictures_set;
+  return result::ok;
+}
+
 result null_device::begin_scene() {
   if (in_scene_) return result::invalid_call;
+  if (control_->fail_begin_scenes > 0) {
+    --control_->fail_begin_scenes;
+    return result::device_lost;
+  }
   in_scene_ = true;
   return result::ok;
 }
@@ -273,6 +290,21 @@ result null_system::check_depth_stencil_format(std::uint32_t adapter, device_typ
   return std::find(d->depth_formats.begin(), d->depth_formats.end(), depth_format) != d->depth_formats.end()
              ? result::ok
              : result::not_available;
+}
+
+result null_system::check_device_format(std::uint32_t adapter, device_type type, format, std::uint32_t usage,
+                                        resource_type resource, format fmt) const {
+  const auto* d = find(adapter, type);
+  if (!d) return result::not_available;
+  const auto has = [](const std::vector<format>& list, format f) {
+    return std::find(list.begin(), list.end(), f) != list.end();
+  };
+  if (usage & usage_depth_stencil)
+    return has(resource == resource_type::texture ? d->depth_texture_formats : d->depth_formats, fmt)
+               ? result::ok
+               : result::not_available;
+  // Colour formats: every one the device keeps in memory.
+  return fmt != format::unknown && fmt != format::df24 && !is_depth_format(fmt) ? result::ok : result::not_available;
 }
 
 result null_system::check_depth_stencil_match(std::uint32_t adapter, device_type type, format adapter_format,

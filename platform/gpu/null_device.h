@@ -18,6 +18,9 @@ struct null_device_type_config {
   device_caps caps;
   std::vector<format> back_buffer_formats;  // accepted with every adapter format
   std::vector<format> depth_formats;
+  // Depth formats a texture can be made in and read by a shader (the
+  // vendors' shadow maps); none on the default device.
+  std::vector<format> depth_texture_formats;
   std::vector<multisample_type> multisample_types;  // none is always accepted
   std::uint32_t multisample_qualities = 1;
   bool windowed = true;
@@ -66,6 +69,15 @@ struct null_gpu_control {
   int target_requests = 0;        // render-target and depth-surface creations asked for
   bool fail_next_effect = false;  // the next create_effect fails as a compile error would
   bool fail_next_pixel_program = false;
+  int fail_begin_scenes = 0;
+  // The cursor's picture as set_cursor_properties last gave it (0xAARRGGBB,
+  // rows from the top) and its hot spot.
+  std::vector<std::uint32_t> cursor_pixels;
+  std::uint32_t cursor_width = 0;
+  std::uint32_t cursor_height = 0;
+  std::uint32_t cursor_hot_x = 0;
+  std::uint32_t cursor_hot_y = 0;
+  int cursor_pictures_set = 0;  // so many begin_scene calls to come fail, as on a device just lost
   int textures_created = 0;
   std::uint32_t live_resources = 0;  // created and not yet destroyed
   std::uint32_t live_targets = 0;    // of them render targets and depth surfaces (a reset refuses them)
@@ -115,6 +127,8 @@ class null_device final : public device {
     cursor_x_ = x;
     cursor_y_ = y;
   }
+  // Keeps the picture's pixels and hot spot (see control's cursor fields).
+  result set_cursor_properties(std::uint32_t hot_x, std::uint32_t hot_y, texture& image) override;
   result read_back_buffer(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height,
                           std::vector<std::uint32_t>& argb) override;
   std::uint32_t outstanding_resources() const override {
@@ -230,6 +244,8 @@ class null_system final : public gpu_system {
   result get_device_caps(std::uint32_t adapter, device_type type, device_caps& out) const override;
   result check_device_type(std::uint32_t adapter, device_type type, format adapter_format,
                            format back_buffer_format, bool windowed) const override;
+  result check_device_format(std::uint32_t adapter, device_type type, format adapter_format, std::uint32_t usage,
+                             resource_type resource, format fmt) const override;
   result check_depth_stencil_format(std::uint32_t adapter, device_type type, format adapter_format,
                                     format depth_format) const override;
   result check_depth_stencil_match(std::uint32_t adapter, device_type type, format adapter_format,

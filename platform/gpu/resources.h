@@ -48,6 +48,8 @@ enum class format : std::uint32_t {
   r16f,
   r32f,
   a16b16g16r16f,
+  // A vendor's depth format that a shader can read as a texture ("DF24").
+  df24,
 };
 
 // What a device, resource or effect call reports.
@@ -73,6 +75,9 @@ inline constexpr std::uint32_t usage_none = 0;
 inline constexpr std::uint32_t usage_render_target = 1;
 inline constexpr std::uint32_t usage_depth_stencil = 2;
 inline constexpr std::uint32_t usage_autogen_mipmap = 4;
+
+// What kind of resource a format is asked about for.
+enum class resource_type : std::uint8_t { surface, texture };
 
 // Bytes per pixel of an uncompressed format, 0 for block-compressed or unknown ones.
 std::uint32_t bytes_per_pixel(format f);

@@ -133,7 +133,11 @@ class render_state_cache {
   // The cull mode set_view_state chose for the view.
   platform::gpu::cull cull_mode = platform::gpu::cull::clockwise;
   bool scene_open = false;
+  // Shadow maps a shader compares against as it reads them (a vendor's depth
+  // texture in D24S8), set by the device's format probe.
   bool hardware_shadows = false;
+  // The device has the other vendors' readable depth format (DF24) instead.
+  bool depth_texture_shadows = false;
   bool pixel_shaders = false;
   std::uint32_t max_anisotropy = 1;
 

@@ -205,6 +205,7 @@ bool scene_view::render(render_view* given) {
   const texture* current_target = nullptr;
   const texture* current_depth = nullptr;
   bool depth_bound = false;
+  bool all_drawn = true;
   for (render_view* v : views) {
     if (!device_) break;
     if (first || v->target != current_target || v->depth_target != current_depth) {
@@ -237,7 +238,10 @@ bool scene_view::render(render_view* given) {
       }
       current_depth = v->depth_target;
     }
-    if (!cache.scene_open) continue;  // a lost device: the frame ends cleanly
+    if (!cache.scene_open) {  // a lost device: the frame ends cleanly
+      all_drawn = false;
+      continue;
+    }
     set_view_state(*v);
     if (pixel_shaders && cache.effect())
       draw_effect_path(*v);
@@ -266,7 +270,22 @@ bool scene_view::render(render_view* given) {
   if (!given) queue.clear();
   if (device_)
     for (std::uint32_t stage = 0; stage < 3; ++stage) cache.set_texture(stage, nullptr);
-  return true;
+  return all_drawn;
+}
+
+void scene_view::probe_shadow_map_formats(const gpu::gpu_system& system, gpu::format adapter_format,
+                                          bool shader_path) {
+  cache.hardware_shadows = false;
+  cache.depth_texture_shadows = false;
+  if (!shader_path) return;
+  auto readable = [&](gpu::format f) {
+    return system.check_device_format(0, gpu::device_type::hal, adapter_format, gpu::usage_depth_stencil,
+                                      gpu::resource_type::texture, f) == gpu::result::ok;
+  };
+  if (readable(gpu::format::d24s8))
+    cache.hardware_shadows = true;
+  else if (readable(gpu::format::df24))
+    cache.depth_texture_shadows = true;
 }
 
 // --- view state -------------------------------------------------------------------------------

@@ -64,6 +64,11 @@ class scene_view final : public view_renderer {
   // is written again after a restore.
   void restore_device_objects();
   void invalidate_device_objects();
+  // Which shadow maps the device can read as depth: both flags cleared, then
+  // with the shader path a depth texture in D24S8 on adapter 0's hardware
+  // device sets hardware_shadows, else one in DF24 the second flag.
+  void probe_shadow_map_formats(const platform::gpu::gpu_system& system, platform::gpu::format adapter_format,
+                                bool shader_path);
 
   // --- view_renderer ---
   void queue_object(render_view& view) override;
@@ -72,7 +77,9 @@ class scene_view final : public view_renderer {
   // pointing at them must be gone: the game calls it as it ends.
   void release_particle_meshes();
 
-  // Renders the given view, or every queued view when null. Returns true.
+  // Renders the given view, or every queued view when null. False when a
+  // view could not be drawn because the device would not begin a scene
+  // (lost): the views are emptied all the same.
   bool render(render_view* view = nullptr);
 
   render_buffer& buffer(int k) { return pairs[k / 2].buffers[k % 2]; }

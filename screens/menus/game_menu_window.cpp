@@ -36,6 +36,10 @@ constexpr float option_width = 0.64f;
 constexpr float option_centre_x = 0.325f;
 constexpr float option_panel_width = 0.75f;
 constexpr float option_bar_x = 0.7f;
+constexpr float option_bar_width = 0.01f;
+constexpr float option_panel_x = 0.01f;
+constexpr float option_panel_y = 0.02f;
+constexpr float option_panel_height = 0.36f;
 // The text and the option list (with its bar) fill the screen's left; the
 // message log stands in the free column right of them, its lines wrapped to
 // the column's width, so it never covers an option. The column ends short of
@@ -195,23 +199,24 @@ void game_menu_window::build() {
   panel->update_layout();
   text_panel = static_cast<scrollable_container*>(root->add_child(std::move(panel)));
 
-  // The option list.
-  auto options = std::make_unique<scrollable_container>();
-  options->content->set_size({option_panel_width, 0.36f});
-  options->set_position({0.01f, 0.02f});
-  // The list's bar stands at x 0.7 of the window, over the list's right part.
-  options->vertical_bar_x = option_bar_x - 0.01f;
-  options->set_view_size({option_panel_width, 0.36f});
+  // The option list, scrolled by a bar of its own that stands in the
+  // window at x 0.7, over the list's right part.
+  auto inner = std::make_unique<container>();
+  inner->set_size({option_panel_width, option_panel_height});
   for (auto& b : option_buttons) {
     auto button = std::make_unique<text_button>();
     button->set_highlight_colour(option_highlight);
     button->set_size({option_width, option_height});
     button->set_colour(text_colour);
     button->hide();
-    b = options->content->add_child(std::move(button));
+    b = inner->add_child(std::move(button));
   }
-  options->update_layout();
-  option_panel = static_cast<scrollable_container*>(root->add_child(std::move(options)));
+  scrollbar* bar = make_scrollbar(*root, option_bar_x, option_panel_y, option_bar_width, option_panel_height);
+  auto options = make_scrollable_container(std::move(inner), {option_panel_x, option_panel_y},
+                                           {option_panel_width, option_panel_height}, bar);
+  // Should the panel lay itself out again, the bar stays where it stands.
+  options->vertical_bar_x = option_bar_x - option_panel_x;
+  option_panel = root->add(std::move(options));
 
   if (show_contents) {
     fill_options();

@@ -23,6 +23,12 @@ namespace {
 constexpr std::int32_t opened_by_dispatcher = 100;
 constexpr float visible_height = 0.64f;
 constexpr float text_width = 0.915f;
+// Where the text's box stands when the text fills it.
+constexpr float text_x = 0.03f;
+constexpr float text_y = 0.08f;
+// The text's scroll bar: its width and its room from the text.
+constexpr float bar_width = 0.01f;
+constexpr float bar_gap = 0.01f;
 // A tab's label: its size as a share of the tab's height (as the buttons
 // size theirs), the share of that below which one line is too small to
 // read, and the largest size of a label on two lines.
@@ -146,14 +152,16 @@ void game_log_window::build_text(bool show_log) {
   rich->set_size({text_width, height});
   rich->rebuild_text_mesh();
 
-  auto area_widget = std::make_unique<scrollable_container>();
-  area_widget->content->set_size({text_width, height + 0.001f});
-  text = area_widget->content->add(std::move(rich));
+  auto holder = std::make_unique<container>();
+  holder->set_size({text_width, height + 0.001f});
+  text = holder->add(std::move(rich));
   const float shown = std::min(visible_height, height);
-  area_widget->set_position({0.03f, std::max(visible_height - shown, 0.0f) + 0.08f});
-  area_widget->set_view_size({text_width, shown});
-  area_widget->update_layout();
-  area = static_cast<scrollable_container*>(r->add_child(std::move(area_widget)));
+  const ui_vec2 place{text_x, std::max(visible_height - shown, 0.0f) + text_y};
+  // The bar stands in the window by itself, just right of the text, as long
+  // as the part of the text shown.
+  scrollbar* bar = make_scrollbar(*r, place.x + text_width + bar_gap, place.y, bar_width, shown);
+  area = r->add(make_scrollable_container(std::move(holder), place, {text_width, shown}, bar));
+  area->vertical_bar_x = text_width + bar_gap;
 
   tabs = make_note_tabs(*r);
   const note_tab shown_tab = show_log ? note_tab::game_log : note_tab::recent_messages;

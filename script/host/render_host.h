@@ -53,6 +53,9 @@ class script_render_host {
   virtual tableau_scene_values* current_tableau_scene() = 0;
   // The tableau manager's flag word becomes 1.
   virtual void set_tableau_flag() = 0;
+  // The camera of the scene being drawn takes the frame and projection its
+  // values now hold (after 1988 or 1989 changed them).
+  virtual void update_tableau_camera() = 0;
   // Tableau `tableau` drawn for `object`, placed and scaled.
   virtual void add_tableau_mesh(int /*tableau*/, std::int64_t /*object*/, const frame& /*placement*/,
                                 const vec3& /*scale*/) = 0;

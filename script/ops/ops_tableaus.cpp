@@ -72,6 +72,7 @@ void set_camera_frame(operation_call& c) {
   if (!s || !validate_register_id(c.value[0])) return;
   s->camera_frame = position(c.value[0]);
   s->camera_frame_set = true;
+  render().update_tableau_camera();
 }
 
 void set_camera_projection(operation_call& c) {
@@ -80,6 +81,7 @@ void set_camera_projection(operation_call& c) {
   s->orthographic = c.value[0] != 0;
   for (int i = 0; i < 4; ++i) s->projection[i] = fixed(c.value[i + 1]);
   s->projection_set = true;
+  render().update_tableau_camera();
 }
 
 template <bool point>

@@ -459,20 +459,12 @@ void presentation::set_property(presentation_property p, std::int64_t id, const 
   const bool animate = seconds > 0.0f;
   switch (p) {
     case presentation_property::text:
-      // A scrolling text's words are its content's, laid out in its view.
-      if (auto* sc = dynamic_cast<scrollable_container*>(w))
-        sc->set_content_text(text);
-      else
-        w->set_text(text);
+      w->set_text(text);
       break;
     case presentation_property::colour: {
       const std::uint32_t c = with_part(w->colour, v, false);
       if (animate)
         w->animate_colour(seconds, c);
-      else if (auto* sc = dynamic_cast<scrollable_container*>(w)) {
-        sc->colour = c;
-        sc->set_colour_rgb(c);
-      }
       else
         w->set_colour(c);
       break;
@@ -481,10 +473,6 @@ void presentation::set_property(presentation_property p, std::int64_t id, const 
       const std::uint32_t c = with_part(w->colour, v, true);
       if (animate)
         w->animate_alpha(seconds, c);
-      else if (auto* sc = dynamic_cast<scrollable_container*>(w)) {
-        sc->colour = c;
-        sc->set_alpha(c >> 24);
-      }
       else
         w->set_colour(c);
       break;

@@ -231,13 +231,15 @@ void tableau_manager::render_instance(tableau_instance& inst) {
     return;
   inst.rendering = true;
   tableau_scene& s = push_scene();
+  render_view& v = s.view;
+  // The camera stands before the block runs: its camera operations change
+  // it from there.
+  set_up_camera(v.camera, s.values);
 
   std::int32_t param_count = 1;
   const std::int64_t params[1] = {inst.object};
   execute_statement_block(record->script, tableau_script_context, 0, param_count, params, -1);
 
-  render_view& v = s.view;
-  set_up_camera(v.camera, s.values);
   const auto w = static_cast<std::uint32_t>(std::max(record->width, 1));
   const auto h = static_cast<std::uint32_t>(std::max(record->height, 1));
   v.viewport = {0, 0, w, h, 0.0f, 1.0f};
@@ -252,26 +254,36 @@ void tableau_manager::render_instance(tableau_instance& inst) {
   put_scene_lights_in_view(s.scene, v, s.view_lights, true);
   v.lights_enabled = v.lights.empty() ? 0 : 1;
   // The view is drawn on its own below, never with the frame's queue.
-  v.queued = 1;
   v.keep_queued = 0;
-  // New entities wait among the pending ones until the scene's next update,
-  // which a tableau's scene never sees.
-  // A troop's or a horse's figure hangs its meshes on its skeleton, not on
-  // the entity: without the skeleton's own drawing the picture stays empty.
-  for (auto* list : {&s.scene.active_entities, &s.scene.pending_entities})
-    for (auto& e : *list) {
-      for (auto& m : e->meshes)
-        if (m) m->render(v, e->frame);
-      if (auto* figure = dynamic_cast<strategic_entity*>(e.get()); figure && figure->animated_skeleton)
-        figure->animated_skeleton->render(v, figure->frame, figure->lod_factor);
-    }
+  // The render is tried again until the device draws it (a device that
+  // will not begin a scene has just been lost); a device that stays lost
+  // gets a bounded number of tries, and the picture is asked for again
+  // the next time a mesh that shows it is drawn.
   scene_view& r = renderer ? *renderer : g_scene_view;
-  r.render(&v);
+  bool drawn = false;
+  for (int attempt = 0; attempt < tableau_render_tries && !drawn; ++attempt) {
+    v.queued = 1;
+    // New entities wait among the pending ones until the scene's next
+    // update, which a tableau's scene never sees. A troop's or a horse's
+    // figure hangs its meshes on its skeleton, not on the entity: without
+    // the skeleton's own drawing the picture stays empty. A render empties
+    // the view, so every try queues them again.
+    for (auto* list : {&s.scene.active_entities, &s.scene.pending_entities})
+      for (auto& e : *list) {
+        for (auto& m : e->meshes)
+          if (m) m->render(v, e->frame);
+        if (auto* figure = dynamic_cast<strategic_entity*>(e.get()); figure && figure->animated_skeleton)
+          figure->animated_skeleton->render(v, figure->frame, figure->lod_factor);
+      }
+    drawn = r.render(&v);
+  }
   if (v.depth_target) v.depth_target->in_use = 0;
 
-  inst.rendered = true;
-  inst.mat->textures[0] = inst.target;
-  ++renders;
+  if (drawn) {
+    inst.rendered = true;
+    inst.mat->textures[0] = inst.target;
+    ++renders;
+  }
   pop_scene();
   inst.rendering = false;
 }
@@ -286,6 +298,10 @@ tableau_scene_values* tableau_scene_host::current_tableau_scene() {
 }
 
 void tableau_scene_host::set_tableau_flag() { g_tableau_manager.flag = 1; }
+
+void tableau_scene_host::update_tableau_camera() {
+  if (tableau_scene* s = g_tableau_manager.current_scene()) set_up_camera(s->view.camera, s->values);
+}
 
 void tableau_scene_host::add_tableau_mesh(int tableau, std::int64_t object, const frame& placement,
                                           const vec3& scale) {

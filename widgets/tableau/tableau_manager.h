@@ -34,6 +34,8 @@ inline constexpr std::int32_t tableau_target_value = 0x7AB1EA;
 inline constexpr std::int32_t tableau_min_depth_size = 512;
 // Tableaus inside tableaus nest at most this deep; deeper ones stay blank.
 inline constexpr int tableau_max_nesting = 8;
+// A render the device refuses is tried this many times in all.
+inline constexpr int tableau_render_tries = 4;
 
 // One scene being filled by a tableau's block.
 struct tableau_scene {
@@ -123,6 +125,7 @@ class tableau_scene_host final : public script_render_host {
   int tableau_count() const override;
   tableau_scene_values* current_tableau_scene() override;
   void set_tableau_flag() override;
+  void update_tableau_camera() override;
   void add_tableau_mesh(int tableau, std::int64_t object, const frame& placement, const vec3& scale) override;
   void add_tableau_module_mesh(int mesh, const frame& placement, const vec3& scale, float alpha,
                                std::int64_t colour) override;

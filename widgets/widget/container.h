@@ -73,6 +73,12 @@ class scrollable_container : public container {
   void set_content_text_scale(const ui_vec2& scale);
   void set_colour_rgb(std::uint32_t c);
   void set_alpha(std::uint32_t alpha_byte);
+  // The box shows its content's words: its text is its content's, laid out
+  // in the view (the extent given back is the box's size), and its colour
+  // the content's words' colour, the alpha the bars' too.
+  void set_text(ui_vec2& out_extent, const ruv_string& t) override;
+  using widget::set_text;
+  void set_colour(std::uint32_t c) override;
   // The visible size; the vertical bar gets copies of "scrollbar" and
   // "scrollbar_handle" (when the resource manager has them).
   void set_view_size(const ui_vec2& s);

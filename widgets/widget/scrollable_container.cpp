@@ -186,6 +186,17 @@ void scrollable_container::set_content_text(const ruv_string& t) {
   update_layout();
 }
 
+void scrollable_container::set_text(ui_vec2& out_extent, const ruv_string& t) {
+  set_content_text(t);
+  out_extent = size;
+}
+
+void scrollable_container::set_colour(std::uint32_t c) {
+  colour = c;
+  set_colour_rgb(c);
+  set_alpha(c >> 24);
+}
+
 void scrollable_container::set_content_text_scale(const ui_vec2& scale) {
   if (widget* first = first_content_child()) first->set_text_size({text_scale_unit * scale.x, text_scale_unit * scale.y});
   text_scale = scale;

@@ -125,6 +125,9 @@ class recording_device final : public gpu::device {
   }
   void show_cursor(bool s) override { d_.show_cursor(s); }
   void set_cursor_position(int x, int y) override { d_.set_cursor_position(x, y); }
+  gpu::result set_cursor_properties(std::uint32_t hot_x, std::uint32_t hot_y, gpu::texture& image) override {
+    return d_.set_cursor_properties(hot_x, hot_y, image);
+  }
   result read_back_buffer(std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h,
                           std::vector<std::uint32_t>& out) override {
     return d_.read_back_buffer(x, y, w, h, out);

@@ -205,6 +205,33 @@ TEST_F(GameMenu, TwoOptionsReserveTheListHeightAndButtonsStandCentred) {
   EXPECT_NEAR(bar->size.y, 0.36f, 1e-6f);
 }
 
+// Twelve options make a list of 12 x 0.04 = 0.48 in a panel 0.36 high: the
+// bar shows. It stands in the window at (0.7, 0.02), 0.01 wide and 0.36 long,
+// whatever the size of the looks it is made from (here four times as wide and
+// shorter than it), and its handle covers 0.36 / 0.48 of it; the window draws
+// it once, where it stands.
+TEST_F(GameMenu, ALongListsBarStandsInTheWindowAtItsOwnPlaceAndLength) {
+  register_look("scrollbar", 0.04f, 0.5f);
+  register_look("scrollbar_handle", 0.04f, 0.25f);
+  game_menu& menu = g_game_menus[start_menu];
+  const game_menu_item first = menu.items[0];
+  menu.items.assign(12, first);
+  game_menu_window& w = open(start_menu);
+  ASSERT_EQ(w.option_count, 12);
+  step(0.9f, 0.7f);
+  scrollbar* bar = w.option_panel->scroll_bars[1];
+  ASSERT_NE(bar, nullptr);
+  EXPECT_NEAR(bar->handle_size, 0.27f, 1e-5f);
+  // Places in the window, whose root stands at (-0.001, -0.001).
+  expect_bar_in(*bar, *w.root, {0.7f, 0.02f}, {0.01f, 0.36f}, 0.27f);
+  // The panel keeps its place and size.
+  const ui_vec2 window = w.root->absolute_position;
+  EXPECT_NEAR(w.option_panel->absolute_position.x - window.x, 0.01f, 1e-5f);
+  EXPECT_NEAR(w.option_panel->absolute_position.y - window.y, 0.02f, 1e-5f);
+  EXPECT_NEAR(w.option_panel->size.x, 0.75f, 1e-5f);
+  EXPECT_NEAR(w.option_panel->size.y, 0.36f, 1e-5f);
+}
+
 TEST_F(GameMenu, TheBattleOptionRequestsTheMissionAndLeavesTheResultMenuCurrent) {
   game_menu_window& w = open(start_menu);
   ASSERT_GE(shown(w).size(), 3u);

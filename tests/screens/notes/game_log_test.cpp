@@ -184,5 +184,30 @@ TEST_F(game_log_window_test, a_long_log_is_cut_by_its_scroll_area_and_only_text_
   }
 }
 
+// A log taller than its box shows its bar in the window by itself, just right
+// of the text's box, (0.03 + 0.915 + 0.01, 0.08), 0.01 wide and as long as the
+// box (0.64), whatever the size of the looks it is made from (here four times
+// as wide and shorter than it); its handle covers 0.64 of the text's height
+// (the text and its 0.001 of room), and it is drawn once, by the window.
+TEST_F(game_log_window_test, a_long_logs_bar_stands_beside_the_text_at_its_own_length) {
+  register_look("scrollbar", 0.04f, 0.5f);
+  register_look("scrollbar_handle", 0.04f, 0.25f);
+  current_script_host().campaign->game_words().message_history = ruv_string(history_of(1000));
+  game_log_window* log = open_game_log();
+  ASSERT_NE(log, nullptr);
+  ASSERT_NE(log->area, nullptr);
+  step(0.5f, 0.5f);
+  const float text_height = log->text->size.y;
+  ASSERT_GT(text_height, 0.64f);
+  scrollbar* bar = log->area->scroll_bars[1];
+  ASSERT_NE(bar, nullptr);
+  expect_bar_in(*bar, *log->root, {0.955f, 0.08f}, {0.01f, 0.64f}, 0.64f * 0.64f / (text_height + 0.001f));
+  // The box keeps its place and size.
+  EXPECT_NEAR(log->area->absolute_position.x, 0.03f, 1e-5f);
+  EXPECT_NEAR(log->area->absolute_position.y, 0.08f, 1e-5f);
+  EXPECT_NEAR(log->area->size.x, 0.915f, 1e-5f);
+  EXPECT_NEAR(log->area->size.y, 0.64f, 1e-5f);
+}
+
 }  // namespace
 }  // namespace hm

@@ -97,19 +97,7 @@ TEST_F(QuestsWindowLongList, TheBarStandsBesideTheListAtItsOwnPlaceAndLength) {
   step(0.9f, 0.7f);
   scrollbar* bar = w->list->scroll_bars[1];
   ASSERT_NE(bar, nullptr);
-  EXPECT_FALSE(bar->is_hidden());
-  EXPECT_NEAR(bar->absolute_position.x, 0.48f, 1e-5f);
-  EXPECT_NEAR(bar->absolute_position.y, 0.1f, 1e-5f);
-  EXPECT_NEAR(bar->size.x, 0.02f, 1e-5f);
-  EXPECT_NEAR(bar->size.y, 0.6f, 1e-5f);
-  ASSERT_NE(bar->get_mesh(slot_background), nullptr);
-  ASSERT_NE(bar->get_mesh(slot_up), nullptr);
-  const ui_vec2 track = mesh_span(*bar->get_mesh(slot_background));
-  EXPECT_NEAR(track.x, 0.02f, 1e-5f);
-  EXPECT_NEAR(track.y, 0.6f, 1e-5f);
-  const ui_vec2 handle = mesh_span(*bar->get_mesh(slot_up));
-  EXPECT_NEAR(handle.x, 0.02f, 1e-5f);
-  EXPECT_NEAR(handle.y, 0.6f * 0.58f / 0.69f, 1e-4f);
+  expect_bar_in(*bar, *w->root, {0.48f, 0.1f}, {0.02f, 0.6f}, 0.6f * 0.58f / 0.69f);
   EXPECT_NEAR(bar->handle_point(), 0.6f - 0.6f * 0.58f / 0.69f, 1e-4f);
   // The first row at the box's top: the list moved down by its 0.11 beyond the box.
   EXPECT_NEAR(w->rows[0]->absolute_position.y, 0.11f + 0.69f - 0.05f - 0.11f, 1e-4f);
@@ -118,17 +106,6 @@ TEST_F(QuestsWindowLongList, TheBarStandsBesideTheListAtItsOwnPlaceAndLength) {
   EXPECT_NEAR(w->list->absolute_position.y, 0.11f, 1e-5f);
   EXPECT_NEAR(w->list->size.x, 0.32f, 1e-5f);
   EXPECT_NEAR(w->list->size.y, 0.58f, 1e-5f);
-
-  test::ui_recording_view view;
-  float depth = 0.0f;
-  w->root->render(view, depth, {0.0f, 0.0f}, {1.0f, 0.75f});
-  int drawn = 0;
-  for (const test::queued_mesh& q : view.queued) drawn += q.m == bar->get_mesh(slot_background);
-  EXPECT_EQ(drawn, 1);
-  const test::queued_mesh* t = view.find(bar->get_mesh(slot_background));
-  ASSERT_NE(t, nullptr);
-  EXPECT_NEAR(t->origin.x, 0.48f, 1e-5f);
-  EXPECT_NEAR(t->origin.y, 0.1f, 1e-5f);
 
   // A drag to the foot of the bar brings the list's last row into the box.
   bar->set_float_value(bar->float_min);

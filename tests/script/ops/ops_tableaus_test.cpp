@@ -109,6 +109,8 @@ TEST_F(TableauOperations, scene_values_camera_and_list) {
   run(1989, {0, 100, 75, 10, 50000});
   run(1997, {42});
   EXPECT_EQ(host.render.flag, 1);
+  // 1988 and 1989 each have the scene's camera take the new values.
+  EXPECT_EQ(host.render.camera_updates, 2);
   EXPECT_EQ(s.background, 0x11223344);
   EXPECT_TRUE(s.background_colour_set);
   EXPECT_FLOAT_EQ(s.background_colour.y, 0.5f);

@@ -479,11 +479,13 @@ class fake_render final : public null_render_host {
   bool drawing = false;
   tableau_scene_values scene;
   int flag = 0;
+  int camera_updates = 0;
   std::vector<std::string> calls;
 
   int tableau_count() const override { return tableaus; }
   tableau_scene_values* current_tableau_scene() override { return drawing ? &scene : nullptr; }
   void set_tableau_flag() override { flag = 1; }
+  void update_tableau_camera() override { ++camera_updates; }
   void add_tableau_mesh(int tableau, std::int64_t object, const frame& placement, const vec3& scale) override;
   void add_tableau_module_mesh(int mesh, const frame& placement, const vec3& scale, float alpha,
                                std::int64_t colour) override;

@@ -32,6 +32,7 @@
 #include "mission/records/agent.h"
 #include "mission/records/agent_pool.h"
 #include "mission/records/mission.h"
+#include "platform/gpu/null_device.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/light.h"
@@ -79,6 +80,8 @@ struct seen_scene {
   tableau_figure_request request;
   std::size_t depth = 0;
   tableau_scene_values values;
+  // The camera of the scene being filled, as the block found it.
+  camera cam;
   std::vector<seen_mesh> meshes;
   std::vector<light> lights;
   bool below = false;
@@ -103,6 +106,23 @@ void expect_scaled(const std::vector<vec3>& shown, const std::vector<vec3>& sour
     EXPECT_NEAR(shown[i].y, source[i].y * k.y, 1e-4f) << what << " point " << i;
     EXPECT_NEAR(shown[i].z, source[i].z * k.z, 1e-4f) << what << " point " << i;
   }
+}
+
+// A camera's projection: perspective or not, its view window and its depth
+// range.
+struct view_shape {
+  std::uint8_t perspective;
+  float left, right, bottom, top, near, far;
+};
+
+void expect_view(const camera& c, const view_shape& v) {
+  EXPECT_EQ(c.perspective, v.perspective);
+  EXPECT_FLOAT_EQ(c.view_left, v.left);
+  EXPECT_FLOAT_EQ(c.view_right, v.right);
+  EXPECT_FLOAT_EQ(c.view_bottom, v.bottom);
+  EXPECT_FLOAT_EQ(c.view_top, v.top);
+  EXPECT_FLOAT_EQ(c.near, v.near);
+  EXPECT_FLOAT_EQ(c.far, v.far);
 }
 
 class TableauModule : public test::started_game {
@@ -130,6 +150,7 @@ class TableauModule : public test::started_game {
     tableau_scene* top = g_tableau_manager.current_scene();
     if (!top) return s;
     s.values = top->values;
+    s.cam = top->view.camera;
     for (auto* list : {&top->scene.active_entities, &top->scene.pending_entities})
       for (auto& e : *list)
         if (e.get() != &figure)
@@ -150,6 +171,21 @@ class TableauModule : public test::started_game {
     return s;
   }
 
+  // The player's sheet opened over the game menu, its pictures asked for
+  // anew, and two frames drawn.
+  static void open_the_sheet() {
+    g_tableau_manager.invalidate_instances();
+    auto* sheet = dynamic_cast<character_window*>(g_window_manager.window(window_id::character));
+    ASSERT_NE(sheet, nullptr);
+    sheet->state_word = 1;
+    sheet->creation = creation_state::none;
+    sheet->parameters[0] = current_script_host().campaign->player_troop();
+    sheet->return_window = window_id::game_menu;
+    g_window_manager.set_window(window_id::character);
+    frame();
+    frame();
+  }
+
   // The figure seen for this request with this many scenes on the stack
   // (the picture a window shows is the first), or null.
   const seen_scene* seen_for(std::int32_t troop, std::int32_t horse_item, std::size_t depth) const {
@@ -168,15 +204,7 @@ TEST_F(TableauModule, TheSheetsPictureDrawsTheBannerWithEveryOperationOfItsBlock
   ASSERT_EQ(g_tableau_materials.count(), 5);
   ASSERT_EQ(g_tableau_materials.codes[0], sheet_tableau);
   const int player = current_script_host().campaign->player_troop();
-  auto* sheet = dynamic_cast<character_window*>(g_window_manager.window(window_id::character));
-  ASSERT_NE(sheet, nullptr);
-  sheet->state_word = 1;
-  sheet->creation = creation_state::none;
-  sheet->parameters[0] = player;
-  sheet->return_window = window_id::game_menu;
-  g_window_manager.set_window(window_id::character);
-  frame();
-  frame();
+  open_the_sheet();
 
   // The three pictures have rendered, each once, and none is left on the
   // stack.
@@ -276,14 +304,8 @@ TEST_F(TableauModule, TheSheetsPictureDrawsTheBannerWithEveryOperationOfItsBlock
   EXPECT_EQ(inner->meshes[0].colour, shadow->get_vertices().front().color);
   ASSERT_TRUE(inner->below);
   const camera& c = inner->below_camera;
-  EXPECT_EQ(c.perspective, 1);
   EXPECT_FLOAT_EQ(c.frame.origin.z, 5.0f);
-  EXPECT_FLOAT_EQ(c.view_left, -0.75f);
-  EXPECT_FLOAT_EQ(c.view_right, 0.75f);
-  EXPECT_FLOAT_EQ(c.view_bottom, -0.5f);
-  EXPECT_FLOAT_EQ(c.view_top, 0.5f);
-  EXPECT_FLOAT_EQ(c.near, 0.1f);
-  EXPECT_FLOAT_EQ(c.far, 20.0f);
+  expect_view(c, {1, -0.75f, 0.75f, -0.5f, 0.5f, 0.1f, 20.0f});
   // Alpha from 1985's word, red, green and blue from 1987's colour.
   EXPECT_EQ(inner->below_clear, 0x404080FFu);
   EXPECT_EQ(inner->below_viewport.width, 128u);
@@ -387,6 +409,83 @@ TEST_F(TableauModule, InBattleTheTunicsAndTheChestsTriggersPutTheBannerOnThem) {
 // the map first shows, for the player as his sheet opens after it, and once
 // in the scene the recording visits, where a trigger puts it on what it runs
 // for.
+// The camera stands before the block runs: a block without camera operations
+// (the pennant's) finds the default one, a window the shape of the interface
+// seen from 400 away; one whose 1989 ran before its figure (the sheet's: an
+// orthographic window 240 x 240 over 100, near 100 and far 50100 over 100)
+// finds that one already in force.
+TEST_F(TableauModule, TheBlockFindsTheCameraSetAndItsOwnOperationsChangeIt) {
+  open_the_sheet();
+  const int player = current_script_host().campaign->player_troop();
+  const seen_scene* pennant = seen_for(0, -1, 3);
+  ASSERT_NE(pennant, nullptr) << "the pennant's block never added its troop";
+  const camera& d = pennant->cam;
+  EXPECT_FLOAT_EQ(d.frame.origin.x, 0.0f);
+  EXPECT_FLOAT_EQ(d.frame.origin.y, 0.0f);
+  EXPECT_FLOAT_EQ(d.frame.origin.z, 400.0f);
+  EXPECT_FLOAT_EQ(d.frame.rot.s.x, 1.0f);
+  EXPECT_FLOAT_EQ(d.frame.rot.f.y, 1.0f);
+  EXPECT_FLOAT_EQ(d.frame.rot.u.z, 1.0f);
+  EXPECT_EQ(d.perspective, 0);
+  EXPECT_FLOAT_EQ(d.view_left, -0.5f);
+  EXPECT_FLOAT_EQ(d.view_right, 0.5f);
+  EXPECT_FLOAT_EQ(d.view_bottom, -0.375f);
+  EXPECT_FLOAT_EQ(d.view_top, 0.375f);
+  EXPECT_FLOAT_EQ(d.far, 501.0f);
+
+  const seen_scene* sheet = seen_for(player, -1, 1);
+  ASSERT_NE(sheet, nullptr) << "the sheet's block never added the player's figure";
+  const camera& c = sheet->cam;
+  expect_view(c, {0, -1.2f, 1.2f, -1.2f, 1.2f, 1.0f, 501.0f});
+  // 1989 leaves the frame where it stood.
+  EXPECT_FLOAT_EQ(c.frame.origin.z, 400.0f);
+}
+
+// A device that will not begin the picture's scene (lost just then) has the
+// render tried again: the picture is drawn on the next try, its block run
+// once, the banner inside it drawn with it. A device that stays lost leaves
+// the picture to be asked for again, not marked drawn with nothing in it;
+// found again, the sheet's window gets its picture.
+TEST_F(TableauModule, ARefusedRenderIsTriedAgainAndAPictureNeverDrawnIsNotTakenForDrawn) {
+  auto* gpu = dynamic_cast<platform::gpu::null_system*>(app->graphics.get());
+  ASSERT_NE(gpu, nullptr);
+  platform::gpu::null_gpu_control& control = *gpu->control();
+  const int player = current_script_host().campaign->player_troop();
+  g_tableau_manager.invalidate_instances();
+  tableau_instance* sheet = g_tableau_manager.get_or_create_instance(sheet_tableau, player);
+  ASSERT_NE(sheet, nullptr);
+  int renders_before = g_tableau_manager.renders;
+  // Drawn alone, outside any frame: its own scene is the only one begun, so
+  // the one refusal falls on it.
+  control.fail_begin_scenes = 1;
+  g_tableau_manager.render_instance(*sheet);
+  EXPECT_EQ(control.fail_begin_scenes, 0) << "the refusal was never met";
+  EXPECT_TRUE(sheet->rendered);
+  EXPECT_EQ(sheet->mat->textures[0], sheet->target);
+  int own_figures = 0;
+  for (const seen_scene& s : seen) own_figures += s.depth == 1 ? 1 : 0;
+  EXPECT_EQ(own_figures, 1);
+  EXPECT_TRUE(g_tableau_manager.get_or_create_instance(banner_tableau, player)->rendered);
+  EXPECT_GT(g_tableau_manager.renders, renders_before);
+
+  // Lost for good: every try refused.
+  g_tableau_manager.invalidate_instances();
+  renders_before = g_tableau_manager.renders;
+  control.fail_begin_scenes = 1000;
+  g_tableau_manager.render_instance(*sheet);
+  EXPECT_LT(control.fail_begin_scenes, 1000);
+  EXPECT_FALSE(sheet->rendered);
+  EXPECT_EQ(sheet->mat->textures[0], nullptr);
+  EXPECT_EQ(g_tableau_manager.renders, renders_before);
+  EXPECT_TRUE(g_tableau_manager.scenes.empty());
+
+  control.fail_begin_scenes = 0;
+  open_the_sheet();
+  EXPECT_TRUE(sheet->rendered);
+  EXPECT_EQ(sheet->mat->textures[0], sheet->target);
+  EXPECT_TRUE(g_tableau_manager.get_or_create_instance(pennant_tableau, player)->rendered);
+}
+
 TEST(TableauModuleRoad, TheGameDrawsTheBannerOnTheMapTheSheetAndInTheScene) {
   if (!fs::exists(HOOFMARCH_BINARY_DIR "/app/hoofmarch")) GTEST_FAIL() << "the game is not built";
   test::temp_home home;

@@ -8,6 +8,7 @@
 #include "render/support/test_font.h"
 #include "render/view/mesh_building.h"
 #include "render/view/message_log.h"
+#include "widgets/widget/widget_kinds.h"
 
 namespace hm::test {
 
@@ -59,6 +60,37 @@ void ui_test::register_look(const char* name, float w, float h) {
   std::unique_ptr<mesh> m = quad(0.0f, 0.0f, w, h);
   m->name = ruv_string(name);
   resources.adopt_resource(std::move(m));
+}
+
+void ui_test::expect_bar_in(const scrollbar& bar, widget& holder, ui_vec2 at, ui_vec2 size, float handle) {
+  EXPECT_EQ(bar.parent, &holder);
+  EXPECT_FALSE(bar.is_hidden());
+  const ui_vec2 origin = holder.absolute_position;
+  EXPECT_NEAR(bar.absolute_position.x - origin.x, at.x, 1e-5f);
+  EXPECT_NEAR(bar.absolute_position.y - origin.y, at.y, 1e-5f);
+  EXPECT_NEAR(bar.size.x, size.x, 1e-5f);
+  EXPECT_NEAR(bar.size.y, size.y, 1e-5f);
+  const mesh* track = bar.get_mesh(slot_background);
+  const mesh* knob = bar.get_mesh(slot_up);
+  ASSERT_NE(track, nullptr);
+  ASSERT_NE(knob, nullptr);
+  const ui_vec2 track_span = mesh_span(*track);
+  EXPECT_NEAR(track_span.x, size.x, 1e-5f);
+  EXPECT_NEAR(track_span.y, size.y, 1e-5f);
+  const ui_vec2 knob_span = mesh_span(*knob);
+  EXPECT_NEAR(knob_span.x, size.x, 1e-5f);
+  EXPECT_NEAR(knob_span.y, handle, 1e-4f);
+
+  ui_recording_view view;
+  float depth = 0.0f;
+  holder.render(view, depth, {0.0f, 0.0f}, {1.0f, 0.75f});
+  int drawn = 0;
+  for (const queued_mesh& q : view.queued) drawn += q.m == track;
+  EXPECT_EQ(drawn, 1);
+  const queued_mesh* t = view.find(track);
+  ASSERT_NE(t, nullptr);
+  EXPECT_NEAR(t->origin.x - origin.x, at.x, 1e-5f);
+  EXPECT_NEAR(t->origin.y - origin.y, at.y, 1e-5f);
 }
 
 ui_vec2 ui_test::mesh_span(const mesh& m) {

@@ -14,6 +14,10 @@
 #include "engine/text/font_details.h"
 #include "widgets/widget/ui_manager.h"
 
+namespace hm {
+class scrollbar;
+}  // namespace hm
+
 namespace hm::test {
 
 // One mesh as it was queued.
@@ -59,6 +63,11 @@ class ui_test : public ::testing::Test {
   void register_look(const char* name, float w, float h);
   // The drawn extent (x and y) of a mesh's points.
   static ui_vec2 mesh_span(const mesh& m);
+  // A vertical scroll bar that stands in `holder` (a window's root) by
+  // itself, shown, at `at` from the holder's place with `size`: its track's
+  // looks that size, its handle's looks as wide and `handle` long, and its
+  // track drawn once, at its place, when the holder is drawn.
+  static void expect_bar_in(const scrollbar& bar, widget& holder, ui_vec2 at, ui_vec2 size, float handle);
   // Puts the mouse at a UI point (through the manager's field).
   static void mouse_at(float x, float y) { g_ui_manager.mouse_position = {x, y}; }
   // One input step with the cursor at UI point (x, y) on an 1000 x 750 client
