@@ -304,15 +304,6 @@ void edit_mode_dialog::step_object_list(edit_mode_state& s, int delta) {
 void edit_mode_dialog::refresh_selected_object(const mission& m, const edit_mode_state& s, const vec3& preview_position,
                                                const std::function<std::string(const char*)>& text) {
   selected = selected_texts{};
-  auto labels = [&](std::int32_t kind) {
-    if (kind == prop_kind_entry) {
-      selected.first_label = "Entry No:";
-      selected.second_label = "";
-    } else if (kind == prop_kind_passage) {
-      selected.first_label = "Entry No:";
-      selected.second_label = "Menu Item No:";
-    }
-  };
   if (s.add_object_mode) {
     selected.name = "New Object";
     const vec3 at(preview_position.x, preview_position.y, preview_position.z + s.add_object_height);
@@ -322,7 +313,6 @@ void edit_mode_dialog::refresh_selected_object(const mission& m, const edit_mode
       selected.position[i] = number_text(position[i]);
       selected.scale[i] = number_text(scale[i]);
     }
-    labels(s.object_class);
     return;
   }
   if (s.selected_instance < 0 || s.selected_instance >= m.prop_instance_count()) return;
@@ -336,7 +326,6 @@ void edit_mode_dialog::refresh_selected_object(const mission& m, const edit_mode
   }
   selected.first = std::to_string(p.variation);
   selected.second = std::to_string(p.variation_2);
-  labels(p.kind);
 }
 
 void edit_mode_dialog::build(platform::tool_ui& ui, mission& m, edit_mode_state& s, ai_mesh_tools* ai_tools,
@@ -387,7 +376,10 @@ void edit_mode_dialog::objects_controls(platform::tool_ui& ui, mission& m, edit_
   scene_prop_instance* primary = m.get_scene_prop_instance(s.selected_instance);
   ui.text("Selected Object");
   ui.text(selected.name.empty() ? std::string(" ") : selected.name);
-  if (ui.edit_field(selected.first_label.empty() ? "##first" : selected.first_label.c_str(), selected.first, 8, false)) {
+  // The two numbers keep their labels whatever the object: an entry
+  // point's first number is its entry number, a passage's its target entry
+  // point and its second its menu item.
+  if (ui.edit_field("Variation No:", selected.first, 8, false)) {
     std::int32_t v = 0;
     if (primary && read_instance_number(selected.first, v)) {
       primary->variation = v;
@@ -396,8 +388,7 @@ void edit_mode_dialog::objects_controls(platform::tool_ui& ui, mission& m, edit_
       selected.first.clear();
     }
   }
-  if (ui.edit_field(selected.second_label.empty() ? "##second" : selected.second_label.c_str(), selected.second, 8,
-                    false)) {
+  if (ui.edit_field("Variation No2:", selected.second, 8, false)) {
     std::int32_t v = 0;
     if (primary && read_instance_number(selected.second, v)) {
       primary->variation_2 = v;

@@ -87,10 +87,9 @@ class edit_mode_dialog {
   // The ground layers offered to the texture brush (all but the last two).
   std::vector<std::string> ground_layer_names;
 
-  // The group's texts: name, the two numbers, scale and position, and the
-  // two number labels.
+  // The group's texts: name, the two numbers, scale and position.
   struct selected_texts {
-    std::string name, first, second, first_label = "Var No:", second_label = "Var2 No:";
+    std::string name, first, second;
     std::string scale[3], position[3];
   } selected;
   int class_choice = 0;

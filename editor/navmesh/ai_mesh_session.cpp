@@ -97,13 +97,10 @@ std::string ai_mesh_session::run(mission& m, ai_mesh_command command, const vec3
       break;
     case ai_mesh_command::remove: failure = ai_mesh_remove_edge(ed) ? nullptr : ai_remove_failure_message; break;
     case ai_mesh_command::break_selected: ai_mesh_break_selected(ed); break;
-    case ai_mesh_command::select_all: ed.select_all(ed.element_mode, 1), touched = false; break;
-    case ai_mesh_command::select_none: ed.select_all(ed.element_mode, 0), touched = false; break;
     case ai_mesh_command::grow: ed.grow_selection(), touched = false; break;
     case ai_mesh_command::to_vertices: ed.convert_selection_to_vertices(), touched = false; break;
     case ai_mesh_command::to_edges: ed.convert_selection_to_edges(), touched = false; break;
     case ai_mesh_command::to_faces: ed.convert_selection_to_faces(), touched = false; break;
-    case ai_mesh_command::delete_selection: ed.delete_selection(); break;
     case ai_mesh_command::create_from_terrain:
       touched = create_ai_mesh_from_terrain(m);
       if (touched) ai_mesh_changed(m);

@@ -25,13 +25,10 @@ enum class ai_mesh_command {
   weld,
   remove,
   break_selected,
-  select_all,
-  select_none,
   grow,
   to_vertices,
   to_edges,
   to_faces,
-  delete_selection,
   create_from_terrain,
 };
 

@@ -90,22 +90,21 @@ void ai_mesh_tools_host::draw_controls(mission& m, edit_mode_state& s, platform:
     ai_mesh_command command;
     bool enabled;
   };
+  // The dialog's operations, in its order; selecting and deleting are the
+  // 3-D view's (the right button, Ctrl, Delete).
   const command_button buttons[] = {
       {"Create New Face", ai_mesh_command::create_new_face, true},
       {"Extrude", ai_mesh_command::extrude, mode == 1},
       {"Fill", ai_mesh_command::fill, mode != 2},
       {"Connect", ai_mesh_command::connect, mode == 0},
       {"Subdivide", ai_mesh_command::subdivide, mode == 1},
+      {"Grow Selection", ai_mesh_command::grow, true},
       {"Weld", ai_mesh_command::weld, mode != 2},
       {"Remove", ai_mesh_command::remove, mode == 1},
       {"Break Selected", ai_mesh_command::break_selected, mode == 2},
-      {"Select All", ai_mesh_command::select_all, true},
-      {"Select None", ai_mesh_command::select_none, true},
-      {"Grow Selection", ai_mesh_command::grow, true},
       {"Convert Selection to Vertices", ai_mesh_command::to_vertices, mode != 0},
       {"Convert Selection to Edges", ai_mesh_command::to_edges, mode != 1},
       {"Convert Selection to Faces", ai_mesh_command::to_faces, mode != 2},
-      {"Delete Selected", ai_mesh_command::delete_selection, true},
   };
   int column = 0;
   for (const command_button& b : buttons) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 #include "mission/props/prop_entity.h"
 #include "mission/records/mission.h"
@@ -9,7 +11,13 @@
 #include "screens/mission/screen_controls.h"
 #include "module/records/scene_prop.h"
 #include "render/entity/entity.h"
+#include "engine/collision/body_part.h"
 #include "engine/collision/face.h"
+#include "engine/collision/ray_body.h"
+#include "engine/resource/records/body.h"
+#include "engine/resource/mesh.h"
+#include "module/data/data_files.h"
+#include "module/data/flora_kind.h"
 #include "mission/scene/scene_queries.h"
 #include "render/scene/scene_world.h"
 #include "render/terrain/terrain_generator.h"
@@ -195,23 +203,57 @@ frame upright_frame_ahead(const vec3& position, const frame& camera, float dista
   return f;
 }
 
-std::optional<float> instance_pick_radius(const scene_prop_instance& p) {
+namespace {
+
+// The sphere round a box's centre that holds the box; nothing for an empty box.
+std::optional<std::pair<vec3, float>> sphere_round_box(const vec3& lo, const vec3& hi) {
+  if (!(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) return std::nullopt;
+  const vec3 centre = (lo + hi) * 0.5f;
+  return std::make_pair(centre, (hi - centre).length());
+}
+
+}  // namespace
+
+std::optional<instance_pick_shape> instance_pick_shape_of(const scene_prop_instance& p) {
+  const frame& at = p.current_frame;
   switch (p.kind) {
     case prop_kind_object: {
-      const float r = p.entity ? p.entity->get_bounding_radius() : 0.5f;
-      return std::max(r, 0.1f) * std::max(p.scale.length() / std::sqrt(3.0f), 0.01f);
+      const scene_prop* kind = prop_kind_by_name_or_id(p);
+      if (!kind) return std::nullopt;
+      instance_pick_shape shape;
+      shape.collision = kind->collision_body;
+      // The kind's bounds hold its mesh and its body. A kind with neither
+      // shows nothing, yet must stay within reach of the pointer to be
+      // selected and deleted: it gets an entry point's sphere.
+      if (const auto round = sphere_round_box(kind->box_min, kind->box_max)) {
+        const vec3 c = round->first;
+        shape.centre = at.transform_point_to_global(vec3(c.x * p.scale.x, c.y * p.scale.y, c.z * p.scale.z));
+        shape.radius = p.scale.length() * round->second;
+      } else {
+        shape.centre = at.origin;
+        shape.radius = 0.5f;
+      }
+      return shape;
     }
     case prop_kind_entry:
-      return 0.5f;
+      return instance_pick_shape{at.origin, 0.5f, nullptr};
     case prop_kind_item:
-      return 0.5f * p.scale.length();
+      return instance_pick_shape{at.origin, 0.5f * p.scale.length(), nullptr};
     case prop_kind_flora: {
       // A kind without variations has no mesh to hit.
-      if (flora_variant_index(p.name, p.variation) < 0) return std::nullopt;
-      return p.entity ? std::max(p.entity->get_bounding_radius(), 0.1f) : 0.5f;
+      const int variant = flora_variant_index(p.name, p.variation);
+      if (variant < 0) return std::nullopt;
+      const flora_variant& v =
+          g_flora_kinds[static_cast<std::size_t>(find_flora_kind(p.name))].variants[static_cast<std::size_t>(variant)];
+      float radius = v.mesh ? v.mesh->bbox.radius : 0.0f;
+      if (!(radius > 0.0f)) {
+        const auto round = sphere_round_box(v.box_min, v.box_max);
+        radius = round ? round->second : 0.0f;
+      }
+      return instance_pick_shape{at.origin, radius, nullptr};
     }
     case prop_kind_passage:
-      return 0.5f * (p.scale.x + p.scale.y);
+      return instance_pick_shape{at.origin, 0.5f * (p.scale.x + p.scale.y), nullptr};
     default:
       return std::nullopt;
   }
@@ -223,19 +265,31 @@ std::int32_t pick_instance(const mission& m, const vec3& from, const vec3& direc
   for (int i = 0; i < m.prop_instance_count(); ++i) {
     const scene_prop_instance& p = m.scene_prop_instances[static_cast<std::size_t>(i)];
     if (p.removed) continue;
-    const std::optional<float> radius = instance_pick_radius(p);
-    if (!radius || *radius <= 0.0f) continue;
-    const vec3 to_centre = p.current_frame.origin - from;
+    const std::optional<instance_pick_shape> shape = instance_pick_shape_of(p);
+    if (!shape || !(shape->radius > 0.0f)) continue;
+    const vec3 to_centre = shape->centre - from;
     const float along = dot_product(to_centre, direction);
     const float miss_squared = to_centre.length_squared() - along * along;
-    const float r2 = *radius * *radius;
+    const float r2 = shape->radius * shape->radius;
     if (miss_squared > r2) continue;
-    const float t = along - std::sqrt(std::max(0.0f, r2 - miss_squared));
+    const float half_chord = std::sqrt(std::max(0.0f, r2 - miss_squared));
+    const float t = along - half_chord;
     if (t < 0.0f && along < 0.0f) continue;
-    if (t < best_t) {
-      best_t = t;
-      best = i;
+    if (!(t < best_t)) continue;
+    if (shape->collision) {
+      // The sphere holds the kind's body, so the chord through it is the
+      // whole stretch of the ray that can meet the body.
+      const std::unique_ptr<body_part> placed = shape->collision->instantiate();
+      if (placed) {
+        placed->scale(p.scale);
+        placed->transform_to_frame(p.current_frame);
+        const vec3 enter = from + direction * std::max(t, 0.0f);
+        const vec3 leave = from + direction * (along + half_chord);
+        if (!segment_meets_body(*placed, enter, leave)) continue;
+      }
     }
+    best_t = t;
+    best = i;
   }
   return best;
 }

@@ -11,6 +11,7 @@
 
 namespace hm {
 
+class body;
 class mission;
 struct screen_input;
 struct scene_prop_instance;
@@ -55,11 +56,19 @@ void delete_selection(mission& m, edit_mode_state& s);
 // `distance` along its forward axis.
 frame upright_frame_ahead(const vec3& position, const frame& camera, float distance);
 
-// The radius of the sphere the hover pick tests an instance with; nothing
-// for a kind that is never picked (or a plant kind without variations).
-std::optional<float> instance_pick_radius(const scene_prop_instance& p);
-// The nearest instance whose sphere the ray from `from` along `direction`
-// (unit length) meets, -1 none.
+// What the hover pick tests an instance with: a sphere by its class (a scene
+// prop's round its kind's bounds, scaled and placed with the instance; the
+// others round its origin) and, for a scene prop whose kind has one, the
+// kind's collision body, which the ray must meet as well. Nothing for a class
+// that is never picked (or a plant kind without variations).
+struct instance_pick_shape {
+  vec3 centre;
+  float radius = 0.0f;
+  const body* collision = nullptr;
+};
+std::optional<instance_pick_shape> instance_pick_shape_of(const scene_prop_instance& p);
+// The nearest instance whose shape the ray from `from` along `direction`
+// (unit length) meets, -1 none; nearness is where the ray enters the sphere.
 std::int32_t pick_instance(const mission& m, const vec3& from, const vec3& direction);
 // Which scene the editor works on: each mission builds its scene anew and
 // takes the next mission number, so a scene made where an earlier one stood

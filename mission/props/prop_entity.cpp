@@ -41,13 +41,6 @@ constexpr std::int32_t prop_flag_hidden_outside_editing = 0x4000;
 constexpr std::int32_t prop_flag_low_visibility = 0x12000;
 constexpr float rand_unit = 6.322312e-5f;
 
-const scene_prop* prop_kind_by_name_or_id(const scene_prop_instance& p) {
-  int k = find_scene_prop_kind(p.name);
-  if (k < 0) k = p.id;
-  return k >= 0 && k < static_cast<int>(g_scene_prop_kinds.size()) ? &g_scene_prop_kinds[static_cast<std::size_t>(k)]
-                                                                     : nullptr;
-}
-
 const item_kind* item_kind_by_name(const scene_prop_instance& p, int* index = nullptr) {
   const int k = find_item_kind(p.name);
   if (index != nullptr) *index = k;
@@ -85,6 +78,13 @@ void light_prop_meshes(const mission& m, entity& e, const frame& placed) {
 }
 
 }  // namespace
+
+const scene_prop* prop_kind_by_name_or_id(const scene_prop_instance& p) {
+  int k = find_scene_prop_kind(p.name);
+  if (k < 0) k = p.id;
+  return k >= 0 && k < static_cast<int>(g_scene_prop_kinds.size()) ? &g_scene_prop_kinds[static_cast<std::size_t>(k)]
+                                                                     : nullptr;
+}
 
 int flora_variant_index(const ruv_string& flora_name, int variation) {
   const int k = find_flora_kind(flora_name);

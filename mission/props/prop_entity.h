@@ -6,7 +6,12 @@
 namespace hm {
 
 class mission;
+struct scene_prop;
 struct scene_prop_instance;
+
+// The scene-prop kind a kind-0 instance shows: the kind its name names, else
+// the kind of its id; null when neither is in the table.
+const scene_prop* prop_kind_by_name_or_id(const scene_prop_instance& p);
 
 // The mesh a flora instance shows: its variation modulo the kind's variation
 // count. -1 (no mesh and no body) for a kind without variations, a negative

@@ -78,13 +78,19 @@ class replayed_tool_ui final : public tool_ui {
   list_action list_box(const char* id, const std::vector<std::string>& items, std::vector<std::uint8_t>& selected,
                        bool, float) override {
     selected.resize(items.size(), 0);
-    const std::optional<std::string> value = source_.take_tool_value(id);
+    // "double <list>" names a double click on the item.
+    list_action action = list_action::changed;
+    std::optional<std::string> value = source_.take_tool_value(id);
+    if (!value) {
+      value = source_.take_tool_value(std::string("double ") + id);
+      action = list_action::double_clicked;
+    }
     if (!value) return list_action::none;
     const int index = item_named(items, *value);
     if (index < 0) return list_action::none;
     std::fill(selected.begin(), selected.end(), std::uint8_t{0});
     selected[static_cast<std::size_t>(index)] = 1;
-    return list_action::changed;
+    return action;
   }
   void colour_swatch(std::uint32_t) override {}
 

@@ -26,7 +26,14 @@
 #include "render/scene/scene_world.h"
 #include "render/terrain/terrain_fixture.h"
 #include "render/terrain/terrain_generator.h"
+#include "engine/collision/capsule.h"
+#include "engine/collision/composite_body.h"
 #include "engine/collision/face.h"
+#include "engine/core/timer.h"
+#include "engine/resource/records/body.h"
+#include "module/data/data_files.h"
+#include "module/data/flora_kind.h"
+#include "module/records/scene_prop.h"
 #include "platform/window/message_box.h"
 #include "platform/window/tool_window.h"
 #include "editor/navmesh/ai_mesh_section.h"
@@ -265,6 +272,81 @@ TEST_F(SceneEditor, TheNavigationMarkersShowOnlyWhileTheGraphIsEditedAndAreBound
   ctrl_e();
   editor.set_ai_mesh_tools(nullptr);
   m.nav_mesh = nullptr;
+}
+
+// The hover pick, run by the editor's frame every 0.05 s, looking along +y
+// from 20 m in front of three objects:
+// - an arch kind (bounds x -2..2, y -0.5..0.5, z 0..3: centre (0, 0, 1.5),
+//   radius sqrt(6.5) = 2.55; scale 1, so a sphere of sqrt(3) x 2.55 = 4.42)
+//   whose body is two posts at x = +-1.8, 0.2 thick, standing at the origin;
+// - a crate kind without a body (bounds -0.5..0.5 by -0.5..0.5 by 0..1:
+//   centre (0, 0, 0.5), radius 0.866) at x = 20, scaled 2: its sphere is
+//   round (20, 0, 1) with radius 2 sqrt(3) x 0.866 = 3;
+// - a plant whose one variation's mesh box is -1..1 by -1..1 by 0..2
+//   (radius sqrt(3) = 1.73), at x = 40 with variation 3 (3 mod 1 = 0).
+// A ray through the arch's sphere but between its posts meets nothing.
+TEST_F(SceneEditor, TheHoverPickTakesEachClassBySphereAndAPropByItsBodyToo) {
+  const std::vector<scene_prop> kinds_before = std::move(g_scene_prop_kinds);
+  const std::vector<flora_kind> flora_before = std::move(g_flora_kinds);
+  body posts;
+  {
+    auto both = std::make_unique<composite_body>();
+    both->add_part(std::make_unique<capsule>(vec3(-1.8f, 0.0f, 0.0f), vec3(-1.8f, 0.0f, 3.0f), 0.2f));
+    both->add_part(std::make_unique<capsule>(vec3(1.8f, 0.0f, 0.0f), vec3(1.8f, 0.0f, 3.0f), 0.2f));
+    posts.part = std::move(both);
+  }
+  g_scene_prop_kinds.resize(2);
+  g_scene_prop_kinds[0].id = ruv_string("spr_arch");
+  g_scene_prop_kinds[0].box_min = vec3(-2.0f, -0.5f, 0.0f);
+  g_scene_prop_kinds[0].box_max = vec3(2.0f, 0.5f, 3.0f);
+  g_scene_prop_kinds[0].collision_body = &posts;
+  g_scene_prop_kinds[1].id = ruv_string("spr_crate");
+  g_scene_prop_kinds[1].box_min = vec3(-0.5f, -0.5f, 0.0f);
+  g_scene_prop_kinds[1].box_max = vec3(0.5f, 0.5f, 1.0f);
+  g_flora_kinds.resize(1);
+  g_flora_kinds[0].name = ruv_string("bush");
+  g_flora_kinds[0].variants.resize(1);
+  g_flora_kinds[0].variants[0].box_min = vec3(-1.0f, -1.0f, 0.0f);
+  g_flora_kinds[0].variants[0].box_max = vec3(1.0f, 1.0f, 2.0f);
+
+  hm::frame at = hm::frame::identity();
+  m.add_scene_prop_instance(prop_kind_object, 0, 0, at);
+  at.origin = vec3(20.0f, 0.0f, 0.0f);
+  m.add_scene_prop_instance(prop_kind_object, 1, 0, at);
+  m.scene_prop_instances[1].scale = vec3(2.0f, 2.0f, 2.0f);
+  at.origin = vec3(40.0f, 0.0f, 0.0f);
+  m.add_scene_prop_instance(prop_kind_flora, 0, 3, at);
+  ASSERT_EQ(m.scene_prop_instances[2].name.c_str(), std::string("bush"));
+  ctrl_e();
+
+  struct row {
+    float x, z;
+    std::int32_t hovered;
+    const char* why;
+  };
+  const row rows[] = {
+      {0.0f, 0.3f, -1, "through the arch's sphere, between its posts"},
+      {1.8f, 1.5f, 0, "through the arch's right post"},
+      {-1.9f, 2.9f, 0, "through the top of its left post"},
+      {22.5f, 1.0f, 1, "2.5 from the crate's centre, inside its sphere of 3"},
+      {23.2f, 1.0f, -1, "3.2 from the crate's centre"},
+      {20.0f, 0.0f, 1, "at the crate's foot"},
+      {40.0f, 1.6f, 2, "1.6 above the plant's origin, inside 1.73"},
+      {41.5f, 1.0f, -1, "1.8 from the plant's origin"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    st.game.edit_camera.position = vec3(r.x, -20.0f, r.z);
+    st.cam.yaw = st.cam.pitch = st.cam.roll = 0.0f;
+    advance_clock(clock_real_time, 0.06f);
+    frame({});
+    const vec3 ahead = -st.cam.camera.rot.u;
+    ASSERT_NEAR(ahead.y, 1.0f, 1e-5f);
+    EXPECT_EQ(editor.hovered_instance, r.hovered);
+  }
+  ctrl_e();
+  g_scene_prop_kinds = std::move(kinds_before);
+  g_flora_kinds = std::move(flora_before);
 }
 
 // A battle's terrain with flora in every block, over which the brushes are
@@ -592,7 +674,7 @@ TEST_F(SceneEditorBrushes, EditsOfAFailedSaveAreWrittenByTheNextSave) {
   editor.state.selected_instance = 0;
   {
     answering_tools typed;
-    typed.values = {{"Entry No:", "5"}};
+    typed.values = {{"Variation No:", "5"}};
     platform::set_tool_input_source(&typed);
     editor.update_dialog();
     platform::set_tool_input_source(nullptr);

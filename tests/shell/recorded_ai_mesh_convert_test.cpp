@@ -37,12 +37,7 @@ TEST_F(RecordedAiMeshConvert, AnEdgeGoesToItsTwoFacesAndTheirCornersToTheTwelveA
       "selected).\n",
       "Window 0 on top.\n",
       "Mission over: "};
-  std::size_t at = 0;
-  for (const std::string& line : order) {
-    const std::size_t found = log.find(line, at);
-    ASSERT_NE(found, std::string::npos) << "\"" << line << "\" after byte " << at << " of:\n" << log;
-    at = found + line.size();
-  }
+  test::expect_lines_in_order(log, order);
   EXPECT_EQ(log.find("Scene saved to "), std::string::npos) << log;
   EXPECT_FALSE(fs::exists(saved));
 }

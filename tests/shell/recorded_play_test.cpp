@@ -267,7 +267,7 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"ai_mesh_tools.txt",
        {"Setting for this run: enable_edit_mode = 1", "Scene edit mode entered.", "AI mesh Create AI Mesh: vertices ",
         "AI mesh Break Selected: vertices ", "AI mesh Weld: Action not performed. You must select only 1 edge.",
-        "AI mesh Weld: vertices ", "AI mesh Delete Selected: vertices ", "AI mesh Create New Face: vertices ",
+        "AI mesh Weld: vertices ", "AI mesh Create New Face: vertices ",
         "AI mesh Connect: ", "AI mesh Subdivide: vertices ", "AI mesh Remove: vertices ", "Window 0 on top.",
         "Window 14 on top.", "Mission over: ", "Window 11 on top."}},
       // The edit mode's setting comes from the file; each of the AI-mesh

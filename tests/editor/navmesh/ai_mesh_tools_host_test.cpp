@@ -24,6 +24,7 @@ class clicking_ui : public platform::tool_ui {
   std::string click;
   std::vector<std::string> texts;
   std::vector<std::string> greyed;
+  std::vector<std::string> operations;  // every button drawn with its state
 
   void text(const std::string& t) override { texts.push_back(t); }
   bool combo(const char*, const std::vector<std::string>&, int&) override { return false; }
@@ -35,6 +36,7 @@ class clicking_ui : public platform::tool_ui {
   bool checkbox(const char*, bool&) override { return false; }
   bool radio(const char* label, bool) override { return click == label; }
   bool button_enabled(const char* label, bool enabled) override {
+    operations.push_back(label);
     if (!enabled) greyed.push_back(label);
     return enabled && click == label;
   }
@@ -113,6 +115,33 @@ TEST(AiMeshToolsHost, ButtonsEditTheGraphAndWarnWhenRefused) {
   ASSERT_TRUE(read_ai_mesh_section(section, back));
   EXPECT_EQ(back.faces.size(), 2u);
   EXPECT_EQ(ai_mesh_fault(back), "");
+}
+
+// The dialog offers the operations it lists and no others (selecting and
+// deleting are done in the 3-D view), each greyed outside the element modes
+// it works in.
+TEST(AiMeshToolsHost, TheDialogOffersItsOperationsEachInItsElementModes) {
+  host_fixture f;
+  const std::vector<std::string> offered = {"Create New Face", "Extrude", "Fill", "Connect", "Subdivide",
+                                            "Grow Selection", "Weld", "Remove", "Break Selected",
+                                            "Convert Selection to Vertices", "Convert Selection to Edges",
+                                            "Convert Selection to Faces"};
+  struct row {
+    std::uint32_t mode;
+    std::vector<std::string> greyed;
+  };
+  const row rows[] = {
+      {0, {"Extrude", "Subdivide", "Remove", "Break Selected", "Convert Selection to Vertices"}},
+      {1, {"Connect", "Break Selected", "Convert Selection to Edges"}},
+      {2, {"Extrude", "Fill", "Connect", "Subdivide", "Weld", "Remove", "Convert Selection to Faces"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.mode);
+    f.s.ai_mesh_element_mode = r.mode;
+    clicking_ui ui = f.press("");
+    EXPECT_EQ(ui.operations, offered);
+    EXPECT_EQ(ui.greyed, r.greyed);
+  }
 }
 
 TEST(AiMeshToolsHost, ModeButtonsAndTheTerrainQuestion) {

@@ -126,9 +126,10 @@ TEST(ObjectSelection, APlantWithoutAKnownKindIsNeverPicked) {
   scene_prop_instance p;
   p.kind = prop_kind_flora;
   p.name = ruv_string("no_such_plant");
-  EXPECT_FALSE(instance_pick_radius(p).has_value());
+  EXPECT_FALSE(instance_pick_shape_of(p).has_value());
   p.kind = prop_kind_entry;
-  EXPECT_EQ(instance_pick_radius(p).value_or(0.0f), 0.5f);
+  ASSERT_TRUE(instance_pick_shape_of(p).has_value());
+  EXPECT_EQ(instance_pick_shape_of(p)->radius, 0.5f);
 }
 
 }  // namespace

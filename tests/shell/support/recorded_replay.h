@@ -47,4 +47,14 @@ class recorded_replay : public ::testing::Test {
   temp_home home;
 };
 
+// Each line is looked for in the log after the one before it.
+inline void expect_lines_in_order(const std::string& log, const std::vector<std::string>& lines) {
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    const std::size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "\"" << line << "\" after byte " << at << " of:\n" << log;
+    at = found + line.size();
+  }
+}
+
 }  // namespace hm::test
