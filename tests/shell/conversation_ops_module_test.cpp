@@ -46,15 +46,9 @@ class ConversationOpsModule : public test::village_visit {
     const agent* farmer = agent_of_troop(*entered, "trp_farmer");
     auto* screen = dynamic_cast<mission_screen_window*>(g_window_manager.top());
     if (farmer == nullptr || screen == nullptr) return nullptr;
-    std::uint32_t now = app->frame_counter;
-    install(key(now + 1, 17, "down"));
-    for (int i = 0; i < 150 && screen->state.prompt_in_range == 0; ++i) frame();
-    now = app->frame_counter;
-    install(key(now + 1, 17, "up"));
-    frame();
-    frame();
+    walk_until_in_reach(*screen);
     if (screen->state.prompt_in_range != 1) return nullptr;
-    now = app->frame_counter;
+    std::uint32_t now = app->frame_counter;
     install(key(now + 1, 33, "down") + key(now + 2, 33, "up"));
     frame();
     frame();

@@ -74,13 +74,7 @@ TEST_F(TavernVisit, TheRoomWithoutTerrainIsWalkedToTheFarmersTalk) {
 
   auto* screen = dynamic_cast<mission_screen_window*>(g_window_manager.top());
   ASSERT_NE(screen, nullptr);
-  std::uint32_t now = app->frame_counter;
-  install(key(now + 1, 17, "down"));
-  for (int i = 0; i < 150 && screen->state.prompt_in_range == 0; ++i) frame();
-  now = app->frame_counter;
-  install(key(now + 1, 17, "up"));
-  frame();
-  frame();
+  walk_until_in_reach(*screen);
   ASSERT_EQ(screen->state.prompt_in_range, 1);
   EXPECT_EQ(screen->state.prompt, prompt_kind::talk);
   EXPECT_EQ(screen->state.prompt_target, farmer->index);
@@ -95,7 +89,7 @@ TEST_F(TavernVisit, TheRoomWithoutTerrainIsWalkedToTheFarmersTalk) {
   const skeleton_instance& pose = *player->agent_entity->animated_skeleton;
   ASSERT_FALSE(pose.skinned_meshes.empty());
   EXPECT_EQ(pose.skinned_meshes.front()->visibility_mask, 0x2000u);
-  now = app->frame_counter;
+  std::uint32_t now = app->frame_counter;
   install(key(now + 1, 33, "down") + key(now + 2, 33, "up"));
   frame();
   frame();

@@ -97,20 +97,13 @@ TEST_F(VillageWalk, TheLaneIsWalkedToTheMerchantsTalk) {
   EXPECT_EQ(screen->state.prompt, prompt_kind::talk);
   EXPECT_EQ(screen->state.prompt_target, merchant->index);
   EXPECT_EQ(screen->state.prompt_in_range, 0);
-  // W held until he is within reach, at most three seconds, then let go.
-  std::uint32_t now = app->frame_counter;
-  install(key(now + 1, 17, "down"));
-  for (int i = 0; i < 150 && screen->state.prompt_in_range == 0; ++i) frame();
-  now = app->frame_counter;
-  install(key(now + 1, 17, "up"));
-  frame();
-  frame();
+  walk_until_in_reach(*screen);
   ASSERT_EQ(screen->state.prompt_in_range, 1);
   EXPECT_EQ(screen->state.prompt_target, merchant->index);
   EXPECT_GT(player->position().y, 34.0f);
   EXPECT_LT(player->position().y, merchant->position().y);
 
-  now = app->frame_counter;
+  std::uint32_t now = app->frame_counter;
   install(key(now + 1, 33, "down") + key(now + 2, 33, "up"));
   frame();
   frame();

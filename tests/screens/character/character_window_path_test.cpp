@@ -31,20 +31,9 @@ namespace key = hm::platform::key;
 
 class CharacterWindowPath : public test::started_game {
  protected:
+  // The player's sheet is opened as the game menu's key opens it: his
+  // character was made at the new game's start, so it is not the making of one.
   void TearDown() override { g_window_manager.set_window(window_id::game_menu); }
-  // The player's sheet as the game menu's key opens it: his character was
-  // made at the new game's start, so it is not the making of one.
-  static character_window* open_players_sheet() {
-    auto* sheet = dynamic_cast<character_window*>(g_window_manager.window(window_id::character));
-    if (!sheet) return nullptr;
-    sheet->state_word = 1;
-    sheet->creation = creation_state::none;
-    sheet->parameters[0] = current_script_host().campaign->player_troop();
-    sheet->return_window = window_id::game_menu;
-    g_window_manager.set_window(window_id::character);
-    frame();
-    return sheet;
-  }
 };
 
 TEST_F(CharacterWindowPath, ThePlayersPictureFillsItsBoxAndNoMore) {

@@ -23,6 +23,7 @@
 #include "campaign/party/party.h"
 #include "shell/support/shell_test_support.h"
 #include "module/loading/game.h"
+#include "screens/character/character_window.h"
 #include "screens/face/face_gen_window.h"
 #include "screens/menus/game_menu_window.h"
 #include "screens/menus/save_load_window.h"
@@ -71,6 +72,20 @@ class started_game : public testing::Test {
   static void frame(std::int64_t microseconds = 20'000) {
     clock.now += microseconds;
     ASSERT_EQ(app->render_3d_environment(), 0);
+  }
+
+  // The player's own sheet opened from the game menu as the menu's button
+  // opens it, after one frame; null when the game has no character window.
+  static character_window* open_players_sheet() {
+    auto* sheet = dynamic_cast<character_window*>(g_window_manager.window(window_id::character));
+    if (!sheet) return nullptr;
+    sheet->state_word = 1;
+    sheet->creation = creation_state::none;
+    sheet->parameters[0] = current_script_host().campaign->player_troop();
+    sheet->return_window = window_id::game_menu;
+    g_window_manager.set_window(window_id::character);
+    frame();
+    return sheet;
   }
 
   // Back to the game menu from a window the dispatcher opened (a talk, a

@@ -12,6 +12,7 @@
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "module/loading/game.h"
+#include "screens/mission/mission_screen_window.h"
 #include "shell/game_application.h"
 #include "shell/support/started_game.h"
 
@@ -36,6 +37,17 @@ class village_visit : public started_game {
   }
   static std::string key(std::uint32_t at, int code, const char* how) {
     return std::to_string(at) + " key " + std::to_string(code) + " " + how + "\n";
+  }
+  // W held until the one the player faces is within reach, at most three
+  // seconds, then let go; two frames more for the prompt to settle.
+  static void walk_until_in_reach(const mission_screen_window& screen) {
+    std::uint32_t now = app->frame_counter;
+    install(key(now + 1, 17, "down"));
+    for (int i = 0; i < 150 && screen.state.prompt_in_range == 0; ++i) frame();
+    now = app->frame_counter;
+    install(key(now + 1, 17, "up"));
+    frame();
+    frame();
   }
   static const agent* agent_of_troop(const mission& m, const char* troop_id) {
     for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {

@@ -175,14 +175,7 @@ class TableauModule : public test::started_game {
   // anew, and two frames drawn.
   static void open_the_sheet() {
     g_tableau_manager.invalidate_instances();
-    auto* sheet = dynamic_cast<character_window*>(g_window_manager.window(window_id::character));
-    ASSERT_NE(sheet, nullptr);
-    sheet->state_word = 1;
-    sheet->creation = creation_state::none;
-    sheet->parameters[0] = current_script_host().campaign->player_troop();
-    sheet->return_window = window_id::game_menu;
-    g_window_manager.set_window(window_id::character);
-    frame();
+    ASSERT_NE(open_players_sheet(), nullptr);
     frame();
   }
 
