@@ -48,12 +48,7 @@ class ConversationOpsModule : public test::village_visit {
     if (farmer == nullptr || screen == nullptr) return nullptr;
     walk_until_in_reach(*screen);
     if (screen->state.prompt_in_range != 1) return nullptr;
-    std::uint32_t now = app->frame_counter;
-    install(key(now + 1, 33, "down") + key(now + 2, 33, "up"));
-    frame();
-    frame();
-    frame();
-    app->use_recorded_input(nullptr);
+    press_action_key();
     return g_window_manager.top_id() == window_id::conversation && g_conversation.partner_troop == farmer->troop
                ? entered
                : nullptr;

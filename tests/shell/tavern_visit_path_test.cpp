@@ -89,12 +89,7 @@ TEST_F(TavernVisit, TheRoomWithoutTerrainIsWalkedToTheFarmersTalk) {
   const skeleton_instance& pose = *player->agent_entity->animated_skeleton;
   ASSERT_FALSE(pose.skinned_meshes.empty());
   EXPECT_EQ(pose.skinned_meshes.front()->visibility_mask, 0x2000u);
-  std::uint32_t now = app->frame_counter;
-  install(key(now + 1, 33, "down") + key(now + 2, 33, "up"));
-  frame();
-  frame();
-  frame();
-  app->use_recorded_input(nullptr);
+  press_action_key();
   EXPECT_EQ(g_window_manager.top_id(), window_id::conversation);
   EXPECT_EQ(g_conversation.partner_troop, farmer->troop);
   // ... and the talk's camera, outside his head, sees all of him.

@@ -103,12 +103,7 @@ TEST_F(VillageWalk, TheLaneIsWalkedToTheMerchantsTalk) {
   EXPECT_GT(player->position().y, 34.0f);
   EXPECT_LT(player->position().y, merchant->position().y);
 
-  std::uint32_t now = app->frame_counter;
-  install(key(now + 1, 33, "down") + key(now + 2, 33, "up"));
-  frame();
-  frame();
-  frame();
-  app->use_recorded_input(nullptr);
+  press_action_key();
   EXPECT_EQ(g_window_manager.top_id(), window_id::conversation);
   EXPECT_EQ(g_conversation.partner_agent, merchant->index);
   EXPECT_EQ(g_conversation.partner_troop, merchant->troop);

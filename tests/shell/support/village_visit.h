@@ -49,6 +49,16 @@ class village_visit : public started_game {
     frame();
     frame();
   }
+  // The action key pressed and let go, three frames for what it opens, then
+  // the recorded input taken away.
+  static void press_action_key() {
+    const std::uint32_t now = app->frame_counter;
+    install(key(now + 1, 33, "down") + key(now + 2, 33, "up"));
+    frame();
+    frame();
+    frame();
+    app->use_recorded_input(nullptr);
+  }
   static const agent* agent_of_troop(const mission& m, const char* troop_id) {
     for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
       const agent* a = m.get_live_agent(i);
