@@ -26,6 +26,9 @@ constexpr std::uint32_t quest_list_ground_strength = 0x99FFFFFFu;
 
 ruv_string tr(const char* key) { return g_translation_table.get_string_by_id(key); }
 
+// The percentage module code keeps in the status word's low byte.
+int progression(std::uint32_t status) { return static_cast<int>(status & 0xFFu); }
+
 std::unique_ptr<widget> make_text_area(std::uint32_t flags) {
   auto a = std::make_unique<text_widget>();
   a->set_position({0.58f, 0.21875f});
@@ -53,7 +56,20 @@ float quest_list_height(int rows) { return std::max(0.56f, static_cast<float>(ro
 
 std::string quest_row_text(std::string_view name, std::uint32_t flags, std::uint32_t status) {
   if (!(flags & show_progression)) return std::string(name);
-  return format_text("%s (%d%%)", {name, static_cast<int>(status & 0xFFu)});
+  return format_text("%s (%d%%)", {name, progression(status)});
+}
+
+std::vector<std::string> quest_text_lines(const quest_text_facts& f) {
+  std::vector<std::string> lines;
+  if (f.given_hour >= 0) {
+    const std::int32_t given_day = f.given_hour / 24;
+    lines.push_back(format_text(tr("ui_given_on_date").view(), {given_day + 1}));
+    lines.push_back(format_text(tr("ui_days_since_given").view(), {std::max(0, f.today - given_day)}));
+  }
+  lines.push_back(f.description);
+  if (f.flags & show_progression)
+    lines.push_back(format_text(tr("ui_quest_progression_number").view(), {progression(f.status)}));
+  return lines;
 }
 
 void quests_window::collect_quests() {
@@ -127,15 +143,31 @@ void quests_window::build() {
 void quests_window::select_row(int row) {
   if (row < 0 || row >= static_cast<int>(quest_ids.size())) return;
   selected_row = row;
-  const script_quest_texts texts = current_script_host().module->quest_texts(quest_ids[static_cast<std::size_t>(row)]);
+  const script_host& host = current_script_host();
+  const script_module_host& m = *host.module;
+  const std::int32_t q = quest_ids[static_cast<std::size_t>(row)];
+  const script_quest_texts texts = m.quest_texts(q);
   name_area->set_text(texts.translated_name.empty() ? texts.name : texts.translated_name);
-  std::string body(texts.translated_text.empty() ? texts.text.view() : texts.translated_text.view());
+  text_area->set_text(ruv_string());
+
+  quest_text_facts f;
+  f.given_hour = m.quest_word(q, 1);
+  f.today = host.campaign ? host.campaign->current_day() : 0;
+  f.description = std::string(texts.translated_text.empty() ? texts.text.view() : texts.translated_text.view());
+  // What module code says of the giver is part of the quest's text: nothing
+  // else shows it.
   if (!texts.giver_text.empty()) {
-    body += "\n\n";
-    body.append(texts.giver_text.view());
+    f.description += "\n\n";
+    f.description.append(texts.giver_text.view());
   }
-  // The text starts under the name.
-  text_area->set_text(ruv_string("\n\n" + body));
+  f.flags = m.quest_flags(q);
+  f.status = m.quest_status(q);
+  // The lines stand under the name, top down from a fixed height; the box
+  // they are drawn on starts at the text areas' left edge.
+  g_ui_manager.reset_overlay_texts(nullptr, true);
+  g_ui_manager.set_overlay_position({quest_text_left + 0.01f, quest_text_top});
+  for (const std::string& line : quest_text_lines(f))
+    g_ui_manager.add_overlay_text_line(ruv_string(line), quest_text_size, quest_text_colour, false);
 }
 
 void quests_window::frame(float /*seconds*/) {
@@ -147,16 +179,19 @@ void quests_window::frame(float /*seconds*/) {
   if (row >= 0) select_row(row);
   if (g_ui_manager.wheel != 0 && list && list->scroll_bars[1])
     scroll_by_wheel(*list->scroll_bars[1], static_cast<float>(g_ui_manager.wheel));
-  if (clicked(active_button)) {
-    mode = 0;
-    build();
-    return;
-  }
-  if (clicked(finished_button)) {
-    mode = 1;
-    build();
-    return;
-  }
+  // A list's button opens the window again on its list; pressed while its
+  // list shows, it only stays shown as pressed, and the quest chosen stays.
+  const auto show_list = [&](widget* button, std::int32_t list_mode) {
+    if (!clicked(button)) return false;
+    if (mode == list_mode) {
+      show_as_selected(button);
+      return false;
+    }
+    mode = list_mode;
+    g_window_manager.set_window(window_id::quests);
+    return true;
+  };
+  if (show_list(active_button, 0) || show_list(finished_button, 1)) return;
   // Escape, let go, leaves as Done does, as it leaves the game log and the
   // notes: pressed and held it would reach the screen opened next.
   const bool escape =

@@ -2,16 +2,21 @@
 // recorded road onto the world map (world_map.txt) played into the running
 // game, whose bar's Quests button opens the quests window. The lord's task,
 // started on the road, is listed among the active quests; the row clicked
-// shows its name and text; the finished quests list none of the running
-// ones; Done goes back to the map.
+// shows its name, and under it the day it was given, the days since and its
+// text, drawn top down from 0.43; the finished quests list none of the
+// running ones; Done goes back to the map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/app/recorded_input.h"
+#include "engine/resource/mesh.h"
+#include "campaign/time/map_time.h"
+#include "module/loading/game.h"
 #include "platform/input/key_codes.h"
 #include "script/host/script_host.h"
 #include "shell/game_application.h"
@@ -33,7 +38,45 @@ class QuestsWindowPath : public test::started_game {
   static void play_to(std::uint32_t recorded_frame) {
     while (app->frame_counter < recorded_frame) frame();
   }
+  // A click on a widget of the window on top, taken by its next frame.
+  static void click(widget* w) {
+    w->raise_event(ui_event::clicked);
+    g_window_manager.frame(0.02f);
+    frame();
+  }
+  static std::vector<std::string> overlay_lines() {
+    std::vector<std::string> out;
+    for (int i = 0; i < g_ui_manager.overlay_count; ++i)
+      out.emplace_back(g_ui_manager.overlay_texts[static_cast<std::size_t>(i)].view());
+    return out;
+  }
 };
+
+// Where the overlay's glyphs are drawn on the interface: the overlay mesh
+// placed at the overlay's position (lowered while its top has not caught up
+// with its box).
+struct drawn_span {
+  float left = 1e9f, right = -1e9f, bottom = 1e9f, top = -1e9f;
+};
+drawn_span drawn_glyphs(std::size_t first_vertex, std::size_t vertex_count) {
+  drawn_span s;
+  const ui_manager& ui = g_ui_manager;
+  float lowered = ui.overlay_top < ui.overlay_box_top ? ui.overlay_box_top - ui.overlay_top : 0.0f;
+  const auto& v = ui.overlay_mesh->get_vertices();
+  const auto& p = ui.overlay_mesh->get_points();
+  for (std::size_t i = first_vertex; i < first_vertex + vertex_count && i < v.size(); ++i) {
+    const vec3 at = p[static_cast<std::size_t>(v[i].point)].position;
+    const float x = ui.overlay_position.x + at.x * ui.overlay_scale;
+    const float y = ui.overlay_position.y + (at.y - lowered) * ui.overlay_scale;
+    s.left = std::min(s.left, x);
+    s.right = std::max(s.right, x);
+    s.bottom = std::min(s.bottom, y);
+    s.top = std::max(s.top, y);
+  }
+  return s;
+}
+// Four corners a character of a line (a space is a quad too).
+std::size_t glyph_vertices(const std::string& text) { return 4 * text.size(); }
 
 TEST_F(QuestsWindowPath, TheMapsQuestsButtonListsTheLordsTask) {
   ASSERT_LT(app->frame_counter, 60u) << "the recording starts at frame 60, on the first menu";
@@ -74,6 +117,32 @@ TEST_F(QuestsWindowPath, TheMapsQuestsButtonListsTheLordsTask) {
   const script_quest_texts first = module.quest_texts(quests->quest_ids[0]);
   const ruv_string& first_name = first.translated_name.empty() ? first.name : first.translated_name;
   EXPECT_EQ(std::string(quests->name_area->text.view()), std::string(first_name.view()));
+  // Under it, the quest's lines: given by the opening script at the
+  // campaign's first hour, so on day 1 (the map's date counts from 1), and
+  // less than a day of the map played since; then its text from quests.txt.
+  // Its flags are 0: no progression line.
+  const std::vector<std::string> lines = overlay_lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Given on day 1");
+  EXPECT_EQ(lines[1], "Days since given: 0");
+  EXPECT_EQ(lines[2], "Drive the Looter Band from the road west of Eastford.");
+  // Drawn in white, the first line's top at 0.43 and each of the two short
+  // lines one text height (0.025) under the one before; all of them in the
+  // text areas' column, right of the list and its bar (0.5).
+  ASSERT_NE(g_ui_manager.overlay_mesh, nullptr);
+  for (const mesh_vertex& v : g_ui_manager.overlay_mesh->get_vertices()) EXPECT_EQ(v.color, 0xFFFFFFFFu);
+  const drawn_span given = drawn_glyphs(0, glyph_vertices(lines[0]));
+  const drawn_span since = drawn_glyphs(glyph_vertices(lines[0]), glyph_vertices(lines[1]));
+  const drawn_span all = drawn_glyphs(0, g_ui_manager.overlay_mesh->get_vertices().size());
+  EXPECT_LE(given.top, 0.43f + 1e-4f);
+  EXPECT_GT(given.top, 0.43f - 0.01f);
+  EXPECT_GE(given.bottom, 0.43f - 0.025f - 0.01f);
+  EXPECT_NEAR(since.top, given.top - 0.025f, 0.002f);
+  EXPECT_NEAR(since.bottom, given.bottom - 0.025f, 0.002f);
+  EXPECT_LT(all.bottom, since.bottom - 0.01f);
+  EXPECT_GE(all.left, 0.58f);
+  EXPECT_LE(all.right, 0.99f);
+  EXPECT_GT(all.left, quests->list->absolute_position.x + quests->list->size.x);
 
   // The finished quests: none of the running ones.
   play_to(386);
@@ -85,6 +154,88 @@ TEST_F(QuestsWindowPath, TheMapsQuestsButtonListsTheLordsTask) {
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
   app->use_recorded_input(nullptr);
   app->fixed_frame_time = 0.0f;
+}
+
+// The lord's task chosen three days and five hours of campaign time after it
+// was given (its hour kept in the quest, the campaign's clock moved on), its
+// progression shown (flag bit 0) at 40 (the status word's low byte): the
+// lines say day 1, three days since, the text, and the progression. The list
+// buttons: the active list's own button only stays pressed, the quest still
+// chosen and its lines still shown; the finished list's button opens the
+// window again on that list, with nothing chosen and no lines; the active
+// list's button brings the task's row back, nothing chosen.
+TEST_F(QuestsWindowPath, TheChosenQuestsLinesFollowTheClockAndTheListButtons) {
+  ASSERT_NE(g_game, nullptr);
+  const script_module_host& module = *current_script_host().module;
+  int looters = -1;
+  for (int q = 0; q < module.quest_count(); ++q)
+    if (std::string(module.quest_texts(q).name.view()).find("Looters") != std::string::npos) looters = q;
+  ASSERT_GE(looters, 0);
+  quest& task = g_game->quests[static_cast<std::size_t>(looters)];
+  ASSERT_TRUE(task.status & quest_status_bit::started);
+  ASSERT_FALSE(task.status & quest_status_bit::concluded);
+  const float kept_start = task.start_time;
+  const std::uint32_t kept_flags = task.flags;
+  const std::uint32_t kept_status = task.status;
+  const std::int64_t kept_stamp = g_game->start_time_stamp;
+  // Given at hour 2 of the first day; now 3 days and 5 hours later (hour 77,
+  // day index 3): the clock's ticks run 100000 an hour.
+  task.start_time = 2.5f;
+  const double now_hours = campaign_hours(*g_game);
+  g_game->start_time_stamp += static_cast<std::int64_t>((now_hours - 77.5) * 100000.0);
+  task.flags |= 0x1;
+  task.status = (task.status & ~0xFFu) | 40u;
+
+  ASSERT_TRUE(g_window_manager.set_window(window_id::world_map));
+  auto* quests = dynamic_cast<quests_window*>(g_window_manager.window(window_id::quests));
+  ASSERT_NE(quests, nullptr);
+  quests->mode = 0;
+  quests->return_window = window_id::world_map;
+  ASSERT_TRUE(g_window_manager.set_window(window_id::quests));
+  frame();
+  int row = -1;
+  for (std::size_t i = 0; i < quests->quest_ids.size(); ++i)
+    if (quests->quest_ids[i] == looters) row = static_cast<int>(i);
+  ASSERT_GE(row, 0);
+  EXPECT_NE(quests->rows[static_cast<std::size_t>(row)]->text.view().find("(40%)"), std::string_view::npos);
+  click(quests->rows[static_cast<std::size_t>(row)]);
+  EXPECT_EQ(quests->selected_row, row);
+  const std::vector<std::string> expected = {"Given on day 1", "Days since given: 3",
+                                             "Drive the Looter Band from the road west of Eastford.",
+                                             "Progression: 40%"};
+  EXPECT_EQ(overlay_lines(), expected);
+
+  // The active list's own button: nothing made anew.
+  const widget* root = quests->root;
+  click(quests->active_button);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::quests);
+  EXPECT_EQ(quests->root, root);
+  EXPECT_EQ(quests->mode, 0);
+  EXPECT_EQ(quests->active_button->get_value(), 1);
+  EXPECT_EQ(quests->selected_row, row);
+  EXPECT_EQ(overlay_lines(), expected);
+
+  // The finished list: the window opened again on it.
+  click(quests->finished_button);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::quests);
+  EXPECT_EQ(quests->mode, 1);
+  EXPECT_EQ(quests->finished_button->get_value(), 1);
+  EXPECT_EQ(quests->selected_row, -1);
+  for (std::int32_t q : quests->quest_ids) EXPECT_NE(q, looters);
+  EXPECT_TRUE(overlay_lines().empty());
+
+  click(quests->active_button);
+  EXPECT_EQ(quests->mode, 0);
+  EXPECT_EQ(quests->active_button->get_value(), 1);
+  EXPECT_EQ(quests->selected_row, -1);
+  EXPECT_NE(std::find(quests->quest_ids.begin(), quests->quest_ids.end(), looters), quests->quest_ids.end());
+  EXPECT_TRUE(overlay_lines().empty());
+
+  g_window_manager.set_window(window_id::world_map);
+  task.start_time = kept_start;
+  task.flags = kept_flags;
+  task.status = kept_status;
+  g_game->start_time_stamp = kept_stamp;
 }
 
 // On the map, the quests key opens the quests; Escape, pressed and let go,

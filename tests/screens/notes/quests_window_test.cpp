@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/resource/mesh.h"
+#include "module/text/translation_table.h"
 #include "script/support/fake_script_host.h"
 #include "screens/notes/quests_window.h"
 #include "widgets/support/ui_test_support.h"
@@ -32,6 +33,30 @@ TEST(quest_log, list_height_and_row_text) {
   EXPECT_EQ(quest_row_text("Rescue", 0x2, 0x100 | 40), "Rescue");
   // A name with a percent sign is not a format.
   EXPECT_EQ(quest_row_text("100% %s", 0x1, 0x100 | 5), "100% %s (5%)");
+}
+
+// The chosen quest's lines from the hour it was given, the day now, its text,
+// flags and status: the day given counts from 1, the days since are whole
+// calendar days, the progression is the status word's low byte.
+TEST(quest_log, text_lines) {
+  g_translation_table.set_translation("ui_given_on_date", "given %d");
+  g_translation_table.set_translation("ui_days_since_given", "since %d");
+  g_translation_table.set_translation("ui_quest_progression_number", "at %d%%");
+  struct row {
+    const char* name;
+    quest_text_facts facts;
+    std::vector<std::string> lines;
+  };
+  const row rows[] = {
+      {"given at the first hour, the same day", {0, 0, "Go.", 0x0, 0x100}, {"given 1", "since 0", "Go."}},
+      // Hour 47 is the last of day 2; day index 3 is the fourth day.
+      {"the last hour of a day", {47, 3, "Go.", 0x0, 0x100}, {"given 2", "since 2", "Go."}},
+      {"given late, looked at early the next day", {23, 1, "Go.", 0x0, 0x100}, {"given 1", "since 1", "Go."}},
+      {"progression shown", {30, 2, "Go.", 0x1, 0x100 | 75}, {"given 2", "since 1", "Go.", "at 75%"}},
+      {"progression kept but not shown", {30, 2, "Go.", 0x2, 0x100 | 75}, {"given 2", "since 1", "Go."}},
+      {"started by module code, never given", {-1, 4, "Go.", 0x1, 0x100 | 5}, {"Go.", "at 5%"}},
+  };
+  for (const row& r : rows) EXPECT_EQ(quest_text_lines(r.facts), r.lines) << r.name;
 }
 
 class QuestsWindow : public test::ui_test {
