@@ -6,7 +6,9 @@
 #include "engine/core/log.h"
 #include "engine/core/text/text_format.h"
 #include "module/text/translation_table.h"
+#include "engine/text/font_details.h"
 #include "platform/input/key_codes.h"
+#include "render/view/text_mesh.h"
 #include "script/host/script_host.h"
 #include "widgets/layout/layout_variables.h"
 #include "widgets/widget/ui_manager.h"
@@ -69,6 +71,40 @@ std::vector<std::string> quest_text_lines(const quest_text_facts& f) {
   lines.push_back(f.description);
   if (f.flags & show_progression)
     lines.push_back(format_text(tr("ui_quest_progression_number").view(), {progression(f.status)}));
+  return lines;
+}
+
+std::vector<std::string> quest_text_in_lines(const font_details* font, std::string_view text, float size, float width) {
+  if (!font) return {std::string(text)};
+  float sx = 0.0f;
+  float sy = 0.0f;
+  text_glyph_scale(*font, {}, size, size, width, text_flag_no_shrink, sx, sy);
+  const auto fits = [&](const std::string& line) {
+    const std::vector<std::int32_t> codes = decode_utf8(line);
+    const int n = static_cast<int>(codes.size());
+    return measure_text_width(*font, codes.data(), n, 0, n) * sx <= width;
+  };
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view paragraph = text.substr(at, end - at);
+    std::string line;
+    std::size_t word = 0;
+    while (word < paragraph.size()) {
+      const std::size_t space = std::min(paragraph.find(' ', word), paragraph.size());
+      const std::string_view w = paragraph.substr(word, space - word);
+      std::string longer = line.empty() ? std::string(w) : line + " " + std::string(w);
+      if (!line.empty() && !fits(longer)) {
+        lines.push_back(std::move(line));
+        longer = std::string(w);
+      }
+      line = std::move(longer);
+      word = space + 1;
+    }
+    lines.push_back(std::move(line));
+    at = end + 1;
+  }
   return lines;
 }
 
@@ -166,8 +202,11 @@ void quests_window::select_row(int row) {
   // they are drawn on starts at the text areas' left edge.
   g_ui_manager.reset_overlay_texts(nullptr, true);
   g_ui_manager.set_overlay_position({quest_text_left + 0.01f, quest_text_top});
-  for (const std::string& line : quest_text_lines(f))
-    g_ui_manager.add_overlay_text_line(ruv_string(line), quest_text_size, quest_text_colour, false);
+  // Each line is laid out in the box's width by itself: the overlay would
+  // shrink a long text given as one line until it fitted, too small to read.
+  for (const std::string& text : quest_text_lines(f))
+    for (const std::string& line : quest_text_in_lines(g_ui_manager.default_font, text, quest_text_size, quest_text_width))
+      g_ui_manager.add_overlay_text_line(ruv_string(line), quest_text_size, quest_text_colour, false);
 }
 
 void quests_window::frame(float /*seconds*/) {

@@ -14,6 +14,7 @@ namespace hm {
 
 class scrollable_container;
 class widget;
+struct font_details;
 
 inline constexpr int max_quest_rows = 128;
 
@@ -46,10 +47,15 @@ struct quest_text_facts {
 // 1, as the map's date counts), the days since, the description, and the
 // progression when the quest shows it.
 std::vector<std::string> quest_text_lines(const quest_text_facts& f);
-// Where the lines start: their top, and the left edge of the box they stand
-// in, the text areas' own.
+// The text in lines no wider than `width` at the text size `size`, broken at
+// its spaces and line breaks (a word wider than the width stands alone);
+// without a font, the text as one line.
+std::vector<std::string> quest_text_in_lines(const font_details* font, std::string_view text, float size, float width);
+// Where the lines start: their top, and the left edge and width of the box
+// they stand in, the text areas' own.
 inline constexpr float quest_text_top = 0.43f;
 inline constexpr float quest_text_left = 0.58f;
+inline constexpr float quest_text_width = 0.39f;
 inline constexpr float quest_text_size = 0.025f;
 inline constexpr std::uint32_t quest_text_colour = 0xFFFFFFFFu;
 

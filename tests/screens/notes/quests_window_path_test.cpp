@@ -75,6 +75,23 @@ drawn_span drawn_glyphs(std::size_t first_vertex, std::size_t vertex_count) {
   }
   return s;
 }
+// The lines from the given one on, joined as one text again.
+std::string joined_from(const std::vector<std::string>& lines, std::size_t first) {
+  std::string out;
+  for (std::size_t k = first; k < lines.size(); ++k) out += (out.empty() ? "" : " ") + lines[k];
+  return out;
+}
+// The quest's lines with its text's lines joined again: the two date lines,
+// the text, then the progression when it is the last line.
+std::vector<std::string> texts_of(const std::vector<std::string>& lines) {
+  if (lines.size() < 3) return lines;
+  const bool progression = lines.back().rfind("Progression", 0) == 0;
+  std::vector<std::string> out(lines.begin(), lines.begin() + 2);
+  std::vector<std::string> text(lines.begin() + 2, progression ? lines.end() - 1 : lines.end());
+  out.push_back(joined_from(text, 0));
+  if (progression) out.push_back(lines.back());
+  return out;
+}
 // Four corners a character of a line (a space is a quad too).
 std::size_t glyph_vertices(const std::string& text) { return 4 * text.size(); }
 
@@ -121,28 +138,40 @@ TEST_F(QuestsWindowPath, TheMapsQuestsButtonListsTheLordsTask) {
   // campaign's first hour, so on day 1 (the map's date counts from 1), and
   // less than a day of the map played since; then its text from quests.txt.
   // Its flags are 0: no progression line.
+  // The text goes on as many lines as the box's width needs.
   const std::vector<std::string> lines = overlay_lines();
-  ASSERT_EQ(lines.size(), 3u);
+  ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], "Given on day 1");
   EXPECT_EQ(lines[1], "Days since given: 0");
-  EXPECT_EQ(lines[2], "Drive the Looter Band from the road west of Eastford.");
-  // Drawn in white, the first line's top at 0.43 and each of the two short
-  // lines one text height (0.025) under the one before; all of them in the
-  // text areas' column, right of the list and its bar (0.5).
+  EXPECT_EQ(joined_from(lines, 2), "Drive the Looter Band from the road west of Eastford.");
+  // Drawn in white, the first line's top at 0.43 and each line one text
+  // height (0.025) under the one before, every one at the same size (none
+  // shrunk to fit the box); all of them in the text areas' column, right of
+  // the list and its bar (0.5).
   ASSERT_NE(g_ui_manager.overlay_mesh, nullptr);
   for (const mesh_vertex& v : g_ui_manager.overlay_mesh->get_vertices()) EXPECT_EQ(v.color, 0xFFFFFFFFu);
   const drawn_span given = drawn_glyphs(0, glyph_vertices(lines[0]));
-  const drawn_span since = drawn_glyphs(glyph_vertices(lines[0]), glyph_vertices(lines[1]));
-  const drawn_span all = drawn_glyphs(0, g_ui_manager.overlay_mesh->get_vertices().size());
   EXPECT_LE(given.top, 0.43f + 1e-4f);
   EXPECT_GT(given.top, 0.43f - 0.01f);
   EXPECT_GE(given.bottom, 0.43f - 0.025f - 0.01f);
-  EXPECT_NEAR(since.top, given.top - 0.025f, 0.002f);
-  EXPECT_NEAR(since.bottom, given.bottom - 0.025f, 0.002f);
-  EXPECT_LT(all.bottom, since.bottom - 0.01f);
-  EXPECT_GE(all.left, 0.58f);
-  EXPECT_LE(all.right, 0.99f);
-  EXPECT_GT(all.left, quests->list->absolute_position.x + quests->list->size.x);
+  const drawn_span given_space = drawn_glyphs(4 * lines[0].find(' '), 4);
+  ASSERT_GT(given_space.top - given_space.bottom, 0.0f);
+  std::size_t vertex = 0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const drawn_span line = drawn_glyphs(vertex, glyph_vertices(lines[k]));
+    vertex += glyph_vertices(lines[k]);
+    EXPECT_NEAR(line.top, given.top - 0.025f * static_cast<float>(k), 0.002f) << lines[k];
+    // A space's quad is the same height wherever the text is drawn at full size.
+    const std::size_t space = lines[k].find(' ');
+    if (space != std::string::npos) {
+      const drawn_span blank = drawn_glyphs(vertex - glyph_vertices(lines[k]) + 4 * space, 4);
+      EXPECT_NEAR(blank.top - blank.bottom, given_space.top - given_space.bottom, 1e-4f) << lines[k];
+    }
+    EXPECT_GE(line.left, 0.58f) << lines[k];
+    EXPECT_LE(line.right, 0.99f) << lines[k];
+    EXPECT_GT(line.left, quests->list->absolute_position.x + quests->list->size.x);
+  }
+  EXPECT_EQ(vertex, g_ui_manager.overlay_mesh->get_vertices().size());
 
   // The finished quests: none of the running ones.
   play_to(386);
@@ -203,7 +232,7 @@ TEST_F(QuestsWindowPath, TheChosenQuestsLinesFollowTheClockAndTheListButtons) {
   const std::vector<std::string> expected = {"Given on day 1", "Days since given: 3",
                                              "Drive the Looter Band from the road west of Eastford.",
                                              "Progression: 40%"};
-  EXPECT_EQ(overlay_lines(), expected);
+  EXPECT_EQ(texts_of(overlay_lines()), expected);
 
   // The active list's own button: nothing made anew.
   const widget* root = quests->root;
@@ -213,7 +242,7 @@ TEST_F(QuestsWindowPath, TheChosenQuestsLinesFollowTheClockAndTheListButtons) {
   EXPECT_EQ(quests->mode, 0);
   EXPECT_EQ(quests->active_button->get_value(), 1);
   EXPECT_EQ(quests->selected_row, row);
-  EXPECT_EQ(overlay_lines(), expected);
+  EXPECT_EQ(texts_of(overlay_lines()), expected);
 
   // The finished list: the window opened again on it.
   click(quests->finished_button);

@@ -4,6 +4,7 @@
 
 #include "engine/resource/mesh.h"
 #include "module/text/translation_table.h"
+#include "render/support/test_font.h"
 #include "script/support/fake_script_host.h"
 #include "screens/notes/quests_window.h"
 #include "widgets/support/ui_test_support.h"
@@ -57,6 +58,28 @@ TEST(quest_log, text_lines) {
       {"started by module code, never given", {-1, 4, "Go.", 0x1, 0x100 | 5}, {"Go.", "at 5%"}},
   };
   for (const row& r : rows) EXPECT_EQ(quest_text_lines(r.facts), r.lines) << r.name;
+}
+
+// A quest's text laid in lines of the box's width: with the layout font at
+// size 0.1 every letter and space advances 0.1, so a width of 0.35 holds
+// three characters.
+TEST(quest_log, text_in_lines) {
+  const font_details font = test::make_test_font();
+  struct row {
+    const char* text;
+    std::vector<std::string> lines;
+  };
+  const row rows[] = {
+      {"ab cd", {"ab", "cd"}},
+      {"a b c", {"a b", "c"}},
+      // A word wider than the box stands alone rather than being cut.
+      {"ab abcd a", {"ab", "abcd", "a"}},
+      // The blank line between the text and what is said of the giver stays.
+      {"ab\n\ncd", {"ab", "", "cd"}},
+      {"", {""}},
+  };
+  for (const row& r : rows) EXPECT_EQ(quest_text_in_lines(&font, r.text, 0.1f, 0.35f), r.lines) << r.text;
+  EXPECT_EQ(quest_text_in_lines(nullptr, "ab cd", 0.1f, 0.35f), std::vector<std::string>{"ab cd"});
 }
 
 class QuestsWindow : public test::ui_test {
