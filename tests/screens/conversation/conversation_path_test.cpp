@@ -49,6 +49,7 @@
 #include "script/hooks/game_hooks.h"
 #include "campaign/party/party.h"
 #include "widgets/widget/container.h"
+#include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
 
 using namespace hm;
@@ -323,7 +324,12 @@ TEST_F(TalkingGame, TheStartingQuestIsInTheQuestLogAndItsMessageInTheGameLog) {
   quests->rows[0]->raise_event(ui_event::clicked);
   quests->frame(0.02f);
   EXPECT_EQ(std::string(quests->name_area->text.view()), "Clear the Looters");
-  EXPECT_NE(std::string(quests->text_area->text.view()).find("Drive the Looter Band from the road west of Eastford."), std::string::npos);
+  // Its text stands in the lines under the name, as many as the box's width
+  // needs.
+  std::string shown;
+  for (int i = 0; i < g_ui_manager.overlay_count; ++i)
+    shown += std::string(g_ui_manager.overlay_texts[static_cast<std::size_t>(i)].view()) + " ";
+  EXPECT_NE(shown.find("Drive the Looter Band from the road west of Eastford."), std::string::npos) << shown;
   quests->finished_button->raise_event(ui_event::clicked);
   quests->frame(0.02f);
   EXPECT_TRUE(quests->rows.empty());
