@@ -51,8 +51,7 @@ void campaign_world_map::bind(campaign_state& game) { travel = std::make_unique<
 
 void campaign_world_map::create_map_entity(party& p) {
   if (!has_map() || !travel) {
-    p.map_face = 0;
-    p.terrain = terrain_steppe;
+    p.stand_at(p.position, 0, terrain_steppe);
     return;
   }
   place_party_on_map(*travel, p);

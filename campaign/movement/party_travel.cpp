@@ -113,16 +113,8 @@ void place_party_on_map(travel_context& travel, party& p) {
   if (face < 0)
     ruv_error("Unable to position party %s at (%2.2f, %2.2f).", p.name.c_str(), static_cast<double>(p.position.x),
               static_cast<double>(p.position.y));
-  p.position.z = travel.map.height_at(face, p.position.x, p.position.y);
-  p.map_face = face;
-  p.terrain = travel.map.faces[static_cast<std::size_t>(face)].terrain;
-  p.waypoint[0] = p.position.x;
-  p.waypoint[1] = p.position.y;
-  p.last_known_target[0] = p.position.x;
-  p.last_known_target[1] = p.position.y;
-  p.path_goal_face = -1;
-  p.repath_patience = 5.0f;
-  p.last_track_position = p.position;
+  p.stand_at(vec3(p.position.x, p.position.y, travel.map.height_at(face, p.position.x, p.position.y)), face,
+             travel.map.faces[static_cast<std::size_t>(face)].terrain);
 }
 
 void check_ship_position(travel_context& travel, map_event& e) {

@@ -125,6 +125,21 @@ void party::reset() {
   wander_offset[1] = 2.0f * u4 - 1.0f;
 }
 
+void party::stand_at(const vec3& at, int face, int face_terrain) {
+  position = at;
+  map_face = face;
+  terrain = face_terrain;
+  waypoint[0] = last_known_target[0] = at.x;
+  waypoint[1] = last_known_target[1] = at.y;
+  // No goal yet: the next target it is given is planned for, even one on the
+  // face its old path led to.
+  path_goal_face = -1;
+  repath_patience = 5.0f;
+  // Its next track starts here; from its old place it would draw a stretch
+  // across the map it never walked.
+  last_track_position = at;
+}
+
 // --- counting ---------------------------------------------------------------------------
 
 std::int32_t party::count_members() const {

@@ -177,6 +177,11 @@ struct alignas(64) party {
   // track distance and wander offset.
   void reset();
 
+  // Stands the party at a point of the map, on its face, as placing it there
+  // does: it then walks, looks for its targets and lays its tracks from
+  // there, not from where it stood before.
+  void stand_at(const vec3& at, int face, int face_terrain);
+
   bool is_active() const { return state == party_state_active; }
   void mark_changed() {
     changed = 1;

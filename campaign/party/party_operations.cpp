@@ -152,9 +152,7 @@ bool campaign_state::place_on_map(party& p, float x, float y) {
   if (face < 0) return false;
   // On the ground, as a travelling party stands: at 0 it would be drawn and
   // picked inside a hill until it moved.
-  p.position = vec3(x, y, map.map_face_height(face, x, y));
-  p.map_face = face;
-  p.terrain = map.map_face_terrain(face);
+  p.stand_at(vec3(x, y, map.map_face_height(face, x, y)), face, map.map_face_terrain(face));
   p.mark_changed();
   return true;
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "campaign/game/campaign_game.h"
 #include "campaign/map/world_map.h"
@@ -42,6 +44,16 @@ bool high_ground(const world_map& map, float above, vec3& out) {
   return false;
 }
 
+// Module code's operation that puts a party at a position register's point.
+statement_block put_party_at(std::int32_t party_id, float x, float y) {
+  statement_block put;
+  const std::int64_t pos0 = 0;
+  append_operation(put, single_operation(729, {pos0, static_cast<std::int64_t>(std::lround(x * 100.0f))}));
+  append_operation(put, single_operation(730, {pos0, static_cast<std::int64_t>(std::lround(y * 100.0f))}));
+  append_operation(put, single_operation(1626, {party_id, pos0}));
+  return put;
+}
+
 // The module's operations that set a party's place, run by the game's
 // script engine on the campaign: from a position register (x and y in
 // hundredths) and near another party within a radius.
@@ -58,11 +70,7 @@ TEST_F(MapPlacing, APartyPutOnHighGroundByModuleCodeStandsOnIt) {
   ASSERT_GE(band, 0);
   ASSERT_GE(patrol, 0);
 
-  statement_block put;
-  const std::int64_t pos0 = 0;
-  append_operation(put, single_operation(729, {pos0, static_cast<std::int64_t>(std::lround(hill.x * 100.0f))}));
-  append_operation(put, single_operation(730, {pos0, static_cast<std::int64_t>(std::lround(hill.y * 100.0f))}));
-  append_operation(put, single_operation(1626, {band, pos0}));
+  statement_block put = put_party_at(band, hill.x, hill.y);
   // The patrol near the band, within a unit of it.
   append_operation(put, single_operation(1623, {patrol, band, 1}));
   ASSERT_EQ(g_script_state.fixed_point_multiplier, 100);
@@ -88,6 +96,94 @@ TEST_F(MapPlacing, APartyPutOnHighGroundByModuleCodeStandsOnIt) {
     ASSERT_NE(body, nullptr);
     EXPECT_NEAR(body->get_position().z, ground, 1e-4f);
   }
+}
+
+// A party module code moves across the map starts afresh where it is put:
+// it walks towards nothing of its old way, its old goal no longer spares it
+// a new plan, and its tracks begin there. The sample's first menu moves the
+// player's party this way from the map's middle to the road by Eastford;
+// before, his first track was laid halfway between the two, on ground he
+// never crossed.
+TEST_F(MapPlacing, APartyPutFarOffByModuleCodeWalksAndLaysItsTracksFromThere) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  campaign_state& st = c->state;
+  const world_map& map = c->map.map;
+  party* player = st.find_party(st.player_party);
+  ASSERT_NE(player, nullptr);
+  ASSERT_GE(player->map_face, 0);
+
+  // A face of the player's land 10 to 30 away, and one 2.5 to 4 beyond it to
+  // ride to from there.
+  const vec3 from = player->position;
+  int put = -1;
+  int goal = -1;
+  for (int a = 0; a < static_cast<int>(map.faces.size()) && goal < 0; ++a) {
+    const vec3& ca = map.faces[static_cast<std::size_t>(a)].centre;
+    const float far = std::hypot(ca.x - from.x, ca.y - from.y);
+    if (far < 10.0f || far > 30.0f || !map.faces_are_linked(a, player->map_face) ||
+        map.find_face_at(ca.x, ca.y) != a)
+      continue;
+    for (int b = 0; b < static_cast<int>(map.faces.size()); ++b) {
+      const vec3& cb = map.faces[static_cast<std::size_t>(b)].centre;
+      const float on = std::hypot(cb.x - ca.x, cb.y - ca.y);
+      if (on >= 2.5f && on <= 4.0f && map.faces_are_linked(a, b) && map.find_face_at(cb.x, cb.y) == b) {
+        put = a;
+        goal = b;
+        break;
+      }
+    }
+  }
+  ASSERT_GE(goal, 0);
+  const vec3 at = map.faces[static_cast<std::size_t>(put)].centre;
+  const vec3 to = map.faces[static_cast<std::size_t>(goal)].centre;
+
+  // An old way, goal and patience, as a party on its road has them.
+  player->waypoint[0] = from.x + 1.0f;
+  player->waypoint[1] = from.y;
+  player->path_goal_face = goal;
+  player->repath_patience = 0.0f;
+  player->last_known_target[0] = player->last_known_target[1] = 0.0f;
+  statement_block put_player = put_party_at(st.player_party, at.x, at.y);
+  ASSERT_TRUE(run_statement_block(put_player, 0));
+
+  const float x = std::lround(at.x * 100.0f) * 0.01f;
+  const float y = std::lround(at.y * 100.0f) * 0.01f;
+  EXPECT_FLOAT_EQ(player->position.x, x);
+  EXPECT_FLOAT_EQ(player->position.y, y);
+  EXPECT_FLOAT_EQ(player->waypoint[0], x);
+  EXPECT_FLOAT_EQ(player->waypoint[1], y);
+  EXPECT_FLOAT_EQ(player->last_known_target[0], x);
+  EXPECT_FLOAT_EQ(player->last_known_target[1], y);
+  EXPECT_EQ(player->path_goal_face, -1);
+  EXPECT_EQ(player->repath_patience, 5.0f);
+  EXPECT_FLOAT_EQ(player->last_track_position.x, x);
+  EXPECT_FLOAT_EQ(player->last_track_position.y, y);
+  EXPECT_FLOAT_EQ(player->last_track_position.z, player->position.z);
+
+  // Sent on to the goal, which its old goal named: it plans the way anew.
+  ASSERT_TRUE(w->order_player_to_point(to.x, to.y, goal));
+  EXPECT_EQ(player->replan, 1);
+  // Its tracks, told by their troop count and template, as it rides there.
+  party_troop_totals totals;
+  st.count_party_troops_with_attached(player->id, totals);
+  const std::uint32_t mark = (static_cast<std::uint32_t>(totals.members + totals.prisoners) & 0xFF) |
+                             (player->template_index < 0 ? 255u : static_cast<std::uint32_t>(player->template_index) & 0xFF) << 8;
+  const std::size_t tracks_before = c->map.tracks.size();
+  std::vector<vec3> laid;
+  for (int i = 0; i < 2000 && laid.empty(); ++i) {
+    frame();
+    for (std::size_t t = tracks_before; t < c->map.tracks.size(); ++t)
+      if ((c->map.tracks[t].word & 0xFFFF) == mark) laid.push_back(c->map.tracks[t].position);
+  }
+  ASSERT_FALSE(laid.empty());
+  // The first lies halfway along its first stretch from the point it was put
+  // at: a stretch of at most 1.9 and a step, so within 1.5 of that point;
+  // from its old place it would lie 5 or more away.
+  EXPECT_LT(std::hypot(laid.front().x - x, laid.front().y - y), 1.5f);
+  EXPECT_GT(std::hypot(player->position.x - x, player->position.y - y), 0.5f);
 }
 
 }  // namespace
