@@ -68,8 +68,8 @@ struct shield_break {
 TEST_F(BatteredShieldModule, ArrowsBreakTheRaisedShieldWhichDropsTumblingFromHisArm) {
   const int battered = test::index_of_item_kind("itm_battered_shield");
   ASSERT_GE(battered, 0);
-  auto* audio = dynamic_cast<platform::null_audio*>(&platform::audio_output());
-  ASSERT_NE(audio, nullptr);
+  test::audio_recording heard;
+  ASSERT_NE(heard.audio, nullptr) << "the game plays on the silent output in tests";
   const std::set<int> break_sound = test::sample_handles_of("snd_shield_broken");
   ASSERT_FALSE(break_sound.empty()) << "the sample has the shield's break sound";
 
@@ -81,14 +81,9 @@ TEST_F(BatteredShieldModule, ArrowsBreakTheRaisedShieldWhichDropsTumblingFromHis
   bool taken_up_again = false;
   vec3 highest;
   vec3 last;
-  std::vector<platform::audio_call> calls;
-  const bool was_recording = audio->recording;
-  audio->recording = true;
-  audio->calls.clear();
   const bool played = replay("battle_battered_shield.txt", [&] {
     ++frames;
-    calls.swap(audio->calls);
-    audio->calls.clear();
+    const std::vector<platform::audio_call> calls = heard.take();
     if (g_window_manager.top_id() != window_id::mission_screen || current_mission == nullptr) return;
     mission& m = *current_mission;
     const agent* man = m.get_live_agent(m.player_agent);
@@ -130,8 +125,6 @@ TEST_F(BatteredShieldModule, ArrowsBreakTheRaisedShieldWhichDropsTumblingFromHis
     if (at.z > highest.z) highest = at;
     last = at;
   });
-  audio->recording = was_recording;
-  audio->calls.clear();
   ASSERT_TRUE(played);
   EXPECT_EQ(first_points, 12) << "the module's shield is whole at the start";
   ASSERT_GE(seen.frame, 0) << "no arrow broke the shield in a minute";

@@ -49,8 +49,8 @@ struct shout_seen {
 // and bit 24 at speed 1.0, at most three times a man, each with his voice 6
 // at him. Nobody calls out while a looter stands.
 TEST_F(SecondWaveModule, MenWithNoEnemyLeftCallOutForTheWaveStillToCome) {
-  auto* audio = dynamic_cast<platform::null_audio*>(&platform::audio_output());
-  ASSERT_NE(audio, nullptr);
+  test::audio_recording recording;
+  ASSERT_NE(recording.audio, nullptr) << "the game plays on the silent output in tests";
   const std::set<int> voice = test::sample_handles_of("snd_battle");
   ASSERT_FALSE(voice.empty());
   new_game();
@@ -58,9 +58,7 @@ TEST_F(SecondWaveModule, MenWithNoEnemyLeftCallOutForTheWaveStillToCome) {
   ASSERT_NE(current_mission, nullptr);
   const mission& m = *current_mission;
 
-  const bool was_recording = audio->recording;
-  audio->recording = true;
-  audio->calls.clear();
+  recording.take();
   std::vector<int> counts;
   std::vector<shout_seen> shouts;
   bool shouted_among_looters = false;
@@ -68,8 +66,7 @@ TEST_F(SecondWaveModule, MenWithNoEnemyLeftCallOutForTheWaveStillToCome) {
   int most = 0;
   for (int f = 0; f < 9000 && g_window_manager.top_id() == window_id::mission_screen; ++f) {
     frame(16'667);
-    std::vector<platform::audio_call> calls;
-    calls.swap(audio->calls);
+    const std::vector<platform::audio_call> calls = recording.take();
     int looters = 0;
     for_each_live_agent(m.agents, [&](const agent& a) { looters += a.kind == agent_kind_human && a.team == 1 && a.is_alive() ? 1 : 0; });
     const std::vector<vec3> heard = test::places_played(calls, voice);
@@ -95,8 +92,6 @@ TEST_F(SecondWaveModule, MenWithNoEnemyLeftCallOutForTheWaveStillToCome) {
     });
     if (looters == 0) looters_down = true;
   }
-  audio->recording = was_recording;
-  audio->calls.clear();
 
   ASSERT_TRUE(looters_down) << "the looters still stand";
   EXPECT_FALSE(shouted_among_looters);

@@ -2,6 +2,7 @@
 // Where the game's own sound player played a module sound, read from the
 // calls the silent output of the tests records: each play of one of the
 // sound's samples and the place its channel was then set to.
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <string_view>
@@ -12,6 +13,33 @@
 #include "platform/audio/audio.h"
 
 namespace hm::test {
+
+// The silent output's calls recorded while this lives (the tests' game plays
+// on it), as they were before afterwards; null `audio` when the game plays on
+// another output.
+struct audio_recording {
+  audio_recording() : audio(dynamic_cast<platform::null_audio*>(&platform::audio_output())) {
+    if (audio == nullptr) return;
+    was_recording = audio->recording;
+    audio->recording = true;
+    audio->calls.clear();
+  }
+  ~audio_recording() {
+    if (audio == nullptr) return;
+    audio->recording = was_recording;
+    audio->calls.clear();
+  }
+  audio_recording(const audio_recording&) = delete;
+  audio_recording& operator=(const audio_recording&) = delete;
+  // The calls since the last take.
+  std::vector<platform::audio_call> take() {
+    std::vector<platform::audio_call> calls;
+    if (audio != nullptr) calls.swap(audio->calls);
+    return calls;
+  }
+  platform::null_audio* audio;
+  bool was_recording = false;
+};
 
 // The sample handles of a module sound (every variant); empty for a sound
 // the module lacks.
