@@ -69,7 +69,8 @@ TEST_F(SlungShieldModule, ArrowsFromBehindStrikeTheShieldOnHisBackAndLeaveItWhol
       if (from_behind && man->wielded_slots[1] < 0) ++told_with_a_missile_from_behind;
     }
   }));
-  // On his back for most of the minute, and never worn down there.
+  // On his back from the first seconds to the end of the battle (the farmers
+  // beat the archers within two minutes), and never worn down there.
   EXPECT_GT(slung_frames, 3000);
   EXPECT_EQ(lowest_points, 200);
   ASSERT_GT(told_times, 0) << "no arrow struck the shield on his back";
