@@ -42,7 +42,6 @@ constexpr int deformed = 5;
 // What the frame of the break left, and how the shield's remains went on.
 struct shield_break {
   int frame = -1;
-  int slot = -1;
   item in_slot;           // the man's slot after the break
   item troops_item;       // the player troop's item of the same slot
   std::int32_t hand1 = 0;
@@ -107,7 +106,6 @@ TEST_F(BatteredShieldModule, ArrowsBreakTheRaisedShieldWhichDropsTumblingFromHis
       }
       // The frame of the break.
       seen.frame = frames;
-      seen.slot = 1;
       seen.in_slot = man->equipment[1];
       seen.troops_item = g_game->find_troop(g_game->player_troop)->equipment[1];
       seen.hand1 = man->wielded_slots[1];
@@ -117,11 +115,15 @@ TEST_F(BatteredShieldModule, ArrowsBreakTheRaisedShieldWhichDropsTumblingFromHis
       seen.prop = broken;
       seen.sounded = test::places_played(calls, break_sound);
       for (std::size_t i = lines_before; i < history.size(); ++i) seen.new_lines.emplace_back(history[i].c_str());
-      highest = last = m.get_scene_prop_instance(seen.prop)->second_entity->frame.origin;
+      const entity* remains = m.get_scene_prop_instance(seen.prop)->second_entity;
+      ASSERT_NE(remains, nullptr);
+      highest = last = remains->frame.origin;
       return;
     }
     if (man->wielded_slots[1] >= 0) taken_up_again = true;
-    const vec3 at = m.get_scene_prop_instance(seen.prop)->second_entity->frame.origin;
+    const scene_prop_instance* p = m.get_scene_prop_instance(seen.prop);
+    if (p == nullptr || p->second_entity == nullptr) return;
+    const vec3 at = p->second_entity->frame.origin;
     if (at.z > highest.z) highest = at;
     last = at;
   });
