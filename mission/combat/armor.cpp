@@ -169,8 +169,14 @@ armor_values agent_armor_for_blow(const mission& m, const agent& a, const blow& 
   const item_kind* k = item_kind_of(shield);
   if (k != nullptr) {
     const carry_frame carried = k->get_carry_frame();
-    const frame world = agent_bone_world_frame(a, carried.bone).transform_frame_to_global(carried.placement);
-    if (dot_product(mi->direction, world.rot.u) < -0.5f) {
+    const frame bone = agent_bone_world_frame(a, carried.bone);
+    const frame world = bone.transform_frame_to_global(carried.placement);
+    // The shield's face is the side of its frame's third axis that turns
+    // away from the bone it hangs on: the skeleton's back bone has that axis
+    // pointing out of the chest, and the shield hangs behind it, so only a
+    // missile coming at that outer face (from behind the man) strikes it.
+    const vec3 face = dot_product(world.origin - bone.origin, world.rot.u) < 0.0f ? -world.rot.u : world.rot.u;
+    if (dot_product(mi->direction, face) < -0.5f) {
       // The missile's path as a capsule and the shield's middle as a sphere,
       // both without thickness.
       const capsule path(mi->position - mi->direction * 4.0f, mi->position + mi->direction * 4.0f, 0.0f);

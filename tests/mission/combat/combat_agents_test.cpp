@@ -531,6 +531,30 @@ TEST_F(CombatAgents, AMissileInTheShieldOnTheBackIsToldToThePlayer) {
   }
 }
 
+// A shield slung at the back hangs behind the bone that carries it, on the
+// side its frame's third axis points away from: only a missile coming at that
+// side strikes it, never one that comes through the man from the other side.
+TEST_F(CombatAgents, OnlyAMissileComingAtTheOuterFaceOfTheSlungShieldStrikesIt) {
+  g_item_kinds[shield_kind].weapon_length = 300;
+  g_item_kinds[shield_kind].capabilities = 0x80000000ull;  // slung on the back bone, 0.17 behind it
+  struct row {
+    float dz;  // the missile's way along the bone's third axis
+    int armour;
+  } rows[] = {{1.0f, 8 + 10}, {-1.0f, 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.dz);
+    missile arrow;
+    arrow.position = vec3(0.0f, 0.0f, -0.17f);
+    arrow.direction = vec3(0.0f, 0.0f, r.dz);
+    agent& a = spawn(agent_kind_human, 0, vec3());
+    a.equipment[2] = item{shield_kind, 0};
+    a.equipment[2].set_hit_points(40);
+    blow b = hit(-1, 30.0f, 1);
+    b.striking_missile = &arrow;
+    EXPECT_EQ(agent_armor_for_blow(m, a, b).back_shield, r.armour);
+  }
+}
+
 TEST_F(CombatAgents, AttackOfAFixedClassIsStoredOnTheAgent) {
   g_item_kinds[pike_kind].capabilities = 0x40000 | (1ull << 40);
   agent& a = spawn(agent_kind_human, 0, vec3());
