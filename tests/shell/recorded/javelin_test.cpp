@@ -17,6 +17,7 @@
 #include "module/troops/troop.h"
 #include "script/host/skill_ids.h"
 #include "shell/support/recorded_outcome.h"
+#include "shell/support/rider_seat.h"
 #include "widgets/windows/window_manager.h"
 
 using namespace hm;
@@ -96,6 +97,20 @@ TEST_F(RecordedJavelin, AJavelinAimedFromTheSaddleSettlesOnItsRuleAndFliesAtItsL
   // player's own throw takes no spread).
   const float off = std::acos(std::clamp(flight.x * look.x + flight.y * look.y + flight.z * look.z, -1.0f, 1.0f));
   EXPECT_LE(off, settled + 2e-3f);
+}
+
+// The same aim and throw (ready 125, release 126) leave his hips and legs in
+// the saddle: his riding action holds them while the throw drives the rest.
+TEST_F(RecordedJavelin, AimingAndThrowingFromTheSaddleKeepsHisSeat) {
+  test::seat_watch w;
+  ASSERT_TRUE(replay("battle_javelin.txt", [&] {
+    if (g_window_manager.top_id() != window_id::mission_screen || current_mission == nullptr) return;
+    w.look(*current_mission, true);
+  }));
+  for (int action : {125, 126})
+    EXPECT_NE(std::find(w.actions.begin(), w.actions.end(), action), w.actions.end()) << action;
+  EXPECT_GT(w.frames, 100);
+  w.expect_seated("battle_javelin.txt");
 }
 
 }  // namespace
