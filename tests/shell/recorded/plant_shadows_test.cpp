@@ -30,13 +30,29 @@ using namespace hm;
 
 namespace {
 
-class RecordedPlantShadows : public test::recorded_outcome {
- protected:
-  // Each walk starts from the plant shadows a fresh run's options hold, not
-  // from what the walk before chose.
-  void SetUp() override { g_game_options.plant_shadows = game_options{}.plant_shadows; }
-  void TearDown() override { g_game_options.plant_shadows = game_options{}.plant_shadows; }
+
+// What the sun's shadow map held for the lane when its plants were lit:
+// the read-back copy of the map and the projection that places a point on it.
+struct map_look {
+  bool present = false;
+  std::int32_t width = 0, height = 0;
+  platform::gpu::format format{};
+  std::vector<std::uint8_t> bytes;
+  shadow_projection projection;
 };
+
+map_look look_at_the_map() {
+  map_look look;
+  const render_pass_state& passes = g_render_pass_state;
+  look.projection = passes.projection;
+  if (!passes.readback_surface) return look;
+  look.present = true;
+  look.width = passes.readback_surface->width;
+  look.height = passes.readback_surface->height;
+  look.format = passes.readback_surface->format;
+  look.bytes = passes.readback_surface->bytes;
+  return look;
+}
 
 // One placed tree or plant as the lane's set-up left it: the colours of its
 // vertices in the merged flora meshes, in the order of its mesh references.
@@ -51,6 +67,7 @@ struct lane_look {
   bool pixel_shaders = false;
   vec3 ambient, sun, light;
   std::vector<placed_look> items;  // lists 0 and 1, in order
+  map_look map;
 };
 
 template <typename F>
@@ -74,6 +91,7 @@ lane_look look_at_the_lane() {
   look.ambient = gen.ambient_colour;
   look.sun = gen.sun_colour;
   look.light = gen.light_direction;
+  look.map = look_at_the_map();
   for (int list : {0, 1}) {
     for (const placed_item& item : gen.placed_items[static_cast<std::size_t>(list)].items) {
       placed_look p;
@@ -99,6 +117,33 @@ bool lit_as(std::uint32_t own, std::uint32_t got, const lane_look& look, float l
   return color_to_argb(c) == got;
 }
 
+class RecordedPlantShadows : public test::recorded_outcome {
+ protected:
+  // Each walk starts from the plant shadows a fresh run's options hold, not
+  // from what the walk before chose.
+  void SetUp() override { g_game_options.plant_shadows = game_options{}.plant_shadows; }
+  void TearDown() override { g_game_options.plant_shadows = game_options{}.plant_shadows; }
+
+  // The recording played out, the lane looked at each time it is set up
+  // anew over the village's menu: first with the full plant shadows the
+  // options start with, then with the ones the walk chose.
+  static void walk_the_lane_twice(const char* file, std::vector<lane_look>& walks) {
+    int last_top = -1;
+    const bool played = replay(file, [&] {
+      const int top = g_window_manager.top_id();
+      if (top == window_id::mission_screen && last_top == window_id::game_menu && current_mission != nullptr)
+        walks.push_back(look_at_the_lane());
+      last_top = top;
+    });
+    ASSERT_TRUE(played);
+    ASSERT_EQ(walks.size(), 2u);
+    EXPECT_EQ(walks[0].plant_shadows, 2);
+    ASSERT_TRUE(walks[0].pixel_shaders) << "the full shadows leave the plants alone only with pixel shaders";
+    ASSERT_EQ(walks[0].items.size(), walks[1].items.size()) << "the same lane both times";
+    ASSERT_GE(walks[0].items.size(), 3u) << "the lane has a tree and two plants";
+  }
+};
+
 // village_plant_shadows.txt: the lane set up twice, from the village's menu.
 // The scene's sun and ambient colours and its light come from the lane's
 // own set-up; each vertex of a placed tree or plant, where it is lit, takes
@@ -106,24 +151,11 @@ bool lit_as(std::uint32_t own, std::uint32_t got, const lane_look& look, float l
 // b x 0.1 for a low one (its box's middle below 1.5) the sun does not reach.
 TEST_F(RecordedPlantShadows, PlantsSetToNoneAreLitByTheSunAsTheLaneIsPlaced) {
   std::vector<lane_look> walks;
-  int last_top = -1;
-  const bool played = replay("village_plant_shadows.txt", [&] {
-    const int top = g_window_manager.top_id();
-    // A lane set up anew comes over the village's menu.
-    if (top == window_id::mission_screen && last_top == window_id::game_menu && current_mission != nullptr)
-      walks.push_back(look_at_the_lane());
-    last_top = top;
-  });
-  ASSERT_TRUE(played);
-  ASSERT_EQ(walks.size(), 2u);
+  ASSERT_NO_FATAL_FAILURE(walk_the_lane_twice("village_plant_shadows.txt", walks));
   const lane_look& full = walks[0];
   const lane_look& none = walks[1];
-  EXPECT_EQ(full.plant_shadows, 2);
   EXPECT_EQ(none.plant_shadows, 0);
   EXPECT_EQ(g_game_options.plant_shadows, 0);
-  ASSERT_TRUE(full.pixel_shaders) << "the full shadows leave the plants alone only with pixel shaders";
-  ASSERT_EQ(full.items.size(), none.items.size()) << "the same lane both times";
-  ASSERT_GE(full.items.size(), 3u) << "the lane has a tree and two plants";
 
   // Light for the lane's trees and plants (none is grass here): 1 where the
   // sun reaches them, 0.1 where a low one is shaded.
@@ -150,29 +182,6 @@ TEST_F(RecordedPlantShadows, PlantsSetToNoneAreLitByTheSunAsTheLaneIsPlaced) {
   }
   EXPECT_GE(lit_in_full_sun, 1) << "the morning sun reaches the lane's tree";
   EXPECT_GT(vertices_changed, 0);
-}
-
-// What the sun's shadow map held for the lane when its plants were lit:
-// the read-back copy of the map and the projection that places a point on it.
-struct map_look {
-  bool present = false;
-  std::int32_t width = 0, height = 0;
-  platform::gpu::format format{};
-  std::vector<std::uint8_t> bytes;
-  shadow_projection projection;
-};
-
-map_look look_at_the_map() {
-  map_look look;
-  const render_pass_state& passes = g_render_pass_state;
-  look.projection = passes.projection;
-  if (!passes.readback_surface) return look;
-  look.present = true;
-  look.width = passes.readback_surface->width;
-  look.height = passes.readback_surface->height;
-  look.format = passes.readback_surface->format;
-  look.bytes = passes.readback_surface->bytes;
-  return look;
 }
 
 // The sun's test of one point: 1 where it reaches the point, 0 where the
@@ -210,28 +219,13 @@ float sun_reaches(const map_look& map, const vec3& point) {
 // alone, 0.2 x 1.5 = 0.3 of its own colour.
 TEST_F(RecordedPlantShadows, PlantsSetToQuickAreLitVertexByVertexFromTheSunsShadowMap) {
   std::vector<lane_look> walks;
-  std::vector<map_look> maps;
-  int last_top = -1;
-  const bool played = replay("village_plant_shadows_quick.txt", [&] {
-    const int top = g_window_manager.top_id();
-    if (top == window_id::mission_screen && last_top == window_id::game_menu && current_mission != nullptr) {
-      walks.push_back(look_at_the_lane());
-      maps.push_back(look_at_the_map());
-    }
-    last_top = top;
-  });
-  ASSERT_TRUE(played);
-  ASSERT_EQ(walks.size(), 2u);
+  ASSERT_NO_FATAL_FAILURE(walk_the_lane_twice("village_plant_shadows_quick.txt", walks));
   const lane_look& full = walks[0];
   const lane_look& quick = walks[1];
-  EXPECT_EQ(full.plant_shadows, 2);
   EXPECT_EQ(quick.plant_shadows, 1);
   EXPECT_EQ(g_game_options.plant_shadows, 1) << "the read-back never failed";
-  ASSERT_TRUE(quick.pixel_shaders);
-  ASSERT_EQ(full.items.size(), quick.items.size()) << "the same lane both times";
-  ASSERT_GE(full.items.size(), 3u);
 
-  const map_look& map = maps[1];
+  const map_look& map = quick.map;
   ASSERT_TRUE(map.present) << "quick plant shadows copy the sun's map";
   EXPECT_EQ(map.width, g_render_pass_state.shadow_width);
   EXPECT_EQ(map.height, g_render_pass_state.shadow_height);
