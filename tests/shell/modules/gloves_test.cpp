@@ -83,12 +83,8 @@ TEST_F(GlovesModule, ThePlayersGlovesGoOnHisHandsAndTheirCuffsOnHisWrists) {
   player->equipment[static_cast<std::size_t>(equipment_slot::hand)] = item{};
   player->equipment[static_cast<std::size_t>(equipment_slot::hand)].kind = gloves;
 
-  ASSERT_NO_FATAL_FAILURE(take_the_first_menus_battle());
-  ASSERT_NE(current_mission, nullptr);
-  frame();
-  const mission& m = *current_mission;
-  const agent* man = m.get_live_agent(m.player_agent);
-  ASSERT_NE(man, nullptr);
+  const agent* man = nullptr;
+  ASSERT_NO_FATAL_FAILURE(players_man_in_the_first_menus_battle(man));
   ASSERT_EQ(man->equipment[static_cast<std::size_t>(equipment_slot::hand)].kind, gloves);
   ASSERT_TRUE(man->agent_entity && man->agent_entity->animated_skeleton);
   const skeleton_instance& skel = *man->agent_entity->animated_skeleton;

@@ -16,6 +16,8 @@
 #include "engine/app/input_state.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
+#include "mission/records/agent.h"
+#include "mission/records/mission.h"
 #include "platform/gpu/null_device.h"
 #include "platform/window/window.h"
 #include "shell/game_application.h"
@@ -151,6 +153,16 @@ class started_game : public testing::Test {
     }
     ASSERT_NO_FATAL_FAILURE(take_option(offered_again ? again : "Lead your men into battle"));
     for (int i = 0; i < 3000 && g_window_manager.top_id() != window_id::mission_screen; ++i) frame();
+  }
+  // The player's man in the first menu's battle, one frame after its screen
+  // is up (his meshes are made).
+  static void players_man_in_the_first_menus_battle(const agent*& man) {
+    man = nullptr;
+    ASSERT_NO_FATAL_FAILURE(take_the_first_menus_battle());
+    ASSERT_NE(current_mission, nullptr);
+    frame();
+    man = current_mission->get_live_agent(current_mission->player_agent);
+    ASSERT_NE(man, nullptr);
   }
   // The end of a new character's making: the face generator's Done in the
   // making opens the module's menu that follows it (the sample's puts the
