@@ -3,13 +3,15 @@
 // nothing it meets turns aside; a simple trigger of every slice of map time
 // counts in global variables whether the patrol has arrived at Millbrook
 // (40), has arrived anywhere (41), has arrived at Ashby (42), and its own runs
-// (43). Its encounter script gives Lord Aldric's Retinue (7) no menu, so
+// (43). Its start also works the arithmetic operations into globals 60 to
+// 84. Its encounter script gives Lord Aldric's Retinue (7) no menu, so
 // meeting it on the map asks for a talk with the party met; the lord's first
 // line reads the encountered party, the second one and the partner into
 // globals 44 to 46, and the player may ask the retinue to ride with him
 // (1201) or to yield (1202).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -115,59 +117,96 @@ TEST_F(EncounterTalkModule, APartyThatHasArrivedAnswersForItsOwnTargetOnly) {
   EXPECT_EQ(global(42), 0);
 }
 
+// The module's start works the arithmetic the sample never uses into global
+// variables 60 to 84, the fixed-point multiplier at 100.
+TEST_F(EncounterTalkModule, TheStartsArithmeticStoresWhatTheRulesGive) {
+  struct row {
+    const char* what;
+    int global;
+    std::int64_t expected;
+  };
+  const row rows[] = {
+      {"-7 mod 2 takes the dividend's sign", 60, -1},
+      {"mod 0 leaves the value", 61, 9},
+      {"|-12|", 62, 12},
+      {"12 or 3", 63, 15},
+      {"12 and 10", 64, 8},
+      {"12 or 3, stored", 65, 15},
+      {"12 and 10, stored", 66, 8},
+      {"-7 mod 2, stored", 67, -1},
+      {"a negative modulus leaves the value", 68, 55},
+      {"sqrt 2.00 = 1.4142", 69, 141},
+      {"2.00 to the 3.00", 70, 800},
+      {"sin 90 degrees", 71, 100},
+      {"cos 60 degrees", 72, 50},
+      {"tan 45 degrees", 73, 100},
+      {"7 to fixed point", 74, 700},
+      {"7.89 to an integer", 75, 7},
+      {"-7.89 to an integer, toward zero", 76, -7},
+      {"a random number below 1", 81, 0},
+      {"a random number in 10 .. 10", 83, 10},
+  };
+  for (const row& r : rows) EXPECT_EQ(global(r.global), r.expected) << r.what << " (global " << r.global << ")";
+  // Drawn: below 6, and 5 to 7.
+  EXPECT_GE(global(82), 0);
+  EXPECT_LT(global(82), 6);
+  EXPECT_GE(global(84), 5);
+  EXPECT_LT(global(84), 8);
+  // Registers 100 to 103, 1 to 4 before the shuffle, still hold 1 to 4.
+  std::vector<std::int64_t> shuffled{global(77), global(78), global(79), global(80)};
+  std::sort(shuffled.begin(), shuffled.end());
+  EXPECT_EQ(shuffled, (std::vector<std::int64_t>{1, 2, 3, 4}));
+}
+
 // The map's encounter with a party that the module gives no menu asks for a
 // talk with the party met: its leader (the lord) is the partner, the party
 // the partner party; the game's encountered party is the retinue, and with
 // the player's party a side of the event there is no second party
-// (-100000). Asked to ride along, the retinue's two stacks join the player's
-// party as they were and the retinue leaves the map.
-TEST_F(EncounterTalkModule, TheRetinueMetTalksThroughItsLordAndJoinsThePlayer) {
-  const std::int32_t retinue = meet_the_retinue();
-  ASSERT_GE(retinue, 0) << "top window " << g_window_manager.top_id();
-  EXPECT_EQ(g_conversation.partner_troop, lord);
-  EXPECT_EQ(g_conversation.partner_party, retinue);
-  EXPECT_EQ(global(44), retinue);
-  EXPECT_EQ(global(45), -100000);
-  EXPECT_EQ(global(46), lord);
+// (-100000). Asked to ride along, the retinue's two stacks (the lord and
+// four swordsmen, as parties.txt gives them) join the player's party as they
+// were; asked to yield, they come over as prisoners. Either way the player is
+// told, the retinue leaves the map and the encounter, with nobody left to
+// meet, ends on the map.
+TEST_F(EncounterTalkModule, TheRetinueMetTalksThroughItsLordAndJoinsAsAskedWithItsMen) {
+  struct row {
+    const char* answer;
+    const char* told;
+    bool as_prisoners;
+  };
+  const row rows[] = {
+      {"Ride with me, my lord, you and your men.", "Lord Aldric's Retinue joined your party.", false},
+      {"Yield, you and all your men.", "Lord Aldric's Retinue joined your party as prisoners.", true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.answer);
+    const std::int32_t retinue = meet_the_retinue();
+    ASSERT_GE(retinue, 0) << "top window " << g_window_manager.top_id();
+    EXPECT_EQ(g_conversation.partner_troop, lord);
+    EXPECT_EQ(g_conversation.partner_party, retinue);
+    EXPECT_EQ(global(44), retinue);
+    EXPECT_EQ(global(45), -100000);
+    EXPECT_EQ(global(46), lord);
 
-  // The retinue as parties.txt gives it: the lord and four swordsmen.
-  const party* met = world().find_party(retinue);
-  ASSERT_NE(met, nullptr);
-  ASSERT_EQ(members_of(*met, lord), 1);
-  ASSERT_EQ(members_of(*met, swordsman), 4);
-  const party& player = *world().find_party(world().player_party);
-  const std::int32_t swordsmen_before = members_of(player, swordsman);
-  ASSERT_EQ(members_of(player, lord), 0);
+    const party* met = world().find_party(retinue);
+    ASSERT_NE(met, nullptr);
+    ASSERT_EQ(members_of(*met, lord), 1);
+    ASSERT_EQ(members_of(*met, swordsman), 4);
+    const party& player = *world().find_party(world().player_party);
+    const std::int32_t swordsmen_before = members_of(player, swordsman);
+    ASSERT_EQ(members_of(player, lord) + prisoners_of(player, lord), 0);
+    ASSERT_EQ(prisoners_of(player, swordsman), 0);
 
-  ASSERT_TRUE(answer("Ride with me, my lord, you and your men."));
-  for (int i = 0; i < 5 && world().find_party(retinue) != nullptr; ++i) frame();
-  EXPECT_TRUE(told("Lord Aldric's Retinue joined your party."));
-  EXPECT_EQ(world().find_party(retinue), nullptr);
-  EXPECT_EQ(members_of(player, lord), 1);
-  EXPECT_EQ(members_of(player, swordsman), swordsmen_before + 4);
-  EXPECT_EQ(prisoners_of(player, lord) + prisoners_of(player, swordsman), 0);
-  // The encounter is over with nobody left to meet: back on the map.
-  ASSERT_TRUE(click_on());
-  EXPECT_TRUE(frames_until(window_id::world_map, 60)) << "top window " << g_window_manager.top_id();
-}
-
-// Asked to yield, the same stacks come over as prisoners.
-TEST_F(EncounterTalkModule, TheRetinueMetYieldsAndComesOverAsPrisoners) {
-  const std::int32_t retinue = meet_the_retinue();
-  ASSERT_GE(retinue, 0) << "top window " << g_window_manager.top_id();
-  const party& player = *world().find_party(world().player_party);
-  const std::int32_t swordsmen_before = members_of(player, swordsman);
-
-  ASSERT_TRUE(answer("Yield, you and all your men."));
-  for (int i = 0; i < 5 && world().find_party(retinue) != nullptr; ++i) frame();
-  EXPECT_TRUE(told("Lord Aldric's Retinue joined your party as prisoners."));
-  EXPECT_EQ(world().find_party(retinue), nullptr);
-  EXPECT_EQ(prisoners_of(player, lord), 1);
-  EXPECT_EQ(prisoners_of(player, swordsman), 4);
-  EXPECT_EQ(members_of(player, lord), 0);
-  EXPECT_EQ(members_of(player, swordsman), swordsmen_before);
-  ASSERT_TRUE(click_on());
-  EXPECT_TRUE(frames_until(window_id::world_map, 60)) << "top window " << g_window_manager.top_id();
+    ASSERT_TRUE(answer(r.answer));
+    for (int i = 0; i < 5 && world().find_party(retinue) != nullptr; ++i) frame();
+    EXPECT_TRUE(told(r.told));
+    EXPECT_EQ(world().find_party(retinue), nullptr);
+    EXPECT_EQ(members_of(player, lord, r.as_prisoners), 1);
+    EXPECT_EQ(members_of(player, lord, !r.as_prisoners), 0);
+    EXPECT_EQ(members_of(player, swordsman), swordsmen_before + (r.as_prisoners ? 0 : 4));
+    EXPECT_EQ(prisoners_of(player, swordsman), r.as_prisoners ? 4 : 0);
+    ASSERT_TRUE(click_on());
+    EXPECT_TRUE(frames_until(window_id::world_map, 60)) << "top window " << g_window_manager.top_id();
+  }
 }
 
 }  // namespace
