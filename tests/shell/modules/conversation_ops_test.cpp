@@ -53,18 +53,6 @@ class ConversationOpsModule : public test::village_visit {
                ? entered
                : nullptr;
   }
-  // Clicks the shown answer with this text, as the window's frame sees it.
-  static bool answer(const char* text) {
-    auto* talk = dynamic_cast<conversation_window*>(g_window_manager.top());
-    if (talk == nullptr) return false;
-    for (widget* b : talk->choice_buttons)
-      if (b && !b->is_hidden() && std::string(b->text.view()) == text) {
-        b->raise_event(ui_event::clicked);
-        g_window_manager.frame(0.02f);
-        return true;
-      }
-    return false;
-  }
 };
 
 TEST_F(ConversationOpsModule, TheFarmersTalkReadsTheGameAndItsAnswerLeavesForTheMap) {

@@ -52,18 +52,6 @@ class EncounterTalkModule : public test::started_game {
     if (retinue < 0 || !ride_onto(retinue)) return -1;
     return frames_until(window_id::conversation, 600) ? retinue : -1;
   }
-  // Clicks the shown answer with this text, as the window's frame sees it.
-  static bool answer(const char* text) {
-    auto* talk = dynamic_cast<conversation_window*>(g_window_manager.top());
-    if (talk == nullptr) return false;
-    for (widget* b : talk->choice_buttons)
-      if (b && !b->is_hidden() && std::string(b->text.view()) == text) {
-        b->raise_event(ui_event::clicked);
-        talk->frame(0.02f);
-        return true;
-      }
-    return false;
-  }
   // The click that goes on past the partner's last line (a left button let
   // go), as the window's own frame sees it.
   static bool click_on() {
@@ -169,7 +157,7 @@ TEST_F(EncounterTalkModule, TheStartsArithmeticStoresWhatTheRulesGive) {
 // meet, ends on the map.
 TEST_F(EncounterTalkModule, TheRetinueMetTalksThroughItsLordAndJoinsAsAskedWithItsMen) {
   struct row {
-    const char* answer;
+    const char* said;
     const char* told;
     bool as_prisoners;
   };
@@ -178,7 +166,7 @@ TEST_F(EncounterTalkModule, TheRetinueMetTalksThroughItsLordAndJoinsAsAskedWithI
       {"Yield, you and all your men.", "Lord Aldric's Retinue joined your party as prisoners.", true},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(r.answer);
+    SCOPED_TRACE(r.said);
     const std::int32_t retinue = meet_the_retinue();
     ASSERT_GE(retinue, 0) << "top window " << g_window_manager.top_id();
     EXPECT_EQ(g_conversation.partner_troop, lord);
@@ -196,7 +184,7 @@ TEST_F(EncounterTalkModule, TheRetinueMetTalksThroughItsLordAndJoinsAsAskedWithI
     ASSERT_EQ(members_of(player, lord) + prisoners_of(player, lord), 0);
     ASSERT_EQ(prisoners_of(player, swordsman), 0);
 
-    ASSERT_TRUE(answer(r.answer));
+    ASSERT_TRUE(answer(r.said));
     for (int i = 0; i < 5 && world().find_party(retinue) != nullptr; ++i) frame();
     EXPECT_TRUE(told(r.told));
     EXPECT_EQ(world().find_party(retinue), nullptr);
