@@ -1,6 +1,6 @@
 // The sample with the conversation of tests/modules/conversation_ops/: a
 // first line for every partner whose condition block reads troops, parties,
-// factions and the talk into global variables 500 to 529 (530 counts the
+// factions and the talk into global variables 500 to 529 and 531 (530 counts the
 // runs) and then fails, so that it is never said; and a player's answer
 // after the greeting, "Back to the map.", that keeps the talk's stay flag and
 // asks for the world map (it leads back to the choices, not to the closing
@@ -53,18 +53,6 @@ class ConversationOpsModule : public test::village_visit {
                ? entered
                : nullptr;
   }
-  // Clicks the shown answer with this text, as the window's frame sees it.
-  static bool answer(const char* text) {
-    auto* talk = dynamic_cast<conversation_window*>(g_window_manager.top());
-    if (talk == nullptr) return false;
-    for (widget* b : talk->choice_buttons)
-      if (b && !b->is_hidden() && std::string(b->text.view()) == text) {
-        b->raise_event(ui_event::clicked);
-        g_window_manager.frame(0.02f);
-        return true;
-      }
-    return false;
-  }
 };
 
 TEST_F(ConversationOpsModule, TheFarmersTalkReadsTheGameAndItsAnswerLeavesForTheMap) {
@@ -108,6 +96,19 @@ TEST_F(ConversationOpsModule, TheFarmersTalkReadsTheGameAndItsAnswerLeavesForThe
       {"the other unclear query answers 0", 506, 0},
       {"farmers in the party", 507, members_of(*own, 1)},
       {"farmers among its prisoners", 508, prisoners_of(*own, 1)},
+      // The line's block first puts spears (kind 2) in the discard pile's
+      // first equipment slot and first two inventory slots, and in the
+      // player's second equipment slot and inventory slots 20 and 21. For a
+      // troop both are counted: 3; for the player without a troop only his
+      // inventory: 2.
+      {"spears of the discard pile, worn and carried", 509, 3},
+      {"spears the player carries", 510, 2},
+      // The player's skills as troops.txt packs them, four bits each (the
+      // new game hands no points to the first troop), the sample's modifier
+      // adding nothing: inventory management (12, second word 0x10000) 1,
+      // riding (24, fourth word 0x102) 2.
+      {"the player's inventory management", 511, 1},
+      {"the player's riding", 531, 2},
       {"attribute 4 leaves the lvalue", 514, 77},
       {"the farmer's faction", 515, farmer_troop.faction},
       {"relation 0 to 1 (0.1)", 520, 10},

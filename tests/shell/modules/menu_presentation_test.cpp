@@ -6,7 +6,7 @@
 // second text and a frame for its meshes at (0.3, 0.4); the button has its
 // colour, alpha, highlight colour and alpha, size and position animated over
 // half a second. The widgets' ids are kept in global variables 600 and 601,
-// 602 = 1 once the block has run. The menu's own block chooses its
+// 602 = 1 once the block has run; a combobox's id goes to 603. The menu's own block chooses its
 // background and picture.
 #include <gtest/gtest.h>
 
@@ -21,6 +21,8 @@
 #include "widgets/presentation/presentation.h"
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget.h"
+#include "widgets/widget/widget_kinds.h"
+#include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
 
 using namespace hm;
@@ -65,6 +67,51 @@ TEST_F(MenuPresentationModule, TheMenusPresentationSetsAndAnimatesItsWidgets) {
   EXPECT_FLOAT_EQ(w2.text_scale.y, 3.0f);
   EXPECT_FLOAT_EQ(w2.local_position.x, 0.5f);
   EXPECT_FLOAT_EQ(w2.local_position.y, 0.25f);
+}
+
+// The load block also makes a combobox (916), its id in global 603: a
+// combobox with the drop-button meshes in slots 2, 1 and 3, each a copy at
+// half its height, the list's three meshes kept as they are, text 0.02 high
+// at (0.02, 0.013), no text.
+TEST_F(MenuPresentationModule, ThePresentationsComboboxHasTheDropButtonsLooks) {
+  new_game();
+  ASSERT_EQ(get_global_variable(602), 1) << "the presentation's load block never ran";
+  presentation* p = g_current_presentation;
+  ASSERT_NE(p, nullptr);
+  const std::int64_t id = get_global_variable(603);
+  ASSERT_GE(id, 0);
+  ASSERT_LT(id, static_cast<std::int64_t>(p->widgets.size()));
+  const widget& box = *p->widgets[static_cast<std::size_t>(id)];
+  EXPECT_EQ(box.get_type(), widget_type::combobox);
+  struct slot_row {
+    int slot;
+    const char* name;
+  };
+  for (const slot_row& r : {slot_row{slot_up, "button_drop"}, slot_row{slot_down, "button_drop_clicked"},
+                            slot_row{slot_hover, "button_drop_hl"}}) {
+    SCOPED_TRACE(r.name);
+    const mesh* shown = box.get_mesh(r.slot);
+    const mesh* kept = g_ui_manager.resource_mesh(r.name);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(shown, kept);
+    ASSERT_FALSE(kept->get_points().empty());
+    ASSERT_EQ(shown->get_points().size(), kept->get_points().size());
+    for (std::size_t i = 0; i < kept->get_points().size(); ++i) {
+      EXPECT_FLOAT_EQ(shown->get_points()[i].position.x, kept->get_points()[i].position.x);
+      EXPECT_FLOAT_EQ(shown->get_points()[i].position.y, 0.5f * kept->get_points()[i].position.y);
+    }
+  }
+  const auto& list = dynamic_cast<const combobox&>(box).list_meshes;
+  EXPECT_EQ(list[0], g_ui_manager.resource_mesh("button_drop_child"));
+  EXPECT_EQ(list[1], g_ui_manager.resource_mesh("button_drop_child_clicked"));
+  EXPECT_EQ(list[2], g_ui_manager.resource_mesh("button_drop_child_hl"));
+  EXPECT_NE(list[0], nullptr);
+  EXPECT_FLOAT_EQ(box.text_size.x, 0.02f);
+  EXPECT_FLOAT_EQ(box.text_size.y, 0.02f);
+  EXPECT_FLOAT_EQ(box.text_position.x, 0.02f);
+  EXPECT_FLOAT_EQ(box.text_position.y, 0.013f);
+  EXPECT_TRUE(box.text.empty());
 }
 
 // The menu's own block chose the town's picture (mesh 1, "pic_town1") for

@@ -216,7 +216,11 @@ TEST_F(MissionOpsModule, AgentsAreSteeredByScriptedDestinationsWordsAndTeams) {
   const int player = m->player_agent;
   // A goes to its place 5 m along x, its height left as given (no ground
   // flag); E's destination was set with the ground flag and then cleared.
-  expect_rows({{"A's destination x", 341, global(340) + 500}, {"A's destination z", 342, 5000}});
+  // The ground flag moves a height to the ground only inside the mission's
+  // ground area, which nothing in a mission sets: E's 50 m stays as given.
+  expect_rows({{"A's destination x", 341, global(340) + 500},
+               {"A's destination z", 342, 5000},
+               {"E's destination z, outside any ground area", 343, 5000}});
   EXPECT_EQ(a.ai.scripted_destination, 1);
   EXPECT_EQ(hundredths(a.scripted_destination_frame.origin.x), global(341));
   EXPECT_FLOAT_EQ(a.speed_limit, 18.0f * 0.2777778f);

@@ -80,7 +80,8 @@ TEST_F(Dispatcher, EachRequestOpensItsScreen) {
   m.conversation_party = 5;
   host.words.conversation_troop = 21;
   const row rows[] = {
-      {0x1, {"conversation 103 1003 3 1", "return 16 100", "set_window 16"}},
+      // The talk with the party met: side 0's is the second party.
+      {0x1, {"conversation 104 1004 4 1", "return 16 100", "set_window 16"}},
       {0x2, {"conversation 9 -1 11 3", "return 16 100", "set_window 16"}},
       {0x20, {"conversation 105 -1 5 2", "return 16 100", "set_window 16"}},
       {0x40, {"conversation 104 -1 4 4", "return 16 100", "set_window 16"}},

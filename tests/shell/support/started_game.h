@@ -26,6 +26,7 @@
 #include "shell/support/shell_test_support.h"
 #include "module/loading/game.h"
 #include "screens/character/character_window.h"
+#include "screens/conversation/conversation_window.h"
 #include "screens/face/face_gen_window.h"
 #include "screens/menus/game_menu_window.h"
 #include "screens/menus/save_load_window.h"
@@ -209,6 +210,19 @@ class started_game : public testing::Test {
       random_seed(99);
       frame();
     }
+  }
+  // Clicks the shown answer with this text in the talk on top, as the
+  // window's own frame sees it; false when the talk shows no such answer.
+  static bool answer(const char* text) {
+    auto* talk = dynamic_cast<conversation_window*>(g_window_manager.top());
+    if (talk == nullptr) return false;
+    for (widget* b : talk->choice_buttons)
+      if (b && !b->is_hidden() && std::string(b->text.view()) == text) {
+        b->raise_event(ui_event::clicked);
+        g_window_manager.frame(0.02f);
+        return true;
+      }
+    return false;
   }
   // Frames until the top window is `id`, at most `limit`.
   static bool frames_until(int id, int limit) {
