@@ -256,9 +256,8 @@ void resource_manager::init_device_objects(bool try_module_folder, const ruv_str
 
 void resource_manager::restore_device_textures(effect_techniques* effect) {
   for (texture* t : textures) hooks_->create_render_target_surfaces(*t);
-  if (pixel_shaders_in_use() && effect) {
-    for (technique_record* record : technique_records) record->find_technique(*effect);
-  }
+  // A new effect (a restored device, a recompiled file) holds new techniques.
+  update_technique_records(effect);
 }
 
 void resource_manager::release_render_target_textures() {

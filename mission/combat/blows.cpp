@@ -133,11 +133,8 @@ bool missile_can_stick(const missile& mi) {
 
 // The display name of a weapon proficiency.
 std::string weapon_proficiency_name(int cls) {
-  static const char* const keys[] = {"ui_one_handed_weapons", "ui_two_handed_weapons", "ui_polearms", "ui_archery",
-                                     "ui_crossbows", "ui_throwing", "ui_firearms"};
-  if (cls < 0 || cls > 6) return std::string();
-  const ruv_string* text = g_translation_table.find_translation(keys[cls]);
-  return text != nullptr ? std::string(text->c_str()) : std::string(keys[cls]);
+  ruv_string name;
+  return get_proficiency_name(cls, name) ? std::string(name.view()) : std::string();
 }
 
 std::string troop_name(const troop* t) { return t != nullptr ? std::string(t->name.c_str()) : std::string(); }

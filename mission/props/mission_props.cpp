@@ -53,8 +53,8 @@ int mission::add_scene_prop_instance(int kind, int id, int variation, const hm::
   return index;
 }
 
-int mission::spawn_prop_at_position(const hm::frame& position) {
-  return add_scene_prop_instance(prop_kind_spawned_item, -1, 0, position);
+int mission::spawn_prop_at_position(const item& placed, const hm::frame& position) {
+  return add_scene_prop_instance(prop_kind_spawned_item, placed.kind, static_cast<int>(placed.word), position);
 }
 
 void mission::init_prop_hit_points(int index) {

@@ -133,9 +133,10 @@ class mission {
   // returns its index. An entry point takes the lowest entry number no other
   // entry point uses, while that is below 64.
   int add_scene_prop_instance(int kind, int id, int variation, const hm::frame& placed);
-  // A spawned-item instance (kind 6, id -1) at a script position; returns
-  // its index.
-  int spawn_prop_at_position(const hm::frame& position);
+  // An item lying at a script position: a spawned-item instance (kind 6)
+  // whose id is the item's kind and whose variation its word, so that what
+  // is picked up there is the item placed. Returns its index.
+  int spawn_prop_at_position(const item& placed, const hm::frame& position);
   // Sets an instance's hit points from its scene-prop kind: the kind's value,
   // or 100 when that is not above 0.
   void init_prop_hit_points(int index);

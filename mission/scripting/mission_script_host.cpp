@@ -789,7 +789,7 @@ int mission_script_host::spawn_item_at(int kind_id, int modifier, const frame& w
   if (const item_kind* k = it.get_kind(); k != nullptr && (k->type() == item_type::horse || k->type() == item_type::shield)) {
     it.set_hit_points(it.get_max_hit_points());
   }
-  return mission_.add_scene_prop_instance(prop_kind_spawned_item, kind_id, static_cast<int>(it.word), where);
+  return mission_.spawn_prop_at_position(it, where);
 }
 
 script_camera* mission_script_host::scripted_camera() {

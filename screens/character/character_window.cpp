@@ -481,7 +481,9 @@ void character_window::refresh_description() {
       const std::int32_t bonus = s == skill_leadership               ? g_module_settings.skill_leadership_bonus
                                  : s == skill_prisoner_management ? g_module_settings.skill_prisoner_management_bonus
                                                                   : 0;
-      const std::string described = format_text(k.description.view(), {bonus});
+      // The module's language may say what a level does in its own words.
+      const ruv_string description = translate_skill_description(k.id, k.description);
+      const std::string described = format_text(description.view(), {bonus});
       text_line(ruv_string(skill_shown_name(s) + ": " + described), 0.0f, var("char_bo_skill_desc_t_y"));
       script_module_host* m = current_script_host().module;
       const int effective = m ? m->troop_effective_skill_level(troop_id, s) : t->get_skill_level(s);

@@ -230,12 +230,16 @@ TEST_F(MissionProps, EntryPointsTakeTheLowestFreeNumber) {
   }
 }
 
-TEST_F(MissionProps, SpawnedItemsAtAPositionAreOwnedByTheMission) {
-  const int p = m.spawn_prop_at_position(at(1.0f, 2.0f, 3.0f));
+// The instance keeps what lies there: the item's kind and its word (its
+// modifier 7 in the top byte, 40 points of health below).
+TEST_F(MissionProps, SpawnedItemsAtAPositionAreOwnedByTheMissionAndKeepTheItem) {
+  const item placed{12, (7u << 24) | 40u};
+  const int p = m.spawn_prop_at_position(placed, at(1.0f, 2.0f, 3.0f));
   EXPECT_EQ(p, 0);
   const scene_prop_instance& i = *m.get_scene_prop_instance(p);
   EXPECT_EQ(i.kind, prop_kind_spawned_item);
-  EXPECT_EQ(i.id, -1);
+  EXPECT_EQ(i.id, 12);
+  EXPECT_EQ(static_cast<std::uint32_t>(i.variation), 0x07000028u);
   EXPECT_EQ(i.owner_flag, 2);
   EXPECT_EQ(i.current_frame.origin.y, 2.0f);
 }

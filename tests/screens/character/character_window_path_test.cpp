@@ -12,6 +12,8 @@
 #include "script/host/skill_ids.h"
 #include "engine/settings/ruv_config.h"
 #include "module/loading/game.h"
+#include "module/records/world_records.h"
+#include "module/text/translation_table.h"
 #include "shell/game_application.h"
 #include "shell/state/application_hosts.h"
 #include "widgets/support/drawn_area.h"
@@ -294,4 +296,26 @@ TEST_F(CharacterWindowPath, ASkillsHelpSaysWhatALevelDoesAndARaiseDoesIt) {
   EXPECT_EQ(player.get_skill_level(skill_ironflesh), 1);
   EXPECT_EQ(player.get_max_hit_points(), before + 2);
   player = kept;
+}
+
+// The language's words for a skill's help replace the module's own, the
+// module's number still put into them; without them the module's stand (the
+// rows above).
+TEST_F(CharacterWindowPath, ASkillsHelpTakesTheLanguagesWordsWhenItHasThem) {
+  character_window* sheet = open_players_sheet();
+  ASSERT_NE(sheet, nullptr);
+  const auto at =
+      std::find(sheet->visible_skills.begin(), sheet->visible_skills.end(), skill_prisoner_management);
+  ASSERT_NE(at, sheet->visible_skills.end());
+  const skill& k = g_skills[static_cast<std::size_t>(skill_prisoner_management)];
+  const std::string key = std::string(k.id.view()) + "_desc";
+  g_translation_table.set_translation(key, "Each level keeps %d more captives.");
+  sheet->skill_labels[static_cast<std::size_t>(at - sheet->visible_skills.begin())]->raise_event(ui_event::enter);
+  g_window_manager.frame(0.02f);
+  const std::string help = sheet->description_box->children.empty()
+                               ? std::string()
+                               : std::string(sheet->description_box->children.front()->text.view());
+  // The module's own words again, for whatever reads them after.
+  g_translation_table.set_translation(key, k.description.view());
+  EXPECT_EQ(help, "Prisoner management: Each level keeps 5 more captives.");
 }
