@@ -168,6 +168,18 @@ bool parse_recorded_input(std::string_view text, std::vector<recorded_input_even
       } else {
         e.what = recorded_input_event::kind::tool_click;
       }
+    } else if (what == "type") {
+      // The text is the rest of the line after the one blank that ends the
+      // word "type": blanks inside it, and before it, are typed too.
+      if (w.size() < 3) return fail("a typed line is: <frame> type <text>");
+      std::string_view rest = line.substr(static_cast<std::size_t>(w[1].data() - line.data()) + w[1].size() + 1);
+      while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.remove_suffix(1);
+      if (rest.size() > 256) return fail("a typed line holds at most 256 characters");
+      for (const char ch : rest) {
+        if (ch < 32 || ch > 126) return fail("a typed line holds printable ASCII only (Backspace and Enter are keys)");
+      }
+      e.what = recorded_input_event::kind::text;
+      e.value = std::string(rest);
     } else if (what == "window") {
       e.what = recorded_input_event::kind::window;
       using platform::window_event_kind;
@@ -199,7 +211,7 @@ bool parse_recorded_input(std::string_view text, std::vector<recorded_input_even
       if (!e.down) device_lost_line = 0;
     } else {
       return fail("unknown event \"" + std::string(what.substr(0, 32)) +
-                  "\" (key, button, move, wheel, tool, window, device or config)");
+                  "\" (key, button, move, wheel, type, tool, window, device or config)");
     }
     out.push_back(e);
   }
@@ -310,6 +322,18 @@ void recorded_input::advance_to(std::uint32_t frame) {
       case recorded_input_event::kind::tool_click:
       case recorded_input_event::kind::tool_value:
         tool_lines_.push_back(e);
+        break;
+      case recorded_input_event::kind::text:
+        // Each character reaches the window as the system hands over a
+        // typed one, after the keys of the frame.
+        if (host_) {
+          for (const char ch : e.value) {
+            platform::window_event t;
+            t.kind = platform::window_event_kind::text;
+            t.character = static_cast<std::uint32_t>(static_cast<unsigned char>(ch));
+            host_->deliver_window_event(t);
+          }
+        }
         break;
       case recorded_input_event::kind::window:
       case recorded_input_event::kind::device:

@@ -9,6 +9,10 @@
 //   <frame> button <0..7> down|up   a mouse button
 //   <frame> move <dx> <dy>          mouse movement in relative counts
 //   <frame> wheel <notches>         wheel notches (positive away from the user)
+//   <frame> type <text>             characters typed, as the window delivers a
+//                                   key's character: printable ASCII, all that
+//                                   follows the blank after "type" (blanks
+//                                   kept); Backspace and Enter are keys
 //   <frame> tool <label>            a click on the tool-window control (button,
 //                                   radio button, check box) of that label
 //   <frame> tool <label> = <value>  a value for the control of that label (a
@@ -53,7 +57,7 @@
 namespace hm {
 
 struct recorded_input_event {
-  enum class kind : std::uint8_t { key, button, move, wheel, tool_click, tool_value, window, device };
+  enum class kind : std::uint8_t { key, button, move, wheel, tool_click, tool_value, window, device, text };
   std::uint32_t frame = 0;
   kind what = kind::key;
   // The key code or button; the movement or notches.
@@ -61,7 +65,7 @@ struct recorded_input_event {
   std::int32_t dx = 0;
   std::int32_t dy = 0;
   bool down = false;
-  // A tool line's control label and value.
+  // A tool line's control label and value; a typed line's characters (value).
   std::string label = {};
   std::string value = {};
   // A window line's event as the host delivers it.

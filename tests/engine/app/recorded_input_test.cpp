@@ -246,6 +246,7 @@ class host_log final : public recorded_host {
       case window_event_kind::restored: text = "restored"; break;
       case window_event_kind::activated: text = "activated"; break;
       case window_event_kind::deactivated: text = "deactivated"; break;
+      case window_event_kind::text: text = "text " + std::string(1, static_cast<char>(e.character)); break;
       default: text = "other"; break;
     }
     if (e.modifiers & platform::modifier::control) text += " ctrl";
@@ -337,6 +338,30 @@ TEST(RecordedInput, KeysReachTheHostWithTheModifiersHeld) {
   std::array<std::uint8_t, platform::key_code_count> keys{};
   replay.keyboard().read_state(keys);
   EXPECT_EQ(keys[60], 0x80);
+}
+
+// A typed line hands the window each character after the blank that ends
+// "type", leading and inner blanks included, after the frame's keys; a line
+// with nothing to type, a control character or a character past ASCII is
+// refused with its number.
+TEST(RecordedInput, TypedLinesReachTheHostCharacterByCharacter) {
+  host_log host;
+  recorded_input replay = replay_of("1 key 14 down\n1 type  a b\n2 key 14 up\n");
+  replay.set_host(&host);
+  replay.advance_to(1);
+  EXPECT_EQ(host.calls, (calls_t{"key_down 42", "text  ", "text a", "text  ", "text b"}));
+  host.calls.clear();
+  replay.advance_to(2);
+  EXPECT_EQ(host.calls, (calls_t{"key_up 42"}));
+
+  const char* faulty[] = {"1 type\n", "1 type  \n", "1 type a\tb\n", "1 type caf\xc3\xa9\n"};
+  for (const char* text : faulty) {
+    std::vector<recorded_input_event> events;
+    recorded_input_error error;
+    EXPECT_FALSE(parse_recorded_input(text, events, error)) << text;
+    EXPECT_EQ(error.line, 1) << text;
+    EXPECT_NE(error.message.find("typed line"), std::string::npos) << text << ": " << error.message;
+  }
 }
 
 // A sleeping program counts no frames: waking takes the host lines of the

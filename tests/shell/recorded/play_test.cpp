@@ -707,6 +707,29 @@ TEST_F(RecordedPlay, SaveAsWritesTheChosenSlotsAndDeleteRemovesOne) {
   EXPECT_FALSE(fs::exists(slots / "sg08.sav"));
 }
 
+// A name typed into the save-as box: the box starts with the character's
+// name, "Player"; " the Boldx" typed after it, Backspace taking the "x" back,
+// Enter leaving the field and OK saving. The fifth slot's header (tag,
+// version, module version, then the save name and the player name, each
+// an int32 length and its characters) holds "Player the Bold" and "Player".
+TEST_F(RecordedPlay, ANameTypedIntoTheSaveAsBoxNamesTheSave) {
+  const std::string log = replay("save_named.txt");
+  expect_in_order(log, {"Window 7 on top.", "Window 5 on top.", "Window 21 on top.", "Window 0 on top.",
+                        "Savegame succeded...", "Window 5 on top.", "Window 7 on top."});
+  const std::string file = read_text(home.path() / "documents" / "Hoofmarch Savegames" / "Sample" / "sg04.sav");
+  const auto text_at = [&file](std::size_t at, std::size_t& next) {
+    if (file.size() < at + 4) return std::string("(file ends)");
+    std::uint32_t n = 0;
+    for (int b = 3; b >= 0; --b) n = n * 256 + static_cast<unsigned char>(file[at + static_cast<std::size_t>(b)]);
+    if (file.size() < at + 4 + n) return std::string("(file ends)");
+    next = at + 4 + n;
+    return file.substr(at + 4, n);
+  };
+  std::size_t next = 0;
+  EXPECT_EQ(text_at(12, next), "Player the Bold");
+  EXPECT_EQ(text_at(next, next), "Player");
+}
+
 // The terrain generator reached from the map's bar generates a terrain from
 // the code it starts with, and with the terrain seed drawn again and the
 // river placed, another: the second code has another terrain seed (the low
