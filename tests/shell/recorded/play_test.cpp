@@ -707,6 +707,21 @@ TEST_F(RecordedPlay, SaveAsWritesTheChosenSlotsAndDeleteRemovesOne) {
   EXPECT_FALSE(fs::exists(slots / "sg08.sav"));
 }
 
+// The main menu's exit button ends the program where it is clicked: the
+// game saved on the way out, the main menu up, and the run over before the
+// recording's last five seconds ever pass (they would log "The recorded
+// input is played out.").
+TEST_F(RecordedPlay, TheMainMenusExitEndsTheProgram) {
+  const std::string log = replay("main_menu_exit.txt");
+  expect_in_order(log, {"Window 7 on top.", "Window 5 on top.", "Savegame succeded...", "Window 4 on top.",
+                        "Saving options..."});
+  EXPECT_EQ(log.find("The recorded input is played out."), std::string::npos) << log;
+  // Nothing opens after the main menu the save left for.
+  const std::size_t menu = log.find("Window 4 on top.", log.find("Savegame succeded..."));
+  ASSERT_NE(menu, std::string::npos) << log;
+  EXPECT_EQ(log.find("Window", menu + 1), std::string::npos) << log;
+}
+
 // A name typed into the save-as box: the box starts with the character's
 // name, "Player"; " the Boldx" typed after it, Backspace taking the "x" back,
 // Enter leaving the field and OK saving. The fifth slot's header (tag,
