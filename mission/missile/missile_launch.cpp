@@ -117,9 +117,7 @@ int add_missile(mission& m, const vec3& position, const vec3& direction, const i
     if (thrown) {
       mesh_name = launcher_kind->get_mesh_name(launcher.modifier());
     } else {
-      if (const item_kind* ammo = ammunition.get_kind()) {
-        mesh_name = ammo->get_mesh_for_role(stuck_missile_mesh_role, ammunition.modifier());
-      }
+      mesh_name = ammunition.get_mesh_for_role(stuck_missile_mesh_role);
       if (mesh_name.empty()) mesh_name = "flying_missile";
     }
     if (const mesh* source = g_resource_manager.find_mesh(mesh_name)) {
