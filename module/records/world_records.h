@@ -153,7 +153,7 @@ struct quest {
   std::uint32_t status = 0;
   lazy_array<ruv_string, 8> run_time_strings;
   std::int32_t giver_troop = -1;
-  // Campaign seconds when the quest was given; -1 before.
+  // Campaign hours when the quest was given; -1 before.
   float start_time = -1.0f;
   std::int32_t run_time_word = 0;
   // Module code's slots, notes and tableau material.
