@@ -50,13 +50,6 @@ std::int32_t player_side_party(const meta_mission_words& m) {
 std::int32_t other_side_party(const meta_mission_words& m) {
   return m.encounter.side == 0 ? m.encounter.second_party : m.encounter.first_party;
 }
-// The party the encounter met: the one on the side the record keeps (side 1's
-// is the first party). A party met alone on the map stands first with side 1,
-// so the talk asked for with it is with that party's leader, not with the
-// empty second place.
-std::int32_t encounter_party_met(const meta_mission_words& m) {
-  return m.encounter.side == 1 ? m.encounter.first_party : m.encounter.second_party;
-}
 
 // Every window the dispatcher opens comes back to it when done.
 void open_window(dispatcher_host& host, int id) {
@@ -203,7 +196,10 @@ void dispatch_meta_mission_requests(dispatcher_host& host, meta_mission_words& m
   switch (request) {
     case meta_request::encounter_conversation: {
       state.in_conversation = 1;
-      const std::int32_t party = encounter_party_met(m);
+      // The talk is with the party met, across from the player's side: a
+      // party met alone stands first with side 1, and the empty second place
+      // would give a talk with no one.
+      const std::int32_t party = other_side_party(m);
       conversation_with_leader(host, party, host.party_leader_seed(party), 1);
       return;
     }
