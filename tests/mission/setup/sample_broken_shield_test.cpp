@@ -108,7 +108,11 @@ TEST(SampleBrokenShield, BlowsWearTheShieldOutAndItsRemainsFallOntoTheGround) {
   // They fall from where the shield broke onto the ground and stay on it:
   // within three seconds they lie on the ground under them, and for the
   // seven after they neither sink into it nor leave it (on a slope they may
-  // slide).
+  // slide, or tumble over an edge: the shield's farthest corner, (0.19,
+  // 0.39, -0.07) in its mesh, lies sqrt(0.19^2 + 0.39^2 + 0.07^2) = 0.439 m
+  // from its origin, as high as the origin stands while it rests on a
+  // corner).
+  constexpr float reach = 0.44f;
   float lowest = broke_at;
   for (int i = 0; i < 180; ++i) {
     battle.frame();
@@ -118,7 +122,7 @@ TEST(SampleBrokenShield, BlowsWearTheShieldOutAndItsRemainsFallOntoTheGround) {
   for (int i = 0; i < 420; ++i) {
     battle.frame();
     const float ground = g_terrain_generator.sample_height(pieces.frame.origin).z;
-    ASSERT_NEAR(pieces.frame.origin.z, ground, 0.4f) << "after " << 3.0f + static_cast<float>(i) / 60.0f << " s";
+    ASSERT_NEAR(pieces.frame.origin.z, ground, reach) << "after " << 3.0f + static_cast<float>(i) / 60.0f << " s";
   }
 }
 

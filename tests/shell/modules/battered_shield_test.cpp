@@ -129,9 +129,9 @@ TEST_F(BatteredShieldModule, ArrowsBreakTheRaisedShieldWhichDropsTumblingFromHis
   });
   ASSERT_TRUE(played);
   EXPECT_EQ(first_points, 12) << "the module's shield is whole at the start";
-  ASSERT_GE(seen.frame, 0) << "no arrow broke the shield in two minutes";
+  ASSERT_GE(seen.frame, 0) << "no arrow broke the shield while he held it up";
 
-  // Off his arm, and he holds no shield for the rest of the two minutes.
+  // Off his arm, and he holds no shield for the rest of the play.
   EXPECT_EQ(seen.hand1, -1);
   EXPECT_FALSE(taken_up_again);
   // Hand 1 emptied of a shield puts it away on the upper body (action 109),
