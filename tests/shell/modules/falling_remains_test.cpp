@@ -1,0 +1,172 @@
+// A module of the tests' own (tests/modules/falling_remains/) played by the
+// running game: the battered_shield module's battle (the player holds a
+// 12-point shield up to ten archers until it breaks, battle_battered_shield.txt)
+// with the shield's remains given a round body, "boshield" one sphere of
+// radius 0.3 at the origin (sample_bodies.trf of the module, made into the
+// module's own .brf before the game starts), and a sack of grain (a goods item
+// of the module, whose lying body is a sphere of 0.3 x its scale) lying scaled
+// by 2 in the hollow south-west of the player's entry, where the remains roll
+// to a stop.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include "engine/collision/face.h"
+#include "engine/core/stream.h"
+#include "engine/resource/resource_file.h"
+#include "engine/resource/resource_manager.h"
+#include "mission/records/mission.h"
+#include "mission/records/scene_prop_instance.h"
+#include "mission/scene/scene_queries.h"
+#include "render/scene/dynamic_entity.h"
+#include "render/scene/scene_objects.h"
+#include "shell/game_application.h"
+#include "shell/support/recorded_outcome.h"
+
+using namespace hm;
+
+namespace {
+
+constexpr float remains_radius = 0.3f;
+constexpr float sack_radius = 0.3f * 2.0f;
+const vec3 sack_place(129.031f, 59.976f, 10.646f);
+
+class FallingRemainsModule : public test::recorded_outcome {
+ protected:
+  static void SetUpTestSuite() {
+    start_game("falling_remains", [](const test::temp_home& home) {
+      const std::filesystem::path module = home.data() / "Modules" / "Sample";
+      resource_manager converter;
+      ASSERT_EQ(convert_resource_file(converter, (module / "sample_bodies.trf").string(),
+                                      (module / "Resource" / "sample_bodies.brf").string()),
+                0);
+      // The field battle's objects as the build made them, and the sack.
+      const std::filesystem::path built = std::filesystem::path(HOOFMARCH_BINARY_DIR) / "data" / "Modules" /
+                                          "Sample" / "SceneObj" / "scn_field_battle.sco";
+      const std::vector<scene_prop_kind_ref> kinds = {{ruv_string("spr_empty"), 0}, {ruv_string("spr_barrel"), 50},
+                                                      {ruv_string("spr_chest"), 0}, {ruv_string("spr_brazier"), 0}};
+      scene_objects scene;
+      binary_reader reader;
+      ASSERT_TRUE(reader.open(built.string()));
+      read_scene_objects(reader, scene, 0, kinds);
+      stored_scene_object sack;
+      sack.object_class = prop_kind_item;
+      sack.kind_id = 13;
+      sack.name = ruv_string("itm_grain_sack");
+      sack.placement.origin = sack.initial_frame.origin = sack_place;
+      sack.scale = vec3(2.0f, 2.0f, 2.0f);
+      scene.prop_instances.push_back(sack);
+      std::filesystem::create_directories(module / "SceneObj");
+      binary_writer writer;
+      ASSERT_EQ(writer.open((module / "SceneObj" / "scn_field_battle.sco").string()), 0);
+      write_scene_objects(writer, scene, 0);
+      ASSERT_EQ(writer.close(), 0);
+    });
+  }
+};
+
+// One frame of the remains, as the running game left it.
+struct remains_state {
+  int frame = 0;
+  vec3 origin;
+  vec3 velocity;
+  vec3 spin;
+  bool at_rest = false;
+  bool supported = false;
+};
+
+// The remains are a dynamic entity (mass 2, inertia 0.4, as a shield's
+// remains are made) stepped once a frame by the scene with the frame time
+// dt = 1/60 s of a headless run. In the air each step damps the velocity by
+// 1 - 0.1 dt and the spin by 1 - 0.8 dt, then gravity's force (0, 0, -9.8 m)
+// adds (0, 0, -9.8 dt) to the velocity (no contact takes any of it), and the
+// origin moves by the new velocity times dt.
+//
+// On the ground the terrain's faces meet the sphere (the face-sphere pair):
+// each contact takes the approach, half the sliding, and half of any
+// penetration above 0.01; the remains roll down to the hollow where the sack
+// lies and stop there against it (the sphere-sphere pair between the
+// remains' sphere and the sack's, a body of the scene): at rest, supported,
+// their centre 0.3 from the ground's plane and 0.3 + 0.6 from the sack's
+// centre, each less at most the 0.01 of penetration nothing corrects.
+TEST_F(FallingRemainsModule, TheShieldsRoundRemainsFallRollAndRestOnTheGroundAgainstTheSack) {
+  int prop = -1;
+  int frames = 0;
+  float closest_to_sack = 1e9f;
+  std::vector<remains_state> path;
+  const bool played = replay("battle_battered_shield.txt", [&] {
+    ++frames;
+    if (g_window_manager.top_id() != window_id::mission_screen || current_mission == nullptr) return;
+    mission& m = *current_mission;
+    if (prop < 0) {
+      for (int i = 0; i < m.prop_instance_count(); ++i)
+        if (m.get_scene_prop_instance(i)->kind == prop_kind_shield) prop = i;
+      if (prop < 0) return;
+    }
+    const entity* e = m.get_scene_prop_instance(prop)->second_entity;
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->get_type_id(), dynamic_entity_type);
+    const auto& d = static_cast<const dynamic_entity&>(*e);
+    path.push_back({frames, d.frame.origin, d.velocity, d.angular_velocity, d.at_rest != 0, d.supported != 0});
+    closest_to_sack = std::min(closest_to_sack, (d.frame.origin - sack_place).length());
+  });
+  ASSERT_TRUE(played);
+  ASSERT_GE(prop, 0) << "no arrow broke the shield";
+  ASSERT_GE(path.size(), 6u);
+
+  // Its first frames in the air, step by step.
+  const float dt = game_application::headless_frame_time;
+  for (std::size_t i = 1; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const remains_state& was = path[i - 1];
+    const remains_state& now = path[i];
+    ASSERT_EQ(now.frame, was.frame + 1);
+    const vec3 v = was.velocity * (1.0f - 0.1f * dt) + vec3(0.0f, 0.0f, -9.8f * dt);
+    EXPECT_NEAR(now.velocity.x, v.x, 1e-4f);
+    EXPECT_NEAR(now.velocity.y, v.y, 1e-4f);
+    EXPECT_NEAR(now.velocity.z, v.z, 1e-4f);
+    const vec3 spin = was.spin * (1.0f - 0.8f * dt);
+    EXPECT_NEAR((now.spin - spin).length(), 0.0f, 1e-4f);
+    EXPECT_NEAR((now.origin - (was.origin + v * dt)).length(), 0.0f, 1e-4f);
+  }
+  // Up first (it leaves the arm at 1 to 3 m/s upwards), then down.
+  EXPECT_GT(path[0].velocity.z, 1.0f);
+
+  // At rest before the play ends, and it stays where it stopped.
+  std::size_t rested = path.size();
+  for (std::size_t i = 0; i < path.size() && rested == path.size(); ++i)
+    if (path[i].at_rest) rested = i;
+  ASSERT_LT(rested, path.size()) << "the remains never came to rest";
+  const remains_state& rest = path.back();
+  EXPECT_TRUE(rest.at_rest);
+  EXPECT_TRUE(rest.supported);
+  EXPECT_LT(rest.velocity.length(), 0.2f);
+  EXPECT_LT(rest.spin.length(), 0.2f);
+  EXPECT_EQ(path[rested].origin.x, rest.origin.x);
+  EXPECT_EQ(path[rested].origin.y, rest.origin.y);
+  EXPECT_EQ(path[rested].origin.z, rest.origin.z);
+
+  // On the ground: its centre one radius off the plane of the face under it.
+  mission& m = *current_mission;
+  const face* ground = nullptr;
+  const float height = find_ground_face(*m.scene, rest.origin, &ground);
+  ASSERT_NE(ground, nullptr);
+  const float off_ground = (rest.origin.z - height) * ground->normal.z;
+  EXPECT_LE(off_ground, remains_radius + 1e-3f);
+  EXPECT_GE(off_ground, remains_radius - 0.012f);
+
+  // Against the sack: the two spheres touch. Rolling in, the remains came
+  // at most one frame's travel into the sack before their contact pushed
+  // them out (a sphere passing through would come within a few centimetres
+  // of its centre).
+  const float apart = (rest.origin - sack_place).length();
+  EXPECT_LE(apart, remains_radius + sack_radius + 1e-3f);
+  EXPECT_GE(apart, remains_radius + sack_radius - 0.012f);
+  float fastest = 0.0f;
+  for (const remains_state& s : path) fastest = std::max(fastest, s.velocity.length());
+  EXPECT_GE(closest_to_sack, remains_radius + sack_radius - fastest * dt - 0.01f);
+}
+
+}  // namespace
