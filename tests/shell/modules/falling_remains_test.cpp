@@ -17,6 +17,8 @@
 #include "engine/core/stream.h"
 #include "engine/resource/resource_file.h"
 #include "engine/resource/resource_manager.h"
+#include "engine/settings/ruv_config.h"
+#include "platform/input/key_codes.h"
 #include "mission/records/mission.h"
 #include "mission/records/scene_prop_instance.h"
 #include "mission/scene/scene_queries.h"
@@ -167,6 +169,90 @@ TEST_F(FallingRemainsModule, TheShieldsRoundRemainsFallRollAndRestOnTheGroundAga
   float fastest = 0.0f;
   for (const remains_state& s : path) fastest = std::max(fastest, s.velocity.length());
   EXPECT_GE(closest_to_sack, remains_radius + sack_radius - fastest * dt - 0.01f);
+}
+
+// In a game that may edit its scenes, Alt + L throws what tumbles back to
+// where it was placed, to watch it fall again: the remains, at rest on the
+// ground by then, are put back at his arm where the shield broke, from rest
+// (no velocity, no spin), and fall again (the first step from rest gives
+// (0, 0, -9.8 dt) and moves them by that times dt; the man they broke on
+// stands there, so his body may push them aside as they go).
+TEST_F(FallingRemainsModule, AltLThrowsTheRestingRemainsBackToFallAgain) {
+  constexpr std::uint32_t thrown_back_at = 4250;  // the recording's frame, the remains long at rest
+  const ruv_config kept = g_ruv_config;
+  int prop = -1;
+  std::vector<remains_state> path;
+  int frames = 0;
+  const bool played = replay(
+      "battle_battered_shield.txt",
+      [&] {
+        ++frames;
+        // The editing switch goes on just before the keys; the battle up to
+        // there is played as the other test plays it.
+        if (frames == 4200) g_ruv_config.enable_edit_mode = 1;
+        if (g_window_manager.top_id() != window_id::mission_screen || current_mission == nullptr) return;
+        mission& m = *current_mission;
+        if (prop < 0) {
+          for (int i = 0; i < m.prop_instance_count(); ++i)
+            if (m.get_scene_prop_instance(i)->kind == prop_kind_shield) prop = i;
+          if (prop < 0) return;
+        }
+        const auto& d = static_cast<const dynamic_entity&>(*m.get_scene_prop_instance(prop)->second_entity);
+        path.push_back({frames, d.frame.origin, d.velocity, d.angular_velocity, d.at_rest != 0, d.supported != 0});
+      },
+      {},
+      [](std::vector<recorded_input_event>& events) {
+        const auto key = [](std::uint32_t at, int code, bool down) {
+          recorded_input_event e;
+          e.frame = at;
+          e.what = recorded_input_event::kind::key;
+          e.code = code;
+          e.down = down;
+          return e;
+        };
+        std::vector<recorded_input_event> added = {key(thrown_back_at, platform::key::left_alt, true),
+                                                   key(thrown_back_at + 1, platform::key::l, true),
+                                                   key(thrown_back_at + 2, platform::key::l, false),
+                                                   key(thrown_back_at + 3, platform::key::left_alt, false)};
+        std::vector<recorded_input_event> merged;
+        for (const recorded_input_event& e : events) {
+          while (!added.empty() && added.front().frame <= e.frame) {
+            merged.push_back(added.front());
+            added.erase(added.begin());
+          }
+          merged.push_back(e);
+        }
+        merged.insert(merged.end(), added.begin(), added.end());
+        events = merged;
+      });
+  g_ruv_config = kept;
+  ASSERT_TRUE(played);
+  ASSERT_GE(prop, 0) << "no arrow broke the shield";
+  const vec3 placed = current_mission->get_scene_prop_instance(prop)->placed_frame.origin;
+
+  // The frame it is back: by then at rest on the ground far below.
+  std::size_t back = 0;
+  for (std::size_t i = 1; i < path.size() && back == 0; ++i)
+    if ((path[i].origin - path[i - 1].origin).length() > 1.0f) back = i;
+  ASSERT_GT(back, 0u) << "the remains never went back to where they were placed";
+  EXPECT_TRUE(path[back - 1].at_rest);
+  const float dt = game_application::headless_frame_time;
+  const remains_state& thrown = path[back];
+  EXPECT_FALSE(thrown.at_rest);
+  EXPECT_EQ(thrown.spin.length(), 0.0f);
+  // Put there from rest; perhaps stepped once already.
+  EXPECT_EQ(thrown.origin.x, placed.x);
+  EXPECT_EQ(thrown.origin.y, placed.y);
+  EXPECT_EQ(thrown.velocity.x, 0.0f);
+  EXPECT_EQ(thrown.velocity.y, 0.0f);
+  const bool stepped = thrown.velocity.z != 0.0f;
+  EXPECT_NEAR(thrown.velocity.z, stepped ? -9.8f * dt : 0.0f, 1e-5f);
+  EXPECT_NEAR(thrown.origin.z, stepped ? placed.z - 9.8f * dt * dt : placed.z, 1e-4f);
+  // And down they go: awake, half a metre lower within a second (free fall
+  // alone takes 0.32 s for that).
+  ASSERT_LT(back + 60, path.size()) << "the battle's screen closed too soon after the keys";
+  for (std::size_t i = back; i <= back + 60; ++i) EXPECT_FALSE(path[i].at_rest) << i - back;
+  EXPECT_LT(path[back + 60].origin.z, placed.z - 0.5f);
 }
 
 }  // namespace
