@@ -426,9 +426,8 @@ void campaign_script_host::copy_second_share(int from, int to) {
 
 bool campaign_script_host::add_party_particle_system(int id, int kind) {
   party* p = find(id);
-  // A hidden party keeps the system in its list too: nothing of it is drawn
-  // while it is hidden, and the system rises with it once it is shown.
-  if (p == nullptr) return false;
+  // A hidden party is not on the map: nothing of it is drawn.
+  if (p == nullptr || (p->flags & party_flag_hidden) != 0) return false;
   const int system = campaign_.map.add_party_particle_system(*p, kind);
   if (system < 0) return false;
   p->particle_systems.push_back(system);

@@ -52,6 +52,13 @@ class EmittersModule : public test::recorded_outcome {
  protected:
   static void SetUpTestSuite() { start_game("emitters"); }
 
+  // The world map opened over the game menu and shown for half a second.
+  static world_map_window* map_shown_a_while() {
+    open_window(window_id::world_map, 0);
+    for (int i = 0; i < 30; ++i) frame();
+    return dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
+  }
+
   // Every live particle within the torch's reach of where its system stands.
   static void expect_within_reach(const particle_system_instance& s, const vec3& place) {
     for (const particle& p : s.particles) EXPECT_LE((p.position - place).length(), torch_reach + 1e-3f);
@@ -192,10 +199,8 @@ TEST_F(EmittersModule, TheLootersCampfireBurnsOnTheMapUntilPutOut) {
   ASSERT_NE(band, nullptr);
   EXPECT_EQ(band->particle_systems, std::vector<std::int32_t>{torch_fire});
 
-  ASSERT_NO_FATAL_FAILURE(open_window(window_id::world_map, 0));
-  auto* map = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
+  world_map_window* map = map_shown_a_while();
   ASSERT_NE(map, nullptr);
-  for (int i = 0; i < 30; ++i) frame();
   EXPECT_EQ(map->party_emitter_count(looters), 1);
   EXPECT_EQ(map->party_emitters_alive(looters), 1);
 
@@ -203,31 +208,9 @@ TEST_F(EmittersModule, TheLootersCampfireBurnsOnTheMapUntilPutOut) {
   frame();
   ASSERT_NO_FATAL_FAILURE(take_option("Put out the looters' campfire"));
   EXPECT_TRUE(band->particle_systems.empty());
-  ASSERT_NO_FATAL_FAILURE(open_window(window_id::world_map, 0));
-  for (int i = 0; i < 30; ++i) frame();
+  ASSERT_EQ(map_shown_a_while(), map);
   EXPECT_EQ(map->party_emitter_count(looters), 0);
   EXPECT_EQ(map->party_emitters_alive(looters), 0);
-}
-
-// A band hidden from the map (1230) keeps the campfire module code lights on
-// it, and the fire burns on the map once the band is shown again (1231).
-TEST_F(EmittersModule, AHiddenBandsCampfireBurnsOnceTheBandIsShown) {
-  new_game();
-  const int looters = 1;
-  ASSERT_NO_FATAL_FAILURE(take_option("Hide the looters and light their campfire"));
-  const party* band = app->campaign()->state.find_party(looters);
-  ASSERT_NE(band, nullptr);
-  EXPECT_NE(band->flags & 0x100u, 0u);
-  EXPECT_EQ(band->particle_systems, std::vector<std::int32_t>{torch_fire});
-
-  ASSERT_NO_FATAL_FAILURE(take_option("Show the looters"));
-  EXPECT_EQ(band->flags & 0x100u, 0u);
-  ASSERT_NO_FATAL_FAILURE(open_window(window_id::world_map, 0));
-  auto* map = dynamic_cast<world_map_window*>(g_window_manager.window(window_id::world_map));
-  ASSERT_NE(map, nullptr);
-  for (int i = 0; i < 30; ++i) frame();
-  EXPECT_EQ(map->party_emitter_count(looters), 1);
-  EXPECT_EQ(map->party_emitters_alive(looters), 1);
 }
 
 }  // namespace

@@ -79,6 +79,24 @@ struct remains_state {
   bool supported = false;
 };
 
+// The shield's remains on the battle's screen, once the shield has broken;
+// null before that or off the screen. `prop` keeps their instance.
+const dynamic_entity* remains_on_screen(int& prop) {
+  if (g_window_manager.top_id() != window_id::mission_screen || current_mission == nullptr) return nullptr;
+  mission& m = *current_mission;
+  if (prop < 0) {
+    for (int i = 0; i < m.prop_instance_count(); ++i)
+      if (m.get_scene_prop_instance(i)->kind == prop_kind_shield) prop = i;
+    if (prop < 0) return nullptr;
+  }
+  const entity* e = m.get_scene_prop_instance(prop)->second_entity;
+  if (e == nullptr || e->get_type_id() != dynamic_entity_type) {
+    ADD_FAILURE() << "the remains are no tumbling body";
+    return nullptr;
+  }
+  return static_cast<const dynamic_entity*>(e);
+}
+
 // The remains are a dynamic entity (mass 2, inertia 0.4, as a shield's
 // remains are made) stepped once a frame by the scene with the frame time
 // dt = 1/60 s of a headless run. In the air each step damps the velocity by
@@ -100,17 +118,9 @@ TEST_F(FallingRemainsModule, TheShieldsRoundRemainsFallRollAndRestOnTheGroundAga
   std::vector<remains_state> path;
   const bool played = replay("battle_battered_shield.txt", [&] {
     ++frames;
-    if (g_window_manager.top_id() != window_id::mission_screen || current_mission == nullptr) return;
-    mission& m = *current_mission;
-    if (prop < 0) {
-      for (int i = 0; i < m.prop_instance_count(); ++i)
-        if (m.get_scene_prop_instance(i)->kind == prop_kind_shield) prop = i;
-      if (prop < 0) return;
-    }
-    const entity* e = m.get_scene_prop_instance(prop)->second_entity;
-    ASSERT_NE(e, nullptr);
-    ASSERT_EQ(e->get_type_id(), dynamic_entity_type);
-    const auto& d = static_cast<const dynamic_entity&>(*e);
+    const dynamic_entity* e = remains_on_screen(prop);
+    if (e == nullptr) return;
+    const dynamic_entity& d = *e;
     path.push_back({frames, d.frame.origin, d.velocity, d.angular_velocity, d.at_rest != 0, d.supported != 0});
     closest_to_sack = std::min(closest_to_sack, (d.frame.origin - sack_place).length());
   });
@@ -190,14 +200,9 @@ TEST_F(FallingRemainsModule, AltLThrowsTheRestingRemainsBackToFallAgain) {
         // The editing switch goes on just before the keys; the battle up to
         // there is played as the other test plays it.
         if (frames == 4200) g_ruv_config.enable_edit_mode = 1;
-        if (g_window_manager.top_id() != window_id::mission_screen || current_mission == nullptr) return;
-        mission& m = *current_mission;
-        if (prop < 0) {
-          for (int i = 0; i < m.prop_instance_count(); ++i)
-            if (m.get_scene_prop_instance(i)->kind == prop_kind_shield) prop = i;
-          if (prop < 0) return;
-        }
-        const auto& d = static_cast<const dynamic_entity&>(*m.get_scene_prop_instance(prop)->second_entity);
+        const dynamic_entity* e = remains_on_screen(prop);
+        if (e == nullptr) return;
+        const dynamic_entity& d = *e;
         path.push_back({frames, d.frame.origin, d.velocity, d.angular_velocity, d.at_rest != 0, d.supported != 0});
       },
       {},
