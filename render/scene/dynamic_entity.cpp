@@ -32,6 +32,13 @@ void dynamic_entity::advance(float time) {
   }
 }
 
+void dynamic_entity::move_to(const hm::frame& f) {
+  collision_entity::move_to(f);
+  velocity = vec3();
+  angular_velocity = vec3();
+  at_rest = 0;
+}
+
 vec3 dynamic_entity::get_velocity_at(const vec3& point) const {
   return velocity + cross_product(angular_velocity, point - frame.origin);
 }

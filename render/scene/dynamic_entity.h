@@ -19,6 +19,10 @@ class dynamic_entity : public collision_entity {
   // the placed body.
   void advance(float time) override;
   bool is_mobile() const override { return !at_rest; }
+  // Put somewhere new, the body starts from rest there and falls again: a
+  // body left at rest would hang where it was put, and the scene, which only
+  // re-files moving entities, would keep it in the cells of its old place.
+  void move_to(const hm::frame& f) override;
   bool may_be_mobile() const override { return true; }
   vec3 get_velocity_at(const vec3& point) const override;
   // Wakes the entity and changes its velocities.

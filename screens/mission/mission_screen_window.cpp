@@ -615,9 +615,12 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
   if (in.clicked(control::leave) && !in.alt() && host.check_template_triggers(m, event_leave_request) != 0)
     keep_running = false;
   // Alt + L in a game that may edit its scenes throws what tumbles back to
-  // where it was placed, to watch it fall again.
-  if (g_ruv_config.enable_edit_mode && in.key_down(platform::key::left_alt) && in.key_released(platform::key::l))
-    reset_dynamic_prop_frames(m);
+  // where it was placed, to watch it fall again, when L comes up. L's press
+  // under that Alt opens no game log (L's own window): the log would take the
+  // screen away before the key came up.
+  const bool developer_alt = g_ruv_config.enable_edit_mode && in.key_down(platform::key::left_alt);
+  if (developer_alt && in.key_released(platform::key::l)) reset_dynamic_prop_frames(m);
+  const bool throw_back_pressed = developer_alt && in.key_clicked(platform::key::l);
   // The answer to a question module code asked goes to the template's
   // triggers; it is taken before they run, so a question they ask again
   // waits for its own answer.
@@ -674,7 +677,7 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
       host.select_note_page(notes_quest_page, 0);
       open(window_id::note, 0);
     }
-  } else if (in.clicked(control::game_log_window) && !blocked) {
+  } else if (in.clicked(control::game_log_window) && !blocked && !throw_back_pressed) {
     open(window_id::game_log, 0);
   } else if (in.key_clicked(platform::key::escape)) {
     open(battle ? window_id::options : window_id::in_game_menu, 0);
