@@ -205,7 +205,10 @@ class recording_device final : public gpu::device {
     log_->transforms[static_cast<int>(k)].assign(m, m + 16);
     return d_.set_transform(k, m);
   }
-  result set_pixel_program(gpu::pixel_program* p) override { return d_.set_pixel_program(p); }
+  result set_pixel_program(gpu::pixel_program* p) override {
+    log_->pixel_program = p;
+    return d_.set_pixel_program(p);
+  }
   result set_vertex_layout(gpu::vertex_layout* l) override { return d_.set_vertex_layout(l); }
   result set_stream_source(std::uint32_t s, gpu::vertex_buffer* vb, std::uint32_t o, std::uint32_t st) override {
     log_->calls.push_back(vb ? "set_stream_source" : "unbind_stream");
@@ -226,6 +229,7 @@ class recording_device final : public gpu::device {
     log_->draw_cull_modes.push_back(d_.get_render_state(gpu::render_state::cull_mode));
     log_->draw_blend_enables.push_back(d_.get_render_state(gpu::render_state::alpha_blend_enable));
     log_->draw_texture_offsets.push_back(log_->parameter_values["texture_offset"]);
+    if (log_->at_draw) log_->at_draw(d_);
     return d_.draw_indexed_primitive(t, b, mi, vc, si, c);
   }
   result draw_primitive_up(gpu::primitive_type t, std::uint32_t c, const void* v, std::uint32_t s) override {
@@ -233,6 +237,7 @@ class recording_device final : public gpu::device {
   }
   result set_light(std::uint32_t i, const gpu::light_desc& l) override {
     log_->lights.push_back(l);
+    log_->light_slots[i] = l;
     return d_.set_light(i, l);
   }
   result light_enable(std::uint32_t i, bool on) override {
@@ -240,7 +245,11 @@ class recording_device final : public gpu::device {
     return d_.light_enable(i, on);
   }
   bool light_enabled(std::uint32_t i) const override { return d_.light_enabled(i); }
-  result set_material(const gpu::material_desc& m) override { return d_.set_material(m); }
+  result set_material(const gpu::material_desc& m) override {
+    ++log_->materials_set;
+    log_->material = m;
+    return d_.set_material(m);
+  }
   result set_clip_plane(std::uint32_t i, const float p[4]) override { return d_.set_clip_plane(i, p); }
   result set_pixel_constant(std::uint32_t i, const float v[4]) override { return d_.set_pixel_constant(i, v); }
 

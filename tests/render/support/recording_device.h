@@ -3,6 +3,7 @@
 // of every call the renderer makes that the null device does not log itself
 // (scenes, targets, textures, buffers, draws) and an effect wrapper that counts
 // parameter sets by name.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +38,13 @@ struct device_log {
   std::vector<std::vector<float>> draw_texture_offsets;
   std::map<int, std::vector<float>> transforms;  // the last of each transform kind
   std::vector<platform::gpu::light_desc> lights;  // every set_light, in order
+  std::map<std::uint32_t, platform::gpu::light_desc> light_slots;  // the last light set at each index
+  int materials_set = 0;
+  platform::gpu::material_desc material;               // the last material set
+  platform::gpu::pixel_program* pixel_program = nullptr;  // the one bound now
+  // Called before each indexed draw reaches the device, with the device
+  // beneath (its states as they stand for the draw).
+  std::function<void(const platform::gpu::device&)> at_draw;
   int buffer_locks = 0;
   int failing_locks = 0;  // the next locks fail this many times
 };
