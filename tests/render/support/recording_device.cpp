@@ -265,6 +265,54 @@ std::unique_ptr<gpu::device> make_recording_device(gpu::device& inner, std::shar
   return std::make_unique<recording_device>(inner, std::move(log));
 }
 
+std::uint32_t recording_system::adapter_count() const { return inner_.adapter_count(); }
+result recording_system::get_adapter_identifier(std::uint32_t a, gpu::adapter_identifier& out) const {
+  return inner_.get_adapter_identifier(a, out);
+}
+std::uint32_t recording_system::adapter_mode_count(std::uint32_t a, gpu::format f) const {
+  return inner_.adapter_mode_count(a, f);
+}
+result recording_system::enum_adapter_modes(std::uint32_t a, gpu::format f, std::uint32_t i,
+                                            gpu::display_mode& out) const {
+  return inner_.enum_adapter_modes(a, f, i, out);
+}
+result recording_system::adapter_display_mode(std::uint32_t a, gpu::display_mode& out) const {
+  return inner_.adapter_display_mode(a, out);
+}
+result recording_system::get_device_caps(std::uint32_t a, gpu::device_type t, gpu::device_caps& out) const {
+  return inner_.get_device_caps(a, t, out);
+}
+result recording_system::check_device_type(std::uint32_t a, gpu::device_type t, gpu::format af, gpu::format bf,
+                                           bool windowed) const {
+  return inner_.check_device_type(a, t, af, bf, windowed);
+}
+result recording_system::check_depth_stencil_format(std::uint32_t a, gpu::device_type t, gpu::format af,
+                                                    gpu::format df) const {
+  return inner_.check_depth_stencil_format(a, t, af, df);
+}
+result recording_system::check_device_format(std::uint32_t a, gpu::device_type t, gpu::format af,
+                                             std::uint32_t usage, gpu::resource_type r, gpu::format f) const {
+  return inner_.check_device_format(a, t, af, usage, r, f);
+}
+result recording_system::check_depth_stencil_match(std::uint32_t a, gpu::device_type t, gpu::format af,
+                                                   gpu::format rf, gpu::format df) const {
+  return inner_.check_depth_stencil_match(a, t, af, rf, df);
+}
+result recording_system::check_multisample_type(std::uint32_t a, gpu::device_type t, gpu::format f, bool windowed,
+                                                gpu::multisample_type m, std::uint32_t* q) const {
+  return inner_.check_multisample_type(a, t, f, windowed, m, q);
+}
+result recording_system::create_device(std::uint32_t a, gpu::device_type t, platform::window* focus,
+                                       gpu::vertex_processing p, const gpu::present_parameters& params,
+                                       std::unique_ptr<gpu::device>& out) {
+  std::unique_ptr<gpu::device> device;
+  const result r = inner_.create_device(a, t, focus, p, params, device);
+  if (r != result::ok) return r;
+  out = make_recording_device(*device, log_);
+  beneath_.push_back(std::move(device));
+  return r;
+}
+
 recording_gpu::recording_gpu() {
   // The render tests read the states sent.
   system.control()->record_state_changes = true;

@@ -34,64 +34,6 @@ namespace gpu = platform::gpu;
 
 constexpr const char* recording = "village_lane_without_shaders.txt";
 
-// The null graphics system with every device it makes wrapped in the
-// recording layer.
-class recorded_system final : public gpu::gpu_system {
- public:
-  explicit recorded_system(std::shared_ptr<test::device_log> log) : log_(std::move(log)) {}
-  std::uint32_t adapter_count() const override { return inner_.adapter_count(); }
-  gpu::result get_adapter_identifier(std::uint32_t a, gpu::adapter_identifier& out) const override {
-    return inner_.get_adapter_identifier(a, out);
-  }
-  std::uint32_t adapter_mode_count(std::uint32_t a, gpu::format f) const override {
-    return inner_.adapter_mode_count(a, f);
-  }
-  gpu::result enum_adapter_modes(std::uint32_t a, gpu::format f, std::uint32_t i,
-                                 gpu::display_mode& out) const override {
-    return inner_.enum_adapter_modes(a, f, i, out);
-  }
-  gpu::result adapter_display_mode(std::uint32_t a, gpu::display_mode& out) const override {
-    return inner_.adapter_display_mode(a, out);
-  }
-  gpu::result get_device_caps(std::uint32_t a, gpu::device_type t, gpu::device_caps& out) const override {
-    return inner_.get_device_caps(a, t, out);
-  }
-  gpu::result check_device_type(std::uint32_t a, gpu::device_type t, gpu::format af, gpu::format bf,
-                                bool windowed) const override {
-    return inner_.check_device_type(a, t, af, bf, windowed);
-  }
-  gpu::result check_depth_stencil_format(std::uint32_t a, gpu::device_type t, gpu::format af,
-                                         gpu::format df) const override {
-    return inner_.check_depth_stencil_format(a, t, af, df);
-  }
-  gpu::result check_device_format(std::uint32_t a, gpu::device_type t, gpu::format af, std::uint32_t usage,
-                                  gpu::resource_type r, gpu::format f) const override {
-    return inner_.check_device_format(a, t, af, usage, r, f);
-  }
-  gpu::result check_depth_stencil_match(std::uint32_t a, gpu::device_type t, gpu::format af, gpu::format rf,
-                                        gpu::format df) const override {
-    return inner_.check_depth_stencil_match(a, t, af, rf, df);
-  }
-  gpu::result check_multisample_type(std::uint32_t a, gpu::device_type t, gpu::format f, bool windowed,
-                                     gpu::multisample_type m, std::uint32_t* q) const override {
-    return inner_.check_multisample_type(a, t, f, windowed, m, q);
-  }
-  gpu::result create_device(std::uint32_t a, gpu::device_type t, platform::window* focus, gpu::vertex_processing p,
-                            const gpu::present_parameters& params, std::unique_ptr<gpu::device>& out) override {
-    std::unique_ptr<gpu::device> device;
-    const gpu::result r = inner_.create_device(a, t, focus, p, params, device);
-    if (r != gpu::result::ok) return r;
-    out = test::make_recording_device(*device, log_);
-    beneath_.push_back(std::move(device));
-    return r;
-  }
-
- private:
-  gpu::null_system inner_;
-  std::shared_ptr<test::device_log> log_;
-  std::vector<std::unique_ptr<gpu::device>> beneath_;  // outlive the layers over them
-};
-
 // One draw of the lane with the lights on, as the device had it.
 struct lit_draw {
   vec3 origin;  // the world transform's origin
@@ -114,7 +56,7 @@ class RecordedWithoutShaders : public test::recorded_outcome {
     ASSERT_TRUE(parse_recorded_input(text.str(), events, settings, error)) << error.message;
     for (const recorded_setting& s : settings) ASSERT_TRUE(set_ruv_config_for_run(g_ruv_config, s.key, s.value));
     log = std::make_shared<test::device_log>();
-    start_game(nullptr, {}, std::make_unique<recorded_system>(log));
+    start_game(nullptr, {}, std::make_unique<test::recording_system>(log));
   }
   static void TearDownTestSuite() {
     recorded_outcome::TearDownTestSuite();
