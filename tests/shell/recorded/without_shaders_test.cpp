@@ -15,12 +15,15 @@
 #include <vector>
 
 #include "engine/app/recorded_input.h"
+#include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
+#include "engine/resource/records/shader_record.h"
 #include "engine/settings/game_options.h"
 #include "engine/settings/ruv_config.h"
 #include "mission/records/mission.h"
 #include "platform/gpu/null_device.h"
 #include "render/support/recording_device.h"
+#include "render/view/scene_environment.h"
 #include "render/view/scene_view.h"
 #include "screens/mission/mission_screen_window.h"
 #include "shell/support/recorded_outcome.h"
@@ -39,6 +42,15 @@ struct lit_draw {
   vec3 origin;  // the world transform's origin
   bool enabled[gpu::max_lights] = {};
   gpu::pixel_program* pixel_program = nullptr;
+};
+
+// The states a lane draw was made with, beside the mesh drawn (found in the
+// lane view's list by the draw's base vertex and first index).
+struct material_draw {
+  const mesh* m = nullptr;
+  std::uint32_t z_func = 0, z_write = 0, alpha_test = 0, alpha_ref = 0, normalize = 0, specular = 0, fog = 0,
+                lighting = 0, factor = 0, next_stage_op = 0;
+  bool fogged_view = false;
 };
 
 class RecordedWithoutShaders : public test::recorded_outcome {
@@ -87,9 +99,40 @@ TEST_F(RecordedWithoutShaders, TheLaneIsLitByTheFixedLightsOfItsViewWithoutPixel
   int unlit_draws_with_program = 0;
   int draws_in_the_lane = 0;
   bool looking = false;
+  const render_view* lane = nullptr;
+  std::vector<material_draw> material_draws;
   log->at_draw = [&](const gpu::device& d) {
     if (!looking) return;
     ++draws_in_the_lane;
+    if (lane) {
+      using rs = gpu::render_state;
+      const std::int32_t base = log->draw_base_vertices.back();
+      const auto first_index = static_cast<std::int32_t>(log->draw_starts.back());
+      std::vector<const mesh*> found;
+      for (const render_list_entry& e : lane->render_list) {
+        const mesh& owner = e.m->owns_faces || !e.m->source ? *e.m : *e.m->source;
+        if (e.m->buffers[0].start == base && owner.buffers[1].start == first_index) found.push_back(e.m);
+      }
+      if (found.size() == 1 && found[0]->mat) {
+        material_draw md;
+        md.m = found[0];
+        md.z_func = d.get_render_state(rs::z_func);
+        md.z_write = d.get_render_state(rs::z_write_enable);
+        md.alpha_test = d.get_render_state(rs::alpha_test_enable);
+        md.alpha_ref = d.get_render_state(rs::alpha_ref);
+        md.normalize = d.get_render_state(rs::normalize_normals);
+        md.specular = d.get_render_state(rs::specular_enable);
+        md.fog = d.get_render_state(rs::fog_enable);
+        md.lighting = d.get_render_state(rs::lighting);
+        md.factor = d.get_render_state(rs::texture_factor);
+        md.fogged_view = lane->fog && lane->fog->fog_enabled;
+        const shader* s = md.m->mat->shader_ptr;
+        const int count = s ? s->stage_count : 0;
+        if (count >= 0 && count < 3)
+          md.next_stage_op = d.get_texture_stage_state(static_cast<std::uint32_t>(count), gpu::texture_stage_state::color_op);
+        material_draws.push_back(md);
+      }
+    }
     if (d.get_render_state(gpu::render_state::lighting) == 0) {
       if (log->pixel_program) ++unlit_draws_with_program;
       return;
@@ -105,6 +148,7 @@ TEST_F(RecordedWithoutShaders, TheLaneIsLitByTheFixedLightsOfItsViewWithoutPixel
     looking = false;
     if (!screen || !current_mission) return;
     ++lane_frames;
+    lane = &screen->drawing.view;
     if (lane_frames == frames_into_the_lane - 1) {
       // The next frame's draws are looked at, with the view's lights as
       // that frame queued and drew them.
@@ -194,6 +238,43 @@ TEST_F(RecordedWithoutShaders, TheLaneIsLitByTheFixedLightsOfItsViewWithoutPixel
   }
   EXPECT_GT(point_lights_on, 0) << "the men's own meshes are within their tunics' light";
   EXPECT_GT(point_lights_off, 0) << "the lane's far ground is beyond it";
+
+  // Each lane mesh drawn with its material's states: depth ALWAYS with flag
+  // 0x10, else LESSEQUAL; no depth writes with flag 0x8; the alpha test of
+  // flag bits 12-13 (references 8, 0x88, 0xFB); normalised normals with bit
+  // 11; specular with the shader's 0x20; fog where the view's fog is on and
+  // the material lacks 0x1; the lights off for a shader with 0x80; the
+  // mesh's colour as the texture factor; and the stage after the shader's
+  // last turned off.
+  ASSERT_GT(material_draws.size(), 10u) << "the lane's meshes are found beside their draws";
+  static constexpr std::uint32_t references[4] = {0, 8, 0x88, 0xFB};
+  for (const material_draw& md : material_draws) {
+    const material& mat = *md.m->mat;
+    const shader* s = mat.shader_ptr;
+    SCOPED_TRACE(std::string(mat.name.c_str()));
+    EXPECT_EQ(md.z_func, gpu::state_value((mat.flags & 0x10u) ? gpu::compare_func::always
+                                                              : gpu::compare_func::less_equal));
+    EXPECT_EQ(md.z_write, (mat.flags & 0x8u) ? 0u : 1u);
+    const std::uint32_t alpha_mode = (mat.flags >> 12) & 3u;
+    EXPECT_EQ(md.alpha_test, alpha_mode ? 1u : 0u);
+    if (alpha_mode) {
+      EXPECT_EQ(md.alpha_ref, references[alpha_mode]);
+    }
+    EXPECT_EQ(md.normalize, (mat.flags >> 11) & 1u);
+    EXPECT_EQ(md.specular, s && (s->flags & 0x20u) ? 1u : 0u);
+    if (md.fogged_view) {
+      EXPECT_EQ(md.fog, (mat.flags & 0x1u) ? 0u : 1u);
+    }
+    if (s && (s->flags & 0x80u)) {
+      EXPECT_EQ(md.lighting, 0u);
+    }
+    if (!s || !(s->flags & shader::flag_assembled_pixel_shader)) {
+      EXPECT_EQ(md.factor, md.m->color);
+    }
+    if (s && s->stage_count < 3) {
+      EXPECT_EQ(md.next_stage_op, gpu::state_value(gpu::texture_op::disable)) << s->stage_count;
+    }
+  }
 }
 
 }  // namespace
