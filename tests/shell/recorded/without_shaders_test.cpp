@@ -6,6 +6,7 @@
 // draw of the lane as the device receives it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -23,6 +24,7 @@
 #include "mission/records/mission.h"
 #include "platform/gpu/null_device.h"
 #include "render/support/recording_device.h"
+#include "render/terrain/terrain_generator.h"
 #include "render/view/scene_environment.h"
 #include "render/view/scene_view.h"
 #include "screens/mission/mission_screen_window.h"
@@ -52,6 +54,36 @@ struct material_draw {
                 lighting = 0, factor = 0, next_stage_op = 0;
   bool fogged_view = false;
 };
+
+// The lane's ground layers as their meshes were built without pixel shaders:
+// every vertex coloured by its tint (white on layer 0, the ground's colour
+// variation at the vertex on the others; the lane has no colour paint) times
+// the light at its terrain vertex, ambient + sun x max(0, -(light direction
+// . normal)) x the vertex's sun visibility, packed as a colour. Counts the
+// vertices looked at and those whose colour differs.
+void look_at_the_ground(int& vertices, int& wrong) {
+  const terrain_generator& gen = g_terrain_generator;
+  vertices = wrong = 0;
+  for (std::int32_t block = 0; block < terrain_max_blocks * terrain_max_blocks; ++block) {
+    for (std::int32_t layer = 0; layer < terrain_layer_count; ++layer) {
+      const auto at = static_cast<std::size_t>(block * terrain_mesh_layers + layer);
+      if (at >= gen.layer_meshes.size() || !gen.layer_meshes[at]) continue;
+      const mesh& ground = *gen.layer_meshes[at];
+      for (const mesh_vertex& mv : ground.get_vertices()) {
+        const vec3& p = ground.get_points()[static_cast<std::size_t>(mv.point)].position;
+        const auto x = static_cast<std::int32_t>(std::lround(p.x / gen.cell_size));
+        const auto y = static_cast<std::int32_t>(std::lround(p.y / gen.cell_size));
+        const terrain_vertex& v = gen.vertex(x, y);
+        const color tint = layer == 0 ? color{1.0f, 1.0f, 1.0f, 1.0f} : gen.vertex_color_variation(v.position);
+        const float lit = std::max(0.0f, -dot_product(gen.light_direction, v.normal)) * v.sun_visibility;
+        const vec3 light = gen.ambient_colour + gen.sun_colour * lit;
+        const color c{tint.r * light.x, tint.g * light.y, tint.b * light.z, 1.0f};
+        ++vertices;
+        if ((mv.color & 0xFFFFFFu) != (color_to_argb(c) & 0xFFFFFFu)) ++wrong;
+      }
+    }
+  }
+}
 
 class RecordedWithoutShaders : public test::recorded_outcome {
  protected:
@@ -99,6 +131,8 @@ TEST_F(RecordedWithoutShaders, TheLaneIsLitByTheFixedLightsOfItsViewWithoutPixel
   int unlit_draws_with_program = 0;
   int draws_in_the_lane = 0;
   bool looking = false;
+  int ground_vertices = 0;
+  int ground_wrong = 0;
   const render_view* lane = nullptr;
   std::vector<material_draw> material_draws;
   log->at_draw = [&](const gpu::device& d) {
@@ -147,7 +181,7 @@ TEST_F(RecordedWithoutShaders, TheLaneIsLitByTheFixedLightsOfItsViewWithoutPixel
     auto* screen = dynamic_cast<mission_screen_window*>(g_window_manager.top());
     looking = false;
     if (!screen || !current_mission) return;
-    ++lane_frames;
+    if (++lane_frames == 1) look_at_the_ground(ground_vertices, ground_wrong);
     lane = &screen->drawing.view;
     if (lane_frames == frames_into_the_lane - 1) {
       // The next frame's draws are looked at, with the view's lights as
@@ -165,6 +199,11 @@ TEST_F(RecordedWithoutShaders, TheLaneIsLitByTheFixedLightsOfItsViewWithoutPixel
   EXPECT_EQ(log->technique_sets, 0) << "no effect technique is ever chosen";
   EXPECT_GT(draws_in_the_lane, 0);
   EXPECT_EQ(unlit_draws_with_program, 0);
+
+  // Without pixel shaders the lane's ground carries the sun's light in its
+  // vertex colours.
+  EXPECT_GT(ground_vertices, 100);
+  EXPECT_EQ(ground_wrong, 0);
 
   // The view's lights go to the device in their order: the sun first, a
   // directional light along its own (unit) direction; every light in the
