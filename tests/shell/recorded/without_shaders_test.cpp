@@ -8,10 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,13 +89,9 @@ class RecordedWithoutShaders : public test::recorded_outcome {
     kept_config = new ruv_config(g_ruv_config);
     // The built game takes the recording's settings before it makes its
     // device; so does this start.
-    std::ifstream in(std::string(HOOFMARCH_DATA_DIR) + "/inputs/" + recording);
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<recorded_input_event> events;
     std::vector<recorded_setting> settings;
-    recorded_input_error error;
-    ASSERT_TRUE(parse_recorded_input(text.str(), events, settings, error)) << error.message;
+    ASSERT_TRUE(read_recording(recording, events, settings));
     for (const recorded_setting& s : settings) ASSERT_TRUE(set_ruv_config_for_run(g_ruv_config, s.key, s.value));
     log = std::make_shared<test::device_log>();
     start_game(nullptr, {}, std::make_unique<test::recording_system>(log));
