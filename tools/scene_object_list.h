@@ -25,10 +25,16 @@
 //                               item (counted from 0 in the file's order)
 //                               of the menu the mission came from; it has
 //                               the "bo_mesh_passage" body and no mesh
+//   paint <ground kind> <weight> <x0> <y0> <x1> <y1>
+//                               ground paint over the terrain: every vertex
+//                               of its grid from (x0, y0) to (x1, y1) takes
+//                               <weight> (0 to 1) of that kind of
+//                               Data/ground_specs.txt (stored in 255ths)
 // Positions are in scene metres; every object is set onto the generated
 // ground (a prop <lift> above it); the heading is in degrees, 0 facing north
 // (+y), 90 facing east.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +46,7 @@
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
 #include "engine/core/text/whole_number.h"
+#include "render/scene/ground_paint.h"
 #include "render/scene/scene_objects.h"
 #include "render/scene/ai_mesh.h"
 #include "render/scene/height_field.h"
@@ -118,6 +125,8 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
   std::vector<std::string> flora_names;
   if (!read_kinds(data_folder, gen.module_data, &flora_names)) return "no flora and ground kinds in " + data_folder + "/Data";
   scene_objects objects;
+  ground_paint paint;
+  int painted_vertices = 0;
   ai_mesh graph;
   // The ground the objects stand on: the generated terrain's, or a floor's.
   height_field floor;
@@ -181,6 +190,50 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
       graph.update_faces();
       have_graph = !graph.faces.empty();
       if (!have_graph) fault = {number, "the terrain is too small for a navigation grid"};
+    } else if (word == "paint") {
+      std::string kind_name;
+      words >> kind_name;
+      std::int32_t kind = -1;
+      for (std::size_t k = 0; k < gen.module_data.ground_kinds.size(); ++k)
+        if (gen.module_data.ground_kinds[k].name.equals_cstr(kind_name.c_str())) kind = static_cast<std::int32_t>(k);
+      if (kind < 0) {
+        fault = {number, "no ground kind \"" + kind_name + "\" in Data/ground_specs.txt"};
+        break;
+      }
+      if (ground != &gen.heights) {
+        fault = {number, "paint comes after the terrain it paints"};
+        break;
+      }
+      float weight = 0.0f, x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+      std::string why;
+      if (!next_whole_number(words, weight, "a weight from 0 to 1", why) ||
+          !next_whole_number(words, x0, "x0 in metres", why) || !next_whole_number(words, y0, "y0 in metres", why) ||
+          !next_whole_number(words, x1, "x1 in metres", why) || !next_whole_number(words, y1, "y1 in metres", why)) {
+        fault = {number, why};
+        break;
+      }
+      if (!(weight >= 0.0f && weight <= 1.0f)) {
+        fault = {number, "a paint's weight is from 0 to 1"};
+        break;
+      }
+      if (paint.layer_count == 0) gen.store_ground_paint(paint);
+      ground_paint_layer& layer = paint.layers[static_cast<std::size_t>(kind)];
+      if (layer.values.empty()) layer.values.assign(static_cast<std::size_t>(ground_paint_stride) * ground_paint_stride, 0u);
+      int painted = 0;
+      for (std::int32_t x = 0; x <= gen.cells_x; ++x) {
+        for (std::int32_t y = 0; y <= gen.cells_y; ++y) {
+          const vec3& at = gen.vertex(x, y).position;
+          if (at.x < x0 || at.x > x1 || at.y < y0 || at.y > y1) continue;
+          layer.values[static_cast<std::size_t>(x) * ground_paint_stride + static_cast<std::size_t>(y)] =
+              std::bit_cast<std::uint32_t>(weight);
+          ++painted;
+        }
+      }
+      if (painted == 0) {
+        fault = {number, "paint covers no vertex of the terrain"};
+        break;
+      }
+      painted_vertices += painted;
     } else if (word == "prop" || word == "entry" || word == "plant" || word == "passage") {
       stored_scene_object p;
       std::string name;
@@ -270,6 +323,11 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
     graph.write(graph_bytes);
     objects.ai_mesh_data = std::string(graph_bytes.contents());
   }
+  if (paint.layer_count > 0) {
+    binary_writer paint_bytes;
+    write_ground_paint(paint_bytes, paint);
+    objects.ground_paint_data = std::string(paint_bytes.contents());
+  }
   binary_writer out;
   if (out.open(out_path) != 0) return "cannot write " + out_path;
   write_scene_objects(out, objects, 0);
@@ -282,6 +340,7 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
   summary = std::to_string(objects.prop_instances.size()) + " objects, " +
             (have_graph ? "navigation graph of " + std::to_string(graph.faces.size()) + " faces"
                         : std::string("navigation grid laid at play"));
+  if (painted_vertices > 0) summary += ", " + std::to_string(painted_vertices) + " vertices painted";
   return "";
 }
 

@@ -19,8 +19,5 @@ struct message_log;
 // stay unlinked; a warning goes once to the on-screen message log, or to the
 // engine log without one).
 bool build_collision_manifold(ground_manifold& m, message_log* messages = nullptr);
-// The first face hit by the ray from `from` along `direction`, with the
-// distance along it as a multiple of direction; -1 for none.
-std::int32_t cast_ray_on_manifold(const ground_manifold& m, const vec3& from, const vec3& direction, float& t);
 
 }  // namespace hm

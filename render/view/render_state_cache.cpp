@@ -222,6 +222,13 @@ void render_state_cache::select_pixel_shader(const shader& s) {
   if (device_) device_->set_pixel_program(static_cast<gpu::pixel_program*>(wanted));
 }
 
+void render_state_cache::unbind_pixel_shader() {
+  if (pixel_shader_known_ && pixel_shader_ == nullptr) return;
+  pixel_shader_known_ = true;
+  pixel_shader_ = nullptr;
+  if (device_) device_->set_pixel_program(nullptr);
+}
+
 // --- effect parameters ------------------------------------------------------------------------
 
 gpu::effect_handle render_state_cache::parameter(const char* name) {

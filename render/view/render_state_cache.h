@@ -104,6 +104,9 @@ class render_state_cache {
   // Binds the shader's own pixel shader (flag 0x10000000), unbinds any (neither
   // 0x20000000 nor 0x10000000), or leaves the current one (0x20000000).
   void select_pixel_shader(const shader& s);
+  // No pixel program, sent only when one may be bound: the cache then knows
+  // the device holds none, so a later shader's own program is bound again.
+  void unbind_pixel_shader();
 
   // Effect parameters, sent when they differ from the values last sent.
   void set_effect_float(const char* name, float value);

@@ -397,7 +397,7 @@ void scene_view::draw_fixed_function_path(render_view& v) {
       c.set_alpha_op(0, stage_op_factor);
       c.set_color_op(1, stage_op_off);
       c.set_alpha_op(1, stage_op_off);
-      device_->set_pixel_program(nullptr);
+      c.unbind_pixel_shader();
       c.set_texture_factor(m.color);
     } else if (shadow_pass) {
       const texture* first = mat->textures[0];
@@ -412,7 +412,7 @@ void scene_view::draw_fixed_function_path(render_view& v) {
         c.set_alpha_op(0, stage_op_factor);
         c.set_alpha_op(1, stage_op_factor_minus_current);
       }
-      device_->set_pixel_program(nullptr);
+      c.unbind_pixel_shader();
       c.set_texture_factor(m.color);
     } else {
       if (mat != last_material) {

@@ -205,7 +205,10 @@ class recording_device final : public gpu::device {
     log_->transforms[static_cast<int>(k)].assign(m, m + 16);
     return d_.set_transform(k, m);
   }
-  result set_pixel_program(gpu::pixel_program* p) override { return d_.set_pixel_program(p); }
+  result set_pixel_program(gpu::pixel_program* p) override {
+    log_->pixel_program = p;
+    return d_.set_pixel_program(p);
+  }
   result set_vertex_layout(gpu::vertex_layout* l) override { return d_.set_vertex_layout(l); }
   result set_stream_source(std::uint32_t s, gpu::vertex_buffer* vb, std::uint32_t o, std::uint32_t st) override {
     log_->calls.push_back(vb ? "set_stream_source" : "unbind_stream");
@@ -226,6 +229,7 @@ class recording_device final : public gpu::device {
     log_->draw_cull_modes.push_back(d_.get_render_state(gpu::render_state::cull_mode));
     log_->draw_blend_enables.push_back(d_.get_render_state(gpu::render_state::alpha_blend_enable));
     log_->draw_texture_offsets.push_back(log_->parameter_values["texture_offset"]);
+    if (log_->at_draw) log_->at_draw(d_);
     return d_.draw_indexed_primitive(t, b, mi, vc, si, c);
   }
   result draw_primitive_up(gpu::primitive_type t, std::uint32_t c, const void* v, std::uint32_t s) override {
@@ -233,6 +237,7 @@ class recording_device final : public gpu::device {
   }
   result set_light(std::uint32_t i, const gpu::light_desc& l) override {
     log_->lights.push_back(l);
+    log_->light_slots[i] = l;
     return d_.set_light(i, l);
   }
   result light_enable(std::uint32_t i, bool on) override {
@@ -240,7 +245,11 @@ class recording_device final : public gpu::device {
     return d_.light_enable(i, on);
   }
   bool light_enabled(std::uint32_t i) const override { return d_.light_enabled(i); }
-  result set_material(const gpu::material_desc& m) override { return d_.set_material(m); }
+  result set_material(const gpu::material_desc& m) override {
+    ++log_->materials_set;
+    log_->material = m;
+    return d_.set_material(m);
+  }
   result set_clip_plane(std::uint32_t i, const float p[4]) override { return d_.set_clip_plane(i, p); }
   result set_pixel_constant(std::uint32_t i, const float v[4]) override { return d_.set_pixel_constant(i, v); }
 
@@ -254,6 +263,54 @@ class recording_device final : public gpu::device {
 
 std::unique_ptr<gpu::device> make_recording_device(gpu::device& inner, std::shared_ptr<device_log> log) {
   return std::make_unique<recording_device>(inner, std::move(log));
+}
+
+std::uint32_t recording_system::adapter_count() const { return inner_.adapter_count(); }
+result recording_system::get_adapter_identifier(std::uint32_t a, gpu::adapter_identifier& out) const {
+  return inner_.get_adapter_identifier(a, out);
+}
+std::uint32_t recording_system::adapter_mode_count(std::uint32_t a, gpu::format f) const {
+  return inner_.adapter_mode_count(a, f);
+}
+result recording_system::enum_adapter_modes(std::uint32_t a, gpu::format f, std::uint32_t i,
+                                            gpu::display_mode& out) const {
+  return inner_.enum_adapter_modes(a, f, i, out);
+}
+result recording_system::adapter_display_mode(std::uint32_t a, gpu::display_mode& out) const {
+  return inner_.adapter_display_mode(a, out);
+}
+result recording_system::get_device_caps(std::uint32_t a, gpu::device_type t, gpu::device_caps& out) const {
+  return inner_.get_device_caps(a, t, out);
+}
+result recording_system::check_device_type(std::uint32_t a, gpu::device_type t, gpu::format af, gpu::format bf,
+                                           bool windowed) const {
+  return inner_.check_device_type(a, t, af, bf, windowed);
+}
+result recording_system::check_depth_stencil_format(std::uint32_t a, gpu::device_type t, gpu::format af,
+                                                    gpu::format df) const {
+  return inner_.check_depth_stencil_format(a, t, af, df);
+}
+result recording_system::check_device_format(std::uint32_t a, gpu::device_type t, gpu::format af,
+                                             std::uint32_t usage, gpu::resource_type r, gpu::format f) const {
+  return inner_.check_device_format(a, t, af, usage, r, f);
+}
+result recording_system::check_depth_stencil_match(std::uint32_t a, gpu::device_type t, gpu::format af,
+                                                   gpu::format rf, gpu::format df) const {
+  return inner_.check_depth_stencil_match(a, t, af, rf, df);
+}
+result recording_system::check_multisample_type(std::uint32_t a, gpu::device_type t, gpu::format f, bool windowed,
+                                                gpu::multisample_type m, std::uint32_t* q) const {
+  return inner_.check_multisample_type(a, t, f, windowed, m, q);
+}
+result recording_system::create_device(std::uint32_t a, gpu::device_type t, platform::window* focus,
+                                       gpu::vertex_processing p, const gpu::present_parameters& params,
+                                       std::unique_ptr<gpu::device>& out) {
+  std::unique_ptr<gpu::device> device;
+  const result r = inner_.create_device(a, t, focus, p, params, device);
+  if (r != result::ok) return r;
+  out = make_recording_device(*device, log_);
+  beneath_.push_back(std::move(device));
+  return r;
 }
 
 recording_gpu::recording_gpu() {

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/collision/ray_face.h"
 #include "engine/collision/sphere.h"
 #include "engine/resource/records/body.h"
 #include "engine/resource/material.h"
@@ -135,6 +136,34 @@ TEST_F(TerrainMeshes, HeightSamplesFollowTheGrid) {
   gen->cell_of_point(vec3(gen->size_x, 2.5f * cs, 0.0f), cx, cy);
   EXPECT_EQ(cx, gen->cells_x - 1);
   EXPECT_EQ(cy, 2);
+}
+
+// The first face of the manifold hit by the ray from `from` along
+// `direction`, with the distance along it as a multiple of direction; -1 for
+// none.
+std::int32_t cast_ray_on_manifold(const ground_manifold& m, const vec3& from, const vec3& direction, float& t) {
+  const std::vector<manifold_vertex>& vertices = m.vertices;
+  const std::vector<manifold_face>& faces = m.faces;
+  std::int32_t best = -1;
+  const std::int32_t vertex_total = static_cast<std::int32_t>(vertices.size());
+  for (std::size_t fi = 0; fi < faces.size(); ++fi) {
+    const manifold_face& f = faces[fi];
+    if (f.vertex_count < 3 || f.vertex_count > 4) continue;
+    bool valid = true;
+    for (std::int32_t k = 0; k < f.vertex_count; ++k) valid = valid && f.vertices[k] >= 0 && f.vertices[k] < vertex_total;
+    if (!valid) continue;
+    for (std::int32_t tri = 0; tri + 2 < f.vertex_count; ++tri) {
+      const float hit = ray_triangle_parameter(from, direction,
+                                               vertices[static_cast<std::size_t>(f.vertices[0])].position,
+                                               vertices[static_cast<std::size_t>(f.vertices[tri + 1])].position,
+                                               vertices[static_cast<std::size_t>(f.vertices[tri + 2])].position);
+      if (hit >= 0.0f && (best < 0 || hit < t)) {
+        best = static_cast<std::int32_t>(fi);
+        t = hit;
+      }
+    }
+  }
+  return best;
 }
 
 // A ray straight down lands on the manifold at the height field's height,

@@ -342,6 +342,36 @@ TEST_F(SceneView, FixedFunctionStagesAfterTheLastAreTurnedOff) {
   EXPECT_EQ(gpu.device->get_texture_stage_state(0, ts::color_op), gpu::state_value(gpu::texture_op::modulate));
 }
 
+// A shadow pass drawn between two views of a shader with its own pixel
+// program draws with none, and the view after it gets the program back: the
+// shadow pass unbinds it through the cache, which then knows the device holds
+// none.
+TEST_F(SceneView, FixedFunctionShadowPassBetweenViewsLeavesTheNextViewItsPixelProgram) {
+  view.pixel_shaders = false;
+  std::unique_ptr<gpu::pixel_program> program;
+  std::string errors;
+  ASSERT_EQ(gpu.device->create_pixel_program("ps_1_1", program, errors), gpu::result::ok) << errors;
+  shader own_program;
+  own_program.flags = shader::flag_assembled_pixel_shader;
+  own_program.pixel_shader = program.get();
+  material lit;
+  lit.shader_ptr = &own_program;
+  lit.id = 7;
+  render_view first, shadow, second;
+  shadow.shadow_pass = 1;
+  for (render_view* v : {&first, &shadow, &second}) {
+    v->flags = view_flag_queue_last;
+    v->add_mesh(make_mesh(lit));
+    view.queue_object(*v);
+  }
+  std::vector<gpu::pixel_program*> at_draws;
+  gpu.log->at_draw = [&](const gpu::device&) { at_draws.push_back(gpu.log->pixel_program); };
+  view.render(nullptr);
+  gpu.log->at_draw = nullptr;
+  const std::vector<gpu::pixel_program*> expected = {program.get(), nullptr, program.get()};
+  EXPECT_EQ(at_draws, expected);
+}
+
 // Per mesh: a mesh wound the other way culls the other way, a forced blend
 // blends whatever the material says, and the texture offsets reach the effect.
 TEST_F(SceneView, MeshWindingBlendAndTextureOffsetTakeEffectPerMesh) {

@@ -200,6 +200,13 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       // outdoors: the scene's pine and two bushes grow in its terrain, beside
       // the generated grass. Then the tavern, a room without terrain (no
       // flora line), the same way with the farmer sitting there.
+      // The lane walked with the settings of a run without shaders, taken
+      // before the device is made: its meshes go into the fixed-function
+      // vertex pools.
+      {"village_lane_without_shaders.txt",
+       {"Setting for this run: use_vertex_shaders = 0", "Window 14 on top.", "vdt_regular_ffp:",
+        "Mission over: team 0: 1 standing, ", "Window 11 on top.\nWindow 23 on top.\n"
+        "The recorded input is played out."}},
       {"village_walk.txt",
        {"Window 23 on top.\nbegin_setup", "Scene flora: 1 trees, 2 plants, ", "end_setup\nWindow 14 on top.",
         "Action prompt: Merchant - Talk\nConversation with Merchant started in the mission.\nWindow 16 on top.",

@@ -24,6 +24,16 @@ class recorded_outcome : public started_game {
   // their frames from.
   static constexpr std::uint32_t first_menu_frame = frames_to_the_first_menu;
 
+  // The data folder's recording, parsed; false when it does not parse.
+  static bool read_recording(const std::string& file, std::vector<recorded_input_event>& events,
+                             std::vector<recorded_setting>& settings) {
+    std::ifstream in(std::string(HOOFMARCH_DATA_DIR) + "/inputs/" + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    recorded_input_error error;
+    return parse_recorded_input(text.str(), events, settings, error);
+  }
+
   // Plays the data folder's recording from a new game's first menu to its
   // end, calling before once the new game stands and watch after every
   // frame; false when it does not parse or is not played out.
@@ -35,13 +45,9 @@ class recorded_outcome : public started_game {
     new_game();
     if (before) before();
     if (g_window_manager.top_id() != window_id::game_menu) return false;
-    std::ifstream in(std::string(HOOFMARCH_DATA_DIR) + "/inputs/" + file);
-    std::stringstream text;
-    text << in.rdbuf();
     std::vector<recorded_input_event> events;
     std::vector<recorded_setting> settings;
-    recorded_input_error error;
-    if (!parse_recorded_input(text.str(), events, settings, error)) return false;
+    if (!read_recording(file, events, settings)) return false;
     if (edit) edit(events);
     // The settings the play was recorded with hold for its run only, as the
     // game takes them from the file's "config" lines.

@@ -50,7 +50,10 @@ class started_game : public testing::Test {
   // tests/modules/<own_files>/ in place of the sample's, when given.
   // `before`, when given, works on the home's data folder once the files lie
   // there and before the game starts.
-  static void start_game(const char* own_files = nullptr, const std::function<void(const temp_home&)>& before = {}) {
+  // `graphics`, when given, is the graphics system the game is started on
+  // in place of the null one.
+  static void start_game(const char* own_files = nullptr, const std::function<void(const temp_home&)>& before = {},
+                         std::unique_ptr<platform::gpu::gpu_system> graphics = nullptr) {
     home = new temp_home();
     if (own_files) home->lay_module_files(own_files);
     if (before) before(*home);
@@ -59,7 +62,8 @@ class started_game : public testing::Test {
     app = new game_application();
     app->skip_main_menu = true;
     app->set_window(std::make_unique<platform::null_window>());
-    ASSERT_EQ(app->attach_graphics(std::make_unique<platform::gpu::null_system>()), 0);
+    if (!graphics) graphics = std::make_unique<platform::gpu::null_system>();
+    ASSERT_EQ(app->attach_graphics(std::move(graphics)), 0);
     ASSERT_EQ(app->create_window(), 0);
     ASSERT_EQ(app->initialise(), 0);
     for (int i = 0; i < frames_to_the_first_menu; ++i) frame();
