@@ -91,7 +91,9 @@ TEST_F(StruckBarrelModule, StrikesWearTheBarrelDownUntilItIsDestroyedOnce) {
     sum += damage_handed[i];
     hit_points = hit_points_after[i];
     // Every strike but the last left the barrel standing.
-    if (i + 1 < hit_points_after.size()) EXPECT_GT(hit_points, 0.0f);
+    if (i + 1 < hit_points_after.size()) {
+      EXPECT_GT(hit_points, 0.0f);
+    }
   }
   EXPECT_LE(hit_points, 0.0f) << "the swings destroy it";
   EXPECT_EQ(global(622), sum);
