@@ -245,6 +245,18 @@ void create_scene_prop_entity(mission& m, int index, int agent_index) {
         part->set_flags(flags);
         part->scale(p->scale);
         part->transform_to_frame(p->current_frame);
+        // A prop with hit points enters the scene's collision world under
+        // the entity's id, where a swing or a missile finds the prop it
+        // struck; it follows the entity when a script moves the prop. (A
+        // moving prop's copy is there already.)
+        if (flags == 0 && !moving) {
+          if (std::unique_ptr<body_part> placed = collision->instantiate()) {
+            placed->set_flags(flags);
+            placed->scale(p->scale);
+            placed->transform_to_frame(p->current_frame);
+            static_cast<strategic_entity*>(e)->attach_body(std::move(placed));
+          }
+        }
         e->body = std::move(part);
       }
     } else if (p->kind == prop_kind_item || p->kind == prop_kind_spawned_item) {

@@ -151,6 +151,30 @@ float scene_contact_distance(mission& m, const hit_capsule& c, std::uint32_t exc
   return blocked_length;
 }
 
+// The scene along the weapon: its faces (walls and ground) and the other
+// bodies of the grid, a prop's capsule among them. The nearer contact counts;
+// `blocker` receives its body (null for the ground grid).
+float weapon_scene_distance(mission& m, const hit_capsule& c, std::uint32_t exclusion_mask, const body_part** blocker) {
+  float nearest = scene_contact_distance(m, c, exclusion_mask, blocker);
+  if (!m.scene) return nearest;
+  thread_local std::vector<body_part*> parts;
+  parts.clear();
+  m.scene->collect_body_parts_along_segment(c.a, c.b, exclusion_mask, parts);
+  if (parts.empty()) return nearest;
+  const capsule weapon(c.a, c.b, c.radius);
+  for (const body_part* p : parts) {
+    if (p->get_type_id() == face_type_id) continue;
+    body_contact contact;
+    if (collide_bodies(*p, weapon, 1, &contact) == 0) continue;
+    const float d = (contact.point - c.a).length();
+    if (d < nearest) {
+      nearest = d;
+      if (blocker != nullptr) *blocker = p;
+    }
+  }
+  return nearest;
+}
+
 void play_block_sound(mission& m, agent& attacker, agent& victim, bool shield) {
   combat_hooks& hooks = g_combat_hooks();
   const item_kind* weapon = wielded_kind(attacker, 0);
@@ -412,7 +436,7 @@ int agent_process_weapon_hit(mission& m, agent& attacker, int hand, missile* mi,
   float scene_distance = no_scene_contact;
   if (attacker.scene_hit == 0) {
     const bool side_or_overhead = mi == nullptr && attacker.attack_direction != 0;
-    scene_distance = scene_contact_distance(
+    scene_distance = weapon_scene_distance(
         m, capsule_of_frame, side_or_overhead ? swing_exclusion_mask : weapon_exclusion_mask, &blocker);
   }
   const bool scene_touched = scene_distance < no_scene_contact;
