@@ -11,6 +11,10 @@
 #include <map>
 #include <vector>
 
+#include "engine/core/noise.h"
+#include "engine/core/timer.h"
+#include "engine/settings/game_options.h"
+#include "mission/agent/agent_queries.h"
 #include "mission/ai/ai_behaviour.h"
 #include "mission/combat/combat_actors.h"
 #include "mission/records/agent.h"
@@ -74,6 +78,9 @@ constexpr float bow_and_arrow_damage = 18.0f;
 struct play {
   std::vector<shot> shots;
   std::vector<struck> hits;
+  // The player's aim while he drew at a gallop: what it was, and what the
+  // rule makes of the frame before.
+  std::vector<std::pair<float, float>> aims;
 };
 
 class HorseArchersModule : public test::recorded_outcome {
@@ -143,6 +150,37 @@ const play& HorseArchersModule::played() {
       kept.shots.push_back({mi->shooter, mi->launch_speed, mi->speed, mi->damage, mi->direction, r->second});
     }
     flying = std::move(now);
+    // The player's aim from the saddle, worked from the frame before (his
+    // horse, a later agent, moves after his aim is taken).
+    const agent* me = m.get_live_agent(m.player_agent);
+    const auto mine = riders.find(m.player_agent);
+    if (me != nullptr && me->mount >= 0 && mine != riders.end() && me->attack_state != 0 &&
+        std::fabs(mine->second.horse_speed) > 1.0f) {
+      // Hunting bow: difficulty 2, thrust 15, accuracy field 0 (99 %). His
+      // power draw 2 and archery 30: P = 80, W = 40 x 2 + 8 x 15 + 50 = 250.
+      const float t = me->aim_timer.elapsed();
+      const vec3 at(t, t + 3.0f, 1.5f * t);
+      const vec3 n = vector_noise(0.7f, at);
+      const float sway = 1.4f + 1.9f * (n.x + n.y);
+      const float p = 80.0f, w = 250.0f;
+      float target = std::max(0.0f, (w + 50.0f - p) * 0.00006f);
+      // In the saddle: horse archery 3, riding 2.
+      target += std::max(0.0f, (std::fabs(mine->second.horse_speed) + 3.0f - 3.0f * 7.0f * (p + 200.0f) * 0.0004f) *
+                                   0.008f) * 4.0f / 7.0f * sway;
+      const float draw_time = 1.25f / get_weapon_speed_factor(m, *me, 0, g_game_options.combat_speed);
+      const float hold_time = draw_time + 0.3f;
+      if (t < draw_time) {
+        target += std::max(0.0f, (draw_time - t) / draw_time - 0.001f * p);
+      } else if (t > hold_time) {
+        const vec3 k = vector_noise(0.4f, at);
+        target += std::min((t - hold_time) * 0.4f, 1.0f) * std::fabs((k.x + k.y + 1.0f) * 0.5f) * w * 0.0006f;
+      }
+      target += (1.0f - 0.99f) * 0.08f;
+      float r = clock_increment_seconds(clock_real_time) * 5.0f;
+      if (mine->second.aim_deviation < target) r *= 2.0f;
+      r = std::min(r, 1.0f);
+      kept.aims.push_back({me->aim_deviation, (1.0f - r) * mine->second.aim_deviation + r * target});
+    }
     riders.clear();
     velocities.clear();
     for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
@@ -187,6 +225,18 @@ TEST_F(HorseArchersModule, ThePlayersArrowAtTheGallopFliesAtTheMountedSpeedPlusT
   const vec3 expected(along.x * flat, along.y * flat, aim.z);
   const float off = std::acos(std::clamp(dot_product(mine->direction, get_normalized(expected)), -1.0f, 1.0f));
   EXPECT_LE(off, mine->before.aim_deviation + 0.01f);
+}
+
+// Drawing at the gallop, his aim moves each frame a fifth of the frame time
+// (twice that while widening) towards its target: the bow's base (W + 50 -
+// P) x 0.00006, the draw not yet finished or held too long, the accuracy
+// term 0.0008, and in the saddle above 1 m/s (|v| + 3 - horse archery x
+// (riding + 5) x (P + 200) x 0.0004) x 0.008 x 4 / (horse archery + 4) x the
+// sway 1.4 + 1.9 (n.x + n.y) of the noise at (t, t + 3, 1.5 t).
+TEST_F(HorseArchersModule, HisAimAtTheGallopFollowsTheMountedRule) {
+  const play& p = played();
+  ASSERT_GT(p.aims.size(), 20u) << "he drew at the gallop for under half a second";
+  for (const auto& [aim, expected] : p.aims) EXPECT_NEAR(aim, expected, 1e-4f);
 }
 
 // The horsemen (power draw 2, no horse archery) shoot from the saddle in
