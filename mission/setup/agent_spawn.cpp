@@ -49,7 +49,9 @@ agent& take_spawn_record(mission& m) {
 agent_spawn_hooks::~agent_spawn_hooks() = default;
 void agent_spawn_hooks::create_entity(mission&, agent&) {}
 int agent_spawn_hooks::choose_horse_item(mission&, const agent&) { return -1; }
-float agent_spawn_hooks::horse_hit_points(const item&) { return 100.0f; }
+// A horse comes with its item's hit points, in the game and in a battle
+// played without a module's hooks alike.
+float agent_spawn_hooks::horse_hit_points(const item& horse) { return static_cast<float>(horse.get_max_hit_points()); }
 float agent_spawn_hooks::hero_hit_points(int) { return 0.0f; }
 int agent_spawn_hooks::troop_kind(int) { return agent_kind_human; }
 float agent_spawn_hooks::player_party_health_factor() { return 0.0f; }

@@ -33,7 +33,7 @@ class agent_spawn_hooks {
   virtual void create_entity(mission& m, agent& a);
   // The horse item the troop rides into this mission (-1 none).
   virtual int choose_horse_item(mission& m, const agent& rider);
-  // Hit points of a horse item.
+  // Hit points of a horse item: the item's own.
   virtual float horse_hit_points(const item& horse);
   // A hero's stored hit points.
   virtual float hero_hit_points(int troop);

@@ -166,10 +166,6 @@ int module_agent_hooks::choose_horse_item(mission&, const agent& rider) {
   return kind != nullptr && kind->type() == item_type::horse ? horse.kind : -1;
 }
 
-float module_agent_hooks::horse_hit_points(const item& horse) {
-  return static_cast<float>(horse.get_max_hit_points());
-}
-
 float module_agent_hooks::hero_hit_points(int troop) {
   return campaign_.is_valid_troop(troop) ? campaign_.world.troop_health(troop) : 0.0f;
 }

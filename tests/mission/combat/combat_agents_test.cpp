@@ -351,6 +351,55 @@ TEST_F(CombatAgents, BracedPolearmRearsOrSlowsACharge) {
   }
 }
 
+// The brace needs every one of its conditions: a polearm's piercing blow of
+// more than 8 from a man ahead of a moving horse (its forward axis against the
+// unnormalised offset to him above 0.5) whose lower body plays nothing above
+// priority 73. With the draw 0 that always rears, each row breaks one
+// condition and the horse goes on as it was; the last two rows sit on the
+// bounds that still brace.
+TEST_F(CombatAgents, ABraceNeedsAPiercingPolearmAheadOfAMovingHorse) {
+  struct row {
+    const char* what;
+    int weapon;
+    int type;
+    float damage;
+    float speed;
+    vec3 pikeman;
+    std::uint32_t priority;
+    bool braced;
+  };
+  const vec3 ahead(0, 2, 0);
+  const row rows[] = {
+      {"no polearm", shield_kind, 1, 20.0f, 6.0f, ahead, 0, false},
+      {"a cut", pike_kind, 0, 20.0f, 6.0f, ahead, 0, false},
+      {"8 damage", pike_kind, 1, 8.0f, 6.0f, ahead, 0, false},
+      {"speed 0.1", pike_kind, 1, 20.0f, 0.1f, ahead, 0, false},
+      {"beside it", pike_kind, 1, 20.0f, 6.0f, vec3(1.5f, 0.3f, 0), 0, false},
+      {"half a metre ahead", pike_kind, 1, 20.0f, 6.0f, vec3(0, 0.5f, 0), 0, false},
+      {"behind it", pike_kind, 1, 20.0f, 6.0f, vec3(0, -2, 0), 0, false},
+      {"priority 74", pike_kind, 1, 20.0f, 6.0f, ahead, 74, false},
+      {"priority 73", pike_kind, 1, 20.0f, 6.0f, ahead, 73, true},
+      {"8.5 damage at 0.2", pike_kind, 1, 8.5f, 0.2f, vec3(0.3f, 0.6f, 0), 0, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    mission local;
+    local.set_team_relation(0, 1, team_relation_enemy);
+    agent& horse = spawn_standing_agent(local, agent_kind_horse, 1, vec3(), 100.0f);
+    horse.horse_item = horse_kind;
+    horse.forward_speed = r.speed;
+    if (r.priority != 0) write_channel_action(horse, 0, 1, r.priority, 1.0f);
+    agent& pikeman = spawn_standing_agent(local, agent_kind_human, 0, r.pikeman);
+    blow b = hit(pikeman.index, r.damage, r.type);
+    b.item_kind = r.weapon;
+    queue_armored_blow(horse, b);
+    scripted_combat_random random({0});
+    receive_blow(local, horse, random);
+    EXPECT_EQ(horse.channels[0].action == 412, r.braced);
+    EXPECT_FLOAT_EQ(horse.forward_speed, r.speed);
+  }
+}
+
 TEST_F(CombatAgents, RiderKilledInTheSaddleStaysUnlessThePlayerThrowsHim) {
   g_mission_templates.assign(1, mission_template{});
   m.template_index = 0;

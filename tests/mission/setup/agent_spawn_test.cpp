@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "campaign/party/party.h"
@@ -213,6 +214,24 @@ TEST_F(AgentSpawn, PlayersWornPartyComesInWeaker) {
   // Hooks that know nothing of the party's wear bring the soldiers in whole.
   agent_spawn_hooks plain;
   EXPECT_FLOAT_EQ(m.get_agent(spawn_agent(m, c.game, r, plain))->hit_points, 64.0f);
+}
+
+// A horse comes with its item's hit points (a horse kind that gives none has
+// 100), also where no module's hooks stand in: a battle played without a
+// module must not give every horse the same.
+TEST_F(AgentSpawn, AHorseTakesItsItemsHitPoints) {
+  const std::vector<item_kind> saved = g_item_kinds;
+  g_item_kinds.assign(2, item_kind{});
+  for (item_kind& k : g_item_kinds) k.flags = item_type::horse;
+  g_item_kinds[0].hit_points = 60;
+  agent_spawn_hooks plain;
+  for (const auto& [kind, points] : {std::pair{0, 60.0f}, std::pair{1, 100.0f}}) {
+    const agent* h = m.get_agent(spawn_horse(m, frame::identity(), kind, soldier, plain));
+    ASSERT_NE(h, nullptr);
+    EXPECT_FLOAT_EQ(h->hit_points, points) << kind;
+    EXPECT_FLOAT_EQ(h->max_hit_points, points) << kind;
+  }
+  g_item_kinds = saved;
 }
 
 // The agent's kind is its troop's kind word, not always a human's.
