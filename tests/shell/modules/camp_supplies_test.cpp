@@ -1,14 +1,15 @@
-// The sample with the files of tests/modules/camp_supplies/: two more item
-// kinds, Bread (goods: 50 servings, a food value of 40, price 60) and a War
-// Horse (riding difficulty 6, price 2000); a drill sergeant (troop 11, a hero
-// of level 5) whose skill 17, the trainer's, the module's skill table lets
-// rise to 10. Its game_start, after the sample's, gives the merchant both
-// loaves (his only goods) and a war horse, gives the player a war horse of
-// his own, adds the sergeant and 42 farmers to the player's party (50 men
-// with the player, his 2 crossbowmen and the sample's 4 farmers; the
-// companion limit is raised to 60 so that nobody deserts), raises the
-// sergeant's trainer skill by 2, and orders the Westmarch Patrol (6) to
-// accompany the player's party (behaviour 10).
+// The sample with the files of tests/modules/camp_supplies/: three more item
+// kinds, Bread (goods: 50 servings, a food value of 40, price 60), a War
+// Horse (riding difficulty 6, price 2000) and a Great Helm (head armour that
+// asks a strength of 12); a drill sergeant (troop 11, a hero of level 5)
+// whose skill 17, the trainer's, the module's skill table lets rise to 10.
+// Its game_start, after the sample's, gives the merchant both loaves (his
+// only goods) and a war horse, gives the player a war horse and the helm,
+// adds the sergeant and 42 farmers to the player's party (50 men with the
+// player, his 2 crossbowmen and the sample's 4 farmers; the companion limit
+// is raised to 60 so that nobody deserts), raises the sergeant's trainer
+// skill by 2, and orders the Westmarch Patrol (6) to accompany the player's
+// party (behaviour 10).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,7 +36,7 @@ using namespace hm;
 namespace {
 
 constexpr int crossbowman = 10, farmer = 1, sergeant = 11;
-constexpr int saddle_horse = 8, bread = 12, war_horse = 13, sword = 1;
+constexpr int saddle_horse = 8, bread = 12, war_horse = 13, great_helm = 14, sword = 1;
 constexpr int goods_slot = 9, horse_slot = 8;
 
 class CampSuppliesModule : public test::started_game {
@@ -197,6 +198,47 @@ TEST_F(CampSuppliesModule, TheDiscardPileAsksBeforeThingsAreLostAndARefusedHorse
   const troop& pile = troop_of(find_dump_troop());
   EXPECT_EQ(pile.inventory[0].kind, cap);
   EXPECT_EQ(pile.inventory[1].kind, tunic);
+}
+
+// The great helm asks a strength of 12 of a player who has 9: pointed at, its
+// details say "Requires Strength: 12" in the colour of a requirement not met
+// (0xFFEE4444); dropped on the head square it is refused with "You do not
+// meet the requirements of this item." and stays on the cursor, the cap
+// still worn. Put back among his things, Leave goes at once (nothing on the
+// pile).
+TEST_F(CampSuppliesModule, AHelmTooHeavyForThePlayerIsMarkedAndRefusedOnHisHead) {
+  new_game();
+  ASSERT_NO_FATAL_FAILURE(open_own_inventory());
+  inventory_window& inv = inventory();
+  const int h = slot_holding(player(), great_helm);
+  ASSERT_GE(h, 0);
+  widget* square = inv.inventory_slot_widgets[0][static_cast<std::size_t>(h)];
+  ASSERT_NE(square, nullptr);
+  square->raise_event(ui_event::enter);
+  g_window_manager.frame(0.02f);
+  bool shown = false;
+  for (int i = 0; i < g_ui_manager.overlay_count; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    if (std::string(g_ui_manager.overlay_texts[k].view()) != "Requires Strength: 12") continue;
+    shown = true;
+    EXPECT_EQ(g_ui_manager.overlay_line_colours[k], 0xFFEE4444u);
+  }
+  EXPECT_TRUE(shown);
+
+  const int cap = player().equipment[4].kind;
+  const std::size_t log_from = g_ui_manager.messages.log_history.size();
+  ASSERT_NO_FATAL_FAILURE(click_slot(inventory_side::player_inventory, h));
+  ASSERT_NO_FATAL_FAILURE(click_slot(inventory_side::player_equipment, 4));
+  EXPECT_TRUE(logged("You do not meet the requirements of this item.", log_from));
+  EXPECT_EQ(inv.dragging, 1);
+  EXPECT_EQ(inv.dragged_item.kind, great_helm);
+  EXPECT_EQ(player().equipment[4].kind, cap);
+  ASSERT_NO_FATAL_FAILURE(click_slot(inventory_side::player_inventory, h));
+  EXPECT_EQ(inv.dragging, 0);
+  click(*inv.leave_button);
+  frame();
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+  EXPECT_EQ(count_held(player(), great_helm), 1);
 }
 
 // The saddle horse put in the food square is asked about at Leave: "Slaughter
