@@ -9,7 +9,9 @@
 // player, his 2 crossbowmen and the sample's 4 farmers; the companion limit
 // is raised to 60 so that nobody deserts), raises the sergeant's trainer
 // skill by 2, and orders the Westmarch Patrol (6) to accompany the player's
-// party (behaviour 10).
+// party (behaviour 10). A simple trigger of every slice of map time, once a
+// game, attaches Lord Aldric's Retinue (7) to the player's party and reads
+// what module code may ask of the map into global variables 91 to 104.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,7 +24,9 @@
 #include "campaign/party/campaign_state.h"
 #include "campaign/party/party.h"
 #include "engine/app/input_state.h"
+#include "campaign/map/world_map.h"
 #include "module/loading/game.h"
+#include "script/state/script_state.h"
 #include "platform/input/key_codes.h"
 #include "screens/inventory/inventory_window.h"
 #include "screens/world_map/world_map_window.h"
@@ -489,10 +493,14 @@ TEST_F(CampSuppliesModule, ThePatrolAccompaniesThePlayersPartyWhereverItGoes) {
   apply_behaviour(*c->map.travel, me);
   for (int i = 0; i < 40000 && std::hypot(me.position.x - to_x, me.position.y - to_y) > 0.05f; ++i) frame();
   ASSERT_LE(std::hypot(me.position.x - to_x, me.position.y - to_y), 0.05f);
+  // Its offset point may lie across ground its own face is not linked with
+  // (here across the bridge it stands on): it stops at that edge, as a
+  // party whose step is refused does, still within the root of 10 of him.
   g_input_state.keys[platform::key::space] = 1;
-  for (int i = 0; i < 20000 && apart() > offset + 0.5f; ++i) frame();
+  for (int i = 0; i < 20000 && apart() > std::sqrt(10.0f); ++i) frame();
+  for (int i = 0; i < 500; ++i) frame();
   g_input_state.keys[platform::key::space] = 0;
-  EXPECT_LE(apart(), offset + 0.5f);
+  EXPECT_LE(apart(), std::sqrt(10.0f));
   EXPECT_EQ(patrol->movement_mode, movement_accompany);
   // It last took the player's place as known where he stopped: within
   // the root of 10 of it, the distance it lets him move before it plans
@@ -500,6 +508,49 @@ TEST_F(CampSuppliesModule, ThePatrolAccompaniesThePlayersPartyWhereverItGoes) {
   EXPECT_LE(std::hypot(patrol->last_known_target[0] - me.position.x, patrol->last_known_target[1] - me.position.y),
             std::sqrt(10.0f));
   EXPECT_LT(patrol->last_known_target[0], to_x + 12.0f - std::sqrt(10.0f));
+}
+
+// The once-a-game trigger's readings, as the operations give them: one party
+// attached to the player's (91), the retinue first (92), none second (104,
+// -1), the retinue attached to the player's party (93); the terrain under
+// the player's party, a land kind (95); a land point within 10 of (0, 0) and
+// a water point within 100 found (96, 99), each on a face of its kind (97,
+// 98 and 100, 101 in hundredths); the two campaign rates set to 50 and to
+// 150, which is kept at 100, read back in hundredths (102, 103).
+TEST_F(CampSuppliesModule, ModuleCodeReadsAttachedPartiesTerrainAndRatesAsTheOperationsSay) {
+  new_game();
+  ASSERT_NE(to_the_map(), nullptr);
+  for (int i = 0; i < 50 && get_global_variable(90) == 0; ++i) frame();
+  ASSERT_EQ(get_global_variable(90), 1);
+  const std::int32_t retinue = party_named(world(), "p_lord_retinue");
+  ASSERT_EQ(retinue, 7);
+  EXPECT_EQ(world().find_party(retinue)->attached_to, world().player_party);
+  EXPECT_EQ(get_global_variable(91), 1);
+  EXPECT_EQ(get_global_variable(92), retinue);
+  EXPECT_EQ(get_global_variable(104), -1);
+  EXPECT_EQ(get_global_variable(93), world().player_party);
+  EXPECT_TRUE(is_land_terrain(static_cast<int>(get_global_variable(95)))) << get_global_variable(95);
+
+  const world_map& map = app->campaign()->map.map;
+  struct row {
+    const char* what;
+    int found, x, y;
+    float radius;
+    bool water;
+  };
+  for (const row& r : {row{"land", 96, 97, 98, 10.0f, false}, row{"water", 99, 100, 101, 100.0f, true}}) {
+    SCOPED_TRACE(r.what);
+    ASSERT_EQ(get_global_variable(r.found), 1);
+    const float x = static_cast<float>(get_global_variable(r.x)) * 0.01f;
+    const float y = static_cast<float>(get_global_variable(r.y)) * 0.01f;
+    EXPECT_LT(std::hypot(x, y), r.radius + 0.01f);
+    const int face = map.find_face_at(x, y);
+    ASSERT_GE(face, 0);
+    const int kind = map.faces[static_cast<std::size_t>(face)].terrain;
+    EXPECT_EQ(r.water ? is_water_terrain(kind) : is_land_terrain(kind), true) << "terrain " << kind;
+  }
+  EXPECT_EQ(get_global_variable(102), 50);
+  EXPECT_EQ(get_global_variable(103), 100);
 }
 
 }  // namespace
