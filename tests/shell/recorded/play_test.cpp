@@ -354,6 +354,14 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       // The outfit changed in the inventory (8) from the map and left.
       {"inventory_outfit.txt",
        {"Window 7 on top.", "Window 8 on top.", "Window 7 on top.\nThe recorded input is played out."}},
+      // The inventory's two questions (0), each asked over it at Leave.
+      {"inventory_questions.txt",
+       {"Window 7 on top.", "Window 8 on top.", "Window 0 on top.", "Window 8 on top.", "Window 0 on top.",
+        "Window 7 on top.\nThe recorded input is played out."}},
+      // The first menu's trade (8) over its first-time help (0): refused at
+      // the first Leave, paid at the second, back to the menu (23).
+      {"trade_beyond_the_purse.txt",
+       {"Window 0 on top.", "Window 8 on top.", "Window 23 on top.\nThe recorded input is played out."}},
       // Both sides of the meeting take the field (the player's men as team 0,
       // the retinue as team 1) and fight until the retinue is down.
       {"meeting_battle.txt",
