@@ -91,6 +91,13 @@ class CampSuppliesModule : public test::started_game {
   static message_box_window* question() {
     return dynamic_cast<message_box_window*>(g_window_manager.top());
   }
+  // The colour of the newest log slot showing this text; 0 when none does.
+  static std::uint32_t shown_colour(const std::string& text) {
+    const auto& m = g_ui_manager.messages;
+    for (std::size_t i = 0; i < m.log_line_color.size(); ++i)
+      if (text == m.log_line_text[i].view()) return m.log_line_color[i];
+    return 0;
+  }
   static bool logged(const std::string& text, std::size_t from) {
     g_ui_manager.flush_pending_messages();
     const auto& log = g_ui_manager.messages.log_history;
@@ -164,6 +171,7 @@ TEST_F(CampSuppliesModule, TheDiscardPileAsksBeforeThingsAreLostAndARefusedHorse
   const item before = player().equipment[horse_slot];
   ASSERT_NO_FATAL_FAILURE(click_slot(inventory_side::player_equipment, horse_slot));
   EXPECT_TRUE(logged("Your riding skill is not high enough.", log_from));
+  EXPECT_EQ(shown_colour("Your riding skill is not high enough."), 0xFFFFDDBBu);
   EXPECT_EQ(inv.dragging, 1);
   EXPECT_EQ(inv.dragged_item.kind, war_horse);
   EXPECT_EQ(player().equipment[horse_slot].kind, before.kind);
@@ -234,6 +242,7 @@ TEST_F(CampSuppliesModule, AHelmTooHeavyForThePlayerIsMarkedAndRefusedOnHisHead)
   ASSERT_NO_FATAL_FAILURE(click_slot(inventory_side::player_inventory, h));
   ASSERT_NO_FATAL_FAILURE(click_slot(inventory_side::player_equipment, 4));
   EXPECT_TRUE(logged("You do not meet the requirements of this item.", log_from));
+  EXPECT_EQ(shown_colour("You do not meet the requirements of this item."), 0xFFFFDDBBu);
   EXPECT_EQ(inv.dragging, 1);
   EXPECT_EQ(inv.dragged_item.kind, great_helm);
   EXPECT_EQ(player().equipment[4].kind, cap);
@@ -459,6 +468,9 @@ TEST_F(CampSuppliesModule, TheSergeantTrainsTheLowerLevelsEachMorning) {
   EXPECT_TRUE(logged("The day's training is complete.", log_from));
   EXPECT_TRUE(logged("Total experience gained through training: 470", log_from));
   EXPECT_TRUE(logged("Some of your soldiers are ready to upgrade.", log_from));
+  for (const char* line : {"The day's training is complete.", "Total experience gained through training: 470",
+                           "Some of your soldiers are ready to upgrade."})
+    EXPECT_EQ(shown_colour(line), 0xFFFFFFFFu) << line;
 }
 
 // The patrol ordered to accompany the player's party keeps movement mode 3

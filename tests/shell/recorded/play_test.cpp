@@ -192,6 +192,10 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"lord_arms.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 6 on top.", "Savegame succeded...",
         "Window 7 on top.\nThe recorded input is played out."}},
+      // The same talk, the player's horse refused by the lord's horse place.
+      {"lord_horse_refused.txt",
+       {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 6 on top.", "Savegame succeded...",
+        "Window 7 on top.\nThe recorded input is played out."}},
       // On foot up the village's lane: the talk prompt names the merchant
       // (standing six paces north) once the player is within reach, and the
       // action key opens the talk with him there, over the lane; F12 saves
