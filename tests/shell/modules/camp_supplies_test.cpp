@@ -81,12 +81,6 @@ class CampSuppliesModule : public test::started_game {
       if (t.inventory[k].kind == kind) return static_cast<int>(k);
     return -1;
   }
-  static int count_held(const troop& t, int kind) {
-    int n = 0;
-    for (const item& it : t.inventory) n += it.kind == kind ? 1 : 0;
-    for (const item& it : t.equipment) n += it.kind == kind ? 1 : 0;
-    return n;
-  }
   // The question box on top, its text and its two answers.
   static message_box_window* question() {
     return dynamic_cast<message_box_window*>(g_window_manager.top());

@@ -21,13 +21,6 @@ class RecordedInventoryQuestions : public test::recorded_outcome {};
 
 constexpr int sword = 1, round_shield = 5, leather_cap = 6, saddle_horse = 8;
 
-int count_held(const troop& t, int kind) {
-  int n = 0;
-  for (const item& it : t.inventory) n += it.kind == kind ? 1 : 0;
-  for (const item& it : t.equipment) n += it.kind == kind ? 1 : 0;
-  return n;
-}
-
 // The player starts with the sword in his first arms square, the round
 // shield in the second, the cap on his head and the saddle horse in the
 // horse square. The sword dropped on the head square is refused without a

@@ -16,13 +16,6 @@ namespace {
 
 class RecordedLordHorseRefused : public test::recorded_outcome {};
 
-int count_held(const troop& t, int kind) {
-  int n = 0;
-  for (const item& it : t.inventory) n += it.kind == kind ? 1 : 0;
-  for (const item& it : t.equipment) n += it.kind == kind ? 1 : 0;
-  return n;
-}
-
 constexpr int saddle_horse = 8, horse_place = 8;
 
 // The lord has no riding (the saddle horse asks 1): the horse dropped on his

@@ -19,13 +19,6 @@ class RecordedTradeBeyondThePurse : public test::recorded_outcome {};
 
 constexpr int sword = 1;
 
-int count_held(const troop& t, int kind) {
-  int n = 0;
-  for (const item& it : t.inventory) n += it.kind == kind ? 1 : 0;
-  for (const item& it : t.equipment) n += it.kind == kind ? 1 : 0;
-  return n;
-}
-
 // The player has 300 silver and the merchant 500; his two swords cost the
 // same price p each (the trade's price rules), and 2p is more than 300 while
 // p is not. Taking both, Leave changes the total's text to "You do not have
