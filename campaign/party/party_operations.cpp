@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "campaign/party/campaign_state.h"
+#include "campaign/map/world_map.h"
 #include "engine/core/random.h"
 #include "module/base/module_settings.h"
 #include "module/records/party_template.h"
@@ -166,9 +167,7 @@ bool campaign_state::random_map_point_of_terrain(float x, float y, float radius,
     const int face = map.find_map_face(out.x, out.y);
     if (face < 0) continue;
     const int terrain = map.map_face_terrain(face);
-    const int kind = terrain & 7;
-    if (terrain == 7) return true;
-    if (water ? kind == 0 : (kind >= 2 && kind <= 6)) return true;
+    if (water ? is_water_terrain(terrain) : is_land_terrain(terrain)) return true;
   }
   return false;
 }

@@ -192,6 +192,10 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"lord_arms.txt",
        {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 6 on top.", "Savegame succeded...",
         "Window 7 on top.\nThe recorded input is played out."}},
+      // The same talk, the player's horse refused by the lord's horse place.
+      {"lord_horse_refused.txt",
+       {"Window 16 on top.", "Window 8 on top.", "Window 16 on top.", "Window 6 on top.", "Savegame succeded...",
+        "Window 7 on top.\nThe recorded input is played out."}},
       // On foot up the village's lane: the talk prompt names the merchant
       // (standing six paces north) once the player is within reach, and the
       // action key opens the talk with him there, over the lane; F12 saves
@@ -361,6 +365,14 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       // The outfit changed in the inventory (8) from the map and left.
       {"inventory_outfit.txt",
        {"Window 7 on top.", "Window 8 on top.", "Window 7 on top.\nThe recorded input is played out."}},
+      // The inventory's two questions (0), each asked over it at Leave.
+      {"inventory_questions.txt",
+       {"Window 7 on top.", "Window 8 on top.", "Window 0 on top.", "Window 8 on top.", "Window 0 on top.",
+        "Window 7 on top.\nThe recorded input is played out."}},
+      // The first menu's trade (8) over its first-time help (0): refused at
+      // the first Leave, paid at the second, back to the menu (23).
+      {"trade_beyond_the_purse.txt",
+       {"Window 0 on top.", "Window 8 on top.", "Window 23 on top.\nThe recorded input is played out."}},
       // Both sides of the meeting take the field (the player's men as team 0,
       // the retinue as team 1) and fight until the retinue is down.
       {"meeting_battle.txt",

@@ -277,6 +277,13 @@ class started_game : public testing::Test {
     return n;
   }
   static std::int32_t prisoners_of(const party& p, int troop_id) { return members_of(p, troop_id, true); }
+  // The pieces of an item kind a troop has, worn or in its pack.
+  static int count_held(const troop& t, int kind) {
+    int n = 0;
+    for (const item& it : t.inventory) n += it.kind == kind ? 1 : 0;
+    for (const item& it : t.equipment) n += it.kind == kind ? 1 : 0;
+    return n;
+  }
 
   static inline temp_home* home = nullptr;
   static inline manual_clock clock;
