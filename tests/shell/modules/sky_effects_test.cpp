@@ -32,67 +32,17 @@
 #include "engine/resource/particle_system.h"
 #include "render/scene/scene_world.h"
 #include "shell/support/started_game.h"
+#include "sky_effects_files.h"
 
 using namespace hm;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// A 2 x 2 picture, 24 bits a pixel, uncompressed (type 2), its rows from
-// the bottom as the header's zero descriptor says: the bottom row red then
-// green, the top row blue then white, each pixel stored blue, green, red.
-std::vector<std::uint8_t> sky_picture() {
-  std::vector<std::uint8_t> f = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
-  for (std::uint8_t b : {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF})
-    f.push_back(b);
-  return f;
-}
-
-// An 8 x 4 picture of two DXT1 blocks. The first: colours 0xF800 (pure red)
-// above 0x001F (pure blue), so four colours; its top row takes the indices 0,
-// 1, 2, 3 (the byte 0b11100100), the other rows index 0. The second: the same
-// two colours the other way round (the first not above the second), so three
-// colours and transparent black, with the same indices.
-std::vector<std::uint8_t> flare_blocks() {
-  return {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0x00, 0x00, 0x00,
-          0x1F, 0x00, 0x00, 0xF8, 0xE4, 0x00, 0x00, 0x00};
-}
 
 class SkyEffectsModule : public test::started_game {
  protected:
   static void SetUpTestSuite() {
-    start_game("sky_effects", [](const test::temp_home& h) {
-      const fs::path module = h.data() / "Modules" / "Sample";
-      fs::create_directories(module / "Textures");
-      const std::vector<std::uint8_t> tga = sky_picture();
-      std::ofstream(module / "Textures" / "sky_clouds.tga", std::ios::binary)
-          .write(reinterpret_cast<const char*>(tga.data()), static_cast<std::streamsize>(tga.size()));
-      platform::gpu::image dxt;
-      dxt.fmt = platform::gpu::format::dxt1;
-      dxt.width = 8;
-      dxt.height = 4;
-      dxt.levels.push_back(flare_blocks());
-      const std::vector<std::uint8_t> dds = platform::gpu::write_dds(dxt);
-      std::ofstream(module / "Textures" / "flare_glow.dds", std::ios::binary)
-          .write(reinterpret_cast<const char*>(dds.data()), static_cast<std::streamsize>(dds.size()));
-      // The meshes as the game reads a module's resources: a binary file in
-      // its Resource folder, named in module.ini after the sample's, made
-      // after the core files whose shaders its materials name.
-      const fs::path source = fs::path(HOOFMARCH_SOURCE_DIR) / "data";
-      const fs::path scratch = h.data().parent_path() / "converted";
-      fs::create_directories(scratch);
-      resource_manager converter;
-      for (const fs::path& before : {source / "CommonRes" / "core_shaders.trf", source / "CommonRes" / "core_textures.trf",
-                                     source / "CommonRes" / "core_materials.trf"}) {
-        ASSERT_EQ(convert_resource_file(converter, before.string(), (scratch / before.filename()).string()), 0);
-      }
-      ASSERT_EQ(convert_resource_file(converter, (module / "sky_effects.trf").string(),
-                                      (module / "Resource" / "sky_effects.brf").string()),
-                0);
-      std::ofstream ini(module / "module.ini", std::ios::app);
-      ini << "\nload_mod_resource = sky_effects\n";
-    });
+    start_game(nullptr, test::lay_sky_effects_module);
   }
 };
 
