@@ -749,7 +749,7 @@ hresult game_application::render() {
   draw_overlay_texts();
   if (screenshot_requested_) take_screenshot();
   // The drawn frame's depth where the sun stands, for the next frame's flare.
-  g_render_pass_state.read_view_depth(*device);
+  g_render_pass_state.finish_view_depth(*device);
   debug_text.clear();
   if (g_window_manager.top_id() == window_id::mission_screen) ++battle_frames_drawn;
   if (g_window_manager.top_id() == window_id::world_map) ++map_frames_drawn;

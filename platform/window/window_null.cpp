@@ -17,12 +17,14 @@ bool null_window::create(const window_create_params& params) {
 }
 
 bool null_window::set_fullscreen(bool fullscreen, const screen_mode* mode) {
-  if (fullscreen == fullscreen_) return true;
   if (fullscreen) {
-    windowed_bounds_ = bounds_;
+    // A new mode while in full screen changes the screen's size as a display
+    // does; the place to go back to stays the window's.
+    if (!fullscreen_) windowed_bounds_ = bounds_;
+    else if (!mode) return true;
     const screen_mode m = mode ? *mode : desktop_;
     bounds_ = {0, 0, m.width, m.height};
-  } else {
+  } else if (fullscreen_) {
     bounds_ = windowed_bounds_;
   }
   fullscreen_ = fullscreen;

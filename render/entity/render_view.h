@@ -61,6 +61,9 @@ constexpr std::uint32_t view_flag_no_sort = 0x1;
 constexpr std::uint32_t view_flag_clear_colour = 0x100;
 constexpr std::uint32_t view_flag_clear_depth = 0x200;
 constexpr std::uint32_t view_flag_queue_last = 0x1000;
+// Its depth is read back as soon as it is drawn, before a later view (the
+// interface's) clears it.
+constexpr std::uint32_t view_flag_read_depth = 0x10000;
 
 class render_view : public mesh_render_view {
  public:

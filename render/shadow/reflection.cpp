@@ -79,7 +79,8 @@ void submit_reflection(scene_world& scene, render_view& view, float water_height
     auto sub = std::make_unique<render_view>();
     sub->view_mask = view.view_mask;
     // Drawn before the view that reads it, whatever queue place the view asks for.
-    sub->flags = view.flags & ~view_flag_queue_last;
+    // The mirror's depth is its own target's: the sun test reads the view's.
+    sub->flags = view.flags & ~(view_flag_queue_last | view_flag_read_depth);
     // Where nothing is mirrored the water shows the view's own background.
     sub->clear_colour = view.clear_colour;
     sub->viewport = {0, 0, reflection_size, reflection_size, 0.0f, 1.0f};

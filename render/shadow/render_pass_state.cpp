@@ -274,6 +274,16 @@ void render_pass_state::request_view_depth(const hm::camera& eye, const view_rec
   depth_eye = eye;
   depth_area = area;
   depth_requested = true;
+  renderer().read_drawn_depth = [this](gpu::device& d) {
+    if (!depth_requested) return;
+    read_view_depth(d);
+    depth_read_in_frame = true;
+  };
+}
+
+void render_pass_state::finish_view_depth(gpu::device& d) {
+  if (!depth_read_in_frame) read_view_depth(d);
+  depth_read_in_frame = false;
 }
 
 void render_pass_state::set_depth_probe(const vec3& point) {

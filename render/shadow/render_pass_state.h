@@ -113,6 +113,11 @@ class render_pass_state {
   // becomes view_depth; otherwise (or when the device cannot read its depth)
   // there is no copy and the sun test sweeps the scene instead.
   void read_view_depth(platform::gpu::device& d);
+  // At the frame's end, once everything is drawn: read_view_depth, unless
+  // the view asked for was flagged to have its depth read as soon as it was
+  // drawn (view_flag_read_depth) and was, before the interface's view
+  // cleared the depth over it.
+  void finish_view_depth(platform::gpu::device& d);
 
   // The sun's visibility at a world point from the copy of the map: out is 0
   // in shadow, else 1. False (out 1) when it cannot tell: no scene, no pixel
@@ -145,6 +150,7 @@ class render_pass_state {
   hm::camera depth_eye;
   view_rectangle depth_area;
   bool depth_requested = false;
+  bool depth_read_in_frame = false;
   vec3 depth_probe;
   bool depth_probe_set = false;
 

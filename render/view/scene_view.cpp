@@ -248,6 +248,7 @@ bool scene_view::render(render_view* given) {
     else
       draw_fixed_function_path(*v);
     ++views_drawn;
+    if ((v->flags & view_flag_read_depth) && read_drawn_depth) read_drawn_depth(*device_);
   }
 
   if (device_) {

@@ -117,6 +117,9 @@ class scene_view final : public view_renderer {
   shader* render_character_shadow_with_skin = nullptr;
   // How the pools wait between lock tries.
   std::function<void(unsigned)> sleep;
+  // Called once a view flagged view_flag_read_depth is drawn, while its
+  // depth is still the depth buffer's.
+  std::function<void(platform::gpu::device&)> read_drawn_depth;
 
   // Draw statistics of the last render (benchmarks and the program's checks).
   std::uint32_t draw_calls = 0;

@@ -71,6 +71,7 @@ bool mission_scene_drawing::queue(mission& m, const camera& eye, const view_rect
   // The mission's next frame draws the sun's shadows for these bounds.
   // The sun's flare asks next frame what this one's depth showed.
   g_render_pass_state.request_view_depth(view.camera, area);
+  view.flags |= view_flag_read_depth;
   return true;
 }
 

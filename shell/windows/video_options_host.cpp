@@ -1,5 +1,6 @@
 #include "shell/windows/video_options_host.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/app/application_frame.h"
@@ -29,10 +30,19 @@ std::vector<std::string> application_video_host::display_modes() { return enum_d
 void application_video_host::reset_graphics_device() {
   if (frame_.windowed || !frame_.device) return;
   frame_.pause(true);
+  // Marked windowed only to be switched to full screen again in the new
+  // mode: the settings and the toggle would take the screen for the window's
+  // own size and place, and the way back to the window would lose them.
+  const platform::rect window_place = frame_.window_bounds;
+  const std::uint32_t window_width = frame_.settings.windowed_width;
+  const std::uint32_t window_height = frame_.settings.windowed_height;
   frame_.windowed = true;
   frame_.settings.is_windowed = true;
   hresult hr = frame_.choose_initial_settings();
+  frame_.settings.windowed_width = window_width;
+  frame_.settings.windowed_height = window_height;
   if (hr >= 0) hr = frame_.toggle_fullscreen();
+  frame_.window_bounds = window_place;
   if (hr < 0) frame_.display_error_message(frame_code::reset_failed, 0);
   frame_.pause(false);
 }
