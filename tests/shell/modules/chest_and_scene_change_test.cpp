@@ -6,7 +6,8 @@
 //   walking text, dated today;
 // - the chest kind is a chest (type 5) with the barrel's body to be looked
 //   at, and the village's first chest (number 0) is kept by the supply chest
-//   troop (7);
+//   troop (7); the village's ground is made from its terrain code (the
+//   sample's village has no ground to walk on);
 // - the module keeps its quests as notes, so the quests key in a scene opens
 //   the notes window's quest page.
 // The player walks the lane, presses K and is moved to the village; there he
