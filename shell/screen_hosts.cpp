@@ -233,10 +233,11 @@ void application_screen_host::dispatch_requests() {
 void application_screen_host::request_mission_setup(int scene, int entry) {
   ended_ = false;
   if (!app_.hosts()) return;
+  // The set-up takes the game's pending values, the template among them
+  // (what module code named with the scene, else the first).
   dispatcher_game_words& w = app_.hosts()->words;
   w.jump_scene = scene;
   w.jump_entry = entry;
-  w.jump_template = current_mission ? current_mission->template_index : 0;
   g_meta_mission.request_mask |= meta_request::menu_mission;
 }
 

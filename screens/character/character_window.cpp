@@ -56,9 +56,6 @@ constexpr float figure_half_height = 1.15f;
 // sheet's grey (a lower skill level's 0x990000 stands at about 2:1 there).
 constexpr std::uint32_t creation_reason_colour = 0xFF500000u;
 
-constexpr std::array<const char*, troop_proficiency_count> proficiency_keys = {
-    "ui_one_handed_weapons", "ui_two_handed_weapons", "ui_polearms", "ui_archery",
-    "ui_crossbows",          "ui_throwing",           "ui_firearms"};
 constexpr std::array<const char*, troop_proficiency_count> proficiency_explanations = {
     "ui_explanation_one_handed_weapon", "ui_explanation_two_handed_weapon", "ui_explanation_polearm",
     "ui_explanation_archery",           "ui_explanation_crossbow",          "ui_explanation_throwing",
@@ -71,6 +68,11 @@ constexpr std::array<const char*, troop_attribute_count> attribute_explanations 
     "ui_explanation_strength", "ui_explanation_agility", "ui_explanation_intelligence", "ui_explanation_charisma"};
 
 ruv_string tr(const char* key) { return g_translation_table.get_string_by_id(key); }
+
+std::string proficiency_name(int proficiency) {
+  ruv_string name;
+  return get_proficiency_name(proficiency, name) ? std::string(name.view()) : std::string();
+}
 
 ruv_string ui_text(const char* key, std::initializer_list<format_value> values) {
   return ruv_string(format_text(tr(key).view(), values));
@@ -422,7 +424,7 @@ void character_window::refresh_proficiencies() {
   const int master = weapon_master_level();
   for (int i = 0; i < troop_proficiency_count; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    proficiency_labels[k]->set_text(ruv_string(std::string(tr(proficiency_keys[k]).view()) + ":  " +
+    proficiency_labels[k]->set_text(ruv_string(proficiency_name(i) + ":  " +
                                                std::to_string(t->get_proficiency(i))));
     show_if(proficiency_buttons[k], proficiency_can_be_raised(*t, i, master, proficiency_shown(i)));
   }
@@ -509,7 +511,7 @@ void character_window::refresh_description() {
     }
     case character_selection::proficiency:
       if (selected >= troop_proficiency_count) return;
-      text_line(ruv_string(std::string(tr(proficiency_keys[static_cast<std::size_t>(selected)]).view()) + ": " +
+      text_line(ruv_string(proficiency_name(selected) + ": " +
                            std::string(tr(proficiency_explanations[static_cast<std::size_t>(selected)]).view())),
                 0.0f, var("char_bo_skill_desc_t_y"));
       return;

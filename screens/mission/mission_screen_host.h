@@ -62,6 +62,13 @@ class mission_screen_host {
   virtual float screen_aspect();
   // Asks for mission set-up of the scene the game moves to, at that entry.
   virtual void request_mission_setup(int scene, int entry) = 0;
+  // The game's next-scene word (-1 none) and next-entry word: a door and a
+  // passage set them here, and so may module code run in the mission; the
+  // screen moves to the scene they name and the set-up takes them.
+  virtual std::int32_t next_scene();
+  virtual std::int32_t next_entry();
+  virtual void set_next_scene(std::int32_t scene, std::int32_t entry);
+  virtual void set_next_entry(std::int32_t entry);
 
   // What the action prompt names and does.
   virtual std::string item_name(int kind, std::uint32_t word);

@@ -74,9 +74,6 @@ struct edit_camera_words {
 struct mission_game_words {
   std::int32_t edit_mode = 0;
   edit_camera_words edit_camera;
-  // The scene to move to (-1 none) and its entry.
-  std::int32_t next_scene = -1;
-  std::int32_t next_entry = 0;
   std::int32_t hide_panel = 0;
   std::uint8_t talk_allowed = 0;
   std::uint8_t talk_blocked = 0;

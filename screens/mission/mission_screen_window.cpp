@@ -171,8 +171,7 @@ bool act_on_prompt(mission& m, mission_screen_state& st, mission_screen_host& ho
       const std::int32_t target = host.passage_target(m, st.prompt_target);
       if (target < 0) return true;
       if (target == passage_leaves_scene || target >= host.scene_count()) return false;
-      st.game.next_scene = target;
-      st.game.next_entry = 0;
+      host.set_next_scene(target, 0);
       return true;
     }
     case prompt_kind::talk:
@@ -192,7 +191,7 @@ bool act_on_prompt(mission& m, mission_screen_state& st, mission_screen_host& ho
       // A passage's first number is the entry it leads to, its second the
       // menu item it runs.
       if (p->variation_2 < 0 || p->variation_2 >= host.menu_item_count()) return true;
-      st.game.next_entry = p->variation;
+      host.set_next_entry(p->variation);
       new_mission = host.run_menu_item(m, p->variation_2);
       return true;
     }
@@ -438,6 +437,34 @@ std::string mission_screen_host::menu_item_title(int item) {
   return std::string(translate_door_name(menu_item_key(menu->id, it.id), it.door_text).c_str());
 }
 
+namespace {
+game_script_words* current_game_words() {
+  script_campaign_host* campaign = current_script_host().campaign;
+  return campaign ? &campaign->game_words() : nullptr;
+}
+}  // namespace
+
+std::int32_t mission_screen_host::next_scene() {
+  const game_script_words* w = current_game_words();
+  return w ? w->next_scene : -1;
+}
+
+std::int32_t mission_screen_host::next_entry() {
+  const game_script_words* w = current_game_words();
+  return w ? w->next_entry_point : 0;
+}
+
+void mission_screen_host::set_next_scene(std::int32_t scene, std::int32_t entry) {
+  if (game_script_words* w = current_game_words()) {
+    w->next_scene = scene;
+    w->next_entry_point = entry;
+  }
+}
+
+void mission_screen_host::set_next_entry(std::int32_t entry) {
+  if (game_script_words* w = current_game_words()) w->next_entry_point = entry;
+}
+
 bool mission_screen_host::run_menu_item(mission&, int item) {
   game_menu* menu = current_game_menu();
   script_campaign_host* campaign = current_script_host().campaign;
@@ -449,6 +476,8 @@ bool mission_screen_host::run_menu_item(mission&, int item) {
   // mission's set-up takes (with its entry and template) as a door's target
   // is taken; one that went wrong leads nowhere, as in the menu.
   const bool leads_on = words.next_scene >= 0 && g_interpreter.errors_reported == errors;
+  // Nor does the scene it named before going wrong wait for the screen.
+  if (!leads_on) words.next_scene = -1;
   // The screen it asked for (the menu's mission among them) is not left
   // pending: a talk started later in this mission would close at once on
   // it, taking it for its own exit code.
@@ -634,10 +663,12 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
   // Ending and switching.
   const bool blocked = host.quick_save_blocked();
   const bool battle = m.template_has_flag_bit1();
-  const auto open = [&](int id, std::int32_t mode) {
+  // The troop a window shows is handed to it; the other windows keep theirs.
+  const auto open = [&](int id, std::int32_t mode, std::optional<std::int32_t> troop = std::nullopt) {
     if (game_window* w = g_window_manager.window(id)) {
       w->return_window = window_id::mission_screen;
       w->mode = mode;
+      if (troop) w->parameters[0] = *troop;
     }
     host.set_window(id);
   };
@@ -659,7 +690,9 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
     host.dispatch_requests();
   } else if (open_inventory && player && !blocked) {
     st.came_back_from_inventory = 1;
-    open(window_id::inventory, chest_troop >= 0 ? 3 : 0);
+    // A chest's own goods show on the other side: the troop that keeps them.
+    if (chest_troop >= 0) open(window_id::inventory, 3, chest_troop);
+    else open(window_id::inventory, 0);
   } else if (in.clicked(control::character_window) && player && !blocked) {
     st.came_back_from_character = 1;
     // The troop's own maximum, which the character window may raise; the
@@ -691,10 +724,9 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
     if (game_window* w = g_window_manager.window(window_id::conversation)) w->return_window = window_id::mission_screen;
     host.start_conversation(m, who);
     host.set_window(window_id::conversation);
-  } else if (st.game.next_scene >= 0) {
+  } else if (const std::int32_t next = host.next_scene(); next >= 0) {
     host.apply_mission_results(m);
-    host.request_mission_setup(st.game.next_scene, st.game.next_entry);
-    st.game.next_scene = -1;
+    host.request_mission_setup(next, host.next_entry());
     host.dispatch_requests();
   } else {
     host.dispatch_requests();

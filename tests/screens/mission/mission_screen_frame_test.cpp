@@ -59,7 +59,18 @@ class recording_host final : public mission_screen_host {
     calls.push_back("push_window " + std::to_string(id));
     return true;
   }
-  void dispatch_requests() override { ++dispatches; }
+  // The set-up a request leads to takes the game's next scene.
+  void dispatch_requests() override {
+    ++dispatches;
+    next_scene_word = -1;
+  }
+  std::int32_t next_scene() override { return next_scene_word; }
+  std::int32_t next_entry() override { return next_entry_word; }
+  void set_next_scene(std::int32_t scene, std::int32_t entry) override {
+    next_scene_word = scene;
+    next_entry_word = entry;
+  }
+  void set_next_entry(std::int32_t entry) override { next_entry_word = entry; }
   void quick_save() override { calls.push_back("quick_save"); }
   void apply_mission_results(mission&) override { calls.push_back("results"); }
   void request_mission_setup(int scene, int entry) override {
@@ -97,6 +108,8 @@ class recording_host final : public mission_screen_host {
   std::vector<std::int32_t> passages;
   std::vector<overlay_line> overlay;
   int dispatches = 0;
+  std::int32_t next_scene_word = -1;
+  std::int32_t next_entry_word = 0;
   std::int64_t leave_trigger_result = 0;
   bool resting = false;
   bool blocked = false;
@@ -399,7 +412,7 @@ TEST_F(MissionScreenFrame, DoorsLeadToAnotherSceneOrOutOfIt) {
   frame({});
   frame({key(control::action)});
   EXPECT_EQ(host.calls, (std::vector<std::string>{"results", "setup 2 0"}));
-  EXPECT_EQ(st.game.next_scene, -1);
+  EXPECT_EQ(host.next_scene_word, -1);
   // A target at the scene count is an exit, not one past the table.
   host.calls.clear();
   st.prompt_target = 2;
@@ -437,7 +450,7 @@ TEST_F(MissionScreenFrame, APassageRunsItsMenuItemWhoseMissionTakesThisOnesPlace
 
   press();
   EXPECT_EQ(host.calls, (std::vector<std::string>{"menu_item 2"}));
-  EXPECT_EQ(st.game.next_entry, 1);
+  EXPECT_EQ(host.next_entry_word, 1);
 
   host.calls.clear();
   host.item_starts_mission = true;

@@ -68,9 +68,11 @@ TEST_F(SceneMenuItem, OnlyAnItemThatNamesTheNextSceneLeadsOn) {
     const int item = item_of(r.item);
     ASSERT_GE(item, 0);
     EXPECT_EQ(screen.run_menu_item(m, item), r.leads_on);
-    // The consequence's jump, after an error too: scene 5 with template 4.
+    // The consequence's jump: scene 5 with template 4. After an error the
+    // scene it named is dropped, or the screen, which moves to the game's
+    // next scene, would lead there all the same.
     if (r.item == std::string("village_tavern")) {
-      EXPECT_EQ(words.next_scene, 5);
+      EXPECT_EQ(words.next_scene, r.leads_on ? 5 : -1);
       EXPECT_EQ(words.next_mission_value, 4);
     }
     // Whatever screen it asked for is not left for a later window.
