@@ -125,7 +125,7 @@ void fit_to_head(mesh& m, const skin& s, const float (&weights)[face_morph_slots
   apply_morph_keys_mapped(m, build_point_map(m, *s.head_mesh), s.face_keys, weights);
 }
 
-// A horse is struck on its hind leg, neck and head (bones 4 to 7) within
+// A horse is struck on its neck and head (bones 4 to 7) within
 // these radii.
 constexpr int horse_first_hit_bone = 4;
 constexpr float horse_hit_radii[] = {0.2f, 0.25f, 0.25f, 0.3f};

@@ -313,10 +313,14 @@ TEST_F(SampleModuleStart, SkeletonBodiesMatchTheSkeletons) {
               human->bones[static_cast<std::size_t>(hand)].world_frame.origin.z);
   }
   EXPECT_EQ(human->bones[12].name, "forearm.L");
-  EXPECT_EQ(g_resource_manager.get_skeleton(ruv_string("skel_horse"))->bones[7].name, "head");
+  // The horse's neck and head are its bones 4 to 7, the bones its legs'
+  // action leaves to a head action.
+  const skeleton* horse = g_resource_manager.get_skeleton(ruv_string("skel_horse"));
+  const char* neck_and_head[] = {"neck", "neck_mid", "neck_upper", "head"};
+  for (int b = 4; b <= 7; ++b) EXPECT_EQ(horse->bones[static_cast<std::size_t>(b)].name, neck_and_head[b - 4]);
 
   fix_skeletons();
-  const skeleton_body_bone* neck = find_skeleton_bone_body(*g_resource_manager.get_skeleton(ruv_string("skel_horse")), 5);
+  const skeleton_body_bone* neck = find_skeleton_bone_body(*horse, 4);
   ASSERT_NE(neck, nullptr);
   EXPECT_FLOAT_EQ(neck->bone_mass, 40.0f);
 }

@@ -55,17 +55,29 @@ TEST_F(RecordedRiderSeat, ARiderSwingingOrBlockingKeepsHisHipsAndLegsInTheSaddle
 // battle_horse_braking.txt: the player holds the brake until his horse
 // backs (action 411, the walk played backwards) while the brake's head
 // action (417, the standing pose) plays on the upper-body channel. The
-// backing action holds the horse's first bone group (every bone but 4 to
-// 7), so the legs keep walking: the walk swings the left front thigh
-// between 25 degrees forward and 20 back, where the standing pose holds it
-// at 0.
+// backing action holds the horse's first bone group, every bone but 4 to 7,
+// which are the horse's neck and head: the head takes the brake's pose and
+// every leg keeps walking. The walk swings each thigh to 25 degrees (the
+// front left and hind right at its pose 10, the other two at 20), the front
+// shins to 30 and the hind shins to 20, and each back through upright; the
+// standing pose would hold them all at 0.
 TEST_F(RecordedRiderSeat, ABackingHorseWalksOnWhileTheBrakesHeadActionPlays) {
   constexpr std::uint64_t horse_group_1 = 0x0FFFFF0Fu;
-  constexpr int front_thigh = 12;
+  struct swing {
+    const char* bone;
+    float widest_expected;
+    int index = -1;
+    float widest = 0.0f;
+    float narrowest = 180.0f;
+  };
+  swing legs[] = {{"front_thigh.L", 25.0f}, {"front_thigh.R", 25.0f}, {"hind_thigh.L", 25.0f},
+                  {"hind_thigh.R", 25.0f},  {"front_shin.L", 30.0f},  {"front_shin.R", 30.0f},
+                  {"hind_shin.L", 20.0f},   {"hind_shin.R", 20.0f}};
+  const char* head_bones[] = {"neck", "neck_mid", "neck_upper", "head"};
   int frames = 0;
   int masked = 0;
-  float widest = 0.0f;
-  float narrowest = 180.0f;
+  std::vector<std::string> legs_on_the_head_channel;
+  std::vector<std::string> head_on_the_legs_channel;
   ASSERT_TRUE(replay("battle_horse_braking.txt", [&] {
     if (g_window_manager.top_id() != window_id::mission_screen || current_mission == nullptr) return;
     const mission& m = *current_mission;
@@ -73,19 +85,43 @@ TEST_F(RecordedRiderSeat, ABackingHorseWalksOnWhileTheBrakesHeadActionPlays) {
       const agent* a = m.get_live_agent(i);
       if (a == nullptr || !a->is_horse() || a->channels[0].action != 411 || a->channels[1].action != 417) continue;
       const skeleton_instance* s = agent_skeleton(*a);
-      if (s == nullptr || s->bone_count <= front_thigh) continue;
+      if (s == nullptr || s->skeleton == nullptr) continue;
+      const auto bone_named = [s](const char* name) {
+        for (std::size_t b = 0; b < s->skeleton->bones.size(); ++b)
+          if (s->skeleton->bones[b].name.equals_cstr(name)) return static_cast<int>(b);
+        return -1;
+      };
       ++frames;
-      if (s->channels[0].bone_mask == horse_group_1) ++masked;
-      const float w = std::clamp(std::fabs(s->bones[front_thigh].local_rotation.w), 0.0f, 1.0f);
-      const float degrees = 2.0f * std::acos(w) * 180.0f / 3.14159265f;
-      widest = std::max(widest, degrees);
-      narrowest = std::min(narrowest, degrees);
+      const std::uint64_t legs_mask = s->channels[0].bone_mask;
+      const std::uint64_t head_mask = s->channels[1].bone_mask;
+      if (legs_mask == horse_group_1) ++masked;
+      for (swing& leg : legs) {
+        leg.index = bone_named(leg.bone);
+        if (leg.index < 0) continue;
+        if (((legs_mask >> leg.index) & 1u) == 0) legs_on_the_head_channel.push_back(leg.bone);
+        const float w = std::clamp(std::fabs(s->bones[static_cast<std::size_t>(leg.index)].local_rotation.w), 0.0f, 1.0f);
+        const float degrees = 2.0f * std::acos(w) * 180.0f / 3.14159265f;
+        leg.widest = std::max(leg.widest, degrees);
+        leg.narrowest = std::min(leg.narrowest, degrees);
+      }
+      for (const char* name : head_bones) {
+        const int b = bone_named(name);
+        if (b < 0 || ((head_mask >> b) & 1u) == 0) head_on_the_legs_channel.push_back(name);
+      }
     }
   }));
   ASSERT_GT(frames, 30) << "the horse backs under the brake";
   EXPECT_EQ(masked, frames);
-  EXPECT_NEAR(widest, 25.0f, 0.5f);
-  EXPECT_LT(narrowest, 5.0f);
+  EXPECT_TRUE(legs_on_the_head_channel.empty()) << "a leg follows the brake's head action: "
+                                                << legs_on_the_head_channel.front();
+  EXPECT_TRUE(head_on_the_legs_channel.empty()) << "the neck or head walks (or is missing): "
+                                                << head_on_the_legs_channel.front();
+  for (const swing& leg : legs) {
+    SCOPED_TRACE(leg.bone);
+    ASSERT_GE(leg.index, 0) << "the sample's horse has the bone";
+    EXPECT_NEAR(leg.widest, leg.widest_expected, 0.5f);
+    EXPECT_LT(leg.narrowest, 5.0f);
+  }
 }
 
 }  // namespace
