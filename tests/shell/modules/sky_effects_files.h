@@ -6,10 +6,18 @@
 // its materials name, and named in module.ini after the sample's.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <vector>
+
+#include "engine/app/recorded_input.h"
+#include "engine/core/math.h"
+#include "mission/records/mission.h"
+#include "shell/game_application.h"
 
 #include "engine/resource/resource_file.h"
 #include "engine/resource/resource_manager.h"
@@ -71,6 +79,38 @@ inline void lay_sky_effects_module(const temp_home& h) {
             0);
   std::ofstream ini(module / "module.ini", std::ios::app);
   ini << "\nload_mod_resource = sky_effects\n";
+}
+
+// The sun of the module's skies seen from the field: at latitude l and hour
+// h the light runs along (cos l sin b, -cos l cos b, -sin l) with
+// b = -(h - 12) x 15 degrees; towards the sun is the reverse.
+inline vec3 towards_the_sun(float latitude, int hour) {
+  const float l = latitude * 3.14159265f / 180.0f;
+  const float b = -(static_cast<float>(hour) - 12.0f) * 15.0f * 3.14159265f / 180.0f;
+  return vec3(-std::cos(l) * std::sin(b), std::cos(l) * std::cos(b), std::sin(l));
+}
+
+// The cosine between a direction and the mission camera's view (it looks
+// down its negated third axis).
+inline float looking_along(const mission& m, const vec3& d) {
+  const vec3& u = m.view_effects.camera_frame.rot.u;
+  return -(d.x * u.x + d.y * u.y + d.z * u.z);
+}
+
+// The player turns with the mouse, (dx, dy) counts a frame, until the view
+// looks along `d` with a cosine of at least `enough`, or 398 frames have run.
+template <class Frame>
+void turn_towards(game_application& app, const mission& m, const vec3& d, float enough, int dx, int dy,
+                  Frame frame) {
+  std::string turning;
+  for (std::uint32_t f = app.frame_counter + 1; f < app.frame_counter + 400; ++f)
+    turning += std::to_string(f) + " move " + std::to_string(dx) + " " + std::to_string(dy) + "\n";
+  std::vector<recorded_input_event> events;
+  recorded_input_error error;
+  ASSERT_TRUE(parse_recorded_input(turning, events, error)) << error.message;
+  app.use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
+  for (int i = 0; i < 398 && looking_along(m, d) < enough; ++i) frame();
+  app.use_recorded_input(nullptr);
 }
 
 }  // namespace hm::test

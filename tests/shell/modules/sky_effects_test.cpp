@@ -104,15 +104,6 @@ TEST_F(SkyEffectsModule, TheSkyTravelsWithTheCameraAndItsPicturesReachTheDeviceA
   EXPECT_EQ(texels_of("flare"), want);
 }
 
-// The sun of the module's sky, from its latitude and the hour: at latitude
-// l and hour h the light runs along (cos l sin b, -cos l cos b, -sin l) with
-// b = -(h - 12) x 15 degrees; towards the sun is the reverse.
-vec3 towards_the_sun(float latitude, int hour) {
-  const float l = latitude * 3.14159265f / 180.0f;
-  const float b = -(static_cast<float>(hour) - 12.0f) * 15.0f * 3.14159265f / 180.0f;
-  return vec3(-std::cos(l) * std::sin(b), std::cos(l) * std::cos(b), std::sin(l));
-}
-
 // By day, with nothing between the eye and the sun, the flare's intensity
 // climbs to full; its mesh is "sample_flare" drawn with "flare", coloured
 // (1.1 v, v, 0.8 v) and scaled by (a^2 x 5 + 2) x strength x 50, v and a
@@ -143,23 +134,11 @@ TEST_F(SkyEffectsModule, TheSunsFlareBrightensByDayAndFollowsTheView) {
   ASSERT_FLOAT_EQ(m.view_effects.flare_intensity, 1.0f);
 
   const skybox& sky = g_skyboxes[static_cast<std::size_t>(m.weather.sky)];
-  const vec3 sun = towards_the_sun(sky.latitude, 6);
+  const vec3 sun = test::towards_the_sun(sky.latitude, 6);
   // The player turns with the mouse until he looks well towards the sun.
-  const auto looking = [&] {
-    const vec3& u = m.view_effects.camera_frame.rot.u;
-    return -(sun.x * u.x + sun.y * u.y + sun.z * u.z);
-  };
-  std::string turning;
-  for (std::uint32_t f = app->frame_counter + 1; f < app->frame_counter + 400; ++f)
-    turning += std::to_string(f) + " move 12 0\n";
-  std::vector<recorded_input_event> events;
-  recorded_input_error error;
-  ASSERT_TRUE(parse_recorded_input(turning, events, error)) << error.message;
-  app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
-  for (int i = 0; i < 398 && looking() < 0.65f; ++i) frame();
-  app->use_recorded_input(nullptr);
+  ASSERT_NO_FATAL_FAILURE(test::turn_towards(*app, m, sun, 0.65f, 12, 0, [] { frame(); }));
   frame();
-  ASSERT_GT(looking(), 0.6f);
+  ASSERT_GT(test::looking_along(m, sun), 0.6f);
   const hm::frame& eye = m.view_effects.camera_frame;
   const entity& flare = *m.view_effects.flare_entity;
   // 500 from the eye towards the sun.

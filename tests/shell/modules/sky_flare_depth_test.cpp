@@ -60,11 +60,6 @@ class SkyFlareDepth : public test::started_game {
   }
 };
 
-vec3 towards_the_sun(float latitude, int hour) {
-  const float l = latitude * 3.14159265f / 180.0f;
-  const float b = -(static_cast<float>(hour) - 12.0f) * 15.0f * 3.14159265f / 180.0f;
-  return vec3(-std::cos(l) * std::sin(b), std::cos(l) * std::cos(b), std::sin(l));
-}
 
 // The player turns with the mouse until the camera looks at the sun; the
 // screen's depth, read back around the sun's pixel, shows nothing in front
@@ -80,23 +75,11 @@ TEST_F(SkyFlareDepth, AWallBetweenTheEyeAndTheSunHidesTheFlareThroughTheDepth) {
   mission& m = *current_mission;
   ASSERT_NE(m.view_effects.flare_entity, nullptr);
   const skybox& sky = g_skyboxes[static_cast<std::size_t>(m.weather.sky)];
-  const vec3 sun = towards_the_sun(sky.latitude, 6);
-  const auto looking = [&] {
-    const vec3& u = m.view_effects.camera_frame.rot.u;
-    return -(sun.x * u.x + sun.y * u.y + sun.z * u.z);
-  };
+  const vec3 sun = test::towards_the_sun(sky.latitude, 6);
   // Right and a little up, until the sun is at the middle of the view.
-  std::string turning;
-  for (std::uint32_t f = app->frame_counter + 1; f < app->frame_counter + 400; ++f)
-    turning += std::to_string(f) + " move 12 -2\n";
-  std::vector<recorded_input_event> events;
-  recorded_input_error error;
-  ASSERT_TRUE(parse_recorded_input(turning, events, error)) << error.message;
-  app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
-  for (int i = 0; i < 398 && looking() < 0.99f; ++i) frame();
-  app->use_recorded_input(nullptr);
+  ASSERT_NO_FATAL_FAILURE(test::turn_towards(*app, m, sun, 0.99f, 12, -2, [] { frame(); }));
   for (int i = 0; i < 3; ++i) frame();
-  ASSERT_GT(looking(), 0.98f);
+  ASSERT_GT(test::looking_along(m, sun), 0.98f);
 
   // The screen test ran on the drawn depth: a window of it around the sun.
   const render_pass_state& passes = g_render_pass_state;
