@@ -188,7 +188,7 @@ TEST_F(FallingRemainsModule, TheShieldsRoundRemainsFallRollAndRestOnTheGroundAga
 // (0, 0, -9.8 dt) and moves them by that times dt; the man they broke on
 // stands there, so his body may push them aside as they go).
 TEST_F(FallingRemainsModule, AltLThrowsTheRestingRemainsBackToFallAgain) {
-  constexpr std::uint32_t thrown_back_at = 4250;  // the recording's frame, the remains long at rest
+  constexpr std::uint32_t thrown_back_at = 5300;  // the recording's frame, the remains long at rest
   const ruv_config kept = g_ruv_config;
   int prop = -1;
   std::vector<remains_state> path;
@@ -199,7 +199,7 @@ TEST_F(FallingRemainsModule, AltLThrowsTheRestingRemainsBackToFallAgain) {
         ++frames;
         // The editing switch goes on just before the keys; the battle up to
         // there is played as the other test plays it.
-        if (frames == 4200) g_ruv_config.enable_edit_mode = 1;
+        if (frames == 5250) g_ruv_config.enable_edit_mode = 1;
         const dynamic_entity* e = remains_on_screen(prop);
         if (e == nullptr) return;
         const dynamic_entity& d = *e;

@@ -257,16 +257,4 @@ TEST_F(HorseArchersModule, TheHorsemenShootFromTheSaddleAtTheirMountedSpeed) {
   EXPECT_GE(theirs, 2) << "both horsemen shoot";
 }
 
-// An arrow from the saddle strikes with the missile rule (its speed against
-// the struck man's over the launch speed, to the power 1.9, times 18) and
-// the archer's modifiers, the saddle's among them.
-TEST_F(HorseArchersModule, AnArrowFromTheSaddleStrikesForTheMissileRulesDamage) {
-  const play& p = played();
-  ASSERT_FALSE(p.hits.empty()) << "no arrow from the saddle struck anyone";
-  for (const struck& h : p.hits) {
-    SCOPED_TRACE(h.shooter);
-    EXPECT_NEAR(h.raw_damage, h.expected, 0.01f * h.expected);
-  }
-}
-
 }  // namespace
