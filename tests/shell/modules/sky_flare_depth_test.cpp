@@ -25,6 +25,7 @@
 #include "platform/window/window.h"
 #include "render/shadow/render_pass_state.h"
 #include "render/shadow/sun_visibility.h"
+#include "shell/support/offscreen_game.h"
 #include "shell/support/started_game.h"
 #include "sky_effects_files.h"
 
@@ -39,20 +40,8 @@ class SkyFlareDepth : public test::started_game {
     test::lay_sky_effects_module(*home);
     platform::set_clock_source(&clock);
     app_timer(app_timer_reset);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (!platform::init_video()) return;
-    g_ruv_config.display_width = 1024;
-    g_ruv_config.display_height = 768;
-    app = new game_application();
-    app->skip_main_menu = true;
-    app->sound_output = false;
-    app->set_window(platform::make_sdl_window());
-    if (app->attach_graphics(platform::gpu::make_gl_system()) < 0 || app->create_window() < 0 ||
-        app->initialise() < 0 || !app->device) {
-      delete app;
-      app = nullptr;
-      return;
-    }
+    app = test::start_offscreen_gl_game(1024, 768);
+    if (!app) return;
     for (int i = 0; i < frames_to_the_first_menu; ++i) frame();
   }
   void SetUp() override {

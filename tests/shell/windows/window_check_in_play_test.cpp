@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../../widgets/support/drawn_window_check.h"
+#include "shell/support/offscreen_game.h"
 #include "shell/support/recorded_file.h"
 #include "../support/shell_test_support.h"
 #include "engine/app/recorded_input.h"
@@ -60,20 +61,9 @@ class WindowCheckInPlay : public testing::Test {
     home = new test::temp_home();
     platform::set_clock_source(&clock);
     app_timer(app_timer_reset);
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (!platform::init_video()) return;
-    g_ruv_config.display_width = static_cast<std::int32_t>(sizes[1].width);
-    g_ruv_config.display_height = static_cast<std::int32_t>(sizes[1].height);
-    app = new game_application();
-    app->skip_main_menu = true;
-    app->sound_output = false;
-    app->set_window(platform::make_sdl_window());
-    if (app->attach_graphics(platform::gpu::make_gl_system()) < 0 || app->create_window() < 0 ||
-        app->initialise() < 0 || !app->device) {
-      delete app;
-      app = nullptr;
-      return;
-    }
+    app = test::start_offscreen_gl_game(static_cast<std::int32_t>(sizes[1].width),
+                                        static_cast<std::int32_t>(sizes[1].height));
+    if (!app) return;
     for (std::uint32_t i = 0; i < frames_to_the_first_menu; ++i) step();
   }
   static void TearDownTestSuite() {
