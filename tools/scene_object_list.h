@@ -29,7 +29,8 @@
 //                               ground paint over the terrain: every vertex
 //                               of its grid from (x0, y0) to (x1, y1) takes
 //                               <weight> (0 to 1) of that kind of
-//                               Data/ground_specs.txt (stored in 255ths)
+//                               Data/ground_specs.txt (kept as the number;
+//                               the ground shows it as alpha weight x 255)
 // Positions are in scene metres; every object is set onto the generated
 // ground (a prop <lift> above it); the heading is in degrees, 0 facing north
 // (+y), 90 facing east.

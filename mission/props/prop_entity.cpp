@@ -223,14 +223,19 @@ void create_scene_prop_entity(mission& m, int index, int agent_index) {
       // collision world.
       const bool moving = p->kind == prop_kind_named || p->kind == prop_kind_passage ||
                           (prop_kind != nullptr && (prop_type(*prop_kind) == 5 || prop_type(*prop_kind) == 10));
-      if (moving) {
-        if (std::unique_ptr<body_part> follower = collision->instantiate()) {
-          follower->scale(p->scale);
-          follower->transform_to_frame(p->current_frame);
-          static_cast<strategic_entity*>(e)->attach_body(std::move(follower));
+      // The body where the prop stands (null when it has none to copy).
+      const auto placed_copy = [&] {
+        std::unique_ptr<body_part> copy = collision->instantiate();
+        if (copy != nullptr) {
+          copy->scale(p->scale);
+          copy->transform_to_frame(p->current_frame);
         }
+        return copy;
+      };
+      if (moving) {
+        if (std::unique_ptr<body_part> follower = placed_copy())
+          static_cast<strategic_entity*>(e)->attach_body(std::move(follower));
       }
-      std::unique_ptr<body_part> part = collision->instantiate();
       std::uint32_t flags = 8;
       if (prop_kind != nullptr) {
         if (prop_type(*prop_kind) == 8) {
@@ -241,19 +246,15 @@ void create_scene_prop_entity(mission& m, int index, int agent_index) {
           flags = 0;
         }
       }
-      if (part != nullptr) {
+      if (std::unique_ptr<body_part> part = placed_copy()) {
         part->set_flags(flags);
-        part->scale(p->scale);
-        part->transform_to_frame(p->current_frame);
         // A prop with hit points enters the scene's collision world under
         // the entity's id, where a swing or a missile finds the prop it
         // struck; it follows the entity when a script moves the prop. (A
         // moving prop's copy is there already.)
         if (flags == 0 && !moving) {
-          if (std::unique_ptr<body_part> placed = collision->instantiate()) {
+          if (std::unique_ptr<body_part> placed = placed_copy()) {
             placed->set_flags(flags);
-            placed->scale(p->scale);
-            placed->transform_to_frame(p->current_frame);
             static_cast<strategic_entity*>(e)->attach_body(std::move(placed));
           }
         }
