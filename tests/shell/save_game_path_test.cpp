@@ -274,12 +274,8 @@ TEST_F(SavedGame, RestoreIgnoresASlotOfAFileVersionThisGameCannotRead) {
   const std::uint32_t newer = 1012;
   for (int b = 0; b < 4; ++b) saved[static_cast<std::size_t>(4 + b)] = static_cast<char>((newer >> (8 * b)) & 0xFFu);
   std::ofstream(file, std::ios::binary | std::ios::trunc) << saved;
-  app->leave_game();
-  g_window_manager.set_window(window_id::main_menu);
-  auto* w = dynamic_cast<save_load_window*>(g_window_manager.window(window_id::save_load));
+  save_load_window* w = open_load_window();
   ASSERT_NE(w, nullptr);
-  w->return_window = window_id::main_menu;
-  g_window_manager.set_window(window_id::save_load);
   widget* button = w->slot_buttons[3];
   ASSERT_NE(button, nullptr);
   bool marked = false;
