@@ -24,6 +24,7 @@
 #include "engine/app/recorded_input.h"
 #include "engine/core/log.h"
 #include "engine/core/timer.h"
+#include "engine/resource/mesh.h"
 #include "engine/settings/game_options.h"
 #include "engine/settings/ruv_config.h"
 #include "mission/records/mission.h"
@@ -120,6 +121,12 @@ TEST(GameApplication, RunsItsHooksOverTheNullBackends) {
     EXPECT_EQ(clock_ticks(clock_real_time) - ticks, 10000);
     EXPECT_EQ(app.frame_counter, 1u);
     EXPECT_EQ(app.render_counter, 1u);
+    // The loading window shows one of the core resources' four warrior
+    // pictures, drawn for it by the runtime's generator.
+    ASSERT_NE(loader->root, nullptr);
+    const mesh* picture = loader->root->get_mesh(slot_up);
+    ASSERT_NE(picture, nullptr) << "no loading picture";
+    EXPECT_TRUE(std::string(picture->name.view()).starts_with("ini_pic_hoofmarch_warrior_")) << picture->name.view();
     // The frame is cleared to the clear colour; the interface's view clears
     // the depth alone after it.
     std::vector<std::uint32_t> corner;

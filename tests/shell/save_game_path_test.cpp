@@ -262,6 +262,37 @@ TEST_F(SavedGame, ABrokenSlotFileIsRefusedAndTheMainMenuSaysWhichAndWhy) {
 }
 
 
+// A slot saved by a newer version of the game (file version 1012, past the
+// 1011 this one reads) is listed with "Incomp. File Ver.!" and Restore does
+// nothing with it: the window stays, no game is started, and the file is
+// left as it was.
+TEST_F(SavedGame, RestoreIgnoresASlotOfAFileVersionThisGameCannotRead) {
+  ASSERT_EQ(current_menu_host().save_game(3, nullptr), 0);
+  const std::filesystem::path file = home->path() / "documents" / "Hoofmarch Savegames" / "Sample" / "sg03.sav";
+  std::string saved = test::read_text(file);
+  ASSERT_GE(saved.size(), 8u);
+  const std::uint32_t newer = 1012;
+  for (int b = 0; b < 4; ++b) saved[static_cast<std::size_t>(4 + b)] = static_cast<char>((newer >> (8 * b)) & 0xFFu);
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << saved;
+  save_load_window* w = open_load_window();
+  ASSERT_NE(w, nullptr);
+  widget* button = w->slot_buttons[3];
+  ASSERT_NE(button, nullptr);
+  bool marked = false;
+  for (const auto& c : static_cast<const container*>(button->parent)->children)
+    marked = marked || c->text.view() == "Incomp. File Ver.!";
+  EXPECT_TRUE(marked);
+  button->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  ASSERT_FALSE(w->main_button->is_disabled());
+  w->main_button->raise_event(ui_event::clicked);
+  for (int i = 0; i < 5; ++i) frame();
+  EXPECT_EQ(g_window_manager.top_id(), window_id::save_load);
+  EXPECT_EQ(app->campaign(), nullptr);
+  EXPECT_EQ(test::read_text(file), saved);
+  g_window_manager.set_window(window_id::main_menu);
+}
+
 // A game that ran on the world map for a day and more: its calendar, its
 // weather and the tracks its parties left come back from the save as they
 // were, the tracks placed on the map again; and the game saved, loaded and

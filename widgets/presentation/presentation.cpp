@@ -278,6 +278,9 @@ std::int32_t presentation::create_combobox() {
   c->set_text_size({0.02f, 0.02f});
   c->set_text_position({0.02f, 0.013f});
   c->set_text(ruv_string());
+  // The looks give the box the press that opens its list must fall in:
+  // without it the box is drawn but can never be opened.
+  c->update_bounds();
   return add_widget(std::move(c), {1.0f, 1.0f});
 }
 
@@ -402,6 +405,7 @@ void presentation::set_widget_size(std::int64_t id, const ui_vec2& s) {
     }
     case widget_type::combobox:
       scale_meshes(*w, {slot_up, slot_down, slot_hover}, rx, ry);
+      w->update_bounds();
       w->set_text_size({s.x * 0.02f, s.y * 0.02f});
       w->set_text_position({s.x * 0.02f, s.y * 0.013f});
       break;
@@ -459,7 +463,12 @@ void presentation::set_property(presentation_property p, std::int64_t id, const 
   const bool animate = seconds > 0.0f;
   switch (p) {
     case presentation_property::text:
-      w->set_text(text);
+      // A combo box shows only its items' texts: each text given to it is
+      // one more item to choose from.
+      if (w->get_type() == widget_type::combobox)
+        static_cast<combobox*>(w)->add_item(text);
+      else
+        w->set_text(text);
       break;
     case presentation_property::colour: {
       const std::uint32_t c = with_part(w->colour, v, false);

@@ -2,13 +2,16 @@
 // the sample with one more presentation and four more meshes) played in the
 // running game: its load block makes an image button, a check box, a
 // progress bar, a text box, a scrolling text, a portrait, a line, Done, a
-// portrait button and a mesh;
+// portrait button, a mesh and a combo box of three entries ("Ride after
+// them", "Size them up", "Back", at (0.6, 0.2));
 // its click block keeps the widget and the value it hears in global
 // variables 200 and 201 and counts the clicks in 202 (the text box's words go
-// to the line), its hover block keeps 203, 204 and counts in 205. The mouse
+// to the line, the combo box's choice becomes the progress bar's value), its
+// hover block keeps 203, 204 and counts in 205. The mouse
 // and the wheel go through the game's input as a player's would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -22,6 +25,7 @@
 #include "shell/support/started_game.h"
 #include "widgets/presentation/presentation.h"
 #include "widgets/widget/container.h"
+#include "widgets/widget/ui_manager.h"
 #include "widgets/widget/widget_kinds.h"
 
 using namespace hm;
@@ -158,12 +162,12 @@ constexpr float off = 0.002f;
 TEST_F(PresentationMakers, EachMakersWidgetIsDrawnAtItsPlaceAndSize) {
   presentation* p = open_makers();
   ASSERT_NE(p, nullptr);
-  ASSERT_EQ(p->widgets.size(), 10u);
-  const int types[10] = {widget_type::image_button, widget_type::image_button,         widget_type::progress_bar,
+  ASSERT_EQ(p->widgets.size(), 11u);
+  const int types[11] = {widget_type::image_button, widget_type::image_button,         widget_type::progress_bar,
                          widget_type::game_button,  widget_type::scrollable_container, widget_type::text_widget,
                          widget_type::text_button,  widget_type::medium_button,        widget_type::image_button,
-                         widget_type::text_widget};
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(p->widgets[static_cast<std::size_t>(i)]->get_type(), types[i]) << i;
+                         widget_type::text_widget,  widget_type::combobox};
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(p->widgets[static_cast<std::size_t>(i)]->get_type(), types[i]) << i;
 
   // The image button: its looks the module's meshes (a unit look scaled to
   // 0.1 x 0.05), up shown, and the box a click falls in the looks' own.
@@ -327,6 +331,114 @@ TEST_F(PresentationMakers, TheModuleHearsEachWidgetWithItsValue) {
   const std::vector<heard> last = play(done);
   EXPECT_EQ(last, (std::vector<heard>{{-63, 7, 0}, {-62, 7, 0}}));
   EXPECT_NE(g_window_manager.top_id(), window_id::presentation);
+}
+
+// The combo box as the module made it: the drop button's looks at half their
+// height (0.22 x 0.03), then given the size (1.25, 1): the looks 0.275 wide,
+// the text 0.025 x 0.02 from (0.025, 0.013), and the box a press must fall in
+// the looks' own; at (0.6, 0.2), its first entry shown. A press on its right
+// end opens its list below it: 0.2265 wide and 3 x 0.029 high, 0.0135 right
+// of the box, its lowest entry the first, each entry drawn in the list's
+// looks at its own size. A click on the middle entry closes the list and the
+// module hears the choice (-62 from widget 10 with 1) and moves the progress
+// bar to it; the box shows the entry.
+TEST_F(PresentationMakers, TheComboBoxOpensItsListAndTheModuleHearsTheEntryChosen) {
+  presentation* p = open_makers();
+  ASSERT_NE(p, nullptr);
+  ASSERT_GT(p->widgets.size(), 10u);
+  auto* box = dynamic_cast<combobox*>(p->widgets[10]);
+  ASSERT_NE(box, nullptr);
+  EXPECT_NEAR(box->absolute_position.x, 0.6f - off, 1e-5f);
+  EXPECT_NEAR(box->absolute_position.y, 0.2f - off, 1e-5f);
+  for (int slot : {slot_up, slot_down, slot_hover}) {
+    const ui_vec2 s = span_of(box->get_mesh(slot));
+    EXPECT_NEAR(s.x, 0.275f, 1e-5f) << slot;
+    EXPECT_NEAR(s.y, 0.03f, 1e-5f) << slot;
+  }
+  EXPECT_NEAR(box->size.x, 0.275f, 1e-5f);
+  EXPECT_NEAR(box->size.y, 0.03f, 1e-5f);
+  std::vector<std::string> items;
+  for (const ruv_string& t : box->items) items.emplace_back(t.view());
+  EXPECT_EQ(items, (std::vector<std::string>{"Ride after them", "Size them up", "Back"}));
+  EXPECT_EQ(std::string(box->text.view()), "Ride after them");
+  EXPECT_EQ(box->get_value(), 0);
+  EXPECT_NEAR(box->text_size.x, 0.025f, 1e-6f);
+  EXPECT_NEAR(box->text_size.y, 0.02f, 1e-6f);
+  EXPECT_NEAR(box->text_position.x, 0.025f, 1e-6f);
+  EXPECT_NEAR(box->text_position.y, 0.013f, 1e-6f);
+
+  // The list as it stands once the press has opened it.
+  struct entry {
+    ui_vec2 at, size, look;
+    std::string text;
+  };
+  const std::size_t roots = g_ui_manager.roots.size();
+  ui_vec2 list_at{-1.0f, -1.0f}, list_size{};
+  std::vector<entry> entries;
+  auto look_at_the_list = [&] {
+    if (g_ui_manager.roots.size() <= roots || !entries.empty()) return;
+    const auto* list = dynamic_cast<const window_container*>(g_ui_manager.roots.back().get());
+    if (!list) return;
+    list_at = list->absolute_position;
+    list_size = list->size;
+    for (const auto& c : list->children)
+      entries.push_back({c->absolute_position, c->size, span_of(c->get_mesh(slot_up)), std::string(c->text.view())});
+  };
+  hand open;
+  open.move_to(0.9f, 0.7f);
+  open.move_to(0.85f, 0.213f);  // onto the box's right end
+  open.click();
+  EXPECT_EQ(play(open, look_at_the_list), (std::vector<heard>{{-63, 10, 0}}));
+  ASSERT_EQ(g_ui_manager.roots.size(), roots + 1) << "the press opened no list";
+  const float h = 0.029f, bottom = 0.2f - off - 3 * h;
+  EXPECT_NEAR(list_at.x, 0.6f - off + 0.0135f, 1e-5f);
+  EXPECT_NEAR(list_at.y, bottom, 1e-5f);
+  EXPECT_NEAR(list_size.x, 0.2265f, 1e-5f);
+  EXPECT_NEAR(list_size.y, 3 * h, 1e-5f);
+  ASSERT_EQ(entries.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(entries[i].text, items[i]);
+    EXPECT_NEAR(entries[i].at.y, bottom + static_cast<float>(i) * h, 1e-5f);
+    EXPECT_NEAR(entries[i].size.x, 0.2265f, 1e-5f);
+    EXPECT_NEAR(entries[i].size.y, h, 1e-5f);
+    EXPECT_NEAR(entries[i].look.x, 0.2265f, 1e-5f);
+    EXPECT_NEAR(entries[i].look.y, h, 1e-5f);
+  }
+
+  // The middle entry chosen; the pointer then rests off the box.
+  hand choose;
+  choose.move_to(0.72f, bottom + 1.5f * h);
+  choose.click();
+  choose.move_to(0.9f, 0.7f);
+  // The list lies over the rest of the screen while it is open: the box
+  // hears the pointer leave once the list is gone.
+  EXPECT_EQ(play(choose), (std::vector<heard>{{-62, 10, 1}, {-63, 10, 1}}));
+  EXPECT_EQ(g_ui_manager.roots.size(), roots) << "the list stayed open";
+  EXPECT_EQ(box->get_value(), 1);
+  EXPECT_EQ(std::string(box->text.view()), "Size them up");
+  EXPECT_FLOAT_EQ(p->widgets[2]->get_float_value(), 1.0f);
+
+  // Opened again and closed by a press beside the list: the box reports
+  // its close with the entry it kept, and opens again after.
+  hand beside;
+  beside.move_to(0.7f, 0.213f);
+  beside.click();
+  beside.move_to(0.3f, 0.15f);
+  beside.click();
+  std::size_t most_roots = 0;
+  const std::vector<heard> closed =
+      play(beside, [&] { most_roots = std::max(most_roots, g_ui_manager.roots.size()); });
+  EXPECT_EQ(closed, (std::vector<heard>{{-63, 10, 0}, {-62, 10, 1}, {-63, 10, 1}}));
+  EXPECT_EQ(most_roots, roots + 1);
+  EXPECT_EQ(g_ui_manager.roots.size(), roots);
+  EXPECT_EQ(box->get_value(), 1);
+  EXPECT_FLOAT_EQ(p->widgets[2]->get_float_value(), 1.0f);
+  hand again;
+  again.move_to(0.7f, 0.213f);
+  again.click();
+  play(again);
+  EXPECT_EQ(g_ui_manager.roots.size(), roots + 1) << "the box did not open again";
 }
 
 // The wheel over the scrolling text moves its bar's handle by wheel x 0.0005

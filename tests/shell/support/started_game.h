@@ -193,15 +193,22 @@ class started_game : public testing::Test {
     g_window_manager.set_window(id);
     frame();
   }
-  // The main menu's restore: the window in load mode, the slot chosen and
-  // restored, then the launch's frames.
-  static void restore_saved_game(int slot) {
+  // The game left for the main menu, and its "Load a saved game" window
+  // opened over it; null when the game has none.
+  static save_load_window* open_load_window() {
     app->leave_game();
     g_window_manager.set_window(window_id::main_menu);
     auto* w = dynamic_cast<save_load_window*>(g_window_manager.window(window_id::save_load));
-    ASSERT_NE(w, nullptr);
+    if (!w) return nullptr;
     w->return_window = window_id::main_menu;
     g_window_manager.set_window(window_id::save_load);
+    return w;
+  }
+  // The main menu's restore: the window in load mode, the slot chosen and
+  // restored, then the launch's frames.
+  static void restore_saved_game(int slot) {
+    save_load_window* w = open_load_window();
+    ASSERT_NE(w, nullptr);
     ASSERT_NE(w->slot_buttons[static_cast<std::size_t>(slot)], nullptr);
     // The clicks reach the window's own frame as the UI manager hands them on.
     w->slot_buttons[static_cast<std::size_t>(slot)]->raise_event(ui_event::clicked);
