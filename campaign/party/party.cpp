@@ -221,7 +221,7 @@ int party::find_stack_for_troop(const campaign_troops& game, int troop, std::uin
   return stack_count < party_max_stacks ? stack_count : -1;
 }
 
-int party::add_troop_stack(const campaign_troops& game, int troop, int count, std::uint32_t stack_flags, int wounded,
+int party::add_troop_stack(campaign_troops& game, int troop, int count, std::uint32_t stack_flags, int wounded,
                            bool ignore_limits) {
   if (count == 0) return 0;
   if (count < 0 || !game.is_valid_troop(troop)) return -1;
@@ -244,16 +244,18 @@ int party::add_troop_stack(const campaign_troops& game, int troop, int count, st
     ++stack_count;
     // The stack's final place, not the one it was appended at: that index
     // names a prisoner stack once the new stack has moved.
-    if (!s.is_prisoners()) index = move_stack_before_prisoners(index);
+    if (!s.is_prisoners()) index = move_stack_before_prisoners(index, game.seeds_for(id));
   }
   mark_changed();
   return index;
 }
 
-int party::move_stack_before_prisoners(int stack) {
+int party::move_stack_before_prisoners(int stack, member_seed_table* seeds) {
   if (stack >= 0 && stack < stack_count && !stacks[stack].is_prisoners()) {
     while (stack >= 1 && stacks[stack - 1].is_prisoners()) {
       std::swap(stacks[stack], stacks[stack - 1]);
+      // A prisoner moved back keeps the faces of its men.
+      if (seeds != nullptr && stack < 32) std::swap((*seeds)[stack], (*seeds)[stack - 1]);
       --stack;
     }
   }
@@ -347,7 +349,7 @@ int party::add_troops(campaign_troops& game, int troop, int n, std::uint32_t sta
   s.count = n;
   s.flags = stack_flags;
   ++stack_count;
-  if (!prisoners) index = move_stack_before_prisoners(index);
+  if (!prisoners) index = move_stack_before_prisoners(index, game.seeds_for(id));
   mark_changed();
   return index;
 }

@@ -208,13 +208,15 @@ struct alignas(64) party {
   // limits are checked).
   int find_stack_for_troop(const campaign_troops& game, int troop, std::uint32_t stack_flags, bool check_limits) const;
   // Adds troops to the troop's stack or a new one; a new member stack goes in
-  // front of the prisoner stacks. The stack's final index, 0 for a count of 0,
-  // -1 when the party is full.
-  int add_troop_stack(const campaign_troops& game, int troop, int count, std::uint32_t stack_flags, int wounded,
+  // front of the prisoner stacks (in the player's party the prisoners' seed
+  // entries move back with them). The stack's final index, 0 for a count of
+  // 0, -1 when the party is full.
+  int add_troop_stack(campaign_troops& game, int troop, int count, std::uint32_t stack_flags, int wounded,
                       bool ignore_limits);
   // Moves a member stack forward past the prisoner stacks before it; returns
-  // its final index.
-  int move_stack_before_prisoners(int stack);
+  // its final index. With the player's seed table, every seed entry stays
+  // with its stack.
+  int move_stack_before_prisoners(int stack, member_seed_table* seeds = nullptr);
   // Takes a stack out; with the player's seed table, the seed entries of the
   // later stacks move down with them.
   troop_stack remove_stack(int stack, member_seed_table* seeds = nullptr);

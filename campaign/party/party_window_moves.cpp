@@ -55,7 +55,7 @@ troop_move_result campaign_state::move_party_troop(std::int32_t a, int n, std::i
 }
 
 void campaign_state::refresh_party_stacks(party& p) {
-  for (int i = 1; i < p.stack_count; ++i) p.move_stack_before_prisoners(i);
+  for (int i = 1; i < p.stack_count; ++i) p.move_stack_before_prisoners(i, seeds_for(p.id));
   p.mark_changed();
 }
 

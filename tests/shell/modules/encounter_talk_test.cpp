@@ -8,7 +8,11 @@
 // meeting it on the map asks for a talk with the party met; the lord's first
 // line reads the encountered party, the second one and the partner into
 // globals 44 to 46, and the player may ask the retinue to ride with him
-// (1201) or to yield (1202).
+// (1201), to yield (1202), or to send its men home first (1617, then 1201);
+// the retinue holds two looters captive from the start (1611). The player
+// may also ask to ride under no one's name (47 with a troop the game does
+// not have) or under the lord's (47 9), and the lord's answer names the
+// player ({playername}).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,19 +25,23 @@
 #include "campaign/party/campaign_state.h"
 #include "campaign/party/party.h"
 #include "engine/app/input_state.h"
+#include "module/troops/troop.h"
 #include "platform/input/key_codes.h"
+#include "screens/character/character_window.h"
 #include "screens/conversation/conversation_window.h"
+#include "screens/party/party_window.h"
 #include "script/dialog/conversation.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "shell/support/started_game.h"
+#include "widgets/widget/container.h"
 #include "widgets/windows/window_manager.h"
 
 using namespace hm;
 
 namespace {
 
-constexpr int lord = 9, swordsman = 3;
+constexpr int player_troop = 0, looter = 4, lord = 9, swordsman = 3;
 constexpr std::int32_t millbrook = 4;
 
 std::int64_t global(int i) { return get_global_variable(i); }
@@ -68,6 +76,25 @@ class EncounterTalkModule : public test::started_game {
     for (const ruv_string& l : g_ui_manager.messages.log_history)
       if (text == l.c_str()) return true;
     return false;
+  }
+  // The line the talk on top shows.
+  static std::string said() {
+    auto* talk = dynamic_cast<conversation_window*>(g_window_manager.top());
+    return talk && talk->partner_label ? std::string(talk->partner_label->text.view()) : "";
+  }
+  // The talk's last line clicked past, then the frames back to the map.
+  static bool talk_ended() { return click_on() && frames_until(window_id::world_map, 60); }
+  // A window the map's bar opens, as a click on its button that the map's
+  // own frame sees (the game's input step would clear it), and the frame
+  // that builds it; the window, or null when it did not open.
+  template <class window>
+  static window* open_from_the_bar(widget* world_map_window::*button, int id) {
+    auto* map = dynamic_cast<world_map_window*>(g_window_manager.top());
+    if (map == nullptr || map->*button == nullptr) return nullptr;
+    (map->*button)->raise_event(ui_event::clicked);
+    g_window_manager.frame(0.02f);
+    frame();
+    return g_window_manager.top_id() == id ? dynamic_cast<window*>(g_window_manager.top()) : nullptr;
   }
 };
 
@@ -184,6 +211,14 @@ TEST_F(EncounterTalkModule, TheRetinueMetTalksThroughItsLordAndJoinsAsAskedWithI
     ASSERT_EQ(members_of(player, lord) + prisoners_of(player, lord), 0);
     ASSERT_EQ(prisoners_of(player, swordsman), 0);
 
+    ASSERT_EQ(prisoners_of(*met, looter), 2);
+    ASSERT_EQ(members_of(player, looter) + prisoners_of(player, looter), 0);
+    // The identity values of the men already in the party.
+    const int stacks_before = player.stack_count;
+    std::vector<std::int32_t> seeds_before;
+    for (int s = 0; s < stacks_before; ++s)
+      seeds_before.insert(seeds_before.end(), std::begin(world().member_seeds[s]), std::end(world().member_seeds[s]));
+
     ASSERT_TRUE(answer(r.said));
     for (int i = 0; i < 5 && world().find_party(retinue) != nullptr; ++i) frame();
     EXPECT_TRUE(told(r.told));
@@ -192,9 +227,101 @@ TEST_F(EncounterTalkModule, TheRetinueMetTalksThroughItsLordAndJoinsAsAskedWithI
     EXPECT_EQ(members_of(player, lord, !r.as_prisoners), 0);
     EXPECT_EQ(members_of(player, swordsman), swordsmen_before + (r.as_prisoners ? 0 : 4));
     EXPECT_EQ(prisoners_of(player, swordsman), r.as_prisoners ? 4 : 0);
-    ASSERT_TRUE(click_on());
-    EXPECT_TRUE(frames_until(window_id::world_map, 60)) << "top window " << g_window_manager.top_id();
+    // The retinue's captives come over the other way round: still captives
+    // when it rides along, free men of the player's when it yields.
+    EXPECT_EQ(prisoners_of(player, looter), r.as_prisoners ? 0 : 2);
+    EXPECT_EQ(members_of(player, looter), r.as_prisoners ? 2 : 0);
+    // The men already there keep their identity values; each man who came
+    // over is given one of his own.
+    std::vector<std::int32_t> seeds_after;
+    for (int s = 0; s < stacks_before; ++s)
+      seeds_after.insert(seeds_after.end(), std::begin(world().member_seeds[s]), std::end(world().member_seeds[s]));
+    EXPECT_EQ(seeds_after, seeds_before);
+    EXPECT_EQ(player.stack_count, stacks_before + 3);
+    for (int s = stacks_before; s < player.stack_count; ++s) {
+      const int count = player.stacks[static_cast<std::size_t>(s)].count;
+      EXPECT_TRUE(std::any_of(world().member_seeds[s], world().member_seeds[s] + count,
+                              [](std::int32_t seed) { return seed != 0; }))
+          << "stack " << s;
+    }
+    EXPECT_TRUE(talk_ended()) << "top window " << g_window_manager.top_id();
   }
+}
+
+// A retinue whose lord sends every man home, himself too (1617), has no
+// stack left when it joins (1201): the player is told it joined, it leaves
+// the map, and nobody comes over.
+TEST_F(EncounterTalkModule, ARetinueWithNobodyLeftStillLeavesTheMapWhenItJoins) {
+  const std::int32_t retinue = meet_the_retinue();
+  ASSERT_GE(retinue, 0) << "top window " << g_window_manager.top_id();
+  const party& player = *world().find_party(world().player_party);
+  const int stacks_before = player.stack_count;
+  const std::int32_t swordsmen_before = members_of(player, swordsman);
+  ASSERT_TRUE(answer("Send your men home and ride with me."));
+  for (int i = 0; i < 5 && world().find_party(retinue) != nullptr; ++i) frame();
+  EXPECT_EQ(world().find_party(retinue), nullptr);
+  EXPECT_TRUE(told("Lord Aldric's Retinue joined your party."));
+  EXPECT_EQ(player.stack_count, stacks_before);
+  EXPECT_EQ(members_of(player, lord) + prisoners_of(player, lord), 0);
+  EXPECT_EQ(members_of(player, swordsman), swordsmen_before);
+  EXPECT_EQ(members_of(player, looter) + prisoners_of(player, looter), 0);
+  EXPECT_TRUE(talk_ended()) << "top window " << g_window_manager.top_id();
+}
+
+// Asked to ride under no one's name, the game has no troop 999: the player
+// stays himself, the lord's answer names him, and the script error names the
+// operation and the troop. Asked to ride in the lord's name, the player's
+// troop is the lord's from then on: the answer names him, and after the talk the bar's character sheet shows him
+// (his name, his level 6 and his own health) and the party's purse is his
+// (the start gives him 400, the player 300).
+TEST_F(EncounterTalkModule, RidingInTheLordsNameMakesHimThePlayersTroop) {
+  const std::int32_t retinue = meet_the_retinue();
+  ASSERT_GE(retinue, 0) << "top window " << g_window_manager.top_id();
+  ASSERT_EQ(g_game->player_troop, player_troop);
+
+  ASSERT_TRUE(answer("Let me ride under no one's name."));
+  EXPECT_EQ(said(), "Ride on as yourself, then, Player.");
+  EXPECT_EQ(g_game->player_troop, player_troop);
+  EXPECT_EQ(world().player_troop, player_troop);
+  EXPECT_TRUE(told("SCRIPT ERROR ON OPCODE 47: Invalid Troop ID: 999; LINE NO: 0:"));
+
+  ASSERT_TRUE(answer("Let me ride in your name, my lord."));
+  EXPECT_EQ(said(), "So be it, Lord Aldric.");
+  EXPECT_EQ(g_game->player_troop, lord);
+  EXPECT_EQ(world().player_troop, lord);
+  // The lord's men and the player's own stay where they were.
+  EXPECT_NE(world().find_party(retinue), nullptr);
+  const party& player = *world().find_party(world().player_party);
+  EXPECT_EQ(player.stacks[0].troop, player_troop);
+
+  ASSERT_TRUE(answer("Forgive me, my lord. I must go."));
+  ASSERT_TRUE(talk_ended()) << "top window " << g_window_manager.top_id();
+
+  // The tests' new game leaves the character's making undone: the sheet is
+  // taken as after the making.
+  if (auto* made = dynamic_cast<character_window*>(g_window_manager.window(window_id::character))) {
+    made->state_word = 1;
+    made->creation = creation_state::none;
+  }
+  auto* sheet = open_from_the_bar<character_window>(&world_map_window::character_button, window_id::character);
+  ASSERT_NE(sheet, nullptr) << "top window " << g_window_manager.top_id();
+  EXPECT_EQ(sheet->troop_id, lord);
+  ASSERT_NE(sheet->name_box, nullptr);
+  EXPECT_EQ(std::string(sheet->name_box->text.view()), "Lord Aldric");
+  std::vector<std::string> lines;
+  for (const auto& child : sheet->general_box->children) lines.emplace_back(child->text.view());
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "Level: 6");
+  const troop& him = *g_game->find_troop(lord);
+  EXPECT_EQ(lines[3], "Health: " + std::to_string(static_cast<std::int32_t>(him.max_hit_points)) + " / " +
+                          std::to_string(him.get_max_hit_points()));
+  ASSERT_NE(to_the_map(), nullptr);
+
+  auto* roll = open_from_the_bar<party_window>(&world_map_window::party_button, window_id::party);
+  ASSERT_NE(roll, nullptr) << "top window " << g_window_manager.top_id();
+  ASSERT_NE(roll->gold_text, nullptr);
+  EXPECT_EQ(std::string(roll->gold_text->text.view()), "Gold: 400 silver");
+  ASSERT_NE(to_the_map(), nullptr);
 }
 
 }  // namespace
