@@ -6,8 +6,10 @@
 #include <set>
 #include <string_view>
 
+#include "module/base/module_settings.h"
 #include "module/loading/game.h"
 #include "module/records/game_menu.h"
+#include "module/records/item_kind.h"
 #include "module/records/mission_template.h"
 #include "module/records/presentation_table.h"
 #include "module/records/script_table.h"
@@ -362,6 +364,17 @@ std::vector<module_finding> find_module_mistakes(const game& g) {
     out.push_back({false, "troops.txt", "troop " + std::string(t.id.view()), -1,
                    format("faction %d is past the table: factions.txt holds %d factions (0 to %d)", t.faction,
                           g.faction_count(), g.faction_count() - 1)});
+  }
+  // A horse slaughtered in the food slot becomes this record whatever it is:
+  // anything but goods puts a sword or a shield on the party's table.
+  if (g_module_settings.disable_food_slot == 0 &&
+      slaughtered_horse_kind < static_cast<int>(g_item_kinds.size())) {
+    const item_kind& k = g_item_kinds[static_cast<std::size_t>(slaughtered_horse_kind)];
+    if (k.type() != item_type::goods)
+      out.push_back({true, "item_kinds1.txt", "item kind " + std::string(k.id.view()), -1,
+                     format("a horse slaughtered in the food slot becomes kind %d, and this one is not goods "
+                            "(type %d, not %d): keep the module's meat in that record",
+                            slaughtered_horse_kind, k.type(), item_type::goods)});
   }
   return out;
 }

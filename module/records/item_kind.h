@@ -66,6 +66,11 @@ inline constexpr int horse = 8;
 inline constexpr int goods = 9;
 }  // namespace equipment_slot
 
+// The kind a horse slaughtered in the food slot becomes, whatever the module
+// keeps there: a module that uses the food slot keeps its meat (goods) in this
+// record.
+inline constexpr int slaughtered_horse_kind = 1;
+
 inline constexpr int max_item_mesh_variants = 16;
 // Modifiers 0 .. 42 exist; any other value stored in an item is no modifier.
 inline constexpr int item_modifier_limit = 43;

@@ -448,7 +448,7 @@ void inventory_window::take_answers() {
   if (slaughter_answer == 0) {
     slaughter_answer = -1;
     if (troop* player = side_troop(inventory_side::player_inventory)) {
-      player->equipment[equipment_slot::goods] = item{1, 0};
+      player->equipment[equipment_slot::goods] = item{slaughtered_horse_kind, 0};
       mark_slot_dirty(inventory_side::player_equipment, equipment_slot::goods);
       play_named_sound("snd_metal_hit_low_armor_high_damage");
       play_named_sound("snd_neigh");

@@ -54,7 +54,10 @@ int choose_pickup_slot(const agent& a, const item& taken) {
   const int shield_slot = a.wielded_slots[1];
   if (is_weapon(type) && valid_slot(weapon_slot)) return weapon_slot;
   if (is_shield(type) && valid_slot(shield_slot)) return shield_slot;
-  if (!valid_slot(weapon_slot)) return -1;
+  // Nothing wielded (-1, as on a walk through a village) stands before slot
+  // 0, so the turn starts there: a man with his hands empty still takes what
+  // the prompt offers him. Only a slot number no agent can have takes nothing.
+  if (weapon_slot < -1 || weapon_slot >= agent_weapon_slot_count) return -1;
   int slot = (weapon_slot + 1) % agent_weapon_slot_count;
   if (slot == shield_slot) {
     slot = (shield_slot + 1) % agent_weapon_slot_count;

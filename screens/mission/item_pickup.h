@@ -1,8 +1,8 @@
 #pragma once
 // Taking an item from the ground into one of an agent's four weapon slots:
 // an empty or spent slot first, else the wielded weapon's or shield's slot,
-// else the next slot; what the item replaces is dropped to the ground when it
-// is still of use.
+// else the slot after the wielded weapon's (slot 0 with none wielded); what
+// the item replaces is dropped to the ground when it is still of use.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -22,7 +22,7 @@ struct pickup_messages {
 };
 
 // The weapon slot the item goes into, -1 when none can be chosen (the
-// agent's wielded slots are not valid).
+// agent's wielded weapon slot is neither a slot nor -1, none).
 int choose_pickup_slot(const struct agent& a, const item& taken);
 
 // Puts the item into a slot of the agent, dropping what it replaces when

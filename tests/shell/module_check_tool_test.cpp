@@ -160,3 +160,26 @@ TEST_F(ModuleCheckTool, WhatOnlyMayBeWrongIsListedWhenAsked) {
   EXPECT_NE(listed.output.find(finding), std::string::npos) << listed.output;
   EXPECT_NE(listed.output.find("module Sample: 0 errors, "), std::string::npos) << listed.output;
 }
+
+// A horse slaughtered in the food slot becomes item kind 1, whatever the
+// module keeps there. The sample's kind 1 is its sword (type 2): asked for
+// warnings, the checker says so; a module without the food slot, or whose
+// kind 1 is goods (type 11), is not warned.
+TEST_F(ModuleCheckTool, AFoodSlotWhoseSlaughteredHorseIsNoFoodIsWarnedOf) {
+  const std::string finding =
+      "warning: item_kinds1.txt: item kind itm_sword: a horse slaughtered in the food slot becomes kind 1, and this "
+      "one is not goods (type 2, not 11): keep the module's meat in that record\n";
+  const tool_result sample = run("--warnings");
+  EXPECT_EQ(sample.status, 0) << sample.output;
+  EXPECT_EQ(count_of(sample.output, finding), 1u) << sample.output;
+  EXPECT_EQ(run().output.find(finding), std::string::npos) << "a warning is listed only when asked for";
+
+  change("module.ini", "disable_food_slot = 0", "disable_food_slot = 1");
+  const tool_result without_food = run("--warnings");
+  EXPECT_EQ(without_food.output.find("slaughtered"), std::string::npos) << without_food.output;
+
+  change("module.ini", "disable_food_slot = 1", "disable_food_slot = 0");
+  change("item_kinds1.txt", " 4259842 293601295 ", " 4259851 293601295 ");
+  const tool_result meat = run("--warnings");
+  EXPECT_EQ(meat.output.find("slaughtered"), std::string::npos) << meat.output;
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -143,15 +144,33 @@ TEST_F(ItemPickup, AThrownWeaponIsDroppedOnlyWithShotsLeft) {
 TEST_F(ItemPickup, TheSlotAfterTheWeaponSkipsTheShield) {
   const struct {
     int weapon, shield_slot, expected;
-  } rows[] = {{0, 3, 1}, {0, 1, 2}, {3, 0, 1}, {2, 3, 0}};
+  } rows[] = {{0, 3, 1}, {0, 1, 2}, {3, 0, 1}, {2, 3, 0},
+               // Nothing wielded (-1) stands before slot 0.
+               {-1, -1, 0}, {-1, 3, 0}, {-1, 0, 1}};
   for (const auto& r : rows) {
     equip({make(sword, 0), make(sword, 0), make(sword, 0), make(sword, 0)}, r.weapon, r.shield_slot);
     EXPECT_EQ(choose_pickup_slot(who(), make(arrows)), r.expected) << r.weapon << " " << r.shield_slot;
   }
 }
 
-TEST_F(ItemPickup, NoWieldedWeaponMeansNothingIsTaken) {
+// With his hands empty (a walk: nothing wielded) and every slot full, the
+// item still goes in, into slot 0, and a weapon taken becomes the one he
+// wields. Only a wielded slot no agent can have takes nothing.
+TEST_F(ItemPickup, WithNothingWieldedTheFirstSlotTakesTheItem) {
   equip({make(sword), make(bow), make(arrows, 10), make(shield, 50)}, -1, -1);
+  ASSERT_TRUE(pick_up_or_drop_item(m, index, make(arrows), msg));
+  EXPECT_EQ(who().equipment[0].kind, arrows);
+  EXPECT_EQ(who().wielded_slots, (std::array<int, 2>{-1, -1}));
+  EXPECT_EQ(dropped(), (std::vector<int>{sword}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"Dropping item0, picking up item1."}));
+
+  equip({make(sword), make(bow), make(arrows, 10), make(shield, 50)}, -1, -1);
+  ASSERT_TRUE(pick_up_or_drop_item(m, index, make(bow), msg));
+  EXPECT_EQ(who().equipment[0].kind, bow);
+  EXPECT_EQ(who().wielded_slots[0], 0);
+
+  messages.clear();
+  equip({make(sword), make(bow), make(arrows, 10), make(shield, 50)}, 4, -1);
   EXPECT_FALSE(pick_up_or_drop_item(m, index, make(arrows), msg));
   EXPECT_EQ(messages, (std::vector<std::string>{"ui_unable_to_take"}));
   EXPECT_EQ(who().equipment[2].word, 10u);

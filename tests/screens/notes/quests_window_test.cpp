@@ -162,5 +162,27 @@ TEST_F(QuestsWindowLongList, TheBarStandsBesideTheListAtItsOwnPlaceAndLength) {
   EXPECT_NEAR(w->rows[14]->absolute_position.y, 0.11f + 0.69f - 0.05f - 14 * 0.04f, 1e-4f);
 }
 
+// The wheel moves the bar's handle from where it starts by wheel x 0.0005 x
+// handle length / bar length, and the list follows. From the top (handle
+// start 0.6 - h, h = 0.6 x 0.58 / 0.69) a wheel of -120 moves it down by
+// 0.06 x h / 0.6; the list, 0.11 longer than its box, then stands that
+// share of its way down: the first row 0.64 + 0.11 x (1 - start / (0.6 - h)).
+TEST_F(QuestsWindowLongList, TheWheelMovesTheHandleByItsShareOfTheBar) {
+  g_window_manager.set_window(window_id::quests);
+  auto* w = dynamic_cast<quests_window*>(g_window_manager.window(window_id::quests));
+  ASSERT_NE(w, nullptr);
+  step(0.2f, 0.4f);
+  scrollbar* bar = w->list->scroll_bars[1];
+  ASSERT_NE(bar, nullptr);
+  const float h = 0.6f * 0.58f / 0.69f;
+  ASSERT_NEAR(bar->handle_point(), 0.6f - h, 1e-4f);
+  step(0.2f, 0.4f, {{mouse_record::kind::wheel, -120, 0, false}});
+  w->frame(0.016f);
+  step(0.2f, 0.4f);
+  const float start = 0.6f - h - 120.0f * 0.0005f * h / 0.6f;
+  EXPECT_NEAR(bar->handle_point(), start, 1e-4f);
+  EXPECT_NEAR(w->rows[0]->absolute_position.y, 0.64f + 0.11f * (1.0f - start / (0.6f - h)), 1e-4f);
+}
+
 }  // namespace
 }  // namespace hm
