@@ -23,6 +23,10 @@ void dynamic_entity::advance(float time) {
     collide();
     integrate(time);
   }
+  place_body();
+}
+
+void dynamic_entity::place_body() {
   if (body) {
     body->transform_to_frame(frame);
     world_box_max = body->get_bounding_max();
@@ -37,6 +41,10 @@ void dynamic_entity::move_to(const hm::frame& f) {
   velocity = vec3();
   angular_velocity = vec3();
   at_rest = 0;
+  // The body goes along at once: left at the old place, the first step
+  // would meet what lies there, with contacts far from the new origin that
+  // tip and brake the body.
+  place_body();
 }
 
 vec3 dynamic_entity::get_velocity_at(const vec3& point) const {
@@ -86,24 +94,44 @@ void dynamic_entity::collide() {
 
   std::vector<entity*> near;
   owner->collect_entities_in_box(world_box_min, world_box_max, near);
-  const int my_type = get_type_id();
+  if (pairs_step != owner->cleared_word) {
+    pairs_step = owner->cleared_word;
+    pairs_taken.clear();
+  }
   for (entity* other : near) {
     if (other == this) continue;
     const int other_type = other->get_type_id();
     if (!entity_is_of_kind(other_type, collision_entity_type)) continue;
-    // Each pair once: the greater id of two of a kind, else the one whose type
-    // id has a 1 at the lowest bit where the two differ.
-    bool mine;
-    if (other_type == my_type) {
-      mine = id > other->id;
-    } else {
-      const unsigned differ = static_cast<unsigned>(my_type ^ other_type);
-      mine = (static_cast<unsigned>(my_type) & (differ & (~differ + 1u))) != 0;
-    }
-    if (!mine) continue;
+    if (!takes_pair_with(*other, other_type)) continue;
     auto& c = static_cast<collision_entity&>(*other);
-    if (c.is_collision_entity()) collide_with_entity(c);
+    if (!c.is_collision_entity()) continue;
+    pairs_taken.push_back(other->id);
+    collide_with_entity(c);
   }
+}
+
+bool dynamic_entity::took_pair_with(std::int32_t other_id) const {
+  return owner != nullptr && pairs_step == owner->cleared_word &&
+         std::find(pairs_taken.begin(), pairs_taken.end(), other_id) != pairs_taken.end();
+}
+
+bool dynamic_entity::takes_pair_with(const entity& other, int other_type) const {
+  const int my_type = get_type_id();
+  if (other_type != my_type) {
+    // Of two kinds, the one whose type id has a 1 at the lowest bit where the
+    // two differ.
+    const unsigned differ = static_cast<unsigned>(my_type ^ other_type);
+    return (static_cast<unsigned>(my_type) & (differ & (~differ + 1u))) != 0;
+  }
+  // Only a body that moves runs its collide: a resting one would never take
+  // the pair, and a body falling onto it would pass through. Whoever handled
+  // the pair first in this step keeps it, though the other wakes later in
+  // the step or the first falls to rest.
+  if (const auto* twin = dynamic_cast<const dynamic_entity*>(&other)) {
+    if (twin->took_pair_with(id)) return false;
+    if (!twin->is_mobile()) return true;
+  }
+  return id > other.id;
 }
 
 bool dynamic_entity::collide_with_part(const body_part& part) {
@@ -154,15 +182,34 @@ bool dynamic_entity::collide_with_entity(collision_entity& other) {
     // Without sliding there is no direction to take speed from: normalising a
     // zero tangent would push along an arbitrary axis.
     const vec3 vt = v - n * vn;
-    if (vt.length_squared() <= 0.01f) continue;
-    const vec3 t = get_normalized(vt);
-    const float denominator = get_inverse_mass_along(k.point, t) + other.get_inverse_mass_along(k.point, t);
-    if (!(denominator > 0.0f)) continue;
-    const float jt = -0.5f * dot_product(v, t) / denominator;
-    apply_impulse(k.point, t * jt);
-    other.apply_impulse(k.point, t * -jt);
+    if (vt.length_squared() > 0.01f) {
+      const vec3 t = get_normalized(vt);
+      const float denominator = get_inverse_mass_along(k.point, t) + other.get_inverse_mass_along(k.point, t);
+      if (denominator > 0.0f) {
+        const float jt = -0.5f * dot_product(v, t) / denominator;
+        apply_impulse(k.point, t * jt);
+        other.apply_impulse(k.point, t * -jt);
+      }
+    }
+    // As against a fixed part: without it a body lying on another sinks into
+    // it, gravity's speed of each step outrunning the bounce that follows.
+    if (k.depth > 0.01f) share_position_correction(other, n * (0.5f * k.depth));
   }
   return true;
+}
+
+void dynamic_entity::share_position_correction(collision_entity& other, const vec3& push) {
+  auto* moving = dynamic_cast<dynamic_entity*>(&other);
+  if (moving == nullptr || !moving->is_mobile()) {
+    // A resting body is not stepped, so it could not take its share.
+    position_correction += push;
+    return;
+  }
+  const float mine = 1.0f / mass;
+  const float theirs = 1.0f / moving->mass;
+  const float share = mine + theirs > 0.0f ? mine / (mine + theirs) : 1.0f;
+  position_correction += push * share;
+  moving->position_correction -= push * (1.0f - share);
 }
 
 void dynamic_entity::solve_contacts() {

@@ -2,6 +2,9 @@
 // A tumbling rigid body: gravity pulls it, it collides with the body parts of
 // its scene's grid and with other collision entities, and it comes to rest when
 // it slows down while its contacts carry it. Any impulse wakes it again.
+#include <cstdint>
+#include <vector>
+
 #include "render/entity/entity.h"
 
 namespace hm {
@@ -36,8 +39,19 @@ class dynamic_entity : public collision_entity {
   virtual void solve_contacts();
   virtual void add_torque(const vec3& t) { torque += t; }
   virtual void add_torque_at(const vec3& point, const vec3& force);
+  // Impulses with another collision entity, and the push that undoes half of
+  // any penetration deeper than 0.01, shared with the other body when it is a
+  // moving one of this kind.
   virtual bool collide_with_entity(collision_entity& other);
   virtual bool collide_with_part(const body_part& part);
+  // Whether this body's collide handles its pair with the other entity (of
+  // the given type id) in the current step. Of two of this kind, the one that
+  // moves takes the pair, the greater id when both do; a body that wakes
+  // during a step leaves alone the pairs handled while it rested.
+  bool takes_pair_with(const entity& other, int other_type) const;
+  // Whether this body handled its pair with the entity of that id in its
+  // scene's current step.
+  bool took_pair_with(std::int32_t other_id) const;
 
   float mass = 5.0f;
   float inertia = 2.0f;
@@ -51,6 +65,17 @@ class dynamic_entity : public collision_entity {
   vec3 position_correction;
   std::uint8_t supported = 1;
   std::uint8_t at_rest = 0;
+  // The ids of the bodies whose pair this one handled in the scene's step
+  // numbered pairs_step (the scene counts its steps in cleared_word).
+  std::int32_t pairs_step = 0;
+  std::vector<std::int32_t> pairs_taken;
+
+ private:
+  // The body placed at the frame, and the world box from it.
+  void place_body();
+  // Adds the push to this body's position correction, or shares it with the
+  // other body by their inverse masses when that is a moving dynamic entity.
+  void share_position_correction(collision_entity& other, const vec3& push);
 };
 
 }  // namespace hm

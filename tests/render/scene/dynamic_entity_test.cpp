@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/collision/composite_body.h"
 #include "engine/collision/face.h"
 #include "engine/collision/sphere.h"
 #include "engine/resource/particle_system.h"
@@ -132,6 +133,188 @@ TEST(dynamic_entity_test, two_balls_in_a_scene_collide_once_per_pair) {
   // One exchange with restitution 0.9: speeds swap to about 0.9 apart.
   EXPECT_NEAR(balls[0]->velocity.x, -0.9f, 0.02f);
   EXPECT_NEAR(balls[1]->velocity.x, 0.9f, 0.02f);
+}
+
+// A ball of radius 0.5 (mass 5) and a low crate ten times as heavy (a foot,
+// a sphere of radius 0.1 at its origin, under a square top face 1 wide at
+// z = 0.1, facing up), both resting on a ground face at z = 0 apart from each
+// other, stepped by the scene; then the ball is put over the crate. The
+// crate's top faces up wherever the ball meets it, so the ball stays where it
+// lands. `ball_first` says which is made first (the smaller id).
+struct ball_and_crate {
+  static constexpr float radius = 0.5f;
+  static constexpr float crate_top = 0.1f;
+  static constexpr float crate_mass = 50.0f;
+  scene_world scene{vec3(-20, -20, 0), vec3(20, 20, 0), 3, 3, 0};
+  dynamic_entity* ball = nullptr;
+  dynamic_entity* crate = nullptr;
+
+  explicit ball_and_crate(bool ball_first, std::unique_ptr<dynamic_entity> ball_kind = nullptr,
+                          std::unique_ptr<dynamic_entity> crate_kind = nullptr) {
+    scene.add_body(ground_quad(10.0f));
+    const auto make = [this](std::unique_ptr<dynamic_entity> kind) {
+      entity* e = kind ? scene.adopt_entity(std::move(kind)) : scene.create_entity(dynamic_entity_type);
+      return static_cast<dynamic_entity*>(e);
+    };
+    if (ball_first) {
+      ball = make(std::move(ball_kind));
+      crate = make(std::move(crate_kind));
+    } else {
+      crate = make(std::move(crate_kind));
+      ball = make(std::move(ball_kind));
+    }
+    ball->body = std::make_unique<sphere>(vec3(0, 0, 0), radius);
+    auto box = std::make_unique<composite_body>();
+    box->add_part(std::make_unique<sphere>(vec3(0, 0, 0), 0.1f));
+    box->add_part(ground_quad(0.5f, crate_top));
+    crate->body = std::move(box);
+    crate->mass = crate_mass;
+    crate->inertia = 10.0f * crate->inertia;
+    ball->frame.origin = vec3(4, 0, radius);
+    crate->frame.origin = vec3(0, 0, 0.1f);
+  }
+  bool settle() {
+    for (int i = 0; i < 100 && (ball->is_mobile() || crate->is_mobile()); ++i) scene.update_entities(0.01f);
+    return !ball->is_mobile() && !crate->is_mobile();
+  }
+  // The ball's lowest point less the crate's top.
+  float gap() const { return (ball->frame.origin.z - radius) - (crate->frame.origin.z + crate_top); }
+  // The ball put over the middle of the crate, its lowest point `height`
+  // over the top, from rest.
+  void hold_ball_over_crate(float height) {
+    frame f = frame::identity();
+    f.origin = crate->frame.origin + vec3(0, 0, crate_top + radius + height);
+    ball->move_to(f);
+  }
+};
+
+// The ball let go 1 m over the resting crate meets its top at
+// v = sqrt(2 g 1) = 4.43 m/s at most (damping only slows it). The blow
+// gives the crate at most (1 + 0.9) v 5 / (5 + 50) = 0.77 m/s, which the
+// ground throws back up at the ball. With steps of 0.01 s the ball moves at
+// most 0.0443 and the crate 0.0077 in the step before their contact is seen,
+// so the ball's lowest point never goes more than 0.052 under the top.
+// Whichever of the two is older, it stops on the crate rather than passing
+// through, and bounces to its end on the top (1 wide).
+TEST(dynamic_entity_test, a_ball_dropped_onto_a_resting_crate_stops_on_it) {
+  for (bool ball_first : {true, false}) {
+    SCOPED_TRACE(ball_first ? "the ball is the older" : "the ball is the newer");
+    ball_and_crate b(ball_first);
+    ASSERT_TRUE(b.settle());
+    b.hold_ball_over_crate(1.0f);
+    float deepest = 0.0f;
+    for (int i = 0; i < 300; ++i) {
+      b.scene.update_entities(0.01f);
+      deepest = std::min(deepest, b.gap());
+    }
+    EXPECT_GE(deepest, -0.052f);
+    EXPECT_LT(deepest, 0.0f) << "the two never met";
+    EXPECT_LE(std::fabs(b.ball->frame.origin.x - b.crate->frame.origin.x), 0.5f);
+    EXPECT_LE(std::fabs(b.ball->frame.origin.y - b.crate->frame.origin.y), 0.5f);
+  }
+}
+
+// A ball at rest on the ground, put 3 m up elsewhere, falls freely from
+// there: its first step meets nothing (it left the ground behind), so it
+// gains (0, 0, -9.8 dt), turns not at all and is not supported.
+TEST(dynamic_entity_test, a_resting_ball_moved_into_the_air_falls_freely_from_there) {
+  ball_and_crate b(true);
+  ASSERT_TRUE(b.settle());
+  frame f = frame::identity();
+  f.origin = vec3(5, 5, 3);
+  b.ball->move_to(f);
+  b.scene.update_entities(0.1f);
+  EXPECT_NEAR(b.ball->velocity.z, -0.98f, 1e-5f);
+  EXPECT_EQ(b.ball->angular_velocity.length(), 0.0f);
+  EXPECT_EQ(b.ball->supported, 0);
+  EXPECT_NEAR(b.ball->frame.origin.z, 3.0f - 0.098f, 1e-5f);
+  EXPECT_EQ(b.ball->frame.origin.x, 5.0f);
+}
+
+// The ball laid on the resting crate, just touching. Nothing carries its
+// weight (the other body's contacts are no support), so each step gravity
+// adds 9.8 dt of speed towards the crate, and the bounce of the next step
+// gives back less: it would sink by about half of 9.8 dt^2 a step. Half of a
+// penetration deeper than 0.01 is pushed back out at the end of each step,
+// so the penetration never passes 0.01 by more than one step's fall,
+// 9.8 dt^2 = 0.0027 with dt = 1/60: its lowest point stays within 0.013 of
+// the top for as long as it lies there (ten seconds here).
+TEST(dynamic_entity_test, a_ball_lying_on_a_crate_keeps_its_height) {
+  for (bool ball_first : {true, false}) {
+    SCOPED_TRACE(ball_first ? "the ball is the older" : "the ball is the newer");
+    ball_and_crate b(ball_first);
+    ASSERT_TRUE(b.settle());
+    b.hold_ball_over_crate(0.0f);
+    const float dt = 1.0f / 60.0f;
+    float deepest = 0.0f, highest = 0.0f;
+    for (int i = 0; i < 600; ++i) {
+      b.scene.update_entities(dt);
+      deepest = std::min(deepest, b.gap());
+      highest = std::max(highest, b.gap());
+    }
+    EXPECT_GE(deepest, -0.013f);
+    // It lies there rather than being thrown off: it rises no higher than
+    // its small bounces take it.
+    EXPECT_LT(highest, 0.01f);
+    EXPECT_NEAR(b.crate->frame.origin.z, 0.1f, 0.013f);
+  }
+}
+
+// A body that logs every pair it handles, with the scene's step.
+struct pair_log {
+  struct handled {
+    std::int32_t step;
+    std::int32_t by, with;
+  };
+  std::vector<handled> entries;
+  // How many times the pair of these ids was handled in that step.
+  int times(std::int32_t step, std::int32_t a, std::int32_t b) const {
+    int n = 0;
+    for (const handled& h : entries)
+      if (h.step == step && ((h.by == a && h.with == b) || (h.by == b && h.with == a))) ++n;
+    return n;
+  }
+};
+class logged_body : public dynamic_entity {
+ public:
+  explicit logged_body(pair_log& log) : log_(log) {}
+  bool collide_with_entity(collision_entity& other) override {
+    log_.entries.push_back({owner->cleared_word, id, other.id});
+    return dynamic_entity::collide_with_entity(other);
+  }
+
+ private:
+  pair_log& log_;
+};
+
+// A moving ball that strikes the resting crate wakes it; waking during the
+// step, the crate steps after the ball when it is the newer, and must not
+// handle the pair again (a second exchange in one step takes the sliding
+// twice and doubles the push out of the other). The pair is first handled
+// in the step of the blow, while the crate rested, and every step handles it
+// at most once.
+TEST(dynamic_entity_test, a_pair_is_handled_once_a_step_when_a_struck_body_wakes) {
+  for (bool ball_first : {true, false}) {
+    SCOPED_TRACE(ball_first ? "the ball is the older" : "the ball is the newer");
+    pair_log log;
+    ball_and_crate b(ball_first, std::make_unique<logged_body>(log), std::make_unique<logged_body>(log));
+    ASSERT_TRUE(b.settle());
+    // Falling with some sideways speed, so the blow slides as well.
+    b.hold_ball_over_crate(0.2f);
+    b.ball->velocity = vec3(1.0f, 0, 0);
+    bool met = false;
+    for (int i = 0; i < 100; ++i) {
+      const bool crate_rested = !b.crate->is_mobile();
+      b.scene.update_entities(0.01f);
+      const int handled = log.times(b.scene.cleared_word, b.ball->id, b.crate->id);
+      EXPECT_LE(handled, 1) << "step " << i;
+      if (!met && handled > 0) {
+        met = true;
+        EXPECT_TRUE(crate_rested) << "step " << i;
+      }
+    }
+    EXPECT_TRUE(met) << "the pair was never handled";
+  }
 }
 
 TEST(strategic_entity_test, visibility_bands) {

@@ -6,7 +6,7 @@
 // module's own .brf before the game starts), and a sack of grain (a goods item
 // of the module, whose lying body is a sphere of 0.3 x its scale) lying scaled
 // by 2 in the hollow south-west of the player's entry, where the remains roll
-// to a stop.
+// to a stop. battle_battered_shield_twice.txt breaks the shield twice.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -258,6 +258,76 @@ TEST_F(FallingRemainsModule, AltLThrowsTheRestingRemainsBackToFallAgain) {
   ASSERT_LT(back + 60, path.size()) << "the battle's screen closed too soon after the keys";
   for (std::size_t i = back; i <= back + 60; ++i) EXPECT_FALSE(path[i].at_rest) << i - back;
   EXPECT_LT(path[back + 60].origin.z, placed.z - 0.5f);
+}
+
+// battle_battered_shield_twice.txt: the same battle, and when the shield
+// breaks the player takes it up again (deformed by the break, at 1 point) and
+// holds it up until the next arrow breaks it too: a second round body drops
+// from the same arm and rolls down into the hollow after the first, which
+// lies there at rest against the sack. It comes to rest against the first
+// (and the sack) on the ground: each body's centre one radius off the plane
+// of the face under it, the two centres 0.3 + 0.3 apart, each less at most
+// the 0.01 of penetration nothing corrects. Rolling in, the second comes at
+// most one frame's travel of the two into the first before their contact
+// pushes them apart; it neither passes into nor through it.
+TEST_F(FallingRemainsModule, TheSecondRemainsRollDownAndRestAgainstTheFirst) {
+  struct both_state {
+    remains_state first, second;
+  };
+  std::vector<int> props;
+  std::vector<both_state> path;
+  int frames = 0;
+  const bool played = replay("battle_battered_shield_twice.txt", [&] {
+    ++frames;
+    if (g_window_manager.top_id() != window_id::mission_screen || current_mission == nullptr) return;
+    mission& m = *current_mission;
+    props.clear();
+    for (int i = 0; i < m.prop_instance_count(); ++i)
+      if (m.get_scene_prop_instance(i)->kind == prop_kind_shield) props.push_back(i);
+    if (props.size() != 2) return;
+    const auto state = [&](int prop) {
+      const entity* e = m.get_scene_prop_instance(prop)->second_entity;
+      EXPECT_EQ(e->get_type_id(), dynamic_entity_type);
+      const auto& d = static_cast<const dynamic_entity&>(*e);
+      return remains_state{frames, d.frame.origin, d.velocity, d.angular_velocity, d.at_rest != 0, d.supported != 0};
+    };
+    path.push_back({state(props[0]), state(props[1])});
+  });
+  ASSERT_TRUE(played);
+  ASSERT_EQ(props.size(), 2u) << "the shield did not break twice";
+  ASSERT_FALSE(path.empty());
+
+  // Both at rest on the ground by the end, and they stay where they stopped.
+  mission& m = *current_mission;
+  const both_state& end = path.back();
+  for (const remains_state* r : {&end.first, &end.second}) {
+    EXPECT_TRUE(r->at_rest);
+    EXPECT_TRUE(r->supported);
+    const face* ground = nullptr;
+    const float height = find_ground_face(*m.scene, r->origin, &ground);
+    ASSERT_NE(ground, nullptr);
+    const float off_ground = (r->origin.z - height) * ground->normal.z;
+    EXPECT_LE(off_ground, remains_radius + 1e-3f);
+    EXPECT_GE(off_ground, remains_radius - 0.012f);
+  }
+  std::size_t rested = path.size();
+  for (std::size_t i = path.size(); i-- > 0 && path[i].second.at_rest;) rested = i;
+  ASSERT_LT(rested + 60, path.size()) << "the second came to rest too late to watch it lie";
+  EXPECT_EQ(path[rested].second.origin.x, end.second.origin.x);
+  EXPECT_EQ(path[rested].second.origin.y, end.second.origin.y);
+  EXPECT_EQ(path[rested].second.origin.z, end.second.origin.z);
+
+  // Against each other, and never into each other.
+  const float apart = (end.first.origin - end.second.origin).length();
+  EXPECT_LE(apart, 2 * remains_radius + 1e-3f);
+  EXPECT_GE(apart, 2 * remains_radius - 0.012f);
+  const float dt = game_application::headless_frame_time;
+  float fastest = 0.0f, closest = 1e9f;
+  for (const both_state& s : path) {
+    fastest = std::max(fastest, s.first.velocity.length() + s.second.velocity.length());
+    closest = std::min(closest, (s.first.origin - s.second.origin).length());
+  }
+  EXPECT_GE(closest, 2 * remains_radius - fastest * dt - 0.01f);
 }
 
 }  // namespace
