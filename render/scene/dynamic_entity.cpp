@@ -94,8 +94,8 @@ void dynamic_entity::collide() {
 
   std::vector<entity*> near;
   owner->collect_entities_in_box(world_box_min, world_box_max, near);
-  if (pairs_step != owner->cleared_word) {
-    pairs_step = owner->cleared_word;
+  if (pairs_step != owner->step_count) {
+    pairs_step = owner->step_count;
     pairs_taken.clear();
   }
   for (entity* other : near) {
@@ -111,7 +111,7 @@ void dynamic_entity::collide() {
 }
 
 bool dynamic_entity::took_pair_with(std::int32_t other_id) const {
-  return owner != nullptr && pairs_step == owner->cleared_word &&
+  return owner != nullptr && pairs_step == owner->step_count &&
          std::find(pairs_taken.begin(), pairs_taken.end(), other_id) != pairs_taken.end();
 }
 

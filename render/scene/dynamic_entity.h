@@ -66,7 +66,7 @@ class dynamic_entity : public collision_entity {
   std::uint8_t supported = 1;
   std::uint8_t at_rest = 0;
   // The ids of the bodies whose pair this one handled in the scene's step
-  // numbered pairs_step (the scene counts its steps in cleared_word).
+  // numbered pairs_step (the scene's step_count).
   std::int32_t pairs_step = 0;
   std::vector<std::int32_t> pairs_taken;
 

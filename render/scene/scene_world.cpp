@@ -242,10 +242,9 @@ entity* scene_world::find_entity(int id) const {
 }
 
 void scene_world::update_entities(float time) {
-  // The word counts the steps since the entities were last deleted: what an
-  // entity notes during a step carries the count, so that a later step does
-  // not take the note for its own.
-  cleared_word = static_cast<std::int32_t>(static_cast<std::uint32_t>(cleared_word) + 1u);
+  // What an entity notes during a step carries the step's number, so that a
+  // later step does not take the note for its own.
+  step_count = static_cast<std::int32_t>(static_cast<std::uint32_t>(step_count) + 1u);
   // Particles move only for a view that could show them.
   set_particles_move(get_view_renderer() != nullptr);
   for (auto& e : pending_entities) {
@@ -755,7 +754,7 @@ void scene_world::delete_entities() {
   lights.clear();
   owned_objects.clear();
   particle_pool.clear();
-  cleared_word = 0;
+  step_count = 0;
   particle_pool_used = 0;
   next_entity_id = 1;
 }

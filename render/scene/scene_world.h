@@ -246,7 +246,8 @@ class scene_world {
   // the scene is cleared.
   std::unique_ptr<hm::height_field> height_field;
   color ambient_colour;
-  std::int32_t cleared_word = 0;
+  // Entity steps since the entities were last deleted.
+  std::int32_t step_count = 0;
   std::vector<std::unique_ptr<entity>> active_entities;
   std::vector<std::unique_ptr<entity>> pending_entities;
   // The active entities that may be mobile, in their order among the

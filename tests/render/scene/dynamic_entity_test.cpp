@@ -279,7 +279,7 @@ class logged_body : public dynamic_entity {
  public:
   explicit logged_body(pair_log& log) : log_(log) {}
   bool collide_with_entity(collision_entity& other) override {
-    log_.entries.push_back({owner->cleared_word, id, other.id});
+    log_.entries.push_back({owner->step_count, id, other.id});
     return dynamic_entity::collide_with_entity(other);
   }
 
@@ -306,7 +306,7 @@ TEST(dynamic_entity_test, a_pair_is_handled_once_a_step_when_a_struck_body_wakes
     for (int i = 0; i < 100; ++i) {
       const bool crate_rested = !b.crate->is_mobile();
       b.scene.update_entities(0.01f);
-      const int handled = log.times(b.scene.cleared_word, b.ball->id, b.crate->id);
+      const int handled = log.times(b.scene.step_count, b.ball->id, b.crate->id);
       EXPECT_LE(handled, 1) << "step " << i;
       if (!met && handled > 0) {
         met = true;
