@@ -290,8 +290,10 @@ bool agent_ai_steer(mission& m, agent& a) {
         a.path_active = 0;
       }
     }
-    if (a.path_active != 0) agent_advance_path(m, a);
   }
+  // Every agent with a path moves along it each pass, not only one following
+  // another: a man bound for a point past a corner would stop at the corner.
+  if (a.path_active != 0) agent_advance_path(m, a);
 
   // The steering point.
   vec3 s = p;

@@ -65,7 +65,8 @@ void show_order_message(mission& m, int t, int group, int order, const order_rou
       case order_charge: g.mode = 0; break;
       case order_stand_ground: g.mode = 3; break;
       case order_mount: g.mount_order = 1; break;
-      case order_dismount: g.mount_order = 0; break;
+      // 0 is no riding order at all: the AI dismounts on 2.
+      case order_dismount: g.mount_order = 2; break;
       case order_stand_closer: g.spacing = std::clamp(g.spacing - 1, 1, 4); break;
       case order_spread_out: g.spacing = std::clamp(g.spacing + 1, 1, 4); break;
       case order_advance:

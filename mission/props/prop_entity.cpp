@@ -248,11 +248,12 @@ void create_scene_prop_entity(mission& m, int index, int agent_index) {
       }
       if (std::unique_ptr<body_part> part = placed_copy()) {
         part->set_flags(flags);
-        // A prop with hit points enters the scene's collision world under
-        // the entity's id, where a swing or a missile finds the prop it
-        // struck; it follows the entity when a script moves the prop. (A
-        // moving prop's copy is there already.)
-        if (flags == 0 && !moving) {
+        // Every prop's body enters the scene's collision world under the
+        // entity's id: men, tumbling bodies, swings and missiles meet the
+        // prop, and a swing or a missile finds the prop it struck; it
+        // follows the entity when a script moves the prop. (A moving prop's
+        // copy is there already.)
+        if (!moving) {
           if (std::unique_ptr<body_part> placed = placed_copy()) {
             placed->set_flags(flags);
             static_cast<strategic_entity*>(e)->attach_body(std::move(placed));

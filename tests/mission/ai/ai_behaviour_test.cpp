@@ -6,9 +6,11 @@
 
 #include "engine/core/timer.h"
 #include "mission/ai/ai_think.h"
+#include "mission/ai/team_orders.h"
 #include "mission/control/weapon_choice.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
+#include "mission/scripting/mission_script_host.h"
 #include "mission/support/recording_services.h"
 #include "module/loading/game.h"
 #include "module/records/item_kind.h"
@@ -120,6 +122,37 @@ TEST_F(BehaviourChoice, AHeroToldToMountGoesForTheNearestFreeHorse) {
   near.presence = agent_presence_fading;
   agent_ai_select_target(m, a, passes);
   EXPECT_EQ(a.ai.target, far.index);
+  g_game.reset();
+}
+
+// The player's dismount order reaches a rider's group as the riding order 2,
+// which the script reads back, and a rider of that group weighs dismounting
+// at 50 (no enemy in sight counts as one far off); the mount order after it
+// reads 1 and takes that weight away again.
+TEST_F(BehaviourChoice, ADismountOrderMakesARiderOfTheGroupDismount) {
+  g_game = std::make_unique<game>();
+  g_game->troops.resize(1);
+  agent& rider = place(agent_kind_human);
+  rider.troop = 0;
+  rider.ai.flags = 1u;  // alarmed
+  agent& horse = place(agent_kind_horse);
+  horse.presence = agent_presence_active;
+  rider.mount = horse.index;
+  horse.rider = rider.index;
+  ASSERT_EQ(agent_mounted_state(rider), 2);
+  mission_script_host host(m);
+  EXPECT_EQ(host.class_order(0, 2, script_mission_host::order_field::riding), 0);
+
+  show_order_message(m, 0, 2, order_dismount, {});
+  EXPECT_EQ(host.class_order(0, 2, script_mission_host::order_field::riding), 2);
+  EXPECT_EQ(host.class_order(0, 0, script_mission_host::order_field::riding), 0);  // not chosen
+  agent_ai_select_target(m, rider, passes);
+  EXPECT_EQ(rider.ai.mode, ai_mode_dismount);
+
+  show_order_message(m, 0, 2, order_mount, {});
+  EXPECT_EQ(host.class_order(0, 2, script_mission_host::order_field::riding), 1);
+  agent_ai_select_target(m, rider, passes);
+  EXPECT_NE(rider.ai.mode, ai_mode_dismount);
   g_game.reset();
 }
 

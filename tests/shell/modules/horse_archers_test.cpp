@@ -1,9 +1,11 @@
 // A module of the tests' own (tests/modules/horse_archers/) played by the
 // running game: the sample with the player and his two horsemen riding with
 // hunting bows and arrows (the player with horse archery 3 and power draw 2,
-// the horsemen with power draw 2 and no horse archery).
+// the horsemen with power draw 2, riding 2 and no horse archery).
 // battle_horse_archers.txt takes the first menu's battle: the player looses
 // an arrow at the gallop, and the horsemen ride and shoot at the looters.
+// battle_dismount_order.txt tells the horsemen to dismount, then everyone to
+// hold fire and mount.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "mission/records/agent.h"
 #include "mission/records/missile.h"
 #include "mission/records/mission.h"
+#include "mission/scripting/mission_script_host.h"
 #include "mission/support/sample_battle.h"
 #include "module/base/module_settings.h"
 #include "module/records/item_kind.h"
@@ -68,12 +71,20 @@ struct struck {
   int victim = -1;
   float raw_damage = 0.0f;
   float expected = 0.0f;
+  int bone = -1;
+  int shooter_troop = -1;
+  int victim_troop = -1;
+  float speed_ratio = 0.0f;  // |theirs - the arrow's velocity| / launch speed
+  float hit_points_before = 0.0f;
+  float hit_points_fall = -1.0f;  // -1 until the blow is seen taken
 };
 
 // The hunting bow: difficulty 2, missile speed 50, thrust 15; its arrows
 // thrust 3, so a shot carries 18.
 constexpr float bow_speed = 50.0f;
 constexpr float bow_and_arrow_damage = 18.0f;
+
+constexpr int horseman_troop = 6;
 
 struct play {
   std::vector<shot> shots;
@@ -102,9 +113,17 @@ const play& HorseArchersModule::played() {
   std::map<int, vec3> velocities;
   std::map<int, blow> last_blows;
   std::map<int, int> serials_seen;
+  std::map<int, float> hit_points;  // each man's, in the frame before
   const bool ok = replay("battle_horse_archers.txt", [&] {
     if (g_window_manager.top_id() != window_id::mission_screen || current_mission == nullptr) return;
     const mission& m = *current_mission;
+    // A struck man's hit points once the blow is taken (in the frame it was
+    // offered or the next).
+    for (struck& h : kept.hits) {
+      const agent* a = m.get_agent(h.victim);
+      if (h.hit_points_fall < 0.0f && a != nullptr && a->hit_points < h.hit_points_before)
+        h.hit_points_fall = h.hit_points_before - a->hit_points;
+    }
     // New blows: one an arrow from the saddle dealt.
     for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
       const agent* a = m.get_agent(i);
@@ -128,14 +147,16 @@ const play& HorseArchersModule::played() {
       const float theirs_x = velocities[i].x, theirs_y = velocities[i].y, theirs_z = velocities[i].z;
       const vec3 rel(theirs_x - mi.direction.x * mi.speed, theirs_y - mi.direction.y * mi.speed,
                      theirs_z - mi.direction.z * mi.speed);
-      float expected = std::pow(rel.length() / mi.launch_speed, g_module_settings.missile_damage_speed_power) *
-                       mi.damage;
+      const float ratio = rel.length() / mi.launch_speed;
+      float expected = std::pow(ratio, g_module_settings.missile_damage_speed_power) * mi.damage;
       expected *= 0.85f + 0.15f * std::trunc(t->proficiencies[3]) * 0.01f;
       const int draw = std::max(0, agent_troop_skill(m, *shooter, skill_power_draw));
       expected *= 1.0f + 0.14f * static_cast<float>(std::min(draw, 2 + 4));
       expected *= 0.8f + 0.019f * static_cast<float>(std::max(0, agent_troop_skill(m, *shooter, skill_horse_archery)));
       expected += static_cast<float>(t->strength()) * 0.2f;
-      kept.hits.push_back({mi.shooter, i, b.raw_damage, std::clamp(expected, 0.0f, 500.0f)});
+      kept.hits.push_back({mi.shooter, i, b.raw_damage, std::clamp(expected, 0.0f, 500.0f), b.bone, shooter->troop,
+                           a->troop, ratio, hit_points[i]});
+      if (a->hit_points < hit_points[i]) kept.hits.back().hit_points_fall = hit_points[i] - a->hit_points;
     }
     // New missiles from riders.
     std::map<const missile*, std::pair<int, in_flight>> now;
@@ -187,6 +208,7 @@ const play& HorseArchersModule::played() {
       const agent* a = m.get_agent(i);
       if (a == nullptr || a->kind != agent_kind_human) continue;
       velocities[i] = agent_world_velocity(m, *a);
+      hit_points[i] = a->hit_points;
       const agent* horse = a->mount >= 0 ? m.get_live_agent(a->mount) : nullptr;
       if (horse == nullptr) continue;
       riders[i] = {horse->forward_speed, a->rider_turn_angle, a->forward(), a->input.direction_vec3(),
@@ -255,6 +277,151 @@ TEST_F(HorseArchersModule, TheHorsemenShootFromTheSaddleAtTheirMountedSpeed) {
     EXPECT_NEAR(s.speed, launch + s.before.horse_speed * std::cos(s.before.turn), 0.1f);
   }
   EXPECT_GE(theirs, 2) << "both horsemen shoot";
+}
+
+// An arrow from the saddle strikes a looter. Its raw damage is the missile
+// rule's: (its speed against the struck man's over the launch speed, the
+// horse's speed at release included in the first) ^ 1.9 x the 18 of bow and
+// arrows, then the archer's bow proficiency, power draw, horse archery in the
+// saddle (x 0.8 + 0.019 level) and a fifth of his strength; it is read a
+// frame before the strike, so within 1 %. Looters carry nothing but a spear:
+// no armour soaks or reduces it, and the armour routine leaves raw x (0.6 +
+// 0.4 r), x 1.2 on the head and x 0.9 on bones 1 and 4; a head struck by an
+// arrow takes x 1.75 more. The looters are enemies, so no difficulty option
+// scales it: his hit points fall by that, or to 0 when under 1 are left.
+TEST_F(HorseArchersModule, AnArrowFromTheSaddleStrikesForTheMissileRulesDamage) {
+  const play& p = played();
+  ASSERT_FALSE(p.hits.empty()) << "no arrow from the saddle struck anyone";
+  constexpr int looter_troop = 4;
+  for (const struck& h : p.hits) {
+    SCOPED_TRACE(testing::Message() << h.shooter << " struck " << h.victim << " on bone " << h.bone);
+    EXPECT_NEAR(h.raw_damage, h.expected, 0.01f * h.expected);
+    ASSERT_EQ(h.victim_troop, looter_troop);
+    // A horseman's shot worked by hand: archery 30 (x 0.895), power draw 2
+    // (x 1.28), horse archery 0 (x 0.8), strength 9 (+ 1.8).
+    if (h.shooter_troop == horseman_troop) {
+      const float worked = std::pow(h.speed_ratio, 1.9f) * 18.0f * 0.895f * 1.28f * 0.8f + 1.8f;
+      EXPECT_NEAR(h.raw_damage, worked, 0.01f * worked);
+    }
+    const float place = h.bone == 9 ? 1.2f * 1.75f : (h.bone == 1 || h.bone == 4 ? 0.9f : 1.0f);
+    const float most = h.expected * place * 1.01f, least = h.expected * place * 0.6f * 0.99f;
+    ASSERT_GE(h.hit_points_fall, 0.0f) << "the blow was never taken";
+    if (h.hit_points_fall < h.hit_points_before) {
+      EXPECT_GE(h.hit_points_fall, least);
+      EXPECT_LE(h.hit_points_fall, most);
+    } else {
+      EXPECT_GE(most, h.hit_points_before - 1.0f);
+    }
+  }
+}
+
+// One of the horsemen through battle_dismount_order.txt.
+struct horseman_story {
+  int index = -1;
+  int horse = -1;               // the horse he rode in on
+  int dismounted_at = -1;       // frame
+  float speed_at_dismount = 0.0f;
+  bool horse_left_free = true;  // it stood riderless while he was off
+  std::vector<int> foot_modes;  // his modes on foot before the mount order
+  int remounted_at = -1;
+  int mode_mounting = -1;
+  float gap_before_mounting = 0.0f;
+};
+
+// Told to dismount, a rider's group carries the riding order 2 (the script
+// reads it back). A rider of it far from the enemy (over 5 m) weighs
+// dismounting at 50, above every fighting mode, stops, and once slower than
+// 0.5 gets off: his horse stays on the field without him and he, now of the
+// foot soldiers' group (no riding order), fights on foot. The mount order
+// to everyone after it reads 1: a horseman (a mounted-only troop) weighs a
+// free horse within 60 m at 2.2, so one not pressed in a melee (5 / D)
+// walks to it and gets on when within 0.99 m of it.
+TEST_F(HorseArchersModule, TheDismountOrderPutsTheHorsemenOnFootAndTheMountOrderBackInTheSaddle) {
+  const float frame_time = 1.0f / 60.0f;
+  std::vector<horseman_story> men;
+  std::vector<int> riding_orders;  // the riders' group's riding order as the script reads it, as it changes
+  std::vector<int> foot_orders;    // and the foot soldiers' group's
+  int frame = 0;
+  bool mount_order_given = false;
+  std::map<int, vec3> before;  // every agent's place in the frame before
+  ASSERT_TRUE(replay("battle_dismount_order.txt", [&] {
+    if (g_window_manager.top_id() != window_id::mission_screen || current_mission == nullptr) return;
+    mission& m = *current_mission;
+    ++frame;
+    const agent* player = m.get_live_agent(m.player_agent);
+    if (player == nullptr) return;
+    const int team = agent_team_index(player->team);
+    const mission_script_host host(m);
+    const int riders = host.class_order(team, 2, script_mission_host::order_field::riding);
+    const int walkers = host.class_order(team, 0, script_mission_host::order_field::riding);
+    if (riding_orders.empty() || riding_orders.back() != riders) riding_orders.push_back(riders);
+    if (foot_orders.empty() || foot_orders.back() != walkers) foot_orders.push_back(walkers);
+    if (walkers == 1) mount_order_given = true;
+    if (men.empty()) {
+      for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+        const agent* a = m.get_agent(i);
+        if (a->kind == agent_kind_human && a->troop == horseman_troop && a->team == player->team)
+          men.push_back(horseman_story{i, a->mount, -1, 0.0f, true, {}, -1, -1, 0.0f});
+      }
+    }
+    for (horseman_story& s : men) {
+      const agent* a = m.get_live_agent(s.index);
+      if (a == nullptr || !a->is_alive()) continue;
+      const agent* horse = m.get_agent(s.horse);
+      if (s.dismounted_at < 0 && a->mount < 0 && horse != nullptr) {
+        s.dismounted_at = frame;
+        s.speed_at_dismount = agent_world_velocity(m, *horse).length();
+      }
+      if (s.dismounted_at < 0 || s.remounted_at >= 0) continue;
+      if (a->mount >= 0) {
+        s.remounted_at = frame;
+        s.mode_mounting = a->ai.mode;
+        const auto man = before.find(s.index), mounted = before.find(a->mount);
+        if (man != before.end() && mounted != before.end())
+          s.gap_before_mounting = (mounted->second - man->second).length();
+      } else if (!mount_order_given) {
+        if (horse == nullptr || !horse->is_alive() || horse->rider >= 0) s.horse_left_free = false;
+        if (s.foot_modes.empty() || s.foot_modes.back() != a->ai.mode) s.foot_modes.push_back(a->ai.mode);
+      }
+    }
+    before.clear();
+    for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i))
+      before[i] = m.get_agent(i)->position();
+  }));
+  // None (0) until the order, 2 after it, 1 once everyone is told to mount.
+  EXPECT_EQ(riding_orders, (std::vector<int>{0, 2, 1}));
+  EXPECT_EQ(foot_orders, (std::vector<int>{0, 1}));
+  ASSERT_EQ(men.size(), 2u);
+  int remounted = 0;
+  for (const horseman_story& s : men) {
+    SCOPED_TRACE(s.index);
+    ASSERT_GE(s.horse, 0) << "he rode in";
+    ASSERT_GE(s.dismounted_at, 0) << "he never got off";
+    // Slower than 0.5 when he gets off; the speed is read in the frame he
+    // does, which the horse's braking can leave a frame's worth (under 0.1)
+    // from what the movement pass read.
+    EXPECT_LT(s.speed_at_dismount, 0.5f + 0.1f);
+    EXPECT_TRUE(s.horse_left_free);
+    // He gets off in the dismount mode and keeps it until his next choice,
+    // which, on foot and with no riding order, is a fight.
+    ASSERT_GE(s.foot_modes.size(), 2u);
+    EXPECT_EQ(s.foot_modes.front(), ai_mode_dismount);
+    for (std::size_t k = 1; k < s.foot_modes.size(); ++k) {
+      EXPECT_NE(s.foot_modes[k], ai_mode_dismount);
+      EXPECT_NE(s.foot_modes[k], ai_mode_mount);
+      EXPECT_NE(s.foot_modes[k], ai_mode_ride_and_shoot);
+    }
+    EXPECT_TRUE(std::any_of(s.foot_modes.begin(), s.foot_modes.end(),
+                            [](int mode) { return mode == ai_mode_melee || mode == ai_mode_shoot; }))
+        << "he does not fight on foot";
+    if (s.remounted_at < 0) continue;
+    ++remounted;
+    EXPECT_EQ(s.mode_mounting, ai_mode_mount);
+    // Pressed within 0.99 m; a frame's walk (under 3 m/s) is the most he can
+    // have come nearer since the frame before.
+    EXPECT_LE(s.gap_before_mounting, 0.99f + 3.0f * frame_time);
+  }
+  EXPECT_GE(remounted, 1) << "nobody got back on";
 }
 
 }  // namespace
