@@ -284,4 +284,11 @@ int find_last_particle_system(const std::vector<std::unique_ptr<particle_system_
   return -1;
 }
 
+int find_first_particle_system(const std::vector<std::unique_ptr<particle_system_instance>>& list, int id) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i] && list[i]->psys_index == id) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 }  // namespace hm

@@ -146,5 +146,7 @@ class particle_system_instance {
 
 // Index of the last instance of the list made from particle system id, or -1.
 int find_last_particle_system(const std::vector<std::unique_ptr<particle_system_instance>>& list, int id);
+// Index of the first, or -1.
+int find_first_particle_system(const std::vector<std::unique_ptr<particle_system_instance>>& list, int id);
 
 }  // namespace hm

@@ -757,7 +757,8 @@ void mission_script_host::add_trigger_light(int context, const vec3& local, cons
 void mission_script_host::restart_trigger_particle_system(int context, int kind, int emissions) {
   particle_system_instance* found = nullptr;
   if (strategic_entity* prop = trigger_prop_entity(mission_, context)) {
-    const int i = prop->find_particle_system(kind);
+    // A prop with two systems of one kind restarts the one it was given first.
+    const int i = find_first_particle_system(prop->particle_instances, kind);
     if (i >= 0) found = prop->particle_instances[static_cast<std::size_t>(i)].get();
   } else {
     int bone = -1;
@@ -767,7 +768,7 @@ void mission_script_host::restart_trigger_particle_system(int context, int kind,
         const int i = b.find_particle_system(kind);
         if (i >= 0) found = b.meshes[0]->particle_systems[static_cast<std::size_t>(i)].get();
       } else {
-        const int i = wearer->find_particle_system(kind);
+        const int i = find_first_particle_system(wearer->particle_instances, kind);
         if (i >= 0) found = wearer->particle_instances[static_cast<std::size_t>(i)].get();
       }
     }

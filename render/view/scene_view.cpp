@@ -370,6 +370,9 @@ void scene_view::set_view_state(render_view& v) {
         desc.range = l.radius;
         d.set_light(static_cast<std::uint32_t>(i), desc);
       }
+      // A view drawn earlier in this render may have had more lights; the
+      // meshes only switch this view's own, so the rest are switched off here.
+      for (std::size_t i = n; i < gpu::max_lights; ++i) cache.set_light_enable(static_cast<std::uint32_t>(i), false);
     } else {
       v.lights_enabled = 0;
       cache.set_lighting(false);

@@ -3,6 +3,7 @@
 // render-state cache and the effect parameters and techniques it sends.
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -311,6 +312,41 @@ TEST_F(SceneView, FixedFunctionLightsFollowRangeAndBatchDistance) {
     EXPECT_TRUE(gpu.device->light_enabled(0)) << "directional lights are always on";
     EXPECT_EQ(gpu.device->light_enabled(1), batch_distance > 2.0f) << batch_distance;
   }
+}
+
+// Two views in one render, the first lit by a sun and two lamps that reach
+// its mesh, the second by the sun alone: the second view's mesh is drawn with
+// the sun on and the first view's lamps off.
+TEST_F(SceneView, FixedFunctionViewSwitchesOffTheLightsBeyondItsOwn) {
+  view.pixel_shaders = false;
+  mesh_light sun, near_lamp, far_lamp;
+  sun.type = mesh_light::directional;
+  for (mesh_light* lamp : {&near_lamp, &far_lamp}) {
+    lamp->radius = 10.0f;
+    lamp->diffuse = {1.0f, 0.5f, 0.25f, 1.0f};
+  }
+  near_lamp.world_position = vec3(0.0f, 0.0f, -4.0f);
+  far_lamp.world_position = vec3(0.0f, 3.0f, -5.0f);
+  render_view many, few;
+  for (render_view* v : {&many, &few}) {
+    v->flags = view_flag_queue_last;
+    v->lights_enabled = 1;
+    v->add_light(sun);
+    v->add_mesh(make_mesh(mat_a));
+  }
+  many.add_light(near_lamp);
+  many.add_light(far_lamp);
+  view.queue_object(many);
+  view.queue_object(few);
+  std::vector<std::array<bool, 4>> at_draws;
+  gpu.log->at_draw = [&](const gpu::device& d) {
+    at_draws.push_back({d.light_enabled(0), d.light_enabled(1), d.light_enabled(2), d.light_enabled(3)});
+  };
+  view.render(nullptr);
+  gpu.log->at_draw = nullptr;
+  ASSERT_EQ(at_draws.size(), 2u);
+  EXPECT_EQ(at_draws[0], (std::array<bool, 4>{true, true, true, false})) << "the first view: sun and both lamps";
+  EXPECT_EQ(at_draws[1], (std::array<bool, 4>{true, false, false, false})) << "the second view: the sun alone";
 }
 
 TEST_F(SceneView, FixedFunctionStagesAfterTheLastAreTurnedOff) {

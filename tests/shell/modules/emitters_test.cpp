@@ -2,9 +2,11 @@
 // game: the battered_shield module's battle (ten archers shooting at the
 // player, battle_battered_shield.txt), where module code puts particle
 // systems on things:
-// - each chest's creation trigger (-40) puts a torch fire 1 m above the
-//   chest on its own entity (light position (0, 0, 100) hundredths, then
-//   1965), and starts a second torch fire of the scene's own at the chest's
+// - each chest's creation trigger (-40) puts two torch fires on its own
+//   entity, 1 m and then 1.5 m above the chest (light position (0, 0, 100)
+//   hundredths, 1965, light position (0, 0, 150), 1965), restarts the torch
+//   fire of the chest with 20 to emit (1968 10 20: the first of the two, the
+//   one 1 m up), and starts a torch fire of the scene's own at the chest's
 //   frame (2071 and 1850 into position register 0, then 1969 with value 0,
 //   which stands for 100);
 // - a hunting bow's release trigger (-51) puts a torch fire on the bone that
@@ -20,7 +22,9 @@
 // place it was born from (gravity x 0.03 and damping only slow it).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -65,13 +69,18 @@ class EmittersModule : public test::recorded_outcome {
   }
 };
 
-TEST_F(EmittersModule, AChestsTriggerLightsATorchOnItAndStartsOneOfTheScenesAtIt) {
+TEST_F(EmittersModule, AChestsTriggerLightsTwoTorchesOnItRestartsTheFirstAndStartsOneOfTheScenesAtIt) {
   // The scene's torch at each chest, as first seen, and what it did.
   struct pooled {
     const particle_system_instance* system = nullptr;
     int largest_count = 0;
   };
   std::map<int, pooled> at_chest;
+  // The emission stocks each chest's two torches were seen with.
+  std::map<int, std::pair<std::set<std::int32_t>, std::set<std::int32_t>>> stocks;
+  std::map<int, int> restarted_emitted;   // the most of its 20 the restarted torch had emitted
+  std::map<int, bool> restarted_burned;  // a particle of it was seen alive
+  std::map<int, std::size_t> restarted_alive;  // its particles alive on the last frame
   int chests_with_torch = 0;
   int checked_frames = 0;
   const bool played = replay("battle_battered_shield.txt", [&] {
@@ -83,16 +92,27 @@ TEST_F(EmittersModule, AChestsTriggerLightsATorchOnItAndStartsOneOfTheScenesAtIt
       if (p.kind != prop_kind_object || !p.name.equals_cstr("spr_chest")) continue;
       const auto* e = dynamic_cast<const strategic_entity*>(p.entity);
       ASSERT_NE(e, nullptr);
-      // Its own torch: one system, 1 m above the chest (its up axis is the
-      // world's), burning without end.
-      ASSERT_EQ(e->particle_instances.size(), 1u);
-      const particle_system_instance& own = *e->particle_instances[0];
+      // Its own torches, in the order the trigger put them on (the chest's
+      // up axis is the world's): the first, 1 m up, restarted with 20 to
+      // emit; the second, 1.5 m up, untouched by the restart and burning
+      // without end.
+      ASSERT_EQ(e->particle_instances.size(), 2u);
+      const particle_system_instance& restarted = *e->particle_instances[0];
+      const particle_system_instance& own = *e->particle_instances[1];
+      const vec3 lower = p.current_frame.origin + vec3(0.0f, 0.0f, 1.0f);
+      const vec3 above = p.current_frame.origin + vec3(0.0f, 0.0f, 1.5f);
+      EXPECT_EQ(restarted.psys_index, torch_fire);
+      EXPECT_LT((restarted.world_frame.origin - lower).length(), 1e-4f);
+      stocks[i].first.insert(restarted.emit_total);
+      expect_within_reach(restarted, lower);
       EXPECT_EQ(own.psys_index, torch_fire);
-      const vec3 above = p.current_frame.origin + vec3(0.0f, 0.0f, 1.0f);
       EXPECT_LT((own.world_frame.origin - above).length(), 1e-4f);
-      EXPECT_EQ(own.emit_total, endless);
+      stocks[i].second.insert(own.emit_total);
       expect_within_reach(own, above);
       if (!own.particles.empty()) ++chests_with_torch;
+      restarted_emitted[i] = std::max(restarted_emitted[i], 20 - restarted.to_emit);
+      if (!restarted.particles.empty()) restarted_burned[i] = true;
+      restarted_alive[i] = restarted.particles.size();
 
       // The scene's torch, found at the chest's frame on the first frame.
       pooled& kept = at_chest[i];
@@ -115,6 +135,18 @@ TEST_F(EmittersModule, AChestsTriggerLightsATorchOnItAndStartsOneOfTheScenesAtIt
   ASSERT_GT(checked_frames, 0);
   ASSERT_EQ(at_chest.size(), 2u) << "the field battle has two chests";
   EXPECT_EQ(chests_with_torch, 2);
+  for (const auto& [index, seen] : stocks) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(seen.first, std::set<std::int32_t>{20}) << "the first torch restarted with 20";
+    EXPECT_EQ(seen.second, std::set<std::int32_t>{endless}) << "the second torch untouched";
+  }
+  // The restarted torch emitted its 20 (at 50 a second, in 0.4 s) and went out.
+  for (const auto& [index, emitted] : restarted_emitted) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(emitted, 20);
+    EXPECT_TRUE(restarted_burned[index]);
+    EXPECT_EQ(restarted_alive[index], 0u);
+  }
   // The scene's torches emitted their hundred (at 50 a second, in about two
   // seconds) and stopped: nothing left to emit, no particle alive.
   for (const auto& [index, kept] : at_chest) {
