@@ -188,7 +188,10 @@ TEST_F(FallingRemainsModule, TheShieldsRoundRemainsFallRollAndRestOnTheGroundAga
 // (0, 0, -9.8 dt) and moves them by that times dt; the man they broke on
 // stands there, so his body may push them aside as they go).
 TEST_F(FallingRemainsModule, AltLThrowsTheRestingRemainsBackToFallAgain) {
-  constexpr std::uint32_t thrown_back_at = 5300;  // the recording's frame, the remains long at rest
+  // The recording's frame: the remains at rest since about 4480, and the man
+  // they broke on still standing (an arrow knocks him down at about 5070,
+  // and the battle's screen closes four seconds after).
+  constexpr std::uint32_t thrown_back_at = 4800;
   const ruv_config kept = g_ruv_config;
   int prop = -1;
   std::vector<remains_state> path;
@@ -199,7 +202,7 @@ TEST_F(FallingRemainsModule, AltLThrowsTheRestingRemainsBackToFallAgain) {
         ++frames;
         // The editing switch goes on just before the keys; the battle up to
         // there is played as the other test plays it.
-        if (frames == 5250) g_ruv_config.enable_edit_mode = 1;
+        if (frames == static_cast<int>(thrown_back_at) - 50) g_ruv_config.enable_edit_mode = 1;
         const dynamic_entity* e = remains_on_screen(prop);
         if (e == nullptr) return;
         const dynamic_entity& d = *e;
