@@ -401,7 +401,9 @@ TEST_F(TableauModule, InBattleTheTunicsAndTheChestsTriggersPutTheBannerOnThem) {
 // the banner is drawn to its end the log names it: for the player's icon as
 // the map first shows, for the player as his sheet opens after it, and once
 // in the scene the recording visits, where a trigger puts it on what it runs
-// for.
+// for. The scene is drawn from its set-up on: the shadow pass over the
+// scene's bodies (the chests' among them) draws the chests before the talk
+// shows, so the scene's draw falls between its set-up's lines.
 // The camera stands before the block runs: a block without camera operations
 // (the pennant's) finds the default one, a window the shape of the interface
 // seen from 400 away; one whose 1989 ran before its figure (the sheet's: an
@@ -494,8 +496,9 @@ TEST(TableauModuleRoad, TheGameDrawsTheBannerOnTheMapTheSheetAndInTheScene) {
   ASSERT_EQ(at.size(), 3u) << log;
   const std::size_t map = log.find("Window 7 on top.");
   const std::size_t sheet = log.find("Window 15 on top.", map);
-  const std::size_t scene = log.find("Window 16 on top.", sheet);
-  ASSERT_NE(scene, std::string::npos) << log;
+  const std::size_t scene = log.find("begin_setup", sheet);
+  const std::size_t talk = log.find("Window 16 on top.", scene);
+  ASSERT_NE(talk, std::string::npos) << log;
   EXPECT_GT(at[0], map);
   EXPECT_LT(at[0], sheet);
   EXPECT_GT(at[1], sheet);
