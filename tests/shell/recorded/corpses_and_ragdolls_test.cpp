@@ -60,23 +60,26 @@ struct bodies_seen {
   }
 };
 
-class CorpsesAndRagdolls : public test::recorded_outcome {};
-
-TEST_F(CorpsesAndRagdolls, NoneOfEitherLeavesNoRagdollAndFadesEveryBody) {
-  // The same battle with the options left alone first (the defaults, 3 and
-  // 3: at most 20 corpses and 5 ragdolls): the keys and clicks of the
-  // options dropped, the pointer's moves kept for the debrief's Done.
-  bodies_seen kept;
-  const auto start_at_defaults = [] {
+class CorpsesAndRagdolls : public test::recorded_outcome {
+ protected:
+  // The options at their defaults (3 and 3: at most 20 corpses and 5 ragdolls).
+  static void start_at_defaults() {
     g_game_options.set_corpses_level(3);
     g_game_options.set_ragdolls_level(3);
-  };
-  const auto no_options = [](std::vector<recorded_input_event>& events) {
+  }
+  // The recording's keys and clicks in the options dropped, the pointer's
+  // moves kept for the debrief's Done.
+  static void no_options(std::vector<recorded_input_event>& events) {
     std::erase_if(events, [](const recorded_input_event& e) {
       return e.what != recorded_input_event::kind::move && e.frame >= first_menu_frame + 100 &&
              e.frame < first_menu_frame + 1000;
     });
-  };
+  }
+};
+
+TEST_F(CorpsesAndRagdolls, NoneOfEitherLeavesNoRagdollAndFadesEveryBody) {
+  // The same battle with the options left alone first.
+  bodies_seen kept;
   ASSERT_TRUE(replay("corpses_and_ragdolls_none.txt", [&kept] { kept.watch(); }, start_at_defaults, no_options));
   EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu) << "the debrief's Done";
   EXPECT_EQ(kept.levels[0], 3);
@@ -144,16 +147,6 @@ TEST_F(CorpsesAndRagdolls, AFallenMansSkeletonIsFrozenWithItsPoseBakedIntoTheSta
   int moved_after_freezing = 0;
   int processor_meshes = 0;
   int processor_meshes_not_baked = 0;
-  const auto start_at_defaults = [] {
-    g_game_options.set_corpses_level(3);
-    g_game_options.set_ragdolls_level(3);
-  };
-  const auto no_options = [](std::vector<recorded_input_event>& events) {
-    std::erase_if(events, [](const recorded_input_event& e) {
-      return e.what != recorded_input_event::kind::move && e.frame >= first_menu_frame + 100 &&
-             e.frame < first_menu_frame + 1000;
-    });
-  };
   const auto watch = [&] {
     const mission* m = current_mission;
     if (m == nullptr || g_window_manager.top_id() != window_id::mission_screen) return;
