@@ -778,6 +778,13 @@ float get_shooting_range(const mission& m, const agent& a) {
   return r * std::min(accuracy * accuracy * 0.0001f, 1.0f);
 }
 
+// A man on foot presses to mount within this of the horse. Walking to his
+// point he stops within 0.9 of his speed factor of it (the steering step's
+// stop), so his point lies that much nearer than his reach.
+constexpr float mount_reach = 0.99f;
+constexpr float mount_speed_factor = 0.15f;
+constexpr float mount_stand_off = mount_reach - 0.9f * mount_speed_factor;
+
 void agent_ai_decide_movement(mission& m, agent& a) {
   agent_ai& ai = a.ai;
   ai.fear = std::clamp(ai.fear, 0.0f, 30.0f);
@@ -811,20 +818,26 @@ void agent_ai_decide_movement(mission& m, agent& a) {
       if (a.mount >= 0) {
         ai.retarget_period = std::min(ai.retarget_period, 1.0f);
       } else if (const agent* horse = live(m, ai.target); horse != nullptr && horse->is_horse()) {
-        const float d = (horse->position() - a.position()).length();
-        if (d <= 0.99f) {
+        // Measured on the ground: on a slope the height between his feet
+        // and the horse's is no farther for his hands.
+        const float d = horizontal(horse->position() - a.position()).length();
+        if (d <= mount_reach) {
           ai.extra_flags |= input_bit::mount;
           ai.combat_target = ai.target;
           ai.permission = fight_permitted;
         } else {
-          const vec3 axis = horse->body_frame.rot.f;
-          const vec3 goal = horse->position() - (d <= 2.0f ? axis : axis * 0.2f);
+          // He mounts from the horse's left side, where its body lets him
+          // come within reach (from behind its hindquarters keep him
+          // farther off than he can reach); near, he goes to the point from
+          // which his walk's stop leaves him within reach.
+          const vec3 side = horse->body_frame.rot.s;
+          const vec3 goal = horse->position() - (d <= 2.0f ? side * mount_stand_off : side * 0.2f);
           go_near(m, a, goal, 0.0f);
           if (d <= 2.0f) a.goal_flags |= goal_ai_set;
           repick = true;
         }
       }
-      ai.speed_factor = 0.15f;
+      ai.speed_factor = mount_speed_factor;
       break;
     case ai_mode_dismount:
       clear_goal(a);

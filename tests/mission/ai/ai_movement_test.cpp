@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "mission/agent/agent_perception.h"
 #include "mission/agent/agent_queries.h"
@@ -15,7 +16,9 @@
 #include "mission/records/mission.h"
 #include "mission/support/animated_agents.h"
 #include "mission/support/combat_fixtures.h"
+#include "module/loading/game.h"
 #include "module/records/item_kind.h"
+#include "module/troops/troop.h"
 #include "mission/support/recording_services.h"
 #include "render/entity/entity.h"
 
@@ -131,13 +134,16 @@ TEST_F(MovementPass, AChargerWithItsLanceCouchedKeepsFollowingATargetAhead) {
   }
 }
 
+// Measured on the ground: a horse a little up a slope is as near to his
+// hands as one on the level.
 TEST_F(MovementPass, MountingPressesOnlyWithin099Metres) {
   struct row {
     float distance;
+    float height;
     bool presses;
   };
-  for (const row r : {row{0.99f, true}, row{1.0f, false}, row{3.0f, false}}) {
-    agent& horse = spawn_standing_agent(m, agent_kind_horse, 0, vec3(r.distance, 0.0f, 0.0f));
+  for (const row r : {row{0.99f, 0.0f, true}, row{0.95f, 0.4f, true}, row{1.0f, 0.0f, false}, row{3.0f, 0.0f, false}}) {
+    agent& horse = spawn_standing_agent(m, agent_kind_horse, 0, vec3(r.distance, 0.0f, r.height));
     agent& a = spawn_standing_agent(m, agent_kind_human, 0, vec3());
     a.ai.flags = 1;
     a.ai.mode = ai_mode_mount;
@@ -146,6 +152,78 @@ TEST_F(MovementPass, MountingPressesOnlyWithin099Metres) {
     EXPECT_EQ((a.ai.extra_flags & 0x20000u) != 0, r.presses) << r.distance;
     EXPECT_EQ(a.goal_flags != 0, !r.presses) << r.distance;  // else it walks to the horse
     EXPECT_FLOAT_EQ(a.ai.speed_factor, 0.15f);
+  }
+}
+
+// A field whose ground rises along x by a set slope, on which every agent
+// runs its whole frame: the AI's passes, the walk and the bodies' contacts.
+class sloping_field : public whole_frame_services {
+ public:
+  bool ground_height(mission&, const vec3& p, float& out) override {
+    out = slope * p.x;
+    return true;
+  }
+  float slope = 0.0f;
+};
+
+// A hero told to mount walks from wherever he stands to a horse standing
+// still (facing +y) and gets on, pressing within 0.99 m of it on the ground.
+// From behind, the horse's hindquarters keep a man about 1.07 m from its
+// middle, so he must come to its side; beside it he must stop near enough;
+// and on a slope the height between his feet and the horse's is no distance
+// for his hands.
+TEST(MountingInPlay, AManToldToMountReachesTheHorsesSideAndGetsOn) {
+  struct row {
+    const char* what;
+    vec3 start;
+    float slope;
+  };
+  const row rows[] = {
+      {"from behind", vec3(0.0f, -4.0f, 0.0f), 0.0f},
+      {"from behind and to the right", vec3(2.83f, -2.83f, 0.0f), 0.0f},
+      {"from ahead", vec3(0.0f, 4.0f, 0.0f), 0.0f},
+      {"from ahead and to the left", vec3(-2.83f, 2.83f, 0.0f), 0.0f},
+      {"from the left", vec3(-4.0f, 0.0f, 0.0f), 0.0f},
+      {"from the right", vec3(4.0f, 0.0f, 0.0f), 0.0f},
+      {"from the left, downhill of the horse", vec3(-4.0f, 0.0f, 0.0f), 0.4f},
+      {"from behind, on the slope", vec3(0.0f, -4.0f, 0.0f), 0.4f},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    reset_combat_globals();
+    random_seed(3);
+    g_game = std::make_unique<game>();
+    g_game->troops.resize(1);
+    g_game->troops[0].flags = troop_flag::hero;
+    sloping_field field;
+    field.slope = r.slope;
+    mission m;
+    m.set_services(&field);
+    m.scene_min_x = m.scene_min_y = -50.0f;
+    m.scene_max_x = m.scene_max_y = 50.0f;
+    m.water_level = -100.0f;
+    m.teams[0].groups[0].mount_order = 1;
+    const int horse = spawn_standing_agent(m, agent_kind_horse, 0, vec3()).index;
+    agent& man = spawn_standing_agent(m, agent_kind_human, 0, r.start + vec3(0.0f, 0.0f, r.slope * r.start.x));
+    man.troop = 0;
+    man.height_factor = 1.0f;
+    man.ai.flags = 1;  // alarmed
+    const int index = man.index;
+    float gap = -1.0f;  // on the ground, in the frame before he got on
+    for (int frame = 0; frame < 20 * 60; ++frame) {
+      const vec3 apart = m.get_agent(horse)->position() - m.get_agent(index)->position();
+      m.frame(1.0f / 60.0f, false);
+      if (m.get_agent(index)->mount >= 0) {
+        gap = std::hypot(apart.x, apart.y);
+        break;
+      }
+    }
+    EXPECT_EQ(m.get_agent(index)->mount, horse);
+    EXPECT_GT(gap, 0.0f);
+    // A frame's walk (under 3 m/s) at most since the press.
+    EXPECT_LE(gap, 0.99f + 3.0f / 60.0f);
+    m.set_services(nullptr);
+    g_game.reset();
   }
 }
 

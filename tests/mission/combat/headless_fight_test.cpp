@@ -29,8 +29,9 @@ constexpr int sword_kind = 0;
 constexpr int mail_kind = 1;
 constexpr float swing_seconds = 0.8f;
 
-// A seeded generator of the services, a flat ground at height 0.
-class arena_services : public mission_services {
+// A seeded generator of the services, a flat ground at height 0; the
+// fighters step through the whole agent frame with the arena's own draws.
+class arena_services : public whole_frame_services {
  public:
   explicit arena_services(std::uint32_t seed) : state_(seed) {}
   int random_next() override {
@@ -40,16 +41,6 @@ class arena_services : public mission_services {
   bool ground_height(mission&, const vec3&, float& out) override {
     out = 0.0f;
     return true;
-  }
-  // The fighters step through the whole agent frame, blows and bodies
-  // included, with the arena's own draws.
-  void agent_frame(mission& m, agent& a, float frame_time) override {
-    mission_combat_random random(*this);
-    hm::agent_frame(m, a, frame_time, random);
-  }
-  void agent_post_frame(mission& m, agent& a, float frame_time) override {
-    mission_combat_random random(*this);
-    hm::agent_post_frame(m, a, frame_time, random);
   }
 
  private:

@@ -3,6 +3,8 @@
 #include "engine/core/timer.h"
 #include "engine/settings/game_options.h"
 #include "mission/combat/combat_hooks.h"
+#include "mission/frame/agent_frame.h"
+#include "mission/records/combat_random.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "module/base/module_settings.h"
@@ -30,6 +32,16 @@ agent& spawn_standing_agent(mission& m, int kind, int team, const vec3& at, floa
   a.position() = at;
   a.position_valid = 1;
   return a;
+}
+
+void whole_frame_services::agent_frame(mission& m, agent& a, float frame_time) {
+  mission_combat_random random(*this);
+  hm::agent_frame(m, a, frame_time, random);
+}
+
+void whole_frame_services::agent_post_frame(mission& m, agent& a, float frame_time) {
+  mission_combat_random random(*this);
+  hm::agent_post_frame(m, a, frame_time, random);
 }
 
 const skeleton& twenty_resting_bones() {

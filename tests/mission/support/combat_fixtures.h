@@ -2,6 +2,7 @@
 // Agents for the combat and movement tests: a live agent standing on the
 // ground of a mission, of a kind and team, at a place.
 #include "engine/core/math.h"
+#include "mission/records/mission_services.h"
 
 namespace hm {
 
@@ -14,6 +15,15 @@ struct skeleton;
 void reset_combat_globals();
 
 agent& spawn_standing_agent(mission& m, int kind, int team, const vec3& at, float hit_points = 50.0f);
+
+// Mission services under which every agent runs its whole frame (the AI's
+// passes, weapons, the walk, blows and bodies) with draws from the services'
+// own random source.
+class whole_frame_services : public mission_services {
+ public:
+  void agent_frame(mission& m, agent& a, float frame_time) override;
+  void agent_post_frame(mission& m, agent& a, float frame_time) override;
+};
 
 // Twenty root bones at rest, to bind a test body's skeleton to.
 const skeleton& twenty_resting_bones();

@@ -334,8 +334,9 @@ struct horseman_story {
 // 0.5 gets off: his horse stays on the field without him and he, now of the
 // foot soldiers' group (no riding order), fights on foot. The mount order
 // to everyone after it reads 1: a horseman (a mounted-only troop) weighs a
-// free horse within 60 m at 2.2, so one not pressed in a melee (5 / D)
-// walks to it and gets on when within 0.99 m of it.
+// free horse within 60 m at 2.2, so each, once no longer pressed in a melee
+// (5 / D), walks to the horse's side and gets on when within 0.99 m of it
+// on the ground.
 TEST_F(HorseArchersModule, TheDismountOrderPutsTheHorsemenOnFootAndTheMountOrderBackInTheSaddle) {
   const float frame_time = 1.0f / 60.0f;
   std::vector<horseman_story> men;
@@ -377,8 +378,10 @@ TEST_F(HorseArchersModule, TheDismountOrderPutsTheHorsemenOnFootAndTheMountOrder
         s.remounted_at = frame;
         s.mode_mounting = a->ai.mode;
         const auto man = before.find(s.index), mounted = before.find(a->mount);
-        if (man != before.end() && mounted != before.end())
-          s.gap_before_mounting = (mounted->second - man->second).length();
+        if (man != before.end() && mounted != before.end()) {
+          const vec3 gap = mounted->second - man->second;
+          s.gap_before_mounting = std::hypot(gap.x, gap.y);
+        }
       } else if (!mount_order_given) {
         if (horse == nullptr || !horse->is_alive() || horse->rider >= 0) s.horse_left_free = false;
         if (s.foot_modes.empty() || s.foot_modes.back() != a->ai.mode) s.foot_modes.push_back(a->ai.mode);
@@ -421,7 +424,7 @@ TEST_F(HorseArchersModule, TheDismountOrderPutsTheHorsemenOnFootAndTheMountOrder
     // have come nearer since the frame before.
     EXPECT_LE(s.gap_before_mounting, 0.99f + 3.0f * frame_time);
   }
-  EXPECT_GE(remounted, 1) << "nobody got back on";
+  EXPECT_EQ(remounted, 2) << "a horseman was left standing by a horse";
 }
 
 }  // namespace
