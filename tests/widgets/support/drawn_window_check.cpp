@@ -537,6 +537,44 @@ void look_at_log(const drawn_parts& drawn, std::vector<std::string>& all) {
   }
 }
 
+// The message log's lines whose letters something covers in part: the band
+// another line stands on (drawn in the same view, in whatever order the
+// view sorts them), or the ground of a box laid over the screen that the log
+// is drawn beneath. A line wholly under a box is hidden, not cut.
+void look_at_covered_log_lines(const drawn_parts& drawn, std::vector<std::string>& all) {
+  // A pixel of a screen 800 rows high: less than that is antialiasing.
+  constexpr float pixel = screen_h / 800.0f;
+  const auto cuts = [&](const box& letters, const box& over) {
+    const box both = intersect(letters, over);
+    return both.w() > crossing && both.h() > pixel;
+  };
+  const std::vector<ui_manager::drawn_log_line> lines = g_ui_manager.message_log_lines();
+  const vec3 room = message_log_band_room;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const box letters{lines[i].x0, lines[i].y0, lines[i].x1, lines[i].y1};
+    if (letters.empty()) continue;
+    const std::string text(
+        g_ui_manager.messages.log_line_text[static_cast<std::size_t>(lines[i].slot)].view().substr(0, 32));
+    const std::string what = "message log line \"" + text + "\"" + describe(letters);
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+      if (j == i || lines[j].x1 <= lines[j].x0) continue;
+      const box band{lines[j].x0 - room.x, lines[j].y0 - room.y, lines[j].x1 + room.x, lines[j].y1 + room.y};
+      if (cuts(letters, band)) {
+        all.push_back(std::string(finding::glyphs_covered) + ": " + what + " under the band of the line" +
+                      describe(band));
+        break;
+      }
+    }
+    if (g_ui_manager.message_log_on_top) continue;
+    for (const box& ground : drawn.grounds)
+      if (cuts(letters, ground) && !covered(drawn, 0, letters)) {
+        all.push_back(std::string(finding::glyphs_covered) + ": " + what + " under a box laid over the screen" +
+                      describe(ground));
+        break;
+      }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> check_drawn_root(const widget& root, bool laid_over) {
@@ -555,6 +593,7 @@ std::vector<std::string> check_drawn_screen() {
     draws = draws || root_draws;
   }
   look_at_log(drawn, all);
+  look_at_covered_log_lines(drawn, all);
   // A window that shows the player nothing at all has nothing wrong in it to
   // find, and is wrong as a whole.
   if (!draws) all.push_back(finding::draws_nothing);

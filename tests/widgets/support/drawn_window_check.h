@@ -16,7 +16,9 @@
 // - a slider, scroll bar, arrow or drop-down list whose look does not cover
 //   the control;
 // - a line of the message log drawn over a text or a control, or under
-//   anything the screen draws after it (what a scroll area shows).
+//   anything the screen draws after it (what a scroll area shows);
+// - a line of the message log whose letters another line's band or a box
+//   laid over the screen covers in part.
 // And, read off the drawn pixels (check_drawn_pixels):
 // - text whose contrast with the ground round its letters is below 3:1 (the
 //   relative-luminance ratio of the letters' colour to the ground's);
@@ -55,6 +57,9 @@ inline constexpr const char* look_misses = "look does not span the control";
 inline constexpr const char* look_shapeless = "look without a shape";
 inline constexpr const char* log_over = "message log line over";
 inline constexpr const char* log_under = "message log line drawn under";
+// A box (another line's band, a box laid over the screen) across part of a
+// text's letters: a descender, a line's lower half cut away.
+inline constexpr const char* glyphs_covered = "letters partly covered by a box";
 inline constexpr const char* draws_nothing = "the screen draws nothing";
 inline constexpr const char* low_contrast = "text hard to read against its ground";
 inline constexpr const char* only_buttons = "the screen shows only its buttons";
