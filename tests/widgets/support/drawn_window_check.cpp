@@ -641,8 +641,49 @@ std::vector<drawn_item> drawn_items() {
     const std::string text(g_ui_manager.messages.log_line_text[static_cast<std::size_t>(line.slot)].view().substr(0, 32));
     add(drawn_item::log_line, "message log line \"" + text + "\"" + describe(glyphs), glyphs,
         g_ui_manager.messages.log_line_color[static_cast<std::size_t>(line.slot)]);
+    items.back().log_slot = line.slot;
   }
   return items;
+}
+
+namespace {
+
+// Whether the log line of `item` stood in its slot with its text at `then`.
+bool stood_at(const drawn_item& item, const log_lines_then& then) {
+  const message_log& log = g_ui_manager.messages;
+  const auto s = static_cast<std::size_t>(item.log_slot);
+  return item.kind == drawn_item::log_line && s < then.text.size() && then.text[s] == log.log_line_text[s].view() &&
+         then.age[s] < message_unused_age;
+}
+
+}  // namespace
+
+std::vector<drawn_item> said_between(const std::vector<drawn_item>& items, const log_lines_then& then,
+                                     const log_lines_then& until) {
+  std::vector<drawn_item> kept;
+  for (const drawn_item& item : items)
+    if (item.kind != drawn_item::log_line || (!stood_at(item, then) && stood_at(item, until))) kept.push_back(item);
+  return kept;
+}
+
+log_lines_then log_lines_now() {
+  log_lines_then now;
+  const message_log& log = g_ui_manager.messages;
+  for (std::size_t s = 0; s < log.log_line_text.size(); ++s) {
+    now.text.emplace_back(log.log_line_text[s].view());
+    now.age.push_back(log.log_line_age[s]);
+  }
+  return now;
+}
+
+std::vector<drawn_item> said_since(const std::vector<drawn_item>& items, const log_lines_then& then) {
+  // A screen may show again the lines it found (the debrief shows what the
+  // mission's last seconds said, their ages begun anew): a line is told by
+  // its slot and its text, not its age.
+  std::vector<drawn_item> kept;
+  for (const drawn_item& item : items)
+    if (!stood_at(item, then)) kept.push_back(item);
+  return kept;
 }
 
 namespace {

@@ -93,8 +93,26 @@ struct drawn_item {
   // whose letters may carry colours of their own): whether its letters are
   // lighter or darker than the ground they stand on.
   std::uint32_t colour = 0;
+  // A line of the message log: its slot in the log's ring.
+  int log_slot = -1;
 };
 std::vector<drawn_item> drawn_items();
+
+// The message log's lines as they stand at a moment: a screen's own text is
+// what was said since it opened (or since the mission it reports on began),
+// not the lines left standing from before.
+struct log_lines_then {
+  std::vector<std::string> text;
+  std::vector<float> age;
+};
+log_lines_then log_lines_now();
+// `items` without the lines of the log that stood already at `then` (the
+// same text in the same slot).
+std::vector<drawn_item> said_since(const std::vector<drawn_item>& items, const log_lines_then& then);
+// And without those said after `until` either: what was said between the two
+// (a mission's own lines, which its debrief reports).
+std::vector<drawn_item> said_between(const std::vector<drawn_item>& items, const log_lines_then& then,
+                                     const log_lines_then& until);
 
 // The least contrast of a text with its ground a player reads without effort.
 inline constexpr float least_text_contrast = 3.0f;
