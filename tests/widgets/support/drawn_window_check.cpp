@@ -273,6 +273,42 @@ class walker {
     }
   }
 
+  // The labels of one row of buttons (side by side at one height, or one
+  // above another at one width) read as one set when drawn at one size: a
+  // label drawn smaller than another of its row although its button has
+  // room for it at that size stands out.
+  void uneven_rows() {
+    const auto glyphs_of = [&](const widget* owner, box& out) {
+      for (const drawn_text& t : texts)
+        if (t.owner == owner) {
+          out = t.glyphs;
+          return true;
+        }
+      return false;
+    };
+    for (const button_label& b : button_labels) {
+      box own;
+      // A label broken into lines is sized by its button's height.
+      if (!glyphs_of(b.owner, own) || b.owner->text.view().find('\n') != std::string_view::npos) continue;
+      const float width = b.owner->size.x - b.owner->extent_min.x;
+      for (const button_label& o : button_labels) {
+        const bool side_by_side = std::abs(o.owner->absolute_position.y - b.owner->absolute_position.y) <= 0.003f &&
+                                  std::abs(o.owner->size.y - b.owner->size.y) <= 0.002f;
+        const bool one_above_another = std::abs(o.owner->absolute_position.x - b.owner->absolute_position.x) <= 0.003f &&
+                                       std::abs(o.owner->size.x - b.owner->size.x) <= 0.002f &&
+                                       std::abs(o.owner->size.y - b.owner->size.y) <= 0.002f;
+        if (o.owner == b.owner || (!side_by_side && !one_above_another)) continue;
+        // A tenth smaller is seen beside the other; the label at the other's
+        // size keeps a twentieth of its button free.
+        if (b.letters >= 0.9f * o.letters) continue;
+        if (own.w() * (o.letters / b.letters) > 0.95f * width) continue;
+        findings.push_back(std::string(finding::uneven_row) + ": " + describe(*b.owner) + pixels_at_800(b.letters) +
+                           " beside " + describe(*o.owner) + pixels_at_800(o.letters));
+        break;
+      }
+    }
+  }
+
   // A button's label stands in the middle of the look drawn for it: one at
   // the look's top or bottom edge reads as belonging to what lies beyond.
   void labels() {
@@ -462,6 +498,7 @@ std::vector<std::string> look_at_root(const widget& root, bool laid_over, bool& 
   w.walk(root, {0.0f, 0.0f, screen_w, screen_h});
   w.overlaps();
   w.rows();
+  w.uneven_rows();
   w.labels();
   if (laid_over && !root.is_hidden()) {
     const mesh* ground = root.get_mesh(slot_background);

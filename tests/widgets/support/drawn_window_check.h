@@ -10,7 +10,9 @@
 //   to the foot of the deepest) less than 9 pixels tall on a screen 800
 //   pixels high, and as much of the screen's height on any other; and a
 //   button's label drawn far smaller than the labels of the row of buttons
-//   it stands in; a button's label whose middle stands more than a fifth
+//   it stands in, or smaller than another of its row (side by side, or one
+//   above another) by a tenth where its button has room for it at that
+//   size; a button's label whose middle stands more than a fifth
 //   of the button's height off the middle of the button's look;
 // - a box laid over the screen with nothing beneath its controls;
 // - a slider, scroll bar, arrow or drop-down list whose look does not cover
@@ -51,6 +53,9 @@ inline constexpr const char* text_over = "text drawn over a";
 inline constexpr const char* label_over_label = "label drawn over a label";
 inline constexpr const char* too_small = "text too small to read";
 inline constexpr const char* smaller_than_row = "label far smaller than its row's";
+// A button's label drawn smaller than another of its row although its button
+// has room for it at that size.
+inline constexpr const char* uneven_row = "label smaller than its row's where it has room";
 inline constexpr const char* label_off_middle = "label off its button's middle";
 inline constexpr const char* no_background = "box laid over the screen without a background";
 inline constexpr const char* look_misses = "look does not span the control";
