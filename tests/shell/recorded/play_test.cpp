@@ -95,6 +95,9 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"world_map.txt",
        {"Window 6 on top.", "Window 7 on top.", "Window 13 on top.", "Window 7 on top.", "Window 8 on top.",
         "Window 7 on top.", "Window 12 on top.", "Window 7 on top.\nThe recorded input is played out."}},
+      // An order given before any group is chosen goes to the whole
+      // company, as the battle starts with all of it chosen.
+      {"battle_order_at_start.txt", {"Window 14 on top.", "Message: Everyone, hold this position!"}},
       // Each order's message names the groups that hear it: everyone, then
       // the infantry alone.
       {"battle_orders.txt",
