@@ -1125,12 +1125,13 @@ TEST_F(RecordedOutcome, EverySaveFromTheMenusSaysGameSaved) {
 
 // The patrol's battle with the band, the patrol made an outlaw band itself
 // as the battle begins: riding in, the player has no side to take (both are
-// hostile), the battle's menu offers only "Leave them be", and the
-// encounter keeps the player out of the fight.
+// hostile), the battle's menu offers only "Leave them be" and says why, and
+// the encounter keeps the player out of the fight.
 TEST_F(RecordedOutcome, ABattleOfTwoOutlawBandsOffersOnlyToLeaveThemBe) {
   const int seen_menu = menu_named("battle_seen");
   std::int32_t patrol = -1;
   std::vector<std::string> options;
+  std::string text;
   std::int32_t takes_part = -1;
   std::uint32_t stays_out = 0;
   ASSERT_TRUE(replay("map_battle_joined.txt", [&] {
@@ -1146,10 +1147,13 @@ TEST_F(RecordedOutcome, ABattleOfTwoOutlawBandsOffersOnlyToLeaveThemBe) {
       const widget* b = menu->option_buttons[static_cast<std::size_t>(i)];
       if (b && !b->is_hidden()) options.emplace_back(b->text.view());
     }
+    if (menu->text_widget) text = std::string(menu->text_widget->text.view());
     takes_part = g_meta_mission.takes_part;
     stays_out = g_meta_mission.encounter.flags & map_encounter_flag::stays_out;
   }));
   EXPECT_EQ(options, std::vector<std::string>{"Leave them be"});
+  const std::string why = "Both are outlaw bands: you take no side between them, and can only leave them be.";
+  EXPECT_NE(text.find(why), std::string::npos) << text;
   EXPECT_EQ(takes_part, 0);
   EXPECT_NE(stays_out, 0u);
 }
