@@ -204,6 +204,21 @@ std::string mission_casualty_line(const mission& m) {
   return line;
 }
 
+// Whether the mission set the player's side against an enemy: the debrief
+// is a battle's result, and a walk through a village or a visit to the
+// tavern, among neutral folk, has none to tell.
+bool mission_was_a_battle(const mission& m) {
+  const agent* player = m.get_agent(m.player_agent);
+  const auto ours = static_cast<std::size_t>(agent_team_index(player ? player->team : 0));
+  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+    const agent* a = m.get_agent(i);
+    if (!a || a->kind != agent_kind_human || a->state == agent_state_none) continue;
+    const auto theirs = static_cast<std::size_t>(agent_team_index(a->team));
+    if (m.teams[ours].relations[theirs] < 0 || m.teams[theirs].relations[ours] < 0) return true;
+  }
+  return false;
+}
+
 void application_screen_host::apply_mission_results(mission& m) {
   log_line("Mission over: " + mission_casualty_line(m) + "\n");
   campaign_game* c = app_.campaign();
@@ -218,12 +233,17 @@ void application_screen_host::apply_mission_results(mission& m) {
   // kills again unless it is asked for anew.
   g_meta_mission.flags = 0;
   ended_ = true;
+  battle_ = mission_was_a_battle(m);
 }
 
 void application_screen_host::dispatch_requests() {
   if (ended_) {
     ended_ = false;
-    g_meta_mission.request_mask |= meta_request::debrief;
+    // A battle ends in its debrief, whose done goes on as the dispatcher
+    // would have; any other mission goes on at once.
+    if (battle_) g_meta_mission.request_mask |= meta_request::debrief;
+    mission_screen_host::dispatch_requests();
+    return;
   }
   const bool menu_result = app_.hosts() && app_.hosts()->words.menu_result != 0;
   if ((g_meta_mission.request_mask & ~meta_request::game_menu) == 0 && !menu_result) return;

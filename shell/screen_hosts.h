@@ -94,6 +94,8 @@ class application_screen_host final : public mission_screen_host {
   // Set by the results of a mission that ended; its debrief is asked for
   // when the screen hands over.
   bool ended_ = false;
+  // Whether the mission that ended set the player's side against an enemy.
+  bool battle_ = false;
 };
 
 // The party screen's campaign and its conversations with the player's troops.

@@ -291,7 +291,13 @@ void inventory_window::slot_clicked(int side, int index, bool quick) {
 
 void inventory_window::show_item_details(int side, int index) {
   const item* it = slot_item(side, index);
-  if (!it || it->kind < 0) return;
+  // A slot whose item was just taken away (picked up, sent across by a
+  // quick transfer) shows no details: those standing would tell of an item
+  // no longer there.
+  if (!it || it->kind < 0) {
+    g_ui_manager.reset_overlay_texts(nullptr, true);
+    return;
+  }
   inv_slot_widget* w = nullptr;
   if (side <= 1)
     w = inventory_slot_widgets[side][index];

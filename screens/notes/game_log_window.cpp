@@ -121,6 +121,7 @@ std::array<widget*, note_tab_count> make_note_tabs(container& root) {
     fit_tab_label(*tab, h);
     tabs[static_cast<std::size_t>(i)] = tab;
   }
+  even_button_labels({tabs[0], tabs[1], tabs[2], tabs[3], tabs[4], tabs[5], tabs[6]});
   return tabs;
 }
 

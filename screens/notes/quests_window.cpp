@@ -133,6 +133,7 @@ void quests_window::build() {
   done_button = make_medium_button(*r, tr("ui_done"), 0.7f, 0.09f, 0.04f);
   active_button = make_medium_button(*r, tr("ui_active_quests"), 0.1f, 0.04f, 0.04f);
   finished_button = make_medium_button(*r, tr("ui_finished_quests"), 0.28f, 0.04f, 0.04f);
+  even_button_labels({active_button, finished_button});
   if (mode == 0) show_as_selected(active_button);
   if (mode == 1) show_as_selected(finished_button);
 

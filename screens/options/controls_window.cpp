@@ -7,6 +7,7 @@
 #include "module/text/translation_table.h"
 #include "render/view/text_mesh.h"
 #include "widgets/layout/layout_variables.h"
+#include <algorithm>
 #include "widgets/widget/ui_manager.h"
 #include "screens/menus/front_menus.h"
 #include "screens/options/key_names.h"
@@ -66,6 +67,7 @@ void controls_window::build() {
   default_keys_button = make_medium_button(*r, tr("ui_set_default_keys"), 0.82f, 0.15f, 0.04f);
   undo_button = make_medium_button(*r, tr("ui_undo_changes"), 0.82f, 0.1f, 0.04f);
   done_button = make_medium_button(*r, tr("ui_done"), 0.82f, 0.05f, 0.04f);
+  even_button_labels({default_keys_button, undo_button, done_button});
   press_key_text = make_text_label(*r, tr("ui_press_a_key"), 0.75f, 0.25f, 0.2f, 0.06f);
   // Light on the window's dark board, as the rows are.
   press_key_text->set_colour(kRowColour);
@@ -112,6 +114,16 @@ void controls_window::refresh() {
     b->set_text(text);
     b->set_colour(code == key_bindings::no_key ? kMissingKeyColour : 0xFF000000u);
     b->set_value(0);
+  }
+  // The key buttons stand in one grid: their labels at the size the longest
+  // key's name fits.
+  float s = 1e9f;
+  for (const widget* b : key_buttons) s = std::min(s, b->text_size.y);
+  for (widget* b : key_buttons) {
+    if (!(b->text_size.y > s)) continue;
+    b->set_text_size({s, s});
+    b->set_text_position({0.0f, 0.5f * kKeyButtonHeight - 0.3f * s});
+    b->set_text(ruv_string(b->text));
   }
   if (g_key_bindings.any_first_key_missing())
     done_button->disable();

@@ -455,6 +455,7 @@ void party_window::refresh_buttons() {
   if (!*b.notification) notification->set_text(ruv_string());
   enable_if(talk_button, b.talk_enabled);
   move_button->set_text(tr(b.move_label));
+  even_button_labels({talk_button, move_button, move_up_button, move_down_button});
   show_if(move_button, b.move_shown && model->selected_stack() >= 0);
   enable_if(move_button, b.move_enabled);
   enable_if(move_up_button, b.move_up_enabled);

@@ -170,11 +170,15 @@ void application_hosts::prepare_mission(const mission_preparation& p) {
   // this mission only.
   m.flags = g_meta_mission.flags;
   // Every team leaderless, with its groups' orders at their defaults, allied
-  // with itself and hostile to the others; team 7 neutral to all.
+  // with itself and hostile to the others; team 7 neutral to all. All three
+  // groups of a team start chosen: an order given before the player chooses
+  // a group (F1 as the battle starts) goes to his whole company, and its
+  // message names everyone.
   for (int t = 0; t < team_count; ++t) {
     team& tm = m.teams[static_cast<std::size_t>(t)];
     tm.leader = -1;
     tm.groups = {};
+    for (team_group& g : tm.groups) g.selected = 1;
     for (int u = 0; u < team_count; ++u)
       tm.relations[static_cast<std::size_t>(u)] = t == 7 ? 0 : (t == u ? 1 : -1);
   }

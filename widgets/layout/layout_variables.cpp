@@ -1,5 +1,8 @@
 #include "widgets/layout/layout_variables.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -128,6 +131,20 @@ widget* make_button(container& parent, const ruv_string& label, float x, float y
   b->set_text_position({0.0f, 0.5f * h - 0.3f * t});
   b->set_text(label);
   return parent.add_child(std::move(b));
+}
+
+void even_button_labels(std::initializer_list<widget*> row) {
+  const auto one_line = [](const widget* w) { return w && w->text.view().find('\n') == std::string_view::npos; };
+  float t = 1e9f;
+  for (const widget* w : row)
+    if (one_line(w)) t = std::min(t, w->text_size.y);
+  for (widget* w : row) {
+    if (!one_line(w) || !(w->text_size.y > t)) continue;
+    const float middle = w->text_position.y + 0.3f * w->text_size.y;
+    w->set_text_size({t, t});
+    w->set_text_position({w->text_position.x, middle - 0.3f * t});
+    w->set_text(ruv_string(w->text));
+  }
 }
 
 widget* make_long_button(container& parent, const ruv_string& label, float x, float y, float h) {

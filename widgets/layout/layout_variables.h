@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 // Layout variables: the module's game_variables.txt names text values, and a
 // widget name followed by a fixed suffix ("_position_x", "_text_color" ...)
 // gives one property of that widget. The button makers size the standard
@@ -54,6 +55,10 @@ widget* make_button(container& parent, const ruv_string& label, float x, float y
 widget* make_long_button(container& parent, const ruv_string& label, float x, float y, float h);
 widget* make_medium_button(container& parent, const ruv_string& label, float x, float y, float h);
 widget* make_short_button(container& parent, const ruv_string& label, float x, float y, float h);
+// The labels of one row of buttons drawn at one size: the smallest any of
+// them was fitted to, each kept on its button's middle, so that none stands
+// out smaller beside the others. A label broken into lines keeps its own.
+void even_button_labels(std::initializer_list<widget*> row);
 // A button placed by the layout variables of its name, its height the value
 // of the variable named `height`.
 widget* make_layout_button(container& parent, const ruv_string& label, const button_look& look, const char* name,

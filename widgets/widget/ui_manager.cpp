@@ -472,6 +472,34 @@ float ui_manager::draw(render_view& view) {
   return depth;
 }
 
+// A log drawn beneath the boxes laid over the screen (a question, a notice)
+// would show a line crossing a box's edge cut in two: such a line waits
+// until the box is gone. The bottom root is the screen itself.
+bool ui_manager::under_a_laid_box(const drawn_log_line& d) const {
+  for (std::size_t i = 1; i < roots.size(); ++i) {
+    const widget& box = *roots[i];
+    if (box.is_hidden()) continue;
+    // Where the box lays its ground; a box without one (a list of entries)
+    // covers its own extent.
+    float bx0 = box.absolute_position.x, by0 = box.absolute_position.y;
+    float bx1 = bx0 + box.size.x, by1 = by0 + box.size.y;
+    const mesh* ground = box.get_mesh(slot_background);
+    if (ground && box.mesh_enabled[slot_background] && !ground->get_points().empty()) {
+      bx0 = by0 = 1e9f;
+      bx1 = by1 = -1e9f;
+      for (std::size_t p = 0; p < ground->get_points().size(); ++p) {
+        const vec3 at = ground->local_frame.transform_point_to_global(ground->drawn().position(p));
+        bx0 = std::min(bx0, box.absolute_position.x + at.x);
+        bx1 = std::max(bx1, box.absolute_position.x + at.x);
+        by0 = std::min(by0, box.absolute_position.y + at.y);
+        by1 = std::max(by1, box.absolute_position.y + at.y);
+      }
+    }
+    if (std::min(d.x1, bx1) > std::max(d.x0, bx0) && std::min(d.y1, by1) > std::max(d.y0, by0)) return true;
+  }
+  return false;
+}
+
 std::vector<ui_manager::drawn_log_line> ui_manager::message_log_lines(float depth) const {
   std::vector<drawn_log_line> lines;
   if (!message_log_shown) return lines;
@@ -501,6 +529,10 @@ std::vector<ui_manager::drawn_log_line> ui_manager::message_log_lines(float dept
       bottom = std::min(bottom, p.position.y);
     }
     if (message_log_width > 0.0f && right > message_log_width) scale = message_log_width / right;
+    // Each line stands on a band reaching a little round its letters: the
+    // rows keep that much apart, so that no band lies across the letters of
+    // the line above or below it (a descender, the top of a capital).
+    if (!lines.empty()) y += 2.0f * message_log_band_room.y;
     y += messages.log_line_height[s] * scale;
     drawn_log_line d;
     d.slot = slot;
@@ -522,6 +554,7 @@ std::vector<ui_manager::drawn_log_line> ui_manager::message_log_lines(float dept
     // The lines above the first that rises past the window's top for the
     // log would stand on the window's own content: they are left out.
     if (message_log_top > 0.0f && top > -1e9f && d.y1 > message_log_top) break;
+    if (top > -1e9f && !message_log_on_top && under_a_laid_box(d)) continue;
     lines.push_back(d);
   }
   return lines;

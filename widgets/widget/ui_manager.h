@@ -158,6 +158,7 @@ class ui_manager : public widget_layer {
     float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
   };
   std::vector<drawn_log_line> message_log_lines(float depth = 0.0f) const;
+  bool under_a_laid_box(const drawn_log_line& d) const;
 
   // --- overlay of text lines ---
   void set_tooltip_mesh(std::unique_ptr<mesh> m);

@@ -539,6 +539,19 @@ TEST_F(Inventory, GoodsBoughtBlockSellingTheSameGoods) {
 
 // Ctrl-click sends an item straight across; into a full inventory nothing
 // is written and the item stays on the cursor.
+// The details of the player's sword stand while the pointer is on it; a
+// quick transfer sends it to the merchant, and the details go with it.
+TEST_F(Inventory, TheDetailsOfAnItemSentAcrossGoWithIt) {
+  t(player).inventory[0] = item{sword, 0};
+  inventory_window& w = open(inventory_mode::trade, merchant);
+  w.show_item_details(inventory_side::player_inventory, 0);
+  ASSERT_GT(g_ui_manager.overlay_count, 0);
+  w.slot_clicked(inventory_side::player_inventory, 0, true);
+  ASSERT_FALSE(w.dragging);
+  EXPECT_EQ(t(player).inventory[0].kind, -1);
+  EXPECT_EQ(g_ui_manager.overlay_count, 0);
+}
+
 TEST_F(Inventory, QuickTransferNeedsAFreeSlot) {
   t(player).inventory[0] = item{sword, 0};
   inventory_window& w = open(inventory_mode::exchange, chest);

@@ -1125,12 +1125,13 @@ TEST_F(RecordedOutcome, EverySaveFromTheMenusSaysGameSaved) {
 
 // The patrol's battle with the band, the patrol made an outlaw band itself
 // as the battle begins: riding in, the player has no side to take (both are
-// hostile), the battle's menu offers only "Leave them be", and the
-// encounter keeps the player out of the fight.
+// hostile), the battle's menu offers only "Leave them be" and says why, and
+// the encounter keeps the player out of the fight.
 TEST_F(RecordedOutcome, ABattleOfTwoOutlawBandsOffersOnlyToLeaveThemBe) {
   const int seen_menu = menu_named("battle_seen");
   std::int32_t patrol = -1;
   std::vector<std::string> options;
+  std::string text;
   std::int32_t takes_part = -1;
   std::uint32_t stays_out = 0;
   ASSERT_TRUE(replay("map_battle_joined.txt", [&] {
@@ -1146,10 +1147,13 @@ TEST_F(RecordedOutcome, ABattleOfTwoOutlawBandsOffersOnlyToLeaveThemBe) {
       const widget* b = menu->option_buttons[static_cast<std::size_t>(i)];
       if (b && !b->is_hidden()) options.emplace_back(b->text.view());
     }
+    if (menu->text_widget) text = std::string(menu->text_widget->text.view());
     takes_part = g_meta_mission.takes_part;
     stays_out = g_meta_mission.encounter.flags & map_encounter_flag::stays_out;
   }));
   EXPECT_EQ(options, std::vector<std::string>{"Leave them be"});
+  const std::string why = "Both are outlaw bands: you take no side between them, and can only leave them be.";
+  EXPECT_NE(text.find(why), std::string::npos) << text;
   EXPECT_EQ(takes_part, 0);
   EXPECT_NE(stays_out, 0u);
 }
@@ -1275,11 +1279,11 @@ debrief_reading read_the_debrief() {
   return r;
 }
 
-// The debrief after a battle and after a walk, read for twelve seconds (a
-// player reads it before Done): the lines it opened with (what the mission
-// said as it ended) still stand in its parchment at full strength, where
-// they would have faded away, leaving an empty parchment and Done.
-TEST_F(RecordedOutcome, TheDebriefAfterABattleAndAWalkKeepsItsLinesWhileItIsRead) {
+// The debrief after a battle, read for twelve seconds (a player reads it
+// before Done): the lines it opened with (what the mission said as it ended)
+// still stand in its parchment at full strength, where they would have faded
+// away, leaving an empty parchment and Done. A walk ends in none.
+TEST_F(RecordedOutcome, TheDebriefAfterABattleKeepsItsLinesWhileItIsReadAndAWalkEndsInNone) {
   constexpr int reading_frames = 720;
   // The battle ends with the debrief standing: it is read on.
   ASSERT_TRUE(replay("meeting_battle.txt"));
@@ -1303,25 +1307,16 @@ TEST_F(RecordedOutcome, TheDebriefAfterABattleAndAWalkKeepsItsLinesWhileItIsRead
   EXPECT_NE(g_window_manager.top_id(), window_id::debrief);
   EXPECT_FALSE(g_ui_manager.message_log_held);
 
-  // The walk through the village: Tab leaves the lane, and Enter closes the
-  // debrief twelve seconds later, not one.
-  debrief_reading walk;
-  int debrief_frames = 0;
-  ASSERT_TRUE(replay(
-      "village_walk.txt",
-      [&] {
-        if (g_window_manager.top_id() != window_id::debrief) return;
-        if (++debrief_frames == reading_frames - 20) walk = read_the_debrief();
-      },
-      {},
-      [](std::vector<recorded_input_event>& events) {
-        for (recorded_input_event& e : events)
-          if (e.frame >= 640) e.frame += reading_frames;
-      }));
-  ASSERT_GE(debrief_frames, reading_frames - 20);
-  ASSERT_FALSE(walk.lines.empty()) << "the walk's debrief is an empty parchment";
-  EXPECT_TRUE(walk.inside);
-  EXPECT_GE(walk.weakest_alpha, 0xF0u);
+  // The walk through the village: Tab leaves the lane for the village's
+  // menu at once; a walk among neutral folk has no battle to report, and no
+  // debrief stands between.
+  bool walked = false, debriefed = false;
+  ASSERT_TRUE(replay("village_walk.txt", [&] {
+    walked = walked || g_window_manager.top_id() == window_id::mission_screen;
+    debriefed = debriefed || g_window_manager.top_id() == window_id::debrief;
+  }));
+  EXPECT_TRUE(walked);
+  EXPECT_FALSE(debriefed) << "a walk ended in a debrief";
 }
 
 // The player's horse in the first menu's battle, spurred on and held back:

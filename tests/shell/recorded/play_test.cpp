@@ -95,6 +95,9 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       {"world_map.txt",
        {"Window 6 on top.", "Window 7 on top.", "Window 13 on top.", "Window 7 on top.", "Window 8 on top.",
         "Window 7 on top.", "Window 12 on top.", "Window 7 on top.\nThe recorded input is played out."}},
+      // An order given before any group is chosen goes to the whole
+      // company, as the battle starts with all of it chosen.
+      {"battle_order_at_start.txt", {"Window 14 on top.", "Message: Everyone, hold this position!"}},
       // Each order's message names the groups that hear it: everyone, then
       // the infantry alone.
       {"battle_orders.txt",
@@ -209,16 +212,16 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       // vertex pools.
       {"village_lane_without_shaders.txt",
        {"Setting for this run: use_vertex_shaders = 0", "Window 14 on top.", "vdt_regular_ffp:",
-        "Mission over: team 0: 1 standing, ", "Window 11 on top.\nWindow 23 on top.\n"
+        "Mission over: team 0: 1 standing, ", " fled\nWindow 23 on top.\n"
         "The recorded input is played out."}},
       {"village_walk.txt",
        {"Window 23 on top.\nbegin_setup", "Scene flora: 1 trees, 2 plants, ", "end_setup\nWindow 14 on top.",
         "Action prompt: Merchant - Talk\nConversation with Merchant started in the mission.\nWindow 16 on top.",
         "Window 14 on top.", "Saving Game...", "Savegame succeded...", "Mission over: team 0: 1 standing, ",
-        "Window 11 on top.\nWindow 23 on top.\nbegin_setup",
+        " fled\nWindow 23 on top.\nbegin_setup",
         "end_setup\nWindow 14 on top.\nAction prompt: Farmer - Talk\nConversation with Farmer started in the mission.\n"
         "Window 16 on top.",
-        "Window 14 on top.", "Mission over: team 0: 1 standing, ", "Window 11 on top.\nWindow 23 on top.\n"
+        "Window 14 on top.", "Mission over: team 0: 1 standing, ", " fled\nWindow 23 on top.\n"
         "The recorded input is played out."}},
       // Saved and left for the main menu (4), whose "Custom battle" starts a
       // game without the map (3): its first menu (23) fights the band (14)
@@ -683,7 +686,7 @@ TEST_F(RecordedPlay, TheWeaponADeadManDroppedIsPickedUpWithTheActionKey) {
 // from the lane. The walk ends there, its outcome applied once and no
 // debrief between, and the tavern is set up in its place (a room without
 // terrain, so no flora line), where the farmer's talk prompt shows; Tab then
-// leaves the tavern through its own debrief for the village's menu.
+// leaves the tavern for the village's menu, a walk having no debrief.
 TEST_F(RecordedPlay, TheLanesDoorTakesTheWalkIntoTheTavern) {
   const std::string log = replay("village_passage.txt");
   expect_in_order(log, {"Window 23 on top.\nbegin_setup", "Scene flora: 1 trees, 2 plants, ",
@@ -691,7 +694,7 @@ TEST_F(RecordedPlay, TheLanesDoorTakesTheWalkIntoTheTavern) {
                         "Mission over: team 0: 1 standing, ",
                         " fled\nbegin_setup\n", "end_setup\nAction prompt: Farmer - Talk\n"
                         "Mission over: team 0: 1 standing, ",
-                        " fled\nWindow 11 on top.\nWindow 23 on top.\nThe recorded input is played out.\n"});
+                        " fled\nWindow 23 on top.\nThe recorded input is played out.\n"});
   const auto count = [&log](const std::string& line) {
     std::size_t n = 0;
     for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
@@ -700,7 +703,7 @@ TEST_F(RecordedPlay, TheLanesDoorTakesTheWalkIntoTheTavern) {
   EXPECT_EQ(count("Mission over: "), 2u) << log;
   EXPECT_EQ(count("begin_setup"), 2u) << log;
   EXPECT_EQ(count("Scene flora: "), 1u) << log;
-  EXPECT_EQ(count("Window 11 on top."), 1u) << log;
+  EXPECT_EQ(count("Window 11 on top."), 0u) << log;
   EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
 }
 

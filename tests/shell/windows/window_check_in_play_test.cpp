@@ -131,8 +131,13 @@ class WindowCheckInPlay : public testing::Test {
   }
 
   // The open screen drawn at both sizes as the game draws its frame, its
-  // picture into the gallery, and what the window check finds on it.
-  static void check_screen(const char* name, bool shows_log = true, bool has_text = true) {
+  // picture into the gallery, and what the window check finds on it. With
+  // `since`, the lines of the log that stood already then are not the
+  // screen's own text: a screen showing nothing else shows only its buttons;
+  // with `until` too, neither are those said after it.
+  static void check_screen(const char* name, bool shows_log = true, bool has_text = true,
+                           const test::log_lines_then* since = nullptr,
+                           const test::log_lines_then* until = nullptr) {
     // What a screen's build asked of the device is made first, as the
     // game's own frame does.
     ASSERT_EQ(app->render(), 0);
@@ -161,7 +166,7 @@ class WindowCheckInPlay : public testing::Test {
         EXPECT_GT(log_meshes, 0) << name << " does not show the message log";
       }
       std::vector<std::string> found = test::check_drawn_screen();
-      for (std::string& f : test::check_drawn_pixels(test::drawn_items(), shown, bare, width, height, has_text))
+      for (std::string& f : check_own_pixels(since, until, shown, bare, width, height, has_text))
         found.push_back(std::move(f));
       std::string listed;
       for (const std::string& f : found) {
@@ -173,6 +178,27 @@ class WindowCheckInPlay : public testing::Test {
       }
       EXPECT_TRUE(listed.empty()) << name << " at " << width << "x" << height << ":" << listed;
     }
+  }
+
+  // The eyes on the pixels, reading as the screen's own text only what was
+  // said since `since` (everything without it).
+  static std::vector<std::string> check_own_pixels(const test::log_lines_then* since,
+                                                   const test::log_lines_then* until,
+                                                   const std::vector<std::uint32_t>& shown,
+                                                   const std::vector<std::uint32_t>& bare, std::uint32_t width,
+                                                   std::uint32_t height, bool has_text) {
+    const std::vector<test::drawn_item> items = test::drawn_items();
+    if (!since) return test::check_drawn_pixels(items, shown, bare, width, height, has_text);
+    // The contrast is read on every line drawn; whether the screen reads at
+    // all, on its own lines alone.
+    std::vector<std::string> found = test::check_drawn_pixels(items, shown, bare, width, height, false);
+    if (has_text) {
+      const std::vector<test::drawn_item> own =
+          until ? test::said_between(items, *since, *until) : test::said_since(items, *since);
+      for (std::string& f : test::check_drawn_pixels(own, shown, bare, width, height, true))
+        if (f == test::finding::only_buttons) found.push_back(std::move(f));
+    }
+    return found;
   }
 
   // What the eyes found on a known fault (below) in this suite's run.
@@ -188,7 +214,13 @@ class WindowCheckInPlay : public testing::Test {
 // battle's end left stand readable on its parchment.
 TEST_F(WindowCheckInPlay, TheRetinueBattleAndItsDebrief) {
   bool battle_drawn = false;
+  // The log as the mission's first frame left it: what the menus said
+  // before stands there, moved in from the waiting messages.
+  std::unique_ptr<test::log_lines_then> battle_began;
+  int mission_frames = 0;
   ASSERT_TRUE(replay("meeting_battle.txt", [&] {
+    if (g_window_manager.top_id() == window_id::mission_screen && ++mission_frames == 2)
+      battle_began = std::make_unique<test::log_lines_then>(test::log_lines_now());
     if (battle_drawn || g_window_manager.top_id() != window_id::mission_screen) return;
     if (g_ui_manager.message_log_lines().size() < 2) return;
     check_screen("battle");
@@ -198,29 +230,64 @@ TEST_F(WindowCheckInPlay, TheRetinueBattleAndItsDebrief) {
   ASSERT_EQ(g_window_manager.top_id(), window_id::debrief);
   for (int i = 0; i < 720; ++i) step();
   ASSERT_EQ(g_window_manager.top_id(), window_id::debrief);
-  check_screen("debrief_after_the_retinue");
+  ASSERT_TRUE(battle_began);
+  check_screen("debrief_after_the_retinue", true, true, battle_began.get());
 }
 
 // The first menu's battle against the looter band, fought to its end: its
 // debrief ten seconds after it opened (the recording presses Done later).
 TEST_F(WindowCheckInPlay, TheDebriefAfterTheLooterBand) {
   int debrief_frames = 0;
+  // The log as the mission's first frame left it: what the menus said
+  // before stands there, moved in from the waiting messages.
+  std::unique_ptr<test::log_lines_then> battle_began;
+  int mission_frames = 0;
   ASSERT_TRUE(replay("first_battle_ride_on.txt", [&] {
+    if (g_window_manager.top_id() == window_id::mission_screen && ++mission_frames == 2)
+      battle_began = std::make_unique<test::log_lines_then>(test::log_lines_now());
     if (g_window_manager.top_id() != window_id::debrief) return;
-    if (++debrief_frames == 600) check_screen("debrief_after_the_looters");
+    if (++debrief_frames == 600) check_screen("debrief_after_the_looters", true, true, battle_began.get());
   }));
   EXPECT_GE(debrief_frames, 600) << "the debrief stood for " << debrief_frames << " frames";
 }
 
-// The walk through the village: its debrief two seconds after it opened
-// (the recording closes it at two and a half).
-TEST_F(WindowCheckInPlay, TheDebriefAfterTheVillageWalk) {
-  int debrief_frames = 0;
+// The walk through the village and the visit to the tavern, and the screen
+// each leaves the player on, a second on: a walk among neutral
+// folk has no battle to report, and that screen shows text of its own, not
+// only a Done over what was said before the walk (a walk's own lines are
+// what it said from its first frame to its last: the lane's quick save).
+TEST_F(WindowCheckInPlay, TheScreensAfterTheVillageWalkAndTheTavern) {
+  std::unique_ptr<test::log_lines_then> began, ended;
+  int walks = 0, mission_frames = 0, after_frames = 0, after = -1;
+  std::vector<int> afters;
   ASSERT_TRUE(replay("village_walk.txt", [&] {
-    if (g_window_manager.top_id() != window_id::debrief) return;
-    if (++debrief_frames == 100) check_screen("debrief_after_the_walk");
+    const int top = g_window_manager.top_id();
+    if (top == window_id::mission_screen) {
+      // A new walk, or the same one back from its talk.
+      if (after >= 0) {
+        after = -1;
+        mission_frames = after_frames = 0;
+      }
+      if (++mission_frames == 2) began = std::make_unique<test::log_lines_then>(test::log_lines_now());
+      ended = std::make_unique<test::log_lines_then>(test::log_lines_now());
+      return;
+    }
+    // A talk in the lane is part of the walk; what follows its end is a
+    // debrief, a menu or the map.
+    const bool walk_over = top == window_id::debrief || top == window_id::game_menu || top == window_id::world_map;
+    if (!began || (after < 0 && !walk_over)) return;
+    if (after < 0) {
+      after = top;
+      afters.push_back(top);
+      ++walks;
+    }
+    if (top != after) return;
+    if (++after_frames != 60) return;
+    const std::string name = "after_walk_" + std::to_string(walks);
+    check_screen(name.c_str(), top == window_id::debrief, true, began.get(), ended.get());
   }));
-  EXPECT_GE(debrief_frames, 100) << "the debrief stood for " << debrief_frames << " frames";
+  ASSERT_EQ(afters.size(), 2u) << "the recording walks through the lane and the tavern";
+  for (const int screen : afters) EXPECT_NE(screen, window_id::debrief) << "a walk ended in a debrief";
 }
 
 // The windows a player meets, by id: the picture's name, and whether the
@@ -285,6 +352,7 @@ TEST_F(WindowCheckInPlay, EveryWindowTheRecordingsReach) {
     int shown_id = -1;
     std::int32_t shown_mode = -1;
     int stood = 0;
+    test::log_lines_then opened;
     EXPECT_TRUE(replay(file, [&] {
       const game_window* top = g_window_manager.top();
       const int id = g_window_manager.top_id();
@@ -294,7 +362,9 @@ TEST_F(WindowCheckInPlay, EveryWindowTheRecordingsReach) {
         shown_mode = mode;
         stood = 0;
       }
-      ++stood;
+      // The log as the window's first frame left it, with what was waiting
+      // to be said moved in.
+      if (++stood == 2) opened = test::log_lines_now();
       if (stood != frames_before_reading && stood != frames_read) return;
       for (const play_screen& p : play_screens) {
         if (p.id != id) continue;
@@ -303,7 +373,7 @@ TEST_F(WindowCheckInPlay, EveryWindowTheRecordingsReach) {
         if (stood == frames_read) name += "_read";
         if (pictured.count(name)) return;
         pictured[name] = 1;
-        check_screen(name.c_str(), false, p.has_text);
+        check_screen(name.c_str(), false, p.has_text, &opened);
         return;
       }
     })) << file << " did not play to its end";

@@ -273,6 +273,42 @@ class walker {
     }
   }
 
+  // The labels of one row of buttons (side by side at one height, or one
+  // above another at one width) read as one set when drawn at one size: a
+  // label drawn smaller than another of its row although its button has
+  // room for it at that size stands out.
+  void uneven_rows() {
+    const auto glyphs_of = [&](const widget* owner, box& out) {
+      for (const drawn_text& t : texts)
+        if (t.owner == owner) {
+          out = t.glyphs;
+          return true;
+        }
+      return false;
+    };
+    for (const button_label& b : button_labels) {
+      box own;
+      // A label broken into lines is sized by its button's height.
+      if (!glyphs_of(b.owner, own) || b.owner->text.view().find('\n') != std::string_view::npos) continue;
+      const float width = b.owner->size.x - b.owner->extent_min.x;
+      for (const button_label& o : button_labels) {
+        const bool side_by_side = std::abs(o.owner->absolute_position.y - b.owner->absolute_position.y) <= 0.003f &&
+                                  std::abs(o.owner->size.y - b.owner->size.y) <= 0.002f;
+        const bool one_above_another = std::abs(o.owner->absolute_position.x - b.owner->absolute_position.x) <= 0.003f &&
+                                       std::abs(o.owner->size.x - b.owner->size.x) <= 0.002f &&
+                                       std::abs(o.owner->size.y - b.owner->size.y) <= 0.002f;
+        if (o.owner == b.owner || (!side_by_side && !one_above_another)) continue;
+        // A tenth smaller is seen beside the other; the label at the other's
+        // size keeps a twentieth of its button free.
+        if (b.letters >= 0.9f * o.letters) continue;
+        if (own.w() * (o.letters / b.letters) > 0.95f * width) continue;
+        findings.push_back(std::string(finding::uneven_row) + ": " + describe(*b.owner) + pixels_at_800(b.letters) +
+                           " beside " + describe(*o.owner) + pixels_at_800(o.letters));
+        break;
+      }
+    }
+  }
+
   // A button's label stands in the middle of the look drawn for it: one at
   // the look's top or bottom edge reads as belonging to what lies beyond.
   void labels() {
@@ -462,6 +498,7 @@ std::vector<std::string> look_at_root(const widget& root, bool laid_over, bool& 
   w.walk(root, {0.0f, 0.0f, screen_w, screen_h});
   w.overlaps();
   w.rows();
+  w.uneven_rows();
   w.labels();
   if (laid_over && !root.is_hidden()) {
     const mesh* ground = root.get_mesh(slot_background);
@@ -537,6 +574,44 @@ void look_at_log(const drawn_parts& drawn, std::vector<std::string>& all) {
   }
 }
 
+// The message log's lines whose letters something covers in part: the band
+// another line stands on (drawn in the same view, in whatever order the
+// view sorts them), or the ground of a box laid over the screen that the log
+// is drawn beneath. A line wholly under a box is hidden, not cut.
+void look_at_covered_log_lines(const drawn_parts& drawn, std::vector<std::string>& all) {
+  // A pixel of a screen 800 rows high: less than that is antialiasing.
+  constexpr float pixel = screen_h / 800.0f;
+  const auto cuts = [&](const box& letters, const box& over) {
+    const box both = intersect(letters, over);
+    return both.w() > crossing && both.h() > pixel;
+  };
+  const std::vector<ui_manager::drawn_log_line> lines = g_ui_manager.message_log_lines();
+  const vec3 room = message_log_band_room;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const box letters{lines[i].x0, lines[i].y0, lines[i].x1, lines[i].y1};
+    if (letters.empty()) continue;
+    const std::string text(
+        g_ui_manager.messages.log_line_text[static_cast<std::size_t>(lines[i].slot)].view().substr(0, 32));
+    const std::string what = "message log line \"" + text + "\"" + describe(letters);
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+      if (j == i || lines[j].x1 <= lines[j].x0) continue;
+      const box band{lines[j].x0 - room.x, lines[j].y0 - room.y, lines[j].x1 + room.x, lines[j].y1 + room.y};
+      if (cuts(letters, band)) {
+        all.push_back(std::string(finding::glyphs_covered) + ": " + what + " under the band of the line" +
+                      describe(band));
+        break;
+      }
+    }
+    if (g_ui_manager.message_log_on_top) continue;
+    for (const box& ground : drawn.grounds)
+      if (cuts(letters, ground) && !covered(drawn, 0, letters)) {
+        all.push_back(std::string(finding::glyphs_covered) + ": " + what + " under a box laid over the screen" +
+                      describe(ground));
+        break;
+      }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> check_drawn_root(const widget& root, bool laid_over) {
@@ -555,6 +630,7 @@ std::vector<std::string> check_drawn_screen() {
     draws = draws || root_draws;
   }
   look_at_log(drawn, all);
+  look_at_covered_log_lines(drawn, all);
   // A window that shows the player nothing at all has nothing wrong in it to
   // find, and is wrong as a whole.
   if (!draws) all.push_back(finding::draws_nothing);
@@ -602,8 +678,49 @@ std::vector<drawn_item> drawn_items() {
     const std::string text(g_ui_manager.messages.log_line_text[static_cast<std::size_t>(line.slot)].view().substr(0, 32));
     add(drawn_item::log_line, "message log line \"" + text + "\"" + describe(glyphs), glyphs,
         g_ui_manager.messages.log_line_color[static_cast<std::size_t>(line.slot)]);
+    items.back().log_slot = line.slot;
   }
   return items;
+}
+
+namespace {
+
+// Whether the log line of `item` stood in its slot with its text at `then`.
+bool stood_at(const drawn_item& item, const log_lines_then& then) {
+  const message_log& log = g_ui_manager.messages;
+  const auto s = static_cast<std::size_t>(item.log_slot);
+  return item.kind == drawn_item::log_line && s < then.text.size() && then.text[s] == log.log_line_text[s].view() &&
+         then.age[s] < message_unused_age;
+}
+
+}  // namespace
+
+std::vector<drawn_item> said_between(const std::vector<drawn_item>& items, const log_lines_then& then,
+                                     const log_lines_then& until) {
+  std::vector<drawn_item> kept;
+  for (const drawn_item& item : items)
+    if (item.kind != drawn_item::log_line || (!stood_at(item, then) && stood_at(item, until))) kept.push_back(item);
+  return kept;
+}
+
+log_lines_then log_lines_now() {
+  log_lines_then now;
+  const message_log& log = g_ui_manager.messages;
+  for (std::size_t s = 0; s < log.log_line_text.size(); ++s) {
+    now.text.emplace_back(log.log_line_text[s].view());
+    now.age.push_back(log.log_line_age[s]);
+  }
+  return now;
+}
+
+std::vector<drawn_item> said_since(const std::vector<drawn_item>& items, const log_lines_then& then) {
+  // A screen may show again the lines it found (the debrief shows what the
+  // mission's last seconds said, their ages begun anew): a line is told by
+  // its slot and its text, not its age.
+  std::vector<drawn_item> kept;
+  for (const drawn_item& item : items)
+    if (!stood_at(item, then)) kept.push_back(item);
+  return kept;
 }
 
 namespace {

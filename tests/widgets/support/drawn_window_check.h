@@ -10,13 +10,17 @@
 //   to the foot of the deepest) less than 9 pixels tall on a screen 800
 //   pixels high, and as much of the screen's height on any other; and a
 //   button's label drawn far smaller than the labels of the row of buttons
-//   it stands in; a button's label whose middle stands more than a fifth
+//   it stands in, or smaller than another of its row (side by side, or one
+//   above another) by a tenth where its button has room for it at that
+//   size; a button's label whose middle stands more than a fifth
 //   of the button's height off the middle of the button's look;
 // - a box laid over the screen with nothing beneath its controls;
 // - a slider, scroll bar, arrow or drop-down list whose look does not cover
 //   the control;
 // - a line of the message log drawn over a text or a control, or under
-//   anything the screen draws after it (what a scroll area shows).
+//   anything the screen draws after it (what a scroll area shows);
+// - a line of the message log whose letters another line's band or a box
+//   laid over the screen covers in part.
 // And, read off the drawn pixels (check_drawn_pixels):
 // - text whose contrast with the ground round its letters is below 3:1 (the
 //   relative-luminance ratio of the letters' colour to the ground's);
@@ -49,12 +53,18 @@ inline constexpr const char* text_over = "text drawn over a";
 inline constexpr const char* label_over_label = "label drawn over a label";
 inline constexpr const char* too_small = "text too small to read";
 inline constexpr const char* smaller_than_row = "label far smaller than its row's";
+// A button's label drawn smaller than another of its row although its button
+// has room for it at that size.
+inline constexpr const char* uneven_row = "label smaller than its row's where it has room";
 inline constexpr const char* label_off_middle = "label off its button's middle";
 inline constexpr const char* no_background = "box laid over the screen without a background";
 inline constexpr const char* look_misses = "look does not span the control";
 inline constexpr const char* look_shapeless = "look without a shape";
 inline constexpr const char* log_over = "message log line over";
 inline constexpr const char* log_under = "message log line drawn under";
+// A box (another line's band, a box laid over the screen) across part of a
+// text's letters: a descender, a line's lower half cut away.
+inline constexpr const char* glyphs_covered = "letters partly covered by a box";
 inline constexpr const char* draws_nothing = "the screen draws nothing";
 inline constexpr const char* low_contrast = "text hard to read against its ground";
 inline constexpr const char* only_buttons = "the screen shows only its buttons";
@@ -88,8 +98,26 @@ struct drawn_item {
   // whose letters may carry colours of their own): whether its letters are
   // lighter or darker than the ground they stand on.
   std::uint32_t colour = 0;
+  // A line of the message log: its slot in the log's ring.
+  int log_slot = -1;
 };
 std::vector<drawn_item> drawn_items();
+
+// The message log's lines as they stand at a moment: a screen's own text is
+// what was said since it opened (or since the mission it reports on began),
+// not the lines left standing from before.
+struct log_lines_then {
+  std::vector<std::string> text;
+  std::vector<float> age;
+};
+log_lines_then log_lines_now();
+// `items` without the lines of the log that stood already at `then` (the
+// same text in the same slot).
+std::vector<drawn_item> said_since(const std::vector<drawn_item>& items, const log_lines_then& then);
+// And without those said after `until` either: what was said between the two
+// (a mission's own lines, which its debrief reports).
+std::vector<drawn_item> said_between(const std::vector<drawn_item>& items, const log_lines_then& then,
+                                     const log_lines_then& until);
 
 // The least contrast of a text with its ground a player reads without effort.
 inline constexpr float least_text_contrast = 3.0f;

@@ -1,6 +1,7 @@
 // The window check's rules on small screens built for each fault a player
 // met: a text run under a button, a head count under a town's name label,
-// letters too small to read, one tab's label far below its row's, a text
+// letters too small to read, one tab's label far below its row's or below
+// it where it has room, a text
 // against the screen's edge, the message log drawn under a scroll area's
 // slot or shrunk into a narrow column; and the same screen with its parts
 // apart, where nothing is found. The test font's letters are exactly as tall
@@ -160,6 +161,14 @@ TEST_F(DrawnWindowCheck, EachFaultAPlayerMetIsFound) {
          t.button("bdbd", 0.31f, 0.02f, 0.12f, 0.04f);
        },
        finding::smaller_than_row},
+      // The quests window's "Finished Quests" drawn smaller than its
+      // neighbour's label, its tab wide enough for it at that size.
+      {"a tab label smaller than its row's though it has room",
+       [](DrawnWindowCheck& t) {
+         t.button("abab", 0.03f, 0.02f, 0.12f, 0.04f);
+         t.button("acad", 0.17f, 0.02f, 0.12f, 0.04f, 0.018f);
+       },
+       finding::uneven_row},
       // A label at the button's top edge (the test font's letters hang
       // from the pen).
       {"a button's label at its top edge",
@@ -195,9 +204,10 @@ TEST_F(DrawnWindowCheck, TheSamePartsApartAreFine) {
   text(*root, "ab", 0.42f, 0.36f, 0.05f, 0.015f);
   grounded_label("Eastford", 0.38f, 0.3f, 0.12f);
   text(*root, "abc", 0.2f, 0.45f, 0.3f, test::least_letter_height + 0.0002f);
-  // A row of tabs whose smallest label keeps more than the share it needs.
+  // A row of tabs whose smallest label keeps more than the share it needs,
+  // and would not fit its tab at its neighbours' size.
   button("abab", 0.03f, 0.66f, 0.12f, 0.04f);
-  button("acad", 0.17f, 0.66f, 0.12f, 0.04f, 0.016f);
+  button("acadaca", 0.17f, 0.66f, 0.12f, 0.04f, 0.016f);
   button("bdbd", 0.31f, 0.66f, 0.12f, 0.04f);
   widget* edge = text(*root, "abcd", 0.6f, 0.5f, 0.38f, 0.024f);
   edge->set_text_flags(ui_text_flag::align_right);

@@ -524,8 +524,8 @@ TEST_F(UiManager, AShrunkLogLineKeepsToItsOwnRow) {
 // A window that gives the log a corner under its own widgets sets the height
 // no line rises past: the newest lines that fit are drawn, the older ones
 // above are left out. With the test font a line's glyphs stand 0.03 below
-// the top of its 0.021 row, so on the baseline 0.2 the lines' tops are
-// 0.191, 0.212 and 0.233.
+// the top of its 0.021 row, and the rows keep twice the band's room (0.002)
+// apart, so on the baseline 0.2 the lines' tops are 0.191, 0.216 and 0.241.
 TEST_F(UiManager, TheLogStopsUnderTheTopAWindowGivesIt) {
   message_log& log = g_ui_manager.messages;
   log.font = &font;
@@ -542,7 +542,7 @@ TEST_F(UiManager, TheLogStopsUnderTheTopAWindowGivesIt) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       // Newest first, from the baseline up.
       EXPECT_EQ(lines[i].slot, (log.log_slot + static_cast<int>(i)) % message_log_slots);
-      EXPECT_NEAR(lines[i].y1, 0.191f + 0.021f * static_cast<float>(i), 1e-5) << r.top;
+      EXPECT_NEAR(lines[i].y1, 0.191f + 0.025f * static_cast<float>(i), 1e-5) << r.top;
     }
     test::ui_recording_view view;
     EXPECT_EQ(g_ui_manager.draw_message_log(view, 0.0f), 2 * r.lines) << r.top;
@@ -550,6 +550,41 @@ TEST_F(UiManager, TheLogStopsUnderTheTopAWindowGivesIt) {
   // A new window lifts the limit.
   g_ui_manager.clear();
   EXPECT_EQ(g_ui_manager.message_log_top, 0.0f);
+  log.font = nullptr;
+  log.resources = nullptr;
+}
+
+// Each line's band reaches 0.002 round its letters; the rows keep apart by
+// twice that, so no band lies across the letters of the line above or below
+// (the tops 0.191, 0.216 and 0.241 of lines 0.021 tall). A box laid over the
+// screen from 0.21 up would cut the second line in two and hide the third:
+// both wait until it is gone; the log a box shows inside itself keeps all.
+TEST_F(UiManager, LogLinesKeepTheirBandsApartAndWaitForABoxOverThem) {
+  message_log& log = g_ui_manager.messages;
+  log.font = &font;
+  log.resources = &resources;
+  for (const char* line : {"a", "b", "c"}) add_message_line(log, ruv_string(line), 0xFFFFFFFFu);
+  std::vector<ui_manager::drawn_log_line> lines = g_ui_manager.message_log_lines();
+  ASSERT_EQ(lines.size(), 3u);
+  const float room = message_log_band_room.y;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_NEAR(lines[i].y1, 0.191f + 0.025f * static_cast<float>(i), 1e-5f);
+    EXPECT_GE(lines[i].y0 - room, lines[i - 1].y1 + room - 1e-6f) << i;
+  }
+  auto screen = std::make_unique<container>();
+  screen->set_size({1.0f, 0.75f});
+  g_ui_manager.push_root_widget(std::move(screen));
+  auto box = std::make_unique<container>();
+  box->set_position({0.0f, 0.21f});
+  box->set_size({1.0f, 0.3f});
+  g_ui_manager.push_root_widget(std::move(box));
+  lines = g_ui_manager.message_log_lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].slot, log.log_slot);
+  g_ui_manager.message_log_on_top = true;
+  EXPECT_EQ(g_ui_manager.message_log_lines().size(), 3u);
+  g_ui_manager.message_log_on_top = false;
+  g_ui_manager.clear();
   log.font = nullptr;
   log.resources = nullptr;
 }
