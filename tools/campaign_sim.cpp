@@ -36,6 +36,7 @@
 #include "campaign/game/campaign_game.h"
 #include "campaign/time/map_time.h"
 #include "campaign/visibility/map_visibility.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "module/loading/game.h"
@@ -327,6 +328,10 @@ int main(int argc, char** argv) {
     // was laid in this step.
     remains_laid += count_remains(map, true);
     if (step % report_every == 0) report(s, map, hour, memory);
+    // The game's log has no file here: what the game writes there (a line
+    // for every battle round) is dropped, or it would grow all through a
+    // long run.
+    hm::engine_log().clear();
   }
   std::printf("%d encounters, %zu tracks, %d battle remains (%d laid)\n", map.engagements, map.tracks.size(),
               count_remains(map), remains_laid);
