@@ -5,10 +5,16 @@
 // with every encounter as it starts. The same seed gives the same output on
 // every run.
 //
-// Tracks age and go as the map's time wears them away in the game, so a long
-// run keeps only the tracks of the last hours. The player's party stands
-// where the module puts it; a battle it is drawn into is fought out on the
-// map like any other, there being no menus to answer it.
+// Its time is the game's own, slice by slice: the module's triggers, the
+// hourly work (the parties' wounded heal), the tracks that age and go, the
+// parties' moves and the battles' rounds. The player's party stands where
+// the module puts it; a battle it is drawn into is fought out on the map like
+// any other, there being no menus to answer it. The closing line counts the
+// battle remains laid over the run (they wear away within hours, as tracks
+// do) and those still on the ground.
+//
+// Each report lists the AI parties with their men, those who can fight of
+// all ("men 3/8"), and the party one rides with ("with party 12").
 //
 //   campaign_sim [--data <dir>] [--generated <dir>] [--seed N] [--days D]
 //                [--parties N] [--every H] [--memory] <module>
@@ -18,6 +24,7 @@
 // --every     hours between position reports (default 6)
 // --memory    with each report, the tracks on the map and the process's
 //             resident memory (which differs from run to run)
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +34,9 @@
 #include "campaign/movement/party_ai.h"
 #include "campaign/events/map_battles.h"
 #include "campaign/game/campaign_game.h"
+#include "campaign/time/map_time.h"
 #include "campaign/visibility/map_visibility.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "module/loading/game.h"
@@ -35,6 +44,7 @@
 #include "module/loading/module_script_host.h"
 #include "module/loading/module_start.h"
 #include "module/loading/new_game.h"
+#include "module/base/module_settings.h"
 #include "module/text/translation_table.h"
 #include "platform/process.h"
 #include "module_tool.h"
@@ -84,9 +94,20 @@ void report(const hm::campaign_state& s, const hm::campaign_world_map& map, floa
   for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
     const hm::party& p = *pool.find_active(id);
     if (p.flags & hm::party_flag_fixed_place) continue;
-    std::printf("  party %2d %-22s at (%7.3f, %7.3f) face %4d %-11s target %d\n", p.id, p.name.c_str(),
+    // Its men: those who can fight of all its members (the wounded heal as
+    // the hours pass, out of battle).
+    int men = 0;
+    int able = 0;
+    for (int i = 0; i < p.stack_count && !p.stacks[static_cast<std::size_t>(i)].is_prisoners(); ++i) {
+      const hm::troop_stack& st = p.stacks[static_cast<std::size_t>(i)];
+      men += std::max(st.count, 0);
+      able += std::max(st.count - st.wounded, 0);
+    }
+    std::printf("  party %2d %-22s at (%7.3f, %7.3f) face %4d %-11s target %d men %d/%d", p.id, p.name.c_str(),
                 static_cast<double>(p.position.x), static_cast<double>(p.position.y), p.map_face,
-                behaviour_name(p.current_behaviour), p.current_target);
+                behaviour_name(p.current_behaviour), p.current_target, able, men);
+    if (p.attached_to >= 0) std::printf(" with party %d", p.attached_to);
+    std::printf("\n");
   }
 }
 
@@ -103,6 +124,14 @@ void report_engagement(hm::campaign_state& s, const hm::party& p, float hour) {
     std::printf("hour %.2f: ", static_cast<double>(hour));
   std::printf("battle of %d and %d at (%.3f, %.3f)\n", e->side_parties[0], e->side_parties[1],
               static_cast<double>(e->position[0]), static_cast<double>(e->position[1]));
+}
+
+// The battle remains on the map now; with `fresh`, only those no time has
+// aged yet (laid since the last slice's tracks aged).
+int count_remains(const hm::campaign_world_map& map, bool fresh = false) {
+  int n = 0;
+  for (const hm::map_track& t : map.tracks) n += (t.word & 0x10000000u) != 0 && (!fresh || t.age <= 0.0f) ? 1 : 0;
+  return n;
 }
 
 // Spawns bands on random land faces until the AI parties number `wanted`:
@@ -137,6 +166,11 @@ int top_up_bands(hm::campaign_state& s, hm::campaign_world_map& map, int wanted,
       p.faction = patrol_faction;
       p.name = hm::ruv_string("Patrol");
       p.personality = 8 | 6 << 4;
+      // The band's template brings captives; a patrol keeps none, or one
+      // whose men all fell would stay on the map as a party of captives,
+      // that nobody removes and its enemies meet again every round.
+      for (int i = p.stack_count - 1; i >= 0; --i)
+        if (p.stacks[static_cast<std::size_t>(i)].is_prisoners()) p.remove_stack(i);
       if (s.world.troop_count() > 3) s.add_troops_to_party(id, 3, 4, false);
     } else {
       p.personality = 6 | 7 << 4;
@@ -246,27 +280,33 @@ int main(int argc, char** argv) {
   int engagements_at_dawn = 0;
   std::printf("campaign of %d AI parties on %zu faces, seed %lu, %lu days\n", ai, map.map.faces.size(), seed, days);
   constexpr float dt = 0.05f;
+  // The game passes multiplier x frame seconds of campaign time while the
+  // player waits: frames of dt / multiplier seconds pass dt hours.
+  const float multiplier = hm::g_module_settings.time_multiplier;
+  if (!(multiplier > 0.0f)) {
+    std::fprintf(stderr, "campaign_sim: the module's time_multiplier is %g: no campaign time passes\n",
+                 static_cast<double>(multiplier));
+    return 2;
+  }
   const int steps = static_cast<int>(static_cast<float>(days) * 24.0f / dt + 0.5f);
   const int report_every = static_cast<int>(static_cast<float>(every) / dt + 0.5f);
   const int steps_a_day = static_cast<int>(24.0f / dt + 0.5f);
+  // Each encounter as it starts: the party that just moved made it, and the
+  // event it stands in (its own, or the one of the party it joined) is the
+  // one it made. Several may start in one slice.
+  float hour = 0.0f;
+  std::int32_t engagements = map.engagements;
+  hm::map_time_context time{g, s, campaign->scalars, map, campaign->time, {}, {}, {}, {}, [&](hm::party& p) {
+                              if (map.engagements == engagements) return;
+                              engagements = map.engagements;
+                              report_engagement(s, p, hour);
+                            }};
+  campaign->time.time_mode = hm::time_mode_waiting;
+  int remains_laid = 0;
   report(s, map, 0.0f, memory);
   for (int step = 1; step <= steps; ++step) {
-    hm::advance_clock(hm::clock_campaign, dt);
-    const float hour = static_cast<float>(step) * dt;
-    const int hour_of_day = static_cast<int>(hour) % 24;
-    map.travel->night = hour_of_day < 4 || hour_of_day >= 20;
-    // The map's time ages the tracks and wears away the old ones before the
-    // parties move and leave new ones, as each slice of the game's does.
-    hm::update_map_tracks(s, map, dt, !map.travel->night);
-    // Each encounter as it starts: the party that just moved made it, and the
-    // event it stands in (its own, or the one of the party it joined) is the
-    // one it made. Several may start in one step.
-    std::int32_t engagements = map.engagements;
-    map.move_parties(dt, [&](hm::party& p) {
-      if (map.engagements == engagements) return;
-      engagements = map.engagements;
-      report_engagement(s, p, hour);
-    });
+    hour = static_cast<float>(step) * dt;
+    hm::advance_map_time(time, dt / multiplier, false);
     // Each dawn the day's losses are made good; after a day with no
     // encounter the oldest spawned band out of battle gives way to a fresh
     // one somewhere else, so that bands that have settled far from any other
@@ -279,18 +319,22 @@ int main(int argc, char** argv) {
       s.parties.purge_removed();
       top_up_bands(s, map, static_cast<int>(wanted), spawned);
     }
-    // Battles between the AI parties fight their rounds on campaign time.
-    hm::update_map_events(g, s);
     // The player's battle waits in the game for the encounter's menus, which
     // the tool has not: it is fought out on the map like the others, so that
     // it ends and the parties it drew in go their ways.
     if (const hm::party* player = s.find_party(s.player_party); player != nullptr && player->map_event >= 0)
       hm::fight_battle_rounds(g, s, player->map_event);
+    // The slice ages the tracks before the battles end: what is unaged now
+    // was laid in this step.
+    remains_laid += count_remains(map, true);
     if (step % report_every == 0) report(s, map, hour, memory);
+    // The game's log has no file here: what the game writes there (a line
+    // for every battle round) is dropped, or it would grow all through a
+    // long run.
+    hm::engine_log().clear();
   }
-  int remains = 0;
-  for (const hm::map_track& t : map.tracks) remains += (t.word & 0x10000000u) != 0 ? 1 : 0;
-  std::printf("%d encounters, %zu tracks, %d battle remains\n", map.engagements, map.tracks.size(), remains);
+  std::printf("%d encounters, %zu tracks, %d battle remains (%d laid)\n", map.engagements, map.tracks.size(),
+              count_remains(map), remains_laid);
   if (memory) std::printf("resident %.1f MB at the end\n", hm::platform::resident_memory_mb());
   campaign.reset();
   hm::g_game.reset();

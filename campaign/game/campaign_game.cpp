@@ -153,7 +153,7 @@ void campaign_game::advance_map_time(float dt, bool ctrl_held) {
     v.message(v.translate("ui_party_has_nothing_to_eat").view(), 0xFFDD4444u);
   };
   map_time_context c{world_game, state, scalars, map, time, report, training, [this] { rebuild_tracks(); },
-                     nothing_to_eat};
+                     nothing_to_eat, {}};
   hm::advance_map_time(c, dt, ctrl_held);
   // A frozen map stands still altogether: its figures, its light and its water.
   if (time.time_frozen != 0) return;

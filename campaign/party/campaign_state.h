@@ -132,6 +132,10 @@ struct campaign_state : campaign_troops {
   // The temporary party, made (hidden, empty, off the map) when there is
   // none; -1 when the pool has no room.
   std::int32_t temporary_party();
+  // The party window is done with the temporary party: an empty one goes
+  // (it was made only for the window, and nothing would find it again in a
+  // loaded game); one still holding troops stays for the next window.
+  void release_temporary_party();
 
   // --- what module code does with parties ------------------------------------------------
   // Adds n troops (members or prisoners) under the party's limits; the

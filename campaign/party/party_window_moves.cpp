@@ -115,4 +115,18 @@ std::int32_t campaign_state::temporary_party() {
   return id;
 }
 
+void campaign_state::release_temporary_party() {
+  party* p = find_party(other_party);
+  if (p == nullptr) {
+    other_party = -1;
+    return;
+  }
+  for (int i = 0; i < p->stack_count; ++i)
+    if (p->stacks[static_cast<std::size_t>(i)].count > 0) return;
+  // Made from no template: its going counts against none.
+  p->template_index = -1;
+  remove_party(other_party);
+  other_party = -1;
+}
+
 }  // namespace hm

@@ -49,8 +49,9 @@ void update_calendar(map_time_context& c) {
 // arrive, the last one is removed (one a slice, the rest in later ones).
 void move_parties(map_time_context& c, float hours) {
   std::int32_t arrived = -1;
-  c.map.move_parties(hours, [&arrived](party& p) {
+  c.map.move_parties(hours, [&arrived, &c](party& p) {
     if (p.current_behaviour == behaviour::arrived && (p.flags & party_flag_remove_on_arrival) != 0) arrived = p.id;
+    if (c.party_moved) c.party_moved(p);
   });
   if (arrived >= 0) c.state.remove_party(arrived);
 }

@@ -14,6 +14,7 @@ class game;
 struct campaign_state;
 struct campaign_scalars;
 class campaign_world_map;
+struct party;
 
 // The world map frame's words about time.
 inline constexpr std::int32_t time_mode_stopped = 0;
@@ -72,6 +73,9 @@ struct map_time_context {
   std::function<void()> rebuild_tracks;
   // Tells the player that the party has nothing to eat.
   std::function<void()> nothing_to_eat;
+  // Sees each party right after its move (the game needs none; a tool that
+  // runs the campaign without the screens reports the encounters with it).
+  std::function<void(party&)> party_moved;
 };
 
 // The game hours of a frame of dt real seconds, by the rest state and the

@@ -223,7 +223,7 @@ agent& headless_battle::place_agent(int team, int troop_id, const vec3& at, cons
     if (horse_item >= 0) {
       const hm::frame at = a.body_frame;
       agent_spawn_hooks hooks;
-      const int h = spawn_horse(m, at, horse_item, troop_id, hooks);
+      const int h = spawn_horse(m, at, horse_item, troop_id, hooks, fresh_item(horse_item).word);
       agent* horse = m.get_agent(h);
       agent* rider = m.get_agent(a.index);
       horse->presence = agent_presence_active;

@@ -25,6 +25,7 @@
 #include "mission/text/group_names.h"
 #include "module/loading/scene_services.h"
 #include "module/records/item_kind.h"
+#include "module/troops/troop.h"
 #include "module/records/mission_template.h"
 #include "module/records/particle_system.h"
 #include "module/records/scene_prop.h"
@@ -91,8 +92,9 @@ void mission_script_host::connect_spawning(campaign_state& game, agent_spawn_hoo
     return spawn_agent(m, game, request, spawn_hooks);
   };
   routines.spawn_horse = [&spawn_hooks](mission& m, int item_kind, int modifier, const frame& where) {
-    // A modifier of the table is set with the amount made full for it.
-    item horse{item_kind, 0};
+    // A new horse, whole; a modifier of the table is set with the amount
+    // made full for it, any other leaves it plain.
+    item horse = fresh_item(item_kind);
     horse.change_modifier(modifier);
     return spawn_horse(m, where, item_kind, -1, spawn_hooks, horse.word);
   };
@@ -783,13 +785,11 @@ void mission_script_host::add_mission_particle_system(int kind, const frame& whe
 int mission_script_host::spawn_item_at(int kind_id, int modifier, const frame& where) {
   // Outside a battle nothing can lie anywhere.
   if (!has_mission()) return -1;
-  item it;
-  it.kind = kind_id;
+  item it{kind_id, 0};
   if (modifier >= 0) it.set_modifier(modifier);
-  // Its full amount: nothing used, and horses and shields at full health.
-  if (const item_kind* k = it.get_kind(); k != nullptr && (k->type() == item_type::horse || k->type() == item_type::shield)) {
-    it.set_hit_points(it.get_max_hit_points());
-  }
+  // Its full amount under its modifier: nothing used, and whatever has hit
+  // points at full health.
+  replenish_item(it, 0);
   return mission_.spawn_prop_at_position(it, where);
 }
 

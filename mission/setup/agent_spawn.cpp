@@ -132,9 +132,10 @@ int spawn_agent(mission& m, campaign_state& game, const spawn_agent_request& r, 
   hooks.create_entity(m, a);
   const int horse_item = hooks.choose_horse_item(m, a);
   if (horse_item >= 0) {
-    // The rider's own horse brings its modifier along.
+    // The rider's own horse brings its modifier along; any other comes new.
     const item& saddle = m.get_agent(index)->equipment[static_cast<std::size_t>(equipment_slot::horse)];
-    const int h = spawn_horse(m, r.at, horse_item, r.troop, hooks, saddle.kind == horse_item ? saddle.word : 0u);
+    const std::uint32_t word = saddle.kind == horse_item ? saddle.word : fresh_item(horse_item).word;
+    const int h = spawn_horse(m, r.at, horse_item, r.troop, hooks, word);
     agent* rider = m.get_agent(index);
     agent* horse = m.get_agent(h);
     rider->mount = h;

@@ -95,11 +95,13 @@ void equip_from_troop(agent& a, const troop& t) {
       a.slot_from_troop[static_cast<std::size_t>(slot)] = 1;
       continue;
     }
-    // The first listed item the troop may use in the slot, taken off the list.
+    // The first listed item the troop may use in the slot, taken off the
+    // list: a new one, whole (a shield handed out this way is raised like
+    // the troop's own).
     for (std::int32_t& kind : listed) {
-      item candidate;
-      candidate.kind = kind;
-      if (kind < 0 || !t.can_equip_item(candidate, slot)) continue;
+      if (kind < 0) continue;
+      const item candidate = fresh_item(kind);
+      if (!t.can_equip_item(candidate, slot)) continue;
       chosen = candidate;
       kind = -1;
       break;

@@ -430,8 +430,7 @@ void module_script_host::set_troop_item(int troop, int slot, script_item value) 
 }
 
 script_item module_script_host::make_item(int kind, int modifier) const {
-  item it{kind, 0};
-  replenish_item(it, 0);
+  item it = fresh_item(kind);
   it.change_modifier(modifier);
   return {it.kind, it.word};
 }

@@ -216,5 +216,9 @@ item_requirement get_item_requirement(const item_kind& kind);
 // Refills a used item: ammunition-like items lose n used shots (all for n of 0
 // or less), shields, horses and type 19 get their full hit points.
 void replenish_item(item& it, int n);
+// A new item of a kind, as everything that makes one hands it out: no
+// modifier, nothing used, and its full hit points where the kind has them (a
+// shield whose word is 0 counts as broken).
+item fresh_item(int kind);
 
 }  // namespace hm

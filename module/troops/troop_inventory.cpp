@@ -38,13 +38,6 @@ std::uint32_t kind_flags(int kind) {
 
 bool is_unique_kind(int kind) { return (kind_flags(kind) & item_flag::unique) != 0; }
 
-// A kind with its amount full and no modifier.
-item fresh_item(int kind) {
-  item it{kind, 0};
-  replenish_item(it, 0);
-  return it;
-}
-
 // Kind first (highest first), then the modifier's price factor (highest
 // first); an entry that ties with the best so far does not replace it.
 void sort_by_kind(item* items, int n) {
@@ -63,6 +56,12 @@ void sort_by_kind(item* items, int n) {
 }  // namespace
 
 // --- items -------------------------------------------------------------------------------
+
+item fresh_item(int kind) {
+  item it{kind, 0};
+  replenish_item(it, 0);
+  return it;
+}
 
 std::int32_t item::get_value() const {
   const item_kind* k = get_kind();

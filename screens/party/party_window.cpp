@@ -526,6 +526,8 @@ void party_window::finish() {
     host->campaign()->scatter_party_members();
   }
   model.reset();
+  // Before the dispatcher runs: an autosave there must not keep it.
+  if (campaign_state* game = host ? host->campaign() : nullptr) game->release_temporary_party();
   if (return_window == return_to_dispatcher) {
     if (g_window_manager.dispatch_meta_mission_requests) g_window_manager.dispatch_meta_mission_requests();
   } else {
@@ -597,6 +599,7 @@ void party_window::frame(float /*seconds*/) {
 void party_window::leave() {
   top_level_window::leave();
   model.reset();
+  if (campaign_state* game = host ? host->campaign() : nullptr) game->release_temporary_party();
   root = nullptr;
   info_panel = nullptr;
   lists.fill(nullptr);

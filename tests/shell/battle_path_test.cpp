@@ -43,6 +43,7 @@
 #include "shell/support/shell_test_support.h"
 #include "shell/support/battle_road.h"
 #include "shell/support/started_game.h"
+#include "mission/support/sample_battle.h"
 #include "screens/menus/briefing_windows.h"
 #include "screens/menus/game_menu_window.h"
 #include "widgets/widget/ui_manager.h"
@@ -308,6 +309,80 @@ TEST_F(BattlePath, CrossbowmenComeSpannedShootAndSpanAgain) {
     }
   }
   EXPECT_TRUE(reloading);
+}
+
+// The module's mission templates with every enemy record handing its men a
+// sword and a round shield in place of their own first two slots, as a
+// module maker arms a band that way; the records as loaded come back when
+// it goes.
+class enemies_handed_sword_and_shield {
+ public:
+  enemies_handed_sword_and_shield(int sword, int shield) {
+    for (mission_template& t : g_mission_templates) {
+      kept_.push_back(t.spawn_records);
+      for (spawn_record& r : t.spawn_records) {
+        if ((r.spawn_flags & 1) == 0) continue;
+        r.flags2 |= 0x3;
+        r.item_override_count = 2;
+        r.item_overrides[0] = sword;
+        r.item_overrides[1] = shield;
+      }
+    }
+  }
+  ~enemies_handed_sword_and_shield() {
+    for (std::size_t i = 0; i < kept_.size() && i < g_mission_templates.size(); ++i)
+      g_mission_templates[i].spawn_records = kept_[i];
+  }
+  enemies_handed_sword_and_shield(const enemies_handed_sword_and_shield&) = delete;
+  enemies_handed_sword_and_shield& operator=(const enemies_handed_sword_and_shield&) = delete;
+
+ private:
+  std::vector<std::vector<spawn_record>> kept_;
+};
+
+// A shield a man is handed by his spawn record is a new shield: the round
+// shield's full 200 hit points (the kind's, no modifier), as the player's own
+// has. So the looters take it up in their shield hand, and the swordsmen's
+// blows it stops wear it down. (A shield of 0 points counts as broken: it
+// could never be raised.)
+TEST_F(BattlePath, AShieldHandedOutBySpawnRecordIsWholeRaisedAndTakesBlows) {
+  new_game();
+  const int sword = test::index_of_item_kind("itm_sword");
+  const int shield = test::index_of_item_kind("itm_round_shield");
+  ASSERT_GE(sword, 0);
+  ASSERT_GE(shield, 0);
+  ASSERT_EQ(g_item_kinds[static_cast<std::size_t>(shield)].hit_points, 200);
+  enemies_handed_sword_and_shield handed(sword, shield);
+  start_battle();
+  mission& m = *current_mission;
+  const agent* player = m.get_live_agent(m.player_agent);
+  ASSERT_NE(player, nullptr);
+  std::vector<int> shielded;
+  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+    const agent* a = m.get_live_agent(i);
+    if (a == nullptr || a->is_horse() || !m.teams_are_enemies(a->team, player->team)) continue;
+    EXPECT_EQ(a->equipment[0].kind, sword) << "agent " << i;
+    ASSERT_EQ(a->equipment[1].kind, shield) << "agent " << i;
+    EXPECT_EQ(a->equipment[1].hit_points(), 200) << "agent " << i;
+    EXPECT_EQ(a->equipment[1].modifier(), 0) << "agent " << i;
+    shielded.push_back(i);
+  }
+  ASSERT_FALSE(shielded.empty());
+
+  // The battle runs until a looter's raised shield has stopped a blow.
+  bool raised = false;
+  bool struck = false;
+  for (int f = 0; f < 60 * 180 && !struck && current_mission == &m; ++f) {
+    frame();
+    for (int i : shielded) {
+      const agent* a = m.get_live_agent(i);
+      if (a == nullptr || a->wielded_slots[1] != 1) continue;
+      raised = true;
+      struck = struck || a->equipment[1].hit_points() < 200;
+    }
+  }
+  EXPECT_TRUE(raised) << "no looter took up his shield";
+  EXPECT_TRUE(struck) << "no blow wore down a raised shield";
 }
 
 // A man a script brings into the battle is dressed, weighed and announced

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -477,3 +478,89 @@ TEST_F(MapEncounter, TheCampSendsWordOfTheLootersOnlyWhileTheyAreOnTheMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Members of a party able to fight: its members less their wounded.
+int able_men(const campaign_state& st, std::int32_t id) {
+  party_troop_totals totals;
+  st.count_party_troops_with_attached(id, totals);
+  return totals.members - totals.wounded;
+}
+
+}  // namespace
+
+// A battle of two others on the map, fought while the player rests: the
+// Westmarch Patrol engages the Looter Band, and the sample's rounds (one
+// casualty drawn on each side a round, every one to two hours) cost both
+// sides men until the band has nobody standing. Then the battle ends for
+// good: the band, outlaws that can no longer fight, leaves the map, the
+// dead leave their remains where the battle was, and the patrol, free
+// again, never meets the band in another battle.
+TEST_F(MapEncounter, ABattleOfTwoOthersCostsBothSidesMenAndIsFoughtOnce) {
+  new_game();
+  g_window_manager.set_window(window_id::world_map);
+  frame();
+  auto* w = dynamic_cast<world_map_window*>(g_window_manager.top());
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c, nullptr);
+  campaign_state& st = c->state;
+  app->state_hosts->words.no_autosave = 1;
+  const std::int32_t patrol = party_named(st, "p_patrol");
+  const std::int32_t band = party_named(st, "p_looter_band");
+  ASSERT_GE(patrol, 0);
+  ASSERT_GE(band, 0);
+  const int patrol_able = able_men(st, patrol);
+  const int band_able = able_men(st, band);
+  ASSERT_GT(patrol_able, band_able);
+  ASSERT_GT(band_able, 0);
+
+  player_encounter none;
+  ASSERT_TRUE(st.engage_party(patrol, band, none));
+  const map_event* e = st.events.get(st.find_party(patrol)->map_event);
+  ASSERT_NE(e, nullptr);
+  const float at[2] = {e->position[0], e->position[1]};
+
+  // Rests of eight hours until the battle is over and a day after it.
+  int battles = 0;  // the battles of the two, counted as each begins
+  bool in_battle = false;
+  int patrol_lowest = patrol_able;
+  int hours_after = -1;
+  bool remains_where_fought = false;
+  for (int rest = 0; rest < 20 && hours_after < 24; ++rest) {
+    w->camp_button->pending_events |= ui_event::clicked;
+    w->frame(0.0f);
+    ASSERT_TRUE(frames_until(window_id::game_menu, 5));
+    ASSERT_NO_FATAL_FAILURE(take_option("Rest here for eight hours"));
+    ASSERT_TRUE(frames_until(window_id::world_map, 5));
+    for (int f = 0; f < 400 && st.rest_time > 0.0f; ++f) {
+      frame();
+      bool fighting = false;
+      for (int slot = 0; slot < st.events.slot_count(); ++slot) {
+        const map_event* ev = st.events.get(slot);
+        if (ev == nullptr || ev->state == 0) continue;
+        const std::int32_t a = ev->side_parties[0], b = ev->side_parties[1];
+        fighting = fighting || (a == patrol && b == band) || (a == band && b == patrol);
+      }
+      if (fighting && !in_battle) ++battles;
+      if (!fighting && in_battle) {
+        for (const map_track& t : c->map.tracks)
+          remains_where_fought = remains_where_fought ||
+                                 ((t.word & 0x10000000u) != 0 && std::hypot(t.position.x - at[0], t.position.y - at[1]) < 0.01f);
+      }
+      in_battle = fighting;
+      if (st.find_party(patrol) != nullptr) patrol_lowest = std::min(patrol_lowest, able_men(st, patrol));
+    }
+    if (battles > 0 && !in_battle) hours_after = hours_after < 0 ? 0 : hours_after + 8;
+  }
+  EXPECT_EQ(battles, 1);
+  EXPECT_FALSE(in_battle);
+  EXPECT_GE(hours_after, 24);
+  // Both sides paid: the band all its men, the patrol some.
+  EXPECT_EQ(st.find_party(band), nullptr);
+  ASSERT_NE(st.find_party(patrol), nullptr);
+  EXPECT_LT(patrol_lowest, patrol_able);
+  EXPECT_TRUE(remains_where_fought);
+  EXPECT_EQ(st.find_party(patrol)->map_event, -1);
+}

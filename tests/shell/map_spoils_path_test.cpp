@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "campaign/movement/party_ai.h"
 #include "campaign/game/campaign_game.h"
@@ -19,6 +20,8 @@
 #include "widgets/widget/ui_manager.h"
 #include "screens/menus/briefing_windows.h"
 #include "screens/inventory/inventory_window.h"
+#include "screens/menus/menu_window_host.h"
+#include "screens/party/party_window.h"
 #include "screens/menus/game_menu_window.h"
 #include "screens/notes/quests_window.h"
 #include "script/host/script_host.h"
@@ -128,6 +131,69 @@ TEST_F(MapSpoils, TheSpoilsOfAWonFightAreTakenAndTheWoundedBoundAsPrisoners) {
   EXPECT_EQ(menu->shown_menu_number(), 8);
   ASSERT_NO_FATAL_FAILURE(take_option("Look over your men and the captives."));
   ASSERT_TRUE(frames_until(window_id::party, 5));
+}
+
+// The parties named as the party window names the one it makes for its
+// other side.
+std::vector<std::int32_t> temporary_parties(campaign_state& st) {
+  std::vector<std::int32_t> found;
+  for (std::int32_t id = st.parties.first_active_party(); id < st.parties.next_id();
+       id = st.parties.next_active_party(id))
+    if (st.parties.find_active(id)->name.view() == "Temporary Party") found.push_back(id);
+  return found;
+}
+
+// After the spoils are taken the party rides on, and the party window
+// opened from the map (the Party button) shows the men beside a party made
+// for the window alone. Once the window is done that party is gone too: it
+// is not on the map, not in the save, and not in the game loaded from it.
+TEST_F(MapSpoils, ThePartyWindowsOwnPartyGoesWithTheWindow) {
+  new_game();
+  g_window_manager.set_window(window_id::world_map);
+  frame();
+  campaign_state* st = &app->campaign()->state;
+  const std::int32_t looters = party_named(*st, "p_looter_band");
+  ASSERT_GE(looters, 0);
+  ASSERT_TRUE(temporary_parties(*st).empty());
+
+  ASSERT_NE(beat_the_band(looters), nullptr);
+  ASSERT_NO_FATAL_FAILURE(take_option("Take what they carried."));
+  ASSERT_TRUE(frames_until(window_id::inventory, 5));
+  auto* spoils = dynamic_cast<inventory_window*>(g_window_manager.top());
+  ASSERT_NE(spoils, nullptr);
+  spoils->leave_button->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  ASSERT_TRUE(frames_until(window_id::game_menu, 10));
+  app->state_hosts->words.no_autosave = 1;
+  ASSERT_NO_FATAL_FAILURE(take_option("Ride on"));
+  ASSERT_TRUE(frames_until(window_id::world_map, 10));
+  auto* map = dynamic_cast<world_map_window*>(g_window_manager.top());
+  ASSERT_NE(map, nullptr);
+
+  for (int time = 0; time < 2; ++time) {
+    SCOPED_TRACE(time);
+    map->party_button->pending_events |= ui_event::clicked;
+    map->frame(0.0f);
+    ASSERT_TRUE(frames_until(window_id::party, 5));
+    auto* window = dynamic_cast<party_window*>(g_window_manager.top());
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->model, nullptr);
+    // The window's other side is the party it made, empty.
+    const std::vector<std::int32_t> made = temporary_parties(*st);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(window->model->partner_party(), made[0]);
+    EXPECT_EQ(st->find_party(made[0])->count_members(), 0);
+    window->done_button->raise_event(ui_event::clicked);
+    g_window_manager.frame(0.02f);
+    ASSERT_TRUE(frames_until(window_id::world_map, 10));
+    EXPECT_TRUE(temporary_parties(*st).empty());
+  }
+
+  ASSERT_EQ(current_menu_host().save_game(4, nullptr), 0);
+  restore_saved_game(4);
+  ASSERT_NE(app->campaign(), nullptr);
+  st = &app->campaign()->state;
+  EXPECT_TRUE(temporary_parties(*st).empty());
 }
 
 // Captives are no men of a side: the player's party with three looters in

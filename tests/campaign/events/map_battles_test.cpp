@@ -80,7 +80,7 @@ TEST(MapBattles, TwoAIPartiesFightRoundsUntilTheScriptsEndTheirBattle) {
   // Campaign time on the world map fights the rounds: the first comes once a
   // game hour has passed.
   f.c->time.time_mode = time_mode_waiting;
-  map_time_context c{f.g, st, f.c->scalars, f.c->map, f.c->time, [] {}, [] {}, [] {}, [] {}};
+  map_time_context c{f.g, st, f.c->scalars, f.c->map, f.c->time, [] {}, [] {}, [] {}, [] {}, {}};
   advance_map_time(c, 0.99f, false);
   EXPECT_EQ(f.rounds(), 0);
   advance_map_time(c, 0.02f, false);

@@ -55,7 +55,7 @@ struct map_time_fixture : test::save_fixture {
   }
   map_time_context context() {
     return {g,          c->state, c->scalars, c->map, c->time, [this] { days += "R"; }, [this] { days += "T"; },
-            [this] { ++track_rebuilds; }, [this] { ++hungry; }};
+            [this] { ++track_rebuilds; }, [this] { ++hungry; }, {}};
   }
   std::string days;
   int track_rebuilds = 0;
