@@ -9,7 +9,7 @@ scripts = [
       (assign, reg0, 0),
       (assign, reg1, 100),
       (set_merchandise_quality, 100),
-      (set_stock_multiplier, 1, 200),
+      (set_stock_multiplier, 12, 200),
       (add_merchandise_of_type, 5, 2, 3),
       (add_merchandise_of_type, 5, 5, 2),
       (add_merchandise_of_type, 5, 12, 1),
