@@ -14,6 +14,7 @@ scripts = [
       (add_merchandise_of_type, 5, 5, 2),
       (add_merchandise_of_type, 5, 12, 1),
       (add_merchandise_of_type, 5, 13, 1),
+      (add_merchandise_of_type, 5, 11, 4),
       (sort_troop_inventory, 5),
       (equip_troop, 5),
       (add_troop_gold, 5, 500),
