@@ -101,7 +101,7 @@ TEST_F(ModuleCheckTool, EachKindOfMistakeInABrokenCopyIsNamedWhereItIs) {
       {"scripts.txt", "game_event_undetect_party -1.0 0", "game_event_undetect_party -1.0 1 1105 2 216172782113783907 0",
        "scripts.txt: script: game_event_undetect_party: parameter 0 names module string 99, past the table: strings.txt "
        "holds 58 module strings (0 to 57); LINE NO: 0"},
-      {"troops.txt", "trp_looter Looter Looters 32 0 0 2 0 0", "trp_looter Looter Looters 32 0 0 99 0 0",
+      {"troops.txt", "trp_looter Looter Looters 0 0 0 2 0 0", "trp_looter Looter Looters 0 0 0 99 0 0",
        "troops.txt: troop trp_looter: faction 99 is past the table: factions.txt holds 4 factions (0 to 3)"},
       // Operands of a kind the operation does not take.
       {"scripts.txt", "game_event_undetect_party -1.0 0", "game_event_undetect_party -1.0 1 2133 2 5 1",
@@ -162,24 +162,25 @@ TEST_F(ModuleCheckTool, WhatOnlyMayBeWrongIsListedWhenAsked) {
 }
 
 // A horse slaughtered in the food slot becomes item kind 1, whatever the
-// module keeps there. The sample's kind 1 is its sword (type 2): asked for
-// warnings, the checker says so; a module without the food slot, or whose
-// kind 1 is goods (type 11), is not warned.
+// module keeps there. The sample keeps its meat there (goods, type 11) and is
+// not warned; a module whose kind 1 is no goods (here the meat made a
+// one-handed weapon, type 2) is, when asked for warnings, unless it has no
+// food slot.
 TEST_F(ModuleCheckTool, AFoodSlotWhoseSlaughteredHorseIsNoFoodIsWarnedOf) {
-  const std::string finding =
-      "warning: item_kinds1.txt: item kind itm_sword: a horse slaughtered in the food slot becomes kind 1, and this "
-      "one is not goods (type 2, not 11): keep the module's meat in that record\n";
   const tool_result sample = run("--warnings");
   EXPECT_EQ(sample.status, 0) << sample.output;
-  EXPECT_EQ(count_of(sample.output, finding), 1u) << sample.output;
+  EXPECT_EQ(sample.output.find("slaughtered"), std::string::npos) << sample.output;
+
+  change("item_kinds1.txt", "itm_meat Meat Meat 1 meat_a 0 34144267 ", "itm_meat Meat Meat 1 meat_a 0 34144258 ");
+  const std::string finding =
+      "warning: item_kinds1.txt: item kind itm_meat: a horse slaughtered in the food slot becomes kind 1, and this "
+      "one is not goods (type 2, not 11): keep the module's meat in that record\n";
+  const tool_result weapon = run("--warnings");
+  EXPECT_EQ(weapon.status, 0) << weapon.output;
+  EXPECT_EQ(count_of(weapon.output, finding), 1u) << weapon.output;
   EXPECT_EQ(run().output.find(finding), std::string::npos) << "a warning is listed only when asked for";
 
   change("module.ini", "disable_food_slot = 0", "disable_food_slot = 1");
   const tool_result without_food = run("--warnings");
   EXPECT_EQ(without_food.output.find("slaughtered"), std::string::npos) << without_food.output;
-
-  change("module.ini", "disable_food_slot = 1", "disable_food_slot = 0");
-  change("item_kinds1.txt", " 4259842 293601295 ", " 4259851 293601295 ");
-  const tool_result meat = run("--warnings");
-  EXPECT_EQ(meat.output.find("slaughtered"), std::string::npos) << meat.output;
 }

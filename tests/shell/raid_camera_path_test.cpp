@@ -9,6 +9,9 @@
 
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
+#include "module/records/mission_template.h"
+#include "script/hooks/triggers.h"
+#include "script/program/operation.h"
 #include "screens/mission/mission_camera.h"
 #include "screens/mission/mission_screen_window.h"
 #include "script/state/script_state.h"
@@ -39,6 +42,16 @@ TEST_F(RaidCamera, TheRaidsTriggerMovesTheScreensCameraBehindAndAboveThePlayer) 
   auto* screen = dynamic_cast<mission_screen_window*>(g_window_manager.top());
   ASSERT_NE(screen, nullptr);
 
+  // The template ends the battle three seconds after the last enemy falls:
+  // the enemies are struck down in the frame before the trigger's next look
+  // (it looks once a second), so that its 2.5 s move is over before then.
+  const trigger* lifts = nullptr;
+  for (const trigger& t : g_mission_templates[static_cast<std::size_t>(m.template_index)].triggers.triggers)
+    for (int i = 0; i < t.consequences.count() && !lifts; ++i)
+      if (t.check_interval == 1.0f && t.consequences.view(i).opcode_bits() == 2001) lifts = &t;
+  ASSERT_NE(lifts, nullptr);
+  for (int i = 0; i < 60 && lifts->check_timer.elapsed() < 0.98f; ++i) frame();
+
   // One man of the party was hurt as the fight began (as the record of the
   // sides before it would have kept it), and every enemy is struck down.
   set_global_variable(3, 1);
@@ -51,14 +64,15 @@ TEST_F(RaidCamera, TheRaidsTriggerMovesTheScreensCameraBehindAndAboveThePlayer) 
   }
   ASSERT_EQ(m.scripted_camera.mode, 0);
 
-  // Within the next second the trigger runs: mode 1, a move starting from
-  // where the screen's camera stood.
+  // In the next frame the trigger runs: mode 1, a move starting from where
+  // the screen's camera stood.
   int frames = 0;
   while (m.scripted_camera.mode == 0 && frames < 60) {
     frame();
     ++frames;
   }
   ASSERT_EQ(m.scripted_camera.mode, 1);
+  EXPECT_LE(frames, 2);
   EXPECT_FLOAT_EQ(m.scripted_camera.duration, 2.5f);
   EXPECT_EQ(m.scripted_camera.easing, 1);
   EXPECT_FLOAT_EQ(m.scripted_camera.to_fov, 50.0f);

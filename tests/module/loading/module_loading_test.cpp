@@ -261,10 +261,15 @@ TEST(NewGame, SameSeedGivesTheSameGameAndEveryTroopIsEquipped) {
   EXPECT_EQ(first.template_counts, std::vector<std::int32_t>(g_party_templates.size(), 0));
   EXPECT_EQ(first.item_kind_counts, std::vector<std::int32_t>(g_item_kinds.size(), 0));
   // The player (a hero) takes the best of everything it carries; the looter
-  // keeps its equipment slots empty (keep-equipment flag).
+  // (troop 4) takes the one thing it carries, its spear (item kind 2), into
+  // its first weapon slot; the supply chest (troop 7) keeps its equipment
+  // slots empty (keep-equipment flag).
   const std::vector<std::int32_t> player = first.equipment.at(0);
   for (int slot : {0, 1, 4, 5, 8}) EXPECT_GE(player[static_cast<std::size_t>(slot)], 0) << slot;
-  for (std::int32_t kind : first.equipment.at(4)) EXPECT_EQ(kind, -1);
+  const std::vector<std::int32_t> looter = first.equipment.at(4);
+  EXPECT_EQ(looter.at(0), 2);
+  for (std::size_t slot = 1; slot < looter.size(); ++slot) EXPECT_EQ(looter[slot], -1) << slot;
+  for (std::int32_t kind : first.equipment.at(7)) EXPECT_EQ(kind, -1);
 
   // The start script stocks the merchant (troop 5) with goods merchants sell,
   // pays it and equips it, the same way every run, and sets a relation.

@@ -350,14 +350,19 @@ TEST_F(TalkingGame, TheStartingQuestIsInTheQuestLogAndItsMessageInTheGameLog) {
   EXPECT_EQ(log->text->links.front().id, lord);
 }
 
-// The word the map gives while the food slot is empty says where food would
-// come from, and it is true of the sample: no kind of goods (what the food
-// slot takes) exists, so nobody sells any.
-TEST_F(TalkingGame, TheEmptyFoodSlotsWordSaysWhereFoodComesFromAndThatNoneIsSold) {
+// The word the map gives while the food slot is empty says where food comes
+// from, and it is true of the sample: its meat (item kind 1, the goods the
+// food slot takes) is in the merchant's stock from the new game on.
+TEST_F(TalkingGame, TheEmptyFoodSlotsWordSaysWhereFoodComesFromAndTheMerchantSellsIt) {
   const std::string word(g_translation_table.get_string_by_id("ui_party_has_nothing_to_eat").view());
   EXPECT_NE(word.find("Food slot"), std::string::npos) << word;
-  EXPECT_NE(word.find("sells no food"), std::string::npos) << word;
-  for (const item_kind& kind : g_item_kinds) EXPECT_NE(kind.type(), item_type::goods) << kind.id.c_str();
+  EXPECT_NE(word.find("The merchant sells meat"), std::string::npos) << word;
+  ASSERT_GT(g_item_kinds.size(), 1u);
+  EXPECT_EQ(std::string(g_item_kinds[1].id.view()), "itm_meat");
+  EXPECT_EQ(g_item_kinds[1].type(), item_type::goods);
+  int meat = 0;
+  for (const item& it : g_game->troops[static_cast<std::size_t>(merchant)].inventory) meat += it.kind == 1 ? 1 : 0;
+  EXPECT_GT(meat, 0);
 }
 
 TEST_F(TalkingGame, TheMerchantInTownTradesAndTheTalkGoesOnAfterwards) {

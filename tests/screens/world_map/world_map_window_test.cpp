@@ -51,6 +51,7 @@
 #include "script/host/script_host.h"
 #include "shell/game_application.h"
 #include "shell/state/state_dispatcher.h"
+#include "shell/support/map_view_point.h"
 #include "shell/support/shell_test_support.h"
 #include "shell/support/started_game.h"
 #include "widgets/widget/ui_manager.h"
@@ -232,18 +233,7 @@ TEST_F(WorldMapWindow, OnlyTheContextMenusRowsActAndTheAttackRowSendsTheParty) {
 namespace {
 
 using test::key_press;
-
-
-// The party's place in the map view, in interface space (false when the
-// camera does not see it).
-bool view_point(const world_map_window& w, const vec3& p, ui_vec2& out) {
-  float sx = 0.0f;
-  float sy = 0.0f;
-  if (!w.map_view->view_camera.world_to_screen(p, sx, sy)) return false;
-  out = {w.map_view->absolute_position.x + sx * w.map_view->size.x,
-         w.map_view->absolute_position.y + (1.0f - sy) * w.map_view->size.y};
-  return sx >= 0.0f && sx <= 1.0f && sy >= 0.0f && sy <= 1.0f;
-}
+using test::view_point;
 
 // The end of a new character's making, as the face generator's Done ends it,
 // opens the module's menu for the game's start, which puts the party on the

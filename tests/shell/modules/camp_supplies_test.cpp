@@ -30,7 +30,7 @@
 #include "platform/input/key_codes.h"
 #include "screens/inventory/inventory_window.h"
 #include "screens/world_map/world_map_window.h"
-#include "shell/support/started_game.h"
+#include "shell/support/started_trade.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
@@ -40,51 +40,21 @@ using namespace hm;
 namespace {
 
 constexpr int crossbowman = 10, farmer = 1, sergeant = 11;
-constexpr int saddle_horse = 8, bread = 12, war_horse = 13, great_helm = 14, sword = 1;
+constexpr int meat = 1, saddle_horse = 8, bread = 12, war_horse = 13, great_helm = 14;
 constexpr int goods_slot = 9, horse_slot = 8;
 
-class CampSuppliesModule : public test::started_game {
+class CampSuppliesModule : public test::started_trade {
  protected:
   static void SetUpTestSuite() { start_game("camp_supplies"); }
   static campaign_state& world() { return app->campaign()->state; }
   static party& player_party() { return *world().find_party(world().player_party); }
-  static troop& troop_of(int id) { return g_game->troops[static_cast<std::size_t>(id)]; }
-  static troop& player() { return troop_of(g_game->player_troop); }
   static int troop_named(const char* identifier) {
     for (int t = 0; t < g_game->troop_count(); ++t)
       if (g_game->troops[static_cast<std::size_t>(t)].id.view() == identifier) return t;
     return -1;
   }
-  static std::int32_t hours_counted() { return app->campaign()->scalars.calendar[0]; }
   static std::int32_t days_counted() { return app->campaign()->scalars.calendar[1]; }
 
-  // A click the top window's own frame sees.
-  static void click(widget& w) {
-    w.raise_event(ui_event::clicked);
-    g_window_manager.frame(0.02f);
-  }
-  static inventory_window& inventory() {
-    return *dynamic_cast<inventory_window*>(g_window_manager.window(window_id::inventory));
-  }
-  // A click on a slot of the inventory on top: sides 0 and 1 are the two
-  // inventories, 2 and 3 the equipment panels.
-  static void click_slot(int side, int index) {
-    inventory_window& inv = inventory();
-    widget* w = side < 2 ? static_cast<widget*>(inv.inventory_slot_widgets[static_cast<std::size_t>(side)]
-                                                                           [static_cast<std::size_t>(index)])
-                         : inv.equipment_slot_widgets[static_cast<std::size_t>(side - 2)][static_cast<std::size_t>(index)];
-    ASSERT_NE(w, nullptr) << "side " << side << " slot " << index;
-    click(*w);
-  }
-  static int slot_holding(const troop& t, int kind) {
-    for (std::size_t k = 0; k < t.inventory.size(); ++k)
-      if (t.inventory[k].kind == kind) return static_cast<int>(k);
-    return -1;
-  }
-  // The question box on top, its text and its two answers.
-  static message_box_window* question() {
-    return dynamic_cast<message_box_window*>(g_window_manager.top());
-  }
   // The colour of the newest log slot showing this text; 0 when none does.
   static std::uint32_t shown_colour(const std::string& text) {
     const auto& m = g_ui_manager.messages;
@@ -98,38 +68,6 @@ class CampSuppliesModule : public test::started_game {
     for (std::size_t i = from; i < log.size(); ++i)
       if (text == log[i].view()) return true;
     return false;
-  }
-  static bool logged_starting(const std::string& text, std::size_t from) {
-    g_ui_manager.flush_pending_messages();
-    const auto& log = g_ui_manager.messages.log_history;
-    for (std::size_t i = from; i < log.size(); ++i)
-      if (std::string(log[i].view()).rfind(text, 0) == 0) return true;
-    return false;
-  }
-  // The map bar's Inventory: the player's own things beside the discard pile.
-  static void open_own_inventory() {
-    world_map_window* map = to_the_map();
-    ASSERT_NE(map, nullptr);
-    ASSERT_NE(map->inventory_button, nullptr);
-    click(*map->inventory_button);
-    ASSERT_EQ(g_window_manager.top_id(), window_id::inventory);
-    ASSERT_EQ(inventory().mode, inventory_mode::own);
-  }
-  // The first menu's trade with the merchant, past the trade's tutorial.
-  static void open_trade() {
-    ASSERT_NO_FATAL_FAILURE(take_option("Trade with the merchant"));
-    if (auto* box = question()) click(*box->buttons[0]);
-    ASSERT_EQ(g_window_manager.top_id(), window_id::inventory);
-    ASSERT_EQ(inventory().mode, inventory_mode::trade);
-  }
-  // Map time run with the player waiting in place until the counter of
-  // hours has moved on by `hours`.
-  static void wait_hours(int hours) {
-    const std::int32_t until = hours_counted() + hours;
-    g_input_state.keys[platform::key::space] = 1;
-    for (int i = 0; i < 200000 && hours_counted() < until; ++i) frame();
-    g_input_state.keys[platform::key::space] = 0;
-    ASSERT_EQ(hours_counted(), until);
   }
 };
 
@@ -249,8 +187,9 @@ TEST_F(CampSuppliesModule, AHelmTooHeavyForThePlayerIsMarkedAndRefusedOnHisHead)
 }
 
 // The saddle horse put in the food square is asked about at Leave: "Slaughter
-// the Saddle Horse and eat it?"; Yes puts item kind 1 in the square with a
-// zero word and keeps the window; the next Leave asks nothing and goes.
+// the Saddle Horse and eat it?"; Yes puts item kind 1 (the meat) in the
+// square with a zero word and keeps the window; the next Leave asks nothing
+// and goes.
 TEST_F(CampSuppliesModule, AHorseInTheFoodSquareIsSlaughteredOnlyWhenThePlayerSaysYes) {
   new_game();
   ASSERT_NO_FATAL_FAILURE(open_own_inventory());
@@ -277,7 +216,7 @@ TEST_F(CampSuppliesModule, AHorseInTheFoodSquareIsSlaughteredOnlyWhenThePlayerSa
   click(*box->buttons[0]);
   frame();
   EXPECT_EQ(g_window_manager.top_id(), window_id::inventory);
-  EXPECT_EQ(player().equipment[goods_slot].kind, sword);
+  EXPECT_EQ(player().equipment[goods_slot].kind, meat);
   EXPECT_EQ(player().equipment[goods_slot].word, 0u);
   EXPECT_EQ(count_held(player(), saddle_horse), 0);
   click(*inv.leave_button);

@@ -50,7 +50,7 @@ TEST_F(GameStartOpsModule, ANewGamesScriptKeepsItsSlotsOnEveryKindOfRecord) {
       {"scene", script_record_kind::scene, 0, 1004, 43},
       {"party template", script_record_kind::party_template, 0, 1005, 44},
       {"quest", script_record_kind::quest, 0, 1006, 45},
-      {"item kind", script_record_kind::item_kind, 1, 1007, 46},
+      {"item kind", script_record_kind::item_kind, 12, 1007, 46},
   };
   for (const row& r : rows) {
     const script_record_data* data = r.kind == script_record_kind::party ? host.campaign->party_record_data(r.id)

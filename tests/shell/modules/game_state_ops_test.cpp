@@ -186,9 +186,9 @@ TEST_F(GameStateOpsModule, PricesPicksAndQueriesOfTheWorld) {
   // 2255 draws two different parties from 2 .. 3.
   EXPECT_NE(reg(58), reg(59));
   EXPECT_EQ(reg(58) + reg(59), 5);
-  // Swords, spears and lances are for sale (types 2 to 4): kinds 1, 2, 11;
+  // Swords, spears and lances are for sale (types 2 to 4): kinds 12, 2, 11;
   // caps and tunics (12 to 14): 6, 7.
-  EXPECT_TRUE(reg(61) == 1 || reg(61) == 2 || reg(61) == 11) << reg(61);
+  EXPECT_TRUE(reg(61) == 12 || reg(61) == 2 || reg(61) == 11) << reg(61);
   EXPECT_TRUE(reg(62) == 6 || reg(62) == 7) << reg(62);
 }
 

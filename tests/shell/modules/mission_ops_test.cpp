@@ -340,7 +340,8 @@ TEST_F(MissionOpsModule, ScenePropsAreFoundPlacedAndMoved) {
   EXPECT_EQ(words.next_mission_flag_2, 1);
   EXPECT_EQ(hundredths(words.stored_frame.origin.x), global(333));
   // The charge template's enemy record: its flags set, its overrides cleared
-  // and then filled with eight spears (the ninth is refused).
+  // and then filled with eight round shields (item kind 5; the ninth is
+  // refused).
   const spawn_record& r = g_mission_templates[1].spawn_records[1];
   EXPECT_EQ(r.spawn_flags, 12345);
   EXPECT_EQ(r.item_override_count, 8);

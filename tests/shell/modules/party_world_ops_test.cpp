@@ -312,11 +312,11 @@ TEST_F(PartyWorldOpsModule, TheGameWordsAndTheItemFactorsAreSet) {
   EXPECT_EQ(reg(75), 0);
   EXPECT_EQ(reg(76), 0);
   EXPECT_EQ(reg(77), 1);
-  // 1170 all 1.0, 1171 the sword (1) 1.5, 1172 type 4 (the spear, 2, and
+  // 1170 all 1.0, 1171 the sword (12) 1.5, 1172 type 4 (the spear, 2, and
   // the lance, 11) 0.5; type 200 has no kind. 1492 0 sets every stock
   // multiplier to 1.0, the sample's 2.0 on the sword among them.
   for (std::size_t k = 0; k < g_item_kinds.size(); ++k) {
-    const float expected = k == 1 ? 1.5f : (k == 2 || k == 11) ? 0.5f : 1.0f;
+    const float expected = k == 12 ? 1.5f : (k == 2 || k == 11) ? 0.5f : 1.0f;
     EXPECT_FLOAT_EQ(g_item_kinds[k].price_factor, expected) << k;
     EXPECT_FLOAT_EQ(g_item_kinds[k].stock_multiplier, 1.0f) << k;
   }

@@ -19,14 +19,14 @@ namespace {
 
 class RecordedInventoryQuestions : public test::recorded_outcome {};
 
-constexpr int sword = 1, round_shield = 5, leather_cap = 6, saddle_horse = 8;
+constexpr int meat = 1, sword = 12, round_shield = 5, leather_cap = 6, saddle_horse = 8;
 
 // The player starts with the sword in his first arms square, the round
 // shield in the second, the cap on his head and the saddle horse in the
 // horse square. The sword dropped on the head square is refused without a
 // word (the square takes no sword) and goes back; the horse in the food
 // square is asked about at Leave ("Slaughter the Saddle Horse and eat it?",
-// Yes and No), and Yes leaves item kind 1 (in the sample, a sword) with a
+// Yes and No), and Yes leaves item kind 1 (the sample's meat) with a
 // zero word there and the window open; the shield on the discard pile is asked about at the next
 // Leave ("Discard 1 item for good?"), and Yes goes back to the map with it
 // gone. The windows in turn: the map, the inventory, the question, the
@@ -62,12 +62,12 @@ TEST_F(RecordedInventoryQuestions, TheHorseIsEatenAndTheShieldDiscardedOnlyAsThe
   EXPECT_EQ(p.equipment[0].kind, sword);
   EXPECT_EQ(p.equipment[4].kind, leather_cap);
   EXPECT_EQ(p.equipment[8].kind, -1);
-  EXPECT_EQ(p.equipment[9].kind, 1);
+  EXPECT_EQ(p.equipment[9].kind, meat);
   EXPECT_EQ(p.equipment[9].word, 0u);
   EXPECT_EQ(count_held(p, saddle_horse), 0);
   EXPECT_EQ(count_held(p, round_shield), 0);
-  // Item kind 1 is the sample's sword: the one in hand and the food square's.
-  EXPECT_EQ(count_held(p, sword), 2);
+  // Meat in the food square, the sword still only in hand.
+  EXPECT_EQ(count_held(p, sword), 1);
 }
 
 }  // namespace

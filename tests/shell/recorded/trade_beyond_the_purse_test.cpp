@@ -17,7 +17,7 @@ namespace {
 
 class RecordedTradeBeyondThePurse : public test::recorded_outcome {};
 
-constexpr int sword = 1;
+constexpr int sword = 12;
 
 // The player has 300 silver and the merchant 500; his two swords cost the
 // same price p each (the trade's price rules), and 2p is more than 300 while

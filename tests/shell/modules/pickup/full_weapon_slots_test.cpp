@@ -22,7 +22,7 @@ using namespace hm;
 
 namespace {
 
-constexpr int sword = 1, spear = 2, round_shield = 5, crossbow = 9, bolts = 10;
+constexpr int sword = 12, spear = 2, round_shield = 5, crossbow = 9, bolts = 10;
 
 class FullWeaponSlots : public test::recorded_outcome {
  protected:
