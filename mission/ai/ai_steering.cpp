@@ -30,8 +30,7 @@ namespace {
 
 constexpr float probe_radius = 0.25f;
 constexpr float probe_height = 1.3f;
-// An agent's body, as the probe sees it.
-constexpr float body_radius = 0.4f;
+// A horse's body, as a rider's probe sees it.
 constexpr float horse_body_radius = 0.8f;
 constexpr float unstick_pause_seconds = 60.0f;
 constexpr std::uint32_t foot_press_bits = 0xFu;
@@ -56,9 +55,8 @@ float side_away(const vec3& d, const vec3& n) {
   return c > 0.0f ? -0.7f : 0.7f;
 }
 
-// Bends the avoid angle away from the first body the probe ahead touches: a
-// body of the scene, else another agent standing in the way (a rider also
-// turns alongside a horse).
+// Bends the avoid angle away from the first body of the scene the probe
+// ahead touches; a rider also turns alongside a horse it meets.
 void probe_ahead(mission& m, agent& a, const vec3& p, const vec3& d, float length) {
   agent_ai& ai = a.ai;
   const bool saddle = steers_like_horse(a);
@@ -71,8 +69,6 @@ void probe_ahead(mission& m, agent& a, const vec3& p, const vec3& d, float lengt
   const float margin = probe_radius + horse_body_radius + 1.0f;
   const vec3 lo(std::min(from.x, to.x) - margin, std::min(from.y, to.y) - margin, 0.0f);
   const vec3 hi(std::max(from.x, to.x) + margin, std::max(from.y, to.y) + margin, 0.0f);
-  bool touched = false;
-  float turn = 0.0f;
   // The scene's bodies first, in the grid's order: the first one the probe
   // touches decides, and the ground's faces bend nothing.
   if (m.scene != nullptr) {
@@ -86,37 +82,32 @@ void probe_ahead(mission& m, agent& a, const vec3& p, const vec3& d, float lengt
       body_contact contact;
       if (collide_bodies(probe, *b, 1, &contact) <= 0) continue;
       if (b->get_type_id() != face_type_id) {
-        touched = true;
-        turn = side_away(d, contact.normal);
+        const float turn = side_away(d, contact.normal);
+        ai.avoid_angle += (mission_random_unit(m) + 1.0f) * 0.5f * (turn - ai.avoid_angle);
       }
       break;
     }
   }
-  ai_agent_buckets(m).for_each_in_box(lo, hi, [&](int i) {
-    if (i == a.index || i == a.mount || i == a.rider) return;
-    const agent* o = m.get_live_agent(i);
-    if (o == nullptr || !o->is_alive() || (o->is_horse() && o->rider >= 0 && o->rider == a.index)) return;
-    if (o->rider >= 0 && o->rider == a.index) return;
-    const float reach = probe_radius + (o->is_horse() ? horse_body_radius : body_radius);
-    vec3 centre = o->position() + lift;
-    vec3 near = closest_on_segment(from, to, centre);
-    vec3 n = near - centre;
-    n.z = 0.0f;
-    if (n.length_squared() > reach * reach) return;
-    if (!touched) {
-      touched = true;
-      const float len = n.length();
-      turn = side_away(d, len > 1e-5f ? n * (1.0f / len) : vec3(-d.y, d.x, 0.0f));
-    }
-    if (rides(a) && o->is_horse() && o->index != a.mount) {
+  // Men are not steered round: only a rider turns, towards running alongside
+  // a horse his probe meets (their bodies push each other apart, and a man
+  // who stops moving is unstuck by the meter below).
+  if (rides(a)) {
+    ai_agent_buckets(m).for_each_in_box(lo, hi, [&](int i) {
+      if (i == a.index || i == a.mount || i == a.rider) return;
+      const agent* o = m.get_live_agent(i);
+      if (o == nullptr || !o->is_alive() || !o->is_horse() || o->rider == a.index) return;
+      const float reach = probe_radius + horse_body_radius;
+      const vec3 centre = o->position() + lift;
+      vec3 n = closest_on_segment(from, to, centre) - centre;
+      n.z = 0.0f;
+      if (n.length_squared() > reach * reach) return;
       const vec3 f = a.forward();
       const vec3 of = o->forward();
       const float ca = 0.01f;
       const vec3 turned(f.x * std::cos(ca) - f.y * std::sin(ca), f.x * std::sin(ca) + f.y * std::cos(ca), f.z);
       ai.avoid_angle += std::fabs(dot_product(f, of)) <= std::fabs(dot_product(turned, of)) ? 0.1f : -0.1f;
-    }
-  });
-  if (touched) ai.avoid_angle += (mission_random_unit(m) + 1.0f) * 0.5f * (turn - ai.avoid_angle);
+    });
+  }
 }
 
 void update_stuck_meter(mission& m, agent& a) {

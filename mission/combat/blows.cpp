@@ -149,6 +149,18 @@ int player_party_surgery(const mission& m) {
   return player_troop != nullptr ? player_troop->get_skill_level(skill_surgery) : 0;
 }
 
+// The game's tallies of the player's own blows outlive the battle (the save
+// keeps them, module code reads them): every man he fells, and apart those
+// of his own side.
+void count_players_fallen(const mission& m, const agent& fallen, bool knocked_out) {
+  script_campaign_host* campaign = current_script_host().campaign;
+  if (campaign == nullptr) return;
+  auto& tallies = campaign->game_words().mission_query_words;
+  const auto add_one = [&](std::size_t i) { tallies[i] = saturating_add(tallies[i], 1); };
+  add_one(knocked_out ? player_knockouts : player_kills);
+  if (player_allied_to(m, fallen)) add_one(knocked_out ? player_knockouts_of_allies : player_kills_of_allies);
+}
+
 }  // namespace
 
 bool blow_replaces_pending(bool pending, float pending_damage, float new_damage) {
@@ -430,6 +442,7 @@ void receive_blow(mission& m, agent& a, combat_random& random) {
       else
         ++attacker->kill_count;
     }
+    if (attacker_is_player) count_players_fallen(m, a, outcome == fall_outcome::knocked_out);
     if (options.report_casualties != 0) {
       const bool ko = outcome == fall_outcome::knocked_out;
       const std::string victim = troop_name(troop_record(a.troop));

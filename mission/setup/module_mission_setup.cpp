@@ -466,8 +466,13 @@ void module_setup_steps::build_nav_mesh(mission& m, const mission_scene_info& in
       nav_mesh_.update_faces();
     }
   }
-  // A generated scene without a graph of its own gets a grid over its ground.
-  if (nav_mesh_.faces.empty() && info.outdoor()) build_grid_ai_mesh(nav_mesh_, g_terrain_generator.heights, 2);
+  // A random scene's ground is made anew for every battle from the land
+  // where the party stands. Without a graph of its own, it gets a grid over
+  // that ground where the ground has steep cells inside its margins (the ways
+  // round them matter); ground without any is walked straight.
+  const bool random_ground = info.outdoor() && (info.flags & scene_flag::random_terrain) != 0;
+  if (random_ground && nav_mesh_.faces.empty() && g_terrain_generator.count_steep_cells() != 0)
+    build_grid_ai_mesh(nav_mesh_, g_terrain_generator.heights, 2);
   m.nav_mesh = &nav_mesh_;
   if (m.scene) m.scene->index_ai_mesh(&nav_mesh_);
 }

@@ -15,6 +15,19 @@ constexpr int max_contacts = 4;
 // The single-precision pi the support test compares against.
 constexpr float pi_f = 3.1415927f;
 
+// Adds to a step's position correction what a push asks for beyond what the
+// correction already holds along the push's direction. Each contact with one
+// surface (the four feet of a crate on the ground) reports the same
+// penetration: undone once per contact, it would throw the body out by
+// several times its depth. Pushes that oppose each other still cancel.
+void add_push(vec3& correction, const vec3& push) {
+  const float length = push.length();
+  if (!(length > 0.0f)) return;
+  const vec3 along = push * (1.0f / length);
+  const float held = std::max(dot_product(correction, along), 0.0f);
+  if (held < length) correction += along * (length - held);
+}
+
 }  // namespace
 
 void dynamic_entity::advance(float time) {
@@ -155,7 +168,7 @@ bool dynamic_entity::collide_with_part(const body_part& part) {
       const float jt = -0.5f * dot_product(v, t) / get_inverse_mass_along(k.point, t);
       apply_impulse(k.point, t * jt);
     }
-    if (k.depth > 0.01f) position_correction += n * (0.5f * k.depth);
+    if (k.depth > 0.01f) add_push(position_correction, n * (0.5f * k.depth));
   }
   return true;
 }
@@ -194,6 +207,13 @@ bool dynamic_entity::collide_with_entity(collision_entity& other) {
     // As against a fixed part: without it a body lying on another sinks into
     // it, gravity's speed of each step outrunning the bounce that follows.
     if (k.depth > 0.01f) share_position_correction(other, n * (0.5f * k.depth));
+    // The other body carries this one as a surface does, and is carried by
+    // it: without the contacts a body lying only on another is never
+    // supported, so it never comes to rest, and its weight wakes the lower
+    // one every step. A resting body is not stepped and needs none.
+    contacts.push_back({k.point, n});
+    if (auto* twin = dynamic_cast<dynamic_entity*>(&other); twin != nullptr && twin->is_mobile())
+      twin->contacts.push_back({k.point, -n});
   }
   return true;
 }
@@ -202,14 +222,14 @@ void dynamic_entity::share_position_correction(collision_entity& other, const ve
   auto* moving = dynamic_cast<dynamic_entity*>(&other);
   if (moving == nullptr || !moving->is_mobile()) {
     // A resting body is not stepped, so it could not take its share.
-    position_correction += push;
+    add_push(position_correction, push);
     return;
   }
   const float mine = 1.0f / mass;
   const float theirs = 1.0f / moving->mass;
   const float share = mine + theirs > 0.0f ? mine / (mine + theirs) : 1.0f;
-  position_correction += push * share;
-  moving->position_correction -= push * (1.0f - share);
+  add_push(position_correction, push * share);
+  add_push(moving->position_correction, push * -(1.0f - share));
 }
 
 void dynamic_entity::solve_contacts() {

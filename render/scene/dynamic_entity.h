@@ -39,9 +39,10 @@ class dynamic_entity : public collision_entity {
   virtual void solve_contacts();
   virtual void add_torque(const vec3& t) { torque += t; }
   virtual void add_torque_at(const vec3& point, const vec3& force);
-  // Impulses with another collision entity, and the push that undoes half of
+  // Impulses with another collision entity, the push that undoes half of
   // any penetration deeper than 0.01, shared with the other body when it is a
-  // moving one of this kind.
+  // moving one of this kind, and the contacts on which each of the two rests
+  // (the other's only while it moves).
   virtual bool collide_with_entity(collision_entity& other);
   virtual bool collide_with_part(const body_part& part);
   // Whether this body's collide handles its pair with the other entity (of

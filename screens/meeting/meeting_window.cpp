@@ -42,9 +42,9 @@ ruv_string troop_shown_name(const troop& t) {
 std::int32_t meeting_entry_weight(const meta_mission_words& m, std::uint32_t flags) {
   const std::int32_t base = static_cast<std::int32_t>(flags & 0x7Fu);
   float v = 0.0f;
-  if (flags & 0x100u)
+  if (flags & meeting_entry_by_advantage)
     v = static_cast<float>(m.encounter.advantage + 32);
-  else if (flags & 0x200u)
+  else if (flags & meeting_entry_by_disadvantage)
     v = static_cast<float>(6 - m.encounter.advantage);
   else
     return base;
@@ -52,7 +52,7 @@ std::int32_t meeting_entry_weight(const meta_mission_words& m, std::uint32_t fla
   return static_cast<std::int32_t>(static_cast<float>(base) * f);
 }
 
-void meeting_window_choose(meta_mission_words& m, const meeting_item& chosen, int r,
+void meeting_window_choose(meta_mission_words& m, const meeting_item& chosen, const std::function<int()>& draw,
                            const std::function<void(std::int32_t)>& release) {
   m.chosen_kind = chosen.kind;
   m.chosen_value = chosen.value;
@@ -64,6 +64,9 @@ void meeting_window_choose(meta_mission_words& m, const meeting_item& chosen, in
     if (release) release(record.party);
     return;
   }
+  // Only a weighted kind draws: a choice that lets its party go at once
+  // leaves every later random result where it was.
+  const int r = draw ? draw() : 0;
   std::int32_t sum = 0;
   for (std::size_t i = 0; i < record.entries.size(); ++i) {
     sum += meeting_entry_weight(m, record.entries[i].flags);
@@ -202,8 +205,8 @@ void meeting_window::frame(float /*seconds*/) {
     if (b && b->take_event(ui_event::clicked)) clicked = i;
   }
   if (clicked < 0) return;
-  const int r = draw_percent ? draw_percent() : random_next() % 100;
-  meeting_window_choose(g_meta_mission, meeting_items[static_cast<std::size_t>(clicked)], r,
+  const auto draw = [this] { return draw_percent ? draw_percent() : static_cast<int>(random_next() % 100); };
+  meeting_window_choose(g_meta_mission, meeting_items[static_cast<std::size_t>(clicked)], draw,
                         release_encounter_party);
   // The choices were this encounter's; the next one brings its own.
   clear_choices();

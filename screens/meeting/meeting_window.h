@@ -29,11 +29,12 @@ struct meeting_item {
 std::int32_t meeting_entry_weight(const meta_mission_words& m, std::uint32_t flags);
 
 // Applies the chosen pair to the meta mission: kinds 0..6 release their
-// record's party; kinds 7 and up draw an entry with r (0..99): an entry drawn
-// releases its party and asks for the debrief (0x10), none asks for a battle
-// of the mission type (0x4). `release` frees an encounter party of the game.
-// A kind outside the outcome table chooses nothing.
-void meeting_window_choose(meta_mission_words& m, const meeting_item& chosen, int r,
+// record's party; kinds 7 and up take one draw (0..99) from `draw` and walk
+// their entries with it: an entry drawn releases its party and asks for the
+// debrief (0x10), none asks for a battle of the mission type (0x4).
+// `release` frees an encounter party of the game. A kind outside the outcome
+// table chooses nothing. Nothing else draws.
+void meeting_window_choose(meta_mission_words& m, const meeting_item& chosen, const std::function<int()>& draw,
                            const std::function<void(std::int32_t party)>& release);
 
 // The line of a troop stack in a party panel: the troop's name and, for a

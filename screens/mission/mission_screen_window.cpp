@@ -714,8 +714,10 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
     open(window_id::game_log, 0);
   } else if (in.key_clicked(platform::key::escape)) {
     open(battle ? window_id::options : window_id::in_game_menu, 0);
-  } else if (in.clicked(control::quick_save) && !blocked) {
-    if (!battle) host.quick_save();
+  } else if (in.clicked(control::quick_save)) {
+    // Refused in a battle and while module code blocks saving: the player
+    // is told why nothing was saved.
+    if (!battle && !blocked) host.quick_save();
     else host.add_message(host.text("ui_cant_quick_save"), 0xFFFFFFFFu);
   } else if (m.conversation_request >= 0) {
     st.came_back_from_inventory = 1;

@@ -831,6 +831,12 @@ void world_map_window::make_map_tooltip(int kind, std::int32_t id) {
     place_tooltip(track.position);
     return;
   }
+  if (kind == 4) {
+    // A party looked up by its id: the overlay stands at it, empty, for
+    // whoever fills it.
+    if (const party* p = c->state.find_party(id)) place_tooltip(p->position);
+    return;
+  }
   if (kind != 1) return;
   map_tooltip_texts texts;
   texts.translate = tr;

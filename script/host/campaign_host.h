@@ -2,6 +2,7 @@
 // The campaign's side of the script hosts: the game's words and the party
 // pool of the world map.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/core/math.h"
@@ -21,6 +22,12 @@ inline constexpr std::int32_t screen_change_conversation = 14;
 inline constexpr std::int32_t screen_change_presentation = 15;
 inline constexpr std::int32_t screen_change_notes = 16;
 inline constexpr std::int32_t screen_change_menu = 18;
+
+// The places of the player's tallies in game_script_words::mission_query_words.
+inline constexpr std::size_t player_kills = 0;
+inline constexpr std::size_t player_kills_of_allies = 1;
+inline constexpr std::size_t player_knockouts = 2;
+inline constexpr std::size_t player_knockouts_of_allies = 3;
 
 struct game_script_words {
   // The value of the repeat loop of the dialog line being tested or taken.
@@ -102,8 +109,11 @@ struct game_script_words {
   // Two words the game keeps for module code to read (game words 3 and 4).
   std::int32_t query_word_3 = 0;
   std::int32_t query_word_4 = 0;
-  // Four words mission scripts read in pairs (the first pair, then the
-  // second).
+  // The player's tallies over the whole game, kept by his blows in every
+  // battle: the men he killed, of them his allies, the men he knocked out,
+  // of them his allies (player_kills .. player_knockouts_of_allies). Mission
+  // scripts read them in pairs: the kills with the first query, the
+  // knock-outs with the second.
   std::array<std::int32_t, 4> mission_query_words{};
   // What the next mission starts with: its scene, entry point (0 to 63), a
   // value and two flags module code sets for the mission set-up to read.

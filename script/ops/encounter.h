@@ -45,6 +45,8 @@ struct encounter_record {
 // One weighted outcome of a meeting choice: the low 7 bits of the flag word
 // are the base weight, bit 0x100 scales it up with the advantage and 0x200
 // down; the party is the one the outcome releases.
+inline constexpr std::uint32_t meeting_entry_by_advantage = 0x100;
+inline constexpr std::uint32_t meeting_entry_by_disadvantage = 0x200;
 struct meeting_outcome_entry {
   std::uint32_t flags = 0;
   std::int32_t party = -1;

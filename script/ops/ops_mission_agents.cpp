@@ -28,7 +28,8 @@ void get_player_agent(operation_call& c) {
   if (mission().has_mission()) c.store(mission().player_agent());
 }
 
-// p0 lvalue, p1 which: the first or the second word of a pair the game keeps.
+// p0 lvalue, p1 which: of the player's tallies, the kills (pair 0) or the
+// knock-outs (pair 1); p1 = 0 all of them, any other value those of allies.
 template <int pair>
 void game_query_word(operation_call& c) {
   const auto& words = current_script_host().campaign->game_words().mission_query_words;

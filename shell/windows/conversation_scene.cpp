@@ -25,6 +25,13 @@ namespace {
 constexpr float eye_height = 1.6f;
 constexpr int attack_kind = 7;
 constexpr int leave_kind = 0;
+// The attack's outcomes without a fight, weighted by the player's side's
+// advantage (the rest of the hundred is the battle): a party that is not
+// much stronger gives way before the charge one time in five; against one
+// far stronger the player's men falter and let it ride on, up to about one
+// time in four.
+constexpr std::uint32_t gives_way = meeting_entry_by_advantage | 20u;
+constexpr std::uint32_t attack_falters = meeting_entry_by_disadvantage | 30u;
 
 }  // namespace
 
@@ -142,7 +149,7 @@ void fill_plain_meeting_choices(meeting_window& w) {
   const std::int32_t met = e.side == 1 ? e.first_party : e.second_party;
   meeting_outcome_record& attack = g_meta_mission.meeting_outcomes[attack_kind];
   attack.party = met;
-  attack.entries.clear();
+  attack.entries = {{gives_way, met}, {attack_falters, met}};
   meeting_outcome_record& leave = g_meta_mission.meeting_outcomes[leave_kind];
   leave.party = met;
   leave.entries.clear();

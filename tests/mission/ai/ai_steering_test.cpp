@@ -188,20 +188,48 @@ TEST_F(Steering, AStuckAgentIsUnstuckAtMostOnceAMinute) {
   EXPECT_FLOAT_EQ(a.ai.stuck_meter, 1.0f);
 }
 
-TEST_F(Steering, AnAgentInTheWayBendsTheSteeringPoint) {
-  m.scene_min_x = -50.0f;
-  m.scene_min_y = -50.0f;
-  m.scene_max_x = 50.0f;
-  m.scene_max_y = 50.0f;
-  agent& a = spawn_standing_agent(m, agent_kind_human, 0, vec3(0.0f, 0.0f, 0.0f));
-  spawn_standing_agent(m, agent_kind_human, 0, vec3(0.1f, 2.0f, 0.0f));
-  a.goal_flags = agent_movement_to_goal | goal_ai_set;
-  a.goal_position = vec3(0.0f, 10.0f, 0.0f);
-  a.ai.speed_factor = 1.0f;
-  advance_clock(clock_mission, 0.01f);
-  agent_ai_steer(m, a);
-  // The blocker stands a little to the right: the agent bends left.
-  EXPECT_GT(a.ai.avoid_angle, 0.3f);
+// Other men bend nobody's way: a man on foot walks on at a man or a horse
+// standing in it (their bodies meet, and the stuck meter unsticks him). A
+// rider whose probe meets a horse turns 0.1 towards running alongside it:
+// the blocker faces across his way (+x), and a turn to the left (+) makes
+// the two less square to each other.
+TEST_F(Steering, OnlyARiderTurnsForAnotherAgentInHisWay) {
+  struct row {
+    const char* what;
+    bool rider;
+    int blocker_kind;
+    float avoid_angle;
+  };
+  const row rows[] = {
+      {"a man at a man", false, agent_kind_human, 0.0f},
+      {"a man at a horse", false, agent_kind_horse, 0.0f},
+      {"a rider at a man", true, agent_kind_human, 0.0f},
+      {"a rider at a horse", true, agent_kind_horse, 0.1f},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    mission local;
+    local.set_services(&services);
+    local.scene_min_x = local.scene_min_y = -50.0f;
+    local.scene_max_x = local.scene_max_y = 50.0f;
+    ai_agent_buckets(local).forget();
+    agent& a = spawn_standing_agent(local, agent_kind_human, 0, vec3(0.0f, 0.0f, 0.0f));
+    if (r.rider) {
+      agent& mount = spawn_standing_agent(local, agent_kind_horse, -1, vec3(0.0f, 0.0f, 0.0f));
+      local.get_agent(a.index)->mount = mount.index;
+      mount.rider = a.index;
+    }
+    agent& blocker = spawn_standing_agent(local, r.blocker_kind, 0, vec3(0.1f, 2.5f, 0.0f));
+    blocker.body_frame.rot.f = vec3(1.0f, 0.0f, 0.0f);
+    blocker.body_frame.rot.s = vec3(0.0f, -1.0f, 0.0f);
+    agent& walker = *local.get_agent(a.index);
+    walker.goal_flags = agent_movement_to_goal | goal_ai_set;
+    walker.goal_position = vec3(0.0f, 10.0f, 0.0f);
+    walker.ai.speed_factor = 1.0f;
+    advance_clock(clock_mission, 0.01f);
+    agent_ai_steer(local, walker);
+    EXPECT_FLOAT_EQ(walker.ai.avoid_angle, r.avoid_angle);
+  }
 }
 
 TEST_F(Steering, ARiderThrottlesTowardsItsGoalAndTurnsTowardsIt) {

@@ -1,6 +1,7 @@
 // Blows, shields and bodies on the agents of a small mission.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <utility>
@@ -233,6 +234,53 @@ TEST_F(CombatAgents, AFallenAllyIsSavedByThePartysBestSurgeon) {
     queue_armored_blow(victim, hit(enemy.index, 80.0f));
     receive_blow(local, victim, random);
     EXPECT_EQ(victim.state, r.state);
+  }
+  g_game.reset();
+}
+
+// The game keeps the player's own tallies over the whole game: each man his
+// blow kills or knocks out counts, and those of his own side count again
+// apart. A fall by another hand leaves them as they are. Killed: a cut with
+// a draw above every knock-out chance; knocked out: a blunt blow.
+TEST_F(CombatAgents, ThePlayersFallenAreTalliedByTheGameAndHisAlliesApart) {
+  test::fake_script_host host;
+  g_game = std::make_unique<game>();
+  g_game->troops.resize(2);  // the player (a hero) and a regular
+  g_game->troops[0].flags = troop_flag::hero;
+  g_game->player_troop = 0;
+  mission local;
+  local.set_team_relation(0, 0, team_relation_ally);
+  local.set_team_relation(1, 1, team_relation_ally);
+  local.set_team_relation(0, 1, team_relation_enemy);
+  agent& player = spawn_standing_agent(local, agent_kind_human, 0, vec3(3, 0, 0));
+  agent& enemy = spawn_standing_agent(local, agent_kind_human, 1, vec3(0, 3, 0));
+  local.player_agent = player.index;
+  player.troop = 0;
+  enemy.troop = 1;
+  struct row {
+    const char* what;
+    bool by_player;
+    int victim_team;
+    int damage_type;
+    std::array<std::int32_t, 4> tallies;  // kills, of allies, knock-outs, of allies
+  };
+  const row rows[] = {
+      {"the player kills an enemy", true, 1, 0, {1, 0, 0, 0}},
+      {"the player kills a man of his side", true, 0, 0, {2, 1, 0, 0}},
+      {"the player knocks an enemy out", true, 1, 2, {2, 1, 1, 0}},
+      {"the player knocks a man of his side out", true, 0, 2, {2, 1, 2, 1}},
+      {"an enemy kills a man of the player's side", false, 0, 0, {2, 1, 2, 1}},
+      {"an enemy knocks a man of his own side out", false, 1, 2, {2, 1, 2, 1}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    agent& victim = spawn_standing_agent(local, agent_kind_human, r.victim_team, vec3());
+    victim.troop = 1;
+    scripted_combat_random random({draw_for_unit(0.99f)});
+    queue_armored_blow(victim, hit(r.by_player ? player.index : enemy.index, 80.0f, r.damage_type));
+    receive_blow(local, victim, random);
+    ASSERT_EQ(victim.state, r.damage_type == 2 ? agent_state_unconscious : agent_state_dead);
+    EXPECT_EQ(host.campaign.game_words().mission_query_words, r.tallies);
   }
   g_game.reset();
 }

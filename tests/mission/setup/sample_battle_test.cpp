@@ -591,6 +591,62 @@ TEST(SampleBattle, RandomSceneSeedsTakeTheMissionsSequence) {
   record.terrain_code = saved_code;
 }
 
+// The navigation of a random scene's ground: set-up counts the generated
+// ground's steep cells inside its 20-cell margins, and a random scene without
+// a graph of its own gets the grid of ways (step 2) over that ground only
+// where there are some. The sample's random scene's code makes 100 x 66
+// cells of 3: its height samples are 101 x 67, so the grid is
+// (101 - 24) / 2 = 38 by (67 - 24) / 2 = 21 points, 37 x 20 = 740 faces.
+// Its own code has hills; the same code flattened (no hills, valleys or
+// ruggedness, no river) has no steep cell, and gets no grid. A scene whose
+// ground is generated but not random gets none either.
+TEST(SampleBattle, ARandomScenesGroundGetsItsGridWhereItHasSteepCells) {
+  sample_game& sample = the_sample();
+  game& g = *g_game;
+  campaign_state& state = sample.campaign->state;
+  module_agent_hooks hooks(g, state);
+  module_setup_steps steps(g, state, hooks);
+  const int scene = index_of_scene(g, "scn_random_scene");
+  ASSERT_GE(scene, 0);
+  const terrain_code kept = g_terrain_generator.code;
+  struct row {
+    const char* what;
+    bool random;
+    bool flat;
+    std::size_t faces;
+  };
+  const row rows[] = {
+      {"random, the sample's hills", true, false, 740},
+      {"random, flattened", true, true, 0},
+      {"not random, the sample's hills", false, false, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    mission m;
+    m.scene_index = scene;
+    mission_scene_info info;
+    ASSERT_TRUE(steps.scene_info(m, info));
+    info.flags = scene_flag::outdoor_terrain | (r.random ? scene_flag::random_terrain : 0u);
+    g_terrain_generator.code.parse(g.scenes[static_cast<std::size_t>(scene)]->terrain_code.c_str());
+    if (r.flat) {
+      g_terrain_generator.code.set_hill_height(0.0f);
+      g_terrain_generator.code.set_valley(0.0f);
+      g_terrain_generator.code.set_ruggedness(0);
+      g_terrain_generator.code.set_place_river(false);
+    }
+    steps.create_scene_world(m, info);
+    steps.build_terrain(m, info);
+    ASSERT_EQ(g_terrain_generator.heights.sample_count_x, 101);
+    ASSERT_EQ(g_terrain_generator.heights.sample_count_y, 67);
+    ASSERT_EQ(g_terrain_generator.count_steep_cells() == 0, r.flat);
+    steps.build_nav_mesh(m, info);
+    ASSERT_NE(m.nav_mesh, nullptr);
+    EXPECT_EQ(m.nav_mesh->faces.size(), r.faces);
+    m.clear();
+  }
+  g_terrain_generator.code = kept;
+}
+
 // The module's scene gives the records of scene troops its entry slot (troop,
 // value, count) and the stationed troop: the last troop whose station word
 // holds the scene in its low 16 bits and the entry point in the byte above,

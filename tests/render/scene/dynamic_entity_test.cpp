@@ -231,15 +231,17 @@ TEST(dynamic_entity_test, a_resting_ball_moved_into_the_air_falls_freely_from_th
   EXPECT_EQ(b.ball->frame.origin.x, 5.0f);
 }
 
-// The ball laid on the resting crate, just touching. Nothing carries its
-// weight (the other body's contacts are no support), so each step gravity
-// adds 9.8 dt of speed towards the crate, and the bounce of the next step
-// gives back less: it would sink by about half of 9.8 dt^2 a step. Half of a
-// penetration deeper than 0.01 is pushed back out at the end of each step,
-// so the penetration never passes 0.01 by more than one step's fall,
-// 9.8 dt^2 = 0.0027 with dt = 1/60: its lowest point stays within 0.013 of
-// the top for as long as it lies there (ten seconds here).
-TEST(dynamic_entity_test, a_ball_lying_on_a_crate_keeps_its_height) {
+// The ball laid on the resting crate, just touching, lies only on the crate.
+// Half of a penetration deeper than 0.01 is pushed back out at the end of
+// each step, so the penetration never passes 0.01 by more than one step's
+// fall, 9.8 dt^2 = 0.0027 with dt = 1/60: its lowest point stays within 0.013
+// of the top for as long as it lies there (ten seconds here). The crate's top
+// carries it as the ground would: the contact under its middle lies on the
+// line of its weight, so it is supported, and with its speeds below 0.2 it
+// comes to rest in its first steps (a step of 1/60 s of fall is 0.16 m/s,
+// which the top's bounce and braking take away). From then on neither is
+// stepped: the crate, which the ball's weight would wake, stays at rest.
+TEST(dynamic_entity_test, a_ball_lying_on_a_crate_keeps_its_height_and_both_come_to_rest) {
   for (bool ball_first : {true, false}) {
     SCOPED_TRACE(ball_first ? "the ball is the older" : "the ball is the newer");
     ball_and_crate b(ball_first);
@@ -247,17 +249,63 @@ TEST(dynamic_entity_test, a_ball_lying_on_a_crate_keeps_its_height) {
     b.hold_ball_over_crate(0.0f);
     const float dt = 1.0f / 60.0f;
     float deepest = 0.0f, highest = 0.0f;
+    int both_resting = -1;
+    int crate_woken = 0;
     for (int i = 0; i < 600; ++i) {
       b.scene.update_entities(dt);
       deepest = std::min(deepest, b.gap());
       highest = std::max(highest, b.gap());
+      if (both_resting < 0 && !b.ball->is_mobile() && !b.crate->is_mobile())
+        both_resting = i;
+      else if (both_resting >= 0 && b.crate->is_mobile())
+        ++crate_woken;
     }
     EXPECT_GE(deepest, -0.013f);
     // It lies there rather than being thrown off: it rises no higher than
     // its small bounces take it.
     EXPECT_LT(highest, 0.01f);
     EXPECT_NEAR(b.crate->frame.origin.z, 0.1f, 0.013f);
+    ASSERT_GE(both_resting, 0) << "the ball never came to rest";
+    EXPECT_LT(both_resting, 10);
+    EXPECT_EQ(crate_woken, 0);
+    EXPECT_FALSE(b.ball->is_mobile());
   }
+}
+
+// A crate standing on four feet (spheres of radius 0.1 at its corners) sunk
+// 0.04 into the ground: each foot reports the same penetration, and the push
+// undoes half of it once, 0.02, not once a foot (0.08, twice the depth).
+// Against another crate the same: the four feet sunk into a resting one.
+TEST(dynamic_entity_test, a_body_on_four_feet_is_pushed_out_by_half_its_depth_once) {
+  const auto four_feet = [] {
+    auto feet = std::make_unique<composite_body>();
+    for (float x : {-0.5f, 0.5f})
+      for (float y : {-0.5f, 0.5f}) feet->add_part(std::make_unique<sphere>(vec3(x, y, 0), 0.1f));
+    return feet;
+  };
+  const float depth = 0.04f;
+  dynamic_entity crate;
+  crate.body = four_feet();
+  crate.frame.origin = vec3(0, 0, 0.1f - depth);
+  crate.body->transform_to_frame(crate.frame);
+  auto ground = ground_quad(5.0f);
+  ASSERT_TRUE(crate.collide_with_part(*ground));
+  EXPECT_EQ(crate.contacts.size(), 4u);
+  EXPECT_NEAR(crate.position_correction.z, 0.5f * depth, 1e-5f);
+  EXPECT_NEAR(crate.position_correction.x, 0.0f, 1e-6f);
+
+  dynamic_entity upper;
+  upper.body = four_feet();
+  upper.frame.origin = vec3(0, 0, 0.1f - depth);
+  upper.body->transform_to_frame(upper.frame);
+  dynamic_entity lower;
+  auto top = std::make_unique<composite_body>();
+  top->add_part(ground_quad(2.0f));
+  lower.body = std::move(top);
+  lower.at_rest = 1;
+  lower.body->transform_to_frame(lower.frame);
+  ASSERT_TRUE(upper.collide_with_entity(lower));
+  EXPECT_NEAR(upper.position_correction.z, 0.5f * depth, 1e-5f);
 }
 
 // A body that logs every pair it handles, with the scene's step.

@@ -241,9 +241,10 @@ TEST_F(TalkingGame, TheLordIsMetInTheConversationWindowAndTheTalkEndsInTheMeetin
   EXPECT_EQ(std::string(met.children[0]->text.view()), "Lord Aldric  100%");
   EXPECT_EQ(std::string(met.children[1]->text.view()), "Swordsman  (4/4)");
 
-  // Attack: no outcome entry is drawn, so the battle of the module's field
-  // kind is asked for and its briefing opens.
-  meeting->draw_percent = [] { return 0; };
+  // Attack: a draw of 99 passes the weights of both outcomes without a
+  // fight, so the battle of the module's field kind is asked for and its
+  // briefing opens.
+  meeting->draw_percent = [] { return 99; };
   meeting->choice_buttons[0]->raise_event(ui_event::clicked);
   meeting->frame(0.02f);
   EXPECT_EQ(g_meta_mission.encounter.flags & 0x20u, 0x20u);

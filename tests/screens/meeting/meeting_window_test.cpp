@@ -51,12 +51,23 @@ class MeetingChoice : public testing::Test {
   std::function<void(std::int32_t)> recorder() {
     return [this](std::int32_t p) { released.push_back(p); };
   }
+  // The draw gives r and counts how often it was asked.
+  std::function<int()> drawing(int r) {
+    return [this, r] {
+      ++draws;
+      return r;
+    };
+  }
   meta_mission_words m;
   std::vector<std::int32_t> released;
+  int draws = 0;
 };
 
+// A kind below 7 lets its party go at once and asks for nothing; it draws
+// nothing either, so every later random result stays where it was.
 TEST_F(MeetingChoice, AnUnweightedKindReleasesItsPartyWithoutARequest) {
-  meeting_window_choose(m, {0, 4}, 99, recorder());
+  meeting_window_choose(m, {0, 4}, drawing(99), recorder());
+  EXPECT_EQ(draws, 0);
   EXPECT_EQ(released, std::vector<std::int32_t>{9});
   EXPECT_EQ(m.request_mask, 0u);
   EXPECT_EQ(m.chosen_kind, 0);
@@ -78,7 +89,9 @@ TEST_F(MeetingChoice, TheDrawPicksTheFirstEntryWhoseRunningWeightPassesIt) {
     m.request_mask = 0;
     m.encounter.flags = 0;
     released.clear();
-    meeting_window_choose(m, {7, 0}, c.r, recorder());
+    draws = 0;
+    meeting_window_choose(m, {7, 0}, drawing(c.r), recorder());
+    EXPECT_EQ(draws, 1);
     EXPECT_EQ(m.chosen_entry, c.entry);
     EXPECT_EQ(m.request_mask, c.request);
     EXPECT_EQ(m.encounter.flags & 0x20u, 0x20u);
@@ -93,7 +106,8 @@ TEST_F(MeetingChoice, TheDrawPicksTheFirstEntryWhoseRunningWeightPassesIt) {
 
 TEST_F(MeetingChoice, AKindOutsideTheOutcomeTableChoosesNothing) {
   for (std::int32_t kind : {-1, meeting_outcome_kinds, 1000}) {
-    meeting_window_choose(m, {kind, 0}, 0, recorder());
+    meeting_window_choose(m, {kind, 0}, drawing(0), recorder());
+    EXPECT_EQ(draws, 0);
     EXPECT_TRUE(released.empty());
     EXPECT_EQ(m.request_mask, 0u);
     EXPECT_EQ(m.chosen_entry, -1);

@@ -145,6 +145,10 @@ TEST_F(ActionPrompt, WhatTheLookRayFinds) {
       // A horse 1.2 away may be mounted (below 1.3); at 2.0 it is only named.
       {"horse", 1.2f, prompt_kind::mount, 1},
       {"horse", 2.0f, prompt_kind::mount, 0},
+      // A horse that a troop of the horse kind brought (the troop's horse
+      // agent gets empty slots and was made from no horse item) is never
+      // offered: only a horse whose horse item is of the horse type is.
+      {"troop's horse", 1.2f, prompt_kind::none, 0},
       // Items are reached below 2.7.
       {"item", 2.5f, prompt_kind::equip, 1},
       {"item", 3.0f, prompt_kind::equip, 0},
@@ -157,6 +161,11 @@ TEST_F(ActionPrompt, WhatTheLookRayFinds) {
     fresh();
     int target = -1;
     if (std::string(r.what) == "horse") target = loose_horse(r.at);
+    if (std::string(r.what) == "troop's horse") {
+      agent& h = *m->get_agent(loose_horse(r.at));
+      h.horse_item = -1;
+      h.troop = 0;
+    }
     if (std::string(r.what) == "item") target = item_on_ground(r.at);
     const action_prompt p = update();
     EXPECT_EQ(p.kind, r.kind);

@@ -327,15 +327,20 @@ TEST_F(MissionScreenFrame, SpectatingLeavesThePlayersKeysAloneButNotTheScreenKey
 }
 
 // The game's block (the host's answer, read every frame) keeps every window
-// key and quick save from doing anything; a battle refuses quick save aloud.
+// key and quick save from doing anything; quick save is refused aloud, in
+// white, while blocked as in a battle.
 TEST_F(MissionScreenFrame, QuickSaveIsRefusedInBattlesAndWhileBlocked) {
   add_player();
   host.blocked = true;
-  for (int c : {control::quick_save, control::character_window, control::quests_window, control::game_log_window})
-    frame({key(c)});
+  for (int c : {control::character_window, control::quests_window, control::game_log_window}) frame({key(c)});
   EXPECT_TRUE(host.calls.empty());
   EXPECT_TRUE(host.messages.empty());
+  frame({key(control::quick_save)});
+  EXPECT_TRUE(host.calls.empty());
+  EXPECT_EQ(host.messages, (std::vector<std::pair<std::string, std::uint32_t>>{{"ui_cant_quick_save", 0xFFFFFFFFu}}));
+  host.messages.clear();
   host.blocked = false;
+  frame({});
   frame({key(control::quick_save)});
   EXPECT_EQ(host.calls, (std::vector<std::string>{"quick_save"}));
   mission_template battle;

@@ -602,6 +602,44 @@ TEST_F(WorldMapWindow, PartiesCarryLabelsAndATooltipUnderTheMouse) {
   w->camera_follow = true;
 }
 
+// A party looked up by its id (kind 4) empties the tooltip and stands the
+// overlay at the party, where its lines would go; an id that names no party
+// leaves the overlay empty. The town is looked at from above, so it stands
+// well inside the view.
+TEST_F(WorldMapWindow, APartyLookedUpByIdPlacesAnEmptyTooltipAtIt) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  const party* town = nullptr;
+  party_pool& pool = c->state.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id() && !town; id = pool.next_active_party(id)) {
+    const party* p = pool.find_active(id);
+    if (p && (p->flags & party_flag_fixed_place) && !(p->flags & party_flag_hidden)) town = p;
+  }
+  ASSERT_NE(town, nullptr);
+  w->camera_follow = false;
+  w->camera.target = town->position + vec3(0.0f, 0.0f, 1.0f);
+  w->frame(0.0f);
+  ui_vec2 at;
+  ASSERT_TRUE(view_point(*w, town->position, at));
+  // The town's own tooltip first, with its lines, at the view's middle.
+  w->make_map_tooltip(1, town->id);
+  ASSERT_GT(g_ui_manager.overlay_count, 0);
+  g_ui_manager.set_overlay_position({0.5f, 0.1f});
+
+  w->make_map_tooltip(4, town->id);
+  EXPECT_EQ(w->tooltip_kind, 4);
+  EXPECT_EQ(w->tooltip_id, town->id);
+  EXPECT_EQ(g_ui_manager.overlay_count, 0);
+  EXPECT_NEAR(g_ui_manager.overlay_position.x, at.x, 1e-4f);
+  EXPECT_NEAR(g_ui_manager.overlay_position.y, at.y, 1e-4f);
+
+  w->make_map_tooltip(1, town->id);
+  w->make_map_tooltip(4, pool.next_id() + 5);
+  EXPECT_EQ(g_ui_manager.overlay_count, 0);
+  w->camera_follow = true;
+}
+
 TEST_F(WorldMapWindow, TheCameraPlaceGoesThroughTheWindowsStateHooks) {
   world_map_window* w = to_the_map();
   ASSERT_NE(w, nullptr);
