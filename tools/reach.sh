@@ -46,14 +46,14 @@ battle_breaking
 braced_spears            battle_braced_spear
 camp_supplies
 chest_and_scene_change
-conversation_ops
+conversation_ops         tavern_talk_to_the_map
 emitters                 battle_battered_shield
 encounter_talk
 falling_remains          battle_battered_shield battle_battered_shield_twice
 free_horses              battle_free_horses
 full_weapon_slots        village_full_hands
 game_start_ops
-game_state_ops
+game_state_ops           lord_talk_with_a_key_held
 gloves
 horse_archers            battle_dismount_order battle_horse_archers
 javelins                 battle_javelin
@@ -62,8 +62,8 @@ menu_presentation
 mesh_edits
 mission_ops              battle_orders
 painted_lane
-party_world_ops
-presentation_makers
+party_world_ops          party_world_menus
+presentation_makers      presentation_makers_clicked
 quest_progression        village_quests
 quiver_refill
 script_errors:scripts.txt  frames:60
