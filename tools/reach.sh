@@ -210,7 +210,8 @@ for f in data["functions"]:
     if not path.startswith(top + "/"):
         continue
     rel = os.path.relpath(path, top)
-    if rel.startswith(("tests/", "build", "bench/", "fuzz/")):
+    # The counter of the tool's own build writes its file after the coverage profile is written.
+    if rel.startswith(("tests/", "build", "bench/", "fuzz/")) or rel == "script/interpreter/operation_counts.cpp":
         continue
     fun_by_file[rel].append((f["name"], f["count"]))
 names = sorted({n for fs in fun_by_file.values() for n, _ in fs})
