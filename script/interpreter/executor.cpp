@@ -199,6 +199,7 @@ step_outcome run_statement(run_state& r, int& i) {
   bool decides = false;      // a statement whose result can fail the block
   bool annotated = false;    // its "At %s." line is already written
 
+  if (number < opcode::first_operation) HM_COUNT_OPERATION_RUN(number);  // operations count as they dispatch
   if (number >= opcode::first_operation) {
     result = run_operation_and_report(block, r.locals, i, r.context);
     decides = true;
@@ -465,6 +466,8 @@ compiled_exit run_compiled(run_state& outer, const compiled_block& outer_program
   };
 
 #define HM_NEXT() goto* dispatch[s->kind]
+// A statement the loop runs itself, counted in a counting build.
+#define HM_COUNTED() HM_COUNT_OPERATION_RUN(program->source[HM_INDEX_OF(s)].opcode_bits())
 // An action: true unless negated; an OR member after it is decided here too.
 #define HM_ACTION_DONE()     \
   do {                       \
@@ -518,12 +521,14 @@ compiled_exit run_compiled(run_state& outer, const compiled_block& outer_program
 // SRC reads the other operands. Each reads all its values before it stores.
 #define HM_IN_PLACE(DST, name, expression)                                     \
   on_##name : {                                                             \
+    HM_COUNTED();                                                           \
     std::int64_t& target = DST(s->ref[0]);                                  \
     target = (expression);                                                  \
     HM_ACTION_DONE();                                                       \
   }
 #define HM_OPERATIONS(SUFFIX, DST, SRC)                                     \
   on_assign##SUFFIX : {                                                     \
+    HM_COUNTED();                                                           \
     DST(s->ref[0]) = SRC(s->ref[1]);                                        \
     HM_ACTION_DONE();                                                       \
   }                                                                         \
@@ -532,6 +537,7 @@ compiled_exit run_compiled(run_state& outer, const compiled_block& outer_program
   HM_IN_PLACE(DST, val_mul##SUFFIX, wrap_mul64(target, SRC(s->ref[1])))          \
   HM_IN_PLACE(DST, val_div##SUFFIX, checked_div64(target, SRC(s->ref[1])))       \
   on_val_mod##SUFFIX : {                                                    \
+    HM_COUNTED();                                                           \
     std::int64_t& target = DST(s->ref[0]);                                  \
     const std::int64_t divisor = SRC(s->ref[1]);                            \
     /* A zero divisor leaves the variable as it was. */                     \
@@ -545,22 +551,27 @@ compiled_exit run_compiled(run_state& outer, const compiled_block& outer_program
   HM_IN_PLACE(DST, val_or##SUFFIX, target | SRC(s->ref[1]))                      \
   HM_IN_PLACE(DST, val_and##SUFFIX, target & SRC(s->ref[1]))                     \
   on_store_add##SUFFIX : {                                                  \
+    HM_COUNTED();                                                           \
     DST(s->ref[0]) = wrap_add64(SRC(s->ref[1]), SRC(s->ref[2]));            \
     HM_ACTION_DONE();                                                       \
   }                                                                         \
   on_store_sub##SUFFIX : {                                                  \
+    HM_COUNTED();                                                           \
     DST(s->ref[0]) = wrap_sub64(SRC(s->ref[1]), SRC(s->ref[2]));            \
     HM_ACTION_DONE();                                                       \
   }                                                                         \
   on_store_mul##SUFFIX : {                                                  \
+    HM_COUNTED();                                                           \
     DST(s->ref[0]) = wrap_mul64(SRC(s->ref[1]), SRC(s->ref[2]));            \
     HM_ACTION_DONE();                                                       \
   }                                                                         \
   on_store_div##SUFFIX : {                                                  \
+    HM_COUNTED();                                                           \
     DST(s->ref[0]) = checked_div64(SRC(s->ref[1]), SRC(s->ref[2]));         \
     HM_ACTION_DONE();                                                       \
   }                                                                         \
   on_store_mod##SUFFIX : {                                                  \
+    HM_COUNTED();                                                           \
     const std::int64_t dividend = SRC(s->ref[1]);                           \
     const std::int64_t divisor = SRC(s->ref[2]);                            \
     /* A divisor of zero or below leaves the destination as it was. */      \
@@ -568,17 +579,20 @@ compiled_exit run_compiled(run_state& outer, const compiled_block& outer_program
     HM_ACTION_DONE();                                                       \
   }                                                                         \
   on_store_or##SUFFIX : {                                                   \
+    HM_COUNTED();                                                           \
     DST(s->ref[0]) = SRC(s->ref[1]) | SRC(s->ref[2]);                       \
     HM_ACTION_DONE();                                                       \
   }                                                                         \
   on_store_and##SUFFIX : {                                                  \
+    HM_COUNTED();                                                           \
     DST(s->ref[0]) = SRC(s->ref[1]) & SRC(s->ref[2]);                       \
     HM_ACTION_DONE();                                                       \
   }                                                                         \
-  on_ge##SUFFIX : HM_CONDITION(SRC(s->ref[0]) >= SRC(s->ref[1]));           \
-  on_eq##SUFFIX : HM_CONDITION(SRC(s->ref[0]) == SRC(s->ref[1]));           \
-  on_gt##SUFFIX : HM_CONDITION(SRC(s->ref[0]) > SRC(s->ref[1]));            \
+  on_ge##SUFFIX : HM_COUNTED(); HM_CONDITION(SRC(s->ref[0]) >= SRC(s->ref[1]));           \
+  on_eq##SUFFIX : HM_COUNTED(); HM_CONDITION(SRC(s->ref[0]) == SRC(s->ref[1]));           \
+  on_gt##SUFFIX : HM_COUNTED(); HM_CONDITION(SRC(s->ref[0]) > SRC(s->ref[1]));            \
   on_is_between##SUFFIX : {                                                 \
+    HM_COUNTED();                                                           \
     const std::int64_t value = SRC(s->ref[0]);                              \
     HM_CONDITION(SRC(s->ref[1]) <= value && value < SRC(s->ref[2]));        \
   }
@@ -587,6 +601,7 @@ compiled_exit run_compiled(run_state& outer, const compiled_block& outer_program
   HM_NEXT();
 
 on_try_begin:
+  HM_COUNTED();
   if (frames->count >= max_block_frames) [[unlikely]]
     goto on_general;
   branch = true;
@@ -595,6 +610,7 @@ on_try_begin:
   HM_NEXT();
 
 on_try_end: {
+  HM_COUNTED();
   if (frames->count == 0) {  // a stray try_end does nothing
     branch = true;
     ++s;
@@ -620,6 +636,7 @@ on_try_end: {
 }
 
 on_else_try:
+  HM_COUNTED();
   if (branch) {
     s = s + s->jump;  // the previous branch ran to its end
   } else {
@@ -629,13 +646,16 @@ on_else_try:
   HM_NEXT();
 
 on_loop_range:
+  HM_COUNTED();
   HM_LOOP_RANGE(HM_AT_FIXED)
 on_loop_range_local:
+  HM_COUNTED();
   HM_LOOP_RANGE(HM_AT_LOCAL)
 
 // A call as run_statement makes it, with parameters that read silently: the
 // interpreter's statement, opcode word and error flag end as they would there.
 on_call_script: {
+  HM_COUNTED();
   interpreter_state& g = g_interpreter;
   // The loop keeps the OR state to itself: the interpreter's copy may be stale,
   // and a call that runs nothing must leave it as it stands.
@@ -715,6 +735,7 @@ on_call_script: {
   s = steps;
   if (entered) {
     for (const compiled_step* const opened = steps + callee_program.entry_fetches; s != opened; ++s) {
+      HM_COUNTED();
       operand_at(s->ref[0], locals) = w.params[s->constant[2]];
     }
   }
@@ -740,6 +761,7 @@ call_returned:
 // A parameter the run has: stored as run_statement stores it. Any other index
 // goes the general way, which reports it.
 on_fetch_param: {
+  HM_COUNTED();
   const std::int32_t k = low32(wrap_add64(operand_value(s->ref[1], locals), s->constant[2]));
   if (k < 0 || k >= r->param_count) [[unlikely]]
     goto on_general;
@@ -748,6 +770,7 @@ on_fetch_param: {
   HM_NEXT();
 }
 on_fetch_param_fixed: {
+  HM_COUNTED();
   const std::int64_t k = s->constant[2];
   if (k >= r->param_count) [[unlikely]]
     goto on_general;
@@ -876,6 +899,7 @@ callee_done: {
 }
 
 #undef HM_NEXT
+#undef HM_COUNTED
 #undef HM_INDEX_OF
 #undef HM_ACTION_DONE
 #undef HM_CONDITION

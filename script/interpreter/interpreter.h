@@ -4,6 +4,7 @@
 // Operation families register their handlers in the table.
 #include <cstdint>
 
+#include "script/interpreter/operation_counts.h"
 #include "script/program/interpreter_state.h"
 #include "script/program/operation.h"
 #include "script/state/script_state.h"
@@ -94,6 +95,7 @@ bool run_unhandled_operation(std::uint32_t word);
 
   bool result;
   const std::uint32_t number = word & opcode_bits_mask;
+  HM_COUNT_OPERATION_RUN(number);
   const operation_handler handler = number <= opcode::last_operation ? g_operation_handlers[number] : nullptr;
   if (handler) {
     operation_call call(op, locals, context);

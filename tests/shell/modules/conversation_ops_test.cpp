@@ -166,4 +166,25 @@ TEST_F(ConversationOpsModule, AnAnswerThatEndsTheGameGoesBackToTheMainMenu) {
   EXPECT_FALSE(app->game_started);
 }
 
+// The same talk played as a player plays it (tavern_talk_to_the_map.txt):
+// through the village's menu into the tavern, up to the farmer, the action
+// key, and a click on "Back to the map.". The reading line ran with the
+// farmer as the partner, and the answer left the talk for the map with the
+// stay flag set.
+TEST_F(ConversationOpsModule, ThePlayedTalkReadsTheGameAndLeavesForTheMap) {
+  std::int64_t runs_before = -1;
+  ASSERT_TRUE(replay("tavern_talk_to_the_map.txt", {}, [&] { runs_before = global(530); }));
+  EXPECT_GT(global(530), runs_before);
+  const troop& farmer = g_game->troops[1];
+  EXPECT_EQ(global(501), 10);
+  EXPECT_EQ(global(502), 10);
+  EXPECT_EQ(global(505), 0);
+  EXPECT_EQ(global(506), 0);
+  EXPECT_EQ(global(524), 1);
+  EXPECT_EQ(global(525), farmer.faction);
+  EXPECT_EQ(global(500), g_game->troops[0].gold);
+  EXPECT_EQ(current_script_host().campaign->game_words().conversation_stay_flag, 1);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
 }  // namespace

@@ -24,7 +24,7 @@
 #include "module/loading/game.h"
 #include "module/troops/troop.h"
 #include "script/state/script_state.h"
-#include "shell/support/started_game.h"
+#include "shell/support/recorded_outcome.h"
 #include "engine/settings/key_bindings.h"
 #include "script/dialog/conversation.h"
 #include "script/ops/encounter.h"
@@ -57,7 +57,60 @@ void expect_registers(const std::vector<value_row>& rows) {
   for (const value_row& r : rows) EXPECT_EQ(reg(r.reg), r.expected) << r.what << " (register " << r.reg << ")";
 }
 
-class GameStateOpsModule : public test::started_game {
+// Control 5 bound to key 40 alone and control 6 to key 41.
+void bind_controls_to_keys_40_and_41() {
+  g_key_bindings.keys[5][0] = 40;
+  g_key_bindings.keys[5][1] = -1;
+  g_key_bindings.keys[6][0] = 41;
+  g_key_bindings.keys[6][1] = -1;
+}
+
+// What the module's first line for the lord and its repeated player line
+// keep from a talk begun with key 40 down (the controls bound as above): the
+// quest the lord gives, the repeat values, the keys, the controls, the
+// pointer and the talk's window, with what differs from talk to talk.
+struct talk_seen {
+  std::int64_t on_map;
+  std::int64_t may_join;
+  std::int64_t control_5_pressed;
+  std::int64_t mouse_x;
+  std::int64_t mouse_y;
+};
+void expect_talk_seen(const talk_seen& t) {
+  expect_registers({
+      // The lord gave quest 1, which is running and may be given again.
+      {"the partner's quest", 103, 1},
+      {"begun on the map", 107, t.on_map},
+      {"the retinue may join as companions", 108, t.may_join},
+      {"the retinue may join as prisoners", 109, t.may_join},
+      // The last number tested is 99.
+      {"repeat value seen", 104, 99},
+      {"the number 99 reached", 105, 99},
+  });
+  struct global_row {
+    const char* what;
+    int index;
+    std::int64_t expected;
+  };
+  const global_row globals[] = {
+      {"key 40 down", 100, 1},
+      {"key 41 down", 101, 0},
+      // Key 256 is out of range: true, negated false.
+      {"key 256 negated", 102, 0},
+      {"control 5 held", 103, 1},
+      {"control 5 pressed", 104, t.control_5_pressed},
+      {"control 6 held", 105, 0},
+      {"control 37 pressed (out of range)", 106, 1},
+      {"mouse x", 107, t.mouse_x},
+      {"mouse y", 108, t.mouse_y},
+      {"mouse z", 109, 0},
+      // The player's options are built under the talk's window.
+      {"the talk on top", 112, 1},
+  };
+  for (const global_row& r : globals) EXPECT_EQ(get_global_variable(r.index), r.expected) << r.what;
+}
+
+class GameStateOpsModule : public test::recorded_outcome {
  protected:
   static void SetUpTestSuite() { start_game("game_state_ops"); }
 };
@@ -275,12 +328,8 @@ TEST_F(GameStateOpsModule, TroopsAndTheirItemsAreWorked) {
 // own line follows); its repeated line for the player (the numbers 0 to 99)
 // reads the repeat value of each number tested and is never offered.
 TEST_F(GameStateOpsModule, InATalkTheTestsSeeTheTalkTheKeysAndTheMouse) {
-  // Control 5 bound to key 40 alone and control 6 to key 41; key 40 goes
-  // down in this frame.
-  g_key_bindings.keys[5][0] = 40;
-  g_key_bindings.keys[5][1] = -1;
-  g_key_bindings.keys[6][0] = 41;
-  g_key_bindings.keys[6][1] = -1;
+  // Key 40 goes down in this frame.
+  bind_controls_to_keys_40_and_41();
   g_input_state.keys[40] = 1;
   g_input_state.previous_keys[40] = 0;
   g_ui_manager.mouse_position.x = 0.25f;
@@ -294,38 +343,8 @@ TEST_F(GameStateOpsModule, InATalkTheTestsSeeTheTalkTheKeysAndTheMouse) {
   ASSERT_EQ(g_window_manager.top_id(), window_id::conversation);
   frame();
   g_input_state.keys[40] = 0;
-  expect_registers({
-      // The lord gave quest 1, which is running and may be given again.
-      {"the partner's quest", 103, 1},
-      {"begun on the map", 107, 1},
-      // The retinue may join the player's party, which has no limits.
-      {"the retinue may join as companions", 108, 1},
-      {"the retinue may join as prisoners", 109, 1},
-      // The last number tested is 99.
-      {"repeat value seen", 104, 99},
-      {"the number 99 reached", 105, 99},
-  });
-  struct global_row {
-    const char* what;
-    int index;
-    std::int64_t expected;
-  };
-  const global_row globals[] = {
-      {"key 40 down", 100, 1},
-      {"key 41 down", 101, 0},
-      // Key 256 is out of range: true, negated false.
-      {"key 256 negated", 102, 0},
-      {"control 5 held", 103, 1},
-      {"control 5 pressed", 104, 1},
-      {"control 6 held", 105, 0},
-      {"control 37 pressed (out of range)", 106, 1},
-      {"mouse x", 107, 25},
-      {"mouse y", 108, 75},
-      {"mouse z", 109, 0},
-      // The player's options are built under the talk's window.
-      {"the talk on top", 112, 1},
-  };
-  for (const global_row& r : globals) EXPECT_EQ(get_global_variable(r.index), r.expected) << r.what;
+  // The retinue may join the player's party, which has no limits.
+  expect_talk_seen({1, 1, 1, 25, 75});
   back_to_the_game_menu();
 }
 
@@ -388,6 +407,23 @@ TEST_F(GameStateOpsModule, InBattleTheChestsReadTheirOwnFrameAndTheTriggerTheMis
   // a place off the scene keeps its height.
   EXPECT_EQ(get_global_variable(110), std::lround(m.entry_points[0].own_frame.origin.z * 100.0f));
   EXPECT_EQ(get_global_variable(111), 100000);
+}
+
+// The lord's talk played as a player plays it (lord_talk_with_a_key_held.txt):
+// key 40, bound to control 5 alone, goes down a few frames before the click
+// on the first menu's meeting with the lord, which begins his talk from the
+// menu, the pointer resting at (636, 904) of the 1904 x 1010 window, and is
+// let go after the talk has begun. Last of the suite: it plays a new game.
+TEST_F(GameStateOpsModule, ThePlayedTalkSeesTheKeyHeldAndWhereThePointerRests) {
+  ASSERT_TRUE(replay("lord_talk_with_a_key_held.txt", {}, bind_controls_to_keys_40_and_41));
+  // A talk the game begins outside a scene is one of the map's; begun by the
+  // menu's exit with a troop, it has no partner party, so neither joining
+  // test holds. Key 40 went down frames before the talk's first line was
+  // tested. The pointer: 636 / 1904 = 0.334 and (1 - 904 / 1010) x 0.75 =
+  // 0.0787, in hundredths rounded.
+  expect_talk_seen({1, 0, 0, 33, 8});
+  // The meeting's "Leave" went to the map.
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
 }
 
 }  // namespace

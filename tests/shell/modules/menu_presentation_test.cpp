@@ -2,8 +2,9 @@
 // tests/modules/menu_presentation/: the condition of the first menu's first
 // option asks for the presentation over the menu (operation 901, in the
 // menu's context), and the presentation's load block makes a text and a text
-// button. The text gets its alpha (0x80), its highlight alpha (0x20), a
-// second text and a frame for its meshes at (0.3, 0.4); the button has its
+// button. The text gets its alpha (0x80), its highlight colour (0x123456)
+// and highlight alpha (0x20), a second text and a frame for its meshes at
+// (0.3, 0.4); the button has its
 // colour, alpha, highlight colour and alpha, size and position animated over
 // half a second. The widgets' ids are kept in global variables 600 and 601,
 // 602 = 1 once the block has run; a combobox's id goes to 603. The menu's own block chooses its
@@ -50,7 +51,8 @@ TEST_F(MenuPresentationModule, TheMenusPresentationSetsAndAnimatesItsWidgets) {
   const widget& w2 = *p->widgets[static_cast<std::size_t>(second)];
   // The alpha words go to the colours' top bytes, the rest kept.
   EXPECT_EQ(w1.colour >> 24, 0x80u);
-  EXPECT_EQ(w1.highlight_colour >> 24, 0x20u);
+  // The highlight colour's own bytes kept under the alpha set after it.
+  EXPECT_EQ(w1.highlight_colour, 0x20123456u);
   ASSERT_GT(p->second_texts.size(), static_cast<std::size_t>(first));
   EXPECT_EQ(std::string(p->second_texts[static_cast<std::size_t>(first)].view()), "Made by the Hoofmarch team.");
   for (int k = 0; k < widget_mesh_slots; ++k)

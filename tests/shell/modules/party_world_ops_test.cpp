@@ -27,7 +27,7 @@
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "shell/support/shell_test_support.h"
-#include "shell/support/started_game.h"
+#include "shell/support/recorded_outcome.h"
 #include "screens/conversation/conversation_window.h"
 #include "script/dialog/conversation.h"
 #include "widgets/widget/container.h"
@@ -41,7 +41,7 @@ namespace {
 // The sample's troops and module strings the script names.
 constexpr int player_troop = 0, farmer = 1, archer = 2, looter = 4, merchant = 5, lord = 9, crossbowman = 10;
 
-class PartyWorldOpsModule : public test::started_game {
+class PartyWorldOpsModule : public test::recorded_outcome {
  protected:
   static void SetUpTestSuite() { start_game("party_world_ops"); }
 
@@ -76,6 +76,30 @@ class PartyWorldOpsModule : public test::started_game {
       if (std::string(log.log_line_text[i].c_str()) == text) return log.log_line_color[i];
     ADD_FAILURE() << "no line " << text;
     return 0;
+  }
+  // The module's lord notes his first line on quest 1 (slot 2, dated), on
+  // himself (slot 3, undated), on the commoners (slot 4) and on his retinue
+  // (slot 5), each dated today.
+  static void expect_lords_first_line_noted(std::int32_t retinue) {
+    const int day = app->campaign()->campaign_host.current_day();
+    const std::string noted = "Lord Aldric: Lord Aldric looks you over. Speak, traveller.";
+    struct row {
+      const char* what;
+      const script_record_data* data;
+      int slot;
+      std::int32_t date;
+    };
+    const row rows[] = {
+        {"quest", &g_game->quests.at(1).script_data, 2, day},
+        {"troop", &g_game->find_troop(lord)->script_data, 3, -1},
+        {"faction", &g_game->factions.at(1).script_data, 4, day},
+        {"party", &world().find_party(retinue)->script_data, 5, day},
+    };
+    for (const row& r : rows) {
+      const record_note& note = r.data->notes[static_cast<std::size_t>(r.slot)];
+      EXPECT_EQ(std::string(note.text.c_str()), noted) << r.what;
+      EXPECT_EQ(note.date, r.date) << r.what;
+    }
   }
   // The index of a line in the message list, or -1.
   static int line_index(const std::vector<std::string>& lines, const std::string& text) {
@@ -187,6 +211,20 @@ TEST_F(PartyWorldOpsModule, AttachedPartiesAreCountedListedAndCopied) {
   EXPECT_EQ(party_in(23).joined, 0);
   // 1680 on a party in no map event.
   EXPECT_EQ(reg(50), -1);
+}
+
+// The start's last loops: over A's attached parties (B alone: one pass,
+// B's id) and D's (none: no pass); down from 5 - 1 to 2, each value added
+// as the next digit (4, 3, 2); and down an empty range (5 to 5), never.
+TEST_F(PartyWorldOpsModule, LoopsGoOverAPartysAttachedPartiesAndDownARange) {
+  const register_row rows[] = {
+      {"passes over A's attached parties", 99, 1},
+      {"the first of them", 100, reg(21)},
+      {"passes over D's", 103, 0},
+      {"the values counted down", 101, 432},
+      {"passes down an empty range", 102, 0},
+  };
+  expect_registers(rows);
 }
 
 TEST_F(PartyWorldOpsModule, ATemplatesMembersJoinAsMembersAndAsPrisoners) {
@@ -490,7 +528,6 @@ TEST_F(PartyWorldOpsModule, TheMessageBoxAsksAndTellsWhatModuleCodeGivesIt) {
 // companions and as prisoners (1201, 1202).
 TEST_F(PartyWorldOpsModule, ATalkNotesTheLordsLineAndPicksTheEncountersSide) {
   EXPECT_TRUE(g_game->quests.at(1).script_data.notes[6].text.empty());
-  const int day = app->campaign()->campaign_host.current_day();
   const std::int32_t retinue = party_named(world(), "p_lord_retinue");
   ASSERT_GE(retinue, 0);
   app->campaign()->campaign_host.game_words().current_menu = 0;
@@ -501,24 +538,7 @@ TEST_F(PartyWorldOpsModule, ATalkNotesTheLordsLineAndPicksTheEncountersSide) {
   auto* talk = dynamic_cast<conversation_window*>(g_window_manager.top());
   ASSERT_NE(talk, nullptr);
 
-  const std::string noted = "Lord Aldric: Lord Aldric looks you over. Speak, traveller.";
-  struct row {
-    const char* what;
-    const script_record_data* data;
-    int slot;
-    std::int32_t date;
-  };
-  const row rows[] = {
-      {"quest", &g_game->quests.at(1).script_data, 2, day},
-      {"troop", &g_game->find_troop(lord)->script_data, 3, -1},
-      {"faction", &g_game->factions.at(1).script_data, 4, day},
-      {"party", &world().find_party(retinue)->script_data, 5, day},
-  };
-  for (const row& r : rows) {
-    const record_note& note = r.data->notes[static_cast<std::size_t>(r.slot)];
-    EXPECT_EQ(std::string(note.text.c_str()), noted) << r.what;
-    EXPECT_EQ(note.date, r.date) << r.what;
-  }
+  expect_lords_first_line_noted(retinue);
 
   // The meeting put the retinue second and the encounter on side 0, open.
   const encounter_record before = g_meta_mission.encounter;
@@ -598,6 +618,80 @@ TEST_F(PartyWorldOpsModule, InBattleTheMissionTestsAndTheEntrySlotAnswerAsTheFie
   EXPECT_EQ(five.troop, archer);
   EXPECT_EQ(five.value, scene_entry_no_value);
   EXPECT_EQ(five.count, 3);
+}
+
+// The module's first menu played as a player plays it
+// (party_world_menus.txt): the wheel brings the four options of the module
+// up; "Ask the scouts" asks its question (1121), whose second answer the
+// player clicks; "Hear a notice" shows the notice (1120), closed with OK;
+// "Hear the herald" shows "Done" in green (1122); "Leave the march" ends the
+// game (2055) and the main menu starts another. There the lord's talk notes
+// his first line (1112, 1114 to 1116), and "What news of the march, my
+// lord?" picks the encounter's side (1303) and, without a partner party,
+// joins nobody (1201, 1202); the meeting is left be for the map.
+TEST_F(PartyWorldOpsModule, ThePlayedMenuAsksTellsEndsTheGameAndTheTalkNotesTheLord) {
+  struct seen {
+    std::vector<std::string> question, notice;
+    std::int32_t answer = -1;
+    bool herald = false;
+    bool game_ended = false;
+    bool main_menu = false;
+    bool side_picked = false;
+  } saw;
+  const auto box_texts = [] {
+    std::vector<std::string> texts;
+    if (auto* box = dynamic_cast<message_box_window*>(g_window_manager.window(0)))
+      for (const auto& child : box->root->children) texts.emplace_back(child->text.c_str());
+    return texts;
+  };
+  const auto watch = [&] {
+    saw.main_menu |= g_window_manager.top_id() == 4;
+    if (g_game == nullptr) {
+      saw.game_ended = true;
+      return;
+    }
+    if (g_window_manager.top_id() == 0) {
+      auto* box = dynamic_cast<message_box_window*>(g_window_manager.window(0));
+      if (box && box->mode == 1 && saw.question.empty()) saw.question = box_texts();
+      if (box && box->mode == 0 && saw.notice.empty()) saw.notice = box_texts();
+    }
+    if (saw.answer < 0 && !saw.game_ended && app->campaign())
+      saw.answer = app->campaign()->campaign_host.game_words().answer;
+    if (g_ui_manager.message_visible && g_ui_manager.message_text.color == 0xFF00FF00u) saw.herald = true;
+    const encounter_record& e = g_meta_mission.encounter;
+    if (g_window_manager.top_id() == window_id::conversation && e.changed == 1 && e.side == 0 && e.opposite_side == 1)
+      saw.side_picked = true;
+  };
+  const auto holds = [](const std::vector<std::string>& texts, const char* text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  ASSERT_TRUE(replay("party_world_menus.txt", watch, [] {
+    app->campaign()->campaign_host.game_words().answer = -1;
+  }));
+
+  EXPECT_TRUE(holds(saw.question, "Size them up"));
+  EXPECT_TRUE(holds(saw.question, "Ride after them"));
+  EXPECT_TRUE(holds(saw.question, "Welcome to the sample module."));
+  EXPECT_EQ(saw.answer, 1);
+  EXPECT_TRUE(holds(saw.notice, "Done"));
+  EXPECT_TRUE(holds(saw.notice, "Made by the Hoofmarch team."));
+  EXPECT_TRUE(saw.herald);
+  EXPECT_TRUE(saw.game_ended);
+  EXPECT_TRUE(saw.main_menu);
+  EXPECT_TRUE(saw.side_picked);
+
+  // The second game's talk: its notes stand, the retinue stays on the map
+  // and out of the player's party, and the meeting ended on the map.
+  ASSERT_NE(g_game, nullptr);
+  const std::int32_t retinue = party_named(world(), "p_lord_retinue");
+  ASSERT_GE(retinue, 0);
+  expect_lords_first_line_noted(retinue);
+  EXPECT_NE(world().parties.find_active(retinue), nullptr);
+  EXPECT_EQ(members_of(*world().find_party(world().player_party), lord), 0);
+  const std::vector<std::string> lines = messages();
+  EXPECT_EQ(line_index(lines, "Lord Aldric's Retinue joined your party."), -1);
+  EXPECT_EQ(line_index(lines, "Lord Aldric's Retinue joined your party as prisoners."), -1);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
 }
 
 // "Leave the march" ends the game (2055) from inside the menu's block: the

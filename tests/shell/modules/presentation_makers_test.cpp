@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app/recorded_input.h"
@@ -22,7 +23,7 @@
 #include "module/records/presentation_table.h"
 #include "module/media/tableau_material.h"
 #include "script/state/script_state.h"
-#include "shell/support/started_game.h"
+#include "shell/support/recorded_outcome.h"
 #include "widgets/presentation/presentation.h"
 #include "widgets/widget/container.h"
 #include "widgets/widget/ui_manager.h"
@@ -57,7 +58,7 @@ ui_vec2 span_of(const mesh* m) {
   return {hi_x - lo_x, hi_y - lo_y};
 }
 
-class PresentationMakers : public test::started_game {
+class PresentationMakers : public test::recorded_outcome {
  protected:
   static void SetUpTestSuite() { start_game("presentation_makers"); }
 
@@ -465,6 +466,34 @@ TEST_F(PresentationMakers, TheWheelScrollsTheTextNearestThePointer) {
   EXPECT_NEAR(sb->get_float_value(), value, 1e-4f);
   // At value 1 the words stood shifted by their whole extra height.
   EXPECT_NEAR(words->absolute_position.y - top_y, (1.0f - value) * extra, 1e-4f);
+}
+
+// The screen played as a player plays it (presentation_makers_clicked.txt):
+// the module's first-menu option opens it, the image button and the check
+// box are clicked, then Done, which ends it and gives the first menu back.
+// The module's click block heard each click with its widget and value.
+TEST_F(PresentationMakers, ThePlayedScreenHearsItsClicksAndDoneEndsIt) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> clicks;
+  std::int64_t counted = 0;
+  bool opened = false;
+  const auto heard = [&] {
+    if (get_global_variable(202) > counted) {
+      counted = get_global_variable(202);
+      clicks.emplace_back(get_global_variable(200), get_global_variable(201));
+    }
+  };
+  ASSERT_TRUE(replay("presentation_makers_clicked.txt", [&] {
+    opened |= g_window_manager.top_id() == window_id::presentation;
+    heard();
+  }));
+  // The last click is answered in the frames after the play.
+  heard();
+  EXPECT_TRUE(opened);
+  // The image button (widget 0, value 0), the check box turned on (1, 1)
+  // and Done (7, 0).
+  const std::vector<std::pair<std::int64_t, std::int64_t>> expected = {{0, 0}, {1, 1}, {7, 0}};
+  EXPECT_EQ(clicks, expected);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
 }
 
 }  // namespace

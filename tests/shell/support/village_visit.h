@@ -14,11 +14,11 @@
 #include "module/loading/game.h"
 #include "screens/mission/mission_screen_window.h"
 #include "shell/game_application.h"
-#include "shell/support/started_game.h"
+#include "shell/support/recorded_outcome.h"
 
 namespace hm::test {
 
-class village_visit : public started_game {
+class village_visit : public recorded_outcome {
  protected:
   // The recorded events play from now on, until the next call.
   static void install(const std::string& events) {
