@@ -183,6 +183,14 @@ const std::vector<vertex_element> quad_layout = {
     {0, 12, vertex_element_type::color, vertex_usage::color, 0},
     {0, 16, vertex_element_type::float2, vertex_usage::texcoord, 0}};
 
+// A 1 x 1 texture of one colour (0xAARRGGBB); null when the device made none.
+std::unique_ptr<texture> one_texel(device& d, std::uint32_t argb) {
+  std::unique_ptr<texture> t;
+  if (d.create_texture(1, 1, 1, usage_none, format::a8r8g8b8, t) != result::ok) return nullptr;
+  if (t->update_level(0, &argb, sizeof argb) != result::ok) return nullptr;
+  return t;
+}
+
 class GlTextures : public GlDevice, public testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
@@ -291,10 +299,8 @@ TEST_F(GlDevice, EffectPassDrawsTheTextureAndFixedFunctionStagesModulate) {
 // draws that no longer fit after the earlier ones and small draws after those
 // each show their own vertices.
 TEST_F(GlDevice, UserMemoryDrawsStreamThroughOneBuffer) {
-  std::unique_ptr<texture> t;
-  ASSERT_EQ(dev->create_texture(1, 1, 1, usage_none, format::a8r8g8b8, t), result::ok);
-  const std::uint32_t white = 0xFFFFFFFFu;
-  ASSERT_EQ(t->update_level(0, &white, sizeof white), result::ok);
+  const std::unique_ptr<texture> t = one_texel(*dev, 0xFFFFFFFFu);
+  ASSERT_NE(t, nullptr);
   std::unique_ptr<vertex_layout> layout;
   ASSERT_EQ(dev->create_vertex_layout(quad_layout, layout), result::ok);
   ASSERT_EQ(dev->clear(clear_target | clear_zbuffer, 0xFF000000, 1.0f, 0), result::ok);
@@ -396,10 +402,8 @@ int red_at_middle(device& d) {
 // and the cosine 2 / 2.449 the same, so it adds 0.25 x 0.6667 = 0.1667
 // (74 in all); with a range of 1.5 it reaches no corner.
 TEST_F(GlDevice, FixedFunctionLightsTheVertexColour) {
-  std::unique_ptr<texture> white;
-  ASSERT_EQ(dev->create_texture(1, 1, 1, usage_none, format::a8r8g8b8, white), result::ok);
-  const std::uint32_t one = 0xFFFFFFFFu;
-  ASSERT_EQ(white->update_level(0, &one, sizeof one), result::ok);
+  const std::unique_ptr<texture> white = one_texel(*dev, 0xFFFFFFFFu);
+  ASSERT_NE(white, nullptr);
   std::unique_ptr<vertex_layout> layout;
   ASSERT_EQ(dev->create_vertex_layout(lit_layout, layout), result::ok);
   lit_vertex quad[4];
@@ -530,10 +534,9 @@ TEST_F(GlDevice, FixedFunctionTransformsCoordinatesClipsInTheWorldAndFogs) {
 // 2.2) = 0.731 (186), a file's picture and a render target's alike. Its
 // alpha stays as it is: half of that grey blended over black is 93.
 TEST_F(GlDevice, FixedFunctionReadsATexturesColourThroughTheDisplayGamma) {
-  std::unique_ptr<texture> picture;
-  ASSERT_EQ(dev->create_texture(1, 1, 1, usage_none, format::a8r8g8b8, picture), result::ok);
   const std::uint32_t grey = 0xFF808080u;
-  ASSERT_EQ(picture->update_level(0, &grey, sizeof grey), result::ok);
+  const std::unique_ptr<texture> picture = one_texel(*dev, grey);
+  ASSERT_NE(picture, nullptr);
   std::unique_ptr<texture> target;
   ASSERT_EQ(dev->create_texture(1, 1, 1, usage_render_target, format::a8r8g8b8, target), result::ok);
   {
