@@ -117,8 +117,11 @@ void dress_agent(skeleton_instance& skel, agent& a, const troop& t, const skin& 
   const face_state face = coded_face ? decode_face_code(t.face_code_1, s, skin_index)
                                      : face_of_seed(s, skin_index, a.face_seed < 0 ? a.troop : a.face_seed,
                                                     t.face_code_1, t.face_code_2);
-  build_agent_meshes(skel, a, s, build_skin_face(s, face, true, true), skin_color_of(s, face),
-                     g_scene_view.pixel_shaders);
+  // The face takes the device's pixel-shader flag (the hair colour is made
+  // for the path that draws it) and the face-variation setting.
+  build_agent_meshes(skel, a, s,
+                     build_skin_face(s, face, face_variation_setting(), g_resource_manager.pixel_shaders_in_use()),
+                     skin_color_of(s, face), g_scene_view.pixel_shaders);
   // The weapons go where they are carried once the entity stands (the
   // wielding puts each in its hand or at its carry place).
   for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {

@@ -12,6 +12,7 @@
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/records/texture_record.h"
+#include "module/base/module_settings.h"
 #include "module/base/module_text.h"
 
 namespace hm {
@@ -180,6 +181,8 @@ skin_face build_skin_face(const skin& s, const face_state& state, bool use_textu
   }
   return out;
 }
+
+bool face_variation_setting() { return g_module_settings.limit_hair_colors != 0; }
 
 ruv_string right_mesh_name(const ruv_string& left) {
   std::string name(left.view());

@@ -128,6 +128,11 @@ struct skin_face {
 // the mesh's own material. Null head when the skin has no head group.
 skin_face build_skin_face(const skin& s, const face_state& state, bool use_texture_hair_list, bool pixel_shaders);
 
+// The face-variation setting agents, figures and the face generator build
+// their faces with (use_texture_hair_list above): on when the module limits
+// each face to its own hair colours ("limit_hair_colors" of module.ini).
+bool face_variation_setting();
+
 // A face code: four words packing hair, beard, face texture, variant (the
 // hair material), hair colour and age into word 0 (six bits each, hair and
 // beard stored one up so that 0 is none) and up to 42 morph keys of three

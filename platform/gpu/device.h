@@ -213,8 +213,9 @@ class device {
   virtual result draw_primitive_up(primitive_type type, std::uint32_t count, const void* vertices,
                                    std::uint32_t stride) = 0;
 
-  // --- fixed-function lights, material, clip planes and pixel constants: kept by
-  // both backends; the OpenGL backend draws lit scenes through effects ---
+  // --- fixed-function lights, material, clip planes (world space) and pixel
+  // constants: kept by both backends; the OpenGL backend's fixed-function
+  // programs light with the enabled lights (the first 16) ---
   virtual result set_light(std::uint32_t index, const light_desc& light) = 0;
   virtual result light_enable(std::uint32_t index, bool enabled) = 0;
   virtual bool light_enabled(std::uint32_t index) const = 0;

@@ -21,6 +21,11 @@ result gl_error_result();
 // (the extension that told it) or, without one, why none could be read.
 std::uint64_t reported_video_memory(std::string* source = nullptr);
 
+// The fixed-function path's programs (gl_fixed_function.cpp), without their
+// preludes: the vertex program, and the fragment program of the texture stages.
+const char* gl_fixed_vertex_source();
+const char* gl_fixed_fragment_source();
+
 class gl_device final : public device {
  public:
   gl_device(SDL_Window* sdl, SDL_GLContext context, device_caps caps)
@@ -297,6 +302,9 @@ class gl_device final : public device {
   void apply_sampler(std::uint32_t sampler);
   result bind_targets();
   result prepare_draw(GLuint& program);
+  // The transforms, stages, lights, material, fog and clip plane of the
+  // fixed-function path, for its program or a pixel program over it.
+  void set_fixed_function_uniforms(GLuint program);
   result setup_attributes(const std::uint8_t* base_offset, GLuint buffer, std::uint32_t stride);
   std::uint32_t target_width() const;
   std::uint32_t target_height() const;

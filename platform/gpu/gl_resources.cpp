@@ -328,100 +328,6 @@ class gl_pixel_program final : public pixel_program {
   GLuint program_;
 };
 
-// The fixed-function path's vertex program: transforms, vertex colour and the
-// texture coordinates of three stages, generated when a stage asks for it.
-const char* const fixed_vertex_source = R"(
-uniform mat4 hm_world;
-uniform mat4 hm_view;
-uniform mat4 hm_projection;
-uniform int hm_texcoord_index[3];
-out vec4 v_color;
-out vec2 v_texcoord[3];
-out float v_view_depth;
-
-vec2 hm_stage_texcoord(int index, vec3 view_position, vec3 view_normal) {
-  int generated = index >> 16;
-  if (generated == 0) {
-    int set = index & 3;
-    return set == 0 ? hm_texcoord0 : set == 1 ? hm_texcoord1 : set == 2 ? hm_texcoord2 : hm_texcoord3;
-  }
-  vec3 r = reflect(normalize(view_position), view_normal);
-  if (generated == 1) return view_normal.xy;
-  if (generated == 2) return view_position.xy;
-  if (generated == 3) return r.xy;
-  float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z + 1.0) * (r.z + 1.0));
-  return r.xy / max(m, 1e-6) + 0.5;
-}
-
-void main() {
-  vec4 view_position = hm_view * (hm_world * vec4(hm_position, 1.0));
-  vec3 view_normal = normalize(mat3(hm_view) * (mat3(hm_world) * hm_normal) + vec3(0.0, 0.0, 1e-12));
-  for (int i = 0; i < 3; ++i) v_texcoord[i] = hm_stage_texcoord(hm_texcoord_index[i], view_position.xyz, view_normal);
-  v_color = hm_color;
-  v_view_depth = view_position.z;
-  gl_Position = hm_output(hm_projection * view_position);
-}
-)";
-
-// The fixed-function path's fragment program: the texture stages, then fog.
-const char* const fixed_fragment_source = R"(
-uniform sampler2D hm_texture0;
-uniform sampler2D hm_texture1;
-uniform sampler2D hm_texture2;
-uniform int hm_color_op[3];
-uniform int hm_color_arg1[3];
-uniform int hm_color_arg2[3];
-uniform int hm_alpha_op[3];
-uniform int hm_alpha_arg1[3];
-uniform int hm_alpha_arg2[3];
-uniform vec4 hm_texture_factor;
-uniform int hm_fog_enable;
-uniform vec4 hm_fog_color;
-uniform float hm_fog_start;
-uniform float hm_fog_end;
-in vec4 v_color;
-in vec2 v_texcoord[3];
-in float v_view_depth;
-
-vec4 hm_arg(int which, vec4 current, vec4 tex) {
-  if (which == 0) return v_color;
-  if (which == 1) return current;
-  if (which == 2) return tex;
-  return hm_texture_factor;
-}
-
-vec4 hm_op(int op, vec4 a, vec4 b, vec4 tex) {
-  if (op == 2) return a;
-  if (op == 3) return b;
-  if (op == 4) return a * b;
-  if (op == 5) return min(a * b * 2.0, 1.0);
-  if (op == 6) return min(a * b * 4.0, 1.0);
-  if (op == 7) return min(a + b, 1.0);
-  if (op == 8) return clamp(a + b - 0.5, 0.0, 1.0);
-  if (op == 9) return max(a - b, 0.0);
-  if (op == 10) return mix(b, a, tex.a);
-  return a;
-}
-
-void main() {
-  vec4 current = v_color;
-  for (int i = 0; i < 3; ++i) {
-    if (hm_color_op[i] == 1) break;
-    vec4 tex = i == 0 ? texture(hm_texture0, v_texcoord[0])
-             : i == 1 ? texture(hm_texture1, v_texcoord[1]) : texture(hm_texture2, v_texcoord[2]);
-    vec4 c = hm_op(hm_color_op[i], hm_arg(hm_color_arg1[i], current, tex), hm_arg(hm_color_arg2[i], current, tex), tex);
-    vec4 a = hm_alpha_op[i] == 1 ? current
-           : hm_op(hm_alpha_op[i], hm_arg(hm_alpha_arg1[i], current, tex), hm_arg(hm_alpha_arg2[i], current, tex), tex);
-    current = vec4(c.rgb, a.a);
-  }
-  if (hm_fog_enable != 0) {
-    float f = clamp((hm_fog_end - v_view_depth) / max(hm_fog_end - hm_fog_start, 1e-6), 0.0, 1.0);
-    current.rgb = mix(hm_fog_color.rgb, current.rgb, f);
-  }
-  hm_frag_color = current;
-}
-)";
-
 GLenum gl_compare(std::uint32_t v) {
   switch (static_cast<compare_func>(v)) {
     case compare_func::never: return GL_NEVER;
@@ -624,8 +530,8 @@ void gl_device::init_resources() {
   up_capacity_ = 0;
   up_offset_ = 0;
   std::string errors;
-  fixed_program_ = build_program(vertex_prelude() + fixed_vertex_source,
-                                 fragment_prelude() + fixed_fragment_program(fixed_fragment_source), errors);
+  fixed_program_ = build_program(vertex_prelude() + gl_fixed_vertex_source(),
+                                 fragment_prelude() + fixed_fragment_program(gl_fixed_fragment_source()), errors);
   reset_states();
 }
 
@@ -787,11 +693,12 @@ uniform sampler2D hm_texture0;
 uniform sampler2D hm_texture1;
 uniform sampler2D hm_texture2;
 uniform vec4 hm_texture_factor;
+uniform vec4 hm_constant[8];
 in vec4 v_color;
 in vec2 v_texcoord[3];
 in float v_view_depth;
 )";
-  const GLuint program = build_program(vertex_prelude() + fixed_vertex_source,
+  const GLuint program = build_program(vertex_prelude() + gl_fixed_vertex_source(),
                                        fragment_prelude() + inputs + fixed_fragment_program(source), errors);
   if (!program) return result::failed;
   out = std::make_unique<gl_pixel_program>(*this, program);
@@ -1083,49 +990,21 @@ result gl_device::prepare_draw(GLuint& program) {
   auto rs = [&](render_state s) { return render_states_[static_cast<std::size_t>(s)]; };
   glUniform1f(uniform(program, "hm_y_flip"), rendering_to_texture() ? -1.0f : 1.0f);
   glUniform1i(uniform(program, "hm_alpha_target"), alpha_only_target() ? 1 : 0);
-  // User clip plane 0, given in clip space as effects give it; the
-  // fixed-function programs draw without it.
-  const bool clip = !fixed && (rs(render_state::clip_plane_enable) & 1u) != 0;
-  glUniform1i(uniform(program, "hm_clip_enabled"), clip ? 1 : 0);
-  glUniform4fv(uniform(program, "hm_clip_plane"), 1, fixed_.clip_planes[0]);
-  clip ? glEnable(GL_CLIP_DISTANCE0) : glDisable(GL_CLIP_DISTANCE0);
+  // User clip plane 0: effects give it in clip space, the fixed-function
+  // programs in world space.
+  if (fixed) {
+    glUniform1i(uniform(program, "hm_clip_enabled"), 0);
+    set_fixed_function_uniforms(program);
+    if (pixel_program_) glUniform4fv(uniform(program, "hm_constant"), 8, &fixed_.pixel_constants[0][0]);
+  } else {
+    const bool clip = (rs(render_state::clip_plane_enable) & 1u) != 0;
+    glUniform1i(uniform(program, "hm_clip_enabled"), clip ? 1 : 0);
+    glUniform4fv(uniform(program, "hm_clip_plane"), 1, fixed_.clip_planes[0]);
+    clip ? glEnable(GL_CLIP_DISTANCE0) : glDisable(GL_CLIP_DISTANCE0);
+  }
   const bool alpha_test = rs(render_state::alpha_test_enable) != 0;
   glUniform1i(uniform(program, "hm_alpha_func"), alpha_test ? static_cast<GLint>(rs(render_state::alpha_func)) : 0);
   glUniform1f(uniform(program, "hm_alpha_ref"), static_cast<float>(rs(render_state::alpha_ref) & 0xFF) / 255.0f);
-  if (fixed) {
-    glUniformMatrix4fv(uniform(program, "hm_world"), 1, GL_FALSE, transforms_[0].data());
-    glUniformMatrix4fv(uniform(program, "hm_view"), 1, GL_FALSE, transforms_[1].data());
-    glUniformMatrix4fv(uniform(program, "hm_projection"), 1, GL_FALSE, transforms_[2].data());
-    GLint ops[6][3];
-    GLint texcoords[3];
-    for (int i = 0; i < 3; ++i) {
-      for (int k = 0; k < 6; ++k) ops[k][i] = static_cast<GLint>(stage_states_[i][k]);
-      // A stage without a texture ends the stages, as it does for fixed-function hardware.
-      if (!textures_[i] && ops[0][i] != static_cast<GLint>(texture_op::disable)) {
-        const bool uses_texture =
-            ops[1][i] == static_cast<GLint>(texture_arg::texture) || ops[2][i] == static_cast<GLint>(texture_arg::texture);
-        if (uses_texture) ops[0][i] = static_cast<GLint>(texture_op::disable);
-      }
-      texcoords[i] = static_cast<GLint>(stage_states_[i][static_cast<std::size_t>(texture_stage_state::texcoord_index)]);
-    }
-    const char* names[6] = {"hm_color_op", "hm_color_arg1", "hm_color_arg2", "hm_alpha_op", "hm_alpha_arg1", "hm_alpha_arg2"};
-    for (int k = 0; k < 6; ++k) glUniform1iv(uniform(program, names[k]), 3, ops[k]);
-    glUniform1iv(uniform(program, "hm_texcoord_index"), 3, texcoords);
-    auto colour = [](std::uint32_t c, float out[4]) {
-      out[0] = ((c >> 16) & 0xFF) / 255.0f;
-      out[1] = ((c >> 8) & 0xFF) / 255.0f;
-      out[2] = (c & 0xFF) / 255.0f;
-      out[3] = ((c >> 24) & 0xFF) / 255.0f;
-    };
-    float c[4];
-    colour(rs(render_state::texture_factor), c);
-    glUniform4fv(uniform(program, "hm_texture_factor"), 1, c);
-    colour(rs(render_state::fog_color), c);
-    glUniform4fv(uniform(program, "hm_fog_color"), 1, c);
-    glUniform1i(uniform(program, "hm_fog_enable"), rs(render_state::fog_enable) ? 1 : 0);
-    glUniform1f(uniform(program, "hm_fog_start"), as_float(rs(render_state::fog_start)));
-    glUniform1f(uniform(program, "hm_fog_end"), as_float(rs(render_state::fog_end)));
-  }
   return result::ok;
 }
 

@@ -191,7 +191,9 @@ int attribute_slot(vertex_usage usage, int usage_index);
 // --- pixel programs -------------------------------------------------------------------------
 
 // A fragment program drawn with the fixed-function vertex path in place of the
-// fixed-function texture stages.
+// fixed-function texture stages. It reads what the stages read (hm_texture0 to
+// 2, v_color, v_texcoord[3], hm_texture_factor) and the pixel constants as
+// hm_constant[8].
 class pixel_program {
  public:
   virtual ~pixel_program() = default;
@@ -237,8 +239,10 @@ enum class render_state : std::uint8_t {
   lighting,
   ambient,              // 0xAARRGGBB
   texture_factor,       // 0xAARRGGBB
-  // Fixed-function states the scene view keeps; the OpenGL backend draws
-  // through effects and only stores them.
+  // Fixed-function states: the OpenGL backend's fixed-function programs read
+  // the specular switch, range fog, the clip plane's switch and the material
+  // sources; normals are always normalised, fog is always linear per vertex,
+  // and multisampling is the context's.
   normalize_normals,
   specular_enable,
   range_fog_enable,

@@ -99,6 +99,7 @@ class render_state_cache {
   void forget_blend_mode() { blend_.set_blend_mode(0); if (device_) device_->set_render_state(platform::gpu::render_state::alpha_blend_enable, 0); }
   std::int32_t blend_mode() const { return blend_.blend_mode(); }
   void set_texgen_mode(std::uint32_t stage, std::int32_t mode) { blend_.set_texgen_mode(stage, mode); }
+  std::int32_t texgen_mode(std::uint32_t stage) const { return blend_.texgen_mode(stage); }
 
   void set_material(float power, const float specular[3]);
   // Binds the shader's own pixel shader (flag 0x10000000), unbinds any (neither

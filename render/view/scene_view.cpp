@@ -352,6 +352,11 @@ void scene_view::set_view_state(render_view& v) {
   if (!pixel_shaders) {
     if (!v.lights.empty() && v.lights_enabled && game_opts().dynamic_lighting) {
       cache.set_lighting(true);
+      // What the lights leave unlit takes the view's ambient colour, as the
+      // shaders' ambient term gives it.
+      hm::color ambient = v.scene_colour;
+      ambient.a = 1.0f;
+      cache.set_state(render_state::ambient, color_to_argb(ambient));
       const std::size_t n = std::min<std::size_t>(v.lights.size(), gpu::max_lights);
       for (std::size_t i = 0; i < n; ++i) {
         const mesh_light& l = *v.lights[i];

@@ -347,7 +347,7 @@ void face_gen_window::face_code_text() {
     const face_state f = current_face();
     if (face_entity) {
       face_entity->clear_meshes();
-      skin_face built = build_skin_face(s, f, true, g_resource_manager.pixel_shaders_in_use());
+      skin_face built = build_skin_face(s, f, face_variation_setting(), g_resource_manager.pixel_shaders_in_use());
       // The face is seen close up: its full detail is all the window draws.
       for (std::unique_ptr<lod_mesh_group>* part : {&built.head, &built.beard, &built.hair}) {
         if (!*part) continue;

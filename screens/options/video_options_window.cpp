@@ -107,10 +107,11 @@ void parse_resolution(const std::string& item, std::int32_t& width, std::int32_t
   if (after.empty() || after[0] < '0' || after[0] > '9') height = 0;
 }
 
-// The renderer the game draws with, named as it is: the names of another
-// graphics interface's versions would tell the player something untrue.
+// The drawing path the game takes, named as the launcher's choice is (the
+// names of another graphics interface's versions would tell the player
+// something untrue), short enough to stand clear of the Change button.
 const char* renderer_name(bool vertex_shaders) {
-  return vertex_shaders ? "OpenGL" : "OpenGL, basic";
+  return vertex_shaders ? "Shaders" : "No shaders";
 }
 
 void video_options_window::build() {

@@ -61,7 +61,9 @@ void dress_troop(skeleton_instance& skel, const troop& t, int troop_index, const
   const face_state face =
       coded_face ? decode_face_code(t.face_code_1, s, skin_index)
                  : face_of_seed(s, skin_index, troop_index, t.face_code_1, t.face_code_2);
-  build_agent_meshes(skel, a, s, build_skin_face(s, face, true, true), skin_color_of(s, face));
+  build_agent_meshes(skel, a, s,
+                     build_skin_face(s, face, face_variation_setting(), g_resource_manager.pixel_shaders_in_use()),
+                     skin_color_of(s, face));
   std::array<item, figure_weapon_slots> weapons{};
   std::copy_n(a.equipment.begin(), figure_weapon_slots, weapons.begin());
   const std::array<carried_item_choice, figure_weapon_slots> carried = choose_carried_items(weapons, g_item_kinds);

@@ -62,6 +62,7 @@ constexpr const char* kStartLog =
     "Loading progress 14%: Loading module info file...\n"
     "Loading progress 29%: Processing ini file...\n"
     "Loading Module Resource sample_materials\n"
+    "Loading Module Resource sample_finishes\n"
     "Loading Module Resource sample_meshes\n"
     "Loading Module Resource sample_bodies\n"
     "Loading Module Resource sample_skeletons\n"

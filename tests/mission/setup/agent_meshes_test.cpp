@@ -22,6 +22,9 @@
 #include "mission/records/mission.h"
 #include "render/entity/entity.h"
 #include "mission/setup/agent_meshes.h"
+#include "mission/setup/agent_visuals.h"
+#include "engine/resource/resource_device.h"
+#include "module/loading/game.h"
 #include "mission/weapons/weapon_hit.h"
 #include "engine/resource/skeleton.h"
 #include "module/data/skeleton_bodies.h"
@@ -80,6 +83,12 @@ bool has(const std::vector<std::string>& names, const char* name) {
   return false;
 }
 
+// A face built as the game builds an agent's: with the device's pixel-shader
+// flag and the face-variation setting.
+skin_face game_face(const skin& s, const face_state& face) {
+  return build_skin_face(s, face, face_variation_setting(), g_resource_manager.pixel_shaders_in_use());
+}
+
 struct dressed {
   skeleton_instance skel{clock_mission};
   agent a;
@@ -96,7 +105,7 @@ void dress(dressed& d, int head, int body, int foot = -1) {
   d.a.equipment[equipment_slot::foot].kind = foot;
   face_state face;
   face.beard = 0;
-  d.sums = build_agent_meshes(d.skel, d.a, s, build_skin_face(s, face, true, true), 0xFFFFFFFFu);
+  d.sums = build_agent_meshes(d.skel, d.a, s, game_face(s, face), 0xFFFFFFFFu);
 }
 
 // A man's face goes on his head at every level of detail his skin's head
@@ -119,7 +128,7 @@ TEST(AgentMeshes, TheFaceGoesOnAtEveryLevelOfTheSkinsHead) {
   face_state face;
   face.hair = -1;
   face.morph_weights[0] = 1.0f;
-  build_agent_meshes(d.skel, d.a, s, build_skin_face(s, face, true, true), 0xFFFFFFFFu);
+  build_agent_meshes(d.skel, d.a, s, game_face(s, face), 0xFFFFFFFFu);
 
   const lod_mesh_group* worn = nullptr;
   for (const auto& g : d.skel.attachment(agent_bone_head).lod_groups)
@@ -138,6 +147,38 @@ TEST(AgentMeshes, TheFaceGoesOnAtEveryLevelOfTheSkinsHead) {
   EXPECT_EQ(worn->lods[0][0]->get_points().size(), 80u);
   EXPECT_EQ(worn->lods[1][0]->get_points().size(), 48u);
   EXPECT_NEAR(s.head_mesh->get_points()[26].position.y, 0.15f, 1e-6f);
+}
+
+// A man's hair takes the colour made for the path that draws it. The sample's
+// face texture keys its hair colours at 0xCC and 0x50 grey; a hero coded with
+// hair 0 and hair colour 0 takes the first key, 0xCC / 255 = 0.8 a channel:
+// 0.8 x 256 = 204.8, packed 0xCC, where pixel shaders draw, and
+// 0.8^(1 / 2.2) = 0.9035 x 256 = 231.3, packed 0xE7, where they do not.
+TEST(AgentMeshes, HairColourIsMadeForTheDeviceThatDrawsIt) {
+  test::the_sample();
+  const skin& s = g_skins.skins[0];
+  ASSERT_FALSE(s.hair_groups.empty());
+  ASSERT_NE(s.hair_groups[0], nullptr);
+  troop hero = *g_game->find_troop(g_game->player_troop);
+  ASSERT_TRUE(hero.is_hero());
+  hero.face_code_1 = {1, 0, 0, 0};  // hair 0 (stored one up), hair colour 0
+  null_resource_device device;
+  g_resource_manager.set_device_hooks(&device);
+  for (const auto& [shaders, want] : {std::pair{true, 0xFFCCCCCCu}, std::pair{false, 0xFFE7E7E7u}}) {
+    SCOPED_TRACE(shaders ? "pixel shaders" : "no pixel shaders");
+    device.caps.pixel_shaders_in_use = shaders;
+    skeleton_instance skel(clock_mission);
+    skel.set_skeleton(*s.body_skeleton);
+    agent a;
+    dress_agent(skel, a, hero, s, 0);
+    const lod_mesh_group* hair = nullptr;
+    for (const auto& g : skel.attachment(agent_bone_head).lod_groups)
+      if (g->name.equals(s.hair_groups[0]->name)) hair = g.get();
+    ASSERT_NE(hair, nullptr);
+    ASSERT_FALSE(hair->lods[0].empty());
+    for (const mesh* m : hair->lods[0]) EXPECT_EQ(m->color, want);
+  }
+  g_resource_manager.set_device_hooks(nullptr);
 }
 
 TEST(AgentMeshes, SampleSkeletonNumbersTheBonesTheMeshesHangOn) {
@@ -256,8 +297,7 @@ TEST(AgentMeshes, SkinnedPiecesAreDrawnAtTheLevelOfDetailTheDistanceAsks) {
   EXPECT_NE(std::find(near.meshes.begin(), near.meshes.end(), g.lods[0][0]), near.meshes.end());
 
   d.skel.clear_attachments();
-  d.sums = build_agent_meshes(d.skel, d.a, g_skins.skins[0], build_skin_face(g_skins.skins[0], face_state{}, true, true),
-                              0xFFFFFFFFu);
+  d.sums = build_agent_meshes(d.skel, d.a, g_skins.skins[0], game_face(g_skins.skins[0], face_state{}), 0xFFFFFFFFu);
   EXPECT_EQ(d.skel.skinned_lod_groups.size(), groups);
   EXPECT_EQ(d.skel.owner_lod_groups.size(), groups);
   for (const lod_mesh_group* each : d.skel.skinned_lod_groups)
@@ -397,7 +437,7 @@ TEST(AgentMeshes, OpenHelmetIsShapedToTheHeadAClosedOneIsNot) {
   ASSERT_GE(sample.face_keys.size(), 2u);
   face_state state;
   state.morph_weights[0] = 0.3f;
-  const skin_face built = build_skin_face(sample, state, true, true);
+  const skin_face built = game_face(sample, state);
   EXPECT_FLOAT_EQ(built.morph_weights[0], 0.3f);
   EXPECT_FLOAT_EQ(built.morph_weights[sample.face_keys.size() - 1], 1.0f);
 }

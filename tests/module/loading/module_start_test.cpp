@@ -99,6 +99,7 @@ TEST_F(SampleModuleStart, LoadsTheModuleResourcesInTheOrderOfModuleIni) {
   const std::string& log = start_sample().log;
   const std::string expected =
       "Loading Module Resource sample_materials\n"
+      "Loading Module Resource sample_finishes\n"
       "Loading Module Resource sample_meshes\n"
       "Loading Module Resource sample_bodies\n"
       "Loading Module Resource sample_skeletons\n"

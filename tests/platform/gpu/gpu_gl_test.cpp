@@ -2,7 +2,10 @@
 // Skipped where no OpenGL 3.3 context can be made.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdlib>
+#include <tuple>
 
 #include "platform/fs.h"
 #include "platform/gpu/gl_system.h"
@@ -180,6 +183,14 @@ const std::vector<vertex_element> quad_layout = {
     {0, 12, vertex_element_type::color, vertex_usage::color, 0},
     {0, 16, vertex_element_type::float2, vertex_usage::texcoord, 0}};
 
+// A 1 x 1 texture of one colour (0xAARRGGBB); null when the device made none.
+std::unique_ptr<texture> one_texel(device& d, std::uint32_t argb) {
+  std::unique_ptr<texture> t;
+  if (d.create_texture(1, 1, 1, usage_none, format::a8r8g8b8, t) != result::ok) return nullptr;
+  if (t->update_level(0, &argb, sizeof argb) != result::ok) return nullptr;
+  return t;
+}
+
 class GlTextures : public GlDevice, public testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
@@ -262,11 +273,13 @@ TEST_F(GlDevice, EffectPassDrawsTheTextureAndFixedFunctionStagesModulate) {
   EXPECT_EQ(px[56 * 128 + 10] & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(px[56 * 128 + 117] & 0xFFFFFF, 0x0000FFu);
 
-  // The fixed-function path: texture times the vertex colour (a grey here).
+  // The fixed-function path, unlit as the interface draws: texture times the
+  // vertex colour (a grey here).
   quad_vertex grey[4];
   std::copy(std::begin(full_quad), std::end(full_quad), grey);
   for (auto& v : grey) v.colour = 0xFF808080u;
   dev->set_render_state(render_state::z_enable, 0);
+  dev->set_render_state(render_state::lighting, 0);
   dev->set_texture(0, t.get());
   ASSERT_EQ(dev->draw_primitive_up(primitive_type::triangle_strip, 2, grey, sizeof(quad_vertex)), result::ok);
   ASSERT_EQ(dev->read_back_buffer(0, 0, 128, 112, px), result::ok);
@@ -274,7 +287,7 @@ TEST_F(GlDevice, EffectPassDrawsTheTextureAndFixedFunctionStagesModulate) {
   EXPECT_EQ(px[56 * 128 + 10] & 0xFFFF, 0u);
   // A generated coordinate from the camera-space normal (0, 0, 1 by default): u = 0 everywhere, red.
   dev->set_texture_stage_state(0, texture_stage_state::texcoord_index, texcoord_camera_space_normal);
-  EXPECT_EQ(dev->state_sets(), states_before + 3);
+  EXPECT_EQ(dev->state_sets(), states_before + 4);
   ASSERT_EQ(dev->draw_primitive_up(primitive_type::triangle_strip, 2, full_quad, sizeof(quad_vertex)), result::ok);
   ASSERT_EQ(dev->read_back_buffer(0, 0, 128, 112, px), result::ok);
   EXPECT_EQ(px[56 * 128 + 117] & 0xFFFFFF, 0xFF0000u);
@@ -286,16 +299,15 @@ TEST_F(GlDevice, EffectPassDrawsTheTextureAndFixedFunctionStagesModulate) {
 // draws that no longer fit after the earlier ones and small draws after those
 // each show their own vertices.
 TEST_F(GlDevice, UserMemoryDrawsStreamThroughOneBuffer) {
-  std::unique_ptr<texture> t;
-  ASSERT_EQ(dev->create_texture(1, 1, 1, usage_none, format::a8r8g8b8, t), result::ok);
-  const std::uint32_t white = 0xFFFFFFFFu;
-  ASSERT_EQ(t->update_level(0, &white, sizeof white), result::ok);
+  const std::unique_ptr<texture> t = one_texel(*dev, 0xFFFFFFFFu);
+  ASSERT_NE(t, nullptr);
   std::unique_ptr<vertex_layout> layout;
   ASSERT_EQ(dev->create_vertex_layout(quad_layout, layout), result::ok);
   ASSERT_EQ(dev->clear(clear_target | clear_zbuffer, 0xFF000000, 1.0f, 0), result::ok);
   ASSERT_EQ(dev->begin_scene(), result::ok);
   ASSERT_EQ(dev->set_vertex_layout(layout.get()), result::ok);
   dev->set_render_state(render_state::z_enable, 0);
+  dev->set_render_state(render_state::lighting, 0);
   dev->set_texture(0, t.get());
 
   // Empty triangles (cheap to draw), then the quad's two triangles: 1.4 MB of
@@ -356,6 +368,208 @@ TEST_F(GlDevice, RenderTargetKeepsTheTopRowFirst) {
   depth.reset();
   EXPECT_EQ(dev->reset(p), result::ok);
   EXPECT_EQ(dev->outstanding_resources(), 0u);
+}
+
+// A quad over the whole target facing the eye (its normals +z), with a
+// colour of its own, for the fixed-function path's lights.
+struct lit_vertex {
+  float x, y, z;
+  float nx, ny, nz;
+  std::uint32_t colour;
+  float u, v;
+};
+const std::vector<vertex_element> lit_layout = {
+    {0, 0, vertex_element_type::float3, vertex_usage::position, 0},
+    {0, 12, vertex_element_type::float3, vertex_usage::normal, 0},
+    {0, 24, vertex_element_type::color, vertex_usage::color, 0},
+    {0, 28, vertex_element_type::float2, vertex_usage::texcoord, 0}};
+
+// The red channel (0..255) drawn at the target's middle.
+int red_at_middle(device& d) {
+  std::vector<std::uint32_t> px;
+  if (d.read_back_buffer(0, 0, 128, 112, px) != result::ok) return -1;
+  return static_cast<int>((px[56 * 128 + 64] >> 16) & 0xFF);
+}
+
+// Lit as fixed-function hardware lights each vertex: the vertex colour (0.5)
+// times the ambient colour plus, for each enabled light that reaches it, the
+// light's colour times the cosine of its angle to the normal and its
+// attenuation 1 / (a0 + a1 d + a2 d^2); the sum held to 1. Ambient 0.25 gives
+// 0.125 (32); a light of 0.5 straight on adds 0.25 (96 in all); a light past
+// its range or switched off adds nothing; one at 60 degrees adds half as
+// much. A point light 2 over the quad's middle stands sqrt(6) = 2.449 from
+// each corner: with attenuation (0, 0.5, 0) that is 1 / 1.2247 = 0.8165,
+// and the cosine 2 / 2.449 the same, so it adds 0.25 x 0.6667 = 0.1667
+// (74 in all); with a range of 1.5 it reaches no corner.
+TEST_F(GlDevice, FixedFunctionLightsTheVertexColour) {
+  const std::unique_ptr<texture> white = one_texel(*dev, 0xFFFFFFFFu);
+  ASSERT_NE(white, nullptr);
+  std::unique_ptr<vertex_layout> layout;
+  ASSERT_EQ(dev->create_vertex_layout(lit_layout, layout), result::ok);
+  lit_vertex quad[4];
+  for (int i = 0; i < 4; ++i)
+    quad[i] = {full_quad[i].x, full_quad[i].y, full_quad[i].z, 0, 0, 1, 0xFF808080u, full_quad[i].u, full_quad[i].v};
+  const float half[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  light_desc straight;
+  straight.kind = light_kind::directional;
+  std::copy_n(half, 4, straight.diffuse);
+  straight.direction[2] = -1.0f;
+  light_desc slanted = straight;
+  slanted.direction[0] = std::sqrt(3.0f) / 2.0f;
+  slanted.direction[2] = -0.5f;
+  light_desc near;
+  near.kind = light_kind::point;
+  std::copy_n(half, 4, near.diffuse);
+  near.position[2] = 2.5f;  // 2 from the quad's middle at z 0.5
+  near.range = 3.0f;
+  near.attenuation[0] = 0.0f;
+  near.attenuation[1] = 0.5f;
+  light_desc far = near;
+  far.range = 1.5f;
+  struct row {
+    const char* what;
+    std::vector<light_desc> on;
+    light_desc off;
+    int red;
+  };
+  const row rows[] = {
+      {"ambient alone", {}, straight, 32},
+      {"a light straight on", {straight}, slanted, 96},
+      {"a light at 60 degrees", {slanted}, straight, 64},
+      {"a point light in range", {near}, straight, 74},
+      {"a point light out of range", {far}, straight, 32},
+      {"four lights held to one", {straight, straight, straight, straight}, straight, 255},
+  };
+  ASSERT_EQ(dev->begin_scene(), result::ok);
+  ASSERT_EQ(dev->set_vertex_layout(layout.get()), result::ok);
+  dev->set_render_state(render_state::z_enable, 0);
+  dev->set_render_state(render_state::lighting, 1);
+  dev->set_render_state(render_state::ambient, 0xFF404040u);
+  dev->set_render_state(render_state::ambient_material_source, 1);
+  dev->set_texture(0, white.get());
+  for (const row& r : rows) {
+    for (std::uint32_t i = 0; i < 8; ++i) dev->light_enable(i, false);
+    std::uint32_t slot = 0;
+    for (const light_desc& l : r.on) {
+      dev->set_light(slot, l);
+      dev->light_enable(slot++, true);
+    }
+    // A light set but switched off lights nothing.
+    dev->set_light(slot, r.off);
+    ASSERT_EQ(dev->clear(clear_target, 0xFF000000, 1.0f, 0), result::ok);
+    ASSERT_EQ(dev->draw_primitive_up(primitive_type::triangle_strip, 2, quad, sizeof(lit_vertex)), result::ok);
+    EXPECT_NEAR(red_at_middle(*dev), r.red, 2) << r.what;
+  }
+  dev->end_scene();
+  dev->set_texture(0, nullptr);
+}
+
+// The stages' coordinates through their texture transform, the user clip
+// plane in world space and the range fog, on the fixed-function path.
+TEST_F(GlDevice, FixedFunctionTransformsCoordinatesClipsInTheWorldAndFogs) {
+  // A 2 x 1 texture: left half red, right half blue.
+  std::unique_ptr<texture> t;
+  ASSERT_EQ(dev->create_texture(2, 1, 1, usage_none, format::a8r8g8b8, t), result::ok);
+  const std::uint32_t pixels[2] = {0xFFFF0000u, 0xFF0000FFu};
+  ASSERT_EQ(t->update_level(0, pixels, sizeof pixels), result::ok);
+  std::unique_ptr<vertex_layout> layout;
+  ASSERT_EQ(dev->create_vertex_layout(quad_layout, layout), result::ok);
+  ASSERT_EQ(dev->begin_scene(), result::ok);
+  ASSERT_EQ(dev->set_vertex_layout(layout.get()), result::ok);
+  dev->set_render_state(render_state::z_enable, 0);
+  dev->set_render_state(render_state::lighting, 0);
+  dev->set_sampler_state(0, sampler_state::mag_filter, state_value(texture_filter::point));
+  dev->set_sampler_state(0, sampler_state::min_filter, state_value(texture_filter::point));
+  dev->set_sampler_state(0, sampler_state::mip_filter, state_value(texture_filter::none));
+  dev->set_texture(0, t.get());
+  auto draw = [&](std::vector<std::uint32_t>& px) {
+    ASSERT_EQ(dev->clear(clear_target, 0xFF000000, 1.0f, 0), result::ok);
+    ASSERT_EQ(dev->draw_primitive_up(primitive_type::triangle_strip, 2, full_quad, sizeof(quad_vertex)), result::ok);
+    ASSERT_EQ(dev->read_back_buffer(0, 0, 128, 112, px), result::ok);
+  };
+  std::vector<std::uint32_t> px;
+  // A vertex's two coordinates enter the transform as (u, v, 1, 0): the
+  // third row moves them. Half a texture to the right: the left of the
+  // quad (u near 0) reads the blue half, its right (u near 1, wrapped to
+  // near 0.5) the blue too, its middle (u 0.5 + 0.5) the red.
+  const float move_half[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1};
+  dev->set_transform(transform_kind::texture0, move_half);
+  dev->set_texture_stage_state(0, texture_stage_state::texture_transform_flags, 2);
+  draw(px);
+  EXPECT_EQ(px[56 * 128 + 10] & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(px[56 * 128 + 70] & 0xFFFFFF, 0xFF0000u);
+  // Without the transform flag the matrix is not used.
+  dev->set_texture_stage_state(0, texture_stage_state::texture_transform_flags, 0);
+  draw(px);
+  EXPECT_EQ(px[56 * 128 + 10] & 0xFFFFFF, 0xFF0000u);
+
+  // Clip plane x >= 0.25, given in world space (the quad's world is its
+  // place on the screen): the left five eighths are not drawn.
+  const float plane[4] = {1.0f, 0.0f, 0.0f, -0.25f};
+  dev->set_clip_plane(0, plane);
+  dev->set_render_state(render_state::clip_plane_enable, 1);
+  draw(px);
+  EXPECT_EQ(px[56 * 128 + 70] & 0xFFFFFF, 0u);
+  EXPECT_EQ(px[56 * 128 + 100] & 0xFFFFFF, 0x0000FFu);
+  dev->set_render_state(render_state::clip_plane_enable, 0);
+
+  // Range fog, by each vertex's distance from the eye: the corners lie
+  // sqrt(1 + 1 + 0.25) = 1.5 away; fog from 0 to 3 leaves half of the
+  // colour there and so everywhere: red 255 mixed half with a green fog.
+  dev->set_render_state(render_state::fog_enable, 1);
+  dev->set_render_state(render_state::range_fog_enable, 1);
+  dev->set_render_state(render_state::fog_color, 0xFF00FF00u);
+  dev->set_render_state(render_state::fog_start, std::bit_cast<std::uint32_t>(0.0f));
+  dev->set_render_state(render_state::fog_end, std::bit_cast<std::uint32_t>(3.0f));
+  draw(px);
+  EXPECT_NEAR(static_cast<int>((px[56 * 128 + 63] >> 16) & 0xFF), 128, 3);
+  EXPECT_NEAR(static_cast<int>((px[56 * 128 + 63] >> 8) & 0xFF), 128, 3);
+  dev->set_render_state(render_state::fog_enable, 0);
+  dev->end_scene();
+  dev->set_texture(0, nullptr);
+}
+
+// The fixed-function stages read a texture's colour as the effects show it,
+// through the display gamma: a grey texel of 128 (0.502) shows as 0.502^(1 /
+// 2.2) = 0.731 (186), a file's picture and a render target's alike. Its
+// alpha stays as it is: half of that grey blended over black is 93.
+TEST_F(GlDevice, FixedFunctionReadsATexturesColourThroughTheDisplayGamma) {
+  const std::uint32_t grey = 0xFF808080u;
+  const std::unique_ptr<texture> picture = one_texel(*dev, grey);
+  ASSERT_NE(picture, nullptr);
+  std::unique_ptr<texture> target;
+  ASSERT_EQ(dev->create_texture(1, 1, 1, usage_render_target, format::a8r8g8b8, target), result::ok);
+  {
+    auto level = target->get_surface_level(0);
+    ASSERT_EQ(dev->set_render_target(level.get()), result::ok);
+    ASSERT_EQ(dev->clear(clear_target, grey, 1.0f, 0), result::ok);
+    ASSERT_EQ(dev->set_render_target(nullptr), result::ok);
+  }
+  std::unique_ptr<vertex_layout> layout;
+  ASSERT_EQ(dev->create_vertex_layout(quad_layout, layout), result::ok);
+  ASSERT_EQ(dev->begin_scene(), result::ok);
+  ASSERT_EQ(dev->set_vertex_layout(layout.get()), result::ok);
+  dev->set_render_state(render_state::z_enable, 0);
+  dev->set_render_state(render_state::lighting, 0);
+  for (const auto& [what, t, red] : {std::tuple{"a file's picture", picture.get(), 186},
+                                     std::tuple{"a render target", target.get(), 186}}) {
+    dev->set_texture(0, t);
+    ASSERT_EQ(dev->clear(clear_target, 0xFF000000, 1.0f, 0), result::ok);
+    ASSERT_EQ(dev->draw_primitive_up(primitive_type::triangle_strip, 2, full_quad, sizeof(quad_vertex)), result::ok);
+    EXPECT_NEAR(red_at_middle(*dev), red, 2) << what;
+  }
+  const std::uint32_t half_grey = 0x80808080u;
+  ASSERT_EQ(picture->update_level(0, &half_grey, sizeof half_grey), result::ok);
+  dev->set_texture(0, picture.get());
+  dev->set_render_state(render_state::alpha_blend_enable, 1);
+  dev->set_render_state(render_state::src_blend, state_value(blend::src_alpha));
+  dev->set_render_state(render_state::dest_blend, state_value(blend::inv_src_alpha));
+  ASSERT_EQ(dev->clear(clear_target, 0xFF000000, 1.0f, 0), result::ok);
+  ASSERT_EQ(dev->draw_primitive_up(primitive_type::triangle_strip, 2, full_quad, sizeof(quad_vertex)), result::ok);
+  EXPECT_NEAR(red_at_middle(*dev), 93, 2) << "half of the grey";
+  dev->set_render_state(render_state::alpha_blend_enable, 0);
+  dev->end_scene();
+  dev->set_texture(0, nullptr);
 }
 
 TEST_F(GlDevice, EngineEffectFileCompiles) {

@@ -220,7 +220,7 @@ TEST_F(VideoOptionsWindow, TheRendererRowNamesTheDrawingPathInUse) {
     auto& w = open_screen();
     ruv_string shown;
     w.renderer_text->get_text(shown);
-    EXPECT_EQ(std::string(shown.view()), shaders ? "OpenGL" : "OpenGL, basic");
+    EXPECT_EQ(std::string(shown.view()), shaders ? "Shaders" : "No shaders");
   }
 }
 

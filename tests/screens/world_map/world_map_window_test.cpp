@@ -1299,10 +1299,10 @@ TEST_F(WorldMapWindow, APartysIconsAreDressedByTheirTriggersAndItsSecondIconStan
   EXPECT_EQ(g_script_state.global_variables.at(5), player);
   EXPECT_EQ(g_script_state.global_variables.at(6), -1);
   ASSERT_NE(banner->mat, nullptr);
-  EXPECT_NE(banner->mat, g_resource_manager.find_mesh("map_camp")->mat);  // the tableau's picture
+  EXPECT_NE(banner->mat, g_resource_manager.find_mesh(g_map_icons[camp].mesh_name)->mat);  // the tableau's picture
   EXPECT_EQ(figure->mat, g_resource_manager.find_mesh("player_horse")->mat);  // the horse has no triggers
   // The camp icon's scale (0.25), over a copy of its mesh.
-  const mesh* source = g_resource_manager.find_mesh("map_camp");
+  const mesh* source = g_resource_manager.find_mesh(g_map_icons[camp].mesh_name);
   ASSERT_FALSE(source->get_points().empty());
   EXPECT_NEAR(banner->get_points()[0].position.z, source->get_points()[0].position.z * 0.25f, 1e-5f);
   // Queued views are drawn in the same frame, as the game does: a queue left

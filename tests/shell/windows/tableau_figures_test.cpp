@@ -6,6 +6,9 @@
 #include <functional>
 #include <vector>
 
+#include "engine/device/device_resources.h"
+#include "engine/resource/resource_device.h"
+#include "engine/resource/resource_manager.h"
 #include "engine/resource/skeleton.h"
 #include "module/loading/game.h"
 #include "module/media/skin.h"
@@ -151,6 +154,48 @@ TEST_F(TableauFigures, AHorseAloneAndTroopsOutsideTheGame) {
     EXPECT_EQ(f.on_bones + f.skinned, 1) << r.what;
     EXPECT_EQ(f.scale.y, tableau_figure_scale) << r.what;
   }
+}
+
+// A figure's hair takes the colour made for the path that draws it, as a
+// man's in the field does. The sample's face texture keys its hair colours
+// at 0xCC and 0x50 grey; a hero coded with hair 0 and hair colour 0 takes
+// the first key, 0.8 a channel: packed 0xCC (0.8 x 256 = 204.8) where pixel
+// shaders draw, 0xE7 (0.8^(1 / 2.2) x 256 = 231.3) where they do not.
+TEST_F(TableauFigures, AFiguresHairColourIsMadeForTheDeviceThatDrawsIt) {
+  troop* hero = g_game->find_troop(g_game->player_troop);
+  ASSERT_NE(hero, nullptr);
+  ASSERT_TRUE(hero->is_hero());
+  const skin& s = g_skins.skins[static_cast<std::size_t>(hero->get_skin())];
+  ASSERT_FALSE(s.hair_groups.empty());
+  const auto kept_face = hero->face_code_1;
+  hero->face_code_1 = {1, 0, 0, 0};  // hair 0 (stored one up), hair colour 0
+  null_resource_device device;
+  g_resource_manager.set_device_hooks(&device);
+  for (const auto& [shaders, want] : {std::pair{true, 0xFFCCCCCCu}, std::pair{false, 0xFFE7E7E7u}}) {
+    SCOPED_TRACE(shaders ? "pixel shaders" : "no pixel shaders");
+    device.caps.pixel_shaders_in_use = shaders;
+    tableau_scene& scene = g_tableau_manager.push_scene();
+    tableau_figure_request req;
+    req.troop = g_game->player_troop;
+    req.horse_item = -1;
+    req.animation = 4;
+    entity* e = scene.scene.create_entity(strategic_entity_type);
+    g_tableau_manager.figure_builder(req, *e);
+    const auto* figure = dynamic_cast<strategic_entity*>(e);
+    ASSERT_NE(figure, nullptr);
+    ASSERT_NE(figure->animated_skeleton, nullptr);
+    std::vector<std::uint32_t> hair;
+    for (const bone_attachment& bone : figure->animated_skeleton->attachments())
+      for (const auto& g : bone.lod_groups)
+        if (g->name.equals(s.hair_groups[0]->name))
+          for (const mesh* m : g->lods[0]) hair.push_back(m->color);
+    g_tableau_manager.pop_scene();
+    ASSERT_FALSE(hair.empty());
+    for (std::uint32_t c : hair) EXPECT_EQ(c, want);
+  }
+  // The running game's device resources answer again.
+  g_resource_manager.set_device_hooks(&g_device_resources.hooks);
+  hero->face_code_1 = kept_face;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../../widgets/support/drawn_window_check.h"
+#include "../../widgets/support/drawing_path_check.h"
 #include "shell/support/offscreen_game.h"
 #include "shell/support/recorded_file.h"
 #include "../support/shell_test_support.h"
@@ -61,6 +62,11 @@ class WindowCheckInPlay : public testing::Test {
     home = new test::temp_home();
     platform::set_clock_source(&clock);
     app_timer(app_timer_reset);
+    // The game draws on the run's path from its start, as the launcher's
+    // setting has it (HOOFMARCH_DRAWING_PATH=fixed_function: the ctest entry
+    // of this suite's run without shaders).
+    settings_found = new ruv_config(g_ruv_config);
+    test::take_drawing_path_settings(path);
     app = test::start_offscreen_gl_game(static_cast<std::int32_t>(sizes[1].width),
                                         static_cast<std::int32_t>(sizes[1].height));
     if (!app) return;
@@ -72,6 +78,9 @@ class WindowCheckInPlay : public testing::Test {
     platform::set_clock_source(nullptr);
     delete home;
     home = nullptr;
+    if (settings_found) g_ruv_config = *settings_found;
+    delete settings_found;
+    settings_found = nullptr;
   }
   void SetUp() override {
     if (!app) GTEST_SKIP() << "no OpenGL window on this machine";
@@ -143,7 +152,8 @@ class WindowCheckInPlay : public testing::Test {
     ASSERT_EQ(app->render(), 0);
     for (const window_size& size : sizes) {
       const std::uint32_t width = size.width, height = size.height;
-      SCOPED_TRACE(std::string(name) + " at " + std::to_string(width) + "x" + std::to_string(height));
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(width) + "x" + std::to_string(height) + " on " +
+                   test::path_name(path));
       render_view view;
       const int log_meshes = draw_screens(*app->device, view, width, height, game_application::clear_color);
       std::vector<std::uint32_t> shown, bare;
@@ -156,8 +166,7 @@ class WindowCheckInPlay : public testing::Test {
         EXPECT_EQ(app->device->read_back_buffer(0, 0, width, height, bare), platform::gpu::result::ok);
         bare_view.destroy();
       }
-      const std::filesystem::path gallery = std::filesystem::path(HOOFMARCH_BINARY_DIR) / "window_gallery" /
-                                            (std::to_string(width) + "x" + std::to_string(height));
+      const std::filesystem::path gallery = test::gallery_folder(width, height, path);
       std::error_code ignored;
       std::filesystem::create_directories(gallery, ignored);
       platform::write_argb_png((gallery / ("play_" + std::string(name) + ".png")).string(), static_cast<int>(width),
@@ -168,6 +177,10 @@ class WindowCheckInPlay : public testing::Test {
       std::vector<std::string> found = test::check_drawn_screen();
       for (std::string& f : check_own_pixels(since, until, shown, bare, width, height, has_text))
         found.push_back(std::move(f));
+      const std::string shader_picture =
+          test::gallery_folder(width, height, test::drawing_path::shaders) + "/play_" + name + ".png";
+      for (std::string& f : test::check_drawing_path(path, shown, bare, width, height, shader_picture))
+        found.push_back(std::move(f));
       std::string listed;
       for (const std::string& f : found) {
         if (test::is_known(known_in_play, name, f)) {
@@ -176,7 +189,8 @@ class WindowCheckInPlay : public testing::Test {
         }
         listed += "\n  " + f;
       }
-      EXPECT_TRUE(listed.empty()) << name << " at " << width << "x" << height << ":" << listed;
+      EXPECT_TRUE(listed.empty()) << name << " at " << width << "x" << height << " on " << test::path_name(path)
+                                  << ":" << listed;
     }
   }
 
@@ -201,6 +215,9 @@ class WindowCheckInPlay : public testing::Test {
     return found;
   }
 
+  // The path this run draws on, and the settings it found.
+  static inline const test::drawing_path path = test::drawing_path_of_run();
+  static inline ruv_config* settings_found = nullptr;
   // What the eyes found on a known fault (below) in this suite's run.
   static inline std::vector<std::string> known_seen;
   static inline test::temp_home* home = nullptr;

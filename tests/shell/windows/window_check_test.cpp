@@ -27,10 +27,12 @@
 #include "../../mission/support/sample_battle.h"
 #include "../../render/support/gl_test_device.h"
 #include "../../widgets/support/drawn_window_check.h"
+#include "../../widgets/support/drawing_path_check.h"
 #include "../../screens/support/sample_picture_game.h"
 #include "../../screens/support/drawn_map_check.h"
 #include "../../screens/support/still_world_map_host.h"
 #include "campaign/visibility/map_visibility.h"
+#include "engine/settings/ruv_config.h"
 #include "engine/text/font_details.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
@@ -382,10 +384,13 @@ class quiet_services final : public mission_services {
 // One screen drawn at one size: its picture into the gallery, and what a
 // player would find wrong in it.
 // Findings of the known faults go to `known_seen` instead of failing.
+// The run draws on its drawing path; the fixed-function path's pictures go to
+// a folder of their own.
 void check_screen(suite_state& s, const screen& sc, int number, const window_size& size,
-                  std::vector<std::string>& known_seen) {
+                  std::vector<std::string>& known_seen, test::drawing_path path) {
   const std::uint32_t width = size.width, height = size.height;
-  SCOPED_TRACE(std::string(sc.name) + " at " + std::to_string(width) + "x" + std::to_string(height));
+  SCOPED_TRACE(std::string(sc.name) + " at " + std::to_string(width) + "x" + std::to_string(height) + " on " +
+               test::path_name(path));
   // What the game said just before the screen opened stands in its log, as
   // it would for a player: a line as long as the log takes, a short one, and
   // one split in two. A screen that shows the log must keep it off its own
@@ -426,8 +431,7 @@ void check_screen(suite_state& s, const screen& sc, int number, const window_siz
     EXPECT_EQ(s.device->read_back_buffer(0, 0, width, height, bare), platform::gpu::result::ok);
     bare_view.destroy();
   }
-  const std::filesystem::path gallery = std::filesystem::path(HOOFMARCH_BINARY_DIR) / "window_gallery" /
-                                        (std::to_string(width) + "x" + std::to_string(height));
+  const std::filesystem::path gallery = test::gallery_folder(width, height, path);
   // Without throwing: ctest may run this suite twice at once (its test and
   // its whole executable), one run clearing the gallery the other fills.
   std::error_code ignored;
@@ -443,6 +447,9 @@ void check_screen(suite_state& s, const screen& sc, int number, const window_siz
   for (std::string& f : check_drawn_scene(shown, width, height)) found.push_back(std::move(f));
   for (std::string& f : test::check_drawn_pixels(test::drawn_items(), shown, bare, width, height, sc.has_text))
     found.push_back(std::move(f));
+  const std::string shader_picture = test::gallery_folder(width, height, test::drawing_path::shaders) + "/" + file;
+  for (std::string& f : test::check_drawing_path(path, shown, bare, width, height, shader_picture))
+    found.push_back(std::move(f));
   std::string listed;
   for (const std::string& f : found) {
     if (test::is_known(known_faults, sc.name, f)) {
@@ -451,13 +458,20 @@ void check_screen(suite_state& s, const screen& sc, int number, const window_siz
     }
     listed += "\n  " + f;
   }
-  EXPECT_TRUE(listed.empty()) << sc.name << " at " << width << "x" << height << ":" << listed;
+  EXPECT_TRUE(listed.empty()) << sc.name << " at " << width << "x" << height << " on " << test::path_name(path) << ":"
+                              << listed;
 }
 
 // The sample's game loads once in a process (its resources register by
 // name), so both sizes are drawn into one window as large as the larger.
 // Its gallery: window_gallery/1280x800/ and window_gallery/1920x1080/.
+// Its run on the fixed-function path (HOOFMARCH_DRAWING_PATH=fixed_function,
+// a ctest entry of its own after this one's) draws every screen again into
+// window_gallery/<size>/fixed_function/.
 TEST(WindowCheck, EveryScreenAtBothSizes) {
+  const test::drawing_path path = test::drawing_path_of_run();
+  const ruv_config kept_config = g_ruv_config;
+  test::take_drawing_path_settings(path);
   suite_state s;
   test::open_sample_picture_game(s, "window check", sizes[1].width, sizes[1].height);
   if (!s.gl) GTEST_SKIP() << "no OpenGL 3.3 context on this machine";
@@ -468,6 +482,8 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
   s.campaign->init_map();
   s.campaign->build_map_scene();
   test::attach_game_scene_view(*s.device, 15);
+  // The scene view draws on the path the device was made for.
+  g_scene_view.pixel_shaders = g_device_resources.hooks.pixel_shaders_in_use();
   read_font_details(s.font, "Data\\font_data.xml");
   g_ui_manager.default_font = &s.font;
   const font_details* kept_log_font = g_ui_manager.messages.font;
@@ -500,7 +516,7 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
   std::vector<std::string> known_seen;
   for (const screen& sc : screens()) {
     ++number;
-    for (const window_size& size : sizes) check_screen(s, sc, number, size, known_seen);
+    for (const window_size& size : sizes) check_screen(s, sc, number, size, known_seen, path);
     if (sc.after) sc.after();
   }
   // The gallery holds this run's pictures only: a screen renamed or taken
@@ -516,13 +532,13 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
   }
   for (const window_size& size : sizes) {
     std::error_code ignored;
-    const std::filesystem::path gallery = std::filesystem::path(HOOFMARCH_BINARY_DIR) / "window_gallery" /
-                                          (std::to_string(size.width) + "x" + std::to_string(size.height));
+    const std::filesystem::path gallery = test::gallery_folder(size.width, size.height, path);
     // The pictures of screens met in play (play_*.png) are the in-play
-    // check's.
+    // check's; the other path's folder is its run's.
     for (const auto& entry : std::filesystem::directory_iterator(gallery, ignored)) {
       const std::string name = entry.path().filename().string();
-      if (!drawn.count(name) && name.rfind("play_", 0) != 0) std::filesystem::remove(entry.path(), ignored);
+      if (!entry.is_directory() && !drawn.count(name) && name.rfind("play_", 0) != 0)
+        std::filesystem::remove(entry.path(), ignored);
     }
   }
   // Every known fault still shows; one that does not has been mended.
@@ -548,6 +564,7 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
   g_ui_manager.default_font = nullptr;
   g_translation_table.clear();
   test::close_sample_picture_game(s);
+  g_ruv_config = kept_config;
 }
 
 }  // namespace
