@@ -110,9 +110,12 @@ int decode_utf8(std::string_view text, std::int32_t* out, int capacity) {
 
 int count_utf8(std::string_view text, int capacity) { return decode_utf8(text, nullptr, capacity); }
 
-// How dark the band under a line of the log is: 0xA0 of 0xFF black, the
-// ground still showing through.
-constexpr std::uint32_t log_band_strength = 0xA0u;
+// How dark the band under a line of the log is: 0xE0 of 0xFF black, the
+// ground still showing faintly through. The log's red lines (the word that
+// the party has nothing to eat) must read at 3:1 from the moment they come,
+// on the lightest ground laid under the log, the menus' parchment: a lighter
+// band left them at under 2:1 there.
+constexpr std::uint32_t log_band_strength = 0xE0u;
 
 message_fade message_log_fade(float age) {
   const float raw = std::trunc((1.0f - age * 0.1f) * 256.0f);

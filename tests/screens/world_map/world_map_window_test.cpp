@@ -920,6 +920,49 @@ TEST_F(WorldMapWindow, TheCompassMarksNorthInRed) {
   EXPECT_GT(lightest, darkest + 150u);
 }
 
+// The compass stands in the view's lower left corner and keeps the world's
+// directions, so as the view is turned its arms sweep round it: the longest,
+// north, must stay inside the view whichever way it points, at any display
+// shape. Beside the left edge there is 0.0175 + 0.0025 h of room at the
+// compass's depth of 0.4 (the view is 0.2 h to either side there, the compass
+// 0.1975 h - 0.0175 left of the middle); below it 0.015 + 0.01 v.
+TEST_F(WorldMapWindow, TheCompassStaysInsideTheViewAsTheViewTurns) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  ASSERT_NE(c->scene.compass_entity, nullptr);
+  ASSERT_FALSE(c->scene.compass_entity->meshes.empty());
+  const std::uint32_t kept_width = g_ui_manager.screen_width;
+  const std::uint32_t kept_height = g_ui_manager.screen_height;
+  const map_camera kept_camera = w->camera;
+  w->camera.heading_velocity = 0.0f;
+  w->camera.zoom_velocity = 0.0f;
+  const mesh& rose = *c->scene.compass_entity->meshes[0];
+  ASSERT_FALSE(rose.get_points().empty());
+  for (const auto& [width, height] : {std::pair<std::uint32_t, std::uint32_t>{1280, 800}, {1920, 1080}}) {
+    g_ui_manager.screen_width = width;
+    g_ui_manager.screen_height = height;
+    for (int step = 0; step < 24; ++step) {
+      w->camera.heading = static_cast<float>(step) * 3.14159265f / 12.0f;
+      w->frame(0.0f);
+      const camera& drawn = w->map_view->view_camera;
+      const hm::frame& at = c->scene.compass_entity->frame;
+      for (const auto& p : rose.get_points()) {
+        float sx = -1.0f;
+        float sy = -1.0f;
+        ASSERT_TRUE(drawn.world_to_screen(at.transform_point_to_global(p.position), sx, sy));
+        EXPECT_TRUE(sx >= 0.0f && sx <= 1.0f && sy >= 0.0f && sy <= 1.0f)
+            << width << "x" << height << ", heading step " << step << ": a point of the compass at " << sx << ", "
+            << sy << " of the view";
+      }
+    }
+  }
+  w->camera = kept_camera;
+  g_ui_manager.screen_width = kept_width;
+  g_ui_manager.screen_height = kept_height;
+  w->frame(0.0f);
+}
+
 // The map is drawn through a view 0.1 h to either side and 0.095 v up and
 // down at the near plane 0.2, h = sqrt(width / height) and v = sqrt(height /
 // width) of the display: the edges of the view the map widget draws with lie

@@ -393,16 +393,22 @@ void check_screen(suite_state& s, const screen& sc, int number, const window_siz
                test::path_name(path));
   // What the game said just before the screen opened stands in its log, as
   // it would for a player: a line as long as the log takes, a short one, and
-  // one split in two. A screen that shows the log must keep it off its own
-  // texts and controls; one that does not must not draw it.
+  // one split in two, the first in the red the map gives the word that the
+  // party has nothing to eat. A screen that shows the log must keep it off
+  // its own texts and controls; one that does not must not draw it.
   clear_message_log(g_ui_manager.messages);
   g_ui_manager.messages.log_history.clear();
   g_ui_manager.pending_messages = pending_message_queue{};
-  for (const char* said :
-       {"Your party has nothing to eat. The men grumble and some of them speak of leaving you on the road.",
-        "You got 40 silver.",
-        "Quest taken: Deliver the merchant's letters to the lord's hall by week's end."})
-    add_message_line(g_ui_manager.messages, ruv_string(said), 0xFFFFFFFFu);
+  struct said_line {
+    const char* text;
+    std::uint32_t colour;
+  };
+  for (const said_line& said :
+       {said_line{"Your party has nothing to eat. The men grumble and some of them speak of leaving you on the road.",
+                  0xFFDD4444u},
+        said_line{"You got 40 silver.", 0xFFFFFFFFu},
+        said_line{"Quest taken: Deliver the merchant's letters to the lord's hall by week's end.", 0xFFFFFFFFu}})
+    add_message_line(g_ui_manager.messages, ruv_string(said.text), said.colour);
   if (!sc.open()) {
     ADD_FAILURE() << sc.name << " did not open";
     return;

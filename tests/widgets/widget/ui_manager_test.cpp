@@ -440,7 +440,7 @@ TEST_F(UiManager, MessageLogFadesOverTenSeconds) {
   // The copy is the line's shadow, a little down and right.
   EXPECT_FLOAT_EQ(view.queued[1].origin.x, view.queued[2].origin.x + message_log_shadow_offset.x);
   EXPECT_FLOAT_EQ(view.queued[1].origin.y, view.queued[2].origin.y + message_log_shadow_offset.y);
-  // The band is black, blended, 0xA0 strong however far its line has faded,
+  // The band is black, blended, 0xE0 strong however far its line has faded,
   // and reaches 0.006 beside and 0.002 above and below the line's letters,
   // behind them.
   const mesh& band = g_ui_manager.log_band_meshes[slot];
@@ -450,7 +450,7 @@ TEST_F(UiManager, MessageLogFadesOverTenSeconds) {
   ASSERT_EQ(band.vertices.size(), 4u);
   float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
   for (const mesh_vertex& v : band.vertices) {
-    EXPECT_EQ(v.color, 0xA0000000u);
+    EXPECT_EQ(v.color, 0xE0000000u);
     const vec3 p = band.get_points()[static_cast<std::size_t>(v.point)].position;
     x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
     EXPECT_LT(p.z, 3.0f);
