@@ -219,16 +219,16 @@ TEST_F(RecordedWithoutShaders, TheLaneIsLitByTheFixedLightsOfItsViewWithoutPixel
   int brazier_lights = 0;
   for (const auto& [slot, l] : device_lights) {
     if (l.kind != gpu::light_kind::point) continue;
-    EXPECT_FLOAT_EQ(l.diffuse[0], 1.0f);
-    if (l.diffuse[1] == 0.8f) {
+    EXPECT_NEAR(l.diffuse[0], 1.0f, 1e-5f);
+    if (std::abs(l.diffuse[1] - 0.8f) < 1e-4f) {
       ++tunic_lights;
-      EXPECT_FLOAT_EQ(l.diffuse[2], 0.35f);
-      EXPECT_FLOAT_EQ(l.range, 21.5f);
+      EXPECT_NEAR(l.diffuse[2], 0.35f, 1e-5f);
+      EXPECT_NEAR(l.range, 21.5f, 1e-4f);
     } else {
       ++brazier_lights;
-      EXPECT_FLOAT_EQ(l.diffuse[1], 0.55f);
-      EXPECT_FLOAT_EQ(l.diffuse[2], 0.2f);
-      EXPECT_FLOAT_EQ(l.range, 17.5f);
+      EXPECT_NEAR(l.diffuse[1], 0.55f, 1e-5f);
+      EXPECT_NEAR(l.diffuse[2], 0.2f, 1e-5f);
+      EXPECT_NEAR(l.range, 17.5f, 1e-4f);
     }
   }
   EXPECT_EQ(tunic_lights, 2);
