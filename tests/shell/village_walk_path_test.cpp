@@ -119,8 +119,9 @@ TEST_F(VillageWalk, TheLaneIsWalkedToTheMerchantsTalk) {
 // mesh drawn and its walls' body in the scene. The player, turned from the
 // foot of the lane (38, 33) towards the west wall of the cottage across it
 // (x 47, y 29 to 34) and walking at it for five seconds, comes up to the
-// wall and stops there: within a pace of it, never past it.
+// wall and stops there: within a metre of it, never past it.
 TEST_F(VillageWalk, TheLanesCottagesStandOnItsGroundWithWallsNobodyWalksThrough) {
+  new_game();
   mission* entered = enter_from_the_village("Walk through the village");
   ASSERT_NE(entered, nullptr);
   mission& m = *entered;
@@ -156,21 +157,23 @@ TEST_F(VillageWalk, TheLanesCottagesStandOnItsGroundWithWallsNobodyWalksThrough)
 
   agent* player = m.get_live_agent(m.player_agent);
   ASSERT_NE(player, nullptr);
-  // Turned to the right with the mouse until he faces the wall's southern
-  // half, (47, 30.5), clear of the bush at (45, 33).
-  const vec3 at(47.0f, 30.5f, 0.0f);
+  // Turned to the right with the mouse until he faces the middle of the
+  // wall, (47, 31.5).
+  const vec3 at(47.0f, 31.5f, 0.0f);
+  // The camera turns with the mouse (it looks down its third axis), and the
+  // man walks the way it looks.
   const auto facing = [&] {
     vec3 to = at - player->position();
     to.z = 0.0f;
-    vec3 f = player->forward();
+    vec3 f = -m.view_effects.camera_frame.rot.u;
     f.z = 0.0f;
     return dot_product(get_normalized(to), get_normalized(f));
   };
   std::string turn;
-  for (std::uint32_t f = app->frame_counter + 1; f < app->frame_counter + 300; ++f)
-    turn += std::to_string(f) + " move 4 0\n";
+  for (std::uint32_t f = app->frame_counter + 1; f < app->frame_counter + 600; ++f)
+    turn += std::to_string(f) + " move 8 0\n";
   install(turn);
-  for (int i = 0; i < 298 && facing() < 0.999f; ++i) frame();
+  for (int i = 0; i < 598 && facing() < 0.999f; ++i) frame();
   app->use_recorded_input(nullptr);
   ASSERT_GT(facing(), 0.995f);
   const std::uint32_t now = app->frame_counter;

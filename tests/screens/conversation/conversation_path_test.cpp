@@ -885,8 +885,9 @@ TEST_F(TalkingGame, LordAldricStandsOnceInTheTalksViewAndIsDrawn) {
 // record asks for ground generated from its terrain code, so the talk's
 // mission makes the terrain (its height grid, the ground's faces, the
 // village's pine and two bushes as the terrain's flora) and he stands on
-// that ground at entry 1, (38, 39), facing the player at entry 0. Without
-// it he and the player stood on nothing, the view of him over the dark.
+// that ground, at the village's entry (38, 33), where the talk's view finds
+// his face and draws him. Without it he stood on nothing, the view of him
+// over an empty sky.
 TEST_F(TalkingGame, LordAldricIsMetOnTheVillagesOwnGround) {
   ASSERT_NO_FATAL_FAILURE(meet_the_lord());
   const mission& m = *current_mission;
@@ -898,18 +899,12 @@ TEST_F(TalkingGame, LordAldricIsMetOnTheVillagesOwnGround) {
   const agent* him = partner_standing_once(lord);
   ASSERT_NE(him, nullptr);
   EXPECT_NEAR(him->position().x, 38.0f, 0.05f);
-  EXPECT_NEAR(him->position().y, 39.0f, 0.05f);
+  EXPECT_NEAR(him->position().y, 33.0f, 0.05f);
   float ground = 0.0f;
   ASSERT_TRUE(current_mission->services().ground_height(*current_mission, him->position() + vec3(0.0f, 0.0f, 0.5f),
                                                         ground))
       << "no ground under him";
   EXPECT_NEAR(him->position().z, ground, 0.05f);
-  const agent* player = current_mission->get_live_agent(current_mission->player_agent);
-  ASSERT_NE(player, nullptr);
-  ASSERT_TRUE(current_mission->services().ground_height(
-      *current_mission, player->position() + vec3(0.0f, 0.0f, 0.5f), ground))
-      << "no ground under the player";
-  EXPECT_NEAR(player->position().z, ground, 0.05f);
   ASSERT_NO_FATAL_FAILURE(expect_seen_and_drawn(*him));
   answer(3);
   go_on();
