@@ -59,6 +59,24 @@ vec3 ambient_at(vec3 n) {
 }
 vec3 sun_at(vec3 n) { return vSunColor.rgb * max(dot(n, -vSunDir.xyz), 0.0); }
 vec3 light_at(vec3 n) { return ambient_at(n) + sun_at(n); }
+// The point lights the renderer chose for the mesh (up to four, their places
+// in the view's arrays in iLightIndices): each by the inverse square of its
+// distance, times 0.9 of its incidence plus 0.1, and nothing from behind, as
+// the scene's lights are baked into vertex colours for the drawing without
+// programs. A room lit by its fires alone, whose ambient is a few
+// hundredths, is lit by these.
+vec3 point_lights_at(vec3 world, vec3 n) {
+  vec3 sum = vec3(0.0);
+  for (int k = 0; k < 4; ++k) {
+    if (k >= iLightPointCount) break;
+    int i = clamp(int(iLightIndices[k] + 0.5), 0, 9);
+    vec3 to_light = vLightPosDir[i].xyz - world;
+    float d2 = max(dot(to_light, to_light), 1e-4);
+    float incidence = dot(n, to_light * inversesqrt(d2));
+    if (incidence > 0.0) sum += vLightDiffuse[i].rgb * ((0.9 * incidence + 0.1) / d2);
+  }
+  return sum;
+}
 // How much sunlight reaches a point at sun_space (matSunViewProj times the
 // world point): 1 outside the map, else the share of four neighbouring
 // texels whose depth is not nearer the sun than the point.
@@ -86,7 +104,7 @@ out float fog;
 void main() {
   vec4 world = matWorld * vec4(hm_position, 1.0);
   vec3 n = normalize(mat3(matWorld) * hm_normal);
-  colour = vec4(hm_color.rgb * ambient_at(n), hm_color.a) * vMaterialColor;
+  colour = vec4(hm_color.rgb * (ambient_at(n) + point_lights_at(world.xyz, n)), hm_color.a) * vMaterialColor;
   sunlight = hm_color.rgb * sun_at(n) * vMaterialColor.rgb;
   uv = hm_texcoord0 + texture_offset;
   sun_space = matSunViewProj * world;
@@ -114,7 +132,7 @@ void main() {
   posed.w = 1.0;
   vec4 world = matWorld * posed;
   n = normalize(mat3(matWorld) * n);
-  colour = vec4(hm_color.rgb * ambient_at(n), hm_color.a) * vMaterialColor;
+  colour = vec4(hm_color.rgb * (ambient_at(n) + point_lights_at(world.xyz, n)), hm_color.a) * vMaterialColor;
   sunlight = hm_color.rgb * sun_at(n) * vMaterialColor.rgb;
   uv = hm_texcoord0 + texture_offset;
   sun_space = matSunViewProj * world;

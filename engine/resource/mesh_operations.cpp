@@ -303,16 +303,13 @@ void mesh::bake_lighting(mesh_light_context& lights, const frame& f, std::uint32
     normal.normalize();
     const std::uint32_t alpha = v.color & 0xFF000000u;
     if (pixel_shaders) {
-      // The programs light every pixel with the ambient, the sky and the sun,
-      // and read the vertex colour as the surface's own tint; lights of any
-      // other kind they do not add. So the first term (those other lights) is
-      // added onto the tint, which stays as it is where none of them reaches,
-      // and the second term goes to the low 24 bits of the extra word, whose
-      // top byte is kept.
-      const hm::color diffuse = lights.evaluate(position, normal, light_flags | 2u);
-      const hm::color tint = argb_to_color(v.color);
-      v.color = alpha | (color_to_argb(hm::color{tint.r + diffuse.r, tint.g + diffuse.g, tint.b + diffuse.b, 1.0f}) &
-                         0x00FFFFFFu);
+      // The programs light every vertex with the ambient, the sky, the sun
+      // and the point lights near the mesh, and read the vertex colour as
+      // the surface's own tint, which therefore stays as it is: a light
+      // baked into it would be multiplied by the ambient (and lost in a room
+      // without sky) and counted twice where the programs add it again. The
+      // sun's term goes to the low 24 bits of the extra word, whose top byte
+      // is kept.
       const hm::color second = lights.evaluate(position, normal, light_flags | 4u);
       v.extra = (v.extra & 0xFF000000u) | (color_to_argb(second) & 0x00FFFFFFu);
     } else {

@@ -1,5 +1,8 @@
 #include "render/scene/scene_attachments.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "engine/collision/body_part.h"
 #include "engine/core/log.h"
 #include "engine/resource/records/body.h"
@@ -107,7 +110,15 @@ int create_interior_mesh(scene_world& scene, const ruv_string& mesh_group_name) 
   int count = 0;
   for (const mesh* m : group->lods[0]) {
     if (!m) continue;
-    interior->add_mesh(m->create_copy());
+    std::unique_ptr<mesh> copy = m->create_copy();
+    // A light is given to a mesh by its distance from the mesh's origin, and
+    // a room's mesh is made where the room stands, far from its origin: the
+    // copy reaches as far as its farthest point, so a lamp anywhere in the
+    // room lights its walls.
+    float reach = 0.0f;
+    for (const mesh_point& p : copy->get_points()) reach = std::max(reach, p.position.length());
+    copy->batch_distance = reach;
+    interior->add_mesh(std::move(copy));
     interior->compute_local_bounds();
     ++count;
   }

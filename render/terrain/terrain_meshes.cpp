@@ -411,7 +411,15 @@ const mesh* terrain_generator::give_mesh_to_block_entity(const mesh& m, entity& 
     copy->visibility_mask = m.visibility_mask;
   }
   const vec3 offset = e.frame.origin;
-  for (mesh_point& p : copy->points) p.position -= offset;
+  // A lamp is handed to a mesh by its distance from the mesh's origin, here
+  // the block's middle: the copy reaches as far as its farthest point, so a
+  // lamp over the block's edge lights the ground under it.
+  float reach = 0.0f;
+  for (mesh_point& p : copy->points) {
+    p.position -= offset;
+    reach = std::max(reach, p.position.length());
+  }
+  copy->batch_distance = reach;
   copy->drop_drawn_positions();
   copy->compute_bounding_box();
   const mesh* given = copy.get();

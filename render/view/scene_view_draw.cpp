@@ -300,6 +300,11 @@ void scene_view::draw_effect_path(render_view& v) {
         light_count = static_cast<std::int32_t>(kept);
         c.set_effect_int("iLightPointCount", light_count);
       }
+    } else if (light_count != 0) {
+      // A mesh given no lights (an unlit shader, a view without lights)
+      // takes none of the mesh before it, nor of a view drawn before.
+      light_count = 0;
+      c.set_effect_int("iLightPointCount", 0);
     }
 
     const hm::color colour = argb_to_color(m.color);

@@ -44,7 +44,9 @@ bool mission_scene_drawing::queue(mission& m, const camera& eye, const view_rect
   view.clear_colour = scene.environment.fog_enabled ? (scene.environment.fog_colour | 0xFF000000u) : default_sky_colour;
   view.lights_enabled = 1;
   view.camera = eye;
-  put_scene_lights_in_view(scene, view, lights_, false);
+  // The scene's fires and lamps light the men and whatever stands near them
+  // as the view is drawn: a room without sky has no other light.
+  put_scene_lights_in_view(scene, view, lights_, true);
 
   // What casts the sun's shadows this frame: every entity's own meshes and
   // the agents standing where they stand.

@@ -3,6 +3,8 @@
 // the screen's own host answering the action key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/resource/mesh.h"
@@ -108,6 +110,83 @@ TEST_F(VillageWalk, TheLaneIsWalkedToTheMerchantsTalk) {
   EXPECT_EQ(g_conversation.partner_agent, merchant->index);
   EXPECT_EQ(g_conversation.partner_troop, merchant->troop);
   EXPECT_EQ(app->state_hosts->words.conversation_troop, merchant->troop);
+}
+
+// The lane's cottages: the tavern's house behind its door (33.7, 37), its
+// front facing east, and three small cottages, across the lane at (49,
+// 31.5) facing west, north-east at (50.5, 44) and north-west at (29.5,
+// 47.5). Each is an object of its kind standing on the lane's ground, its
+// mesh drawn and its walls' body in the scene. The player, turned from the
+// foot of the lane (38, 33) towards the west wall of the cottage across it
+// (x 47, y 29 to 34) and walking at it for five seconds, comes up to the
+// wall and stops there: within a metre of it, never past it.
+TEST_F(VillageWalk, TheLanesCottagesStandOnItsGroundWithWallsNobodyWalksThrough) {
+  new_game();
+  mission* entered = enter_from_the_village("Walk through the village");
+  ASSERT_NE(entered, nullptr);
+  mission& m = *entered;
+  struct standing {
+    const char* kind;
+    const char* mesh_name;
+    float x, y, heading;
+  };
+  const standing houses[] = {{"spr_tavern_house", "tavern_house", 33.7f, 37.0f, 90.0f},
+                             {"spr_cottage_a", "cottage_a", 49.0f, 31.5f, 270.0f},
+                             {"spr_cottage_a", "cottage_a", 50.5f, 44.0f, 225.0f},
+                             {"spr_cottage_a", "cottage_a", 29.5f, 47.5f, 135.0f}};
+  for (const standing& h : houses) {
+    SCOPED_TRACE(std::string(h.kind) + " at " + std::to_string(h.x) + ", " + std::to_string(h.y));
+    const scene_prop_instance* found = nullptr;
+    for (const scene_prop_instance& p : m.scene_prop_instances)
+      if (p.kind == prop_kind_object && p.name.equals_cstr(h.kind) &&
+          std::abs(p.current_frame.origin.x - h.x) < 0.01f && std::abs(p.current_frame.origin.y - h.y) < 0.01f)
+        found = &p;
+    ASSERT_NE(found, nullptr);
+    // Facing its heading: 0 north (+y), 90 east (+x).
+    const float a = h.heading * 3.14159265f / 180.0f;
+    EXPECT_NEAR(found->current_frame.rot.f.x, std::sin(a), 1e-3f);
+    EXPECT_NEAR(found->current_frame.rot.f.y, std::cos(a), 1e-3f);
+    float ground = 0.0f;
+    ASSERT_TRUE(m.services().ground_height(m, found->current_frame.origin + vec3(0.0f, 0.0f, 5.0f), ground));
+    EXPECT_NEAR(found->current_frame.origin.z, ground, 0.05f);
+    ASSERT_NE(found->entity, nullptr);
+    ASSERT_EQ(found->entity->meshes.size(), 1u);
+    EXPECT_TRUE(found->entity->meshes[0]->name.equals_cstr(h.mesh_name));
+    EXPECT_NE(found->entity->body, nullptr);
+  }
+
+  agent* player = m.get_live_agent(m.player_agent);
+  ASSERT_NE(player, nullptr);
+  // Turned to the right with the mouse until he faces the middle of the
+  // wall, (47, 31.5).
+  const vec3 at(47.0f, 31.5f, 0.0f);
+  // The camera turns with the mouse (it looks down its third axis), and the
+  // man walks the way it looks.
+  const auto facing = [&] {
+    vec3 to = at - player->position();
+    to.z = 0.0f;
+    vec3 f = -m.view_effects.camera_frame.rot.u;
+    f.z = 0.0f;
+    return dot_product(get_normalized(to), get_normalized(f));
+  };
+  std::string turn;
+  for (std::uint32_t f = app->frame_counter + 1; f < app->frame_counter + 600; ++f)
+    turn += std::to_string(f) + " move 8 0\n";
+  install(turn);
+  for (int i = 0; i < 598 && facing() < 0.999f; ++i) frame();
+  app->use_recorded_input(nullptr);
+  ASSERT_GT(facing(), 0.995f);
+  const std::uint32_t now = app->frame_counter;
+  install(key(now + 1, 17, "down") + key(now + 250, 17, "up"));
+  float furthest = 0.0f;
+  for (int i = 0; i < 260; ++i) {
+    frame();
+    furthest = std::max(furthest, player->position().x);
+  }
+  app->use_recorded_input(nullptr);
+  EXPECT_GT(furthest, 46.0f) << "he never came up to the wall";
+  EXPECT_LT(furthest, 47.0f) << "he walked into the cottage";
+  EXPECT_LT(player->position().x, 47.0f);
 }
 
 }  // namespace

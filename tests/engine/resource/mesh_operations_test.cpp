@@ -8,6 +8,8 @@
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/records/shader_record.h"
+#include "engine/resource/resource_device.h"
+#include "engine/resource/resource_manager.h"
 #include "engine/support/mesh_test_support.h"
 #include "engine/support/resource_test_helpers.h"
 
@@ -329,6 +331,46 @@ TEST(mesh_edits, bake_lighting_per_mesh_and_per_vertex) {
   EXPECT_EQ(each.vertices[0].color,
             0xFF000000u | (channel(0.25f) << 16) | (channel(0.5f) << 8) | 255u);
   EXPECT_EQ(each.drawn().color(0), each.vertices[0].color);
+}
+
+// With the programs drawing, the vertex colour stays the surface's own tint:
+// the programs add the ambient, the sun and the point lights themselves, so
+// a point light baked into the tint would be dimmed by the ambient (black in
+// a room without sky) and counted twice. The sun's term (the lights asked
+// for with bit 2: the others skipped) goes to the extra word's low 24 bits,
+// its top byte kept.
+TEST(mesh_edits, bake_lighting_for_the_programs_keeps_the_tint) {
+  class sun_and_fire : public mesh_light_context {
+   public:
+    std::vector<std::uint32_t> asked;
+    color evaluate(const vec3&, const vec3&, std::uint32_t flags) override {
+      asked.push_back(flags);
+      // The sun's term (others skipped) and the fire's (the sun skipped).
+      return (flags & 4u) != 0 ? color{0.5f, 0.25f, 0.0f, 1.0f} : color{0.75f, 0.5f, 0.25f, 1.0f};
+    }
+  };
+  null_resource_device device;
+  device.caps.pixel_shaders_in_use = true;
+  g_resource_manager.set_device_hooks(&device);
+  resource_manager manager;
+  shader* per_vertex = test::add_shader(manager, "lit_each", 0);
+  material* mat = test::add_material(manager, "m", "lit_each");
+  mat->shader_ptr = per_vertex;
+  mesh m;
+  test::build_quad(m);
+  m.set_material(mat);
+  m.set_vertex_color(0x80604020u);
+  m.vertices[1].extra = 0x7F000000u;
+  sun_and_fire lights;
+  m.bake_lighting(lights, frame::identity(), 1);
+  g_resource_manager.set_device_hooks(nullptr);
+  for (const mesh_vertex& v : m.vertices) EXPECT_EQ(v.color, 0x80604020u);
+  EXPECT_EQ(m.drawn().color(0), 0x80604020u);
+  // 0.5 and 0.25 packed as 128 and 64 (a channel is 256 times its value, cut).
+  EXPECT_EQ(m.vertices[0].extra & 0x00FFFFFFu, 0x00804000u);
+  EXPECT_EQ(m.vertices[1].extra, 0x7F804000u);
+  ASSERT_EQ(lights.asked.size(), 4u);
+  for (std::uint32_t flags : lights.asked) EXPECT_EQ(flags, 1u | 4u);
 }
 
 TEST(mesh_edits, rotate_2d_axes_turns_both_axes) {

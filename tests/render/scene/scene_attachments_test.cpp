@@ -119,6 +119,32 @@ TEST_F(scene_attachments_test, interior_mesh_and_its_missing_group) {
             "Error unable to find interior mesh int_nowhere");
 }
 
+// A room's mesh stands where the room is, away from its origin: the tavern's
+// floor from (12, 12, 0) to (22, 20, 3). A lamp in its middle, (17, 16, 2.5),
+// with the range a script's light of colour (0.6, 0.5, 0.35) gets, 14.5,
+// lies 23.48 from the origin: a mesh is given a light while the range
+// exceeds that distance less the mesh's batch distance, so the copy reaches
+// to its farthest point, |(22, 20, 3)| = 29.88, and the lamp lights it.
+TEST_F(scene_attachments_test, an_interior_mesh_reaches_as_far_as_its_farthest_point) {
+  static const bool registered = [] {
+    g_resource_manager.adopt_resource(
+        test::make_box_mesh("int_room", vec3(12, 12, 0), vec3(22, 20, 3), nullptr));
+    return true;
+  }();
+  ASSERT_TRUE(registered);
+  scene_world scene;
+  ASSERT_EQ(create_interior_mesh(scene, ruv_string("int_room")), 1);
+  ASSERT_EQ(scene.pending_entities.size(), 1u);
+  const entity& interior = *scene.pending_entities[0];
+  ASSERT_EQ(interior.meshes.size(), 1u);
+  const float reach = interior.meshes[0]->batch_distance;
+  EXPECT_NEAR(reach, 29.883f, 1e-3f);
+  const vec3 lamp(17.0f, 16.0f, 2.5f);
+  EXPECT_GT(14.5f, lamp.length() - reach);
+  // The copy's source keeps its own.
+  EXPECT_EQ(g_resource_manager.find_mesh(ruv_string("int_room"))->batch_distance, 0.0f);
+}
+
 TEST_F(scene_attachments_test, flora_bodies_skip_kinds_without_variants) {
   scene_world scene(vec3(0, 0, 0), vec3(40, 40, 0), 2, 2, 0);
   const body* ball = static_cast<const body*>(g_resource_manager.find(body_resource_type_id, ruv_string("ent_ball")));

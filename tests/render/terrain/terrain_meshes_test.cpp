@@ -511,12 +511,16 @@ TEST_F(TerrainMeshes, ShadowBoundsAndShadowLayer) {
   for (const auto& m : gen->blocks.front().block_entity->meshes) EXPECT_NE(m->render_order, shadow_order);
 }
 
-// With pixel shaders the programs light the ground with the ambient and the
-// sun themselves; the scene's other lights are baked into the ground layers'
-// vertex colours. A white lamp of range 30 hangs 2 over a level vertex: that
-// vertex's flat-ground colour gains 1 / 2^2 x (0.9 + 0.1) = 0.25 on every
-// channel, and vertices beyond the lamp's range keep their colours.
-TEST_F(TerrainMeshes, GroundLayersTakeTheScenesOtherLightsWithPixelShaders) {
+// With pixel shaders the programs light the ground with the ambient, the sun
+// and the lamps the renderer hands each of its meshes, and read the vertex
+// colour as the ground's own tint: a white lamp hung 2 over a level vertex
+// leaves every flat-ground colour as it was (baked in as well, it would be
+// counted twice). A lamp is handed to a mesh when its range passes the
+// mesh's origin less the mesh's reach, and a block's meshes stand at the
+// block's middle: each reaches as far as its farthest point, so a lamp of
+// range 30 hung 2 over a block's farthest vertex, well over 30 from the
+// middle, is handed to them.
+TEST_F(TerrainMeshes, GroundLayersKeepTheirTintAndReachTheLampsOverThemWithPixelShaders) {
   null_resource_device device;
   device.caps.pixel_shaders_in_use = true;
   g_resource_manager.set_device_hooks(&device);
@@ -557,23 +561,30 @@ TEST_F(TerrainMeshes, GroundLayersTakeTheScenesOtherLightsWithPixelShaders) {
   g_resource_manager.set_device_hooks(nullptr);
   ASSERT_EQ(after.size(), before.size());
 
-  int under = 0, far = 0;
   for (std::size_t i = 0; i < after.size(); ++i) {
     ASSERT_EQ((after[i].first - before[i].first).length(), 0.0f);
-    EXPECT_EQ(after[i].second >> 24, before[i].second >> 24) << "the layer's weight is kept";
-    const float d = (after[i].first - lamp.position).length();
-    if (d >= 30.0f) {
-      EXPECT_EQ(after[i].second, before[i].second);
-      ++far;
-    } else if ((after[i].first - below).length() < 1e-4f) {
-      const color c = argb_to_color(before[i].second);
-      EXPECT_EQ(after[i].second & 0xFFFFFFu,
-                color_to_argb(color{c.r + 0.25f, c.g + 0.25f, c.b + 0.25f, 1.0f}) & 0xFFFFFFu);
-      ++under;
+    EXPECT_EQ(after[i].second, before[i].second) << "a lamp baked into the ground's tint";
+  }
+
+  ASSERT_FALSE(gen->blocks.empty());
+  int far_edges = 0;
+  for (const terrain_block& b : gen->blocks) {
+    ASSERT_NE(b.block_entity, nullptr);
+    const vec3 middle = b.block_entity->frame.origin;
+    for (const auto& m : b.block_entity->meshes) {
+      if (m->get_points().empty()) continue;
+      vec3 farthest = m->get_points().front().position;
+      for (const mesh_point& p : m->get_points())
+        if (p.position.length() > farthest.length()) farthest = p.position;
+      const vec3 lamp_over = middle + farthest + vec3(0.0f, 0.0f, 2.0f);
+      const float from_middle = (lamp_over - middle).length();
+      if (from_middle < 40.0f) continue;
+      EXPECT_LT(from_middle - m->batch_distance, 30.0f) << "a lamp over the block's edge is not handed to its mesh";
+      EXPECT_GE(m->batch_distance + 1e-3f, farthest.length());
+      ++far_edges;
     }
   }
-  EXPECT_GT(under, 0);
-  EXPECT_GT(far, 0);
+  EXPECT_GT(far_edges, 0);
 }
 
 // The shadow layer weighs each vertex's sun against the scene's ambient light:

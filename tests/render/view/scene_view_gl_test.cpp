@@ -1,6 +1,6 @@
 // A lit scene drawn on OpenGL through the scene view and read back: a red cube
 // lands where the camera puts it, and its face towards the sun is the bright
-// one; a bar skinned to a turned and moved bone lands where the bone and the
+// one, as is its face before a point light in the dim; a bar skinned to a turned and moved bone lands where the bone and the
 // mesh's frame put it. Skipped where no OpenGL 3.3 context can be made.
 #include <algorithm>
 #include <cstdlib>
@@ -155,6 +155,39 @@ TEST_F(SceneViewGl, RedCubeLandsWhereTheCameraSaysLitFromTheSunsSide) {
   const std::uint32_t shaded = unlit[py * width + px];
   EXPECT_GT(red(shaded), 0);
   EXPECT_LT(red(shaded) + 60, red(centre)) << std::hex << shaded << " vs " << centre;
+}
+
+// A point light a metre in front of the cube's face the camera sees, in a
+// view without a sun whose ambient is 0.03 (a room without sky): the
+// programs add the light the renderer hands the mesh. Each corner of that
+// face lies sqrt 3 from the light, which meets it at a cosine of 1 / sqrt 3:
+// (0.9 / sqrt 3 + 0.1) / 3 = 0.2065 of the light's white, plus the ambient,
+// 0.2365 of the face's red, which the face carries to its middle; shown at
+// the display's gamma of 2.2 that is 0.2365 ^ (1 / 2.2) = 0.519, red 132.
+// Without the light the ambient alone shows 0.03 ^ (1 / 2.2) = 0.203, red 52.
+TEST_F(SceneViewGl, APointLightLightsTheFaceBeforeItWhereTheAmbientIsDim) {
+  const vec3 at(1.5f, 10.0f, 0.5f);
+  float sx = 0.0f, sy = 0.0f;
+  ASSERT_TRUE(scene_.camera.world_to_screen(at - vec3(0.0f, 1.0f, 0.0f), sx, sy));
+  const auto px = static_cast<std::uint32_t>(sx * width);
+  const auto py = static_cast<std::uint32_t>(sy * height);
+  scene_.scene_colour = {0.03f, 0.03f, 0.03f, 1.0f};
+  scene_.lights_enabled = 1;
+  sun_.diffuse = {0.0f, 0.0f, 0.0f, 1.0f};
+  mesh_light lamp;
+  lamp.type = mesh_light::point;
+  lamp.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+  lamp.local_position = lamp.world_position = at - vec3(0.0f, 2.0f, 0.0f);
+  lamp.radius = 10.0f;
+
+  scene_.lights = {&sun_, &lamp};
+  const std::uint32_t lit = draw(at, vec3(0.0f, 1.0f, 0.0f))[py * width + px];
+  EXPECT_NEAR(red(lit), 132, 2) << std::hex << lit;
+  EXPECT_LT(green(lit), 16) << std::hex << lit;
+
+  scene_.lights = {&sun_};
+  const std::uint32_t dim = draw(at, vec3(0.0f, 1.0f, 0.0f))[py * width + px];
+  EXPECT_NEAR(red(dim), 52, 2) << std::hex << dim;
 }
 
 // The vertex shader skins with the bone palette as the skeleton builds it: a

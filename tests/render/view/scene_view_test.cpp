@@ -255,6 +255,37 @@ TEST_F(SceneView, PointLightsAreCappedAtTenForTheViewAndFourPerMesh) {
   EXPECT_EQ(gpu.log->parameter_values["iLightIndices"], (std::vector<float>{0, 1, 2, 3}));
 }
 
+// A view drawn after a lit one in the same render (the interface after the
+// battle) gives its meshes no lights: the count the lit view's last mesh
+// left is set back to none before its first draw, so a program never adds
+// lights the renderer did not hand that mesh.
+TEST_F(SceneView, AMeshGivenNoLightsTakesNoneFromTheViewDrawnBefore) {
+  render_view lit;
+  scene_environment env;
+  lit.fog = &env;
+  lit.lights_enabled = 1;
+  mesh_light lamp;
+  lamp.world_position = vec3(1.0f, 0.0f, 0.0f);
+  lamp.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+  lamp.radius = 100.0f;
+  lit.add_light(lamp);
+  lit.add_mesh(make_mesh(mat_a));
+  render_view after;
+  after.flags = view_flag_queue_last;
+  after.add_mesh(make_mesh(mat_b));
+  std::vector<float> counts_at_draws;
+  gpu.log->at_draw = [&](const platform::gpu::device&) {
+    counts_at_draws.push_back(gpu.log->parameter_values["iLightPointCount"].at(0));
+  };
+  view.queue_object(lit);
+  view.queue_object(after);
+  view.render();
+  gpu.log->at_draw = nullptr;
+  ASSERT_EQ(counts_at_draws.size(), 2u);
+  EXPECT_FLOAT_EQ(counts_at_draws[0], 1.0f);
+  EXPECT_FLOAT_EQ(counts_at_draws[1], 0.0f);
+}
+
 TEST_F(SceneView, DeviceResetBetweenSubmissionAndRenderEndsCleanlyAndRewritesStaticData) {
   render_view v;
   mesh& m = make_mesh(mat_a, 2);

@@ -45,6 +45,7 @@
 #include "module/records/item_kind.h"
 #include "module/records/world_records.h"
 #include "module/text/translation_table.h"
+#include "render/terrain/terrain_generator.h"
 #include "screens/party/script_trade_rules.h"
 #include "script/hooks/game_hooks.h"
 #include "campaign/party/party.h"
@@ -881,6 +882,35 @@ TEST_F(TalkingGame, LordAldricStandsOnceInTheTalksViewAndIsDrawn) {
   const agent* him = partner_standing_once(lord);
   ASSERT_NE(him, nullptr);
   EXPECT_LT(him->mount, 0) << "he talks from the saddle";
+  ASSERT_NO_FATAL_FAILURE(expect_seen_and_drawn(*him));
+  answer(3);
+  go_on();
+}
+
+// The village where the lord is met in conversation is outdoors: its scene
+// record asks for ground generated from its terrain code, so the talk's
+// mission makes the terrain (its height grid, the ground's faces, the
+// village's pine and two bushes as the terrain's flora) and he stands on
+// that ground, at the village's entry (38, 33), where the talk's view finds
+// his face and draws him. Without it he stood on nothing, the view of him
+// over an empty sky.
+TEST_F(TalkingGame, LordAldricIsMetOnTheVillagesOwnGround) {
+  ASSERT_NO_FATAL_FAILURE(meet_the_lord());
+  const mission& m = *current_mission;
+  ASSERT_GE(m.scene_index, 0);
+  EXPECT_EQ(g_game->scenes[static_cast<std::size_t>(m.scene_index)]->flags & 0x100u, 0x100u);
+  EXPECT_NE(m.ground_grid, nullptr) << "no ground was generated";
+  EXPECT_EQ(g_terrain_generator.placed_items[1].count(), 1);
+  EXPECT_EQ(g_terrain_generator.placed_items[0].count(), 2);
+  const agent* him = partner_standing_once(lord);
+  ASSERT_NE(him, nullptr);
+  EXPECT_NEAR(him->position().x, 38.0f, 0.05f);
+  EXPECT_NEAR(him->position().y, 33.0f, 0.05f);
+  float ground = 0.0f;
+  ASSERT_TRUE(current_mission->services().ground_height(*current_mission, him->position() + vec3(0.0f, 0.0f, 0.5f),
+                                                        ground))
+      << "no ground under him";
+  EXPECT_NEAR(him->position().z, ground, 0.05f);
   ASSERT_NO_FATAL_FAILURE(expect_seen_and_drawn(*him));
   answer(3);
   go_on();

@@ -208,21 +208,31 @@ TEST_F(RecordedWithoutShaders, TheLaneIsLitByTheFixedLightsOfItsViewWithoutPixel
   // Worked from the sample: the lane's morning (hour 6) under a skybox at
   // latitude 45 puts the sun along (cos 45 sin 90, -cos 45 cos 90, -sin 45);
   // the player and the merchant each wear a padded tunic, whose light is
-  // coloured (100, 80, 35) x 0.01 and reaches (1 + 0.8 + 0.35) x 10 = 21.5.
+  // coloured (100, 80, 35) x 0.01 and reaches (1 + 0.8 + 0.35) x 10 = 21.5;
+  // the brazier by the stall burns (100, 55, 20) x 0.01, reaching
+  // (1 + 0.55 + 0.2) x 10 = 17.5.
   const gpu::light_desc& sun = device_lights[0];
   EXPECT_NEAR(sun.direction[0], 0.70710678f, 1e-5f);
   EXPECT_NEAR(sun.direction[1], 0.0f, 1e-5f);
   EXPECT_NEAR(sun.direction[2], -0.70710678f, 1e-5f);
   int tunic_lights = 0;
+  int brazier_lights = 0;
   for (const auto& [slot, l] : device_lights) {
     if (l.kind != gpu::light_kind::point) continue;
-    ++tunic_lights;
-    EXPECT_FLOAT_EQ(l.diffuse[0], 1.0f);
-    EXPECT_FLOAT_EQ(l.diffuse[1], 0.8f);
-    EXPECT_FLOAT_EQ(l.diffuse[2], 0.35f);
-    EXPECT_FLOAT_EQ(l.range, 21.5f);
+    EXPECT_NEAR(l.diffuse[0], 1.0f, 1e-5f);
+    if (std::abs(l.diffuse[1] - 0.8f) < 1e-4f) {
+      ++tunic_lights;
+      EXPECT_NEAR(l.diffuse[2], 0.35f, 1e-5f);
+      EXPECT_NEAR(l.range, 21.5f, 1e-4f);
+    } else {
+      ++brazier_lights;
+      EXPECT_NEAR(l.diffuse[1], 0.55f, 1e-5f);
+      EXPECT_NEAR(l.diffuse[2], 0.2f, 1e-5f);
+      EXPECT_NEAR(l.range, 17.5f, 1e-4f);
+    }
   }
   EXPECT_EQ(tunic_lights, 2);
+  EXPECT_EQ(brazier_lights, 1);
   for (std::size_t i = 0; i < view_lights.size(); ++i) {
     SCOPED_TRACE(i);
     const mesh_light& l = view_lights[i];
