@@ -304,10 +304,12 @@ void battle(benchmark::State& state) {
     // A battle lasts at most its ten minutes of battle time (36,000
     // frames), the sample's first battle a few hundred: the warm-up takes in
     // a score of battles, the run some two hundred more.
-    // The slope is sampled as each new battle's screen opens.
-    bool battle_opened = false;
-    const auto step = [&s, &battle_opened] {
-      battle_opened = false;
+    // The slope is sampled in the result menu after each battle, when the
+    // battle's records are gone (a battle's own memory differs from one to
+    // the next by most of a megabyte, which would drown a small growth).
+    bool at_result_menu = false;
+    const auto step = [&s, &at_result_menu] {
+      at_result_menu = false;
       if (g_window_manager.top_id() == window_id::mission_screen) {
         for (int i = 0; i < 100; ++i) s.frame();
         return 100;
@@ -322,12 +324,15 @@ void battle(benchmark::State& state) {
           s.frame();
         }
         s.use_pilot(false);
+        if (g_window_manager.top_id() == window_id::game_menu) {
+          at_result_menu = true;
+          return frames;
+        }
       }
       const int to_battle = start_the_first_menus_battle(s);
-      battle_opened = to_battle > 0;
       return to_battle > 0 ? frames + to_battle : 0;
     };
-    measure(state, "battle", 6000, step, [&battle_opened] { return battle_opened; });
+    measure(state, "battle", 6000, step, [&at_result_menu] { return at_result_menu; });
   }
 }
 
