@@ -1,10 +1,12 @@
 #pragma once
-// Pieces the benchmarks share: a generated mesh and a console reporter that
-// keeps each benchmark's best figure so a run can print ratios at its end.
+// Pieces the benchmarks share: their main, with a reporter that shows the
+// runs in the format asked for and keeps each benchmark's best figure so a
+// run can print ratios at its end, and a generated mesh.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,40 +19,6 @@
 #include "engine/resource/resource_manager.h"
 
 namespace hm::bench {
-
-// Prints as the console reporter does and counts the runs that stopped with
-// an error (a benchmark that measured a fault it looks for reports it that
-// way), so that the program's exit tells a script what the text tells a
-// reader.
-class error_counting_reporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) errors_ += run.error_occurred ? 1 : 0;
-    ConsoleReporter::ReportRuns(runs);
-  }
-  int errors() const { return errors_; }
-
- private:
-  int errors_ = 0;
-};
-
-// The benchmarks' main on the game's own heap policy, set where the game sets
-// it (app/main.cpp), so that what they time runs on the memory the game's
-// records get. Exits 2 when a run reported an error.
-inline int run_on_the_games_heap(int argc, char** argv) {
-  keep_freed_memory_for_loads();
-  back_heap_with_large_pages();
-  ::benchmark::Initialize(&argc, argv);
-  if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  error_counting_reporter reporter;
-  ::benchmark::RunSpecifiedBenchmarks(&reporter);
-  ::benchmark::Shutdown();
-  if (reporter.errors() > 0) {
-    std::fprintf(stderr, "%d benchmark run(s) reported an error\n", reporter.errors());
-    return 2;
-  }
-  return 0;
-}
 
 // A strip of quads, two points across, with texture coordinates along it.
 inline std::unique_ptr<mesh> strip_mesh(int index, int vertex_count) {
@@ -88,18 +56,32 @@ inline void load_sample_skeletons() {
   }
 }
 
-// Prints as the console reporter does and keeps, per benchmark function, the
-// best of its runs (the median where repetitions give aggregates): the real
-// time of a run, its processor time (for runs that time themselves by hand,
-// the time they report), or its time per item.
-class best_figure_reporter : public benchmark::ConsoleReporter {
+// Shows the runs as the command line asks (--benchmark_format=console, json
+// or csv; --benchmark_out writes a file beside it as the library does), counts
+// the runs that stopped with an error (a benchmark that measured a fault it
+// looks for reports it that way), and keeps, per benchmark function, the best
+// of its runs (the median where repetitions give aggregates): the real time of
+// a run, its processor time (for runs that time themselves by hand, the time
+// they report), or its time per item, so that a run can print ratios at its
+// end. Made after the command line is read (run_benchmarks makes it then).
+class best_figure_reporter : public benchmark::BenchmarkReporter {
  public:
   enum class figure { seconds_per_run, cpu_seconds_per_run, seconds_per_item };
-  explicit best_figure_reporter(figure f) : figure_(f) {}
+  explicit best_figure_reporter(figure f = figure::seconds_per_run)
+      : figure_(f), shown_(benchmark::CreateDefaultDisplayReporter()) {}
+
+  bool ReportContext(const Context& context) override {
+    shown_->SetOutputStream(&GetOutputStream());
+    shown_->SetErrorStream(&GetErrorStream());
+    return shown_->ReportContext(context);
+  }
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      if (run.error_occurred) {
+        ++errors_;
+        continue;
+      }
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       double seconds;
       if (figure_ == figure::seconds_per_run ||
@@ -115,8 +97,17 @@ class best_figure_reporter : public benchmark::ConsoleReporter {
       const auto [at, added] = best_.emplace(run.run_name.function_name, seconds);
       if (!added && seconds < at->second) at->second = seconds;
     }
-    ConsoleReporter::ReportRuns(runs);
+    shown_->ReportRuns(runs);
   }
+
+  void Finalize() override { shown_->Finalize(); }
+
+  int errors() const { return errors_; }
+
+  // Where a benchmark's own tables go after the runs: under the console's
+  // table on standard output, or on standard error when standard output
+  // carries JSON or CSV for a script to read.
+  std::FILE* tables() const { return dynamic_cast<benchmark::ConsoleReporter*>(shown_) ? stdout : stderr; }
 
  protected:
   // The best figure of a benchmark, or null when it did not run.
@@ -127,7 +118,42 @@ class best_figure_reporter : public benchmark::ConsoleReporter {
 
  private:
   figure figure_;
+  // The library's own reporter for the format asked for; the library keeps it.
+  benchmark::BenchmarkReporter* shown_;
   std::map<std::string, double> best_;
+  int errors_ = 0;
 };
+
+// The benchmarks' main: reads Google Benchmark's flags, runs `prepare` (work
+// that needs them read: benchmarks registered at run time, generated files),
+// runs the benchmarks the filter selects shown through a Reporter, then
+// `after` with it (a table of ratios). Returns 1 for an argument it does not
+// know, 2 when a run reported an error (said on standard error too), else 0,
+// so that the program's exit tells a script what the text tells a reader.
+template <class Reporter = best_figure_reporter>
+int run_benchmarks(int argc, char** argv, const std::function<void()>& prepare = {},
+                   const std::function<void(const Reporter&)>& after = {}) {
+  ::benchmark::Initialize(&argc, argv);
+  if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (prepare) prepare();
+  Reporter reporter;
+  ::benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (after) after(reporter);
+  ::benchmark::Shutdown();
+  if (reporter.errors() > 0) {
+    std::fprintf(stderr, "%d benchmark run(s) reported an error\n", reporter.errors());
+    return 2;
+  }
+  return 0;
+}
+
+// run_benchmarks on the game's own heap policy, set where the game sets it
+// (app/main.cpp), so that what they time runs on the memory the game's
+// records get.
+inline int run_on_the_games_heap(int argc, char** argv) {
+  keep_freed_memory_for_loads();
+  back_heap_with_large_pages();
+  return run_benchmarks(argc, argv);
+}
 
 }  // namespace hm::bench

@@ -16,26 +16,35 @@
 // thread's and those of the physics and sound threads) and the resident
 // memory, at the end of the warm-up and at the end of the part, are
 // compared: a part whose memory in use grew by more than 2 MB, or whose
-// resident memory grew by more than 6 MB, is reported as an error. The
-// counters give them (MB), the frames played and what the heap holds from
-// the system, so that a growth of the resident memory can be told from a
-// growth of the records the program keeps.
+// resident memory grew by more than 6 MB, is reported as an error. A total
+// lets a small leak through (20 bytes a frame over the map's 100,000 frames
+// stays under 2 MB), so the memory in use is also sampled through the run,
+// and its slope over the run's second half (bytes per frame, a line fitted
+// to the samples, so that a cache filled once early on does not count) may
+// not pass 4 bytes a frame. The counters give them (MB, and bytes per
+// frame), the frames played and what the heap holds from the system, so that
+// a growth of the resident memory can be told from a growth of the records
+// the program keeps.
 //
 //   build/test/bench/headless_memory_bench [--benchmark_filter=map]
 //
 // A part that finds growth makes the program exit non-zero. The judge itself
 // is checked by planting a growth: HOOFMARCH_PLANTED_GROWTH_MB=30 keeps that
-// many megabytes, written to, after each part's warm-up.
+// many megabytes, written to, after each part's warm-up;
+// HOOFMARCH_PLANTED_BYTES_PER_FRAME=20 keeps that many bytes more with every
+// frame played after it.
 #include <malloc.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -59,7 +68,11 @@ using namespace hm;
 // another order, and gets the wider allowance.
 constexpr double allowed_live_growth_mb = 2.0;
 constexpr double allowed_resident_growth_mb = 6.0;
+constexpr double allowed_live_bytes_per_frame = 4.0;
 constexpr int run_per_warm_up = 10;
+// Samples of the memory in use taken over a part's run, evenly by frames:
+// the second half's make the slope.
+constexpr int run_samples = 64;
 
 // The C library's heap over all its arenas (the main thread's and those of
 // the physics and sound threads), from its own report: the bytes it holds
@@ -116,11 +129,50 @@ void plant_growth() {
   }
 }
 
+// With HOOFMARCH_PLANTED_BYTES_PER_FRAME set: that many bytes for each of
+// `frames` frames, written to, kept for the rest of the run (one block for
+// the frames of a step, as a list that grows with the frames would hold them).
+void plant_frames_growth(int frames) {
+  static std::vector<std::unique_ptr<char[]>> planted;
+  static const long per_frame = [] {
+    const char* text = std::getenv("HOOFMARCH_PLANTED_BYTES_PER_FRAME");
+    return text != nullptr ? std::strtol(text, nullptr, 10) : 0L;
+  }();
+  if (per_frame <= 0 || frames <= 0) return;
+  const std::size_t bytes = static_cast<std::size_t>(per_frame) * static_cast<std::size_t>(frames);
+  planted.push_back(std::make_unique<char[]>(bytes));
+  std::memset(planted.back().get(), 1, bytes);
+}
+
+// The slope of a line fitted (least squares) to (frame, bytes) samples:
+// bytes per frame; 0 with fewer than two distinct frames.
+double fitted_slope(const std::vector<std::pair<double, double>>& samples) {
+  if (samples.size() < 2) return 0.0;
+  double mean_x = 0.0;
+  double mean_y = 0.0;
+  for (const auto& [x, y] : samples) {
+    mean_x += x;
+    mean_y += y;
+  }
+  mean_x /= static_cast<double>(samples.size());
+  mean_y /= static_cast<double>(samples.size());
+  double xy = 0.0;
+  double xx = 0.0;
+  for (const auto& [x, y] : samples) {
+    xy += (x - mean_x) * (y - mean_y);
+    xx += (x - mean_x) * (x - mean_x);
+  }
+  return xx > 0.0 ? xy / xx : 0.0;
+}
+
 // Plays `step` (one frame, or a few) until the warm-up's frames are played,
 // then ten times as many; false from `step` ends the part early. The figures
-// go to the counters; growth beyond the allowances is the part's error.
-template <class Step>
-void measure(benchmark::State& state, const std::string& part, int warm_up_frames, Step step) {
+// go to the counters; growth beyond the allowances is the part's error. The
+// slope's samples are taken after steps that `alike` says leave the game in
+// the same state (a part whose steps pass through states that hold more or
+// less memory, a battle set up and torn down, is sampled at one of them).
+template <class Step, class Alike>
+void measure(benchmark::State& state, const std::string& part, int warm_up_frames, Step step, Alike alike) {
   int frames = 0;
   while (frames < warm_up_frames) {
     const int played = step();
@@ -131,21 +183,38 @@ void measure(benchmark::State& state, const std::string& part, int warm_up_frame
   const heap_figures settled_heap = heap_now();
   plant_growth();
   const int total = warm_up_frames * (1 + run_per_warm_up);
+  const int run_frames = total - frames;
+  // (frame, bytes in use) from the middle of the run on.
+  std::vector<std::pair<double, double>> second_half;
+  int next_sample = 0;
   while (frames < total) {
     const int played = step();
     if (played <= 0) break;
     frames += played;
+    plant_frames_growth(played);
+    const int into_run = frames - warm_up_frames;
+    if (into_run >= next_sample && alike()) {
+      next_sample = into_run + std::max(1, run_frames / run_samples);
+      if (2 * into_run >= run_frames) {
+        const heap_figures now = heap_now();
+        second_half.emplace_back(frames, (now.system_mb - now.free_mb) * 1024.0 * 1024.0);
+      }
+    }
   }
   const double end = platform::resident_memory_mb();
   const heap_figures heap = heap_now();
   const double live_warmed = settled_heap.system_mb - settled_heap.free_mb;
   const double live_at_end = heap.system_mb - heap.free_mb;
+  if (alike()) second_half.emplace_back(frames, live_at_end * 1024.0 * 1024.0);
+  const double bytes_per_frame = fitted_slope(second_half);
   state.counters[part + "_frames"] = frames;
   state.counters[part + "_mb_warmed"] = settled;
   state.counters[part + "_mb_at_end"] = end;
   state.counters[part + "_live_mb_warmed"] = live_warmed;
   state.counters[part + "_live_mb_at_end"] = live_at_end;
   state.counters[part + "_heap_mb"] = heap.system_mb;
+  state.counters[part + "_live_bytes_per_frame"] = bytes_per_frame;
+  state.counters[part + "_live_samples"] = static_cast<double>(second_half.size());
   if (frames < total)
     state.SkipWithError((part + ": stopped after " + std::to_string(frames) + " of " + std::to_string(total) +
                          " frames, too few to judge")
@@ -154,10 +223,19 @@ void measure(benchmark::State& state, const std::string& part, int warm_up_frame
     state.SkipWithError((part + ": the memory in use grew by " + std::to_string(live_at_end - live_warmed) +
                          " MB after the warm-up")
                             .c_str());
+  else if (bytes_per_frame > allowed_live_bytes_per_frame)
+    state.SkipWithError((part + ": the memory in use grew by " + std::to_string(bytes_per_frame) +
+                         " bytes a frame over the run's second half")
+                            .c_str());
   else if (end - settled > allowed_resident_growth_mb)
     state.SkipWithError((part + ": the resident memory grew by " + std::to_string(end - settled) +
                          " MB after the warm-up")
                             .c_str());
+}
+
+template <class Step>
+void measure(benchmark::State& state, const std::string& part, int warm_up_frames, Step step) {
+  measure(state, part, warm_up_frames, step, [] { return true; });
 }
 
 // Presses the top game menu's shown option with this text, as a click the
@@ -226,7 +304,12 @@ void battle(benchmark::State& state) {
     // A battle lasts at most its ten minutes of battle time (36,000
     // frames), the sample's first battle a few hundred: the warm-up takes in
     // a score of battles, the run some two hundred more.
-    measure(state, "battle", 6000, [&s] {
+    // The slope is sampled in the result menu after each battle, when the
+    // battle's records are gone (a battle's own memory differs from one to
+    // the next by most of a megabyte, which would drown a small growth).
+    bool at_result_menu = false;
+    const auto step = [&s, &at_result_menu] {
+      at_result_menu = false;
       if (g_window_manager.top_id() == window_id::mission_screen) {
         for (int i = 0; i < 100; ++i) s.frame();
         return 100;
@@ -241,10 +324,15 @@ void battle(benchmark::State& state) {
           s.frame();
         }
         s.use_pilot(false);
+        if (g_window_manager.top_id() == window_id::game_menu) {
+          at_result_menu = true;
+          return frames;
+        }
       }
       const int to_battle = start_the_first_menus_battle(s);
       return to_battle > 0 ? frames + to_battle : 0;
-    });
+    };
+    measure(state, "battle", 6000, step, [&at_result_menu] { return at_result_menu; });
   }
 }
 

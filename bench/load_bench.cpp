@@ -31,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -41,6 +42,7 @@
 #include <cstring>
 
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -453,6 +455,132 @@ void first_load(benchmark::State& state, const file_kind* kind, const std::strin
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+// --- on small pages ------------------------------------------------------------------
+
+// The argument that makes the program a child that refuses large pages to
+// itself and then does one piece of work on a file (a raw read, the stream's
+// open or the engine's load) each time its parent asks.
+constexpr const char* small_pages_flag = "--small_pages";
+
+// One piece of work on a file, done once.
+void work_once(const std::string& work, const file_kind& kind, const std::string& path) {
+  if (work == "raw") {
+    std::unique_ptr<char[]> data;
+    std::size_t got = 0;
+    if (!read_raw(path, data, got)) std::abort();
+    benchmark::DoNotOptimize(data.get());
+  } else if (work == "open") {
+    binary_reader r;
+    benchmark::DoNotOptimize(r.open_sequential(path));
+  } else {
+    kind.load(path);
+  }
+}
+
+// In the child, before its heap grows: large pages are refused to the
+// process, as a kernel that grants none (or a process that has not asked for
+// them) leaves it, and the heap policy the game sets is set after that. Then
+// for each byte read from standard input the work is done once and the
+// seconds of processor time it took are printed; the end of the input ends
+// the child.
+int serve_on_small_pages(const std::string& work, const std::string& kind_name, const std::string& path) {
+  if (::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) return 1;
+  keep_freed_memory_for_loads();
+  back_heap_with_large_pages();
+  add_material(g_resource_manager, "default");
+  add_material(g_resource_manager, "none");
+  const file_kind* kind = find_kind(kind_name);
+  if (!kind) return 1;
+  for (char asked; ::read(STDIN_FILENO, &asked, 1) == 1;) {
+    const double start = process_seconds();
+    work_once(work, *kind, path);
+    std::printf("%.9f\n", process_seconds() - start);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+// A child started with small_pages_flag, asked for one piece of work at a
+// time. It lives from one run of its benchmark to the next (the warm-up's and
+// the timed ones), so that a timed run finds its heap as warm as this
+// process's is for the runs on large pages; the next benchmark's child
+// replaces it.
+class small_pages_child {
+ public:
+  small_pages_child(const std::string& work, const file_kind& kind, const std::string& path) {
+    int in[2];
+    int out[2];
+    if (::pipe(in) != 0) return;
+    if (::pipe(out) != 0) {
+      ::close(in[0]);
+      ::close(in[1]);
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    for (int fd : {in[0], in[1], out[0], out[1]}) ::posix_spawn_file_actions_addclose(&actions, fd);
+    std::string program = "load_bench";
+    std::string flag = small_pages_flag;
+    std::string work_name = work;
+    std::string kind_name = kind.name;
+    std::string file = path;
+    char* const child_argv[] = {program.data(), flag.data(), work_name.data(), kind_name.data(), file.data(), nullptr};
+    if (::posix_spawn(&pid_, "/proc/self/exe", &actions, nullptr, child_argv, environ) != 0) pid_ = -1;
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+  }
+  ~small_pages_child() {
+    if (to_ >= 0) ::close(to_);
+    if (from_ >= 0) ::close(from_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  small_pages_child(const small_pages_child&) = delete;
+  small_pages_child& operator=(const small_pages_child&) = delete;
+
+  // The seconds the work took in the child, or empty when it failed.
+  std::optional<double> ask() {
+    if (pid_ <= 0 || ::write(to_, "1", 1) != 1) return std::nullopt;
+    std::string line;
+    for (char c; line.size() < 64 && ::read(from_, &c, 1) == 1 && c != '\n';) line += c;
+    if (line.empty()) return std::nullopt;
+    return std::strtod(line.c_str(), nullptr);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1;
+  int from_ = -1;
+};
+
+// The work timed in a child on small pages: the time of each run is the
+// child's own processor time for it.
+void on_small_pages(benchmark::State& state, const std::string& work, const file_kind* kind, const std::string& path) {
+  static std::string current;
+  static std::unique_ptr<small_pages_child> child;
+  const std::string key = work + "\n" + path;
+  if (key != current || !child) {
+    child.reset();
+    child = std::make_unique<small_pages_child>(work, *kind, path);
+    current = key;
+  }
+  const std::int64_t bytes = static_cast<std::int64_t>(fs::file_size(path));
+  for (auto _ : state) {
+    const std::optional<double> seconds = child->ask();
+    if (!seconds) {
+      child.reset();
+      state.SkipWithError("the child on small pages failed");
+      return;
+    }
+    state.SetIterationTime(*seconds);
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+
 // Opening the file as the engine does: a text file's bytes in the stream's
 // buffer, ready to parse; a .brf opened to be streamed (its bytes are read in
 // as the load reaches them, so they count in the load alone).
@@ -476,6 +604,17 @@ void engine_load(benchmark::State& state, const file_kind* kind, const std::stri
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+// The anonymous memory this process holds on large pages, in MB (0 where
+// the system does not say).
+double large_pages_held_mb() {
+  std::ifstream in("/proc/self/smaps_rollup");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("AnonHugePages:", 0) == 0) return std::strtod(line.c_str() + 14, nullptr) / 1024.0;
+  }
+  return 0.0;
+}
+
 // Keeps each run's best time per iteration and prints, after the usual report,
 // load over raw read for each file and size.
 class ratio_reporter final : public hm::bench::best_figure_reporter {
@@ -483,25 +622,26 @@ class ratio_reporter final : public hm::bench::best_figure_reporter {
   ratio_reporter() : best_figure_reporter(figure::cpu_seconds_per_run) {}
 
   void print_ratios() const {
-    std::printf("\nProcessor time over the raw read's: the whole load (open: the stream's open alone); raw read in ms\n");
-    std::printf("  %-24s %12s", "file", "full size");
-    for (int part : size_parts) std::printf(" %26s", size_name(part));
-    std::printf("\n");
+    std::FILE* const out = tables();
+    std::fprintf(out, "\nProcessor time over the raw read's: the whole load (open: the stream's open alone); raw read in ms\n");
+    std::fprintf(out, "  %-24s %12s", "file", "full size");
+    for (int part : size_parts) std::fprintf(out, " %26s", size_name(part));
+    std::fprintf(out, "\n");
     for (const file_kind& kind : file_kinds()) {
       const double full_mib = static_cast<double>(fs::file_size(file_path(kind, 1))) / mib;
-      std::printf("  %-24s %8.1f MiB", kind.name.c_str(), full_mib);
+      std::fprintf(out, "  %-24s %8.1f MiB", kind.name.c_str(), full_mib);
       for (int part : size_parts) {
         const std::string stem = kind.name + "/" + size_name(part);
         const double* load = best("load/" + stem);
         const double* open = best("open/" + stem);
         const double* raw = best("raw/" + stem);
         if (!load || !open || !raw) {
-          std::printf(" %26s", "-");
+          std::fprintf(out, " %26s", "-");
           continue;
         }
-        std::printf("  %7.1f (open %5.2f) %7.3f", *load / *raw, *open / *raw, *raw * 1e3);
+        std::fprintf(out, "  %7.1f (open %5.2f) %7.3f", *load / *raw, *open / *raw, *raw * 1e3);
       }
-      std::printf("\n");
+      std::fprintf(out, "\n");
       // A binary file has no tokenizer floor: its first load in a process is
       // set against the raw read here (a fresh process pays for every page its
       // load touches, which a warm repeated load does not).
@@ -510,70 +650,74 @@ class ratio_reporter final : public hm::bench::best_figure_reporter {
         // linearly keeps the second figure at every size, whatever the raw
         // read does (a quarter of the file stays in the processor's cache
         // from one raw read to the next, the whole does not).
-        std::printf("  %-24s %12s", "  load in ms (per MiB)", "");
+        std::fprintf(out, "  %-24s %12s", "  load in ms (per MiB)", "");
         for (int part : size_parts) {
           const std::string stem = kind.name + "/" + size_name(part);
           const double* load = best("load/" + stem);
           const double size_mib = static_cast<double>(fs::file_size(file_path(kind, part))) / mib;
           if (load) {
-            std::printf("  %7.3f (%6.3f) %10s", *load * 1e3, *load * 1e3 / size_mib, "");
+            std::fprintf(out, "  %7.3f (%6.3f) %10s", *load * 1e3, *load * 1e3 / size_mib, "");
           } else {
-            std::printf(" %26s", "-");
+            std::fprintf(out, " %26s", "-");
           }
         }
-        std::printf("\n");
-        std::printf("  %-24s %12s", "  first load in a process", "");
+        std::fprintf(out, "\n");
+        // The same file in a child refused large pages: load and open over
+        // that child's raw read, and its raw read in ms.
+        std::fprintf(out, "  %-24s %12s", "  refused large pages", "");
+        for (int part : size_parts) {
+          const std::string stem = kind.name + "/" + size_name(part);
+          const double* load = best("load_small_pages/" + stem);
+          const double* open = best("open_small_pages/" + stem);
+          const double* raw = best("raw_small_pages/" + stem);
+          if (!load || !open || !raw) {
+            std::fprintf(out, " %26s", "-");
+            continue;
+          }
+          std::fprintf(out, "  %7.1f (open %5.2f) %7.3f", *load / *raw, *open / *raw, *raw * 1e3);
+        }
+        std::fprintf(out, "\n");
+        std::fprintf(out, "  %-24s %12s", "  first load in a process", "");
         for (int part : size_parts) {
           const std::string stem = kind.name + "/" + size_name(part);
           const double* first = best("first/" + stem);
           const double* raw = best("raw/" + stem);
           if (first && raw) {
-            std::printf("  %7.1f %18s", *first / *raw, "");
+            std::fprintf(out, "  %7.1f %18s", *first / *raw, "");
           } else {
-            std::printf(" %26s", "-");
+            std::fprintf(out, " %26s", "-");
           }
         }
-        std::printf("\n");
+        std::fprintf(out, "\n");
       }
     }
-    std::printf("\nText files over the floor (raw read and bare tokenizer); the first load in a process over the floor;"
+    std::fprintf(out, "  (large pages this process held at the end: %.0f MB)\n", large_pages_held_mb());
+    std::fprintf(out, "\nText files over the floor (raw read and bare tokenizer); the first load in a process over the floor;"
                 " floor in ms\n");
-    std::printf("  %-24s", "file");
-    for (int part : size_parts) std::printf(" %26s", size_name(part));
-    std::printf("\n");
+    std::fprintf(out, "  %-24s", "file");
+    for (int part : size_parts) std::fprintf(out, " %26s", size_name(part));
+    std::fprintf(out, "\n");
     for (const file_kind& kind : file_kinds()) {
       if (!kind.sample) continue;
-      std::printf("  %-24s", kind.name.c_str());
+      std::fprintf(out, "  %-24s", kind.name.c_str());
       for (int part : size_parts) {
         const std::string stem = kind.name + "/" + size_name(part);
         const double* load = best("load/" + stem);
         const double* first = best("first/" + stem);
         const double* floor = best("floor/" + stem);
         if (!load || !floor) {
-          std::printf(" %26s", "-");
+          std::fprintf(out, " %26s", "-");
           continue;
         }
-        std::printf("  %6.2f (first %6.2f) %7.3f", *load / *floor, first ? *first / *floor : 0.0, *floor * 1e3);
+        std::fprintf(out, "  %6.2f (first %6.2f) %7.3f", *load / *floor, first ? *first / *floor : 0.0, *floor * 1e3);
       }
-      std::printf("\n");
+      std::fprintf(out, "\n");
     }
   }
 
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // The game's own heap policy, set where the game sets it (app/main.cpp).
-  keep_freed_memory_for_loads();
-  back_heap_with_large_pages();
-  // The materials the sample's tableau materials name.
-  add_material(g_resource_manager, "default");
-  add_material(g_resource_manager, "none");
-  if (argc == 4 && std::strcmp(argv[1], load_once_flag) == 0) return load_once(argv[2], argv[3]);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  generate_files();
+void register_benchmarks() {
   for (const file_kind& kind : file_kinds()) {
     for (int part : size_parts) {
       const std::string path = file_path(kind, part);
@@ -596,13 +740,42 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond)
           ->UseManualTime()
           ->Iterations(5);
+      // A binary file's load builds its records in fresh memory, whose pages
+      // cost the most where each is a small one: timed again in a process
+      // that is refused large pages.
+      if (!kind.sample) {
+        for (const char* work : {"raw", "open", "load"}) {
+          benchmark::RegisterBenchmark((std::string(work) + "_small_pages/" + stem).c_str(), on_small_pages,
+                                       std::string(work), &kind, path)
+              ->Unit(benchmark::kMillisecond)
+              ->UseManualTime()
+              ->MinWarmUpTime(warm_up_seconds);
+        }
+      }
     }
   }
-  ratio_reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
-  benchmark::Shutdown();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A child on small pages sets its pages and its heap itself.
+  if (argc == 5 && std::strcmp(argv[1], small_pages_flag) == 0) return serve_on_small_pages(argv[2], argv[3], argv[4]);
+  // The game's own heap policy, set where the game sets it (app/main.cpp).
+  keep_freed_memory_for_loads();
+  back_heap_with_large_pages();
+  // The materials the sample's tableau materials name.
+  add_material(g_resource_manager, "default");
+  add_material(g_resource_manager, "none");
+  if (argc == 4 && std::strcmp(argv[1], load_once_flag) == 0) return load_once(argv[2], argv[3]);
+  const int exit_code = hm::bench::run_benchmarks<ratio_reporter>(
+      argc, argv,
+      [] {
+        generate_files();
+        register_benchmarks();
+      },
+      [](const ratio_reporter& reporter) { reporter.print_ratios(); });
   std::error_code ignored;
   fs::remove_all(work_folder(), ignored);
-  return 0;
+  return exit_code;
 }

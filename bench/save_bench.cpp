@@ -217,24 +217,25 @@ class ratio_reporter final : public hm::bench::best_figure_reporter {
  public:
   ratio_reporter() : best_figure_reporter(figure::seconds_per_run) {}
   void print_ratios() const {
+    std::FILE* const out = tables();
     const double* save = best("save/whole");
     const double* write = best("save/raw_write");
     const double* load = best("load/whole");
     const double* read = best("load/raw_read");
-    std::printf("\n%d parties, %zu bytes\n", party_count, fixture().bytes.size());
-    if (save && write) std::printf("  save over raw write: %.2f (%.3f ms against %.3f ms)\n", *save / *write, *save * 1e3, *write * 1e3);
-    if (load && read) std::printf("  load over raw read:  %.2f (%.3f ms against %.3f ms)\n", *load / *read, *load * 1e3, *read * 1e3);
+    std::fprintf(out, "\n%d parties, %zu bytes\n", party_count, fixture().bytes.size());
+    if (save && write) std::fprintf(out, "  save over raw write: %.2f (%.3f ms against %.3f ms)\n", *save / *write, *save * 1e3, *write * 1e3);
+    if (load && read) std::fprintf(out, "  load over raw read:  %.2f (%.3f ms against %.3f ms)\n", *load / *read, *load * 1e3, *read * 1e3);
     const double* sample_save = best("sample_week/save_whole");
     const double* sample_write = best("sample_week/raw_write");
     const double* sample_load = best("sample_week/load_whole");
     const double* sample_read = best("sample_week/raw_read");
     if (!sample_save && !sample_load) return;
-    std::printf("\nthe sample's campaign after a week, %d parties, %zu bytes\n", party_count, week().bytes.size());
+    std::fprintf(out, "\nthe sample's campaign after a week, %d parties, %zu bytes\n", party_count, week().bytes.size());
     if (sample_save && sample_write)
-      std::printf("  save over raw write: %.2f (%.3f ms against %.3f ms)\n", *sample_save / *sample_write,
+      std::fprintf(out, "  save over raw write: %.2f (%.3f ms against %.3f ms)\n", *sample_save / *sample_write,
                   *sample_save * 1e3, *sample_write * 1e3);
     if (sample_load && sample_read)
-      std::printf("  load over raw read:  %.2f (%.3f ms against %.3f ms)\n", *sample_load / *sample_read,
+      std::fprintf(out, "  load over raw read:  %.2f (%.3f ms against %.3f ms)\n", *sample_load / *sample_read,
                   *sample_load * 1e3, *sample_read * 1e3);
   }
 };
@@ -242,27 +243,26 @@ class ratio_reporter final : public hm::bench::best_figure_reporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  fs::create_directories(work_folder());
-  setenv("XDG_DOCUMENTS_DIR", work_folder().c_str(), 1);
-  fixture();
-  benchmark::RegisterBenchmark("save/whole", save_whole)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("save/state_to_bytes", state_to_bytes)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("save/raw_write", raw_write)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("load/whole", load_whole)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("load/raw_read", raw_read)->Unit(benchmark::kMillisecond);
-  // After the synthetic ones: the sample's campaign moves the documents
-  // folder to its own.
-  benchmark::RegisterBenchmark("sample_week/save_whole", sample_save_whole)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("sample_week/raw_write", sample_raw_write)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("sample_week/load_whole", sample_load_whole)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("sample_week/raw_read", sample_raw_read)->Unit(benchmark::kMillisecond);
-  ratio_reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
-  benchmark::Shutdown();
+  const int exit_code = hm::bench::run_benchmarks<ratio_reporter>(
+      argc, argv,
+      [] {
+        fs::create_directories(work_folder());
+        setenv("XDG_DOCUMENTS_DIR", work_folder().c_str(), 1);
+        fixture();
+        benchmark::RegisterBenchmark("save/whole", save_whole)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("save/state_to_bytes", state_to_bytes)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("save/raw_write", raw_write)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("load/whole", load_whole)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("load/raw_read", raw_read)->Unit(benchmark::kMillisecond);
+        // After the synthetic ones: the sample's campaign moves the documents
+        // folder to its own.
+        benchmark::RegisterBenchmark("sample_week/save_whole", sample_save_whole)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("sample_week/raw_write", sample_raw_write)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("sample_week/load_whole", sample_load_whole)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("sample_week/raw_read", sample_raw_read)->Unit(benchmark::kMillisecond);
+      },
+      [](const ratio_reporter& reporter) { reporter.print_ratios(); });
   std::error_code ignored;
   fs::remove_all(work_folder(), ignored);
-  return 0;
+  return exit_code;
 }

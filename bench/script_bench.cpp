@@ -465,6 +465,7 @@ class ratio_reporter final : public hm::bench::best_figure_reporter {
   ratio_reporter() : best_figure_reporter(figure::seconds_per_item) {}
 
   void print_ratios() const {
+    std::FILE* const out = tables();
     static const char* const pairs[][2] = {
         {"BM_script_register_loop", "BM_lua_register_table_loop"},
         {"BM_script_register_loop", "BM_lua_locals_loop"},
@@ -474,12 +475,12 @@ class ratio_reporter final : public hm::bench::best_figure_reporter {
         {"BM_script_else_try_chain", "BM_lua_else_try_chain"},
         {"BM_script_format_text", "BM_lua_format_text"},
     };
-    std::printf("\nTime per item, ours / Lua 5.4 (below 1: ours is faster)\n");
+    std::fprintf(out, "\nTime per item, ours / Lua 5.4 (below 1: ours is faster)\n");
     for (const auto& pair : pairs) {
       const double* ours = best(pair[0]);
       const double* lua = best(pair[1]);
       if (!ours || !lua) continue;
-      std::printf("  %-33s / %-28s %6.2f\n", pair[0], pair[1], *ours / *lua);
+      std::fprintf(out, "  %-33s / %-28s %6.2f\n", pair[0], pair[1], *ours / *lua);
     }
   }
 
@@ -488,11 +489,6 @@ class ratio_reporter final : public hm::bench::best_figure_reporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  ratio_reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
-  benchmark::Shutdown();
-  return 0;
+  return hm::bench::run_benchmarks<ratio_reporter>(argc, argv, {},
+                                                   [](const ratio_reporter& reporter) { reporter.print_ratios(); });
 }

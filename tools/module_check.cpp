@@ -203,7 +203,7 @@ void print_equipment(const hm::game& g) {
     std::printf("troop %d %s: level %d, gold %d\n", i, troop_text(g, i).c_str(), t.level, t.gold);
     std::printf("  %s\n", attributes_text(t).c_str());
     std::printf("  skills: %s\n", skills_text(t).c_str());
-    for (int slot = 0; slot < hm::troop_equipment_slots; ++slot) {
+    for (int slot = 0; slot < hm::equipment_slot::count; ++slot) {
       const hm::item& it = t.equipment[static_cast<std::size_t>(slot)];
       if (it.kind >= 0) std::printf("  %s: %s\n", slot_name(slot), item_text(it).c_str());
     }

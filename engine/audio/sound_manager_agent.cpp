@@ -3,18 +3,10 @@
 #include <algorithm>
 
 #include "engine/core/random.h"
+#include "engine/core/troop_type.h"
 #include "engine/audio/sound_manager.h"
 
 namespace hm {
-namespace {
-
-// The troop type (the low four bits of the troop's flags, which also pick its
-// skin) whose voices play at their natural pitch; the same type picks the
-// second of two gendered words in the game's texts.
-constexpr std::int32_t natural_pitch_troop_type = 1;
-
-}  // namespace
-
 int contact_sound_slot(const agent_sound_view& agent, const mission_sound_view& mission, int kind) {
   if (agent.is_horse) {
     if (kind == 4) return sound_slot::neigh;
@@ -80,7 +72,7 @@ int play_agent_voice(const agent_sound_view& agent, const mission_sound_view& mi
   }
   const bool is_player = agent.agent_id == mission.player_agent_id;
   float factor = 1.0f;
-  if (!agent.is_horse && !is_player && agent.troop_type != natural_pitch_troop_type)
+  if (!agent.is_horse && !is_player && agent.troop_type != female_troop_type)
     factor = voice_pitch_factor(agent.seed, agent.agent_id, agent.troop);
   float duration = 0.0f;
   const int channel =

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -274,7 +275,10 @@ bool text_file_writer::flush() {
 
 bool binary_reader::open(std::string_view path) { return map_file(path, copy_limit) || load_file(path, false); }
 
-bool binary_reader::open_sequential(std::string_view path) { return stream_file(path, copy_limit) || open(path); }
+bool binary_reader::open_sequential(std::string_view path) {
+  // The read position is an int: stream_file holds the file below 2 GiB.
+  return stream_file(path, SIZE_MAX) || open(path);
+}
 
 void binary_reader::open_memory(std::string_view stream_name, const void* data, std::size_t size) {
   load_memory(stream_name, data, size, false);

@@ -477,13 +477,15 @@ class binary_reader : public binary_stream {
   // buffer. False, with `failed` set, when it cannot be read.
   bool open(std::string_view path);
   // For a reader that takes the file from front to back (a resource file):
-  // a file of up to copy_limit bytes is read in a window at a time as the
-  // reads reach it, into a room that stays in the processor's cache, rather
-  // than copied whole into memory and read back from there. A larger one is
-  // opened as open() opens it: its bytes come from memory however it is read,
-  // and a mapping reads them there once, with no copy. Every read and error
-  // is as after open(); contents() and unread() first read in the rest of a
-  // streamed file. Where the file cannot be streamed, open().
+  // the file is read in a window at a time as the reads reach it, into a
+  // room that stays in the processor's cache, rather than copied whole into
+  // memory and read back from there, whatever its size. A mapping would save
+  // the copy, but its pages cost a fault each where the system maps the
+  // file's cache in small pages (a process refused large pages, a file whose
+  // cache is not held in large ones): a large file loaded several times
+  // slower than through the window. Every read and error is as after open();
+  // contents() and unread() first read in the rest of a streamed file. Where
+  // the file cannot be streamed (not a regular file, 2 GiB or more), open().
   bool open_sequential(std::string_view path);
   // Takes bytes held in memory; `stream_name` names them in error messages.
   void open_memory(std::string_view stream_name, const void* data, std::size_t size);

@@ -164,12 +164,10 @@ void read_array(stream& s, std::vector<Item>& items, std::size_t count, std::siz
   read_array(s, items, count, values, decode, from_stream, check, [](const std::vector<Item>&) { return false; });
 }
 
-// The box of the points' stored positions, widened point by point as they
-// are decoded (a second pass over the points would read them all again):
-// bounding_box::add_point on each, the three axes side by side (a minimum
-// taken where a position is smaller, a maximum where it is larger, so a
-// position that is not a number changes neither, as add_point's comparisons
-// leave it).
+// The box of the points' stored positions: bounding_box::add_point on each,
+// the three axes side by side (a minimum taken where a position is smaller,
+// a maximum where it is larger, so a position that is not a number changes
+// neither, as add_point's comparisons leave it).
 struct box_lanes {
   __m128 lo;
   __m128 hi;
@@ -180,6 +178,23 @@ struct box_lanes {
     lo = _mm_min_ps(v, lo);
     hi = _mm_max_ps(v, hi);
   }
+  // What add(first) then add(second) would leave, lane by lane, gathered
+  // before it meets the box: the smaller (the larger) of the two, the first
+  // of two equal ones, and a number before one that is not (not a number
+  // only when both are not, which then changes nothing).
+  static __m128 lower(__m128 first, __m128 second) {
+    const __m128 first_not_a_number = _mm_cmpunord_ps(first, first);
+    return _mm_or_ps(_mm_and_ps(first_not_a_number, second), _mm_andnot_ps(first_not_a_number, _mm_min_ps(second, first)));
+  }
+  static __m128 higher(__m128 first, __m128 second) {
+    const __m128 first_not_a_number = _mm_cmpunord_ps(first, first);
+    return _mm_or_ps(_mm_and_ps(first_not_a_number, second), _mm_andnot_ps(first_not_a_number, _mm_max_ps(second, first)));
+  }
+  // add on each of the `count` points of three floats at `records`, in
+  // order, with the same box at the end. Four points are gathered at a time
+  // and meet the box once: added one by one, each waited on the one before
+  // it in the box's two registers.
+  void add_records(const char* records, std::size_t count);
   void store(bounding_box& box) const {
     float l[4];
     float h[4];
@@ -255,12 +270,25 @@ __m128 xyz_lanes_within(const char* b) {
   return _mm_and_ps(_mm_loadu_ps(reinterpret_cast<const float*>(b)), xyz_mask());
 }
 
+void box_lanes::add_records(const char* records, std::size_t count) {
+  std::size_t i = 0;
+  // Each point read here is followed by another: sixteen bytes at a time.
+  for (; i + 4 < count; i += 4) {
+    const char* r = records + i * 12;
+    const __m128 p0 = xyz_lanes_within(r);
+    const __m128 p1 = xyz_lanes_within(r + 12);
+    const __m128 p2 = xyz_lanes_within(r + 24);
+    const __m128 p3 = xyz_lanes_within(r + 36);
+    lo = _mm_min_ps(lower(lower(p0, p1), lower(p2, p3)), lo);
+    hi = _mm_max_ps(higher(higher(p0, p1), higher(p2, p3)), hi);
+  }
+  for (; i < count; ++i) add(i + 1 < count ? xyz_lanes_within(records + i * 12) : xyz_lanes(records + i * 12));
+}
+
 // The point of each record but the array's last is followed by the next.
-mesh_point point_from(const char* b, bool last, box_lanes& box) {
-  const __m128 xyz = last ? xyz_lanes(b) : xyz_lanes_within(b);
-  box.add(xyz);
+mesh_point point_from(const char* b, bool last) {
   mesh_point p;
-  _mm_storeu_ps(&p.position.x, xyz);
+  _mm_storeu_ps(&p.position.x, last ? xyz_lanes(b) : xyz_lanes_within(b));
   return p;
 }
 
@@ -489,15 +517,17 @@ void mesh::read(stream& s, resource_manager& manager) {
   box_lanes box(bbox);
   read_array(
       s, points, static_cast<std::size_t>(point_count), point_values,
-      [&box, last = static_cast<std::size_t>(point_count) - 1](const char* b, std::size_t index) {
-        return point_from(b, index == last, box);
+      [last = static_cast<std::size_t>(point_count) - 1](const char* b, std::size_t index) {
+        return point_from(b, index == last);
       },
       [&box](stream& in) {
         const mesh_point p = make_point(xyz_from(in));
         box.add(_mm_setr_ps(p.position.x, p.position.y, p.position.z, 0.0f));
         return p;
       },
-      [](const mesh_point&, std::size_t) {});
+      [](const mesh_point&, std::size_t) {}, [](const std::vector<mesh_point>&) { return true; },
+      // The box over the file's bytes, before the points are built from them.
+      [&box, count = static_cast<std::size_t>(point_count)](const char* bytes) { box.add_records(bytes, count); });
   box.store(bbox);
 
   std::int32_t list_count = 0;

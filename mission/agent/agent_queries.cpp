@@ -142,7 +142,7 @@ float get_use_distance(const agent& a) { return a.mount >= 0 ? 2.4f : 1.5f; }
 item get_wielded_item(const agent& a, int hand) {
   if (hand < 0 || hand > 1 || (hand == 1 && a.hand1_unavailable != 0)) return item{};
   const int slot = a.wielded_slots[static_cast<std::size_t>(hand)];
-  if (slot < 0 || slot >= agent_equipment_slot_count) return item{};
+  if (slot < 0 || slot >= equipment_slot::count) return item{};
   return a.equipment[static_cast<std::size_t>(slot)];
 }
 
@@ -167,7 +167,7 @@ float get_equipment_weight(const agent& a) {
 
 int get_ammunition(const agent& a) {
   int total = 0;
-  for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
+  for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {
     const item& it = a.equipment[static_cast<std::size_t>(slot)];
     const item_kind* kind = it.get_kind();
     if (kind != nullptr && is_ammunition(kind->type())) total += it.get_remaining_ammo();
@@ -176,7 +176,7 @@ int get_ammunition(const agent& a) {
 }
 
 void refill_ammo(agent& a) {
-  for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
+  for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {
     item& it = a.equipment[static_cast<std::size_t>(slot)];
     const item_kind* kind = it.get_kind();
     if (it.kind > 0 && kind != nullptr && is_ammunition(kind->type())) it.word &= ~0xFFu;
@@ -184,7 +184,7 @@ void refill_ammo(agent& a) {
 }
 
 item find_shield_slot(const agent& a) {
-  for (int slot = agent_weapon_slot_count - 1; slot >= 0; --slot) {
+  for (int slot = equipment_slot::weapon_count - 1; slot >= 0; --slot) {
     if (slot == a.wielded_slots[1] && a.two_hands == 0) continue;
     const item& it = a.equipment[static_cast<std::size_t>(slot)];
     const item_kind* kind = it.get_kind();
@@ -197,7 +197,7 @@ void get_shield_hit_points(const agent& a, int slot, int& hit_points, int& maxim
   hit_points = -1;
   maximum = -1;
   if (slot == -1) slot = a.wielded_slots[1];
-  if (slot < 0 || slot >= agent_weapon_slot_count) return;
+  if (slot < 0 || slot >= equipment_slot::weapon_count) return;
   const item& it = a.equipment[static_cast<std::size_t>(slot)];
   const item_kind* kind = it.get_kind();
   if (kind == nullptr || kind->type() != item_type::shield) return;

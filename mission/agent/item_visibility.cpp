@@ -48,7 +48,7 @@ void cut_entity_show_word(entity& e, std::uint32_t mask) {
 entity* wielded_item_entity(const agent& a, int hand) {
   if (hand < 0 || hand > 1) return nullptr;
   const int slot = a.wielded_slots[static_cast<std::size_t>(hand)];
-  if (slot < 0 || slot >= agent_weapon_slot_count) return nullptr;
+  if (slot < 0 || slot >= equipment_slot::weapon_count) return nullptr;
   if (a.equipment[static_cast<std::size_t>(slot)].kind < 0) return nullptr;
   return a.item_entities[static_cast<std::size_t>(slot)];
 }
@@ -59,8 +59,8 @@ void hang_weapon_meshes_on_skeleton(agent& a) {
   if (skel.bones.empty()) return;
   // Every weapon's mesh off the skeleton first, so that moving one cannot
   // change which copy the next slot finds.
-  std::array<std::unique_ptr<mesh>, agent_weapon_slot_count> taken;
-  for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
+  std::array<std::unique_ptr<mesh>, equipment_slot::weapon_count> taken;
+  for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {
     const item& it = a.equipment[static_cast<std::size_t>(slot)];
     const item_kind* kind = it.get_kind();
     if (kind == nullptr) continue;
@@ -75,7 +75,7 @@ void hang_weapon_meshes_on_skeleton(agent& a) {
       if (taken[static_cast<std::size_t>(slot)]) break;
     }
   }
-  for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
+  for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {
     std::unique_ptr<mesh>& m = taken[static_cast<std::size_t>(slot)];
     if (!m) continue;
     const agent::item_display& d = a.item_displays[static_cast<std::size_t>(slot)];
@@ -89,7 +89,7 @@ void hang_weapon_meshes_on_skeleton(agent& a) {
 }
 
 void for_each_slot_item_mesh(const agent& a, int slot, const std::function<void(mesh&)>& visit) {
-  if (slot < 0 || slot >= agent_weapon_slot_count) return;
+  if (slot < 0 || slot >= equipment_slot::weapon_count) return;
   const item& it = a.equipment[static_cast<std::size_t>(slot)];
   const item_kind* kind = it.get_kind();
   if (kind == nullptr) return;
@@ -124,7 +124,7 @@ std::vector<mesh*> agent_slot_item_meshes(const agent& a, int slot) {
 }
 
 void update_ammo_meshes(agent& a) {
-  for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
+  for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {
     const item& it = a.equipment[static_cast<std::size_t>(slot)];
     const item_kind* kind = it.get_kind();
     if (kind == nullptr) continue;

@@ -40,7 +40,7 @@ constexpr float plain_hit_points = 50.0f;
 // piece of armour per slot. Slots the troop fills itself stay as they are.
 void equip_from_inventory(const troop& t, agent& a) {
   int weapon_slot = 0;
-  while (weapon_slot < agent_weapon_slot_count && a.equipment[static_cast<std::size_t>(weapon_slot)].kind >= 0) {
+  while (weapon_slot < equipment_slot::weapon_count && a.equipment[static_cast<std::size_t>(weapon_slot)].kind >= 0) {
     ++weapon_slot;
   }
   for (const item& it : t.inventory) {
@@ -49,7 +49,7 @@ void equip_from_inventory(const troop& t, agent& a) {
     const int type = k->type();
     int slot = -1;
     if ((type >= item_type::one_handed && type <= item_type::thrown) || type >= item_type::pistol) {
-      if (weapon_slot < agent_weapon_slot_count) slot = weapon_slot++;
+      if (weapon_slot < equipment_slot::weapon_count) slot = weapon_slot++;
     } else if (type >= item_type::head_armor && type <= item_type::hand_armor) {
       slot = equipment_slot::head + (type - item_type::head_armor);
       if (a.equipment[static_cast<std::size_t>(slot)].kind >= 0) slot = -1;
@@ -214,7 +214,7 @@ agent& headless_battle::place_agent(int team, int troop_id, const vec3& at, cons
     // A module's troops fight with the module's actions.
     a.actions = &g_action_table;
     a.hit_points = a.max_hit_points = static_cast<float>(t->get_max_hit_points());
-    for (int s = 0; s < agent_equipment_slot_count && s < troop_equipment_slots; ++s) {
+    for (int s = 0; s < equipment_slot::count; ++s) {
       if (s == equipment_slot::horse) continue;
       a.equipment[static_cast<std::size_t>(s)] = t->equipment[static_cast<std::size_t>(s)];
     }

@@ -196,7 +196,7 @@ void set_up_position_goal(mission& m, agent& a) {
 
 int agent_wielded_weapon_class(const agent& a) {
   const int slot = a.wielded_slots[0];
-  if (slot < 0 || slot >= agent_weapon_slot_count) return 0;
+  if (slot < 0 || slot >= equipment_slot::weapon_count) return 0;
   const item_kind* k = a.equipment[static_cast<std::size_t>(slot)].get_kind();
   if (k == nullptr) return 0;
   return k->is_ranged_weapon() ? 2 : 1;

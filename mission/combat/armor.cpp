@@ -101,7 +101,7 @@ int shield_quality_after_break(int modifier) {
 shield_damage_outcome damage_shield(mission& m, agent& a, int damage, combat_random& random) {
   shield_damage_outcome out;
   const int slot = a.wielded_slots[1];
-  if (slot < 0 || slot >= agent_equipment_slot_count || a.hand1_unavailable != 0) return out;
+  if (slot < 0 || slot >= equipment_slot::count || a.hand1_unavailable != 0) return out;
   item& shield = a.equipment[static_cast<std::size_t>(slot)];
   const item_kind* k = item_kind_of(shield);
   if (k == nullptr || k->type() != item_type::shield) return out;
@@ -124,7 +124,7 @@ shield_damage_outcome damage_shield(mission& m, agent& a, int damage, combat_ran
   const frame drop = agent_bone_world_frame(a, shield_drop_bone);
   m.add_scene_prop_instance(prop_kind_shield, broken.kind, static_cast<int>(broken.word), drop);
 
-  const bool players_own = m.template_has_flag_bit1() && a.index == m.player_agent && slot < 10 &&
+  const bool players_own = m.template_has_flag_bit1() && a.index == m.player_agent && slot < equipment_slot::count &&
                            a.slot_from_troop[static_cast<std::size_t>(slot)] != 0;
   if (!players_own || random.unit() >= 0.2f) return out;
   out.quality_stepped = true;

@@ -13,7 +13,7 @@ namespace hm {
 item agent_wielded_item(const agent& a, int hand) {
   if (hand < 0 || hand > 1) return item{};
   const int slot = a.wielded_slots[static_cast<std::size_t>(hand)];
-  if (slot < 0 || slot >= agent_equipment_slot_count) return item{};
+  if (slot < 0 || slot >= equipment_slot::count) return item{};
   return a.equipment[static_cast<std::size_t>(slot)];
 }
 

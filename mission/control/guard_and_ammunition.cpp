@@ -85,12 +85,12 @@ defend_actions defend_actions_for_direction(const agent& a, int g) {
   defend_actions out;
   const int slot1 = a.wielded_slots[1];
   const bool two_hands = a.two_hands != 0;
-  if (slot1 >= 0 && slot1 < agent_weapon_slot_count && !two_hands &&
+  if (slot1 >= 0 && slot1 < equipment_slot::weapon_count && !two_hands &&
       a.equipment[static_cast<std::size_t>(slot1)].kind > 0) {
     return {199, 200, 201};
   }
   const int slot0 = a.wielded_slots[0];
-  if (slot0 < 0 || slot0 >= agent_weapon_slot_count || a.equipment[static_cast<std::size_t>(slot0)].kind <= 0) {
+  if (slot0 < 0 || slot0 >= equipment_slot::weapon_count || a.equipment[static_cast<std::size_t>(slot0)].kind <= 0) {
     return {151, 152, 153};
   }
   const item_kind* k = a.equipment[static_cast<std::size_t>(slot0)].get_kind();
@@ -128,7 +128,7 @@ int consume_ammunition(mission& m, agent& a, int n) {
   }
   const int weapon_kind = a.equipment[static_cast<std::size_t>(slot0)].kind;
   int taken = 0;
-  for (int s = 0; s < agent_weapon_slot_count && taken < n; ++s) {
+  for (int s = 0; s < equipment_slot::weapon_count && taken < n; ++s) {
     item& it = a.equipment[static_cast<std::size_t>(s)];
     if (!ammunition_feeds(type, weapon_kind, it)) continue;
     while (taken < n && it.get_remaining_ammo() > 0) {

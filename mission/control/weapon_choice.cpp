@@ -72,7 +72,7 @@ ammunition_info get_ammunition(const agent& a, int slot) {
   info.full = 0;
   int first_with_pieces = -1;
   int first = -1;
-  for (int s = 0; s < agent_weapon_slot_count; ++s) {
+  for (int s = 0; s < equipment_slot::weapon_count; ++s) {
     const item& it = a.equipment[static_cast<std::size_t>(s)];
     if (!ammunition_feeds(weapon->type(), weapon_kind, it)) continue;
     const int left = it.get_remaining_ammo();
@@ -87,7 +87,7 @@ ammunition_info get_ammunition(const agent& a, int slot) {
 }
 
 bool has_weapon_class(const mission& m, const agent& a, int weapon_class) {
-  for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
+  for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {
     const item_kind* k = weapon_slot_kind(a, slot);
     if (k != nullptr && passes_switches(m, a, a.equipment[static_cast<std::size_t>(slot)]) &&
         matches_class(a, slot, *k, weapon_class))
@@ -135,7 +135,7 @@ void wield_weapon_class(mission& m, agent& a, int weapon_class) {
   if (a.ai_weapon_class == weapon_class) return;
   int weapon = -1;
   int shield = -1;
-  for (int slot = agent_weapon_slot_count - 1; slot >= 0; --slot) {
+  for (int slot = equipment_slot::weapon_count - 1; slot >= 0; --slot) {
     const item_kind* k = weapon_slot_kind(a, slot);
     if (k == nullptr) continue;
     const bool rider_may = a.mount < 0 || (k->flags & item_flag::not_mounted) == 0;
@@ -160,7 +160,7 @@ void cycle_wielded_item(mission& m, agent& a, int hand) {
   if (hand < 0 || hand > 1) return;
   std::int32_t& held = a.wielded_slots[static_cast<std::size_t>(hand)];
   const int before = held;
-  const int noted_kind = before >= 0 && before < agent_weapon_slot_count
+  const int noted_kind = before >= 0 && before < equipment_slot::weapon_count
                              ? a.equipment[static_cast<std::size_t>(before)].kind
                              : -1;
   const bool rides = a.mount >= 0;

@@ -136,7 +136,7 @@ void apply_wield_flags(agent& a, const item_kind& k) {
 }  // namespace
 
 const item_kind* weapon_slot_kind(const agent& a, int slot) {
-  if (slot < 0 || slot >= agent_weapon_slot_count) return nullptr;
+  if (slot < 0 || slot >= equipment_slot::weapon_count) return nullptr;
   return a.equipment[static_cast<std::size_t>(slot)].get_kind();
 }
 
@@ -170,7 +170,7 @@ void update_wielded_items(mission& m, agent& a) {
 }
 
 void attach_item_entities(mission& m, agent& a) {
-  for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
+  for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {
     if (entity* e = a.item_entities[static_cast<std::size_t>(slot)]) set_entity_show_word(*e, 0);
     for (entity* e : a.slot_extra_entities[static_cast<std::size_t>(slot)]) {
       if (e != nullptr) set_entity_show_word(*e, 0);
@@ -198,7 +198,7 @@ void attach_item_entities(mission& m, agent& a) {
     show_slot(a, slot, 0xFFFFu);
   }
   std::uint32_t places_taken = 0;
-  for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
+  for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {
     if (slot == in_hand[0] || slot == in_hand[1]) continue;
     const item_kind* k = weapon_slot_kind(a, slot);
     if (k == nullptr || !has_carry_position(*k)) continue;
@@ -223,7 +223,7 @@ void attach_item_entities(mission& m, agent& a) {
   if (!has_item_entities) hang_weapon_meshes_on_skeleton(a);
   update_ammo_meshes(a);
   if (g_first_person_view != 0 && a.index == m.player_agent) {
-    for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
+    for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {
       if (slot == a.wielded_slots[0] || (slot == a.wielded_slots[1] && !two_hands(a))) continue;
       const item_kind* k = weapon_slot_kind(a, slot);
       if (k == nullptr || !has_carry_position(*k)) continue;

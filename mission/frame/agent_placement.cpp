@@ -1,6 +1,7 @@
 #include "mission/frame/agent_placement.h"
 
 #include "engine/core/timer.h"
+#include "engine/core/troop_type.h"
 #include "mission/agent/agent_ragdoll.h"
 #include "mission/combat/combat_actors.h"
 #include "mission/frame/agent_movement.h"
@@ -37,7 +38,8 @@ bool place_on_ground(mission& m, agent& a, combat_random& random) {
   scene_ragdoll_surroundings around(m.scene.get());
   update_agent_ragdoll(physics_worlds, a, m, around, clock_increment_seconds(clock_mission));
   const troop* t = agent_troop_record(a);
-  a.placed_flag = t != nullptr && (t->flags & troop_flag::skin_mask) == 1u ? 0 : 1;
+  const bool female = t != nullptr && static_cast<std::int32_t>(t->flags & troop_flag::skin_mask) == female_troop_type;
+  a.placed_flag = female ? 0 : 1;
   a.placed_value = 9;
   return true;
 }

@@ -178,7 +178,7 @@ int find_missile_ammunition_slot(const agent& a, const item& launcher) {
   const item_kind* kind = launcher.get_kind();
   if (kind == nullptr) return -1;
   int first_fit = -1;
-  for (int slot = 0; slot < 4; ++slot) {
+  for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {
     const item& it = a.equipment[static_cast<std::size_t>(slot)];
     const item_kind* k = it.get_kind();
     if (k == nullptr) continue;

@@ -75,11 +75,6 @@ inline constexpr std::uint32_t agent_movement_on_ground = 0x1;
 inline constexpr std::uint32_t agent_movement_to_goal = 0x1;
 inline constexpr std::uint32_t agent_movement_follow = 0x2;
 
-// Equipment slots (named in equipment_slot): four weapons, then head, body,
-// foot and hand armour, the horse and a tenth slot.
-inline constexpr int agent_weapon_slot_count = 4;
-inline constexpr int agent_equipment_slot_count = 10;
-
 // A weapon frame whose origin x is this is not valid yet.
 inline constexpr float weapon_frame_invalid_x = -2e7f;
 
@@ -432,11 +427,11 @@ struct alignas(64) agent {
 
   // Entities and equipment
   entity* body_entity = nullptr;
-  std::array<entity*, agent_equipment_slot_count> item_entities{};
+  std::array<entity*, equipment_slot::count> item_entities{};
   // The skeleton bone each equipment slot's mesh hangs from; -1 for none or
   // for a mesh skinned to the whole skeleton. Item triggers put their
   // particle systems there.
-  std::array<std::int32_t, agent_equipment_slot_count> item_bones{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  std::array<std::int32_t, equipment_slot::count> item_bones{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   std::array<entity*, 2> held_item_entities{};
   entity* label_entity = nullptr;
   float label_height = 0.0f;
@@ -454,7 +449,7 @@ struct alignas(64) agent {
   particle_system_instance* water_system_1 = nullptr;
   particle_system_instance* water_system_2 = nullptr;
   std::int32_t party = -1;
-  std::array<item, agent_equipment_slot_count> equipment{};
+  std::array<item, equipment_slot::count> equipment{};
   std::array<std::int32_t, 2> wielded_slots{-1, -1};
   std::uint32_t wielded_item_flags = 0;
   // Hand 1 cannot hold anything (its item does not count).
@@ -560,7 +555,7 @@ struct alignas(64) agent {
   // Combat: whether each equipment slot came from the troop's own equipment
   // (a broken shield of the player's then loses quality), and the hand the
   // last attack was readied with.
-  std::array<std::uint8_t, agent_equipment_slot_count> slot_from_troop{};
+  std::array<std::uint8_t, equipment_slot::count> slot_from_troop{};
   std::int32_t attack_hand = 0;
   // The body's opacity while it fades out (1 opaque); the entity's colour
   // factor follows it.
@@ -601,7 +596,7 @@ struct alignas(64) agent {
   std::array<float, 2> action_stamps{-20000000.0f, -20000000.0f};
   // Per weapon slot the second mesh's and the sheath's entities (the item's
   // own is item_entities[slot]).
-  std::array<std::array<entity*, 2>, agent_weapon_slot_count> slot_extra_entities{};
+  std::array<std::array<entity*, 2>, equipment_slot::weapon_count> slot_extra_entities{};
   // Where each weapon slot's item hangs: its bone (-1 not shown), frame in
   // that bone's space and whether the sheath shows in its place.
   struct item_display {
@@ -610,7 +605,7 @@ struct alignas(64) agent {
     std::uint8_t mirrored = 0;
     std::uint8_t sheath = 0;
   };
-  std::array<item_display, agent_weapon_slot_count> item_displays{};
+  std::array<item_display, equipment_slot::weapon_count> item_displays{};
   // 1 melee, 2 ranged, 3 pole weapon; 0 none yet.
   std::int32_t ai_weapon_class = 0;
   std::int32_t ai_combat_word = 0;

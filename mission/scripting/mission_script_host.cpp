@@ -717,7 +717,7 @@ skeleton_entity* trigger_item_entity(mission& m, int context, int& bone) {
   agent* a = m.get_live_agent(m.event_agent);
   if (a == nullptr || a->agent_entity == nullptr) return nullptr;
   const int slot = m.event_item_slot;
-  if (slot >= 0 && slot < agent_equipment_slot_count && a->agent_entity->animated_skeleton)
+  if (slot >= 0 && slot < equipment_slot::count && a->agent_entity->animated_skeleton)
     bone = a->item_bones[static_cast<std::size_t>(slot)];
   return a->agent_entity;
 }

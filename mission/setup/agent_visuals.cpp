@@ -86,7 +86,7 @@ std::uint32_t skin_color_of(const skin& s, const face_state& face) {
 
 void equip_from_troop(agent& a, const troop& t) {
   std::vector<std::int32_t> listed = a.spawn_items;
-  for (int slot = 0; slot < agent_equipment_slot_count; ++slot) {
+  for (int slot = 0; slot < equipment_slot::count; ++slot) {
     item& chosen = a.equipment[static_cast<std::size_t>(slot)];
     chosen = item{};
     a.slot_from_troop[static_cast<std::size_t>(slot)] = 0;
@@ -124,7 +124,7 @@ void dress_agent(skeleton_instance& skel, agent& a, const troop& t, const skin& 
                      skin_color_of(s, face), g_scene_view.pixel_shaders);
   // The weapons go where they are carried once the entity stands (the
   // wielding puts each in its hand or at its carry place).
-  for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
+  for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {
     const item& it = a.equipment[static_cast<std::size_t>(slot)];
     if (it.get_kind() != nullptr) put_on_skeleton(skel, item_mesh(it), "abdomen");
   }

@@ -35,11 +35,11 @@ float crossbow_span_time(float progress, bool mounted) {
 
 entity* held_ammunition_entity(const agent& a) {
   const int weapon_slot = a.wielded_slots[0];
-  if (weapon_slot < 0 || weapon_slot >= agent_weapon_slot_count) return nullptr;
+  if (weapon_slot < 0 || weapon_slot >= equipment_slot::weapon_count) return nullptr;
   const item& weapon = a.equipment[static_cast<std::size_t>(weapon_slot)];
   const item_kind* kind = weapon.get_kind();
   if (kind == nullptr) return nullptr;
-  for (int s = 0; s < agent_weapon_slot_count; ++s) {
+  for (int s = 0; s < equipment_slot::weapon_count; ++s) {
     if (s == weapon_slot || !ammunition_feeds(kind->type(), weapon.kind, a.equipment[static_cast<std::size_t>(s)]))
       continue;
     if (entity* e = a.slot_extra_entities[static_cast<std::size_t>(s)][0]) return e;

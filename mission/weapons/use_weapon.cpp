@@ -211,7 +211,7 @@ void tell_player(mission& m, const agent& a, const char* key) {
 // or not.
 bool carries_ammunition(const agent& a, int type) {
   const int weapon_kind = a.wielded_slots[0] >= 0 ? a.equipment[static_cast<std::size_t>(a.wielded_slots[0])].kind : -1;
-  for (int s = 0; s < agent_weapon_slot_count; ++s) {
+  for (int s = 0; s < equipment_slot::weapon_count; ++s) {
     if (ammunition_feeds(type, weapon_kind, a.equipment[static_cast<std::size_t>(s)])) return true;
   }
   return false;
@@ -438,7 +438,7 @@ frame stand_in_weapon_frame(const agent& a) {
 
 frame agent_weapon_frame(const agent& a) {
   const int slot = a.wielded_slots[0];
-  if (slot >= 0 && slot < agent_weapon_slot_count) {
+  if (slot >= 0 && slot < equipment_slot::weapon_count) {
     const agent::item_display& d = a.item_displays[static_cast<std::size_t>(slot)];
     if (d.bone >= 0) {
       if (!skeleton_has_bone(a, d.bone)) return stand_in_weapon_frame(a);

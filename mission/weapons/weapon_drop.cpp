@@ -14,7 +14,6 @@ namespace hm {
 
 namespace {
 
-constexpr int weapon_slot_count = 4;
 constexpr int default_carry_bone = 19;
 constexpr float drop_chance = 0.25f;
 constexpr float drop_lift = 0.1f;
@@ -51,7 +50,7 @@ int holding_bone_for_type(int type) {
 }
 
 void drop_weapons_on_death(mission& m, agent& a, combat_random& random) {
-  for (int slot = 0; slot < weapon_slot_count; ++slot) {
+  for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {
     item& it = a.equipment[static_cast<std::size_t>(slot)];
     const item_kind* kind = it.get_kind();
     if (kind == nullptr) continue;

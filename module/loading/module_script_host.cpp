@@ -216,14 +216,14 @@ int module_script_host::troop_placement(int troop) const {
 
 int module_script_host::troop_inventory_slot_count(int troop) const {
   const hm::troop* t = game_troop(troop);
-  return t ? troop_equipment_slots + t->get_inventory_capacity() : 0;
+  return t ? equipment_slot::count + t->get_inventory_capacity() : 0;
 }
 
 int module_script_host::troop_inventory_item(int troop, int slot) const {
   const hm::troop* t = game_troop(troop);
   if (!t || slot < 0) return -1;
-  if (slot < troop_equipment_slots) return t->equipment[static_cast<std::size_t>(slot)].kind;
-  const int index = slot - troop_equipment_slots;
+  if (slot < equipment_slot::count) return t->equipment[static_cast<std::size_t>(slot)].kind;
+  const int index = slot - equipment_slot::count;
   if (index >= troop_inventory_size) return -1;
   return t->inventory[static_cast<std::size_t>(index)].kind;
 }

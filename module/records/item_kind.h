@@ -11,6 +11,7 @@
 #include "engine/core/math.h"
 #include "engine/core/text/record_text.h"
 #include "engine/core/ruv_string.h"
+#include "script/host/equipment_slots.h"
 #include "script/host/item_flags.h"
 #include "script/host/record_data.h"
 #include "script/hooks/triggers.h"
@@ -51,20 +52,6 @@ inline constexpr bool is_ranged_weapon(int t) {
 inline constexpr bool is_melee_weapon(int t) { return t == one_handed || t == two_handed || t == polearm; }
 inline constexpr bool is_ammunition(int t) { return t == arrows || t == bolts || t == bullets; }
 }  // namespace item_type
-
-// Where an item is worn: the slots of a troop's (and an agent's) equipment,
-// four weapons, then head, body, foot and hand armour, the horse and the
-// goods. The same numbers index the first slots of a troop's inventory.
-namespace equipment_slot {
-inline constexpr int weapon_0 = 0;
-inline constexpr int weapon_3 = 3;
-inline constexpr int head = 4;
-inline constexpr int body = 5;
-inline constexpr int foot = 6;
-inline constexpr int hand = 7;
-inline constexpr int horse = 8;
-inline constexpr int goods = 9;
-}  // namespace equipment_slot
 
 // The kind a horse slaughtered in the food slot becomes, whatever the module
 // keeps there: a module that uses the food slot keeps its meat (goods) in this

@@ -18,7 +18,6 @@ class text_reader;
 
 inline constexpr int troop_inventory_size = 96;
 inline constexpr int troop_file_inventory_size = 64;
-inline constexpr int troop_equipment_slots = 10;
 inline constexpr int troop_skill_words = 6;
 inline constexpr int troop_proficiency_count = 7;
 inline constexpr int troop_attribute_count = 4;
@@ -63,7 +62,7 @@ struct troop {
   std::array<std::uint64_t, 4> face_code_2{};
   lazy_array<ruv_string, 8> run_time_strings;
   std::int32_t run_time_word = -1;
-  std::array<item, troop_equipment_slots> equipment{};
+  std::array<item, equipment_slot::count> equipment{};
   std::vector<std::int32_t> run_time_values;
   // Module code's slots, notes and tableau material.
   script_record_data script_data;

@@ -113,14 +113,14 @@ bool troop::store_in_free_slot(const item& it) {
 }
 
 void troop::clear_equipment_slot_if(int slot) {
-  if (slot < 0 || slot >= troop_equipment_slots) return;
+  if (slot < 0 || slot >= equipment_slot::count) return;
   item& it = equipment[static_cast<std::size_t>(slot)];
   if (it.kind == -1) return;
   if (store_in_free_slot(it)) it = item{};
 }
 
 void troop::unequip_all() {
-  for (int slot = 0; slot < troop_equipment_slots; ++slot) clear_equipment_slot_if(slot);
+  for (int slot = 0; slot < equipment_slot::count; ++slot) clear_equipment_slot_if(slot);
 }
 
 int choose_inventory_item(const troop& t, int troop_index, int slot, std::uint32_t required, std::uint32_t forbidden,

@@ -23,7 +23,7 @@ constexpr float max_merchandise_per_kind = 20.0f;
 // Modifiers drawn for goods copied from another merchant.
 constexpr float copied_goods_quality = 0.1f;
 constexpr float plain_modifier_chance = 0.1f;
-constexpr int script_slot_count = troop_equipment_slots + troop_inventory_size;
+constexpr int script_slot_count = equipment_slot::count + troop_inventory_size;
 
 float modifier_price_factor(int modifier) {
   if (modifier < 0 || modifier >= item_modifier_count) return 1.0f;
@@ -194,8 +194,8 @@ void troop::copy_merchandise(const troop& source, int percent) {
     return from;
   };
   const auto source_slot = [&](int slot) -> const item& {
-    return slot < troop_equipment_slots ? source.equipment[static_cast<std::size_t>(slot)]
-                                        : source.inventory[static_cast<std::size_t>(slot - troop_equipment_slots)];
+    return slot < equipment_slot::count ? source.equipment[static_cast<std::size_t>(slot)]
+                                        : source.inventory[static_cast<std::size_t>(slot - equipment_slot::count)];
   };
   e = next_empty(e);
   for (int slot = 0; slot < script_slot_count && e < capacity; ++slot) {
@@ -245,9 +245,9 @@ bool troop::put_item(int kind, int modifier) {
 }
 
 item* troop::find_item_slot(int slot) {
-  if (slot < 0 || slot >= troop_equipment_slots + get_inventory_capacity()) return nullptr;
-  if (slot < troop_equipment_slots) return &equipment[static_cast<std::size_t>(slot)];
-  return &inventory[static_cast<std::size_t>(slot - troop_equipment_slots)];
+  if (slot < 0 || slot >= equipment_slot::count + get_inventory_capacity()) return nullptr;
+  if (slot < equipment_slot::count) return &equipment[static_cast<std::size_t>(slot)];
+  return &inventory[static_cast<std::size_t>(slot - equipment_slot::count)];
 }
 
 const item* troop::find_item_slot(int slot) const { return const_cast<troop*>(this)->find_item_slot(slot); }

@@ -4,7 +4,6 @@
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
-#include "render/entity/entity.h"
 #include "render/entity/render_view.h"
 
 namespace hm {
@@ -45,12 +44,12 @@ void character_shadow_caster::set_visibility(float v) {
   }
 }
 
-void character_shadow_caster::end_shadow_step(entity& owner) {
+void character_shadow_caster::end_shadow_step(mesh* detailed_shadow) {
   if (render_target && submit_count != 0 && render_target_used == 0) {
     // The detailed shadow mesh lets go of the texture too: another entity
     // may take it from the pool and draw its own silhouette into it.
-    if (owner.shadow_meshes[0] && owner.shadow_meshes[0]->mat == render_target)
-      owner.shadow_meshes[0]->set_material(g_resource_manager.get_material(ruv_string("shadow_default")));
+    if (detailed_shadow && detailed_shadow->mat == render_target)
+      detailed_shadow->set_material(g_resource_manager.get_material(ruv_string("shadow_default")));
     render_target->in_use = 0;
     render_target = nullptr;
   }

@@ -14,6 +14,7 @@ namespace hm {
 
 class entity;
 class material;
+class mesh;
 class mesh_render_view;
 class render_view;
 
@@ -29,9 +30,9 @@ class character_shadow_caster {
 
   // The end of a step: a shadow texture held through a step in which the
   // entity was drawn without its detailed shadow goes back to the pool (the
-  // detailed shadow mesh lets go of it too), and the step's counts start
-  // again.
-  void end_shadow_step(entity& owner);
+  // entity's detailed shadow mesh, when it has one, lets go of it too), and
+  // the step's counts start again.
+  void end_shadow_step(mesh* detailed_shadow);
 
   float visibility = 0.0f;
   float layer_weights[2] = {0.5f, 0.5f};

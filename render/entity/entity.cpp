@@ -158,7 +158,7 @@ void skeleton_entity::advance(float time) {
   entity::advance(time);
   if (animated_skeleton) animated_skeleton->update(time, frame);
   for (auto& p : particle_instances) p->update(time, frame);
-  end_shadow_step(*this);
+  end_shadow_step(shadow_meshes[0].get());
 }
 
 void skeleton_entity::prefetch_advance(int stage) const {

@@ -49,7 +49,7 @@ void strategic_entity::advance(float time) {
       owner->move_body(*b);
     }
   }
-  end_shadow_step(*this);
+  end_shadow_step(shadow_meshes[0].get());
 }
 
 void strategic_entity::submit_meshes(mesh_render_view& view, reflection_info& reflection) {

@@ -9,6 +9,7 @@
 #include "module/loading/game.h"
 #include "module/text/translation_table.h"
 #include "script/dialog/conversation.h"
+#include "script/host/equipment_slots.h"
 #include "script/ops/encounter.h"
 #include "script/host/script_host.h"
 #include "screens/character/character_window.h"
@@ -28,7 +29,6 @@ namespace {
 
 // The return id that hands the end to the state dispatcher.
 constexpr std::int32_t opened_by_dispatcher = 100;
-constexpr int equipment_slot_count = 10;
 // Request bits of the meta mission the codes that leave through it raise.
 constexpr std::uint32_t request_menu_mission = 0x8;
 constexpr std::uint32_t request_game_menu = 0x400;
@@ -426,7 +426,7 @@ bool conversation_window::act_on_result(std::int32_t result) {
       // partner trades what he carries, not what he wears.
       if (troop* t = find_troop(partner); t && ((t->flags & troop_flag::hero) == 0 ||
                                                 (t->flags & troop_flag::keep_face) == 0)) {
-        for (int slot = 0; slot < equipment_slot_count; ++slot) t->clear_equipment_slot_if(slot);
+        for (int slot = 0; slot < equipment_slot::count; ++slot) t->clear_equipment_slot_if(slot);
       }
       if (game_window* inv = open_from_conversation(window_id::inventory, 2)) inv->parameters[0] = partner;
       g_window_manager.set_window(window_id::inventory);

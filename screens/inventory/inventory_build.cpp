@@ -139,14 +139,14 @@ item* inventory_window::slot_item(int side, int index) const {
     if (index >= inventory_slot_count(side)) return nullptr;
     return &t->inventory[static_cast<std::size_t>(index)];
   }
-  if (index >= equipment_slots_per_side) return nullptr;
+  if (index >= equipment_slot::count) return nullptr;
   return &t->equipment[static_cast<std::size_t>(index)];
 }
 
 bool inventory_window::test_slot_flags(int side, int index, std::uint32_t mask) const {
   if (index < 0) return false;
   if (side <= 1) return index < inventory_slots_per_side && (inventory_slot_states[side][index] & mask) != 0;
-  return index < equipment_slots_per_side && (equipment_slot_states[side - 2][index] & mask) != 0;
+  return index < equipment_slot::count && (equipment_slot_states[side - 2][index] & mask) != 0;
 }
 
 void inventory_window::set_slot_flags(int side, int index, std::uint32_t mask, bool set) {
@@ -156,7 +156,7 @@ void inventory_window::set_slot_flags(int side, int index, std::uint32_t mask, b
     if (index >= inventory_slots_per_side) return;
     s = &inventory_slot_states[side][index];
   } else {
-    if (index >= equipment_slots_per_side) return;
+    if (index >= equipment_slot::count) return;
     s = &equipment_slot_states[side - 2][index];
   }
   *s = set ? (*s | mask) : (*s & ~mask);
@@ -165,14 +165,14 @@ void inventory_window::set_slot_flags(int side, int index, std::uint32_t mask, b
 std::int32_t inventory_window::slot_price(int side, int index) const {
   if (index < 0 || side < 0 || side > 3) return no_trade_price;
   if (side <= 1) return index < inventory_slots_per_side ? inventory_slot_prices[side][index] : no_trade_price;
-  return index < equipment_slots_per_side ? equipment_slot_prices[side - 2][index] : no_trade_price;
+  return index < equipment_slot::count ? equipment_slot_prices[side - 2][index] : no_trade_price;
 }
 
 void inventory_window::set_slot_price(int side, int index, std::int32_t price) {
   if (index < 0 || side < 0 || side > 3) return;
   if (side <= 1) {
     if (index < inventory_slots_per_side) inventory_slot_prices[side][index] = price;
-  } else if (index < equipment_slots_per_side) {
+  } else if (index < equipment_slot::count) {
     equipment_slot_prices[side - 2][index] = price;
   }
 }
@@ -362,7 +362,7 @@ void inventory_window::build_equipment_panel(int panel) {
   const float ax = get_layout_variable_float("inv_armor_x");
   const float hy = get_layout_variable_float("inv_horse_y");
   const float q = inventory_slot_size;
-  const ui_vec2 positions[equipment_slots_per_side] = {
+  const ui_vec2 positions[equipment_slot::count] = {
       {ex, ey},          {ex, ey - q},     {ex, ey - 2 * q},      {ex, ey - 3 * q}, {ax, ey},
       {ax, ey - q},      {ax, ey - 2 * q}, {ax - q, ey - q},      {ax - q, hy},     {ax, hy - q},
   };
@@ -383,9 +383,9 @@ void inventory_window::build_equipment_panel(int panel) {
   label("ui_outfit", {positions[4].x - 0.044f, positions[4].y + 0.095f});
   label("ui_arms", {positions[0].x, positions[0].y + 0.095f});
   label("ui_horse", {positions[8].x, positions[8].y + 0.095f});
-  if (food) label("ui_food", {positions[9].x, positions[9].y + 0.095f});
+  if (food) label("ui_food", {positions[equipment_slot::goods].x, positions[equipment_slot::goods].y + 0.095f});
 
-  for (int k = 0; k < equipment_slots_per_side; ++k) {
+  for (int k = 0; k < equipment_slot::count; ++k) {
     if (k == equipment_slot::goods && !food) {
       equipment_slot_widgets[panel][k] = nullptr;
       equipment_slot_states[panel][k] = 0;
@@ -421,7 +421,7 @@ void inventory_window::refresh_inventory_side(int side) {
 
 void inventory_window::refresh_equipment_side(int side) {
   bool changed = false;
-  for (int k = 0; k < equipment_slots_per_side; ++k) {
+  for (int k = 0; k < equipment_slot::count; ++k) {
     if (!(equipment_slot_states[side - 2][k] & slot_state::dirty)) continue;
     inv_slot_widget* w = equipment_slot_widgets[side - 2][k];
     if (!w) {

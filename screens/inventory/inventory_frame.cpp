@@ -149,7 +149,7 @@ bool inventory_window::check_reclaim_return(const item& slot, int side, int inde
     return true;
   }
   if (!traded_of_kind(inventory_side::player_inventory, inventory_slot_count(inventory_side::player_inventory)) &&
-      !traded_of_kind(inventory_side::player_equipment, equipment_slots_per_side))
+      !traded_of_kind(inventory_side::player_equipment, equipment_slot::count))
     return false;
   g_ui_manager.pending_messages.push(ruv_string(tr("ui_return_your_bought_goods")), notice_colour);
   return true;
@@ -332,7 +332,7 @@ void inventory_window::handle_slots() {
     for (int k = 0; k < n; ++k) handle(inventory_slot_widgets[s][k], s, k);
   }
   for (int p = 0; p < equipment_side_count; ++p)
-    for (int k = 0; k < equipment_slots_per_side; ++k) handle(equipment_slot_widgets[p][k], p + 2, k);
+    for (int k = 0; k < equipment_slot::count; ++k) handle(equipment_slot_widgets[p][k], p + 2, k);
   if (dragging) g_ui_manager.reset_overlay_texts(nullptr, true);
 }
 

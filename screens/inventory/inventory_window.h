@@ -48,7 +48,6 @@ inline constexpr std::int32_t no_trade_price = 7777;
 inline constexpr std::int32_t built_slot_price = 77777;
 
 inline constexpr int inventory_slots_per_side = 96;
-inline constexpr int equipment_slots_per_side = 10;
 inline constexpr float inventory_slot_size = 0.088f;
 // The dump shows nine slots.
 inline constexpr int dump_slot_count = 9;
@@ -123,9 +122,9 @@ class inventory_window final : public top_level_window {
   std::array<std::array<std::int32_t, inventory_slots_per_side>, 2> inventory_slot_prices{};
   std::int32_t inventory_side_count = 1;
   std::int32_t equipment_side_count = 1;
-  std::array<std::array<inv_slot_widget*, equipment_slots_per_side>, 2> equipment_slot_widgets{};
-  std::array<std::array<std::uint32_t, equipment_slots_per_side>, 2> equipment_slot_states{};
-  std::array<std::array<std::int32_t, equipment_slots_per_side>, 2> equipment_slot_prices{};
+  std::array<std::array<inv_slot_widget*, equipment_slot::count>, 2> equipment_slot_widgets{};
+  std::array<std::array<std::uint32_t, equipment_slot::count>, 2> equipment_slot_states{};
+  std::array<std::array<std::int32_t, equipment_slot::count>, 2> equipment_slot_prices{};
   widget* total_text = nullptr;
   std::array<std::array<widget*, 4>, 2> armour_texts{};
   std::array<widget*, 2> character_pictures{};

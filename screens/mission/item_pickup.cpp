@@ -23,7 +23,7 @@ bool is_shield(int type) { return type == item_type::shield; }
 bool is_weapon(int type) { return item_type::is_melee_weapon(type) || item_type::is_ranged_weapon(type); }
 bool is_kept_weapon(int type) { return is_weapon(type) && type != item_type::thrown; }
 bool has_shots_left(const item& it) { return it.get_max_ammo() - it.used_shots() > 0; }
-bool valid_slot(int slot) { return slot >= 0 && slot < agent_weapon_slot_count; }
+bool valid_slot(int slot) { return slot >= 0 && slot < equipment_slot::weapon_count; }
 
 // Worth leaving on the ground.
 bool worth_dropping(const item& it) {
@@ -42,7 +42,7 @@ std::string name_of(const pickup_messages& msg, const item& it) { return msg.ite
 }  // namespace
 
 int choose_pickup_slot(const agent& a, const item& taken) {
-  for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
+  for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {
     const item& held = a.equipment[static_cast<std::size_t>(slot)];
     const int type = type_of(held);
     if (held.kind < 0 || type < 0) return slot;
@@ -57,11 +57,11 @@ int choose_pickup_slot(const agent& a, const item& taken) {
   // Nothing wielded (-1, as on a walk through a village) stands before slot
   // 0, so the turn starts there: a man with his hands empty still takes what
   // the prompt offers him. Only a slot number no agent can have takes nothing.
-  if (weapon_slot < -1 || weapon_slot >= agent_weapon_slot_count) return -1;
-  int slot = (weapon_slot + 1) % agent_weapon_slot_count;
+  if (weapon_slot < -1 || weapon_slot >= equipment_slot::weapon_count) return -1;
+  int slot = (weapon_slot + 1) % equipment_slot::weapon_count;
   if (slot == shield_slot) {
-    slot = (shield_slot + 1) % agent_weapon_slot_count;
-    if (slot == weapon_slot) slot = (shield_slot + 2) % agent_weapon_slot_count;
+    slot = (shield_slot + 1) % equipment_slot::weapon_count;
+    if (slot == weapon_slot) slot = (shield_slot + 2) % equipment_slot::weapon_count;
   }
   return slot;
 }

@@ -151,7 +151,7 @@ void set_player_body_mask(mission& m, std::uint32_t mask) {
   set_entity_show_word(*a->agent_entity, mask);
   if (!a->agent_entity->animated_skeleton) return;
   std::unordered_set<const mesh*> weapons;
-  for (int slot = 0; slot < agent_weapon_slot_count; ++slot)
+  for (int slot = 0; slot < equipment_slot::weapon_count; ++slot)
     for_each_slot_item_mesh(*a, slot, [&weapons](mesh& w) { weapons.insert(&w); });
   skeleton_instance& pose = *a->agent_entity->animated_skeleton;
   // Armour skinned over the body is the body too: from inside the head the

@@ -10,6 +10,7 @@
 #include "script/dialog/conversation.h"
 #include "script/interpreter/interpreter.h"
 #include "script/state/script_errors.h"
+#include "script/host/equipment_slots.h"
 #include "script/host/party_flags.h"
 #include "script/host/script_host.h"
 #include "script/host/troop_flags.h"
@@ -25,7 +26,6 @@ constexpr int ai_mode_engaging = 8;
 constexpr int conversation_window = 16;
 constexpr int key_code_count = 256;
 constexpr int control_count = 37;
-constexpr int equipment_slot_count = 10;
 
 std::int32_t low32(std::int64_t v) { return static_cast<std::int32_t>(v); }
 const script_host& host() { return current_script_host(); }
@@ -177,7 +177,7 @@ void troop_has_item_equipped(operation_call& c) {
   c.result = false;
   if (!validate_troop_id(c.value[0])) return;
   const int troop = low32(c.value[0]);
-  const int slots = std::min(equipment_slot_count, host().module->troop_inventory_slot_count(troop));
+  const int slots = std::min(equipment_slot::count, host().module->troop_inventory_slot_count(troop));
   c.result = troop_holds_item(troop, 0, slots, c.value[1]);
 }
 void troop_is_placed(operation_call& c) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/troop_type.h"
 #include "script/program/operand.h"
 
 namespace hm {
@@ -110,7 +111,7 @@ std::string match(const std::string& t, const text_token_source& source) {
   // a/b: the word for the player's gender.
   const std::size_t slash = t.rfind('/');
   if (slash != std::string::npos) {
-    return source.player_troop_type() == 1 ? t.substr(slash + 1) : t.substr(0, slash);
+    return source.player_troop_type() == female_troop_type ? t.substr(slash + 1) : t.substr(0, slash);
   }
 
   return unrecognized(t);

@@ -30,8 +30,8 @@ class text_token_source {
   // The player troop's name in the current language: the translation of its
   // identifier, or its stored name when the language has none.
   virtual ruv_string player_name() const = 0;
-  // The low four bits of the player troop's flags; type 1 selects the second of
-  // two gendered words.
+  // The low four bits of the player troop's flags; female_troop_type selects
+  // the second of two gendered words.
   virtual int player_troop_type() const = 0;
 };
 

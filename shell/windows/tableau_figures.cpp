@@ -64,11 +64,11 @@ void dress_troop(skeleton_instance& skel, const troop& t, int troop_index, const
   build_agent_meshes(skel, a, s,
                      build_skin_face(s, face, face_variation_setting(), g_resource_manager.pixel_shaders_in_use()),
                      skin_color_of(s, face));
-  std::array<item, figure_weapon_slots> weapons{};
-  std::copy_n(a.equipment.begin(), figure_weapon_slots, weapons.begin());
-  const std::array<carried_item_choice, figure_weapon_slots> carried = choose_carried_items(weapons, g_item_kinds);
+  std::array<item, equipment_slot::weapon_count> weapons{};
+  std::copy_n(a.equipment.begin(), equipment_slot::weapon_count, weapons.begin());
+  const std::array<carried_item_choice, equipment_slot::weapon_count> carried = choose_carried_items(weapons, g_item_kinds);
   const int bones = static_cast<int>(skel.bones.size());
-  for (int slot = 0; slot < figure_weapon_slots; ++slot) {
+  for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {
     const carried_item_choice& c = carried[static_cast<std::size_t>(slot)];
     if (c.what != carried_item_choice::action::show || c.carry.bone < 0 || c.carry.bone >= bones) continue;
     std::unique_ptr<mesh> m = item_mesh(weapons[static_cast<std::size_t>(slot)]);

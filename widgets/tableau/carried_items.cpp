@@ -10,11 +10,11 @@ int carry_code(const item_kind& k) { return static_cast<int>((k.capabilities >> 
 
 }  // namespace
 
-std::array<carried_item_choice, figure_weapon_slots> choose_carried_items(
-    const std::array<item, figure_weapon_slots>& slots, const std::vector<item_kind>& kinds) {
-  std::array<carried_item_choice, figure_weapon_slots> out{};
+std::array<carried_item_choice, equipment_slot::weapon_count> choose_carried_items(
+    const std::array<item, equipment_slot::weapon_count>& slots, const std::vector<item_kind>& kinds) {
+  std::array<carried_item_choice, equipment_slot::weapon_count> out{};
   std::array<bool, carry_place_count> taken{};
-  for (int s = figure_weapon_slots - 1; s >= 0; --s) {
+  for (int s = equipment_slot::weapon_count - 1; s >= 0; --s) {
     const item& it = slots[static_cast<std::size_t>(s)];
     if (it.kind < 0 || it.kind >= static_cast<int>(kinds.size())) continue;
     const item_kind& kind = kinds[static_cast<std::size_t>(it.kind)];

@@ -11,7 +11,6 @@
 
 namespace hm {
 
-inline constexpr int figure_weapon_slots = 4;
 inline constexpr int carry_place_count = 11;
 // A shield with this many hit points or fewer is not shown carried.
 inline constexpr int shield_shown_above_hit_points = 10;
@@ -28,7 +27,7 @@ struct carried_item_choice {
 
 // The choice for each of the four weapon slots, taken in the order 3, 2, 1, 0.
 // Kinds outside the table count as empty slots.
-std::array<carried_item_choice, figure_weapon_slots> choose_carried_items(
-    const std::array<item, figure_weapon_slots>& slots, const std::vector<item_kind>& kinds);
+std::array<carried_item_choice, equipment_slot::weapon_count> choose_carried_items(
+    const std::array<item, equipment_slot::weapon_count>& slots, const std::vector<item_kind>& kinds);
 
 }  // namespace hm

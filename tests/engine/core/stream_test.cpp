@@ -653,28 +653,33 @@ TEST_F(stream_files, a_streamed_binary_file_gives_every_value_where_it_lies) {
 
 // A streamed file cut short by another program after it was opened ends in
 // the end-of-file error where its bytes end, as a copied file does: a failed
-// take moves nothing, and no read returns bytes the file no longer has.
+// take moves nothing, and no read returns bytes the file no longer has. A
+// file larger than the ones copied whole is streamed too (a mapping of it
+// would fault past its new end and end the program).
 TEST_F(stream_files, a_streamed_file_cut_short_after_opening_ends_where_its_bytes_end) {
-  const std::size_t length = std::size_t{2} << 20;
-  std::string bytes(length, '\0');
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i % 253);
-  write_file("cut.brf", bytes);
-  binary_reader in;
-  ASSERT_TRUE(in.open_sequential(path("cut.brf")));
-  std::int32_t value = 0;
-  in.read_int(value);
-  fs::resize_file(folder_ / "cut.brf", length / 2);
-  // Counted from the size the file had when opened.
-  EXPECT_EQ(in.bytes_left(), length - 4);
-  EXPECT_EQ(in.try_take_raw(length - 4), nullptr);
-  EXPECT_EQ(in.bytes_left(), length - 4);
-  const char* rest = in.try_take_raw(length / 2 - 4);
-  ASSERT_NE(rest, nullptr);
-  EXPECT_TRUE(std::equal(rest, rest + length / 2 - 4, bytes.begin() + 4));
-  EXPECT_EQ(fatal_message([&] { in.read_int(value); }), "Unexpected End of File while reading file: " + path("cut.brf"));
-  // Asked for a view, it holds what the file still has.
-  EXPECT_EQ(in.contents(), std::string_view(bytes).substr(0, length / 2));
-  EXPECT_TRUE(in.at_end());
+  for (const std::size_t length : {std::size_t{2} << 20, binary_reader::copy_limit + (std::size_t{2} << 20)}) {
+    SCOPED_TRACE(length);
+    std::string bytes(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i % 253);
+    write_file("cut.brf", bytes);
+    binary_reader in;
+    ASSERT_TRUE(in.open_sequential(path("cut.brf")));
+    std::int32_t value = 0;
+    in.read_int(value);
+    fs::resize_file(folder_ / "cut.brf", length / 2);
+    // Counted from the size the file had when opened.
+    EXPECT_EQ(in.bytes_left(), length - 4);
+    EXPECT_EQ(in.try_take_raw(length - 4), nullptr);
+    EXPECT_EQ(in.bytes_left(), length - 4);
+    const char* rest = in.try_take_raw(length / 2 - 4);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_TRUE(std::equal(rest, rest + length / 2 - 4, bytes.begin() + 4));
+    EXPECT_EQ(fatal_message([&] { in.read_int(value); }),
+              "Unexpected End of File while reading file: " + path("cut.brf"));
+    // Asked for a view, it holds what the file still has.
+    EXPECT_EQ(in.contents(), std::string_view(bytes).substr(0, length / 2));
+    EXPECT_TRUE(in.at_end());
+  }
 }
 
 // What a reader filled from memory does, one opened on a file does too: bytes

@@ -563,6 +563,43 @@ TEST(mesh_record, loaded_normals_are_unit_length_and_the_box_holds_every_point) 
   }
 }
 
+// The box of loaded points is the one add_point leaves point after point:
+// of two equal extremes the first stays (a zero keeps its sign), and a value
+// that is not a number widens nothing, wherever the points fall in the groups
+// the loader takes together and past them.
+TEST(mesh_record, the_loaded_box_keeps_the_first_of_equal_extremes) {
+  mesh_resources res;
+  const float nan = std::nanf("");
+  const vec3 positions[] = {vec3(+0.0f, 2, nan), vec3(-0.0f, nan, -0.0f), vec3(nan, -0.0f, +0.0f),
+                            vec3(1, +0.0f, -2), vec3(nan, nan, nan)};
+  for (std::size_t lead = 0; lead < 5; ++lead) {
+    SCOPED_TRACE(lead);
+    mesh source;
+    source.name = "box";
+    source.material_name = "default";
+    source.set_material(res.plain_mat);
+    // Points inside the box on every axis.
+    for (std::size_t i = 0; i < lead; ++i) source.add_point(vec3(0.5f, 0.5f, -0.5f));
+    for (const vec3& p : positions) source.add_point(p);
+    binary_writer w;
+    source.write(w);
+    const std::string bytes = test::bytes_of(w);
+    binary_reader r;
+    r.open_memory("box.brf", bytes.data(), bytes.size());
+    mesh m;
+    ASSERT_EQ(fatal_message([&] { m.read(r, res.manager); }), "");
+    EXPECT_EQ(m.bbox.min.x, 0.0f);
+    EXPECT_FALSE(std::signbit(m.bbox.min.x));  // +0 came before -0
+    EXPECT_EQ(m.bbox.max.x, 1.0f);
+    EXPECT_EQ(m.bbox.min.y, 0.0f);
+    EXPECT_TRUE(std::signbit(m.bbox.min.y));  // -0 came before +0
+    EXPECT_EQ(m.bbox.max.y, 2.0f);
+    EXPECT_EQ(m.bbox.min.z, -2.0f);
+    EXPECT_EQ(m.bbox.max.z, 0.0f);
+    EXPECT_TRUE(std::signbit(m.bbox.max.z));  // -0 came before +0
+  }
+}
+
 // A mesh keeps drawn normals apart only when some normal of the file is not
 // unit length to the bit: then every vertex is drawn with the file's normal.
 // Seventeen vertices go through two eights (or four fours) and one past

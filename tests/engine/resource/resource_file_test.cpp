@@ -364,6 +364,35 @@ TEST(resource_file, truncated_binary_file_never_reads_past_its_end) {
             "Unexpected End of File while reading file: trunc.brf");
 }
 
+// A mesh of n points, vertices and faces laid out differently for each m,
+// with bone weights and a vertex-animation key for m == 2. Unit normals along
+// the axes, so the loader's normalising leaves them as written.
+std::unique_ptr<mesh> streamed_mesh(int m, int n) {
+  const vec3 normals[] = {vec3(1, 0, 0), vec3(0, -1, 0), vec3(0, 0, 1), vec3(0, 0, -1)};
+  auto built = std::make_unique<mesh>();
+  built->name = ("streamed_" + std::to_string(m)).c_str();
+  built->material_name = "default";
+  for (int i = 0; i < n; ++i) {
+    built->add_point(vec3(static_cast<float>(i), static_cast<float>(m) * 0.5f, static_cast<float>(i % 97) * 0.25f));
+    built->add_vertex(n - 1 - i, static_cast<float>(i) * 0.125f, static_cast<float>(m), 0x01020304u * (i % 200u),
+                      normals[(i + m) % 4]);
+  }
+  for (int i = 0; i + 2 < n; ++i) built->add_face(i, (i + 1 + m) % n, (i * 7 + 2) % n);
+  if (m == 2) {
+    bone_weight_list list;
+    list.bone = 3;
+    for (int i = 0; i < n; i += 5) list.weights.push_back({i, static_cast<float>(i % 7) / 8.0f});
+    built->add_bone_weight_list(list);
+    vertex_anim_key key;
+    for (int i = 0; i < n; ++i) {
+      key.positions.push_back(vec3(static_cast<float>(i), 1, 2));
+      key.normals.push_back(normals[i % 4]);
+    }
+    built->add_vertex_anim_key(40, key);
+  }
+  return built;
+}
+
 // A .brf several times longer than the window the loader streams it through,
 // with arrays that straddle the window's edges and one longer than the window
 // itself, loads to exactly the records it holds: written back, the same
@@ -372,34 +401,8 @@ TEST(resource_file, truncated_binary_file_never_reads_past_its_end) {
 TEST(resource_file, a_streamed_binary_file_loads_as_its_bytes_read_whole) {
   resource_manager source;
   read_text(source, fixture_trf);
-  // Unit normals along the axes, so the loader's normalising leaves them as written.
-  const vec3 normals[] = {vec3(1, 0, 0), vec3(0, -1, 0), vec3(0, 0, 1), vec3(0, 0, -1)};
   const int sizes[] = {40000, 7001, 7001, 7001, 7001, 7001, 12345};
-  for (int m = 0; m < static_cast<int>(std::size(sizes)); ++m) {
-    auto built = std::make_unique<mesh>();
-    built->name = ("streamed_" + std::to_string(m)).c_str();
-    built->material_name = "default";
-    const int n = sizes[m];
-    for (int i = 0; i < n; ++i) {
-      built->add_point(vec3(static_cast<float>(i), static_cast<float>(m) * 0.5f, static_cast<float>(i % 97) * 0.25f));
-      built->add_vertex(n - 1 - i, static_cast<float>(i) * 0.125f, static_cast<float>(m), 0x01020304u * (i % 200u),
-                        normals[(i + m) % 4]);
-    }
-    for (int i = 0; i + 2 < n; ++i) built->add_face(i, (i + 1 + m) % n, (i * 7 + 2) % n);
-    if (m == 2) {
-      bone_weight_list list;
-      list.bone = 3;
-      for (int i = 0; i < n; i += 5) list.weights.push_back({i, static_cast<float>(i % 7) / 8.0f});
-      built->add_bone_weight_list(list);
-      vertex_anim_key key;
-      for (int i = 0; i < n; ++i) {
-        key.positions.push_back(vec3(static_cast<float>(i), 1, 2));
-        key.normals.push_back(normals[i % 4]);
-      }
-      built->add_vertex_anim_key(40, key);
-    }
-    source.adopt_resource(std::move(built));
-  }
+  for (int m = 0; m < static_cast<int>(std::size(sizes)); ++m) source.adopt_resource(streamed_mesh(m, sizes[m]));
   binary_writer w;
   source.write_resource_file(w);
   const std::string full = test::bytes_of(w);
@@ -429,6 +432,59 @@ TEST(resource_file, a_streamed_binary_file_loads_as_its_bytes_read_whole) {
     EXPECT_EQ(message, fatal_message([&] { from_memory.read_resource_file(r); })) << "cut at " << cut;
     EXPECT_NE(message.find("cut.brf"), std::string::npos) << message;
   }
+}
+
+// A .brf larger than the files a binary reader copies whole (copy_limit)
+// streams as a small one does: its meshes are the ones written, point for
+// point, and written back they give the file's bytes.
+TEST(resource_file, a_binary_file_past_the_copy_limit_loads_the_meshes_it_holds) {
+  resource_manager source;
+  read_text(source, fixture_trf);
+  const int meshes = 70;
+  const int points = 5000;
+  for (int m = 0; m < meshes; ++m) source.adopt_resource(streamed_mesh(m, points));
+  binary_writer w;
+  source.write_resource_file(w);
+  const std::string full = test::bytes_of(w);
+  ASSERT_GT(full.size(), binary_reader::copy_limit);
+
+  scoped_work_folder folder;
+  folder.write("CommonRes/large.brf", full);
+  edit_mode_guard edit(0);
+  resource_manager loaded;
+  loaded.load_resource_file("large", 0);
+  ASSERT_EQ(loaded.meshes.size(), static_cast<std::size_t>(meshes));
+  for (const int m : {0, 2, meshes - 1}) {
+    SCOPED_TRACE(m);
+    const mesh& got = *loaded.get_mesh(("streamed_" + std::to_string(m)).c_str());
+    ASSERT_EQ(got.get_points().size(), static_cast<std::size_t>(points));
+    ASSERT_EQ(got.get_vertices().size(), static_cast<std::size_t>(points));
+    ASSERT_EQ(got.get_faces().size(), static_cast<std::size_t>(points - 2));
+    for (const int i : {0, 1, points / 2, points - 1}) {
+      const vec3& p = got.get_points()[i].position;
+      EXPECT_EQ(p.x, static_cast<float>(i));
+      EXPECT_EQ(p.y, static_cast<float>(m) * 0.5f);
+      EXPECT_EQ(p.z, static_cast<float>(i % 97) * 0.25f);
+      const mesh_vertex& v = got.get_vertices()[i];
+      EXPECT_EQ(v.point, points - 1 - i);
+      EXPECT_EQ(v.uv[0], static_cast<float>(i) * 0.125f);
+      EXPECT_EQ(v.uv[1], static_cast<float>(m));
+      EXPECT_EQ(v.color, 0x01020304u * (i % 200u));
+      const vec3 normals[] = {vec3(1, 0, 0), vec3(0, -1, 0), vec3(0, 0, 1), vec3(0, 0, -1)};
+      const vec3& n = normals[(i + m) % 4];
+      EXPECT_EQ(v.normal.x, n.x);
+      EXPECT_EQ(v.normal.y, n.y);
+      EXPECT_EQ(v.normal.z, n.z);
+    }
+    const mesh_face& f = got.get_faces()[points - 3];
+    EXPECT_EQ(f.vertex[0], points - 3);
+    EXPECT_EQ(f.vertex[1], (points - 2 + m) % points);
+    EXPECT_EQ(f.vertex[2], ((points - 3) * 7 + 2) % points);
+  }
+  EXPECT_EQ(loaded.get_mesh("streamed_2")->get_bone_weights().size(), 1u);
+  binary_writer again;
+  loaded.write_resource_file(again);
+  EXPECT_EQ(test::bytes_of(again), full);
 }
 
 TEST(resource_file, binary_counts_beyond_the_data_are_rejected) {

@@ -478,7 +478,7 @@ TEST(SampleBattle, BlowsStrikeTheBonesTheEngineNumbers) {
   // Sheathed, the sword hangs at the hips (its carry place, bone 0); drawn,
   // it moves to the grip bone and the weapon's frame is that bone's.
   int sword_slot = -1;
-  for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
+  for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {
     const item_kind* k = man->equipment[static_cast<std::size_t>(slot)].get_kind();
     if (k != nullptr && k->type() == item_type::one_handed) sword_slot = slot;
   }
@@ -1084,7 +1084,7 @@ TEST(SampleBattle, ATunicsTriggerHangsItsLightOnTheFirstPieceAtTheHips) {
     ++lit;
     // The piece is a weapon of his whose carry place is the hips.
     bool at_hips = false;
-    for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
+    for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {
       const item& it = a.equipment[static_cast<std::size_t>(slot)];
       const item_kind* k = it.get_kind();
       if (k != nullptr && k->get_mesh_name(it.modifier()) == carrying[0]->name) at_hips = k->get_carry_frame().bone == 0;

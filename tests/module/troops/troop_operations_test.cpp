@@ -236,7 +236,7 @@ TEST_F(TroopOperations, AUniqueItemWithoutRoomIsDroppedWithAWarning) {
 TEST_F(TroopOperations, SlotsAmmunitionAndModifiers) {
   troop& s = t(t_soldier);
   s.inventory[0] = item{k_arrows, 5};  // 5 shots used
-  const int arrows = troop_equipment_slots;
+  const int arrows = equipment_slot::count;
   const std::int64_t r = reg(1);
   struct row {
     std::int64_t amount;

@@ -257,7 +257,7 @@ TEST_F(Equipment, SoldiersChooseBySeedTheSameWayEveryTime) {
     troop b = make_troop(0, 5, kit);
     auto_equip(a, troop_index, false, false);
     auto_equip(b, troop_index, false, false);
-    for (int slot = 0; slot < troop_equipment_slots; ++slot)
+    for (int slot = 0; slot < equipment_slot::count; ++slot)
       EXPECT_EQ(a.equipment[static_cast<std::size_t>(slot)].kind, b.equipment[static_cast<std::size_t>(slot)].kind);
     // Something to fight with always: the cheapest pass fills in.
     EXPECT_NE(a.equipment[0].kind, -1) << troop_index;

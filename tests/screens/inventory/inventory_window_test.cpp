@@ -283,7 +283,7 @@ TEST_F(Inventory, TradeMadeAndUndoneLeavesBothSidesAsTheyWere) {
     EXPECT_EQ(t(merchant).inventory[k].kind, before_merchant.inventory[k].kind) << k;
     EXPECT_FALSE(w.test_slot_flags(inventory_side::other_inventory, k % 90, slot_state::traded));
   }
-  for (int k = 0; k < troop_equipment_slots; ++k) EXPECT_EQ(t(player).equipment[k].kind, before_player.equipment[k].kind);
+  for (int k = 0; k < equipment_slot::count; ++k) EXPECT_EQ(t(player).equipment[k].kind, before_player.equipment[k].kind);
 
   // Leaving pays nothing.
   w.request_leave();

@@ -87,7 +87,7 @@ class MissionOpsModule : public test::started_game {
     set_global_variable(406, -1);
     for_each_live_agent(m->agents, [](agent& a) {
       if (get_global_variable(406) >= 0 || a.is_horse()) return;
-      for (int slot = 0; slot < agent_weapon_slot_count; ++slot) {
+      for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {
         item& it = a.equipment[static_cast<std::size_t>(slot)];
         if (it.kind != arrows && it.kind != bolts) continue;
         it.word = (it.word & ~0xFFu) | 5u;
