@@ -50,7 +50,9 @@ TEST(SampleBrokenShield, BlowsWearTheShieldOutAndItsRemainsFallOntoTheGround) {
   ASSERT_GE(swordsman, 0);
   setup.friends = {{swordsman, 8}};
   setup.enemies = {{swordsman, 8}};
-  random_seed(3);
+  // A draw in which blows land on the shields before either side is beaten
+  // (with seed 3 this fight ends after 8 stopped blows, none breaking one).
+  random_seed(1);
   ASSERT_TRUE(battle.start(setup));
   mission& m = battle.the_mission();
   // The shields come to this fight worn by an earlier one: 40 of their 200
