@@ -321,6 +321,13 @@ TEST_F(SavedGame, TheMapsCalendarWeatherAndTracksComeBackFromASave) {
   ASSERT_EQ(current_menu_host().save_game(6, nullptr), 0);
   const std::filesystem::path file = home->path() / "documents" / "Hoofmarch Savegames" / "Sample" / "sg06.sav";
   EXPECT_EQ(first_difference(test::read_text(file), state()), std::string::npos);
+  // A load makes the map events' entities anew, which restarts each event's
+  // timer at the loaded game's clock: a battle on the map (the patrol may have
+  // caught the band in those thirty hours) counts its next round from the
+  // load. The game never saved restarts them here as the load does.
+  for (int slot = 0; slot < c->state.events.slot_count(); ++slot) {
+    if (map_event* e = c->state.events.get(slot); e != nullptr && e->state != 0) e->simulation_timer.reset();
+  }
   // The game's next frame with the map's time standing, as the launch's last
   // frame leaves the loaded game (the world's triggers run in both).
   c->time.time_frozen = 1;
