@@ -516,6 +516,12 @@ TEST_F(MapEncounter, ABattleOfTwoOthersCostsBothSidesMenAndIsFoughtOnce) {
   ASSERT_GT(patrol_able, band_able);
   ASSERT_GT(band_able, 0);
 
+  // The battle's draws start afresh from the fixture's seed, so that they do
+  // not hang on how many draws the new game and its first frames made before
+  // (each change of the sample moves those): now and then, with the sides'
+  // chances of a blow each round much alike, the band's five are all down
+  // before the patrol takes a single one.
+  random_seed(3);
   player_encounter none;
   ASSERT_TRUE(st.engage_party(patrol, band, none));
   const map_event* e = st.events.get(st.find_party(patrol)->map_event);

@@ -545,7 +545,7 @@ TEST_F(RecordedPlay, ASceneSaveThatCannotBeWrittenIsToldToThePlayer) {
 
 // The sample's party holds its men within the leader's limits: over more
 // than a week of waiting only hunger and low morale make a man desert, once,
-// on the eighth evening, so the waiting shows a single report.
+// on the tenth evening, so the waiting shows a single report.
 TEST_F(RecordedPlay, AWeekWithoutFoodEndsInASingleDesertionReport) {
   const std::string log = replay("long_rest.txt");
   std::size_t boxes = 0;
