@@ -671,12 +671,12 @@ TEST_F(RecordedPlay, TheRaidsReportsFollowTheMenStandingAndItsVictoryEndsTheLord
 
 // The raid of battle_reports.txt in a home of its own (the fight follows the
 // options): off his horse while the men fight, the player walks to the
-// sword a dead looter dropped; the prompt offers it and the action key
-// takes it.
+// weapon a dead looter dropped, the spear the sample's looters carry; the
+// prompt offers it and the action key takes it.
 TEST_F(RecordedPlay, TheWeaponADeadManDroppedIsPickedUpWithTheActionKey) {
   const std::string log = replay("battle_pickup.txt");
   expect_in_order(log, {"Window 7 on top.", "Window 23 on top.", "Window 14 on top.",
-                        "Action prompt: Sword - Equip\n", "Message: Picking up Sword.",
+                        "Action prompt: Spear - Equip\n", "Message: Picking up Spear.",
                         "The recorded input is played out.\n"});
   EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
 }

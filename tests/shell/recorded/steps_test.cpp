@@ -27,13 +27,13 @@ bool is_walk_action(int action) { return (action >= 10 && action <= 16) || (acti
 
 float ground_distance(const vec3& a, const vec3& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-// battle_pickup.txt: off his horse, the player walks up the field for eight
-// seconds, then turns and walks uphill for another six, and three more back to
-// a fallen sword. The sample's walk cycle lasts 1.0 s at a speed of 1.5 m/s and
-// is played at the walker's speed (its duration 1.0 x 1.5 / v), so one cycle
-// covers 1.5 m of ground whatever his pace; its two step keys (0.25 and 0.75 of
-// the cycle) sound a step every 0.75 m he walks, and the cycle loops for as
-// long as he walks. A cycle played once would stand at its end after 1.5 m and
+// battle_walk_uphill.txt: off his horse, the player goes up the field for
+// eight seconds (on the flat he soon runs, and a run is no walk), then turns
+// and walks uphill for another six. The sample's walk cycle lasts 1.0 s at a
+// speed of 1.5 m/s and is played at the walker's speed (its duration 1.0 x 1.5
+// / v), so one cycle covers 1.5 m of ground whatever his pace; its two step
+// keys (0.25 and 0.75 of the cycle) sound a step every 0.75 m he walks, and
+// the cycle loops for as long as he walks. A cycle played once would stand at its end after 1.5 m and
 // the rest of the walk would be silent.
 TEST_F(RecordedSteps, AManWalkingOnHearsAStepEveryHalfCycleOfGroundThroughout) {
   auto* audio = dynamic_cast<platform::null_audio*>(&platform::audio_output());
@@ -61,7 +61,7 @@ TEST_F(RecordedSteps, AManWalkingOnHearsAStepEveryHalfCycleOfGroundThroughout) {
   const bool was_recording = audio->recording;
   audio->recording = true;
   audio->calls.clear();
-  const bool played = replay("battle_pickup.txt", [&] {
+  const bool played = replay("battle_walk_uphill.txt", [&] {
     std::vector<platform::audio_call> calls;
     calls.swap(audio->calls);
     if (g_window_manager.top_id() != window_id::mission_screen || current_mission == nullptr) return;
