@@ -88,11 +88,12 @@ class RecordedOutcome : public test::recorded_outcome {
   }
 };
 
-// The town merchant's trade: his bundle of arrows (70) bought at 129 % of
-// its value, 90; the round shield off the player's arm (80) sold at 61 %, 48
-// (the sample's price scripts with no trade skill and the commoners' regard
-// at 10). Leave pays the difference, 42, out of the player's 300 into the
-// merchant's 500; the supply chest opened after takes nothing.
+// The town merchant's trade: his bundle of arrows, a large bag (70 x 1.9,
+// 133), bought at 129 % of its value, 171.57, 171; the round shield off the
+// player's arm (80) sold at 61 %, 48 (the sample's price scripts with no
+// trade skill and the commoners' regard at 10). Leave pays the difference,
+// 123, out of the player's 300 into the merchant's 500; the supply chest
+// opened after takes nothing.
 TEST_F(RecordedOutcome, TheMerchantsTradePaysTheSamplesPricesOnLeave) {
   const int arrows = kind_named("itm_arrows");
   const int shield = kind_named("itm_round_shield");
@@ -111,9 +112,12 @@ TEST_F(RecordedOutcome, TheMerchantsTradePaysTheSamplesPricesOnLeave) {
   }));
   const troop& me = troop_named("trp_player");
   const troop& seller = troop_named("trp_merchant");
-  EXPECT_EQ(me.gold, 258);
-  EXPECT_EQ(seller.gold, 542);
+  EXPECT_EQ(me.gold, 177);
+  EXPECT_EQ(seller.gold, 623);
   EXPECT_EQ(count_of(me, arrows, false), 1);
+  for (const item& it : me.inventory) {
+    if (it.kind == arrows) EXPECT_EQ(it.modifier(), item_modifier_large_bag);
+  }
   EXPECT_EQ(count_of(me, shield, true), 0);
   EXPECT_EQ(count_of(seller, arrows, false), his_arrows - 1);
   EXPECT_EQ(count_of(seller, shield, false), his_shields + 1);
