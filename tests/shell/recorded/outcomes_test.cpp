@@ -116,7 +116,8 @@ TEST_F(RecordedOutcome, TheMerchantsTradePaysTheSamplesPricesOnLeave) {
   EXPECT_EQ(seller.gold, 623);
   EXPECT_EQ(count_of(me, arrows, false), 1);
   for (const item& it : me.inventory) {
-    if (it.kind == arrows) EXPECT_EQ(it.modifier(), item_modifier_large_bag);
+    if (it.kind != arrows) continue;
+    EXPECT_EQ(it.modifier(), item_modifier_large_bag);
   }
   EXPECT_EQ(count_of(me, shield, true), 0);
   EXPECT_EQ(count_of(seller, arrows, false), his_arrows - 1);
