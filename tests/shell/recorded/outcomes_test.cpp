@@ -544,6 +544,9 @@ TEST_F(RecordedOutcome, TheLooterBandBrokenByThePatrolDoesLordAldricsTask) {
 // mouse drawn red. "Size them up" tells how many men ride with them (their
 // captives not counted) and leaves the party's orders as they were; "Ride
 // after them" sends the player's party after the Looters, into their meeting.
+// Their template gives them 0 to 2 captives by chance (a new game with seed 3
+// rolls none), so the test hands them a farmer taken captive before the play:
+// counting captives in would show.
 TEST_F(RecordedOutcome, ThePartyMenuSizesTheLootersUpAndRidesAfterThem) {
   struct drawn_menu {
     std::vector<std::string> rows;
@@ -586,6 +589,15 @@ TEST_F(RecordedOutcome, ThePartyMenuSizesTheLootersUpAndRidesAfterThem) {
     }
     was_open = map && map->context_menu_open;
     met_on_the_map = met_on_the_map || (menus.size() == 2 && g_window_manager.top_id() == window_id::game_menu);
+  }, [&] {
+    campaign_game* c = app->campaign();
+    ASSERT_NE(c, nullptr);
+    for (std::int32_t id = c->state.parties.first_active_party(); id < c->state.parties.next_id();
+         id = c->state.parties.next_active_party(id)) {
+      party* p = c->state.find_party(id);
+      if (p->name.view() != "Looters") continue;
+      ASSERT_GE(p->add_troops(c->state, troop_index("trp_farmer"), 1, stack_flag_prisoners), 0);
+    }
   }));
   ASSERT_EQ(menus.size(), 2u);
   ASSERT_GE(looters, 0);
