@@ -88,11 +88,12 @@ class RecordedOutcome : public test::recorded_outcome {
   }
 };
 
-// The town merchant's trade: his bundle of arrows (70) bought at 129 % of
-// its value, 90; the round shield off the player's arm (80) sold at 61 %, 48
-// (the sample's price scripts with no trade skill and the commoners' regard
-// at 10). Leave pays the difference, 42, out of the player's 300 into the
-// merchant's 500; the supply chest opened after takes nothing.
+// The town merchant's trade: his bundle of arrows, a large bag (70 x 1.9,
+// 133), bought at 129 % of its value, 171.57, 171; the round shield off the
+// player's arm (80) sold at 61 %, 48 (the sample's price scripts with no
+// trade skill and the commoners' regard at 10). Leave pays the difference,
+// 123, out of the player's 300 into the merchant's 500; the supply chest
+// opened after takes nothing.
 TEST_F(RecordedOutcome, TheMerchantsTradePaysTheSamplesPricesOnLeave) {
   const int arrows = kind_named("itm_arrows");
   const int shield = kind_named("itm_round_shield");
@@ -111,9 +112,13 @@ TEST_F(RecordedOutcome, TheMerchantsTradePaysTheSamplesPricesOnLeave) {
   }));
   const troop& me = troop_named("trp_player");
   const troop& seller = troop_named("trp_merchant");
-  EXPECT_EQ(me.gold, 258);
-  EXPECT_EQ(seller.gold, 542);
+  EXPECT_EQ(me.gold, 177);
+  EXPECT_EQ(seller.gold, 623);
   EXPECT_EQ(count_of(me, arrows, false), 1);
+  for (const item& it : me.inventory) {
+    if (it.kind != arrows) continue;
+    EXPECT_EQ(it.modifier(), item_modifier_large_bag);
+  }
   EXPECT_EQ(count_of(me, shield, true), 0);
   EXPECT_EQ(count_of(seller, arrows, false), his_arrows - 1);
   EXPECT_EQ(count_of(seller, shield, false), his_shields + 1);
@@ -539,6 +544,9 @@ TEST_F(RecordedOutcome, TheLooterBandBrokenByThePatrolDoesLordAldricsTask) {
 // mouse drawn red. "Size them up" tells how many men ride with them (their
 // captives not counted) and leaves the party's orders as they were; "Ride
 // after them" sends the player's party after the Looters, into their meeting.
+// Their template gives them 0 to 2 captives by chance (a new game with seed 3
+// rolls none), so the test hands them a farmer taken captive before the play:
+// counting captives in would show.
 TEST_F(RecordedOutcome, ThePartyMenuSizesTheLootersUpAndRidesAfterThem) {
   struct drawn_menu {
     std::vector<std::string> rows;
@@ -581,6 +589,15 @@ TEST_F(RecordedOutcome, ThePartyMenuSizesTheLootersUpAndRidesAfterThem) {
     }
     was_open = map && map->context_menu_open;
     met_on_the_map = met_on_the_map || (menus.size() == 2 && g_window_manager.top_id() == window_id::game_menu);
+  }, [&] {
+    campaign_game* c = app->campaign();
+    ASSERT_NE(c, nullptr);
+    for (std::int32_t id = c->state.parties.first_active_party(); id < c->state.parties.next_id();
+         id = c->state.parties.next_active_party(id)) {
+      party* p = c->state.find_party(id);
+      if (p->name.view() != "Looters") continue;
+      ASSERT_GE(p->add_troops(c->state, troop_index("trp_farmer"), 1, stack_flag_prisoners), 0);
+    }
   }));
   ASSERT_EQ(menus.size(), 2u);
   ASSERT_GE(looters, 0);

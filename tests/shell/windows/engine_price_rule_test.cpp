@@ -63,11 +63,12 @@ class EnginePriceRule : public test::recorded_outcome {
 // party's skill is 2, and 1 more for a leader at 2 or above (s = 3). The
 // commoners' regard for the player is 0.1, counted as 0.5 x 0.1 = 0.05.
 // Buying: t = (1 - 0.18) x 1.25 = 1.025, f = 0.95 x 1.025 + 1 = 1.97375, and
-// his arrows (70) cost 138.16, 138. Selling: t = 1.025 x 1.9 = 1.9475,
-// f = 1 / (0.95 x 1.9475 + 1) = 1 / 2.850125, and the round shield (80)
-// brings 28.07, 28. The prices shown as the pointer rests on each are those
-// (the shield, once sold, is offered back at its price), and Leave pays
-// 138 - 28 = 110 from the player's 300 into the merchant's 500.
+// his arrows, a large bag (70 x 1.9, 133), cost 262.51, 263. Selling:
+// t = 1.025 x 1.9 = 1.9475, f = 1 / (0.95 x 1.9475 + 1) = 1 / 2.850125, and
+// the round shield (80) brings 28.07, 28. The prices shown as the pointer
+// rests on each are those (the shield, once sold, is offered back at its
+// price), and Leave pays 263 - 28 = 235 from the player's 300 into the
+// merchant's 500.
 TEST_F(EnginePriceRule, TheMerchantsTradeIsPricedByTheSkillAndTheRegardOfHisFaction) {
   std::set<std::string> shown;
   ASSERT_TRUE(replay("merchant_and_chest.txt", [&] {
@@ -78,11 +79,11 @@ TEST_F(EnginePriceRule, TheMerchantsTradeIsPricedByTheSkillAndTheRegardOfHisFact
     ASSERT_EQ(troop_named("trp_player").gold, 300);
     ASSERT_EQ(troop_named("trp_merchant").gold, 500);
   }));
-  EXPECT_EQ(shown.count("Price: 138"), 1u);
+  EXPECT_EQ(shown.count("Price: 263"), 1u);
   EXPECT_EQ(shown.count("Sells for 28"), 1u);
   EXPECT_EQ(shown.count("Take back for 28"), 1u);
-  EXPECT_EQ(troop_named("trp_player").gold, 190);
-  EXPECT_EQ(troop_named("trp_merchant").gold, 610);
+  EXPECT_EQ(troop_named("trp_player").gold, 65);
+  EXPECT_EQ(troop_named("trp_merchant").gold, 735);
 }
 
 }  // namespace
