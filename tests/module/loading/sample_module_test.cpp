@@ -22,6 +22,7 @@
 #include "module/records/mission_template.h"
 #include "module/loading/module_info.h"
 #include "module/records/module_mesh.h"
+#include "module/loading/module_start.h"
 #include "module/base/module_paths.h"
 #include "module/base/module_settings.h"
 #include "module/base/module_text.h"
@@ -118,10 +119,25 @@ std::string read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
+// The engine's core resources and the resource files the sample's module.ini
+// names, loaded as the game loads them before the module's text files: every mesh, body and skeleton a prop,
+// item or troop names must come from the sample's own art, not stand-ins.
+void load_sample_resources() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  test::scoped_working_folder in_data(HOOFMARCH_DATA_DIR);
+  test::scoped_generated_folder generated(HOOFMARCH_BINARY_DIR "/data");
+  load_core_resource_files();
+  set_module_name("Sample");
+  read_module_ini();
+  process_module_info();
+}
+
 class SampleModule : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::register_test_resources();
+    load_sample_resources();
     clear_hook_script_map();
     g_module_settings.set_defaults();
   }
