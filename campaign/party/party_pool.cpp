@@ -96,15 +96,19 @@ std::int32_t party_pool::next_active_party(std::int32_t id) const {
 }
 
 void party_pool::purge_removed() {
-  for (int slot = 0; slot < slot_count_; ++slot) {
-    party& p = *party_at_slot(slot);
-    if (p.state != party_state_removed) continue;
-    const int bucket = find_bucket(p.id);
-    if (bucket < 0 || id_map_[bucket].slot != slot) continue;
-    id_map_[bucket] = id_slot{};
-    p.state = party_state_free;
-    free_slots_.push_back(slot);
-  }
+  for (int slot = 0; slot < slot_count_; ++slot) free_removed_slot(slot);
+}
+
+void party_pool::purge_removed(std::int32_t id) { free_removed_slot(find_slot_by_id(id)); }
+
+void party_pool::free_removed_slot(int slot) {
+  party* p = party_at_slot(slot);
+  if (p == nullptr || p->state != party_state_removed) return;
+  const int bucket = find_bucket(p->id);
+  if (bucket < 0 || id_map_[bucket].slot != slot) return;
+  id_map_[bucket] = id_slot{};
+  p->state = party_state_free;
+  free_slots_.push_back(slot);
 }
 
 void party_pool::clear() {

@@ -47,6 +47,9 @@ class party_pool {
 
   // Takes every state-2 party out of the id map and frees its slot.
   void purge_removed();
+  // The same for the one removed party of this id (nothing when it is not
+  // removed): a party that nothing names any more frees its slot at once.
+  void purge_removed(std::int32_t id);
   // Frees every chunk, both lists and the id map; ids start again at 0.
   void clear();
 
@@ -75,6 +78,7 @@ class party_pool {
     std::int32_t slot = -1;
   };
   bool insert_id(std::int32_t id, int slot);
+  void free_removed_slot(int slot);
   void read_party(stream& reader, party& p, int troop_count, bool full);
   static void write_party(stream& writer, const party& p);
 

@@ -125,7 +125,12 @@ void campaign_state::release_temporary_party() {
     if (p->stacks[static_cast<std::size_t>(i)].count > 0) return;
   // Made from no template: its going counts against none.
   p->template_index = -1;
-  remove_party(other_party);
+  const std::int32_t id = other_party;
+  remove_party(id);
+  // Its slot is free again at once: nothing names the window's own party, and
+  // a player who opens the window again and again without saving would
+  // otherwise leave a slot behind with every opening.
+  parties.purge_removed(id);
   other_party = -1;
 }
 

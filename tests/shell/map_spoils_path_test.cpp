@@ -170,6 +170,10 @@ TEST_F(MapSpoils, ThePartyWindowsOwnPartyGoesWithTheWindow) {
   auto* map = dynamic_cast<world_map_window*>(g_window_manager.top());
   ASSERT_NE(map, nullptr);
 
+  // Its slot is free again once it goes: opening the window again and again
+  // without a save takes no more of the pool.
+  const int slots = st->parties.slot_count();
+  const std::size_t free_slots = st->parties.free_slots().size();
   for (int time = 0; time < 2; ++time) {
     SCOPED_TRACE(time);
     map->party_button->pending_events |= ui_event::clicked;
@@ -187,6 +191,8 @@ TEST_F(MapSpoils, ThePartyWindowsOwnPartyGoesWithTheWindow) {
     g_window_manager.frame(0.02f);
     ASSERT_TRUE(frames_until(window_id::world_map, 10));
     EXPECT_TRUE(temporary_parties(*st).empty());
+    EXPECT_EQ(st->parties.slot_count(), slots);
+    EXPECT_EQ(st->parties.free_slots().size(), free_slots);
   }
 
   ASSERT_EQ(current_menu_host().save_game(4, nullptr), 0);
