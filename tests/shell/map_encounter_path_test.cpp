@@ -477,6 +477,32 @@ TEST_F(MapEncounter, TheCampSendsWordOfTheLootersOnlyWhileTheyAreOnTheMap) {
   ASSERT_TRUE(frames_until(window_id::world_map, 5));
 }
 
+// Nor is the rider sent once the patrol itself is gone (a band left with
+// nobody fit breaks up): the band is still on the map, but there is nobody
+// to send word to.
+TEST_F(MapEncounter, TheCampSendsNoWordToAPatrolThatIsGone) {
+  new_game();
+  campaign_state& st = app->campaign()->state;
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  ASSERT_GE(party_named(st, "p_looter_band"), 0);
+  st.remove_party(party_named(st, "p_patrol"));
+  w->camp_button->pending_events |= ui_event::clicked;
+  w->frame(0.0f);
+  ASSERT_TRUE(frames_until(window_id::game_menu, 5));
+  auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  ASSERT_NE(menu, nullptr);
+  std::vector<std::string> shown;
+  for (int i = 0; i < menu->option_count; ++i)
+    shown.emplace_back(menu->option_buttons[static_cast<std::size_t>(i)]->text.view());
+  EXPECT_EQ(shown.size(), 6u);
+  EXPECT_EQ(std::find(shown.begin(), shown.end(), "Send a rider to the Westmarch patrol with word of the Looter Band"),
+            shown.end());
+  app->state_hosts->words.no_autosave = 1;
+  ASSERT_NO_FATAL_FAILURE(take_option("Break camp and ride on"));
+  ASSERT_TRUE(frames_until(window_id::world_map, 5));
+}
+
 }  // namespace
 
 namespace {

@@ -1,9 +1,9 @@
 // The sample module's battles on the world map, fought by its own scripts
 // through the map's per-frame update: a round takes a man from each side now
 // and then and ends the battle once a side has nobody fit to fight (its
-// captives do not fight); its battle-end script then takes an outlaw band
-// with nobody fit off the map, and the Looter Band beaten so does Lord
-// Aldric's task against it.
+// captives do not fight); its battle-end script then takes a band with
+// nobody fit off the map (the player's party and Lord Aldric's retinue stay),
+// and the Looter Band beaten so does Lord Aldric's task against it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -79,25 +79,36 @@ struct sample_battle {
   std::int32_t band = -1;
 };
 
-TEST(SampleMapBattle, ASideWithNobodyFitEndsTheBattleAndOnlyABeatenBandLeavesTheMap) {
+TEST(SampleMapBattle, ASideWithNobodyFitEndsTheBattleAndABeatenBandLeavesTheMap) {
   struct beaten_case {
     const char* what;
-    bool band_beaten;   // else the patrol is
-    bool killed;        // every man killed, else every man wounded
-    int captives = 0;   // the band's prisoners, who do not fight
+    const char* beaten;  // the side cut down; it fights the Looter Band, or the band the patrol
+    bool killed;         // every man killed, else every man wounded
+    int captives;        // the band's prisoners, who do not fight
+    bool leaves;         // the beaten side is gone from the map after the round
   };
-  for (const beaten_case& k : {beaten_case{"band wounded to the last man", true, false},
-                               beaten_case{"band killed to the last man", true, true},
-                               beaten_case{"band killed to the last man, its captives kept", true, true, 2},
-                               beaten_case{"band wounded to the last man, its captives kept", true, false, 2},
-                               beaten_case{"patrol wounded to the last man", false, false}}) {
+  for (const beaten_case& k :
+       {beaten_case{"band wounded to the last man", "p_looter_band", false, 0, true},
+        beaten_case{"band killed to the last man", "p_looter_band", true, 0, true},
+        beaten_case{"band killed to the last man, its captives kept", "p_looter_band", true, 2, true},
+        beaten_case{"band wounded to the last man, its captives kept", "p_looter_band", false, 2, true},
+        // A lawful band with nobody fit breaks up too: kept on the map it
+        // would be met and beaten again every round.
+        beaten_case{"patrol wounded to the last man", "p_patrol", false, 0, true},
+        // The lord's retinue stays, its men to recover (the player's party
+        // fights its battles through the encounter's menus, not these rounds).
+        beaten_case{"the lord's retinue wounded to the last man", "p_lord_retinue", false, 0, false}}) {
     SCOPED_TRACE(k.what);
     sample_battle b;
     ASSERT_GE(b.patrol, 0);
     ASSERT_GE(b.band, 0);
+    const std::int32_t beaten = b.find(k.beaten);
+    ASSERT_GE(beaten, 0);
+    const bool band_beaten = beaten == b.band;
+    const std::int32_t winner = band_beaten ? b.patrol : b.band;
     campaign_state& st = b.campaign->state;
-    const int slot = st.create_battle_event(0.0f, 0.0f, b.patrol, b.band);
-    b.cut_down(k.band_beaten ? b.band : b.patrol, k.killed);
+    const int slot = st.create_battle_event(0.0f, 0.0f, band_beaten ? b.patrol : beaten, b.band);
+    b.cut_down(beaten, k.killed);
     constexpr int swordsman = 3;
     if (k.captives > 0) {
       ASSERT_EQ(st.add_troops_to_party(b.band, swordsman, k.captives, true), k.captives);
@@ -111,22 +122,20 @@ TEST(SampleMapBattle, ASideWithNobodyFitEndsTheBattleAndOnlyABeatenBandLeavesThe
     EXPECT_EQ(st.events.get(slot)->state, 0);
     EXPECT_EQ(g_interpreter.errors_reported, errors);
     // The band goes, whether the program removed it for having nobody left
-    // or the sample's script for having nobody fit; a patrol of commoners
-    // with nobody fit stays, its men to recover.
-    EXPECT_EQ(b.get(b.band) == nullptr, k.band_beaten);
-    const party* patrol = b.get(b.patrol);
-    ASSERT_NE(patrol, nullptr);
-    EXPECT_EQ(patrol->current_behaviour, 0);
-    EXPECT_EQ(patrol->map_event, -1);
-    if (const party* band = b.get(b.band)) {
-      EXPECT_EQ(band->current_behaviour, 0);
-      EXPECT_EQ(band->map_event, -1);
+    // or the sample's script for having nobody fit.
+    EXPECT_EQ(b.get(beaten) == nullptr, k.leaves);
+    for (const std::int32_t side : {beaten, winner}) {
+      if (const party* p = b.get(side)) {
+        EXPECT_EQ(p->current_behaviour, 0);
+        EXPECT_EQ(p->map_event, -1);
+      }
     }
+    ASSERT_NE(b.get(winner), nullptr);
     // The band beaten by the patrol does Lord Aldric's task, whether the
     // band was gone before the sample's script saw it (killed) or is taken
-    // off by it (wounded); the patrol beaten leaves the task open.
-    EXPECT_EQ((g_game->quests[clear_the_looters].status & quest_status_bit::completed) != 0, k.band_beaten);
-    EXPECT_EQ(b.times_told_task_done(), k.band_beaten ? 1 : 0);
+    // off by it (wounded); the band winning leaves the task open.
+    EXPECT_EQ((g_game->quests[clear_the_looters].status & quest_status_bit::completed) != 0, band_beaten);
+    EXPECT_EQ(b.times_told_task_done(), band_beaten ? 1 : 0);
   }
 }
 

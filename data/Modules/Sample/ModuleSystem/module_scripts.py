@@ -200,10 +200,14 @@ scripts = [
       (store_script_param, ":local_1", 2),
       (call_script, "script_band_beaten_on_map", ":local_0"),
       (call_script, "script_band_beaten_on_map", ":local_1"),
+      # A band, lawless or lawful, left with nobody fit to fight breaks up:
+      # kept on the map it would be met and beaten again every round. The
+      # player's party, the lord's retinue and the towns and villages stay.
       (try_begin),
         (party_can_be_attacked, ":local_0"),
-        (get_party_faction, ":local_4", ":local_0"),
-        (eq, ":local_4", 2),
+        (neq, ":local_0", "p_main_party"),
+        (neq, ":local_0", "p_lord_retinue"),
+        (neg|is_between, ":local_0", "p_town_westmarch", "p_patrol"),
         (count_party_leading_members, ":local_2", ":local_0"),
         (call_script, "script_party_wounded", ":local_0"),
         (val_sub, ":local_2", reg0),
@@ -212,8 +216,9 @@ scripts = [
       (try_end),
       (try_begin),
         (party_can_be_attacked, ":local_1"),
-        (get_party_faction, ":local_4", ":local_1"),
-        (eq, ":local_4", 2),
+        (neq, ":local_1", "p_main_party"),
+        (neq, ":local_1", "p_lord_retinue"),
+        (neg|is_between, ":local_1", "p_town_westmarch", "p_patrol"),
         (count_party_leading_members, ":local_2", ":local_1"),
         (call_script, "script_party_wounded", ":local_1"),
         (val_sub, ":local_2", reg0),
