@@ -76,7 +76,7 @@ TEST_F(ModuleCheckTool, EachKindOfMistakeInABrokenCopyIsNamedWhereItIs) {
     const char* to;
     const char* finding;
   };
-  // The sample has 37 scripts, 11 troops, 14 game menus, 4 factions and 46
+  // The sample has 37 scripts, 11 troops, 14 game menus, 4 factions and 60
   // module strings. Module string 99 is 3 << 56 | 99, module string 0 is
   // 3 << 56.
   const row rows[] = {
@@ -100,7 +100,7 @@ TEST_F(ModuleCheckTool, EachKindOfMistakeInABrokenCopyIsNamedWhereItIs) {
        "factions (0 to 3); LINE NO: 0"},
       {"scripts.txt", "game_event_undetect_party -1.0 0", "game_event_undetect_party -1.0 1 1105 2 216172782113783907 0",
        "scripts.txt: script: game_event_undetect_party: parameter 0 names module string 99, past the table: strings.txt "
-       "holds 58 module strings (0 to 57); LINE NO: 0"},
+       "holds 60 module strings (0 to 59); LINE NO: 0"},
       {"troops.txt", "trp_looter Looter Looters 32 0 0 2 0 0", "trp_looter Looter Looters 32 0 0 99 0 0",
        "troops.txt: troop trp_looter: faction 99 is past the table: factions.txt holds 4 factions (0 to 3)"},
       // Operands of a kind the operation does not take.
