@@ -36,6 +36,7 @@
 #include "screens/character/character_window.h"
 #include "screens/conversation/conversation_window.h"
 #include "screens/inventory/inventory_window.h"
+#include "screens/inventory/item_details.h"
 #include "screens/menus/briefing_windows.h"
 #include "screens/menus/game_menu_window.h"
 #include "screens/party/party_window.h"
@@ -118,6 +119,8 @@ TEST_F(RecordedOutcome, TheMerchantsTradePaysTheSamplesPricesOnLeave) {
   for (const item& it : me.inventory) {
     if (it.kind != arrows) continue;
     EXPECT_EQ(it.modifier(), item_modifier_large_bag);
+    // The modifier's name is the format of the item's title.
+    EXPECT_EQ(std::string(get_item_name_text(it).view()), "Large Bag of Arrows");
   }
   EXPECT_EQ(count_of(me, shield, true), 0);
   EXPECT_EQ(count_of(seller, arrows, false), his_arrows - 1);
