@@ -7,9 +7,11 @@
 // player's party, gives experience, sets the game words module code leaves
 // for the map, the item kinds' factors, scene entry slots, a faction's name
 // and colour, the life of two quests, the merchants' stock, and the message
-// operations. The game's new game runs it; each result is read from the
-// registers or the game's records and checked against values worked out by
-// hand from the operations' rules and the sample's records.
+// operations; at its end it clamps values, fills the context menu's list,
+// takes wounded men from a party and clears a troop's inventory. The game's
+// new game runs it; each result is read from the registers or the game's
+// records and checked against values worked out by hand from the operations'
+// rules and the sample's records.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,9 +27,9 @@
 #include "module/records/item_kind.h"
 #include "module/records/party_template.h"
 #include "module/troops/troop.h"
+#include "render/scene/scene_world.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
-#include "render/scene/scene_world.h"
 #include "shell/state/application_hosts.h"
 #include "shell/support/shell_test_support.h"
 #include "shell/support/recorded_outcome.h"
@@ -259,7 +261,11 @@ TEST_F(PartyWorldOpsModule, WoundedMenAreTakenFromAPartyAndATroopsInventoryIsCle
 // at or above p2 it becomes p2 - 1, and between it stays.
 TEST_F(PartyWorldOpsModule, AValueIsClampedToItsRange) {
   const register_row rows[] = {
-      {"150 in 0 .. 101", 78, 100}, {"-5", 79, 0}, {"42", 80, 42}, {"101, the bound itself", 81, 100}, {"0, the floor", 82, 0},
+      {"150 in 0 .. 101", 78, 100},
+      {"-5", 79, 0},
+      {"42", 80, 42},
+      {"101, the bound itself", 81, 100},
+      {"0, the floor", 82, 0},
   };
   expect_registers(rows);
 }
@@ -649,7 +655,8 @@ TEST_F(PartyWorldOpsModule, CallingOffAMapFightReadsTheOpponentAndEndsTheEvent) 
 // battle's first frame: the player stands (1006 fails), two teams have men
 // (1005 fails for at most one team and holds for at most two), the enemy
 // still has men (1003 fails), and 1265 puts three archers at slot 5 of the
-// scene the start selected (1) and counts the spawn group.
+// scene the start selected (1) and counts the spawn group; last, it sets the
+// fog's distance.
 TEST_F(PartyWorldOpsModule, InBattleTheMissionTestsAndTheEntrySlotAnswerAsTheFieldStands) {
   ASSERT_NO_FATAL_FAILURE(take_the_first_menus_battle());
   ASSERT_EQ(g_window_manager.top_id(), window_id::mission_screen);
