@@ -7,9 +7,11 @@
 // player's party, gives experience, sets the game words module code leaves
 // for the map, the item kinds' factors, scene entry slots, a faction's name
 // and colour, the life of two quests, the merchants' stock, and the message
-// operations. The game's new game runs it; each result is read from the
-// registers or the game's records and checked against values worked out by
-// hand from the operations' rules and the sample's records.
+// operations; at its end it clamps values, fills the context menu's list,
+// takes wounded men from a party and clears a troop's inventory. The game's
+// new game runs it; each result is read from the registers or the game's
+// records and checked against values worked out by hand from the operations'
+// rules and the sample's records.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,12 +22,15 @@
 #include <vector>
 
 #include "campaign/party/map_event.h"
+#include "mission/records/mission.h"
 #include "module/loading/game.h"
 #include "module/records/item_kind.h"
 #include "module/records/party_template.h"
 #include "module/troops/troop.h"
+#include "render/scene/scene_world.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
+#include "shell/state/application_hosts.h"
 #include "shell/support/shell_test_support.h"
 #include "shell/support/recorded_outcome.h"
 #include "screens/conversation/conversation_window.h"
@@ -225,6 +230,55 @@ TEST_F(PartyWorldOpsModule, LoopsGoOverAPartysAttachedPartiesAndDownARange) {
       {"passes down an empty range", 102, 0},
   };
   expect_registers(rows);
+}
+
+// The start's end: wounded crossbowmen given to C and taken from it, and the
+// discard pile filled and emptied.
+TEST_F(PartyWorldOpsModule, WoundedMenAreTakenFromAPartyAndATroopsInventoryIsCleared) {
+  // Four crossbowmen join C as a fourth member stack, three of them wounded
+  // (1618). 1619 takes two wounded men: the stack keeps 2, of whom 3 - 2 = 1
+  // is wounded. Of looters, which C has none of, it takes none. 1615 then
+  // takes the two left (nine asked): the stack goes.
+  const register_row rows[] = {
+      {"wounded crossbowmen taken (1619)", 83, 2},
+      {"crossbowmen left", 84, 2},
+      {"of them wounded", 85, 1},
+      {"looters taken from a party without any", 86, 0},
+      {"the rest taken, healthy first (1615)", 87, 2},
+  };
+  expect_registers(rows);
+  EXPECT_EQ(members_of(party_in(22), crossbowman), 0);
+
+  // 1535 put three items of kind 2 into the empty discard pile; 1532 empties
+  // every one of its inventory's entries.
+  EXPECT_EQ(reg(88), 2);
+  EXPECT_EQ(reg(89), -1);
+  const troop& pile = *g_game->find_troop(8);
+  for (std::size_t i = 0; i < pile.inventory.size(); ++i) EXPECT_EQ(pile.inventory[i].kind, -1) << "entry " << i;
+}
+
+// 2112 holds a value to p1 .. p2 - 1: below the floor it becomes the floor,
+// at or above p2 it becomes p2 - 1, and between it stays.
+TEST_F(PartyWorldOpsModule, AValueIsClampedToItsRange) {
+  const register_row rows[] = {
+      {"150 in 0 .. 101", 78, 100},
+      {"-5", 79, 0},
+      {"42", 80, 42},
+      {"101, the bound itself", 81, 100},
+      {"0, the floor", 82, 0},
+  };
+  expect_registers(rows);
+}
+
+// The start leaves two entries in the context menu's list (980): each the
+// text of its string and the low 32 bits of its value (2^33 + 5 gives 5).
+TEST_F(PartyWorldOpsModule, ContextMenuEntriesAreAppendedWithTheirTextAndValue) {
+  const game_script_words& w = app->campaign()->campaign_host.game_words();
+  ASSERT_EQ(w.context_menu_count, 2);
+  EXPECT_EQ(std::string(w.context_menu[0].text.c_str()), "Ride after them");
+  EXPECT_EQ(w.context_menu[0].value, 11);
+  EXPECT_EQ(std::string(w.context_menu[1].text.c_str()), "Size them up");
+  EXPECT_EQ(w.context_menu[1].value, 5);
 }
 
 TEST_F(PartyWorldOpsModule, ATemplatesMembersJoinAsMembersAndAsPrisoners) {
@@ -601,7 +655,8 @@ TEST_F(PartyWorldOpsModule, CallingOffAMapFightReadsTheOpponentAndEndsTheEvent) 
 // battle's first frame: the player stands (1006 fails), two teams have men
 // (1005 fails for at most one team and holds for at most two), the enemy
 // still has men (1003 fails), and 1265 puts three archers at slot 5 of the
-// scene the start selected (1) and counts the spawn group.
+// scene the start selected (1) and counts the spawn group; last, it sets the
+// fog's distance.
 TEST_F(PartyWorldOpsModule, InBattleTheMissionTestsAndTheEntrySlotAnswerAsTheFieldStands) {
   ASSERT_NO_FATAL_FAILURE(take_the_first_menus_battle());
   ASSERT_EQ(g_window_manager.top_id(), window_id::mission_screen);
@@ -618,6 +673,18 @@ TEST_F(PartyWorldOpsModule, InBattleTheMissionTestsAndTheEntrySlotAnswerAsTheFie
   EXPECT_EQ(five.troop, archer);
   EXPECT_EQ(five.value, scene_entry_no_value);
   EXPECT_EQ(five.count, 3);
+  // The same trigger sets the fog's distance to 40 in 0xFF336699 (1798): the
+  // mission keeps 40, and the scene's fog runs from 1 to 40 in that colour,
+  // its density 3 / 40.
+  ASSERT_NE(current_mission, nullptr);
+  EXPECT_FLOAT_EQ(current_mission->weather.fog_distance, 40.0f);
+  ASSERT_NE(current_mission->scene, nullptr);
+  const scene_environment& fog = current_mission->scene->environment;
+  EXPECT_EQ(fog.fog_enabled, 1);
+  EXPECT_EQ(fog.fog_mode, 1);
+  EXPECT_FLOAT_EQ(fog.fog_range, 40.0f);
+  EXPECT_EQ(fog.fog_colour, 0xFF336699u);
+  EXPECT_FLOAT_EQ(fog.fog_density, 0.075f);
 }
 
 // The module's first menu played as a player plays it
