@@ -129,6 +129,15 @@ TEST_F(MissionSetup, AMissionStartsWithItsContactSoundsHeard) {
   EXPECT_EQ(m.contact_sounds_suppressed, 0);
 }
 
+// The one mission object serves every battle of a run: riders thrown in an
+// earlier battle count for nothing here, or after four throws every rider the
+// player kills later would stay in his saddle.
+TEST_F(MissionSetup, AMissionStartsWithNoRidersThrown) {
+  m.riders_thrown_by_player = 4;
+  set_up_mission(m, steps);
+  EXPECT_EQ(m.riders_thrown_by_player, 0);
+}
+
 TEST_F(MissionSetup, IndoorSceneNeverPrecipitates) {
   steps.info.flags = scene_flag::indoor;
   set_up_mission(m, steps);
