@@ -138,6 +138,14 @@ TEST_F(MissionSetup, AMissionStartsWithNoRidersThrown) {
   EXPECT_EQ(m.riders_thrown_by_player, 0);
 }
 
+// Orders toggled in an earlier battle are forgotten: every pair's first press
+// in a new battle gives its first order.
+TEST_F(MissionSetup, AMissionStartsWithItsOrderTogglesAtRest) {
+  m.order_toggles = {1, 1, 1};
+  set_up_mission(m, steps);
+  EXPECT_EQ(m.order_toggles, (std::array<std::int32_t, 3>{0, 0, 0}));
+}
+
 TEST_F(MissionSetup, IndoorSceneNeverPrecipitates) {
   steps.info.flags = scene_flag::indoor;
   set_up_mission(m, steps);
