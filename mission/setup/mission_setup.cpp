@@ -182,6 +182,11 @@ void set_up_mission(mission& m, mission_setup_steps& steps) {
   log_line("begin_setup\n");
   steps.clear_physics_worlds(m);
   m.frame_counter = 0;
+  // The mission object outlives its battles: riders the player threw in the
+  // last one must not count in this, and each paired order (dismount, blunt
+  // weapons, hold fire) gives its first order again on the first press.
+  m.riders_thrown_by_player = 0;
+  m.order_toggles.fill(0);
 
   mission_scene_info info;
   if (!steps.scene_info(m, info)) log_line("Mission scene " + std::to_string(m.scene_index) + " does not exist");

@@ -295,14 +295,25 @@ float mission_step(mission& m, mission_screen_state& st, const screen_input& in,
   return step;
 }
 
+// The pointer the device shows and the one the interface draws, together:
+// the window manager only sets them when the top window changes.
+void show_pointer(bool shown) {
+  if (g_window_manager.show_cursor) g_window_manager.show_cursor(shown);
+  g_ui_manager.cursor_visible = shown ? 1 : 0;
+}
+
 // Presentations the module shows over the battle: started on request in the
 // window's own slot, stepped each frame, and ended once their time is up.
 void run_screen_presentation(mission_screen_state& st, mission_screen_host& host, game_window& self,
                              float frame_time) {
   if (const std::int32_t asked = host.take_requested_presentation(); asked >= 0) st.pending_presentation = asked;
   presentation& p = self.hosted;
-  if (st.pending_presentation >= 0 && g_current_presentation == nullptr && self.root)
+  if (st.pending_presentation >= 0 && g_current_presentation == nullptr && self.root) {
     p.create_in_container(*self.root, st.pending_presentation);
+    // One that takes the mouse needs a pointer to click with; one with flag
+    // bit 0 leaves the mouse turning the view.
+    if (g_current_presentation == &p && (p.flags & 0x1) == 0) show_pointer(true);
+  }
   if (g_current_presentation != &p) return;
   p.run_frame(frame_time);
   // Its blocks may have ended it or left the screen.
@@ -311,6 +322,8 @@ void run_screen_presentation(mission_screen_state& st, mission_screen_host& host
   if (elapsed > static_cast<double>(p.duration)) {
     clear_presentation_state(p);
     if (p.root) p.root->delete_children();
+    // The battle turns its view with the mouse again.
+    show_pointer(false);
     st.pending_presentation = -1;
   }
 }

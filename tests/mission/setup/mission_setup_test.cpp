@@ -129,6 +129,23 @@ TEST_F(MissionSetup, AMissionStartsWithItsContactSoundsHeard) {
   EXPECT_EQ(m.contact_sounds_suppressed, 0);
 }
 
+// The one mission object serves every battle of a run: riders thrown in an
+// earlier battle count for nothing here, or after four throws every rider the
+// player kills later would stay in his saddle.
+TEST_F(MissionSetup, AMissionStartsWithNoRidersThrown) {
+  m.riders_thrown_by_player = 4;
+  set_up_mission(m, steps);
+  EXPECT_EQ(m.riders_thrown_by_player, 0);
+}
+
+// Orders toggled in an earlier battle are forgotten: every pair's first press
+// in a new battle gives its first order.
+TEST_F(MissionSetup, AMissionStartsWithItsOrderTogglesAtRest) {
+  m.order_toggles = {1, 1, 1};
+  set_up_mission(m, steps);
+  EXPECT_EQ(m.order_toggles, (std::array<std::int32_t, 3>{0, 0, 0}));
+}
+
 TEST_F(MissionSetup, IndoorSceneNeverPrecipitates) {
   steps.info.flags = scene_flag::indoor;
   set_up_mission(m, steps);

@@ -587,6 +587,12 @@ TEST_F(MissionScreenFrame, PresentationsRunOverTheScreenUntilTheirTimeIsUp) {
   g_presentation_table.presentations[1].flags = 0x1;
   window_container root;
   self.root = &root;
+  // What the device is told of the pointer, beneath the window manager's hook.
+  std::vector<bool> device_cursor;
+  const auto saved_hook = std::exchange(g_window_manager.show_cursor,
+                                        [&device_cursor](bool shown) { device_cursor.push_back(shown); });
+  // The battle hid the pointer.
+  g_ui_manager.cursor_visible = 0;
   add_player();
   host.requested_presentation = 0;
   frame({});
@@ -595,21 +601,31 @@ TEST_F(MissionScreenFrame, PresentationsRunOverTheScreenUntilTheirTimeIsUp) {
   EXPECT_EQ(st.pending_presentation, 0);
   // It takes the mouse: the cursor shows and the mission keeps no input.
   EXPECT_TRUE(presentation_blocks_input(self));
+  EXPECT_EQ(device_cursor, std::vector<bool>{true});
+  EXPECT_EQ(g_ui_manager.cursor_visible, 1);
   self.hosted.duration = 0.0f;
   self.hosted.start -= 100;
   frame({});
   EXPECT_EQ(g_current_presentation, nullptr);
   EXPECT_EQ(st.pending_presentation, -1);
   EXPECT_FALSE(presentation_blocks_input(self));
+  // Its end hides the pointer again.
+  EXPECT_EQ(device_cursor, (std::vector<bool>{true, false}));
+  EXPECT_EQ(g_ui_manager.cursor_visible, 0);
 
-  // Flag bit 0 leaves the input and the camera to the mission.
+  // Flag bit 0 leaves the input, the camera and the hidden pointer to the
+  // mission.
   host.requested_presentation = 1;
   frame({});
   ASSERT_EQ(g_current_presentation, &self.hosted);
   EXPECT_FALSE(presentation_blocks_input(self));
+  EXPECT_EQ(device_cursor, (std::vector<bool>{true, false}));
+  EXPECT_EQ(g_ui_manager.cursor_visible, 0);
   end_running_presentation();
   self.root = nullptr;
   g_presentation_table.presentations.clear();
+  g_window_manager.show_cursor = saved_hook;
+  g_ui_manager.cursor_visible = 1;
 }
 
 TEST_F(MissionScreenFrame, AltAndLPutWhatTumblesBackWhereItWasPlacedInAGameThatEditsScenes) {
