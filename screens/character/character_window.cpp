@@ -210,9 +210,12 @@ void character_window::build() {
   auto scroll = std::make_unique<scrollable_container>();
   read_widget_layout(*scroll, "char_s_skills");
   scroll->content->set_size(list->size);
-  scroll->content->add_child(std::move(list));
+  widget* rows_list = scroll->content->add_child(std::move(list));
   const float view = var("char_s_skills_h");
   scroll->set_view_size({var("char_b_skills_w") + widen + 0.1f, view > 0.0f ? std::min(view, list_height) : list_height});
+  // The view's size is given to the list it holds; the list keeps the height
+  // of all its rows, so that a list longer than the view scrolls.
+  rows_list->set_size({rows_list->size.x, list_height});
   scroll->update_layout();
   scroll->update_scrollbars();
   skill_panel = static_cast<scrollable_container*>(root->add_child(std::move(scroll)));
@@ -563,6 +566,8 @@ void character_window::frame(float seconds) {
     refresh_description();
   };
   if (editable) {
+    if (g_ui_manager.wheel != 0 && skill_panel && skill_panel->scroll_bars[1])
+      scroll_by_wheel(*skill_panel->scroll_bars[1], static_cast<float>(g_ui_manager.wheel));
     for (std::size_t i = 0; i < visible_skills.size(); ++i) {
       const int s = visible_skills[i];
       if (entered_either(skill_labels[i], skill_buttons[i])) select(s, character_selection::skill);

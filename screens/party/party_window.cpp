@@ -464,7 +464,12 @@ void party_window::refresh_buttons() {
   const party* p = s >= 0 ? host->campaign()->find_party(model->selected_party()) : nullptr;
   const int t = p ? p->stacks[static_cast<std::size_t>(s)].troop : -1;
   selected_name->set_text(t >= 0 ? ruv_string(troop_shown_name(t)) : ruv_string());
-  if (t >= 0) show_troop_picture(t, model->selected_list());
+  // With nothing selected (a stack moved away, or reset) the last troop's
+  // picture goes with its name.
+  if (t >= 0)
+    show_troop_picture(t, model->selected_list());
+  else if (picture)
+    picture->set_mesh_slot(slot_background, nullptr);
   show_if(troop_cost, *b.cost_key != 0);
   if (std::string_view(b.cost_key) == "ui_joining_cost_weekly_wage")
     troop_cost->set_text(ui_text(b.cost_key, {b.cost_values[0], b.cost_values[1]}));

@@ -183,8 +183,9 @@ void start_countdown(operation_call& c) {
   if (mission().has_mission()) mission().start_countdown(static_cast<float>(c.value[0]));
 }
 
+// A bad troop is reported and leaves the value as it was.
 void find_last_agent_of_troop(operation_call& c) {
-  if (!mission().has_mission()) return;
+  if (!mission().has_mission() || !validate_troop_id(c.value[0])) return;
   mission().set_mission_word(mission_word_value_6, mission().last_live_agent_of_troop(id(c.value[0])));
 }
 

@@ -453,6 +453,23 @@ TEST_F(MissionScriptOps, ReinforcementsAndSpawningThroughTheHooks) {
   EXPECT_EQ(g_script_state.registers[0], 42);
 }
 
+// The last live agent of a troop is the highest-numbered one standing; a troop
+// the game does not have is reported and leaves the value as it was.
+TEST_F(MissionScriptOps, LastAgentOfATroopAndBadTroops) {
+  fakes.module.troops = 5;
+  for (int i : {0, 2, 4, 5}) m.get_agent(i)->troop = 3;  // 4 knocked out, 5 freed
+  run_one_operation(1920, {3});
+  EXPECT_EQ(m.script_value_6, 2);
+  run_one_operation(1920, {4});
+  EXPECT_EQ(m.script_value_6, -1);
+  m.script_value_6 = 2;
+  run_one_operation(1920, {5});
+  run_one_operation(1920, {-1});
+  EXPECT_EQ(m.script_value_6, 2);
+  EXPECT_EQ(warnings(), (std::vector<std::string>{"SCRIPT ERROR ON OPCODE 1920: Invalid Troop ID: 5; LINE NO: 0:",
+                                                  "SCRIPT ERROR ON OPCODE 1920: Invalid Troop ID: -1; LINE NO: 0:"}));
+}
+
 TEST_F(MissionScriptOps, CameraOperationsSteerTheMissionsCamera) {
   set_clock_ticks(clock_real_time, 0);
   pos(1).origin = vec3(4.0f, 5.0f, 6.0f);

@@ -21,10 +21,12 @@
 #include "screens/character/character_window.h"
 #include "screens/menus/front_menus.h"
 #include "widgets/widget/container.h"
+#include "widgets/widget/widget_kinds.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 #include "platform/input/key_codes.h"
+#include "platform/window/window.h"
 
 using namespace hm;
 
@@ -249,6 +251,52 @@ TEST_F(CharacterWindowPath, EachSkillsNameLevelAndPlusStandOnOneLine) {
     EXPECT_GE(middle, plus->absolute_position.y) << name.text.view();
     EXPECT_LE(middle, plus->absolute_position.y + plus->size.y) << name.text.view();
   }
+}
+
+// With more skills shown than the sheet has rows for, the wheel scrolls the
+// skill list: a notch towards the player (-120) moves the bar's handle down
+// by 120 x 0.0005 x handle / bar length, and the rows move up by that share of
+// how much longer the list is than its box.
+TEST_F(CharacterWindowPath, TheWheelScrollsALongSkillList) {
+  const auto kept = g_skills;
+  for (skill& s : g_skills) s.flags &= ~0x100u;  // every skill shown
+  character_window* sheet = open_players_sheet();
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->editable);
+  ASSERT_GT(sheet->skill_labels.size(), 11u);
+  scrollable_container* panel = sheet->skill_panel;
+  ASSERT_NE(panel, nullptr);
+  scrollbar* bar = panel->scroll_bars[1];
+  ASSERT_NE(bar, nullptr);
+  frame();
+  const float handle = bar->handle_size;
+  const float travel = bar->length() - handle;
+  const float start = bar->handle_point();
+  ASSERT_NEAR(start, travel, 1e-4f) << "the list starts at its head";
+  const float first_row = sheet->skill_labels[0]->absolute_position.y;
+
+  // The wheel is read from the window's mouse, as the program connects it.
+  auto* window = dynamic_cast<platform::null_window*>(app->window);
+  ASSERT_NE(window, nullptr);
+  connect_window_input(*window);
+  platform::window_event wheel;
+  wheel.kind = platform::window_event_kind::mouse_wheel;
+  wheel.dy = -1;
+  window->push_event(wheel);
+  while (window->pending_events() > 0) app->pump_one_event(false);
+  for (int i = 0; i < 3; ++i) frame();
+  window->set_input_listener(nullptr);
+  g_input_state.keyboard = nullptr;
+  g_input_state.mouse = nullptr;
+  const float moved = 120.0f * 0.0005f * handle / bar->length();
+  EXPECT_NEAR(bar->handle_point(), start - moved, 1e-4f);
+  // The list holds a row step (0.035) for every skill and half a step more;
+  // its box is 0.42 high.
+  const float overflow = (static_cast<float>(sheet->skill_labels.size()) + 0.5f) * 0.035f - 0.42f;
+  EXPECT_NEAR(sheet->skill_labels[0]->absolute_position.y, first_row + overflow * moved / travel, 1e-4f);
+  g_skills = kept;
+  sheet->parameters[0] = current_script_host().campaign->player_troop();
+  g_window_manager.set_window(window_id::character);  // rebuilt with the module's own skills
 }
 
 // A skill's help says what a level of it does, in the module's words with the

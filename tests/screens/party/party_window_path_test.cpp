@@ -337,6 +337,42 @@ TEST_F(PartyWindowPath, DisbandTalkAndUpgradeAnswerTheMouse) {
   EXPECT_EQ(g_window_manager.top_id(), window_id::conversation);
 }
 
+// The chosen troop's picture goes with its name when nothing is chosen any
+// more: after Reset, and after the last man of the chosen stack is disbanded;
+// choosing a troop shows it again.
+TEST_F(PartyWindowPath, TheTroopsPictureGoesWhenNothingIsChosen) {
+  party& p = player();
+  const int crossbowmen = p.stacks[1].count;
+  p.stacks[1].count = 1;
+  open_party_control();
+  const auto picture_shown = [] {
+    const widget* picture = window()->picture;
+    return picture && !picture->is_hidden() && picture->get_mesh(slot_background) != nullptr;
+  };
+  const auto name_shown = [] { return !window()->selected_name->text.empty(); };
+
+  click(member_entry(2));
+  ASSERT_EQ(window()->model->selected_stack(), 2);
+  ASSERT_TRUE(picture_shown());
+  EXPECT_TRUE(name_shown());
+  click(window()->reset_button);
+  EXPECT_EQ(window()->model->selected_stack(), -1);
+  EXPECT_FALSE(picture_shown());
+  EXPECT_FALSE(name_shown());
+
+  click(member_entry(1));
+  ASSERT_EQ(window()->model->selected_stack(), 1);
+  EXPECT_TRUE(picture_shown());
+  ASSERT_EQ(std::string(window()->move_button->text.view()), "Disband");
+  click(window()->move_button);  // the stack's one man leaves: the stack is gone
+  EXPECT_EQ(window()->model->selected_stack(), -1);
+  EXPECT_FALSE(picture_shown());
+  EXPECT_FALSE(name_shown());
+
+  click(window()->reset_button);
+  p.stacks[1].count = crossbowmen;
+}
+
 // Selling captives to the lord (the screen his talk opens), nothing chosen
 // yet: the player's side shows the prisoner-management hint exactly when the
 // player has no level in that skill, on the player's own half of the screen
