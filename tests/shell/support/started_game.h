@@ -23,6 +23,7 @@
 #include "shell/game_application.h"
 #include "campaign/party/campaign_state.h"
 #include "campaign/party/party.h"
+#include "shell/support/offscreen_game.h"
 #include "shell/support/shell_test_support.h"
 #include "module/loading/game.h"
 #include "screens/character/character_window.h"
@@ -66,6 +67,17 @@ class started_game : public testing::Test {
     ASSERT_EQ(app->attach_graphics(std::move(graphics)), 0);
     ASSERT_EQ(app->create_window(), 0);
     ASSERT_EQ(app->initialise(), 0);
+    for (int i = 0; i < frames_to_the_first_menu; ++i) frame();
+  }
+  // The game started as start_game starts it, but in an offscreen OpenGL
+  // window of the given size, to its first menu; app stays null where this
+  // machine makes no OpenGL window.
+  static void start_offscreen_game(std::uint32_t width, std::uint32_t height) {
+    home = new temp_home();
+    platform::set_clock_source(&clock);
+    app_timer(app_timer_reset);
+    app = start_offscreen_gl_game(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
+    if (!app) return;
     for (int i = 0; i < frames_to_the_first_menu; ++i) frame();
   }
   static void TearDownTestSuite() {

@@ -21,7 +21,6 @@
 #include "screens/conversation/conversation_window.h"
 #include "screens/mission/battle_drawing.h"
 #include "screens/mission/mission_screen_window.h"
-#include "shell/support/offscreen_game.h"
 #include "shell/support/village_visit.h"
 #include "widgets/windows/window_manager.h"
 
@@ -35,13 +34,7 @@ constexpr std::uint32_t screen_height = 800;
 class TavernDrawn : public test::village_visit {
  protected:
   static void SetUpTestSuite() {
-    home = new test::temp_home();
-    platform::set_clock_source(&clock);
-    app_timer(app_timer_reset);
-    app = test::start_offscreen_gl_game(static_cast<std::int32_t>(screen_width),
-                                        static_cast<std::int32_t>(screen_height));
-    if (!app) return;
-    for (int i = 0; i < frames_to_the_first_menu; ++i) frame();
+    start_offscreen_game(screen_width, screen_height);
   }
   void SetUp() override {
     if (!app) GTEST_SKIP() << "no OpenGL window on this machine";

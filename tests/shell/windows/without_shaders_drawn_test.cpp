@@ -14,7 +14,6 @@
 #include "render/view/interface_view.h"
 #include "render/view/scene_view.h"
 #include "screens/menus/game_menu_window.h"
-#include "shell/support/offscreen_game.h"
 #include "shell/support/village_visit.h"
 #include "widgets/windows/window_manager.h"
 
@@ -33,13 +32,7 @@ class WithoutShadersDrawn : public test::village_visit {
     kept = new ruv_config(g_ruv_config);
     ASSERT_TRUE(set_ruv_config_for_run(g_ruv_config, "use_vertex_shaders", 0));
     ASSERT_TRUE(set_ruv_config_for_run(g_ruv_config, "use_pixel_shaders", 0));
-    home = new test::temp_home();
-    platform::set_clock_source(&clock);
-    app_timer(app_timer_reset);
-    app = test::start_offscreen_gl_game(static_cast<std::int32_t>(screen_width),
-                                        static_cast<std::int32_t>(screen_height));
-    if (!app) return;
-    for (int i = 0; i < frames_to_the_first_menu; ++i) frame();
+    start_offscreen_game(screen_width, screen_height);
   }
   static void TearDownTestSuite() {
     village_visit::TearDownTestSuite();
