@@ -72,6 +72,12 @@ std::string expand_groups(std::string t, const text_token_source& source, int de
   return t;
 }
 
+// A register shown in a text reads as a 32-bit number: its low 32 bits,
+// signed, as every other printed value of the scripts.
+std::int32_t shown_register_value(const text_token_source& source, int r) {
+  return static_cast<std::int32_t>(static_cast<std::uint64_t>(source.register_value(r)) & 0xFFFFFFFFu);
+}
+
 std::string match(const std::string& t, const text_token_source& source) {
   const std::size_t n = t.size();
 
@@ -80,7 +86,7 @@ std::string match(const std::string& t, const text_token_source& source) {
     int r = digit_value(t[3]);
     if (n == 5) r = r * 10 + digit_value(t[4]);
     if (r < 0 || r >= script_register_count) return exceeds(t);
-    return std::to_string(source.register_value(r));
+    return std::to_string(shown_register_value(source, r));
   }
 
   // reg<d>?a:b or reg<d><d>?a:b: a text chosen by a register.
@@ -159,8 +165,8 @@ void append_text_token(std::string_view token, const text_token_source& source, 
       const int r = simple_register(token, 3);
       if (r >= 0) {
         char digits[24];
-        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, source.register_value(r));
-        static_cast<void>(error);  // 24 characters hold every 64-bit value
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, shown_register_value(source, r));
+        static_cast<void>(error);  // 24 characters hold every 32-bit value
         out.append_chars(digits, static_cast<int>(end - digits));
         return;
       }

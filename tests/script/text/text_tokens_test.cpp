@@ -42,7 +42,7 @@ std::string expand(const char* token, const text_token_source& source) {
 
 TEST(TextTokens, MatchesInOrder) {
   fake_source src;
-  src.registers = {{0, 7}, {1, 0}, {3, 0}, {4, 1}, {5, 12}, {12, -40}, {82, 82}, {21, 1}, {7, 5000000000LL}};
+  src.registers = {{0, 7}, {1, 0}, {3, 0}, {4, 1}, {5, 12}, {12, -40}, {82, 82}, {21, 1}, {7, 5000000000LL}, {8, 4294967295LL}};
   src.strings = {{0, "zero"}, {7, "seven"}, {42, "forty-two"}, {1, "a^b"}};
 
   struct row {
@@ -54,7 +54,10 @@ TEST(TextTokens, MatchesInOrder) {
       // Registers: one or two digits, the second unchecked.
       {"reg5", 0, "12"},
       {"reg12", 0, "-40"},
-      {"reg7", 0, "5000000000"},
+      // A register is shown as a 32-bit number: its low 32 bits, signed
+      // (5000000000 is 0x12A05F200, whose low half is 705032704).
+      {"reg7", 0, "705032704"},
+      {"reg8", 0, "-1"},
       {"reg1x", 0, "82"},
       {"reg9z", 0, "TOKEN EXCEEDS MAX REGISTERS: <reg9z>"},
       {"reg1!", 0, "TOKEN EXCEEDS MAX REGISTERS: <reg1!>"},  // 10 + ('!' - '0') is negative
