@@ -15,6 +15,9 @@ vec3 lerp(const vec3& from, const vec3& to, float p) { return p * to + (1.0f - p
 }  // namespace
 
 void scene_prop_instance::start_move(const frame& target, float seconds) {
+  // A move still running is first brought to where it has got to, so that
+  // the new one starts from there and not from where the last frame left it.
+  update_animation(0.0f);
   start_frame = current_frame;
   target_frame = target;
   move_duration = seconds;

@@ -118,6 +118,22 @@ TEST_F(PropMove, ADurationOfZeroOrLessSnapsAtOnce) {
   }
 }
 
+// A move started while another runs begins where the running one has got to
+// by now, even when no frame has updated it since the clock moved: half of
+// the way to x 10 after 1 s of 2 s, so the new move to y 8 starts at x 5 and
+// is half done at (2.5, 4) after half of its 1 s.
+TEST_F(PropMove, ANewMoveStartsWhereTheRunningOneHasGotTo) {
+  prop.start_move(at(10.0f, 0.0f, 0.0f), 2.0f);
+  advance_clock(clock_mission, 1.0f);
+  prop.start_move(at(0.0f, 8.0f, 0.0f), 1.0f);
+  EXPECT_FLOAT_EQ(prop.start_frame.origin.x, 5.0f);
+  EXPECT_FLOAT_EQ(prop.current_frame.origin.x, 5.0f);
+  EXPECT_FLOAT_EQ(counter.last.origin.x, 5.0f);
+  step(0.5f);
+  EXPECT_FLOAT_EQ(prop.current_frame.origin.x, 2.5f);
+  EXPECT_FLOAT_EQ(prop.current_frame.origin.y, 4.0f);
+}
+
 TEST_F(PropMove, AnInstanceWithoutEntityMovesAlone) {
   prop.entity = nullptr;
   prop.start_move(at(4.0f, 0.0f, 0.0f), 1.0f);
