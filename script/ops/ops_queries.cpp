@@ -48,18 +48,15 @@ std::int32_t pick_random_other_party(std::int32_t a, std::int32_t b) {
   return 0;
 }
 
-// The troop's upgrade line: the troop, its upgrade, that one's upgrade, and
-// so on (flag 1 follows a troop's second upgrade where it has one). The line
-// is cut at the troop count, so upgrades that lead in a circle end too.
-std::int32_t pick_upgrade_troop(std::int32_t troop, int flag) {
+// The troop's upgrade line: the troop, its first upgrade, that one's first
+// upgrade, and so on, whatever the flag (both operations walk the same
+// line). The line is cut at the troop count, so upgrades that lead in a
+// circle end too.
+std::int32_t pick_upgrade_troop(std::int32_t troop, int /*flag*/) {
   std::vector<std::int32_t> line{troop};
   const int troops = module().troop_count();
   for (std::int32_t t = troop; static_cast<int>(line.size()) <= troops;) {
-    std::int64_t next = module().troop_word(t, script_troop_word::upgrade_troop_1);
-    if (flag == 1) {
-      const std::int64_t second = module().troop_word(t, script_troop_word::upgrade_troop_2);
-      if (second > 0) next = second;
-    }
+    const std::int64_t next = module().troop_word(t, script_troop_word::upgrade_troop_1);
     if (next <= 0 || next >= troops) break;
     t = static_cast<std::int32_t>(next);
     line.push_back(t);

@@ -223,8 +223,11 @@ TEST(query_operations, upgrade_line_picks) {
   EXPECT_EQ(w.query(2251, {1}), 2);
   EXPECT_EQ(w.query(2251, {3}), 3);  // a line of one: the last troop
   EXPECT_EQ(w.query(2251, {4}), 4);
+  // Both operations walk the first upgrades: 5's second upgrade, 7, is never
+  // on its line.
   EXPECT_EQ(w.query(2251, {5}), 6);
-  EXPECT_EQ(w.query(2252, {5}), 7);
+  EXPECT_EQ(w.query(2252, {5}), 6);
+  EXPECT_EQ(w.query(2252, {1}), 2);
   EXPECT_EQ(w.query(2251, {8}), 9);
   // A level-9 player: n = 4, r from 1 to 4, cut to the line's last troop.
   w.host.module.troop_records[0].level = 9;
