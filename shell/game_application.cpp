@@ -49,6 +49,7 @@
 #include "platform/quit_signal.h"
 #include "render/shadow/reflection.h"
 #include "render/shadow/render_pass_state.h"
+#include "render/terrain/terrain_generator.h"
 #include "render/view/interface_view.h"
 #include "render/view/scene_view.h"
 #include "script/debugger/debugger_window.h"
@@ -102,6 +103,9 @@ game_application::game_application() {
   g_device_resources.debug_font = &debug_font;
   messages.font = &g_ui_font;
   g_ui_manager.default_font = &g_ui_font;
+  // What goes wrong while a scene's ground is built is shown to the player
+  // on the screen's message log.
+  g_terrain_generator.messages = &g_ui_manager.messages;
   // The program's own neighbours of the script engine answer from the start:
   // before a module, a game or a battle, module code acts on an empty world.
   script_hosts_ = std::make_unique<idle_script_hosts>();
@@ -150,6 +154,7 @@ game_application::~game_application() {
   g_window_manager.dispatch_meta_mission_requests = nullptr;
   g_ui_manager.clear();
   g_ui_manager.release_meshes();
+  if (g_terrain_generator.messages == &g_ui_manager.messages) g_terrain_generator.messages = nullptr;
   if (g_ui_manager.default_font == &g_ui_font) g_ui_manager.default_font = nullptr;
   if (g_device_resources.debug_font == &debug_font) {
     debug_font.destroy();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,9 @@
 #include "platform/clock.h"
 #include "platform/gpu/gl_system.h"
 #include "platform/gpu/null_device.h"
+#include "render/support/message_log_materials.h"
+#include "render/terrain/manifold_building.h"
+#include "render/terrain/terrain_generator.h"
 #include "render/view/scene_view.h"
 #include "platform/window/message_box.h"
 #include "platform/png_file.h"
@@ -43,6 +47,7 @@
 #include "shell/state/idle_script_hosts.h"
 #include "shell/support/shell_test_support.h"
 #include "screens/menus/load_window.h"
+#include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
 
 using namespace hm;
@@ -334,6 +339,42 @@ TEST(GameApplication, AMissionThatCouldNotBeMadeEndsTheStart) {
   }
   EXPECT_EQ(message, "Unable to allocate the mission: not enough memory to start the game.");
   EXPECT_NE(read_text(home.log_file()).find("Unable to allocate the mission"), std::string::npos);
+}
+
+// A scene's ground whose manifold ends more edges at one vertex than a vertex
+// lists (a fan of 40 triangles, 32 at most) says so on the game's on-screen
+// message log, once, while the game runs; once the game is gone the terrain
+// builder holds on to no log of it.
+TEST(GameApplication, TheGroundBuildersWarningsGoToTheGamesMessageLog) {
+  temp_home home;
+  ground_manifold fan;
+  fan.vertices.resize(42);
+  for (int i = 1; i <= 41; ++i) {
+    const float a = static_cast<float>(i) * 0.15f;
+    fan.vertices[static_cast<std::size_t>(i)].position = vec3(std::cos(a), std::sin(a), 0.0f);
+  }
+  for (int i = 1; i <= 40; ++i) {
+    manifold_face f;
+    f.vertex_count = 3;
+    f.vertices[0] = 0;
+    f.vertices[1] = i;
+    f.vertices[2] = i + 1;
+    fan.faces.push_back(f);
+  }
+  {
+    game_application app;
+    // The log's materials, which a module's resources would bring.
+    resource_manager resources;
+    test::add_message_log_materials(resources);
+    g_ui_manager.messages.resources = &resources;
+    const std::size_t before = g_ui_manager.messages.log_history.size();
+    EXPECT_FALSE(build_collision_manifold(fan, g_terrain_generator.messages));
+    ASSERT_EQ(g_ui_manager.messages.log_history.size(), before + 1);
+    EXPECT_EQ(g_ui_manager.messages.log_history.back(), "WARNING: neighbour faces exceeds the maximum in manifold");
+    clear_message_log(g_ui_manager.messages);
+    g_ui_manager.messages.resources = nullptr;
+  }
+  EXPECT_EQ(g_terrain_generator.messages, nullptr);
 }
 
 // Module code answers to the program's own neighbours from the application's
