@@ -4,6 +4,7 @@
 
 #include "engine/audio/sound_manager.h"
 #include "engine/settings/key_bindings.h"
+#include "mission/physics/physics_worlds.h"
 #include "module/records/action_table.h"
 #include "module/data/data_files.h"
 #include "module/loading/game.h"
@@ -17,6 +18,8 @@
 #include "script/ops/encounter.h"
 #include "script/state/script_state.h"
 #include "shell/state/state_dispatcher.h"
+#include "widgets/widget/ui_manager.h"
+#include "widgets/windows/window_manager.h"
 
 namespace hm {
 namespace {
@@ -35,18 +38,23 @@ void clear_skeleton_bodies() {
   clear_skeleton_bone_bodies();
 }
 
-// The objects in start-up order. Objects whose owners are not part of the
-// program yet (the window manager and the UI manager, the physics worlds)
-// take their place here when they are. The one mission is the game
-// application's: it lives from the application's construction to its
-// clean-up.
+// The objects in start-up order. The one mission is the game application's:
+// it lives from the application's construction to its clean-up.
 constexpr global_object_row rows[] = {
     {"resource manager", nullptr, nullptr},
+    // Its widgets and meshes hold the resource manager's materials: they go
+    // before it does.
+    {"UI manager", nullptr,
+     [] {
+       g_ui_manager.clear();
+       g_ui_manager.release_meshes();
+     }},
     {"translation table", [] { g_translation_table.clear(); }, [] { g_translation_table.clear(); }},
     {"log", nullptr, nullptr},
     {"scene view", nullptr, nullptr},
     {"skeleton-body table", clear_skeleton_bodies, clear_skeleton_bodies},
     {"module settings", [] { g_module_settings.set_defaults(); }, nullptr},
+    {"physics worlds", [] { clear_physics_worlds(physics_worlds); }, [] { clear_physics_worlds(physics_worlds); }},
     {"module.ini table", [] { g_module_ini_table = ini_table{}; }, [] { g_module_ini_table = ini_table{}; }},
     {"layout-variable table", [] { g_game_variables_table = ini_table{}; },
      [] { g_game_variables_table = ini_table{}; }},
@@ -60,6 +68,7 @@ constexpr global_object_row rows[] = {
      [] { g_window_switch_state = window_switch_dispatcher{}; }},
     // controls.dat, or the default keys when it is missing or broken.
     {"key bindings", [] { load_controls(g_key_bindings); }, nullptr},
+    {"window manager", nullptr, [] { g_window_manager.destroy_game_windows(); }},
     {"music player", nullptr,
      [] {
        stop_music_track(g_music_tracks, 0);

@@ -65,13 +65,21 @@ TEST(GlobalObjects, StartInOrderWithTheirStartValuesAndReleaseInReverse) {
     const std::vector<std::string> names = global_objects::names();
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "resource manager");
-    // The order of the start-up table: translations before the module
-    // settings, the script state before the key bindings, the skills last.
+    // The order of the start-up table: the UI manager right after the
+    // resource manager, translations before the module settings, the physics
+    // worlds between the module settings and the module.ini table, the
+    // script state before the key bindings, the window manager between the
+    // key bindings and the music player, the skills last.
     const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
-    EXPECT_LT(at("translation table"), at("module settings"));
-    EXPECT_LT(at("module settings"), at("script state"));
-    EXPECT_LT(at("script state"), at("key bindings"));
-    EXPECT_LT(at("music player"), at("sound table"));
+    const std::vector<const char*> in_order = {"resource manager", "UI manager",       "translation table",
+                                               "module settings",  "physics worlds",   "module.ini table",
+                                               "script state",     "key bindings",     "window manager",
+                                               "music player",     "sound table",      "skills"};
+    for (const char* name : in_order) EXPECT_LT(at(name), static_cast<std::ptrdiff_t>(names.size())) << name;
+    for (std::size_t i = 1; i < in_order.size(); ++i) EXPECT_LT(at(in_order[i - 1]), at(in_order[i])) << in_order[i];
+    EXPECT_EQ(at("UI manager"), 1);
+    EXPECT_EQ(at("physics worlds"), at("module settings") + 1);
+    EXPECT_EQ(at("window manager"), at("key bindings") + 1);
     EXPECT_EQ(names.back(), "skills");
 
     EXPECT_EQ(g_script_state.trigger_param_1, -100000);
