@@ -100,7 +100,11 @@ void load_window::build() {
 
 void load_window::frame(float /*seconds*/) {
   ruv_string text;
+  const int this_step = step;
   const bool done = load_module_step(step, text);
+  // The module.ini step has brought in the module's resources: the frames
+  // the interface draws are made from them.
+  if (this_step == 2) g_ui_manager.build_frame_meshes();
   if (status_text) status_text->set_text(text);
   if (progress) progress->set_float_value(module_load_progress(step));
   if (!done) return;

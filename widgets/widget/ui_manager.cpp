@@ -179,6 +179,32 @@ void ui_manager::release_meshes() {
   overlay_mesh.reset();
   overlay_box_mesh.reset();
   for (auto& c : overlay_corners) c.reset();
+  frame_strip.reset();
+  for (auto& c : frame_corners) c.reset();
+  frame_strip_dark.reset();
+}
+
+void ui_manager::build_frame_meshes() {
+  static constexpr const char* corner_meshes[4] = {"frame_corner_a", "frame_corner_b", "frame_corner_c",
+                                                   "frame_corner_d"};
+  const auto strip = [](std::uint32_t colour) {
+    static const float uv0[2] = {0.0f, 0.0f};
+    static const float uv1[2] = {0.1f, 1.0f};
+    auto m = std::make_unique<mesh>();
+    add_rect_quad(*m, vec3(0.0f, 0.0f, 0.0f), 0.1f, 1.0f, colour, uv0, uv1);
+    m->compute_normals();
+    return m;
+  };
+  frame_strip = strip(0xA0FFFFFFu);
+  for (int k = 0; k < 4; ++k) {
+    std::unique_ptr<mesh>& corner = frame_corners[static_cast<std::size_t>(k)];
+    corner = resource_mesh_copy(corner_meshes[k]);
+    if (!corner) continue;
+    corner->scale(1.3f, 1.3f, 1.0f);
+    corner->compute_normals();
+    corner->compute_bounding_box();
+  }
+  frame_strip_dark = strip(0xFF000000u);
 }
 
 // --- pending messages -----------------------------------------------------------------------------

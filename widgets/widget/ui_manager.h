@@ -248,6 +248,15 @@ class ui_manager : public widget_layer {
   float overlay_scale = 1.0f;
   float next_line_y = 0.0f;
 
+  // --- frames ---
+  // Built once the module's resources are in (build_frame_meshes): a light
+  // strip 0.1 wide and 1.0 high, the four frame corners (none where the
+  // resources lack one) and the same strip in black.
+  void build_frame_meshes();
+  std::unique_ptr<mesh> frame_strip;
+  std::array<std::unique_ptr<mesh>, 4> frame_corners;
+  std::unique_ptr<mesh> frame_strip_dark;
+
   // --- large message ---
   mesh message_background;
   mesh message_text;

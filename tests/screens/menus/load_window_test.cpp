@@ -3,12 +3,14 @@
 // from the loaded module.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <string>
 #include <vector>
 
 #include "engine/resource/mesh.h"
+#include "widgets/widget/ui_manager.h"
 #include "module/base/module_settings.h"
 #include "module/loading/module_script_host.h"
 #include "module/loading/module_start.h"
@@ -62,10 +64,54 @@ TEST_F(LoadWindow, ProgressFollowsTheModuleLoadThenTheMainMenuOpens) {
   // Nothing loaded yet: the bar shows its least, never an empty handle.
   EXPECT_FLOAT_EQ(w->progress->get_float_value(), 0.01f);
 
+  // A frame corner among the interface's resources, 0.2 by 0.1 by 1 (the
+  // sample brings none), that the module.ini step finds.
+  {
+    auto corner = std::make_unique<mesh>();
+    corner->name = "frame_corner_b";
+    const vec3 points[3] = {{0.0f, 0.0f, 0.0f}, {0.2f, 0.0f, 1.0f}, {0.2f, 0.1f, 0.0f}};
+    for (const vec3& p : points) corner->add_vertex(corner->add_point(p), 0.0f, 0.0f, 0xFFFFFFFFu, vec3(0, 0, 1));
+    corner->add_face(0, 1, 2);
+    resources.adopt_resource(std::move(corner));
+  }
+  g_ui_manager.frame_strip.reset();
+
   std::vector<float> bar;
   std::vector<std::string> texts;
   for (int frame = 0; frame < 12 && g_window_manager.top_id() == window_id::load; ++frame) {
     g_window_manager.frame(0.02f);
+    if (frame == 1) {
+      EXPECT_EQ(g_ui_manager.frame_strip, nullptr);  // module.ini not processed yet
+    }
+    if (frame == 2) {
+      // The module.ini step: the light strip, 0.1 by 1.0 at the origin with
+      // the texture from (0, 0) to (0.1, 1), the corner scaled by 1.3 across
+      // (0.26 by 0.13, its height 1 kept), the black strip last.
+      ASSERT_NE(g_ui_manager.frame_strip, nullptr);
+      ASSERT_NE(g_ui_manager.frame_strip_dark, nullptr);
+      for (mesh* strip : {g_ui_manager.frame_strip.get(), g_ui_manager.frame_strip_dark.get()}) {
+        strip->compute_bounding_box();
+        EXPECT_FLOAT_EQ(strip->bbox.min.x, 0.0f);
+        EXPECT_FLOAT_EQ(strip->bbox.min.y, 0.0f);
+        EXPECT_FLOAT_EQ(strip->bbox.max.x, 0.1f);
+        EXPECT_FLOAT_EQ(strip->bbox.max.y, 1.0f);
+        float max_u = 0.0f, max_v = 0.0f;
+        for (const mesh_vertex& v : strip->get_vertices()) {
+          max_u = std::max(max_u, v.uv[0]);
+          max_v = std::max(max_v, v.uv[1]);
+        }
+        EXPECT_FLOAT_EQ(max_u, 0.1f);
+        EXPECT_FLOAT_EQ(max_v, 1.0f);
+      }
+      for (const mesh_vertex& v : g_ui_manager.frame_strip->get_vertices()) EXPECT_EQ(v.color, 0xA0FFFFFFu);
+      for (const mesh_vertex& v : g_ui_manager.frame_strip_dark->get_vertices()) EXPECT_EQ(v.color, 0xFF000000u);
+      EXPECT_EQ(g_ui_manager.frame_corners[0], nullptr);
+      ASSERT_NE(g_ui_manager.frame_corners[1], nullptr);
+      const bounding_box& b = g_ui_manager.frame_corners[1]->bbox;
+      EXPECT_NEAR(b.max.x - b.min.x, 0.26f, 1e-6f);
+      EXPECT_NEAR(b.max.y - b.min.y, 0.13f, 1e-6f);
+      EXPECT_NEAR(b.max.z - b.min.z, 1.0f, 1e-6f);
+    }
     if (g_window_manager.top_id() != window_id::load) break;
     bar.push_back(w->progress->get_float_value());
     texts.emplace_back(w->status_text->text.view());
