@@ -886,16 +886,8 @@ std::int64_t application_frame::window_procedure(const frame_message& message) {
       }
       return 1;
     case frame_message_kind::activate:
-      // Losing the focus pauses the game; getting it back ends that pause.
-      if (!message.active && !focus_paused_) {
-        focus_paused_ = true;
-        pause(true);
-        log_line("Focus lost: the game waits.\n");
-      } else if (message.active && focus_paused_) {
-        focus_paused_ = false;
-        pause(false);
-        log_line("Focus back.\n");
-      }
+      // A window without the focus goes on running and drawing: only a
+      // minimised window, a menu loop and a move or resize pause the game.
       break;
     case frame_message_kind::enter_menu_loop:
     case frame_message_kind::enter_size_move:

@@ -259,7 +259,6 @@ class application_frame : public recorded_host {
   std::deque<platform::window_event> recorded_events_;
   int pause_count_ = 0;
   bool error_reported_ = false;
-  bool focus_paused_ = false;
   bool closing_ = false;
   bool quit_posted_ = false;
   int exit_code_ = 0;

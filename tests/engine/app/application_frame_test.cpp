@@ -346,7 +346,9 @@ TEST_F(FrameTest, ResetWhileFrameMovingIsOffOwesOneFrameMove) {
   EXPECT_EQ(frame->calls, (calls_t{"frame_move", "render", "render"}));
 }
 
-TEST_F(FrameTest, PauseCountFollowsMenusSizingMinimisingAndFocus) {
+// Menus, moving and sizing and minimising pause the game; the focus going to
+// another program and coming back leaves the count as it is.
+TEST_F(FrameTest, PauseCountFollowsMenusSizingAndMinimisingButNotFocus) {
   start();
   struct step {
     frame_message_kind kind;
@@ -361,10 +363,10 @@ TEST_F(FrameTest, PauseCountFollowsMenusSizingMinimisingAndFocus) {
       {{K::size, size_state::minimized, false, 1}, {K::size, size_state::restored, false, 0}},
       {{K::size, size_state::minimized, false, 1}, {K::size, size_state::maximized, false, 0},
        {K::size, size_state::restored, false, 0}},
-      {{K::activate, {}, false, 1}, {K::activate, {}, false, 1}, {K::activate, {}, true, 0}},
+      {{K::activate, {}, false, 0}, {K::activate, {}, false, 0}, {K::activate, {}, true, 0}},
       {{K::activate, {}, true, 0}, {K::exit_menu_loop, {}, false, 0}},
       {{K::enter_menu_loop, {}, false, 1}, {K::size, size_state::minimized, false, 2},
-       {K::activate, {}, false, 3}, {K::exit_menu_loop, {}, false, 2}, {K::size, size_state::restored, false, 1},
+       {K::activate, {}, false, 2}, {K::exit_menu_loop, {}, false, 1}, {K::size, size_state::restored, false, 0},
        {K::activate, {}, true, 0}},
   };
   for (std::size_t s = 0; s < sequences.size(); ++s) {
@@ -392,7 +394,7 @@ TEST_F(FrameTest, PausedTimeDoesNotCountInApplicationTime) {
   EXPECT_NEAR(app_timer(app_timer_application) - before, 0.25, 1e-6);
 }
 
-TEST_F(FrameTest, LoopRendersUntilQuitRequestAndNothingWhileInactive) {
+TEST_F(FrameTest, LoopRendersUntilQuitRequestAlsoWithoutTheFocus) {
   start();
   frame->quit_after_renders = 3;
   clock.step = 1000;
@@ -401,13 +403,15 @@ TEST_F(FrameTest, LoopRendersUntilQuitRequestAndNothingWhileInactive) {
   EXPECT_EQ(control->presents, 3);
   EXPECT_TRUE(frame->quit_posted());
 
-  // A window that loses the focus renders nothing while it waits.
+  // A window that loses the focus goes on moving and drawing its frames.
   start();
+  frame->quit_after_renders = 3;
   window_event lost;
   lost.kind = window_event_kind::deactivated;
   win->push_event(lost);
   EXPECT_EQ(frame->run_main_loop(), 0);
-  EXPECT_EQ(frame->renders, 0);
+  EXPECT_TRUE(frame->active);
+  EXPECT_EQ(frame->renders, 3);
 }
 
 TEST_F(FrameTest, SecondFatalErrorShowsNoSecondBox) {

@@ -807,7 +807,9 @@ TEST_F(RecordedPlay, TheCheatKeysActOnlyWithTheirSetting) {
 
 // What a player does to the window and the device: Alt+Enter to full screen
 // (the adapter's desktop mode) and back to the window, a resize, a maximize
-// over the usable area (1920 x 1050) and back, a minimize and restore, a switch away that loses the device and back that resets it,
+// over the usable area (1920 x 1050) and back, a minimize and restore, a
+// switch away that loses the device (the focus going does not pause the
+// game) and back that resets it,
 // and the device dialog choosing full screen at 800 by 600, which the game
 // then runs in. None of it is a setting the player saved: ruv_config.txt is
 // not written.
@@ -817,7 +819,7 @@ TEST_F(RecordedPlay, WindowAndDeviceChangesReachTheFrameAndSaveNoSettings) {
                         "Display mode switched: windowed ", "Window resized: windowed 1280 x 720.",
                         "Window resized: windowed 1920 x 1050.", "Window resized: windowed 1280 x 720.",
                         "Window minimized: the game waits.", "Window restored.", "Device lost.",
-                        "Focus lost: the game waits.", "Focus back.", "Device reset: windowed 1280 x 720.",
+                        "Device reset: windowed 1280 x 720.",
                         "Device changed: full screen 800 x 600, HAL (pure hw vp): Null graphics adapter.",
                         "The recorded input is played out.\nSaving options...\n"});
   EXPECT_EQ(log.find("Device settings left as they were."), std::string::npos) << log;
