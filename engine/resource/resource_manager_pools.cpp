@@ -60,6 +60,12 @@ texture* resource_manager::create_render_target(std::int32_t width, std::int32_t
   for (texture* t : textures) {
     if (t->kind == kind && t->target_value == value && t->in_use == 0 && t->width == width && t->height == height) {
       t->in_use = 1;
+      // Reused as it is: restoring the device already gave every pooled
+      // target its surfaces again. The hook makes surfaces only for a target
+      // that has none on the device in use (taken between a device's loss and
+      // its restore, or made on a device that has since been replaced, as
+      // the test programs do one device after another); otherwise it does
+      // nothing.
       hooks_->reuse_render_target(*t);
       return t;
     }
