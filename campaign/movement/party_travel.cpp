@@ -33,9 +33,7 @@ float troop_map_speed(const campaign_state& game, int troop) {
     if (!mounted) return (static_cast<float>(capped_skill(game, troop, skill_athletics)) * 0.04f + 1.0f) * 6.9f;
     return (static_cast<float>(capped_skill(game, troop, skill_riding)) * 0.04f + 1.2f) * 6.9f;
   }
-  const bool has_horse = game.world.troop_inventory_size(troop) > equipment_slot::horse &&
-                         game.world.troop_inventory_item(troop, equipment_slot::horse).kind >= 0;
-  if (!has_horse) return (static_cast<float>(capped_skill(game, troop, skill_athletics)) * 0.04f + 1.05f) * 6.9f;
+  if (!game.owns_horse(troop)) return (static_cast<float>(capped_skill(game, troop, skill_athletics)) * 0.04f + 1.05f) * 6.9f;
   return (static_cast<float>(capped_skill(game, troop, skill_riding)) * 0.04f + 1.25f) * 6.9f;
 }
 

@@ -1,11 +1,17 @@
 #include "campaign/party/campaign_troops.h"
 
 #include "module/base/module_settings.h"
+#include "script/host/equipment_slots.h"
 
 namespace hm {
 
 bool campaign_troops::is_hero(int troop) const {
   return is_valid_troop(troop) && (world.troop_flags(troop) & troop_flag::hero) != 0;
+}
+
+bool campaign_troops::owns_horse(int troop) const {
+  return is_valid_troop(troop) && world.troop_inventory_size(troop) > equipment_slot::horse &&
+         world.troop_inventory_item(troop, equipment_slot::horse).kind >= 0;
 }
 
 bool campaign_troops::is_hero_wounded(int troop) const {

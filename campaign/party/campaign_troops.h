@@ -25,6 +25,8 @@ struct campaign_troops {
   // A hero below its wounded threshold (the player's own, or the heroes').
   bool is_hero_wounded(int troop) const;
   bool is_valid_troop(int troop) const { return troop >= 0 && troop < world.troop_count(); }
+  // The troop's horse slot holds an item.
+  bool owns_horse(int troop) const;
   // The seed table when the party is the player's, else null.
   member_seed_table* seeds_for(std::int32_t party_id) { return party_id == player_party ? &member_seeds : nullptr; }
 };

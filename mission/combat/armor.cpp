@@ -122,7 +122,7 @@ shield_damage_outcome damage_shield(mission& m, agent& a, int damage, combat_ran
   if (reaction >= 0) hooks.set_channel_action(a, 1, reaction, 16u | (1u << 24), 1.0f);
   hooks.play_sound(m, a, "snd_shield_broken", 0.0f);
   const frame drop = agent_bone_world_frame(a, shield_drop_bone);
-  m.add_scene_prop_instance(prop_kind_shield, broken.kind, static_cast<int>(broken.word), drop);
+  m.add_scene_prop_instance(prop_kind_shield, broken.kind, static_cast<int>(broken.word), drop, a.index);
 
   const bool players_own = m.template_has_flag_bit1() && a.index == m.player_agent && slot < equipment_slot::count &&
                            a.slot_from_troop[static_cast<std::size_t>(slot)] != 0;

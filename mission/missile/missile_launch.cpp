@@ -104,8 +104,13 @@ float get_missile_speed(const mission& m, const agent& a) {
 int add_missile(mission& m, const vec3& position, const vec3& direction, const item& launcher,
                 const item& ammunition, int shooter) {
   const agent* a = m.get_agent(shooter);
-  const float launch_speed = a != nullptr ? get_missile_speed(m, *a) : 10.0f * 1.2f;
-  if (!(launch_speed > 0.0f)) return -1;
+  float launch_speed = a != nullptr ? get_missile_speed(m, *a) : 10.0f * 1.2f;
+  // A weapon without a missile speed still lets the shot go: it leaves the
+  // hands at the shooter's own speed and falls. Only a bow whose difficulty
+  // (module data) drives its draw factor below zero gives no number from the
+  // root; that shot falls the same way rather than carrying a NaN into the
+  // flight and the collision grid.
+  if (!std::isfinite(launch_speed)) launch_speed = 0.0f;
   const float forward = a != nullptr ? shooter_forward_speed(m, *a) : 0.0f;
 
   missile& mi = m.missiles.allocate();

@@ -26,7 +26,7 @@ void mission::refresh_prop_instance(int index) {
   if (const scene_prop_instance* p = get_scene_prop_instance(index)) p->place_entity();
 }
 
-int mission::add_scene_prop_instance(int kind, int id, int variation, const hm::frame& placed) {
+int mission::add_scene_prop_instance(int kind, int id, int variation, const hm::frame& placed, int agent) {
   const int index = prop_instance_count();
   scene_prop_instances.emplace_back();
   scene_prop_instance& p = scene_prop_instances.back();
@@ -48,7 +48,7 @@ int mission::add_scene_prop_instance(int kind, int id, int variation, const hm::
     while (n < mission_entry_point_count && (used & (std::uint64_t{1} << n)) != 0) ++n;
     if (n < mission_entry_point_count) p.variation = n;
   }
-  services().create_prop_entity(*this, index, -1);
+  services().create_prop_entity(*this, index, agent);
   init_prop_hit_points(index);
   return index;
 }

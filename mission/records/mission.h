@@ -131,8 +131,10 @@ class mission {
   void refresh_prop_instance(int index);
   // Appends an instance of `kind` with its id and variation at `placed` and
   // returns its index. An entry point takes the lowest entry number no other
-  // entry point uses, while that is below 64.
-  int add_scene_prop_instance(int kind, int id, int variation, const hm::frame& placed);
+  // entry point uses, while that is below 64. `agent` is the agent that left
+  // an item or a broken shield there (-1 for none): the item kind's creation
+  // triggers see it and its troop.
+  int add_scene_prop_instance(int kind, int id, int variation, const hm::frame& placed, int agent = -1);
   // An item lying at a script position: a spawned-item instance (kind 6)
   // whose id is the item's kind and whose variation its word, so that what
   // is picked up there is the item placed. Returns its index.

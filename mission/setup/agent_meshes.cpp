@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/resource/mesh.h"
@@ -250,12 +251,19 @@ agent_armour_sums build_agent_meshes(skeleton_instance& skel, agent& a, const sk
   }
 
   // Feet: a pair of boots named for the left foot, or one piece for both.
+  // A pair joins the body group, each boot bound whole to its calf; a boot
+  // kind with any of the skinned bits keeps its meshes' own weights.
   if (const item* boots = worn(equipment_slot::foot)) {
-    const ruv_string name = boots->get_kind()->get_mesh_name(boots->modifier());
+    const item_kind& kind = *boots->get_kind();
+    const ruv_string name = kind.get_mesh_name(boots->modifier());
     const std::string n(name.c_str());
     if (!n.empty() && n.back() == 'L') {
-      put_on_bone(skel, named_mesh(name, *boots->get_kind()), agent_bone_left_calf);
-      put_on_bone(skel, named_mesh(side_name(name, 'R'), *boots->get_kind()), agent_bone_right_calf);
+      const bool own_weights = (kind.flags & item_flag::skinned_bits) != 0;
+      const std::string owner = std::string("Item ") + kind.id.c_str();
+      for (const auto& [letter, bone] : {std::pair{'L', agent_bone_left_calf}, std::pair{'R', agent_bone_right_calf}}) {
+        if (std::unique_ptr<lod_mesh_group> boot = named_group(side_name(name, letter), owner.c_str()))
+          merged->append_group(*boot, frame::identity(), own_weights ? -1 : bone);
+      }
     } else {
       put_skinned(skel, group_of(*boots));
     }

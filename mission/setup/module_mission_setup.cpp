@@ -411,7 +411,12 @@ void module_setup_steps::create_scene_world(mission& m, const mission_scene_info
       setup.body_name = record->body_name;
       m.scene = hm::create_scene_world(setup);
     } else {
-      m.scene = std::make_unique<scene_world>();
+      // The default bounds, but on the mission's clock and with an empty
+      // ground of its own like every built scene: its particles stop with
+      // the mission's pause and slow motion.
+      m.scene = std::make_unique<scene_world>(vec3(-1000.0f, -1000.0f, 0.0f), vec3(1000.0f, 1000.0f, 0.0f), 0, 0,
+                                              static_cast<std::uint32_t>(clock_mission));
+      m.scene->set_ground_manifold(std::make_unique<ground_manifold>());
     }
     set_up_scene_lighting(m, info, game_);
     return;

@@ -34,10 +34,12 @@ bool stack_has_troops_left(const campaign_state& game, const troop_stack& s) {
   return s.wounded + s.mission_counter < s.count;
 }
 
-// The class a troop fights as, under the record's override flags.
+// The class a troop fights as, under the record's override flags. A hero
+// rides when he owns a horse, whatever his flags.
 void troop_class(const campaign_state& game, int troop, std::uint32_t overrides, bool& mounted, bool& foot) {
   const std::uint64_t f = game.world.troop_flags(troop);
-  mounted = (f & troop_flag::cheapest_horse) != 0 && (overrides & override_mounted_on_foot) == 0;
+  mounted = ((f & troop_flag::cheapest_horse) != 0 && (overrides & override_mounted_on_foot) == 0) ||
+            (game.is_hero(troop) && game.owns_horse(troop));
   foot = (f & troop_flag::cheapest_first_ranged) != 0;
 }
 

@@ -79,7 +79,7 @@ void drop_weapons_on_death(mission& m, agent& a, combat_random& random) {
       if (held != nullptr && slot == a.wielded_slots[static_cast<std::size_t>(hand)]) set_entity_show_word(*held, 0);
     }
 
-    m.add_scene_prop_instance(prop_kind_spawned_item, it.kind, static_cast<int>(it.word), placed);
+    m.add_scene_prop_instance(prop_kind_spawned_item, it.kind, static_cast<int>(it.word), placed, a.index);
     it.kind = -1;
     it.word = 0;
     for (std::int32_t& held : a.wielded_slots)

@@ -241,6 +241,9 @@ void build_mission_hud(mission& m, mission_screen_state& st, mission_hud_widgets
   w.health_bar = add_image(*panel, "status_health_bar", {0.0f, 0.0f}, {0.1065f, 0.005f}, look_fit::own_shape);
   w.ammo_picture = add_image(*panel, "", {0.0725f, 0.0507f}, {0.04f, 0.05f});
   w.shield_picture = add_image(*panel, "", {0.025f, 0.05f}, {0.05f, 0.06f});
+  // The shadow goes in before the count: the interface draws siblings in
+  // their order at one depth, so the black copy added after the white one
+  // would cover the digits it is meant to set off.
   w.ammo_count_shadow = add_count_text(*panel, 0xFF000000u, true);
   w.ammo_count = add_count_text(*panel, 0xFFFFFFFFu, false);
   w.status_panel = root->add_child(std::move(panel));

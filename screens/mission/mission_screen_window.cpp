@@ -260,11 +260,13 @@ void show_order_list(const mission_screen_state& st, const screen_input& in, mis
   host.show_overlay(lines, 0.5f, 0.4f);
 }
 
+// The order goes to the player's own team. There is no left Shift + left
+// Ctrl way to order team 1 instead: the frame reads the order keys only while
+// no Ctrl is held, because Ctrl with the same function keys is the cheats'
+// (slow motion, pause, the blows, AI control), and one press must not do both.
 void issue_player_order(mission& m, mission_screen_state& st, const screen_input& in, const agent& player,
-                        mission_screen_host& host, bool cheat_mode) {
-  int team = agent_team_index(player.team);
-  if (cheat_mode && in.key_down(platform::key::left_shift) && in.key_down(platform::key::left_control)) team = 1;
-  host.issue_order(m, team, st.order_code);
+                        mission_screen_host& host) {
+  host.issue_order(m, agent_team_index(player.team), st.order_code);
   if (st.order_state == order_display::armed) {
     // Shown for half a second: the list hides after eight seconds.
     st.order_timer.set_elapsed(order_list_seconds - 0.5f);
@@ -608,7 +610,7 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
       const int code = order_of_keys(m, in);
       if (code >= 0) {
         st.order_code = code;
-        issue_player_order(m, st, in, *player, host, cheat);
+        issue_player_order(m, st, in, *player, host);
       }
     }
     if (in.clicked(control::view_orders)) {

@@ -23,6 +23,7 @@
 #include "mission/records/mission.h"
 #include "mission/records/scene_prop_instance.h"
 #include "mission/support/combat_fixtures.h"
+#include "mission/weapons/weapon_drop.h"
 #include "module/base/module_settings.h"
 #include "module/records/item_kind.h"
 #include "module/loading/game.h"
@@ -30,6 +31,7 @@
 #include "render/entity/entity.h"
 #include "render/scene/scene_world.h"
 #include "script/host/skill_ids.h"
+#include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 
 namespace hm {
@@ -490,6 +492,47 @@ TEST_F(CombatAgents, ShieldWithFivePointsBreaksUnderTwenty) {
   EXPECT_EQ(m.scene_prop_instances[0].id, shield_kind);
   ASSERT_FALSE(sounds.empty());
   EXPECT_EQ(sounds.back(), "snd_shield_broken");
+}
+
+// An item left in the scene by an agent, a weapon he dropped as he died or
+// the remains of his broken shield, runs its kind's creation triggers with
+// that agent and his troop as the triggers' first two parameters.
+TEST_F(CombatAgents, ALeftItemsTriggersSeeTheAgentAndTroopThatLeftIt) {
+  simple_trigger created;
+  created.interval = -50.0f;
+  created.block = test::make_block({{2071, {test::reg(0)}}, {2072, {test::reg(1)}}});
+  g_item_kinds[pike_kind].id = ruv_string("left_pike");
+  g_item_kinds[shield_kind].id = ruv_string("left_shield");
+  for (const int k : {pike_kind, shield_kind}) g_item_kinds[static_cast<std::size_t>(k)].triggers.triggers = {created};
+  m.scene = std::make_unique<scene_world>();
+  const struct {
+    const char* how;
+    int prop_kind;
+  } rows[] = {{"dropped on death", prop_kind_spawned_item}, {"shield broken", prop_kind_shield}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.how);
+    spawn(agent_kind_human, 0, vec3());  // a bystander, so the owner is not agent 0
+    agent& a = spawn(agent_kind_human, 0, vec3());
+    a.troop = 7;
+    g_script_state.registers[0] = g_script_state.registers[1] = -777;
+    const std::size_t before = m.scene_prop_instances.size();
+    if (r.prop_kind == prop_kind_spawned_item) {
+      a.equipment[0] = item{pike_kind, 0};
+      a.wielded_slots = {0, -1};
+      scripted_combat_random falls({0});
+      drop_weapons_on_death(m, a, falls);
+    } else {
+      a.equipment[1] = item{shield_kind, 0};
+      a.equipment[1].set_hit_points(1);
+      a.wielded_slots = {-1, 1};
+      scripted_combat_random random({0});
+      ASSERT_TRUE(damage_shield(m, a, 1000, random).broken);
+    }
+    ASSERT_EQ(m.scene_prop_instances.size(), before + 1);
+    EXPECT_EQ(m.scene_prop_instances.back().kind, r.prop_kind);
+    EXPECT_EQ(g_script_state.registers[0], a.index);
+    EXPECT_EQ(g_script_state.registers[1], 7);
+  }
 }
 
 // The shield skill that lessens a shield's wear is the troop's effective

@@ -121,10 +121,25 @@ TEST_F(MissileLaunch, AddMissileCarriesDamageSpeedAndItems) {
   const int thrown = add_missile(m, {}, {0.0f, 1.0f, 0.0f}, thrower.equipment[0], thrower.equipment[0], thrower.index);
   EXPECT_FLOAT_EQ(m.missiles.get(thrown)->damage, 40.0f);
 
-  // A bow without a missile speed shoots nothing.
-  agent& broken = shooter(no_speed_bow);
-  EXPECT_EQ(add_missile(m, {}, {0.0f, 1.0f, 0.0f}, broken.equipment[0], arrow, broken.index), -1);
-  EXPECT_EQ(m.missiles.live_count(), 3);
+  // A bow without a missile speed still looses its arrow: launch speed
+  // sqrt(1) x 0 x 1.2 = 0, so it moves at the shooter's own 2.0 and falls.
+  agent& slack = shooter(no_speed_bow);
+  slack.forward_speed = 2.0f;
+  const int dropped = add_missile(m, {}, {0.0f, 1.0f, 0.0f}, slack.equipment[0], arrow, slack.index);
+  ASSERT_NE(m.missiles.get(dropped), nullptr);
+  EXPECT_FLOAT_EQ(m.missiles.get(dropped)->launch_speed, 0.0f);
+  EXPECT_FLOAT_EQ(m.missiles.get(dropped)->speed, 2.0f);
+  EXPECT_FLOAT_EQ(m.missiles.get(dropped)->damage, 25.0f);
+  EXPECT_EQ(m.missiles.live_count(), 4);
+
+  // A bow of difficulty -20 for a troop without skills: d = min(-16, 0),
+  // f = 1 - 1.92 < 0 under the root. The shot leaves at the shooter's speed
+  // and never carries a NaN.
+  g_item_kinds[bow].difficulty = -20;
+  agent& weak = shooter(bow);
+  const int odd = add_missile(m, {}, {0.0f, 1.0f, 0.0f}, weak.equipment[0], arrow, weak.index);
+  ASSERT_NE(m.missiles.get(odd), nullptr);
+  EXPECT_FLOAT_EQ(m.missiles.get(odd)->speed, 0.0f);
 }
 
 TEST_F(MissileLaunch, AmmunitionSlotPrefersOneWithShotsLeft) {

@@ -375,6 +375,48 @@ TEST(AgentMeshes, GlovesOnTheHandsAndTheirCuffOnTheWrist) {
   }
 }
 
+// Boots named for the left foot give a boot on each foot, both merged into
+// the skinned body group, each bound whole to its calf (bone 2 on the left,
+// 5 on the right); nothing hangs from the calves. A boot kind with any of the
+// skinned bits (0xF00) goes in as it is, with its meshes' own weights.
+TEST(AgentMeshes, PairedBootsJoinTheBodyBoundToTheirCalves) {
+  test::the_sample();
+  for (const char* n : {"tst_boot_L", "tst_boot_R"}) register_mesh(n);
+  const extra_kind boots("itm_padded_tunic", 0);
+  item_kind& k = g_item_kinds[static_cast<std::size_t>(boots.index)];
+  k.mesh_variants[0].mesh_name = "tst_boot_L";
+  const skin& s = g_skins.skins[0];
+  for (const std::uint32_t skinned_bits : {0u, 0x400u}) {
+    SCOPED_TRACE(skinned_bits);
+    k.flags = (k.flags & ~0xFFFu) | skinned_bits | static_cast<std::uint32_t>(item_type::foot_armor);
+    dressed d;
+    d.skel.set_skeleton(*s.body_skeleton);
+    d.a.equipment[equipment_slot::foot].kind = boots.index;
+    build_agent_meshes(d.skel, d.a, s, skin_face{}, 0xFFFFFFFFu, true);
+    EXPECT_TRUE(names_on_bone(d.skel, agent_bone_left_calf).empty());
+    EXPECT_TRUE(names_on_bone(d.skel, agent_bone_right_calf).empty());
+    ASSERT_FALSE(d.skel.skinned_lod_groups.empty());
+    const lod_mesh_group& body = *d.skel.skinned_lod_groups.back();
+    ASSERT_EQ(body.lods[0].size(), 2u);
+    const int bones[2] = {agent_bone_left_calf, agent_bone_right_calf};
+    for (int side = 0; side < 2; ++side) {
+      const mesh& boot = *body.lods[0][static_cast<std::size_t>(side)];
+      EXPECT_EQ(boot.get_faces().size(), 1u);
+      if (skinned_bits != 0) {
+        // Its own (here none): not bound to the calf.
+        EXPECT_EQ(std::string(boot.name.c_str()), side == 0 ? "tst_boot_L" : "tst_boot_R");
+        EXPECT_TRUE(boot.get_vertex_skinning().empty());
+        continue;
+      }
+      ASSERT_EQ(boot.get_vertex_skinning().size(), 3u);
+      for (const vertex_skinning& v : boot.get_vertex_skinning()) {
+        EXPECT_EQ(v.bone[0], bones[side]);
+        EXPECT_EQ(v.weight[0], 1.0f);
+      }
+    }
+  }
+}
+
 // A helmet that leaves the face open takes the head's shape: each of its
 // points moves as the nearest point of the skin's head does under the face's
 // keys, mirrored on the left (-x) half; a closed helmet keeps its own shape.

@@ -808,6 +808,11 @@ TEST(SampleBattle, ABuiltSceneTakesItsBodyAndInteriorMesh) {
     steps.build_terrain(m, info);
     ASSERT_NE(m.scene, nullptr);
     EXPECT_EQ(m.scene->bodies.empty(), !built);
+    // Either way the scene's particles run on the mission's clock (so they
+    // stop with its pause) and it has a ground of its own (empty without a
+    // body), as every built scene does.
+    EXPECT_EQ(m.scene->owner_tag, static_cast<std::uint32_t>(clock_mission)) << built;
+    EXPECT_NE(m.scene->ground_manifold, nullptr) << built;
     std::size_t meshes = 0;
     for (const auto& e : m.scene->pending_entities) meshes += e->meshes.size();
     EXPECT_EQ(meshes > 0, built);

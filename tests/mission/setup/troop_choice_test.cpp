@@ -188,6 +188,10 @@ TEST_F(TroopChoice, WoundedHeroIsNeverSpawned) {
 
 TEST_F(TroopChoice, FiltersAndPreferencesPickTheStack) {
   const int other_hero = c.world.add_hero(0, 50.0f);
+  // A hero without the mounted flag who owns a horse rides.
+  const int riding_hero = c.world.add_hero(0, 50.0f);
+  c.world.troops[static_cast<std::size_t>(riding_hero)].inventory.assign(10, campaign_item{});
+  c.world.troops[static_cast<std::size_t>(riding_hero)].inventory[8].kind = 3;
   struct row {
     std::uint32_t flags;
     std::vector<std::array<int, 2>> stacks;
@@ -200,6 +204,10 @@ TEST_F(TroopChoice, FiltersAndPreferencesPickTheStack) {
       {spawn_filter::prefer_mounted, {{foot, 2}, {mounted, 2}}, 1, 1},
       // No mounted troop on the side: the preference accepts anything.
       {spawn_filter::prefer_mounted, {{foot, 2}, {foot, 1}}, 0, 1},
+      // The hero with a horse is the side's mounted class; one without is not.
+      {spawn_filter::prefer_mounted, {{foot, 2}, {riding_hero, 1}}, 1, 1},
+      {spawn_filter::prefer_mounted, {{other_hero, 1}, {mounted, 2}}, 1, 1},
+      {spawn_filter::prefer_mixed, {{riding_hero, 1}, {foot, 2}}, 1, 1},
       {spawn_filter::heroes_only, {{foot, 2}, {other_hero, 1}}, 1, 1},
       {spawn_filter::no_hero_in_first_stack, {{other_hero, 1}, {foot, 2}}, 1, 1},
       {spawn_filter::heroes_only_first_stack | spawn_filter::heroes_only, {{foot, 2}, {other_hero, 1}}, -1, 1},
