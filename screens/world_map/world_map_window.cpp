@@ -642,10 +642,14 @@ void world_map_window::show_party_context_menu(std::int32_t party_id) {
   }
   const game_script_words& words = campaign->game_words();
   const party* player = c->state.find_party(c->state.player_party);
-  const float relation = player ? c->state.world.faction_relation(p->faction, player->faction) : 0.0f;
+  // The header is coloured as the party's label is: its faction's own colour
+  // where the module shows those, else by how it stands towards the player.
+  const float relation = player ? get_party_relation(c->state, *p, *player) : 0.0f;
+  const std::uint32_t header_colour = g_module_settings.show_faction_color != 0
+                                          ? faction_colour(p->faction)
+                                          : relation_to_label_colour(relation, true);
   // The menu's rows are a line of text each.
-  g_ui_manager.add_overlay_text_line(ruv_string(shown_party_name(*p)), menu_row_height,
-                                     relation_to_label_colour(relation, true), false);
+  g_ui_manager.add_overlay_text_line(ruv_string(shown_party_name(*p)), menu_row_height, header_colour, false);
   const int n = std::clamp(words.context_menu_count, 0, game_script_words::context_menu_size);
   for (int i = 0; i < n; ++i)
     g_ui_manager.add_overlay_text_line(words.context_menu[static_cast<std::size_t>(i)].text, menu_row_height,
