@@ -321,4 +321,27 @@ TEST_F(WorldMapFigures, ALabelsColourIsTheRelationOfItsFactionTowardsFactionZero
   g_module_settings.show_faction_color = kept_setting;
 }
 
+// Module code's fixed label colours hold for the player's own party too:
+// blue while its faction is not hostile to faction 0, the white it has
+// otherwise coming back once the flag is gone.
+TEST_F(WorldMapFigures, FixedLabelColoursHoldForThePlayersOwnParty) {
+  ASSERT_GE(player->faction, 0);
+  auto& own = g_game->factions[static_cast<std::size_t>(player->faction)];
+  const float kept_relation = own.relations[0];
+  const std::uint32_t kept_flags = player->flags;
+  own.relations[0] = 0.0f;
+  player->flags |= party_flag_fixed_label_colours;
+  look_at(player->position);
+  auto found = w->labels.find(player->id);
+  ASSERT_NE(found, w->labels.end());
+  EXPECT_FALSE(found->second->is_hidden());
+  EXPECT_EQ(found->second->colour, 0xFF22AAFFu);
+  player->flags = kept_flags;
+  look_at(player->position);
+  found = w->labels.find(player->id);
+  ASSERT_NE(found, w->labels.end());
+  EXPECT_EQ(found->second->colour, 0xFFFFFFFFu);
+  own.relations[0] = kept_relation;
+}
+
 }  // namespace
