@@ -1092,7 +1092,7 @@ void world_map_window::sync_labels() {
   party_pool& pool = c->state.parties;
   for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
     party* p = pool.find_active(id);
-    if (!p || p->map_event >= 0 || party_shown_alpha(c->state, *p) <= 0.0f) continue;
+    if (!p || party_shown_alpha(c->state, *p) <= 0.0f) continue;
     party_troop_totals totals;
     c->state.count_party_troops_with_attached(id, totals);
     party_label_look look;

@@ -24,6 +24,7 @@
 #include "widgets/widget/widget.h"
 #include "shell/support/started_game.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/world_map/map_labels.h"
 #include "screens/world_map/world_map_window.h"
 
 using namespace hm;
@@ -342,6 +343,37 @@ TEST_F(WorldMapFigures, FixedLabelColoursHoldForThePlayersOwnParty) {
   ASSERT_NE(found, w->labels.end());
   EXPECT_EQ(found->second->colour, 0xFFFFFFFFu);
   own.relations[0] = kept_relation;
+}
+
+// Parties locked in a battle keep their labels, counts and all, and the
+// battle's own word stands with them.
+TEST_F(WorldMapFigures, PartiesInABattleKeepTheirLabels) {
+  const std::int32_t looters = party_named(c->state, "p_looter_band");
+  const std::int32_t patrol = party_named(c->state, "p_patrol");
+  ASSERT_GE(looters, 0);
+  ASSERT_GE(patrol, 0);
+  party* band = c->state.find_party(looters);
+  party* other = c->state.find_party(patrol);
+  other->position = band->position + vec3(0.5f, 0.0f, 0.0f);
+  const int slot = c->state.create_battle_event(band->position.x + 0.25f, band->position.y, looters, patrol);
+  ASSERT_GE(slot, 0);
+  ASSERT_EQ(band->map_event, slot);
+  ASSERT_EQ(other->map_event, slot);
+  band->visibility = other->visibility = 1.0f;
+  c->state.events.get(slot)->visibility = 1.0f;
+  look_at(band->position);
+  for (const std::int32_t id : {looters, patrol}) {
+    const auto found = w->labels.find(id);
+    ASSERT_NE(found, w->labels.end()) << id;
+    EXPECT_FALSE(found->second->is_hidden()) << id;
+    party_troop_totals totals;
+    c->state.count_party_troops_with_attached(id, totals);
+    EXPECT_EQ(std::string(found->second->text.view()), troop_count_label(totals.members, totals.prisoners)) << id;
+  }
+  const auto battle = w->labels.find(-slot - 1);
+  ASSERT_NE(battle, w->labels.end());
+  EXPECT_FALSE(battle->second->is_hidden());
+  c->state.end_battle(slot);
 }
 
 }  // namespace
