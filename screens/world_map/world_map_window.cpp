@@ -1293,6 +1293,10 @@ namespace {
 // The triggers a map icon runs on a figure made from it.
 constexpr std::int32_t map_icon_event = -70;
 
+// The render order words of a party's figures and of a fixed place's.
+constexpr std::int32_t party_render_order = 0xffff;
+constexpr std::int32_t fixed_place_render_order = 0x1ffff;
+
 // Non-const: running an icon's triggers marks their run times.
 map_icon* find_map_icon(std::int32_t icon) {
   return icon >= 0 && static_cast<std::size_t>(icon) < g_map_icons.size() ? &g_map_icons[static_cast<std::size_t>(icon)]
@@ -1362,6 +1366,10 @@ void world_map_window::build_party_figures(party_icon& shown, const party& p, st
       e.set_render_flags(0);
     }
   }
+  // A fixed place's figures carry a render order word of their own, apart
+  // from a moving party's.
+  const std::int32_t order = (p.flags & party_flag_fixed_place) ? fixed_place_render_order : party_render_order;
+  if (shown.figure) shown.figure->render_order = order;
   if (shown.second_icon <= 0) return;
   map_icon* second = find_map_icon(shown.second_icon);
   if (!second) return;
@@ -1375,6 +1383,7 @@ void world_map_window::build_party_figures(party_icon& shown, const party& p, st
   } else {
     shown.second_figure = dressed_icon_mesh(*second, party_id, nullptr, second->scale);
   }
+  if (shown.second_figure) shown.second_figure->render_order = order;
 }
 
 void world_map_window::advance_party_particles(float seconds) {

@@ -376,4 +376,31 @@ TEST_F(WorldMapFigures, PartiesInABattleKeepTheirLabels) {
   c->state.end_battle(slot);
 }
 
+// The figures drawn for a party carry the render order word 0xffff; a fixed
+// place's, its banner among them, 0x1ffff.
+TEST_F(WorldMapFigures, FiguresCarryTheRenderOrderOfTheirKind) {
+  const std::int32_t looters = party_named(c->state, "p_looter_band");
+  const std::int32_t town = party_named(c->state, "p_town_westmarch");
+  ASSERT_GE(looters, 0);
+  ASSERT_GE(town, 0);
+  party* place = c->state.find_party(town);
+  ASSERT_TRUE(place->flags & party_flag_fixed_place);
+  ASSERT_GE(g_map_icons.size(), 3u);
+  const std::int32_t kept_second = place->second_icon;
+  place->second_icon = 2;
+  c->state.find_party(looters)->visibility = 1.0f;
+  look_at(place->position);
+  const mesh* band = w->party_figure(looters, false);
+  const mesh* figure = w->party_figure(town, false);
+  const mesh* banner = w->party_figure(town, true);
+  ASSERT_NE(band, nullptr);
+  ASSERT_NE(figure, nullptr);
+  ASSERT_NE(banner, nullptr);
+  EXPECT_EQ(band->render_order, 0xffff);
+  EXPECT_EQ(figure->render_order, 0x1ffff);
+  EXPECT_EQ(banner->render_order, 0x1ffff);
+  place->second_icon = kept_second;
+  frame();
+}
+
 }  // namespace
