@@ -872,6 +872,9 @@ void world_map_window::place_tooltip(const vec3& at) {
 
 void world_map_window::frame(float seconds) {
   campaign_game* c = host ? host->campaign() : nullptr;
+  // The shadow map is drawn anew every frame, so that it follows the sun
+  // over the hours and what stands on the map.
+  ready_map_shadows();
   update_clock_lines();
   const bool resting = c && c->state.rest_time > 0.0f;
   if (c && c->scalars.quick_save_blocked == 0 && control_clicked(control_quick_save)) host->quick_save();
@@ -962,9 +965,7 @@ void world_map_window::apply_camera() {
 
 void world_map_window::ready_map_shadows() {
   campaign_game* c = host ? host->campaign() : nullptr;
-  if (!c || !c->scene.scene || g_render_pass_state.scene == c->scene.scene.get() ||
-      !g_render_pass_state.pixel_shaders())
-    return;
+  if (!c || !c->scene.scene || !g_render_pass_state.pixel_shaders()) return;
   scene_world& scene = *c->scene.scene;
   g_render_pass_state.begin_shadow_bounds(scene);
   g_render_pass_state.extend_shadow_bounds_over_entities(scene);
