@@ -240,7 +240,7 @@ void world_map_window::build() {
   camera.update(0.0f, camera_inputs());
   apply_camera();
   place_marker();
-  ready_map_shadows();
+  ready_map_shadows(false);
   tooltip_kind = tooltip_id = -1;
   tooltip_placed_ = false;
   mouse_turn = false;
@@ -874,7 +874,7 @@ void world_map_window::frame(float seconds) {
   campaign_game* c = host ? host->campaign() : nullptr;
   // The shadow map is drawn anew every frame, so that it follows the sun
   // over the hours and what stands on the map.
-  ready_map_shadows();
+  ready_map_shadows(true);
   update_clock_lines();
   const bool resting = c && c->state.rest_time > 0.0f;
   if (c && c->scalars.quick_save_blocked == 0 && control_clicked(control_quick_save)) host->quick_save();
@@ -963,9 +963,11 @@ void world_map_window::apply_camera() {
   scene.camera_direction = -camera.view.frame.rot.u;
 }
 
-void world_map_window::ready_map_shadows() {
+void world_map_window::ready_map_shadows(bool frame_start) {
   campaign_game* c = host ? host->campaign() : nullptr;
   if (!c || !c->scene.scene || !g_render_pass_state.pixel_shaders()) return;
+  // On entering, passes already on the map's scene stand until the frame.
+  if (!frame_start && g_render_pass_state.scene == c->scene.scene.get()) return;
   scene_world& scene = *c->scene.scene;
   g_render_pass_state.begin_shadow_bounds(scene);
   g_render_pass_state.extend_shadow_bounds_over_entities(scene);

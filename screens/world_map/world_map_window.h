@@ -203,8 +203,9 @@ class world_map_window final : public top_level_window {
   bool fit_camera(std::uint32_t width, std::uint32_t height);
   // Draws the map's shadow passes over what the map scene holds now, in the
   // light of its sun now: on entering (the passes may last have drawn a
-  // battle) and at the start of every frame.
-  void ready_map_shadows();
+  // battle; passes already on the map's scene are kept then) and at the
+  // start of every frame (`frame_start`).
+  void ready_map_shadows(bool frame_start);
   void read_camera_keys(float seconds);
   // The requests scripts and the upkeep left for the map, each served in its
   // turn of the frame; true when one opened another window (the frame ends).
