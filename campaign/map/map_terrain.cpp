@@ -250,7 +250,9 @@ map_terrain build_map_terrain(const world_map& map, const map_terrain_settings& 
           }
           if (!face_in_map_layer(layer, face.terrain, bits, coast)) continue;
           // A face of four vertices is drawn whole, as two triangles that
-          // share its first and third vertices.
+          // share its first and third vertices: its first three vertices
+          // alone would leave half of every square of a map made of squares
+          // (the sample's, every face of it) a hole in the ground.
           static constexpr int triangle_corners[6] = {0, 1, 2, 0, 2, 3};
           const int corners = face.vertex_count == 4 ? 6 : 3;
           for (int k = 0; k < corners; ++k) {

@@ -143,7 +143,6 @@ void campaign_world_map::move_party(party& p, float dt) {
   p.moving = 0;
   const bool resting = game.rest_time > 0.0f && game.rest_flag != 0;
   if ((p.flags & party_flag_hidden) || (player && resting) || p.attached_to >= 0) return;
-  if (p.map_face < 0) return;
 
   if (!(p.flags & party_flag_fixed_place)) {
     if (!player && p.ai_timer.elapsed() >= p.ai_interval) {

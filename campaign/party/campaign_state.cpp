@@ -134,8 +134,10 @@ vec3 campaign_state::random_position_near(float x, float y, float radius) const 
     const float dx = (static_cast<float>(random_next() % 15817) * 0.00012644623f - 1.0f) * radius;
     const float dy = (static_cast<float>(random_next() % 15817) * 0.00012644623f - 1.0f) * radius;
     if (std::sqrt(dx * dx + dy * dy) >= radius) continue;
-    // A candidate counts only when a party could walk there from the start;
-    // when none can, the start itself is the point.
+    // A candidate counts only when a party could walk there from the start.
+    // When none can, the start itself is the point, not the last candidate:
+    // that one may lie off the map, where placing the party is fatal, or on
+    // ground (the sea, an island) from which it could never walk back.
     if (map.map_faces_are_linked(map.find_map_face(x + dx, y + dy), centre)) return vec3(x + dx, y + dy, 0.0f);
   }
   return out;

@@ -54,8 +54,10 @@ std::uint32_t brightened(std::uint32_t argb, float k) {
 }  // namespace
 
 std::uint32_t party_label_colour(const party_label_look& look) {
-  if (look.is_player) return 0xFFFFFFFFu;
+  // Module code's fixed label colours win over everything, the player's own
+  // white among them.
   if (look.flags & party_flag_fixed_label_colours) return look.relation < -0.01f ? 0xFFAA22DDu : 0xFF22AAFFu;
+  if (look.is_player) return 0xFFFFFFFFu;
   if (look.show_faction_colour)
     return look.colour_mode != 0 ? brightened(look.faction_colour, 1.2f) : look.faction_colour;
   return relation_to_label_colour(look.relation, look.colour_mode != 0);

@@ -33,9 +33,9 @@ struct party_label_look {
   std::uint32_t faction_colour = 0xFFFFFFFFu;
 };
 
-// The label's colour: the player's party white, a party with fixed label
-// colours blue (purple when hostile), else the faction's colour or the
-// relation's.
+// The label's colour: a party with fixed label colours blue (purple when
+// hostile), the player's own included; else the player's party white; else
+// the faction's colour or the relation's.
 std::uint32_t party_label_colour(const party_label_look& look);
 
 // The label's text: nothing for a party without a troop count, a fixed

@@ -240,7 +240,7 @@ void world_map_window::build() {
   camera.update(0.0f, camera_inputs());
   apply_camera();
   place_marker();
-  ready_map_shadows();
+  ready_map_shadows(false);
   tooltip_kind = tooltip_id = -1;
   tooltip_placed_ = false;
   mouse_turn = false;
@@ -642,10 +642,14 @@ void world_map_window::show_party_context_menu(std::int32_t party_id) {
   }
   const game_script_words& words = campaign->game_words();
   const party* player = c->state.find_party(c->state.player_party);
-  const float relation = player ? c->state.world.faction_relation(p->faction, player->faction) : 0.0f;
+  // The header is coloured as the party's label is: its faction's own colour
+  // where the module shows those, else by how it stands towards the player.
+  const float relation = player ? get_party_relation(c->state, *p, *player) : 0.0f;
+  const std::uint32_t header_colour = g_module_settings.show_faction_color != 0
+                                          ? faction_colour(p->faction)
+                                          : relation_to_label_colour(relation, true);
   // The menu's rows are a line of text each.
-  g_ui_manager.add_overlay_text_line(ruv_string(shown_party_name(*p)), menu_row_height,
-                                     relation_to_label_colour(relation, true), false);
+  g_ui_manager.add_overlay_text_line(ruv_string(shown_party_name(*p)), menu_row_height, header_colour, false);
   const int n = std::clamp(words.context_menu_count, 0, game_script_words::context_menu_size);
   for (int i = 0; i < n; ++i)
     g_ui_manager.add_overlay_text_line(words.context_menu[static_cast<std::size_t>(i)].text, menu_row_height,
@@ -868,6 +872,9 @@ void world_map_window::place_tooltip(const vec3& at) {
 
 void world_map_window::frame(float seconds) {
   campaign_game* c = host ? host->campaign() : nullptr;
+  // The shadow map is drawn anew every frame, so that it follows the sun
+  // over the hours and what stands on the map.
+  ready_map_shadows(true);
   update_clock_lines();
   const bool resting = c && c->state.rest_time > 0.0f;
   if (c && c->scalars.quick_save_blocked == 0 && control_clicked(control_quick_save)) host->quick_save();
@@ -956,11 +963,11 @@ void world_map_window::apply_camera() {
   scene.camera_direction = -camera.view.frame.rot.u;
 }
 
-void world_map_window::ready_map_shadows() {
+void world_map_window::ready_map_shadows(bool frame_start) {
   campaign_game* c = host ? host->campaign() : nullptr;
-  if (!c || !c->scene.scene || g_render_pass_state.scene == c->scene.scene.get() ||
-      !g_render_pass_state.pixel_shaders())
-    return;
+  if (!c || !c->scene.scene || !g_render_pass_state.pixel_shaders()) return;
+  // On entering, passes already on the map's scene stand until the frame.
+  if (!frame_start && g_render_pass_state.scene == c->scene.scene.get()) return;
   scene_world& scene = *c->scene.scene;
   g_render_pass_state.begin_shadow_bounds(scene);
   g_render_pass_state.extend_shadow_bounds_over_entities(scene);
@@ -1088,7 +1095,7 @@ void world_map_window::sync_labels() {
   party_pool& pool = c->state.parties;
   for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
     party* p = pool.find_active(id);
-    if (!p || p->map_event >= 0 || party_shown_alpha(c->state, *p) <= 0.0f) continue;
+    if (!p || party_shown_alpha(c->state, *p) <= 0.0f) continue;
     party_troop_totals totals;
     c->state.count_party_troops_with_attached(id, totals);
     party_label_look look;
@@ -1289,6 +1296,10 @@ namespace {
 // The triggers a map icon runs on a figure made from it.
 constexpr std::int32_t map_icon_event = -70;
 
+// The render order words of a party's figures and of a fixed place's.
+constexpr std::int32_t party_render_order = 0xffff;
+constexpr std::int32_t fixed_place_render_order = 0x1ffff;
+
 // Non-const: running an icon's triggers marks their run times.
 map_icon* find_map_icon(std::int32_t icon) {
   return icon >= 0 && static_cast<std::size_t>(icon) < g_map_icons.size() ? &g_map_icons[static_cast<std::size_t>(icon)]
@@ -1358,6 +1369,10 @@ void world_map_window::build_party_figures(party_icon& shown, const party& p, st
       e.set_render_flags(0);
     }
   }
+  // A fixed place's figures carry a render order word of their own, apart
+  // from a moving party's.
+  const std::int32_t order = (p.flags & party_flag_fixed_place) ? fixed_place_render_order : party_render_order;
+  if (shown.figure) shown.figure->render_order = order;
   if (shown.second_icon <= 0) return;
   map_icon* second = find_map_icon(shown.second_icon);
   if (!second) return;
@@ -1371,6 +1386,7 @@ void world_map_window::build_party_figures(party_icon& shown, const party& p, st
   } else {
     shown.second_figure = dressed_icon_mesh(*second, party_id, nullptr, second->scale);
   }
+  if (shown.second_figure) shown.second_figure->render_order = order;
 }
 
 void world_map_window::advance_party_particles(float seconds) {

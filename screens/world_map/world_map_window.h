@@ -201,9 +201,11 @@ class world_map_window final : public top_level_window {
   // Gives the camera its view window for a display of that many pixels
   // (nothing while the map view has no pixels); true when the window changed.
   bool fit_camera(std::uint32_t width, std::uint32_t height);
-  // Draws the map's shadow passes when the passes last drew another scene
-  // (a battle), so that the map's first frame has its own shadows.
-  void ready_map_shadows();
+  // Draws the map's shadow passes over what the map scene holds now, in the
+  // light of its sun now: on entering (the passes may last have drawn a
+  // battle; passes already on the map's scene are kept then) and at the
+  // start of every frame (`frame_start`).
+  void ready_map_shadows(bool frame_start);
   void read_camera_keys(float seconds);
   // The requests scripts and the upkeep left for the map, each served in its
   // turn of the frame; true when one opened another window (the frame ends).

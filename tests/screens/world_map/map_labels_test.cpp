@@ -62,6 +62,10 @@ TEST(MapLabels, PartyColourByWhoAndWhatTheModuleShows) {
       {"fixed colours, barely hostile", look(party_flag_fixed_label_colours, false, -0.005f, 0, false, 0),
        0xFF22AAFFu},
       {"fixed colours, hostile", look(party_flag_fixed_label_colours, false, -0.5f, 0, false, 0), 0xFFAA22DDu},
+      {"fixed colours on the player's own party", look(party_flag_fixed_label_colours, true, 0.0f, 0, true, 0xFF102030u),
+       0xFF22AAFFu},
+      {"fixed colours on the player's own hostile party",
+       look(party_flag_fixed_label_colours, true, -0.5f, 0, false, 0), 0xFFAA22DDu},
       {"faction colour as it is", look(0, false, -1.0f, 0, true, 0xFF406080u), 0xFF406080u},
       // x 1.2 per channel, truncated and capped, alpha full: D0 -> F9, F0 -> FF, 40 -> 4C.
       {"faction colour brightened", look(0, false, -1.0f, 1, true, 0x00D0F040u), 0xFFF9FF4Cu},

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "campaign/game/campaign_game.h"
 #include "campaign/movement/party_ai.h"
 #include "campaign/party/party.h"
 #include "engine/resource/mesh.h"
+#include "module/base/module_settings.h"
+#include "module/loading/game.h"
 #include "screens/world_map/world_map_window.h"
 #include "script/host/script_host.h"
 #include "shell/support/started_game.h"
@@ -80,6 +83,63 @@ TEST_F(WorldMapContextMenu, OnlyTheDrawnTextOfAShortMenuTakesAClick) {
   EXPECT_EQ(player->current_behaviour, behaviour::attack);
   EXPECT_EQ(player->current_target, other);
   words.context_menu_count = 0;
+}
+
+// The menu's header line is drawn in the colour the party's label takes: the
+// faction's own colour where the module shows faction colours, else the
+// colour of how the party stands towards the player's party.
+TEST_F(WorldMapContextMenu, TheHeaderIsColouredAsThePartysLabel) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  const party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+  const std::int32_t other = party_named(c->state, "p_looter_band");
+  ASSERT_GE(other, 0);
+  const party* band = c->state.find_party(other);
+  ASSERT_NE(band, nullptr);
+  ASSERT_GE(band->faction, 0);
+  ASSERT_GE(player->faction, 0);
+  auto& outlaws = g_game->factions[static_cast<std::size_t>(band->faction)];
+  const float kept_relation = outlaws.relations[static_cast<std::size_t>(player->faction)];
+  const std::int32_t kept_setting = g_module_settings.show_faction_color;
+  outlaws.relations[static_cast<std::size_t>(player->faction)] = -0.5f;
+  game_script_words& words = c->campaign_host.game_words();
+  words.context_menu_count = 1;
+  words.context_menu[0] = {ruv_string("Talk"), 5};
+  // The colours the drawn lines carry.
+  auto drawn_colours = [] {
+    std::vector<std::uint32_t> seen;
+    if (const mesh* lines = g_ui_manager.overlay_mesh.get())
+      for (const mesh_vertex& v : lines->get_vertices())
+        if (std::find(seen.begin(), seen.end(), v.color) == seen.end()) seen.push_back(v.color);
+    return seen;
+  };
+  struct header_case {
+    std::int32_t show_faction_colour;
+    std::uint32_t header;
+  };
+  // The outlaws' colour is 0x888888 in the sample's factions, read with a
+  // full alpha; half hostile is red 0.95 and green and blue 0.65 x 0.5.
+  const header_case cases[] = {{1, 0xFF888888u}, {0, 0xFFF35353u}};
+  for (const header_case& k : cases) {
+    g_module_settings.show_faction_color = k.show_faction_colour;
+    w->show_party_context_menu(-1);
+    w->context_menu_open = true;
+    w->context_party = other;
+    w->show_party_context_menu(other);
+    ASSERT_GE(g_ui_manager.overlay_count, 2);
+    EXPECT_EQ(g_ui_manager.overlay_line_colours[0], k.header) << k.show_faction_colour;
+    const std::vector<std::uint32_t> seen = drawn_colours();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), k.header), seen.end()) << k.show_faction_colour;
+    // The item's row stays white.
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 0xFFFFFFFFu), seen.end()) << k.show_faction_colour;
+  }
+  w->show_party_context_menu(-1);
+  w->context_menu_open = false;
+  words.context_menu_count = 0;
+  g_module_settings.show_faction_color = kept_setting;
+  outlaws.relations[static_cast<std::size_t>(player->faction)] = kept_relation;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "widgets/widget/widget.h"
 #include "shell/support/started_game.h"
 #include "widgets/windows/window_manager.h"
+#include "screens/world_map/map_labels.h"
 #include "screens/world_map/world_map_window.h"
 
 using namespace hm;
@@ -319,6 +320,87 @@ TEST_F(WorldMapFigures, ALabelsColourIsTheRelationOfItsFactionTowardsFactionZero
   nobody.relations[static_cast<std::size_t>(band->faction)] = kept_in;
   outlaws.relations[3] = kept_player;
   g_module_settings.show_faction_color = kept_setting;
+}
+
+// Module code's fixed label colours hold for the player's own party too:
+// blue while its faction is not hostile to faction 0, the white it has
+// otherwise coming back once the flag is gone.
+TEST_F(WorldMapFigures, FixedLabelColoursHoldForThePlayersOwnParty) {
+  ASSERT_GE(player->faction, 0);
+  auto& own = g_game->factions[static_cast<std::size_t>(player->faction)];
+  const float kept_relation = own.relations[0];
+  const std::uint32_t kept_flags = player->flags;
+  own.relations[0] = 0.0f;
+  player->flags |= party_flag_fixed_label_colours;
+  look_at(player->position);
+  auto found = w->labels.find(player->id);
+  ASSERT_NE(found, w->labels.end());
+  EXPECT_FALSE(found->second->is_hidden());
+  EXPECT_EQ(found->second->colour, 0xFF22AAFFu);
+  player->flags = kept_flags;
+  look_at(player->position);
+  found = w->labels.find(player->id);
+  ASSERT_NE(found, w->labels.end());
+  EXPECT_EQ(found->second->colour, 0xFFFFFFFFu);
+  own.relations[0] = kept_relation;
+}
+
+// Parties locked in a battle keep their labels, counts and all, and the
+// battle's own word stands with them.
+TEST_F(WorldMapFigures, PartiesInABattleKeepTheirLabels) {
+  const std::int32_t looters = party_named(c->state, "p_looter_band");
+  const std::int32_t patrol = party_named(c->state, "p_patrol");
+  ASSERT_GE(looters, 0);
+  ASSERT_GE(patrol, 0);
+  party* band = c->state.find_party(looters);
+  party* other = c->state.find_party(patrol);
+  other->position = band->position + vec3(0.5f, 0.0f, 0.0f);
+  const int slot = c->state.create_battle_event(band->position.x + 0.25f, band->position.y, looters, patrol);
+  ASSERT_GE(slot, 0);
+  ASSERT_EQ(band->map_event, slot);
+  ASSERT_EQ(other->map_event, slot);
+  band->visibility = other->visibility = 1.0f;
+  c->state.events.get(slot)->visibility = 1.0f;
+  look_at(band->position);
+  for (const std::int32_t id : {looters, patrol}) {
+    const auto found = w->labels.find(id);
+    ASSERT_NE(found, w->labels.end()) << id;
+    EXPECT_FALSE(found->second->is_hidden()) << id;
+    party_troop_totals totals;
+    c->state.count_party_troops_with_attached(id, totals);
+    EXPECT_EQ(std::string(found->second->text.view()), troop_count_label(totals.members, totals.prisoners)) << id;
+  }
+  const auto battle = w->labels.find(-slot - 1);
+  ASSERT_NE(battle, w->labels.end());
+  EXPECT_FALSE(battle->second->is_hidden());
+  c->state.end_battle(slot);
+}
+
+// The figures drawn for a party carry the render order word 0xffff; a fixed
+// place's, its banner among them, 0x1ffff.
+TEST_F(WorldMapFigures, FiguresCarryTheRenderOrderOfTheirKind) {
+  const std::int32_t looters = party_named(c->state, "p_looter_band");
+  const std::int32_t town = party_named(c->state, "p_town_westmarch");
+  ASSERT_GE(looters, 0);
+  ASSERT_GE(town, 0);
+  party* place = c->state.find_party(town);
+  ASSERT_TRUE(place->flags & party_flag_fixed_place);
+  ASSERT_GE(g_map_icons.size(), 3u);
+  const std::int32_t kept_second = place->second_icon;
+  place->second_icon = 2;
+  c->state.find_party(looters)->visibility = 1.0f;
+  look_at(place->position);
+  const mesh* band = w->party_figure(looters, false);
+  const mesh* figure = w->party_figure(town, false);
+  const mesh* banner = w->party_figure(town, true);
+  ASSERT_NE(band, nullptr);
+  ASSERT_NE(figure, nullptr);
+  ASSERT_NE(banner, nullptr);
+  EXPECT_EQ(band->render_order, 0xffff);
+  EXPECT_EQ(figure->render_order, 0x1ffff);
+  EXPECT_EQ(banner->render_order, 0x1ffff);
+  place->second_icon = kept_second;
+  frame();
 }
 
 }  // namespace

@@ -25,6 +25,8 @@
 #include "campaign/movement/campaign_world_map.h"
 #include "campaign/party/party.h"
 #include "campaign/visibility/map_visibility.h"
+#include "render/scene/light.h"
+#include "render/scene/scene_world.h"
 #include "render/scene/strategic_entity.h"
 #include "engine/core/random.h"
 #include "engine/device/device_resources.h"
@@ -710,6 +712,51 @@ TEST_F(WorldMapPicture, TheSeaDarkensWithTheLandAtNight) {
   EXPECT_LT(night, 0.5 * noon) << night << " against " << noon;
   update_map_lighting(c.scene, kept, 1.0f, g_scene_view.pixel_shaders);
   w->camera_follow = true;
+}
+
+// The map's shadow map is drawn anew each frame: a sun that has moved since
+// the map opened has the next frame's shadow camera look along its light.
+// With the sun shining along (0.6, 0, -0.8), the camera's third axis points
+// back towards it, (-0.6, 0, 0.8), its first axis is up x that, (0, -1, 0)
+// normalised from (0, -0.6, 0), and its second the third x the first,
+// (0.8, 0, 0.6).
+TEST_F(WorldMapPicture, TheShadowMapFollowsTheSunEveryFrame) {
+  world_map_window* w = open_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game& c = *state_->campaign;
+  ASSERT_TRUE(c.scene.scene);
+  scene_world& scene = *c.scene.scene;
+  ASSERT_EQ(g_render_pass_state.scene, &scene);
+  ASSERT_FALSE(scene.lights.empty());
+  struct kept_light {
+    std::int32_t type;
+    std::int32_t flags;
+    vec3 direction;
+  };
+  std::vector<kept_light> kept;
+  for (auto& l : scene.lights) {
+    kept.push_back({l->type, l->flags, l->direction});
+    l->type = light_type_directional;
+    l->flags &= ~light_flag_fill;
+    l->direction = vec3(0.6f, 0.0f, -0.8f);
+  }
+  w->frame(0.0f);
+  const hm::frame& eye = scene.shadow_camera.frame;
+  EXPECT_NEAR(eye.rot.u.x, -0.6f, 1e-4f);
+  EXPECT_NEAR(eye.rot.u.y, 0.0f, 1e-4f);
+  EXPECT_NEAR(eye.rot.u.z, 0.8f, 1e-4f);
+  EXPECT_NEAR(eye.rot.s.y, -1.0f, 1e-4f);
+  EXPECT_NEAR(eye.rot.f.x, 0.8f, 1e-4f);
+  EXPECT_NEAR(eye.rot.f.z, 0.6f, 1e-4f);
+  EXPECT_FALSE(g_render_pass_state.passes_due());
+  std::size_t i = 0;
+  for (auto& l : scene.lights) {
+    l->type = kept[i].type;
+    l->flags = kept[i].flags;
+    l->direction = kept[i].direction;
+    ++i;
+  }
+  w->frame(0.0f);
 }
 
 }  // namespace
