@@ -492,7 +492,12 @@ void scene_editor::add_object_frame(mission& m, edit_mode_view& view) {
     const float k = random_scale_factor();
     state.add_object_scale = vec3(k, k, k);
   }
-  if (state.randomize_rotation) preview_frame.rotate_z(random_turn());
+  // Its turn is drawn afresh from the camera's heading, not added to the
+  // one just placed.
+  if (state.randomize_rotation) {
+    preview_frame = upright_frame_ahead(preview_frame.origin, view.state.cam.camera, 0.0f);
+    preview_frame.rotate_z(random_turn());
+  }
   if (state.object_class == object_class::plant) {
     preview_variation = random_plant_variation(state.object_kind);
     markers_.build_preview(m, state.object_class, state.object_kind, preview_variation);
