@@ -372,6 +372,17 @@ void face_gen_window::handle_code_keys() {
     // A refused copy (the host's clipboard busy) leaves things as they were.
     if (!platform::set_clipboard_text(face_code_clipboard_text(code))) log_line("Unable to copy the face code.\n");
   }
+  if (editable && ctrl_down() && g_input_state.is_key_clicked(key::v)) {
+    std::string text;
+    face_code pasted{};
+    if (!platform::get_clipboard_text(text) || !parse_face_code(text, pasted)) {
+      g_ui_manager.post_overlay_buffer(tr("ui_face_code_refused"), 0xFFFF4040u);
+      return;
+    }
+    apply_face_code(pasted);
+    set_sliders_from_keys();
+    face_code_text();
+  }
 }
 
 void face_gen_window::turn_preview(float seconds) {

@@ -144,6 +144,7 @@ const std::map<std::string, std::string> argument_kinds = {
     {"ui_reset", ""},
     {"ui_tutorial", ""},
     {"ui_tutorial_face_generator", ""},
+    {"ui_face_code_refused", ""},
     {"ui_one_handed_weapons", ""},
     {"ui_two_handed_weapons", ""},
     {"ui_polearms", ""},

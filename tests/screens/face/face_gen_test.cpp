@@ -344,15 +344,23 @@ TEST_F(FaceGen, TheCodeShowsCopiesAndPastesOnlyInTheDevelopersMode) {
   ASSERT_TRUE(platform::get_clipboard_text(copied));
   EXPECT_EQ(copied, face_code_clipboard_text(w.code));
 
-  // The code goes one way only: a face code on the clipboard and Ctrl+V
-  // leave the face as it was.
+  // A code of the wrong length is refused and changes nothing; a good one
+  // (hair 2 and beard 1, shown one up) takes effect.
   const face_code before = w.code;
-  ASSERT_TRUE(platform::set_clipboard_text(face_code_clipboard_text({3ull | (2ull << 6), 0, 0, 0})));
+  ASSERT_TRUE(platform::set_clipboard_text("0x1234"));
   press(key::left_control);
   press(key::v);
   g_window_manager.frame(0.016f);
   release_all();
   EXPECT_EQ(w.code, before);
+  ASSERT_TRUE(platform::set_clipboard_text(face_code_clipboard_text({3ull | (2ull << 6), 0, 0, 0})));
+  press(key::left_control);
+  press(key::v);
+  g_window_manager.frame(0.016f);
+  release_all();
+  EXPECT_EQ(w.selection.hair, 3);
+  EXPECT_EQ(w.selection.beard, 2);
+  EXPECT_EQ(w.code[0] & 0xFFFu, 3u | (2u << 6));
 }
 
 }  // namespace
