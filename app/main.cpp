@@ -317,7 +317,8 @@ int main(int argc, char** argv) {
       (opts.pilot || platform::dialogs_enabled())) {
     hm::load_translations("");
     if (opts.pilot) {
-      const hm::piloted_launch launch = hm::pilot_launcher(display_memory, hm::enum_display_modes(app.enumeration));
+      const hm::piloted_launch launch = hm::pilot_launcher(display_memory, hm::enum_display_modes(app.enumeration),
+                                                                  hm::enum_sample_counts(app.enumeration));
       if (launch.shown && !launch.module) {
         std::fprintf(stderr, "hoofmarch: the pilot could not press Play in the launcher\n");
         platform::shutdown_video();
@@ -325,7 +326,8 @@ int main(int argc, char** argv) {
       }
       if (launch.module) app.module_name = *launch.module;
     } else {
-      const std::optional<std::string> chosen = hm::run_launcher(display_memory, hm::enum_display_modes(app.enumeration));
+      const std::optional<std::string> chosen = hm::run_launcher(display_memory, hm::enum_display_modes(app.enumeration),
+                                                                    hm::enum_sample_counts(app.enumeration));
       if (!chosen) {
         platform::shutdown_video();
         return 0;

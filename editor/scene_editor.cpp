@@ -249,6 +249,9 @@ void scene_editor::update_dialog() {
     const scene_prop_instance* p = m.get_scene_prop_instance(index);
     if (!p || !screen_) return;
     edit_camera_words& e = screen_->game.edit_camera;
+    // The camera glides to a point 4 m back from the object on its side and
+    // 2 m up, over 2 s, turning towards it: gliding onto the object's own
+    // origin would end with the eye inside the object, looking at nothing.
     vec3 back = e.position - p->current_frame.origin;
     back.z = 0.0f;
     if (back.normalize() < 1e-6f) back = vec3(0.0f, -1.0f, 0.0f);
@@ -492,7 +495,12 @@ void scene_editor::add_object_frame(mission& m, edit_mode_view& view) {
     const float k = random_scale_factor();
     state.add_object_scale = vec3(k, k, k);
   }
-  if (state.randomize_rotation) preview_frame.rotate_z(random_turn());
+  // Its turn is drawn afresh from the camera's heading, not added to the
+  // one just placed.
+  if (state.randomize_rotation) {
+    preview_frame = upright_frame_ahead(preview_frame.origin, view.state.cam.camera, 0.0f);
+    preview_frame.rotate_z(random_turn());
+  }
   if (state.object_class == object_class::plant) {
     preview_variation = random_plant_variation(state.object_kind);
     markers_.build_preview(m, state.object_class, state.object_kind, preview_variation);
@@ -564,7 +572,10 @@ void scene_editor::ground_brush_frame(mission& m, edit_mode_view& view) {
   vec3 direction;
   mouse_ray(view, from, direction);
   const std::optional<vec3> under_mouse = pick_ground_point(m, from, direction);
-  // The cursor marks where a stroke would go and how far it reaches.
+  // The cursor marks where a stroke would go and how far it reaches. The
+  // ground under the mouse is found every frame for it, not only while a
+  // button paints: without it the brush's radius, set in the dialog, would
+  // show only in what the first stroke spoils.
   if (!state.hide_overlays) {
     show_edit_cursor(m, under_mouse ? &*under_mouse : nullptr, state.brush_radius[static_cast<std::size_t>(state.brush_index())]);
   }

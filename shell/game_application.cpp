@@ -822,7 +822,8 @@ void game_application::draw_overlay_texts() {
   overlay_texts_drawn = 0;
   if (!g_ruv_config.show_framerate) return;
   // The scene view has closed its scene and left its passes' viewports behind.
-  const bool opened = device->begin_scene() == gpu::result::ok;
+  // A device that refuses the scene (lost, or between resets) gets no texts.
+  if (device->begin_scene() != gpu::result::ok) return;
   const gpu::surface_desc& bb = back_buffer_desc;
   device->set_viewport({0, 0, bb.width, bb.height, 0.0f, 1.0f});
   auto draw = [&](std::string_view text, float y, std::uint32_t colour) {
@@ -846,7 +847,7 @@ void game_application::draw_overlay_texts() {
       y += step;
     }
   }
-  if (opened) device->end_scene();
+  device->end_scene();
 }
 
 void game_application::use_recorded_input(std::unique_ptr<recorded_input> input) {

@@ -309,6 +309,10 @@ void application_screen_host::forget_edit_selection() {
   if (app_.edit_mode()) app_.edit_mode()->forget_selection();
 }
 
+void application_world_map_host::forget_edit_selection() {
+  if (app_.edit_mode()) app_.edit_mode()->forget_selection();
+}
+
 bool application_screen_host::quick_save_blocked() {
   const campaign_game* c = app_.campaign();
   return c && c->scalars.quick_save_blocked != 0;

@@ -123,6 +123,7 @@ class application_world_map_host final : public world_map_host {
   void advance(float seconds) override;
   void quick_save() override;
   void set_up_conversation(std::int32_t troop, std::int32_t seed, std::int32_t party, std::int32_t kind) override;
+  void forget_edit_selection() override;
 
  private:
   game_services& app_;

@@ -371,6 +371,9 @@ void conversation_window::update_camera(float seconds) {
   const hm::frame target = conversation_look_frame(camera_position, look);
   view_camera.frame = ease_conversation_camera(camera_ease, target, seconds);
   view_camera.update_frustum_planes();
+  // The talk's close view draws its agents and the sun's flare at twice the
+  // detail scale of the plain view.
+  scene->follow_camera(view_camera.frame, 2.0f, seconds);
   partner_view->view_camera = view_camera;
 }
 

@@ -39,8 +39,12 @@ class conversation_scene_host {
   virtual bool agent_view(int agent, vec3& position, vec3& eye, vec3& forward) = 0;
   // The troop's agents get their look rebuilt (back from a trade).
   virtual void rebuild_troop_visuals(std::int32_t troop) = 0;
+  // The scene's view brought to the talk's camera once a frame (zoom: the
+  // view's detail scale): the sun's lens flare, the agents' detail, the
+  // listener and the sky follow it.
+  virtual void follow_camera(const frame& eye, float zoom, float seconds) = 0;
   // The scene drawn through the camera into the 3D view's area of a back
-  // buffer of that size; the lens flare follows the camera.
+  // buffer of that size.
   virtual void queue_scene(const camera& eye, const widget& area, std::uint32_t width, std::uint32_t height) = 0;
 };
 

@@ -372,6 +372,8 @@ void face_gen_window::handle_code_keys() {
     // A refused copy (the host's clipboard busy) leaves things as they were.
     if (!platform::set_clipboard_text(face_code_clipboard_text(code))) log_line("Unable to copy the face code.\n");
   }
+  // The way back in: a code copied from another game or shared by a player is pasted with Ctrl+V, the
+  // natural pair of Ctrl+C; text that is no face code is refused aloud and leaves the face as it was.
   if (editable && ctrl_down() && g_input_state.is_key_clicked(key::v)) {
     std::string text;
     face_code pasted{};

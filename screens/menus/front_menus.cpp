@@ -219,14 +219,17 @@ void in_game_menu_window::build() {
   return_button = button("ui_return_to_game", 0.42f);
   options_button = button("ui_options", 0.36f);
   save_and_exit_button = button("ui_save_and_exit", 0.29f);
-  // The block holds back only the save that ends the game; saving and
-  // going on stays open.
+  // While the game forbids saving, every entry that writes a save is held back.
   if (blocked) save_and_exit_button->disable();
   save_button = save_as_button = quit_button = nullptr;
   if (current_menu_host().save_slot_word() != 0) {
     save_button = button("ui_save", 0.22f);
     save_as_button = button("ui_save_as", 0.15f);
     quit_button = button("ui_quit_without_saving", 0.08f);
+    if (blocked) {
+      save_button->disable();
+      save_as_button->disable();
+    }
   }
   logo_widget = make_picture(*r, "skarvald_logo", 0.3f, 0.6f, 0.4f, 0.1f, true);
   if (auto m = g_ui_manager.resource_mesh_copy(in_game_menu_picture(random ? random() : std::rand())))

@@ -54,14 +54,7 @@ namespace {
 
 // What the view's effects read of this frame besides the camera.
 view_effects_inputs view_effects_now(const screen_input& in, float frame_time) {
-  view_effects_inputs v;
-  v.screen_width = static_cast<float>(g_ui_manager.screen_width);
-  v.screen_height = static_cast<float>(g_ui_manager.screen_height);
-  v.detail_option = g_game_options.character_detail;
-  v.application_frame_time = frame_time;
-  v.full_detail_keys = in.state && in.ctrl() && in.key_down(platform::key::equals);
-  v.pixel_shaders = g_scene_view.pixel_shaders;
-  return v;
+  return current_view_effects(frame_time, in.state && in.ctrl() && in.key_down(platform::key::equals));
 }
 
 constexpr std::uint32_t group_message_colour = 0xFFDDEE88u;

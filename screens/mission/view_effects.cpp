@@ -8,6 +8,7 @@
 #include "engine/core/timer.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
+#include "engine/settings/game_options.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/scene/scene_queries.h"
@@ -22,6 +23,8 @@
 #include "render/shadow/render_pass_state.h"
 #include "render/shadow/sun_visibility.h"
 #include "render/terrain/terrain_generator.h"
+#include "render/view/scene_view.h"
+#include "widgets/widget/ui_manager.h"
 
 namespace hm {
 
@@ -185,6 +188,17 @@ float next_flare_intensity(float intensity, bool screen_tested, float visible_fr
 float flare_brightness(float fade_distance, float strength, float intensity, float alignment) {
   const float fade = fade_distance > 0.0f ? std::clamp(1.0f - 150.0f / fade_distance, 0.0f, 1.0f) : 0.0f;
   return fade * strength * intensity * alignment;
+}
+
+view_effects_inputs current_view_effects(float application_frame_time, bool full_detail_keys) {
+  view_effects_inputs v;
+  v.screen_width = static_cast<float>(g_ui_manager.screen_width);
+  v.screen_height = static_cast<float>(g_ui_manager.screen_height);
+  v.detail_option = g_game_options.character_detail;
+  v.application_frame_time = application_frame_time;
+  v.full_detail_keys = full_detail_keys;
+  v.pixel_shaders = g_scene_view.pixel_shaders;
+  return v;
 }
 
 bool is_daylight(float hours) { return hours >= 4.0f && hours < 20.0f; }

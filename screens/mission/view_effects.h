@@ -23,6 +23,10 @@ struct view_effects_inputs {
   bool pixel_shaders = true;
 };
 
+// This frame's inputs as the game stands: the screen's size from the
+// interface, the detail option, whether pixel shaders draw.
+view_effects_inputs current_view_effects(float application_frame_time, bool full_detail_keys);
+
 // The detail scale of the frame: (width + height) x 0.5 / 1150 x (0.75 +
 // 0.5 x detail) x zoom, or 1000 while the full-detail keys are held.
 float agent_detail_base(const view_effects_inputs& in, float zoom);

@@ -83,7 +83,9 @@ std::string recent_messages_text(const std::vector<ruv_string>& history) {
 // A tab whose label one line would have shrunk far below the tabs' size
 // (the short buttons leave a narrow room inside their decoration) shows it
 // on two lines, broken at the space nearest its middle, each line centred
-// and as large as the room and the tab's height allow.
+// and as large as the room and the tab's height allow. A step past the
+// button makers' own fitting, kept so that a long tab name stays readable
+// and the row of tabs can share one size (even_button_labels).
 void fit_tab_label(widget& tab, float h) {
   const float nominal = tab_text_share * h;
   if (tab.text_size.x >= readable_share * nominal) return;

@@ -330,8 +330,12 @@ void party_window_model::take_snapshot(int side) {
   snap.hunger = p->hunger;
   snap.stack_count = p->stack_count;
   snap.stacks.assign(p->stacks.begin(), p->stacks.begin() + p->stack_count);
-  // The troops' count of the last mission does not come back with a reset.
-  for (troop_stack& s : snap.stacks) s.mission_counter = 0;
+  // Each stack's count of troops already sent into the running mission is
+  // kept, in the party and in the copy, and a reset puts it back with its
+  // troops. Outside a mission it means nothing (every mission's set-up
+  // clears it); inside one (the window opened from a talk in a battle) the
+  // reinforcements read it, and a cleared count would send the men who
+  // already fight into the field a second time.
   if (side == 0) std::memcpy(seeds_snapshot_, game_.member_seeds, sizeof seeds_snapshot_);
 }
 

@@ -149,6 +149,7 @@ world_map_window::~world_map_window() {
 void world_map_window::build() {
   g_ui_manager.clear();
   // A battle's or a town's sounds do not follow the player onto the map.
+  if (host) host->forget_edit_selection();
   if (script_engine_host* e = current_script_host().engine) e->stop_all_sounds();
   camera_follow = true;
   campaign_game* c = host ? host->campaign() : nullptr;

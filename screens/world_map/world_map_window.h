@@ -47,6 +47,9 @@ class world_map_host {
   // Sets up a conversation with the troop (its seed, its party, -1 for none)
   // in its scene, before the conversation window opens over the map.
   virtual void set_up_conversation(std::int32_t troop, std::int32_t seed, std::int32_t party, std::int32_t kind) = 0;
+  // The scene editor's selection is emptied: the objects it named belong to
+  // the scene left behind.
+  virtual void forget_edit_selection() = 0;
 };
 
 // The UI key of the time of day at hour h of the day (0..24).

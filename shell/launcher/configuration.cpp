@@ -1,5 +1,7 @@
 #include "shell/launcher/configuration.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -81,6 +83,18 @@ int screen_choice(const configuration_dialog& d) {
       return static_cast<int>(i) + 1;
   }
   return 0;
+}
+
+std::vector<std::int32_t> antialiasing_list(const configuration_dialog& d, int screen_index) {
+  bool bits16 = false;
+  if (screen_index > 0 && static_cast<std::size_t>(screen_index) <= d.modes.size())
+    bits16 = d.modes[static_cast<std::size_t>(screen_index) - 1].find("16 bits") != std::string::npos;
+  const std::vector<std::int32_t>& offered = bits16 ? d.sample_counts.bits16 : d.sample_counts.bits32;
+  std::vector<std::int32_t> list{antialiasing_choices[0]};
+  for (std::size_t i = 1; i < std::size(antialiasing_choices); ++i)
+    if (std::find(offered.begin(), offered.end(), antialiasing_choices[i]) != offered.end())
+      list.push_back(antialiasing_choices[i]);
+  return list;
 }
 
 void choose_screen(configuration_dialog& d, int index) {

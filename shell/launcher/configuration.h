@@ -40,6 +40,13 @@ bool prepare_launcher_settings(ruv_config& config, std::int32_t display_memory_m
 // A typed frame rate is taken only from 10 to 999.
 bool frame_rate_acceptable(std::int32_t typed);
 
+// The sample counts the full-screen modes of each colour depth offer (the
+// first adapter's hardware device), ascending.
+struct display_sample_counts {
+  std::vector<std::int32_t> bits16;
+  std::vector<std::int32_t> bits32;
+};
+
 // What the dialog edits on its copy.
 struct configuration_dialog {
   ruv_config copy;
@@ -47,6 +54,8 @@ struct configuration_dialog {
   // The display modes as "<width>x<height> 16 bits" or "... 32 bits"; the
   // screen list shows the desktop first, then these.
   std::vector<std::string> modes;
+  // What the chosen mode's depth offers decides the antialiasing list.
+  display_sample_counts sample_counts;
   std::int32_t frame_rate_field = 100;
   // Set when OK could not write the file: the dialog stays open and says so.
   std::string failure;
@@ -57,9 +66,12 @@ int screen_choice(const configuration_dialog& d);
 // Stores a choice of the screen list (0: the desktop, 32 bits).
 void choose_screen(configuration_dialog& d, int index);
 
-// The antialiasing list: "off" (0) and the sample counts the full-screen
-// mode's choice takes as they are (any other count would get the mode's
-// first multisample kind instead).
+// The antialiasing counts the full-screen mode's choice takes as they are
+// (any other count would get the mode's first multisample kind instead);
+// the list offers "off" (0) and those of them the chosen mode supports.
 inline constexpr std::int32_t antialiasing_choices[] = {0, 2, 4};
+// The list's counts for the screen list's choice (0: the desktop, 32 bits),
+// "off" first.
+std::vector<std::int32_t> antialiasing_list(const configuration_dialog& d, int screen_index);
 
 }  // namespace hm

@@ -75,13 +75,15 @@ void select_launcher_module(launcher_dialog& d, int index) {
   d.picture = load_launcher_picture(d.modules[static_cast<std::size_t>(index)]);
 }
 
-launcher_dialog make_launcher_dialog(std::int32_t display_memory_megabytes, std::vector<std::string> display_modes) {
+launcher_dialog make_launcher_dialog(std::int32_t display_memory_megabytes, std::vector<std::string> display_modes,
+                                     display_sample_counts sample_counts) {
   launcher_dialog d;
   d.modules = launcher_modules();
   d.selected = launcher_selection(d.modules, read_last_module());
   d.version_address = read_version_address();
   d.display_memory_megabytes = display_memory_megabytes;
   d.display_modes = std::move(display_modes);
+  d.sample_counts = std::move(sample_counts);
   if (d.modules.empty()) d.message = tr("ui_there_are_no_modules_installed");
   // The module chosen at the start is checked as a choice in the list is.
   select_launcher_module(d, d.selected);
@@ -118,6 +120,7 @@ std::optional<platform::dialog_result> lay_out_launcher(launcher_dialog& d, plat
     c.copy = load_configuration_copy(d.display_memory_megabytes);
     c.display_memory_megabytes = d.display_memory_megabytes;
     c.modes = d.display_modes;
+    c.sample_counts = d.sample_counts;
     c.frame_rate_field = c.copy.max_framerate;
     d.configuring = std::move(c);
     return std::nullopt;
@@ -166,14 +169,17 @@ std::optional<platform::dialog_result> lay_out_configuration(configuration_dialo
     if (ui.combo(tr("ui_screen_size").c_str(), screens, index, true)) choose_screen(d, index);
   }
   {
+    // Rebuilt for the mode chosen: a count it does not offer reads as off.
+    const std::vector<std::int32_t> list = antialiasing_list(d, screen_choice(d));
     std::vector<std::string> counts{tr("ui_off")};
     int index = 0;
-    for (std::size_t i = 1; i < std::size(antialiasing_choices); ++i) {
-      counts.push_back(std::to_string(antialiasing_choices[i]));
-      if (c.antialiasing == antialiasing_choices[i]) index = static_cast<int>(i);
+    for (std::size_t i = 1; i < list.size(); ++i) {
+      counts.push_back(std::to_string(list[i]));
+      if (c.antialiasing == list[i]) index = static_cast<int>(i);
     }
+    if (index == 0) c.antialiasing = 0;
     if (ui.combo(tr("ui_antialiasing").c_str(), counts, index, true))
-      c.antialiasing = antialiasing_choices[static_cast<std::size_t>(index)];
+      c.antialiasing = list[static_cast<std::size_t>(index)];
   }
   {
     int quality = c.shadowmap_quality < 0 ? 0 : (c.shadowmap_quality > 2 ? 2 : c.shadowmap_quality);
@@ -210,8 +216,9 @@ std::optional<platform::dialog_result> lay_out_configuration(configuration_dialo
 }
 
 std::optional<std::string> run_launcher(std::int32_t display_memory_megabytes,
-                                        std::vector<std::string> display_modes, platform::dialog_hands* hands) {
-  launcher_dialog d = make_launcher_dialog(display_memory_megabytes, std::move(display_modes));
+                                        std::vector<std::string> display_modes, display_sample_counts sample_counts,
+                                        platform::dialog_hands* hands) {
+  launcher_dialog d = make_launcher_dialog(display_memory_megabytes, std::move(display_modes), std::move(sample_counts));
   ruv_config start;
   if (!prepare_launcher_settings(start, display_memory_megabytes, hands == nullptr))
     d.message = format_text(tr("ui_unable_to_save_settings"), {std::string("ruv_config.txt")});

@@ -31,6 +31,7 @@ struct launcher_dialog {
   std::optional<configuration_dialog> configuring;
   std::int32_t display_memory_megabytes = 0;
   std::vector<std::string> display_modes;
+  display_sample_counts sample_counts;
   // Set by Play.
   std::string chosen_module;
 };
@@ -40,7 +41,8 @@ struct launcher_dialog {
 void select_launcher_module(launcher_dialog& d, int index);
 
 // Fills the launcher from the data folder and the settings store.
-launcher_dialog make_launcher_dialog(std::int32_t display_memory_megabytes, std::vector<std::string> display_modes);
+launcher_dialog make_launcher_dialog(std::int32_t display_memory_megabytes, std::vector<std::string> display_modes,
+                                     display_sample_counts sample_counts = {});
 
 // One frame of the launcher panel: ok with chosen_module set when Play was
 // pressed (and last_module written), cancel for Exit; nothing while it stays.
@@ -56,6 +58,7 @@ std::optional<platform::dialog_result> lay_out_configuration(configuration_dialo
 // drawing surface, not the player's display.
 std::optional<std::string> run_launcher(std::int32_t display_memory_megabytes,
                                         std::vector<std::string> display_modes,
+                                        display_sample_counts sample_counts = {},
                                         platform::dialog_hands* hands = nullptr);
 
 }  // namespace hm

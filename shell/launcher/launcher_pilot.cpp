@@ -64,12 +64,13 @@ std::vector<platform::window_event> panel_presses::after_frame(const platform::d
   return out;
 }
 
-piloted_launch pilot_launcher(std::int32_t display_memory_megabytes, std::vector<std::string> display_modes) {
+piloted_launch pilot_launcher(std::int32_t display_memory_megabytes, std::vector<std::string> display_modes,
+                              display_sample_counts sample_counts) {
   const std::string play = platform::dialog_label_text(
       std::string(g_translation_table.get_string_by_id("ui_play").view()).c_str());
   panel_presses hands({play});
   piloted_launch out;
-  out.module = run_launcher(display_memory_megabytes, std::move(display_modes), &hands);
+  out.module = run_launcher(display_memory_megabytes, std::move(display_modes), std::move(sample_counts), &hands);
   out.shown = hands.frames_seen() > 0;
   if (!out.shown)
     log_line("The launcher cannot open here (no window with a drawing context); going on without it.\n");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/window/dialog.h"
+#include "shell/launcher/configuration.h"
 
 namespace hm {
 
@@ -53,6 +54,7 @@ struct piloted_launch {
 };
 
 // Shows the launcher and presses its Play button.
-piloted_launch pilot_launcher(std::int32_t display_memory_megabytes, std::vector<std::string> display_modes);
+piloted_launch pilot_launcher(std::int32_t display_memory_megabytes, std::vector<std::string> display_modes,
+                              display_sample_counts sample_counts = {});
 
 }  // namespace hm

@@ -14,6 +14,7 @@
 #include "script/host/script_host.h"
 #include "screens/meeting/meeting_window.h"
 #include "screens/mission/mission_hud.h"
+#include "screens/mission/view_effects.h"
 #include "widgets/widget/container.h"
 #include "widgets/windows/window_manager.h"
 
@@ -98,6 +99,12 @@ void mission_conversation_scene::rebuild_troop_visuals(std::int32_t troop_index)
   if (!m || !t) return;
   for (int i = m->first_live_agent(); i >= 0 && i < m->agents.count(); i = m->next_live_agent(i))
     if (agent* a = m->get_live_agent(i); a && a->troop == troop_index) prepare_agent_visuals(*m, *a);
+}
+
+void mission_conversation_scene::follow_camera(const frame& eye, float zoom, float seconds) {
+  mission* m = current_ ? current_() : nullptr;
+  if (!m) return;
+  update_lens_flare(*m, eye, zoom, current_view_effects(seconds, false));
 }
 
 void mission_conversation_scene::queue_scene(const camera& eye, const widget& area, std::uint32_t width,

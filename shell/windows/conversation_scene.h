@@ -27,6 +27,7 @@ class mission_conversation_scene final : public conversation_scene_host {
   int last_agent_of_troop(std::int32_t troop) override;
   bool agent_view(int agent, vec3& position, vec3& eye, vec3& forward) override;
   void rebuild_troop_visuals(std::int32_t troop) override;
+  void follow_camera(const frame& eye, float zoom, float seconds) override;
   void queue_scene(const camera& eye, const widget& area, std::uint32_t width, std::uint32_t height) override;
 
   mission_scene_drawing drawing;

@@ -1,5 +1,6 @@
 #include "shell/windows/video_options_host.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -23,6 +24,26 @@ std::vector<std::string> enum_display_modes(const device_enumeration& enumeratio
     if (!known) modes.emplace_back(text);
   }
   return modes;
+}
+
+display_sample_counts enum_sample_counts(const device_enumeration& enumeration) {
+  display_sample_counts out;
+  if (enumeration.adapters.empty() || !enumeration.adapters.front()) return out;
+  const adapter_info& adapter = *enumeration.adapters.front();
+  for (const gpu::display_mode& m : adapter.display_modes) {
+    std::vector<std::int32_t>& counts = color_channel_bits(m.fmt) <= 5 ? out.bits16 : out.bits32;
+    for (const auto& dev : adapter.devices) {
+      if (!dev || dev->type != gpu::device_type::hal) continue;
+      for (const auto& combo : dev->combinations) {
+        if (!combo || combo->windowed || combo->adapter_format != m.fmt) continue;
+        for (const gpu::multisample_type t : combo->multisample_types)
+          if (t >= 2 && std::find(counts.begin(), counts.end(), t) == counts.end()) counts.push_back(t);
+      }
+    }
+  }
+  std::sort(out.bits16.begin(), out.bits16.end());
+  std::sort(out.bits32.begin(), out.bits32.end());
+  return out;
 }
 
 std::vector<std::string> application_video_host::display_modes() { return enum_display_modes(frame_.enumeration); }

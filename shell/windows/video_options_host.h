@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "screens/options/video_options_window.h"
+#include "shell/launcher/configuration.h"
 
 namespace hm {
 
@@ -16,6 +17,9 @@ class device_enumeration;
 // "<width>x<height> 16 bits" or "... 32 bits", each text once (modes that
 // differ only by refresh rate are one entry).
 std::vector<std::string> enum_display_modes(const device_enumeration& enumeration);
+// The sample counts (2 and more) the first adapter's hardware device offers
+// in full screen at each colour depth of its display modes.
+display_sample_counts enum_sample_counts(const device_enumeration& enumeration);
 
 class application_video_host final : public video_options_host {
  public:

@@ -2,6 +2,8 @@
 // hands it over: Ctrl+E enters and leaves, H hides the overlays, Space
 // toggles the add-object mode, Delete removes the selection, and leaving
 // after a change asks the save question.
+#include "editor/selection/object_selection.h"
+#include "engine/core/random.h"
 #include "editor/scene_editor.h"
 #include "editor/navmesh/ai_mesh_tools_host.h"
 #include "editor/navmesh/ai_mesh_fixtures.h"
@@ -621,6 +623,44 @@ TEST_F(SceneEditorBrushes, OnTheFieldObjectsStandOnTheGroundOrOnAFloorAboveIt) {
     EXPECT_NEAR(placed.x, at.x, 2e-2f);
     EXPECT_NEAR(placed.y, at.y, 2e-2f);
     EXPECT_NEAR(placed.z, at.z, 2e-2f);
+  }
+}
+
+// With "Randomize Rotation" each next object stands upright, turned to the
+// camera's heading and then about its up axis by a fresh draw (draw mod
+// 15817 x 0.00039724255 radians); the turns do not pile up from one object
+// to the next. The camera turns between the objects, so that a turn added
+// to the last one's shows.
+TEST_F(SceneEditorBrushes, EachNextObjectsRandomTurnStartsFromTheCamerasHeading) {
+  ctrl_e();
+  frame({platform::key::space});
+  editor.state.object_class = object_class::entry_point;
+  editor.state.object_kind = 0;
+  editor.state.randomize_rotation = 1;
+  const float ground = g_terrain_generator.sample_height(vec3(50.0f, 50.0f, 0.0f)).z;
+  for (const float yaw : {0.3f, 1.9f, 4.0f}) {
+    st.cam.yaw = yaw;
+    aim(50.0f, 50.0f, ground);
+    const std::uint32_t start = random_state();
+    frame({platform::mouse_button_first + 1});
+    // The draws this frame took, rebuilt from the generator's rule.
+    std::vector<float> turns;
+    std::uint32_t state = start;
+    for (int i = 0; i < 10000 && state != random_state(); ++i) {
+      state = state * 214013u + 2531011u;
+      turns.push_back(static_cast<float>(static_cast<int>((state >> 16) & 0x7FFFu) % 15817) * 0.00039724255f);
+    }
+    ASSERT_EQ(state, random_state());
+    ASSERT_FALSE(turns.empty());
+    bool found = false;
+    for (const float t : turns) {
+      hm::frame expected = upright_frame_ahead(editor.preview_frame.origin, st.cam.camera, 0.0f);
+      expected.rotate_z(t);
+      if ((expected.rot.f - editor.preview_frame.rot.f).length() < 1e-3f &&
+          (expected.rot.u - editor.preview_frame.rot.u).length() < 1e-3f)
+        found = true;
+    }
+    EXPECT_TRUE(found) << "the next object's turn is not the camera's heading turned by this frame's draw";
   }
 }
 

@@ -11,6 +11,7 @@
 #include "render/entity/entity.h"
 #include "render/scene/light.h"
 #include "render/scene/scene_world.h"
+#include "screens/mission/scene_edit_mode.h"
 #include "shell/support/started_game.h"
 #include "widgets/windows/window_manager.h"
 
@@ -30,6 +31,35 @@ const mesh* first_water_mesh(const map_scene& scene) {
   for (const auto& flow : scene.water_meshes)
     if (!flow.empty()) return flow.front();
   return nullptr;
+}
+
+// The scene editor beneath the game, recording what the game asks of it.
+class recording_edit_mode final : public scene_edit_mode {
+ public:
+  void enter(mission&, edit_mode_view&) override {}
+  void frame(mission&, edit_mode_view&) override {}
+  void leave(mission&, edit_mode_view&) override {}
+  bool ask_about_unsaved_edits(mission&, edit_mode_view&) override { return false; }
+  bool save(mission&) override { return true; }
+  void update_dialog() override {}
+  void close_dialog() override {}
+  bool editing() const override { return false; }
+  void forget_selection() override { ++forgotten; }
+  int forgotten = 0;
+};
+
+// Each build of the map empties the scene editor's selection: what it named
+// lay in the scene the player left.
+TEST_F(MapFrame, BuildingTheMapEmptiesTheSceneEditorsSelection) {
+  recording_edit_mode editor;
+  scene_edit_mode* before = app->scene_editor;
+  app->scene_editor = &editor;
+  g_window_manager.set_window(window_id::world_map);
+  frame();
+  EXPECT_EQ(editor.forgotten, 1);
+  g_window_manager.set_window(window_id::world_map);
+  EXPECT_EQ(editor.forgotten, 2);
+  app->scene_editor = before;
 }
 
 TEST_F(MapFrame, AFrozenMapStandsStillAndARunningOneStepsItsScene) {

@@ -138,6 +138,14 @@ TEST_F(overlay, FrameRateDebugLinesAndMessageLogOnTheNullDevice) {
   EXPECT_EQ(frame(), 7);
   EXPECT_EQ(app_->log_meshes_drawn, 4);
 
+  // A frame whose scenes the device refuses draws no frame-rate text.
+  control_->fail_begin_scenes = 100;
+  frame();
+  EXPECT_EQ(app_->overlay_texts_drawn, 0);
+  control_->fail_begin_scenes = 0;
+  EXPECT_EQ(frame(), 7);
+  EXPECT_EQ(app_->overlay_texts_drawn, 1);
+
   // A lost device (found at the present) comes back through a reset at the
   // next frame, and the texts with it.
   control_->lose_device();

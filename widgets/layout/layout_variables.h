@@ -58,6 +58,9 @@ widget* make_short_button(container& parent, const ruv_string& label, float x, f
 // The labels of one row of buttons drawn at one size: the smallest any of
 // them was fitted to, each kept on its button's middle, so that none stands
 // out smaller beside the others. A label broken into lines keeps its own.
+// A step past the button makers, which fit each label alone: players read a
+// row of mixed sizes as a fault, so the screens with such rows (controls,
+// game log, quests, party) even them after making their buttons.
 void even_button_labels(std::initializer_list<widget*> row);
 // A button placed by the layout variables of its name, its height the value
 // of the variable named `height`.

@@ -31,6 +31,8 @@
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
 #include "shell/windows/conversation_scene.h"
+#include "render/scene/scene_world.h"
+#include "screens/mission/view_effects.h"
 #include "screens/conversation/conversation_window.h"
 #include "widgets/widget/widget_kinds.h"
 #include "screens/meeting/meeting_window.h"
@@ -160,6 +162,18 @@ class TalkingGame : public test::started_game {
     const skeleton_instance& pose = *him.agent_entity->animated_skeleton;
     EXPECT_FALSE(pose.skinned_meshes.empty() && pose.skinned_lod_groups.empty());
     EXPECT_EQ(scene->drawing.agents_drawn, 1);
+    // The scene's view follows the talk's camera, not the battle view's last
+    // one: the sun's flare and the sky are placed from the talk's eye, and
+    // the agents' detail is set at the close view's doubled scale.
+    const mission& m = *current_mission;
+    EXPECT_NEAR((m.view_camera_position - eye.frame.origin).length(), 0.0f, 1e-4f);
+    ASSERT_NE(m.scene, nullptr);
+    EXPECT_NEAR((m.scene->camera_position - eye.frame.origin).length(), 0.0f, 1e-4f);
+    EXPECT_NEAR((m.scene->camera_direction + eye.frame.rot.u).length(), 0.0f, 1e-4f);
+    const view_effects_inputs in = current_view_effects(0.0f, false);
+    const float base = (in.screen_width + in.screen_height) * 0.5f / 1150.0f * (0.75f + 0.5f * in.detail_option) * 2.0f;
+    const float d = (him.agent_entity->frame.origin - eye.frame.origin).length();
+    EXPECT_NEAR(him.agent_entity->lod_factor, base / std::max(d, 1.0f), 1e-3f);
   }
   static void meet_the_lord() {
     take_menu_option("Meet Lord Aldric's retinue on the road");

@@ -139,9 +139,9 @@ TEST_F(FrontMenus, SaveEntriesFollowTheSlotsAndTheNoSaveFlag) {
   g_window_manager.set_window(window_id::in_game_menu);
   ASSERT_NE(w.save_button, nullptr);
   EXPECT_TRUE(w.save_and_exit_button->is_disabled());
-  // Only the save that ends the game is held back.
-  EXPECT_FALSE(w.save_button->is_disabled());
-  EXPECT_FALSE(w.save_as_button->is_disabled());
+  // Every entry that writes a save is held back; leaving without one is not.
+  EXPECT_TRUE(w.save_button->is_disabled());
+  EXPECT_TRUE(w.save_as_button->is_disabled());
   EXPECT_FALSE(w.quit_button->is_disabled());
   EXPECT_NEAR(w.quit_button->local_position.y, 0.08f, 1e-6f);
 }

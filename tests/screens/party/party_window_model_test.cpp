@@ -232,9 +232,15 @@ TEST_F(PartyWindowModel, ResetPutsBothPartiesTheGoldMoraleAndSeedsBack) {
   game().member_seeds[1][0] = 111;
   game().member_seeds[2][0] = 222;
   player_troop().gold = 40;
+  // Two farmers and a looter already sent into a running mission.
+  player_party().stacks[1].mission_counter = 2;
+  player_party().stacks[2].mission_counter = 1;
   std::vector<troop_stack> before(player_party().stacks.begin(), player_party().stacks.begin() + 3);
   party_window_model m(game(), rules);
   ASSERT_TRUE(m.open(party_mode::control, -1, -1));
+  // Opening the window leaves the mission's count of each stack alone.
+  EXPECT_EQ(player_party().stacks[1].mission_counter, 2);
+  EXPECT_EQ(player_party().stacks[2].mission_counter, 1);
   const std::int32_t temporary = m.partner_party();
   const int temporary_looters = game().find_party(temporary)->count_troop(looter, false);
   m.select(0, 0, 1);
@@ -251,6 +257,7 @@ TEST_F(PartyWindowModel, ResetPutsBothPartiesTheGoldMoraleAndSeedsBack) {
     EXPECT_EQ(player_party().stacks[i].troop, before[i].troop) << i;
     EXPECT_EQ(player_party().stacks[i].count, before[i].count) << i;
     EXPECT_EQ(player_party().stacks[i].wounded, before[i].wounded) << i;
+    EXPECT_EQ(player_party().stacks[i].mission_counter, before[i].mission_counter) << i;
   }
   EXPECT_FLOAT_EQ(player_party().morale, 0.7f);
   EXPECT_FLOAT_EQ(player_party().hunger, 0.2f);

@@ -20,7 +20,9 @@ class still_world_map_host final : public world_map_host {
   void set_up_conversation(std::int32_t troop, std::int32_t, std::int32_t, std::int32_t) override {
     conversation_troops.push_back(troop);
   }
+  void forget_edit_selection() override { ++selections_forgotten; }
   int quick_saves = 0;
+  int selections_forgotten = 0;
   std::vector<std::int32_t> conversation_troops;
 
  private:

@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "engine/app/device_enumeration.h"
+#include "shell/windows/video_options_host.h"
 #include "engine/core/stream.h"
 #include "engine/core/log.h"
 #include "engine/settings/ruv_config.h"
@@ -211,7 +213,8 @@ TEST_F(Launcher, MoreThanThirtyTwoModulesListThirtyTwo) {
 
 TEST_F(Launcher, ConfigurationRoundTripsThroughTheFile) {
   add_module("Sample");
-  launcher_dialog d = make_launcher_dialog(0, {"800x600 32 bits", "1024x768 16 bits"});
+  launcher_dialog d =
+      make_launcher_dialog(0, {"800x600 32 bits", "1024x768 16 bits"}, display_sample_counts{{2, 4}, {2, 4}});
   // Configure opens the page on a copy: without a file, texture detail 70.
   {
     scripted_ui ui;
@@ -288,6 +291,79 @@ TEST_F(Launcher, ConfigurationRoundTripsThroughTheFile) {
     EXPECT_FALSE(d.configuring);
   }
   EXPECT_EQ(read_text(config_file()), before);
+}
+
+// The antialiasing list follows the screen chosen: "off" and the counts the
+// chosen mode's depth offers among those the full-screen choice takes as
+// they are (2 and 4). A count the new mode lacks reads as off.
+TEST_F(Launcher, TheAntialiasingListIsRebuiltForTheChosenMode) {
+  add_module("Sample");
+  launcher_dialog d =
+      make_launcher_dialog(0, {"800x600 32 bits", "1024x768 16 bits"}, display_sample_counts{{2}, {2, 4, 8}});
+  {
+    scripted_ui ui;
+    ui.pressing = tr("ui_configure");
+    lay_out_launcher(d, ui);
+    ASSERT_TRUE(d.configuring);
+  }
+  struct step {
+    int screen;
+    int pick;  // -1: none
+    std::vector<std::string> items;
+    std::int32_t antialiasing;
+  };
+  const step steps[] = {
+      {0, 2, {tr("ui_off"), "2", "4"}, 4},  // the desktop: 32 bits
+      {2, -1, {tr("ui_off"), "2"}, 0},      // 16 bits: no 4, so off
+      {2, 1, {tr("ui_off"), "2"}, 2},
+      {1, -1, {tr("ui_off"), "2", "4"}, 2},  // back to 32 bits: 2 stays
+  };
+  for (const step& st : steps) {
+    scripted_ui ui;
+    ui.picks[tr("ui_screen_size")] = st.screen;
+    if (st.pick >= 0) ui.picks[tr("ui_antialiasing")] = st.pick;
+    lay_out_launcher(d, ui);
+    EXPECT_EQ(ui.last_items[tr("ui_antialiasing")], st.items) << "screen " << st.screen;
+    EXPECT_EQ(d.configuring->copy.antialiasing, st.antialiasing) << "screen " << st.screen;
+  }
+}
+
+// The counts come from the first adapter's hardware device, per depth of its
+// display modes: only full-screen combinations count, and neither "none" nor
+// the non-maskable kind is a sample count.
+TEST(LauncherSampleCounts, EachDepthOffersItsFullScreenCombinationsCounts) {
+  device_enumeration e;
+  auto adapter = std::make_unique<adapter_info>();
+  gpu::display_mode m16;
+  m16.width = 800;
+  m16.height = 600;
+  m16.fmt = gpu::format::r5g6b5;
+  gpu::display_mode m32 = m16;
+  m32.fmt = gpu::format::x8r8g8b8;
+  adapter->display_modes = {m16, m32};
+  auto device = std::make_unique<device_info>();
+  device->type = gpu::device_type::hal;
+  auto combo = [](gpu::format f, bool windowed, std::vector<gpu::multisample_type> types) {
+    auto c = std::make_unique<device_combination>();
+    c->adapter_format = f;
+    c->back_buffer_format = f;
+    c->windowed = windowed;
+    c->multisample_types = std::move(types);
+    return c;
+  };
+  device->combinations.push_back(combo(gpu::format::r5g6b5, false, {0, 2}));
+  device->combinations.push_back(combo(gpu::format::r5g6b5, true, {0, 2, 4}));
+  device->combinations.push_back(combo(gpu::format::x8r8g8b8, false, {0, 1, 4, 2, 8}));
+  auto reference = std::make_unique<device_info>();
+  reference->type = gpu::device_type::ref;
+  reference->combinations.push_back(combo(gpu::format::r5g6b5, false, {0, 16}));
+  adapter->devices.push_back(std::move(device));
+  adapter->devices.push_back(std::move(reference));
+  e.adapters.push_back(std::move(adapter));
+  const display_sample_counts counts = enum_sample_counts(e);
+  EXPECT_EQ(counts.bits16, (std::vector<std::int32_t>{2}));
+  EXPECT_EQ(counts.bits32, (std::vector<std::int32_t>{2, 4, 8}));
+  EXPECT_TRUE(enum_sample_counts(device_enumeration{}).bits32.empty());
 }
 
 TEST_F(Launcher, AConfigurationFileThatCannotBeWrittenKeepsThePageOpenAndSaysSo) {
@@ -627,7 +703,7 @@ TEST_F(LauncherPanel, ClicksChangeTheSettingsAndPlayTheRememberedModule) {
 
   // Configure, tick "start in a window", OK, then Play.
   panel_presses hands({shown("ui_configure"), shown("ui_start_windowed"), shown("ui_ok2"), shown("ui_play")});
-  const std::optional<std::string> chosen = run_launcher(0, {"800x600 32 bits"}, &hands);
+  const std::optional<std::string> chosen = run_launcher(0, {"800x600 32 bits"}, {}, &hands);
   EXPECT_EQ(hands.presses(), 4u);
   EXPECT_FALSE(hands.gave_up());
   EXPECT_EQ(chosen, std::optional<std::string>("Beta"));
@@ -656,7 +732,7 @@ TEST_F(LauncherPanel, HandsThatFindNoButtonCloseThePanelAndLeaveTheSettingsAlone
   ASSERT_FALSE(store_before.empty());
 
   panel_presses hands({"No such button"}, 5);
-  EXPECT_EQ(run_launcher(0, {}, &hands), std::nullopt);
+  EXPECT_EQ(run_launcher(0, {}, {}, &hands), std::nullopt);
   EXPECT_TRUE(hands.gave_up());
   EXPECT_GT(hands.frames_seen(), 5u);
   EXPECT_EQ(hands.presses(), 0u);
@@ -794,7 +870,7 @@ TEST_F(LauncherPanel, OpensInTheMiddleOfTheDisplayWithEveryLabelWhole) {
                      {k::click, shown("ui_cancel2")},
                      {k::look, shown("ui_play")},
                      {k::click, shown("ui_cancel2")}});
-  EXPECT_EQ(run_launcher(0, {"800x600 32 bits"}, &hands), std::nullopt);
+  EXPECT_EQ(run_launcher(0, {"800x600 32 bits"}, {}, &hands), std::nullopt);
   EXPECT_FALSE(hands.gave_up);
   ASSERT_EQ(hands.looked.size(), 3u);
   const char* pages[] = {"launcher", "configuration", "launcher_again"};
@@ -868,7 +944,7 @@ TEST_F(LauncherPanel, TypedNumbersStayInTheirRanges) {
     steps.push_back({k::click, shown("ui_ok2")});
     steps.push_back({k::click, shown("ui_cancel2")});
     panel_steps hands(steps);
-    EXPECT_EQ(run_launcher(0, {}, &hands), std::nullopt);
+    EXPECT_EQ(run_launcher(0, {}, {}, &hands), std::nullopt);
     EXPECT_FALSE(hands.gave_up);
     ruv_config after;
     load_ruv_config(after);
