@@ -63,6 +63,7 @@ void update_battle_sound(map_event& e) {
   // A battle well in sight is heard again every 10.5 s of real time; one that
   // fell out of sight soon after it started is cut short.
   if (e.visibility > 0.5f && g_game_options.sound_volume > 0.0f && e.sound_timer.elapsed() > battle_sound_interval) {
+    const sound_random_scope kept;
     e.sound_channel =
         g_sound_manager.play_sound_in_slot(sound_slot::battle, 0, vec3(e.position[0], e.position[1], e.height));
     e.sound_timer.reset();

@@ -90,7 +90,10 @@ void module_campaign_world::add_troop_experience(int t, int amount) {
     ++tr.level;
     if (is_player) {
       // A gong for every level, heard wherever the camera is.
-      g_sound_manager.play_sound_in_slot(sound_slot::gong, sound_flag::flat, vec3());
+      {
+        const sound_random_scope kept;
+        g_sound_manager.play_sound_in_slot(sound_slot::gong, sound_flag::flat, vec3());
+      }
       post(format_ui_text("ui_you_have_advanced_to_level_number", {tr.level}), level_up_colour);
       continue;
     }

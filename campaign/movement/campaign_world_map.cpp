@@ -130,6 +130,7 @@ void play_icon_sound(const campaign_state& game, party& p, float dt) {
   if (!p.moving || !(dt > 0.0f) || party_shown_alpha(game, p) <= 0.0f || !(p.sound_timer.elapsed() > 0.5f)) return;
   p.sound_timer.reset();
   const auto icon = static_cast<std::size_t>(p.flags & party_flag_icon_mask);
+  const sound_random_scope kept;
   if (icon < g_map_icons.size()) g_sound_manager.play_sound(g_map_icons[icon].sound_id, 0, p.position);
 }
 

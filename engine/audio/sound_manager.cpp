@@ -74,6 +74,9 @@ int sound_round(float value) {
   return static_cast<int>(whole) + (value - whole > 0.5f ? 1 : 0);
 }
 
+sound_random_scope::sound_random_scope() : state_(random_state()) {}
+sound_random_scope::~sound_random_scope() { set_random_state(state_); }
+
 sound_manager::sound_manager() { std::fill(std::begin(slot_sound_ids), std::end(slot_sound_ids), -1); }
 
 int sound_manager::play_sound(int sound_id, std::uint32_t flags, const vec3& position, float frequency_factor,

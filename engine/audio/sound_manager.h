@@ -13,6 +13,22 @@
 
 namespace hm {
 
+// The game's sounds vary their variant and pitch with the engine's generator
+// but leave its sequence where it was while this lives: a fight goes the same
+// way with or without its sounds, headless or in a window, with sound on or
+// off. Every sound the game plays is made under one, with the draws for its
+// pitch; the sound player itself draws as it always does.
+class sound_random_scope {
+ public:
+  sound_random_scope();
+  ~sound_random_scope();
+  sound_random_scope(const sound_random_scope&) = delete;
+  sound_random_scope& operator=(const sound_random_scope&) = delete;
+
+ private:
+  std::uint32_t state_;
+};
+
 // One loaded sample file.
 struct sound_sample {
   std::int32_t handle = 0;     // the audio output's sample handle, 0 when not loaded

@@ -51,12 +51,10 @@ agent_sound_sink* g_sink = &g_default_sink;
 
 }  // namespace
 
-sound_random_scope::sound_random_scope() : state_(random_state()) {}
-sound_random_scope::~sound_random_scope() { set_random_state(state_); }
-
 agent_sound_sink::~agent_sound_sink() = default;
 
 void agent_sound_sink::play_slot(mission& m, const agent& a, int slot, float variation) {
+  const sound_random_scope kept;
   if (slot < 0) return;
   if (variation > 0.0f) {
     play_agent_sound_with_variation(sound_view(a, nullptr), mission_view(m), slot, variation);
@@ -76,6 +74,7 @@ void agent_sound_sink::play_voice(mission& m, agent& a, int kind) {
 }
 
 void agent_sound_sink::play_voice_sound(mission& m, agent& a, int sound) {
+  const sound_random_scope kept;
   agent_voice_state voice;
   voice.channel = a.voice_channel;
   voice.voice_timer = a.voice_timer;
@@ -87,15 +86,18 @@ void agent_sound_sink::play_voice_sound(mission& m, agent& a, int sound) {
 }
 
 void agent_sound_sink::play_contact(mission& m, const agent& a, int kind) {
+  const sound_random_scope kept;
   play_agent_contact_sound(sound_view(a, nullptr), mission_view(m), kind);
 }
 
 void agent_sound_sink::play_slot_at_pitch(mission&, const agent& a, int slot, float pitch) {
+  const sound_random_scope kept;
   if (slot < 0 || a.agent_entity == nullptr) return;
   g_sound_manager.play_sound_in_slot(slot, 0, a.position(), pitch);
 }
 
 void agent_sound_sink::play_movement(mission&, const agent& a, float depth, float speed) {
+  const sound_random_scope kept;
   // The splash's pitch follows how fast the agent wades, whatever the depth.
   (void)depth;
   play_agent_splash(sound_view(a, nullptr), speed);

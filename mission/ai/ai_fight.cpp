@@ -278,9 +278,9 @@ void melee_machine(fight_context& c) {
     }
     case 2:
       c.press(input_bit::defend_held);
-      if (c.guard_timer().elapsed() > 0.0f) {
-        ai.combat_state = 0;
-      } else if (t.attack_state == 0 && c.r() < 0.9f) {
+      if (c.guard_timer().elapsed() > 0.0f) ai.combat_state = 0;
+      // The counter-attack roll comes also on the pass the guard ends.
+      if (t.attack_state == 0 && c.r() < 0.9f) {
         if (c.r() < 0.4f) {
           c.attack_timer().set_elapsed(-0.2f);
           ai.combat_state = 3;

@@ -81,6 +81,7 @@ int mission_services::missile_weapon_hit(mission& m, missile& mi, const vec3&, c
 int mission_services::play_slot_sound(int slot, const vec3& position, float volume, float pitch) {
   // The slot's sound carries its own volume.
   (void)volume;
+  const sound_random_scope kept;
   return g_sound_manager.play_sound_in_slot(slot, 0, position, pitch);
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/sound_manager.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "engine/resource/mesh.h"
@@ -159,6 +160,7 @@ void update_missile_flight(mission& m, missile& mi, float dt) {
           mi.pass_by_state = pass_by_passed;
           const float distance = (listener - p).length();
           if (distance < pass_by_range) {
+            const sound_random_scope kept;
             const float r = static_cast<float>(s.random_next() % 15817) * 6.322312e-5f;
             const float pitch = 0.92f + 0.08f * r + 0.01f * (distance / pass_by_range);
             mi.pass_by_sound = s.play_slot_sound(missile_sounds_for(mi.launcher).pass_by, p, 1.0f, pitch);

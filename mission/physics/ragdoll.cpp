@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/sound_manager.h"
 #include "engine/collision/capsule.h"
 #include "engine/collision/composite_body.h"
 #include "engine/collision/face.h"
@@ -404,7 +405,10 @@ bool update_ragdoll_pose(physics_world_list& list, ragdoll_state& state, frame& 
       const frame at = entity_frame.transform_frame_to_global(in_entity[static_cast<std::size_t>(b)]);
       if (!(at.origin.z > state.fall_reference_height)) continue;
       if (!(at.origin.z - around.ground_height(at.origin) < first[i].height)) continue;
-      around.play_body_fall(entity_frame.origin, 0.8f + 0.4f * around.random_unit());
+      {
+        const sound_random_scope kept;
+        around.play_body_fall(entity_frame.origin, 0.8f + 0.4f * around.random_unit());
+      }
       state.fall_sound_played[1] = 1;
       state.fall_bone_frame = at;
       break;

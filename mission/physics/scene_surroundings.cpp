@@ -49,6 +49,7 @@ float scene_ragdoll_surroundings::ground_height(const vec3& at) {
 }
 
 void scene_ragdoll_surroundings::play_body_fall(const vec3& at, float pitch) {
+  const sound_random_scope kept;
   const int sound = g_sound_manager.find_sound("snd_body_fall_big");
   if (sound >= 0) g_sound_manager.play_sound(sound, 0, at, pitch);
 }

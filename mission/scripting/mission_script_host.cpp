@@ -320,19 +320,23 @@ void mission_script_host::deliver_scripted_blow(int attacker, int victim) {
   b.flags = blow_silent;
   b.attacker = attacker;
   b.hit_position = to->position();
-  b.raw_damage = 0.0f;
   float damage = 0.0f;
   for (int hand = 0; hand < 2; ++hand) {
     const item held = get_wielded_item(*from, hand);
     if (held.get_kind() == nullptr) continue;
     for (int thrust = 0; thrust < 2; ++thrust) damage = std::max(damage, static_cast<float>(held.get_damage(thrust)));
   }
-  b.damage = damage;
+  // The weapon's best damage is what the victim's armour works on, as for a
+  // blow struck in the fight: given as the damage after armour with no raw
+  // damage, the armour pass would make every scripted blow harmless.
+  b.raw_damage = damage;
   // The blow may fell the victim outside its own step.
   mission_.scan_rows.note_change();
-  to->pending_blow = b;
-  to->blow_pending = 1;
-  if (routines.receive_blow != nullptr) routines.receive_blow(mission_, victim, b);
+  // Offered like any other blow: the victim's armour takes its share and a
+  // larger blow already pending is the one received.
+  mission_combat_random random(mission_.services());
+  queue_blow(mission_, *to, b, random);
+  if (routines.receive_blow != nullptr) routines.receive_blow(mission_, victim, to->pending_blow);
 }
 
 int mission_script_host::wielded_item_kind(int agent, int hand) const {

@@ -121,7 +121,6 @@ void lay_out_entry_points(mission& m, const mission_scene_info& info) {
 }
 
 void place_props_following_the_player(mission& m) {
-  if (m.get_agent(m.player_agent) == nullptr) return;
   mission_services& s = m.services();
   const auto offset = [&s] { return static_cast<float>(s.random_next() % 2001) * 0.001f - 1.0f; };
   for (scene_prop_instance& p : m.scene_prop_instances) {

@@ -35,8 +35,9 @@ void add_agent_blood_stain(agent& a, const vec3& point, float amount, int (*draw
 void add_blood_near_point(mission& m, const vec3& point, float amount, int (*draw)());
 
 // The draws of the stains in a mission: 0..32767 from a sequence of their
-// own, so that how blood looks never moves the game's random sequence, which
-// decides a battle's course.
+// own. How blood looks only changes the picture, so it never moves the game's
+// random sequence, and recorded play goes the same headless and in a window,
+// at any frame rate.
 int blood_stain_draw();
 
 }  // namespace hm

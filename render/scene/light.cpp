@@ -5,9 +5,10 @@
 namespace hm {
 
 namespace {
-// A light's flicker phase only staggers how lights flicker; it comes from a
-// sequence of its own so that making the lights of a scene does not move the
-// game's random sequence, which decides a battle's course.
+// A light's flicker phase only staggers how lights flicker, so it comes from
+// a sequence of its own: what only changes the picture never moves the game's
+// random sequence, and recorded play goes the same headless and in a window,
+// at any frame rate.
 std::uint32_t next_flicker_phase() {
   static std::uint32_t state = 0x2545f491u;
   state = state * 1664525u + 1013904223u;

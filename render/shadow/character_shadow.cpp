@@ -294,8 +294,10 @@ void submit_character_shadows(entity& e, mesh_render_view& view) {
   }
 
   if (detailed && (e.render_flags & 2u) && c.shadow_texture_timer.elapsed() >= -0.0001f) {
-    // The jitter only spreads the redraws: it comes from a sequence of its
-    // own, so that drawing a shadow never moves the game's.
+    // The jitter only spreads the redraws, so it comes from a sequence of
+    // its own: what only changes the picture never moves the game's random
+    // sequence, and recorded play goes the same headless and in a window, at
+    // any frame rate.
     static random_stream jitter_stream{0x5d1c4e27u};
     const float jitter = static_cast<float>(jitter_stream.next() % 15817) * 6.3223115e-7f;
     c.shadow_texture_timer.set_elapsed(-(character_shadow_texture_delay(c.visibility) + jitter));

@@ -87,6 +87,7 @@ bool is_player_side(int side) {
 
 void play_named_sound(const char* name) {
   const int id = g_sound_manager.find_sound(name);
+  const sound_random_scope kept;
   if (id >= 0) g_sound_manager.play_sound(id, sound_flag::flat, vec3());
 }
 

@@ -109,7 +109,8 @@ struct mission_screen_state {
   std::int32_t pending_presentation = -1;
   mission_game_words game;
   // Draws that change only the drawing (the device objects made anew on a
-  // build), kept apart from the game's sequence so that play stays the same.
+  // build), kept apart from the game's sequence so that recorded play goes
+  // the same headless and in a window, at any frame rate.
   random_stream shown_draws;
 };
 

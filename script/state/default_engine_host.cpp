@@ -30,10 +30,14 @@ class engine_own_host final : public script_engine_host {
     return clock >= 0 && clock < clock_count ? hm::clock_ticks(clock) : 0;
   }
   void play_sound(int sound, std::uint32_t flags, const vec3& position) override {
+    const sound_random_scope kept;
     g_sound_manager.play_sound(sound, flags, position);
   }
   void stop_all_sounds() override { g_sound_manager.stop_all_sounds(); }
-  void play_engine_sound(int slot) override { g_sound_manager.play_sound_in_slot(slot, sound_play_flat, vec3()); }
+  void play_engine_sound(int slot) override {
+    const sound_random_scope kept;
+    g_sound_manager.play_sound_in_slot(slot, sound_play_flat, vec3());
+  }
   bool is_key_down(int key_code) const override { return g_input_state.is_key_down(key_code); }
   bool is_key_clicked(int key_code) const override { return g_input_state.is_key_clicked(key_code); }
   int control_key(int control, int which) const override {

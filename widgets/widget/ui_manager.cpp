@@ -279,6 +279,7 @@ void ui_manager::dispatch_event(std::uint32_t bits) {
 
 void ui_manager::play_click() {
   ++clicks_played;
+  const sound_random_scope kept;
   g_sound_manager.play_sound_in_slot(0, sound_flag::flat, vec3());
 }
 

@@ -2,6 +2,7 @@
 // recording audio backend.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "engine/settings/ruv_config.h"
 #include "mission/agent/agent_sounds.h"
 #include "mission/records/mission.h"
+#include "mission/records/mission_services.h"
 #include "mission/support/animated_agents.h"
 #include "module/loading/game.h"
 #include "platform/audio/audio.h"
@@ -150,6 +152,44 @@ TEST_F(AgentStepSounds, AWadingMansSplashIsPitchedByHisSpeed) {
     const auto frequencies = audio.calls_of(platform::audio_call_kind::set_frequency);
     ASSERT_EQ(frequencies.size(), 1u);
     EXPECT_NEAR(frequencies[0].value, 22050.0f * (c.base + 0.95f + spread), 1.0f);
+  }
+}
+
+// Sounds choose their variant and pitch with the engine's generator and then
+// hand its sequence back: whatever a mission plays, through the agents' sink
+// or the mission's own sound service, the game's next draws are the ones it
+// would have made in silence. Each call below draws (a pitch, or one of the
+// three variants of the neigh) and is heard.
+TEST_F(AgentStepSounds, EverySoundLeavesTheGamesRandomSequenceWhereItWas) {
+  sound_record neigh;
+  neigh.name = sound_slot_names[sound_slot::neigh];
+  neigh.variant_count = 3;
+  for (int k = 0; k < 3; ++k) neigh.sample_indices[k] = k;
+  g_sound_manager.sounds.push_back(neigh);
+  const int neigh_id = g_sound_manager.sound_count() - 1;
+  g_sound_manager.slot_sound_ids[sound_slot::neigh] = neigh_id;
+  agent& a = fixture.add_agent(m, agent_kind_human);
+  a.position() = vec3(3.0f, 4.0f, 1.0f);
+
+  struct call {
+    const char* what;
+    std::function<void()> play;
+  };
+  const call calls[] = {
+      {"step", [&] { agent_sounds().play_contact(m, a, 0); }},
+      {"pitched slot", [&] { agent_sounds().play_slot(m, a, sound_slot::footstep_grass, 0.1f); }},
+      {"slot at a pitch", [&] { agent_sounds().play_slot_at_pitch(m, a, sound_slot::neigh, 0.9f); }},
+      {"voice", [&] { agent_sounds().play_voice_sound(m, a, neigh_id); }},
+      {"splash", [&] { agent_sounds().play_movement(m, a, 0.5f, 1.0f); }},
+      {"mission sound", [&] { m.services().play_slot_sound(sound_slot::neigh, vec3(), 1.0f, 1.0f); }},
+  };
+  for (const call& c : calls) {
+    SCOPED_TRACE(c.what);
+    set_random_state(4242u);
+    audio.calls.clear();
+    c.play();
+    EXPECT_EQ(audio.calls_of(platform::audio_call_kind::play_sample).size(), 1u);
+    EXPECT_EQ(random_state(), 4242u);
   }
 }
 

@@ -176,5 +176,53 @@ TEST_F(Duel, TheLanceRunIsTheRidersGallopNotTheHorses) {
   g_item_kinds = saved;
 }
 
+// A weapon parry ends when its guard wait is over, and while the enemy is
+// not swinging the parrying agent still rolls for a counter-attack, guard
+// wait over or not: below 0.9 and then below 0.4 it attacks after 0.2 s.
+// Each pass first draws its two duel predictions, then the parry's draws.
+TEST_F(Duel, AParryRollsForTheCounterAttackAlsoWhenItsGuardEnds) {
+  struct row {
+    bool guard_over;
+    int target_phase;
+    std::vector<int> parry_draws;  // raw values; x / 15817 is the fraction
+    int state;
+  };
+  const row rows[] = {
+      {true, 0, {1000, 1000}, 3},    // 0.06, 0.06: counter-attack
+      {true, 0, {1000, 10000}, 0},   // 0.06, 0.63: back to neutral
+      {true, 0, {15000}, 0},         // 0.95: the state kept is the neutral one
+      {false, 0, {1000, 1000}, 3},
+      {false, 0, {15000}, 2},        // still parrying
+      {false, 1, {}, 2},             // the enemy swings: no roll
+      {true, 1, {}, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "guard over " << r.guard_over << " phase " << r.target_phase);
+    mission local;
+    recording_services draws;
+    local.set_services(&draws);
+    local.set_team_relation(0, 1, -1);
+    agent& own = spawn_standing_agent(local, agent_kind_human, 0, vec3());
+    agent& enemy = spawn_standing_agent(local, agent_kind_human, 1, vec3(0.0f, 1.5f, 0.0f));
+    enemy.body_frame.rotate_z(3.14159265f);
+    enemy.attack_state = r.target_phase;
+    own.ai.combat_target = enemy.index;
+    own.ai.permission = fight_permitted;
+    own.ai.combat_state = 2;
+    own.ai.timers[ai_guard_timer].set_elapsed(r.guard_over ? 1.0f : -1.0f);
+    own.ai.timers[ai_attack_timer].set_elapsed(5.0f);
+    draws.draws = {0, 0};
+    draws.draws.insert(draws.draws.end(), r.parry_draws.begin(), r.parry_draws.end());
+    ai_combat_words words;
+    agent_ai_fight(local, own, words);
+    EXPECT_EQ(own.ai.combat_state, r.state);
+    EXPECT_EQ(draws.next_draw, draws.draws.size());
+    EXPECT_NE(own.ai.action_flags & input_bit::defend_held, 0u);
+    if (r.state == 3) {
+      EXPECT_NEAR(own.ai.timers[ai_attack_timer].elapsed(), -0.2f, 1e-3f);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace hm

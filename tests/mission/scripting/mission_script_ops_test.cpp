@@ -492,6 +492,40 @@ TEST_F(MissionScriptOps, CameraOperationsSteerTheMissionsCamera) {
   EXPECT_EQ(m.scripted_camera.from_frame.origin.y, 5.0f);
 }
 
+// A scripted blow is offered as any blow is: the victim's armour pass draws
+// its share of the weapon's best damage (a hit of 0.6 up to just under the
+// full 40 with no armour), and a larger blow already pending wins.
+TEST_F(MissionScriptOps, ScriptedBlowsPassTheArmourAndTheLargerBlowRule) {
+  g_item_kinds.assign(2, item_kind{});
+  g_item_kinds[1].flags = item_type::one_handed;
+  g_item_kinds[1].swing_damage = 25;
+  g_item_kinds[1].thrust_damage = 40;
+  agent& attacker = *m.get_agent(0);
+  attacker.equipment[0] = item{1, 0};
+  attacker.wielded_slots[0] = 0;
+  agent& victim = *m.get_agent(2);
+  victim.hit_points = 100.0f;
+  victim.max_hit_points = 100.0f;
+
+  run_one_operation(1722, {0, 2});
+  EXPECT_GE(victim.hit_points, 100.0f - 40.0f);
+  EXPECT_LE(victim.hit_points, 100.0f - 0.6f * 40.0f);
+  EXPECT_LT(100.0f - victim.hit_points, 40.0f);
+
+  victim.hit_points = 100.0f;
+  blow pending;
+  create_blow(pending);
+  pending.attacker = 1;
+  pending.damage = 50.0f;
+  victim.pending_blow = pending;
+  victim.blow_pending = 1;
+  run_one_operation(1722, {0, 2});
+  EXPECT_EQ(victim.blow_pending, 0u);
+  EXPECT_EQ(victim.last_attacker, 1);
+  EXPECT_FLOAT_EQ(victim.hit_points, 50.0f);
+  g_item_kinds.clear();
+}
+
 TEST_F(MissionScriptOps, ItemsLieAtTheReferenceFrameWithTheirFullAmount) {
   g_item_kinds.assign(3, item_kind{});
   g_item_kinds[1].flags = item_type::shield;

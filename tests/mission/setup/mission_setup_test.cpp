@@ -227,9 +227,9 @@ TEST_F(MissionSetup, FieldBattleUsesFiveEntryPointsInsideTheBounds) {
   EXPECT_NEAR(dot_product(first.rot.f, last.rot.f), -1.0f, 1e-5f);
 }
 
-// Props of a kind that follows the player stand around where he came in, on
-// the ground there; other props, and every prop of a mission without a
-// player, keep their places.
+// Props of a kind that follows the player stand around where he comes in,
+// on the ground there, also while no agent of his stands; other props keep
+// their places.
 TEST_F(MissionSetup, PropsFollowingThePlayerStandAtHisSpawnOnTheGround) {
   const std::vector<scene_prop> saved_kinds = g_scene_prop_kinds;
   g_scene_prop_kinds.assign(2, scene_prop{});
@@ -243,12 +243,7 @@ TEST_F(MissionSetup, PropsFollowingThePlayerStandAtHisSpawnOnTheGround) {
   services.ground = 7.5f;
   m.player_spawn_position = vec3(10.0f, 20.0f, 5.0f);
 
-  place_props_following_the_player(m);
-  EXPECT_EQ(m.scene_prop_instances[0].current_frame.origin.x, 50.0f);
-
-  agent& player = m.allocate_agent();
-  player.state = agent_state_alive;
-  m.player_agent = player.index;
+  ASSERT_EQ(m.get_agent(m.player_agent), nullptr);
   place_props_following_the_player(m);
   const vec3 follower = m.scene_prop_instances[0].current_frame.origin;
   EXPECT_NEAR(follower.x, 10.0f, 1.0f);
