@@ -57,7 +57,6 @@
 #include "script/ops/end_game.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
-#include "script/hooks/triggers.h"
 #include "shell/screen_hosts.h"
 #include "shell/state/idle_script_hosts.h"
 #include "shell/vertex_pools.h"
@@ -516,12 +515,6 @@ hresult game_application::frame_move() {
   if (game_ended) {
     game_ended = false;
     end_game();
-  }
-  if (game_started && g_game && !launching && g_window_manager.top_id() != window_id::mission_screen) {
-    // Until the world map runs them, the world's triggers are checked every
-    // frame on the campaign clock.
-    check_triggers(g_game->triggers, 0);
-    run_simple_triggers(g_game->simple_triggers, 0);
   }
   update_debugger_window();
   if (scene_editor) scene_editor->update_dialog();

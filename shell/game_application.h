@@ -123,7 +123,7 @@ class game_application : public application_frame, public game_services {
   // The random source's seed; without one the one-time initialisation seeds
   // it from the clock.
   std::optional<std::uint32_t> random_seed_value;
-  // Set when a new game is set up (the world's triggers then run each frame).
+  // Set when a new game is set up.
   bool game_started = false;
   // The game's start-up, one step a frame in the launch window's frame, while
   // `launching` is set; then the game's first screen.

@@ -370,7 +370,10 @@ face_code random_face(const skin& s, int skin_index, const face_code& low, const
     hair_list = &s.face_textures[static_cast<std::size_t>(r.face_texture)].hair_textures;
   // Faces are built with the face texture's own hair list, so the material is
   // an index into that list.
-  if (hair_list != nullptr && !hair_list->empty())
+  // A list of one names its hair without a draw.
+  if (hair_list != nullptr && hair_list->size() == 1)
+    r.hair_material = 0;
+  else if (hair_list != nullptr && !hair_list->empty())
     r.hair_material = random_next() % static_cast<int>(hair_list->size());
   else
     r.hair_material = rounded(a.hair_material, b.hair_material);

@@ -131,10 +131,13 @@ void troop::distribute_points() {
   skill_points = std::max(0, level + 3 - skill_sum);
   spend_attribute_points();
   int failed = 0;
-  while (skill_points > 0 && failed <= distribute_max_failed_draws) {
+  // A skill is drawn before the points are looked at: a troop with no skill
+  // points left still takes one draw, and the new game's later draws come
+  // after it.
+  do {
     const int s = random_next() % skill_count;
     const int current = get_skill_level(s);
-    if (current < g_skills[static_cast<std::size_t>(s)].max_level) {
+    if (skill_points > 0 && current < g_skills[static_cast<std::size_t>(s)].max_level) {
       // Through the setter that module code uses, so the hit-point skill
       // brings its hit points with it.
       change_skill_level(s, current + 1);
@@ -142,7 +145,7 @@ void troop::distribute_points() {
     } else {
       ++failed;
     }
-  }
+  } while (skill_points > 0 && failed <= distribute_max_failed_draws);
 }
 
 void refresh_all_troops(std::vector<troop>& troops, int player_troop) {

@@ -120,6 +120,9 @@ void terrain_generator::pick_list_kinds(std::int32_t list, std::int32_t mode, st
     // Picks only ever land on allowed kinds: the first pick takes the
     // (r + 1)-th allowed kind marked to be picked first, the others the
     // allowed kind at which the running count of allowed kinds reaches t.
+    // Taking kind 0 for r = 0 (or t = 0) would put a kind of another list or
+    // region in this one (a bush among the trees, a plain tree on snow), and
+    // counting marked kinds from r would never pick the last of them first.
     std::int32_t chosen = -1;
     if (p == 0 && first_allowed > 0) {
       std::int32_t r = terrain_random_int(first_allowed);

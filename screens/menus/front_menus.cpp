@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "engine/app/input_state.h"
+#include "engine/core/random.h"
 #include "engine/resource/mesh.h"
 #include "module/base/module_settings.h"
 #include "module/records/presentation_table.h"
@@ -232,7 +232,7 @@ void in_game_menu_window::build() {
     }
   }
   logo_widget = make_picture(*r, "skarvald_logo", 0.3f, 0.6f, 0.4f, 0.1f, true);
-  if (auto m = g_ui_manager.resource_mesh_copy(in_game_menu_picture(random ? random() : std::rand())))
+  if (auto m = g_ui_manager.resource_mesh_copy(in_game_menu_picture(random ? random() : random_next())))
     r->set_mesh_slot(slot_up, std::move(m));
   hosted.create_in_container(*r, engine_presentation(1));
   if (hosted.number < 0) {

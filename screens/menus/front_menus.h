@@ -57,7 +57,9 @@ class in_game_menu_window final : public top_level_window {
   widget* save_as_button = nullptr;
   widget* quit_button = nullptr;
   widget* logo_widget = nullptr;
-  // The draw that picks the picture (default: the runtime's generator).
+  // The draw that picks the picture (default: the game's generator, whose
+  // sequence is the same in a window and without one, as the window is built
+  // in both).
   int (*random)() = nullptr;
 };
 

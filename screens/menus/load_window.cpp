@@ -1,9 +1,9 @@
 #include "screens/menus/load_window.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/resource/mesh.h"
 #include "module/loading/module_loading.h"
 #include "widgets/widget/ui_manager.h"
@@ -81,7 +81,7 @@ void load_window::build() {
   r->set_size({1.002f, 0.752f});
   if (auto m = g_ui_manager.resource_mesh_copy("load_window")) r->set_mesh(slot_background, std::move(m));
   r->set_colour(0xFF442323u);
-  if (auto m = g_ui_manager.resource_mesh_copy(loading_picture(random ? random() : std::rand())))
+  if (auto m = g_ui_manager.resource_mesh_copy(loading_picture(random ? random() : random_next())))
     r->set_mesh_slot(slot_up, std::move(m));
   root = r.get();
 

@@ -44,7 +44,9 @@ class load_window final : public top_level_window {
   // The loading step machine's words.
   std::int32_t step = 0;
   std::int32_t step_words[3] = {0, 10, 0};
-  // The draw that picks the picture (default: the runtime's generator).
+  // The draw that picks the picture (default: the game's generator, whose
+  // sequence is the same in a window and without one, as the window is built
+  // in both).
   int (*random)() = nullptr;
 };
 

@@ -274,8 +274,10 @@ bool party_window_model::upgrade_selected(int which) {
     troop_stack& from = p.stacks[static_cast<std::size_t>(s)];
     --from.ready_to_upgrade;
     const int wounded_before = from.wounded;
-    std::int32_t seed = rules_.random_seed();
-    if (seeds && s < 32 && from.count < 32 && from.count >= 1) seed = (*seeds)[s][from.count - 1];
+    // The upgraded troop keeps the word of the troop it was; only a troop
+    // that has none gets a new one.
+    const bool carried = seeds && s < 32 && from.count < 32 && from.count >= 1;
+    const std::int32_t seed = carried ? (*seeds)[s][from.count - 1] : rules_.random_seed();
     --from.count;
     from.wounded = std::min(from.wounded, from.count);
     from.ready_to_upgrade = std::clamp(from.ready_to_upgrade, 0, std::max(from.count, 0));

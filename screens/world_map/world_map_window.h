@@ -182,7 +182,10 @@ class world_map_window final : public top_level_window {
   // Squared distance from the camera within which a party's idle figure
   // moves.
   static constexpr float idle_animation_distance_squared = 2000.0f;
-  // The draws of the figures' walking steps, apart from the campaign's.
+  // The draws of the figures' walking steps, apart from the campaign's: the
+  // figures step only where they are drawn and as often as frames come, so
+  // from the shared sequence they would make a game in a window, or at
+  // another frame rate, play differently from the same game without one.
   random_stream figure_draws{0x2F6B1D35u};
   // The crossed swords a battle on the map is drawn with (by event slot);
   // null when it is not drawn.

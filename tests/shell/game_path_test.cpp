@@ -25,6 +25,7 @@
 #include "platform/window/window.h"
 #include "script/ops/encounter.h"
 #include "script/host/script_host.h"
+#include "script/state/script_state.h"
 #include "shell/game_application.h"
 #include "shell/state/state_dispatcher.h"
 #include "shell/support/shell_test_support.h"
@@ -91,6 +92,18 @@ TEST_F(StartedGame, MissionTypeNoTemplateMatchesIsAScriptErrorAndTheMenuStays) {
                      "."),
             std::string::npos)
       << log;
+}
+
+// The world's triggers run as campaign time passes on the map, not from the
+// frame of other windows: the sample's trigger (global 7 + 1 at every check)
+// and its simple trigger (global 1 + 1) stay where they were over frames of
+// the game menu, in which no map time passes.
+TEST_F(StartedGame, TheWorldsTriggersWaitWhileTheGameMenuIsUp) {
+  const std::int64_t trigger_count = get_global_variable(7), simple_count = get_global_variable(1);
+  for (int i = 0; i < 5; ++i) frame();
+  ASSERT_EQ(g_window_manager.stack, std::deque<std::int32_t>{window_id::game_menu});
+  EXPECT_EQ(get_global_variable(7), trigger_count);
+  EXPECT_EQ(get_global_variable(1), simple_count);
 }
 
 TEST_F(StartedGame, FixedFrameTimeMovesTheClocksTheSameWhateverTheFramesTook) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/audio/sound_manager.h"
+#include "engine/core/random.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
@@ -291,6 +292,40 @@ skin counted_skin(int keys) {
   s.hair_textures.assign(4, ruv_string("hair"));
   s.face_keys.resize(static_cast<std::size_t>(keys));
   return s;
+}
+
+// A random face draws from the shared sequence once for each mesh index and
+// the face texture (3), once for the hair texture only when the face
+// texture's list has a choice, and once for the hair colour and the age (2);
+// the morph values take the choice seed. One listed hair texture is named
+// without a draw, so the next draws of the game stay where they were.
+TEST(FaceCodes, ARandomFaceDrawsForTheHairOnlyWhenItsListHasAChoice) {
+  const auto after_draws = [](std::uint32_t state, int draws) {
+    for (int i = 0; i < draws; ++i) state = state * 214013u + 2531011u;
+    return state;
+  };
+  struct row {
+    std::vector<std::int32_t> hair_list;
+    int draws;
+  };
+  for (const row& r : {row{{2}, 5}, row{{2, 3}, 6}, row{{}, 6}}) {
+    SCOPED_TRACE(r.hair_list.size());
+    skin s = counted_skin(4);
+    s.face_textures[0].hair_textures = r.hair_list;
+    s.face_textures[1].hair_textures = r.hair_list;
+    face_state low, high;
+    high.hair = 2;
+    high.hair_material = 3;
+    const face_code a = encode_face_code(low, s), b = encode_face_code(high, s);
+    random_seed(77);
+    std::uint32_t choice_seed = 5;
+    const face_state got = decode_face_code(random_face(s, 0, a, b, choice_seed), s, 0);
+    EXPECT_EQ(random_state(), after_draws(77, r.draws));
+    EXPECT_NE(choice_seed, 5u);
+    if (r.hair_list.size() == 1) {
+      EXPECT_EQ(got.hair_material, 0);
+    }
+  }
 }
 
 TEST(FaceCodes, AFaceOfTwentyTwoKeysPacksAndUnpacks) {

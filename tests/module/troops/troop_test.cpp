@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "engine/core/random.h"
@@ -316,6 +317,31 @@ TEST_F(WorldRecords, DistributePointsSpendsWhatTheLevelGives) {
   full.distribute_points();
   EXPECT_EQ(full.skill_points, 8);
   EXPECT_NE(random_state(), before);
+}
+
+// The skill loop draws before it looks at the points, so a troop that has
+// nothing left to spend still takes one skill draw after its attribute
+// draws: level 1 with skill 0 at 4 has 1 + 3 - 4 = 0 skill points.
+TEST_F(WorldRecords, DistributePointsDrawsOneSkillAlsoWithNoPointsLeft) {
+  const auto after_draws = [](std::uint32_t state, int draws) {
+    for (int i = 0; i < draws; ++i) state = state * 214013u + 2531011u;
+    return state;
+  };
+  struct row {
+    std::array<std::int32_t, 4> attributes;
+    int draws;  // the attribute points (1 + 20 - their sum), then one skill
+  };
+  for (const row& r : {row{{6, 5, 5, 5}, 1}, row{{5, 5, 5, 4}, 3}}) {
+    troop t;
+    t.level = 1;
+    t.attributes = r.attributes;
+    t.set_skill_level(0, 4);
+    random_seed(31);
+    t.distribute_points();
+    EXPECT_EQ(random_state(), after_draws(31, r.draws)) << r.draws;
+    EXPECT_EQ(t.skill_points, 0);
+    EXPECT_EQ(t.get_skill_level(0), 4);
+  }
 }
 
 TEST_F(WorldRecords, DistributedHitPointSkillBringsItsHitPoints) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/random.h"
 #include "engine/core/stream.h"
 #include "engine/core/timer.h"
 #include "module/base/module_settings.h"
@@ -144,6 +145,19 @@ TEST_F(FrontMenus, SaveEntriesFollowTheSlotsAndTheNoSaveFlag) {
   EXPECT_TRUE(w.save_as_button->is_disabled());
   EXPECT_FALSE(w.quit_button->is_disabled());
   EXPECT_NEAR(w.quit_button->local_position.y, 0.08f, 1e-6f);
+}
+
+// The warrior beside the in-game menu's buttons is drawn from the game's own
+// generator, so a run given a seed takes the same draws in a window and
+// without one: the menu takes one draw (seed 12345 gives 7584, 7584 / 15817
+// = 0.48, the second warrior).
+TEST_F(FrontMenus, TheInGameMenuDrawsItsWarriorFromTheGamesGenerator) {
+  auto& w = *dynamic_cast<in_game_menu_window*>(g_window_manager.window(window_id::in_game_menu));
+  ASSERT_EQ(w.random, nullptr);
+  random_seed(12345);
+  g_window_manager.set_window(window_id::in_game_menu);
+  EXPECT_EQ(random_state(), 12345u * 214013u + 2531011u);
+  EXPECT_STREQ(in_game_menu_picture(7584), "pic_hoofmarch_warrior_2");
 }
 
 // The sample module's credits: Credits opens the second presentation window

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/random.h"
 #include "engine/resource/mesh.h"
 #include "widgets/widget/ui_manager.h"
 #include "module/base/module_settings.h"
@@ -57,9 +58,17 @@ TEST_F(LoadWindow, ProgressFollowsTheModuleLoadThenTheMainMenuOpens) {
   start_module("Sample");
   install_module_script_host();
 
+  // The warrior picture is drawn from the game's own generator, so a run
+  // given a seed takes the same draws in a window and without one: seed
+  // 12345 gives the draw 7584 (state x 214013 + 2531011, bits 16 to 30),
+  // 7584 / 15817 = 0.48 picks the third of the four warriors, and the
+  // picture takes that one draw.
+  random_seed(12345);
   g_window_manager.set_window(window_id::load);
   auto* w = dynamic_cast<load_window*>(g_window_manager.window(window_id::load));
   ASSERT_NE(w, nullptr);
+  EXPECT_EQ(random_state(), 12345u * 214013u + 2531011u);
+  EXPECT_STREQ(loading_picture(7584), "ini_pic_hoofmarch_warrior_3");
   ASSERT_NE(w->progress, nullptr);
   // Nothing loaded yet: the bar shows its least, never an empty handle.
   EXPECT_FLOAT_EQ(w->progress->get_float_value(), 0.01f);

@@ -173,6 +173,57 @@ TEST_F(PartyWindowModel, UpgradingOneOfManyAddsAStackAndKeepsTheWounded) {
   }
 }
 
+// The game's rules, counting the draws of new members' words.
+class counting_rules final : public party_trade_rules {
+ public:
+  explicit counting_rules(party_trade_rules& rules) : rules_(rules) {}
+  std::int32_t join_cost(int t) override { return rules_.join_cost(t); }
+  std::int32_t wage(int t) override { return rules_.wage(t); }
+  std::int32_t prisoner_price(int t) override { return rules_.prisoner_price(t); }
+  bool prisoner_can_be_sold(int t) override { return rules_.prisoner_can_be_sold(t); }
+  std::int32_t gold(int t) override { return rules_.gold(t); }
+  void add_gold(int t, std::int32_t amount) override { rules_.add_gold(t, amount); }
+  std::uint64_t troop_flags(int t) override { return rules_.troop_flags(t); }
+  int upgrade_troop(int t, int which) override { return rules_.upgrade_troop(t, which); }
+  std::int32_t random_seed() override {
+    ++draws;
+    return rules_.random_seed();
+  }
+  int draws = 0;
+
+ private:
+  party_trade_rules& rules_;
+};
+
+// An upgraded troop of the first 32 of one of the first 32 stacks carries its
+// word (row: the stack, column: its last troop) to the stack it joins, and
+// nothing is drawn for it; a troop past the 32nd of its stack has no word and
+// one is drawn.
+TEST_F(PartyWindowModel, AnUpgradedTroopCarriesItsWordAndOnlyATroopWithoutOneDraws) {
+  struct row {
+    int count;
+    int draws;
+  };
+  for (const row r : {row{5, 0}, row{40, 1}}) {
+    SCOPED_TRACE(r.count);
+    SetUp();
+    player_party().add_troop_stack(game(), farmer, r.count, 0, 0, true);
+    player_party().stacks[1].ready_to_upgrade = 1;
+    if (r.count < 32) game().member_seeds[1][r.count - 1] = 4321;
+    counting_rules counted(rules);
+    party_window_model m(game(), counted);
+    ASSERT_TRUE(m.open(party_mode::control, -1, -1));
+    m.select(0, 0, 1);
+    ASSERT_TRUE(m.upgrade_selected(0));
+    ASSERT_EQ(player_party().stack_count, 3);
+    EXPECT_EQ(player_party().stacks[2].troop, swordsman);
+    EXPECT_EQ(counted.draws, r.draws);
+    if (r.count < 32) {
+      EXPECT_EQ(game().member_seeds[2][0], 4321);
+    }
+  }
+}
+
 TEST_F(PartyWindowModel, NoUpgradeWithoutReadyTroops) {
   player_party().add_troop_stack(game(), farmer, 3, 0, 0, true);
   party_window_model m(game(), rules);
