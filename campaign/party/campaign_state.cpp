@@ -292,7 +292,10 @@ void campaign_state::remove_party(std::int32_t p) {
 
 float party_shown_alpha(const campaign_state& st, const party& p) {
   if ((p.flags & party_flag_hidden) != 0 || p.attached_to >= 0) return 0.0f;
-  if (p.id == st.player_party || (p.flags & party_flag_half_transparent) != 0) return 1.0f;
+  // The player's own party stays in full view, unless it is marked to be
+  // drawn half see-through (while it passes unnoticed). Others show as much
+  // as the player has seen of them.
+  if (p.id == st.player_party) return (p.flags & party_flag_half_transparent) != 0 ? 136.0f / 255.0f : 1.0f;
   if (!(p.visibility >= 0.01f)) return 0.0f;
   return std::min(p.visibility, 1.0f);
 }

@@ -211,7 +211,10 @@ void character_window::build() {
   read_widget_layout(*scroll, "char_s_skills");
   scroll->content->set_size(list->size);
   widget* rows_list = scroll->content->add_child(std::move(list));
-  const float view = var("char_s_skills_h");
+  // The outer box's layout gives the height of the view (none: the whole
+  // list); its width follows the rows.
+  read_widget_layout(*scroll, "char_sc_skills_outer");
+  const float view = var("char_sc_skills_outer_size_y");
   scroll->set_view_size({var("char_b_skills_w") + widen + 0.1f, view > 0.0f ? std::min(view, list_height) : list_height});
   // The view's size is given to the list it holds; the list keeps the height
   // of all its rows, so that a list longer than the view scrolls.

@@ -340,8 +340,13 @@ void inventory_window::build_inventory_grid(int side) {
     inventory_slot_prices[side][k] = built_slot_price;
   }
   const float visible = get_layout_variable_float("inv_visible_inventory_area");
+  // The grid's bar is the window's own, under its layout name; the area
+  // scrolls by it and keeps it standing beside the grid.
+  scrollbar* bar = make_scrollbar(*root, 0.0f, 0.0f, 0.01f, visible);
+  read_widget_layout(*bar, side == 0 ? "inv_s_inventory1" : "inv_s_inventory2");
   auto area = std::make_unique<scrollable_container>();
   area->state |= 0x20;
+  area->use_scrollbar(1, bar);
   inventory_grids[side] = area->content->add(std::move(grid));
   read_widget_layout(*area, side == 0 ? "inv_sc_inventory1_outer" : "inv_sc_inventory2_outer");
   const float h = std::min(height, visible);

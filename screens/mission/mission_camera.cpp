@@ -91,6 +91,10 @@ void place_first_person_camera(mission& m, mission_screen_state& st, const agent
   }
   const vec3 offset = head.origin - cam.smoothed_head;
   const float d = offset.length();
+  // The eased step below already covers an offset over 100 whole on any
+  // frame longer than 1/20000 s. The jump covers the frames that pass no
+  // time (a paused mission, switched to first person there): the head point
+  // starts far outside the scene, and the eye would stay out there.
   cam.smoothed_head = d > 100.0f ? head.origin : cam.smoothed_head + offset * std::min(1.0f, 200.0f * t * d);
   cam.camera.rot = camera_rotation(cam.yaw, cam.pitch, 0.0f);
   cam.camera.origin = cam.smoothed_head + cam.camera.rot.f * 0.15f + cam.camera.rot.u * 0.11f;

@@ -37,12 +37,15 @@ game_script_words& words() { return current_script_host().campaign->game_words()
 bool is_page_kind(std::int32_t kind) { return kind >= link_kind::troop && kind <= link_kind::quest; }
 
 // A rich text of the given width laid out at the top of its own height.
-std::unique_ptr<rich_text_widget> make_rich_text(const std::string& body, float width) {
+std::unique_ptr<rich_text_widget> make_rich_text(const std::string& body, float width, const char* layout) {
   auto t = std::make_unique<rich_text_widget>();
   t->set_text_flags(0x700);
   t->set_position({0.0f, 0.0f});
   t->set_text_size({text_size, text_size});
   t->set_size({width, 0.1f});
+  // A module may give the text its own size, colour and flags; its place and
+  // height follow from the box it stands in.
+  read_widget_layout(*t, layout);
   t->text = ruv_string(body);
   ui_vec2 extent;
   t->rebuild_text_mesh(extent);
@@ -56,24 +59,44 @@ std::unique_ptr<rich_text_widget> make_rich_text(const std::string& body, float 
 // picture, when given, stands framed by its border above the text, the two
 // held in one block that the box lays out and scrolls as it does a text.
 scrollable_container* make_box(container& root, std::unique_ptr<rich_text_widget> text, rich_text_widget*& out,
-                               float x, float y, float width, const char* layout,
-                               std::unique_ptr<widget> picture = nullptr, widget** picture_out = nullptr) {
+                               float x, float y, float width, const char* layout, const char* outer_layout,
+                               const char* panel_layout, std::unique_ptr<widget> picture = nullptr,
+                               widget** picture_out = nullptr) {
   auto box = std::make_unique<scrollable_container>();
+  // The panel's own layout height (none in a module without one) is added
+  // to what its text and picture take.
+  widget panel;
+  panel.set_size({width, 0.0f});
+  read_widget_layout(panel, panel_layout);
+  const float panel_height = panel.size.y;
+  // A block of text and picture, or of a text on its panel, keeps its own
+  // height when the box sets its view (a text alone is laid out anew).
+  container* kept_block = nullptr;
   if (picture) {
     const float border = std::max(0.0f, get_layout_variable_float("note_image_border"));
     const float text_height = text->size.y;
     const float picture_height = picture->size.y + 2.0f * border;
     auto block = std::make_unique<container>();
-    block->set_size({width, text_height + picture_height});
-    text->set_position({0.0f, 0.0f});
+    block->set_size({width, panel_height + text_height + picture_height});
+    text->set_position({0.0f, panel_height});
     out = block->add(std::move(text));
-    picture->set_position({border, text_height + border});
+    picture->set_position({border, panel_height + text_height + border});
     widget* shown = block->add(std::move(picture));
     if (picture_out) *picture_out = shown;
     const float height = block->size.y + 0.001f;
     box->content->set_size({width, std::max(height, box_height)});
     block->set_position({0.0f, std::max(height, box_height) - height});
-    box->content->add(std::move(block));
+    kept_block = box->content->add(std::move(block));
+  } else if (panel_height > 0.0f) {
+    // The text stands at the top of its panel, which the box scrolls whole.
+    auto block = std::make_unique<container>();
+    block->set_size({width, panel_height + text->size.y + 0.001f});
+    text->set_position({0.0f, panel_height + 0.001f});
+    out = block->add(std::move(text));
+    const float height = block->size.y;
+    box->content->set_size({width, std::max(height, box_height)});
+    block->set_position({0.0f, std::max(height, box_height) - height});
+    kept_block = box->content->add(std::move(block));
   } else {
     const float height = text->size.y + 0.001f;
     box->content->set_size({width, std::max(height, box_height)});
@@ -83,7 +106,10 @@ scrollable_container* make_box(container& root, std::unique_ptr<rich_text_widget
   }
   box->set_position({x, y});
   read_widget_layout(*box, layout);
+  read_widget_layout(*box, outer_layout);
+  const ui_vec2 block_size = kept_block ? kept_block->size : ui_vec2{};
   box->set_view_size({width, box_height});
+  if (kept_block) kept_block->set_size(block_size);
   box->update_layout();
   auto* raw = static_cast<scrollable_container*>(root.add_child(std::move(box)));
   if (scrollbar* bar = raw->scroll_bars[1]) {
@@ -203,10 +229,10 @@ void note_window::show_page(std::int32_t kind, std::int32_t id) {
   }
   title->set_text(title_text);
 
-  keys_box = make_box(*r, make_rich_text(keys_text, keys_width), keys, keys_left, box_bottom, keys_width,
-                      "note_s_keys");
-  data_box = make_box(*r, make_rich_text(data_text, data_width), data, 0.03f, box_bottom, data_width, "note_s_data",
-                      make_page_picture(*book, kind, id), &picture);
+  keys_box = make_box(*r, make_rich_text(keys_text, keys_width, "note_t_keys"), keys, keys_left, box_bottom,
+                      keys_width, "note_s_keys", "note_sc_keys", "note_bo_keys");
+  data_box = make_box(*r, make_rich_text(data_text, data_width, "note_t_data"), data, 0.03f, box_bottom, data_width,
+                      "note_s_data", "note_sc_data", "note_bo_data", make_page_picture(*book, kind, id), &picture);
   if (saved_scroll > -0.0001f && keys_box->scroll_bars[1]) {
     keys_box->scroll_bars[1]->set_float_value(saved_scroll);
     keys_box->scroll_bars[1]->raise_event(ui_event::clicked);

@@ -89,6 +89,12 @@ bool map_camera::update(float dt, const inputs& in) {
   f.rotate_x(-pitch);
   f.origin = target + f.rot.u * distance;
   if (in.ground_height) {
+    // The map's ground is a height field, so the ground under the eye and
+    // under the point half an axis behind it is read directly rather than
+    // found by a segment cast through the scene: the higher of the two keeps
+    // the eye clear of the ground also where the stretch between them runs
+    // above it (a cast would find nothing to hit there and leave the eye
+    // closer than the clearance).
     const vec3 probe = f.origin + f.rot.u * 0.5f;
     const float ground = std::max(in.ground_height(in.ground_context, f.origin.x, f.origin.y),
                                   in.ground_height(in.ground_context, probe.x, probe.y));

@@ -141,6 +141,9 @@ std::optional<platform::dialog_result> lay_out_launcher(launcher_dialog& d, plat
 
 std::optional<platform::dialog_result> lay_out_configuration(configuration_dialog& d, platform::dialog_ui& ui) {
   ruv_config& c = d.copy;
+  // The page takes the launcher's own window, whose title stays; its
+  // caption heads the page instead.
+  ui.text(tr("ui_configure_caption"));
   ui.group(tr("ui_video").c_str());
   ui.slider_int(tr("ui_texture_detail").c_str(), c.texture_detail, 0, 100);
   checkbox(ui, "ui_enable_pixel_shaders", c.use_pixel_shaders, false);

@@ -268,6 +268,8 @@ TEST_F(CharacterWindowPath, TheWheelScrollsALongSkillList) {
   ASSERT_NE(panel, nullptr);
   scrollbar* bar = panel->scroll_bars[1];
   ASSERT_NE(bar, nullptr);
+  // The view is as high as the sample's outer box of the list says.
+  EXPECT_FLOAT_EQ(panel->view_size.y, 0.42f);
   frame();
   const float handle = bar->handle_size;
   const float travel = bar->length() - handle;

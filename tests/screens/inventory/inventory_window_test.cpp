@@ -15,6 +15,7 @@
 #include "script/hooks/game_hooks.h"
 #include "script/support/fake_script_host.h"
 #include "screens/inventory/inventory_window.h"
+#include "widgets/widget/widget_kinds.h"
 #include "widgets/layout/layout_variables.h"
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/container.h"
@@ -179,6 +180,17 @@ TEST_F(Inventory, ScreensOfTheModes) {
   EXPECT_FALSE(w.value_prices);
   // The grid shows no more than the visible area and scrolls.
   EXPECT_NEAR(w.scroll_areas[0]->view_size.y, 0.528f, 1e-5f);
+  // Each grid scrolls by a bar of the window's own, shown beside the grid:
+  // 0.01 past its three squares of 0.088, as high as the visible area.
+  for (int side = 0; side < 2; ++side) {
+    const scrollbar* bar = w.scroll_areas[side]->scroll_bars[1];
+    ASSERT_NE(bar, nullptr) << side;
+    EXPECT_EQ(bar->parent, w.root) << side;
+    EXPECT_FALSE(bar->is_hidden()) << side;
+    EXPECT_NEAR(bar->absolute_position.x, w.scroll_areas[side]->absolute_position.x + 3 * 0.088f + 0.01f, 1e-5f);
+    EXPECT_NEAR(bar->absolute_position.y, w.scroll_areas[side]->absolute_position.y, 1e-5f);
+    EXPECT_NEAR(bar->size.y, 0.528f, 1e-5f);
+  }
 
   // Own inventory: the dump, emptied, with nine squares.
   t(dump).inventory[4] = item{sword, 0};

@@ -225,6 +225,30 @@ TEST_F(MissionCamera, FirstPersonLooksAheadFromTheHead) {
   EXPECT_NEAR(cam.rot.f.z, 1.0f, 1e-5f);
 }
 
+// The first-person eye follows the head point by min(1, 200 t d) of the
+// offset d each frame; from its start far outside the scene it is placed on
+// the head at once, also on a frame that passes no time.
+TEST_F(MissionCamera, FirstPersonHeadPointEasesTowardsTheHead) {
+  struct follow_case {
+    float from_z;
+    float t;
+    float expected_z;
+  };
+  // The head point is 1.6 over the feet: from 1.0 (d 0.6) over 0.005 s the
+  // share is 0.6, so 1.0 + 0.36; from 1.5 (d 0.1) over 0.02 s it is 0.4, so
+  // 1.54; over 0.02 s from 1.0 the share 2.4 is held to 1.
+  for (const follow_case c : {follow_case{1.0f, 0.005f, 1.36f}, follow_case{1.5f, 0.02f, 1.54f},
+                              follow_case{1.0f, 0.02f, 1.6f}, follow_case{1.0f, 0.0f, 1.0f},
+                              follow_case{-1000000.0f, 0.0f, 1.6f}}) {
+    st.cam.smoothed_head = vec3(c.from_z < -1.0f ? c.from_z : 6.0f, c.from_z < -1.0f ? c.from_z : 6.0f, c.from_z);
+    g_first_person_view = 1;
+    update_mission_camera(m, st, in, c.t, 0.75f, nullptr);
+    g_first_person_view = 0;
+    EXPECT_NEAR(st.cam.smoothed_head.z, c.expected_z, 1e-4f) << c.from_z << " over " << c.t;
+    EXPECT_NEAR(st.cam.smoothed_head.x, 6.0f, 1e-4f);
+  }
+}
+
 // In the saddle the first-person view turns with the horse: the yaw by the
 // frame time times the horse's turning speed (0.5 s x 0.8 rad/s).
 TEST_F(MissionCamera, FirstPersonInTheSaddleTurnsWithTheHorse) {

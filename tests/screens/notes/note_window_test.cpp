@@ -8,12 +8,15 @@
 #include <memory>
 
 #include "engine/app/input_state.h"
+#include "module/base/ini_table.h"
+#include "widgets/layout/layout_variables.h"
 #include "module/text/translation_table.h"
 #include "script/host/script_host.h"
 #include "screens/notes/note_book.h"
 #include "screens/notes/note_window.h"
 #include "widgets/support/ui_test_support.h"
 #include "widgets/text/rich_text.h"
+#include "widgets/widget/container.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/window_table/window_table.h"
 
@@ -208,6 +211,36 @@ TEST_F(note_window_test, a_link_followed_and_the_back_link_returning) {
   EXPECT_TRUE(window->forward_button->is_disabled());
   // From the world map a party page offers to show the party there.
   EXPECT_FALSE(window->map_button->is_hidden());
+}
+
+// A module's layout places the two texts, their panels and their scrolling
+// boxes: each text takes its own size, each panel's height is added to its
+// text's, and each box stands where its layout puts it.
+TEST_F(note_window_test, the_texts_panels_and_boxes_follow_the_modules_layout) {
+  ini_table layout;
+  for (const auto& [key, value] :
+       {std::pair{"note_t_keys_text_size_x", "0.03"}, std::pair{"note_t_keys_text_size_y", "0.03"},
+        std::pair{"note_t_data_text_size_x", "0.025"}, std::pair{"note_t_data_text_size_y", "0.025"},
+        std::pair{"note_bo_keys_size_x", "0.27"}, std::pair{"note_bo_keys_size_y", "0.6"},
+        std::pair{"note_bo_data_size_x", "0.62"}, std::pair{"note_bo_data_size_y", "0.7"},
+        std::pair{"note_sc_keys_position_x", "0.68"}, std::pair{"note_sc_keys_position_y", "0.09"},
+        std::pair{"note_sc_data_position_x", "0.05"}, std::pair{"note_sc_data_position_y", "0.12"}})
+    layout.pairs.push_back({ruv_string(key), ruv_string(value)});
+  set_layout_variable_table(&layout);
+  open(link_kind::troop, 3);
+  set_layout_variable_table(nullptr);
+  reset_layout_variable_log();
+  ASSERT_NE(window->keys, nullptr);
+  ASSERT_NE(window->data, nullptr);
+  EXPECT_FLOAT_EQ(window->keys->text_size.x, 0.03f);
+  EXPECT_FLOAT_EQ(window->data->text_size.y, 0.025f);
+  // Panel height + text height + 0.001, past the box's view.
+  EXPECT_FLOAT_EQ(window->keys_box->first_content_child()->size.y, 0.6f + window->keys->size.y + 0.001f);
+  EXPECT_FLOAT_EQ(window->data_box->first_content_child()->size.y, 0.7f + window->data->size.y + 0.001f);
+  EXPECT_FLOAT_EQ(window->keys_box->local_position.x, 0.68f);
+  EXPECT_FLOAT_EQ(window->keys_box->local_position.y, 0.09f);
+  EXPECT_FLOAT_EQ(window->data_box->local_position.x, 0.05f);
+  EXPECT_FLOAT_EQ(window->data_box->local_position.y, 0.12f);
 }
 
 TEST_F(note_window_test, ids_that_name_nothing_show_the_kinds_first_page) {

@@ -169,6 +169,27 @@ TEST(MapCamera, TheCameraKeepsAboveTheGround) {
   EXPECT_NEAR(cam.view.frame.origin.z, 5.5f, 1e-5f);
 }
 
+// Ground that rises just behind the eye, under the point half an axis back,
+// lifts the eye to 0.5 over that ground, though the ground under the eye
+// itself lies low.
+TEST(MapCamera, GroundRisingBehindTheEyeLiftsIt) {
+  map_camera cam;
+  cam.target = vec3(0.0f, 0.0f, 1.0f);
+  cam.distance = 3.5f;
+  map_camera::inputs in = bounded(50.0f);
+  cam.update(0.0f, in);
+  const vec3 eye = cam.view.frame.origin;
+  static float eye_reach = 0.0f;
+  eye_reach = std::hypot(eye.x, eye.y) + 0.05f;
+  ASSERT_LT(eye.z, 4.0f);
+  in.ground_height = [](void*, float x, float y) { return std::hypot(x, y) > eye_reach ? 4.0f : 0.0f; };
+  map_camera lifted;
+  lifted.target = cam.target;
+  lifted.distance = cam.distance;
+  lifted.update(0.0f, in);
+  EXPECT_NEAR(lifted.view.frame.origin.z, 4.5f, 1e-5f);
+}
+
 // The map's haze: (cloud + 1) x (haze + 0.4)^2 x 0.08 / (distance + 10),
 // thickened 1.7 times above a haze of 0.9, 1.6 times more above 0.94 and 1.5
 // times more above 0.98 (each bound itself not yet thicker).

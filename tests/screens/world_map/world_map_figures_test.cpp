@@ -19,6 +19,7 @@
 #include "module/base/module_settings.h"
 #include "module/loading/game.h"
 #include "module/records/map_icon.h"
+#include "script/host/party_flags.h"
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/widget/widget.h"
@@ -192,6 +193,45 @@ TEST_F(WorldMapFigures, APartyOnItsWayOnAStillMapHoldsItsStrideAndShowsItsPace) 
   EXPECT_EQ(band->moving, 1);
   EXPECT_GE(figure->anim_time, 100.0f);
   EXPECT_LE(figure->anim_time, 140.0f);
+}
+
+// How see-through each figure is drawn: the player's party opaque, or at
+// 0x88 of 0xFF with the half-transparent flag; another party at what the
+// player has seen of it, the flag changing nothing for it.
+TEST_F(WorldMapFigures, ThePlayersPartyAloneIsDrawnHalfSeeThroughByItsFlag) {
+  const std::int32_t looters = party_named(c->state, "p_looter_band");
+  ASSERT_GE(looters, 0);
+  party* band = c->state.find_party(looters);
+  ASSERT_NE(band, nullptr);
+  const std::uint64_t player_flags = player->flags;
+  const std::uint64_t band_flags = band->flags;
+  const mesh* mine = w->party_figure(player->id, false);
+  const mesh* theirs = w->party_figure(looters, false);
+  ASSERT_NE(mine, nullptr);
+  ASSERT_NE(theirs, nullptr);
+  struct seen {
+    bool flagged;
+    float visibility;
+    std::uint32_t player_colour;
+    // 0.4 of 255 is 102 (0x66). Only a flagged band is looked at: the
+    // flag keeps its sight as it was, where an unflagged band's fades in
+    // the frame as the player's party loses it.
+    std::uint32_t band_colour;
+  };
+  for (const seen& s : {seen{false, 1.0f, 0xFFFFFFFFu, 0u}, seen{true, 1.0f, 0x88FFFFFFu, 0xFFFFFFFFu},
+                        seen{true, 0.4f, 0x88FFFFFFu, 0x66FFFFFFu}}) {
+    player->flags = s.flagged ? player_flags | party_flag_half_transparent : player_flags;
+    band->flags = s.flagged ? band_flags | party_flag_half_transparent : band_flags;
+    band->visibility = s.visibility;
+    frame();
+    band->visibility = s.visibility;
+    frame();
+    EXPECT_EQ(mine->color, s.player_colour) << s.flagged << " " << s.visibility;
+    EXPECT_EQ(mine->force_blend != 0, s.flagged) << s.flagged << " " << s.visibility;
+    if (s.flagged) EXPECT_EQ(theirs->color, s.band_colour) << s.visibility;
+  }
+  player->flags = player_flags;
+  band->flags = band_flags;
 }
 
 TEST_F(WorldMapFigures, ABannerMovesOnlyWithTheCameraNearIt) {

@@ -376,6 +376,9 @@ TEST_F(Launcher, AConfigurationFileThatCannotBeWrittenKeepsThePageOpenAndSaysSo)
   EXPECT_EQ(lay_out_configuration(c, ui), std::nullopt);
   ASSERT_FALSE(ui.notes.empty());
   EXPECT_NE(ui.notes.back().find("ruv_config.txt"), std::string::npos);
+  // The page is headed by its caption.
+  ASSERT_FALSE(ui.texts.empty());
+  EXPECT_EQ(ui.texts.front(), tr("ui_configure_caption"));
 }
 
 TEST_F(Launcher, DisplayMemoryGivesTheDefaults) {
