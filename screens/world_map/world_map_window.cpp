@@ -873,9 +873,6 @@ void world_map_window::place_tooltip(const vec3& at) {
 
 void world_map_window::frame(float seconds) {
   campaign_game* c = host ? host->campaign() : nullptr;
-  // The shadow map is drawn anew every frame, so that it follows the sun
-  // over the hours and what stands on the map.
-  ready_map_shadows(true);
   update_clock_lines();
   const bool resting = c && c->state.rest_time > 0.0f;
   if (c && c->scalars.quick_save_blocked == 0 && control_clicked(control_quick_save)) host->quick_save();
@@ -1453,6 +1450,12 @@ void world_map_window::render_faded(party_icon& shown) {
 void world_map_window::queue_scene(std::uint32_t width, std::uint32_t height) {
   campaign_game* c = host ? host->campaign() : nullptr;
   if (!c || !map_view || !c->scene.scene || map_view->is_hidden()) return;
+  // The shadow map is drawn anew every frame, so that it follows the sun
+  // over the hours and what stands on the map. It is drawn here, as the
+  // frame is drawn, after device objects asked for between frames are made
+  // anew, not in the frame's move, where its own fill would take that
+  // request and leave the rest of the device's objects stale.
+  ready_map_shadows(true);
   scene_world& scene = *c->scene.scene;
   const view_rectangle pixels = interface_area_pixels(map_view->absolute_position.x, map_view->absolute_position.y,
                                                       map_view->size.x, map_view->size.y, width, height);

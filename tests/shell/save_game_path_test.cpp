@@ -102,8 +102,10 @@ TEST_F(SavedGame, ALoadedGamePlaysOnAsTheGameThatWasNeverSaved) {
   frame();
   const std::string next = state();
   const std::vector<std::string> never_saved = play(30);
-  // The game moved on meanwhile (its triggers ran on).
-  ASSERT_NE(first_difference(never_saved.back(), saved), std::string::npos);
+  // The world waits while its menu is up: no campaign time passes and the
+  // world's triggers do not run, so the game stands as it stood after its
+  // next frame.
+  ASSERT_EQ(first_difference(never_saved.back(), next), std::string::npos);
 
   restore(2);
   ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);

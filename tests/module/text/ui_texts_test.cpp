@@ -367,6 +367,7 @@ const std::map<std::string, std::string> argument_kinds = {
     {"ui_cancel2", ""},
     {"ui_check_for_new_version", ""},
     {"ui_configure", ""},
+    {"ui_configure_caption", ""},
     {"ui_current_setting", ""},
     {"ui_directx_7", ""},
     {"ui_directx_9", ""},

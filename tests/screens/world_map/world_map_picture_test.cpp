@@ -740,7 +740,7 @@ TEST_F(WorldMapPicture, TheShadowMapFollowsTheSunEveryFrame) {
     l->flags &= ~light_flag_fill;
     l->direction = vec3(0.6f, 0.0f, -0.8f);
   }
-  w->frame(0.0f);
+  picture(*w, false);
   const hm::frame& eye = scene.shadow_camera.frame;
   EXPECT_NEAR(eye.rot.u.x, -0.6f, 1e-4f);
   EXPECT_NEAR(eye.rot.u.y, 0.0f, 1e-4f);
@@ -756,7 +756,7 @@ TEST_F(WorldMapPicture, TheShadowMapFollowsTheSunEveryFrame) {
     l->direction = kept[i].direction;
     ++i;
   }
-  w->frame(0.0f);
+  picture(*w, false);
 }
 
 }  // namespace

@@ -200,8 +200,9 @@ TEST_F(WorldMapWindow, OnlyTheContextMenusRowsActAndTheAttackRowSendsTheParty) {
     // Four lines of text 0.015 high, measured by the glyphs drawn.
     ASSERT_GT(w->menu_size.y, 0.045f);
     ASSERT_LT(w->menu_size.y, 0.065f);
-    // The rows hang below the overlay's place, where its lines are drawn.
-    ASSERT_NEAR(w->menu_corner.y + w->menu_size.y, g_ui_manager.overlay_position.y, 0.005f);
+    // The rows hang below the overlay's place, where its lines are drawn (the
+    // first line's glyphs start 0.005 under it; a float's rounding beside).
+    ASSERT_NEAR(w->menu_corner.y + w->menu_size.y, g_ui_manager.overlay_position.y, 0.00501f);
   };
   const std::int32_t behaviour_before = player->current_behaviour;
   // A release over the header line closes the menu and orders nothing.
@@ -549,6 +550,15 @@ TEST_F(WorldMapWindow, PartiesCarryLabelsAndATooltipUnderTheMouse) {
       town = p;
   }
   ASSERT_NE(town, nullptr);
+  // Nobody stands before the town as the camera sees it: a party that the
+  // earlier play left close by (the patrol on its rounds) is sent behind it.
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
+    party* p = pool.find_active(id);
+    if (!p || p == town || id == c->state.player_party || (p->flags & party_flag_fixed_place) || p->attached_to >= 0)
+      continue;
+    if (std::hypot(p->position.x - town->position.x, p->position.y - town->position.y) < 3.0f)
+      ASSERT_TRUE(c->state.place_on_map(*p, town->position.x, town->position.y + 4.0f));
+  }
   // The camera over the town.
   w->camera_follow = false;
   w->camera.target = town->position + vec3(0.0f, 0.0f, 1.0f);
