@@ -54,6 +54,12 @@ TEST_F(BattleBreakingModule, ASideLeavingItsBattleEndsItForBothAfterOneRound) {
   append_operation(word, single_operation(1640, {patrol->id, 4}));
   append_operation(word, single_operation(1641, {patrol->id, band->id}));
   ASSERT_TRUE(run_statement_block(word, 0));
+  // The word is taken up at the patrol's next decision, which falls due only
+  // as campaign time passes (up to 0.4 hours away); it is made due now, as
+  // when the rider reaches a patrol about to choose its way. Else the band,
+  // lighter and faster, may take its own next decision first, see the patrol
+  // beside it and run, and the patrol never catches it.
+  patrol->ai_timer.set_elapsed(patrol->ai_interval);
   g_input_state.keys[platform::key::space] = 1;
   int slot = -1;
   for (int i = 0; i < 600 && slot < 0; ++i) {
