@@ -608,6 +608,10 @@ void scene_editor::ground_brush_frame(mission& m, edit_mode_view& view) {
   const bool middle_released = in.key_released(middle_button) && !right;
   if (right_released || middle_released) {
     terrain_refresh_pending = false;
+    // A line for each finished stroke that wrote something: the log is the
+    // only trace a headless replay has of where the brushes painted (the
+    // recorded editing plays check their strokes by it), and it draws and
+    // changes nothing.
     if (stroke_values_ > 0) {
       const char* names[] = {"Ground Texture Paint", "Ground Elevate", "Ground Color Paint"};
       const std::uint32_t mode = std::clamp<std::uint32_t>(state.edit_sub_mode, 1, 3);

@@ -63,7 +63,7 @@ constexpr global_object_row rows[] = {
     // Its start values, with the game menu's request bit waiting: the state
     // dispatcher serves it only from a game's screens, and every game's
     // launch sets the same values again.
-    {"meta mission", [] { reset_meta_mission(g_meta_mission); }, [] { g_meta_mission = meta_mission_words{}; }},
+    {"meta mission", [] { init_meta_mission(g_meta_mission); }, [] { g_meta_mission = meta_mission_words{}; }},
     {"window switch state", [] { g_window_switch_state = window_switch_dispatcher{}; },
      [] { g_window_switch_state = window_switch_dispatcher{}; }},
     // controls.dat, or the default keys when it is missing or broken.

@@ -91,13 +91,15 @@ void lod_mesh_group::append_group(const lod_mesh_group& other, const frame& f, s
   lod_count = std::max(lod_count, other.lod_count);
 }
 
-int lod_level_of(const char* mesh_name, const char* group) {
-  const std::size_t n = std::strlen(group);
-  const std::size_t length = std::strlen(mesh_name);
-  if (length < n || std::strncmp(mesh_name, group, n) != 0) return -1;
+int lod_level_of(const ruv_string& mesh_name, const ruv_string& group) {
+  const int n = group.length();
+  const int length = mesh_name.length();
+  // The name's first n characters against the whole group name: a shorter
+  // name gives a shorter range and so no match.
+  if (!mesh_name.range_equals(0, n, group)) return -1;
   if (length == n) return 0;
-  if (mesh_name[n] != '.' || length <= n + 4) return -1;
-  const char* suffix = mesh_name + n + 1;
+  if (mesh_name.c_str()[n] != '.' || length <= n + 4) return -1;
+  const char* suffix = mesh_name.c_str() + n + 1;
   if (std::tolower(static_cast<unsigned char>(suffix[0])) != 'l' ||
       std::tolower(static_cast<unsigned char>(suffix[1])) != 'o' ||
       std::tolower(static_cast<unsigned char>(suffix[2])) != 'd')

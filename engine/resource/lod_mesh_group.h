@@ -73,6 +73,6 @@ class lod_mesh_group {
 // name itself; for the name followed by "." and "lod" (any letter case) and
 // one more character, that character's level when it is 1 to 4, else 0; -1
 // (not in the group) for every other name.
-int lod_level_of(const char* mesh_name, const char* group);
+int lod_level_of(const ruv_string& mesh_name, const ruv_string& group);
 
 }  // namespace hm

@@ -41,7 +41,7 @@ std::unique_ptr<lod_mesh_group> resource_manager::create_lod_mesh_group(const ru
     group->owned_meshes.push_back(std::move(copy));
   };
   for (resource* r : meshes) {
-    const int level = lod_level_of(r->name.c_str(), name.c_str());
+    const int level = lod_level_of(r->name, name);
     if (level >= 0) take(level, static_cast<mesh*>(r));
   }
   // A level missing between others draws what the level above it draws.

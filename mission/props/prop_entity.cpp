@@ -61,7 +61,7 @@ std::vector<const mesh*> meshes_named(const ruv_string& name) {
   std::vector<std::pair<int, const mesh*>> levels;
   for (resource* r : g_resource_manager.meshes) {
     if (r->name == name) continue;
-    const int level = lod_level_of(r->name.c_str(), name.c_str());
+    const int level = lod_level_of(r->name, name);
     if (level > 0) levels.emplace_back(level, static_cast<const mesh*>(r));
   }
   std::stable_sort(levels.begin(), levels.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -455,6 +455,10 @@ void module_setup_steps::build_terrain(mission& m, const mission_scene_info& inf
     painted = paint.layer_count > 0 && paint.size_x == nx && paint.size_y == ny;
     if (!painted) log_line("The scene's ground paint does not fit its terrain; it is left out.\n");
   }
+  // The surroundings beyond the ground's edge are the mesh group the scene
+  // names (none for a scene that names none).
+  const hm::scene* record = scene_record(game_, m.scene_index);
+  g_terrain_generator.outer_terrain_name = record != nullptr ? ruv_string(record->outer_terrain) : ruv_string();
   g_terrain_generator.generate_terrain(m.scene.get(), painted ? &paint : nullptr);
   // Sight lines walk the height grid first: a hill between two men blocks
   // them without testing the ground's faces.

@@ -29,13 +29,6 @@ std::string troop_count_label(int members, int prisoners) {
   return std::to_string(members);
 }
 
-float party_label_scale(std::uint32_t flags) {
-  const std::uint32_t bits = flags & party_flag_label_scale;
-  if (bits == 0) return 0.5f;
-  if (bits == 0x1000u) return 0.75f;
-  return 1.0f;
-}
-
 }  // namespace hm
 
 namespace hm {

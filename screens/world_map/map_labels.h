@@ -12,9 +12,8 @@ namespace hm {
 std::uint32_t relation_to_label_colour(float relation, bool bright);
 // "members+prisoners", or only the members when there are no prisoners.
 std::string troop_count_label(int members, int prisoners);
-// The label's scale from the party's flags: 0.5 without label-scale bits,
-// 0.75 with the first alone, 1.0 otherwise.
-float party_label_scale(std::uint32_t flags);
+// The label's scale from the party's flags is get_label_scale
+// (script/hooks/shared_routines.h).
 
 }  // namespace hm
 

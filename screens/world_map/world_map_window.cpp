@@ -50,6 +50,7 @@
 #include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/world_map/map_labels.h"
+#include "script/hooks/shared_routines.h"
 #include "screens/world_map/map_picking.h"
 #include "screens/world_map/map_tooltips.h"
 #include "platform/input/key_codes.h"
@@ -1110,7 +1111,7 @@ void world_map_window::sync_labels() {
     const float over = figure ? label_height_over(*figure) : label_height_over_party * k;
     place(id, p->position + vec3(0.0f, 0.0f, over),
           party_label_text(p->flags, shown_party_name(*p), totals.members, totals.prisoners), party_label_colour(look),
-          (p->flags & party_flag_no_troop_count) ? 1.0f : party_label_scale(p->flags), named_place,
+          (p->flags & party_flag_no_troop_count) ? 1.0f : get_label_scale(p->flags), named_place,
           named_place ? 0 : look.is_player ? 1 : 2, figure);
     p->label_dirty = 0;
   }

@@ -57,6 +57,10 @@ bool debugger_window::frame() {
   return false;
 }
 
+// The answer to a stop is read from this window, not from the game's key
+// state: the debugger is its own window, which has the keyboard while the
+// person reads the stopped script, and the game's window is not pumped while a
+// statement block waits, so its key state would never see the number pressed.
 debugger_key debugger_window::wait_for_key(script_debugger&) {
   const int key = window_.wait_for_number_key([this](platform::tool_ui& ui) { build(ui); },
                                               static_cast<int>(debugger_key::next_line),

@@ -190,18 +190,6 @@ bool is_party_active(std::int32_t party_id) {
   return slot >= 0 && campaign.party_slot_state(slot) == 1;
 }
 
-std::int32_t get_root_attached_party(std::int32_t party_id) {
-  const script_campaign_host& campaign = *current_script_host().campaign;
-  const int steps = campaign.party_end_id();
-  std::int32_t current = party_id;
-  for (int i = 0; i <= steps; ++i) {
-    const int up = campaign.party_attached_to(current);
-    if (up < 0) return current;
-    current = up;
-  }
-  return current;
-}
-
 bool can_party_join(std::int32_t party_a, std::int32_t party_b, bool as_prisoners) {
   if (!is_party_active(party_a) || !is_party_active(party_b)) return false;
   const script_campaign_host& campaign = *current_script_host().campaign;
@@ -214,12 +202,6 @@ bool can_party_join(std::int32_t party_a, std::int32_t party_b, bool as_prisoner
   const std::int64_t new_prisoners = b_prisoners + (as_prisoners ? a_members : a_prisoners);
   return new_members <= campaign.party_companion_limit(party_b) &&
          new_prisoners <= campaign.party_prisoner_limit(party_b);
-}
-
-float get_party_relation(std::int32_t party_a, std::int32_t party_b) {
-  if (party_a == party_b) return 1.0f;
-  const script_host& host = current_script_host();
-  return host.module->faction_relation(host.campaign->party_faction(party_a), host.campaign->party_faction(party_b));
 }
 
 std::int32_t compute_difficulty_rating(const game_options& options, bool rating_reduction) {

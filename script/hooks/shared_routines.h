@@ -71,16 +71,14 @@ std::int32_t get_troop_join_cost(std::int32_t troop);
 
 // Id below the pool's end id, in the pool and active (state 1). Silent.
 bool is_party_active(std::int32_t party_id);
-// Follows the attached-to links to the party that is attached to none. A cycle
-// (broken save data) ends the walk after as many steps as the pool has ids.
-std::int32_t get_root_attached_party(std::int32_t party_id);
+// A party's root of attachment and the relation between two parties belong
+// to the campaign's parties (campaign_state::get_root_attached_party and
+// get_party_relation), where the game and the operations both use them.
 // Whether party a can join party b (as prisoners or as companions): both
 // active, and when b's flag 0x100000 is set, within b's companion and prisoner
 // limits (a's prisoners count against b's members and a's members against
 // b's prisoners when a joins as prisoners).
 bool can_party_join(std::int32_t party_a, std::int32_t party_b, bool as_prisoners);
-// 1 for a party with itself; else the relation of a's faction towards b's.
-float get_party_relation(std::int32_t party_a, std::int32_t party_b);
 
 // The difficulty rating in percent from the game options and the game's
 // rating-reduction flag; the second form reads the player's options and the

@@ -128,7 +128,10 @@ void shuffle_range(operation_call& c) {
   for (int i = first; i < end; ++i) {
     const int j = first + random_below(end - first);
     // The whole 64-bit values change places, so no register loses its high
-    // half to a shuffle.
+    // half to a shuffle: cutting the value moved out of register i to its low
+    // 32 bits would make the shuffle something other than a reordering (a
+    // wide value would come back changed). Values that fit in 32 bits, all a
+    // module shuffles in practice, end exactly where they would otherwise.
     const std::int64_t moved = registers[static_cast<std::size_t>(i)];
     registers[static_cast<std::size_t>(i)] = registers[static_cast<std::size_t>(j)];
     registers[static_cast<std::size_t>(j)] = moved;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/settings/key_bindings.h"
 #include "module/records/game_menu.h"
 #include "module/records/item_kind.h"
@@ -60,8 +61,13 @@ TEST(GlobalObjects, StartInOrderWithTheirStartValuesAndReleaseInReverse) {
   g_translation_table.set_translation("ui_left_over", "x");
   g_meta_mission.request_mask = 0x8;
   g_window_switch_state.launch_mode = 2;
+  engine_log().clear();
   {
     global_objects globals;
+    // The meta mission's start is the same reset every game's launch runs,
+    // with its line in the log.
+    EXPECT_NE(std::string(engine_log().contents()).find("init_meta_mission complete.\n"), std::string::npos)
+        << engine_log().contents();
     const std::vector<std::string> names = global_objects::names();
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "resource manager");

@@ -277,6 +277,11 @@ void ui_manager::dispatch_event(std::uint32_t bits) {
     top->handle_event(bits);
 }
 
+// The click is the module's sound named snd_click (engine slot 0), not
+// whatever sample its sounds file happens to list first: a module picks its
+// click by that name, and through the sound it is played at the sound-volume
+// option like every other interface sound. The bundled module lists the
+// click's sample first, so both give the same sample there.
 void ui_manager::play_click() {
   ++clicks_played;
   const sound_random_scope kept;

@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "campaign/movement/party_ai.h"
 #include "campaign/support/fake_campaign.h"
 #include "module/base/module_settings.h"
 
@@ -322,6 +323,31 @@ TEST_F(PartyTest, ResetClearsStateAndDrawsTheRandomValues) {
   EXPECT_LT(p.wander_offset[0], 1.0f);
   // The spawn timer starts one hour in the past.
   EXPECT_FLOAT_EQ(p.spawn_timer.elapsed(), 1.0f);
+}
+
+// A party's relation to another is its faction's, and 1 towards itself even
+// when its faction is hostile to itself; the root of attachment follows the
+// links up to the party attached to none, and broken links that form a cycle
+// still end on a party of the cycle.
+TEST_F(PartyTest, RelationAndRootOfAttachment) {
+  std::int32_t ids[4];
+  for (std::int32_t& id : ids) id = new_party().id;
+  const auto at = [&](int i) -> party& { return *game.parties.get_party_by_id(ids[i]); };
+  at(0).faction = 4;
+  at(1).faction = 5;
+  world.relations[{4, 4}] = -1.0f;
+  world.relations[{4, 5}] = -0.5f;
+  EXPECT_EQ(get_party_relation(game, at(0), at(0)), 1.0f);
+  EXPECT_EQ(get_party_relation(game, at(0), at(1)), -0.5f);
+
+  at(3).attached_to = ids[1];
+  at(1).attached_to = ids[0];
+  EXPECT_EQ(game.get_root_attached_party(ids[3]), ids[0]);
+  EXPECT_EQ(game.get_root_attached_party(ids[0]), ids[0]);
+  EXPECT_EQ(game.get_root_attached_party(ids[2]), ids[2]);
+  at(0).attached_to = ids[3];
+  const std::int32_t root = game.get_root_attached_party(ids[3]);
+  EXPECT_TRUE(root == ids[0] || root == ids[1] || root == ids[3]) << root;
 }
 
 }  // namespace

@@ -647,6 +647,55 @@ TEST(SampleBattle, ARandomScenesGroundGetsItsGridWhereItHasSteepCells) {
   g_terrain_generator.code = kept;
 }
 
+// The scene's outer-terrain name chooses the surroundings the ground is
+// framed with: a piece of the named group authored round the origin lies over
+// the middle of the terrain on both axes (the middle of the nine entities); a
+// name that no mesh holds, as the sample's, and a name of three characters
+// place nothing.
+TEST(SampleBattle, TheScenesOuterTerrainNameFramesTheGround) {
+  sample_game& sample = the_sample();
+  game& g = *g_game;
+  campaign_state& state = sample.campaign->state;
+  module_agent_hooks hooks(g, state);
+  module_setup_steps steps(g, state, hooks);
+  const int scene = index_of_scene(g, "scn_random_scene");
+  ASSERT_GE(scene, 0);
+  hm::scene& record = *g.scenes[static_cast<std::size_t>(scene)];
+  const ruv_string kept_name = record.outer_terrain;
+  const terrain_code kept_code = g_terrain_generator.code;
+  if (g_resource_manager.find_mesh("test_outer_ring") == nullptr) {
+    auto piece = std::make_unique<mesh>();
+    piece->name = "test_outer_ring";
+    for (const vec3& d : {vec3(-1, -1, 0), vec3(1, -1, 0), vec3(0, 1, 0)})
+      piece->add_vertex(piece->add_point(d), 0, 0, 0xFFFFFFFFu, vec3(0, 0, 1));
+    piece->add_face(0, 1, 2);
+    g_resource_manager.adopt_resource(std::move(piece));
+  }
+  struct row {
+    const char* name;
+    int placed_at;  // -1: nothing placed
+  };
+  const row rows[] = {{"test_outer_ring", 4}, {"outer_terrain_plain", -1}, {"tes", -1}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    record.outer_terrain = r.name;
+    mission m;
+    m.scene_index = scene;
+    mission_scene_info info;
+    ASSERT_TRUE(steps.scene_info(m, info));
+    info.flags = scene_flag::outdoor_terrain;
+    g_terrain_generator.code.parse(record.terrain_code.c_str());
+    steps.create_scene_world(m, info);
+    steps.build_terrain(m, info);
+    for (int i = 0; i < 9; ++i) {
+      EXPECT_EQ(g_terrain_generator.outer_entities[static_cast<std::size_t>(i)] != nullptr, i == r.placed_at) << i;
+    }
+    m.clear();
+  }
+  record.outer_terrain = kept_name;
+  g_terrain_generator.code = kept_code;
+}
+
 // The module's scene gives the records of scene troops its entry slot (troop,
 // value, count) and the stationed troop: the last troop whose station word
 // holds the scene in its low 16 bits and the entry point in the byte above,

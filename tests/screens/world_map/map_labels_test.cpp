@@ -3,6 +3,7 @@
 
 #include "campaign/party/party.h"
 #include "screens/world_map/map_labels.h"
+#include "script/hooks/shared_routines.h"
 
 using namespace hm;
 
@@ -32,12 +33,12 @@ TEST(MapLabels, CountAndScale) {
   EXPECT_EQ(troop_count_label(12, 3), "12+3");
   EXPECT_EQ(troop_count_label(12, 0), "12");
   EXPECT_EQ(troop_count_label(0, 0), "0");
-  EXPECT_EQ(party_label_scale(0x0), 0.5f);
-  EXPECT_EQ(party_label_scale(0x1000), 0.75f);
-  EXPECT_EQ(party_label_scale(0x2000), 1.0f);
-  EXPECT_EQ(party_label_scale(0x3000), 1.0f);
+  EXPECT_EQ(get_label_scale(0x0), 0.5f);
+  EXPECT_EQ(get_label_scale(0x1000), 0.75f);
+  EXPECT_EQ(get_label_scale(0x2000), 1.0f);
+  EXPECT_EQ(get_label_scale(0x3000), 1.0f);
   // Other flags do not count.
-  EXPECT_EQ(party_label_scale(0x400 | 0x1000), 0.75f);
+  EXPECT_EQ(get_label_scale(0x400 | 0x1000), 0.75f);
 }
 
 TEST(MapLabels, PartyColourByWhoAndWhatTheModuleShows) {

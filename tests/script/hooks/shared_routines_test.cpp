@@ -163,24 +163,12 @@ TEST_F(shared_routines, party_lookups) {
   host.campaign.add_party(3);
   host.campaign.find(0)->faction = 4;
   host.campaign.find(1)->faction = 5;
-  host.module.relations[{4, 4}] = -1.0f;
-  host.module.relations[{4, 5}] = -0.5f;
-  EXPECT_EQ(get_party_relation(0, 0), 1.0f);  // even with a faction hostile to itself
-  EXPECT_EQ(get_party_relation(0, 1), -0.5f);
 
   EXPECT_TRUE(is_party_active(1));
   EXPECT_FALSE(is_party_active(2));
   EXPECT_FALSE(is_party_active(4));
   EXPECT_FALSE(is_party_active(-1));
 
-  host.campaign.find(3)->attached_to = 1;
-  host.campaign.find(1)->attached_to = 0;
-  EXPECT_EQ(get_root_attached_party(3), 0);
-  EXPECT_EQ(get_root_attached_party(0), 0);
-  // Broken links that form a cycle still end.
-  host.campaign.find(0)->attached_to = 3;
-  const std::int32_t root = get_root_attached_party(3);
-  EXPECT_TRUE(root == 0 || root == 1 || root == 3);
 }
 
 TEST_F(shared_routines, difficulty_rating) {
