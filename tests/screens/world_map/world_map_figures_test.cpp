@@ -228,7 +228,9 @@ TEST_F(WorldMapFigures, ThePlayersPartyAloneIsDrawnHalfSeeThroughByItsFlag) {
     frame();
     EXPECT_EQ(mine->color, s.player_colour) << s.flagged << " " << s.visibility;
     EXPECT_EQ(mine->force_blend != 0, s.flagged) << s.flagged << " " << s.visibility;
-    if (s.flagged) EXPECT_EQ(theirs->color, s.band_colour) << s.visibility;
+    if (s.flagged) {
+      EXPECT_EQ(theirs->color, s.band_colour) << s.visibility;
+    }
   }
   player->flags = player_flags;
   band->flags = band_flags;

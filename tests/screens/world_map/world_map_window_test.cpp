@@ -556,8 +556,9 @@ TEST_F(WorldMapWindow, PartiesCarryLabelsAndATooltipUnderTheMouse) {
     party* p = pool.find_active(id);
     if (!p || p == town || id == c->state.player_party || (p->flags & party_flag_fixed_place) || p->attached_to >= 0)
       continue;
-    if (std::hypot(p->position.x - town->position.x, p->position.y - town->position.y) < 3.0f)
+    if (std::hypot(p->position.x - town->position.x, p->position.y - town->position.y) < 3.0f) {
       ASSERT_TRUE(c->state.place_on_map(*p, town->position.x, town->position.y + 4.0f));
+    }
   }
   // The camera over the town.
   w->camera_follow = false;
