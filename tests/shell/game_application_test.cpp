@@ -64,6 +64,7 @@ using test::temp_home;
 // The data folder of the tests has no languages: the loading texts are keys.
 constexpr const char* kStartLog =
     "Starting new log file.\n"
+    "init_meta_mission complete.\n"
     "Loading progress 14%: Loading module info file...\n"
     "Loading progress 29%: Processing ini file...\n"
     "Loading Module Resource sample_materials\n"
@@ -440,7 +441,8 @@ TEST_F(Program, HeadlessRunLoadsTheModuleAndLeavesLogAndOptions) {
   // that says so is in the log all the same.
   ASSERT_EQ(run_program(env(), data_arg() + " --headless --frames 10"), 0);
   std::string log = read_text(home.log_file());
-  const std::string no_options = "Starting new log file.\nUnable to find options.dat. Loading defaults\n";
+  const std::string no_options =
+      "Starting new log file.\ninit_meta_mission complete.\nUnable to find options.dat. Loading defaults\n";
   EXPECT_EQ(log.rfind(no_options, 0), 0u) << log;
   // The second run reads the options the first saved.
   // Enough frames for the module to load, the main menu to show for one, and
