@@ -64,7 +64,6 @@ using test::temp_home;
 // The data folder of the tests has no languages: the loading texts are keys.
 constexpr const char* kStartLog =
     "Starting new log file.\n"
-    "init_meta_mission complete.\n"
     "Loading progress 14%: Loading module info file...\n"
     "Loading progress 29%: Processing ini file...\n"
     "Loading Module Resource sample_materials\n"
@@ -449,7 +448,11 @@ TEST_F(Program, HeadlessRunLoadsTheModuleAndLeavesLogAndOptions) {
   // the new game to reach its menu.
   ASSERT_EQ(run_program(env(), data_arg() + " --headless --frames 17"), 0);
   log = read_text(home.log_file());
-  EXPECT_EQ(log.rfind(kStartLog, 0), 0u) << log;
+  // The program's own start makes the meta mission after the log opens (a
+  // game made in this process made it before).
+  const std::string program_start = std::string(kStartLog).replace(
+      std::string("Starting new log file.\n").size(), 0, "init_meta_mission complete.\n");
+  EXPECT_EQ(log.rfind(program_start, 0), 0u) << log;
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
   EXPECT_TRUE(log.ends_with(std::string(kLoadedLogEnd) + "Saving options...\n")) << log;
   EXPECT_EQ(fs::file_size(home.options_file()), static_cast<std::uintmax_t>(options_file_size));
