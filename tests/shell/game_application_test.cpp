@@ -36,6 +36,7 @@
 #include "platform/gpu/gl_system.h"
 #include "platform/gpu/null_device.h"
 #include "render/support/message_log_materials.h"
+#include "render/support/vertex_fan.h"
 #include "render/terrain/manifold_building.h"
 #include "render/terrain/terrain_generator.h"
 #include "render/view/scene_view.h"
@@ -347,20 +348,7 @@ TEST(GameApplication, AMissionThatCouldNotBeMadeEndsTheStart) {
 // builder holds on to no log of it.
 TEST(GameApplication, TheGroundBuildersWarningsGoToTheGamesMessageLog) {
   temp_home home;
-  ground_manifold fan;
-  fan.vertices.resize(42);
-  for (int i = 1; i <= 41; ++i) {
-    const float a = static_cast<float>(i) * 0.15f;
-    fan.vertices[static_cast<std::size_t>(i)].position = vec3(std::cos(a), std::sin(a), 0.0f);
-  }
-  for (int i = 1; i <= 40; ++i) {
-    manifold_face f;
-    f.vertex_count = 3;
-    f.vertices[0] = 0;
-    f.vertices[1] = i;
-    f.vertices[2] = i + 1;
-    fan.faces.push_back(f);
-  }
+  ground_manifold fan = test::fan_around_one_vertex(40);
   {
     game_application app;
     // The log's materials, which a module's resources would bring.

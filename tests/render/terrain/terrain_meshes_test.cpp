@@ -27,6 +27,7 @@
 #include "render/terrain/terrain_generator.h"
 #include "render/terrain/terrain_queries.h"
 #include "render/support/message_log_materials.h"
+#include "render/support/vertex_fan.h"
 #include "render/view/message_log.h"
 
 namespace hm {
@@ -1043,20 +1044,7 @@ TEST_F(TerrainMeshes, TheSceneKeepsTheHeightField) {
 // A fan of 40 triangles around one vertex ends 40 edges at it, more than the
 // 32 a vertex lists: the build says so once, on the screen's message log.
 TEST(ManifoldLinking, TooManyEdgesAtAVertexAreReportedOnceOnTheMessageLog) {
-  ground_manifold m;
-  m.vertices.resize(42);
-  for (int i = 1; i <= 41; ++i) {
-    const float a = static_cast<float>(i) * 0.15f;
-    m.vertices[static_cast<std::size_t>(i)].position = vec3(std::cos(a), std::sin(a), 0.0f);
-  }
-  for (int i = 1; i <= 40; ++i) {
-    manifold_face f;
-    f.vertex_count = 3;
-    f.vertices[0] = 0;
-    f.vertices[1] = i;
-    f.vertices[2] = i + 1;
-    m.faces.push_back(f);
-  }
+  ground_manifold m = test::fan_around_one_vertex(40);
   resource_manager resources;
   test::add_message_log_materials(resources);
   message_log log;
