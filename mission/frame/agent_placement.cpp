@@ -58,7 +58,8 @@ agent_label compute_agent_label(const mission& m, const agent& a) {
   if (a.kind != agent_kind_human || a.index == m.player_agent || !m.template_has_flag_bit1() || player == nullptr ||
       !m.teams_are_allies(player->team, a.team) || a.presence == agent_presence_lying)
     return label;
-  if (const troop* t = agent_troop_record(a)) label.text = t->name.c_str();
+  // The name in the player's language, as the conversation shows it.
+  if (const troop* t = agent_troop_record(a)) label.text = std::string(translate_record_name(t->id, t->name).view());
   return label;
 }
 
