@@ -34,7 +34,9 @@ struct ruv_config {
   std::int32_t antialiasing = 1;
   std::int32_t sample_quality = 0;
   std::int32_t force_vsync = 0;
-  std::int32_t unnamed_25 = 1;  // no key in the file
+  // The mission camera's near plane: 0.01 while set, else 0.03. No key in
+  // the file: it keeps its default.
+  std::int32_t near_plane_switch = 1;
   // The configured shadow-map quality (written to the file) and the one in force;
   // reading "shadowmap_quality" sets both.
   std::int32_t shadowmap_quality = 1;

@@ -23,18 +23,9 @@ frame g_mission_camera_frame = frame::identity();
 namespace {
 
 int guard_direction_from_view(mission& m, const agent& a) {
-  const agent* target = m.get_agent(find_facing_non_ally(m, a));
-  if (target == nullptr || target->agent_entity == nullptr) return 0;
-  vec3 p = target->position() + vec3(0.0f, 0.0f, 0.7f);
-  if (target->kind == agent_kind_human) {
-    const skeleton_instance* s = agent_skeleton(*target);
-    if (s != nullptr && agent_head_bone < s->bone_count) {
-      p = target->agent_entity->frame.transform_point_to_global(s->pose_frame(agent_head_bone).origin);
-    }
-  }
-  frame view = g_mission_camera_frame;
-  view.rotate_x(-1.5707964f);
-  const vec3 local = view.transform_point_to_local(p);
+  const faced_agent_view faced = find_faced_agent_in_view(m, a);
+  if (!faced.has_entity) return 0;
+  const vec3& local = faced.local;
   if (local.y == 0.0f) return 0;
   const float x = local.x / local.y;
   const float y = local.z / local.y;
@@ -57,6 +48,27 @@ constexpr defence_row defence_rows[4] = {
 };
 
 }  // namespace
+
+faced_agent_view find_faced_agent_in_view(mission& m, const agent& a) {
+  faced_agent_view out;
+  const agent* target = m.get_agent(find_facing_non_ally(m, a));
+  if (target == nullptr) return out;
+  out.found = true;
+  if (target->agent_entity == nullptr) return out;
+  out.has_entity = true;
+  // A man is aimed at by his head, anything else a little above its feet.
+  vec3 p = target->position() + vec3(0.0f, 0.0f, 0.7f);
+  if (target->kind == agent_kind_human) {
+    const skeleton_instance* s = agent_skeleton(*target);
+    if (s != nullptr && agent_head_bone < s->bone_count) {
+      p = target->agent_entity->frame.transform_point_to_global(s->pose_frame(agent_head_bone).origin);
+    }
+  }
+  frame view = g_mission_camera_frame;
+  view.rotate_x(-1.5707964f);
+  out.local = view.transform_point_to_local(p);
+  return out;
+}
 
 int guard_direction_from_mouse(float dx, float dy) {
   if (dx > dy) return dx <= -dy ? 3 : 2;

@@ -13,6 +13,17 @@ struct agent;
 // guard may follow where the faced agent stands in the view.
 extern frame g_mission_camera_frame;
 
+// The non-ally the agent faces (the one its look picks out), as the mission
+// camera shows it: its head (a little above the feet of anything else) in the
+// camera's frame turned a quarter down about its first axis, so that the
+// second axis points into the view.
+struct faced_agent_view {
+  bool found = false;
+  bool has_entity = false;
+  vec3 local;
+};
+faced_agent_view find_faced_agent_in_view(mission& m, const agent& a);
+
 struct defend_actions {
   int defend = -1;
   int keep = -1;

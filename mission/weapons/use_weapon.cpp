@@ -63,18 +63,27 @@ void cancel_attack(agent& a, int type) {
   request(a, type == item_type::two_handed ? 115 : (type == item_type::polearm ? 116 : 114), 0x140000Cu);
 }
 
-// The player's attack direction as the option and the mouse give it.
-player_attack_steering player_steering() {
+// The player's attack direction as the option and the mouse give it; in the
+// automatic mode it aims at the non-ally the player faces, as the view shows
+// him, when there is one.
+player_attack_steering player_steering(mission& m, const agent& player) {
   player_attack_steering s;
   s.control = g_game_options.control_attack_direction;
   s.dx = g_input_state.mouse_dx;
   s.dy = g_game_options.invert_mouse_y != 0 ? -g_input_state.mouse_dy : g_input_state.mouse_dy;
+  if (s.control == 0) {
+    const faced_agent_view faced = find_faced_agent_in_view(m, player);
+    s.has_aimed_target = faced.found;
+    s.aimed.target_has_entity = faced.has_entity;
+    s.aimed.local_target = faced.local;
+  }
   return s;
 }
 
 attack_choice choose_attack(mission& m, agent& a, combat_random& random) {
-  const player_attack_steering steering = player_steering();
-  const player_attack_steering* mine = a.index == m.player_agent ? &steering : nullptr;
+  const bool player = a.index == m.player_agent;
+  const player_attack_steering steering = player ? player_steering(m, a) : player_attack_steering{};
+  const player_attack_steering* mine = player ? &steering : nullptr;
   attack_choice c;
   for (int i = 0; i < 10 && c.actions[0] < 0; ++i) c = agent_choose_attack_actions(m, a, 0, action_set_of(a), random, mine);
   return c;

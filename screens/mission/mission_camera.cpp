@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "engine/collision/face.h"
+#include "engine/settings/ruv_config.h"
 #include "mission/anim/agent_actions.h"
+#include "mission/control/guard_and_ammunition.h"
 #include "mission/control/wielding.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
@@ -255,6 +257,8 @@ float perspective_view_angle(float field_of_view, float aspect) {
   return std::min(102.0f, widen * field_of_view * 0.86f);
 }
 
+float mission_near_plane(const ruv_config& config) { return config.near_plane_switch != 0 ? 0.01f : 0.03f; }
+
 rotation camera_rotation(float yaw, float pitch, float roll) {
   frame f = frame::identity();
   f.rotate_x(pi * 0.5f);
@@ -275,6 +279,7 @@ void update_mission_camera(mission& m, mission_screen_state& st, const screen_in
                            camera* view) {
   mission_camera_state& cam = st.cam;
   cam.camera = frame::identity();
+  cam.near_plane = mission_near_plane(g_ruv_config);
   const agent* player = m.get_live_agent(m.player_agent);
   float fov = cam.field_of_view;
   if (st.game.edit_mode != 0) {
@@ -298,6 +303,9 @@ void update_mission_camera(mission& m, mission_screen_state& st, const screen_in
   cam.view_angle = perspective_view_angle(fov, aspect) * pi / 180.0f;
   cam.aspect = aspect;
   m.view_camera_position = cam.camera.origin;
+  // The player's automatic attack and block directions read where the faced
+  // enemy stands in this view.
+  g_mission_camera_frame = cam.camera;
   if (view) {
     view->frame = cam.camera;
     view->set_perspective(cam.view_angle, aspect, cam.near_plane, far_plane);

@@ -13,6 +13,7 @@ namespace hm {
 class camera;
 class mission;
 class scene_world;
+struct ruv_config;
 struct screen_input;
 
 // A face the camera's segment crosses: how far from the segment's start,
@@ -40,6 +41,9 @@ float eased_transition(float u, int easing);
 // The view angle in degrees of a field of view on a screen of this aspect
 // (height / width): min(1.17, sqrt(1 / aspect)) x fov x 0.86, at most 102.
 float perspective_view_angle(float field_of_view, float aspect);
+
+// The mission camera's near plane under the engine settings.
+float mission_near_plane(const ruv_config& config);
 
 // The camera rotation of a yaw, pitch and roll: the second axis is the
 // vertical, the third points from the scene towards the camera.

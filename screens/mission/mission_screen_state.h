@@ -51,6 +51,7 @@ struct mission_camera_state {
   float low_offset = 0.0f;
   float height = 1.65f;
   vec3 smoothed_head{-1000000.0f, -1000000.0f, -1000000.0f};
+  // Set each frame from the engine settings (mission_near_plane).
   float near_plane = 0.03f;
   // The view angle (radians) and aspect the last perspective was set with.
   float view_angle = 0.0f;

@@ -6,6 +6,7 @@
 #include "module/records/particle_system.h"
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,8 +15,14 @@
 #include "campaign/party/campaign_state.h"
 #include "campaign/party/party.h"
 #include "engine/app/recorded_input.h"
+#include "engine/settings/game_options.h"
 #include "engine/settings/key_bindings.h"
+#include "engine/settings/ruv_config.h"
+#include "mission/agent/agent_perception.h"
+#include "mission/agent/agent_queries.h"
 #include "mission/combat/blows.h"
+#include "mission/combat/combat_actors.h"
+#include "mission/control/guard_and_ammunition.h"
 #include "mission/records/agent.h"
 #include "mission/records/combat_random.h"
 #include "mission/records/mission.h"
@@ -23,10 +30,12 @@
 #include "screens/mission/mission_screen_window.h"
 #include "mission/setup/mission_weather.h"
 #include "mission/setup/spawning.h"
+#include "render/entity/entity.h"
 #include "render/scene/scene_world.h"
 #include "module/data/data_files.h"
 #include "module/loading/game.h"
 #include "module/records/item_kind.h"
+#include "module/troops/troop.h"
 #include "module/records/mission_template.h"
 #include "module/text/translation_table.h"
 #include "script/dialog/conversation.h"
@@ -46,6 +55,7 @@
 #include "mission/support/sample_battle.h"
 #include "screens/menus/briefing_windows.h"
 #include "screens/menus/game_menu_window.h"
+#include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
 
@@ -70,6 +80,18 @@ class BattlePath : public test::battle_road {
     app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
     frame();
     frame();
+    app->use_recorded_input(nullptr);
+  }
+  // Holds the attack button down for a few frames (the attack is chosen as it
+  // is pressed), then lets it go.
+  void swing() {
+    const std::uint32_t next = app->frame_counter + 1;
+    const std::string text = std::to_string(next) + " button 0 down\n" + std::to_string(next + 3) + " button 0 up\n";
+    std::vector<recorded_input_event> events;
+    recorded_input_error error;
+    ASSERT_TRUE(parse_recorded_input(text, events, error)) << error.message;
+    app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
+    for (int i = 0; i < 5; ++i) frame();
     app->use_recorded_input(nullptr);
   }
   // Ends the running battle as its own countdown does, closes the debrief and
@@ -473,6 +495,85 @@ TEST_F(BattlePath, AKnockOutFightAskedForByModuleCodeHoldsForThatBattleOnly) {
   const troop_stack killed = stack_of(party, stack);
   EXPECT_EQ(killed.count, before.count - 1);
   EXPECT_EQ(killed.wounded, before.wounded + 1);
+}
+
+// With the attack direction left to the game ("by relative enemy position",
+// option 0), the player swings at the enemy he faces from the side that enemy
+// stands on in the view: one standing left of the view's middle, at about his
+// own height, is struck by the swing from the right (direction 1), one
+// standing right of it by the swing from the left (direction 2); no random
+// draw decides. Each side is tried three times.
+TEST_F(BattlePath, TheAutomaticAttackDirectionSwingsAtTheSideTheFacedEnemyStandsOn) {
+  struct kept_option {
+    int value = g_game_options.control_attack_direction;
+    ~kept_option() { g_game_options.control_attack_direction = value; }
+  } kept;
+  g_game_options.control_attack_direction = 0;
+  start_battle();
+  mission& m = *current_mission;
+  agent& player = *m.get_agent(m.player_agent);
+  const item_kind* weapon = item_kind_of(agent_wielded_item(player, 0));
+  ASSERT_NE(weapon, nullptr);
+  ASSERT_EQ(weapon->type(), item_type::one_handed);
+  // He draws his weapon as the battle begins: his arms are free once done.
+  for (int i = 0; i < 200 && player.channels[1].action != -1; ++i) frame();
+  ASSERT_EQ(player.channels[1].action, -1);
+  // One enemy stands before him; every other is sent far off.
+  agent* faced = nullptr;
+  for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
+    agent* a = m.get_agent(i);
+    if (a == nullptr || a->is_horse() || !a->is_alive() || !m.teams_are_enemies(a->team, player.team)) continue;
+    if (faced == nullptr) faced = a;
+    else a->position() = player.position() + vec3(200.0f, 200.0f, 0.0f);
+  }
+  ASSERT_NE(faced, nullptr);
+  // He stands up to six swings.
+  faced->hit_points = faced->max_hit_points = 10000.0f;
+  struct side {
+    float across;  // along the view's first axis: -1 left, +1 right
+    int direction;
+  };
+  for (const side& s : {side{-1.0f, 1}, side{1.0f, 2}}) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(testing::Message() << "across " << s.across << ", round " << round);
+      vec3 right = g_mission_camera_frame.rot.s;
+      right.z = 0.0f;
+      right.normalize();
+      vec3 ahead = player.input.direction_vec3();
+      ahead.z = 0.0f;
+      ahead.normalize();
+      faced->position() = player.position() + ahead * 1.5f + right * s.across;
+      frame();
+      ASSERT_EQ(find_facing_non_ally(m, player), faced->index);
+      ASSERT_NO_FATAL_FAILURE(swing());
+      EXPECT_EQ(player.attack_direction, s.direction);
+      for (int i = 0; i < 60; ++i) frame();
+    }
+  }
+}
+
+// The mission camera's near plane: 0.01 under the engine's near-plane switch
+// (on unless changed: ruv_config.txt has no key for it), 0.03 without it; the
+// 3D view draws with it.
+TEST_F(BattlePath, TheCamerasNearPlaneFollowsTheEnginesSwitch) {
+  struct kept_switch {
+    int value = g_ruv_config.near_plane_switch;
+    ~kept_switch() { g_ruv_config.near_plane_switch = value; }
+  } kept;
+  start_battle();
+  auto* screen = dynamic_cast<mission_screen_window*>(g_window_manager.top());
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(screen->hud.view, nullptr);
+  struct row {
+    int switch_word;
+    float near_plane;
+  };
+  for (const row& r : {row{1, 0.01f}, row{0, 0.03f}, row{1, 0.01f}}) {
+    g_ruv_config.near_plane_switch = r.switch_word;
+    frame();
+    EXPECT_FLOAT_EQ(screen->state.cam.near_plane, r.near_plane) << "switch " << r.switch_word;
+    EXPECT_FLOAT_EQ(screen->hud.view->view_camera.near, r.near_plane) << "switch " << r.switch_word;
+  }
 }
 
 // The action key on a friend the prompt names opens the talk with him, in
