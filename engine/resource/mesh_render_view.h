@@ -44,6 +44,10 @@ class mesh_render_view {
   // The camera's frame: its origin is the eye, and it looks along the negative
   // third axis (u).
   virtual frame camera_frame() const = 0;
+
+  // The colour factor of the entity whose meshes are being queued: each mesh
+  // queued takes it (white when no entity asks for another).
+  color queued_color_factor{1.0f, 1.0f, 1.0f, 1.0f};
 };
 
 }  // namespace hm

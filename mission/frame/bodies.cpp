@@ -20,7 +20,11 @@ namespace {
 constexpr float lying_seconds = 3.0f;
 constexpr float fade_seconds = 3.0f;
 
-void set_alpha(agent& a, float alpha) { a.fade_alpha = alpha; }
+// The body is drawn with its colour times (1, 1, 1, alpha).
+void set_alpha(agent& a, float alpha) {
+  a.fade_alpha = alpha;
+  if (a.agent_entity != nullptr) a.agent_entity->color_factor = color{1.0f, 1.0f, 1.0f, alpha};
+}
 
 // The faded body leaves the scene with the scene's next entity update (not at
 // once: the scene may be walking its entities), so that it is neither drawn

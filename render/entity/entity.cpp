@@ -9,6 +9,7 @@
 #include "engine/core/ruv_string.h"
 #include "engine/resource/records/body.h"
 #include "engine/resource/material.h"
+#include "engine/resource/mesh_render_view.h"
 #include "engine/resource/particle_system.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/skeleton.h"
@@ -84,10 +85,26 @@ void note_reflection(const mesh& m, const hm::frame& parent, reflection_info& re
   reflection.height = parent.transform_point_to_global(local).z;
 }
 
+// The entity's colour factor for the meshes it queues, white again after.
+class queued_color_factor {
+ public:
+  queued_color_factor(mesh_render_view& view, const color& factor) : view_(view), kept_(view.queued_color_factor) {
+    view.queued_color_factor = factor;
+  }
+  ~queued_color_factor() { view_.queued_color_factor = kept_; }
+  queued_color_factor(const queued_color_factor&) = delete;
+  queued_color_factor& operator=(const queued_color_factor&) = delete;
+
+ private:
+  mesh_render_view& view_;
+  color kept_;
+};
+
 }  // namespace
 
 void entity::submit_meshes(mesh_render_view& view, reflection_info& reflection) {
   if (!visible) return;
+  const queued_color_factor factor(view, color_factor);
   for (const auto& m : meshes) {
     if (!m) continue;
     if (!m->mat) m->set_material(g_resource_manager.get_material(ruv_string("default")));
@@ -207,10 +224,13 @@ void skeleton_entity::read(stream& s) {
 
 void skeleton_entity::submit_skinned_meshes(mesh_render_view& view) {
   if (!visible) return;
-  for (const auto& m : meshes) {
-    if (m) m->render(view, frame);
+  {
+    const queued_color_factor factor(view, color_factor);
+    for (const auto& m : meshes) {
+      if (m) m->render(view, frame);
+    }
+    if (animated_skeleton) animated_skeleton->render(view, frame, lod_factor);
   }
-  if (animated_skeleton) animated_skeleton->render(view, frame, lod_factor);
   for (auto& p : particle_instances) p->build_quads(view);
   submit_character_shadow(*this, *this, view);
 }

@@ -149,6 +149,9 @@ class entity {
   float lod_factor = 1.0f;
   std::uint32_t render_flags = 0;
   vec3 scale = vec3(1.0f, 1.0f, 1.0f);
+  // Every mesh the entity queues is drawn with its colour times this factor;
+  // its alpha is the entity's (a body fading out).
+  color color_factor{1.0f, 1.0f, 1.0f, 1.0f};
 };
 
 class mesh_entity : public entity {

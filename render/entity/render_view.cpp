@@ -71,4 +71,14 @@ mesh& render_view::particle_mesh(material& m) {
   return *slot;
 }
 
+color render_list_entry::drawn_color() const {
+  const color c = argb_to_color(m->color);
+  return color{c.r * factor.r, c.g * factor.g, c.b * factor.b, c.a * factor.a};
+}
+
+std::uint32_t render_list_entry::drawn_argb() const {
+  if (factor.r == 1.0f && factor.g == 1.0f && factor.b == 1.0f && factor.a == 1.0f) return m->color;
+  return color_to_argb(drawn_color());
+}
+
 }  // namespace hm

@@ -54,6 +54,16 @@ struct view_rectangle {
 struct render_list_entry {
   mesh* m = nullptr;
   std::int32_t word = 0;
+  // The colour factor of the entity that queued the mesh (a fading body's
+  // (1, 1, 1, alpha)): the mesh's colour is drawn multiplied by it.
+  color factor{1.0f, 1.0f, 1.0f, 1.0f};
+
+  // Whether the factor takes from the mesh's alpha: it is then drawn blended.
+  bool faded() const { return factor.a < 1.0f; }
+  // The mesh's colour as drawn: its colour times the factor, as four floats
+  // and packed.
+  color drawn_color() const;
+  std::uint32_t drawn_argb() const;
 };
 
 // render_view flags bits.
@@ -86,7 +96,7 @@ class render_view : public mesh_render_view {
   std::uint32_t view_flags() const override { return flags; }
   bool is_queued() const override { return queued != 0; }
   void enqueue(bool at_end) override;
-  void add_mesh(mesh& m) override { render_list.push_back({&m, 0}); }
+  void add_mesh(mesh& m) override { render_list.push_back({&m, 0, queued_color_factor}); }
   void add_light(mesh_light& light) override { lights.push_back(&light); }
   // The view's batch mesh of a material, made on first use and kept among the
   // view's own meshes.

@@ -10,6 +10,7 @@
 #include "engine/resource/records/shader_record.h"
 #include "engine/resource/records/texture_record.h"
 #include "engine/settings/game_options.h"
+#include "render/entity/render_view.h"
 
 namespace hm {
 
@@ -324,15 +325,17 @@ void render_state_cache::apply_material_states_fixed(const material& m, float ph
   }
 }
 
-void render_state_cache::apply_mesh_blend_and_stages(const mesh& m) {
+void render_state_cache::apply_mesh_blend_and_stages(const render_list_entry& e) {
+  const mesh& m = *e.m;
   const material* mat = m.mat;
   std::int32_t mode = 0;
-  if (m.force_blend) {
+  const std::uint32_t colour = e.drawn_argb();
+  if (m.force_blend || e.faded()) {
     mode = 1;
   } else if (mat) {
     const auto field = static_cast<std::int32_t>((mat->flags >> 8) & 7u);
     if (field == 7)
-      mode = (m.color >> 24) == 0xFFu ? 0 : 1;
+      mode = (colour >> 24) == 0xFFu ? 0 : 1;
     else
       mode = field;
   }
@@ -354,11 +357,11 @@ void render_state_cache::apply_mesh_blend_and_stages(const mesh& m) {
     }
   }
   if (s && (s->flags & shader::flag_assembled_pixel_shader)) {
-    const hm::color c = argb_to_color(m.color);
+    const hm::color c = argb_to_color(colour);
     const float constant[4] = {c.r, c.g, c.b, c.a};
     if (device_) device_->set_pixel_constant(0, constant);
   } else {
-    set_texture_factor(m.color);
+    set_texture_factor(colour);
   }
 }
 

@@ -20,6 +20,7 @@ namespace hm {
 class material;
 class mesh;
 class shader;
+struct render_list_entry;
 class texture;
 struct game_options;
 
@@ -124,9 +125,10 @@ class render_state_cache {
   // power and colour, the fixed-function one the material and the textures.
   void apply_material_states(const material& m);
   void apply_material_states_fixed(const material& m, float phase);
-  // The mesh's blend mode, the shader's texture generation and transforms, and
-  // the mesh colour (pixel constant 0 or the texture factor).
-  void apply_mesh_blend_and_stages(const mesh& m);
+  // The queued mesh's blend mode, the shader's texture generation and
+  // transforms, and its colour as drawn (pixel constant 0 or the texture
+  // factor); a faded one is blended.
+  void apply_mesh_blend_and_stages(const render_list_entry& e);
 
   // The view and projection in force, with the camera-to-world matrix.
   void set_view_transform(const matrix4& view, const matrix4& camera_to_world);

@@ -167,8 +167,15 @@ void scene_view::sort_view(render_view& view) {
     if (!m->mat) m->set_material(g_resource_manager.get_material(ruv_string("default")));
     m->compute_sort_key();
   }
+  // A fading mesh is drawn blended, after what it lets through: among the
+  // meshes whose colour's alpha asks for blending.
+  const auto key = [](const render_list_entry& e) {
+    const std::uint32_t flags = e.m->mat ? e.m->mat->flags : 0u;
+    const bool blended_already = (flags & material_flag_sort_first) != 0 || (flags & 0x700u) == 0x700u;
+    return e.faded() && !blended_already ? e.m->sort_key + (std::int64_t{4} << 34) : e.m->sort_key;
+  };
   std::stable_sort(view.render_list.begin(), view.render_list.end(),
-                   [](const render_list_entry& a, const render_list_entry& b) { return a.m->sort_key < b.m->sort_key; });
+                   [&key](const render_list_entry& a, const render_list_entry& b) { return key(a) < key(b); });
 }
 
 bool scene_view::render(render_view* given) {

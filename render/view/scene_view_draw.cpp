@@ -27,6 +27,23 @@ constexpr std::size_t max_mesh_lights = 4;
 
 bool is_directional(const mesh_light& l) { return l.type == mesh_light::directional; }
 
+// The stage after the material's own: the colour as they left it, the alpha
+// times the texture factor, which holds the fading mesh's colour.
+constexpr std::uint32_t stage_op_current_times_factor = 0xA4;
+
+// A fading mesh without shaders: its alpha is taken down by the factor in a
+// stage after the material's, where one is free.
+void fade_fixed_function_stages(render_state_cache& c, const shader* s) {
+  const auto used = static_cast<std::uint32_t>(std::clamp(s ? s->stage_count : 0, 0, shader::max_stages));
+  if (used >= render_state_cache::stages) return;
+  c.set_color_op(used, stage_op_current);
+  c.set_alpha_op(used, stage_op_current_times_factor);
+  if (used + 1 < render_state_cache::stages) {
+    c.set_color_op(used + 1, stage_op_off);
+    c.set_alpha_op(used + 1, stage_op_off);
+  }
+}
+
 float time_of(std::int64_t ticks) { return static_cast<float>(ticks % 1000000000) * 1e-5f; }
 
 // A point light's colour with its flicker.
@@ -307,13 +324,13 @@ void scene_view::draw_effect_path(render_view& v) {
       c.set_effect_int("iLightPointCount", 0);
     }
 
-    const hm::color colour = argb_to_color(m.color);
+    const hm::color colour = e.drawn_color();
     const float material_colour[4] = {colour.r, colour.g, colour.b, colour.a};
     c.set_effect_vector("vMaterialColor", material_colour);
     const hm::color colour2 = argb_to_color(m.color2);
     const float material_colour2[4] = {colour2.r, colour2.g, colour2.b, colour2.a};
     c.set_effect_vector("vMaterialColor2", material_colour2);
-    c.apply_mesh_blend_and_stages(m);
+    c.apply_mesh_blend_and_stages(e);
 
 
     c.set_effect_floats("texture_offset", m.texture_offset, 2);
@@ -442,7 +459,12 @@ void scene_view::draw_fixed_function_path(render_view& v) {
           c.set_light_enable(static_cast<std::uint32_t>(i), on);
         }
       }
-      c.apply_mesh_blend_and_stages(m);
+      c.apply_mesh_blend_and_stages(e);
+      if (e.faded()) {
+        fade_fixed_function_stages(c, s);
+        // The next mesh of the material sets its own stages again.
+        last_material = nullptr;
+      }
       if (s && s->stage_count > 0 && ((s->stages[0].word3 & 0xFFu) == 0x20 || (s->stages[0].word3 & 0xFFu) == 0x30))
         device_->set_transform(gpu::transform_kind::texture0, texture0.m);
     }
