@@ -42,6 +42,23 @@ bool mission::template_has_flag_bit1() const {
   return (g_mission_templates[static_cast<std::size_t>(template_index)].flags & 2) != 0;
 }
 
+void mission::set_scripted_fog(float distance, bool sky_colour, std::uint32_t colour) {
+  weather.fog_distance = distance;
+  weather.fog_request_kept = true;
+  weather.fog_request_sky_colour = sky_colour;
+  weather.fog_request_colour = colour;
+  if (scene) apply_kept_fog();
+}
+
+void mission::apply_kept_fog() {
+  if (!scene || !weather.fog_request_kept) return;
+  weather.fog_request_kept = false;
+  // The sky's own colour, not the scene's current one, which an earlier
+  // call may have changed.
+  const std::uint32_t c = weather.fog_request_sky_colour ? weather.sky_fog_colour : weather.fog_request_colour;
+  scene->set_fog_range(1.0f, weather.fog_distance, c);
+}
+
 void mission::clear() {
   // The stuck missiles, the prop entities and the markers are entities of the
   // scene: they go with it, or a later mission would remove entities that no

@@ -63,6 +63,12 @@ struct mission_weather {
   // The fog colour of the sky the scene was put up with: module code's fog
   // that names no colour takes it, whatever colour an earlier call set.
   std::uint32_t sky_fog_colour = 0;
+  // Fog module code asked for before the scene stood (a template's trigger
+  // of the set-up's first event): laid on the scene once its own fog is
+  // set, so that the asked distance brings its density with it.
+  bool fog_request_kept = false;
+  bool fog_request_sky_colour = false;
+  std::uint32_t fog_request_colour = 0;
 };
 
 // The time-speed ramp: the speed goes from start to target over the
@@ -171,6 +177,14 @@ class mission {
   // missile pool, the corpse list; the player agent and horse become -1, the
   // player's spawn position (10, 10, 10), the river none and the weather 0.
   void clear();
+  // Module code's fog: the fog distance becomes `distance`, and the scene's
+  // fog runs from 1 to it in the colour (the sky's own with `sky_colour`),
+  // its density following the distance. Asked before the scene stands, the
+  // fog waits for apply_kept_fog.
+  void set_scripted_fog(float distance, bool sky_colour, std::uint32_t colour);
+  // Lays fog asked for before the scene stood on the scene (nothing without
+  // a scene or a request).
+  void apply_kept_fog();
   // One frame of the mission; see mission_frame.cpp for the order of steps.
   void frame(float frame_time, bool check_reinforcements_now);
 

@@ -218,12 +218,7 @@ int mission_script_host::player_side_word() const { return mission_.player_side;
 int mission_script_host::battle_flag_word() const { return mission_.battle_mode; }
 
 void mission_script_host::set_fog(float distance, bool skybox_colour, std::uint32_t colour) {
-  mission_.weather.fog_distance = distance;
-  if (!mission_.scene) return;
-  // The sky's own colour, not the scene's current one, which an earlier
-  // call may have changed.
-  const std::uint32_t c = skybox_colour ? mission_.weather.sky_fog_colour : colour;
-  mission_.scene->set_fog_range(1.0f, distance, c);
+  mission_.set_scripted_fog(distance, skybox_colour, colour);
 }
 
 // --- agents ---

@@ -383,6 +383,8 @@ void set_up_scene_lighting(mission& m, const mission_scene_info& info, const gam
     m.scene->environment.fog_range = m.weather.fog_distance;
   m.scene->set_fog_band(underwater_fog_start, underwater_fog_end, underwater_fog_colour, m.water_level);
   set_up_time_of_day(*m.scene, sky, info.flags, m.weather.fog_density, hour, g_terrain_generator.pixel_shaders);
+  // Fog the template's triggers asked for before the scene stood.
+  m.apply_kept_fog();
   // The chosen sky's mesh, where the resources have one by the sky's name,
   // travels with the camera.
   if (!g_skyboxes.empty() && m.scene->sky_entity == nullptr) {

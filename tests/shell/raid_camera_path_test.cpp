@@ -10,6 +10,8 @@
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "module/records/mission_template.h"
+#include "module/data/data_files.h"
+#include "render/scene/scene_world.h"
 #include "script/hooks/triggers.h"
 #include "script/program/operation.h"
 #include "screens/mission/mission_camera.h"
@@ -96,6 +98,38 @@ TEST_F(RaidCamera, TheRaidsTriggerMovesTheScreensCameraBehindAndAboveThePlayer) 
   EXPECT_NEAR(up.z, 1.0f, 1e-3f);
   EXPECT_NEAR(std::hypot(target.origin.x - player->position().x, target.origin.y - player->position().y), 9.0f, 0.5f);
   EXPECT_NEAR(target.origin.z - player->position().z, 6.0f, 0.5f);
+}
+
+// The raid's mist: the template's trigger of the set-up's first event, run
+// before the scene is made, asks for fog 150 away in the sky's own colour.
+// Once the scene stands it has that fog: from 1 to 150, its density 3 / 150
+// = 0.02 (not the weather's own, which a fog of that distance would never
+// give), in the fog colour of the sky the raid was put up with; and it keeps
+// it while the raid is fought.
+TEST_F(RaidCamera, TheRaidsMistAskedForBeforeTheSceneStandsIsTheScenesFog) {
+  new_game();
+  ASSERT_NE(to_the_map(), nullptr);
+  const campaign_state& st = app->campaign()->state;
+  ASSERT_TRUE(ride_onto(party_named(st, "p_looter_band")));
+  ASSERT_TRUE(frames_until(window_id::game_menu, 600));
+  ASSERT_NO_FATAL_FAILURE(take_option("Fall on them out of the night mist"));
+  ASSERT_TRUE(frames_until(window_id::mission_screen, 60));
+  ASSERT_NE(current_mission, nullptr);
+  mission& m = *current_mission;
+  ASSERT_NE(m.scene, nullptr);
+  ASSERT_FALSE(g_skyboxes.empty());
+  const std::uint32_t sky_fog = g_skyboxes[static_cast<std::size_t>(m.weather.sky)].fog_color;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "as the raid begins" : "ten seconds in");
+    const scene_environment& fog = m.scene->environment;
+    EXPECT_FLOAT_EQ(m.weather.fog_distance, 150.0f);
+    EXPECT_EQ(fog.fog_enabled, 1);
+    EXPECT_EQ(fog.fog_mode, 1);
+    EXPECT_FLOAT_EQ(fog.fog_range, 150.0f);
+    EXPECT_FLOAT_EQ(fog.fog_density, 0.02f);
+    EXPECT_EQ(fog.fog_colour, sky_fog);
+    for (int i = 0; i < 500; ++i) frame();
+  }
 }
 
 }  // namespace
