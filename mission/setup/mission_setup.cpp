@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/collision/face.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/settings/game_options.h"
@@ -159,8 +160,15 @@ void snap_entry_points_to_ground(mission& m) {
         probe = vec3((unit_draw(m) - 0.5f) * 100.0f, (unit_draw(m) - 0.5f) * 100.0f, f.origin.z);
       }
     }
-    // Without any ground the entry keeps its frame and height.
-    if (found) f.origin = vec3(probe.x, probe.y, height);
+    if (found) {
+      f.origin = vec3(probe.x, probe.y, height);
+    } else if (const face* first = s.first_ground_face(m); first != nullptr && first->vertex_count > 0) {
+      // No ground under any try: the entry stands on the scene's first
+      // ground face, in its middle. A scene without ground keeps the frame.
+      vec3 middle;
+      for (int v = 0; v < first->vertex_count; ++v) middle += first->vertices[v];
+      f.origin = middle * (1.0f / static_cast<float>(first->vertex_count));
+    }
     e.own_frame = f;
     e.spawn_frame = f;
     e.row_frame = f;

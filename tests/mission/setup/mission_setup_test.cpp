@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/collision/face.h"
 #include "engine/core/timer.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
@@ -28,9 +29,11 @@ class ground_services : public mission_services {
   }
   void refresh_shadow_passes(mission&) override {}
   void update_scene_entities(mission&, float) override {}
+  const face* first_ground_face(mission&) override { return first; }
 
   float ground = 0.0f;
   bool has_ground = true;
+  const face* first = nullptr;
   std::vector<std::string>* log = nullptr;
 };
 
@@ -167,6 +170,26 @@ TEST_F(MissionSetup, EntryPointsFormAGridOneUnitApart) {
     EXPECT_FLOAT_EQ(o.x, r.x) << r.entry;
     EXPECT_FLOAT_EQ(o.y, r.y) << r.entry;
     EXPECT_FLOAT_EQ(o.z, 500.0f) << r.entry;
+  }
+}
+
+// No ground under any of an entry's 10,000 tries (a scene whose ground lies
+// outside the reach of every probe): the entry stands on the scene's first
+// ground face, in its middle: the triangle (10, 20, 3), (16, 20, 3),
+// (16, 26, 6) has its middle at (14, 22, 4). Its spawn frame starts there.
+TEST_F(MissionSetup, AnEntryWithNoGroundUnderAnyTryStandsOnTheScenesFirstGroundFace) {
+  const face first{vec3(10.0f, 20.0f, 3.0f), vec3(16.0f, 20.0f, 3.0f), vec3(16.0f, 26.0f, 6.0f)};
+  services.has_ground = false;
+  services.first = &first;
+  set_up_mission(m, steps);
+  for (int entry : {0, 9, 63}) {
+    SCOPED_TRACE(entry);
+    const entry_point& e = m.entry_points[static_cast<std::size_t>(entry)];
+    for (const frame* f : {&e.own_frame, &e.spawn_frame, &e.row_frame}) {
+      EXPECT_FLOAT_EQ(f->origin.x, 14.0f);
+      EXPECT_FLOAT_EQ(f->origin.y, 22.0f);
+      EXPECT_FLOAT_EQ(f->origin.z, 4.0f);
+    }
   }
 }
 
