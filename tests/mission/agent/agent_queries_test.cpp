@@ -12,7 +12,7 @@
 #include "module/records/action_table.h"
 #include "module/records/item_kind.h"
 #include "module/records/mission_template.h"
-#include "script/host/equipment_slots.h"
+#include "script/host/equipment_slot_remap.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
 

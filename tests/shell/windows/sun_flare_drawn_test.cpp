@@ -13,9 +13,9 @@
 #include "engine/resource/resource_manager.h"
 #include "mission/records/mission.h"
 #include "module/data/data_files.h"
-#include "platform/gpu/device.h"
 #include "render/entity/entity.h"
 #include "shell/modules/sky_effects_files.h"
+#include "shell/support/drawn_frame.h"
 #include "shell/support/started_game.h"
 
 using namespace hm;
@@ -31,13 +31,7 @@ class SunFlareDrawn : public test::started_game {
   void SetUp() override {
     if (!app) GTEST_SKIP() << "no OpenGL window on this machine";
   }
-  // The frame as the game draws it, read back before it is shown.
-  static std::vector<std::uint32_t> drawn() {
-    std::vector<std::uint32_t> argb;
-    EXPECT_EQ(app->render(), 0);
-    EXPECT_EQ(app->device->read_back_buffer(0, 0, screen_width, screen_height, argb), platform::gpu::result::ok);
-    return argb;
-  }
+  static std::vector<std::uint32_t> drawn() { return test::drawn_frame(*app, screen_width, screen_height); }
   // The mean of red, green and blue (0 to 255) over the middle third of the
   // picture, and the brightest pixel's there.
   static void middle_brightness(const std::vector<std::uint32_t>& argb, double& mean, double& brightest) {
