@@ -540,7 +540,6 @@ bool take_click(int code) {
 }  // namespace
 
 void game_application::check_developer_keys() {
-  if (!g_ruv_config.enable_edit_mode) return;
   namespace key = platform::key;
   const bool ctrl = g_input_state.is_key_down(key::left_control) || g_input_state.is_key_down(key::right_control);
   if (!ctrl) return;
@@ -550,7 +549,8 @@ void game_application::check_developer_keys() {
   // steps fill the same tables one frame at a time.
   const bool settled = module_loaded && !launching;
   if (alt) {
-    // The View commands.
+    // The View commands, which the window's menu offers in every game, edit
+    // mode or not.
     std::uint32_t command = 0;
     if (take_click(key::d)) command = command_debug_mode_window;
     if (take_click(key::o)) command = command_set_debug_mode_folder;
@@ -559,6 +559,8 @@ void game_application::check_developer_keys() {
     if (command != 0 && settled) run_view_command(command);
     return;
   }
+  // The other developer keys only in edit mode.
+  if (!g_ruv_config.enable_edit_mode) return;
   if (take_click(key::f)) reload_effect_file();
   if (settled && take_click(key::m)) {
     if (shift)

@@ -6,7 +6,7 @@
 // parchment.dds, logo.dds and pic_warriors.dds (the textures of the core
 // resource files other than the font, which has a tool of its own), and the
 // sample module's ground and water textures
-// (ground_*.dds, water.dds, foam.dds): 32-bit ARGB with their whole mip chains. The
+// (ground_*.dds, water.dds, foam.dds) and its sun's flare (flare.dds): 32-bit ARGB with their whole mip chains. The
 // logo's title is lettered with the host's bold sans-serif face.
 #include <algorithm>
 #include <cmath>
@@ -403,6 +403,13 @@ int main(int argc, char** argv) {
   ok = write(folder, "foam.dds", paint(64, [](float u, float v) {
          const float streak = std::pow(ripple(u, v * 0.5f), 2.0f);
          return grey(static_cast<std::uint32_t>(40.0f + 170.0f * streak), 0xF4);
+       })) && ok;
+  // The sun's flare: a warm glow, full in the middle and gone at the rim,
+  // whose colour is its strength (the flare is added to what lies behind).
+  ok = write(folder, "flare.dds", paint(64, [](float u, float v) {
+         const float d = std::sqrt((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f)) * 2.0f;
+         const float glow = std::pow(std::clamp(1.0f - d, 0.0f, 1.0f), 2.0f);
+         return grey(static_cast<std::uint32_t>(glow * 255.0f), static_cast<std::uint32_t>(glow * 255.0f));
        })) && ok;
   return ok ? 0 : 1;
 }

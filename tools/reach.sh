@@ -48,6 +48,7 @@ camp_supplies
 chest_and_scene_change
 conversation_ops         tavern_talk_to_the_map
 emitters                 battle_battered_shield
+eye_sparks               village_walk
 encounter_talk
 falling_remains          battle_battered_shield battle_battered_shield_twice
 free_horses              battle_free_horses
@@ -57,7 +58,7 @@ game_state_ops           lord_talk_with_a_key_held
 gloves
 horse_archers            battle_dismount_order battle_horse_archers
 javelins                 battle_javelin
-lane_fog
+lane_fog                 village_walk
 menu_presentation
 mesh_edits
 mission_ops              battle_orders

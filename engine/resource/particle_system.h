@@ -34,6 +34,9 @@ struct particle {
 constexpr std::uint32_t psys_flag_emit_forever = 0x2;
 constexpr std::uint32_t psys_flag_world_velocity = 0x10;
 constexpr std::uint32_t psys_flag_fixed_height = 0x20;
+// Started in a mission's scene, the system is carried to the eye: it starts
+// just ahead of the camera, wherever it was asked for.
+constexpr std::uint32_t psys_flag_at_eye = 0x40;
 constexpr std::uint32_t psys_flag_random_orientation = 0x1000;
 constexpr std::uint32_t psys_flag_random_size = 0x2000;
 constexpr std::uint32_t psys_flag_flat_turbulence = 0x10000;

@@ -57,13 +57,22 @@ std::array<int, 2> blood_particle_systems(int troop_index) {
   return systems;
 }
 
+frame particle_start_frame(const mission& m, int system, const frame& where) {
+  if (!m.scene || system < 0 || system >= g_particle_systems.count()) return where;
+  const auto flags = static_cast<std::uint32_t>(g_particle_systems.records[static_cast<std::size_t>(system)].flags);
+  if ((flags & psys_flag_at_eye) == 0) return where;
+  frame at_eye = where;
+  at_eye.origin = m.scene->camera_position + m.scene->camera_direction * 0.3f;
+  return at_eye;
+}
+
 particle_system_instance* burst_particles(mission& m, int system, const frame& where, int count, float rate_factor) {
   if (!m.scene || g_game_options.particle_systems == 0 || count < 1) return nullptr;
   if (system < 0 || system >= g_particle_systems.count()) return nullptr;
   const one_particle_system table(g_particle_systems);
   particle_system_instance* p = m.scene->take_particle_system_instance();
   init_particle_system_instance(table, *p, system, vec3());
-  p->set_frame(where, p->emit_box, p->emit_velocity, p->emit_spread);
+  p->set_frame(particle_start_frame(m, system, where), p->emit_box, p->emit_velocity, p->emit_spread);
   p->emission_rate *= rate_factor;
   p->restart(count);
   return p;

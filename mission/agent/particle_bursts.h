@@ -12,6 +12,13 @@ class entity;
 class mission;
 class particle_system_instance;
 
+// Where a particle system the mission starts at `where` begins: a system
+// flagged to start at the eye (psys_flag_at_eye) is carried from there to
+// the scene's camera position plus 0.3 times its view direction, the two
+// vectors the camera leaves in the scene each frame; any other starts where
+// it was asked for. A system outside the table starts where asked.
+frame particle_start_frame(const mission& m, int system, const frame& where);
+
 // `count` particles of the module's particle system `system` from the frame
 // (its forward axis is the emitter's), the system's emission rate scaled by
 // `rate_factor`. Nothing without a scene, with the particle option off, for

@@ -8,6 +8,7 @@
 #include "engine/core/text/text_format.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/particle_system.h"
+#include "mission/agent/particle_bursts.h"
 #include "engine/settings/game_options.h"
 #include "mission/agent/agent_queries.h"
 #include "mission/agent/agent_sounds.h"
@@ -778,7 +779,8 @@ void mission_script_host::restart_trigger_particle_system(int context, int kind,
 }
 
 void mission_script_host::add_mission_particle_system(int kind, const frame& where, int value) {
-  if (mission_.scene) start_scene_particle_system(*mission_.scene, kind, where, value);
+  if (mission_.scene)
+    start_scene_particle_system(*mission_.scene, kind, particle_start_frame(mission_, kind, where), value);
 }
 
 int mission_script_host::spawn_item_at(int kind_id, int modifier, const frame& where) {

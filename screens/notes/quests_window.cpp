@@ -23,8 +23,6 @@ namespace {
 constexpr std::uint32_t show_progression = 0x1;
 constexpr float row_height = 0.04f;
 constexpr float list_width = 0.32f;
-// The list's ground drawn at 60 % (the mesh's colour multiplies its own).
-constexpr std::uint32_t quest_list_ground_strength = 0x99FFFFFFu;
 
 ruv_string tr(const char* key) { return g_translation_table.get_string_by_id(key); }
 
@@ -144,13 +142,8 @@ void quests_window::build() {
   // scrolls.
   auto panel = std::make_unique<container>();
   panel->set_size({list_width, height});
-  // Black, but laid over the window's own ground at a little more than half
-  // strength: drawn opaque it is a black slab where the window's picture
-  // should show, which a player takes for a picture that failed to draw.
-  std::unique_ptr<mesh> ground = make_background_mesh({list_width, height}, 0xFF000000u);
-  ground->color = quest_list_ground_strength;
-  ground->force_blend = 1;
-  panel->set_mesh_slot(slot_background, std::move(ground));
+  // Black under the white rows.
+  panel->set_mesh_slot(slot_background, make_background_mesh({list_width, height}, 0xFF000000u));
   const script_module_host& m = *current_script_host().module;
   rows.clear();
   for (std::size_t i = 0; i < quest_ids.size(); ++i) {

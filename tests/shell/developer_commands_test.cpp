@@ -164,8 +164,9 @@ TEST_F(DeveloperCommands, ViewCommandsBeforeAndDuringAGame) {
   EXPECT_EQ(g_boxes[0].second, "Create a new game or restore a game before using this function!");
   EXPECT_FALSE(fs::exists(home->user_folder() / "new_language"));
 
-  // With the developer's mode on, the keys give the same commands.
-  g_ruv_config.enable_edit_mode = 1;
+  // The keys give the same commands in an ordinary game, the developer's
+  // mode off: the window's menu offers them in every game.
+  g_ruv_config.enable_edit_mode = 0;
   app->start_new_game();
   for (int i = 0; i < 10 && (!app->game_started || app->launching); ++i) frame();
   ASSERT_TRUE(app->game_started);

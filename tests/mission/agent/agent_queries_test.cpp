@@ -12,6 +12,7 @@
 #include "module/records/action_table.h"
 #include "module/records/item_kind.h"
 #include "module/records/mission_template.h"
+#include "script/host/equipment_slot_remap.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
 
@@ -109,6 +110,13 @@ TEST(AgentNumbers, VelocityMeetingAPlane) {
   }
   EXPECT_TRUE(box_contains_point(vec3(0, 0, 0), vec3(1, 1, 1), vec3(1, 0, 0.5f)));
   EXPECT_FALSE(box_contains_point(vec3(0, 0, 0), vec3(1, 1, 1), vec3(1, 0, 1.5f)));
+}
+
+TEST(AgentNumbers, ArmourIndexToEquipmentSlot) {
+  // Head, body, foot and hand armour, then the fourth weapon slot; nothing
+  // else names a slot.
+  const int expected[][2] = {{0, 4}, {1, 5}, {2, 6}, {3, 7}, {4, 3}, {5, -1}, {-1, -1}, {9, -1}};
+  for (const auto& c : expected) EXPECT_EQ(equipment_slot::remap_equipment_slot_index(c[0]), c[1]) << c[0];
 }
 
 TEST(AgentNumbers, HourOfDayAndDeadlines) {

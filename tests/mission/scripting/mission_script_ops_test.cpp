@@ -707,6 +707,50 @@ TEST_F(MissionScriptOps, ItemTriggersPutParticleSystemsOnTheAgentsItem) {
   g_particle_systems = particle_system_table{};
 }
 
+// Operation 1969 starts a system in the battle's scene where the position
+// register stands; one flagged 0x40 is carried to the eye instead, 0.3
+// along the direction the camera looks from where it stands.
+TEST_F(MissionScriptOps, ASystemFlaggedForTheEyeStartsJustAheadOfTheCamera) {
+  static const bool registered = [] {
+    auto spark = std::make_unique<mesh>();
+    spark->name = ruv_string("ops_test_eye_spark");
+    g_resource_manager.adopt_resource(std::move(spark));
+    return true;
+  }();
+  (void)registered;
+  particle_system_record plain;
+  plain.mesh_name = ruv_string("ops_test_eye_spark");
+  particle_system_record at_eye = plain;
+  at_eye.flags = 0x40;
+  g_particle_systems = particle_system_table{};
+  g_particle_systems.records = {plain, at_eye};
+  fakes.module.particle_systems = 2;
+  m.scene = std::make_unique<scene_world>();
+  m.scene->camera_position = vec3(10.0f, 20.0f, 2.0f);
+  m.scene->camera_direction = vec3(0.0f, -1.0f, 0.0f);
+  pos(3) = frame::identity();
+  pos(3).origin = vec3(50.0f, 60.0f, 1.0f);
+
+  run_one_operation(1969, {0, 3, 0});
+  run_one_operation(1969, {1, 3, 0});
+  ASSERT_EQ(m.scene->particle_pool_used, 2);
+  const particle_system_instance& where_asked = *m.scene->particle_pool[0];
+  const particle_system_instance& ahead = *m.scene->particle_pool[1];
+  EXPECT_EQ(where_asked.psys_index, 0);
+  EXPECT_EQ(where_asked.local_frame.origin.x, 50.0f);
+  EXPECT_EQ(where_asked.local_frame.origin.y, 60.0f);
+  EXPECT_EQ(where_asked.local_frame.origin.z, 1.0f);
+  EXPECT_EQ(ahead.psys_index, 1);
+  // (10, 20, 2) + 0.3 x (0, -1, 0).
+  EXPECT_NEAR(ahead.local_frame.origin.x, 10.0f, 1e-5f);
+  EXPECT_NEAR(ahead.local_frame.origin.y, 19.7f, 1e-5f);
+  EXPECT_NEAR(ahead.local_frame.origin.z, 2.0f, 1e-5f);
+  // A count of 0 asks for the default of 100 particles.
+  EXPECT_EQ(ahead.to_emit, 100);
+  m.scene.reset();
+  g_particle_systems = particle_system_table{};
+}
+
 TEST(MissionScriptScope, InstallsTheMissionForItsLife) {
   test::fake_script_host fakes;
   mission m;

@@ -111,13 +111,17 @@ TEST_F(QuestsWindow, TheFirstRowsStandAtTheTopOfTheListOnADarkGround) {
   EXPECT_LE(w->rows[0]->absolute_position.y, 0.64f + 1e-5f);
   EXPECT_NEAR(w->rows[0]->absolute_position.y - w->rows[1]->absolute_position.y, 0.04f, 1e-5f);
   EXPECT_LE(w->rows[0]->absolute_position.y + w->rows[0]->size.y, area_top + 1e-5f);
-  // The ground: black, the list's own size.
+  // The ground: black and whole (nothing of the window's picture shows
+  // through it: the mesh's own colour leaves its black as it is and it is
+  // not blended), the list's own size.
   const mesh* ground = w->list->content->get_mesh(slot_background);
   ASSERT_NE(ground, nullptr);
   const ui_vec2 span = mesh_span(*ground);
   EXPECT_FLOAT_EQ(span.x, 0.32f);
   EXPECT_FLOAT_EQ(span.y, 0.56f);
-  EXPECT_EQ(ground->vertices.front().color, 0xFF000000u);
+  for (const mesh_vertex& v : ground->vertices) EXPECT_EQ(v.color, 0xFF000000u);
+  EXPECT_EQ(ground->color, 0xFFFFFFFFu);
+  EXPECT_EQ(ground->force_blend, 0);
 }
 
 // Fifteen quests make a list of 15 x 0.04 + 0.09 = 0.69 in a box 0.58 high:

@@ -1,8 +1,9 @@
 // A module of the tests' own (tests/modules/sky_effects/) played by the
 // running game: the sample with a resource file of its own holding the two
 // skies' meshes ("skybox_cloud_1", "skybox_night": a painted wall whose
-// material takes a .tga picture), the sun's flare ("sample_flare" with the
-// material "flare", whose picture is a DXT1-compressed .dds). The two pictures
+// material takes a .tga picture) and a material "flare_glow" whose picture
+// is a DXT1-compressed .dds; the sun's flare is the sample's own
+// ("sample_flare" with the material "flare"). The two pictures
 // are written here byte by byte, so what the device holds can be worked out
 // by hand. The first menu's battle is fought under a day sky with the
 // campaign's clouds at their thickest, so it rains.
@@ -101,7 +102,7 @@ TEST_F(SkyEffectsModule, TheSkyTravelsWithTheCameraAndItsPicturesReachTheDeviceA
   const std::vector<std::uint32_t> rest = {r, r, r, r, b, b, b, b};
   std::vector<std::uint32_t> want = {r, b, 0xFFAA0055, 0xFF5500AA, b, r, 0xFF7F007F, 0x00000000};
   for (int row = 1; row < 4; ++row) want.insert(want.end(), rest.begin(), rest.end());
-  EXPECT_EQ(texels_of("flare"), want);
+  EXPECT_EQ(texels_of("flare_glow"), want);
 }
 
 // By day, with nothing between the eye and the sun, the flare's intensity
@@ -113,7 +114,7 @@ TEST_F(SkyEffectsModule, TheSunsFlareBrightensByDayAndFollowsTheView) {
   const agent* man = nullptr;
   ASSERT_NO_FATAL_FAILURE(players_man_in_the_first_menus_battle(man));
   mission& m = *current_mission;
-  ASSERT_NE(m.view_effects.flare_entity, nullptr) << "the module has the flare's mesh";
+  ASSERT_NE(m.view_effects.flare_entity, nullptr) << "the sample has the flare's mesh";
   ASSERT_EQ(m.weather.time_of_day, 6.0f) << "daylight: from 4 up to 20";
   // With the sun off the picture the depth test counts it whole, and the
   // intensity approaches 2 (daylight) at 10 a second: 0.2 in a 20 ms frame,

@@ -209,7 +209,18 @@ struct drawn_look {
   draw_order order;
   bool control;
   bool label;
+  // Every corner of its mesh was given black: a ground the window asks to
+  // be black, not a picture that failed to draw.
+  bool asked_black = false;
 };
+
+bool every_vertex_black(const mesh& m) {
+  const std::vector<mesh_vertex>& vertices = m.get_vertices();
+  if (vertices.empty()) return false;
+  for (const mesh_vertex& v : vertices)
+    if ((v.color & 0x00FFFFFFu) != 0) return false;
+  return true;
+}
 
 class walker {
  public:
@@ -381,7 +392,7 @@ class walker {
       if (!is_text_mesh(*m)) {
         box area;
         if (drawn_box(*m, w.absolute_position, area) && !intersect(area, clip).empty())
-          looks.push_back({&w, intersect(area, clip), order, is_control(w), label});
+          looks.push_back({&w, intersect(area, clip), order, is_control(w), label, every_vertex_black(*m)});
         continue;
       }
       box glyphs;
@@ -665,8 +676,9 @@ std::vector<drawn_item> drawn_items() {
   }
   for (std::size_t i = 0; i < drawn.looks.size(); ++i) {
     const drawn_look& l = drawn.looks[i];
-    if (covered(drawn, drawn.look_roots[i], l.area)) continue;
+    if (covered(drawn, drawn.look_roots[i], l.area) || l.area.empty()) continue;
     add(drawn_item::look, describe(*l.owner), l.area);
+    items.back().asked_black = l.asked_black;
   }
   const bool log_under_boxes = !g_ui_manager.message_log_on_top;
   for (const ui_manager::drawn_log_line& line : g_ui_manager.message_log_lines()) {
@@ -841,7 +853,8 @@ std::vector<std::string> check_drawn_pixels(const std::vector<drawn_item>& items
   // holds.
   const float least_area = 0.01f * 0.75f;
   for (const drawn_item& item : items) {
-    if (item.kind != drawn_item::look || (item.x1 - item.x0) * (item.y1 - item.y0) < least_area) continue;
+    if (item.kind != drawn_item::look || item.asked_black || (item.x1 - item.x0) * (item.y1 - item.y0) < least_area)
+      continue;
     const view_rectangle r = pixels_of(item, width, height);
     std::size_t black = 0, all = 0;
     for (std::uint32_t y = r.y; y < std::min(r.y + r.height, height); ++y)

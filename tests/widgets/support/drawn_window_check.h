@@ -100,6 +100,8 @@ struct drawn_item {
   std::uint32_t colour = 0;
   // A line of the message log: its slot in the log's ring.
   int log_slot = -1;
+  // A look whose mesh was given black at every corner: black on purpose.
+  bool asked_black = false;
 };
 std::vector<drawn_item> drawn_items();
 
