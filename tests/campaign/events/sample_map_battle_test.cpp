@@ -181,6 +181,33 @@ TEST(SampleMapBattle, ARoundTakesNoMoreMenFromASideThanHalfTheOtherHasFit) {
   EXPECT_EQ(b.get(b.band)->current_behaviour, 7);
 }
 
+// A hero wounded in the rounds (his hit points under the wounded threshold,
+// as a casualty leaves them) fights no more: Lord Aldric alone, wounded,
+// with his retinue's men dead, holds no field, and the battle ends.
+TEST(SampleMapBattle, AWoundedLordAloneHoldsNoField) {
+  sample_battle b;
+  campaign_state& st = b.campaign->state;
+  const std::int32_t retinue = b.find("p_lord_retinue");
+  ASSERT_GE(retinue, 0);
+  party& r = *b.get(retinue);
+  int lords = 0;
+  for (int i = 0; i < r.stack_count; ++i) {
+    troop_stack& stack = r.stacks[static_cast<std::size_t>(i)];
+    if (st.is_hero(stack.troop)) {
+      st.world.set_troop_health(stack.troop, 0.0f);
+      ++lords;
+    } else {
+      stack.count = 0;
+    }
+  }
+  ASSERT_EQ(lords, 1);
+  const int slot = st.create_battle_event(0.0f, 0.0f, b.band, retinue);
+  b.first_round();
+  EXPECT_EQ(st.events.get(slot)->state, 0);
+  // The retinue stays, its lord to recover.
+  EXPECT_NE(b.get(retinue), nullptr);
+}
+
 // The patrol (ten) against the Looter Band (five): once a round took one man
 // at most from a side, so the band's five fit men lasted five rounds at the
 // very least and some thirty on average. Now the patrol's five blows a round
