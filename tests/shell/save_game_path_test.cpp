@@ -296,7 +296,10 @@ TEST_F(SavedGame, AManGivenToTheTemporaryPartyIsThereToTakeBackAfterALoad) {
   // Emptied, the temporary party is gone, and nothing else stands hidden in
   // the pool in its place.
   EXPECT_TRUE(marked_parties().empty());
-  g_window_manager.set_window(window_id::world_map);
+  // The camp's menu again, left as the player leaves it.
+  ASSERT_TRUE(frames_until(window_id::game_menu, 5));
+  ASSERT_NO_FATAL_FAILURE(take_option("Break camp and ride on"));
+  EXPECT_TRUE(frames_until(window_id::world_map, 10));
 }
 
 TEST_F(SavedGame, TheWorldMapFrameRunsCampaignTimeWhileThePlayerRests) {
