@@ -174,16 +174,23 @@ std::optional<fs::path> absolute_environment_folder(const char* name) {
   return path;
 }
 
+// The user's home: $HOME when it is absolute, else the account's own folder.
+// A relative one is ignored as the XDG variables are: the game runs from its
+// data folder, and a home taken from there would put the user's files into it.
 fs::path home_folder() {
-  std::string home = environment("HOME");
-  if (!home.empty()) return fs::path(home);
+  if (auto home = absolute_environment_folder("HOME")) return *home;
   struct passwd entry {};
   struct passwd* found = nullptr;
   std::vector<char> buffer(16384);
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir) {
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      fs::path(found->pw_dir).is_absolute()) {
     return fs::path(found->pw_dir);
   }
-  return working_folder();
+  // No home at all: the system's folder for temporary files, never the data
+  // folder the game runs from.
+  std::error_code ec;
+  fs::path temporary = fs::temp_directory_path(ec);
+  return ec || !temporary.is_absolute() ? fs::path("/tmp") : temporary;
 }
 
 // The value of XDG_DOCUMENTS_DIR in a user-dirs.dirs file: shell assignments like

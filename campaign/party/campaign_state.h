@@ -133,9 +133,12 @@ struct campaign_state : campaign_troops {
   // none; -1 when the pool has no room.
   std::int32_t temporary_party();
   // The party window is done with the temporary party: an empty one goes
-  // (it was made only for the window, and nothing would find it again in a
-  // loaded game); one still holding troops stays for the next window.
+  // (it was made only for the window); one still holding troops stays for
+  // the next window, in this game and in its saves.
   void release_temporary_party();
+  // After a load: the temporary party is the active party with its mark
+  // (the troops given to it are there to be taken back), or none.
+  void find_temporary_party();
 
   // --- what module code does with parties ------------------------------------------------
   // Adds n troops (members or prisoners) under the party's limits; the

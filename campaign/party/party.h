@@ -20,6 +20,10 @@ namespace hm {
 // Bit of the second flag word that marks the player's own party; set when a
 // new game reads parties.txt, and kept in save games with the flags.
 inline constexpr std::uint32_t party_flag2_player_party = 0x80;
+// Bit of the second flag word that marks the party window's temporary party:
+// the game object keeps its id in no saved field, so a loaded game finds it
+// again by this mark, which the save keeps with the flags.
+inline constexpr std::uint32_t party_flag2_temporary_party = 0x40;
 
 inline constexpr int party_stack_reserve = 32;
 

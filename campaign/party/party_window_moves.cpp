@@ -107,8 +107,11 @@ std::int32_t campaign_state::temporary_party() {
   if (id < 0) return -1;
   party& p = *parties.get_party_by_id(id);
   p.reset();
-  // It never shows on the map: it only holds troops between two screens.
+  // It never shows on the map: it only holds troops between two screens. A
+  // slot used before keeps the identifier of the party that had it.
   p.flags = party_flag_hidden;
+  p.flags2 = party_flag2_temporary_party;
+  p.identifier = ruv_string();
   p.name = "Temporary Party";
   p.custom_name = 1;
   other_party = id;
@@ -132,6 +135,15 @@ void campaign_state::release_temporary_party() {
   // otherwise leave a slot behind with every opening.
   parties.purge_removed(id);
   other_party = -1;
+}
+
+void campaign_state::find_temporary_party() {
+  other_party = -1;
+  for (std::int32_t id = parties.first_active_party(); id < parties.next_id(); id = parties.next_active_party(id)) {
+    if ((parties.find_active(id)->flags2 & party_flag2_temporary_party) == 0) continue;
+    other_party = id;
+    return;
+  }
 }
 
 }  // namespace hm

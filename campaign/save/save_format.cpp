@@ -332,6 +332,7 @@ void write_parties(stream& s, game& g, campaign_game& c) {
 
 void read_parties(stream& s, game& g, campaign_game& c) {
   c.state.parties.read(s, g.troop_count(), true);
+  c.state.find_temporary_party();
   party* player = find_player_party(g, c);
   if (!player) return;
   c.state.player_party = player->id;

@@ -1,6 +1,7 @@
 #include "platform/fs.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -573,6 +574,35 @@ TEST_F(fs_user_folders, app_data_and_settings_folders) {
   EXPECT_EQ(settings_folder(), data / "Hoofmarch");
   EXPECT_TRUE(fs::is_directory(data / "Hoofmarch"));
   EXPECT_EQ(settings_folder(), data / "Hoofmarch");  // an existing folder is fine
+}
+
+// A relative HOME or XDG folder would be taken from the folder the game runs
+// in, its data folder: each is ignored, and the folders stand under the
+// account's own home instead.
+TEST_F(fs_user_folders, relative_home_and_xdg_folders_are_ignored) {
+  struct passwd* account = getpwuid(getuid());
+  ASSERT_NE(account, nullptr);
+  ASSERT_NE(account->pw_dir, nullptr);
+  const fs::path own_home(account->pw_dir);
+  ASSERT_TRUE(own_home.is_absolute());
+  scoped_env relative_home("HOME", "home");
+  scoped_env relative_data("XDG_DATA_HOME", "data");
+  scoped_env relative_config("XDG_CONFIG_HOME", "config");
+  scoped_env relative_documents("XDG_DOCUMENTS_DIR", "documents");
+  EXPECT_EQ(app_data_folder(), own_home / ".local/share");
+  EXPECT_EQ(config_folder(), own_home / ".config");
+  // The account's own user-dirs.dirs may move the documents elsewhere, but
+  // never to a relative folder.
+  EXPECT_TRUE(documents_folder().is_absolute()) << documents_folder();
+  {
+    scoped_env empty_home("HOME", "");
+    EXPECT_EQ(app_data_folder(), own_home / ".local/share");
+  }
+  // An absolute home is the user's choice, whatever the account says.
+  scoped_env absolute_home("HOME", home().c_str());
+  EXPECT_EQ(app_data_folder(), home() / ".local/share");
+  EXPECT_EQ(config_folder(), home() / ".config");
+  EXPECT_EQ(documents_folder(), home() / "Documents");
 }
 
 TEST_F(fs_user_folders, documents_folder_from_variable_user_dirs_or_default) {

@@ -33,6 +33,8 @@
 #include "screens/menus/menu_window_host.h"
 #include "widgets/widget/container.h"
 #include "screens/inventory/inventory_window.h"
+#include "screens/party/party_window.h"
+#include "screens/world_map/world_map_window.h"
 #include "screens/menus/save_load_window.h"
 #include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
@@ -211,6 +213,93 @@ TEST_F(SavedGame, TheTradesHelpComesOnceForEachGameObject) {
   EXPECT_EQ(g_window_manager.top_id(), window_id::inventory) << "the help came though the tutorials are skipped";
   g_ruv_config.skip_tutorial = skip;
   g_window_manager.set_window(window_id::world_map);
+}
+
+// A farmer given to the temporary party in the first menu's "Review your
+// party" stays there through a save and a load: the loaded game's party
+// windows hold the same party (not a new, empty one beside it), so the camp's
+// window shows him and takes him back, and no second temporary party is made.
+TEST_F(SavedGame, AManGivenToTheTemporaryPartyIsThereToTakeBackAfterALoad) {
+  app->leave_game();
+  g_window_manager.set_window(window_id::main_menu);
+  app->start_new_game();
+  ASSERT_TRUE(frames_until(window_id::game_menu, 20));
+  int farmer = -1;
+  for (std::size_t i = 0; i < g_game->troops.size(); ++i)
+    if (g_game->troops[i].id.view() == "trp_farmer") farmer = static_cast<int>(i);
+  ASSERT_GE(farmer, 0);
+  // The party's farmers' entry chosen on one side, one man moved across.
+  const auto move_one_farmer = [farmer](int side) {
+    auto* w = dynamic_cast<party_window*>(g_window_manager.top());
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->model, nullptr);
+    const campaign_state& game = app->campaign()->state;
+    const party* p = game.find_party(side == 0 ? w->model->player_party() : w->model->partner_party());
+    ASSERT_NE(p, nullptr);
+    const std::vector<int>& entries = w->model->entries(side, 0);
+    int entry = -1;
+    for (std::size_t e = 0; e < entries.size(); ++e)
+      if (p->stacks[static_cast<std::size_t>(entries[e])].troop == farmer) entry = static_cast<int>(e);
+    ASSERT_GE(entry, 0) << "no farmers on side " << side;
+    w->entry_buttons[static_cast<std::size_t>(2 * side)][static_cast<std::size_t>(entry)]->raise_event(
+        ui_event::clicked);
+    g_window_manager.frame(0.02f);
+    w->move_button->raise_event(ui_event::clicked);
+    g_window_manager.frame(0.02f);
+    w->done_button->raise_event(ui_event::clicked);
+    g_window_manager.frame(0.02f);
+  };
+  const auto marked_parties = [] {
+    const campaign_state& st = app->campaign()->state;
+    std::vector<std::int32_t> ids;
+    for (std::int32_t id = st.parties.first_active_party(); id < st.parties.next_id();
+         id = st.parties.next_active_party(id))
+      if (std::string(st.find_party(id)->name.view()) == "Temporary Party") ids.push_back(id);
+    return ids;
+  };
+
+  ASSERT_NO_FATAL_FAILURE(take_option("Review your party"));
+  ASSERT_TRUE(frames_until(window_id::party, 5));
+  frame();
+  ASSERT_NO_FATAL_FAILURE(move_one_farmer(0));
+  campaign_state* st = &app->campaign()->state;
+  // The sample's company: four farmers, one of them given away.
+  EXPECT_EQ(members_of(*st->find_party(st->player_party), farmer), 3);
+  const std::vector<std::int32_t> given_to = marked_parties();
+  ASSERT_EQ(given_to.size(), 1u);
+  EXPECT_EQ(members_of(*st->find_party(given_to[0]), farmer), 1);
+
+  ASSERT_EQ(current_menu_host().save_game(7, nullptr), 0);
+  restore(7);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
+  st = &app->campaign()->state;
+  EXPECT_EQ(members_of(*st->find_party(st->player_party), farmer), 3);
+  ASSERT_EQ(marked_parties(), given_to);
+
+  // The camp's "Look over your men and the captives." beside the party that
+  // holds him; he is taken back.
+  auto* map = dynamic_cast<world_map_window*>(g_window_manager.top());
+  ASSERT_NE(map, nullptr);
+  app->state_hosts->words.no_autosave = 1;
+  map->camp_button->pending_events |= ui_event::clicked;
+  map->frame(0.0f);
+  ASSERT_TRUE(frames_until(window_id::game_menu, 5));
+  ASSERT_NO_FATAL_FAILURE(take_option("Look over your men and the captives."));
+  ASSERT_TRUE(frames_until(window_id::party, 5));
+  frame();
+  auto* w = dynamic_cast<party_window*>(g_window_manager.top());
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->model, nullptr);
+  EXPECT_EQ(w->model->partner_party(), given_to[0]);
+  ASSERT_NO_FATAL_FAILURE(move_one_farmer(1));
+  EXPECT_EQ(members_of(*st->find_party(st->player_party), farmer), 4);
+  // Emptied, the temporary party is gone, and nothing else stands hidden in
+  // the pool in its place.
+  EXPECT_TRUE(marked_parties().empty());
+  // The camp's menu again, left as the player leaves it.
+  ASSERT_TRUE(frames_until(window_id::game_menu, 5));
+  ASSERT_NO_FATAL_FAILURE(take_option("Break camp and ride on"));
+  EXPECT_TRUE(frames_until(window_id::world_map, 10));
 }
 
 TEST_F(SavedGame, TheWorldMapFrameRunsCampaignTimeWhileThePlayerRests) {

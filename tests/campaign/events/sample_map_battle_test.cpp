@@ -6,6 +6,7 @@
 // and the Looter Band beaten so does Lord Aldric's task against it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -158,16 +159,133 @@ TEST(SampleMapBattle, ATaskTheBandsBeatingDidAlreadyIsNotDoneAgain) {
   }
 }
 
-TEST(SampleMapBattle, BothSidesStillFitFightOn) {
+// Every other man fit to fight strikes once a round (half of them, rounded
+// up): a side loses at most as many men in a round as half the other side's
+// fit men. The patrol's ten against the band grown to twenty-five: the band
+// keeps at least twenty fit, and with both sides fit the battle goes on.
+TEST(SampleMapBattle, ARoundTakesNoMoreMenFromASideThanHalfTheOtherHasFit) {
   sample_battle b;
   campaign_state& st = b.campaign->state;
+  constexpr int looter = 4;
+  ASSERT_EQ(st.add_troops_to_party(b.band, looter, 20, false), 20);
   const int slot = st.create_battle_event(0.0f, 0.0f, b.patrol, b.band);
-  // A round takes one man at most from each side: the band of five and the
-  // patrol of ten both keep men fit to fight.
   b.first_round();
+  party_troop_totals band;
+  st.count_party_troops_with_attached(b.band, band);
+  EXPECT_GE(band.members - band.wounded, 20);
+  party_troop_totals patrol;
+  st.count_party_troops_with_attached(b.patrol, patrol);
+  ASSERT_GT(patrol.members - patrol.wounded, 0);
   EXPECT_NE(st.events.get(slot)->state, 0);
   EXPECT_EQ(b.get(b.patrol)->current_behaviour, 7);
   EXPECT_EQ(b.get(b.band)->current_behaviour, 7);
+}
+
+// A hero wounded in the rounds (his hit points under the wounded threshold,
+// as a casualty leaves them) fights no more: Lord Aldric alone, wounded,
+// with his retinue's men dead, holds no field, and the battle ends.
+TEST(SampleMapBattle, AWoundedLordAloneHoldsNoField) {
+  sample_battle b;
+  campaign_state& st = b.campaign->state;
+  const std::int32_t retinue = b.find("p_lord_retinue");
+  ASSERT_GE(retinue, 0);
+  party& r = *b.get(retinue);
+  int lords = 0;
+  for (int i = 0; i < r.stack_count; ++i) {
+    troop_stack& stack = r.stacks[static_cast<std::size_t>(i)];
+    if (st.is_hero(stack.troop)) {
+      st.world.set_troop_health(stack.troop, 0.0f);
+      ++lords;
+    } else {
+      stack.count = 0;
+    }
+  }
+  ASSERT_EQ(lords, 1);
+  const int slot = st.create_battle_event(0.0f, 0.0f, b.band, retinue);
+  b.first_round();
+  EXPECT_EQ(st.events.get(slot)->state, 0);
+  // The retinue stays, its lord to recover.
+  EXPECT_NE(b.get(retinue), nullptr);
+}
+
+// The patrol (ten) against the Looter Band (five): once a round took one man
+// at most from a side, so the band's five fit men lasted five rounds at the
+// very least and some thirty on average. Now the patrol's five blows a round
+// (each fells a looter, level 2, with a chance of 2 in 12) take some five
+// sixths of a man a round, and the band's three blows about a third of a man
+// from the patrol: the band is beaten in six or seven rounds (a round comes
+// every one to two game hours), never in thirty.
+TEST(SampleMapBattle, APatrolOfTenBeatsABandOfFiveInAFewRounds) {
+  int rounds_in_all = 0;
+  int longest = 0;
+  constexpr int battles = 20;
+  for (std::uint32_t seed = 1; seed <= battles; ++seed) {
+    sample_battle b;
+    random_seed(seed);
+    campaign_state& st = b.campaign->state;
+    const int slot = st.create_battle_event(0.0f, 0.0f, b.patrol, b.band);
+    int rounds = 0;
+    while (st.events.get(slot)->state != 0 && rounds < 100) {
+      simulate_battle_round(*g_game, st, slot);
+      ++rounds;
+    }
+    ASSERT_EQ(st.events.get(slot)->state, 0) << "seed " << seed;
+    rounds_in_all += rounds;
+    longest = std::max(longest, rounds);
+  }
+  EXPECT_LT(rounds_in_all, 10 * battles);
+  EXPECT_LE(longest, 20);
+}
+
+// A band that joined a side and has nobody fit to fight when the battle ends
+// breaks up as a beaten side does, whether its men are wounded or dead and
+// its captives kept; one with men fit to fight goes its way.
+TEST(SampleMapBattle, AJoinedBandLeftWithNobodyFitBreaksUpWithTheBattle) {
+  struct joined_case {
+    const char* what;
+    int fit;       // the joined band's fit men
+    int wounded;   // and its wounded
+    int captives;  // and its prisoners
+    bool leaves;
+  };
+  for (const joined_case& k : {joined_case{"all wounded", 0, 4, 0, true},
+                               joined_case{"all dead, captives kept", 0, 0, 3, true},
+                               joined_case{"all wounded, captives kept", 0, 4, 3, true},
+                               // Five blows cannot fell thirty.
+                               joined_case{"thirty fit", 30, 0, 0, false}}) {
+    SCOPED_TRACE(k.what);
+    sample_battle b;
+    campaign_state& st = b.campaign->state;
+    constexpr int looter = 4;
+    constexpr int swordsman = 3;
+    const party& band = *b.get(b.band);
+    const std::int32_t joined = st.create_party(band.position.x, band.position.y, 0);
+    ASSERT_GE(joined, 0);
+    party& j = *b.get(joined);
+    j.faction = band.faction;
+    if (k.fit + k.wounded > 0) {
+      ASSERT_GE(j.add_troop_stack(st, looter, k.fit + k.wounded, 0, k.wounded, true), 0);
+    }
+    if (k.captives > 0) {
+      ASSERT_EQ(st.add_troops_to_party(joined, swordsman, k.captives, true), k.captives);
+    }
+    const int slot = st.create_battle_event(0.0f, 0.0f, b.patrol, b.band);
+    // The band joins the Looter Band's side against the patrol, as it does
+    // when it attacks the patrol in its battle.
+    player_encounter unused;
+    ASSERT_TRUE(st.engage_party(joined, b.patrol, unused));
+    ASSERT_EQ(b.get(joined)->attached_to, b.band);
+    ASSERT_EQ(b.get(joined)->joined, 1);
+    b.cut_down(b.band, true);
+    b.first_round();
+    ASSERT_EQ(st.events.get(slot)->state, 0);
+    EXPECT_EQ(b.get(joined) == nullptr, k.leaves);
+    if (const party* p = b.get(joined)) {
+      EXPECT_EQ(p->attached_to, -1);
+      EXPECT_EQ(p->current_behaviour, 0);
+    }
+    EXPECT_NE(b.get(b.patrol), nullptr);
+  }
 }
 
 }  // namespace

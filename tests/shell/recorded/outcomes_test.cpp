@@ -515,6 +515,35 @@ TEST_F(RecordedOutcome, ATownMetOnTheMapOffersItsOwnWaysAndEachComesBack) {
   EXPECT_EQ(troop_named("trp_player").gold, 300);
 }
 
+// The first menu reached from a town's menu on the map stands in the town's
+// encounter, whose menu the dispatcher holds as its launch word: a talk asked
+// for from there, Lord Aldric's, comes back to the menu it was asked from (the
+// first menu), as the merchant's talk from the town's menu comes back to the
+// town's, and not to the meeting screen the new game's first menu leads to.
+TEST_F(RecordedOutcome, TheLordsTalkFromTheFirstMenuOfATownComesBackToThatMenu) {
+  const int town_menu = menu_named("town");
+  const int first_menu = 0;
+  bool map_seen = false;
+  std::vector<std::string> screens;
+  ASSERT_TRUE(replay("lord_talk_from_town.txt", [&] {
+    const int top = g_window_manager.top_id();
+    if (!map_seen) {
+      map_seen = top == window_id::world_map;
+      return;
+    }
+    std::string screen = "window " + std::to_string(top);
+    if (const auto* menu = dynamic_cast<const game_menu_window*>(g_window_manager.top()))
+      screen = "menu " + std::to_string(menu->shown_menu_number());
+    if (screens.empty() || screens.back() != screen) screens.push_back(screen);
+  }));
+  ASSERT_GE(town_menu, 0);
+  const std::vector<std::string> expected{"window " + std::to_string(window_id::world_map),
+                                          "menu " + std::to_string(town_menu), "menu " + std::to_string(first_menu),
+                                          "window " + std::to_string(window_id::conversation),
+                                          "menu " + std::to_string(first_menu)};
+  EXPECT_EQ(screens, expected);
+}
+
 // Word sent from the camp: the Westmarch Patrol rides the Looter Band down on
 // the map while the player waits, and the band broken there does Lord
 // Aldric's task against the looters (quest 1) as a battle of the player's

@@ -900,7 +900,9 @@ TEST_F(RecordedPlay, TheWestmarchPatrolRidesDownTheLooterBandWhichIsGoneOnceBrok
 // commoners, rides them down on its own while the party waits out the days.
 TEST_F(RecordedPlay, TheLootersSpawnedAtTheStartAreRiddenDownByThePatrol) {
   const std::string log = replay("long_rest.txt");
-  expect_in_order(log, {"Window 7 on top.", "Battle on the map, round: Westmarch Patrol 10 (0 wounded), Looters ",
+  // The rounds' men, from the patrol's ten and the Looters' count down, are
+  // followed round by round below.
+  expect_in_order(log, {"Window 7 on top.", "Battle on the map, round: Westmarch Patrol ",
                         "Looters is gone from the map.\n", "The recorded input is played out."});
   EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
   expect_patrol_breaks(log, "Looters", 10);
