@@ -14,7 +14,8 @@
 // its working size), then ten times as many frames more. The memory the
 // program holds in the C library's heap (over every arena: the main
 // thread's and those of the physics and sound threads) and the resident
-// memory, at the end of the warm-up and at the end of the part, are
+// memory (once the heap has given back the free pages it keeps), at the end
+// of the warm-up and at the end of the part, are
 // compared: a part whose memory in use grew by more than 2 MB, or whose
 // resident memory grew by more than 6 MB, is reported as an error. A total
 // lets a small leak through (20 bytes a frame over the map's 100,000 frames
@@ -27,6 +28,10 @@
 // the program keeps.
 //
 //   build/test/bench/headless_memory_bench [--benchmark_filter=map]
+//
+// HOOFMARCH_WARM_UP_SCALE=0.25 plays each part's warm-up (and so its run)
+// at that share of its frames: a shorter run for the test suite, which keeps
+// every part working.
 //
 // A part that finds growth makes the program exit non-zero. The judge itself
 // is checked by planting a growth: HOOFMARCH_PLANTED_GROWTH_MB=30 keeps that
@@ -116,6 +121,19 @@ heap_figures heap_now() {
   return h;
 }
 
+// The resident memory once the heap has given back the free pages it keeps.
+// The game keeps what it frees for the next load (engine/core/memory/
+// heap_policy.h): after a battle's set-up the heap holds some 190 MB free
+// beside 70 MB in use, and battle after battle the blocks taken from it
+// fall on pages not touched before, so the resident memory creeps up
+// (20 MB over two hundred battles) while the heap neither grows nor holds
+// more. Given back first, the figure is what the program holds: its records
+// and whatever lies outside the heap.
+double resident_without_free_heap_mb() {
+  ::malloc_trim(0);
+  return platform::resident_memory_mb();
+}
+
 // Memory kept for the rest of the run when HOOFMARCH_PLANTED_GROWTH_MB asks
 // for it, in blocks of a megabyte written to so that they are resident.
 void plant_growth() {
@@ -171,15 +189,23 @@ double fitted_slope(const std::vector<std::pair<double, double>>& samples) {
 // slope's samples are taken after steps that `alike` says leave the game in
 // the same state (a part whose steps pass through states that hold more or
 // less memory, a battle set up and torn down, is sampled at one of them).
+// The share of each part's frames played (HOOFMARCH_WARM_UP_SCALE, 1 when unset).
+double warm_up_scale() {
+  const char* text = std::getenv("HOOFMARCH_WARM_UP_SCALE");
+  const double scale = text != nullptr ? std::strtod(text, nullptr) : 1.0;
+  return scale > 0.0 && scale <= 1.0 ? scale : 1.0;
+}
+
 template <class Step, class Alike>
-void measure(benchmark::State& state, const std::string& part, int warm_up_frames, Step step, Alike alike) {
+void measure(benchmark::State& state, const std::string& part, int full_warm_up_frames, Step step, Alike alike) {
+  const int warm_up_frames = std::max(1, static_cast<int>(full_warm_up_frames * warm_up_scale()));
   int frames = 0;
   while (frames < warm_up_frames) {
     const int played = step();
     if (played <= 0) break;
     frames += played;
   }
-  const double settled = platform::resident_memory_mb();
+  const double settled = resident_without_free_heap_mb();
   const heap_figures settled_heap = heap_now();
   plant_growth();
   const int total = warm_up_frames * (1 + run_per_warm_up);
@@ -201,7 +227,7 @@ void measure(benchmark::State& state, const std::string& part, int warm_up_frame
       }
     }
   }
-  const double end = platform::resident_memory_mb();
+  const double end = resident_without_free_heap_mb();
   const heap_figures heap = heap_now();
   const double live_warmed = settled_heap.system_mb - settled_heap.free_mb;
   const double live_at_end = heap.system_mb - heap.free_mb;
@@ -256,8 +282,9 @@ bool take_option(std::string_view text) {
 
 // The first menu's battle, asked for as the sample's menus ask for it: its
 // result menu offers it again while men stand, the first menu otherwise.
-// Frames until the battle's screen is up; the frames played, 0 when it did
-// not open.
+// Frames until the battle's screen is up; the frames played (at least the
+// battle's first, when the option's own click opened it), 0 when it did not
+// open.
 int start_the_first_menus_battle(bench::sample_campaign& s) {
   int frames = 0;
   if (!take_option("Lead them into battle again.")) {
@@ -273,7 +300,15 @@ int start_the_first_menus_battle(bench::sample_campaign& s) {
     }
   }
   for (int i = 0; i < 3000 && g_window_manager.top_id() != window_id::mission_screen; ++i, ++frames) s.frame();
-  if (g_window_manager.top_id() == window_id::mission_screen) return frames;
+  if (g_window_manager.top_id() == window_id::mission_screen) {
+    // A battle opened by the click itself has played no frame yet: a step
+    // of no frames would read as the part stopping.
+    if (frames == 0) {
+      s.frame();
+      ++frames;
+    }
+    return frames;
+  }
   std::fprintf(stderr, "The battle asked for did not open: window %d on top.\n", g_window_manager.top_id());
   return 0;
 }
@@ -309,15 +344,17 @@ void battle(benchmark::State& state) {
     // the next by most of a megabyte, which would drown a small growth).
     bool at_result_menu = false;
     const auto step = [&s, &at_result_menu] {
-      at_result_menu = false;
       if (g_window_manager.top_id() == window_id::mission_screen) {
+        at_result_menu = false;
         for (int i = 0; i < 100; ++i) s.frame();
         return 100;
       }
-      // The battle is over: its debrief is left for the result menu as the
-      // headless run leaves it.
+      // The battle is over: its debrief, when one shows, is left for the
+      // result menu as the headless run leaves it. The step ends there, a
+      // frame into the menu, for the sample; the next one starts the next
+      // battle. (Most battles end straight in the menu.)
       int frames = 0;
-      if (g_window_manager.top_id() != window_id::game_menu) {
+      if (!at_result_menu) {
         s.use_pilot(true);
         for (; frames < 600 && g_window_manager.top_id() != window_id::game_menu; ++frames) {
           s.close_notice();
@@ -325,10 +362,12 @@ void battle(benchmark::State& state) {
         }
         s.use_pilot(false);
         if (g_window_manager.top_id() == window_id::game_menu) {
+          s.frame();
           at_result_menu = true;
-          return frames;
+          return frames + 1;
         }
       }
+      at_result_menu = false;
       const int to_battle = start_the_first_menus_battle(s);
       return to_battle > 0 ? frames + to_battle : 0;
     };

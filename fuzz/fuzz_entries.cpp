@@ -16,6 +16,7 @@
 #include "campaign/map/map_navigation.h"
 #include "campaign/party/party_pool.h"
 #include "campaign/save/save_format.h"
+#include "campaign/save/save_slots.h"
 #include "shell/launcher/launcher_picture.h"
 #include "shell/state/idle_script_hosts.h"
 #include "script/state/script_state.h"
@@ -91,6 +92,8 @@ class scratch_folder {
   scratch_folder() : path_(fs::temp_directory_path() / ("hoofmarch_fuzz_" + std::to_string(getpid()))) {
     fs::create_directories(path_ / "Hoofmarch");
     setenv("XDG_DATA_HOME", path_.c_str(), 1);
+    // The save slots lie in the documents folder.
+    setenv("XDG_DOCUMENTS_DIR", path_.c_str(), 1);
   }
   ~scratch_folder() {
     std::error_code ignored;
@@ -569,6 +572,12 @@ void save_game_file(const std::uint8_t* data, std::size_t size) {
   } catch (const fatal_error&) {
   }
   read_save_into({11, {0, 5, 9}, 8, 6, 4, 8, 32, 8, 16}, data, size);
+  // The save and load window's list reads each slot file's header alone.
+  const fs::path slot = slot_file_path("fuzz", 0);
+  fs::create_directories(slot.parent_path());
+  std::ofstream(slot, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  save_slot_entries slots;
+  read_save_slot_headers(slots, "fuzz", 0, "Day %d, %d:%d%d");
 }
 
 // The world map's map.txt: read, linked and prepared for movement, then the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -91,9 +92,24 @@ bool menu_began_its_own_battle(const campaign_state& st, const meta_mission_word
          e->side_parties[1] == met;
 }
 
+// The process's exit, whether main returns or a fatal error ends it in the
+// middle of a frame: the meshes that the screens and the UI manager hold are
+// let go while the resource manager that owns their materials still stands.
+// The static objects are destroyed after this in an order the language does
+// not fix across files, so none of them may be left holding another's parts.
+void release_ui_meshes_at_exit() {
+  g_window_manager.destroy_game_windows();
+  g_ui_manager.clear();
+  g_ui_manager.release_meshes();
+}
+
 }  // namespace
 
 game_application::game_application() {
+  // Registered once, after the static objects stand: it runs before their
+  // destructors.
+  static const bool release_at_exit = std::atexit(release_ui_meshes_at_exit) == 0;
+  (void)release_at_exit;
   caption = "Hoofmarch";
   enumeration.uses_depth_buffer = true;
   show_cursor_when_fullscreen = true;

@@ -10,7 +10,7 @@
 // without a word (calls to scripts that do not exist, records past their
 // tables, parameters of a kind the operation does not take, blocks never
 // closed, menus and dialog lines that lead nowhere) and prints each as
-// "error: <file>: <block>: <what>; LINE NO: <statement>".
+// "error: <file>, line <line>: <block>: <what>; LINE NO: <statement>".
 //
 //   module_check [--data <dir>] [--generated <dir>] [--seed N] [--warnings]
 //                [--export-language template|plain] <module>
@@ -69,6 +69,7 @@
 #include "module/text/string_table.h"
 #include "module/text/translation_table.h"
 #include "platform/fs.h"
+#include "script/interpreter/block_sources.h"
 #include "script/state/script_state.h"
 #include "module/data/data_files.h"
 #include "module/records/world_records.h"
@@ -329,6 +330,8 @@ int main(int argc, char** argv) {
   hm::load_core_resource_files();
   // The engine's own translations; the module's follow when it loads.
   hm::load_translations("");
+  // Each finding names the line of its module file.
+  hm::keep_block_sources(true);
   hm::load_whole_module(module_name);
 
   // The running game, as module code sees it.

@@ -1,11 +1,15 @@
 #include "tools/module_findings.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string_view>
 
+#include "engine/core/stream.h"
+#include "module/base/module_paths.h"
 #include "module/base/module_settings.h"
 #include "module/loading/game.h"
 #include "module/records/game_menu.h"
@@ -15,6 +19,7 @@
 #include "module/records/script_table.h"
 #include "module/troops/troop.h"
 #include "script/dialog/conversation.h"
+#include "script/interpreter/block_sources.h"
 #include "script/interpreter/interpreter.h"
 #include "script/program/defined_opcodes.h"
 #include "script/program/operand.h"
@@ -76,6 +81,48 @@ bool is_variable(std::int64_t value) {
 
 bool is_string_tag(int tag) { return tag == operand_tag::module_string || tag == operand_tag::quick_string; }
 
+// The lines of the module's files, read as the loaders read them (a carriage
+// return before a line feed dropped), so that a loader's offsets fall where
+// they fell.
+class file_lines {
+ public:
+  // The line of the first token at or after `offset` of the file.
+  int line_at(const std::string& path, int offset) {
+    const std::string& t = text(path);
+    std::size_t at = std::min(static_cast<std::size_t>(std::max(offset, 0)), t.size());
+    while (at < t.size() && static_cast<unsigned char>(t[at]) < 33) ++at;
+    return 1 + static_cast<int>(std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  }
+  // The first line of the module's file whose first token is the record's
+  // identifier; 0 when none is.
+  int line_of_record(const char* file, std::string_view id) {
+    const std::string& t = text(module_file_path(file));
+    int line = 1;
+    for (std::size_t start = 0; start < t.size(); ++line) {
+      std::size_t end = t.find('\n', start);
+      if (end == std::string::npos) end = t.size();
+      std::size_t first = start;
+      while (first < end && static_cast<unsigned char>(t[first]) < 33) ++first;
+      std::size_t last = first;
+      while (last < end && static_cast<unsigned char>(t[last]) >= 33) ++last;
+      if (!id.empty() && std::string_view(t).substr(first, last - first) == id) return line;
+      start = end + 1;
+    }
+    return 0;
+  }
+
+ private:
+  const std::string& text(const std::string& path) {
+    auto found = texts_.find(path);
+    if (found != texts_.end()) return found->second;
+    text_reader reader;
+    std::string t;
+    if (reader.open(path)) t = std::string(reader.buffer.view());
+    return texts_.emplace(path, std::move(t)).first->second;
+  }
+  std::map<std::string, std::string> texts_;
+};
+
 struct table {
   const char* what;    // "troop"
   const char* plural;  // "troops"
@@ -90,6 +137,8 @@ class checker {
   void check_block(const char* file, const statement_block& block) {
     file_ = file;
     name_ = block.name.text();
+    const block_source* source = find_block_source(block);
+    line_ = source ? lines_.line_at(source->file, source->offset) : 0;
     std::vector<int> open;  // the statements that opened the blocks still open
     for (int i = 0; i < block.count(); ++i) {
       statement_ = i;
@@ -141,6 +190,7 @@ class checker {
   void check_menu(const game_menu& menu) {
     file_ = "menus.txt";
     name_ = "Game menu " + std::string(menu.id.view());
+    line_ = lines_.line_of_record(file_.c_str(), menu.id.view());
     statement_ = -1;
     // A menu whose own block asks for another screen (the map, a menu) is
     // left as soon as it is built: it needs no option.
@@ -149,6 +199,7 @@ class checker {
     for (const game_menu_item& item : menu.items) {
       if (!item.consequence.operations.empty()) continue;
       name_ = item.consequence.name.text();
+      line_ = lines_.line_of_record(file_.c_str(), item.id.view());
       warning(format("the option \"%s\" does nothing when chosen", std::string(item.text.view()).c_str()));
     }
   }
@@ -164,6 +215,7 @@ class checker {
       // the map) needs no line after it.
       if (changes_screen(line.consequence)) continue;
       name_ = "dialog line " + std::string(line.id.view());
+      line_ = lines_.line_of_record(file_.c_str(), line.id.view());
       error(format("leads to state %d, where no dialog line starts: the conversation stops with nothing to say",
                    line.output_state));
     }
@@ -307,20 +359,24 @@ class checker {
                    t.file, t.count, t.plural, t.count - 1));
   }
 
-  void error(std::string message) { out_.push_back({false, file_, name_, statement_, std::move(message)}); }
-  void warning(std::string message) { out_.push_back({true, file_, name_, statement_, std::move(message)}); }
+  void error(std::string message) { out_.push_back({false, file_, line_, name_, statement_, std::move(message)}); }
+  void warning(std::string message) { out_.push_back({true, file_, line_, name_, statement_, std::move(message)}); }
 
   std::vector<module_finding>& out_;
   const script_module_host& module_;
   std::string file_;
+  int line_ = 0;
   std::string name_;
   int statement_ = -1;
+
+ public:
+  file_lines lines_;
 };
 
 }  // namespace
 
 std::string finding_text(const module_finding& f) {
-  std::string text = f.file + ": " + f.block + ": " + f.message;
+  std::string text = f.file + (f.line > 0 ? ", line " + std::to_string(f.line) : "") + ": " + f.block + ": " + f.message;
   if (f.statement >= 0) text += "; LINE NO: " + std::to_string(f.statement);
   return text;
 }
@@ -361,7 +417,8 @@ std::vector<module_finding> find_module_mistakes(const game& g) {
   // The records' own references: the loader takes any number there.
   for (const troop& t : g.troops) {
     if (t.faction >= 0 && t.faction < g.faction_count()) continue;
-    out.push_back({false, "troops.txt", "troop " + std::string(t.id.view()), -1,
+    out.push_back({false, "troops.txt", c.lines_.line_of_record("troops.txt", t.id.view()),
+                   "troop " + std::string(t.id.view()), -1,
                    format("faction %d is past the table: factions.txt holds %d factions (0 to %d)", t.faction,
                           g.faction_count(), g.faction_count() - 1)});
   }
@@ -371,7 +428,8 @@ std::vector<module_finding> find_module_mistakes(const game& g) {
       slaughtered_horse_kind < static_cast<int>(g_item_kinds.size())) {
     const item_kind& k = g_item_kinds[static_cast<std::size_t>(slaughtered_horse_kind)];
     if (k.type() != item_type::goods)
-      out.push_back({true, "item_kinds1.txt", "item kind " + std::string(k.id.view()), -1,
+      out.push_back({true, "item_kinds1.txt", c.lines_.line_of_record("item_kinds1.txt", k.id.view()),
+                     "item kind " + std::string(k.id.view()), -1,
                      format("a horse slaughtered in the food slot becomes kind %d, and this one is not goods "
                             "(type %d, not %d): keep the module's meat in that record",
                             slaughtered_horse_kind, k.type(), item_type::goods)});

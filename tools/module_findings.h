@@ -3,8 +3,10 @@
 // maker cannot see when the game runs, because the game goes on past them
 // without a word (a call to a script that does not exist fails its block
 // quietly; a troop past the table is a script error only when that line runs,
-// far from where the effect shows). Each finding names the module file, the
-// block and the statement, as the interpreter's own errors do.
+// far from where the effect shows). Each finding names the module file and
+// its line, the block and the statement, as the interpreter's own errors do.
+// The lines are known for a module loaded while the blocks' places were kept
+// (keep_block_sources).
 #include <string>
 #include <vector>
 
@@ -19,13 +21,15 @@ struct module_finding {
   // else is a mistake.
   bool warning = false;
   std::string file;    // "scripts.txt"
+  int line = 0;        // the file's line of the block or record; 0 when not known
   std::string block;   // "script: give_gold"
   int statement = -1;  // the statement's number in its block; -1 for the block or record as a whole
   std::string message;
 };
 
-// "<file>: <block>: <message>; LINE NO: <statement>" (without the line part
-// for a finding about a whole block or record).
+// "<file>, line <line>: <block>: <message>; LINE NO: <statement>" (without the
+// file's line when it is not known, and without the statement for a finding
+// about a whole block or record).
 std::string finding_text(const module_finding& f);
 
 // Every finding in the code of the loaded module (scripts, game menus,

@@ -2,6 +2,7 @@
 
 #include "campaign/party/record_stream.h"
 #include "engine/core/log.h"
+#include "engine/core/read_place.h"
 #include "engine/core/stream.h"
 
 namespace hm {
@@ -157,7 +158,8 @@ void party_pool::read_party(stream& reader, party& p, int troop_count, bool full
   std::int32_t count = 0;
   reader.read_int(count);
   if (count < 0 || count > party_max_stacks) {
-    ruv_error("Load error: Invalid number of troop stacks in party %s: %d", p.identifier.c_str(), count);
+    ruv_error("Load error: Invalid number of troop stacks in party %s: %d%s", p.identifier.c_str(), count,
+              read_place(reader).c_str());
   }
   if (full) checked_count(reader, count, 16, "troop stacks");
   p.set_stack_count(count);
@@ -169,9 +171,12 @@ void party_pool::read_party(stream& reader, party& p, int troop_count, bool full
     reader.read_int(s.wounded);
     reader.read_u32(s.flags);
     if (s.troop < 0 || s.troop >= troop_count) {
-      ruv_error("Load error: Invalid troop %d in party %s", s.troop, p.identifier.c_str());
+      ruv_error("Load error: Invalid troop %d in party %s%s", s.troop, p.identifier.c_str(),
+                read_place(reader).c_str());
     }
-    if (s.count < 0) ruv_error("Load error: Invalid troop count %d in party %s", s.count, p.identifier.c_str());
+    if (s.count < 0)
+      ruv_error("Load error: Invalid troop count %d in party %s%s", s.count, p.identifier.c_str(),
+                read_place(reader).c_str());
     if (s.wounded < 0) s.wounded = 0;
     if (s.wounded > s.count) s.wounded = s.count;
   }

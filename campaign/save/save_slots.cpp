@@ -1,5 +1,7 @@
 #include "campaign/save/save_slots.h"
 
+#include <climits>
+#include <cmath>
 #include <system_error>
 
 #include "campaign/save/save_format.h"
@@ -20,6 +22,10 @@ const char* save_slot_problem_text(const save_slot_entry& entry) {
 
 ruv_string save_date_text(std::string_view pattern, float hours) {
   const double h = hours;
+  // A damaged header's hours may be anything: minutes past what an int holds
+  // (or no number at all) have no date, and converting them would not be defined.
+  constexpr double most_hours = static_cast<double>(INT_MAX) / 60.0;
+  if (!(std::fabs(h) < most_hours)) return ruv_string();
   const int minutes = static_cast<int>(h * 60.0) % 60;
   const int hour = static_cast<int>(h) % 24;
   const int day = 1 - static_cast<int>(h * -0.041666668);
@@ -51,11 +57,13 @@ void read_save_slot_headers(save_slot_entries& entries, std::string_view module,
     e.save_name = header.save_name;
     e.file_version = header.file_version;
     e.module_version = header.module_version;
-    e.date_text = save_date_text(date_pattern, header.game_hours);
     e.wrong_type = header.tag != save_file_tag ? 1 : 0;
     e.wrong_version =
         header.file_version < oldest_save_file_version || header.file_version > save_file_version ? 1 : 0;
     e.old_module = header.module_version < compatible ? 1 : 0;
+    // The fields after the version mean something only in a save of this
+    // game and of a version it reads: a foreign or damaged file shows no date.
+    if (!e.wrong_type && !e.wrong_version) e.date_text = save_date_text(date_pattern, header.game_hours);
   }
 }
 

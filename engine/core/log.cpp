@@ -5,9 +5,12 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "engine/core/fatal_note.h"
 #include "platform/fs.h"
 #include "platform/library_messages.h"
 #include "platform/window/message_box.h"
@@ -22,6 +25,9 @@ constexpr std::size_t kMessageBufferSize = 512;
 // Per thread, so a test thread that expects a throw cannot turn another thread's
 // fatal error into an exception nobody catches.
 thread_local bool t_fatal_throws = false;
+
+// The innermost scoped_fatal_note's text, null outside any.
+thread_local const std::string* t_fatal_note = nullptr;
 
 // Set once the process has started to end through the fatal routine: a second
 // fatal error (from a destructor run by exit) ends the process at once.
@@ -116,7 +122,9 @@ bool open_engine_log(const std::string& path) {
 
 void log_line(const std::string& text) {
   log_file& log = engine_log();
-  log.write(text);
+  // The engine builds the module's paths with its own separators; the reader
+  // of the log sees this system's.
+  log.write(platform::display_path(text));
   // Whatever the caller built, the next line starts on a line of its own.
   if (!text.empty() && text.back() != '\n') log.write("\n");
 }
@@ -138,12 +146,24 @@ void ruv_error(const char* format, ...) {
   va_start(args, format);
   format_message(message, format, args);
   va_end(args);
+  if (t_fatal_note && !t_fatal_note->empty()) {
+    // The note goes before the line ends a message may close with.
+    const std::size_t used = std::strlen(message);
+    std::size_t text_end = used;
+    while (text_end > 0 && (message[text_end - 1] == '\n' || message[text_end - 1] == '\r')) --text_end;
+    const std::string ending(message + text_end, used - text_end);
+    std::snprintf(message + text_end, kMessageBufferSize - text_end, "%s%s", t_fatal_note->c_str(), ending.c_str());
+  }
+  // The engine's paths read with this system's separators, in the log as on
+  // the screen.
+  const std::string shown = platform::display_path(message);
 
   // The log must hold the message before anything else can go wrong.
   // A caught fatal error (a tool, a load that goes on) is followed by more
   // lines: each must start on its own.
-  engine_log().write(std::string("ERROR: ") + message + " \n");
+  engine_log().write("ERROR: " + shown + " \n");
 
+  // A caught fatal error carries the message as the engine wrote it.
   if (t_fatal_throws) throw fatal_error(message);
 
   if (g_exiting.exchange(true)) {
@@ -153,9 +173,6 @@ void ruv_error(const char* format, ...) {
   }
   // Without a window the box is a line on standard error already: the reader
   // of a terminal sees the error once.
-  // A person reads the engine's paths with this system's separators; the log
-  // above keeps them as the engine wrote them.
-  const std::string shown = platform::display_path(message);
   const bool on_screen = platform::message_boxes_shown();
   platform::show_message_box("RUV ERROR", shown, platform::message_box_icon::error,
                              platform::message_box_buttons::ok);
@@ -165,6 +182,12 @@ void ruv_error(const char* format, ...) {
   // flushed and closed.
   std::exit(-1);
 }
+
+scoped_fatal_note::scoped_fatal_note(std::string note) : note_(std::move(note)), previous_(t_fatal_note) {
+  t_fatal_note = &note_;
+}
+
+scoped_fatal_note::~scoped_fatal_note() { t_fatal_note = previous_; }
 
 scoped_fatal_throw::scoped_fatal_throw() : previous_(t_fatal_throws) { t_fatal_throws = true; }
 

@@ -10,6 +10,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/math.h"
+#include "engine/core/read_place.h"
 #include "platform/fs.h"
 
 namespace hm {
@@ -103,7 +104,12 @@ void stream::append_raw(std::string_view bytes) {
 
 int stream::remaining() const { return static_cast<int>(bytes_left()); }
 
-void stream::fail_end_of_file() const { ruv_error("Unexpected End of File while reading file: %s", name.c_str()); }
+void stream::fail_end_of_file() const {
+  // A text file cut short names the line it ran out on.
+  const int line = read_line(*this);
+  if (line > 0) ruv_error("Unexpected End of File while reading file: %s, line %d", name.c_str(), line);
+  ruv_error("Unexpected End of File while reading file: %s", name.c_str());
+}
 
 void stream::take_bytes(void* destination, int n) {
   if (n < 0 || n > remaining()) fail_end_of_file();

@@ -9,7 +9,9 @@
 #include <string_view>
 
 #include "engine/core/log.h"
+#include "engine/core/read_place.h"
 #include "engine/core/stream.h"
+#include "platform/fs.h"
 
 namespace hm {
 namespace {
@@ -83,6 +85,21 @@ bool text_stream::take_plain_number(bool with_sign, int digit_limit, std::uint64
   if (!next) return false;
   buffer.set_read_position(static_cast<int>(next - text));
   return true;
+}
+
+int read_line(const stream& s) {
+  if (dynamic_cast<const text_stream*>(&s) == nullptr) return 0;
+  const std::string_view text = s.buffer.view();
+  std::size_t at = std::min(static_cast<std::size_t>(std::max(s.buffer.read_position(), 0)), text.size());
+  // Back over the blanks after the last token: its own line, not the next.
+  while (at > 0 && static_cast<unsigned char>(text[at - 1]) < 33) --at;
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+std::string read_place(const stream& s) {
+  const int line = read_line(s);
+  if (line <= 0) return {};
+  return " (" + std::string(s.name.view()) + ", line " + std::to_string(line) + ")";
 }
 
 std::string_view text_stream::next_number_token(const char* expected) {

@@ -42,6 +42,7 @@ void split_line(const std::string& line, ini_pair& pair) {
 void read_ini_file(ini_table& table, std::FILE* file) {
   table.pairs.clear();
   std::string line;
+  std::int32_t line_number = 1;
   // The end-of-file flag is tested before each line, as the reading loop always
   // has: a file that ends with a line feed gives one more, empty, line. A read
   // error (a folder in the file's place, a failing disk) ends the reading too,
@@ -55,10 +56,13 @@ void read_ini_file(ini_table& table, std::FILE* file) {
       if (c == '\n') break;
     }
     if (line.empty() && std::ferror(file)) break;
+    const std::int32_t this_line = line_number;
+    if (!line.empty() && line.back() == '\n') ++line_number;
     if (!line.empty() && line[0] == '#') continue;
     if (table.count() < ini_table::max_pairs) {
       ini_pair pair;
       split_line(line, pair);
+      pair.line = this_line;
       table.pairs.push_back(std::move(pair));
     } else {
       ruv_warning("Too many lines in Ini file. Ignoring...");

@@ -3,6 +3,7 @@
 // and the two global tables it fills.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/core/ruv_string.h"
@@ -12,6 +13,8 @@ namespace hm {
 struct ini_pair {
   ruv_string key;  // lower-cased
   ruv_string value;
+  // The file's line the pair was read from (1 for the first).
+  std::int32_t line = 0;
 };
 
 struct ini_table {
@@ -22,6 +25,8 @@ struct ini_table {
 
   // In file order; never more than max_pairs.
   std::vector<ini_pair> pairs;
+  // The file read into it, as an error message names it ("" when none was).
+  std::string path;
 
   std::int32_t count() const { return static_cast<std::int32_t>(pairs.size()); }
 };

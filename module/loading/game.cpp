@@ -1,6 +1,7 @@
 #include "module/loading/game.h"
 
 #include "engine/core/log.h"
+#include "engine/core/read_place.h"
 #include "engine/core/stream.h"
 #include "engine/core/timer.h"
 #include "module/base/module_paths.h"
@@ -71,7 +72,8 @@ void game::destroy() {
 
 void read_factions(game& g, text_reader& reader) {
   const std::int32_t count = read_record_count(reader, "factions");
-  if (count > max_factions) ruv_error("Too Many Factions: %d (Max should be %d)", count, max_factions);
+  if (count > max_factions)
+    ruv_error("Too Many Factions: %d (Max should be %d)%s", count, max_factions, read_place(reader).c_str());
   read_records(reader, g.factions, count, [count](faction& f, text_reader& in) { f.read(in, count); });
 }
 

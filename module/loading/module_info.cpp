@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/fatal_note.h"
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/resource/resource_manager.h"
@@ -187,6 +188,11 @@ void process_module_info(const ini_table& table, const resource_file_loader& loa
       }
     }
     if (found) {
+      // A resource file that cannot be read was named here: the module maker
+      // is told the line as well as the file.
+      const scoped_fatal_note named(table.path.empty() ? std::string()
+                                                        : " (named in " + table.path + ", line " +
+                                                              std::to_string(pair.line) + ")");
       apply(*found, pair.value, load_resource);
     } else if (pair.key.length() > 1) {
       log_line(std::string("Unrecognized Module_info directive = ") + pair.key.c_str() + ". Skipping.\n");

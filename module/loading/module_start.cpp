@@ -108,6 +108,7 @@ void read_module_ini() {
     ruv_error("Unable to find module info file %s", platform::display_path(path).c_str());
   }
   read_ini_file(g_module_ini_table, file);
+  g_module_ini_table.path = path;
   std::fclose(file);
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/audio/sound_manager.h"
 #include "engine/core/log.h"
+#include "engine/core/read_place.h"
 #include "engine/core/random.h"
 #include "engine/core/stream.h"
 #include "engine/settings/ruv_config.h"
@@ -121,7 +122,8 @@ void load_sounds(sound_manager& sounds, text_reader& reader, int scan_module_sou
     r.read_string(sound.name);
     r.read_u32(sound.flags);
     r.read_int(sound.variant_count);
-    if (sound.variant_count > max_sound_samples) ruv_error("more than %d samples per sound.", max_sound_samples);
+    if (sound.variant_count > max_sound_samples)
+      ruv_error("more than %d samples per sound.%s", max_sound_samples, read_place(r).c_str());
     if (sound.variant_count < 0)
       ruv_error("Bad count %d of samples in %s of file %s", sound.variant_count, sound.name.c_str(), r.name.c_str());
     for (int i = 0; i < sound.variant_count; ++i) r.read_int(sound.sample_indices[i]);

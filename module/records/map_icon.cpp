@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "engine/core/log.h"
+#include "engine/core/read_place.h"
 #include "engine/core/stream.h"
 #include "engine/core/text/text_cursor.h"
 #include "engine/core/timer.h"
@@ -67,7 +68,7 @@ void read_map_icons_header(text_reader& reader) {
   ruv_string word;
   reader.read_string(word);
   word.to_lower();
-  if (!word.equals_cstr("map_icons_file")) ruv_error("Invalid Map Icons File!");
+  if (!word.equals_cstr("map_icons_file")) ruv_error("Invalid Map Icons File!%s", read_place(reader).c_str());
   reader.read_string(word);
   std::int32_t version = 0;
   reader.read_int(version);

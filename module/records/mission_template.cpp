@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/read_place.h"
 #include "engine/core/stream.h"
 #include "engine/core/timer.h"
 #include "module/base/module_text.h"
@@ -22,7 +23,8 @@ void read_spawn_record(spawn_record& record, text_reader& reader) {
   reader.read_int(record.troop_count);
   reader.read_int(record.item_override_count);
   if (record.item_override_count > max_item_overrides) {
-    ruv_error("Too many item overrides: %d (max: %d)", record.item_override_count, max_item_overrides);
+    ruv_error("Too many item overrides: %d (max: %d)%s", record.item_override_count, max_item_overrides,
+              read_place(reader).c_str());
   }
   if (record.item_override_count < 0) {
     ruv_error("Bad count %d of item overrides in a spawn record of file %s", record.item_override_count,

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/core/log.h"
+#include "engine/core/read_place.h"
 #include "engine/core/stream.h"
 #include "engine/core/text/text_cursor.h"
 #include "module/base/module_text.h"
@@ -128,7 +129,8 @@ void scene::read(text_reader& reader) {
   passage_count = read_record_count(in, "passages", id.c_str());
   if (passage_count > max_scene_passages) {
     in.commit();
-    ruv_error("Number of passages for site %s exceeds %d.", id.c_str(), max_scene_passages);
+    ruv_error("Number of passages for site %s exceeds %d.%s", id.c_str(), max_scene_passages,
+              read_place(in.reader()).c_str());
   }
   for (int i = 0; i < passage_count; ++i) passages[static_cast<std::size_t>(i)] = in.read_int();
   const std::int32_t chests = read_record_count(in, "chest troops", id.c_str());

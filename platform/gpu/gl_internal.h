@@ -305,7 +305,7 @@ class gl_device final : public device {
   // The transforms, stages, lights, material, fog and clip plane of the
   // fixed-function path, for its program or a pixel program over it.
   void set_fixed_function_uniforms(GLuint program);
-  result setup_attributes(const std::uint8_t* base_offset, GLuint buffer, std::uint32_t stride);
+  result setup_attributes(std::uintptr_t base_offset, GLuint buffer, std::uint32_t stride);
   std::uint32_t target_width() const;
   std::uint32_t target_height() const;
   // The OpenGL row of a rectangle given from the top of the current target.

@@ -953,7 +953,7 @@ result gl_device::set_indices(index_buffer* ib) {
   return result::ok;
 }
 
-result gl_device::setup_attributes(const std::uint8_t* base_offset, GLuint buffer, std::uint32_t stride) {
+result gl_device::setup_attributes(std::uintptr_t base_offset, GLuint buffer, std::uint32_t stride) {
   glBindVertexArray(vertex_array_);
   glBindBuffer(GL_ARRAY_BUFFER, buffer);
   for (GLuint slot = 0; slot < 12; ++slot) glDisableVertexAttribArray(slot);
@@ -963,7 +963,9 @@ result gl_device::setup_attributes(const std::uint8_t* base_offset, GLuint buffe
   glVertexAttrib3f(1, 0.0f, 0.0f, 1.0f);
   for (const vertex_element& e : layout_->elements()) {
     const auto slot = static_cast<GLuint>(attribute_slot(e.usage, e.usage_index));
-    const void* at = base_offset + e.offset;
+    // An offset into the bound buffer, passed where the call takes a pointer:
+    // made from the whole number, never by stepping a null pointer.
+    const void* at = reinterpret_cast<const void*>(base_offset + e.offset);
     glEnableVertexAttribArray(slot);
     const auto s = static_cast<GLsizei>(stride);
     switch (e.type) {
@@ -1013,8 +1015,7 @@ result gl_device::draw_primitive(primitive_type type, std::uint32_t start_vertex
   if (!stream0_) return result::invalid_call;
   const result r = prepare_draw(program);
   if (r != result::ok) return r;
-  setup_attributes(reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(stream0_offset_)),
-                   static_cast<gl_vertex_buffer*>(stream0_)->name(), stream0_stride_);
+  setup_attributes(stream0_offset_, static_cast<gl_vertex_buffer*>(stream0_)->name(), stream0_stride_);
   glDrawArrays(gl_primitive(type), static_cast<GLint>(start_vertex), static_cast<GLsizei>(vertices_for(type, count)));
   return gl_error_result();
 }
@@ -1025,8 +1026,7 @@ result gl_device::draw_indexed_primitive(primitive_type type, std::int32_t base_
   if (!stream0_ || !indices_) return result::invalid_call;
   const result r = prepare_draw(program);
   if (r != result::ok) return r;
-  setup_attributes(reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(stream0_offset_)),
-                   static_cast<gl_vertex_buffer*>(stream0_)->name(), stream0_stride_);
+  setup_attributes(stream0_offset_, static_cast<gl_vertex_buffer*>(stream0_)->name(), stream0_stride_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<gl_index_buffer*>(indices_)->name());
   glDrawElementsBaseVertex(gl_primitive(type), static_cast<GLsizei>(vertices_for(type, count)), GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(start_index) * 2), base_vertex);
@@ -1062,7 +1062,7 @@ result gl_device::draw_primitive_up(primitive_type type, std::uint32_t count, co
     glBufferSubData(GL_ARRAY_BUFFER, at, bytes, vertices);
   }
   up_offset_ = at + bytes;
-  setup_attributes(reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(at)), up_buffer_, stride);
+  setup_attributes(static_cast<std::uintptr_t>(at), up_buffer_, stride);
   glDrawArrays(gl_primitive(type), 0, static_cast<GLsizei>(n));
   return gl_error_result();
 }

@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/stream.h"
+#include "script/interpreter/block_sources.h"
 #include "script/program/operation.h"
 #include "script/state/script_errors.h"
 #include "script/host/script_host.h"
@@ -88,6 +89,12 @@ void load_statement_block(statement_block& block, text_reader& reader) {
 
 void load_statement_block(statement_block& block, text_numbers& numbers) {
   clear_statement_block(block);
+  // A tool that names the lines of what it finds keeps where each block begins.
+  int source_offset = -1;
+  if (keeping_block_sources()) {
+    numbers.commit();
+    source_offset = numbers.reader().buffer.read_position();
+  }
 
   const std::int32_t count = numbers.read_int();
   if (count < 0) {
@@ -118,12 +125,16 @@ void load_statement_block(statement_block& block, text_numbers& numbers) {
   // parameters are read.
   struct hand_over {
     statement_block& block;
+    const text_reader& reader;
+    int source_offset;
     ~hand_over() {
       const operation* last = gathered_ops.empty() ? nullptr : &gathered_ops.back();
       const std::size_t whole = last ? static_cast<std::size_t>(last->first_param + last->param_count) : 0;
       block.operations.assign(gathered_ops, std::span<const std::int64_t>(gathered_params.data(), whole), chunks);
+      if (source_offset >= 0)
+        note_block_source(block.operations.data(), std::string(reader.name.view()), source_offset);
     }
-  } hand_over_block{block};
+  } hand_over_block{block, numbers.reader(), source_offset};
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int32_t word = numbers.read_int();
     const std::int32_t param_count = numbers.read_int();

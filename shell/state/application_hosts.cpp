@@ -424,8 +424,14 @@ void application_hosts::refuse_saved_game(const std::string& error, const char* 
   if (detail.rfind(prefix, 0) == 0) detail.erase(0, prefix.size());
   const std::string named = " (" + loading_path_ + ")";
   if (detail.size() > named.size() && detail.ends_with(named)) detail.resize(detail.size() - named.size());
-  // The file's name: the whole path (in the log above) runs past the box.
+  // The file's name: the whole path (in the log above) runs past the box,
+  // wherever the reader's words hold it.
   const std::string file = std::filesystem::path(platform::display_path(loading_path_)).filename().string();
+  for (const std::string& path : {loading_path_, platform::display_path(loading_path_)}) {
+    if (path.empty()) continue;
+    for (std::size_t at = detail.find(path); at != std::string::npos; at = detail.find(path, at + file.size()))
+      detail.replace(at, path.size(), file);
+  }
   load_failure_ = format_text(translate(sentence_key).view(), {file, detail});
 }
 

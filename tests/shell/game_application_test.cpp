@@ -26,6 +26,7 @@
 #include "engine/core/log.h"
 #include "engine/core/timer.h"
 #include "engine/resource/mesh.h"
+#include "engine/resource/resource_manager.h"
 #include "engine/settings/game_options.h"
 #include "engine/settings/ruv_config.h"
 #include "mission/records/mission.h"
@@ -340,6 +341,42 @@ TEST(GameApplication, AMissionThatCouldNotBeMadeEndsTheStart) {
   }
   EXPECT_EQ(message, "Unable to allocate the mission: not enough memory to start the game.");
   EXPECT_NE(read_text(home.log_file()).find("Unable to allocate the mission"), std::string::npos);
+}
+
+// What the screens and the UI manager still hold when the exit handlers are
+// done and the static objects' destructors begin: their meshes must hold no
+// material then, for the resource manager that owns the materials may go first.
+void report_what_the_ui_holds_at_exit() {
+  int materials = g_ui_manager.message_text.mat != nullptr ? 1 : 0;
+  for (const mesh& band : g_ui_manager.log_band_meshes) materials += band.mat != nullptr ? 1 : 0;
+  int windows = 0;
+  for (const auto& w : g_window_manager.windows) windows += w != nullptr ? 1 : 0;
+  std::fprintf(stderr, "at exit the UI holds %d materials and %d windows\n", materials, windows);
+}
+
+// A fatal error in the middle of a game ends the process through exit, with
+// exit code 255 and the message in the log; the screens and the UI's meshes
+// are let go before the static objects are destroyed (in an order the
+// language does not fix across files), never after the materials they use.
+TEST(GameApplication, AFatalErrorLetsTheScreensGoBeforeTheStaticObjects) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  temp_home home;
+  EXPECT_EXIT(
+      {
+        // The exit handlers run in reverse order: this one, registered before
+        // the game's, runs after it.
+        std::atexit(report_what_the_ui_holds_at_exit);
+        game_application app;
+        app.set_window(std::make_unique<platform::null_window>());
+        if (app.attach_graphics(std::make_unique<gpu::null_system>()) != 0 || app.create_window() != 0 ||
+            app.initialise() != 0)
+          std::_Exit(3);
+        g_ui_manager.message_text.set_material(g_resource_manager.get_material(ruv_string("default")));
+        if (g_ui_manager.message_text.mat == nullptr || g_window_manager.window(window_id::load) == nullptr)
+          std::_Exit(4);
+        ruv_error("Unable to open %s", "troops.txt");
+      },
+      ::testing::ExitedWithCode(255), "at exit the UI holds 0 materials and 0 windows");
 }
 
 // A scene's ground whose manifold ends more edges at one vertex than a vertex
@@ -946,8 +983,8 @@ TEST_F(Program, ModuleChoice) {
   // The message lists the modules there are (a folder without module.ini is none).
   std::string out;
   EXPECT_NE(test::run_program_keeping_output(env(), data_arg() + " --headless --frames 1 --module Gone", out), 0);
-  EXPECT_NE(read_text(home.log_file())
-                .find("ERROR: Unable to find module folder Modules\\Gone\\ (modules: Sample)"),
+  // The log too reads the paths with this system's separators.
+  EXPECT_NE(read_text(home.log_file()).find("ERROR: Unable to find module folder Modules/Gone/ (modules: Sample)"),
             std::string::npos);
   // On the terminal the paths read with this system's separators, once.
   EXPECT_NE(out.find("Unable to find module folder Modules/Gone/ (modules: Sample)"), std::string::npos) << out;

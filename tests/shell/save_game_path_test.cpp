@@ -342,6 +342,8 @@ TEST_F(SavedGame, ABrokenSlotFileIsRefusedAndTheMainMenuSaysWhichAndWhy) {
       "of the module (";
   EXPECT_EQ(std::string(box->text.view()).rfind(sentence, 0), 0u) << box->text.view();
   EXPECT_TRUE(std::string(box->text.view()).ends_with(").")) << box->text.view();
+  // The box names the file once, by its name: its folders are the log's.
+  EXPECT_EQ(std::string(box->text.view()).find(file.parent_path().string()), std::string::npos) << box->text.view();
   const std::string log = test::read_text(home->log_file());
   const std::size_t at = log.rfind("Load error: ");
   ASSERT_NE(at, std::string::npos) << log;

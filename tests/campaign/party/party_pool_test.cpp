@@ -149,12 +149,17 @@ TEST_F(PartyPoolTest, BrokenFilesAreRefused) {
       {"1 1\n1 3 0 " + party_text("p"), "Load error: Party slot 0 stored as slot 3"},
       {"1 1\n1 0 1 " + party_text("p"), "Load error: Invalid party id 1 (next id 1)"},
       {"2 1\n1 0 0 " + party_text("p") + "1 1 0 " + party_text("q"), "Load error: Party id 0 appears twice"},
-      {"1 1\n1 0 0 " + party_text("p", "513"), "Load error: Invalid number of troop stacks in party p: 513"},
-      {"1 1\n1 0 0 " + party_text("p", "1 4 1 0 0"), "Load error: Invalid troop 4 in party p"},
-      {"1 1\n1 0 0 " + party_text("p", "1 0 -2 0 0"), "Load error: Invalid troop count -2 in party p"},
-      {"1 1\n1 0 0 p A 0 0 1", "Unexpected End of File while reading file: parties.txt"},
+      // A party's own errors name the file and the line they stopped at: the
+      // second party's, on the third line.
+      {"1 1\n1 0 0 " + party_text("p", "513"),
+       "Load error: Invalid number of troop stacks in party p: 513 (parties.txt, line 2)"},
+      {"2 2\n1 0 0 " + party_text("p") + "1 1 1 " + party_text("q", "1 4 1 0 0"),
+       "Load error: Invalid troop 4 in party q (parties.txt, line 3)"},
+      {"1 1\n1 0 0 " + party_text("p", "1 0 -2 0 0"),
+       "Load error: Invalid troop count -2 in party p (parties.txt, line 2)"},
+      {"1 1\n1 0 0 p A 0 0 1", "Unexpected End of File while reading file: parties.txt, line 2"},
       // A huge slot count runs into the end of the data.
-      {"2000000000 1\n0 0 0", "Unexpected End of File while reading file: parties.txt"},
+      {"2000000000 1\n0 0 0", "Unexpected End of File while reading file: parties.txt, line 2"},
   };
   for (const bad_case& c : cases) {
     EXPECT_EQ(fatal_message([&] { read_pool(game.parties, c.text); }), c.message) << c.text;

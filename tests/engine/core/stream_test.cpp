@@ -429,7 +429,30 @@ TEST(stream, every_read_kind_at_the_end_of_the_data_is_the_end_of_file_error) {
     in.open_memory("tail.txt", "5 \r\n", 4);
     std::int32_t first = 0;
     in.read_int(first);
-    EXPECT_EQ(fatal_message([&] { reads[k](in); }), "Unexpected End of File while reading file: tail.txt");
+    EXPECT_EQ(fatal_message([&] { reads[k](in); }), "Unexpected End of File while reading file: tail.txt, line 1");
+  }
+}
+
+// A text file cut short names the line it ran out on: the line of the last
+// token read, not of the blank lines after it.
+TEST(stream, the_end_of_file_error_of_a_text_file_names_its_last_line) {
+  struct row {
+    const char* text;
+    int reads;
+    const char* message;
+  };
+  const row rows[] = {
+      {"1\n2\n\n\n", 3, "Unexpected End of File while reading file: cut.txt, line 2"},
+      {"a\r\nb\r\n c", 4, "Unexpected End of File while reading file: cut.txt, line 3"},
+      {"\n\n\n7", 2, "Unexpected End of File while reading file: cut.txt, line 4"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    text_reader in;
+    in.open_memory("cut.txt", r.text, std::strlen(r.text));
+    ruv_string token;
+    for (int i = 1; i < r.reads; ++i) in.read_string(token);
+    EXPECT_EQ(fatal_message([&] { in.read_string(token); }), r.message);
   }
 }
 
@@ -504,12 +527,13 @@ TEST_F(stream_files, empty_file_opens_and_the_first_read_is_fatal) {
   EXPECT_TRUE(text.at_end());
   std::int32_t value = 0;
   EXPECT_EQ(fatal_message([&] { text.read_int(value); }),
-            "Unexpected End of File while reading file: " + path("empty.txt"));
+            "Unexpected End of File while reading file: " + path("empty.txt") + ", line 1");
 
   text_reader blanks;
   blanks.open_memory("blanks.txt", " \r\n\t ", 5);
   ruv_string s;
-  EXPECT_EQ(fatal_message([&] { blanks.read_string(s); }), "Unexpected End of File while reading file: blanks.txt");
+  EXPECT_EQ(fatal_message([&] { blanks.read_string(s); }),
+            "Unexpected End of File while reading file: blanks.txt, line 1");
 }
 
 TEST_F(stream_files, a_truncated_binary_file_ends_in_the_fatal_routine) {

@@ -197,7 +197,7 @@ TEST(resource_file, missing_binary_is_fatal_unless_edit_mode_converts) {
               "Unable to open file: CommonRes\\only_text.brf\n");
     // The text source is there: the log says how to make the binary file.
     EXPECT_NE(std::string(engine_log().contents().substr(logged))
-                  .find("CommonRes\\only_text.trf has not been converted: make the module's binary files with "
+                  .find("CommonRes/only_text.trf has not been converted: make the module's binary files with "
                         "make_module, or set enable_edit_mode = 1 to convert them at load\n"),
               std::string::npos);
   }
@@ -324,8 +324,8 @@ TEST(resource_file, broken_structure_is_fatal_with_a_clear_message) {
       {"texture -1 end", "Bad count -1 of records in section texture of file t.trf"},
       {"material 2147483647 m 0 s none none none none none 0 0 0 0 end",
        "Bad count 2147483647 of records in section material of file t.trf"},
-      {"texture 2 a.dds 0 end", "Unexpected End of File while reading file: t.trf"},
-      {"texture 1 a.dds 0", "Unexpected End of File while reading file: t.trf"},
+      {"texture 2 a.dds 0 end", "Unexpected End of File while reading file: t.trf, line 1"},
+      {"texture 1 a.dds 0", "Unexpected End of File while reading file: t.trf, line 1"},
       {"material 1 m 0 s stone none none none none 0 0 0 0 end", "get_object failed for texture: stone"},
       {"texture 2 a.dds 0 a.dds 1 end", "attempt to reregister texture a.dds"},
       {"shader 1 s 0 0 t 4 a b c d 0 end", "Number of elternatives exceeds 3 for material s."},

@@ -62,7 +62,8 @@ TEST_F(DataFiles, ItemModifiersAreExactly43RecordsOfIdNameAndTwoFloats) {
   EXPECT_NE(reader.unread().find("imod_43"), std::string_view::npos);
 
   memory_reader short_file(modifiers_text(42));
-  EXPECT_EQ(fatal_message([&] { read_item_modifiers(short_file, table); }), end_of_file);
+  // Each record on a line of its own: the file runs out after the 42nd.
+  EXPECT_EQ(fatal_message([&] { read_item_modifiers(short_file, table); }), std::string(end_of_file) + ", line 42");
 }
 
 TEST_F(DataFiles, GroundSpecsResolveMaterialsAndNoneMeansNoDetailMaterial) {

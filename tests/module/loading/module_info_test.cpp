@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/resource/resource_device.h"
 #include "engine/resource/resource_manager.h"
 #include "module/base/ini_table.h"
@@ -153,6 +154,29 @@ TEST_F(ProcessModuleInfo, ResourcesLoadInLineOrderBeforeLaterDirectives) {
   EXPECT_EQ(log.lines_starting_with("Loading Resource "), std::vector<std::string>{"Loading Resource core_a"});
   EXPECT_EQ(log.lines_starting_with("Loading Module Resource "),
             (std::vector<std::string>{"Loading Module Resource mod_b", "Loading Module Resource mod_c"}));
+}
+
+// A resource file that cannot be read stops the game with the reader's own
+// message, followed by the line of module.ini that named it (a comment and a
+// line longer than a pair's 250 characters counted as the lines they are).
+TEST_F(ProcessModuleInfo, AResourceFileThatCannotBeReadNamesTheLineThatNamedIt) {
+  ini_table table = table_of("# the module's resources\n"
+                             "load_mod_resource = mod_a\n" +
+                             std::string(300, 'x') + "\n"
+                             "load_mod_resource = mod_b\n");
+  table.path = "Modules\\M\\module.ini";
+  scoped_fatal_throw fatal;
+  std::string message;
+  try {
+    process_module_info(table, [](const ruv_string& name, bool) {
+      if (name.equals_cstr("mod_b")) ruv_error("Unable to open file: %s.brf\n", name.c_str());
+    });
+  } catch (const fatal_error& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, "Unable to open file: mod_b.brf (named in Modules\\M\\module.ini, line 4)\n");
+  // Past the directive the note is gone.
+  EXPECT_EQ(test::fatal_message([] { ruv_error("Unable to open %s", "x"); }), "Unable to open x");
 }
 
 TEST_F(ProcessModuleInfo, MakesVertexColoursLinearAfterTheDirectives) {

@@ -362,12 +362,12 @@ TEST(ModuleStart, MissingInfoOrMusicFileIsNamedInTheLog) {
   {
     test::log_capture log;
     EXPECT_EQ(fatal_message([] { load_module_info_and_data_files("NoInfo"); }), "Unable to find module info file Modules/NoInfo/module.ini");
-    EXPECT_EQ(log.lines_starting_with("Unable to open Modules\\NoInfo\\module.ini").size(), 1u) << log.text();
+    EXPECT_EQ(log.lines_starting_with("Unable to open Modules/NoInfo/module.ini").size(), 1u) << log.text();
   }
   {
     test::log_capture log;
     EXPECT_EQ(fatal_message([] { load_module_info_and_data_files("NoMusic"); }), "Unable to find module music file");
-    EXPECT_EQ(log.lines_starting_with("Unable to open Modules\\NoMusic\\music.txt").size(), 1u) << log.text();
+    EXPECT_EQ(log.lines_starting_with("Unable to open Modules/NoMusic/music.txt").size(), 1u) << log.text();
   }
   // With music off, music.txt is not looked for at all.
   g_ruv_config.disable_music = 1;

@@ -2,10 +2,12 @@
 // each of their files cut short stops with the end-of-file error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -220,12 +222,19 @@ TEST_F(SampleModule, EveryFileLoadsAndEveryEngineCodeIsMapped) {
 TEST_F(SampleModule, EachFileCutShortEndsInTheEndOfFileError) {
   test::temp_folder game;
   const std::filesystem::path sample = std::filesystem::path(HOOFMARCH_DATA_DIR) / "Modules" / "Sample";
+  // The line each cut file runs out on: that of its last token left.
+  std::map<std::string, int> last_lines;
   for (const module_file& f : module_files()) {
     std::string text = read_file(sample / f.name);
     const std::size_t last = text.find_last_not_of(" \t\r\n");
     ASSERT_NE(last, std::string::npos) << f.name;
     const std::size_t cut = text.find_last_of(" \t\r\n", last);
-    game.write(std::string("Modules/Cut/") + f.name, text.substr(0, cut == std::string::npos ? 0 : cut));
+    const std::string kept = text.substr(0, cut == std::string::npos ? 0 : cut);
+    game.write(std::string("Modules/Cut/") + f.name, kept);
+    const std::size_t end = kept.find_last_not_of(" \t\r\n");
+    last_lines[f.name] = 1 + static_cast<int>(std::count(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(
+                                                                                   end == std::string::npos ? 0 : end),
+                                                         '\n'));
   }
   test::scoped_working_folder in_game(game.path());
   set_module_name("Cut");
@@ -233,7 +242,10 @@ TEST_F(SampleModule, EachFileCutShortEndsInTheEndOfFileError) {
     const std::string path = module_file_path(f.name);
     text_reader reader;
     open_text_file(reader, path);
-    EXPECT_EQ(fatal_message([&] { f.load(reader); }), "Unexpected End of File while reading file: " + path) << f.name;
+    EXPECT_EQ(fatal_message([&] { f.load(reader); }), "Unexpected End of File while reading file: " + path +
+                                                          ", line " +
+                                                          std::to_string(last_lines[f.name]))
+        << f.name;
   }
 }
 

@@ -153,7 +153,8 @@ TEST_F(SoundsAndMusic, ASoundWith33SamplesIsFatal) {
   std::string text = "0\n1\nsnd_many 0 33";
   for (int i = 0; i < 33; ++i) text += " 0";
   memory_reader reader(text);
-  EXPECT_EQ(fatal_message([&] { load_sounds(g_sound_manager, reader, 0, ""); }), "more than 32 samples per sound.");
+  EXPECT_EQ(fatal_message([&] { load_sounds(g_sound_manager, reader, 0, ""); }),
+            "more than 32 samples per sound. (test.txt, line 3)");
   memory_reader negative("0\n1\nsnd_bad 0 -1\n");
   EXPECT_EQ(fatal_message([&] { load_sounds(g_sound_manager, negative, 0, ""); }),
             "Bad count -1 of samples in snd_bad of file test.txt");

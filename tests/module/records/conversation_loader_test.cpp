@@ -52,7 +52,7 @@ TEST(conversation_loader, broken_files_are_fatal) {
   EXPECT_EQ(fatal_message([&] { load_dialogs(c, negative); }), "Bad count -1 of dialog lines in a record of file test.txt");
   // A huge count ends at the end of the file, not in a huge allocation.
   memory_reader huge("2000000000 dlga_a 4095 0 0 Hi 1 0");
-  EXPECT_EQ(fatal_message([&] { load_dialogs(c, huge); }), "Unexpected End of File while reading file: test.txt");
+  EXPECT_EQ(fatal_message([&] { load_dialogs(c, huge); }), "Unexpected End of File while reading file: test.txt, line 1");
 }
 
 // Texts go from the reader's buffer into the lines by the reader's own token
@@ -70,7 +70,7 @@ TEST(conversation_loader, texts_follow_the_readers_token_rules) {
   for (const char* text : {"1", "1 dlga_a 4095 0 0", "1 dlga_a 4095 0 0   "}) {
     SCOPED_TRACE(text);
     memory_reader cut(text);
-    EXPECT_EQ(fatal_message([&] { load_dialogs(c, cut); }), "Unexpected End of File while reading file: test.txt");
+    EXPECT_EQ(fatal_message([&] { load_dialogs(c, cut); }), "Unexpected End of File while reading file: test.txt, line 1");
   }
 }
 

@@ -2,6 +2,7 @@
 // two trigger-list readers, each read from a small token fixture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -113,7 +114,7 @@ TEST_F(RecordLoaders, SpacedTextsTurnUnderscoresIntoBlanks) {
     EXPECT_EQ(text.view(), e);
     EXPECT_EQ(static_cast<int>(std::strlen(text.c_str())), text.length());
   }
-  EXPECT_EQ(fatal_message([&] { read_spaced_string(reader, text); }), end_of_file);
+  EXPECT_EQ(fatal_message([&] { read_spaced_string(reader, text); }), std::string(end_of_file) + ", line 1");
 }
 
 // --- map icons -----------------------------------------------------------------------------
@@ -150,7 +151,8 @@ TEST_F(RecordLoaders, MapIconsHeaderAcceptsTheMarkerInAnyCaseOnly) {
     EXPECT_EQ(count, 3);
   }
   memory_reader bad("icons_file version 1 3");
-  EXPECT_EQ(fatal_message([&] { read_map_icons_header(bad); }), "Invalid Map Icons File!");
+  // The Part's text, then the file and line it stopped at.
+  EXPECT_EQ(fatal_message([&] { read_map_icons_header(bad); }), "Invalid Map Icons File! (test.txt, line 1)");
 }
 
 // --- mission templates ----------------------------------------------------------------------
@@ -209,7 +211,7 @@ TEST_F(RecordLoaders, SpawnRecordErrors) {
     const char* message;
   };
   const std::vector<error_case> cases = {
-      {"0 0 0 0 1 9 1 2 3 4 5 6 7 8 9", "Too many item overrides: 9 (max: 8)"},
+      {"0 0 0 0 1 9 1 2 3 4 5 6 7 8 9", "Too many item overrides: 9 (max: 8) (test.txt, line 1)"},
       {"0 0 0 0 1 -1", "Bad count -1 of item overrides in a spawn record of file test.txt"},
   };
   for (const error_case& c : cases) {
@@ -273,7 +275,7 @@ TEST_F(RecordLoaders, TablesTakeRoomForTheirCountAsFarAsTheBytesLeftHold) {
   const std::string lying = "2000000000" + records;
   memory_reader huge(lying);
   EXPECT_EQ(fatal_message([&] { load_record_table(huge, table, "party templates", load_party_templates); }),
-            "Unexpected End of File while reading file: test.txt");
+            "Unexpected End of File while reading file: test.txt, line 1");
   // Room for what the bytes held, and one doubling as the third record began.
   EXPECT_LE(table.capacity(), 4u);
 }
@@ -395,8 +397,12 @@ TEST_F(RecordLoaders, EveryTruncationEndsInTheEndOfFileError) {
     // Token boundaries: every position where a blank follows a token character.
     for (std::size_t cut = 0; cut < c.text.size(); ++cut) {
       if (c.text[cut] != ' ' || (cut > 0 && c.text[cut - 1] == ' ')) continue;
-      memory_reader reader(std::string_view(c.text).substr(0, cut));
-      EXPECT_EQ(fatal_message([&] { c.read(reader); }), end_of_file) << c.name << " cut at " << cut;
+      const std::string_view kept = std::string_view(c.text).substr(0, cut);
+      memory_reader reader(kept);
+      // The file ends after its last token, on the line that token stands on.
+      const std::string line = std::to_string(1 + std::count(kept.begin(), kept.end(), '\n'));
+      EXPECT_EQ(fatal_message([&] { c.read(reader); }), std::string(end_of_file) + ", line " + line)
+          << c.name << " cut at " << cut;
     }
   }
 }

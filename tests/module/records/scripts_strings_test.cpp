@@ -141,11 +141,11 @@ TEST_F(ScriptsAndStrings, TruncatedFilesEndInTheEndOfFileError) {
   script_table scripts;
   memory_reader script_reader("scriptsfile version 1 2 a -1 0 b");
   EXPECT_EQ(fatal_message([&] { load_scripts(scripts, script_reader); }),
-            "Unexpected End of File while reading file: test.txt");
+            "Unexpected End of File while reading file: test.txt, line 1");
   module_mesh_table meshes;
   memory_reader mesh_reader("1 mesh_x 0 res 1 2 3 4 5 6 7 8");
   EXPECT_EQ(fatal_message([&] { load_module_meshes(meshes, mesh_reader); }),
-            "Unexpected End of File while reading file: test.txt");
+            "Unexpected End of File while reading file: test.txt, line 1");
 }
 
 }  // namespace

@@ -120,7 +120,9 @@ TEST_F(WorldData, FactionLimitAndMissingFiles) {
   load_module_world_data(g, 2);
   EXPECT_EQ(g.faction_count(), 128);
   folder_.write("Modules/W/factions.txt", factions_file(129));
-  EXPECT_EQ(fatal_message([&] { load_module_world_data(g, 2); }), "Too Many Factions: 129 (Max should be 128)");
+  // The count stands on the file's second line.
+  EXPECT_EQ(fatal_message([&] { load_module_world_data(g, 2); }),
+            "Too Many Factions: 129 (Max should be 128) (Modules\\W\\factions.txt, line 2)");
   folder_.write("Modules/W/factions.txt", factions_file(1));
   std::filesystem::remove(folder_.path() / "Modules/W/quests.txt");
   platform::invalidate_path_cache();

@@ -111,9 +111,13 @@ TEST_F(WorldRecords, FactionsScenesQuestsAndSkills) {
   EXPECT_TRUE(mesh.vertices.empty());
   std::string passages = "scn_b b 0 none none 0 0 1 1 0 code 17";
   for (int i = 0; i < 17; ++i) passages += " 1";
-  memory_reader too_many(passages + " 0 outer\n");
+  // The record on the second line of the file.
+  memory_reader too_many("scn_a a 0 none none 0 0 1 1 0 code 0 0 outer\n" + passages + " 0 outer\n");
+  scene first;
+  first.read(too_many);
   scene t;
-  EXPECT_EQ(fatal_message([&] { t.read(too_many); }), "Number of passages for site scn_b exceeds 16.");
+  EXPECT_EQ(fatal_message([&] { t.read(too_many); }),
+            "Number of passages for site scn_b exceeds 16. (test.txt, line 2)");
 
   memory_reader quests("qst_untranslated_xyz Find_It 0 Look_around.\n");
   quest q;

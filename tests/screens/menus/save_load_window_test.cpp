@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "campaign/save/save_format.h"
 #include "engine/app/input_state.h"
@@ -137,6 +138,30 @@ class SaveLoadWindow : public test::ui_test {
   recording_host host;
   scoped_menu_window_host installed{host};
 };
+
+// A damaged save: a real header whose version byte was flipped (1011 becomes
+// 780), so that the fields after it are read in another version's layout.
+TEST_F(SaveLoadWindow, ADamagedHeaderIsMarkedAndShowsNoDate) {
+  std::string bytes = header_bytes(save_file_tag, 1011, 5, "Spring", 1.0f);
+  bytes[4] = static_cast<char>(bytes[4] ^ 0xFF);
+  write_file(slot(6), bytes);
+  // A header of this version whose hours are no date at all.
+  write_file(slot(7), header_bytes(save_file_tag, 1011, 5, "Far on", 4.4e36f));
+  save_load_window& w = open(window_id::main_menu);
+  ASSERT_NE(w.slot_buttons[6], nullptr);
+  EXPECT_EQ(w.slots[6].file_version, 780);
+  EXPECT_STREQ(save_slot_problem_text(w.slots[6]), "Incomp. File Ver.!");
+  EXPECT_EQ(w.slots[6].date_text.view(), "");
+  EXPECT_FALSE(w.slots[6].loadable());
+  EXPECT_EQ(w.slots[7].save_name.view(), "Far on");
+  EXPECT_EQ(w.slots[7].date_text.view(), "");
+  // Hours past what the minutes' count holds, and no number, have no date;
+  // a whole day near the end of that range still has one (35791392 hours are 1491308 days).
+  for (const float hours : {4.4e36f, -4.4e36f, 3.6e7f, std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()})
+    EXPECT_EQ(save_date_text("Day %d, %d:%d%d", hours).view(), "") << hours;
+  EXPECT_EQ(save_date_text("Day %d, %d:%d%d", 35791392.0f).view(), "Day 1491309, 0:00");
+}
 
 TEST_F(SaveLoadWindow, SlotsShowTheirHeadersAndEachProblem) {
   save_load_window& w = open(window_id::main_menu);

@@ -161,8 +161,9 @@ TEST(text_cursor, errors_are_the_reader_errors_at_the_cursor_line) {
     text_cursor in(reader);
     read_to_third_line(texts, in);
     EXPECT_EQ(in.read_spaced_text(texts).view(), "abc");
-    EXPECT_EQ(fatal_message([&] { in.read_text(texts); }), "Unexpected End of File while reading file: t.txt");
-    EXPECT_EQ(fatal_message([&] { in.read_float(); }), "Unexpected End of File while reading file: t.txt");
+    // The file runs out after "abc", on its third line.
+    EXPECT_EQ(fatal_message([&] { in.read_text(texts); }), "Unexpected End of File while reading file: t.txt, line 3");
+    EXPECT_EQ(fatal_message([&] { in.read_float(); }), "Unexpected End of File while reading file: t.txt, line 3");
   }
 }
 
@@ -224,7 +225,7 @@ TEST(TextCursor, BadTokensAndTheEndAreTheReadersErrors) {
     in.open_memory("tail.txt", "5 \r\n", 4);
     text_cursor fields(in);
     EXPECT_EQ(fields.read_int(), 5);
-    EXPECT_EQ(fatal_message([&] { reads[k](fields); }), "Unexpected End of File while reading file: tail.txt");
+    EXPECT_EQ(fatal_message([&] { reads[k](fields); }), "Unexpected End of File while reading file: tail.txt, line 1");
   }
 }
 
