@@ -72,6 +72,15 @@ function(hoofmarch_tests folder)
     # objects, globals). The cases instantiated as EachRecording/ play one
     # recording each, a long run apiece: the whole program would play them
     # all one after another in one process, so it leaves them to their own.
+    # A program whose tests each replay a recording in a game of its own (a
+    # child process) and start no game in the test's process leaves nothing
+    # behind for the next test: run whole, it would only play its recordings
+    # again one after another, for many minutes.
+    file(READ ${src} test_text)
+    if(test_text MATCHES "recorded_replay|recorded_outcome"
+       AND NOT test_text MATCHES "started_game|start_offscreen|offscreen_game|new game_application|<game_application>")
+      continue()
+    endif()
     add_test(NAME ${target}.whole COMMAND ${target} --gtest_brief=1 --gtest_filter=-EachRecording/*)
     set_tests_properties(${target}.whole PROPERTIES TIMEOUT 600 LABELS whole
       ENVIRONMENT "XDG_DOCUMENTS_DIR=${PROJECT_BINARY_DIR}/test_documents")
