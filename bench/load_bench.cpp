@@ -12,7 +12,10 @@
 // plus a bare tokenizer over the same bytes: split at white space, each number
 // converted), and the first load in a fresh process (a child started for each
 // run loads the file once and reports its own time, so the heap it grows is
-// its own, as the game's first load grows it).
+// its own, as the game's first load grows it). The first table is the
+// figure a player pays for a .brf, every one loaded once into fresh memory:
+// its first load in a fresh process over a raw read of the same bytes in a
+// fresh process, on large pages and refused them.
 //
 // Every figure is processor time (the machine may be shared), and every timed
 // run follows a warm-up of the same work, so a load that takes longer than the
@@ -83,6 +86,9 @@ constexpr std::size_t scripts_size = 20 * mib;
 constexpr std::size_t record_file_size = 4 * mib;
 constexpr int brf_meshes = 100;
 constexpr int brf_vertices_per_mesh = 5000;  // about 30 MB in all
+
+// Runs of each first-in-a-process figure (their mean is its time).
+constexpr int first_runs = 9;
 
 // Each timed run's warm-up: at least one run of the same work.
 constexpr double warm_up_seconds = 0.1;
@@ -388,7 +394,8 @@ void tokenizer_floor(benchmark::State& state, const std::string& path) {
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-// The argument that makes the program a child that loads one file once.
+// The argument that makes the program a child that does one piece of work
+// on a file once (load_once <raw|load> <large|small> <kind> <path>).
 constexpr const char* load_once_flag = "--load_once";
 
 // The process's processor time in seconds, its own and the system's on its
@@ -400,20 +407,37 @@ double process_seconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-// In the child: loads the file once and prints the seconds it took.
-int load_once(const std::string& kind_name, const std::string& path) {
+// In the child: does the work (the engine's load, or a raw read of the same
+// bytes) once, on large pages as the game asks for them or refused them,
+// and prints the seconds it took. The heap policy is set here, after the
+// pages are chosen, as the game sets it at its start.
+int work_once_in_fresh_process(const std::string& work, const std::string& pages, const std::string& kind_name,
+                               const std::string& path) {
+  if (pages == "small" && ::prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) return 1;
+  keep_freed_memory_for_loads();
+  back_heap_with_large_pages();
+  // The materials the sample's tableau materials name.
+  add_material(g_resource_manager, "default");
+  add_material(g_resource_manager, "none");
   const file_kind* kind = find_kind(kind_name);
   if (!kind) return 1;
   const double start = process_seconds();
-  kind->load(path);
+  if (work == "raw") {
+    std::unique_ptr<char[]> data;
+    std::size_t got = 0;
+    if (!read_raw(path, data, got)) return 1;
+    benchmark::DoNotOptimize(data.get());
+  } else {
+    kind->load(path);
+  }
   std::printf("%.9f\n", process_seconds() - start);
   return 0;
 }
 
-// The first load in a process: each run starts this program again as a child
-// that loads the file once; the time is the child's own processor time for
-// the load.
-void first_load(benchmark::State& state, const file_kind* kind, const std::string& path) {
+// The work done first in a process: each run starts this program again as a
+// child that does it once; the time is the child's own processor time for it.
+void first_in_process(benchmark::State& state, const std::string& work, const std::string& pages,
+                      const file_kind* kind, const std::string& path) {
   const std::int64_t bytes = static_cast<std::int64_t>(fs::file_size(path));
   for (auto _ : state) {
     int out[2];
@@ -431,9 +455,12 @@ void first_load(benchmark::State& state, const file_kind* kind, const std::strin
     ::posix_spawn_file_actions_addclose(&actions, out[1]);
     std::string program = "load_bench";
     std::string flag = load_once_flag;
+    std::string work_name = work;
+    std::string pages_name = pages;
     std::string kind_name = kind->name;
     std::string file = path;
-    char* const child_argv[] = {program.data(), flag.data(), kind_name.data(), file.data(), nullptr};
+    char* const child_argv[] = {program.data(),    flag.data(), work_name.data(), pages_name.data(),
+                                kind_name.data(), file.data(), nullptr};
     pid_t child = -1;
     if (::posix_spawn(&child, "/proc/self/exe", &actions, nullptr, child_argv, environ) != 0) child = -1;
     ::posix_spawn_file_actions_destroy(&actions);
@@ -447,7 +474,7 @@ void first_load(benchmark::State& state, const file_kind* kind, const std::strin
     int status = 0;
     if (child > 0) ::waitpid(child, &status, 0);
     if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || got == 0) {
-      state.SkipWithError("the child load failed");
+      state.SkipWithError("the child failed");
       return;
     }
     state.SetIterationTime(std::strtod(text, nullptr));
@@ -623,6 +650,30 @@ class ratio_reporter final : public hm::bench::best_figure_reporter {
 
   void print_ratios() const {
     std::FILE* const out = tables();
+    // The headline: what a game pays, every .brf loaded once into fresh
+    // memory, against a raw read of the same bytes in a fresh process.
+    std::fprintf(out, "\nFirst load in a fresh process over a raw read in a fresh process (processor time, the mean"
+                      " of %d runs each); first load in ms\n", first_runs);
+    std::fprintf(out, "  %-24s", "file");
+    for (int part : size_parts) std::fprintf(out, " %26s", size_name(part));
+    std::fprintf(out, "\n");
+    for (const file_kind& kind : file_kinds()) {
+      if (kind.sample) continue;
+      for (const char* pages : {"/", "_small_pages/"}) {
+        std::fprintf(out, "  %-24s", (kind.name + (pages[1] == 0 ? " (large pages)" : " (refused)")).c_str());
+        for (int part : size_parts) {
+          const std::string stem = kind.name + "/" + size_name(part);
+          const double* load = best(std::string("first") + pages + stem);
+          const double* raw = best(std::string("first_raw") + pages + stem);
+          if (load && raw) {
+            std::fprintf(out, "  %7.2f %8.3f %9s", *load / *raw, *load * 1e3, "");
+          } else {
+            std::fprintf(out, " %26s", "-");
+          }
+        }
+        std::fprintf(out, "\n");
+      }
+    }
     std::fprintf(out, "\nProcessor time over the raw read's: the whole load (open: the stream's open alone); raw read in ms\n");
     std::fprintf(out, "  %-24s %12s", "file", "full size");
     for (int part : size_parts) std::fprintf(out, " %26s", size_name(part));
@@ -736,10 +787,29 @@ void register_benchmarks() {
             ->Unit(benchmark::kMillisecond)
             ->MinWarmUpTime(warm_up_seconds);
       }
-      benchmark::RegisterBenchmark(("first/" + stem).c_str(), first_load, &kind, path)
+      benchmark::RegisterBenchmark(("first/" + stem).c_str(), first_in_process, std::string("load"),
+                                   std::string("large"), &kind, path)
           ->Unit(benchmark::kMillisecond)
           ->UseManualTime()
-          ->Iterations(5);
+          ->Iterations(first_runs);
+      // A binary file's first load in a fresh process is set against a raw
+      // read in a fresh process too (each pays for every page it touches),
+      // on large pages and refused them.
+      if (!kind.sample) {
+        for (const char* work : {"raw", "load"}) {
+          for (const char* pages : {"large", "small"}) {
+            const bool raw = work == std::string("raw");
+            const bool small = pages == std::string("small");
+            if (!raw && !small) continue;  // first/ above
+            const std::string name = std::string(raw ? "first_raw" : "first") + (small ? "_small_pages/" : "/") + stem;
+            benchmark::RegisterBenchmark(name.c_str(), first_in_process, std::string(work), std::string(pages),
+                                         &kind, path)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->Iterations(first_runs);
+          }
+        }
+      }
       // A binary file's load builds its records in fresh memory, whose pages
       // cost the most where each is a small one: timed again in a process
       // that is refused large pages.
@@ -759,15 +829,17 @@ void register_benchmarks() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A child on small pages sets its pages and its heap itself.
+  // A child sets its pages and its heap itself.
   if (argc == 5 && std::strcmp(argv[1], small_pages_flag) == 0) return serve_on_small_pages(argv[2], argv[3], argv[4]);
+  if (argc == 6 && std::strcmp(argv[1], load_once_flag) == 0)
+    return work_once_in_fresh_process(argv[2], argv[3], argv[4], argv[5]);
   // The game's own heap policy, set where the game sets it (app/main.cpp).
   keep_freed_memory_for_loads();
   back_heap_with_large_pages();
   // The materials the sample's tableau materials name.
   add_material(g_resource_manager, "default");
   add_material(g_resource_manager, "none");
-  if (argc == 4 && std::strcmp(argv[1], load_once_flag) == 0) return load_once(argv[2], argv[3]);
+
   const int exit_code = hm::bench::run_benchmarks<ratio_reporter>(
       argc, argv,
       [] {

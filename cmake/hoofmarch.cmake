@@ -33,7 +33,9 @@ endfunction()
 # One test executable per *_test.cpp file in tests/<folder>, each registered with
 # CTest through gtest_discover_tests, and the executable once more whole as
 # <target>.whole. One executable per file keeps a broken test file from hiding
-# the others.
+# the others. HOOFMARCH_TEST_DISCOVERY_<target> holds more options of the
+# discovery, HOOFMARCH_TEST_PROPERTIES_<target> more properties of each test
+# discovered.
 function(hoofmarch_tests folder)
   cmake_parse_arguments(ARG "" "" "DEPS;SUPPORT" ${ARGN})
   string(REPLACE "/" "_" prefix ${folder})
@@ -63,12 +65,23 @@ function(hoofmarch_tests folder)
       HOOFMARCH_BINARY_DIR="${PROJECT_BINARY_DIR}")
     # A game a test runs saves into a documents folder of the build, never
     # into the user's own.
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
-      ENVIRONMENT "XDG_DOCUMENTS_DIR=${PROJECT_BINARY_DIR}/test_documents")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 ${HOOFMARCH_TEST_DISCOVERY_${target}} PROPERTIES TIMEOUT 300
+      ENVIRONMENT "XDG_DOCUMENTS_DIR=${PROJECT_BINARY_DIR}/test_documents" ${HOOFMARCH_TEST_PROPERTIES_${target}})
     # Each test above runs in a process of its own; running the program whole
     # once more shows what one test leaves behind for the next (pooled device
-    # objects, globals).
-    add_test(NAME ${target}.whole COMMAND ${target} --gtest_brief=1)
+    # objects, globals). The cases instantiated as EachRecording/ play one
+    # recording each, a long run apiece: the whole program would play them
+    # all one after another in one process, so it leaves them to their own.
+    # A program whose tests each replay a recording in a game of its own (a
+    # child process) and start no game in the test's process leaves nothing
+    # behind for the next test: run whole, it would only play its recordings
+    # again one after another, for many minutes.
+    file(READ ${src} test_text)
+    if(test_text MATCHES "recorded_replay|recorded_outcome"
+       AND NOT test_text MATCHES "started_game|start_offscreen|offscreen_game|new game_application|<game_application>")
+      continue()
+    endif()
+    add_test(NAME ${target}.whole COMMAND ${target} --gtest_brief=1 --gtest_filter=-EachRecording/*)
     set_tests_properties(${target}.whole PROPERTIES TIMEOUT 600 LABELS whole
       ENVIRONMENT "XDG_DOCUMENTS_DIR=${PROJECT_BINARY_DIR}/test_documents")
   endforeach()

@@ -32,18 +32,21 @@ int sight_index::cell_of(float x, float y) const {
   return column(x) * rows_ + row(y);
 }
 
-void sight_index::file(int slot, std::int32_t id, int cell) {
+void sight_index::file(int slot, const party& p, int cell) {
   if (static_cast<std::size_t>(slot) >= filed_.size()) filed_.resize(static_cast<std::size_t>(slot) + 1);
-  cells_[static_cast<std::size_t>(cell)].push_back({slot, id});
-  filed_[static_cast<std::size_t>(slot)] = {id, cell};
+  std::vector<entry>& entries = cells_[static_cast<std::size_t>(cell)];
+  entries.push_back({slot, p.id, p.position.x, p.position.y});
+  filed_[static_cast<std::size_t>(slot)] = {p.id, cell, static_cast<int>(entries.size()) - 1};
 }
 
 void sight_index::unfile(int slot) {
   filing& f = filed_[static_cast<std::size_t>(slot)];
   std::vector<entry>& old = cells_[static_cast<std::size_t>(f.cell)];
-  const auto at = std::find_if(old.begin(), old.end(), [slot](const entry& e) { return e.slot == slot; });
-  if (at != old.end()) {
-    *at = old.back();
+  const std::size_t at = static_cast<std::size_t>(f.at);
+  if (at < old.size() && old[at].slot == slot) {
+    // The cell's last entry takes the place of the one that leaves.
+    old[at] = old.back();
+    filed_[static_cast<std::size_t>(old[at].slot)].at = f.at;
     old.pop_back();
   }
   f = filing{};
@@ -68,9 +71,16 @@ bool sight_index::refile(const party_pool& pool) {
                             p.position.y >= max_y))
       return false;
     const int cell = cell_of(p.position.x, p.position.y);
-    if (f.id == p.id && f.cell == cell) continue;
+    if (f.id == p.id && f.cell == cell) {
+      entry& e = cells_[static_cast<std::size_t>(cell)][static_cast<std::size_t>(f.at)];
+      if (e.x != p.position.x || e.y != p.position.y) {
+        e.x = p.position.x;
+        e.y = p.position.y;
+      }
+      continue;
+    }
     if (f.cell >= 0) unfile(slot);
-    file(slot, p.id, cell);
+    file(slot, p, cell);
   }
   return true;
 }
@@ -116,7 +126,7 @@ void sight_index::build(const party_pool& pool, float cell) {
   filed_.assign(static_cast<std::size_t>(pool.slot_count()), filing{});
   for (int slot = 0; slot < pool.slot_count(); ++slot) {
     const party& p = *pool.party_at_slot(slot);
-    if (p.state == party_state_active) file(slot, p.id, cell_of(p.position.x, p.position.y));
+    if (p.state == party_state_active) file(slot, p, cell_of(p.position.x, p.position.y));
   }
   next_id_at_build_ = pool.next_id();
   built_ = true;
@@ -129,10 +139,15 @@ void sight_index::update(const party_pool& pool, const party& p) {
   const int cell = cell_of(p.position.x, p.position.y);
   if (static_cast<std::size_t>(slot) < filed_.size()) {
     const filing& f = filed_[static_cast<std::size_t>(slot)];
-    if (f.id == p.id && f.cell == cell) return;
+    if (f.id == p.id && f.cell == cell) {
+      entry& e = cells_[static_cast<std::size_t>(cell)][static_cast<std::size_t>(f.at)];
+      e.x = p.position.x;
+      e.y = p.position.y;
+      return;
+    }
     if (f.cell >= 0) unfile(slot);
   }
-  file(slot, p.id, cell);
+  file(slot, p, cell);
 }
 
 const party* sight_index::resolve(const party_pool& pool, const entry& e) {
@@ -145,11 +160,32 @@ void sight_index::gather(const party_pool& pool, float x, float y, float radius,
   const auto take = [&out](const std::vector<entry>& ids) { out.insert(out.end(), ids.begin(), ids.end()); };
   const int grid = columns_ * rows_;
   if (std::isfinite(x) && std::isfinite(y) && std::isfinite(radius)) {
+    // A party is kept while its distance on the ground is below the radius,
+    // given a hair more so that no rounding of the look's own measure (in
+    // three dimensions, never shorter) finds one nearer than this did.
+    const float reach = radius * 1.0001f + 1e-4f;
+    const float reach_squared = reach * reach;
+    const int x0 = column(x - radius);
     const int x1 = column(x + radius);
     const int y0 = row(y - radius);
     const int y1 = row(y + radius);
-    for (int cx = column(x - radius); cx <= x1; ++cx)
-      for (int cy = y0; cy <= y1; ++cy) take(cells_[static_cast<std::size_t>(cx * rows_ + cy)]);
+    for (int cx = x0; cx <= x1; ++cx) {
+      // The cell's nearest point to (x, y) across: a cell wholly beyond the
+      // reach is passed over (not the edge cells, which hold what stands
+      // beyond the grid).
+      const float left = min_[0] + static_cast<float>(cx) * cell_[0];
+      const float across = cx == 0 || cx == columns_ - 1 ? 0.0f : std::max({left - x, x - (left + cell_[0]), 0.0f});
+      for (int cy = y0; cy <= y1; ++cy) {
+        const float bottom = min_[1] + static_cast<float>(cy) * cell_[1];
+        const float up = cy == 0 || cy == rows_ - 1 ? 0.0f : std::max({bottom - y, y - (bottom + cell_[1]), 0.0f});
+        if (across * across + up * up > reach_squared) continue;
+        for (const entry& e : cells_[static_cast<std::size_t>(cx * rows_ + cy)]) {
+          const float dx = e.x - x;
+          const float dy = e.y - y;
+          if (dx * dx + dy * dy < reach_squared) out.push_back(e);
+        }
+      }
+    }
   } else {
     // A look from no point, or without bounds, reads every cell.
     for (int c = 0; c < grid; ++c) take(cells_[static_cast<std::size_t>(c)]);

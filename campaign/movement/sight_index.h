@@ -22,10 +22,15 @@ struct party;
 
 class sight_index {
  public:
-  // A party as filed: its slot in the pool and its id.
+  // A party as filed: its slot in the pool, its id, and where it stood when
+  // it was last filed (a look reads no party's record to find those out of
+  // its reach: with thousands of parties the records far outgrow the
+  // processor's caches, and the ones a look reads would each wait on memory).
   struct entry {
     int slot;
     std::int32_t id;
+    float x = 0.0f;
+    float y = 0.0f;
   };
   // The party filed as `e` while it is still active there; null once it is
   // gone, or its slot holds another.
@@ -43,8 +48,9 @@ class sight_index {
   void clear() { built_ = false; }
   bool built() const { return built_; }
 
-  // The parties, in the pool's slot order, filed in a cell that the square
-  // around the circle of `radius` around (x, y) reaches, every party standing
+  // The parties, in the pool's slot order, that stood within `radius` of
+  // (x, y) when they were last filed (on the ground: nearer than the
+  // distance a look measures, which counts heights too), every party standing
   // at no finite point, and every party made since the build that was not
   // filed since. Each is to be resolved as it is looked at: module code
   // asked about one party may remove another.
@@ -54,11 +60,13 @@ class sight_index {
   struct filing {
     std::int32_t id = -1;
     int cell = -1;
+    // The party's place among its cell's entries.
+    int at = -1;
   };
   int column(float x) const;
   int row(float y) const;
   int cell_of(float x, float y) const;
-  void file(int slot, std::int32_t id, int cell);
+  void file(int slot, const party& p, int cell);
   void unfile(int slot);
   // Brings the kept filing up to where the parties stand; false, leaving it
   // half done, when a party stands beyond the grid.

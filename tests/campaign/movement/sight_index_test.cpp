@@ -139,6 +139,28 @@ TEST(SightIndex, AGatherHoldsMovedNewAndPointlessPartiesInSlotOrder) {
   EXPECT_EQ(gathered(10.5f, 10.5f, 2.0f), expected_ids);
 }
 
+// A look takes only the parties within its reach on the ground, wherever
+// the cells it reads reach further: those in the cells' corners and in cells
+// beyond the circle are left out without their records being read.
+TEST(SightIndex, AGatherLeavesOutThePartiesOfItsCellsBeyondItsReach) {
+  map_campaign_fixture f(plain_square(40));
+  party& centre = f.add_party(15.0f, 15.0f);
+  party& within = f.add_party(17.9f, 15.0f);
+  party& corner = f.add_party(17.9f, 17.9f);
+  party& beyond = f.add_party(19.5f, 15.0f);
+  party& moved = f.add_party(16.0f, 16.0f);
+  sight_index index;
+  index.build(f.game.parties, 10.0f);
+  // A party moved out of reach within its cell is left out where it stands now.
+  moved.position = vec3(19.0f, 19.0f, 0.0f);
+  index.update(f.game.parties, moved);
+  std::vector<sight_index::entry> entries;
+  index.gather(f.game.parties, 15.0f, 15.0f, 3.0f, entries);
+  std::vector<std::int32_t> ids;
+  for (const sight_index::entry& e : entries) ids.push_back(e.id);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{centre.id, within.id})) << corner.id << " " << beyond.id;
+}
 
 // Between two rounds parties are moved, removed and made by others than the
 // movers (module code, battles): the next round's filing, kept from the last

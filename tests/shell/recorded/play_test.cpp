@@ -4,9 +4,11 @@
 // itself once the input is played out.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <utility>
@@ -64,11 +66,19 @@ void expect_controls_file(const fs::path& path, const std::vector<std::pair<int,
   for (std::size_t c = 0; c < 37; ++c) EXPECT_NE(word(1 + 2 * c), -1) << "control " << c << " lost its key";
 }
 
-TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
-  struct row {
-    const char* file;
-    std::vector<std::string> lines;
-  };
+// A recording and the lines its log shows, each after the one before.
+struct windows_row {
+  const char* file;
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const windows_row& r, std::ostream* out) { *out << r.file; }
+
+// Each recording below is replayed in a test of its own (a process of its
+// own under ctest, so that the runs spread over the cores), in a home of its
+// own: each was made as a player's first game. A recording added to the
+// list is a test of its own without more ado.
+const std::vector<windows_row>& windows_rows() {
   // Windows: 0 message box, 1 choice, 3 launch, 4 main menu, 5 in-game menu
   // (the map's game menu), 6 meeting, 7 world map, 8 inventory, 9 party
   // name, 10 mission briefing, 11 debrief, 12 party, 13 quests, 14 mission screen, 15 character,
@@ -76,7 +86,7 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
   // load, 17 factions, 23 game menu, 24 character statistics,
   // 25 game log, 26 notes, 28 the front end's timed window (the credits),
   // 29 face generator.
-  const row rows[] = {
+  static const std::vector<windows_row> rows = {
       // The made character is put on the map (the menu after creation leaves
       // for it at once); the town beside the party, clicked, opens its menu.
       {"new_character.txt",
@@ -245,8 +255,7 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
        {"Window 7 on top.", "Window 25 on top.", "Window 26 on top.", "Window 25 on top.", "Window 26 on top.", "Window 25 on top.",
         "Window 26 on top.", "Window 7 on top.\nThe recorded input is played out."}},
       // The spoils' party window (12) after the first battle (fought on the
-      // scene as the build made it, before the rows below save their edits
-      // of it), with the recording's cheat setting for the upgrades'
+      // scene as the build made it), with the recording's cheat setting for the upgrades'
       // experience; its Done comes back to the spoils' menu, whose "Ride on"
       // opens the map.
       {"party_prisoners_and_upgrades.txt",
@@ -273,8 +282,6 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
        {"Window 16 on top.\nbegin_setup", "Window 14 on top.", "Mission over: team 0: ", "; team 1: 0 standing, ",
         "Window 11 on top.", "Window 6 on top.", "Savegame succeded...",
         "Window 7 on top.\nThe recorded input is played out."}},
-      // The rows that save the battle's scene come after this one, which
-      // picks on the scene as the build made it.
       // The rest of the AI-mesh tools; a weld of many edges is refused with
       // its warning, of one done; the edge between two triangles of a
       // subdivision is removed. Discarding the changes ends the battle.
@@ -441,8 +448,8 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
       // men (the player, two crossbowmen, four farmers) all whole at the
       // first, whose time counts from 0; the next two 1,200 and 2,100 frames
       // of 1/60 s later (20 s and 35 s, while the band still fights); Enter from the
-      // debrief to the result menu. (Who wins depends on the options the
-      // rows before left: the victory is checked in a home of its own.)
+      // debrief to the result menu. (The victory is checked in a test of
+      // its own.)
       {"battle_reports.txt",
        {"Window 7 on top.", "Window 23 on top.", "A mist lies over the field;", "Window 14 on top.",
         "7 of your men still stand against ", " in a hundred, their health 100 in a hundred; 0 seconds since the first "
@@ -450,17 +457,34 @@ TEST_F(RecordedPlay, EachFileOpensItsWindowsInOrderAndEnds) {
         "; 20 seconds since the first report.", "; 35 seconds since the first report.", "Mission over: team 0: ",
         "Window 11 on top.", "Window 23 on top."}},
   };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.file);
-    const std::string log = replay(r.file);
-    expect_in_order(log, r.lines);
-    EXPECT_TRUE(log.ends_with("The recorded input is played out.\nSaving options...\n")) << log;
-    EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
-    // Every scene the sample plays in (the village of the merchant and the
-    // lord, the battle field) has its objects.
-    EXPECT_EQ(log.find("Unable to load scene objects"), std::string::npos) << log;
-  }
+  return rows;
 }
+
+// The test's name from the recording's: new_character.txt is new_character.
+std::string recording_name(const std::string& file) {
+  std::string name = file.substr(0, file.rfind('.'));
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+class RecordedPlayEachFile : public RecordedPlay, public testing::WithParamInterface<windows_row> {};
+
+TEST_P(RecordedPlayEachFile, OpensItsWindowsInOrderAndEnds) {
+  const windows_row& r = GetParam();
+  const std::string log = replay(r.file);
+  expect_in_order(log, r.lines);
+  EXPECT_TRUE(log.ends_with("The recorded input is played out.\nSaving options...\n")) << log;
+  EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
+  // Every scene the sample plays in (the village of the merchant and the
+  // lord, the battle field) has its objects.
+  EXPECT_EQ(log.find("Unable to load scene objects"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRecording, RecordedPlayEachFile, testing::ValuesIn(windows_rows()),
+                         [](const testing::TestParamInfo<windows_row>& info) {
+                           return recording_name(info.param.file);
+                         });
 
 // The first menu's battle, which meets the looter band (a battle on the map
 // that the menu began). The result menu's "Ride on" makes the character

@@ -7,12 +7,15 @@
 // among them. Its pictures join the window gallery as play_<name>.png.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -73,6 +76,14 @@ class WindowCheckInPlay : public testing::Test {
     for (std::uint32_t i = 0; i < frames_to_the_first_menu; ++i) step();
   }
   static void TearDownTestSuite() {
+    // The textures a play made on the device (the pictures' targets among
+    // them) let go of it before it goes, as the game's own ending does: the
+    // resource manager outlives the game and would free them at exit, with
+    // no device left.
+    if (app) {
+      app->invalidate_device_objects();
+      app->delete_device_objects();
+    }
     delete app;
     app = nullptr;
     platform::set_clock_source(nullptr);
@@ -352,58 +363,114 @@ constexpr int frames_before_reading = 20;
 // (the pointer on a choice, what the first clicks changed).
 constexpr int frames_read = 60;
 
-// Every window these recordings reach, pictured the first time it has stood
-// a little (and as "<name>_read" the first time it has stood a while): the inventory and the party window once in each of their modes
-// (the own inventory, a chest, a merchant's goods; the own party, the men to
-// hire, the prisoners to sell).
-TEST_F(WindowCheckInPlay, EveryWindowTheRecordingsReach) {
-  const char* const recordings[] = {
-      "new_character.txt",   "world_map.txt",          "inventory_outfit.txt",  "merchant_and_chest.txt",
-      "merchant_hire.txt",   "party_talk.txt",         "notes_and_links.txt",   "options_lists_and_keys.txt",
-      "save_slots.txt",      "terrain_from_map.txt",   "character_export.txt",  "map_party_menu.txt",
-      "camp_tally.txt",      "party_prisoners_and_upgrades.txt",
+// A recording and the windows it pictures: each the first time it has
+// stood a little (and as "<name>_read" the first time it has stood a while),
+// the inventory and the party window once in each of their modes (the own
+// inventory, a chest, a merchant's goods; the own party, the men to hire, the
+// prisoners to sell). Each window is pictured by one recording alone, so that
+// its picture in the gallery is that one's; a recording that pictures none
+// is still played to its end. A recording added here is a test of its own
+// (a process of its own under ctest, so that the runs spread over the cores).
+struct play_row {
+  const char* file;
+  // The part of the recording's windows the row pictures, where it has
+  // more than one (the pictures of a recording take longer than its play,
+  // and a row a test of its own).
+  const char* part;
+  std::vector<std::string> windows;
+};
+
+void PrintTo(const play_row& r, std::ostream* out) { *out << r.file << " " << r.part; }
+
+const std::vector<play_row>& play_rows() {
+  static const std::vector<play_row> rows = {
+      {"new_character.txt", "menus", {"game_menu", "choice", "message_box", "character", "character_read"}},
+      {"new_character.txt", "face_and_map", {"face_generator", "face_generator_read", "world_map", "world_map_read"}},
+      {"world_map.txt", "talk",
+       {"conversation", "conversation_read", "meeting", "meeting_read", "quests", "quests_read"}},
+      {"world_map.txt", "inventory_and_party", {"inventory", "inventory_read", "party", "party_read"}},
+      {"inventory_outfit.txt", "", {}},
+      {"merchant_and_chest.txt", "menus_and_goods",
+       {"game_menu_read", "message_box_read", "inventory_2", "inventory_2_read"}},
+      {"merchant_and_chest.txt", "chest", {"inventory_1", "inventory_1_read"}},
+      {"merchant_hire.txt", "", {"party_3", "party_3_read"}},
+      {"party_talk.txt", "", {}},
+      {"notes_and_links.txt", "", {"game_log", "notes", "notes_read"}},
+      {"options_lists_and_keys.txt", "options", {"options", "options_read", "controls", "controls_read"}},
+      {"options_lists_and_keys.txt", "video", {"video_options", "video_options_read"}},
+      {"save_slots.txt", "", {"in_game_menu", "save_load", "save_load_read"}},
+      {"terrain_from_map.txt", "", {"terrain_generator", "terrain_generator_read"}},
+      {"character_export.txt", "", {}},
+      {"map_party_menu.txt", "", {}},
+      {"camp_tally.txt", "", {"presentation", "presentation_read"}},
+      {"party_prisoners_and_upgrades.txt", "", {}},
   };
-  std::map<std::string, int> pictured;
-  for (const char* file : recordings) {
-    SCOPED_TRACE(file);
-    int shown_id = -1;
-    std::int32_t shown_mode = -1;
-    int stood = 0;
-    test::log_lines_then opened;
-    EXPECT_TRUE(replay(file, [&] {
-      const game_window* top = g_window_manager.top();
-      const int id = g_window_manager.top_id();
-      const std::int32_t mode = top ? top->mode : 0;
-      if (id != shown_id || mode != shown_mode) {
-        shown_id = id;
-        shown_mode = mode;
-        stood = 0;
-      }
-      // The log as the window's first frame left it, with what was waiting
-      // to be said moved in.
-      if (++stood == 2) opened = test::log_lines_now();
-      if (stood != frames_before_reading && stood != frames_read) return;
-      for (const play_screen& p : play_screens) {
-        if (p.id != id) continue;
-        std::string name = p.name;
-        if ((id == window_id::inventory || id == window_id::party) && mode != 0) name += "_" + std::to_string(mode);
-        if (stood == frames_read) name += "_read";
-        if (pictured.count(name)) return;
-        pictured[name] = 1;
-        check_screen(name.c_str(), false, p.has_text, &opened);
-        return;
-      }
-    })) << file << " did not play to its end";
-  }
-  for (const std::string& gone : test::known_faults_gone(known_in_play, known_seen)) ADD_FAILURE() << gone;
-  std::string seen;
-  for (const auto& [name, n] : pictured) seen += " " + name;
-  std::printf("Windows pictured from play:%s\n", seen.c_str());
-  // The windows every player meets in a new game's first hour.
+  return rows;
+}
+
+// The windows every player meets in a new game's first hour are pictured
+// by one recording or another, and no window by two.
+TEST(WindowCheckInPlayRecordings, PictureEveryWindowOfAPlayersFirstHourOnce) {
+  std::map<std::string, std::string> by;
+  for (const play_row& r : play_rows())
+    for (const std::string& w : r.windows) EXPECT_TRUE(by.emplace(w, r.file).second) << w << " is pictured twice";
   for (const char* name : {"game_menu", "character", "choice", "face_generator", "world_map", "inventory", "party",
                            "conversation", "notes", "options", "save_load", "in_game_menu"})
-    EXPECT_TRUE(pictured.count(name)) << name << " was never pictured";
+    EXPECT_TRUE(by.count(name)) << name << " is never pictured";
 }
+
+class WindowCheckInPlayEach : public WindowCheckInPlay, public testing::WithParamInterface<play_row> {};
+
+TEST_P(WindowCheckInPlayEach, PicturesTheWindowsItReaches) {
+  const play_row& row = GetParam();
+  const std::set<std::string> wanted(row.windows.begin(), row.windows.end());
+  std::set<std::string> pictured;
+  int shown_id = -1;
+  std::int32_t shown_mode = -1;
+  int stood = 0;
+  test::log_lines_then opened;
+  EXPECT_TRUE(replay(row.file, [&] {
+    const game_window* top = g_window_manager.top();
+    const int id = g_window_manager.top_id();
+    const std::int32_t mode = top ? top->mode : 0;
+    if (id != shown_id || mode != shown_mode) {
+      shown_id = id;
+      shown_mode = mode;
+      stood = 0;
+    }
+    // The log as the window's first frame left it, with what was waiting
+    // to be said moved in.
+    if (++stood == 2) opened = test::log_lines_now();
+    if (stood != frames_before_reading && stood != frames_read) return;
+    for (const play_screen& p : play_screens) {
+      if (p.id != id) continue;
+      std::string name = p.name;
+      if ((id == window_id::inventory || id == window_id::party) && mode != 0) name += "_" + std::to_string(mode);
+      if (stood == frames_read) name += "_read";
+      if (!wanted.count(name) || pictured.count(name)) return;
+      pictured.insert(name);
+      check_screen(name.c_str(), false, p.has_text, &opened);
+      return;
+    }
+  })) << row.file << " did not play to its end";
+  std::vector<test::known_fault> known_here;
+  for (const test::known_fault& k : known_in_play)
+    if (wanted.count(k.screen)) known_here.push_back(k);
+  for (const std::string& gone : test::known_faults_gone(known_here, known_seen)) ADD_FAILURE() << gone;
+  for (const std::string& name : wanted) EXPECT_TRUE(pictured.count(name)) << name << " was never pictured";
+}
+
+std::string recording_name(const std::string& file, const std::string& part) {
+  std::string name = file.substr(0, file.rfind('.')) + (part.empty() ? "" : "_" + part);
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRecording, WindowCheckInPlayEach, testing::ValuesIn(play_rows()),
+                         [](const testing::TestParamInfo<play_row>& info) {
+                           return recording_name(info.param.file, info.param.part);
+                         });
 
 }  // namespace
 }  // namespace hm
