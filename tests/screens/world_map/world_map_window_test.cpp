@@ -69,6 +69,19 @@ namespace {
 
 using WorldMapWindow = test::started_game;
 
+// The first party on the road (not a place, not hidden, not attached, in no
+// battle) other than the player's; null when there is none.
+party* first_party_on_the_road(campaign_state& st) {
+  party_pool& pool = st.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
+    party* p = pool.find_active(id);
+    if (p && id != st.player_party && !(p->flags & (party_flag_fixed_place | party_flag_hidden)) &&
+        p->attached_to < 0 && p->map_event < 0)
+      return p;
+  }
+  return nullptr;
+}
+
 TEST_F(WorldMapWindow, StartingTheGameShowsTheMapWithItsBarAndParties) {
   world_map_window* w = to_the_map();
   ASSERT_NE(w, nullptr);
@@ -1074,14 +1087,7 @@ TEST_F(WorldMapWindow, APartyInsideAPlaceOrAtRestLeavesTheMapAndShadowsFadeWithS
   campaign_game* c = app->campaign();
   party* player = c->state.find_party(c->state.player_party);
   ASSERT_NE(player, nullptr);
-  party* other = nullptr;
-  party_pool& pool = c->state.parties;
-  for (std::int32_t id = pool.first_active_party(); id < pool.next_id() && !other; id = pool.next_active_party(id)) {
-    party* p = pool.find_active(id);
-    if (p && id != player->id && !(p->flags & (party_flag_fixed_place | party_flag_hidden)) && p->attached_to < 0 &&
-        p->map_event < 0)
-      other = p;
-  }
+  party* other = first_party_on_the_road(c->state);
   ASSERT_NE(other, nullptr);
   const float visibility = other->visibility;
   const std::int32_t behaviour_before = other->current_behaviour;
@@ -1201,14 +1207,7 @@ TEST_F(WorldMapWindow, APursuedPartyOutOfSightIsLostAndThePartyRidesToWhereItWas
   campaign_game* c = app->campaign();
   party* player = c->state.find_party(c->state.player_party);
   ASSERT_NE(player, nullptr);
-  party* chased = nullptr;
-  party_pool& pool = c->state.parties;
-  for (std::int32_t id = pool.first_active_party(); id < pool.next_id() && !chased; id = pool.next_active_party(id)) {
-    party* p = pool.find_active(id);
-    if (p && id != player->id && !(p->flags & (party_flag_fixed_place | party_flag_hidden)) && p->attached_to < 0 &&
-        p->map_event < 0)
-      chased = p;
-  }
+  party* chased = first_party_on_the_road(c->state);
   ASSERT_NE(chased, nullptr);
   const float visibility = chased->visibility;
   // In sight (its visibility at least 0.01) the chase goes on.
