@@ -163,9 +163,7 @@ void application_world_map_host::advance(float dt) {
 }
 
 void application_world_map_host::quick_save() {
-  if (!app_.hosts()) return;
-  current_script_host().ui->add_message_line(app_.hosts()->translate("ui_quick_saving").view(), 0xFFFFFFFFu);
-  app_.hosts()->save_game(-1);
+  if (app_.hosts()) app_.hosts()->quick_save();
 }
 
 // --- the mission screen -------------------------------------------------------------------------
@@ -272,7 +270,7 @@ void application_screen_host::add_message(const std::string& text, std::uint32_t
 }
 
 void application_screen_host::quick_save() {
-  if (app_.hosts()) app_.hosts()->save_game(-1);
+  if (app_.hosts()) app_.hosts()->quick_save();
 }
 
 void application_screen_host::start_conversation(mission& m, int agent_index) {

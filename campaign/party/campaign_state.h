@@ -234,8 +234,10 @@ struct campaign_state : campaign_troops {
 // How opaque a party's icon is drawn on the map, 0 when it is not drawn at
 // all (nor its label, nor its tooltip, nor heard): the player's own party
 // fully, or at 0x88 of 0xFF when it has the half-transparent flag; hidden
-// parties and those attached to another (drawn as part of it) not at all;
-// every other party by its faded visibility, unseen below 0.01.
+// parties, those attached to another (drawn as part of it), a party that
+// has arrived where it was going (it is inside) and the player's own party
+// while it rests not at all; every other party by its faded visibility,
+// unseen below 0.01.
 float party_shown_alpha(const campaign_state& st, const party& p);
 
 }  // namespace hm

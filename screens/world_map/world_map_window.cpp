@@ -1233,6 +1233,9 @@ void world_map_window::sync_party_icons() {
       shown.second_icon = p->second_icon;
       build_party_figures(shown, *p, id);
     }
+    // A party fading in or out of sight casts its shadow as faintly as it is
+    // drawn; the player's own keeps its icon's half strength.
+    if (id != c->state.player_party) shown.map_entity->fade = 0.5f * shown.alpha;
     // Fixed places keep their size; moving parties grow with the distance so
     // that they stay readable far out.
     // The figure faces the party's heading.

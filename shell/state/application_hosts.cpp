@@ -395,6 +395,11 @@ void application_hosts::add_message(const char* ui_key, std::uint32_t colour) {
 
 void application_hosts::save_game(int slot) { save_game_to(slot, nullptr); }
 
+void application_hosts::quick_save() {
+  add_message("ui_quick_saving");
+  save_game(-1);
+}
+
 bool application_hosts::game_without_map() { return g_game && g_game->without_map; }
 
 void application_hosts::end_game_to_start_window() { request_end_game(); }

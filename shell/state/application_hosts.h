@@ -91,6 +91,9 @@ class application_hosts final : public dispatcher_host, public game_launch_host 
   // Saves the running game into its current slot (-1) or a slot; the
   // player is told the outcome.
   void save_game(int slot) override;
+  // The quick save of the map and of a mission: "ui_quick_saving" in the
+  // message log, then a save into the current slot.
+  void quick_save();
   bool game_without_map() override;
   void end_game_to_start_window() override;
   // The same under a name (null: the game's save name); 0 when saved, else

@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "campaign/save/save_slots.h"
 #include "engine/resource/mesh.h"
+#include "engine/settings/key_bindings.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "mission/records/scene_prop_instance.h"
 #include "mission/scene/scene_queries.h"
+#include "module/base/module_paths.h"
 #include "screens/mission/action_prompt.h"
 #include "screens/mission/mission_screen_window.h"
 #include "render/entity/entity.h"
@@ -21,6 +25,7 @@
 #include "script/dialog/conversation.h"
 #include "shell/state/application_hosts.h"
 #include "shell/support/village_visit.h"
+#include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
 
 using namespace hm;
@@ -187,6 +192,31 @@ TEST_F(VillageWalk, TheLanesCottagesStandOnItsGroundWithWallsNobodyWalksThrough)
   EXPECT_GT(furthest, 46.0f) << "he never came up to the wall";
   EXPECT_LT(furthest, 47.0f) << "he walked into the cottage";
   EXPECT_LT(player->position().x, 47.0f);
+}
+
+// The quick save key in the lane (a visit, no battle, saving not blocked)
+// saves as it does on the map: "Quick saving..." goes to the message log,
+// then the save's own report, and the game lies in a slot.
+TEST_F(VillageWalk, TheQuickSaveKeyInTheLaneSaysItSavesAndSaves) {
+  new_game();
+  mission* entered = enter_from_the_village("Walk through the village");
+  ASSERT_NE(entered, nullptr);
+  const std::size_t lines = g_ui_manager.messages.log_history.size();
+  const int f12 = g_key_bindings.keys[36][0];
+  ASSERT_GE(f12, 0);
+  const std::uint32_t now = app->frame_counter;
+  install(key(now + 1, f12, "down") + key(now + 2, f12, "up"));
+  frame();
+  frame();
+  frame();
+  app->use_recorded_input(nullptr);
+  g_ui_manager.flush_pending_messages();
+  std::vector<std::string> said;
+  for (std::size_t i = lines; i < g_ui_manager.messages.log_history.size(); ++i)
+    said.emplace_back(g_ui_manager.messages.log_history[i].view());
+  EXPECT_EQ(said, (std::vector<std::string>{"Quick saving...", "Game saved successfully."}));
+  EXPECT_GE(latest_save_slot(module_name().view()), 0);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::mission_screen);
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 #include "campaign/movement/party_travel.h"
 #include "campaign/support/map_fixture.h"
 #include "engine/core/log.h"
+#include "module/records/item_kind.h"
+#include "script/host/equipment_slots.h"
+#include "script/host/skill_ids.h"
 #include "script/hooks/game_hooks.h"
 
 namespace hm {
 namespace {
 
+using test::fake_world;
 using test::map_campaign_fixture;
 
 constexpr const char* open_plain =
@@ -31,6 +35,33 @@ TEST(party_speed, twenty_foot_troops_by_day) {
   f.travel().night = false;
   p.flags |= party_flag_ship;
   EXPECT_FLOAT_EQ(party_speed(f.travel(), p), 15.0f);
+}
+
+// A mounted hero (riding 2: (2 x 0.04 + 1.25) x 6.9 = 9.177) carrying 30 of
+// goods and two horses (the one he rides and a spare), with 10 foot troops
+// and 4 foot prisoners: sum 9.177 + 14 x 6.9 = 105.777 over 15 troops, the
+// slowest 6.9; the load 30 over 15 + 4 x 2 + 3; crowd ln(11 + 4 / 2 + 2 / 2 +
+// 16) = ln 30: 2.6 x (0.8 x 105.777 / 15 + 0.2 x 6.9) / (1 + 0.007 x 30 / 26)
+// / ln 30 = 5.3244.
+TEST(party_speed, a_mounted_hero_with_goods_spare_horses_and_prisoners) {
+  map_campaign_fixture f(open_plain);
+  fake_world& w = f.world;
+  w.item_kinds.resize(2);
+  w.item_kinds[0].type = item_type::horse;
+  w.item_kinds[1].type = item_type::goods;
+  w.item_kinds[1].weight = 30.0f;
+  const int hero = w.add_hero();
+  w.troops[hero].skills[skill_riding] = 2;
+  w.troops[hero].inventory.assign(equipment_slot::horse + 2, campaign_item{});
+  w.troops[hero].inventory[equipment_slot::horse] = campaign_item{0, 0};
+  w.troops[hero].inventory[0] = campaign_item{0, 0};
+  w.troops[hero].inventory[1] = campaign_item{1, 0};
+  party& p = f.add_party(1.5f, 1.5f, 10);
+  p.add_troop_stack(f.game, hero, 1, 0, 0, true);
+  p.add_troop_stack(f.game, f.foot_troop, 4, 1, 0, true);
+  refresh_changed_speed(f.game, p);
+  EXPECT_NEAR(troop_map_speed(f.game, hero), 9.177f, 1e-3f);
+  EXPECT_NEAR(p.base_speed, 5.3244f, 1e-3f);
 }
 
 TEST(party_speed, forest_slows_and_an_empty_party_stands) {

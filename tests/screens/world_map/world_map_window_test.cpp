@@ -69,6 +69,19 @@ namespace {
 
 using WorldMapWindow = test::started_game;
 
+// The first party on the road (not a place, not hidden, not attached, in no
+// battle) other than the player's; null when there is none.
+party* first_party_on_the_road(campaign_state& st) {
+  party_pool& pool = st.parties;
+  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
+    party* p = pool.find_active(id);
+    if (p && id != st.player_party && !(p->flags & (party_flag_fixed_place | party_flag_hidden)) &&
+        p->attached_to < 0 && p->map_event < 0)
+      return p;
+  }
+  return nullptr;
+}
+
 TEST_F(WorldMapWindow, StartingTheGameShowsTheMapWithItsBarAndParties) {
   world_map_window* w = to_the_map();
   ASSERT_NE(w, nullptr);
@@ -1064,6 +1077,48 @@ TEST_F(WorldMapWindow, ABattleIsLabelledBattleOrSiegeByItsSecondSide) {
   w->camera_follow = true;
 }
 
+// A party's entity on the map: a party half seen shows, and casts its
+// shadow at half its sight (0.6 seen: 0.3); one that has arrived where it
+// went (it is inside the place) is gone from the map, and so is the
+// player's own party while it rests, until the rest ends.
+TEST_F(WorldMapWindow, APartyInsideAPlaceOrAtRestLeavesTheMapAndShadowsFadeWithSight) {
+  world_map_window* w = to_the_map();
+  ASSERT_NE(w, nullptr);
+  campaign_game* c = app->campaign();
+  party* player = c->state.find_party(c->state.player_party);
+  ASSERT_NE(player, nullptr);
+  party* other = first_party_on_the_road(c->state);
+  ASSERT_NE(other, nullptr);
+  const float visibility = other->visibility;
+  const std::int32_t behaviour_before = other->current_behaviour;
+  other->visibility = 0.6f;
+  w->frame(0.0f);
+  const strategic_entity* seen = w->party_map_entity(other->id);
+  const strategic_entity* own = w->party_map_entity(player->id);
+  ASSERT_NE(seen, nullptr);
+  ASSERT_NE(own, nullptr);
+  EXPECT_GT(seen->visibility, 0.0f);
+  EXPECT_FLOAT_EQ(seen->fade, 0.3f);
+  EXPECT_GT(own->visibility, 0.0f);
+
+  other->current_behaviour = behaviour::arrived;
+  w->frame(0.0f);
+  EXPECT_EQ(seen->visibility, 0.0f) << "a party inside the place it went to still stands on the map";
+  other->current_behaviour = behaviour_before;
+  w->frame(0.0f);
+  EXPECT_GT(seen->visibility, 0.0f);
+
+  c->state.rest_time = 3.0f;
+  c->state.rest_flag = 1;
+  w->frame(0.0f);
+  EXPECT_EQ(own->visibility, 0.0f) << "the player's party at rest still stands on the road";
+  c->state.rest_time = 0.0f;
+  c->state.rest_flag = 0;
+  w->frame(0.0f);
+  EXPECT_GT(own->visibility, 0.0f);
+  other->visibility = visibility;
+}
+
 TEST_F(WorldMapWindow, TheQuickSaveKeySavesUnlessSavingIsBlocked) {
   world_map_window* w = to_the_map();
   ASSERT_NE(w, nullptr);
@@ -1152,14 +1207,7 @@ TEST_F(WorldMapWindow, APursuedPartyOutOfSightIsLostAndThePartyRidesToWhereItWas
   campaign_game* c = app->campaign();
   party* player = c->state.find_party(c->state.player_party);
   ASSERT_NE(player, nullptr);
-  party* chased = nullptr;
-  party_pool& pool = c->state.parties;
-  for (std::int32_t id = pool.first_active_party(); id < pool.next_id() && !chased; id = pool.next_active_party(id)) {
-    party* p = pool.find_active(id);
-    if (p && id != player->id && !(p->flags & (party_flag_fixed_place | party_flag_hidden)) && p->attached_to < 0 &&
-        p->map_event < 0)
-      chased = p;
-  }
+  party* chased = first_party_on_the_road(c->state);
   ASSERT_NE(chased, nullptr);
   const float visibility = chased->visibility;
   // In sight (its visibility at least 0.01) the chase goes on.
