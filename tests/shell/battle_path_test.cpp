@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,32 +68,31 @@ using test::read_text;
 
 class BattlePath : public test::battle_road {
  protected:
+  // Plays recorded input (what `events` gives for the frame after this one
+  // on) for that many frames, then takes the player's hands off.
+  void play_input(const std::function<std::string(std::uint32_t next)>& events, int frames) {
+    std::vector<recorded_input_event> parsed;
+    recorded_input_error error;
+    ASSERT_TRUE(parse_recorded_input(events(app->frame_counter + 1), parsed, error)) << error.message;
+    app->use_recorded_input(std::make_unique<recorded_input>(std::move(parsed)));
+    for (int i = 0; i < frames; ++i) frame();
+    app->use_recorded_input(nullptr);
+  }
   // Presses the key bound to a control for one frame, then lets it go.
   void press_control(int control) {
     const int key = g_key_bindings.keys[static_cast<std::size_t>(control)][0];
     ASSERT_GT(key, 0);
-    const std::uint32_t next = app->frame_counter + 1;
-    const std::string text = std::to_string(next) + " key " + std::to_string(key) + " down\n" +
-                             std::to_string(next + 1) + " key " + std::to_string(key) + " up\n";
-    std::vector<recorded_input_event> events;
-    recorded_input_error error;
-    ASSERT_TRUE(parse_recorded_input(text, events, error)) << error.message;
-    app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
-    frame();
-    frame();
-    app->use_recorded_input(nullptr);
+    play_input([key](std::uint32_t next) {
+      return std::to_string(next) + " key " + std::to_string(key) + " down\n" + std::to_string(next + 1) + " key " +
+             std::to_string(key) + " up\n";
+    }, 2);
   }
   // Holds the attack button down for a few frames (the attack is chosen as it
   // is pressed), then lets it go.
   void swing() {
-    const std::uint32_t next = app->frame_counter + 1;
-    const std::string text = std::to_string(next) + " button 0 down\n" + std::to_string(next + 3) + " button 0 up\n";
-    std::vector<recorded_input_event> events;
-    recorded_input_error error;
-    ASSERT_TRUE(parse_recorded_input(text, events, error)) << error.message;
-    app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
-    for (int i = 0; i < 5; ++i) frame();
-    app->use_recorded_input(nullptr);
+    play_input([](std::uint32_t next) {
+      return std::to_string(next) + " button 0 down\n" + std::to_string(next + 3) + " button 0 up\n";
+    }, 5);
   }
   // Ends the running battle as its own countdown does, closes the debrief and
   // waits for the result menu.

@@ -9,8 +9,8 @@
 
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
-#include "module/records/mission_template.h"
 #include "module/data/data_files.h"
+#include "module/records/mission_template.h"
 #include "render/scene/scene_world.h"
 #include "script/hooks/triggers.h"
 #include "script/program/operation.h"
@@ -24,7 +24,21 @@ using namespace hm;
 
 namespace {
 
-class RaidCamera : public test::battle_road {};
+class RaidCamera : public test::battle_road {
+ protected:
+  // A new game's player rides onto the looters on the map and falls on them
+  // out of the night mist; the raid's screen is up.
+  void fall_on_the_looters() {
+    new_game();
+    ASSERT_NE(to_the_map(), nullptr);
+    const campaign_state& st = app->campaign()->state;
+    ASSERT_TRUE(ride_onto(party_named(st, "p_looter_band")));
+    ASSERT_TRUE(frames_until(window_id::game_menu, 600));
+    ASSERT_NO_FATAL_FAILURE(take_option("Fall on them out of the night mist"));
+    ASSERT_TRUE(frames_until(window_id::mission_screen, 60));
+    ASSERT_NE(current_mission, nullptr);
+  }
+};
 
 // The sample's trigger (checked once a second, taken once): when global 3
 // (the wounded of the player's party as the fight began) is 1, no enemy is
@@ -32,14 +46,7 @@ class RaidCamera : public test::battle_road {};
 // 1 and moves it over 2.5 s, eased, to the player's position moved 6 m up and
 // 9 m back along his own axes, with a field of view of 50 degrees.
 TEST_F(RaidCamera, TheRaidsTriggerMovesTheScreensCameraBehindAndAboveThePlayer) {
-  new_game();
-  ASSERT_NE(to_the_map(), nullptr);
-  const campaign_state& st = app->campaign()->state;
-  ASSERT_TRUE(ride_onto(party_named(st, "p_looter_band")));
-  ASSERT_TRUE(frames_until(window_id::game_menu, 600));
-  ASSERT_NO_FATAL_FAILURE(take_option("Fall on them out of the night mist"));
-  ASSERT_TRUE(frames_until(window_id::mission_screen, 60));
-  ASSERT_NE(current_mission, nullptr);
+  ASSERT_NO_FATAL_FAILURE(fall_on_the_looters());
   mission& m = *current_mission;
   auto* screen = dynamic_cast<mission_screen_window*>(g_window_manager.top());
   ASSERT_NE(screen, nullptr);
@@ -107,14 +114,7 @@ TEST_F(RaidCamera, TheRaidsTriggerMovesTheScreensCameraBehindAndAboveThePlayer) 
 // give), in the fog colour of the sky the raid was put up with; and it keeps
 // it while the raid is fought.
 TEST_F(RaidCamera, TheRaidsMistAskedForBeforeTheSceneStandsIsTheScenesFog) {
-  new_game();
-  ASSERT_NE(to_the_map(), nullptr);
-  const campaign_state& st = app->campaign()->state;
-  ASSERT_TRUE(ride_onto(party_named(st, "p_looter_band")));
-  ASSERT_TRUE(frames_until(window_id::game_menu, 600));
-  ASSERT_NO_FATAL_FAILURE(take_option("Fall on them out of the night mist"));
-  ASSERT_TRUE(frames_until(window_id::mission_screen, 60));
-  ASSERT_NE(current_mission, nullptr);
+  ASSERT_NO_FATAL_FAILURE(fall_on_the_looters());
   mission& m = *current_mission;
   ASSERT_NE(m.scene, nullptr);
   ASSERT_FALSE(g_skyboxes.empty());

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/collision/face.h"
+#include "engine/settings/ruv_config.h"
 #include "mission/control/wielding.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
@@ -103,10 +104,20 @@ TEST_F(MissionCamera, LooksOverTheHeadOfAManStandingOrRiding) {
 
 TEST_F(MissionCamera, AWallBehindThePlayerPullsTheCameraIn) {
   add_wall(5.0f, true);
-  place();
-  // r = 1: 1 - (0.03 x 2.5 + 0.6) = 0.325 back from the raised pivot.
-  EXPECT_NEAR(st.cam.camera.origin.y, 6.0f - 0.325f, 1e-4f);
-  EXPECT_NEAR(st.cam.camera.origin.z, 1.65f + 1.11f, 1e-4f);
+  struct row {
+    int near_plane_switch;
+    float back;
+  };
+  // r = 1: 1 - (near x 2.5 + 0.6) back from the raised pivot: near 0.03
+  // gives 0.325, near 0.01 (the engine's near-plane switch on) 0.375.
+  const int kept = g_ruv_config.near_plane_switch;
+  for (const row& r : {row{0, 0.325f}, row{1, 0.375f}}) {
+    g_ruv_config.near_plane_switch = r.near_plane_switch;
+    place();
+    EXPECT_NEAR(st.cam.camera.origin.y, 6.0f - r.back, 1e-4f) << "switch " << r.near_plane_switch;
+    EXPECT_NEAR(st.cam.camera.origin.z, 1.65f + 1.11f, 1e-4f) << "switch " << r.near_plane_switch;
+  }
+  g_ruv_config.near_plane_switch = kept;
 }
 
 TEST_F(MissionCamera, AWallCloseBehindPullsItToTheClosestDistance) {

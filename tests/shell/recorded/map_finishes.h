@@ -25,7 +25,7 @@
 #include "platform/gpu/null_device.h"
 #include "render/support/recording_device.h"
 #include "render/view/scene_view.h"
-#include "shell/support/recorded_outcome.h"
+#include "drawing_path.h"
 #include "widgets/windows/window_manager.h"
 
 namespace hm::test {
@@ -46,21 +46,9 @@ struct asked {
 };
 
 template <bool Shaders>
-class MapFinishes : public recorded_outcome {
+class MapFinishes : public drawing_path_play {
  protected:
-  static void SetUpTestSuite() {
-    kept_config = new ruv_config(g_ruv_config);
-    // The launcher's setting, taken before the device is made.
-    g_ruv_config.use_vertex_shaders = g_ruv_config.use_pixel_shaders = Shaders ? 1 : 0;
-    log = std::make_shared<device_log>();
-    start_game(nullptr, {}, std::make_unique<recording_system>(log));
-  }
-  static void TearDownTestSuite() {
-    recorded_outcome::TearDownTestSuite();
-    log.reset();
-    g_ruv_config = *kept_config;
-    delete kept_config;
-  }
+  static void SetUpTestSuite() { start_on_drawing_path(Shaders); }
 
   // The recording played out, every draw on the world map looked at.
   static asked play() {
@@ -82,9 +70,6 @@ class MapFinishes : public recorded_outcome {
     EXPECT_TRUE(played) << recording << " did not play to its end";
     return seen;
   }
-
-  static inline ruv_config* kept_config = nullptr;
-  static inline std::shared_ptr<device_log> log;
 };
 
 inline const std::set<std::int32_t> every_blend_mode = {0, 1, 2, 3, 4};

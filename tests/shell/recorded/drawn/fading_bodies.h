@@ -20,14 +20,11 @@
 #include <vector>
 
 #include "engine/settings/game_options.h"
-#include "engine/settings/ruv_config.h"
 #include "mission/records/agent.h"
 #include "mission/records/agent_pool.h"
 #include "mission/records/mission.h"
-#include "platform/gpu/null_device.h"
-#include "render/support/recording_device.h"
 #include "render/view/scene_view.h"
-#include "shell/support/recorded_outcome.h"
+#include "../drawing_path.h"
 #include "widgets/windows/window_manager.h"
 
 namespace hm::test::fading_bodies {
@@ -44,21 +41,9 @@ struct fade_seen {
 };
 
 template <bool Shaders>
-class FadingBodies : public recorded_outcome {
+class FadingBodies : public drawing_path_play {
  protected:
-  static void SetUpTestSuite() {
-    kept_config = new ruv_config(g_ruv_config);
-    // The launcher's setting, taken before the device is made.
-    g_ruv_config.use_vertex_shaders = g_ruv_config.use_pixel_shaders = Shaders ? 1 : 0;
-    log = std::make_shared<device_log>();
-    start_game(nullptr, {}, std::make_unique<recording_system>(log));
-  }
-  static void TearDownTestSuite() {
-    recorded_outcome::TearDownTestSuite();
-    log.reset();
-    g_ruv_config = *kept_config;
-    delete kept_config;
-  }
+  static void SetUpTestSuite() { start_on_drawing_path(Shaders); }
 
   // The alpha a draw was made with when it was made as a fading mesh is:
   // blended by its alpha, and (without shaders) a stage multiplying the alpha
@@ -124,9 +109,6 @@ class FadingBodies : public recorded_outcome {
     log->at_draw = nullptr;
     return seen;
   }
-
-  static inline ruv_config* kept_config = nullptr;
-  static inline std::shared_ptr<device_log> log;
 };
 
 // Every body fades, and in most frames of a fade a draw carries a fading
