@@ -337,6 +337,73 @@ TEST_F(WindowPictures, TheInventorysLogKeepsToTheFreeCornerUnderItsSlots) {
   }
 }
 
+// An item picked up at the merchant's and held over an empty square of the
+// player's inventory lies over that square, as it lies over the rest of the
+// window: the square's inside shows the item, not the square's own ground.
+TEST_F(WindowPictures, ADraggedItemLiesOverTheSquaresItIsHeldOver) {
+  constexpr std::int32_t merchant_troop = 5;
+  for (const window_size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width));
+    auto* w = dynamic_cast<inventory_window*>(g_window_manager.window(window_id::inventory));
+    ASSERT_NE(w, nullptr);
+    w->mode = inventory_mode::trade;
+    w->parameters[0] = merchant_troop;
+    w->return_window = window_id::main_menu;
+    ASSERT_TRUE(g_window_manager.set_window(window_id::inventory));
+    if (g_window_manager.top_id() == window_id::message_box) g_window_manager.pop_window();
+    ASSERT_EQ(g_window_manager.top_id(), window_id::inventory);
+    clear_message_log(g_ui_manager.messages);
+    // The merchant's first ware, and the first empty square of the player's
+    // top row.
+    int ware = -1, empty = -1;
+    for (int k = 0; k < w->inventory_slot_count(inventory_side::other_inventory) && ware < 0; ++k)
+      if (const item* it = w->slot_item(inventory_side::other_inventory, k); it && it->kind >= 0) ware = k;
+    for (int k = 0; k < 3 && empty < 0; ++k)
+      if (const item* it = w->slot_item(inventory_side::player_inventory, k); it && it->kind < 0) empty = k;
+    ASSERT_GE(ware, 0);
+    ASSERT_GE(empty, 0);
+    const widget* square = w->inventory_slot_widgets[inventory_side::player_inventory][static_cast<std::size_t>(empty)];
+    ASSERT_NE(square, nullptr);
+    // The pointer on the square's middle; the picture of the window with and
+    // without the ware hanging there.
+    const ui_vec2 middle{square->absolute_position.x + square->size.x * 0.5f,
+                         square->absolute_position.y + square->size.y * 0.5f};
+    const auto drawn = [&](const char* name) {
+      g_ui_manager.mouse_position = middle;
+      w->refresh();
+      picture p;
+      p.size = size;
+      p.argb = test::draw_application_frame(*state_->device, size.width, size.height, true,
+                                            [](std::uint32_t, std::uint32_t) {});
+      platform::write_argb_png(std::string(HOOFMARCH_BINARY_DIR "/window_pictures_") + name + "_" +
+                                   std::to_string(size.width) + ".png",
+                               static_cast<int>(size.width), static_cast<int>(size.height), p.argb);
+      return p;
+    };
+    const picture bare = drawn("inventory_square_bare");
+    w->click_slot(inventory_side::other_inventory, ware);
+    ASSERT_EQ(w->dragging, 1);
+    const picture held = drawn("inventory_square_held");
+    // Put back where it was taken from: the visit costs nothing.
+    w->click_slot(inventory_side::other_inventory, ware);
+    EXPECT_EQ(w->dragging, 0);
+    // The square's inside, a fifth of its side in from each edge.
+    const float inset = square->size.x * 0.2f;
+    const view_rectangle r =
+        interface_area_pixels(square->absolute_position.x + inset, square->absolute_position.y + inset,
+                              square->size.x - 2.0f * inset, square->size.y - 2.0f * inset, size.width, size.height);
+    int inside = 0, changed = 0;
+    for (std::uint32_t y = r.y; y < r.y + r.height && y < size.height; ++y)
+      for (std::uint32_t x = r.x; x < r.x + r.width && x < size.width; ++x) {
+        ++inside;
+        changed += test::channel_distance(bare.at(x, y), held.at(x, y)) > 24 ? 1 : 0;
+      }
+    ASSERT_GT(inside, 0);
+    EXPECT_GT(changed, inside / 4) << "the held item shows on " << changed << " of the square's " << inside
+                                   << " inner pixels";
+  }
+}
+
 // The game log and the notes leave the log hidden, also when they build
 // themselves again for another tab or page: the map's lines would run into
 // their own text. What they show is the same with the log full or empty.
