@@ -129,6 +129,11 @@ class WindowPictures : public ::testing::Test {
       in.client_height = static_cast<std::int32_t>(size.height);
       g_ui_manager.process_input(0.02f, in);
     }
+    return draw_now(size, name);
+  }
+
+  // The screen drawn as it stands now, without a frame first.
+  static picture draw_now(const window_size& size, const char* name) {
     picture p;
     p.size = size;
     p.argb = test::draw_application_frame(*state_->device, size.width, size.height, true,
@@ -371,14 +376,7 @@ TEST_F(WindowPictures, ADraggedItemLiesOverTheSquaresItIsHeldOver) {
     const auto drawn = [&](const char* name) {
       g_ui_manager.mouse_position = middle;
       w->refresh();
-      picture p;
-      p.size = size;
-      p.argb = test::draw_application_frame(*state_->device, size.width, size.height, true,
-                                            [](std::uint32_t, std::uint32_t) {});
-      platform::write_argb_png(std::string(HOOFMARCH_BINARY_DIR "/window_pictures_") + name + "_" +
-                                   std::to_string(size.width) + ".png",
-                               static_cast<int>(size.width), static_cast<int>(size.height), p.argb);
-      return p;
+      return draw_now(size, name);
     };
     const picture bare = drawn("inventory_square_bare");
     w->click_slot(inventory_side::other_inventory, ware);
