@@ -18,6 +18,7 @@ render_view::render_view() { clear_meshes(); }
 render_view::~render_view() { destroy(); }
 
 void render_view::clear_meshes() {
+  continued_in = nullptr;
   target = nullptr;
   depth_target = nullptr;
   queued = 0;
@@ -44,7 +45,10 @@ void render_view::destroy() {
 }
 
 void render_view::enqueue(bool at_end) {
-  (void)at_end;  // the renderer reads the flags itself
+  if (continued_in) {
+    continued_in->enqueue(at_end);
+    return;
+  }
   if (g_view_renderer) {
     g_view_renderer->queue_object(*this);
   } else {
@@ -53,6 +57,7 @@ void render_view::enqueue(bool at_end) {
 }
 
 mesh& render_view::batch_mesh(material& m) {
+  if (continued_in) return continued_in->batch_mesh(m);
   mesh*& slot = batches_[&m];
   if (!slot) {
     meshes.push_back(make_batch_mesh(m));

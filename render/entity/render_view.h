@@ -91,13 +91,19 @@ class render_view : public mesh_render_view {
   // the view's own meshes.
   void destroy();
 
+  // The view that takes what is submitted to this one from now on: the
+  // last of the chain of views continuing this one (itself without any).
+  render_view& drawing_view() { return continued_in ? continued_in->drawing_view() : *this; }
+
   // --- mesh_render_view ---
+  // What is submitted after the view was continued goes to the view that
+  // continues it.
   std::uint32_t visibility_mask() const override { return view_mask; }
   std::uint32_t view_flags() const override { return flags; }
-  bool is_queued() const override { return queued != 0; }
+  bool is_queued() const override { return continued_in ? continued_in->is_queued() : queued != 0; }
   void enqueue(bool at_end) override;
-  void add_mesh(mesh& m) override { render_list.push_back({&m, 0, queued_color_factor}); }
-  void add_light(mesh_light& light) override { lights.push_back(&light); }
+  void add_mesh(mesh& m) override { drawing_view().render_list.push_back({&m, 0, queued_color_factor}); }
+  void add_light(mesh_light& light) override { drawing_view().lights.push_back(&light); }
   // The view's batch mesh of a material, made on first use and kept among the
   // view's own meshes.
   mesh& batch_mesh(material& m) override;
@@ -132,6 +138,11 @@ class render_view : public mesh_render_view {
   scene_world* scene = nullptr;
   // Meshes the view's owner builds for it (text, overlays, per-frame geometry).
   std::vector<std::unique_ptr<mesh>> meshes;
+  // Set when what is submitted from now on must lie over views queued since
+  // this one was (an interface whose scroll area drew its rows through a
+  // view of its own, queued after the interface's): a view queued later,
+  // with the same camera and viewport, takes it. Cleared with the meshes.
+  render_view* continued_in = nullptr;
 
  private:
   std::map<material*, mesh*> batches_;

@@ -354,6 +354,7 @@ void inventory_window::frame(float /*seconds*/) {
       g_input_state.is_key_clicked(key::x) && g_ruv_config.cheat_mode != 0) {
     if (troop* p = side_troop(inventory_side::player_inventory)) {
       p->add_gold(cheat_gold);
+      tell_player_money(true, cheat_gold);
       update_gold_text(inventory_side::player_inventory);
     }
   }
@@ -419,6 +420,7 @@ void inventory_window::continue_leave(leave_step from) {
       // later Leave of this visit can pay it again.
       const std::int32_t due = -total;
       player->take_money(due);
+      tell_player_money(false, due);
       other->add_gold(due);
       add_to_total(due);
     } else if (total > 0) {
@@ -432,6 +434,7 @@ void inventory_window::continue_leave(leave_step from) {
       }
       const std::int32_t due = total;
       player->add_gold(due);
+      tell_player_money(true, due);
       other->take_money(due);
       add_to_total(-due);
     }
@@ -475,6 +478,7 @@ void inventory_window::take_answers() {
     troop* other = side_troop(inventory_side::other_inventory);
     if (player && other) {
       player->add_gold(other->gold);
+      tell_player_money(true, other->gold);
       other->gold = 0;
     }
     add_to_total(-total);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/audio/sound_manager.h"
 #include "engine/settings/game_options.h"
 #include "engine/core/random.h"
 #include "script/hooks/game_hooks.h"
@@ -160,6 +161,15 @@ ruv_string get_money_text(std::int32_t amount) {
     g_script_state.result_string = format_ui_text("ui_value_money", {amount});
   }
   return ruv_string(g_script_state.result_string);
+}
+
+void tell_player_money(bool received, std::int64_t amount) {
+  const script_host& host = current_script_host();
+  if (amount == 0 || !host.module || !host.ui || !host.module->money_and_item_messages()) return;
+  const ruv_string money = get_money_text(clamp32(amount, INT32_MIN, INT32_MAX));
+  host.ui->add_message_line(
+      format_ui_text(received ? "ui_you_got_value" : "ui_you_lost_value", {money.view()}).view(), 0xFFFFFFFFu);
+  host.engine->play_engine_sound(received ? sound_slot::money_received : sound_slot::money_paid);
 }
 
 std::int32_t get_troop_wage(std::int32_t troop) {

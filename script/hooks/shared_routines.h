@@ -60,6 +60,11 @@ ruv_string format_ui_text(std::string_view key, std::initializer_list<format_arg
 // succeeds, else "ui_value_money" formatted with the amount. The text is also
 // left in the script state's result string.
 ruv_string get_money_text(std::int32_t amount);
+// What the player's purse gained (received) or lost: while the game's
+// switch for money and item messages is on and the amount is not 0,
+// "ui_you_got_value" or "ui_you_lost_value" with the money text goes to the
+// message log in white and the money-received or money-paid sound plays.
+void tell_player_money(bool received, std::int64_t amount);
 
 // A troop's wage: the module's "game_get_troop_wage" hook (troop, player's
 // party) when it succeeds; otherwise 0 for a hero and level x level / 20 + 25

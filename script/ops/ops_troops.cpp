@@ -119,24 +119,16 @@ void add_weapon_points(operation_call& c) {
   module().set_troop_word(troop, script_troop_word::weapon_points, std::clamp<std::int64_t>(points, 0, max_weapon_points));
 }
 
-// The player hears and reads of money changes while the game's switch is on.
-void tell_money(const char* key, int sound_slot, std::int64_t amount) {
-  if (amount == 0 || !module().money_and_item_messages()) return;
-  const ruv_string money = get_money_text(clamp32(amount));
-  host().ui->add_message_line(format_ui_text(key, {money.view()}).view(), white);
-  host().engine->play_engine_sound(sound_slot);
-}
-
 void add_gold(operation_call& c) {
   if (!validate_troop_id(c.value[0]) || c.value[1] == 0) return;
   module().add_troop_gold(low32(c.value[0]), c.value[1]);
-  if (is_player(c.value[0])) tell_money("ui_you_got_value", sound_slot::money_received, c.value[1]);
+  if (is_player(c.value[0])) tell_player_money(true, c.value[1]);
 }
 
 void remove_gold(operation_call& c) {
   if (c.value[1] <= 0 || !validate_troop_id(c.value[0])) return;
   module().take_troop_gold(low32(c.value[0]), c.value[1]);
-  if (is_player(c.value[0])) tell_money("ui_you_lost_value", sound_slot::money_paid, c.value[1]);
+  if (is_player(c.value[0])) tell_player_money(false, c.value[1]);
 }
 
 void set_faction(operation_call& c) {

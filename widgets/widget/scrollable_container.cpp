@@ -160,6 +160,9 @@ void scrollable_container::render(mesh_render_view& context, float& depth, const
     content->render(view, d, lo, hi);
     reached = std::max(reached, d);
   }
+  // The rows are drawn after the caller's view: what the caller draws from
+  // here on goes to a view drawn after them.
+  g_ui_manager.continue_after_queued_views(context);
   // The bars stand beside the box: they are drawn with the caller's view
   // (one another container holds is drawn there).
   for (scrollbar* bar : scroll_bars) {

@@ -439,10 +439,23 @@ void prepare_layer_view(render_view& layer, const render_view& interface) {
 
 }  // namespace
 
+void ui_manager::continue_after_queued_views(mesh_render_view& context) {
+  auto* continued = dynamic_cast<render_view*>(&context);
+  if (!continued) return;
+  if (continuation_views_used == continuation_views.size())
+    continuation_views.push_back(std::make_unique<render_view>());
+  render_view& last = continued->drawing_view();
+  render_view& next = *continuation_views[continuation_views_used++];
+  prepare_layer_view(next, last);
+  last.continued_in = &next;
+}
+
 float ui_manager::draw(render_view& view) {
   view.camera.near = -ui_depth_range;
   view.camera.far = ui_depth_range;
   view.camera.update_frustum_planes();
+  view.continued_in = nullptr;
+  continuation_views_used = 0;
   float depth = 0.0f;
   const ui_vec2 clip_min{0.0f, 0.0f};
   const ui_vec2 clip_max{interface_width, interface_height};

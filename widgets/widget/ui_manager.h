@@ -300,6 +300,14 @@ class ui_manager : public widget_layer {
   render_view top_view;
   // The views of the roots laid over the bottom one, one a root above it.
   std::vector<std::unique_ptr<render_view>> layer_views;
+  // What a widget draws after a scroll area lies over the rows the area
+  // drew through its own view (an item dragged over an inventory's
+  // squares): the view the widget drew into is continued in a view queued
+  // after the area's. A no-op for a context that is not a render view.
+  void continue_after_queued_views(mesh_render_view& context);
+  // The views that continue others in this draw, and how many it used.
+  std::vector<std::unique_ptr<render_view>> continuation_views;
+  std::size_t continuation_views_used = 0;
   // The window layer's per-frame overlay step, run after the roots update.
   std::function<void(float)> overlay_step;
 };

@@ -60,7 +60,8 @@ TEST_F(RecordedNewPlayer, TheQuestLeadsANewPlayerToTheLooterBandOnTheFirstDay) {
   EXPECT_NE(quest_page.find("west of Eastford"), std::string::npos) << quest_page;
   ASSERT_GE(band, 0);
   EXPECT_EQ(met, band);
-  EXPECT_EQ(menu_text.rfind("You meet another party on the road.", 0), 0u) << menu_text;
+  // The menu names whom the player meets.
+  EXPECT_EQ(menu_text, "You meet Looter Band on the road.");
   EXPECT_NE(std::find(options.begin(), options.end(), "Attack them"), options.end());
   // Met within the first day of the game, let alone two.
   ASSERT_GE(started, 0.0);

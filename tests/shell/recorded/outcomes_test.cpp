@@ -1020,7 +1020,7 @@ TEST_F(RecordedOutcome, AMapBattleSavedAndRestoredGoesOnAndIsJoinedAgainstTheOut
   EXPECT_EQ(tooltip.find("Fighting against ."), std::string::npos) << tooltip;
   // The battle's own menu, joined against the band.
   EXPECT_EQ(menu_number, menu_named("battle_seen"));
-  EXPECT_EQ(menu_text.find("You meet another party"), std::string::npos) << menu_text;
+  EXPECT_EQ(menu_text.find("You meet "), std::string::npos) << menu_text;
   EXPECT_NE(menu_text.find("Looter Band"), std::string::npos) << menu_text;
   EXPECT_EQ(kind, encounter_kind_battle_of_others);
   EXPECT_EQ(takes_part, 1);

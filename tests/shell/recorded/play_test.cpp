@@ -233,6 +233,13 @@ const std::vector<windows_row>& windows_rows() {
         "Window 16 on top.",
         "Window 14 on top.", "Mission over: team 0: 1 standing, ", " fled\nWindow 23 on top.\n"
         "The recorded input is played out."}},
+      // The lane and the tavern as above, then back to the town, back to
+      // the first menu and Lord Aldric's talk, set up in the village's
+      // scene (its flora again) after the room without terrain.
+      {"village_walk_then_lord.txt",
+       {"Conversation with Merchant started in the mission.", "Conversation with Farmer started in the mission.",
+        " fled\nWindow 23 on top.\nbegin_setup", "Scene flora: 1 trees, 2 plants, ",
+        "end_setup\nWindow 16 on top.\nThe recorded input is played out."}},
       // Saved and left for the main menu (4), whose "Custom battle" starts a
       // game without the map (3): its first menu (23) fights the band (14)
       // until the band has nobody standing; the debrief (11), the result

@@ -9,6 +9,7 @@
 #include "module/loading/game.h"
 #include "screens/inventory/inventory_window.h"
 #include "shell/support/recorded_outcome.h"
+#include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
 
 using namespace hm;
@@ -62,6 +63,16 @@ TEST_F(RecordedTradeBeyondThePurse, TwoSwordsBeyondThePurseAreRefusedAndOneIsPai
   EXPECT_EQ(count_held(p, sword), players_swords + 1);
   EXPECT_EQ(count_held(m, sword), his_swords - 1);
   EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu);
+  // The money paid at Leave is said in the log once, as any money the
+  // player parts with; the refused Leave said nothing of it.
+  const std::string paid = "You lost " + std::to_string(price) + " silver.";
+  int said = 0, said_refused = 0;
+  for (const ruv_string& l : g_ui_manager.messages.log_history) {
+    said += std::string(l.view()) == paid ? 1 : 0;
+    said_refused += std::string(l.view()) == "You lost " + std::to_string(2 * price) + " silver." ? 1 : 0;
+  }
+  EXPECT_EQ(said, 1) << paid;
+  EXPECT_EQ(said_refused, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // among them. Its pictures join the window gallery as play_<name>.png.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -34,8 +35,10 @@
 #include "platform/png_file.h"
 #include "platform/window/window.h"
 #include "render/entity/render_view.h"
+#include "render/view/interface_view.h"
 #include "render/view/message_log.h"
 #include "script/ops/encounter.h"
+#include "screens/conversation/conversation_window.h"
 #include "shell/game_application.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/windows/screen_drawing.h"
@@ -316,6 +319,62 @@ TEST_F(WindowCheckInPlay, TheScreensAfterTheVillageWalkAndTheTavern) {
   }));
   ASSERT_EQ(afters.size(), 2u) << "the recording walks through the lane and the tavern";
   for (const int screen : afters) EXPECT_NE(screen, window_id::debrief) << "a walk ended in a debrief";
+}
+
+// Lord Aldric's talk after the walk up the village lane and the visit to the
+// tavern, every frame drawn, a second after it opened: his picture shows
+// him standing on the village's ground, as it does in a fresh game, not a
+// flat sky. No one colour fills two thirds of the picture, nor of its lower
+// half, where he and the ground stand.
+TEST_F(WindowCheckInPlay, LordAldricsTalkAfterTheVillageShowsHimOnTheGround) {
+  int talk_frames = 0;
+  bool pictured = false;
+  ASSERT_TRUE(replay("village_walk_then_lord.txt", [&] {
+    // Every frame drawn, as a player's window draws it: what drawing the lane
+    // and the tavern leaves behind is there when the talk is drawn.
+    ASSERT_EQ(app->render(), 0);
+    const auto* talk = dynamic_cast<const conversation_window*>(g_window_manager.top());
+    if (!talk || !talk->partner_view || !talk->utterer_name_label) return;
+    if (std::string(talk->utterer_name_label->text.view()) != "Lord Aldric") return;
+    if (++talk_frames != 60) return;
+    pictured = true;
+    ASSERT_EQ(app->render(), 0);
+    for (const window_size& size : sizes) {
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+      render_view view;
+      draw_screens(*app->device, view, size.width, size.height, game_application::clear_color);
+      std::vector<std::uint32_t> shown;
+      EXPECT_EQ(app->device->read_back_buffer(0, 0, size.width, size.height, shown), platform::gpu::result::ok);
+      view.destroy();
+      const std::filesystem::path gallery = test::gallery_folder(size.width, size.height, path);
+      std::error_code ignored;
+      std::filesystem::create_directories(gallery, ignored);
+      platform::write_argb_png((gallery / "play_lord_after_the_village.png").string(),
+                               static_cast<int>(size.width), static_cast<int>(size.height), shown);
+      const widget& v = *talk->partner_view;
+      const view_rectangle r = interface_area_pixels(v.absolute_position.x, v.absolute_position.y, v.size.x,
+                                                     v.size.y, size.width, size.height);
+      std::map<std::uint32_t, int> colours, lower_colours;
+      int pixels = 0, lower = 0;
+      for (std::uint32_t y = r.y; y < r.y + r.height && y < size.height; ++y)
+        for (std::uint32_t x = r.x; x < r.x + r.width && x < size.width; ++x) {
+          const std::uint32_t c = shown[std::size_t{y} * size.width + x] & 0xFFFFFFu;
+          ++colours[c];
+          ++pixels;
+          if (y >= r.y + r.height / 2) {
+            ++lower_colours[c];
+            ++lower;
+          }
+        }
+      ASSERT_GT(pixels, 0);
+      int most = 0, most_lower = 0;
+      for (const auto& [c, n] : colours) most = std::max(most, n);
+      for (const auto& [c, n] : lower_colours) most_lower = std::max(most_lower, n);
+      EXPECT_LT(most, pixels * 2 / 3) << "one colour fills " << most << " of the picture's " << pixels << " pixels";
+      EXPECT_LT(most_lower, lower * 2 / 3) << "one colour fills " << most_lower << " of the lower half's " << lower;
+    }
+  }));
+  EXPECT_TRUE(pictured) << "Lord Aldric's talk did not stand for a second";
 }
 
 // The windows a player meets, by id: the picture's name, and whether the

@@ -129,6 +129,11 @@ class WindowPictures : public ::testing::Test {
       in.client_height = static_cast<std::int32_t>(size.height);
       g_ui_manager.process_input(0.02f, in);
     }
+    return draw_now(size, name);
+  }
+
+  // The screen drawn as it stands now, without a frame first.
+  static picture draw_now(const window_size& size, const char* name) {
     picture p;
     p.size = size;
     p.argb = test::draw_application_frame(*state_->device, size.width, size.height, true,
@@ -334,6 +339,66 @@ TEST_F(WindowPictures, TheInventorysLogKeepsToTheFreeCornerUnderItsSlots) {
       EXPECT_GT(changed, 100);
       EXPECT_EQ(on_widgets, 0) << "the log is drawn over the window's own widgets";
     }
+  }
+}
+
+// An item picked up at the merchant's and held over an empty square of the
+// player's inventory lies over that square, as it lies over the rest of the
+// window: the square's inside shows the item, not the square's own ground.
+TEST_F(WindowPictures, ADraggedItemLiesOverTheSquaresItIsHeldOver) {
+  constexpr std::int32_t merchant_troop = 5;
+  for (const window_size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width));
+    auto* w = dynamic_cast<inventory_window*>(g_window_manager.window(window_id::inventory));
+    ASSERT_NE(w, nullptr);
+    w->mode = inventory_mode::trade;
+    w->parameters[0] = merchant_troop;
+    w->return_window = window_id::main_menu;
+    ASSERT_TRUE(g_window_manager.set_window(window_id::inventory));
+    if (g_window_manager.top_id() == window_id::message_box) g_window_manager.pop_window();
+    ASSERT_EQ(g_window_manager.top_id(), window_id::inventory);
+    clear_message_log(g_ui_manager.messages);
+    // The merchant's first ware, and the first empty square of the player's
+    // top row.
+    int ware = -1, empty = -1;
+    for (int k = 0; k < w->inventory_slot_count(inventory_side::other_inventory) && ware < 0; ++k)
+      if (const item* it = w->slot_item(inventory_side::other_inventory, k); it && it->kind >= 0) ware = k;
+    for (int k = 0; k < 3 && empty < 0; ++k)
+      if (const item* it = w->slot_item(inventory_side::player_inventory, k); it && it->kind < 0) empty = k;
+    ASSERT_GE(ware, 0);
+    ASSERT_GE(empty, 0);
+    const widget* square = w->inventory_slot_widgets[inventory_side::player_inventory][static_cast<std::size_t>(empty)];
+    ASSERT_NE(square, nullptr);
+    // The pointer on the square's middle; the picture of the window with and
+    // without the ware hanging there.
+    const ui_vec2 middle{square->absolute_position.x + square->size.x * 0.5f,
+                         square->absolute_position.y + square->size.y * 0.5f};
+    const auto drawn = [&](const char* name) {
+      g_ui_manager.mouse_position = middle;
+      w->refresh();
+      return draw_now(size, name);
+    };
+    const picture bare = drawn("inventory_square_bare");
+    w->click_slot(inventory_side::other_inventory, ware);
+    ASSERT_EQ(w->dragging, 1);
+    const picture held = drawn("inventory_square_held");
+    // Put back where it was taken from: the visit costs nothing.
+    w->click_slot(inventory_side::other_inventory, ware);
+    EXPECT_EQ(w->dragging, 0);
+    // The square's inside, a fifth of its side in from each edge.
+    const float inset = square->size.x * 0.2f;
+    const view_rectangle r =
+        interface_area_pixels(square->absolute_position.x + inset, square->absolute_position.y + inset,
+                              square->size.x - 2.0f * inset, square->size.y - 2.0f * inset, size.width, size.height);
+    int inside = 0, changed = 0;
+    for (std::uint32_t y = r.y; y < r.y + r.height && y < size.height; ++y)
+      for (std::uint32_t x = r.x; x < r.x + r.width && x < size.width; ++x) {
+        ++inside;
+        changed += test::channel_distance(bare.at(x, y), held.at(x, y)) > 24 ? 1 : 0;
+      }
+    ASSERT_GT(inside, 0);
+    EXPECT_GT(changed, inside / 4) << "the held item shows on " << changed << " of the square's " << inside
+                                   << " inner pixels";
   }
 }
 
