@@ -29,10 +29,6 @@
 //
 //   build/test/bench/headless_memory_bench [--benchmark_filter=map]
 //
-// HOOFMARCH_WARM_UP_SCALE=0.25 plays each part's warm-up (and so its run)
-// at that share of its frames: a shorter run for the test suite, which keeps
-// every part working.
-//
 // A part that finds growth makes the program exit non-zero. The judge itself
 // is checked by planting a growth: HOOFMARCH_PLANTED_GROWTH_MB=30 keeps that
 // many megabytes, written to, after each part's warm-up;
@@ -189,16 +185,8 @@ double fitted_slope(const std::vector<std::pair<double, double>>& samples) {
 // slope's samples are taken after steps that `alike` says leave the game in
 // the same state (a part whose steps pass through states that hold more or
 // less memory, a battle set up and torn down, is sampled at one of them).
-// The share of each part's frames played (HOOFMARCH_WARM_UP_SCALE, 1 when unset).
-double warm_up_scale() {
-  const char* text = std::getenv("HOOFMARCH_WARM_UP_SCALE");
-  const double scale = text != nullptr ? std::strtod(text, nullptr) : 1.0;
-  return scale > 0.0 && scale <= 1.0 ? scale : 1.0;
-}
-
 template <class Step, class Alike>
-void measure(benchmark::State& state, const std::string& part, int full_warm_up_frames, Step step, Alike alike) {
-  const int warm_up_frames = std::max(1, static_cast<int>(full_warm_up_frames * warm_up_scale()));
+void measure(benchmark::State& state, const std::string& part, int warm_up_frames, Step step, Alike alike) {
   int frames = 0;
   while (frames < warm_up_frames) {
     const int played = step();

@@ -5,19 +5,28 @@
 # result menu, the world map, the looter band, a save from the in-game menu,
 # a load from the main menu and the journey on), then three runs stopped by
 # SIGTERM, as a closed window stops them: in the first game menu, in the
-# middle of the battle and on the world map; then every recording of
+# middle of the battle and on the world map; then broken copies of the
+# sample module whose loading stops the game with a fatal error (the error
+# ends the program with exit status 255 and its message in the log, and
+# nothing the exit tears down may touch what is already gone); then a
+# recording played in a window (the offscreen video driver, OpenGL) on each
+# drawing path, with shaders and fixed-function; then every recording of
 # data/inputs/ replayed as the recorded-play tests replay it (seed 3, a home
 # of its own), several at once. Any leak, memory error or undefined behaviour
 # ends the run with its report; so does a line on standard error of the road
 # (a recording's message boxes go there), a script error or warning in the
-# road's log, or a recording that is not played out.
+# road's log, or a recording that is not played out (one that says "The run
+# ends when the program does." must end the program by itself, cleanly).
 #
 #   tools/asan_headless.sh [seed]
 #
 # The build folder is $HOOFMARCH_ASAN_BUILD_DIR (default build/asan); the log
 # of each run is kept in that folder (asan_road_log.txt,
-# asan_stopped_<where>_log.txt, asan_inputs/<recording>). Builds and replays
+# asan_stopped_<where>_log.txt, asan_fatal_<case>_log.txt,
+# asan_window_<path>_log.txt, asan_inputs/<recording>). Builds and replays
 # use $HOOFMARCH_ASAN_JOBS processes (default: every core).
+# HOOFMARCH_ASAN_PLANT=<file> adds that recording to the ones replayed (a
+# planted fault, to see the check fail).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${HOOFMARCH_ASAN_BUILD_DIR:-$top/build/asan}
@@ -94,6 +103,106 @@ stopped "in the battle" "^end_setup" "^Mission over"
 # The journey after the load: thirty seconds of the map.
 stopped "on the world map" "^Travelling on toward" "^The road is done"
 
+# fatal <case> <file> <from> <to> <message>: a copy of the data whose module
+# file has <from> replaced by <to> (an empty <to> with <from> "CUT" keeps the
+# file's first half, "GONE" removes the file): the start stops with the fatal
+# error, exit status 255, the message the log's last error, and no sanitizer
+# report.
+fatal() {
+  local case=$1 file=$2 from=$3 to=$4 message=$5
+  echo "== a fatal error: $case"
+  local here="$scratch/fatal/$case"
+  mkdir -p "$here/home" "$here/documents"
+  cp -r "$top/data" "$here/data"
+  local target="$here/data/Modules/Sample/$file"
+  if [ "$from" = CUT ]; then
+    head -c $(( $(wc -c <"$target") / 2 )) "$target" >"$target.cut" && mv "$target.cut" "$target"
+  elif [ "$from" = GONE ]; then
+    rm -f "$target"
+  else
+    FROM=$from TO=$to perl -0pi -e 's/\Q$ENV{FROM}\E/$ENV{TO}/' "$target"
+  fi
+  local status=0
+  XDG_DATA_HOME="$here/home" XDG_CONFIG_HOME="$here/home" XDG_DOCUMENTS_DIR="$here/documents" \
+    "$build/app/hoofmarch" --data "$here/data" --generated "$build/data" --headless --seed 3 --frames 300 \
+    >"$here/out.txt" 2>"$here/err.txt" || status=$?
+  cp "$here/home/Hoofmarch/ruv_log.txt" "$build/asan_fatal_${case}_log.txt" 2>/dev/null || true
+  if [ "$status" -ne 255 ] || grep -q "Sanitizer\|runtime error" "$here/err.txt"; then
+    cat "$here/err.txt"
+    echo "FAILED: the fatal error $case (exit status $status, not 255)"
+    exit 1
+  fi
+  if ! grep "^ERROR:" "$here/home/Hoofmarch/ruv_log.txt" | tail -n 1 | grep -qF "ERROR: $message"; then
+    tail -n 3 "$here/home/Hoofmarch/ruv_log.txt"
+    echo "FAILED: the fatal error $case is not logged as \"ERROR: $message\""
+    exit 1
+  fi
+  grep "^ERROR:" "$here/home/Hoofmarch/ruv_log.txt" | tail -n 1
+  rm -rf "$here"
+}
+fatal scripts_cut scripts.txt CUT "" "Unexpected End of File while reading file: Modules/Sample/scripts.txt, line"
+fatal troops_gone troops.txt GONE "" "Unable to open Modules/Sample/troops.txt"
+fatal faction_count factions.txt $'factionsfile version 1\n4' $'factionsfile version 1\n200' \
+  "Too Many Factions: 200 (Max should be 128) (Modules/Sample/factions.txt, line 2)"
+fatal map_icons map_icons.txt map_icons_file map_icons_fil "Invalid Map Icons File! (Modules/Sample/map_icons.txt, line 1)"
+fatal party_troop parties.txt $'\n  1 4 5 0 0' $'\n  1 999 5 0 0' \
+  "Load error: Invalid troop 999 in party p_looter_band (Modules/Sample/parties.txt, line 7)"
+fatal resource_gone module.ini "load_mod_resource = sample_finishes" "load_mod_resource = sample_finishez" \
+  "Unable to open file: Modules/Sample/Resource/sample_finishez.brf (named in Modules/Sample/module.ini, line 10)"
+
+# window <path> <recording>: the recording played in a window of the
+# offscreen video driver, at the headless run's size, on one drawing path
+# ("shaders": its lines choosing the fixed-function path taken out).
+window() {
+  local path=$1 input=$2
+  echo "== in a window, the $path drawing path: $(basename "$input")"
+  local here="$scratch/window/$path"
+  mkdir -p "$here/home" "$here/documents"
+  cp -r "$top/data" "$here/data"
+  { printf '0 config display_width 1904\n0 config display_height 1010\n'
+    if [ "$path" = shaders ]; then grep -v "^0 config use_\(vertex\|pixel\)_shaders" "$input"; else cat "$input"; fi
+  } >"$here/input.txt"
+  local status=0
+  # The graphics driver is a library loaded and let go while the program runs:
+  # what it leaves behind is listed with no module to name. Such leaks are
+  # reported, not failed; a leak with a frame of the program fails the run.
+  (cd "$here/data" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null \
+    LSAN_OPTIONS=exitcode=0 \
+    XDG_DATA_HOME="$here/home" XDG_CONFIG_HOME="$here/home" XDG_DOCUMENTS_DIR="$here/documents" \
+    "$build/app/hoofmarch" --data "$here/data" --generated "$build/data" --seed 3 --input "$here/input.txt" \
+    >"$here/out.txt" 2>"$here/err.txt") || status=$?
+  cp "$here/home/Hoofmarch/ruv_log.txt" "$build/asan_window_${path}_log.txt" 2>/dev/null || true
+  local leaks=$(awk '/leak of/ { block = 1 } block && /^ *#[0-9]+ / { print } /^$/ { block = 0 }' "$here/err.txt")
+  if [ -n "$leaks" ]; then
+    if echo "$leaks" | grep -v "#0 .*interceptor" | grep -q "(<unknown module>)$"; then
+      grep "^SUMMARY: AddressSanitizer: .* leaked" "$here/err.txt" | sed 's/^/the graphics driver: /'
+    fi
+    if echo "$leaks" | grep -v "#0 .*interceptor" | grep -vq "(<unknown module>)$"; then
+      cat "$here/err.txt"
+      echo "FAILED: the window on the $path drawing path leaks"
+      exit 1
+    fi
+  fi
+  if [ "$status" -ne 0 ] || grep -q "ERROR: AddressSanitizer\|runtime error" "$here/err.txt"; then
+    cat "$here/err.txt"
+    echo "FAILED: the window on the $path drawing path (exit status $status)"
+    exit 1
+  fi
+  if ! grep -q "^The recorded input is played out." "$here/home/Hoofmarch/ruv_log.txt"; then
+    echo "FAILED: the window on the $path drawing path was not played out"
+    exit 1
+  fi
+  # A run that fell back to the null device would have drawn nothing.
+  if grep -q "null graphics device" "$here/home/Hoofmarch/ruv_log.txt"; then
+    echo "FAILED: no OpenGL context for the window on the $path drawing path"
+    exit 1
+  fi
+  grep -m 1 -i "opengl" "$here/home/Hoofmarch/ruv_log.txt" || true
+  rm -rf "$here"
+}
+window fixed_function "$top/data/inputs/village_lane_without_shaders.txt"
+window shaders "$top/data/inputs/village_lane_without_shaders.txt"
+
 # replay <recording>: one recording in a data folder and a home of its own,
 # as the recorded-play tests give it; its log kept beside the build.
 replay() {
@@ -114,7 +223,15 @@ replay() {
     echo "FAILED: the recording $name (exit status $status)"
     return 1
   fi
-  if ! grep -q "^The recorded input is played out." "$here/home/Hoofmarch/ruv_log.txt"; then
+  if grep -q "^# The run ends when the program does." "$input"; then
+    # The program ends itself before the recording's end: cleanly, through
+    # its own clean-up, whose last step saves the options.
+    if grep -q "^The recorded input is played out." "$here/home/Hoofmarch/ruv_log.txt" ||
+      [ "$(tail -n 1 "$here/home/Hoofmarch/ruv_log.txt")" != "Saving options..." ]; then
+      echo "FAILED: the recording $name did not end the program by itself"
+      return 1
+    fi
+  elif ! grep -q "^The recorded input is played out." "$here/home/Hoofmarch/ruv_log.txt"; then
     echo "FAILED: the recording $name was not played out"
     return 1
   fi
@@ -124,7 +241,7 @@ replay() {
 echo "== every recording of data/inputs/, $jobs at once"
 rm -rf "$build/asan_inputs"
 mkdir -p "$build/asan_inputs"
-for input in "$top"/data/inputs/*.txt; do
+for input in "$top"/data/inputs/*.txt ${HOOFMARCH_ASAN_PLANT:-}; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
   name=$(basename "$input" .txt)
   (replay "$input" || touch "$scratch/failed_$name") >"$scratch/replay_$name.txt" 2>&1 &
