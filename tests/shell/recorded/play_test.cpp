@@ -512,8 +512,13 @@ TEST_F(RecordedPlay, TheFirstMenusBattleIsOverOnceTheMapOpens) {
   EXPECT_EQ(log.find("SCRIPT ERROR"), std::string::npos) << log;
 }
 
-TEST_F(RecordedPlay, CtrlEEntersTheSceneEditorOnlyWhereTheSettingsAllowIt) {
+// Ctrl+E enters the scene editor only where the settings allow it: a long
+// battle each way, so a test each.
+TEST_F(RecordedPlay, CtrlEDoesNotEnterTheSceneEditorWithoutTheSetting) {
   EXPECT_EQ(replay("battle_orders.txt").find("Scene edit mode entered."), std::string::npos);
+}
+
+TEST_F(RecordedPlay, CtrlEEntersTheSceneEditorWhereTheSettingsAllowIt) {
   const fs::path config = home.path() / "xdg" / "Hoofmarch" / "ruv_config.txt";
   fs::create_directories(config.parent_path());
   std::ofstream(config) << "enable_edit_mode = 1\n";
