@@ -23,6 +23,7 @@
 #include "shell/support/recorded_file.h"
 #include "../support/shell_test_support.h"
 #include "engine/app/recorded_input.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "engine/settings/ruv_config.h"
@@ -225,6 +226,20 @@ class WindowCheckInPlay : public testing::Test {
   static inline game_application* app = nullptr;
 };
 
+// The game's log names the path that draws its frames from the start, so
+// that a picture of a scene can be told apart by the path that drew it.
+TEST_F(WindowCheckInPlay, TheLogNamesTheDrawingPath) {
+  engine_log().flush();
+  const std::string log = test::read_text(home->log_file());
+  const std::string line = path == test::drawing_path::shaders
+                               ? "Drawing path: shaders.\n"
+                               : "Drawing path: fixed function (no vertex or pixel shaders).\n";
+  const std::size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log.substr(0, 2000);
+  // Before the module's resources load.
+  EXPECT_LT(at, log.find("Loading Module Resource")) << log.substr(0, 2000);
+}
+
 // The battle against Lord Aldric's retinue, the first time the log tells of
 // a man knocked down (a white line over the sunlit field); then its debrief,
 // read for twelve seconds as a player reads it before Done: the lines the
@@ -268,12 +283,16 @@ TEST_F(WindowCheckInPlay, TheDebriefAfterTheLooterBand) {
   EXPECT_GE(debrief_frames, 600) << "the debrief stood for " << debrief_frames << " frames";
 }
 
-// The walk through the village and the visit to the tavern, and the screen
-// each leaves the player on, a second on: a walk among neutral
+// The walk through the village and the visit to the tavern: the lane with
+// its cottages, the tavern's house and the villager, and the tavern's room
+// with the farmer by its braziers, each pictured a little after the walk
+// began; and the screen each walk leaves the player on, a second on: a walk among neutral
 // folk has no battle to report, and that screen shows text of its own, not
 // only a Done over what was said before the walk (a walk's own lines are
 // what it said from its first frame to its last: the lane's quick save).
-TEST_F(WindowCheckInPlay, TheScreensAfterTheVillageWalkAndTheTavern) {
+TEST_F(WindowCheckInPlay, TheVillageWalksAndTheScreensAfterThem) {
+  // The player has stood a second where the walk set him down.
+  constexpr int frames_into_a_walk = 50;
   std::unique_ptr<test::log_lines_then> began, ended;
   int walks = 0, mission_frames = 0, after_frames = 0, after = -1;
   std::vector<int> afters;
@@ -287,6 +306,7 @@ TEST_F(WindowCheckInPlay, TheScreensAfterTheVillageWalkAndTheTavern) {
       }
       if (++mission_frames == 2) began = std::make_unique<test::log_lines_then>(test::log_lines_now());
       ended = std::make_unique<test::log_lines_then>(test::log_lines_now());
+      if (mission_frames == frames_into_a_walk && walks < 2) check_screen(walks == 0 ? "village_lane" : "tavern");
       return;
     }
     // A talk in the lane is part of the walk; what follows its end is a
