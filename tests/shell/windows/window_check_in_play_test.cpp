@@ -23,7 +23,6 @@
 #include "shell/support/recorded_file.h"
 #include "../support/shell_test_support.h"
 #include "engine/app/recorded_input.h"
-#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "engine/settings/ruv_config.h"
@@ -229,7 +228,6 @@ class WindowCheckInPlay : public testing::Test {
 // The game's log names the path that draws its frames from the start, so
 // that a picture of a scene can be told apart by the path that drew it.
 TEST_F(WindowCheckInPlay, TheLogNamesTheDrawingPath) {
-  engine_log().flush();
   const std::string log = test::read_text(home->log_file());
   const std::string line = path == test::drawing_path::shaders
                                ? "Drawing path: shaders.\n"
