@@ -50,7 +50,17 @@ constexpr window_size recorded_in{1904, 1010};
 // Faults the game still shows in play, each by the screen and the opening
 // words of what the eyes find there. A row whose fault no longer shows
 // fails the check, so that the list never hides a fault come back.
-const std::vector<test::known_fault> known_in_play = {};
+// Without shaders the light baked into the ground and the placed objects
+// counts the fill light at half and at the vertices alone, so sunlit
+// fields and the lane's ground stand darker than the shaders light them;
+// the map is lit as the map scene gives it for this path, in its main light
+// (the sun and the ambient in one colour), a little past the shaders'.
+std::vector<test::known_fault> known_in_play(test::drawing_path path) {
+  if (path == test::drawing_path::shaders) return {};
+  const char* differ = test::finding::colours_differ;
+  return {{"battle", differ},       {"debrief_after_the_retinue", differ}, {"debrief_after_the_looters", differ},
+          {"village_lane", differ}, {"world_map", differ},                 {"world_map_read", differ}};
+}
 
 class WindowCheckInPlay : public testing::Test {
  protected:
@@ -183,7 +193,7 @@ class WindowCheckInPlay : public testing::Test {
         found.push_back(std::move(f));
       std::string listed;
       for (const std::string& f : found) {
-        if (test::is_known(known_in_play, name, f)) {
+        if (test::is_known(known_in_play(path), name, f)) {
           known_seen.push_back(std::string(name) + ": " + f);
           continue;
         }
@@ -413,7 +423,7 @@ TEST_F(WindowCheckInPlay, EveryWindowTheRecordingsReach) {
       }
     })) << file << " did not play to its end";
   }
-  for (const std::string& gone : test::known_faults_gone(known_in_play, known_seen)) ADD_FAILURE() << gone;
+  for (const std::string& gone : test::known_faults_gone(known_in_play(path), known_seen)) ADD_FAILURE() << gone;
   std::string seen;
   for (const auto& [name, n] : pictured) seen += " " + name;
   std::printf("Windows pictured from play:%s\n", seen.c_str());
