@@ -2,10 +2,19 @@
 // them or held by a bone, and the animation of each skeleton) written as a
 // text resource file from a readable description.
 //
-//   make_sample_art <description> <output.trf>
+//   make_sample_art <description> <output.trf> [<texture folder>]
 //
 // The description, one statement a line ('#' starts a comment):
 //
+//   paint <material> <texture file>
+//     The boxes of every later mesh of the material take their colours from
+//     the texture instead of their vertices: each colour a cell of 8 x 8
+//     texels, each face of the box spanning its cell, its
+//     vertices white (keeping the colour's alpha). Drawing without vertex
+//     shaders puts the light baked for a placed mesh into its vertex
+//     colours, so a colour that lives in the vertices is lost there; one in
+//     the texture shows on both paths. With a texture folder the tool paints
+//     the texture there (128 x 128 texels, its whole mip chain).
 //   skeleton <name>
 //     bone <name> <parent name or -> <x> <y> <z> [axes <about x> <about y> <about z>]
 //       A bone at rest, in the order the engine numbers them, its origin in
@@ -35,15 +44,18 @@
 //           The root bone moved from where it rests.
 //
 // Exit code 0 on success, 1 on a line it cannot read (with its number).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/gpu/image_file.h"
 #include "tool_usage.h"
 
 namespace {
@@ -133,9 +145,31 @@ vec normalised(const vec& a) {
   return l > 0 ? vec{a.x / l, a.y / l, a.z / l} : vec{0, 0, 1};
 }
 
+// A texture whose cells hold the colours of the boxes painted with it.
+struct paint {
+  std::string material, file;
+  std::vector<std::uint32_t> colours;  // RGB, in the order first met
+  static constexpr int cell = 8, size = 128, per_row = size / cell;
+  // The cell of a colour (taken in when new); -1 when the texture is full.
+  int cell_of(std::uint32_t rgb) {
+    const auto at = std::find(colours.begin(), colours.end(), rgb);
+    if (at != colours.end()) return static_cast<int>(at - colours.begin());
+    if (colours.size() >= static_cast<std::size_t>(per_row * per_row)) return -1;
+    colours.push_back(rgb);
+    return static_cast<int>(colours.size()) - 1;
+  }
+  // A face spans its cell less a texel at each edge: across the face the
+  // texture is sampled at the size it is drawn (a face given one point of
+  // the texture would be sampled from its smallest levels, where the cells
+  // run together), and a filtered sample at its edge stays in the cell.
+  static double edge(int index, double along) { return (index * cell + 1.0 + along * (cell - 2.0)) / size; }
+};
+
 // Eight corners (bottom four then top four, each counter-clockwise seen from
 // above) made into six outward quads.
-void add_solid(mesh& m, int bone, std::uint32_t colour, const vec (&c)[8]) {
+// A painted box's faces span the cell in column u, row v of its paint; -1
+// gives each face the whole texture.
+void add_solid(mesh& m, int bone, std::uint32_t colour, const vec (&c)[8], int u, int v) {
   const int first = static_cast<int>(m.points.size());
   for (const vec& p : c) {
     m.points.push_back(p);
@@ -149,11 +183,58 @@ void add_solid(mesh& m, int bone, std::uint32_t colour, const vec (&c)[8]) {
     n = normalised(n);
     const int v0 = static_cast<int>(m.vertices.size());
     static const double uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-    for (int k = 0; k < 4; ++k) m.vertices.push_back({first + q[k], colour, n, uv[k][0], uv[k][1]});
+    for (int k = 0; k < 4; ++k)
+      m.vertices.push_back({first + q[k], colour, n, u < 0 ? uv[k][0] : paint::edge(u, uv[k][0]),
+                            v < 0 ? uv[k][1] : paint::edge(v, uv[k][1])});
     m.faces.push_back({v0, v0 + 1, v0 + 2});
     m.faces.push_back({v0, v0 + 2, v0 + 3});
   }
   m.last_box.push_back({first, 8});
+}
+
+// The shaders read a texel as it is and a vertex colour made linear (each
+// channel raised to 2.2); the texel holds the colour made linear, so that
+// both the shaders and the drawing without them (which reads a texture
+// through the display's gamma) show the colour the box was painted.
+hm::platform::gpu::image paint_texture(const paint& p) {
+  namespace gpu = hm::platform::gpu;
+  gpu::image img;
+  img.fmt = gpu::format::a8r8g8b8;
+  img.width = img.height = paint::size;
+  std::vector<double> texels(static_cast<std::size_t>(paint::size) * paint::size * 3, 0.0);
+  for (std::size_t i = 0; i < p.colours.size(); ++i) {
+    // Rows of cells count from the image's last row up, as v counts.
+    const int cx = static_cast<int>(i) % paint::per_row, cy = paint::per_row - 1 - static_cast<int>(i) / paint::per_row;
+    for (int y = cy * paint::cell; y < (cy + 1) * paint::cell; ++y)
+      for (int x = cx * paint::cell; x < (cx + 1) * paint::cell; ++x)
+        for (int k = 0; k < 3; ++k)
+          texels[(static_cast<std::size_t>(y) * paint::size + x) * 3 + static_cast<std::size_t>(k)] =
+              std::pow(static_cast<double>((p.colours[i] >> (16 - 8 * k)) & 0xFFu) / 255.0, 2.2);
+    }
+  // Each smaller level the mean of four texels of the one above.
+  for (std::uint32_t s = paint::size;; s /= 2) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(s) * s * 4);
+    for (std::size_t t = 0; t < static_cast<std::size_t>(s) * s; ++t) {
+      for (int k = 0; k < 3; ++k)
+        bytes[t * 4 + 2 - static_cast<std::size_t>(k)] =
+            static_cast<std::uint8_t>(std::lround(std::clamp(texels[t * 3 + static_cast<std::size_t>(k)], 0.0, 1.0) * 255.0));
+      bytes[t * 4 + 3] = 0xFF;
+    }
+    img.levels.push_back(std::move(bytes));
+    if (s == 1) break;
+    const std::uint32_t h = s / 2;
+    std::vector<double> smaller(static_cast<std::size_t>(h) * h * 3);
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < h; ++x)
+        for (std::size_t k = 0; k < 3; ++k) {
+          double sum = 0;
+          for (std::uint32_t dy = 0; dy < 2; ++dy)
+            for (std::uint32_t dx = 0; dx < 2; ++dx) sum += texels[((std::size_t{2 * y + dy}) * s + 2 * x + dx) * 3 + k];
+          smaller[(std::size_t{y} * h + x) * 3 + k] = sum / 4.0;
+        }
+    texels = std::move(smaller);
+  }
+  return img;
 }
 
 int fail(int line, const std::string& what) {
@@ -175,7 +256,8 @@ void write_quat(std::ostream& o, const quat& q) {
 
 int main(int argc, char** argv) {
   const bool help = hm::tools::asks_for_help(argc, argv);
-  if (help || argc != 3) return hm::tools::print_usage("usage: make_sample_art <description> <output.trf>\n", help);
+  if (help || argc < 3 || argc > 4)
+    return hm::tools::print_usage("usage: make_sample_art <description> <output.trf> [<texture folder>]\n", help);
   std::ifstream in(argv[1]);
   if (!in) {
     std::fprintf(stderr, "make_sample_art: cannot open %s\n", argv[1]);
@@ -184,6 +266,7 @@ int main(int argc, char** argv) {
   std::vector<skeleton> skeletons;
   std::vector<mesh> meshes;
   std::vector<animation> animations;
+  std::vector<paint> paints;
   skeletons.reserve(16);
   enum { none, in_skeleton, in_mesh, in_animation } state = none;
   pose* current_pose = nullptr;
@@ -200,7 +283,12 @@ int main(int argc, char** argv) {
         if (s.name == n) return &s;
       return nullptr;
     };
-    if (word == "skeleton") {
+    if (word == "paint") {
+      paint p;
+      if (!(line >> p.material >> p.file)) return fail(line_number, "paint wants a material and a texture file");
+      paints.push_back(p);
+      state = none;
+    } else if (word == "skeleton") {
       skeleton s;
       if (!(line >> s.name)) return fail(line_number, "skeleton without a name");
       skeletons.push_back(s);
@@ -247,14 +335,23 @@ int main(int argc, char** argv) {
         bone_index = m.skin->find(bone_name);
         if (bone_index < 0) return fail(line_number, "no bone named " + bone_name);
       }
-      const std::uint32_t colour = static_cast<std::uint32_t>(std::stoul(colour_text, nullptr, 16));
+      std::uint32_t colour = static_cast<std::uint32_t>(std::stoul(colour_text, nullptr, 16));
+      int u = -1, v = -1;
+      for (paint& p : paints) {
+        if (p.material != m.material) continue;
+        const int cell = p.cell_of(colour & 0xFFFFFFu);
+        if (cell < 0) return fail(line_number, "the texture " + p.file + " has no cell left for another colour");
+        u = cell % paint::per_row;
+        v = cell / paint::per_row;
+        colour |= 0xFFFFFFu;
+      }
       const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
       const double z0 = std::min(a.z, b.z), z1 = std::max(a.z, b.z);
       const double xm = (x0 + x1) / 2;
       const double tx0 = word == "wedge" ? xm : x0, tx1 = word == "wedge" ? xm : x1;
       const vec c[8] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
                         {tx0, y0, z1}, {tx1, y0, z1}, {tx1, y1, z1}, {tx0, y1, z1}};
-      add_solid(m, bone_index, colour, c);
+      add_solid(m, bone_index, colour, c, u, v);
     } else if (word == "morph" && state == in_mesh) {
       mesh& m = meshes.back();
       int time = 0;
@@ -380,6 +477,19 @@ int main(int argc, char** argv) {
   if (!file) {
     std::fprintf(stderr, "make_sample_art: cannot write %s\n", argv[2]);
     return 1;
+  }
+  if (argc == 4) {
+    for (const paint& p : paints) {
+      const std::filesystem::path path = std::filesystem::path(argv[3]) / p.file;
+      const std::vector<std::uint8_t> bytes = hm::platform::gpu::write_dds(paint_texture(p));
+      std::ofstream texture(path, std::ios::binary);
+      texture.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      texture.close();
+      if (!texture) {
+        std::fprintf(stderr, "make_sample_art: cannot write %s\n", path.string().c_str());
+        return 1;
+      }
+    }
   }
   return 0;
 }

@@ -99,6 +99,10 @@ resource_manager& device_resources::resources() { return manager ? *manager : g_
 
 int init_device_resources(device_resources& r, gpu::device& device) {
   r.hooks.set_device(&device);
+  // Which of the two ways the frames are drawn, so that a report of how a
+  // scene looks says which path drew it.
+  log_line(r.hooks.pixel_shaders_in_use() ? "Drawing path: shaders.\n"
+                                          : "Drawing path: fixed function (no vertex or pixel shaders).\n");
   if (r.debug_font) {
     r.debug_font_device.set_device(&device);
     // The overlay texts are a developer's aid: without a host font the game

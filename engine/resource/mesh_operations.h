@@ -22,6 +22,9 @@ class mesh_light_context {
   // the flags select the kind of evaluation (bit 1: diffuse for vertex-colour
   // baking with pixel shaders, bit 2: the second, shader-side term).
   virtual color evaluate(const vec3& position, const vec3& normal, std::uint32_t flags) = 0;
+  // The scene's ambient colour as the scene holds it (without pixel shaders
+  // the square root of the light it stands for).
+  virtual color ambient() = 0;
 };
 
 // Turns both 2-D axes by the angle (radians): a' = cos a + sin b, b' = cos b - sin a.

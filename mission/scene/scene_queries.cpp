@@ -324,6 +324,8 @@ void light_point(const scene_world& scene, const height_field* ground, const vec
                  flags == 0 ? &light_blocked : nullptr, &probe);
 }
 
+color shadowed_scene_light_context::ambient() { return scene_.ambient_colour; }
+
 color shadowed_scene_light_context::evaluate(const vec3& position, const vec3& normal, std::uint32_t flags) {
   vec3 direction;
   vec3 c;

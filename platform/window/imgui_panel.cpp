@@ -78,6 +78,9 @@ bool open_imgui_panel_window(imgui_panel_window& out, const std::string& title, 
   ImGui::SetCurrentContext(w.imgui);
   ImGui::GetIO().IniFilename = nullptr;
   ImGui::StyleColorsDark();
+  // An open drop-down covers the rows beneath it wholly: the dark style's
+  // popups let them show through.
+  ImGui::GetStyle().Colors[ImGuiCol_PopupBg].w = 1.0f;
   ImGui_ImplSDL2_InitForOpenGL(w.window, w.context);
   ImGui_ImplOpenGL3_Init("#version 330 core");
   ImGui::SetCurrentContext(previous_imgui);

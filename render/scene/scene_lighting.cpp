@@ -252,6 +252,8 @@ void scene_light_at(const scene_world& scene, const vec3& point, const vec3& nor
   }
 }
 
+color scene_light_context::ambient() { return scene_.ambient_colour; }
+
 color scene_light_context::evaluate(const vec3& position, const vec3& normal, std::uint32_t flags) {
   vec3 direction;
   vec3 c;

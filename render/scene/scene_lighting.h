@@ -83,6 +83,7 @@ class scene_light_context : public mesh_light_context {
  public:
   explicit scene_light_context(const scene_world& scene) : scene_(scene) {}
   color evaluate(const vec3& position, const vec3& normal, std::uint32_t flags) override;
+  color ambient() override;
 
  private:
   const scene_world& scene_;

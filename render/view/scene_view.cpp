@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <string>
 
 #include "engine/core/log.h"
@@ -320,6 +321,29 @@ bool band_fog(const render_view& v) {
 
 }  // namespace
 
+fixed_function_lights display_light_colours(const hm::color& ambient, const std::vector<const mesh_light*>& lights,
+                                            float gamma) {
+  const float inverse = gamma > 0.0f ? 1.0f / gamma : 1.0f;
+  const auto shown = [inverse](float linear) { return std::pow(std::max(linear, 0.0f), inverse); };
+  fixed_function_lights out;
+  out.ambient = hm::color{shown(ambient.r), shown(ambient.g), shown(ambient.b), 1.0f};
+  hm::color sum{std::max(ambient.r, 0.0f), std::max(ambient.g, 0.0f), std::max(ambient.b, 0.0f), 1.0f};
+  for (const mesh_light* l : lights) {
+    const hm::color c = l->diffuse;
+    const hm::color base = l->type == mesh_light::directional ? sum : ambient;
+    const hm::color step{shown(base.r + std::max(c.r, 0.0f)) - shown(base.r),
+                         shown(base.g + std::max(c.g, 0.0f)) - shown(base.g),
+                         shown(base.b + std::max(c.b, 0.0f)) - shown(base.b), 1.0f};
+    if (l->type == mesh_light::directional) {
+      sum.r += std::max(c.r, 0.0f);
+      sum.g += std::max(c.g, 0.0f);
+      sum.b += std::max(c.b, 0.0f);
+    }
+    out.diffuse.push_back(step);
+  }
+  return out;
+}
+
 void scene_view::set_view_state(render_view& v) {
   gpu::device& d = *device_;
   d.set_viewport(device_viewport(v.use_clear_viewport ? v.clear_viewport : v.viewport));
@@ -361,18 +385,27 @@ void scene_view::set_view_state(render_view& v) {
       cache.set_lighting(true);
       // What the lights leave unlit takes the view's ambient colour, as the
       // shaders' ambient term gives it.
-      hm::color ambient = v.scene_colour;
-      ambient.a = 1.0f;
-      cache.set_state(render_state::ambient, color_to_argb(ambient));
+      // The colours in the display's, so that the device's clamped sum
+      // follows the shaders' (display_light_colours).
       const std::size_t n = std::min<std::size_t>(v.lights.size(), gpu::max_lights);
+      const fixed_function_lights shown = display_light_colours(
+          v.scene_colour, std::vector<const mesh_light*>(v.lights.begin(), v.lights.begin() + static_cast<std::ptrdiff_t>(n)),
+          2.2f);
+      cache.set_state(render_state::ambient, color_to_argb(shown.ambient));
       for (std::size_t i = 0; i < n; ++i) {
         const mesh_light& l = *v.lights[i];
         gpu::light_desc desc;
         desc.kind = l.type == mesh_light::directional ? gpu::light_kind::directional : gpu::light_kind::point;
-        desc.diffuse[0] = l.diffuse.r;
-        desc.diffuse[1] = l.diffuse.g;
-        desc.diffuse[2] = l.diffuse.b;
+        desc.diffuse[0] = shown.diffuse[i].r;
+        desc.diffuse[1] = shown.diffuse[i].g;
+        desc.diffuse[2] = shown.diffuse[i].b;
         desc.diffuse[3] = 1.0f;
+        // A point light falls off with the square of the distance, as the
+        // shaders' point lights do.
+        if (desc.kind == gpu::light_kind::point) {
+          desc.attenuation[0] = 0.0f;
+          desc.attenuation[2] = 1.0f;
+        }
         desc.position[0] = l.world_position.x;
         desc.position[1] = l.world_position.y;
         desc.position[2] = l.world_position.z;

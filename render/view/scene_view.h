@@ -36,6 +36,28 @@ inline constexpr std::int32_t render_buffer_size_limit = 256;
 // the eye's axes (each axis keeps the mesh's scale).
 matrix4 mesh_world_matrix(const mesh& m, const frame& eye);
 
+// The light the fixed-function device is given for a view. The shaders add
+// the ambient, the sky, the sun and the point lights in linear colours and
+// give the sum through the display's gamma; the device adds its lights in
+// the display's colours and clamps the sum at full strength, so the scene's
+// linear colours sent as they are would light a sunlit man past full
+// strength (glaring) and leave a shaded one too dark. The colours are
+// therefore sent in the display's colours, chosen so that the device's sum
+// meets the shaders' where it can: the ambient as the gamma of itself; each
+// directional light, in the view's order, as the step it adds to the gamma
+// of the running sum (the ambient, then the lights before it), so that a
+// surface facing none of the lights or all of them fully gets what the
+// shaders give it and one between gets a little less; a point light as the
+// step it adds to the gamma of the ambient at a distance of 1 (the device
+// divides it by the distance squared, as the shaders do). What the
+// clamp leaves is only the light the shaders, too, show at full strength.
+struct fixed_function_lights {
+  hm::color ambient;
+  std::vector<hm::color> diffuse;  // one a light, in the view's order
+};
+fixed_function_lights display_light_colours(const hm::color& ambient, const std::vector<const mesh_light*>& lights,
+                                            float gamma);
+
 class scene_view final : public view_renderer {
  public:
   static constexpr int buffer_count = 12;

@@ -1485,10 +1485,22 @@ void world_map_window::queue_scene(std::uint32_t width, std::uint32_t height) {
   view_.camera = camera.view;
   put_scene_lights_in_view(scene, view_, lights_, false);
   // Without pixel shaders the map is drawn in its main light, the sun and the
-  // ambient in one colour.
-  if (!g_scene_view.pixel_shaders && c->scene.main_light && !view_.lights.empty())
-    view_.lights.front()->diffuse = c->scene.main_light->colour;
+  // ambient in one colour, which the map scene holds in the display's
+  // colours on this path, as it holds its ambient. The renderer takes a
+  // view's light as light and gives the device its display colours
+  // (display_light_colours): the view is given the light whose display
+  // colours are the map's, so that the device lights the map with its
+  // ambient and its main light as they are.
+  const bool display_lit = !g_scene_view.pixel_shaders && c->scene.main_light && !view_.lights.empty();
   scene.submit_to_view(view_, false);
+  if (display_lit) {
+    const auto light = [](float shown) { return std::pow(std::max(shown, 0.0f), 2.2f); };
+    const color a = view_.scene_colour;
+    const color m = c->scene.main_light->colour;
+    view_.scene_colour = color{light(a.r), light(a.g), light(a.b), 1.0f};
+    view_.lights.front()->diffuse = color{light(a.r + m.r) - light(a.r), light(a.g + m.g) - light(a.g),
+                                          light(a.b + m.b) - light(a.b), 1.0f};
+  }
   for (auto& [id, shown] : icons_) render_faded(shown);
   for (auto& [slot, shown] : battle_icons_) render_faded(shown);
 }

@@ -149,8 +149,13 @@ std::optional<platform::dialog_result> lay_out_configuration(configuration_dialo
   checkbox(ui, "ui_enable_pixel_shaders", c.use_pixel_shaders, false);
   {
     int path = c.use_vertex_shaders != 0 ? 1 : 0;
-    if (ui.combo(tr("ui_enable_vertex_shaders").c_str(), {tr("ui_directx_7"), tr("ui_directx_9")}, path, true))
+    // The pixel shaders draw only on the shader path: choosing the renderer
+    // ticks or clears their box with it, so the page never offers pixel
+    // shaders to the fixed-function path.
+    if (ui.combo(tr("ui_enable_vertex_shaders").c_str(), {tr("ui_directx_7"), tr("ui_directx_9")}, path, true)) {
       c.use_vertex_shaders = path;
+      c.use_pixel_shaders = path;
+    }
   }
   checkbox(ui, "ui_start_windowed", c.start_windowed, false);
   {

@@ -64,8 +64,11 @@ using test::temp_home;
 // the loading window's second frame) and, once every loading step ran, ends
 // with the new game.
 // The data folder of the tests has no languages: the loading texts are keys.
+// The null graphics device has the shader path's capabilities: the log names
+// the path its frames are drawn on as the device is made.
 constexpr const char* kStartLog =
     "Starting new log file.\n"
+    "Drawing path: shaders.\n"
     "Loading progress 14%: Loading module info file...\n"
     "Loading progress 29%: Processing ini file...\n"
     "Loading Module Resource sample_materials\n"
@@ -113,7 +116,7 @@ TEST(GameApplication, RunsItsHooksOverTheNullBackends) {
     EXPECT_EQ(win->caption(), "Hoofmarch");
     // The module loads in the frames to come.
     const std::string start_log = read_text(home.log_file());
-    EXPECT_EQ(start_log, "Starting new log file.\n");
+    EXPECT_EQ(start_log, "Starting new log file.\nDrawing path: shaders.\n");
     EXPECT_FALSE(app.module_loaded);
     // One loading window: the table's, which loads the module itself.
     auto* loader = dynamic_cast<load_window*>(g_window_manager.window(window_id::load));

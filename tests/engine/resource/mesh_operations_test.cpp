@@ -287,6 +287,8 @@ TEST(mesh_edits, adjust_heights_sinks_points_near_their_surface_point) {
 class fixed_lights : public mesh_light_context {
  public:
   color light{0.25f, 0.5f, 1.0f, 1.0f};
+  color held_ambient{0.0f, 0.0f, 0.0f, 1.0f};
+  color ambient() override { return held_ambient; }
   std::vector<vec3> positions;
   std::vector<vec3> normals;
   color evaluate(const vec3& position, const vec3& normal, std::uint32_t) override {
@@ -331,6 +333,18 @@ TEST(mesh_edits, bake_lighting_per_mesh_and_per_vertex) {
   EXPECT_EQ(each.vertices[0].color,
             0xFF000000u | (channel(0.25f) << 16) | (channel(0.5f) << 8) | 255u);
   EXPECT_EQ(each.drawn().color(0), each.vertices[0].color);
+
+  // The scene's ambient joins the light, squared (the scene holds its square
+  // root on this path): 0.5 squared is 0.25, so (0.5, 0.75, 1.25) raised to
+  // 1/2.2, the last past full strength.
+  mesh ambient_lit;
+  test::build_quad(ambient_lit);
+  ambient_lit.set_material(mat);
+  fixed_lights lights3;
+  lights3.held_ambient = {0.5f, 0.5f, 0.5f, 1.0f};
+  ambient_lit.bake_lighting(lights3, f, 0);
+  EXPECT_EQ(ambient_lit.vertices[0].color,
+            0xFF000000u | (channel(0.5f) << 16) | (channel(0.75f) << 8) | 255u);
 }
 
 // With the programs drawing, the vertex colour stays the surface's own tint:
@@ -348,6 +362,7 @@ TEST(mesh_edits, bake_lighting_for_the_programs_keeps_the_tint) {
       // The sun's term (others skipped) and the fire's (the sun skipped).
       return (flags & 4u) != 0 ? color{0.5f, 0.25f, 0.0f, 1.0f} : color{0.75f, 0.5f, 0.25f, 1.0f};
     }
+    color ambient() override { return color{0.5f, 0.5f, 0.5f, 1.0f}; }
   };
   null_resource_device device;
   device.caps.pixel_shaders_in_use = true;

@@ -380,6 +380,53 @@ TEST_F(SceneView, FixedFunctionViewSwitchesOffTheLightsBeyondItsOwn) {
   EXPECT_EQ(at_draws[1], (std::array<bool, 4>{true, false, false, false})) << "the second view: the sun alone";
 }
 
+// The fixed-function device is given its lights in the display's colours:
+// a view with an ambient of 0.25, a sun of 1, a fill light of 0.2 and a lamp
+// of (2, 1, 0) lights a surface that faces nothing with 0.25^(1/2.2), one
+// facing the sun and the fill light fully with 1.45^(1/2.2), as the shaders
+// do, and never past full strength where they do not. The lamp falls off
+// with the square of its distance.
+TEST_F(SceneView, FixedFunctionLightsAreSentInTheDisplaysColours) {
+  view.pixel_shaders = false;
+  mesh_light sun, fill, lamp;
+  sun.type = fill.type = mesh_light::directional;
+  sun.diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+  fill.diffuse = {0.2f, 0.2f, 0.2f, 1.0f};
+  fill.flags = 1;
+  lamp.diffuse = {2.0f, 1.0f, 0.0f, 1.0f};
+  lamp.radius = 10.0f;
+  lamp.world_position = vec3(0.0f, 0.0f, -4.0f);
+  render_view v;
+  v.lights_enabled = 1;
+  v.scene_colour = {0.25f, 0.25f, 0.25f, 1.0f};
+  for (mesh_light* l : {&sun, &fill, &lamp}) v.add_light(*l);
+  v.add_mesh(make_mesh(mat_a));
+  view.render(&v);
+  // Worked by hand: 0.25^(1/2.2) = 0.532521, 1.25^(1/2.2) = 1.106751,
+  // 1.45^(1/2.2) = 1.183993, 2.25^(1/2.2) = 1.445717.
+  struct row {
+    std::uint32_t slot;
+    float r, g, b;
+    float constant, quadratic;
+  };
+  const row rows[] = {
+      {0, 1.106751f - 0.532521f, 1.106751f - 0.532521f, 1.106751f - 0.532521f, 1.0f, 0.0f},
+      {1, 1.183993f - 1.106751f, 1.183993f - 1.106751f, 1.183993f - 1.106751f, 1.0f, 0.0f},
+      {2, 1.445717f - 0.532521f, 1.106751f - 0.532521f, 0.0f, 0.0f, 1.0f},
+  };
+  for (const row& r : rows) {
+    ASSERT_TRUE(gpu.log->light_slots.count(r.slot)) << r.slot;
+    const gpu::light_desc& d = gpu.log->light_slots.at(r.slot);
+    EXPECT_NEAR(d.diffuse[0], r.r, 2e-5f) << r.slot;
+    EXPECT_NEAR(d.diffuse[1], r.g, 2e-5f) << r.slot;
+    EXPECT_NEAR(d.diffuse[2], r.b, 2e-5f) << r.slot;
+    EXPECT_FLOAT_EQ(d.attenuation[0], r.constant) << r.slot;
+    EXPECT_FLOAT_EQ(d.attenuation[2], r.quadratic) << r.slot;
+  }
+  // 0.532521 packed: 0.532521 x 256 = 136.3, so 0x88 a channel.
+  EXPECT_EQ(gpu.device->get_render_state(gpu::render_state::ambient), 0xFF888888u);
+}
+
 TEST_F(SceneView, FixedFunctionStagesAfterTheLastAreTurnedOff) {
   view.pixel_shaders = false;
   shader one_stage, three_stages;

@@ -328,6 +328,40 @@ TEST_F(Launcher, TheAntialiasingListIsRebuiltForTheChosenMode) {
   }
 }
 
+// The pixel-shader box follows the renderer chosen: "Fixed function"
+// clears it and the shader path ticks it again, as the next frame of the
+// page shows it.
+TEST_F(Launcher, ThePixelShaderBoxFollowsTheRendererChosen) {
+  add_module("Sample");
+  launcher_dialog d = make_launcher_dialog(0, {"800x600 32 bits"}, display_sample_counts{{}, {}});
+  {
+    scripted_ui ui;
+    ui.pressing = tr("ui_configure");
+    lay_out_launcher(d, ui);
+    ASSERT_TRUE(d.configuring);
+  }
+  ASSERT_EQ(d.configuring->copy.use_pixel_shaders, 1);
+  struct step {
+    int renderer;  // -1: not picked
+    std::int32_t vertex_shaders, pixel_shaders;
+  };
+  const step steps[] = {{0, 0, 0}, {-1, 0, 0}, {1, 1, 1}, {0, 0, 0}};
+  for (const step& st : steps) {
+    scripted_ui ui;
+    if (st.renderer >= 0) ui.picks[tr("ui_enable_vertex_shaders")] = st.renderer;
+    lay_out_launcher(d, ui);
+    EXPECT_EQ(d.configuring->copy.use_vertex_shaders, st.vertex_shaders) << "renderer " << st.renderer;
+    EXPECT_EQ(d.configuring->copy.use_pixel_shaders, st.pixel_shaders) << "renderer " << st.renderer;
+  }
+  scripted_ui ui;
+  ui.pressing = tr("ui_ok2");
+  lay_out_launcher(d, ui);
+  ruv_config read;
+  load_ruv_config(read);
+  EXPECT_EQ(read.use_vertex_shaders, 0);
+  EXPECT_EQ(read.use_pixel_shaders, 0);
+}
+
 // The counts come from the first adapter's hardware device, per depth of its
 // display modes: only full-screen combinations count, and neither "none" nor
 // the non-maskable kind is a sample count.

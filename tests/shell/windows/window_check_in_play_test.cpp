@@ -56,7 +56,17 @@ constexpr window_size recorded_in{1904, 1010};
 // Faults the game still shows in play, each by the screen and the opening
 // words of what the eyes find there. A row whose fault no longer shows
 // fails the check, so that the list never hides a fault come back.
-const std::vector<test::known_fault> known_in_play = {};
+// Without shaders the light baked into the ground and the placed objects
+// counts the fill light at half and at the vertices alone, so sunlit
+// fields and the lane's ground stand darker than the shaders light them;
+// the map is lit as the map scene gives it for this path, in its main light
+// (the sun and the ambient in one colour), a little past the shaders'.
+std::vector<test::known_fault> known_in_play(test::drawing_path path) {
+  if (path == test::drawing_path::shaders) return {};
+  const char* differ = test::finding::colours_differ;
+  return {{"battle", differ},       {"debrief_after_the_retinue", differ}, {"debrief_after_the_looters", differ},
+          {"village_lane", differ}, {"world_map", differ},                 {"world_map_read", differ}};
+}
 
 class WindowCheckInPlay : public testing::Test {
  protected:
@@ -197,7 +207,7 @@ class WindowCheckInPlay : public testing::Test {
         found.push_back(std::move(f));
       std::string listed;
       for (const std::string& f : found) {
-        if (test::is_known(known_in_play, name, f)) {
+        if (test::is_known(known_in_play(path), name, f)) {
           known_seen.push_back(std::string(name) + ": " + f);
           continue;
         }
@@ -238,6 +248,19 @@ class WindowCheckInPlay : public testing::Test {
   static inline test::manual_clock clock;
   static inline game_application* app = nullptr;
 };
+
+// The game's log names the path that draws its frames from the start, so
+// that a picture of a scene can be told apart by the path that drew it.
+TEST_F(WindowCheckInPlay, TheLogNamesTheDrawingPath) {
+  const std::string log = test::read_text(home->log_file());
+  const std::string line = path == test::drawing_path::shaders
+                               ? "Drawing path: shaders.\n"
+                               : "Drawing path: fixed function (no vertex or pixel shaders).\n";
+  const std::size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log.substr(0, 2000);
+  // Before the module's resources load.
+  EXPECT_LT(at, log.find("Loading Module Resource")) << log.substr(0, 2000);
+}
 
 // The battle against Lord Aldric's retinue, the first time the log tells of
 // a man knocked down (a white line over the sunlit field); then its debrief,
@@ -282,12 +305,16 @@ TEST_F(WindowCheckInPlay, TheDebriefAfterTheLooterBand) {
   EXPECT_GE(debrief_frames, 600) << "the debrief stood for " << debrief_frames << " frames";
 }
 
-// The walk through the village and the visit to the tavern, and the screen
-// each leaves the player on, a second on: a walk among neutral
+// The walk through the village and the visit to the tavern: the lane with
+// its cottages, the tavern's house and the villager, and the tavern's room
+// with the farmer by its braziers, each pictured a little after the walk
+// began; and the screen each walk leaves the player on, a second on: a walk among neutral
 // folk has no battle to report, and that screen shows text of its own, not
 // only a Done over what was said before the walk (a walk's own lines are
 // what it said from its first frame to its last: the lane's quick save).
-TEST_F(WindowCheckInPlay, TheScreensAfterTheVillageWalkAndTheTavern) {
+TEST_F(WindowCheckInPlay, TheVillageWalksAndTheScreensAfterThem) {
+  // The player has stood a second where the walk set him down.
+  constexpr int frames_into_a_walk = 50;
   std::unique_ptr<test::log_lines_then> began, ended;
   int walks = 0, mission_frames = 0, after_frames = 0, after = -1;
   std::vector<int> afters;
@@ -301,6 +328,7 @@ TEST_F(WindowCheckInPlay, TheScreensAfterTheVillageWalkAndTheTavern) {
       }
       if (++mission_frames == 2) began = std::make_unique<test::log_lines_then>(test::log_lines_now());
       ended = std::make_unique<test::log_lines_then>(test::log_lines_now());
+      if (mission_frames == frames_into_a_walk && walks < 2) check_screen(walks == 0 ? "village_lane" : "tavern");
       return;
     }
     // A talk in the lane is part of the walk; what follows its end is a
@@ -513,7 +541,7 @@ TEST_P(WindowCheckInPlayEach, PicturesTheWindowsItReaches) {
     }
   })) << row.file << " did not play to its end";
   std::vector<test::known_fault> known_here;
-  for (const test::known_fault& k : known_in_play)
+  for (const test::known_fault& k : known_in_play(path))
     if (wanted.count(k.screen)) known_here.push_back(k);
   for (const std::string& gone : test::known_faults_gone(known_here, known_seen)) ADD_FAILURE() << gone;
   for (const std::string& name : wanted) EXPECT_TRUE(pictured.count(name)) << name << " was never pictured";

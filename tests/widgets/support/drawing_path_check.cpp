@@ -146,7 +146,7 @@ texture_map texture_of(const std::vector<std::uint32_t>& picture, std::uint32_t 
   return map;
 }
 
-texture_map texture_of_file(const std::string& png, std::uint32_t width, std::uint32_t height) {
+std::vector<std::uint32_t> read_gallery_picture(const std::string& png, std::uint32_t width, std::uint32_t height) {
   const std::optional<platform::png_picture> picture = platform::read_png(png);
   if (!picture || picture->width != static_cast<int>(width) || picture->height != static_cast<int>(height) ||
       picture->channels != 3)
@@ -155,7 +155,36 @@ texture_map texture_of_file(const std::string& png, std::uint32_t width, std::ui
   for (std::size_t i = 0; i < argb.size(); ++i)
     argb[i] = 0xFF000000u | std::uint32_t{picture->pixels[i * 3]} << 16 | std::uint32_t{picture->pixels[i * 3 + 1]} << 8 |
               picture->pixels[i * 3 + 2];
+  return argb;
+}
+
+texture_map texture_of_file(const std::string& png, std::uint32_t width, std::uint32_t height) {
+  const std::vector<std::uint32_t> argb = read_gallery_picture(png, width, height);
+  if (argb.empty()) return {};
   return texture_of(argb, width, height);
+}
+
+float picture_rmse(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  if (n == 0) return 0.0f;
+  double sum = 0.0;
+  for (std::size_t i = 0; i < n; ++i)
+    for (int shift : {16, 8, 0}) {
+      const double d = (static_cast<double>((a[i] >> shift) & 0xFFu) - static_cast<double>((b[i] >> shift) & 0xFFu)) / 255.0;
+      sum += d * d;
+    }
+  return static_cast<float>(std::sqrt(sum / (3.0 * static_cast<double>(n))));
+}
+
+std::vector<std::string> check_colours_kept(const std::vector<std::uint32_t>& shaders,
+                                            const std::vector<std::uint32_t>& fixed) {
+  if (shaders.size() != fixed.size()) return {"the two frames differ in size"};
+  const float rmse = picture_rmse(shaders, fixed);
+  if (rmse <= alike_rmse) return {};
+  char text[96];
+  std::snprintf(text, sizeof text, " (RMSE %.3f against the shader path's picture, at most %.2f)",
+                static_cast<double>(rmse), static_cast<double>(alike_rmse));
+  return {std::string(finding::colours_differ) + text};
 }
 
 std::vector<std::string> check_textures_kept(const texture_map& shaders, const texture_map& fixed,
@@ -194,6 +223,13 @@ std::vector<std::string> check_drawing_path(drawing_path path, const std::vector
   if (shaders.roughness.empty()) return found;
   for (std::string& f : check_textures_kept(shaders, texture_of(shown, width, height), items))
     found.push_back(std::move(f));
+  const std::vector<std::uint32_t> shader_pixels = read_gallery_picture(shader_picture, width, height);
+  const std::size_t pixels = std::size_t{width} * height;
+  const std::vector<std::uint32_t> fixed(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(std::min(pixels, shown.size())));
+  std::printf("RMSE between the paths' pictures %s at %ux%u: %.3f\n",
+              shader_picture.substr(shader_picture.find_last_of('/') + 1).c_str(), width, height,
+              static_cast<double>(picture_rmse(shader_pixels, fixed)));
+  for (std::string& f : check_colours_kept(shader_pixels, fixed)) found.push_back(std::move(f));
   return found;
 }
 

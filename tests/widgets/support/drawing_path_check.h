@@ -20,6 +20,7 @@ namespace finding {
 inline constexpr const char* blank_screen = "the screen is blank";
 inline constexpr const char* glyphs_as_blocks = "text drawn as blocks";
 inline constexpr const char* untextured = "surface drawn untextured";
+inline constexpr const char* colours_differ = "drawn in other colours than with shaders";
 }  // namespace finding
 
 // The ways the game draws: through its shaders, and the launcher's "Fixed
@@ -89,10 +90,28 @@ inline constexpr float untextured_share = 0.3f;
 std::vector<std::string> check_textures_kept(const texture_map& shaders, const texture_map& fixed,
                                              const std::vector<drawn_item>& items);
 
+// A picture the gallery holds as ARGB pixels; empty when there is none of
+// that size.
+std::vector<std::uint32_t> read_gallery_picture(const std::string& png, std::uint32_t width, std::uint32_t height);
+
+// How far two pictures of one size differ: the root mean square of the
+// differences of their red, green and blue channels, each read as 0..1.
+float picture_rmse(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b);
+// The two paths light differently (a vertex's light against a pixel's, the
+// sun's shadow map only with shaders), so their pictures of a screen differ
+// a little; a surface drawn in other colours (a white wall for a timbered
+// one, glaring men, a black face) takes them further apart than this.
+inline constexpr float alike_rmse = 0.10f;
+// The fixed-function path's frame against the shader path's picture of the
+// same screen, as a whole.
+std::vector<std::string> check_colours_kept(const std::vector<std::uint32_t>& shaders,
+                                            const std::vector<std::uint32_t>& fixed);
+
 // The eyes of the drawing path on a frame of the run's path: blank, glyphs
 // as blocks and, on the fixed-function path, against the shader path's
 // picture of the screen (`shader_picture`, its file in the gallery; the
-// shader path's run writes it first), the textures kept.
+// shader path's run writes it first), the textures and the colours kept.
+// The difference of the two pictures is printed with the picture's name.
 std::vector<std::string> check_drawing_path(drawing_path path, const std::vector<std::uint32_t>& shown,
                                             const std::vector<std::uint32_t>& bare, std::uint32_t width,
                                             std::uint32_t height, const std::string& shader_picture);
