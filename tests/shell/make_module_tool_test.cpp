@@ -74,7 +74,7 @@ TEST_F(MakeModuleTool, CopiedSampleModuleLoadsOnceMade) {
   const tool_result made = run_tool("Fresh --data " + data().string());
   ASSERT_EQ(made.status, 0) << made.output;
   // Every file module.ini loads, with what it holds, and every listed tone.
-  for (const char* line : {"Resource/sample_materials.trf -> Resource/sample_materials.brf: 14 textures, 2 shaders, 26 materials\n",
+  for (const char* line : {"Resource/sample_materials.trf -> Resource/sample_materials.brf: 15 textures, 2 shaders, 27 materials\n",
                            "Resource/sample_meshes.trf -> Resource/sample_meshes.brf: 18 meshes\n",
                            "Resource/sample_characters.trf -> Resource/sample_characters.brf: 1 material, 1 mesh\n",
                            "Resource/sample_finishes.trf -> Resource/sample_finishes.brf: 10 shaders, 5 materials, 2 meshes\n",
