@@ -768,7 +768,7 @@ TEST_F(Program, AScriptCallToAMissingScriptIsToldOnceAndTheGameGoesOn) {
   const std::string log = read_text(home.log_file());
   const std::string line =
       "SCRIPT ERROR: menu start_game_0 item start_help consequence calls script 99, which does not exist (the module "
-      "has 37 scripts); the rest of the block is skipped. LINE NO: 0\n";
+      "has 40 scripts); the rest of the block is skipped. LINE NO: 0\n";
   const std::size_t told = log.find(line);
   ASSERT_NE(told, std::string::npos) << log;
   EXPECT_EQ(log.find(line, told + 1), std::string::npos) << log;

@@ -76,17 +76,17 @@ TEST_F(ModuleCheckTool, EachKindOfMistakeInABrokenCopyIsNamedWhereItIs) {
     const char* to;
     const char* finding;
   };
-  // The sample has 37 scripts, 11 troops, 14 game menus, 4 factions and 60
+  // The sample has 40 scripts, 11 troops, 14 game menus, 4 factions and 60
   // module strings. Module string 99 is 3 << 56 | 99, module string 0 is
   // 3 << 56.
   const row rows[] = {
       // A call to a script that does not exist.
       {"scripts.txt", "game_event_detect_party -1.0 0", "game_event_detect_party -1.0 1 1 1 99",
-       "scripts.txt, line 15: script: game_event_detect_party: calls script 99, which does not exist: scripts.txt has 37 (0 "
-       "to 36); the call fails and the rest of the block is skipped; LINE NO: 0"},
+       "scripts.txt, line 15: script: game_event_detect_party: calls script 99, which does not exist: scripts.txt has 40 (0 "
+       "to 39); the call fails and the rest of the block is skipped; LINE NO: 0"},
       {"triggers.txt", "  1 2105 2 144115188075855879 1", "  1 1 1 40",
        "triggers.txt, line 5: Game Triggers trigger no: 0 consequences: calls script 40, which does not exist: scripts.txt "
-       "has 37 (0 to 36); the call fails and the rest of the block is skipped; LINE NO: 0"},
+       "has 40 (0 to 39); the call fails and the rest of the block is skipped; LINE NO: 0"},
       // Records past their tables.
       {"scripts.txt", "game_check_prisoner_can_be_sold -1.0 0",
        "game_check_prisoner_can_be_sold -1.0 2 2133 2 72057594037927936 0 1528 2 99 10",
