@@ -67,7 +67,7 @@ TEST_F(MakeModuleTool, CopiedSampleModuleLoadsOnceMade) {
   EXPECT_NE(game.find("Unable to open file: Modules/Fresh/Resource/sample_materials.brf"), std::string::npos)
       << game;
   EXPECT_NE(read_text(root_ / "xdg" / "Hoofmarch" / "ruv_log.txt")
-                .find("Modules\\Fresh\\Resource\\sample_materials.trf has not been converted: make the module's "
+                .find("Modules/Fresh/Resource/sample_materials.trf has not been converted: make the module's "
                       "binary files with make_module"),
             std::string::npos);
 

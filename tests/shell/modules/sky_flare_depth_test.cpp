@@ -80,7 +80,9 @@ TEST_F(SkyFlareDepth, AWallBetweenTheEyeAndTheSunHidesTheFlareThroughTheDepth) {
   EXPECT_FLOAT_EQ(m.view_effects.flare_intensity, 1.0f);
 
   // The wall: the module's "sun_screen" (10 x 10, facing along its second
-  // axis) 12 ahead of the eye on the line to the sun, facing the eye.
+  // axis) 5 ahead of the eye on the line to the sun, facing the eye. The
+  // depth test leaves the sun 0.001 of depth, which with the camera's near
+  // plane at 0.01 holds what stands nearer than 10 (1 - 0.01 / 5 = 0.998).
   const hm::frame eye = m.view_effects.camera_frame;
   entity* wall = m.scene->create_entity(strategic_entity_type);
   std::unique_ptr<mesh> screen = g_resource_manager.find_mesh<const mesh>(ruv_string("sun_screen"))->create_copy();
@@ -88,7 +90,7 @@ TEST_F(SkyFlareDepth, AWallBetweenTheEyeAndTheSunHidesTheFlareThroughTheDepth) {
   screen->visibility_mask = 0x1ffffu;
   wall->add_mesh(std::move(screen));
   hm::frame placed = hm::frame::identity();
-  placed.origin = eye.origin + sun * 12.0f;
+  placed.origin = eye.origin + sun * 5.0f;
   placed.rot.f = sun;
   placed.rot.u = vec3(0.0f, 0.0f, 1.0f);
   placed.orthonormalize();

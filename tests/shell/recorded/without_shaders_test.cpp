@@ -120,6 +120,7 @@ TEST_F(RecordedWithoutShaders, TheLaneIsLitByTheFixedLightsOfItsViewWithoutPixel
   const int frames_into_the_lane = 50;
   int lane_frames = 0;
   std::vector<mesh_light> view_lights;
+  hm::color scene_colour{};
   std::map<std::uint32_t, gpu::light_desc> device_lights;  // as that frame set them
   std::vector<lit_draw> draws;
   int unlit_draws_with_program = 0;
@@ -184,6 +185,7 @@ TEST_F(RecordedWithoutShaders, TheLaneIsLitByTheFixedLightsOfItsViewWithoutPixel
       looking = true;
     } else if (lane_frames == frames_into_the_lane) {
       for (const mesh_light* l : screen->drawing.view.lights) view_lights.push_back(*l);
+      scene_colour = screen->drawing.view.scene_colour;
       device_lights = log->light_slots;
     }
   });
@@ -217,31 +219,45 @@ TEST_F(RecordedWithoutShaders, TheLaneIsLitByTheFixedLightsOfItsViewWithoutPixel
   EXPECT_NEAR(sun.direction[2], -0.70710678f, 1e-5f);
   int tunic_lights = 0;
   int brazier_lights = 0;
+  // The device is given each light in the display's colours: the step it
+  // adds over what lights the surface before it, (base + c)^(1 / 2.2) -
+  // base^(1 / 2.2), a point light's over the scene's ambient, a directional
+  // light's over the ambient and the directional lights before it.
+  const auto shown_step = [](float base, float c) {
+    return std::pow(base + c, 1.0f / 2.2f) - std::pow(base, 1.0f / 2.2f);
+  };
   for (const auto& [slot, l] : device_lights) {
     if (l.kind != gpu::light_kind::point) continue;
-    EXPECT_NEAR(l.diffuse[0], 1.0f, 1e-5f);
-    if (std::abs(l.diffuse[1] - 0.8f) < 1e-4f) {
+    EXPECT_NEAR(l.diffuse[0], shown_step(scene_colour.r, 1.0f), 1e-5f);
+    if (std::abs(l.diffuse[1] - shown_step(scene_colour.g, 0.8f)) < 1e-4f) {
       ++tunic_lights;
-      EXPECT_NEAR(l.diffuse[2], 0.35f, 1e-5f);
+      EXPECT_NEAR(l.diffuse[2], shown_step(scene_colour.b, 0.35f), 1e-5f);
       EXPECT_NEAR(l.range, 21.5f, 1e-4f);
     } else {
       ++brazier_lights;
-      EXPECT_NEAR(l.diffuse[1], 0.55f, 1e-5f);
-      EXPECT_NEAR(l.diffuse[2], 0.2f, 1e-5f);
+      EXPECT_NEAR(l.diffuse[1], shown_step(scene_colour.g, 0.55f), 1e-5f);
+      EXPECT_NEAR(l.diffuse[2], shown_step(scene_colour.b, 0.2f), 1e-5f);
       EXPECT_NEAR(l.range, 17.5f, 1e-4f);
     }
   }
   EXPECT_EQ(tunic_lights, 2);
   EXPECT_EQ(brazier_lights, 1);
+  hm::color lit_before = scene_colour;
   for (std::size_t i = 0; i < view_lights.size(); ++i) {
     SCOPED_TRACE(i);
     const mesh_light& l = view_lights[i];
     const gpu::light_desc& got = device_lights[static_cast<std::uint32_t>(i)];
     const bool directional = l.type == mesh_light::directional;
     EXPECT_EQ(got.kind, directional ? gpu::light_kind::directional : gpu::light_kind::point);
-    EXPECT_FLOAT_EQ(got.diffuse[0], l.diffuse.r);
-    EXPECT_FLOAT_EQ(got.diffuse[1], l.diffuse.g);
-    EXPECT_FLOAT_EQ(got.diffuse[2], l.diffuse.b);
+    const hm::color& base = directional ? lit_before : scene_colour;
+    EXPECT_NEAR(got.diffuse[0], shown_step(base.r, l.diffuse.r), 1e-5f);
+    EXPECT_NEAR(got.diffuse[1], shown_step(base.g, l.diffuse.g), 1e-5f);
+    EXPECT_NEAR(got.diffuse[2], shown_step(base.b, l.diffuse.b), 1e-5f);
+    if (directional) {
+      lit_before.r += l.diffuse.r;
+      lit_before.g += l.diffuse.g;
+      lit_before.b += l.diffuse.b;
+    }
     EXPECT_FLOAT_EQ(got.diffuse[3], 1.0f);
     if (directional) {
       EXPECT_NEAR(std::sqrt(got.direction[0] * got.direction[0] + got.direction[1] * got.direction[1] +

@@ -163,16 +163,17 @@ TEST_F(Tableaus, the_blocks_lights_light_the_picture_and_none_leave_it_unlit) {
   ASSERT_EQ(lights.size(), 2u);
   // The sun first, then the point light 1000 units back along its direction
   // with a range of (r + g + b) x 10. The device is given their colours in
-  // the display's (the renderer's own rule): over the picture's black
-  // ambient the sun's (0.5, 1, 1.5) goes as each channel to the power
-  // 1 / 2.2, (0.72974, 1, 1.20237), and the point light's red 1 as 1.
+  // the display's (the renderer's own rule): each as the step it adds over
+  // the picture view's white scene colour, (1 + c)^(1 / 2.2) - 1, so the
+  // sun's (0.5, 1, 1.5) goes as (0.20238, 0.37035, 0.51664) and the point
+  // light's red 1 as 0.37035.
   EXPECT_EQ(lights[0].kind, gpu::light_kind::directional);
-  EXPECT_NEAR(lights[0].diffuse[0], 0.72974f, 1e-4f);
-  EXPECT_NEAR(lights[0].diffuse[1], 1.0f, 1e-4f);
-  EXPECT_NEAR(lights[0].diffuse[2], 1.20237f, 1e-4f);
+  EXPECT_NEAR(lights[0].diffuse[0], 0.20238f, 1e-4f);
+  EXPECT_NEAR(lights[0].diffuse[1], 0.37035f, 1e-4f);
+  EXPECT_NEAR(lights[0].diffuse[2], 0.51664f, 1e-4f);
   EXPECT_FLOAT_EQ(lights[0].direction[1], 1.0f);
   EXPECT_EQ(lights[1].kind, gpu::light_kind::point);
-  EXPECT_NEAR(lights[1].diffuse[0], 1.0f, 1e-4f);
+  EXPECT_NEAR(lights[1].diffuse[0], 0.37035f, 1e-4f);
   EXPECT_FLOAT_EQ(lights[1].position[1], -1000.0f);
   EXPECT_FLOAT_EQ(lights[1].range, 10.0f);
 }
