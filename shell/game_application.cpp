@@ -187,7 +187,11 @@ void game_application::init_ui_text() {
 
 hresult game_application::one_time_init() {
   // A run given a seed replays exactly; any other draws differ run to run.
-  random_seed(random_seed_value ? *random_seed_value : static_cast<std::uint32_t>(platform::milliseconds_now()));
+  const std::uint32_t seed =
+      random_seed_value ? *random_seed_value : static_cast<std::uint32_t>(platform::milliseconds_now());
+  random_seed(seed);
+  // The sounds vary from the same seed, on a sequence of their own.
+  seed_sound_random(seed);
   // The log lies in the user's folder beside the settings: the data folder
   // may be an installed, read-only one, and several users may share it. A
   // folder that cannot take the log (full, or a folder in the file's place)

@@ -74,8 +74,31 @@ int sound_round(float value) {
   return static_cast<int>(whole) + (value - whole > 0.5f ? 1 : 0);
 }
 
-sound_random_scope::sound_random_scope() : state_(random_state()) {}
-sound_random_scope::~sound_random_scope() { set_random_state(state_); }
+namespace {
+
+// Where the sounds' sequence stands between two sounds.
+std::uint32_t g_sound_random_state = 1;
+// Scopes open on this thread: only the outermost switches the sequences, so
+// an inner one neither replays the sounds' draws nor takes them for the game's.
+thread_local int t_sound_scope_depth = 0;
+
+}  // namespace
+
+void seed_sound_random(std::uint32_t seed) { g_sound_random_state = seed; }
+std::uint32_t sound_random_state() { return g_sound_random_state; }
+void set_sound_random_state(std::uint32_t state) { g_sound_random_state = state; }
+
+sound_random_scope::sound_random_scope() {
+  if (t_sound_scope_depth++ > 0) return;
+  state_ = random_state();
+  set_random_state(g_sound_random_state);
+}
+
+sound_random_scope::~sound_random_scope() {
+  if (--t_sound_scope_depth > 0) return;
+  g_sound_random_state = random_state();
+  set_random_state(state_);
+}
 
 sound_manager::sound_manager() { std::fill(std::begin(slot_sound_ids), std::end(slot_sound_ids), -1); }
 

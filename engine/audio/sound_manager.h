@@ -13,11 +13,14 @@
 
 namespace hm {
 
-// The game's sounds vary their variant and pitch with the engine's generator
-// but leave its sequence where it was while this lives: a fight goes the same
-// way with or without its sounds, headless or in a window, with sound on or
-// off. Every sound the game plays is made under one, with the draws for its
-// pitch; the sound player itself draws as it always does.
+// The game's sounds draw their variant and pitch from a sequence of their
+// own while this lives, with the engine's generator, and hand the game's
+// sequence back as they found it: a fight goes the same way with or without
+// its sounds, headless or in a window, with sound on or off. The sounds'
+// sequence goes on from one sound to the next, so two sounds played with no
+// draw of the game's between them still differ. Every sound the game plays
+// is made under one, with the draws for its pitch; the sound player itself
+// draws as it always does. Scopes may nest: the outermost one switches.
 class sound_random_scope {
  public:
   sound_random_scope();
@@ -26,8 +29,14 @@ class sound_random_scope {
   sound_random_scope& operator=(const sound_random_scope&) = delete;
 
  private:
-  std::uint32_t state_;
+  std::uint32_t state_ = 0;
 };
+
+// The sounds' own sequence: seeded with the game's seed at start, and read
+// and set as a raw state.
+void seed_sound_random(std::uint32_t seed);
+std::uint32_t sound_random_state();
+void set_sound_random_state(std::uint32_t state);
 
 // One loaded sample file.
 struct sound_sample {

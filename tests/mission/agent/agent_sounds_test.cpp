@@ -129,21 +129,22 @@ TEST_F(AgentStepSounds, AVoiceIsPitchedByTheAgentsFaceSeed) {
 
 // A man wading splashes the water's sound at a pitch set by his speed:
 // base = (1.2 - s) x 0.3 within 0..0.5, factor = base + 0.95 + (R mod 15817)
-// x 6.3223115e-6. Standing still gives 0.36 + 0.95 = 1.31 (plus the spread);
-// from 1.2 on the base is 0, so a run splashes at 0.95 whatever the depth.
+// x 6.3223115e-6, R the sounds' own next draw. Standing still gives 0.36 +
+// 0.95 = 1.31 (plus the spread); from 1.2 on the base is 0, so a run splashes
+// at 0.95 whatever the depth.
 TEST_F(AgentStepSounds, AWadingMansSplashIsPitchedByHisSpeed) {
   agent& a = fixture.add_agent(m, agent_kind_human);
   a.position() = vec3(3.0f, 4.0f, -0.5f);
   const std::uint32_t state = 12345u;
-  set_random_state(state);
-  const float spread = static_cast<float>(random_next() % 15817) * 6.3223115e-6f;
+  random_stream sounds{state};
+  const float spread = static_cast<float>(sounds.next() % 15817) * 6.3223115e-6f;
   struct splash_case {
     float depth, speed, base;
   };
   for (const splash_case c : {splash_case{0.5f, 0.0f, 0.36f}, splash_case{0.5f, 0.7f, 0.15f},
                               splash_case{0.5f, 2.0f, 0.0f}, splash_case{3.0f, 2.0f, 0.0f}}) {
     SCOPED_TRACE(c.speed);
-    set_random_state(state);
+    set_sound_random_state(state);
     audio.calls.clear();
     agent_sounds().play_movement(m, a, c.depth, c.speed);
     const auto played = audio.calls_of(platform::audio_call_kind::play_sample);
@@ -191,6 +192,31 @@ TEST_F(AgentStepSounds, EverySoundLeavesTheGamesRandomSequenceWhereItWas) {
     EXPECT_EQ(audio.calls_of(platform::audio_call_kind::play_sample).size(), 1u);
     EXPECT_EQ(random_state(), 4242u);
   }
+}
+
+// The sounds' draws go on from one sound to the next on a sequence of their
+// own: two steps with no draw of the game's between them sound at two
+// pitches, each 0.8 + (R mod 15817) x 2.5289246e-5 of the sample's 22050 Hz
+// for the sounds' next two draws R, and the game's sequence stays where it
+// was. Were each sound to take the game's next draw and hand it back, both
+// would sound at one pitch.
+TEST_F(AgentStepSounds, TwoStepsInARowSoundAtPitchesOfTheSoundsOwnSequence) {
+  agent& a = fixture.add_agent(m, agent_kind_human);
+  a.position() = vec3(3.0f, 4.0f, 1.0f);
+  set_random_state(4242u);
+  set_sound_random_state(777u);
+  random_stream sounds{777u};
+  audio.calls.clear();
+  agent_sounds().play_contact(m, a, 0);
+  agent_sounds().play_contact(m, a, 1);
+  const auto frequencies = audio.calls_of(platform::audio_call_kind::set_frequency);
+  ASSERT_EQ(frequencies.size(), 2u);
+  for (const auto& f : frequencies) {
+    const float factor = 0.8f + static_cast<float>(sounds.next() % 15817) * 2.5289246e-5f;
+    EXPECT_NEAR(f.value, 22050.0f * factor, 1.0f);
+  }
+  EXPECT_NE(frequencies[0].value, frequencies[1].value);
+  EXPECT_EQ(random_state(), 4242u);
 }
 
 }  // namespace

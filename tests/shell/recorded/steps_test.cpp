@@ -4,6 +4,7 @@
 // walk cycle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -118,6 +119,57 @@ TEST_F(RecordedSteps, AManWalkingOnHearsAStepEveryHalfCycleOfGroundThroughout) {
     EXPECT_GE(static_cast<float>(w.steps.size()), w.walked / 0.75f - 1.0f);
   }
   EXPECT_GT(walked, 8.0f) << "the player walked on foot for seconds on end";
+}
+
+// battle_fighting.txt: the player and the men around him run, walk and fight
+// for a minute, and their steps sound at a pitch drawn anew for each step
+// (0.8 + (R mod 15817) x 2.5289246e-5 of the sample's own rate, R a draw of
+// the sounds' sequence). The sample's grass and wood steps share one sample,
+// so one frequency is one pitch; of some hundreds of steps, two in a row at
+// the very same of its some 8800 frequencies happen by chance about once in
+// 8800. A step that took the game's next draw and handed it back would sound
+// at the pitch of the step before it whenever the game drew nothing between
+// them, as happens for several men's steps within one frame.
+TEST_F(RecordedSteps, EveryStepOfTheBattleIsPitchedAnew) {
+  auto* audio = dynamic_cast<platform::null_audio*>(&platform::audio_output());
+  ASSERT_NE(audio, nullptr) << "the game plays on the silent output in tests";
+  ASSERT_EQ(g_ruv_config.disable_sound, 0);
+  std::set<int> step_samples;
+  for (int slot : {sound_slot::footstep_grass, sound_slot::footstep_wood}) {
+    const int id = g_sound_manager.slot_sound_ids[slot];
+    ASSERT_GE(id, 0) << "the sample module has step sounds";
+    const sound_record& record = g_sound_manager.sounds[static_cast<std::size_t>(id)];
+    for (int v = 0; v < std::min(record.variant_count, max_sound_variants); ++v)
+      step_samples.insert(g_sound_manager.samples[static_cast<std::size_t>(record.sample_indices[v])].handle);
+  }
+  ASSERT_EQ(step_samples.size(), 1u) << "one sample, so that one frequency is one pitch";
+
+  std::vector<int> frequencies;
+  const bool was_recording = audio->recording;
+  audio->recording = true;
+  audio->calls.clear();
+  const bool played = replay("battle_fighting.txt", [&] {
+    std::vector<platform::audio_call> calls;
+    calls.swap(audio->calls);
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i].kind != platform::audio_call_kind::play_sample || step_samples.count(std::atoi(calls[i].path.c_str())) == 0)
+        continue;
+      for (std::size_t j = i + 1; j < calls.size() && calls[j].kind != platform::audio_call_kind::play_sample; ++j) {
+        if (calls[j].handle == calls[i].handle && calls[j].kind == platform::audio_call_kind::set_frequency) {
+          frequencies.push_back(calls[j].value);
+          break;
+        }
+      }
+    }
+  });
+  audio->recording = was_recording;
+  audio->calls.clear();
+  ASSERT_TRUE(played);
+
+  ASSERT_GT(frequencies.size(), 200u) << "the battle's men take some hundreds of steps";
+  int repeated = 0;
+  for (std::size_t i = 1; i < frequencies.size(); ++i) repeated += frequencies[i] == frequencies[i - 1] ? 1 : 0;
+  EXPECT_LE(repeated, 2) << "of " << frequencies.size() << " steps";
 }
 
 }  // namespace
