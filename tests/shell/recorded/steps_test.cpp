@@ -16,6 +16,7 @@
 #include "mission/records/mission.h"
 #include "platform/audio/audio.h"
 #include "shell/support/recorded_outcome.h"
+#include "shell/support/sounds_heard.h"
 #include "widgets/windows/window_manager.h"
 
 using namespace hm;
@@ -134,36 +135,15 @@ TEST_F(RecordedSteps, EveryStepOfTheBattleIsPitchedAnew) {
   auto* audio = dynamic_cast<platform::null_audio*>(&platform::audio_output());
   ASSERT_NE(audio, nullptr) << "the game plays on the silent output in tests";
   ASSERT_EQ(g_ruv_config.disable_sound, 0);
-  std::set<int> step_samples;
-  for (int slot : {sound_slot::footstep_grass, sound_slot::footstep_wood}) {
-    const int id = g_sound_manager.slot_sound_ids[slot];
-    ASSERT_GE(id, 0) << "the sample module has step sounds";
-    const sound_record& record = g_sound_manager.sounds[static_cast<std::size_t>(id)];
-    for (int v = 0; v < std::min(record.variant_count, max_sound_variants); ++v)
-      step_samples.insert(g_sound_manager.samples[static_cast<std::size_t>(record.sample_indices[v])].handle);
-  }
+  std::set<int> step_samples = test::sample_handles_of(sound_slot_names[sound_slot::footstep_grass]);
+  step_samples.merge(test::sample_handles_of(sound_slot_names[sound_slot::footstep_wood]));
   ASSERT_EQ(step_samples.size(), 1u) << "one sample, so that one frequency is one pitch";
 
   std::vector<int> frequencies;
-  const bool was_recording = audio->recording;
-  audio->recording = true;
-  audio->calls.clear();
+  test::audio_recording heard;
   const bool played = replay("battle_fighting.txt", [&] {
-    std::vector<platform::audio_call> calls;
-    calls.swap(audio->calls);
-    for (std::size_t i = 0; i < calls.size(); ++i) {
-      if (calls[i].kind != platform::audio_call_kind::play_sample || step_samples.count(std::atoi(calls[i].path.c_str())) == 0)
-        continue;
-      for (std::size_t j = i + 1; j < calls.size() && calls[j].kind != platform::audio_call_kind::play_sample; ++j) {
-        if (calls[j].handle == calls[i].handle && calls[j].kind == platform::audio_call_kind::set_frequency) {
-          frequencies.push_back(calls[j].value);
-          break;
-        }
-      }
-    }
+    for (int f : test::frequencies_played(heard.take(), step_samples)) frequencies.push_back(f);
   });
-  audio->recording = was_recording;
-  audio->calls.clear();
   ASSERT_TRUE(played);
 
   ASSERT_GT(frequencies.size(), 200u) << "the battle's men take some hundreds of steps";

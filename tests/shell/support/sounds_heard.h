@@ -53,21 +53,46 @@ inline std::set<int> sample_handles_of(std::string_view sound) {
   return handles;
 }
 
-// The places a sample of `handles` was played at, in order.
-inline std::vector<vec3> places_played(const std::vector<platform::audio_call>& calls, const std::set<int>& handles) {
-  std::vector<vec3> places;
+// For each play of a sample of `handles`, in order, the first call on its
+// channel that `match` takes before the next play; plays without one are left
+// out.
+template <class Match>
+std::vector<platform::audio_call> calls_after_plays(const std::vector<platform::audio_call>& calls,
+                                                    const std::set<int>& handles, Match match) {
+  std::vector<platform::audio_call> found;
   for (std::size_t i = 0; i < calls.size(); ++i) {
     if (calls[i].kind != platform::audio_call_kind::play_sample || handles.count(std::atoi(calls[i].path.c_str())) == 0)
       continue;
     for (std::size_t j = i + 1; j < calls.size() && calls[j].kind != platform::audio_call_kind::play_sample; ++j) {
-      if (calls[j].handle == calls[i].handle && calls[j].kind == platform::audio_call_kind::set_position &&
-          calls[j].has_position) {
-        places.emplace_back(calls[j].position.x, calls[j].position.y, calls[j].position.z);
+      if (calls[j].handle == calls[i].handle && match(calls[j])) {
+        found.push_back(calls[j]);
         break;
       }
     }
   }
+  return found;
+}
+
+// The places a sample of `handles` was played at, in order.
+inline std::vector<vec3> places_played(const std::vector<platform::audio_call>& calls, const std::set<int>& handles) {
+  std::vector<vec3> places;
+  for (const platform::audio_call& c : calls_after_plays(calls, handles, [](const platform::audio_call& call) {
+         return call.kind == platform::audio_call_kind::set_position && call.has_position;
+       }))
+    places.emplace_back(c.position.x, c.position.y, c.position.z);
   return places;
+}
+
+// The frequencies a sample of `handles` was set to play at, in order (plays
+// at the sample's own rate set none).
+inline std::vector<int> frequencies_played(const std::vector<platform::audio_call>& calls,
+                                           const std::set<int>& handles) {
+  std::vector<int> frequencies;
+  for (const platform::audio_call& c : calls_after_plays(calls, handles, [](const platform::audio_call& call) {
+         return call.kind == platform::audio_call_kind::set_frequency;
+       }))
+    frequencies.push_back(c.value);
+  return frequencies;
 }
 
 }  // namespace hm::test
