@@ -633,8 +633,8 @@ void mission_script_host::add_scene_light(const vec3& position, const vec3& colo
   l.colour = color{colour.x, colour.y, colour.z, 1.0f};
   l.colour_2 = l.colour;
   l.position = position;
-  l.extra[0] = flicker;
-  l.extra[1] = interval;
+  l.flicker_amount = flicker;
+  l.flicker_cell = interval;
   l.compute_strength_from_color();
 }
 
@@ -753,6 +753,8 @@ void mission_script_host::add_trigger_light(int context, const vec3& local, cons
   l->radius = (colour.x + colour.y + colour.z) * 10.0f;
   l->flicker_amount = flicker;
   l->flicker_cell = interval;
+  // Each torch flickers in its own time, as every new light does.
+  l->flicker_phase = draw_flicker_phase();
   wearer->animated_skeleton->set_light_of_bone(bone, std::move(l));
 }
 

@@ -13,6 +13,10 @@ constexpr std::int32_t light_type_directional = 2;
 constexpr std::int32_t light_flag_fill = 0x1;
 constexpr std::int32_t light_flag_weak_sun = 0x2;
 
+// The next light's flicker phase (0..1016): lights made at one time flicker
+// out of step with one another.
+std::int32_t draw_flicker_phase();
+
 class light {
  public:
   // The defaults; the flicker phase is drawn from the engine's random source.
@@ -29,7 +33,10 @@ class light {
   vec3 position_2;
   vec3 direction = vec3(0.0f, 1.0f, 0.0f);
   float strength = 0.0f;
-  float extra[2] = {0.0f, 1.0f};
+  // How strongly the light flickers and the noise cell size of its flicker
+  // (a script's light of a torch or a fire).
+  float flicker_amount = 0.0f;
+  float flicker_cell = 1.0f;
   std::int32_t flags = 0;
   std::int32_t flicker_phase = 0;
 };

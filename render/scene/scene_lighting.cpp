@@ -48,6 +48,8 @@ void put_scene_lights_in_view(const scene_world& scene, render_view& view,
       out.local_position = out.world_position = l->position;
       out.radius = l->strength;
       out.flags = static_cast<std::uint32_t>(l->flags);
+      out.flicker_amount = l->flicker_amount;
+      out.flicker_cell = l->flicker_cell;
       out.flicker_phase = l->flicker_phase;
     }
   }

@@ -130,8 +130,6 @@ class scene_view final : public view_renderer {
   // What the drawing reads besides the views.
   bool pixel_shaders = true;
   const game_options* options = nullptr;  // the global options when null
-  // The mission clock in ticks (1e-5 s): flicker and "time_var".
-  std::int64_t clock_ticks = 0;
   // The fixed shaders of shadow-pass and character-shadow views.
   shader* render_to_depth_shader = nullptr;
   shader* render_to_depth_skin_shader = nullptr;

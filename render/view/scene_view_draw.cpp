@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/noise.h"
+#include "engine/core/timer.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/records/shader_record.h"
@@ -98,6 +99,9 @@ void forget_pass_states(render_state_cache& cache, gpu::effect& effect) {
 
 void scene_view::draw_effect_path(render_view& v) {
   gpu::effect& effect = *cache.effect();
+  // Lights flicker and the shaders' "time_var" runs on the battle's own
+  // clock: they stop with its pause and follow its slow motion.
+  const std::int64_t now = clock_ticks(clock_mission);
   render_state_cache& c = cache;
   const bool shadow_pass = v.shadow_pass != 0;
   const bool character_shadow = v.character_shadow != 0;
@@ -174,7 +178,7 @@ void scene_view::draw_effect_path(render_view& v) {
     for (std::size_t i = 0; i < point_lights.size(); ++i) {
       const mesh_light& l = *point_lights[i];
       set_floats4(positions + i * 4, l.world_position.x, l.world_position.y, l.world_position.z, 1.0f);
-      const hm::color lc = flickered(l, clock_ticks);
+      const hm::color lc = flickered(l, now);
       set_floats4(colours + i * 4, lc.r, lc.g, lc.b, 1.0f);
     }
     c.set_effect_floats("vLightPosDir", positions, max_point_lights * 4);
@@ -208,7 +212,7 @@ void scene_view::draw_effect_path(render_view& v) {
   const matrix4 view_projection = multiply(c.view_matrix(), c.projection_matrix());
   c.set_effect_matrix("matView", c.view_matrix());
   c.set_effect_matrix("matViewProj", view_projection);
-  c.set_effect_float("time_var", time_of(clock_ticks));
+  c.set_effect_float("time_var", time_of(now));
   if (v.clip_plane_enabled) {
     float plane[4];
     transform_plane(plane, v.clip_plane, transpose(inverse(view_projection)));

@@ -402,7 +402,7 @@ TEST_F(MissionScriptOps, LightsGoToTheSceneAtTheReferenceFrame) {
   EXPECT_EQ(l.position.z, 3.0f);
   EXPECT_FLOAT_EQ(l.colour.g, 1.0f);
   EXPECT_FLOAT_EQ(l.strength, 30.0f);
-  EXPECT_FLOAT_EQ(l.extra[0], 0.2f);
+  EXPECT_FLOAT_EQ(l.flicker_amount, 0.2f);
 }
 
 std::vector<int> g_spawned_groups;

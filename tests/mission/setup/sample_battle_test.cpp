@@ -7,6 +7,7 @@
 #include <cmath>
 #include <array>
 #include <memory>
+#include <set>
 #include <vector>
 #include <string>
 
@@ -1091,8 +1092,26 @@ TEST(SampleBattle, TheVillagesBrazierLightsTheSceneThroughItsTrigger) {
     EXPECT_NEAR(l->colour.r, 1.0f, 1e-5f);
     EXPECT_NEAR(l->colour.g, 0.55f, 1e-5f);
     EXPECT_NEAR(l->colour.b, 0.2f, 1e-5f);
-    EXPECT_NEAR(l->extra[0], 0.1f, 1e-5f);
-    EXPECT_NEAR(l->extra[1], 0.3f, 1e-5f);
+    EXPECT_NEAR(l->flicker_amount, 0.1f, 1e-5f);
+    EXPECT_NEAR(l->flicker_cell, 0.3f, 1e-5f);
+  }
+  EXPECT_EQ(found, 1);
+  // The battle's view is given the light with its flicker and its phase, as
+  // its drawing reads them.
+  render_view view;
+  std::vector<std::unique_ptr<mesh_light>> storage;
+  put_scene_lights_in_view(*m.scene, view, storage, true);
+  found = 0;
+  for (const mesh_light* l : view.lights) {
+    if (l->type != mesh_light::point || (l->world_position - over).length() > 1e-3f) continue;
+    ++found;
+    EXPECT_NEAR(l->flicker_amount, 0.1f, 1e-5f);
+    EXPECT_NEAR(l->flicker_cell, 0.3f, 1e-5f);
+    for (const auto& scene_light : m.scene->lights) {
+      if ((scene_light->position - over).length() <= 1e-3f) {
+        EXPECT_EQ(l->flicker_phase, scene_light->flicker_phase);
+      }
+    }
   }
   EXPECT_EQ(found, 1);
 }
@@ -1118,6 +1137,7 @@ TEST(SampleBattle, ATunicsTriggerHangsItsLightOnTheFirstPieceAtTheHips) {
   mission_start start;
   ASSERT_TRUE(start_mission(m, g, sample.campaign->state, battle, field, start));
   int lit = 0, wearers = 0;
+  std::set<std::int32_t> phases;
   for_each_live_agent(m.agents, [&](const agent& a) {
     if (a.kind != agent_kind_human) return;
     const skeleton_instance& skel = *a.agent_entity->animated_skeleton;
@@ -1155,8 +1175,15 @@ TEST(SampleBattle, ATunicsTriggerHangsItsLightOnTheFirstPieceAtTheHips) {
     EXPECT_NEAR(l.flicker_amount, 0.15f, 1e-5f);
     EXPECT_NEAR(l.flicker_cell, 0.2f, 1e-5f);
     EXPECT_NEAR(l.radius, 21.5f, 1e-4f);
+    EXPECT_GE(l.flicker_phase, 0);
+    EXPECT_LE(l.flicker_phase, 1016);
+    phases.insert(l.flicker_phase);
   });
   EXPECT_GT(lit, 0);
+  // Each lantern flickers in its own time, not all of them as one.
+  if (lit > 1) {
+    EXPECT_GT(phases.size(), 1u);
+  }
   EXPECT_GE(wearers, lit);
   m.clear();
 }

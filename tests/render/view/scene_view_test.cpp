@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/core/noise.h"
 #include "engine/core/stream.h"
+#include "engine/core/timer.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/records/shader_record.h"
@@ -648,6 +650,43 @@ TEST(RenderStateCache, StatesAreSentOnlyOnChangeAndAnisotropyIsCapped) {
   log.clear();
   cache.set_alpha_test(2);
   EXPECT_EQ(log.size(), 2u) << "the reset forgets every cached value";
+}
+
+// A torch's light flickers, and the shaders' time runs, on the mission clock
+// (ticks modulo 1e9, times 1e-5): at 123,456 ticks the time is 1.23456 and a
+// light of phase 3 takes its noise at 4.23456; past 1e9 ticks the time starts
+// again from 0.
+TEST_F(SceneView, PointLightsFlickerAndTheTimeRunOnTheMissionClock) {
+  const std::int64_t kept = clock_ticks(clock_mission);
+  scene_environment env;
+  mesh_light torch;
+  torch.diffuse = {1.0f, 0.8f, 0.35f, 1.0f};
+  torch.radius = 20.0f;
+  torch.flicker_amount = 0.15f;
+  torch.flicker_cell = 0.2f;
+  torch.flicker_phase = 3;
+  struct row {
+    std::int64_t ticks;
+    float time;
+  };
+  for (const row& r : {row{123456, 1.23456f}, row{1000050000, 0.5f}}) {
+    set_clock_ticks(clock_mission, r.ticks);
+    render_view v;
+    v.fog = &env;
+    v.add_light(torch);
+    v.add_mesh(make_mesh(mat_a));
+    view.render(&v);
+    ASSERT_EQ(gpu.log->parameter_values.count("time_var"), 1u);
+    EXPECT_NEAR(gpu.log->parameter_values["time_var"][0], r.time, 1e-5f) << r.ticks;
+    const float n = fractal_vector_noise(0.2f, 0.6f, 3, false, vec3(r.time + 3.0f, 0.0f, 0.0f)).x;
+    const float k = 1.0f + 15.0f * 0.15f * n;
+    const std::vector<float>& colours = gpu.log->parameter_values["vLightDiffuse"];
+    ASSERT_GE(colours.size(), 4u);
+    EXPECT_NEAR(colours[0], 1.0f * k, 1e-5f) << r.ticks;
+    EXPECT_NEAR(colours[1], 0.8f * k, 1e-5f) << r.ticks;
+    EXPECT_NEAR(colours[2], 0.35f * k, 1e-5f) << r.ticks;
+  }
+  set_clock_ticks(clock_mission, kept);
 }
 
 }  // namespace
