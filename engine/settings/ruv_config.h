@@ -12,7 +12,7 @@ struct ruv_config {
   std::int32_t first_time = 1;
   std::int32_t texture_detail = 50;  // 0..101 when read from the file
   std::int32_t show_framerate = 0;
-  std::int32_t max_framerate = 100;  // 10..999 when read from the file
+  std::int32_t max_framerate = 100;  // read as it stands; 0 or less: no limit
   std::int32_t start_windowed = 0;
   std::int32_t skip_tutorial = 0;  // kept by set_ruv_config_defaults
   std::int32_t enable_edit_mode = 0;
@@ -52,8 +52,9 @@ void set_ruv_config_defaults(ruv_config& config);
 // lines of at most 250 characters (a longer line is taken as pieces of 250),
 // "#" starts a comment line, the first run of word characters (0-9, A-Z, a-z,
 // "_") is the key and the second the value, both lower-cased; unknown keys are
-// ignored, an empty value counts as 1, texture_detail is clamped to 0..101
-// and max_framerate to 10..999.
+// ignored, an empty value counts as 1, texture_detail is clamped to 0..101.
+// The frame rate is held to 10..999 only by the configuration page that
+// writes it; a hand-written one is read as it stands.
 void read_ruv_config(ruv_config& config, std::FILE* file);
 
 // Writes the 24 settings entries ("%s = %d" and an empty line each) in their

@@ -6,6 +6,7 @@
 
 #include "engine/audio/sound_manager.h"
 #include "engine/core/log.h"
+#include "engine/core/read_place.h"
 #include "engine/core/random.h"
 #include "engine/core/stream.h"
 #include "engine/resource/material.h"
@@ -202,7 +203,7 @@ void skin::read(text_reader& reader) {
   hand_right = g_resource_manager.get_mesh<mesh>(right_mesh_name(name));
   reader.read_string(head_mesh_name);
   head_mesh = g_resource_manager.find_mesh<mesh>(head_mesh_name);
-  if (!head_mesh) ruv_error("Unable to find face mesh: %s", head_mesh_name.c_str());
+  if (!head_mesh) ruv_error("Unable to find face mesh: %s%s", head_mesh_name.c_str(), read_place(reader).c_str());
   head_group = face_part_group(head_mesh_name, *head_mesh, head_point_maps);
 
   const std::int32_t key_count = read_record_count(reader, "face keys", id.c_str());
@@ -236,7 +237,8 @@ void skin::read(text_reader& reader) {
   const std::int32_t beard_count = read_record_count(reader, "beard meshes", id.c_str());
   read_records(reader, beards, beard_count, [this](skin_beard& b, text_reader& r) {
     r.read_string(b.name);
-    if (!g_resource_manager.find_mesh<mesh>(b.name)) ruv_error("Unable to find beard mesh: %s", b.name.c_str());
+    if (!g_resource_manager.find_mesh<mesh>(b.name))
+      ruv_error("Unable to find beard mesh: %s%s", b.name.c_str(), read_place(r).c_str());
     b.group = face_part_group(b.name, *head_mesh, b.point_maps);
   });
   keep_codeable(beards, max_skin_beards, id, "beard meshes");

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/core/read_place.h"
 #include "engine/core/stream.h"
 #include "engine/core/text/text_cursor.h"
 #include "module/base/module_text.h"
@@ -199,7 +200,11 @@ void item_kind::read(text_reader& reader, std::int32_t version, record_text_writ
     name = in.read_spaced_text(texts);
     plural_name = in.read_spaced_text(texts);
     mesh_count = in.read_int();
-    if (mesh_count > max_item_mesh_variants) ruv_error("Error too many variation on mesh %s", name.c_str());
+    if (mesh_count > max_item_mesh_variants) {
+      // The maker of a long item file is told where the record stands.
+      in.commit();
+      ruv_error("Error too many variation on mesh %s%s", name.c_str(), read_place(reader).c_str());
+    }
     if (mesh_count < 0)
       ruv_error("Bad count %d of mesh variants in %s of file %s", mesh_count, id.c_str(), reader.name.c_str());
     mesh_variants.reset(mesh_count, variants);

@@ -149,9 +149,11 @@ TEST_F(Skins, ConstraintsDropPairsWithoutASliderOrWeightAndApplyToTheSliders) {
 
 TEST_F(Skins, MissingHeadOrBeardIsFatal) {
   memory_reader no_head("1\n" + skin_record("sk_no_head"));
-  EXPECT_EQ(fatal_message([&] { read_skins(g_skins, no_head); }), "Unable to find face mesh: sk_no_head");
+  EXPECT_EQ(fatal_message([&] { read_skins(g_skins, no_head); }),
+            "Unable to find face mesh: sk_no_head (test.txt, line 2)");
   memory_reader no_beard("1\n" + skin_record("sk_head", "0", "1 sk_no_beard"));
-  EXPECT_EQ(fatal_message([&] { read_skins(g_skins, no_beard); }), "Unable to find beard mesh: sk_no_beard");
+  EXPECT_EQ(fatal_message([&] { read_skins(g_skins, no_beard); }),
+            "Unable to find beard mesh: sk_no_beard (test.txt, line 4)");
 }
 
 TEST_F(Skins, BuiltFaceTakesItsMaterialsColourAndAgeWithIndicesBroughtIntoTheLists) {

@@ -349,7 +349,8 @@ TEST(ItemKindReader, Version1HasNoTriggersAndTooManyVariantsIsFatal) {
   std::string many = "itemsfile version 1\n1\nitm_d Many_Meshes M 17";
   for (int i = 0; i < 17; ++i) many += " m 0";
   memory_reader broken(many);
-  EXPECT_EQ(fatal_message([&] { load_item_kinds(table, broken); }), "Error too many variation on mesh Many Meshes");
+  EXPECT_EQ(fatal_message([&] { load_item_kinds(table, broken); }), 
+            "Error too many variation on mesh Many Meshes (test.txt, line 3)");
   memory_reader negative("itemsfile version 1\n1\nitm_e E Es -2 0 0");
   EXPECT_EQ(fatal_message([&] { load_item_kinds(table, negative); }),
             "Bad count -2 of mesh variants in itm_e of file test.txt");
