@@ -1,0 +1,394 @@
+// Blocks of module code run by the script engine's own executor in a started
+// game of the sample module, the game's hosts beneath: conditional blocks,
+// loops, OR chains, negation, script calls and the error lines a module
+// maker reads, each worked out by hand from the statements' rules.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "engine/core/random.h"
+#include "script/interpreter/executor.h"
+#include "script/program/opcodes.h"
+#include "script/program/operand.h"
+#include "script/program/operation.h"
+#include "script/state/script_state.h"
+#include "shell/support/started_game.h"
+#include "widgets/widget/ui_manager.h"
+
+using namespace hm;
+
+namespace {
+
+constexpr std::uint32_t neg = negate_bit;
+constexpr std::uint32_t or_next = this_or_next_bit;
+// The sample's script 28, add_two_numbers: register 0 = parameter 1 +
+// parameter 2, fetched into registers 0 and 1.
+constexpr std::int64_t add_two_numbers = 28;
+constexpr std::int64_t bad_party = 99999;
+
+std::int64_t r(int n) { return register_operand(n); }
+std::int64_t reg(int n) { return g_script_state.registers[static_cast<std::size_t>(n)]; }
+
+bool run(std::initializer_list<single_operation> ops) {
+  statement_block block;
+  block.name = block_name("probe");
+  set_operations(block, ops);
+  return run_statement_block(block, 0);
+}
+
+// The message list's lines as given, oldest first; emptied so that a test
+// reads its own lines only.
+std::vector<std::string> take_lines() {
+  std::vector<std::string> out;
+  for (const ruv_string& line : g_ui_manager.messages.log_history) out.emplace_back(line.view());
+  g_ui_manager.messages.log_history.clear();
+  return out;
+}
+
+class ExecutorOnGame : public test::started_game {};
+
+TEST_F(ExecutorOnGame, BlocksRunByTheirControlStatements) {
+  struct row {
+    const char* what;
+    std::initializer_list<single_operation> ops;
+    bool result;
+    std::vector<std::pair<int, std::int64_t>> registers;
+  };
+  const row rows[] = {
+      {"a failing top-level condition ends the block",
+       {{opcode::assign, {r(60), 1}}, {opcode::eq, {1, 2}}, {opcode::assign, {r(60), 5}}},
+       false,
+       {{60, 1}}},
+      {"a failing condition in a try runs the else_try, and the block goes on",
+       {{opcode::assign, {r(61), 0}},
+        {opcode::try_begin, {}},
+        {opcode::eq, {1, 2}},
+        {opcode::assign, {r(61), 7}},
+        {opcode::else_try, {}},
+        {opcode::assign, {r(61), 8}},
+        {opcode::try_end, {}},
+        {opcode::assign, {r(62), 9}}},
+       true,
+       {{61, 8}, {62, 9}}},
+      {"a branch that runs to its end skips the else_try",
+       {{opcode::try_begin, {}},
+        {opcode::eq, {1, 1}},
+        {opcode::assign, {r(61), 7}},
+        {opcode::else_try, {}},
+        {opcode::assign, {r(61), 8}},
+        {opcode::try_end, {}}},
+       true,
+       {{61, 7}}},
+      // 3 + 4: the turns 0 to 2 fail their condition and go on.
+      {"a failing condition in a loop goes on with the next turn",
+       {{opcode::assign, {r(63), 0}},
+        {opcode::loop_for_range, {r(60), 0, 5}},
+        {opcode::ge, {r(60), 3}},
+        {opcode::val_add, {r(63), r(60)}},
+        {opcode::try_end, {}}},
+       true,
+       {{63, 7}, {60, 4}}},
+      {"a range from 4 to 4 runs no turn and leaves the variable at 4",
+       {{opcode::assign, {r(64), 0}},
+        {opcode::loop_for_range, {r(60), 4, 4}},
+        {opcode::val_add, {r(64), 1}},
+        {opcode::try_end, {}}},
+       true,
+       {{64, 0}, {60, 4}}},
+      // The turns 2, 1, 0 written as digits: ((2 x 10) + 1) x 10 + 0.
+      {"a range down from 3 to 0 counts 2, 1, 0",
+       {{opcode::assign, {r(65), 0}},
+        {opcode::loop_for_range_down, {r(60), 0, 3}},
+        {opcode::val_mul, {r(65), 10}},
+        {opcode::val_add, {r(65), r(60)}},
+        {opcode::try_end, {}}},
+       true,
+       {{65, 210}, {60, 0}}},
+      {"a bound the body moves from 3 to 5 makes 5 turns",
+       {{opcode::assign, {r(66), 3}},
+        {opcode::assign, {r(67), 0}},
+        {opcode::loop_for_range, {r(60), 0, r(66)}},
+        {opcode::val_add, {r(67), 1}},
+        {opcode::assign, {r(66), 5}},
+        {opcode::try_end, {}}},
+       true,
+       {{67, 5}}},
+      {"the loop variable set in the body does not change the turns",
+       {{opcode::assign, {r(68), 0}},
+        {opcode::loop_for_range, {r(60), 0, 3}},
+        {opcode::val_add, {r(68), 1}},
+        {opcode::assign, {r(60), 100}},
+        {opcode::try_end, {}}},
+       true,
+       {{68, 3}, {60, 100}}},
+      {"a true OR member skips the members after it",
+       {{opcode::assign, {r(69), 0}},
+        {opcode::eq | or_next, {1, 2}},
+        {opcode::eq | or_next, {3, 3}},
+        {opcode::eq, {5, 6}},
+        {opcode::assign, {r(69), 1}}},
+       true,
+       {{69, 1}}},
+      {"an OR chain of false members fails on its last",
+       {{opcode::assign, {r(69), 0}}, {opcode::eq | or_next, {1, 2}}, {opcode::eq, {5, 6}}, {opcode::assign, {r(69), 1}}},
+       false,
+       {{69, 0}}},
+      {"a negated false condition holds", {{opcode::eq | neg, {1, 2}}}, true, {}},
+      {"a script call hands its parameters on",
+       {{opcode::run_script, {add_two_numbers, 5, 7}}},
+       true,
+       {{0, 12}}},
+      // The call fails; inside the try only the branch is left.
+      {"a call of a script the module lacks fails its branch",
+       {{opcode::assign, {r(70), 0}},
+        {opcode::try_begin, {}},
+        {opcode::run_script, {9999}},
+        {opcode::assign, {r(70), 1}},
+        {opcode::try_end, {}},
+        {opcode::assign, {r(71), 2}}},
+       true,
+       {{70, 0}, {71, 2}}},
+      {"a call of a script the module lacks fails the block at its top",
+       {{opcode::run_script, {9999}}, {opcode::assign, {r(70), 3}}},
+       false,
+       {{70, 0}}},
+  };
+  for (const row& c : rows) {
+    EXPECT_EQ(run(c.ops), c.result) << c.what;
+    for (const auto& [n, value] : c.registers) EXPECT_EQ(reg(n), value) << c.what << ", register " << n;
+  }
+}
+
+// An id check that fails names the operation by its number, whatever flags
+// the word carries, and counts as true: negated false, in an OR chain a member
+// that holds. The slot comparisons are false on a bad object instead.
+TEST_F(ExecutorOnGame, AFailedIdCheckNamesItsOperationAndCountsAsTrue) {
+  take_lines();
+  EXPECT_FALSE(run({{opcode::party_size | neg, {r(72), bad_party}}}));
+  EXPECT_TRUE(run({{opcode::party_slot_eq | neg, {bad_party, 0, 0}}}));
+  EXPECT_TRUE(run({{opcode::party_size | or_next, {r(72), bad_party}}, {opcode::eq, {5, 6}}}));
+  EXPECT_FALSE(run({{opcode::party_slot_eq | or_next, {bad_party, 0, 0}}, {opcode::eq, {5, 6}}}));
+  const std::vector<std::string> lines = take_lines();
+  const std::vector<std::string> expected = {
+      "SCRIPT ERROR ON OPCODE 2156: Invalid Party ID: 99999; LINE NO: 0:",
+      "At probe.",
+      "SCRIPT ERROR ON OPCODE 541: Invalid Party ID: 99999; LINE NO: 0:",
+      "At probe.",
+      "SCRIPT ERROR ON OPCODE 2156: Invalid Party ID: 99999; LINE NO: 0:",
+      "At probe.",
+      "SCRIPT ERROR ON OPCODE 541: Invalid Party ID: 99999; LINE NO: 0:",
+      "At probe.",
+  };
+  EXPECT_EQ(lines, expected);
+}
+
+// A script called with no parameters but its number has none to fetch: each
+// fetch reports, and the error is followed by the block it ran in, then by the
+// block that called it.
+TEST_F(ExecutorOnGame, AScriptCalledWithoutParametersReportsEachFetch) {
+  take_lines();
+  EXPECT_TRUE(run({{opcode::assign, {r(0), 0}}, {opcode::run_script, {add_two_numbers}}}));
+  const std::vector<std::string> lines = take_lines();
+  const std::vector<std::string> expected = {
+      "SCRIPT ERROR ON OPCODE 23: Invalid Script Parameter ID: 0; LINE NO: 0:",
+      "At script: add_two_numbers.",
+      "SCRIPT ERROR ON OPCODE 23: Invalid Script Parameter ID: 1; LINE NO: 1:",
+      "At script: add_two_numbers.",
+      "At probe.",
+  };
+  EXPECT_EQ(lines, expected);
+}
+
+// Module code's slots on the sample game's records, one record of each kind
+// (no battle runs, so agent 0 is not in use): set, get and the two compares,
+// at the last slot number, past it, below it, and on an object past its table.
+TEST_F(ExecutorOnGame, SlotsOfEachKindOfRecord) {
+  struct kind_row {
+    std::uint32_t k;
+    std::int64_t valid;  // -1: none outside a battle
+    std::int64_t invalid;
+    const char* invalid_line;  // the get, after the statement that fills its register
+  };
+  const kind_row kinds[] = {
+      {0, 1, 9999, "SCRIPT ERROR ON OPCODE 520: Invalid Troop ID: 9999; LINE NO: 1:"},
+      {1, 0, bad_party, "SCRIPT ERROR ON OPCODE 521: Invalid Party ID: 99999; LINE NO: 1:"},
+      {2, 1, 9999, "SCRIPT ERROR ON OPCODE 522: Invalid Faction ID: 9999; LINE NO: 1:"},
+      {3, 0, 9999, "SCRIPT ERROR ON OPCODE 523: Invalid Scene ID: 9999; LINE NO: 1:"},
+      {4, 0, 9999, "SCRIPT ERROR ON OPCODE 524: Invalid Party Template ID: 9999; LINE NO: 1:"},
+      {5, -1, 0, "SCRIPT WARNING ON OPCODE 525: Invalid Agent ID: 0; LINE NO: 1:"},
+      {6, 0, 9999, "SCRIPT ERROR ON OPCODE 526: Invalid Quest ID: 9999; LINE NO: 1:"},
+      {7, 1, 9999, "SCRIPT ERROR ON OPCODE 527: Invalid Item Kind ID: 9999; LINE NO: 1:"},
+  };
+  constexpr std::int64_t last_slot = 1048575;
+  for (const kind_row& c : kinds) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.k);
+    const std::uint32_t set = 500 + c.k, get = 520 + c.k, eq = 540 + c.k, ge = 560 + c.k;
+    take_lines();
+    if (c.valid >= 0) {
+      // The last slot number only on troops: it grows that record's slots to
+      // a million entries.
+      const std::int64_t slot = c.k == 0 ? last_slot : 300;
+      EXPECT_TRUE(run({{set, {c.valid, slot, (std::int64_t{1} << 40) + 77}},
+                       {get, {r(75), c.valid, slot}},
+                       {get, {r(76), c.valid, slot - 1}},
+                       {set, {c.valid, last_slot + 1, 5}},
+                       {set, {c.valid, -1, 5}},
+                       {get, {r(77), c.valid, last_slot + 1}}}));
+      EXPECT_EQ(reg(75), (std::int64_t{1} << 40) + 77);  // the whole 64-bit value
+      EXPECT_EQ(reg(76), 0);                              // never written
+      EXPECT_EQ(reg(77), 0);                              // past the last number
+      EXPECT_TRUE(run({{eq, {c.valid, slot, (std::int64_t{1} << 40) + 77}}}));
+      EXPECT_TRUE(run({{ge, {c.valid, slot, 77}}}));
+      EXPECT_FALSE(run({{ge, {c.valid, slot, (std::int64_t{1} << 40) + 78}}}));
+      EXPECT_FALSE(run({{eq, {c.valid, last_slot + 1, 0}}}));
+      // Slot numbers out of range are refused without a word.
+      EXPECT_EQ(take_lines(), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(run({{opcode::assign, {r(78), 9}}, {get, {r(78), c.invalid, 0}}}));
+    EXPECT_EQ(reg(78), 0);
+    EXPECT_TRUE(run({{set, {c.invalid, 0, 1}}}));
+    EXPECT_FALSE(run({{eq, {c.invalid, 0, 0}}}));
+    EXPECT_TRUE(run({{ge | neg, {c.invalid, 0, 0}}}));
+    const std::vector<std::string> lines = take_lines();
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0], c.invalid_line);
+    EXPECT_EQ(lines[1], "At probe.");
+  }
+}
+
+// The arithmetic of module code, each value worked by hand; the multiplier
+// is the reset's 100 unless a row sets it.
+TEST_F(ExecutorOnGame, ArithmeticFixedPointAndRandomNumbers) {
+  using namespace opcode;
+  const std::int64_t two32 = std::int64_t{1} << 32;
+  struct row {
+    const char* what;
+    std::initializer_list<single_operation> ops;
+    std::int64_t expected;  // register 79 afterwards
+  };
+  const row rows[] = {
+      {"7 / 2", {{assign, {r(79), 7}}, {val_div, {r(79), 2}}}, 3},
+      {"-7 / 2", {{assign, {r(79), -7}}, {val_div, {r(79), 2}}}, -3},
+      {"-7 mod 2", {{assign, {r(79), -7}}, {val_mod, {r(79), 2}}}, -1},
+      {"5 / 0 in place", {{assign, {r(79), 5}}, {val_div, {r(79), 0}}}, 40000000},
+      {"5 / 0 stored", {{store_div, {r(79), 5, 0}}}, 40000000},
+      {"7 mod -3 in place", {{assign, {r(79), 7}}, {val_mod, {r(79), -3}}}, 1},
+      {"7 mod -3 stored leaves it", {{assign, {r(79), 11}}, {store_mod, {r(79), 7, -3}}}, 11},
+      {"min compares the low 32 bits", {{assign, {r(79), two32 + 5}}, {val_min, {r(79), 7}}}, 5},
+      {"clamp below", {{assign, {r(79), -5}}, {val_clamp, {r(79), 0, 10}}}, 0},
+      {"clamp at the top", {{assign, {r(79), 10}}, {val_clamp, {r(79), 0, 10}}}, 9},
+      {"clamp with crossed bounds, below", {{assign, {r(79), 4}}, {val_clamp, {r(79), 5, 3}}}, 5},
+      {"clamp with crossed bounds, above", {{assign, {r(79), 7}}, {val_clamp, {r(79), 5, 3}}}, 2},
+      {"a multiplier of 0 is refused", {{set_fixed_point_multiplier, {0}}, {assign, {r(79), 7}}, {convert_to_fixed_point, {r(79)}}},
+       700},
+      {"fixed point to integer at 1000",
+       {{set_fixed_point_multiplier, {1000}}, {assign, {r(79), 12345}}, {convert_from_fixed_point, {r(79)}},
+        {set_fixed_point_multiplier, {100}}},
+       12},
+      {"sqrt 2.00", {{store_sqrt, {r(79), 200}}}, 141},
+      {"sqrt 0 leaves it", {{assign, {r(79), 6}}, {store_sqrt, {r(79), 0}}}, 6},
+      {"cos 60 degrees", {{store_cos, {r(79), 6000}}}, 50},
+      {"sin 90 degrees", {{store_sin, {r(79), 9000}}}, 100},
+      {"2.00 to the 3.00", {{store_pow, {r(79), 200, 300}}}, 800},
+      // 0.25^2 x 8 = 0.5, a half, rounds down; (-0.5)^3 x 4 = -0.5 to -1.
+      {"a half rounds down",
+       {{set_fixed_point_multiplier, {8}}, {store_pow, {r(79), 2, 16}}, {set_fixed_point_multiplier, {100}}},
+       0},
+      {"a negative half rounds down",
+       {{set_fixed_point_multiplier, {4}}, {store_pow, {r(79), -2, 12}}, {set_fixed_point_multiplier, {100}}},
+       -1},
+      {"random below 1", {{store_random, {r(79), 1}}}, 0},
+      {"random in 10 .. 10", {{store_random_in_range, {r(79), 10, 10}}}, 10},
+  };
+  for (const row& c : rows) {
+    EXPECT_TRUE(run(c.ops)) << c.what;
+    EXPECT_EQ(reg(79), c.expected) << c.what;
+  }
+  ASSERT_EQ(g_script_state.fixed_point_multiplier, 100);
+
+  // The engine's one generator from seed 1 draws 41, 18467, 6334, 26500.
+  random_seed(1);
+  EXPECT_TRUE(run({{store_random, {r(79), 100}}, {store_random_in_range, {r(78), 10, 20}}}));
+  EXPECT_EQ(reg(79), 41);
+  EXPECT_EQ(reg(78), 10 + 18467 % 10);
+  // The shuffle of registers 80 to 83 draws partners 41 % 4, 18467 % 4,
+  // 6334 % 4, 26500 % 4 = 1, 3, 2, 0: (10, 11, 12, 13) becomes (11, 10, 12,
+  // 13), (11, 13, 12, 10), the same, then (10, 13, 12, 11).
+  random_seed(1);
+  EXPECT_TRUE(run({{assign, {r(80), 10}},
+                   {assign, {r(81), 11}},
+                   {assign, {r(82), 12}},
+                   {assign, {r(83), 13}},
+                   {shuffle_range, {80, 84}},
+                   {shuffle_range, {80, 80}}}));
+  EXPECT_EQ(reg(80), 10);
+  EXPECT_EQ(reg(81), 13);
+  EXPECT_EQ(reg(82), 12);
+  EXPECT_EQ(reg(83), 11);
+  take_lines();
+  EXPECT_TRUE(run({{shuffle_range, {80, 128}}}));
+  EXPECT_EQ(reg(80), 10);
+  EXPECT_EQ(take_lines(), (std::vector<std::string>{"SCRIPT ERROR ON OPCODE 2134: Invalid Register ID: 128; LINE NO: 0:",
+                                                    "At probe."}));
+}
+
+// Position registers 10 and 11 through the moves, turns and readings of
+// module code, with the multiplier at 100; the music request refuses a mode
+// past 2.
+TEST_F(ExecutorOnGame, PositionRegistersAndTheMusicRequest) {
+  using namespace opcode;
+  struct row {
+    const char* what;
+    std::initializer_list<single_operation> ops;
+    std::int64_t expected;  // register 79 afterwards
+  };
+  const row rows[] = {
+      {"the identity's heading", {{position_set_identity, {10}}, {position_get_heading, {r(79), 10}}}, 0},
+      {"x set to 2.50 reads 250", {{position_set_x, {10, 250}}, {position_get_x, {r(79), 10}}}, 250},
+      // 2.5 + 1.5 along the world's x.
+      {"a move of 150 along x", {{position_move_along_x, {10, 150, 1}}, {position_get_x, {r(79), 10}}}, 400},
+      // A quarter turn left about the world's vertical: forward (0, 1, 0)
+      // becomes (-1, 0, 0), whose heading atan2(1, 0) is 90 degrees.
+      {"a quarter turn's heading", {{position_rotate_about_vertical, {10, 90, 1}}, {position_get_heading, {r(79), 10}}}, 90},
+      // The turned frame's own forward axis is the world's -x: 200 along it
+      // takes x from 4.00 to 2.00.
+      {"a move along the frame's own forward axis",
+       {{position_move_along_y, {10, 200, 0}}, {position_get_x, {r(79), 10}}},
+       200},
+      // (3, 4, 0) is 5 long; the register is left at length 1.
+      {"the origin's length",
+       {{position_set_identity, {11}},
+        {position_set_x, {11, 300}},
+        {position_set_y, {11, 400}},
+        {position_get_origin_length, {r(79), 11}}},
+       500},
+      {"the length again, normalised", {{position_get_origin_length, {r(79), 11}}}, 100},
+      // From (2, 0, 0) to (0.6, 0.8, 0): sqrt(1.4^2 + 0.8^2) = 1.6125.
+      {"the distance x 100, truncated", {{position_distance, {r(79), 10, 11}}}, 161},
+      {"an invalid register's distance is 0", {{assign, {r(79), 5}}, {position_distance, {r(79), 10, 128}}}, 0},
+  };
+  for (const row& c : rows) {
+    EXPECT_TRUE(run(c.ops)) << c.what;
+    EXPECT_EQ(reg(79), c.expected) << c.what;
+  }
+  // Register 11 at (0.6, 0.8) faces +y; register 10 at (2, 0) lies behind
+  // it (dot((1.4, -0.8), (0, 1)) < 0), and it not behind register 10, which
+  // faces -x: dot((-1.4, 0.8), (-1, 0)) > 0.
+  EXPECT_TRUE(run({{position_is_behind, {10, 11}}}));
+  EXPECT_FALSE(run({{position_is_behind, {11, 10}}}));
+  EXPECT_FALSE(run({{position_is_behind, {11, 128}}}));
+
+  const std::int32_t track = g_script_state.music_requested_track;
+  const std::int32_t kind = g_script_state.music_request_kind;
+  EXPECT_TRUE(run({{play_track, {0, 3}}}));
+  EXPECT_EQ(g_script_state.music_requested_track, track);
+  EXPECT_EQ(g_script_state.music_request_kind, kind);
+  EXPECT_TRUE(run({{play_track, {0, 2}}}));
+  EXPECT_EQ(g_script_state.music_requested_track, 0);
+  EXPECT_EQ(g_script_state.music_request_kind, 2);
+}
+
+}  // namespace
