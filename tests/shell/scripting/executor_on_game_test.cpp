@@ -15,6 +15,8 @@
 #include "script/program/operand.h"
 #include "script/program/operation.h"
 #include "script/state/script_state.h"
+#include "module/loading/game.h"
+#include "module/troops/troop.h"
 #include "shell/support/started_game.h"
 #include "widgets/widget/ui_manager.h"
 
@@ -389,6 +391,72 @@ TEST_F(ExecutorOnGame, PositionRegistersAndTheMusicRequest) {
   EXPECT_TRUE(run({{play_track, {0, 2}}}));
   EXPECT_EQ(g_script_state.music_requested_track, 0);
   EXPECT_EQ(g_script_state.music_request_kind, 2);
+}
+
+// The sample's farmer (troop 1, no hero: 90 inventory entries) through the
+// troop operations: attribute steps, hit points against the maximum of
+// strength + 2 x ironflesh (skill 36, at most 10) + 35, and items by the
+// sample's prices (meat 30, spear 90, hunting bow 60, bolts 60; the plain
+// modifier's factor is 1.0).
+TEST_F(ExecutorOnGame, TroopAttributesHitPointsAndItems) {
+  using namespace opcode;
+  constexpr int farmer = 1;
+  constexpr int meat = 1, spear = 2, hunting_bow = 4, leather_cap = 6, bolts = 10;
+  troop& t = g_game->troops[farmer];
+  // Intelligence to 62, then 3 more: one step to 63 and one skill point.
+  ASSERT_TRUE(run({{troop_raise_attribute, {farmer, 2, 62 - t.attributes[2]}}}));
+  ASSERT_EQ(t.attributes[2], 62);
+  const std::int32_t points = t.skill_points;
+  EXPECT_TRUE(run({{troop_raise_attribute, {farmer, 2, 3}}}));
+  EXPECT_EQ(t.attributes[2], 63);
+  EXPECT_EQ(t.skill_points, points + 1);
+
+  // Strength 26, ironflesh 0: a maximum of 61; half of it is 30.
+  ASSERT_TRUE(run({{troop_raise_attribute, {farmer, 0, 26 - t.attributes[0]}},
+                   {troop_raise_skill, {farmer, 36, -t.get_raw_skill_level(36)}},
+                   {troop_set_hit_points, {farmer, 50, 0}}}));
+  EXPECT_EQ(t.max_hit_points, 30.0f);
+  // Two levels of ironflesh add 4 hit points (and raise the maximum to 65).
+  EXPECT_TRUE(run({{troop_raise_skill, {farmer, 36, 2}}}));
+  EXPECT_EQ(t.max_hit_points, 34.0f);
+  EXPECT_TRUE(run({{troop_set_hit_points, {farmer, 200, 0}}}));
+  EXPECT_EQ(t.max_hit_points, 65.0f);
+  EXPECT_TRUE(run({{troop_set_hit_points, {farmer, -5, 1}}}));
+  EXPECT_EQ(t.max_hit_points, 0.0f);
+
+  // Three meats in, two out: register 0 holds their value, 2 x 30; the third
+  // stays in the third entry (slot 12).
+  EXPECT_TRUE(run({{troop_clear_inventory, {farmer}},
+                   {troop_add_items, {farmer, meat, 3}},
+                   {troop_remove_items, {farmer, meat, 2}},
+                   {assign, {r(84), r(0)}},
+                   {troop_remove_items, {farmer, leather_cap, 1}},
+                   {troop_store_slot_kind, {r(85), farmer, 10}},
+                   {troop_store_slot_kind, {r(86), farmer, 12}},
+                   {troop_store_slot_count, {r(87), farmer}}}));
+  EXPECT_EQ(reg(84), 60);
+  EXPECT_EQ(reg(0), 0);  // no cap held
+  EXPECT_EQ(reg(85), -1);
+  EXPECT_EQ(reg(86), meat);
+  EXPECT_EQ(reg(87), 100);
+
+  // Sorted by value, highest first; the bow and the bolts (60 each) by kind.
+  EXPECT_TRUE(run({{troop_clear_inventory, {farmer}},
+                   {troop_add_item, {farmer, bolts, 0}},
+                   {troop_add_item, {farmer, meat, 0}},
+                   {troop_add_item, {farmer, hunting_bow, 0}},
+                   {troop_add_item, {farmer, spear, 0}},
+                   {troop_sort_inventory, {farmer}},
+                   {troop_store_slot_kind, {r(85), farmer, 10}},
+                   {troop_store_slot_kind, {r(86), farmer, 11}},
+                   {troop_store_slot_kind, {r(87), farmer, 12}},
+                   {troop_store_slot_kind, {r(88), farmer, 13}},
+                   {troop_store_slot_kind, {r(89), farmer, 14}}}));
+  EXPECT_EQ(reg(85), spear);
+  EXPECT_EQ(reg(86), hunting_bow);
+  EXPECT_EQ(reg(87), bolts);
+  EXPECT_EQ(reg(88), meat);
+  EXPECT_EQ(reg(89), -1);
 }
 
 }  // namespace
