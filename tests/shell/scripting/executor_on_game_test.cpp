@@ -11,6 +11,7 @@
 
 #include "engine/core/random.h"
 #include "script/interpreter/executor.h"
+#include "script/host/script_host.h"
 #include "script/program/opcodes.h"
 #include "script/program/operand.h"
 #include "script/program/operation.h"
@@ -457,6 +458,55 @@ TEST_F(ExecutorOnGame, TroopAttributesHitPointsAndItems) {
   EXPECT_EQ(reg(87), bolts);
   EXPECT_EQ(reg(88), meat);
   EXPECT_EQ(reg(89), -1);
+}
+
+// The sample's lord (troop 9, a hero) joins the player's party as a
+// prisoner and as a companion; the one that leaves is the prisoner. The
+// experience a shared gain gives him is the whole amount while he is the
+// only hero after the player's own stack.
+TEST_F(ExecutorOnGame, TheLordJoinsLeavesAndSharesExperience) {
+  using namespace opcode;
+  constexpr int lord = 9;
+  const script_campaign_host& campaign = *current_script_host().campaign;
+  const int party = campaign.player_party();
+  for (int i = 1; i < campaign.party_stack_count(party); ++i)
+    ASSERT_FALSE(g_game->troops[campaign.party_stack_troop(party, i)].is_hero()) << "a hero already rides along";
+  const int members = campaign.party_member_count(party);
+  const int prisoners = campaign.party_prisoner_count(party);
+
+  EXPECT_TRUE(run({{troop_joins_as_prisoner, {lord}}, {troop_joins_as_companion, {lord}}}));
+  EXPECT_EQ(campaign.party_member_count(party), members + 1);
+  EXPECT_EQ(campaign.party_prisoner_count(party), prisoners + 1);
+  EXPECT_TRUE(run({{troop_leaves, {lord, 0}}}));
+  EXPECT_EQ(campaign.party_member_count(party), members + 1);
+  EXPECT_EQ(campaign.party_prisoner_count(party), prisoners);
+
+  troop& player = g_game->troops[static_cast<std::size_t>(campaign.player_troop())];
+  troop& aldric = g_game->troops[lord];
+  const std::int32_t player_xp = player.experience;
+  const std::int32_t lord_xp = aldric.experience;
+  EXPECT_TRUE(run({{add_player_experience_shared, {100}}}));
+  EXPECT_EQ(player.experience, player_xp + 100);
+  EXPECT_EQ(aldric.experience, lord_xp + 100);
+
+  // The draw 41 from seed 1: (41 x 0.00006322312 + 0.5) x 1000 = 502.59.
+  random_seed(1);
+  EXPECT_TRUE(run({{add_player_experience_with_chance, {1000}}}));
+  EXPECT_EQ(player.experience, player_xp + 100 + 502);
+
+  // A count of 0 does nothing; the hero leaves by count.
+  EXPECT_TRUE(run({{troops_leave_companions, {lord, 0}}}));
+  EXPECT_EQ(campaign.party_member_count(party), members + 1);
+  EXPECT_TRUE(run({{troops_leave_companions, {lord, 1}}}));
+  EXPECT_EQ(campaign.party_member_count(party), members);
+
+  // A party spawned near the player's: its id goes to register 0, not to
+  // the first parameter.
+  EXPECT_TRUE(run({{assign, {r(0), -1}}, {assign, {r(90), party}}, {spawn_party_near, {r(90), 0}}}));
+  EXPECT_GE(reg(0), 0);
+  EXPECT_NE(reg(0), party);
+  EXPECT_EQ(reg(90), party);
+  EXPECT_TRUE(run({{remove_party, {r(0)}}}));
 }
 
 }  // namespace
