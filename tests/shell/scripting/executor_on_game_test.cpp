@@ -509,4 +509,54 @@ TEST_F(ExecutorOnGame, TheLordJoinsLeavesAndSharesExperience) {
   EXPECT_TRUE(run({{remove_party, {r(0)}}}));
 }
 
+// A party spawned near the player's has its stacks cleared and three troops
+// added one stack each; its stack seeds are worked from the troop and the
+// party's id. Last in the file: it also clears the player's party.
+TEST_F(ExecutorOnGame, PartyStacksSeedsAndTheClearedPlayersParty) {
+  using namespace opcode;
+  const script_campaign_host& campaign = *current_script_host().campaign;
+  const int player_party = campaign.player_party();
+  ASSERT_TRUE(run({{spawn_party_near, {player_party, 0}}, {assign, {r(91), r(0)}}}));
+  const std::int64_t p = reg(91);
+  ASSERT_GE(p, 0);
+  EXPECT_TRUE(run({{party_clear_stacks, {p}},
+                   {party_add_members, {p, 5, 3}},
+                   {assign, {r(92), r(0)}},
+                   {party_add_members, {p, 6, 1}},
+                   {party_add_members, {p, 7, 2}},
+                   {party_member_stacks, {r(93), p}},
+                   {party_stack_troop, {r(94), p, 2}},
+                   {party_stack_seed, {r(95), p, 2}},
+                   {party_add_wounded, {p, 5, 10}},
+                   {party_stack_wounded, {r(96), p, 0}},
+                   {party_remove_members, {p, 1, 4}},
+                   {assign, {r(97), r(0)}}}));
+  EXPECT_EQ(reg(92), 3);  // three added
+  EXPECT_EQ(reg(93), 3);
+  EXPECT_EQ(reg(94), 7);
+  // 7 x 447 + p x 31671 + 17883, in 32 bits.
+  EXPECT_EQ(reg(95), static_cast<std::int32_t>(static_cast<std::uint32_t>(7 * 447 + 17883) +
+                                               static_cast<std::uint32_t>(p) * 31671u));
+  EXPECT_EQ(reg(96), 3);  // 10 wounded, at most the stack's 3
+  EXPECT_EQ(reg(97), 0);  // no farmer to remove
+  // No new first stack on party 0, the player's.
+  const int stacks = campaign.party_stack_count(player_party);
+  EXPECT_TRUE(run({{party_insert_leader_stack, {0, 5, 2}}}));
+  EXPECT_EQ(campaign.party_stack_count(player_party), stacks);
+  EXPECT_TRUE(run({{party_battle_opponent, {r(98), p}}, {remove_party, {p}}}));
+  EXPECT_EQ(reg(98), -1);
+
+  // The script step word is held to -32 .. 5.
+  EXPECT_TRUE(run({{set_script_step, {100}}, {store_script_step, {r(98)}}, {set_script_step, {-100}},
+                   {store_script_step, {r(99)}}, {set_script_step, {0}}}));
+  EXPECT_EQ(reg(98), 5);
+  EXPECT_EQ(reg(99), -32);
+
+  // Cleared, the player's party keeps its first stack: the player alone.
+  ASSERT_GT(stacks, 1);
+  EXPECT_TRUE(run({{party_clear_stacks, {player_party}}}));
+  EXPECT_EQ(campaign.party_stack_count(player_party), 1);
+  EXPECT_EQ(campaign.party_stack_troop(player_party, 0), campaign.player_troop());
+}
+
 }  // namespace
