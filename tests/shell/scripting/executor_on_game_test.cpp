@@ -509,6 +509,81 @@ TEST_F(ExecutorOnGame, TheLordJoinsLeavesAndSharesExperience) {
   EXPECT_TRUE(run({{remove_party, {r(0)}}}));
 }
 
+// The messages posted to wait for a screen that shows the message list, as
+// such a screen shows them (the game menu the started game stands in does
+// not).
+void shown_on_a_screen() { g_ui_manager.flush_pending_messages(); }
+
+// The message list's newest line and its colour.
+struct shown_line {
+  std::string text;
+  std::uint32_t colour;
+};
+shown_line newest_line() {
+  const message_log& log = g_ui_manager.messages;
+  const std::size_t slot = static_cast<std::size_t>(log.log_slot);
+  return {std::string(log.log_line_text[slot].view()), log.log_line_color[slot]};
+}
+
+// Relations between the sample's factions (0 "No Faction" and 1 "Commoners"
+// start at 0.1) and the life of its first quest, which is not repeatable
+// and never started by the sample's game_start.
+TEST_F(ExecutorOnGame, FactionRelationsAndAQuestsLife) {
+  using namespace opcode;
+  faction& none = g_game->factions[0];
+  faction& commoners = g_game->factions[1];
+  ASSERT_FLOAT_EQ(none.relations[1], 0.1f);
+  take_lines();
+  EXPECT_TRUE(run({{set_faction_relation, {0, 1, 30}}}));
+  shown_on_a_screen();
+  EXPECT_FLOAT_EQ(none.relations[1], 0.3f);
+  EXPECT_FLOAT_EQ(commoners.relations[0], 0.3f);
+  const shown_line improved = newest_line();
+  EXPECT_EQ(improved.text, "Your relations with Commoners have improved from 10 to 30.");
+  EXPECT_EQ(improved.colour, 0xFF6FFF28u);
+  EXPECT_TRUE(run({{set_faction_relation, {0, 1, -20}}}));
+  shown_on_a_screen();
+  const shown_line worse = newest_line();
+  EXPECT_EQ(worse.text, "Your relations with Commoners have deteriorated from 30 to -20.");
+  EXPECT_EQ(worse.colour, 0xFFFF7028u);
+  take_lines();
+  // Equal values, and factions other than 0, post nothing; 250 is held to 1.
+  EXPECT_TRUE(run({{set_faction_relation, {0, 1, -20}}, {set_faction_relation, {1, 2, 250}}}));
+  shown_on_a_screen();
+  EXPECT_FLOAT_EQ(g_game->factions[1].relations[2], 1.0f);
+  EXPECT_FLOAT_EQ(g_game->factions[2].relations[1], 1.0f);
+  EXPECT_EQ(take_lines(), std::vector<std::string>{});
+
+  quest& letter = g_game->quests[0];
+  ASSERT_EQ(letter.status & 0x100u, 0u);
+  ASSERT_EQ(letter.flags & 2u, 0u);
+  // Completing a quest never started does nothing.
+  EXPECT_TRUE(run({{complete_quest, {0}}}));
+  EXPECT_EQ(letter.status, 0u);
+  EXPECT_TRUE(run({{start_quest, {0, 9}}}));
+  EXPECT_EQ(letter.status, 0x100u);
+  EXPECT_EQ(letter.giver_troop, 9);
+  const shown_line taken = newest_line();
+  EXPECT_EQ(taken.text, "New quest taken: Deliver a Letter");
+  EXPECT_EQ(taken.colour, 0xFFD0F0C8u);
+  // Started and not repeatable: a second start names the new giver and
+  // changes nothing more.
+  EXPECT_TRUE(run({{start_quest, {0, 5}}}));
+  EXPECT_EQ(letter.giver_troop, 5);
+  EXPECT_EQ(letter.status, 0x100u);
+  EXPECT_TRUE(run({{succeed_quest, {0}}}));
+  shown_on_a_screen();
+  EXPECT_EQ(letter.status, 0x1500u);
+  EXPECT_EQ(newest_line().text, "Quest succeeded: Deliver a Letter");
+  EXPECT_EQ(newest_line().colour, 0xFF90FF28u);
+  EXPECT_TRUE(run({{complete_quest, {0}}, {set_quest_status_value, {0, 0x1FF}}}));
+  shown_on_a_screen();
+  EXPECT_EQ(letter.status, 0x17FFu);
+  EXPECT_EQ(newest_line().text, "Quest completed: Deliver a Letter");
+  EXPECT_TRUE(run({{cancel_quest, {0}}}));
+  EXPECT_EQ(letter.status, 0u);
+}
+
 // A party spawned near the player's has its stacks cleared and three troops
 // added one stack each; its stack seeds are worked from the troop and the
 // party's id. Last in the file: it also clears the player's party.
