@@ -584,6 +584,22 @@ TEST_F(ExecutorOnGame, FactionRelationsAndAQuestsLife) {
   EXPECT_EQ(letter.status, 0u);
 }
 
+// A presentation asked for as a screen sets the screen change the game acts
+// on; with none running, a widget operation makes nothing and leaves its
+// destination alone.
+TEST_F(ExecutorOnGame, APresentationAskedForAndWidgetsWithoutOne) {
+  using namespace opcode;
+  game_script_words& words = current_script_host().campaign->game_words();
+  EXPECT_TRUE(run({{assign, {r(100), 77}}, {widget_create_text, {r(100), 0}}}));
+  EXPECT_EQ(reg(100), 77);
+  EXPECT_TRUE(run({{start_presentation, {0}}}));
+  EXPECT_EQ(words.screen_change_code, 15);
+  EXPECT_EQ(words.requested_presentation, 0);
+  // The request is the game's to act on; the started game is left as it was.
+  words.screen_change_code = 0;
+  words.requested_presentation = -1;
+}
+
 // A party spawned near the player's has its stacks cleared and three troops
 // added one stack each; its stack seeds are worked from the troop and the
 // party's id. Last in the file: it also clears the player's party.
