@@ -600,6 +600,29 @@ TEST_F(ExecutorOnGame, APresentationAskedForAndWidgetsWithoutOne) {
   words.requested_presentation = -1;
 }
 
+// A message of module string 3 ("Welcome to the sample module.") in colour
+// 0: shown in white and kept in the history with the colour -1; the form
+// without history keeps nothing.
+TEST_F(ExecutorOnGame, AMessageShownAndKeptInTheHistory) {
+  using namespace opcode;
+  constexpr std::int64_t welcome = make_operand(operand_tag::module_string, 3);
+  const std::string text = "Welcome to the sample module.";
+  ruv_string& history = current_script_host().campaign->game_words().message_history;
+  const std::string before(history.view());
+  ASSERT_GT(before.size(), 2u);
+  EXPECT_TRUE(run({{display_message, {welcome, 0}}}));
+  EXPECT_EQ(newest_line().text, text);
+  EXPECT_EQ(newest_line().colour, 0xFFFFFFFFu);
+  const std::string after(history.view());
+  ASSERT_GT(after.size(), before.size());
+  const std::string entry = after.substr(before.size());
+  EXPECT_EQ(entry.front(), '|') << entry;
+  EXPECT_TRUE(entry.ends_with("|-1|" + text)) << entry;
+  EXPECT_TRUE(run({{display_message_unlogged, {welcome, 0xFF102030}}}));
+  EXPECT_EQ(newest_line().colour, 0xFF102030u);
+  EXPECT_EQ(std::string(history.view()), after);
+}
+
 // A party spawned near the player's has its stacks cleared and three troops
 // added one stack each; its stack seeds are worked from the troop and the
 // party's id. Last in the file: it also clears the player's party.
