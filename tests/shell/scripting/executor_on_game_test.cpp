@@ -20,6 +20,8 @@
 #include "module/troops/troop.h"
 #include "shell/support/started_game.h"
 #include "widgets/widget/ui_manager.h"
+#include "widgets/windows/standard_windows.h"
+#include "widgets/windows/window_manager.h"
 
 using namespace hm;
 
@@ -458,6 +460,20 @@ TEST_F(ExecutorOnGame, TroopAttributesHitPointsAndItems) {
   EXPECT_EQ(reg(87), bolts);
   EXPECT_EQ(reg(88), meat);
   EXPECT_EQ(reg(89), -1);
+  // The entry number is cut to its low byte: scene 12, entry 260 is
+  // 4 x 65536 + 12.
+  EXPECT_TRUE(run({{place_troop, {farmer, 12, 260}}}));
+  EXPECT_EQ(t.scene_placement, 4 * 65536 + 12);
+  // A proficiency of 120 lowered by 500 stops at 0, raised by 2000 at 1000.
+  t.proficiencies[0] = 120.0f;
+  EXPECT_TRUE(run({{troop_raise_proficiency, {farmer, 0, -500}}}));
+  EXPECT_EQ(t.proficiencies[0], 0.0f);
+  EXPECT_TRUE(run({{troop_raise_proficiency, {farmer, 0, 2000}}}));
+  EXPECT_EQ(t.proficiencies[0], 1000.0f);
+  // 300 taken from a troop other than the player's holding 200 leaves 0.
+  t.gold = 200;
+  EXPECT_TRUE(run({{troop_remove_gold, {farmer, 300}}}));
+  EXPECT_EQ(t.gold, 0);
 }
 
 // The sample's lord (troop 9, a hero) joins the player's party as a
@@ -553,6 +569,18 @@ TEST_F(ExecutorOnGame, FactionRelationsAndAQuestsLife) {
   EXPECT_FLOAT_EQ(g_game->factions[1].relations[2], 1.0f);
   EXPECT_FLOAT_EQ(g_game->factions[2].relations[1], 1.0f);
   EXPECT_EQ(take_lines(), std::vector<std::string>{});
+  // A relation read back x 100, halves down: 12.5 gives 12, -12.5 gives -13.
+  g_game->factions[1].relations[2] = 0.125f;
+  g_game->factions[2].relations[1] = -0.125f;
+  EXPECT_TRUE(run({{faction_relation, {r(101), 1, 2}}, {faction_relation, {r(102), 2, 1}}}));
+  EXPECT_EQ(reg(101), 12);
+  EXPECT_EQ(reg(102), -13);
+  // Notes pages of kind 0 or 5, and an attribute past 3, set nothing.
+  game_script_words& words = current_script_host().campaign->game_words();
+  EXPECT_TRUE(run({{assign, {r(103), 7}}, {exit_to_notes, {0, 1}}, {exit_to_notes, {5, 1}},
+                   {troop_attribute, {r(103), 1, 4}}}));
+  EXPECT_EQ(words.screen_change_code, 0);
+  EXPECT_EQ(reg(103), 7);
 
   quest& letter = g_game->quests[0];
   ASSERT_EQ(letter.status & 0x100u, 0u);
@@ -621,6 +649,53 @@ TEST_F(ExecutorOnGame, AMessageShownAndKeptInTheHistory) {
   EXPECT_TRUE(run({{display_message_unlogged, {welcome, 0xFF102030}}}));
   EXPECT_EQ(newest_line().colour, 0xFF102030u);
   EXPECT_EQ(std::string(history.view()), after);
+}
+
+// A notice opened by module code stands on top of the game menu; a second
+// one while it shows changes nothing. A question asked after it carries no
+// title and answers into the game's answer word.
+TEST_F(ExecutorOnGame, ANoticeAndAQuestionOverTheGameMenu) {
+  using namespace opcode;
+  constexpr std::int64_t welcome = make_operand(operand_tag::module_string, 3);
+  constexpr std::int64_t credits = make_operand(operand_tag::module_string, 4);
+  const int below = g_window_manager.top_id();
+  ASSERT_NE(below, 0);
+  auto* box = dynamic_cast<message_box_window*>(g_window_manager.window(0));
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(run({{show_notice, {welcome, credits}}}));
+  EXPECT_EQ(g_window_manager.top_id(), 0);
+  EXPECT_EQ(std::string(box->text.view()), "Welcome to the sample module.");
+  EXPECT_EQ(std::string(box->title.view()), "Made by the Hoofmarch team.");
+  EXPECT_EQ(box->answer_target, nullptr);
+  EXPECT_TRUE(run({{show_notice, {credits, 0}}, {show_question, {credits, 0, 0}}}));
+  EXPECT_EQ(std::string(box->text.view()), "Welcome to the sample module.");
+  g_window_manager.pop_window();
+  ASSERT_EQ(g_window_manager.top_id(), below);
+  EXPECT_TRUE(run({{show_question, {credits, 0, 0}}}));
+  EXPECT_EQ(g_window_manager.top_id(), 0);
+  EXPECT_EQ(std::string(box->text.view()), "Made by the Hoofmarch team.");
+  EXPECT_EQ(std::string(box->title.view()), "");
+  EXPECT_EQ(box->answer_target, &current_script_host().campaign->game_words().answer);
+  g_window_manager.pop_window();
+  EXPECT_EQ(g_window_manager.top_id(), below);
+}
+
+// Names and links put into string registers 40 to 45, and a price.
+TEST_F(ExecutorOnGame, NamesLinksAndAPrice) {
+  using namespace opcode;
+  auto text = [](int n) { return std::string(g_script_state.string_registers[static_cast<std::size_t>(n)].view()); };
+  EXPECT_TRUE(run({{troop_name_by_count, {40, 1, 1}},
+                   {troop_name_by_count, {41, 1, 2}},
+                   {troop_link, {42, 9}},
+                   {item_name_by_count, {43, 1, 1}},
+                   {item_price, {r(104), 2}},
+                   {team_strength, {r(105), 8}}}));
+  EXPECT_EQ(text(40), "Farmer");
+  EXPECT_EQ(text(41), "Farmers");
+  EXPECT_EQ(text(42), "<trp=9>Lord Aldric</>");
+  EXPECT_EQ(text(43), "Meat");
+  EXPECT_EQ(reg(104), 90);  // the spear's price
+  EXPECT_EQ(reg(105), 0);   // there is no team 8
 }
 
 // A party spawned near the player's has its stacks cleared and three troops
