@@ -631,6 +631,7 @@ bool game_application::run_view_command(std::uint32_t id) {
       // Only a game has scripts to stop in.
       if (!g_game) return true;
       debugger_requested_ = true;
+      debugger_->request_afresh();
       log_line("Debug Mode Window requested.\n");
       return true;
     case command_set_debug_mode_folder: choose_debug_mode_folder(); return true;

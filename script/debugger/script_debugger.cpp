@@ -181,6 +181,13 @@ void script_debugger::clear_source() {
   changed_.clear();
 }
 
+void script_debugger::request_afresh() {
+  clear_source();
+  stepping_ = false;
+  leave_stepping_ = false;
+  update_installation();
+}
+
 void script_debugger::disarm() {
   words().debug_break = 0;
   update_installation();

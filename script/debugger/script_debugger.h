@@ -95,6 +95,11 @@ class script_debugger final : public script_debug_hook {
   void clear_source();
   // The Stop button: the break point is disarmed.
   void disarm();
+  // The window asked for from the game's View menu: the loaded source is
+  // dropped, so the next choice reads the module system's files as they
+  // stand now, and no stepping left from an earlier stop carries over. The
+  // break point stays as armed.
+  void request_afresh();
 
   // The Debug/Stop button's caption.
   const char* caption() const { return armed() ? "Stop" : "Debug"; }

@@ -61,7 +61,7 @@ bool run_unhandled_operation(std::uint32_t word) {
     report_unbuilt(number);
     return false;
   }
-  report_script_error_f("Unrecognized opcode %d.", static_cast<std::int32_t>(word));
+  report_script_error_f("Unrecognized opcode %d.", static_cast<std::int32_t>(number));
   return (word & negate_bit) == 0;
 }
 

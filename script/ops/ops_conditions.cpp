@@ -197,7 +197,7 @@ void quest_status_test(operation_call& c) {
 
 // Numbers of this range that name no operation.
 void unrecognized(operation_call&) {
-  report_script_error_f("Unrecognized opcode %d.", static_cast<std::int32_t>(current_opcode_word()));
+  report_script_error_f("Unrecognized opcode %d.", reported_opcode());
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ std::int64_t count_troop(int party, int troop, bool prisoners) {
 }
 
 void warn(const char* what, std::int32_t id) {
-  report_script_error_f("SCRIPT WARNING ON OPCODE %d: %s: %d", static_cast<std::int32_t>(current_opcode_word()), what, id);
+  report_script_error_f("SCRIPT WARNING ON OPCODE %d: %s: %d", reported_opcode(), what, id);
 }
 
 // --- counts ---

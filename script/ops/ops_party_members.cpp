@@ -178,7 +178,7 @@ void add_context_menu_entry(operation_call& c) {
   game_script_words& w = words();
   if (w.context_menu_count >= game_script_words::context_menu_size) {
     report_script_error_f("SCRIPT WARNING ON OPCODE %d: Context menu is full (%d entries)",
-                          static_cast<std::int32_t>(current_opcode_word()), game_script_words::context_menu_size);
+                          reported_opcode(), game_script_words::context_menu_size);
     return;
   }
   auto& entry = w.context_menu[static_cast<std::size_t>(w.context_menu_count++)];

@@ -192,7 +192,7 @@ void add_item(operation_call& c) {
     case script_item_placement::no_room:
       // Losing an item is better than ending the game over it.
       report_script_error_f("SCRIPT WARNING ON OPCODE %d: All items in inventory are unique! Item kind %d is dropped.",
-                            static_cast<std::int32_t>(current_opcode_word()), kind);
+                            reported_opcode(), kind);
       break;
     case script_item_placement::displaced:
     case script_item_placement::dropped:

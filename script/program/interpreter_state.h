@@ -20,4 +20,12 @@ extern interpreter_state g_interpreter;
 
 inline std::uint32_t current_opcode_word() { return g_interpreter.current_opcode_word; }
 
+// The opcode a script error names: the running word's opcode bits (0-27)
+// without the OR and negation flags written beside them, so that a negated
+// operation is reported as the operation the module maker looks up, not as
+// a large negative number.
+inline std::int32_t reported_opcode() {
+  return static_cast<std::int32_t>(g_interpreter.current_opcode_word & 0x0FFFFFFFu);
+}
+
 }  // namespace hm

@@ -24,7 +24,7 @@ std::int32_t low32(std::int64_t value) { return static_cast<std::int32_t>(value)
 
 // Reports "<format with opcode word and id>" and returns false.
 bool fail(const char* format, std::int32_t id) {
-  report_script_error_f(format, static_cast<std::int32_t>(current_opcode_word()), id);
+  report_script_error_f(format, reported_opcode(), id);
   return false;
 }
 

@@ -47,7 +47,7 @@ int low32(std::int64_t value) { return static_cast<std::int32_t>(value); }
 void report_bad_operand(const char* what, const operation_view& op) {
   char message[160];
   std::snprintf(message, sizeof message, "Invalid %s no in operation = %d, param0 = %d param1 = %d", what,
-                low32(op.opcode_word), low32(op.param(0)), low32(op.param(1)));
+                low32(op.opcode_word & opcode_bits_mask), low32(op.param(0)), low32(op.param(1)));
   report_script_error(message);
 }
 
@@ -92,7 +92,7 @@ void store_lvalue_slow(const operation_view& op, std::int64_t*, std::int64_t val
   }
   char message[96];
   std::snprintf(message, sizeof message, "Illegal lvalue in statement; Opcode = %d",
-                static_cast<std::int32_t>(current_opcode_word()));
+                reported_opcode());
   report_script_error(message);
 }
 

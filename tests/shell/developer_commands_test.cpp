@@ -18,6 +18,7 @@
 #include "platform/input/input.h"
 #include "platform/window/message_box.h"
 #include "platform/window/window.h"
+#include "script/host/script_host.h"
 #include "shell/game_application.h"
 #include "shell/support/shell_test_support.h"
 #include "widgets/windows/window_manager.h"
@@ -196,8 +197,14 @@ TEST_F(DeveloperCommands, ViewCommandsBeforeAndDuringAGame) {
   press({{key::left_control, key::left_alt, key::o}});
   EXPECT_NE(log_since(from).find("Debug mode folder left as it was.\n"), std::string::npos);
   // The debugger's window is asked for; a run without a display cannot open
-  // it, and the next frame lets the request go.
+  // it, and the next frame lets the request go. The source an earlier window
+  // read is dropped, so a new choice reads the files as they stand now.
+  game_script_words& words = current_script_host().campaign->game_words();
+  words.debug_source = ruv_string(std::string_view("(\"old_script\", [(2133, \":x\", 1),]),"));
+  words.debug_source_loaded = 1;
   EXPECT_EQ(command(game_application::command_debug_mode_window), 0);
+  EXPECT_EQ(words.debug_source.view(), "");
+  EXPECT_EQ(words.debug_source_loaded, 0);
   EXPECT_TRUE(app->debugger_requested());
   frame();
   EXPECT_FALSE(app->debugger_requested());

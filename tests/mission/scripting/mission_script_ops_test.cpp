@@ -105,7 +105,7 @@ TEST_F(MissionScriptOps, AgentTestsAndFreedSlots) {
   EXPECT_FALSE(run_one_operation(1729, {5, 0}));  // a test that starts false stays false
   EXPECT_EQ(warnings(), (std::vector<std::string>{"SCRIPT WARNING ON OPCODE 1702: Invalid Agent ID: 5; LINE NO: 0:",
                                                   "SCRIPT WARNING ON OPCODE 1704: Invalid Agent ID: 40; LINE NO: 0:",
-                                                  "SCRIPT WARNING ON OPCODE -2147481946: Invalid Agent ID: 5; LINE NO: 0:",
+                                                  "SCRIPT WARNING ON OPCODE 1702: Invalid Agent ID: 5; LINE NO: 0:",
                                                   "SCRIPT WARNING ON OPCODE 1706: Invalid Agent ID: 5; LINE NO: 0:",
                                                   "SCRIPT WARNING ON OPCODE 1729: Invalid Agent ID: 5; LINE NO: 0:"}));
   EXPECT_EQ(query_one_operation(1714, {5}), -777);

@@ -386,8 +386,9 @@ TEST(executor, failed_id_check_counts_as_true_and_negation_inverts_it) {
     const std::vector<std::string> messages = host.take_messages();
     ASSERT_EQ(messages.size(), static_cast<std::size_t>(2 * c.errors));
     if (c.errors) {
-      const std::int32_t word = static_cast<std::int32_t>(c.ops[0].word);
-      EXPECT_EQ(messages[0], "SCRIPT ERROR ON OPCODE " + std::to_string(word) + ": Invalid Troop ID: 7; LINE NO: 0:");
+      // Named by its opcode, without the negation or OR bit.
+      const std::uint32_t number = c.ops[0].word & opcode_bits_mask;
+      EXPECT_EQ(messages[0], "SCRIPT ERROR ON OPCODE " + std::to_string(number) + ": Invalid Troop ID: 7; LINE NO: 0:");
       EXPECT_EQ(messages[1], "At test block.");
     }
   }

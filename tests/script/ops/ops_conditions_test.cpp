@@ -266,8 +266,8 @@ TEST(conditions, numbers_without_an_operation_are_unrecognized) {
   const auto messages = world.host.take_messages();
   ASSERT_EQ(messages.size(), 4u);
   EXPECT_EQ(messages[0], "Unrecognized opcode 34.; LINE NO: 0:");
-  EXPECT_EQ(messages[2], "Unrecognized opcode " + std::to_string(static_cast<std::int32_t>(neg(120))) +
-                             ".; LINE NO: 0:");
+  // Named by the number, without the negation bit.
+  EXPECT_EQ(messages[2], "Unrecognized opcode 120.; LINE NO: 0:");
 }
 
 }  // namespace

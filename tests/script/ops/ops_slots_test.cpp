@@ -111,7 +111,7 @@ TEST(object_slots, every_kind_sets_gets_and_compares) {
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_EQ(messages[0].substr(0, messages[0].find(';')), message_for(k.invalid_message, static_cast<int>(set)));
     EXPECT_EQ(messages[3].substr(0, messages[3].find(';')),
-              message_for(k.invalid_message, static_cast<int>(ge | 0x80000000u)));
+              message_for(k.invalid_message, static_cast<int>(ge)));  // the opcode, not the negated word
   }
 }
 

@@ -85,7 +85,7 @@ TEST(validators, last_valid_first_invalid_and_negative_ids) {
       {"track", validate_track_id, 16, "SCRIPT WARNING ON OPCODE %d: Invalid Track ID: %d"},
       {"animation", validate_animation_id, 17, "SCRIPT ERROR ON OPCODE %d: Invalid Animation ID: %d"},
   };
-  // A negated opcode word prints as a negative number.
+  // A negated operation is named by its opcode alone.
   const std::uint32_t word = 1500u | negate_bit;
   for (const validator_case& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -104,7 +104,7 @@ TEST(validators, last_valid_first_invalid_and_negative_ids) {
       EXPECT_FALSE(c.validate(bad));
       EXPECT_EQ(g_interpreter.error_flag, 1);
       EXPECT_EQ(host.take_messages(), (std::vector<std::string>{expected_line(
-                                          c.message, static_cast<std::int32_t>(word), static_cast<std::int32_t>(bad))}));
+                                          c.message, 1500, static_cast<std::int32_t>(bad))}));
     }
   }
 }

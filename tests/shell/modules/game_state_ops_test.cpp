@@ -152,7 +152,7 @@ TEST_F(GameStateOpsModule, GameStateTestsHoldWhereTheRulesSay) {
   EXPECT_EQ(g_game->player_troop, 0);
   // The bad troop of the negated test and a number of this range no
   // operation has are told of, each with its statement.
-  EXPECT_TRUE(logged("SCRIPT ERROR ON OPCODE -2147483496: Invalid Troop ID: 999; LINE NO: 88:"));
+  EXPECT_TRUE(logged("SCRIPT ERROR ON OPCODE 152: Invalid Troop ID: 999; LINE NO: 88:"));
   EXPECT_TRUE(logged("Unrecognized opcode 34.; LINE NO: 106:"));
 }
 

@@ -86,10 +86,10 @@ TEST_F(ScriptErrorsModule, EachErrorIsReportedOnceAndMissingHooksTakeTheEnginesD
       // unmatched try_end is told of in edit mode only).
       "Warning: Unmatched else_try.; LINE NO: 0:",
       "Warning: Unmatched try_end; LINE NO: 1:",
-      // The third: a negated operation on a bad party prints the whole
-      // opcode word; false, it ends the block and the game_start that
-      // called it.
-      "SCRIPT ERROR ON OPCODE -2147481492: Invalid Party ID: 99999; LINE NO: 0:",
+      // The third: a negated operation on a bad party is named by its
+      // opcode, without the negation bit; false, it ends the block and the
+      // game_start that called it.
+      "SCRIPT ERROR ON OPCODE 2156: Invalid Party ID: 99999; LINE NO: 0:",
   };
   std::size_t at = 0;
   for (const std::string& line : lines) {
