@@ -306,7 +306,9 @@ void melee_machine(fight_context& c) {
     case 4:
       if (c.attack_timer().elapsed() > 0.0f) {
         ai.combat_state = 0;
-      } else if (a.channels[1].action >= 0 && a.channels[1].action == a.bounce_action) {
+      } else if (is_attack_last_action(a.channels[1].action)) {
+        // Any parried recoil ends the wait, not only the one of the attack
+        // set readied last: a blow turned aside is over whatever set it came from.
         ai.combat_state = 0;
       } else if (target_shield && t.defend_state != 0 && faces(t, a)) {
         if (c.r() < 0.03f) ai.combat_state = 0;

@@ -137,7 +137,11 @@ std::string weapon_proficiency_name(int cls) {
   return get_proficiency_name(cls, name) ? std::string(name.view()) : std::string();
 }
 
-std::string troop_name(const troop* t) { return t != nullptr ? std::string(t->name.c_str()) : std::string(); }
+// A troop's name as the player reads it elsewhere (over the man, in the
+// conversation): in the game's language, else the record's own.
+std::string troop_name(const troop* t) {
+  return t != nullptr ? std::string(translate_record_name(t->id, t->name).view()) : std::string();
+}
 
 // Who may save a fallen ally: the best surgeon among the able heroes of the
 // player's party, not the player alone; without a campaign (a battle of its

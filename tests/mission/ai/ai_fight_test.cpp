@@ -224,5 +224,45 @@ TEST_F(Duel, AParryRollsForTheCounterAttackAlsoWhenItsGuardEnds) {
   }
 }
 
+// While it holds a readied blow for release, an agent whose blow recoils off a
+// parry goes back to neutral at once: any attack set's recoil (the last action
+// of each attack triple) and the lance's, not only the recoil of the set it
+// readied last. An attack's release and no action at all keep the wait.
+TEST_F(Duel, AParriedRecoilOfAnyAttackSetEndsTheHoldForRelease) {
+  struct row {
+    int upper_action;
+    int own_bounce_action;
+    int state;
+  };
+  const row rows[] = {
+      {159, 162, 0},  // another set's recoil
+      {198, -1, 0},   // the last triple's recoil, no set readied
+      {68, -1, 0},    // the lance charge parried
+      {162, 162, 0},  // the readied set's own recoil
+      {161, 162, 4},  // a release is no recoil
+      {-1, -1, 4},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "upper action " << r.upper_action);
+    mission local;
+    recording_services draws;
+    local.set_services(&draws);
+    local.set_team_relation(0, 1, -1);
+    agent& own = spawn_standing_agent(local, agent_kind_human, 0, vec3());
+    agent& enemy = spawn_standing_agent(local, agent_kind_human, 1, vec3(0.0f, 1.5f, 0.0f));
+    enemy.body_frame.rotate_z(3.14159265f);
+    own.ai.combat_target = enemy.index;
+    own.ai.permission = fight_permitted;
+    own.ai.combat_state = 4;
+    own.ai.timers[ai_attack_timer].set_elapsed(-1.0f);
+    own.channels[1].action = r.upper_action;
+    own.bounce_action = r.own_bounce_action;
+    draws.draws = {0, 0};  // the duel predictions; a bare-handed enemy asks no more
+    ai_combat_words words;
+    agent_ai_fight(local, own, words);
+    EXPECT_EQ(own.ai.combat_state, r.state);
+  }
+}
+
 }  // namespace
 }  // namespace hm

@@ -1,6 +1,8 @@
 // Blows, shields and bodies on the agents of a small mission.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <memory>
 #include <string>
@@ -32,6 +34,7 @@
 #include "render/scene/scene_world.h"
 #include "script/host/skill_ids.h"
 #include "script/state/script_state.h"
+#include "module/text/translation_table.h"
 #include "script/support/fake_script_host.h"
 
 namespace hm {
@@ -199,6 +202,46 @@ TEST_F(CombatAgents, TheMissionsFlagWordDecidesWhetherTheFallenDie) {
     EXPECT_EQ(bleeds, r.bleeds);
   }
   g_ruv_config.enable_blood = saved_blood;
+  g_game.reset();
+}
+
+// The fall is told with the names the player reads over the men: the
+// troops' names in the game's language, else their own.
+TEST_F(CombatAgents, AFallIsToldWithTheTroopsNamesInTheGamesLanguage) {
+  test::fake_script_host host;
+  host.module.translations["ui_value_killed_by_value"] = "%s killed by %s";
+  host.module.translations["ui_value_knocked_unconscious_by_value"] = "%s knocked unconscious by %s";
+  g_game = std::make_unique<game>();
+  g_game->troops.resize(2);
+  g_game->troops[0].id = ruv_string("trp_farmer");
+  g_game->troops[0].name = ruv_string("Farmer");
+  g_game->troops[1].id = ruv_string("trp_looter");
+  g_game->troops[1].name = ruv_string("Looter");
+  g_game->player_troop = -1;
+  g_translation_table.clear();
+  g_translation_table.set_translation("trp_farmer", "Bauer");  // the looter has no translation
+  std::vector<std::string> messages;
+  g_combat_hooks().add_message = [&](const std::string& text, std::uint32_t) { messages.push_back(text); };
+  struct row {
+    int damage_type;  // blunt only knocks out
+    const char* told;
+  };
+  const row rows[] = {{0, "Bauer killed by Looter"}, {2, "Bauer knocked unconscious by Looter"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.told);
+    messages.clear();
+    mission local;
+    local.set_team_relation(0, 1, team_relation_enemy);
+    agent& victim = spawn_standing_agent(local, agent_kind_human, 0, vec3());
+    agent& enemy = spawn_standing_agent(local, agent_kind_human, 1, vec3(0, 1, 0));
+    victim.troop = 0;
+    enemy.troop = 1;
+    scripted_combat_random random({draw_for_unit(0.99f)});
+    queue_armored_blow(victim, hit(enemy.index, 80.0f, r.damage_type));
+    receive_blow(local, victim, random);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), r.told), messages.end());
+  }
+  g_translation_table.clear();
   g_game.reset();
 }
 
