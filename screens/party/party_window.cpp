@@ -327,7 +327,10 @@ void party_window::build_skills_panel() {
         if (best_stack[static_cast<std::size_t>(s)] != i) continue;
         const int level = best_level[static_cast<std::size_t>(s)];
         const int bonus = p->get_skill_level(game, s) - level;
-        std::string text(g_skills[static_cast<std::size_t>(s)].name.view());
+        // The skill's name in the module's language, as the character sheet
+        // shows it.
+        const skill& k = g_skills[static_cast<std::size_t>(s)];
+        std::string text(translate_record_name(k.id, k.name).view());
         text += " (" + std::to_string(level) + ")";
         if (bonus != 0) text += "(+" + std::to_string(bonus) + ")";
         texts.push_back({deep, next_top(step), ruv_string(text)});

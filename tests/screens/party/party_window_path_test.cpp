@@ -16,6 +16,8 @@
 #include "campaign/game/campaign_game.h"
 #include "engine/resource/mesh.h"
 #include "module/loading/game.h"
+#include "module/records/world_records.h"
+#include "module/text/translation_table.h"
 #include "screens/party/party_window.h"
 #include "script/host/script_host.h"
 #include "widgets/widget/container.h"
@@ -280,6 +282,26 @@ TEST_F(PartyWindowPath, ThePartySkillsStandUnderTheirHeroesStepByStep) {
   std::size_t k = 0;
   for (troop* t : {&hero, &second})
     for (int s : skills) t->set_skill_level(s, kept[k++]);
+}
+
+// A module's language file may name a skill in its own words ("skl_trade"
+// as "Handel"): the party skills panel shows that name, as the character
+// sheet does, not the skill's own English one.
+TEST_F(PartyWindowPath, ThePartySkillsSpeakTheModulesLanguage) {
+  g_translation_table.set_translation("skl_trade", "Handel");
+  ASSERT_NO_FATAL_FAILURE(open_party_control());
+  frame();
+  std::vector<std::string> shown;
+  if (const scrollable_container* panel = window()->skills_panel)
+    if (const auto* lines = dynamic_cast<const container*>(panel->first_content_child()))
+      for (const auto& l : lines->children) shown.emplace_back(l->text.view());
+  click(window()->done_button);
+  g_translation_table.set_translation("skl_trade", std::string(g_skills[0].name.view()));
+  const auto starts = [&](const char* words) {
+    return std::any_of(shown.begin(), shown.end(), [&](const std::string& s) { return s.rfind(words, 0) == 0; });
+  };
+  EXPECT_TRUE(starts("Handel (")) << "the translated name leads the trade line";
+  EXPECT_FALSE(starts("Trade (")) << "the skill's own name is not shown beside it";
 }
 
 TEST_F(PartyWindowPath, DisbandTalkAndUpgradeAnswerTheMouse) {
