@@ -233,7 +233,7 @@ TEST_F(PartyWindowPath, ThePartySkillsStandUnderTheirHeroesStepByStep) {
   ASSERT_GE(lord, 0);
   troop& hero = g_game->troops[static_cast<std::size_t>(st.player_troop)];
   troop& second = g_game->troops[static_cast<std::size_t>(lord)];
-  constexpr int trade = 0, leadership = 1, prisoner_management = 2, inventory_management = 11;
+  constexpr int trade = 0, leadership = 1, prisoner_management = 2, inventory_management = 12;
   const int skills[] = {trade, leadership, prisoner_management, inventory_management};
   std::vector<int> kept;
   for (troop* t : {&hero, &second})
