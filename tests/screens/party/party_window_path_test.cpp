@@ -20,6 +20,7 @@
 #include "module/text/translation_table.h"
 #include "screens/party/party_window.h"
 #include "script/host/script_host.h"
+#include "script/ops/encounter.h"
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget.h"
 #include "widgets/widget/widget_kinds.h"
@@ -477,6 +478,63 @@ TEST_F(PartyWindowPath, TheNewGamesPrisonerLineAndItsHintAgree) {
   }
   EXPECT_TRUE(prisoners_line);
   click(screen->done_button);
+}
+
+// After a battle with no party met and no menu to follow (the dispatcher's
+// party request), the player releases one of his two crossbowmen to the
+// other side. Pressing Escape leaves the window open; letting it go closes
+// the window as Done does, and the man released takes the map as a party of
+// his own at the player's place, the window's other side left empty.
+TEST_F(PartyWindowPath, AfterABattleEscapeLetGoSendsTheReleasedMenOntoTheMap) {
+  campaign_state& st = state();
+  game_script_words& words = current_script_host().campaign->game_words();
+  const std::int32_t kept_encounter = words.encountered_party;
+  const std::int32_t kept_menu = g_meta_mission.next_menu;
+  words.encountered_party = -1;
+  g_meta_mission.next_menu = 0;
+  ASSERT_NO_FATAL_FAILURE(open_window(window_id::party, party_mode::after_battle));
+  ASSERT_NE(window(), nullptr);
+  const std::int32_t other = window()->model->partner_party();
+  ASSERT_EQ(other, st.other_party);
+  const int crossbowman = player().stacks[1].troop;
+  const std::int32_t crossbowmen = player().count_troop(crossbowman, false);
+  ASSERT_GE(crossbowmen, 2);
+  click(member_entry(1));
+  ASSERT_EQ(std::string(window()->move_button->text.view()), "Release");
+  click(window()->move_button);
+  ASSERT_EQ(player().count_troop(crossbowman, false), crossbowmen - 1);
+  ASSERT_EQ(st.find_party(other)->count_troop(crossbowman, false), 1);
+
+  const std::int32_t before = st.parties.next_id();
+  const auto play_keys = [](const std::string& lines) {
+    std::vector<recorded_input_event> events;
+    recorded_input_error error;
+    ASSERT_TRUE(parse_recorded_input(lines, events, error)) << error.message;
+    app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
+  };
+  const std::uint32_t f = app->frame_counter + 1;
+  ASSERT_NO_FATAL_FAILURE(play_keys(std::to_string(f) + " key 1 down\n" + std::to_string(f + 3) + " key 1 up\n"));
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(g_window_manager.top_id(), window_id::party) << "Escape held down leaves nothing";
+  for (int i = 0; i < 3; ++i) frame();
+  app->use_recorded_input(nullptr);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu) << "Escape let go leaves as Done does";
+
+  std::int32_t released = -1;
+  for (std::int32_t id = before; id < st.parties.next_id(); ++id)
+    if (const party* p = st.find_party(id); p && p->count_troop(crossbowman, false) == 1) released = id;
+  ASSERT_GE(released, 0) << "the released crossbowman takes the map as a party";
+  const party& man = *st.find_party(released);
+  EXPECT_EQ(man.position.x, player().position.x);
+  EXPECT_EQ(man.position.y, player().position.y);
+  if (const party* left = st.find_party(other)) {
+    EXPECT_EQ(left->stack_count, 0);
+  }
+
+  st.remove_party(released);
+  player().add_troops(st, crossbowman, 1, 0);
+  words.encountered_party = kept_encounter;
+  g_meta_mission.next_menu = kept_menu;
 }
 
 // Hiring at a village: the chosen farmer's joining cost and wage stand on
