@@ -492,13 +492,15 @@ TEST_F(PartyWindowPath, AfterABattleEscapeLetGoSendsTheReleasedMenOntoTheMap) {
   const std::int32_t kept_menu = g_meta_mission.next_menu;
   words.encountered_party = -1;
   g_meta_mission.next_menu = 0;
+  // One more crossbowman than the party has, the one released.
+  const int crossbowman = player().stacks[1].troop;
+  ASSERT_GE(player().add_troops(st, crossbowman, 1, 0), 1);
+  const std::int32_t crossbowmen = player().count_troop(crossbowman, false);
+  ASSERT_GE(crossbowmen, 2);
   ASSERT_NO_FATAL_FAILURE(open_window(window_id::party, party_mode::after_battle));
   ASSERT_NE(window(), nullptr);
   const std::int32_t other = window()->model->partner_party();
   ASSERT_EQ(other, st.other_party);
-  const int crossbowman = player().stacks[1].troop;
-  const std::int32_t crossbowmen = player().count_troop(crossbowman, false);
-  ASSERT_GE(crossbowmen, 2);
   click(member_entry(1));
   ASSERT_EQ(std::string(window()->move_button->text.view()), "Release");
   click(window()->move_button);
@@ -532,7 +534,6 @@ TEST_F(PartyWindowPath, AfterABattleEscapeLetGoSendsTheReleasedMenOntoTheMap) {
   }
 
   st.remove_party(released);
-  player().add_troops(st, crossbowman, 1, 0);
   words.encountered_party = kept_encounter;
   g_meta_mission.next_menu = kept_menu;
 }
