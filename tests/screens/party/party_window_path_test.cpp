@@ -15,12 +15,14 @@
 #include "shell/windows/headless_pilot.h"
 #include "campaign/game/campaign_game.h"
 #include "engine/resource/mesh.h"
+#include "module/base/ini_table.h"
 #include "module/loading/game.h"
 #include "module/records/world_records.h"
 #include "module/text/translation_table.h"
 #include "screens/party/party_window.h"
 #include "script/host/script_host.h"
 #include "script/ops/encounter.h"
+#include "widgets/layout/layout_variables.h"
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget.h"
 #include "widgets/widget/widget_kinds.h"
@@ -478,6 +480,34 @@ TEST_F(PartyWindowPath, TheNewGamesPrisonerLineAndItsHintAgree) {
   }
   EXPECT_TRUE(prisoners_line);
   click(screen->done_button);
+}
+
+// The info panel's texts and buttons are laid out in one frame, the panel's
+// own: a module that moves the panel (to (0.1, 0.05) here) moves its texts
+// with its buttons. The chosen troop's name stands at the panel's place plus
+// its layout (0.02, 0.12), at (0.12, 0.17); Talk at (0.38, 0.16).
+TEST_F(PartyWindowPath, TheInfoPanelsTextsMoveWithItsButtons) {
+  ini_table moved = g_game_variables_table;
+  for (ini_pair& p : moved.pairs) {
+    if (p.key.view() == "party_bo_info_position_x") p.value = ruv_string("0.1");
+    if (p.key.view() == "party_bo_info_position_y") p.value = ruv_string("0.05");
+  }
+  set_layout_variable_table(&moved);
+  open_party_control();
+  set_layout_variable_table(nullptr);
+  ASSERT_NE(window(), nullptr);
+  click(member_entry(1));
+  ASSERT_EQ(window()->model->selected_stack(), 1);
+  const widget& name = *window()->selected_name;
+  const widget& cost = *window()->troop_cost;
+  const widget& talk = *window()->talk_button;
+  EXPECT_NEAR(name.absolute_position.x, 0.12f, 1e-4f);
+  EXPECT_NEAR(name.absolute_position.y, 0.17f, 1e-4f);
+  EXPECT_NEAR(cost.absolute_position.x, 0.12f, 1e-4f);
+  EXPECT_NEAR(cost.absolute_position.y, 0.135f, 1e-4f);
+  EXPECT_NEAR(talk.absolute_position.x, 0.38f, 1e-4f);
+  EXPECT_NEAR(talk.absolute_position.y, 0.16f, 1e-4f);
+  click(window()->done_button);
 }
 
 // After a battle with no party met and no menu to follow (the dispatcher's
