@@ -181,15 +181,16 @@ void party_window::build() {
   auto info = std::make_unique<container>();
   read_widget_layout(*info, "party_bo_info");
   info_panel = static_cast<container*>(root->add_child(std::move(info)));
-  const ui_vec2 info_at = info_panel->local_position;
-  selected_name = layout_text(*info_panel, "party_t_selected_troop_name", info_at);
-  troop_cost = layout_text(*info_panel, "party_t_troop_cost", info_at);
+  // The panel's texts are laid out in its own frame, as its buttons are, so
+  // that a module moving the panel moves them together.
+  selected_name = layout_text(*info_panel, "party_t_selected_troop_name");
+  troop_cost = layout_text(*info_panel, "party_t_troop_cost");
   talk_button = make_layout_button(*info_panel, tr("ui_talk"), short_button_look, "party_b_talk", "party_b_talk_h");
   move_button = make_layout_button(*info_panel, tr("ui_release_one"), medium_button_look, "party_b_release", "party_b_release_h");
   move_up_button = make_layout_button(*info_panel, tr("ui_move_up"), short_button_look, "party_b_move_up", "party_b_move_up_h");
   move_down_button =
       make_layout_button(*info_panel, tr("ui_move_down"), short_button_look, "party_b_move_down", "party_b_move_down_h");
-  upgrade_line = layout_text(*info_panel, "party_t_upgrade", info_at);
+  upgrade_line = layout_text(*info_panel, "party_t_upgrade");
   upgrade_buttons[0] =
       make_layout_button(*info_panel, tr("ui_upgrade_one"), long_button_look, "party_b_upgrade1", "party_b_upgrade1_h");
   upgrade_buttons[1] =
@@ -327,7 +328,10 @@ void party_window::build_skills_panel() {
         if (best_stack[static_cast<std::size_t>(s)] != i) continue;
         const int level = best_level[static_cast<std::size_t>(s)];
         const int bonus = p->get_skill_level(game, s) - level;
-        std::string text(g_skills[static_cast<std::size_t>(s)].name.view());
+        // The skill's name in the module's language, as the character sheet
+        // shows it.
+        const skill& k = g_skills[static_cast<std::size_t>(s)];
+        std::string text(translate_record_name(k.id, k.name).view());
         text += " (" + std::to_string(level) + ")";
         if (bonus != 0) text += "(+" + std::to_string(bonus) + ")";
         texts.push_back({deep, next_top(step), ruv_string(text)});

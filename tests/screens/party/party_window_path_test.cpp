@@ -15,9 +15,14 @@
 #include "shell/windows/headless_pilot.h"
 #include "campaign/game/campaign_game.h"
 #include "engine/resource/mesh.h"
+#include "module/base/ini_table.h"
 #include "module/loading/game.h"
+#include "module/records/world_records.h"
+#include "module/text/translation_table.h"
 #include "screens/party/party_window.h"
 #include "script/host/script_host.h"
+#include "script/ops/encounter.h"
+#include "widgets/layout/layout_variables.h"
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget.h"
 #include "widgets/widget/widget_kinds.h"
@@ -231,7 +236,7 @@ TEST_F(PartyWindowPath, ThePartySkillsStandUnderTheirHeroesStepByStep) {
   ASSERT_GE(lord, 0);
   troop& hero = g_game->troops[static_cast<std::size_t>(st.player_troop)];
   troop& second = g_game->troops[static_cast<std::size_t>(lord)];
-  constexpr int trade = 0, leadership = 1, prisoner_management = 2, inventory_management = 11;
+  constexpr int trade = 0, leadership = 1, prisoner_management = 2, inventory_management = 12;
   const int skills[] = {trade, leadership, prisoner_management, inventory_management};
   std::vector<int> kept;
   for (troop* t : {&hero, &second})
@@ -280,6 +285,26 @@ TEST_F(PartyWindowPath, ThePartySkillsStandUnderTheirHeroesStepByStep) {
   std::size_t k = 0;
   for (troop* t : {&hero, &second})
     for (int s : skills) t->set_skill_level(s, kept[k++]);
+}
+
+// A module's language file may name a skill in its own words ("skl_trade"
+// as "Handel"): the party skills panel shows that name, as the character
+// sheet does, not the skill's own English one.
+TEST_F(PartyWindowPath, ThePartySkillsSpeakTheModulesLanguage) {
+  g_translation_table.set_translation("skl_trade", "Handel");
+  ASSERT_NO_FATAL_FAILURE(open_party_control());
+  frame();
+  std::vector<std::string> shown;
+  if (const scrollable_container* panel = window()->skills_panel)
+    if (const auto* lines = dynamic_cast<const container*>(panel->first_content_child()))
+      for (const auto& l : lines->children) shown.emplace_back(l->text.view());
+  click(window()->done_button);
+  g_translation_table.set_translation("skl_trade", std::string(g_skills[0].name.view()));
+  const auto starts = [&](const char* words) {
+    return std::any_of(shown.begin(), shown.end(), [&](const std::string& s) { return s.rfind(words, 0) == 0; });
+  };
+  EXPECT_TRUE(starts("Handel (")) << "the translated name leads the trade line";
+  EXPECT_FALSE(starts("Trade (")) << "the skill's own name is not shown beside it";
 }
 
 TEST_F(PartyWindowPath, DisbandTalkAndUpgradeAnswerTheMouse) {
@@ -455,6 +480,92 @@ TEST_F(PartyWindowPath, TheNewGamesPrisonerLineAndItsHintAgree) {
   }
   EXPECT_TRUE(prisoners_line);
   click(screen->done_button);
+}
+
+// The info panel's texts and buttons are laid out in one frame, the panel's
+// own: a module that moves the panel (to (0.1, 0.05) here) moves its texts
+// with its buttons. The chosen troop's name stands at the panel's place plus
+// its layout (0.02, 0.12), at (0.12, 0.17); Talk at (0.38, 0.16).
+TEST_F(PartyWindowPath, TheInfoPanelsTextsMoveWithItsButtons) {
+  ini_table moved = g_game_variables_table;
+  for (ini_pair& p : moved.pairs) {
+    if (p.key.view() == "party_bo_info_position_x") p.value = ruv_string("0.1");
+    if (p.key.view() == "party_bo_info_position_y") p.value = ruv_string("0.05");
+  }
+  set_layout_variable_table(&moved);
+  open_party_control();
+  set_layout_variable_table(nullptr);
+  ASSERT_NE(window(), nullptr);
+  click(member_entry(1));
+  ASSERT_EQ(window()->model->selected_stack(), 1);
+  const widget& name = *window()->selected_name;
+  const widget& cost = *window()->troop_cost;
+  const widget& talk = *window()->talk_button;
+  EXPECT_NEAR(name.absolute_position.x, 0.12f, 1e-4f);
+  EXPECT_NEAR(name.absolute_position.y, 0.17f, 1e-4f);
+  EXPECT_NEAR(cost.absolute_position.x, 0.12f, 1e-4f);
+  EXPECT_NEAR(cost.absolute_position.y, 0.135f, 1e-4f);
+  EXPECT_NEAR(talk.absolute_position.x, 0.38f, 1e-4f);
+  EXPECT_NEAR(talk.absolute_position.y, 0.16f, 1e-4f);
+  click(window()->done_button);
+}
+
+// After a battle with no party met and no menu to follow (the dispatcher's
+// party request), the player releases one of his two crossbowmen to the
+// other side. Pressing Escape leaves the window open; letting it go closes
+// the window as Done does, and the man released takes the map as a party of
+// his own at the player's place, the window's other side left empty.
+TEST_F(PartyWindowPath, AfterABattleEscapeLetGoSendsTheReleasedMenOntoTheMap) {
+  campaign_state& st = state();
+  game_script_words& words = current_script_host().campaign->game_words();
+  const std::int32_t kept_encounter = words.encountered_party;
+  const std::int32_t kept_menu = g_meta_mission.next_menu;
+  words.encountered_party = -1;
+  g_meta_mission.next_menu = 0;
+  // One more crossbowman than the party has, the one released.
+  const int crossbowman = player().stacks[1].troop;
+  ASSERT_GE(player().add_troops(st, crossbowman, 1, 0), 1);
+  const std::int32_t crossbowmen = player().count_troop(crossbowman, false);
+  ASSERT_GE(crossbowmen, 2);
+  ASSERT_NO_FATAL_FAILURE(open_window(window_id::party, party_mode::after_battle));
+  ASSERT_NE(window(), nullptr);
+  const std::int32_t other = window()->model->partner_party();
+  ASSERT_EQ(other, st.other_party);
+  click(member_entry(1));
+  ASSERT_EQ(std::string(window()->move_button->text.view()), "Release");
+  click(window()->move_button);
+  ASSERT_EQ(player().count_troop(crossbowman, false), crossbowmen - 1);
+  ASSERT_EQ(st.find_party(other)->count_troop(crossbowman, false), 1);
+
+  const std::int32_t before = st.parties.next_id();
+  const auto play_keys = [](const std::string& lines) {
+    std::vector<recorded_input_event> events;
+    recorded_input_error error;
+    ASSERT_TRUE(parse_recorded_input(lines, events, error)) << error.message;
+    app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
+  };
+  const std::uint32_t f = app->frame_counter + 1;
+  ASSERT_NO_FATAL_FAILURE(play_keys(std::to_string(f) + " key 1 down\n" + std::to_string(f + 3) + " key 1 up\n"));
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(g_window_manager.top_id(), window_id::party) << "Escape held down leaves nothing";
+  for (int i = 0; i < 3; ++i) frame();
+  app->use_recorded_input(nullptr);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::game_menu) << "Escape let go leaves as Done does";
+
+  std::int32_t released = -1;
+  for (std::int32_t id = before; id < st.parties.next_id(); ++id)
+    if (const party* p = st.find_party(id); p && p->count_troop(crossbowman, false) == 1) released = id;
+  ASSERT_GE(released, 0) << "the released crossbowman takes the map as a party";
+  const party& man = *st.find_party(released);
+  EXPECT_EQ(man.position.x, player().position.x);
+  EXPECT_EQ(man.position.y, player().position.y);
+  if (const party* left = st.find_party(other)) {
+    EXPECT_EQ(left->stack_count, 0);
+  }
+
+  st.remove_party(released);
+  words.encountered_party = kept_encounter;
+  g_meta_mission.next_menu = kept_menu;
 }
 
 // Hiring at a village: the chosen farmer's joining cost and wage stand on
