@@ -6,6 +6,7 @@
 
 #include "campaign/movement/party_ai.h"
 #include "engine/audio/sound_manager.h"
+#include "engine/core/memory/prefetch.h"
 #include "module/records/map_icon.h"
 #include "module/base/module_settings.h"
 #include "module/records/particle_system.h"
@@ -19,7 +20,9 @@ constexpr int terrain_no_landing = 15;
 
 float wrap_angle(float a) {
   const float two_pi = 2.0f * std::numbers::pi_v<float>;
-  a = std::fmod(a, two_pi);
+  // The remainder of an angle within a turn either way is the angle itself,
+  // as the division would give it: the division is left for the rest.
+  if (!(a > -two_pi && a < two_pi)) a = std::fmod(a, two_pi);
   if (a < 0.0f) a += two_pi;
   return a;
 }
@@ -113,12 +116,19 @@ void campaign_world_map::move_parties(float dt, const std::function<void(party&)
   party_pool& pool = travel->game.parties;
   // Cells as wide as an unskilled party sees: a look reads a few of them.
   travel->sight.build(pool, g_module_settings.seeing_range_multiplier);
-  for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
-    party* p = pool.find_active(id);
-    if (!p) continue;
-    move_party(*p, dt);
-    travel->sight.update(pool, *p);
-    if (after_move) after_move(*p);
+  // The active parties in slot order, the order of the pool's walk by id,
+  // without looking each one up by its id. A party made by another's move
+  // takes a free slot and moves in this round when that slot comes later.
+  for (int slot = 0; slot < pool.slot_count(); ++slot) {
+    // The lines of the record each move reads, two parties ahead: with
+    // thousands of parties the records do not stay in the processor's caches
+    // from one round to the next.
+    if (const party* ahead = pool.party_at_slot(slot + 2)) prefetch_bytes<4 * 64>(ahead);
+    party& p = *pool.party_at_slot(slot);
+    if (p.state != party_state_active) continue;
+    move_party(p, dt);
+    travel->sight.update(slot, p);
+    if (after_move) after_move(p);
   }
   travel->sight.clear();
 }

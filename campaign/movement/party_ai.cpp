@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "engine/core/memory/prefetch.h"
 #include "module/base/module_settings.h"
 #include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
@@ -102,9 +103,39 @@ int find_seen_parties(const travel_context& travel, const party& p, std::int32_t
     // pool below would reach within the range, in its order.
     std::vector<sight_index::entry> near;
     near.reserve(128);
-    travel.sight.gather(pool, p.position.x, p.position.y, range, near);
-    for (std::size_t i = 0; i < near.size() && count < max; ++i) {
-      const party* q = sight_index::resolve(pool, near[i]);
+    travel.sight.gather(pool, p.position.x, p.position.y, range, near, false);
+    // Only the first parties in slot order that the look passes are wanted
+    // (`max` of them), of the hundreds a crowded map puts within its reach:
+    // the entries are heaped by slot and taken off in order only as far as
+    // the look goes, never all sorted. Each one taken goes to the back, so
+    // the i-th in order is the i-th from the end.
+    const auto later = [](const sight_index::entry& a, const sight_index::entry& b) { return a.slot > b.slot; };
+    std::make_heap(near.begin(), near.end(), later);
+    std::size_t heap_end = near.size();
+    // The records of the parties taken off are scattered over the pool, on a
+    // crowded map beyond the processor's caches: each one is asked for as it
+    // is taken off, a few parties ahead of the one looked at (the lines the
+    // look and the choice after it read: the place and state, then the
+    // faction, temper, battle and troops), and its troops two parties ahead,
+    // once its record has come.
+    const auto take_next = [&] {
+      std::pop_heap(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(heap_end), later);
+      --heap_end;
+      if (const party* q = pool.party_at_slot(near[heap_end].slot)) {
+        prefetch_bytes<64>(q);
+        prefetch_bytes<3 * 64>(reinterpret_cast<const char*>(q) + 4 * 64);
+      }
+    };
+    constexpr std::size_t records_ahead = 4;
+    constexpr std::size_t troops_ahead = 2;
+    const std::size_t n = near.size();
+    for (std::size_t i = 0; i < n && count < max; ++i) {
+      while (heap_end > 0 && n - heap_end <= i + records_ahead) take_next();
+      if (i + troops_ahead < n - heap_end) {
+        const party* ahead = pool.party_at_slot(near[n - 1 - (i + troops_ahead)].slot);
+        if (ahead != nullptr && !ahead->stacks.empty()) prefetch_bytes<64>(ahead->stacks.data());
+      }
+      const party* q = sight_index::resolve(pool, near[n - 1 - i]);
       if (q != nullptr && party_sees(game, p, *q, range, resting)) ids[count++] = q->id;
     }
     return count;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "campaign/party/party_pool.h"
+#include "engine/core/memory/prefetch.h"
 
 namespace hm {
 
@@ -19,13 +20,19 @@ bool finite_point(const party& p) { return std::isfinite(p.position.x) && std::i
 
 // A point beyond the grid falls in its edge cell: a look that reaches past
 // the edge reads that cell, so nobody standing out there is missed.
-int sight_index::column(float x) const {
-  return static_cast<int>(std::clamp(std::floor((x - min_[0]) / cell_[0]), 0.0f, static_cast<float>(columns_ - 1)));
+// The cell number along an axis of `cells`: the floor of the quotient, held
+// within the grid. A quotient below one (or none at all) is the first cell,
+// and one from 1 up is cut to its whole part as its floor would be.
+int sight_index::cell_along(float at, float low, float side, int cells) {
+  const float q = (at - low) / side;
+  if (!(q >= 1.0f)) return 0;
+  if (q >= static_cast<float>(cells)) return cells - 1;
+  return static_cast<int>(q);
 }
 
-int sight_index::row(float y) const {
-  return static_cast<int>(std::clamp(std::floor((y - min_[1]) / cell_[1]), 0.0f, static_cast<float>(rows_ - 1)));
-}
+int sight_index::column(float x) const { return cell_along(x, min_[0], cell_[0], columns_); }
+
+int sight_index::row(float y) const { return cell_along(y, min_[1], cell_[1], rows_); }
 
 int sight_index::cell_of(float x, float y) const {
   if (!std::isfinite(x) || !std::isfinite(y)) return columns_ * rows_;
@@ -36,7 +43,21 @@ void sight_index::file(int slot, const party& p, int cell) {
   if (static_cast<std::size_t>(slot) >= filed_.size()) filed_.resize(static_cast<std::size_t>(slot) + 1);
   std::vector<entry>& entries = cells_[static_cast<std::size_t>(cell)];
   entries.push_back({slot, p.id, p.position.x, p.position.y});
-  filed_[static_cast<std::size_t>(slot)] = {p.id, cell, static_cast<int>(entries.size()) - 1};
+  filed_[static_cast<std::size_t>(slot)] = {p.id, cell, static_cast<int>(entries.size()) - 1, p.position.x,
+                                            p.position.y};
+}
+
+void sight_index::refile_moved(int slot, const party& p) {
+  filing& f = filed_[static_cast<std::size_t>(slot)];
+  const int cell = cell_of(p.position.x, p.position.y);
+  if (f.id == p.id && f.cell == cell) {
+    entry& e = cells_[static_cast<std::size_t>(cell)][static_cast<std::size_t>(f.at)];
+    e.x = f.x = p.position.x;
+    e.y = f.y = p.position.y;
+    return;
+  }
+  if (f.cell >= 0) unfile(slot);
+  file(slot, p, cell);
 }
 
 void sight_index::unfile(int slot) {
@@ -61,6 +82,9 @@ bool sight_index::refile(const party_pool& pool) {
   const float max_x = min_[0] + static_cast<float>(columns_) * cell_[0];
   const float max_y = min_[1] + static_cast<float>(rows_) * cell_[1];
   for (int slot = 0; slot < slots; ++slot) {
+    // The first line of the records ahead: the walk reads a line of each of
+    // thousands of records, spread over their chunks.
+    if (const party* ahead = pool.party_at_slot(slot + 8)) prefetch_bytes<64>(ahead);
     const party& p = *pool.party_at_slot(slot);
     const filing& f = filed_[static_cast<std::size_t>(slot)];
     if (p.state != party_state_active) {
@@ -70,17 +94,10 @@ bool sight_index::refile(const party_pool& pool) {
     if (finite_point(p) && (p.position.x < min_[0] || p.position.x >= max_x || p.position.y < min_[1] ||
                             p.position.y >= max_y))
       return false;
-    const int cell = cell_of(p.position.x, p.position.y);
-    if (f.id == p.id && f.cell == cell) {
-      entry& e = cells_[static_cast<std::size_t>(cell)][static_cast<std::size_t>(f.at)];
-      if (e.x != p.position.x || e.y != p.position.y) {
-        e.x = p.position.x;
-        e.y = p.position.y;
-      }
-      continue;
-    }
-    if (f.cell >= 0) unfile(slot);
-    file(slot, p, cell);
+    // Nearly every party stands where its last move filed it: its cell is
+    // not worked out again, nor its entry read.
+    if (f.id == p.id && f.cell >= 0 && f.x == p.position.x && f.y == p.position.y) continue;
+    refile_moved(slot, p);
   }
   return true;
 }
@@ -132,22 +149,16 @@ void sight_index::build(const party_pool& pool, float cell) {
   built_ = true;
 }
 
-void sight_index::update(const party_pool& pool, const party& p) {
-  if (!built_) return;
-  const int slot = pool.find_slot_by_id(p.id);
-  if (slot < 0) return;
-  const int cell = cell_of(p.position.x, p.position.y);
-  if (static_cast<std::size_t>(slot) < filed_.size()) {
-    const filing& f = filed_[static_cast<std::size_t>(slot)];
-    if (f.id == p.id && f.cell == cell) {
-      entry& e = cells_[static_cast<std::size_t>(cell)][static_cast<std::size_t>(f.at)];
-      e.x = p.position.x;
-      e.y = p.position.y;
-      return;
-    }
-    if (f.cell >= 0) unfile(slot);
-  }
-  file(slot, p, cell);
+void sight_index::update(const party_pool& pool, const party& p) { update(pool.find_slot_by_id(p.id), p); }
+
+void sight_index::update(int slot, const party& p) {
+  if (!built_ || slot < 0) return;
+  if (static_cast<std::size_t>(slot) >= filed_.size()) filed_.resize(static_cast<std::size_t>(slot) + 1);
+  const filing& f = filed_[static_cast<std::size_t>(slot)];
+  // A party that stood still this step (in battle, waiting, blocked) stays
+  // filed as it was.
+  if (f.id == p.id && f.cell >= 0 && f.x == p.position.x && f.y == p.position.y) return;
+  refile_moved(slot, p);
 }
 
 const party* sight_index::resolve(const party_pool& pool, const entry& e) {
@@ -155,7 +166,8 @@ const party* sight_index::resolve(const party_pool& pool, const entry& e) {
   return p != nullptr && p->state == party_state_active && p->id == e.id ? p : nullptr;
 }
 
-void sight_index::gather(const party_pool& pool, float x, float y, float radius, std::vector<entry>& out) const {
+void sight_index::gather(const party_pool& pool, float x, float y, float radius, std::vector<entry>& out,
+                         bool in_slot_order) const {
   out.clear();
   const auto take = [&out](const std::vector<entry>& ids) { out.insert(out.end(), ids.begin(), ids.end()); };
   const int grid = columns_ * rows_;
@@ -199,7 +211,7 @@ void sight_index::gather(const party_pool& pool, float x, float y, float radius,
     out.push_back({slot, id});
   }
   // In the pool's slot order, which its walk follows.
-  std::sort(out.begin(), out.end(), [](const entry& a, const entry& b) { return a.slot < b.slot; });
+  if (in_slot_order) std::sort(out.begin(), out.end(), [](const entry& a, const entry& b) { return a.slot < b.slot; });
 }
 
 }  // namespace hm

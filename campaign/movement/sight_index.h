@@ -43,6 +43,8 @@ class sight_index {
   void build(const party_pool& pool, float cell);
   // Refiles a party after it moved (files it when it is new).
   void update(const party_pool& pool, const party& p);
+  // The same for the party of a slot the caller knows.
+  void update(int slot, const party& p);
   // Until the next build, looks walk the whole pool (the filing is kept for
   // the next build to bring up to date).
   void clear() { built_ = false; }
@@ -53,8 +55,11 @@ class sight_index {
   // distance a look measures, which counts heights too), every party standing
   // at no finite point, and every party made since the build that was not
   // filed since. Each is to be resolved as it is looked at: module code
-  // asked about one party may remove another.
-  void gather(const party_pool& pool, float x, float y, float radius, std::vector<entry>& out) const;
+  // asked about one party may remove another. Without `in_slot_order` the
+  // same parties come in no order (for a caller that orders only the few it
+  // reads).
+  void gather(const party_pool& pool, float x, float y, float radius, std::vector<entry>& out,
+              bool in_slot_order = true) const;
 
  private:
   struct filing {
@@ -62,12 +67,20 @@ class sight_index {
     int cell = -1;
     // The party's place among its cell's entries.
     int at = -1;
+    // Where it stood when filed: a party found standing there again keeps
+    // its filing without a look at the grid.
+    float x = 0.0f;
+    float y = 0.0f;
   };
+  static int cell_along(float at, float low, float side, int cells);
   int column(float x) const;
   int row(float y) const;
   int cell_of(float x, float y) const;
   void file(int slot, const party& p, int cell);
   void unfile(int slot);
+  // Files the party of a slot where it stands now, in its old cell when it
+  // is still there.
+  void refile_moved(int slot, const party& p);
   // Brings the kept filing up to where the parties stand; false, leaving it
   // half done, when a party stands beyond the grid.
   bool refile(const party_pool& pool);

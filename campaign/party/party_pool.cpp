@@ -36,16 +36,6 @@ bool party_pool::insert_id(std::int32_t id, int slot) {
   return false;
 }
 
-party* party_pool::party_at_slot(int slot) {
-  if (slot < 0 || slot >= slot_count_) return nullptr;
-  return &(*chunks_[slot / 16])[slot % 16];
-}
-
-const party* party_pool::party_at_slot(int slot) const {
-  if (slot < 0 || slot >= slot_count_) return nullptr;
-  return &(*chunks_[slot / 16])[slot % 16];
-}
-
 party* party_pool::get_party_by_id(std::int32_t id) { return party_at_slot(find_slot_by_id(id)); }
 const party* party_pool::get_party_by_id(std::int32_t id) const { return party_at_slot(find_slot_by_id(id)); }
 

@@ -64,8 +64,14 @@ class party_pool {
   // purged first, so their ids no longer resolve.
   void write(stream& writer);
 
-  party* party_at_slot(int slot);
-  const party* party_at_slot(int slot) const;
+  // Inline: the movers and the sight index step through every slot of the
+  // pool each frame.
+  party* party_at_slot(int slot) {
+    return slot < 0 || slot >= slot_count_ ? nullptr : &(*chunks_[static_cast<std::size_t>(slot / 16)])[slot % 16];
+  }
+  const party* party_at_slot(int slot) const {
+    return slot < 0 || slot >= slot_count_ ? nullptr : &(*chunks_[static_cast<std::size_t>(slot / 16)])[slot % 16];
+  }
   int slot_count() const { return slot_count_; }
   std::int32_t next_id() const { return next_id_; }
   const std::vector<int>& free_slots() const { return free_slots_; }
