@@ -40,6 +40,7 @@ std::unique_ptr<mesh> mesh::copy_shell() const {
   copy->color2 = color2;
   copy->name = name;
   copy->bone_count = bone_count;
+  copy->light_baked = light_baked;
   copy->owns_faces = false;
   copy->owns_geometry = false;
   return copy;

@@ -402,6 +402,10 @@ class mesh : public resource {
   mesh_face_list faces;
   bool owns_faces = true;
   bool owns_geometry = true;
+  // The vertex colours carry the scene's light in the display's colours
+  // (baked for the drawing without pixel shaders): the device draws the mesh
+  // without lighting it again.
+  bool light_baked = false;
   // Read from a file, its tangent frames not made yet (the normals are unit length).
   bool tangent_frames_pending = false;
   std::vector<vertex_anim_key> vertex_anim_keys;

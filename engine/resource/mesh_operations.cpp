@@ -295,12 +295,7 @@ void mesh::bake_lighting(mesh_light_context& lights, const frame& f, std::uint32
   }
   const std::vector<mesh_point>& ps = points;
   const bool pixel_shaders = g_resource_manager.pixel_shaders_in_use();
-  // The programs light every vertex with the scene's ambient besides the
-  // lights; the light baked for the drawing without them holds it too, so
-  // that a face turned from the sun is not darker there. The scene holds the
-  // square root of its ambient on this path: squared, it is the light again.
-  const hm::color held = pixel_shaders ? hm::color{} : lights.ambient();
-  const hm::color ambient{held.r * held.r, held.g * held.g, held.b * held.b, 1.0f};
+  light_baked = !pixel_shaders;
   for (std::size_t i = 0; i < vertices.size(); ++i) {
     mesh_vertex& v = vertices[i];
     if (v.point < 0 || static_cast<std::size_t>(v.point) >= ps.size()) continue;
@@ -319,11 +314,11 @@ void mesh::bake_lighting(mesh_light_context& lights, const frame& f, std::uint32
       const hm::color second = lights.evaluate(position, normal, light_flags | 4u);
       v.extra = (v.extra & 0xFF000000u) | (color_to_argb(second) & 0x00FFFFFFu);
     } else {
-      hm::color c = lights.evaluate(position, normal, light_flags);
-      c.r += ambient.r;
-      c.g += ambient.g;
-      c.b += ambient.b;
-      // Fixed-function drawing works in gamma space.
+      // The light the programs give the vertex, ambient and all, so that a
+      // face turned from the sun is as light as they draw it; the device
+      // then draws the colour as it is (light_baked). Fixed-function
+      // drawing works in the display's colours.
+      hm::color c = lights.light_as_programs_give(position, normal);
       c.r = std::pow(std::max(c.r, 0.0f), 0.45454544f);
       c.g = std::pow(std::max(c.g, 0.0f), 0.45454544f);
       c.b = std::pow(std::max(c.b, 0.0f), 0.45454544f);

@@ -25,6 +25,12 @@ class mesh_light_context {
   // The scene's ambient colour as the scene holds it (without pixel shaders
   // the square root of the light it stands for).
   virtual color ambient() = 0;
+  // The light (not the display's colours) the programs would give the point:
+  // the ambient, the directional lights by their incidence (the sun where
+  // nothing stands before it), the point lights by the inverse square of
+  // their distance. Baking without pixel shaders shows it through the
+  // display gamma, so that a placed object looks as the programs light it.
+  virtual color light_as_programs_give(const vec3& position, const vec3& normal) = 0;
 };
 
 // Turns both 2-D axes by the angle (radians): a' = cos a + sin b, b' = cos b - sin a.

@@ -338,6 +338,16 @@ void create_scene_prop_entity(mission& m, int index, int agent_index) {
   }
 }
 
+void relight_props_near(mission& m, const vec3& at, float reach) {
+  if (!m.scene || g_resource_manager.pixel_shaders_in_use()) return;
+  for (scene_prop_instance& p : m.scene_prop_instances) {
+    if (p.removed != 0 || p.entity == nullptr) continue;
+    const float distance = (p.entity->world_bounding_centre() - at).length();
+    if (distance >= reach + p.entity->get_bounding_radius()) continue;
+    light_prop_meshes(m, *p.entity, p.current_frame);
+  }
+}
+
 int reset_dynamic_prop_frames(mission& m) {
   int moved = 0;
   for (scene_prop_instance& p : m.scene_prop_instances) {

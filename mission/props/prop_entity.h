@@ -1,6 +1,7 @@
 #pragma once
 // The scene entity of a scene-prop instance: its meshes, its collision body
 // and the script event a new instance fires, by the instance's kind.
+#include "engine/core/math.h"
 #include "engine/core/ruv_string.h"
 
 namespace hm {
@@ -35,6 +36,13 @@ float prop_mesh_radius(const scene_prop_instance& p, bool editing);
 // Builds instance `index`'s entity in the mission's scene for the agent that
 // made it (-1 none) and runs the kind's creation triggers.
 void create_scene_prop_entity(mission& m, int index, int agent);
+
+// A light that came to the scene at `at`, reaching `reach`, after the placed
+// objects took their light (a fire a prop's trigger lights, a room's lamps):
+// without pixel shaders their colours carry the scene's light, so those it
+// reaches take it again, the new light with it. The programs light what
+// they draw themselves; with them nothing is done.
+void relight_props_near(mission& m, const vec3& at, float reach);
 
 // Puts every tumbling object of the mission's instances (a broken shield's
 // remains) back at the frame it was placed with, for the scene's editor to

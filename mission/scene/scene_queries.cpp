@@ -326,6 +326,13 @@ void light_point(const scene_world& scene, const height_field* ground, const vec
 
 color shadowed_scene_light_context::ambient() { return scene_.ambient_colour; }
 
+color shadowed_scene_light_context::light_as_programs_give(const vec3& position, const vec3& normal) {
+  // The programs shadow the sun alone (by the sun's shadow map).
+  const shadow_probe probe{scene_, ground_};
+  const vec3 c = scene_light_as_programs_give(scene_, position, normal, 1.0f, &light_blocked, &probe);
+  return color{c.x, c.y, c.z, 1.0f};
+}
+
 color shadowed_scene_light_context::evaluate(const vec3& position, const vec3& normal, std::uint32_t flags) {
   vec3 direction;
   vec3 c;

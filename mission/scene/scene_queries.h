@@ -89,6 +89,7 @@ class shadowed_scene_light_context : public mesh_light_context {
   shadowed_scene_light_context(const scene_world& scene, const height_field* ground) : scene_(scene), ground_(ground) {}
   color evaluate(const vec3& position, const vec3& normal, std::uint32_t flags) override;
   color ambient() override;
+  color light_as_programs_give(const vec3& position, const vec3& normal) override;
 
  private:
   const scene_world& scene_;

@@ -9,6 +9,7 @@
 #include "engine/resource/mesh.h"
 #include "engine/resource/particle_system.h"
 #include "mission/agent/particle_bursts.h"
+#include "mission/props/prop_entity.h"
 #include "engine/settings/game_options.h"
 #include "mission/agent/agent_queries.h"
 #include "mission/agent/agent_sounds.h"
@@ -636,6 +637,8 @@ void mission_script_host::add_scene_light(const vec3& position, const vec3& colo
   l.flicker_amount = flicker;
   l.flicker_cell = interval;
   l.compute_strength_from_color();
+  // A fire lit by a prop's trigger comes after the props took their light.
+  relight_props_near(mission_, l.position, l.strength);
 }
 
 namespace {

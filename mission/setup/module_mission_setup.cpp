@@ -535,6 +535,7 @@ void add_interior_lights(mission& m) {
       l.colour = l.colour_2 = interior_light_colour;
       l.position = l.position_2 = at;
       l.compute_strength_from_color();
+      relight_props_near(m, l.position, l.strength);
     }
   }
 }

@@ -18,6 +18,11 @@ constexpr float degrees_to_radians = 0.017453292f;
 
 }  // namespace
 
+color held_as_light(const color& held, bool roots) {
+  if (!roots) return held;
+  return color{held.r * held.r, held.g * held.g, held.b * held.b, held.a};
+}
+
 void put_scene_lights_in_view(const scene_world& scene, render_view& view,
                               std::vector<std::unique_ptr<mesh_light>>& storage, bool with_point_lights) {
   view.lights.clear();
@@ -33,7 +38,9 @@ void put_scene_lights_in_view(const scene_world& scene, render_view& view,
     if (!l || l->type != light_type_directional) continue;
     mesh_light& out = next();
     out.type = mesh_light::directional;
-    out.diffuse = l->colour;
+    // The fill light is held as light on either path; the sun as a root
+    // without pixel shaders.
+    out.diffuse = held_as_light(l->colour, scene.light_held_as_roots && !(l->flags & light_flag_fill));
     out.direction = l->direction;
     out.direction.normalize();
     out.world_position = l->position;
@@ -72,6 +79,7 @@ void set_up_time_of_day(scene_world& scene, const skybox_lighting& sky, std::uin
   const float haze = std::clamp(fog_density * 60.0f, 0.0f, 1.0f);
   const color fog = argb_to_color(sky.fog_colour);
   const vec3 sun_direction = get_sun_direction(sky, hour);
+  scene.light_held_as_roots = !pixel_shaders;
 
   light& sun = scene.create_light();
   sun.type = light_type_directional;
@@ -255,6 +263,48 @@ void scene_light_at(const scene_world& scene, const vec3& point, const vec3& nor
 }
 
 color scene_light_context::ambient() { return scene_.ambient_colour; }
+
+color scene_light_context::light_as_programs_give(const vec3& position, const vec3& normal) {
+  const vec3 c = scene_light_as_programs_give(scene_, position, normal, 1.0f);
+  return color{c.x, c.y, c.z, 1.0f};
+}
+
+vec3 scene_light_as_programs_give(const scene_world& scene, const vec3& point, const vec3& normal, float sun_share,
+                                  light_blocked_test blocked, const void* blocked_context) {
+  const bool roots = scene.light_held_as_roots;
+  const color a = held_as_light(scene.ambient_colour, roots);
+  vec3 sum(std::max(a.r, 0.0f), std::max(a.g, 0.0f), std::max(a.b, 0.0f));
+  bool sun = true;
+  for (const auto& l : scene.lights) {
+    if (!l) continue;
+    if (l->type == light_type_directional) {
+      const bool fill = (l->flags & light_flag_fill) != 0;
+      // The view's first directional light is the programs' sun.
+      const bool is_sun = sun && !fill;
+      if (!fill) sun = false;
+      const float n = -dot_product(get_normalized(l->direction), normal);
+      if (!(n > 0.0f)) continue;
+      float w = n;
+      if (is_sun) {
+        w *= sun_share;
+        if (w <= 0.0f) continue;
+        const vec3 d = get_normalized(l->direction);
+        if (blocked && blocked(blocked_context, point - d * 0.05f, point - d * 1000.0f)) continue;
+      }
+      const color c = held_as_light(l->colour, roots && !fill);
+      sum += vec3(c.r, c.g, c.b) * w;
+      continue;
+    }
+    const vec3 to_light = l->position - point;
+    const float distance = to_light.length();
+    // l->strength is the light's range.
+    if (!(distance > 0.0f) || distance >= l->strength) continue;
+    const float n = dot_product(to_light, normal) / distance;
+    if (!(n > 0.0f)) continue;
+    sum += vec3(l->colour.r, l->colour.g, l->colour.b) * ((0.9f * n + 0.1f) / std::max(distance * distance, 1e-4f));
+  }
+  return sum;
+}
 
 color scene_light_context::evaluate(const vec3& position, const vec3& normal, std::uint32_t flags) {
   vec3 direction;

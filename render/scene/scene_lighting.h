@@ -50,10 +50,15 @@ void set_up_time_of_day(scene_world& scene, const skybox_lighting& sky, std::uin
 // frame and the characters' shadows all read it.
 void scene_summed_light(const scene_world& scene, const vec3& point, vec3& direction, vec3& colour);
 
+// A colour of the scene's ambient or sun as light: squared where the scene
+// holds roots. Alpha stays.
+color held_as_light(const color& held, bool roots);
+
 // The scene's lights as a view's renderer reads them, in `storage` (reused
 // from call to call) and listed in the view in place of its old lights: the
 // directional ones first in the scene's order (the first is the view's sun),
-// then, when asked for, the point lights with their range.
+// then, when asked for, the point lights with their range. Colours are
+// given as light, a sun the scene holds as a root squared.
 void put_scene_lights_in_view(const scene_world& scene, render_view& view,
                               std::vector<std::unique_ptr<mesh_light>>& storage, bool with_point_lights);
 
@@ -76,6 +81,16 @@ void scene_light_at(const scene_world& scene, const vec3& point, const vec3& nor
                     float sun_strength, vec3& main_direction, vec3& colour, light_blocked_test blocked = nullptr,
                     const void* blocked_context = nullptr);
 
+// The light (not the display's colours) the programs give a point with the
+// normal, as the view's drawing hands them the scene: the ambient; the first
+// directional light (the sun) by its incidence times `sun_share` and not at
+// all where `blocked` finds something before it; the other directional
+// lights (the fill light) by their incidence; each point light within its
+// range by (0.9 n + 0.1) of its incidence n over the squared distance, and
+// not from behind. Colours the scene holds as roots are squared.
+vec3 scene_light_as_programs_give(const scene_world& scene, const vec3& point, const vec3& normal, float sun_share,
+                                  light_blocked_test blocked = nullptr, const void* blocked_context = nullptr);
+
 // The scene's lights as a mesh's light context for baking: the flags select
 // the lights as above (bit 1 the other lights' term, bit 2 the sun's term),
 // and nothing is tested for shadows.
@@ -84,6 +99,7 @@ class scene_light_context : public mesh_light_context {
   explicit scene_light_context(const scene_world& scene) : scene_(scene) {}
   color evaluate(const vec3& position, const vec3& normal, std::uint32_t flags) override;
   color ambient() override;
+  color light_as_programs_give(const vec3& position, const vec3& normal) override;
 
  private:
   const scene_world& scene_;

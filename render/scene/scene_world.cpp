@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "render/scene/scene_lighting.h"
 #include "engine/collision/body_collision.h"
 #include "engine/collision/body_part.h"
 #include "engine/collision/capsule.h"
@@ -315,7 +316,7 @@ void scene_world::update_entities(float time) {
 
 void scene_world::submit_visible_entities(render_view& target, int slice, int slice_count) {
   target.scene = this;
-  target.scene_colour = ambient_colour;
+  target.scene_colour = held_as_light(ambient_colour, light_held_as_roots);
   target.camera.update_frustum_planes();
   if (auto* renderer = get_view_renderer()) {
     renderer->queue_object(target);

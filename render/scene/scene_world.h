@@ -246,6 +246,10 @@ class scene_world {
   // the scene is cleared.
   std::unique_ptr<hm::height_field> height_field;
   color ambient_colour;
+  // The time of day without pixel shaders holds the square roots of the
+  // ambient and the sun's colour (the display's colours of a device without
+  // programs); what is drawn takes them back as light (held_as_light).
+  bool light_held_as_roots = false;
   // Entity steps since the entities were last deleted.
   std::int32_t step_count = 0;
   std::vector<std::unique_ptr<entity>> active_entities;

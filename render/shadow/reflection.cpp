@@ -1,5 +1,6 @@
 #include "render/shadow/reflection.h"
 
+#include "render/scene/scene_lighting.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/particle_system.h"
 #include "engine/resource/resource_manager.h"
@@ -48,7 +49,7 @@ camera mirrored_camera(const camera& parent, float water_height) {
 
 void scene_world::submit_to_view(render_view& target, bool allow_reflection) {
   target.scene = this;
-  target.scene_colour = ambient_colour;
+  target.scene_colour = held_as_light(ambient_colour, light_held_as_roots);
   target.camera.update_frustum_planes();
   queue_view(target);
   // The scene's own meshes of a frame are filled while it submits itself.
@@ -114,7 +115,7 @@ void submit_reflection(scene_world& scene, render_view& view, float water_height
   sub.target = view.render_target;
   sub.scene = &scene;
   sub.fog = &scene.environment;
-  sub.scene_colour = scene.ambient_colour;
+  sub.scene_colour = held_as_light(scene.ambient_colour, scene.light_held_as_roots);
   // Queued even with nothing to draw, so the target is cleared.
   queue_view(sub);
   reflection_info ignored;

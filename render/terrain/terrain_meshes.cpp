@@ -280,7 +280,7 @@ void terrain_generator::build_terrain_mesh(std::int32_t layer, std::int32_t over
                 rgb = dot_product_3_colour(v.normal, v.sun_visibility, light_direction, sun_colour) & 0xFFFFFFu;
               } else {
                 if (!pixel_shaders) {
-                  const vec3 light = item_light(v.normal, v.sun_visibility);
+                  const vec3 light = ground_light_shown(v.normal, v.position, v.sun_visibility);
                   tint.r *= light.x;
                   tint.g *= light.y;
                   tint.b *= light.z;
@@ -323,6 +323,9 @@ void terrain_generator::build_terrain_mesh(std::int32_t layer, std::int32_t over
     // The vertex colours carry the light's direction: the mesh colour
     // carries the ambient light.
     m.color = color_to_argb(color{ambient_colour.x, ambient_colour.y, ambient_colour.z, 1.0f});
+  } else {
+    // In a scene the colours carry the scene's whole light (ground_light_shown).
+    m.light_baked = scene != nullptr;
   }
   m.mark_vertices_changed();
   m.mark_faces_changed();

@@ -4,11 +4,13 @@
 #include "render/terrain/terrain_queries.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/noise.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/records/shader_record.h"
+#include "render/scene/scene_lighting.h"
 #include "render/scene/scene_world.h"
 #include "render/shadow/render_pass_state.h"
 #include "render/terrain/terrain_generator.h"
@@ -91,6 +93,18 @@ vec3 terrain_generator::item_light(const vec3& normal, float factor) const {
   float lit = -dot_product(light_direction, normal);
   if (lit < 0.0f) lit = 0.0f;
   return ambient_colour + sun_colour * (lit * factor);
+}
+
+vec3 terrain_generator::ground_light_shown(const vec3& normal, const vec3& position, float sun_visibility) const {
+  if (!scene) return item_light(normal, sun_visibility);
+  // The ground's light as the programs give it, shown as they show it (their
+  // output goes through the display gamma 2.2): a ground lit once, in the
+  // same colours, where the device would otherwise light the baked colours
+  // a second time.
+  const vec3 light = scene_light_as_programs_give(*scene, position, get_normalized(normal), sun_visibility);
+  constexpr float shown = 1.0f / 2.2f;
+  return vec3(std::pow(std::max(light.x, 0.0f), shown), std::pow(std::max(light.y, 0.0f), shown),
+              std::pow(std::max(light.z, 0.0f), shown));
 }
 
 void terrain_generator::light_placed_items(std::int32_t list, bool sweep) {

@@ -451,7 +451,8 @@ void scene_view::draw_fixed_function_path(render_view& v) {
       }
       if (v.fog && v.fog->fog_enabled) c.set_fog_enable(!(mat->flags & material_flag_no_fog));
       const shader* s = mat->shader_ptr;
-      if (!v.lights_enabled || (s && (s->flags & shader_flag_unlit))) {
+      // A mesh whose colours carry the scene's light is not lit again.
+      if (!v.lights_enabled || (s && (s->flags & shader_flag_unlit)) || m.light_baked) {
         c.set_lighting(false);
       } else {
         c.set_lighting(true);

@@ -296,6 +296,9 @@ class fixed_lights : public mesh_light_context {
     normals.push_back(normal);
     return light;
   }
+  color light_as_programs_give(const vec3& position, const vec3& normal) override {
+    return evaluate(position, normal, 0);
+  }
 };
 
 TEST(mesh_edits, bake_lighting_per_mesh_and_per_vertex) {
@@ -328,23 +331,16 @@ TEST(mesh_edits, bake_lighting_per_mesh_and_per_vertex) {
   ASSERT_EQ(lights2.positions.size(), 4u);
   expect_vec(lights2.positions[2], vec3(102, 2, 5));
   expect_vec(lights2.normals[2], vec3(0, 0, 1));
-  // Without pixel shaders the light is raised to 1/2.2 and the alpha kept.
+  // Without pixel shaders the light the programs would give (ambient and
+  // all) is raised to 1/2.2 and the alpha kept; the mesh is marked as
+  // carrying its light, which its copies keep.
   const auto channel = [](float v) { return static_cast<std::uint32_t>(std::pow(v, 0.45454544f) * 256.0f); };
   EXPECT_EQ(each.vertices[0].color,
             0xFF000000u | (channel(0.25f) << 16) | (channel(0.5f) << 8) | 255u);
   EXPECT_EQ(each.drawn().color(0), each.vertices[0].color);
-
-  // The scene's ambient joins the light, squared (the scene holds its square
-  // root on this path): 0.5 squared is 0.25, so (0.5, 0.75, 1.25) raised to
-  // 1/2.2, the last past full strength.
-  mesh ambient_lit;
-  test::build_quad(ambient_lit);
-  ambient_lit.set_material(mat);
-  fixed_lights lights3;
-  lights3.held_ambient = {0.5f, 0.5f, 0.5f, 1.0f};
-  ambient_lit.bake_lighting(lights3, f, 0);
-  EXPECT_EQ(ambient_lit.vertices[0].color,
-            0xFF000000u | (channel(0.5f) << 16) | (channel(0.75f) << 8) | 255u);
+  EXPECT_TRUE(each.light_baked);
+  EXPECT_TRUE(each.create_copy()->light_baked);
+  EXPECT_FALSE(once.light_baked);
 }
 
 // With the programs drawing, the vertex colour stays the surface's own tint:
@@ -363,6 +359,7 @@ TEST(mesh_edits, bake_lighting_for_the_programs_keeps_the_tint) {
       return (flags & 4u) != 0 ? color{0.5f, 0.25f, 0.0f, 1.0f} : color{0.75f, 0.5f, 0.25f, 1.0f};
     }
     color ambient() override { return color{0.5f, 0.5f, 0.5f, 1.0f}; }
+    color light_as_programs_give(const vec3&, const vec3&) override { return color{1.0f, 1.0f, 1.0f, 1.0f}; }
   };
   null_resource_device device;
   device.caps.pixel_shaders_in_use = true;
@@ -381,6 +378,8 @@ TEST(mesh_edits, bake_lighting_for_the_programs_keeps_the_tint) {
   g_resource_manager.set_device_hooks(nullptr);
   for (const mesh_vertex& v : m.vertices) EXPECT_EQ(v.color, 0x80604020u);
   EXPECT_EQ(m.drawn().color(0), 0x80604020u);
+  // The programs light it as they draw it.
+  EXPECT_FALSE(m.light_baked);
   // 0.5 and 0.25 packed as 128 and 64 (a channel is 256 times its value, cut).
   EXPECT_EQ(m.vertices[0].extra & 0x00FFFFFFu, 0x00804000u);
   EXPECT_EQ(m.vertices[1].extra, 0x7F804000u);

@@ -939,6 +939,87 @@ TEST_F(LauncherPanel, OpensInTheMiddleOfTheDisplayWithEveryLabelWhole) {
     EXPECT_NE(std::find(labels.begin(), labels.end(), shown(key)), labels.end()) << key;
 }
 
+// The drawing path's drop-down opened on the configuration page covers the
+// rows beneath it wholly: in the right third of its rows (past its items'
+// short names) every pixel near its ground's colour is that colour exactly,
+// though the controls drawn beneath it there (the next rows' boxes, their
+// arrows and texts) differ from the page's ground. A drop-down that lets
+// them show through takes a little of each one's colour.
+TEST_F(LauncherPanel, AnOpenDropDownCoversTheRowsBeneathIt) {
+  add_module("Sample");
+  using k = panel_steps::kind;
+  const std::string combo = shown("ui_enable_vertex_shaders");
+  panel_steps hands({{k::click, shown("ui_configure")},
+                     {k::look, combo},
+                     {k::click_field, combo},
+                     {k::look, combo},
+                     {k::look, combo},
+                     {k::click, shown("ui_cancel2")},
+                     {k::click, shown("ui_cancel2")}});
+  EXPECT_EQ(run_launcher(0, {"800x600 32 bits"}, {}, &hands), std::nullopt);
+  // The drop-down opens the frame after the click reaches it.
+  ASSERT_EQ(hands.looked.size(), 3u);
+  const platform::dialog_frame& closed = hands.looked[0];
+  const platform::dialog_frame& open = hands.looked[2];
+  const fs::path gallery = fs::path(HOOFMARCH_BINARY_DIR) / "window_gallery" / "launcher";
+  fs::create_directories(gallery);
+  EXPECT_TRUE(platform::write_argb_png((gallery / "4_configuration_drop_down.png").string(), open.width, open.height,
+                                       open.picture));
+  ASSERT_EQ(closed.width, open.width);
+  ASSERT_EQ(closed.height, open.height);
+  const platform::dialog_control* box = nullptr;
+  for (const platform::dialog_control& c : open.controls)
+    if (c.label == combo) box = &c;
+  ASSERT_NE(box, nullptr);
+  // The drop-down: what changed between the two pictures under the box,
+  // across the box's own width (its label stands to its right).
+  const int w = open.width;
+  const auto at = [w](const platform::dialog_frame& f, int x, int y) {
+    return f.picture[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] &
+           0xFFFFFFu;
+  };
+  const int left = box->place.left;
+  int bottom = -1, right = -1;
+  for (int y = box->place.bottom; y < open.height; ++y)
+    for (int x = left; x < box->place.right - box->text_width; ++x)
+      if (at(open, x, y) != at(closed, x, y)) {
+        bottom = y;
+        right = std::max(right, x);
+      }
+  ASSERT_GT(bottom, box->place.bottom + 10) << "the drop-down did not open";
+  // Its ground: the commonest colour of its right third, inside its border.
+  const int from_x = left + (right - left) * 2 / 3, to_x = right - 2;
+  const int from_y = box->place.bottom + 3, to_y = bottom - 2;
+  std::map<std::uint32_t, int> counts;
+  for (int y = from_y; y < to_y; ++y)
+    for (int x = from_x; x < to_x; ++x) ++counts[at(open, x, y)];
+  ASSERT_FALSE(counts.empty());
+  std::uint32_t ground = 0;
+  int most = 0;
+  for (const auto& [c, n] : counts)
+    if (n > most) {
+      most = n;
+      ground = c;
+    }
+  const auto distance = [](std::uint32_t a, std::uint32_t b) {
+    int d = 0;
+    for (int shift : {0, 8, 16})
+      d = std::max(d, std::abs(static_cast<int>((a >> shift) & 0xFFu) - static_cast<int>((b >> shift) & 0xFFu)));
+    return d;
+  };
+  const std::uint32_t page = at(closed, 2, closed.height - 2);
+  int beneath_drawn = 0, shown_through = 0;
+  for (int y = from_y; y < to_y; ++y)
+    for (int x = from_x; x < to_x; ++x) {
+      if (at(closed, x, y) != page) ++beneath_drawn;
+      const std::uint32_t c = at(open, x, y);
+      if (c != ground && distance(c, ground) <= 24) ++shown_through;
+    }
+  EXPECT_GT(beneath_drawn, 0) << "nothing is drawn beneath the drop-down's rows";
+  EXPECT_EQ(shown_through, 0) << "of " << (to_x - from_x) * (to_y - from_y) << " pixels over ground "
+                              << std::hex << ground;
+}
+
 TEST_F(LauncherPanel, TypedNumbersStayInTheirRanges) {
   add_module("Sample");
   using k = panel_steps::kind;

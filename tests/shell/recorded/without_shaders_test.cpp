@@ -22,6 +22,8 @@
 #include "mission/records/mission.h"
 #include "platform/gpu/null_device.h"
 #include "render/support/recording_device.h"
+#include "render/scene/light.h"
+#include "render/scene/scene_world.h"
 #include "render/terrain/terrain_generator.h"
 #include "render/view/scene_environment.h"
 #include "render/view/scene_view.h"
@@ -56,9 +58,14 @@ struct material_draw {
 // The lane's ground layers as their meshes were built without pixel shaders:
 // every vertex coloured by its tint (white on layer 0, the ground's colour
 // variation at the vertex on the others; the lane has no colour paint) times
-// the light at its terrain vertex, ambient + sun x max(0, -(light direction
-// . normal)) x the vertex's sun visibility, packed as a colour. Counts the
-// vertices looked at and those whose colour differs.
+// the light the programs give its terrain vertex shown through the display
+// gamma: (ambient + sun x max(0, -(sun direction . normal)) x the vertex's
+// sun visibility + fill x max(0, -(fill direction . normal)) + each point
+// light in range by (0.9 n + 0.1) / distance^2)^(1 / 2.2), the ambient and
+// the sun squared (the scene holds their roots on this path), packed as a
+// colour; each channel within one step of it (the packing cuts). Counts the
+// vertices looked at and those whose colour differs, and the ground meshes
+// not marked as carrying their light (the device must not light them again).
 void look_at_the_ground(int& vertices, int& wrong) {
   const terrain_generator& gen = g_terrain_generator;
   vertices = wrong = 0;
@@ -67,17 +74,47 @@ void look_at_the_ground(int& vertices, int& wrong) {
       const auto at = static_cast<std::size_t>(block * terrain_mesh_layers + layer);
       if (at >= gen.layer_meshes.size() || !gen.layer_meshes[at]) continue;
       const mesh& ground = *gen.layer_meshes[at];
+      if (!ground.light_baked) ++wrong;
       for (const mesh_vertex& mv : ground.get_vertices()) {
         const vec3& p = ground.get_points()[static_cast<std::size_t>(mv.point)].position;
         const auto x = static_cast<std::int32_t>(std::lround(p.x / gen.cell_size));
         const auto y = static_cast<std::int32_t>(std::lround(p.y / gen.cell_size));
         const terrain_vertex& v = gen.vertex(x, y);
         const color tint = layer == 0 ? color{1.0f, 1.0f, 1.0f, 1.0f} : gen.vertex_color_variation(v.position);
-        const float lit = std::max(0.0f, -dot_product(gen.light_direction, v.normal)) * v.sun_visibility;
-        const vec3 light = gen.ambient_colour + gen.sun_colour * lit;
-        const color c{tint.r * light.x, tint.g * light.y, tint.b * light.z, 1.0f};
+        const vec3 n = get_normalized(v.normal);
+        const color a = gen.scene->ambient_colour;
+        vec3 light(a.r * a.r, a.g * a.g, a.b * a.b);
+        bool sun = true;
+        for (const auto& l : gen.scene->lights) {
+          if (l->type == light_type_directional) {
+            const float facing = std::max(0.0f, -dot_product(get_normalized(l->direction), n));
+            if (l->flags & light_flag_fill) {
+              light += vec3(l->colour.r, l->colour.g, l->colour.b) * facing;
+            } else if (sun) {
+              sun = false;
+              light += vec3(l->colour.r * l->colour.r, l->colour.g * l->colour.g, l->colour.b * l->colour.b) *
+                       (facing * v.sun_visibility);
+            }
+            continue;
+          }
+          const vec3 to = l->position - v.position;
+          const float d = to.length();
+          const float facing = dot_product(to, n) / d;
+          if (d >= l->strength || facing <= 0.0f) continue;
+          light += vec3(l->colour.r, l->colour.g, l->colour.b) * ((0.9f * facing + 0.1f) / (d * d));
+        }
+        const auto shown = [](float x) { return std::pow(x, 1.0f / 2.2f); };
+        const color c{tint.r * shown(light.x), tint.g * shown(light.y), tint.b * shown(light.z), 1.0f};
         ++vertices;
-        if ((mv.color & 0xFFFFFFu) != (color_to_argb(c) & 0xFFFFFFu)) ++wrong;
+        const std::uint32_t want = color_to_argb(c);
+        for (int shift : {0, 8, 16}) {
+          const int got_channel = static_cast<int>((mv.color >> shift) & 0xFFu);
+          const int want_channel = static_cast<int>((want >> shift) & 0xFFu);
+          if (std::abs(got_channel - want_channel) > 1) {
+            ++wrong;
+            break;
+          }
+        }
       }
     }
   }

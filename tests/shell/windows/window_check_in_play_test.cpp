@@ -37,7 +37,12 @@
 #include "render/entity/render_view.h"
 #include "render/view/interface_view.h"
 #include "render/view/message_log.h"
+#include "mission/records/mission.h"
+#include "render/entity/entity.h"
+#include "render/scene/scene_world.h"
+#include "engine/resource/mesh.h"
 #include "script/ops/encounter.h"
+#include "shell/state/application_hosts.h"
 #include "screens/conversation/conversation_window.h"
 #include "shell/game_application.h"
 #include "widgets/widget/ui_manager.h"
@@ -56,16 +61,15 @@ constexpr window_size recorded_in{1904, 1010};
 // Faults the game still shows in play, each by the screen and the opening
 // words of what the eyes find there. A row whose fault no longer shows
 // fails the check, so that the list never hides a fault come back.
-// Without shaders the light baked into the ground and the placed objects
-// counts the fill light at half and at the vertices alone, so sunlit
-// fields and the lane's ground stand darker than the shaders light them;
-// the map is lit as the map scene gives it for this path, in its main light
-// (the sun and the ambient in one colour), a little past the shaders'.
+// Without shaders the battle's first moments show the field in the sun,
+// where the shaders' shadow map darkens most of it (nothing the land or
+// the bodies hold stands before the sun there); the map is lit as the map
+// scene gives it for this path, in its main light (the sun and the ambient
+// in one colour), darker than the shaders light it.
 std::vector<test::known_fault> known_in_play(test::drawing_path path) {
   if (path == test::drawing_path::shaders) return {};
   const char* differ = test::finding::colours_differ;
-  return {{"battle", differ},       {"debrief_after_the_retinue", differ}, {"debrief_after_the_looters", differ},
-          {"village_lane", differ}, {"world_map", differ},                 {"world_map_read", differ}};
+  return {{"battle", differ}, {"world_map", differ}, {"world_map_read", differ}};
 }
 
 class WindowCheckInPlay : public testing::Test {
@@ -305,6 +309,27 @@ TEST_F(WindowCheckInPlay, TheDebriefAfterTheLooterBand) {
   EXPECT_GE(debrief_frames, 600) << "the debrief stood for " << debrief_frames << " frames";
 }
 
+// The coals of every brazier of the open scene: the colours of the highest
+// face's vertices of each brazier_a mesh (its pan's top, facing up), as drawn.
+std::vector<std::uint32_t> brazier_coal_colours() {
+  std::vector<std::uint32_t> out;
+  if (!current_mission || !current_mission->scene) return out;
+  for (const auto* list : {&current_mission->scene->active_entities, &current_mission->scene->pending_entities})
+    for (const auto& e : *list)
+      for (const auto& m : e->meshes) {
+        if (!m || !m->name.equals_cstr("brazier_a")) continue;
+        const auto& points = m->get_points();
+        float top = -1e30f;
+        for (const mesh_point& p : points) top = std::max(top, p.position.z);
+        for (std::size_t i = 0; i < m->get_vertices().size(); ++i) {
+          const mesh_vertex& v = m->get_vertices()[i];
+          if (points[static_cast<std::size_t>(v.point)].position.z > top - 1e-4f && v.normal.z > 0.9f)
+            out.push_back(m->drawn().color(i));
+        }
+      }
+  return out;
+}
+
 // The walk through the village and the visit to the tavern: the lane with
 // its cottages, the tavern's house and the villager, and the tavern's room
 // with the farmer by its braziers, each pictured a little after the walk
@@ -318,6 +343,7 @@ TEST_F(WindowCheckInPlay, TheVillageWalksAndTheScreensAfterThem) {
   std::unique_ptr<test::log_lines_then> began, ended;
   int walks = 0, mission_frames = 0, after_frames = 0, after = -1;
   std::vector<int> afters;
+  std::vector<std::uint32_t> coals;
   ASSERT_TRUE(replay("village_walk.txt", [&] {
     const int top = g_window_manager.top_id();
     if (top == window_id::mission_screen) {
@@ -328,7 +354,10 @@ TEST_F(WindowCheckInPlay, TheVillageWalksAndTheScreensAfterThem) {
       }
       if (++mission_frames == 2) began = std::make_unique<test::log_lines_then>(test::log_lines_now());
       ended = std::make_unique<test::log_lines_then>(test::log_lines_now());
-      if (mission_frames == frames_into_a_walk && walks < 2) check_screen(walks == 0 ? "village_lane" : "tavern");
+      if (mission_frames == frames_into_a_walk && walks < 2) {
+        check_screen(walks == 0 ? "village_lane" : "tavern");
+        if (walks == 1) coals = brazier_coal_colours();
+      }
       return;
     }
     // A talk in the lane is part of the walk; what follows its end is a
@@ -347,6 +376,21 @@ TEST_F(WindowCheckInPlay, TheVillageWalksAndTheScreensAfterThem) {
   }));
   ASSERT_EQ(afters.size(), 2u) << "the recording walks through the lane and the tavern";
   for (const int screen : afters) EXPECT_NE(screen, window_id::debrief) << "a walk ended in a debrief";
+  // Without shaders the tavern's braziers carry their light in their
+  // colours, their own fires' with it, though each fire is lit by its
+  // prop's trigger after the prop took its light. A coal's top corner
+  // stands 0.03 under its fire and 0.24 off it each way: 0.341 away
+  // (0.1161 squared), at an incidence of 0.03 / 0.341 = 0.088, so it takes
+  // (0.9 x 0.088 + 0.1) / 0.1161 = 1.54 of the fire's (1, 0.55, 0.2): full
+  // red, and green at least 0.85^(1 / 2.2) of full (237 of 255), where the
+  // room's ambient and lamps alone leave both under a half.
+  if (path == test::drawing_path::fixed_function) {
+    ASSERT_EQ(coals.size(), 8u) << "two braziers, four corners of each coal's top";
+    for (const std::uint32_t c : coals) {
+      EXPECT_EQ((c >> 16) & 0xFFu, 255u) << std::hex << c;
+      EXPECT_GE((c >> 8) & 0xFFu, 236u) << std::hex << c;
+    }
+  }
 }
 
 // Lord Aldric's talk after the walk up the village lane and the visit to the
