@@ -176,6 +176,25 @@ TEST_F(Duel, TheLanceRunIsTheRidersGallopNotTheHorses) {
   g_item_kinds = saved;
 }
 
+// Two men of enemy teams a step and a half apart, face to face, the first
+// allowed to fight the second, on a mission of their own whose draws the
+// test gives.
+struct face_off {
+  recording_services draws;
+  mission local;
+  agent* own = nullptr;
+  agent* enemy = nullptr;
+  face_off() {
+    local.set_services(&draws);
+    local.set_team_relation(0, 1, -1);
+    own = &spawn_standing_agent(local, agent_kind_human, 0, vec3());
+    enemy = &spawn_standing_agent(local, agent_kind_human, 1, vec3(0.0f, 1.5f, 0.0f));
+    enemy->body_frame.rotate_z(3.14159265f);
+    own->ai.combat_target = enemy->index;
+    own->ai.permission = fight_permitted;
+  }
+};
+
 // A weapon parry ends when its guard wait is over, and while the enemy is
 // not swinging the parrying agent still rolls for a counter-attack, guard
 // wait over or not: below 0.9 and then below 0.4 it attacks after 0.2 s.
@@ -198,23 +217,18 @@ TEST_F(Duel, AParryRollsForTheCounterAttackAlsoWhenItsGuardEnds) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(testing::Message() << "guard over " << r.guard_over << " phase " << r.target_phase);
-    mission local;
-    recording_services draws;
-    local.set_services(&draws);
-    local.set_team_relation(0, 1, -1);
-    agent& own = spawn_standing_agent(local, agent_kind_human, 0, vec3());
-    agent& enemy = spawn_standing_agent(local, agent_kind_human, 1, vec3(0.0f, 1.5f, 0.0f));
-    enemy.body_frame.rotate_z(3.14159265f);
+    face_off f;
+    agent& own = *f.own;
+    agent& enemy = *f.enemy;
+    recording_services& draws = f.draws;
     enemy.attack_state = r.target_phase;
-    own.ai.combat_target = enemy.index;
-    own.ai.permission = fight_permitted;
     own.ai.combat_state = 2;
     own.ai.timers[ai_guard_timer].set_elapsed(r.guard_over ? 1.0f : -1.0f);
     own.ai.timers[ai_attack_timer].set_elapsed(5.0f);
     draws.draws = {0, 0};
     draws.draws.insert(draws.draws.end(), r.parry_draws.begin(), r.parry_draws.end());
     ai_combat_words words;
-    agent_ai_fight(local, own, words);
+    agent_ai_fight(f.local, own, words);
     EXPECT_EQ(own.ai.combat_state, r.state);
     EXPECT_EQ(draws.next_draw, draws.draws.size());
     EXPECT_NE(own.ai.action_flags & input_bit::defend_held, 0u);
@@ -244,22 +258,15 @@ TEST_F(Duel, AParriedRecoilOfAnyAttackSetEndsTheHoldForRelease) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(testing::Message() << "upper action " << r.upper_action);
-    mission local;
-    recording_services draws;
-    local.set_services(&draws);
-    local.set_team_relation(0, 1, -1);
-    agent& own = spawn_standing_agent(local, agent_kind_human, 0, vec3());
-    agent& enemy = spawn_standing_agent(local, agent_kind_human, 1, vec3(0.0f, 1.5f, 0.0f));
-    enemy.body_frame.rotate_z(3.14159265f);
-    own.ai.combat_target = enemy.index;
-    own.ai.permission = fight_permitted;
+    face_off f;
+    agent& own = *f.own;
     own.ai.combat_state = 4;
     own.ai.timers[ai_attack_timer].set_elapsed(-1.0f);
     own.channels[1].action = r.upper_action;
     own.bounce_action = r.own_bounce_action;
-    draws.draws = {0, 0};  // the duel predictions; a bare-handed enemy asks no more
+    f.draws.draws = {0, 0};  // the duel predictions; a bare-handed enemy asks no more
     ai_combat_words words;
-    agent_ai_fight(local, own, words);
+    agent_ai_fight(f.local, own, words);
     EXPECT_EQ(own.ai.combat_state, r.state);
   }
 }

@@ -84,6 +84,25 @@ class CombatAgents : public ::testing::Test {
     return b;
   }
 
+  // A man of troop victim_troop (team 0) struck by an enemy of troop
+  // attacker_troop (team 1) a step away with 80 damage of the type; the draw
+  // lies above any knock-out chance.
+  struct fall {
+    agent& victim;
+    agent& attacker;
+  };
+  fall strike_down(mission& local, int victim_troop, int attacker_troop, int damage_type = 0) {
+    local.set_team_relation(0, 1, team_relation_enemy);
+    agent& victim = spawn_standing_agent(local, agent_kind_human, 0, vec3());
+    agent& attacker = spawn_standing_agent(local, agent_kind_human, 1, vec3(0, 1, 0));
+    victim.troop = victim_troop;
+    attacker.troop = attacker_troop;
+    scripted_combat_random random({draw_for_unit(0.99f)});
+    queue_armored_blow(victim, hit(attacker.index, 80.0f, damage_type));
+    receive_blow(local, victim, random);
+    return {victim, attacker};
+  }
+
   mission m;
   std::vector<std::string> actions;
   std::vector<std::string> sounds;
@@ -231,14 +250,7 @@ TEST_F(CombatAgents, AFallIsToldWithTheTroopsNamesInTheGamesLanguage) {
     SCOPED_TRACE(r.told);
     messages.clear();
     mission local;
-    local.set_team_relation(0, 1, team_relation_enemy);
-    agent& victim = spawn_standing_agent(local, agent_kind_human, 0, vec3());
-    agent& enemy = spawn_standing_agent(local, agent_kind_human, 1, vec3(0, 1, 0));
-    victim.troop = 0;
-    enemy.troop = 1;
-    scripted_combat_random random({draw_for_unit(0.99f)});
-    queue_armored_blow(victim, hit(enemy.index, 80.0f, r.damage_type));
-    receive_blow(local, victim, random);
+    strike_down(local, 0, 1, r.damage_type);
     EXPECT_NE(std::find(messages.begin(), messages.end(), r.told), messages.end());
   }
   g_translation_table.clear();
@@ -347,21 +359,14 @@ TEST_F(CombatAgents, AHerosShareOfAFallGoesThroughTheTroopsExperience) {
     SCOPED_TRACE(killer_troop);
     given.clear();
     mission local;
-    local.set_team_relation(0, 1, team_relation_enemy);
-    agent& victim = spawn_standing_agent(local, agent_kind_human, 0, vec3());
-    agent& killer = spawn_standing_agent(local, agent_kind_human, 1, vec3(0, 1, 0));
-    victim.troop = 2;
-    killer.troop = killer_troop;
-    scripted_combat_random random({draw_for_unit(0.99f)});
-    queue_armored_blow(victim, hit(killer.index, 80.0f));
-    receive_blow(local, victim, random);
-    ASSERT_EQ(victim.state, agent_state_dead);
+    const fall f = strike_down(local, 2, killer_troop);
+    ASSERT_EQ(f.victim.state, agent_state_dead);
     // A level-1 victim is worth trunc(11 x 11 x 0.1) = 12.
     ASSERT_EQ(given.size(), 1u);
     EXPECT_EQ(given[0].first, killer_troop);
     EXPECT_EQ(given[0].second, killer_troop == 0 ? 24 : 36);
     EXPECT_EQ(g_game->troops[static_cast<std::size_t>(killer_troop)].experience, 0);
-    EXPECT_EQ(killer.experience, 0);
+    EXPECT_EQ(f.attacker.experience, 0);
   }
   g_module_settings.set_defaults();
   g_game.reset();
