@@ -325,10 +325,13 @@ class terrain_generator {
   // Ambient plus sun light on a surface of the given normal.
   vec3 item_light(const vec3& normal, float factor) const;
   // The light a ground vertex shows without pixel shaders, in the display's
-  // colours: in a scene, the light the programs give it (the scene's
+  // colours: in a mission's scene, the light the programs give it (the scene's
   // ambient, sun by `sun_visibility`, fill and point lights) through the
   // display gamma; without one, item_light.
   vec3 ground_light_shown(const vec3& normal, const vec3& position, float sun_visibility) const;
+  // Without pixel shaders, the scene's light is the time of day's (a
+  // mission's scene, which holds its ambient and sun as roots).
+  bool lit_by_the_time_of_day() const;
 
   // Bakes the light of the scene into the vertex colours of one placed item's
   // share of its merged flora mesh: ambient x 1.5 plus the sun, times the

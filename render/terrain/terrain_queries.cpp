@@ -95,8 +95,13 @@ vec3 terrain_generator::item_light(const vec3& normal, float factor) const {
   return ambient_colour + sun_colour * (lit * factor);
 }
 
+bool terrain_generator::lit_by_the_time_of_day() const { return scene != nullptr && scene->light_held_as_roots; }
+
 vec3 terrain_generator::ground_light_shown(const vec3& normal, const vec3& position, float sun_visibility) const {
-  if (!scene) return item_light(normal, sun_visibility);
+  // Only a scene the time of day lights (a mission's) holds the light the
+  // programs give the ground; a preview's scene is drawn by its own light,
+  // which the device gives the ground's colours.
+  if (!lit_by_the_time_of_day()) return item_light(normal, sun_visibility);
   // The ground's light as the programs give it, shown as they show it (their
   // output goes through the display gamma 2.2): a ground lit once, in the
   // same colours, where the device would otherwise light the baked colours
