@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/display_gamma.h"
 #include "engine/resource/mesh.h"
 
 namespace hm {
@@ -229,11 +230,7 @@ std::uint32_t skin_hair_color(const std::vector<color>& keys, float v, bool pixe
   const color& a = keys[static_cast<std::size_t>(i)];
   const color& b = keys[static_cast<std::size_t>(std::min(i + 1, last))];
   color c{(1.0f - f) * a.r + f * b.r, (1.0f - f) * a.g + f * b.g, (1.0f - f) * a.b + f * b.b, 1.0f};
-  if (!pixel_shaders) {
-    c.r = std::pow(std::max(c.r, 0.0f), 0.45454544f);
-    c.g = std::pow(std::max(c.g, 0.0f), 0.45454544f);
-    c.b = std::pow(std::max(c.b, 0.0f), 0.45454544f);
-  }
+  if (!pixel_shaders) c = shown_by_display(c);
   return color_to_argb(c);
 }
 

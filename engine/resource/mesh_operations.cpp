@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/core/display_gamma.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
@@ -319,9 +320,7 @@ void mesh::bake_lighting(mesh_light_context& lights, const frame& f, std::uint32
       // then draws the colour as it is (light_baked). Fixed-function
       // drawing works in the display's colours.
       hm::color c = lights.light_as_programs_give(position, normal);
-      c.r = std::pow(std::max(c.r, 0.0f), 0.45454544f);
-      c.g = std::pow(std::max(c.g, 0.0f), 0.45454544f);
-      c.b = std::pow(std::max(c.b, 0.0f), 0.45454544f);
+      c = shown_by_display(c);
       v.color = alpha | (color_to_argb(c) & 0x00FFFFFFu);
     }
     // Drawn as lit: a drawn colour of its own gives way to the lit one, but

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/display_gamma.h"
 #include "engine/core/noise.h"
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
@@ -106,10 +107,7 @@ vec3 terrain_generator::ground_light_shown(const vec3& normal, const vec3& posit
   // output goes through the display gamma 2.2): a ground lit once, in the
   // same colours, where the device would otherwise light the baked colours
   // a second time.
-  const vec3 light = scene_light_as_programs_give(*scene, position, get_normalized(normal), sun_visibility);
-  constexpr float shown = 1.0f / 2.2f;
-  return vec3(std::pow(std::max(light.x, 0.0f), shown), std::pow(std::max(light.y, 0.0f), shown),
-              std::pow(std::max(light.z, 0.0f), shown));
+  return shown_by_display(scene_light_as_programs_give(*scene, position, get_normalized(normal), sun_visibility));
 }
 
 void terrain_generator::light_placed_items(std::int32_t list, bool sweep) {
