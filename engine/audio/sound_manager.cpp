@@ -85,8 +85,6 @@ thread_local int t_sound_scope_depth = 0;
 }  // namespace
 
 void seed_sound_random(std::uint32_t seed) { g_sound_random_state = seed; }
-std::uint32_t sound_random_state() { return g_sound_random_state; }
-void set_sound_random_state(std::uint32_t state) { g_sound_random_state = state; }
 
 sound_random_scope::sound_random_scope() {
   if (t_sound_scope_depth++ > 0) return;

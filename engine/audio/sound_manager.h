@@ -32,11 +32,9 @@ class sound_random_scope {
   std::uint32_t state_ = 0;
 };
 
-// The sounds' own sequence: seeded with the game's seed at start, and read
-// and set as a raw state.
+// Starts the sounds' own sequence (the game seeds it with its own seed): the
+// seed is the sequence's state, as the engine's generator takes one.
 void seed_sound_random(std::uint32_t seed);
-std::uint32_t sound_random_state();
-void set_sound_random_state(std::uint32_t state);
 
 // One loaded sample file.
 struct sound_sample {

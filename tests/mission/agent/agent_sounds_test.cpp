@@ -144,7 +144,7 @@ TEST_F(AgentStepSounds, AWadingMansSplashIsPitchedByHisSpeed) {
   for (const splash_case c : {splash_case{0.5f, 0.0f, 0.36f}, splash_case{0.5f, 0.7f, 0.15f},
                               splash_case{0.5f, 2.0f, 0.0f}, splash_case{3.0f, 2.0f, 0.0f}}) {
     SCOPED_TRACE(c.speed);
-    set_sound_random_state(state);
+    seed_sound_random(state);
     audio.calls.clear();
     agent_sounds().play_movement(m, a, c.depth, c.speed);
     const auto played = audio.calls_of(platform::audio_call_kind::play_sample);
@@ -204,7 +204,7 @@ TEST_F(AgentStepSounds, TwoStepsInARowSoundAtPitchesOfTheSoundsOwnSequence) {
   agent& a = fixture.add_agent(m, agent_kind_human);
   a.position() = vec3(3.0f, 4.0f, 1.0f);
   set_random_state(4242u);
-  set_sound_random_state(777u);
+  seed_sound_random(777u);
   random_stream sounds{777u};
   audio.calls.clear();
   agent_sounds().play_contact(m, a, 0);
