@@ -472,8 +472,10 @@ void update_actions(mission& m, agent& a, float dt) {
       }
     } else if (depth > 0.0f) {
       k = std::max(0.3f, 1.0f - depth * 0.6f);
-    } else if (m.ground_condition == 1) {
-      k = 0.9f;
+    } else {
+      // A horse out of the water goes slower on heavy ground and, whatever
+      // the ground, in the dark.
+      if (m.ground_condition == 1) k = 0.9f;
       if (is_night()) k *= 0.9f;
     }
 

@@ -213,12 +213,7 @@ int release_missile(mission& m, agent& a) {
   if (a.mount >= 0 && m.get_agent(a.mount) != nullptr) {
     // A rider shoots where its upper body has turned from the horse's facing
     // (so never past its weapon's reach), at the aim's height.
-    const float turn = a.rider_turn_angle;
-    const vec3& look = a.forward();
-    const float horizontal = std::sqrt(direction.x * direction.x + direction.y * direction.y);
-    vec3 h(look.x * std::cos(turn) - look.y * std::sin(turn), look.x * std::sin(turn) + look.y * std::cos(turn), 0.0f);
-    h.normalize();
-    direction = vec3(h.x * horizontal, h.y * horizontal, direction.z);
+    direction = vec2_rotate(a.forward(), a.rider_turn_angle, direction);
   }
 
   const agent* target = m.get_live_agent(a.ai.target);

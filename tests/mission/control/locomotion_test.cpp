@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "engine/collision/face.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
 #include "mission/anim/agent_actions.h"
@@ -408,6 +409,99 @@ TEST_F(Locomotion, AStandingHorseTurnsOnTheSpot) {
     EXPECT_EQ(horse.channels[0].requested_action, expected);
     EXPECT_EQ(horse.channels[1].requested_action, expected);
     EXPECT_NEAR(horse.body_frame.rot.f.x, -std::sin(horse.turn_rate * 0.1f), 1e-4f);
+  }
+}
+
+// Ground under a sloping face: rising along +y by the angle whose sine is
+// `rise` (the normal leans back against the climb).
+face slope_face(float rise) {
+  face f;
+  const float run = std::sqrt(1.0f - rise * rise);
+  f.normal = vec3(0.0f, -rise, run);
+  return f;
+}
+
+TEST_F(Locomotion, WaterGroundSlopeAndLoadSetAMansPace) {
+  // One second at full pace forward without a troop: A = 1, L = 10 (70 / (w
+  // + 70)) so every target is reached; the target is 2.8 x the limited m.
+  struct row {
+    const char* what;
+    float depth;  // below the water level
+    int ground_condition;
+    float rise;  // sine of the climb of the ground face, 0 for none
+    float slope_term;
+    float weight;
+    float forward;
+  };
+  const row rows[] = {
+      {"dry and flat", 0.0f, 0, 0.0f, 0.0f, 0.0f, 2.8f},
+      {"wading 1 m: k = 0.5", 1.0f, 0, 0.0f, 0.0f, 0.0f, 1.4f},
+      {"wading 2 m: k = 0.4 at least", 2.0f, 0, 0.0f, 0.0f, 0.0f, 1.12f},
+      {"wading ignores the ground", 1.0f, 1, 0.0f, 0.0f, 0.0f, 1.4f},
+      {"heavy ground: k = 0.9", 0.0f, 1, 0.0f, 0.0f, 0.0f, 2.52f},
+      {"climbing at sin 0.5: q = 0.75", 0.0f, 0, 0.5f, 0.0f, 0.0f, 2.1f},
+      {"going down needs no q", 0.0f, 0, -0.5f, 0.0f, 0.0f, 2.8f},
+      {"slope term 0.5: q = 0.9", 0.0f, 0, 0.0f, 0.5f, 0.0f, 2.52f},
+      {"slope term -0.5: q = 0.45", 0.0f, 0, 0.0f, -0.5f, 0.0f, 1.26f},
+      {"slope term -2: q = 0", 0.0f, 0, 0.0f, -2.0f, 0.0f, 0.0f},
+      // S = 1 - 30 x 0.11 / 9; A = 1 without skill or agility.
+      {"30 weight, no strength", 0.0f, 0, 0.0f, 0.0f, 30.0f, 2.8f * (1.0f - 3.3f / 9.0f)},
+  };
+  for (const row& r : rows) {
+    agent& a = human();
+    const face ground = slope_face(r.rise);
+    if (r.rise != 0.0f) a.ground_face = &ground;
+    m.water_level = r.depth > 0.0f ? a.position().z + r.depth : -100.0f;
+    m.ground_condition = r.ground_condition;
+    a.slope_term = r.slope_term;
+    a.equipment_weight = r.weight;
+    run(a, input_bit::walk_forward | full, 1.0f);
+    EXPECT_NEAR(a.forward_speed, r.forward, 1e-4f) << r.what;
+    EXPECT_EQ(a.side_speed, 0.0f) << r.what;
+    a.ground_face = nullptr;
+  }
+}
+
+TEST_F(Locomotion, WaterGroundNightAndSlopeCapAHorse) {
+  const int courser = add_item_kind(item_type::horse);
+  g_item_kinds[static_cast<std::size_t>(courser)].missile_speed = 40;  // its speed
+  g_item_kinds[static_cast<std::size_t>(courser)].speed_rating = 40;   // its maneuver
+  // Without a rider r24 = 5: Cap = 41 x k x 0.19 x 1.1, times the slope's.
+  const float full_cap = 41.0f * 0.19f * 1.1f;
+  struct row {
+    const char* what;
+    float depth;
+    int ground_condition;
+    bool night;
+    float rise;
+    float cap;
+  };
+  const row rows[] = {
+      {"dry day", 0.0f, 0, false, 0.0f, full_cap},
+      {"heavy ground by day", 0.0f, 1, false, 0.0f, full_cap * 0.9f},
+      {"firm ground at night", 0.0f, 0, true, 0.0f, full_cap * 0.9f},
+      {"heavy ground at night", 0.0f, 1, true, 0.0f, full_cap * 0.81f},
+      {"wading 0.5 m at night: k = 0.7", 0.5f, 1, true, 0.0f, full_cap * 0.7f},
+      {"wading 1.5 m: k = 0.3 at least", 1.5f, 0, false, 0.0f, full_cap * 0.3f},
+      {"climbing at 0.2: 1 - 0.18", 0.0f, 0, false, 0.2f, full_cap * 0.82f},
+      {"gentle descent: no change", 0.0f, 0, false, -0.2f, full_cap},
+      {"steep descent at -0.5: 1 - 0.23 x 1.3", 0.0f, 0, false, -0.5f, full_cap * (1.0f - 0.23f * 1.3f)},
+  };
+  for (const row& r : rows) {
+    reset_clocks();
+    advance_clock(clock_mission, 10.0f);
+    advance_clock(clock_campaign, r.night ? 22.0f : 12.0f);
+    agent& horse = fixture.add_agent(m, agent_kind_horse);
+    horse.horse_item = courser;
+    const face ground = slope_face(r.rise);
+    if (r.rise != 0.0f) horse.ground_face = &ground;
+    m.water_level = r.depth > 0.0f ? horse.position().z + r.depth : -100.0f;
+    m.ground_condition = r.ground_condition;
+    horse.forward_speed = 20.0f;
+    horse.gait_state = gait_forward | 5u;
+    run(horse, input_bit::ride_faster, 0.05f);
+    EXPECT_NEAR(horse.forward_speed, r.cap, 1e-3f) << r.what;
+    horse.ground_face = nullptr;
   }
 }
 
