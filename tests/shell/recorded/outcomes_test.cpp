@@ -1412,6 +1412,57 @@ TEST_F(RecordedOutcome, AHorseHeldBackStandsAndBacksOnlyFromAHalt) {
   for (const float speed : between(960, 1001)) EXPECT_EQ(speed, 0.0f);
 }
 
+// The player's horse in the first menu's battle, spurred on and made to rear
+// (left Ctrl and J) at speed: the rear (412) outranks everything the horse
+// does on its lower channel, so it stands still for as long as the rear
+// plays, its rider plays his rearing seat (73), and the throttle still held
+// takes it on once the rear is over. The frame the rear is asked for still
+// moves at the pace it set before the rear took the channel.
+TEST_F(RecordedOutcome, ASpurredHorseMadeToRearStopsDeadAndGoesOnAfter) {
+  struct seen {
+    std::int64_t at;
+    int horse_action;
+    std::uint32_t horse_priority;
+    float speed;
+    int rider_action;
+  };
+  std::uint32_t start = 0;
+  std::vector<seen> frames;
+  ASSERT_TRUE(replay(
+      "battle_horse_rearing.txt",
+      [&] {
+        if (g_window_manager.top_id() != window_id::mission_screen || !current_mission) return;
+        const mission& m = *current_mission;
+        const agent* player = m.get_live_agent(m.player_agent);
+        const agent* horse = player != nullptr ? m.get_live_agent(player->mount) : nullptr;
+        if (horse == nullptr) return;
+        const std::int64_t at = static_cast<std::int64_t>(app->frame_counter) - start + first_menu_frame;
+        frames.push_back(seen{at, horse->channels[0].action, horse->channels[0].priority(), horse->forward_speed,
+                              player->channels[0].action});
+      },
+      [&] { start = app->frame_counter; }));
+  float before = 0.0f;
+  int rearing = 0;
+  int rider_rearing = 0;
+  float after = 0.0f;
+  std::int64_t rear_ended = -1;
+  for (const seen& f : frames) {
+    if (f.at >= 300 && f.at < 350) before = std::max(before, f.speed);
+    if (f.horse_action == 412 && f.horse_priority >= 64) {
+      if (rearing++ > 0) EXPECT_EQ(f.speed, 0.0f) << "frame " << f.at;
+      if (f.rider_action == 73) ++rider_rearing;
+      rear_ended = f.at + 1;
+    } else if (rearing > 0 && f.at < 500) {
+      after = std::max(after, f.speed);
+    }
+  }
+  EXPECT_GT(before, 3.0f) << "the horse was not at speed when it reared";
+  EXPECT_GT(rearing, 10) << "the horse never reared";
+  EXPECT_GT(rider_rearing, 0) << "the rider never took his rearing seat";
+  EXPECT_LT(rear_ended, 500) << "the rear outlasted the throttle";
+  EXPECT_GT(after, 1.0f) << "the horse did not go on after the rear";
+}
+
 // A rider at the field's edge looking out over it is offered to leave as a
 // man on foot is: the box asking whether to leave comes up over the battle
 // while he is still in the saddle, and "Yes" ends the battle.
