@@ -54,6 +54,24 @@ namespace {
 
 class RecordedOutcome : public test::recorded_outcome {
  protected:
+  // Plays a recording of the first menu's battle, handing watch the
+  // recording's frame, the player and his horse after every frame in which
+  // he rides.
+  static bool replay_riding(const std::string& file,
+                            const std::function<void(std::int64_t, const agent&, const agent&)>& watch) {
+    std::uint32_t start = 0;
+    return replay(
+        file,
+        [&] {
+          if (g_window_manager.top_id() != window_id::mission_screen || !current_mission) return;
+          const mission& m = *current_mission;
+          const agent* player = m.get_live_agent(m.player_agent);
+          const agent* horse = player != nullptr ? m.get_live_agent(player->mount) : nullptr;
+          if (horse == nullptr) return;
+          watch(static_cast<std::int64_t>(app->frame_counter) - start + first_menu_frame, *player, *horse);
+        },
+        [&] { start = app->frame_counter; });
+  }
   static troop& troop_named(const char* id) {
     for (troop& t : g_game->troops)
       if (t.id.equals_cstr(id)) return t;
@@ -1374,20 +1392,10 @@ TEST_F(RecordedOutcome, TheDebriefAfterABattleKeepsItsLinesWhileItIsReadAndAWalk
 // then slower to -1.0), and the throttle out of backing stops it and keeps
 // it standing while held.
 TEST_F(RecordedOutcome, AHorseHeldBackStandsAndBacksOnlyFromAHalt) {
-  std::uint32_t start = 0;
   std::vector<std::pair<std::int64_t, float>> speeds;  // recording frame, horse speed
-  ASSERT_TRUE(replay(
-      "battle_horse_braking.txt",
-      [&] {
-        if (g_window_manager.top_id() != window_id::mission_screen || !current_mission) return;
-        const mission& m = *current_mission;
-        const agent* player = m.get_live_agent(m.player_agent);
-        const agent* horse = player != nullptr ? m.get_live_agent(player->mount) : nullptr;
-        if (horse == nullptr) return;
-        const std::int64_t at = static_cast<std::int64_t>(app->frame_counter) - start + first_menu_frame;
-        speeds.emplace_back(at, horse->forward_speed);
-      },
-      [&] { start = app->frame_counter; }));
+  ASSERT_TRUE(replay_riding("battle_horse_braking.txt", [&](std::int64_t at, const agent&, const agent& horse) {
+    speeds.emplace_back(at, horse.forward_speed);
+  }));
   const auto between = [&](std::int64_t from, std::int64_t to) {
     std::vector<float> out;
     for (const auto& [at, speed] : speeds)
@@ -1426,21 +1434,11 @@ TEST_F(RecordedOutcome, ASpurredHorseMadeToRearStopsDeadAndGoesOnAfter) {
     float speed;
     int rider_action;
   };
-  std::uint32_t start = 0;
   std::vector<seen> frames;
-  ASSERT_TRUE(replay(
-      "battle_horse_rearing.txt",
-      [&] {
-        if (g_window_manager.top_id() != window_id::mission_screen || !current_mission) return;
-        const mission& m = *current_mission;
-        const agent* player = m.get_live_agent(m.player_agent);
-        const agent* horse = player != nullptr ? m.get_live_agent(player->mount) : nullptr;
-        if (horse == nullptr) return;
-        const std::int64_t at = static_cast<std::int64_t>(app->frame_counter) - start + first_menu_frame;
-        frames.push_back(seen{at, horse->channels[0].action, horse->channels[0].priority(), horse->forward_speed,
-                              player->channels[0].action});
-      },
-      [&] { start = app->frame_counter; }));
+  ASSERT_TRUE(replay_riding("battle_horse_rearing.txt", [&](std::int64_t at, const agent& player, const agent& horse) {
+    frames.push_back(seen{at, horse.channels[0].action, horse.channels[0].priority(), horse.forward_speed,
+                          player.channels[0].action});
+  }));
   float before = 0.0f;
   int rearing = 0;
   int rider_rearing = 0;
