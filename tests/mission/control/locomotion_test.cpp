@@ -12,6 +12,8 @@
 #include "mission/control/locomotion.h"
 #include "mission/records/mission.h"
 #include "mission/support/animated_agents.h"
+#include "module/loading/game.h"
+#include "module/records/world_records.h"
 
 namespace hm {
 namespace {
@@ -503,6 +505,65 @@ TEST_F(Locomotion, WaterGroundNightAndSlopeCapAHorse) {
     EXPECT_NEAR(horse.forward_speed, r.cap, 1e-3f) << r.what;
     horse.ground_face = nullptr;
   }
+}
+
+// A troop's athletics (skill 25), agility (attribute 1) and strength
+// (attribute 0) against 20 weight: S = 1 - 20 x 0.11 / 19; A = ((5 x 3 + 12)
+// x 60 / 80 + 100) x 0.01 = 1.2025; L = (70 / 90) x ((25 / 45) x (12 / 15 + 3 x
+// 0.2) + 1) x 0.1 x 10 = 1.3827 a frame of 0.1 s. The run's divisor is (3 +
+// 30) x 0.07. A rider's riding (skill 24) of 4 gives his horse R = 29 / 27 and
+// r24 = 4.
+TEST_F(Locomotion, TheTroopsSkillsAndAttributesSetThePace) {
+  const std::array<skill, skill_count> kept_skills = g_skills;
+  g_skills[24].max_level = 10;
+  g_skills[25].max_level = 10;
+  g_game = std::make_unique<game>();
+  g_game->troops.resize(1);
+  troop& t = g_game->troops[0];
+  t.attributes[0] = 10;
+  t.attributes[1] = 12;
+  t.set_skill_level(25, 3);
+  t.set_skill_level(24, 4);
+  agent& a = human();
+  a.troop = 0;
+  a.equipment_weight = 20.0f;
+  const float target = 2.8f * (1.0f - 2.2f / 19.0f) * 1.2025f;
+  const float step = (70.0f / 90.0f) * ((25.0f / 45.0f) * (0.8f + 0.6f) + 1.0f);
+  run(a, input_bit::walk_forward | full, 0.1f);
+  EXPECT_NEAR(a.forward_speed, step, 1e-4f);
+  EXPECT_EQ(a.gait_state & 7u, 1u);
+  EXPECT_NEAR(a.anim_speed_ratio, step / 1.5f, 1e-4f);
+  run(a, input_bit::walk_forward | full, 0.1f);
+  EXPECT_NEAR(a.forward_speed, 2.0f * step, 1e-4f);
+  EXPECT_EQ(a.gait_state & 7u, 2u);
+  run(a, input_bit::walk_forward | full, 0.1f);
+  EXPECT_NEAR(a.forward_speed, target, 1e-4f);
+  EXPECT_NEAR(a.anim_speed_ratio, target / (33.0f * 0.07f), 1e-4f);
+
+  const int courser = add_item_kind(item_type::horse);
+  g_item_kinds[static_cast<std::size_t>(courser)].missile_speed = 40;
+  g_item_kinds[static_cast<std::size_t>(courser)].speed_rating = 40;
+  agent& horse = fixture.add_agent(m, agent_kind_horse);
+  agent& rider = human();
+  rider.troop = 0;
+  horse.horse_item = courser;
+  horse.gait_state = 1;
+  horse.rider = rider.index;
+  rider.mount = horse.index;
+  // From rest: (40 - 1) x R x 0.04.
+  run(horse, input_bit::ride_faster, 0.05f);
+  EXPECT_NEAR(horse.forward_speed, 39.0f * (29.0f / 27.0f) * 0.04f, 1e-4f);
+  // Cap = 41 x 0.19 x (1 + 0.02 x 4).
+  horse.forward_speed = 20.0f;
+  run(horse, input_bit::ride_faster, 0.05f);
+  EXPECT_NEAR(horse.forward_speed, 41.0f * 0.19f * 1.08f, 1e-3f);
+  // A turn from a stand: (41 / 4) x R x 0.05 s, the turn rate damped first.
+  horse.forward_speed = 0.0f;
+  horse.turn_rate = 0.0f;
+  run(horse, input_bit::ride_turn_left, 0.05f);
+  EXPECT_NEAR(horse.turn_rate, 41.0f / 4.0f * (29.0f / 27.0f) * 0.05f, 1e-4f);
+  g_game.reset();
+  g_skills = kept_skills;
 }
 
 }  // namespace
