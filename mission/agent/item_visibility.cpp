@@ -1,6 +1,8 @@
 #include "mission/agent/item_visibility.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/resource/lod_mesh_group.h"
@@ -51,6 +53,42 @@ entity* wielded_item_entity(const agent& a, int hand) {
   if (slot < 0 || slot >= equipment_slot::weapon_count) return nullptr;
   if (a.equipment[static_cast<std::size_t>(slot)].kind < 0) return nullptr;
   return a.item_entities[static_cast<std::size_t>(slot)];
+}
+
+void hang_shield_missiles(agent& a) {
+  skeleton_instance* skel = a.agent_entity != nullptr ? a.agent_entity->animated_skeleton.get() : nullptr;
+  for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {
+    lod_mesh_group*& group = a.shield_missiles[static_cast<std::size_t>(slot)];
+    if (group == nullptr) continue;
+    int hung_on = -1;
+    if (skel != nullptr) {
+      const std::vector<bone_attachment>& bones = std::as_const(*skel).attachments();
+      for (std::size_t b = 0; b < bones.size() && hung_on < 0; ++b) {
+        for (const auto& g : bones[b].lod_groups) {
+          if (g.get() == group) hung_on = static_cast<int>(b);
+        }
+      }
+    }
+    // A skeleton that dropped its attachments took the group with it.
+    if (hung_on < 0) {
+      group = nullptr;
+      continue;
+    }
+    const item_kind* kind = a.equipment[static_cast<std::size_t>(slot)].get_kind();
+    const agent::item_display& d = a.item_displays[static_cast<std::size_t>(slot)];
+    const bool shown = kind != nullptr && kind->type() == item_type::shield && d.bone >= 0 && d.bone < skel->bone_count;
+    group->visibility_mask = shown ? 0xFFFFu : 0u;
+    if (!shown) continue;
+    group->group_frame = d.placement;
+    if (d.bone == hung_on) continue;
+    bone_attachment& from = skel->attachments_to_change()[static_cast<std::size_t>(hung_on)];
+    const auto it = std::find_if(from.lod_groups.begin(), from.lod_groups.end(),
+                                 [group](const std::unique_ptr<lod_mesh_group>& g) { return g.get() == group; });
+    std::unique_ptr<lod_mesh_group> taken = std::move(*it);
+    from.lod_groups.erase(it);
+    --from.lod_group_count;
+    skel->attach_to_bone(d.bone, std::move(taken));
+  }
 }
 
 void hang_weapon_meshes_on_skeleton(agent& a) {

@@ -43,6 +43,13 @@ inline constexpr float dressed_held_item_anim_time = 20.0f;
 // Both hands' items at that time.
 void set_dressed_held_item_anim_times(const agent& a);
 
+// The missiles stuck in a weapon slot's shield show with that shield: the
+// slot's group hangs on the bone, at the frame, where the slot's item shows
+// (in the hand, or at its carry place), and is hidden while the slot holds no
+// shield or shows it nowhere. A group the skeleton no longer holds is
+// forgotten. Called whenever the items are placed again.
+void hang_shield_missiles(agent& a);
+
 // Quivers, bolt cases and bundles of thrown weapons show the pieces left:
 // each such slot's meshes go to vertex-animation time 10 n + 10 for n pieces
 // (one fewer while the slot is in a hand, where that piece is held). Called

@@ -221,6 +221,7 @@ void attach_item_entities(mission& m, agent& a) {
   const bool has_item_entities =
       std::any_of(a.item_entities.begin(), a.item_entities.end(), [](const entity* x) { return x != nullptr; });
   if (!has_item_entities) hang_weapon_meshes_on_skeleton(a);
+  hang_shield_missiles(a);
   update_ammo_meshes(a);
   if (g_first_person_view != 0 && a.index == m.player_agent) {
     for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {

@@ -625,9 +625,10 @@ struct alignas(64) agent {
   std::uint8_t kept_in_place = 0;
 
   // Weapons and missiles
-  // The group that draws the missiles stuck in the shield, hung on the
-  // skeleton (which owns it); null until the first one sticks.
-  lod_mesh_group* shield_missiles = nullptr;
+  // Per weapon slot, the group that draws the missiles stuck in the shield
+  // the slot holds, hung on the skeleton (which owns it) where that shield
+  // shows; null until the first one sticks.
+  std::array<lod_mesh_group*, equipment_slot::weapon_count> shield_missiles{};
 
   // Paths and AI
   // What the movement pass steers by (agent_movement_to_goal, _follow, 0x20

@@ -8,6 +8,7 @@
 #include "engine/resource/lod_mesh_group.h"
 #include "engine/resource/mesh.h"
 #include "mission/agent/agent_queries.h"
+#include "mission/agent/item_visibility.h"
 #include "mission/missile/missile_flight.h"
 #include "mission/records/agent.h"
 #include "mission/records/missile.h"
@@ -43,31 +44,36 @@ vec3 place_missile_on_shield(vec3 o, float speed, float (*unit)()) {
 }
 
 void stick_missile_in_shield(agent& a, const missile& mi, float (*unit)()) {
-  if (get_wielded_item(a, 1).get_kind() == nullptr || mi.launcher.kind < 0) return;
+  const int slot = a.wielded_slots[1];
+  if (slot < 0 || slot >= equipment_slot::weapon_count || get_wielded_item(a, 1).get_kind() == nullptr ||
+      mi.launcher.kind < 0) {
+    return;
+  }
   const item_kind* kind = missile_sticking_item(mi).get_kind();
   if (kind == nullptr || (static_cast<std::uint32_t>(kind->capabilities) & 0xff000u) == 0x10000u) return;
   if (a.agent_entity == nullptr) return;
   skeleton_instance* skeleton = a.agent_entity->animated_skeleton.get();
-  if (skeleton == nullptr || skeleton->bone_count <= stuck_missile_bone ||
-      static_cast<int>(skeleton->bones.size()) <= stuck_missile_bone) {
+  if (skeleton == nullptr || skeleton->bone_count <= shield_bone ||
+      static_cast<int>(skeleton->bones.size()) <= shield_bone) {
     return;
   }
   std::unique_ptr<mesh> stuck = make_stuck_missile_mesh(mi);
   if (stuck == nullptr) return;
 
-  // A skeleton that dropped its attachments took the group with it.
-  const auto& hung = std::as_const(*skeleton).attachment(stuck_missile_bone).lod_groups;
-  if (std::none_of(hung.begin(), hung.end(), [&](const auto& g) { return g.get() == a.shield_missiles; })) {
-    a.shield_missiles = nullptr;
-  }
-  if (a.shield_missiles == nullptr) {
-    auto group = std::make_unique<lod_mesh_group>();
+  // The group hangs where the shield shows (the place is worked out below
+  // in the shield bone's space, the bone a held shield hangs on), and goes
+  // with it when it is slung, dropped or broken.
+  hang_shield_missiles(a);
+  lod_mesh_group*& group = a.shield_missiles[static_cast<std::size_t>(slot)];
+  if (group == nullptr) {
+    auto made = std::make_unique<lod_mesh_group>();
     auto merged = std::make_unique<mesh>();
     merged->set_material(stuck->mat);
-    group->add_mesh(0, merged.get());
-    group->owned_meshes.push_back(std::move(merged));
-    a.shield_missiles = group.get();
-    skeleton->attach_to_bone(stuck_missile_bone, std::move(group));
+    made->add_mesh(0, merged.get());
+    made->owned_meshes.push_back(std::move(merged));
+    group = made.get();
+    skeleton->attach_to_bone(shield_bone, std::move(made));
+    hang_shield_missiles(a);
   }
   const item_kind* launcher = mi.launcher.get_kind();
   if (launcher != nullptr && launcher->type() == item_type::bow) stuck->scale_uniform(bow_arrow_scale);
@@ -82,10 +88,10 @@ void stick_missile_in_shield(agent& a, const missile& mi, float (*unit)()) {
   frame local = shield.transform_frame_to_local(flight);
   local.origin = place_missile_on_shield(local.origin, mi.speed, unit);
 
-  if (a.shield_missiles->lods[0].empty() || a.shield_missiles->lods[0][0] == nullptr) return;
+  if (group->lods[0].empty() || group->lods[0][0] == nullptr) return;
   stuck->make_geometry_own();
   stuck->make_faces_own();
-  a.shield_missiles->lods[0][0]->append_mesh_whole(*stuck, local);
+  group->lods[0][0]->append_mesh_whole(*stuck, local);
 }
 
 void stick_missile_in_body(agent& a, const missile& mi, const blow& b) {

@@ -11,9 +11,9 @@ struct agent;
 struct blow;
 struct missile;
 
-// Bones the shield and the group of stuck missiles hang on.
+// The bone a held shield hangs on: where a missile sticks is worked out in
+// its space.
 inline constexpr int shield_bone = 12;
-inline constexpr int stuck_missile_bone = 19;
 
 // Where on the shield a missile is drawn, in the shield bone's space, from
 // where it struck (`local`, the same space) and its speed; `unit` gives

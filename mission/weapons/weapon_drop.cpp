@@ -85,6 +85,8 @@ void drop_weapons_on_death(mission& m, agent& a, combat_random& random) {
     for (std::int32_t& held : a.wielded_slots)
       if (held == slot) held = -1;
   }
+  // The missiles stuck in a dropped shield went with it.
+  hang_shield_missiles(a);
 }
 
 }  // namespace hm

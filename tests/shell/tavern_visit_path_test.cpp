@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/collision/body_part.h"
 #include "engine/resource/mesh.h"
 #include "mission/control/wielding.h"
 #include "mission/records/agent.h"
@@ -60,6 +61,17 @@ TEST_F(TavernVisit, TheRoomWithoutTerrainIsWalkedToTheFarmersTalk) {
   const face* floor = nullptr;
   EXPECT_NEAR(find_ground_face(*m.scene, vec3(20.0f, 15.0f, 1.0f), &floor), 0.0f, 1e-4f);
   EXPECT_NE(floor, nullptr);
+  // The room's walls (the body's polygons, made faces in the scene) stop a
+  // line of sight out of it at x = 22; over them (3 high) it is free.
+  const body_part* wall = nullptr;
+  EXPECT_EQ(sweep_capsule_against_scene(*m.scene, m.ground_grid, vec3(17.0f, 15.0f, 1.0f), vec3(25.0f, 15.0f, 1.0f),
+                                        100.0f, &wall),
+            0);
+  ASSERT_NE(wall, nullptr);
+  EXPECT_NEAR(wall->get_bounding_min().x, 22.0f, 1e-4f);
+  EXPECT_EQ(sweep_capsule_against_scene(*m.scene, m.ground_grid, vec3(17.0f, 15.0f, 4.0f), vec3(25.0f, 15.0f, 4.0f),
+                                        100.0f, nullptr),
+            1);
 
   const scene_prop_instance* brazier = nullptr;
   for (const scene_prop_instance& p : m.scene_prop_instances)

@@ -2,6 +2,7 @@
 // field battle: the shield stops it and wears, and the arrow stays in it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "../support/sample_battle.h"
@@ -88,11 +89,29 @@ TEST(SampleShieldMissile, AnArrowStruckIntoTheHeldShieldStaysInIt) {
   EXPECT_EQ(m.shield_blocks, blocks_before + 1);
   EXPECT_FLOAT_EQ(player.hit_points, health_before);
   EXPECT_LT(player.equipment[static_cast<std::size_t>(shield_slot)].hit_points(), shield_before);
-  // The arrow stays, in the group of arrows his shield carries.
-  ASSERT_NE(player.shield_missiles, nullptr);
-  ASSERT_FALSE(player.shield_missiles->lods[0].empty());
-  ASSERT_NE(player.shield_missiles->lods[0][0], nullptr);
-  EXPECT_FALSE(player.shield_missiles->lods[0][0]->get_vertices().empty());
+  // The arrow stays, in the group of arrows his shield carries, drawn on
+  // the shield: its head within 0.19 (and a little jitter) of the point
+  // (0, 0.23) of the shield bone's plane and a few centimetres off it.
+  lod_mesh_group* arrows = player.shield_missiles[static_cast<std::size_t>(shield_slot)];
+  ASSERT_NE(arrows, nullptr);
+  ASSERT_FALSE(arrows->lods[0].empty());
+  ASSERT_NE(arrows->lods[0][0], nullptr);
+  ASSERT_FALSE(arrows->lods[0][0]->get_vertices().empty());
+  EXPECT_EQ(arrows->visibility_mask, 0xFFFFu);
+  const skeleton_instance& k = *player.agent_entity->animated_skeleton;
+  int hung_on = -1;
+  for (int b = 0; b < static_cast<int>(k.attachments().size()); ++b)
+    for (const auto& g : k.attachments()[static_cast<std::size_t>(b)].lod_groups)
+      if (g.get() == arrows) hung_on = b;
+  ASSERT_GE(hung_on, 0);
+  const frame drawn_by = agent_bone_world_frame(player, hung_on).transform_frame_to_global(arrows->group_frame);
+  const frame shield = agent_bone_world_frame(player, arm_bone);
+  float nearest = 1e9f;
+  for (const auto& point : arrows->lods[0][0]->get_points()) {
+    const vec3 on_shield = shield.transform_point_to_local(drawn_by.transform_point_to_global(point.position));
+    nearest = std::min(nearest, (on_shield - vec3(0.0f, 0.23f, 0.0f)).length());
+  }
+  EXPECT_LT(nearest, 0.25f);
 }
 
 }  // namespace
