@@ -421,24 +421,35 @@ void shoot_on_foot(mission& m, agent& a) {
   const team_group& g = group_of(m, a);
   const vec3 place = formation ? get_formation_position(m, a) : vec3();
   const bool free = !formation && g.mode != 3;
+  // Where the archer would go: up to the target, back to its place in the
+  // formation, or a step towards the target (which, unseen or behind a
+  // friend, may then come into a clear line). It picks a new goal only now
+  // and then, so that it keeps shooting rather than shuffling.
+  enum class goal { none, target, place, step } wanted = goal::none;
   if ((std::min(0.7f * range, 30.0f) < ed && free) || (ai.no_fear != 0 && free)) {
-    agent_set_move_target_on_face(m, a, t->position(), 1.0f, t->ground_face_index, lead_step_limit);
+    wanted = goal::target;
   } else {
     int blocking = -1;
-    const int shot = check_shot(m, a, t->index, blocking);
-    const bool clear = shot == shot_clear;
+    const bool clear = check_shot(m, a, t->index, blocking) == shot_clear;
     if (clear && (!formation || (place - a.position()).length() < 3.0f)) {
       clear_goal(a);
-    } else if (random_unit(m) < 0.3f) {
-      if (formation) {
-        agent_set_formation_move_target(m, a, place, 2.0f);
-      } else if (shot == shot_not_seen) {
+    } else {
+      wanted = formation ? goal::place : goal::step;
+    }
+  }
+  if (wanted != goal::none && random_unit(m) < 0.3f) {
+    switch (wanted) {
+      case goal::target:
         agent_set_move_target_on_face(m, a, t->position(), 1.0f, t->ground_face_index, lead_step_limit);
-      } else {
-        // Seen but with a friend in the way: a side-step about a point a
-        // little towards the target finds a clear line.
-        go_near(m, a, a.position() + horizontal(offset) * (0.7f / std::max(d, 0.7f)), 1.8f);
-      }
+        break;
+      case goal::place:
+        agent_set_formation_move_target(m, a, place, 2.0f);
+        break;
+      case goal::step:
+        go_near(m, a, a.position() + offset * (0.7f / std::max(d, 0.7f)), 1.8f);
+        break;
+      case goal::none:
+        break;
     }
   }
   shooting_end(a);

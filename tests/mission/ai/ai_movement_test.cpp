@@ -267,6 +267,90 @@ TEST_F(MovementPass, AnArcherOnFootWithAFriendInTheWaySideSteps) {
   m.set_services(&services);
 }
 
+// An archer on foot picks a new goal only on a draw below 0.3: up to a target
+// out of its range (within 1.0 of it), or, in range but without a clear
+// shot (unseen, or a friend in the way), a point 0.7 m towards it (within
+// 1.8); a clear shot clears the goal whatever the draw. Every draw of the
+// pass is the same: 4000 gives r = 4000 x 6.322312e-5 = 0.2529 (below 0.3;
+// above the 0.2 of a new target), so the scatter moves the goal by
+// (r - 0.5) x 2 = -0.4942 of the scatter along x and y; 15816 gives 0.99994.
+TEST_F(MovementPass, AnArcherOnFootPicksANewGoalOnlyOnADrawBelowThreeTenths) {
+  struct field : recording_services {
+    bool segment_is_clear(mission&, const vec3&, const vec3&) override { return clear; }
+    bool clear = true;
+  };
+  struct row {
+    const char* what;
+    vec3 enemy_at;
+    bool friend_between;
+    bool seen;
+    int draw;
+    enum { new_goal, kept, cleared } goal;
+    vec3 expected;  // the new goal
+  };
+  const float k = (4000 * 6.322312e-5f - 0.5f) * 2.0f;
+  const row rows[] = {
+      {"out of range, low draw", vec3(0.0f, 60.0f, 0.0f), false, true, 4000, row::new_goal,
+       vec3(k * 1.0f, 60.0f + k * 1.0f, 0.0f)},
+      {"out of range, high draw", vec3(0.0f, 60.0f, 0.0f), false, true, 15816, row::kept, vec3()},
+      {"unseen, low draw", vec3(0.0f, 6.0f, 0.0f), false, false, 4000, row::new_goal, vec3(k * 1.8f, 0.7f + k * 1.8f, 0.0f)},
+      {"unseen, high draw", vec3(0.0f, 6.0f, 0.0f), false, false, 15816, row::kept, vec3()},
+      {"friend in the way, low draw", vec3(0.0f, 6.0f, 0.0f), true, true, 4000, row::new_goal,
+       vec3(k * 1.8f, 0.7f + k * 1.8f, 0.0f)},
+      {"friend in the way, high draw", vec3(0.0f, 6.0f, 0.0f), true, true, 15816, row::kept, vec3()},
+      {"clear shot, low draw", vec3(0.0f, 6.0f, 0.0f), false, true, 4000, row::cleared, vec3()},
+  };
+  const int bow = add_item_kind(item_type::bow);
+  g_item_kinds[static_cast<std::size_t>(bow)].missile_speed = 50;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    field f;
+    f.clear = r.seen;
+    f.draws.assign(400, r.draw);
+    mission field_mission;
+    mission& fm = field_mission;
+    fm.set_services(&f);
+    fm.scene_min_x = fm.scene_min_y = -100.0f;
+    fm.scene_max_x = fm.scene_max_y = 100.0f;
+    fm.set_team_relation(0, 1, team_relation_enemy);
+    fm.set_team_relation(0, 0, team_relation_ally);
+    std::vector<std::unique_ptr<skeleton_entity>> bodies;
+    const auto with_body = [&](agent& x) -> agent& {
+      bodies.push_back(std::make_unique<skeleton_entity>());
+      bodies.back()->frame = x.body_frame;
+      x.agent_entity = bodies.back().get();
+      return x;
+    };
+    agent& a = with_body(spawn_standing_agent(fm, agent_kind_human, 0, vec3()));
+    a.equipment[0] = item{bow, 0};
+    a.wielded_slots = {0, -1};
+    if (r.friend_between) with_body(spawn_standing_agent(fm, agent_kind_human, 0, r.enemy_at * 0.5f));
+    agent& enemy = with_body(spawn_standing_agent(fm, agent_kind_human, 1, r.enemy_at));
+    ASSERT_LT(6.0f, std::min(0.7f * get_shooting_range(fm, a), 30.0f)) << "6 m is within the bow's reach";
+    a.ai.flags = 1;
+    a.ai.mode = ai_mode_shoot;
+    a.ai.target = a.ai.combat_target = enemy.index;
+    // A goal left from before, which only a new goal or a clear shot replaces.
+    a.goal_flags = agent_movement_to_goal;
+    a.goal_position = vec3(-50.0f, -50.0f, 0.0f);
+    agent_ai_decide_movement(fm, a);
+    EXPECT_EQ(a.ai.combat_target, enemy.index);
+    if (r.goal == row::new_goal) {
+      EXPECT_NE(a.goal_flags & agent_movement_to_goal, 0u);
+      EXPECT_NEAR(a.goal_position.x, r.expected.x, 1e-3f);
+      EXPECT_NEAR(a.goal_position.y, r.expected.y, 1e-3f);
+    } else if (r.goal == row::cleared) {
+      EXPECT_EQ(a.goal_flags & agent_movement_to_goal, 0u);
+    } else {
+      // No new goal: the old one stands.
+      EXPECT_EQ(a.goal_position.x, -50.0f);
+      EXPECT_EQ(a.goal_position.y, -50.0f);
+    }
+    fm.set_services(nullptr);
+  }
+  g_item_kinds.clear();
+}
+
 // The best target weighs closeness against the attackers already on a man:
 // min(3 / (d + 2), 1) / (attackers + 7), and ties go to the lower index.
 TEST_F(MovementPass, TheBestTargetWeighsClosenessAgainstAttackersAndTiesGoToTheLowerIndex) {

@@ -188,10 +188,10 @@ TEST_F(FallingRemainsModule, TheShieldsRoundRemainsFallRollAndRestOnTheGroundAga
 // (0, 0, -9.8 dt) and moves them by that times dt; the man they broke on
 // stands there, so his body may push them aside as they go).
 TEST_F(FallingRemainsModule, AltLThrowsTheRestingRemainsBackToFallAgain) {
-  // The recording's frame: the remains at rest since about 2860, and the man
-  // they broke on still standing (an arrow knocks him down at about 4290,
+  // The recording's frame: the remains at rest since about 6370, and the man
+  // they broke on still standing (an arrow knocks him down at about 6950,
   // and the battle's screen closes four seconds after).
-  constexpr std::uint32_t thrown_back_at = 3320;
+  constexpr std::uint32_t thrown_back_at = 6560;
   const ruv_config kept = g_ruv_config;
   int prop = -1;
   std::vector<remains_state> path;
