@@ -14,6 +14,8 @@
 #include "module/loading/game.h"
 #include "module/records/world_records.h"
 #include "module/troops/troop.h"
+#include "engine/core/timer.h"
+#include "script/hooks/shared_routines.h"
 #include "script/interpreter/executor.h"
 #include "script/host/campaign_host.h"
 #include "script/host/script_host.h"
@@ -286,6 +288,25 @@ TEST_F(GameQueriesOnGame, RecordRoutinesClampAndMaskAsTheRulesSay) {
   EXPECT_EQ(letter.status, 0x3FFu);
   EXPECT_EQ(archer.scene_placement, 4 * 65536 + 12);
   new_game();
+}
+
+// The running average of the difficulty: ten seconds at the current rating
+// r after thirty seconds at 100 give (3000 + 10 r) / 40, weighing 40 seconds;
+// the operation stores the average cut to a whole number.
+TEST_F(GameQueriesOnGame, TheDifficultyAverageWeighsTheRatingByItsTime) {
+  game_script_words& w = words();
+  const float now = static_cast<float>(static_cast<double>(clock_ticks(clock_real_time)) * 0.00001);
+  w.difficulty_average = 100.0f;
+  w.difficulty_weight = 30.0f;
+  w.difficulty_updated_at = now - 10.0f;
+  const float rating = static_cast<float>(compute_difficulty_rating());
+  reg(50) = unchanged;
+  run({{opcode::average_difficulty, {r(50)}}});
+  const float expected = (3000.0f + rating * 10.0f) / 40.0f;
+  EXPECT_NEAR(w.difficulty_average, expected, 1e-3f);
+  EXPECT_NEAR(w.difficulty_weight, 40.0f, 1e-3f);
+  EXPECT_EQ(reg(50), static_cast<std::int64_t>(w.difficulty_average));
+  EXPECT_FLOAT_EQ(w.difficulty_updated_at, now);
 }
 
 }  // namespace
