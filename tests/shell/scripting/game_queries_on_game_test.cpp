@@ -232,15 +232,17 @@ TEST_F(GameQueriesOnGame, NamesLinksAndTheDateTextFillStringRegisters) {
     run({c.op});
     EXPECT_EQ(sreg(c.string_register), c.text) << c.what;
   }
-  // Quest 1 may be offered and is not running: the range [1, 1) holds no
-  // number, so only a range of it finds it.
+  // Quest 1 may be offered and is not running: the range [1, 2) finds it,
+  // and so does the empty range [1, 1), whose every draw is 1 itself.
   quest& looters = g_game->quests[qst_clear_looters];
   looters.flags |= 2u;
   looters.status &= ~0x100u;
-  reg(30) = reg(31) = unchanged;
+  reg(30) = reg(31) = reg(32) = unchanged;
   run({{opcode::random_quest, {r(30), qst_clear_looters, qst_clear_looters + 1}},
+       {opcode::random_quest, {r(32), qst_clear_looters, qst_clear_looters}},
        {opcode::team_strength, {r(31), 8}}});
   EXPECT_EQ(reg(30), qst_clear_looters);
+  EXPECT_EQ(reg(32), qst_clear_looters);
   EXPECT_EQ(reg(31), 0) << "team 8 has no strength";
   looters.status |= 0x100u;
   run({{opcode::random_quest, {r(30), qst_clear_looters, qst_clear_looters + 1}}});
