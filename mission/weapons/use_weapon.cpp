@@ -22,6 +22,7 @@
 #include "mission/records/mission.h"
 #include "mission/weapons/held_item_look.h"
 #include "mission/weapons/weapon_hit.h"
+#include "module/loading/game.h"
 #include "module/records/action_table.h"
 #include "module/records/item_kind.h"
 #include "render/entity/entity.h"
@@ -202,14 +203,14 @@ void use_melee(mission& m, agent& a, float dt, int type, combat_random& random) 
 
 bool is_crossbow_like(int type) { return type == item_type::crossbow || type == item_type::pistol || type == item_type::musket; }
 
+// A shot or a throw is announced to the game's own simple triggers, not to
+// the weapon's: any module code may follow every loosed missile, and the
+// weapon just loosed is the event's object for what the triggers hang on it.
 void run_release_triggers(mission& m, agent& a) {
   g_script_state.trigger_param_1 = a.index;
   g_script_state.trigger_param_2 = a.troop_word;
   g_script_state.position_registers[1] = a.weapon_frame;
-  if (a.wielded_slots[0] < 0) return;
-  const item it = agent_wielded_item(a, 0);
-  const item_kind* k = it.get_kind();
-  if (k != nullptr) run_agent_item_triggers(m, a.index, a.wielded_slots[0], it.kind, ranged_release_event);
+  if (g_game) run_triggers_on_agent_item(m, a.index, a.wielded_slots[0], g_game->simple_triggers, ranged_release_event);
 }
 
 void tell_player(mission& m, const agent& a, const char* key) {

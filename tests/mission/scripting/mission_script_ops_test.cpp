@@ -664,8 +664,8 @@ TEST_F(MissionScriptOps, ItemTriggersPutParticleSystemsOnTheAgentsItem) {
   g_particle_systems = particle_system_table{};
   g_particle_systems.records = {spark, spark};
   fakes.module.particle_systems = 2;
-  // Kind 0 a bow: its release adds system 1 and restarts it with 7; kind 1
-  // a mail shirt: dressing adds system 0.
+  // A release (the game's own simple triggers) adds system 1 and restarts it
+  // with 7; kind 1 a mail shirt: dressing adds system 0.
   g_item_kinds.assign(2, item_kind{});
   auto trigger = [](float event, statement_block block) {
     simple_trigger t;
@@ -673,7 +673,8 @@ TEST_F(MissionScriptOps, ItemTriggersPutParticleSystemsOnTheAgentsItem) {
     t.block = std::move(block);
     return t;
   };
-  g_item_kinds[0].triggers.triggers.push_back(trigger(-51.0f, test::make_block({{1965, {1}}, {1968, {1, 7}}})));
+  simple_trigger_list on_release;
+  on_release.triggers.push_back(trigger(-51.0f, test::make_block({{1965, {1}}, {1968, {1, 7}}})));
   g_item_kinds[1].triggers.triggers.push_back(trigger(-50.0f, test::make_block({{1965, {0}}})));
 
   animated_agents figures(2, 1);
@@ -686,7 +687,7 @@ TEST_F(MissionScriptOps, ItemTriggersPutParticleSystemsOnTheAgentsItem) {
   a.item_bones[0] = 1;
   a.item_bones[5] = -1;
 
-  run_agent_item_triggers(m, 2, 0, 0, -51);
+  run_triggers_on_agent_item(m, 2, 0, on_release, -51);
   const auto& on_bone = archer.animated_skeleton->attachment(1).meshes[0]->particle_systems;
   ASSERT_EQ(on_bone.size(), 1u);
   EXPECT_EQ(on_bone[0]->psys_index, 1);

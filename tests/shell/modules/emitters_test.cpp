@@ -9,9 +9,10 @@
 //   one 1 m up), and starts a torch fire of the scene's own at the chest's
 //   frame (2071 and 1850 into position register 0, then 1969 with value 0,
 //   which stands for 100);
-// - a hunting bow's release trigger (-51) puts a torch fire on the bone that
-//   holds the bow, the first time the archer shoots (his slot 0 marks it),
-//   and at every shot restarts it with 20 to emit (1968);
+// - the game's own simple trigger of a loosed shot (-51, in
+//   simple_triggers.txt: the bow itself has no triggers) puts a torch fire
+//   on the bone that holds the weapon, the first time the archer shoots (his
+//   slot 0 marks it), and at every shot restarts it with 20 to emit (1968);
 // and two options of the first menu light a torch fire on the looters'
 // band on the map (1678) and put it out (1679).
 // The torch fire (the sample's psys_torch_fire) emits forever at 50 a second
