@@ -7,6 +7,7 @@
 #include "editor/scene_editor.h"
 #include "editor/navmesh/ai_mesh_tools_host.h"
 #include "editor/navmesh/ai_mesh_fixtures.h"
+#include "editor/dialog/quiet_tool_ui.h"
 
 #include <gtest/gtest.h>
 
@@ -876,19 +877,9 @@ TEST_F(SceneEditorBrushes, ABattleEndingByItselfAsksAboutAnEditWhoseSaveFailed) 
 // A typed number outside a track bar's range (as Ctrl+click lets the user
 // type) is held to the range: radius and weight 1..100, hardness 0..100,
 // colour 0..255.
-class typing_ui final : public platform::tool_ui {
+class typing_ui final : public test::quiet_tool_ui {
  public:
   std::vector<std::pair<std::string, int>> typed;
-  void text(const std::string&) override {}
-  bool combo(const char*, const std::vector<std::string>&, int&) override { return false; }
-  bool button(const char*) override { return false; }
-  bool input_text(const char*, std::string&, std::size_t) override { return false; }
-  void same_line() override {}
-  void separator() override {}
-  void text_view(const char*, std::string_view, const std::vector<platform::text_mark>&, std::size_t, float) override {}
-  bool checkbox(const char*, bool&) override { return false; }
-  bool radio(const char*, bool) override { return false; }
-  bool button_enabled(const char*, bool) override { return false; }
   bool slider(const char* label, int& value, int, int) override {
     for (const auto& [name, v] : typed) {
       if (name != label) continue;
@@ -897,11 +888,6 @@ class typing_ui final : public platform::tool_ui {
     }
     return false;
   }
-  bool edit_field(const char*, std::string&, std::size_t, bool) override { return false; }
-  list_action list_box(const char*, const std::vector<std::string>&, std::vector<std::uint8_t>&, bool, float) override {
-    return list_action::none;
-  }
-  void colour_swatch(std::uint32_t) override {}
 };
 
 TEST(EditModeDialogRanges, TypedTrackBarValuesAreHeldToTheirRanges) {

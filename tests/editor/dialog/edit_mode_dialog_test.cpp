@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/dialog/quiet_tool_ui.h"
 #include "mission/records/mission.h"
 #include "module/data/data_files.h"
 #include "module/records/item_kind.h"
@@ -68,33 +69,14 @@ TEST(EditModeDialog, TheHelpTextStartsAndEndsAsWrittenWithCrLfLines) {
   EXPECT_EQ(help.substr(help.size() - last.size()), last);
 }
 
-// What the dialog lays out: the labels of its one-line fields and the
-// entries of its lists.
-class drawn_ui final : public platform::tool_ui {
+// What the dialog lays out: the labels of its one-line fields.
+class drawn_ui final : public test::quiet_tool_ui {
  public:
   std::vector<std::string> field_labels;
-  std::vector<std::vector<std::string>> lists;
-  void text(const std::string&) override {}
-  bool combo(const char*, const std::vector<std::string>&, int&) override { return false; }
-  bool button(const char*) override { return false; }
-  bool input_text(const char*, std::string&, std::size_t) override { return false; }
-  void same_line() override {}
-  void separator() override {}
-  void text_view(const char*, std::string_view, const std::vector<platform::text_mark>&, std::size_t, float) override {}
-  bool checkbox(const char*, bool&) override { return false; }
-  bool radio(const char*, bool) override { return false; }
-  bool button_enabled(const char*, bool) override { return false; }
-  bool slider(const char*, int&, int, int) override { return false; }
   bool edit_field(const char* label, std::string&, std::size_t, bool) override {
     field_labels.emplace_back(label);
     return false;
   }
-  list_action list_box(const char*, const std::vector<std::string>& items, std::vector<std::uint8_t>&, bool,
-                       float) override {
-    lists.push_back(items);
-    return list_action::none;
-  }
-  void colour_swatch(std::uint32_t) override {}
 };
 
 // The two number fields are labelled for what the numbers mean to the class
