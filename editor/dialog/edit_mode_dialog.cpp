@@ -11,6 +11,7 @@
 #include "module/data/flora_kind.h"
 #include "module/records/item_kind.h"
 #include "module/records/scene_prop.h"
+#include "module/text/translation_table.h"
 #include "platform/window/message_box.h"
 
 namespace hm {
@@ -31,6 +32,23 @@ std::string fixed_text(float v, int digits) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%1.*f", digits, static_cast<double>(v));
   return buffer;
+}
+
+// An item kind as the player reads it: its translation, else its own name.
+std::string item_kind_shown_name(const item_kind& k) { return translate_record_name(k.id, k.name).c_str(); }
+
+// The labels of the two numbers of an object of that class.
+void label_numbers_for_class(std::int32_t object_class, std::string& first, std::string& second) {
+  if (object_class == prop_kind_entry) {
+    first = "Entry No:";
+    second.clear();
+  } else if (object_class == prop_kind_passage) {
+    first = "Entry No:";
+    second = "Menu Item No:";
+  } else {
+    first = "Var No:";
+    second = "Var2 No:";
+  }
 }
 
 bool read_int(const std::string& text, long& out) {
@@ -121,7 +139,7 @@ std::string scene_object_display_name(const scene_prop_instance& p, const std::f
     case prop_kind_item:
     case prop_kind_spawned_item:
       if (p.id < 0 || p.id >= static_cast<int>(g_item_kinds.size())) return "INVALID ITEM";
-      name = format_text(text("ui_item_itemname"), {g_item_kinds[static_cast<std::size_t>(p.id)].name.c_str()});
+      name = format_text(text("ui_item_itemname"), {item_kind_shown_name(g_item_kinds[static_cast<std::size_t>(p.id)])});
       break;
     case prop_kind_flora:
       if (p.name.length() == 0) return "INVALID PLANT";
@@ -152,7 +170,7 @@ std::vector<object_kind_entry> object_kind_entries(std::int32_t object_class) {
       break;
     case object_class::item:
       for (std::size_t i = 0; i < g_item_kinds.size(); ++i) {
-        out.push_back({g_item_kinds[i].name.c_str(), static_cast<std::int32_t>(i)});
+        out.push_back({item_kind_shown_name(g_item_kinds[i]), static_cast<std::int32_t>(i)});
       }
       break;
     case object_class::plant:
@@ -303,8 +321,13 @@ void edit_mode_dialog::step_object_list(edit_mode_state& s, int delta) {
 
 void edit_mode_dialog::refresh_selected_object(const mission& m, const edit_mode_state& s, const vec3& preview_position,
                                                const std::function<std::string(const char*)>& text) {
-  selected = selected_texts{};
+  // With nothing to show the labels stay as they were.
+  selected_texts shown;
+  shown.first_label = selected.first_label;
+  shown.second_label = selected.second_label;
+  selected = shown;
   if (s.add_object_mode) {
+    label_numbers_for_class(s.object_class, selected.first_label, selected.second_label);
     selected.name = "New Object";
     const vec3 at(preview_position.x, preview_position.y, preview_position.z + s.add_object_height);
     const float position[3] = {at.x, at.y, at.z};
@@ -326,6 +349,7 @@ void edit_mode_dialog::refresh_selected_object(const mission& m, const edit_mode
   }
   selected.first = std::to_string(p.variation);
   selected.second = std::to_string(p.variation_2);
+  label_numbers_for_class(p.kind, selected.first_label, selected.second_label);
 }
 
 void edit_mode_dialog::build(platform::tool_ui& ui, mission& m, edit_mode_state& s, ai_mesh_tools* ai_tools,
@@ -376,10 +400,10 @@ void edit_mode_dialog::objects_controls(platform::tool_ui& ui, mission& m, edit_
   scene_prop_instance* primary = m.get_scene_prop_instance(s.selected_instance);
   ui.text("Selected Object");
   ui.text(selected.name.empty() ? std::string(" ") : selected.name);
-  // The two numbers keep their labels whatever the object: an entry
-  // point's first number is its entry number, a passage's its target entry
-  // point and its second its menu item.
-  if (ui.edit_field("Variation No:", selected.first, 8, false)) {
+  // An entry point's first number is its entry number, a passage's its
+  // target entry point and its second its menu item; an entry point's second
+  // number has no label.
+  if (ui.edit_field(selected.first_label.c_str(), selected.first, 8, false)) {
     std::int32_t v = 0;
     if (primary && read_instance_number(selected.first, v)) {
       primary->variation = v;
@@ -388,7 +412,8 @@ void edit_mode_dialog::objects_controls(platform::tool_ui& ui, mission& m, edit_
       selected.first.clear();
     }
   }
-  if (ui.edit_field("Variation No2:", selected.second, 8, false)) {
+  if (ui.edit_field(selected.second_label.empty() ? "##second" : selected.second_label.c_str(), selected.second, 8,
+                    false)) {
     std::int32_t v = 0;
     if (primary && read_instance_number(selected.second, v)) {
       primary->variation_2 = v;

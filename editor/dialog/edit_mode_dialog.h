@@ -87,10 +87,13 @@ class edit_mode_dialog {
   // The ground layers offered to the texture brush (all but the last two).
   std::vector<std::string> ground_layer_names;
 
-  // The group's texts: name, the two numbers, scale and position.
+  // The group's texts: name, the two numbers, scale and position, and the
+  // two numbers' labels, which name what the numbers are for the class
+  // shown (an entry point's entry number, a passage's menu item).
   struct selected_texts {
     std::string name, first, second;
     std::string scale[3], position[3];
+    std::string first_label = "Variation No:", second_label = "Variation No2:";
   } selected;
   int class_choice = 0;
   std::vector<object_kind_entry> kinds;

@@ -127,7 +127,9 @@ void edit_markers::place_preview(mission& m, const frame& at, const vec3& scale,
   entity* e = edit_marker(m, preview_marker_owner);
   if (!e) return;
   e->visible = shown && !e->meshes.empty() ? 1 : 0;
-  if (e->visible) e->move_to_with_scale(at, scale);
+  if (!e->visible) return;
+  e->move_to_with_scale(at, scale);
+  wind_meshes_for_scale(*e, scale);
 }
 
 void edit_markers::hide(mission& m) {

@@ -208,13 +208,11 @@ void create_scene_prop_entity(mission& m, int index, int agent_index) {
     e->supported = 0;
   } else {
     entity* e = m.scene->create_entity(strategic_entity_type);
-    const bool mirrored = p->scale.x * p->scale.y * p->scale.z < 0.0f;
     const std::uint32_t mask =
         prop_kind != nullptr && (prop_kind->flags & prop_flag_low_visibility) != 0 ? 0xffffu : 0x1ffffu;
     for (const mesh* source : meshes) {
       std::unique_ptr<mesh> copy = source->create_copy();
       copy->visibility_mask = mask;
-      if (mirrored) copy->flip_winding = 1;
       e->add_mesh(std::move(copy));
     }
     if (collision != nullptr) {
@@ -287,6 +285,7 @@ void create_scene_prop_entity(mission& m, int index, int agent_index) {
       }
     }
     e->set_frame_and_scale(p->current_frame, p->scale);
+    wind_meshes_for_scale(*e, p->scale);
     light_prop_meshes(m, *e, p->current_frame);
     p->entity_frame = p->current_frame;
     e->owner_word = prop_owner_kind;

@@ -50,7 +50,10 @@ void scene_prop_instance::update_animation(float /*frame_time*/) {
 }
 
 void scene_prop_instance::place_entity() const {
-  if (entity != nullptr) entity->move_to_with_scale(current_frame, scale);
+  if (entity == nullptr) return;
+  entity->move_to_with_scale(current_frame, scale);
+  // The editor's "Invert" and scaling may mirror the prop, or mirror it back.
+  wind_meshes_for_scale(*entity, scale);
 }
 
 void init_scene_object_record(scene_prop_instance& p, int kind, int id, int value, const frame& placed) {

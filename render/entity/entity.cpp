@@ -168,6 +168,13 @@ void entity::set_frame_and_scale(const hm::frame& f, const vec3& s) {
   compute_local_bounds();
 }
 
+void wind_meshes_for_scale(entity& e, const vec3& scale) {
+  const std::uint32_t mirrored = scale.x * scale.y * scale.z < 0.0f ? 1u : 0u;
+  for (const auto& m : e.meshes) {
+    if (m) m->flip_winding = mirrored;
+  }
+}
+
 skeleton_entity::skeleton_entity() = default;
 skeleton_entity::~skeleton_entity() = default;
 

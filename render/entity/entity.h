@@ -154,6 +154,11 @@ class entity {
   color color_factor{1.0f, 1.0f, 1.0f, 1.0f};
 };
 
+// Turns the winding of the entity's meshes to suit a scale that mirrors them
+// (an odd number of negative components), so that their outer faces stay the
+// ones drawn; a scale that mirrors nothing turns it back.
+void wind_meshes_for_scale(entity& e, const vec3& scale);
+
 class mesh_entity : public entity {
  public:
   int get_type_id() const override { return mesh_entity_type; }

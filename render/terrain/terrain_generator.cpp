@@ -10,6 +10,7 @@
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/settings/game_options.h"
+#include "engine/settings/ruv_config.h"
 #include "render/entity/entity.h"
 #include "render/scene/light.h"
 #include "render/scene/scene_attachments.h"
@@ -302,6 +303,7 @@ void terrain_generator::take_drawing_settings() {
   environment_shadows = g_game_options.environment_shadows != 0;
   plant_shadows = g_game_options.plant_shadows;
   grass_density = g_game_options.grass_density;
+  edit_mode = g_ruv_config.enable_edit_mode != 0;
 }
 
 void terrain_generator::store_ground_paint(ground_paint& paint) const {

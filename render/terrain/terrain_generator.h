@@ -284,7 +284,9 @@ class terrain_generator {
   void reset_terrain_generator();
   // Takes pixel_shaders from the device, and environment_shadows,
   // plant_shadows and grass_density from the player's options as they stand:
-  // the ground, its plants and its light are made for what draws them.
+  // the ground, its plants and its light are made for what draws them. With
+  // the edit mode allowed (edit_mode), a ground paint block it is asked to
+  // store gets the terrain's layers.
   void take_drawing_settings();
 
   // The vertices along x and y the current code will generate.

@@ -7,6 +7,7 @@
 #include "editor/scene_editor.h"
 #include "editor/navmesh/ai_mesh_tools_host.h"
 #include "editor/navmesh/ai_mesh_fixtures.h"
+#include "editor/dialog/quiet_tool_ui.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,36 @@ TEST_F(SceneEditor, DeletingAndLeavingAsksTheSaveQuestion) {
   EXPECT_EQ(host.saves, 0);
   EXPECT_EQ(st.game.scene_save_answer, -1);
   EXPECT_FALSE(host.set.empty());
+}
+
+// "Invert" mirrors the selected prop along one axis: its meshes turn their
+// winding with it, so that the outer faces are still the ones drawn, and a
+// second "Invert" turns them back.
+TEST_F(SceneEditor, InvertingAPropTurnsItsMeshesWindingWithTheMirror) {
+  m.add_scene_prop_instance(prop_kind_item, -1, 0, hm::frame::identity());
+  m.scene = std::make_unique<scene_world>();
+  scene_prop_instance& p = m.scene_prop_instances[0];
+  p.entity = m.scene->create_entity(strategic_entity_type);
+  p.entity->add_mesh(std::make_unique<mesh>());
+  ctrl_e();
+  editor.state.selection = {0};
+  editor.state.selected_instance = 0;
+  const auto click = [this](const char* label) {
+    answering_tools tools;
+    tools.clicks = {label};
+    platform::set_tool_input_source(&tools);
+    editor.update_dialog();
+    platform::set_tool_input_source(nullptr);
+  };
+  click("Invert##X");
+  EXPECT_FLOAT_EQ(p.scale.x, -1.0f);
+  EXPECT_FLOAT_EQ(p.entity->scale.x, -1.0f);
+  EXPECT_EQ(p.entity->meshes[0]->flip_winding, 1u);
+  click("Invert##Z");
+  EXPECT_EQ(p.entity->meshes[0]->flip_winding, 0u);
+  click("Invert##X");
+  EXPECT_EQ(p.entity->meshes[0]->flip_winding, 1u);
+  editor.close_dialog();
 }
 
 // Two selected instances with no mesh of their own (half-metre boxes), the
@@ -626,6 +657,39 @@ TEST_F(SceneEditorBrushes, OnTheFieldObjectsStandOnTheGroundOrOnAFloorAboveIt) {
   }
 }
 
+// "Invert" in the add-object mode mirrors the object to add: its preview on
+// the ground turns its meshes' winding with the mirror, and back again.
+TEST_F(SceneEditorBrushes, AnInvertedPreviewTurnsItsMeshesWinding) {
+  ctrl_e();
+  frame({platform::key::space});
+  const auto dialog_frame = [this](std::vector<std::string> clicks,
+                                   std::vector<std::pair<std::string, std::string>> values) {
+    answering_tools tools;
+    tools.clicks = std::move(clicks);
+    tools.values = std::move(values);
+    platform::set_tool_input_source(&tools);
+    editor.update_dialog();
+    platform::set_tool_input_source(nullptr);
+    frame({});
+  };
+  dialog_frame({}, {{"##class", "Entry Point"}});
+  const float ground = g_terrain_generator.sample_height(vec3(50.0f, 50.0f, 0.0f)).z;
+  aim(50.0f, 50.0f, ground);
+  frame({});
+  const entity* preview = find_marker_entity(m, preview_marker_owner);
+  ASSERT_NE(preview, nullptr);
+  ASSERT_EQ(editor.state.preview_class, object_class::entry_point);
+  ASSERT_EQ(preview->visible, 1);
+  ASSERT_FALSE(preview->meshes.empty());
+  EXPECT_EQ(preview->meshes[0]->flip_winding, 0u);
+  for (const std::uint32_t flipped : {1u, 0u}) {
+    dialog_frame({"Invert##Y"}, {});
+    EXPECT_FLOAT_EQ(preview->scale.y, flipped ? -1.0f : 1.0f);
+    EXPECT_EQ(preview->meshes[0]->flip_winding, flipped);
+  }
+  editor.close_dialog();
+}
+
 // With "Randomize Rotation" each next object stands upright, turned to the
 // camera's heading and then about its up axis by a fresh draw (draw mod
 // 15817 x 0.00039724255 radians); the turns do not pile up from one object
@@ -714,7 +778,7 @@ TEST_F(SceneEditorBrushes, EditsOfAFailedSaveAreWrittenByTheNextSave) {
   editor.state.selected_instance = 0;
   {
     answering_tools typed;
-    typed.values = {{"Variation No:", "5"}};
+    typed.values = {{"Entry No:", "5"}};
     platform::set_tool_input_source(&typed);
     editor.update_dialog();
     platform::set_tool_input_source(nullptr);
@@ -813,19 +877,9 @@ TEST_F(SceneEditorBrushes, ABattleEndingByItselfAsksAboutAnEditWhoseSaveFailed) 
 // A typed number outside a track bar's range (as Ctrl+click lets the user
 // type) is held to the range: radius and weight 1..100, hardness 0..100,
 // colour 0..255.
-class typing_ui final : public platform::tool_ui {
+class typing_ui final : public test::quiet_tool_ui {
  public:
   std::vector<std::pair<std::string, int>> typed;
-  void text(const std::string&) override {}
-  bool combo(const char*, const std::vector<std::string>&, int&) override { return false; }
-  bool button(const char*) override { return false; }
-  bool input_text(const char*, std::string&, std::size_t) override { return false; }
-  void same_line() override {}
-  void separator() override {}
-  void text_view(const char*, std::string_view, const std::vector<platform::text_mark>&, std::size_t, float) override {}
-  bool checkbox(const char*, bool&) override { return false; }
-  bool radio(const char*, bool) override { return false; }
-  bool button_enabled(const char*, bool) override { return false; }
   bool slider(const char* label, int& value, int, int) override {
     for (const auto& [name, v] : typed) {
       if (name != label) continue;
@@ -834,11 +888,6 @@ class typing_ui final : public platform::tool_ui {
     }
     return false;
   }
-  bool edit_field(const char*, std::string&, std::size_t, bool) override { return false; }
-  list_action list_box(const char*, const std::vector<std::string>&, std::vector<std::uint8_t>&, bool, float) override {
-    return list_action::none;
-  }
-  void colour_swatch(std::uint32_t) override {}
 };
 
 TEST(EditModeDialogRanges, TypedTrackBarValuesAreHeldToTheirRanges) {

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/dialog/quiet_tool_ui.h"
+#include "mission/records/mission.h"
+#include "module/data/data_files.h"
+#include "module/records/item_kind.h"
+#include "module/text/translation_table.h"
+
 namespace hm {
 namespace {
 
@@ -61,6 +67,82 @@ TEST(EditModeDialog, TheHelpTextStartsAndEndsAsWrittenWithCrLfLines) {
   EXPECT_NE(help.find("object(s) with respect to the \"Up\" axis of the world.\r\n"), std::string::npos);
   const std::string last = "- Create AI Mesh button works only on outdoor scenes.";
   EXPECT_EQ(help.substr(help.size() - last.size()), last);
+}
+
+// What the dialog lays out: the labels of its one-line fields.
+class drawn_ui final : public test::quiet_tool_ui {
+ public:
+  std::vector<std::string> field_labels;
+  bool edit_field(const char* label, std::string&, std::size_t, bool) override {
+    field_labels.emplace_back(label);
+    return false;
+  }
+};
+
+// The two number fields are labelled for what the numbers mean to the class
+// shown: the selected instance's, or in add-object mode the class to add.
+TEST(EditModeDialog, TheNumberLabelsFollowTheClassShown) {
+  mission m;
+  m.add_scene_prop_instance(prop_kind_entry, -1, 0, frame::identity());
+  m.add_scene_prop_instance(prop_kind_passage, -1, 0, frame::identity());
+  m.add_scene_prop_instance(prop_kind_item, -1, 0, frame::identity());
+  const auto text = [](const char*) { return std::string("%s"); };
+  edit_mode_dialog_actions act;
+  act.text = text;
+  struct row {
+    std::int32_t instance;
+    std::uint32_t adding;
+    std::int32_t add_class;
+    const char* first;
+    const char* second;
+  };
+  for (const row r : {row{0, 0, 0, "Entry No:", "##second"}, row{1, 0, 0, "Entry No:", "Menu Item No:"},
+                      row{2, 0, 0, "Var No:", "Var2 No:"}, row{-1, 1, object_class::passage, "Entry No:", "Menu Item No:"},
+                      row{2, 1, object_class::plant, "Var No:", "Var2 No:"}}) {
+    edit_mode_dialog dialog;
+    edit_mode_state s;
+    s.edit_sub_mode = edit_sub_mode::objects;
+    s.selected_instance = r.instance;
+    s.add_object_mode = r.adding;
+    s.object_class = r.add_class;
+    dialog.refresh_selected_object(m, s, vec3(), text);
+    drawn_ui ui;
+    dialog.build(ui, m, s, nullptr, act);
+    ASSERT_EQ(ui.field_labels.size(), 2u);
+    EXPECT_EQ(ui.field_labels[0], r.first) << r.instance << " " << r.add_class;
+    EXPECT_EQ(ui.field_labels[1], r.second) << r.instance << " " << r.add_class;
+  }
+  // Before anything is shown, the dialog's own labels.
+  edit_mode_dialog dialog;
+  edit_mode_state s;
+  s.edit_sub_mode = edit_sub_mode::objects;
+  drawn_ui ui;
+  dialog.build(ui, m, s, nullptr, act);
+  EXPECT_EQ(ui.field_labels, (std::vector<std::string>{"Variation No:", "Variation No2:"}));
+}
+
+// Item kinds are listed and named by the name the player reads, the
+// language's when it has one.
+TEST(EditModeDialog, ItemKindsShowTheirTranslatedNames) {
+  const std::vector<item_kind> kept = g_item_kinds;
+  g_item_kinds.resize(2);
+  g_item_kinds[0].id = "itm_spear";
+  g_item_kinds[0].name = "Spear";
+  g_item_kinds[1].id = "itm_axe";
+  g_item_kinds[1].name = "Axe";
+  g_translation_table.set_translation("itm_spear", "Lance");
+  std::vector<std::string> listed;
+  for (const object_kind_entry& e : object_kind_entries(object_class::item)) listed.push_back(e.text);
+  EXPECT_EQ(listed, (std::vector<std::string>{"Lance", "Axe"}));
+  scene_prop_instance p;
+  p.kind = prop_kind_spawned_item;
+  p.id = 0;
+  const auto text = [](const char* key) { return std::string(key) == "ui_item_itemname" ? "Item: %s" : "?"; };
+  EXPECT_EQ(scene_object_display_name(p, text), "Item: Lance");
+  p.id = 2;
+  EXPECT_EQ(scene_object_display_name(p, text), "INVALID ITEM");
+  g_translation_table.clear();
+  g_item_kinds = kept;
 }
 
 }  // namespace

@@ -143,6 +143,18 @@ TEST_F(PropEntities, APropWithLevelsOfDetailAndAMirror) {
   p.scale = vec3(-1.0f, 1.0f, 1.0f);
   create_scene_prop_entity(m, i, -1);
   EXPECT_EQ(p.entity->meshes[0]->flip_winding, 1u);
+  // Re-placed with another scale (the editor's "Invert" and scaling), the
+  // winding follows the mirror: an odd number of negative components.
+  struct row {
+    vec3 scale;
+    std::uint32_t flipped;
+  };
+  for (const row r : {row{vec3(1.0f, 1.0f, 1.0f), 0u}, row{vec3(1.0f, -2.0f, 1.0f), 1u},
+                      row{vec3(-1.0f, -1.0f, 1.0f), 0u}, row{vec3(-1.0f, -1.0f, -0.5f), 1u}}) {
+    p.scale = r.scale;
+    p.place_entity();
+    for (const auto& each : p.entity->meshes) EXPECT_EQ(each->flip_winding, r.flipped) << r.scale.y << r.scale.z;
+  }
 }
 
 // A prop's meshes are lit by the scene's lights where it stands: a lamp 2 m

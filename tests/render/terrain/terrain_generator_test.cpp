@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/core/random.h"
+#include "engine/settings/ruv_config.h"
 #include "render/terrain/terrain_fixture.h"
 
 namespace hm {
@@ -330,6 +331,15 @@ TEST_F(TerrainGenerator, GroundPaint) {
   gen->generate_terrain(nullptr, &wide, true);
   EXPECT_EQ(wide.layer_count, 0);
   EXPECT_EQ(wide.layers[0].id, -1);
+  // With the edit mode allowed in the configuration the block gets the
+  // terrain's layers, ready to be painted.
+  g_ruv_config.enable_edit_mode = 1;
+  gen->take_drawing_settings();
+  g_ruv_config.enable_edit_mode = 0;
+  gen->generate_terrain(nullptr, &wide, true);
+  EXPECT_EQ(wide.layer_count, ground_paint_max_layers);
+  EXPECT_EQ(wide.layers[3].id, 3);
+  EXPECT_STREQ(wide.layers[3].name.c_str(), "ground_3");
 }
 
 TEST_F(TerrainGenerator, PlacedItemLists) {
