@@ -370,6 +370,9 @@ void game_application::dispatch_requests() {
 }
 
 void game_application::end_game() {
+  // The game's own words go with it: an encounter open, a jump pending or a
+  // result unread when the game was left is not the next game's.
+  if (state_hosts) state_hosts->words = {};
   // The break point and the loaded source are the game's: the debugger lets
   // go of them while the game's words still exist.
   if (debugger_window_) debugger_window_->close();

@@ -424,6 +424,42 @@ TEST_F(MapEncounter, EachBandMetOnTheRoadIsOfferedWhatFitsIt) {
   }
 }
 
+// An encounter is open from the moment the party rides onto another until
+// it is left, whichever way: a town's or a village's own way out, a band let
+// be, or the game left for the main menu from the encounter's menu: the
+// main menu and the next game find none open.
+TEST_F(MapEncounter, EveryWayOutOfAnEncounterClosesIt) {
+  struct way_out {
+    const char* party;
+    const char* option;  // none: the game is left from the menu
+  };
+  const way_out ways[] = {
+      {"p_town_eastford", "Leave the town."},
+      {"p_village_ashby", "Leave the village."},
+      {"p_looter_band", "Leave them be"},
+      {"p_town_eastford", nullptr},
+  };
+  for (const way_out& w : ways) {
+    SCOPED_TRACE(std::string(w.party) + " " + (w.option ? w.option : "game left"));
+    new_game();
+    ASSERT_NE(to_the_map(), nullptr);
+    campaign_game* c = app->campaign();
+    ASSERT_NE(c, nullptr);
+    const std::int32_t target = party_named(c->state, w.party);
+    ASSERT_TRUE(ride_onto(target));
+    ASSERT_TRUE(frames_until(window_id::game_menu, 600));
+    EXPECT_EQ(app->state_hosts->words.encounter_active, 1);
+    if (w.option) {
+      app->state_hosts->words.no_autosave = 1;
+      ASSERT_NO_FATAL_FAILURE(take_option(w.option));
+      ASSERT_TRUE(frames_until(window_id::world_map, 10));
+    } else {
+      app->leave_game();
+    }
+    EXPECT_EQ(app->state_hosts->words.encounter_active, 0);
+  }
+}
+
 // The camp's rider to the Westmarch patrol sets the patrol on the Looter
 // Band and says so; once the band is gone from the map there is nobody to
 // send word of, and the camp does not offer it (the patrol would be sent
