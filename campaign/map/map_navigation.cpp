@@ -14,8 +14,6 @@ constexpr int blocking_class = 1;
 
 bool is_bridge(const map_face& f) { return f.terrain == terrain_bridge; }
 
-float distance3(const vec3& a, const vec3& b) { return (a - b).length(); }
-
 }  // namespace
 
 float map_edge_cost(int kind_a, int kind_b) {
@@ -127,14 +125,63 @@ void init_map(world_map& map) {
   map.navigation_ready = true;
 }
 
+namespace {
+
+// The distance between two centres, summed as vec3::length sums it.
+float centre_distance(const float* a, const float* b) {
+  const float x = a[0] - b[0];
+  const float y = a[1] - b[1];
+  const float z = a[2] - b[2];
+  return std::sqrt(x * x + y * y + z * z);
+}
+
+// The search's copy of the faces as they are now, made anew when they
+// changed since the last copy (a map whose faces bear no stamp is copied at
+// every search, as nothing tells when they change).
+void copy_path_faces(world_map& map) {
+  if (map.face_stamp != 0 && map.path_faces_stamp == map.face_stamp && map.path_faces.size() == map.faces.size())
+    return;
+  map.path_faces.assign(map.faces.size(), path_face{});
+  map.path_marks.assign(map.faces.size(), path_mark{});
+  map.path_costs.clear();
+  using cost_row = std::array<float, map_face::max_vertices>;
+  std::vector<cost_row>& rows = map.path_costs;
+  for (std::size_t f = 0; f < map.faces.size(); ++f) {
+    const map_face& face = map.faces[f];
+    path_face& copy = map.path_faces[f];
+    cost_row row{};
+    for (int i = 0; i < std::min(face.vertex_count, map_face::max_vertices); ++i) {
+      // A closed edge leads nowhere: the face behind it is not reached
+      // through it (it would otherwise end a search at a goal across it).
+      if (face.neighbours[i] < 0 || face.edge_costs[i] >= closed_edge_cost) continue;
+      copy.neighbours[i] = face.neighbours[i];
+      row[static_cast<std::size_t>(i)] = face.edge_costs[i];
+    }
+    copy.centre[0] = face.centre.x;
+    copy.centre[1] = face.centre.y;
+    copy.centre[2] = face.centre.z;
+    // Neighbouring faces mostly share their row: the last row made is
+    // tried first, then the others.
+    std::size_t at = rows.size();
+    if (!rows.empty() && rows.back() == row) at = rows.size() - 1;
+    if (at == rows.size()) at = static_cast<std::size_t>(std::find(rows.begin(), rows.end(), row) - rows.begin());
+    if (at == rows.size()) rows.push_back(row);
+    copy.costs = static_cast<std::uint32_t>(at);
+  }
+  map.path_faces_stamp = map.face_stamp;
+}
+
+}  // namespace
+
 bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x, float goal_y, float key_limit,
                      map_path_result& out) {
   out.faces.clear();
   out.points.clear();
   if (!map.valid_face(start_face) || !map.valid_face(goal_face)) return false;
+  copy_path_faces(map);
   map.search_counter += 3;
   if (map.search_counter > 1000000000u) {
-    for (map_face& f : map.faces) f.visit_stamp = 0;
+    for (path_mark& m : map.path_marks) m.stamp = 0;
     map.search_counter = 3;
   }
   const std::uint32_t reached = map.search_counter + 1;
@@ -153,40 +200,38 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
     heap.push_back(e);
     std::push_heap(heap.begin(), heap.end(), later);
   };
-  const vec3 start_centre = map.faces[static_cast<std::size_t>(start_face)].centre;
-  const vec3 goal_centre = map.faces[static_cast<std::size_t>(goal_face)].centre;
-  map.faces[static_cast<std::size_t>(start_face)].visit_stamp = reached;
-  map.faces[static_cast<std::size_t>(start_face)].parent = -1;
+  const path_face* faces = map.path_faces.data();
+  path_mark* marks = map.path_marks.data();
+  const float* start_centre = faces[start_face].centre;
+  const float* goal_centre = faces[goal_face].centre;
+  marks[start_face] = {reached, -1};
   push({start_face, 0.0f, 0.0f});
-  map_face& goal = map.faces[static_cast<std::size_t>(goal_face)];
-  while (!heap.empty() && goal.visit_stamp <= map.search_counter && heap.front().key < key_limit) {
+  const path_mark& goal = marks[goal_face];
+  while (!heap.empty() && goal.stamp <= map.search_counter && heap.front().key < key_limit) {
     const entry e = heap.front();
     std::pop_heap(heap.begin(), heap.end(), later);
     heap.pop_back();
-    map_face& face = map.faces[static_cast<std::size_t>(e.face)];
-    if (face.visit_stamp == expanded) continue;
-    for (int i = 0; i < face.vertex_count; ++i) {
+    if (marks[e.face].stamp == expanded) continue;
+    const path_face& face = faces[e.face];
+    const auto& costs = map.path_costs[face.costs];
+    for (int i = 0; i < map_face::max_vertices; ++i) {
       const int g = face.neighbours[i];
       if (g < 0) continue;
-      // A closed edge leads nowhere: the face behind it is not reached
-      // through it (it would otherwise end a search at a goal across it).
-      if (face.edge_costs[i] >= closed_edge_cost) continue;
-      map_face& next = map.faces[static_cast<std::size_t>(g)];
-      if (next.visit_stamp > map.search_counter) continue;
-      next.visit_stamp = reached;
-      next.parent = e.face;
-      const float cost = e.g + face.edge_costs[i];
-      const float from_start = std::max(distance3(start_centre, next.centre), 1e-4f);
-      const float key = cost * (1.0f + distance3(goal_centre, next.centre) / from_start);
+      path_mark& next = marks[g];
+      if (next.stamp > map.search_counter) continue;
+      next = {reached, e.face};
+      const float cost = e.g + costs[static_cast<std::size_t>(i)];
+      const float from_start = std::max(centre_distance(start_centre, faces[g].centre), 1e-4f);
+      const float key = cost * (1.0f + centre_distance(goal_centre, faces[g].centre) / from_start);
       push({g, cost, key});
     }
-    face.visit_stamp = expanded;
+    marks[e.face].stamp = expanded;
   }
-  if (goal.visit_stamp <= map.search_counter) return false;
+  if (goal.stamp <= map.search_counter) return false;
   thread_local std::vector<int> chain;
   chain.clear();
   for (int f = goal_face; f >= 0 && f != start_face && static_cast<int>(chain.size()) < map_path_chain_limit;
-       f = map.faces[static_cast<std::size_t>(f)].parent)
+       f = marks[f].parent)
     chain.push_back(f);
   std::reverse(chain.begin(), chain.end());
   if (static_cast<int>(chain.size()) > map_path_limit) chain.resize(map_path_limit);
