@@ -5,6 +5,8 @@
 #include <numeric>
 #include <vector>
 
+#include "engine/core/memory/prefetch.h"
+
 namespace hm {
 
 namespace {
@@ -235,6 +237,11 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
     chain.push_back(f);
   std::reverse(chain.begin(), chain.end());
   if (static_cast<int>(chain.size()) > map_path_limit) chain.resize(map_path_limit);
+  // The crossings are read from the faces' own records (their neighbours and
+  // corners), which the search did not read: all of them are asked for at
+  // once, so that the trips to memory overlap rather than come one by one.
+  for (const int f : chain)
+    prefetch_bytes<2 * 64>(reinterpret_cast<const char*>(&map.faces[static_cast<std::size_t>(f)]) + 64);
   out.faces.reserve(chain.size());
   out.points.reserve(chain.size() * 2);
   int previous = start_face;
