@@ -97,6 +97,19 @@ struct path_face {
   std::uint32_t costs = 0;
 };
 
+// What a straight walk reads of a face, one cache line: its corners as the
+// vertices give them, the faces across its edges and what lets a walk cross
+// into them. The face's own record holds these over two lines, with the
+// vertices elsewhere.
+struct alignas(64) walk_face {
+  float corners[2 * map_face::max_vertices] = {};
+  std::int32_t neighbours[map_face::max_vertices] = {-1, -1, -1, -1};
+  std::int32_t corner_count = 0;
+  std::int32_t terrain = 0;
+  // Bit i: edge i costs below 100, the dearest edge a walk crosses.
+  std::uint32_t walkable_edges = 0;
+};
+
 // A face's part in the search under way: its stamp (reached above the
 // search counter, expanded at counter + 2) and the face it was reached from.
 struct path_mark {
@@ -124,10 +137,11 @@ class world_map {
   bool navigation_ready = false;
   // The path search's counter (grows by 3 per search).
   std::uint32_t search_counter = 0;
-  // The path search's copy of the faces, made again when it finds them
-  // changed (their stamp moved on), with the rows of edge costs its faces
-  // name and every face's mark.
+  // The path search's and the straight walk's copies of the faces, made
+  // again when either finds them changed (their stamp moved on), with the
+  // rows of edge costs the search's faces name and every face's mark.
   std::vector<path_face> path_faces;
+  std::vector<walk_face> walk_faces;
   std::vector<std::array<float, map_face::max_vertices>> path_costs;
   std::vector<path_mark> path_marks;
   std::uint32_t path_faces_stamp = 0;

@@ -155,8 +155,9 @@ TEST(world_map_paths, a_path_keeps_at_most_1024_faces) {
 }
 
 // Code that changes faces tells the map so (faces_changed), and the next
-// search goes by them as they are then: dearer edges around the middle
-// square turn the way around it, closed ones leave no way at all.
+// search or straight walk goes by them as they are then: dearer edges
+// around the middle square turn the way around it and stop a walk across
+// it, closed ones leave no way at all.
 TEST(world_map_paths, a_search_goes_by_the_faces_as_they_are_now) {
   world_map m;
   build_picture_map("...\n...\n...\n", m);
@@ -172,8 +173,13 @@ TEST(world_map_paths, a_search_goes_by_the_faces_as_they_are_now) {
   map_path_result path;
   ASSERT_TRUE(search_map_path(m, start, goal, 2.5f, 1.5f, 10000.0f, path));
   EXPECT_EQ(path.faces, (std::vector<std::int32_t>{middle, goal}));
+  // The crossings are the middles of the shared edges, the last the goal.
+  EXPECT_EQ(path.points, (std::vector<float>{1.0f, 1.5f, 2.5f, 1.5f}));
+  EXPECT_TRUE(walk_straight(m, start, 0.5f, 1.5f, goal, 2.5f, 1.5f, 0xFFFFFFFFu, 5));
 
+  // An edge of cost 100 or more is no way for a straight walk.
   set_costs_into(middle, 100.0f);
+  EXPECT_FALSE(walk_straight(m, start, 0.5f, 1.5f, goal, 2.5f, 1.5f, 0xFFFFFFFFu, 5));
   ASSERT_TRUE(search_map_path(m, start, goal, 2.5f, 1.5f, 10000.0f, path));
   // Up or down a row, two squares across and back: four steps at 2 each
   // against two at 100.
