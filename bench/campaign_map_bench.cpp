@@ -223,10 +223,15 @@ struct bench_campaign {
   std::unique_ptr<hm::campaign_game> campaign;
 };
 
+// The map's records and the copies of its faces the path search and the
+// straight walks read.
 double map_data_bytes(const hm::world_map& m) {
   return static_cast<double>(m.faces.size() * sizeof(hm::map_face) + m.vertices.size() * sizeof(hm::map_vertex) +
                              m.edges.size() * sizeof(hm::map_edge) + m.grid_first.size() * sizeof(std::int32_t) +
-                             m.grid_faces.size() * sizeof(hm::world_map::grid_face));
+                             m.grid_faces.size() * sizeof(hm::world_map::grid_face) +
+                             m.path_faces.size() * sizeof(hm::path_face) + m.walk_faces.size() * sizeof(hm::walk_face) +
+                             m.path_marks.size() * sizeof(hm::path_mark) +
+                             m.path_costs.size() * sizeof(m.path_costs[0]));
 }
 
 // One campaign hour on an n x n map, its parties put within its middle
@@ -275,7 +280,8 @@ void campaign_hour_on(benchmark::State& state, int count, int n, float warm_up_h
   // does, which a fair comparison of costs a party keeps alike.
   state.counters["paths_a_party"] = paths / runs / static_cast<double>(count);
   // Megabytes of what the parties read of the map and of each other as they
-  // move: its faces, face grid, vertices and edges, and their records.
+  // move: its faces, face grid, vertices and edges, the search's and the
+  // walks' copies of its faces, and their records.
   state.counters["data_mb"] = map_bytes / (1024.0 * 1024.0);
   // Seconds of the hour per party.
   state.counters["per_party"] =
@@ -297,23 +303,31 @@ void one_campaign_hour(benchmark::State& state) {
 // and planned a tenth as many paths as those of the large maps, so their
 // cost said nothing of how the work grows.
 //
-// For the same reason the map reaches `border` squares (two and a half
-// seeing ranges) beyond that ground on every side. Without it, a party
-// within a seeing range of the map's edge sees and steers over as little as
-// half the ground another does: on 32 x 32 that is two parties in three, on
-// 200 x 200 one in eight, and the 100 parties planned a third as many paths
-// a party and tried a third as many straight walks as the 1,000 (0.28
-// paths a party in an hour against 0.96, averaged over 300 and 12
-// campaigns), and stood in battle more (half of them against 38 %). With
-// the border the 100 plan 1.5 paths a party and the 1,000 1.3 (the
-// paths_a_party counter), and a third of each stand in battle.
+// For the same reason the map reaches `border` squares beyond that ground
+// on every side. Without it, a party near the map's edge sees and steers
+// over as little as half the ground another does: on 32 x 32 that is two
+// parties in three, on 200 x 200 one in eight, and the 100 parties planned
+// a third as many paths a party and tried a third as many straight walks
+// as the 1,000 (0.28 paths a party in an hour against 0.96, averaged over
+// 300 and 12 campaigns), and stood in battle more (half of them against
+// 38 %). The border was two and a half seeing ranges when the sample saw
+// from 6.5 units; it sees from 20 now, and a border of 50 (two and a half
+// of those) changes nothing the parties do: 2.92 paths a party at 100 with
+// either, 3.18 and 3.20 at 1,000, 37 and 372 encounters with either
+// (averaged over about 120 and 10 campaigns). What the border gives is
+// room to steer and flee, which a party's speed measures, not its sight:
+// no party stands beyond the ground but the few that stray there. With it
+// the 100 plan 2.9 paths a party and the 1,000 3.2 (the paths_a_party
+// counter), and a third of each stand in battle.
 //
 // The counts between 100 and 4,000 show where a party's cost bends: a
-// party's instructions stay the same at every count, but the map and the
-// records the parties read (data_mb: 1.7 MB at 100, 7.7 at 1,000, 26 at
-// 4,000) outgrow the processor's last cache somewhere past 1,000, and from
-// there each party's turn waits on memory for what the others' turns pushed
-// out.
+// party's instructions grow little with the count (a tenth from 100 to
+// 4,000), but the map and the records the parties read (data_mb: 2.1 MB at
+// 100, 9.5 at 1,000, 31 at 4,000, with the copies of the faces the path
+// search and the straight walks read, a line or half a line a face where a
+// face's own record would cost them two lines and its corners) outgrow the
+// processor's last cache somewhere past 1,000, and from there each party's
+// turn waits on memory for what the others' turns pushed out.
 constexpr double density = 0.1;
 constexpr int border = 16;
 void fixed_density(benchmark::State& state) {

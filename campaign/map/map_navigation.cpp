@@ -5,6 +5,8 @@
 #include <numeric>
 #include <vector>
 
+#include "engine/core/memory/prefetch.h"
+
 namespace hm {
 
 namespace {
@@ -13,8 +15,6 @@ constexpr int water_class = 0;
 constexpr int blocking_class = 1;
 
 bool is_bridge(const map_face& f) { return f.terrain == terrain_bridge; }
-
-float distance3(const vec3& a, const vec3& b) { return (a - b).length(); }
 
 }  // namespace
 
@@ -127,14 +127,79 @@ void init_map(world_map& map) {
   map.navigation_ready = true;
 }
 
+namespace {
+
+// The distance between two centres, summed as vec3::length sums it.
+float centre_distance(const float* a, const float* b) {
+  const float x = a[0] - b[0];
+  const float y = a[1] - b[1];
+  const float z = a[2] - b[2];
+  return std::sqrt(x * x + y * y + z * z);
+}
+
+// The search's and the walk's copies of the faces as they are now, made
+// anew when the faces changed since the last copy (a map whose faces bear
+// no stamp is copied every time, as nothing tells when they change).
+void copy_faces_for_movement(world_map& map) {
+  if (map.face_stamp != 0 && map.path_faces_stamp == map.face_stamp && map.path_faces.size() == map.faces.size())
+    return;
+  map.walk_faces.assign(map.faces.size(), walk_face{});
+  for (std::size_t f = 0; f < map.faces.size(); ++f) {
+    const map_face& face = map.faces[f];
+    walk_face& copy = map.walk_faces[f];
+    copy.corner_count = std::clamp(face.vertex_count, 0, map_face::max_vertices);
+    copy.terrain = face.terrain;
+    for (int i = 0; i < copy.corner_count; ++i) {
+      const std::int32_t v = face.vertices[i];
+      if (v >= 0 && static_cast<std::size_t>(v) < map.vertices.size()) {
+        copy.corners[2 * i] = map.vertices[static_cast<std::size_t>(v)].x;
+        copy.corners[2 * i + 1] = map.vertices[static_cast<std::size_t>(v)].y;
+      }
+      copy.neighbours[i] = face.neighbours[i];
+      if (face.edge_costs[i] < 100.0f) copy.walkable_edges |= 1u << i;
+    }
+  }
+  map.path_faces.assign(map.faces.size(), path_face{});
+  map.path_marks.assign(map.faces.size(), path_mark{});
+  map.path_costs.clear();
+  using cost_row = std::array<float, map_face::max_vertices>;
+  std::vector<cost_row>& rows = map.path_costs;
+  for (std::size_t f = 0; f < map.faces.size(); ++f) {
+    const map_face& face = map.faces[f];
+    path_face& copy = map.path_faces[f];
+    cost_row row{};
+    for (int i = 0; i < std::min(face.vertex_count, map_face::max_vertices); ++i) {
+      // A closed edge leads nowhere: the face behind it is not reached
+      // through it (it would otherwise end a search at a goal across it).
+      if (face.neighbours[i] < 0 || face.edge_costs[i] >= closed_edge_cost) continue;
+      copy.neighbours[i] = face.neighbours[i];
+      row[static_cast<std::size_t>(i)] = face.edge_costs[i];
+    }
+    copy.centre[0] = face.centre.x;
+    copy.centre[1] = face.centre.y;
+    copy.centre[2] = face.centre.z;
+    // Neighbouring faces mostly share their row: the last row made is
+    // tried first, then the others.
+    std::size_t at = rows.size();
+    if (!rows.empty() && rows.back() == row) at = rows.size() - 1;
+    if (at == rows.size()) at = static_cast<std::size_t>(std::find(rows.begin(), rows.end(), row) - rows.begin());
+    if (at == rows.size()) rows.push_back(row);
+    copy.costs = static_cast<std::uint32_t>(at);
+  }
+  map.path_faces_stamp = map.face_stamp;
+}
+
+}  // namespace
+
 bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x, float goal_y, float key_limit,
                      map_path_result& out) {
   out.faces.clear();
   out.points.clear();
   if (!map.valid_face(start_face) || !map.valid_face(goal_face)) return false;
+  copy_faces_for_movement(map);
   map.search_counter += 3;
   if (map.search_counter > 1000000000u) {
-    for (map_face& f : map.faces) f.visit_stamp = 0;
+    for (path_mark& m : map.path_marks) m.stamp = 0;
     map.search_counter = 3;
   }
   const std::uint32_t reached = map.search_counter + 1;
@@ -153,50 +218,61 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
     heap.push_back(e);
     std::push_heap(heap.begin(), heap.end(), later);
   };
-  const vec3 start_centre = map.faces[static_cast<std::size_t>(start_face)].centre;
-  const vec3 goal_centre = map.faces[static_cast<std::size_t>(goal_face)].centre;
-  map.faces[static_cast<std::size_t>(start_face)].visit_stamp = reached;
-  map.faces[static_cast<std::size_t>(start_face)].parent = -1;
+  const path_face* faces = map.path_faces.data();
+  path_mark* marks = map.path_marks.data();
+  const float* start_centre = faces[start_face].centre;
+  const float* goal_centre = faces[goal_face].centre;
+  marks[start_face] = {reached, -1};
   push({start_face, 0.0f, 0.0f});
-  map_face& goal = map.faces[static_cast<std::size_t>(goal_face)];
-  while (!heap.empty() && goal.visit_stamp <= map.search_counter && heap.front().key < key_limit) {
+  const path_mark& goal = marks[goal_face];
+  while (!heap.empty() && goal.stamp <= map.search_counter && heap.front().key < key_limit) {
     const entry e = heap.front();
     std::pop_heap(heap.begin(), heap.end(), later);
     heap.pop_back();
-    map_face& face = map.faces[static_cast<std::size_t>(e.face)];
-    if (face.visit_stamp == expanded) continue;
-    for (int i = 0; i < face.vertex_count; ++i) {
+    if (marks[e.face].stamp == expanded) continue;
+    const path_face& face = faces[e.face];
+    const auto& costs = map.path_costs[face.costs];
+    for (int i = 0; i < map_face::max_vertices; ++i) {
       const int g = face.neighbours[i];
       if (g < 0) continue;
-      // A closed edge leads nowhere: the face behind it is not reached
-      // through it (it would otherwise end a search at a goal across it).
-      if (face.edge_costs[i] >= closed_edge_cost) continue;
-      map_face& next = map.faces[static_cast<std::size_t>(g)];
-      if (next.visit_stamp > map.search_counter) continue;
-      next.visit_stamp = reached;
-      next.parent = e.face;
-      const float cost = e.g + face.edge_costs[i];
-      const float from_start = std::max(distance3(start_centre, next.centre), 1e-4f);
-      const float key = cost * (1.0f + distance3(goal_centre, next.centre) / from_start);
+      path_mark& next = marks[g];
+      if (next.stamp > map.search_counter) continue;
+      next = {reached, e.face};
+      const float cost = e.g + costs[static_cast<std::size_t>(i)];
+      const float from_start = std::max(centre_distance(start_centre, faces[g].centre), 1e-4f);
+      const float key = cost * (1.0f + centre_distance(goal_centre, faces[g].centre) / from_start);
       push({g, cost, key});
     }
-    face.visit_stamp = expanded;
+    marks[e.face].stamp = expanded;
   }
-  if (goal.visit_stamp <= map.search_counter) return false;
+  if (goal.stamp <= map.search_counter) return false;
   thread_local std::vector<int> chain;
   chain.clear();
   for (int f = goal_face; f >= 0 && f != start_face && static_cast<int>(chain.size()) < map_path_chain_limit;
-       f = map.faces[static_cast<std::size_t>(f)].parent)
+       f = marks[f].parent)
     chain.push_back(f);
   std::reverse(chain.begin(), chain.end());
   if (static_cast<int>(chain.size()) > map_path_limit) chain.resize(map_path_limit);
+  // Each crossing is the middle of the edge a face shares with the next, as
+  // the walk's copy of the faces gives it; the search read none of these
+  // lines, so all of them are asked for at once, and the trips to memory
+  // overlap rather than come one by one.
+  const walk_face* walks = map.walk_faces.data();
+  for (const int f : chain) prefetch_bytes<sizeof(walk_face)>(&walks[f]);
   out.faces.reserve(chain.size());
   out.points.reserve(chain.size() * 2);
   int previous = start_face;
   for (const int f : chain) {
     float x = 0.0f;
     float y = 0.0f;
-    map.shared_edge_point(previous, f, x, y);
+    const walk_face& from = walks[previous];
+    for (int i = 0; i < from.corner_count; ++i) {
+      if (from.neighbours[i] != f) continue;
+      const int j = (i + 1) % from.corner_count;
+      x = (from.corners[2 * i] + from.corners[2 * j]) * 0.5f;
+      y = (from.corners[2 * i + 1] + from.corners[2 * j + 1]) * 0.5f;
+      break;
+    }
     out.faces.push_back(f);
     out.points.push_back(x);
     out.points.push_back(y);
@@ -209,39 +285,41 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
   return true;
 }
 
-bool walk_straight(const world_map& map, int start_face, float sx, float sy, int goal_face, float gx, float gy,
+bool walk_straight(world_map& map, int start_face, float sx, float sy, int goal_face, float gx, float gy,
                    std::uint32_t terrain_mask, int step_limit) {
   const float dx = gx - sx;
   const float dy = gy - sy;
   if (dx * dx + dy * dy < 0.0001f) return true;
+  copy_faces_for_movement(map);
+  const walk_face* faces = map.walk_faces.data();
   int face = start_face;
   int came_from = -1;
   for (int step = 0; step <= step_limit; ++step) {
     if (face == goal_face) return true;
     if (!map.valid_face(face) || step == step_limit) return false;
-    const map_face& f = map.faces[static_cast<std::size_t>(face)];
+    const walk_face& f = faces[face];
     int next = -1;
     int crossed = -1;
-    for (int i = 0; i < f.vertex_count; ++i) {
+    for (int i = 0; i < f.corner_count; ++i) {
       if (f.neighbours[i] == came_from && came_from >= 0) continue;
-      const map_vertex& a = map.vertices[static_cast<std::size_t>(f.vertices[i])];
-      const map_vertex& b = map.vertices[static_cast<std::size_t>(f.vertices[(i + 1) % f.vertex_count])];
-      const float ex = b.x - a.x;
-      const float ey = b.y - a.y;
+      const float* a = &f.corners[2 * i];
+      const float* b = &f.corners[2 * ((i + 1) % f.corner_count)];
+      const float ex = b[0] - a[0];
+      const float ey = b[1] - a[1];
       const float den = dx * ey - dy * ex;
       if (std::fabs(den) < 1e-12f) continue;
       // s along the segment, t along the edge.
-      const float s = ((a.x - sx) * ey - (a.y - sy) * ex) / den;
-      const float t = ((a.x - sx) * dy - (a.y - sy) * dx) / den;
+      const float s = ((a[0] - sx) * ey - (a[1] - sy) * ex) / den;
+      const float t = ((a[0] - sx) * dy - (a[1] - sy) * dx) / den;
       if (t <= 0.01f || t >= 0.99f || s < 0.0f || s > 1.0f) continue;
       crossed = i;
       next = f.neighbours[i];
       break;
     }
     if (crossed < 0 || next < 0) return false;
-    if (f.edge_costs[crossed] >= 100.0f) return false;
-    const map_face& nf = map.faces[static_cast<std::size_t>(next)];
-    if (terrain_mask != 0xFFFFFFFFu && (static_cast<std::uint32_t>(nf.terrain) & terrain_mask) == 0) return false;
+    if ((f.walkable_edges & (1u << crossed)) == 0) return false;
+    if (terrain_mask != 0xFFFFFFFFu && (static_cast<std::uint32_t>(faces[next].terrain) & terrain_mask) == 0)
+      return false;
     came_from = face;
     face = next;
   }

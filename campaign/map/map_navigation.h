@@ -45,7 +45,7 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
 // point reaches the goal face crossing at most step_limit edges, each open
 // (cost below 100) into a face whose kind has a bit of terrain_mask (all bits:
 // any kind).
-bool walk_straight(const world_map& map, int start_face, float sx, float sy, int goal_face, float gx, float gy,
+bool walk_straight(world_map& map, int start_face, float sx, float sy, int goal_face, float gx, float gy,
                    std::uint32_t terrain_mask, int step_limit);
 
 }  // namespace hm

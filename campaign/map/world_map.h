@@ -7,6 +7,7 @@
 //
 // Everything here is plain data, so a saved game or a tool can read it back
 // field by field.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -52,8 +53,9 @@ struct map_edge {
 
 // A face's fields come in the order they are read, a cache line each: every
 // step of a moving party reads the first line of the face it stands on (its
-// kind, regions, plane and the grid's box within it), the path search the
-// second of every face it reaches; the third is read seldom.
+// kind, regions, plane and the grid's box within it), a straight walk the
+// second of every face it crosses; the third is read seldom. The path search
+// reads a packed copy of its own (path_face).
 struct alignas(64) map_face {
   static constexpr int max_vertices = 4;
   std::int32_t terrain = 0;
@@ -73,10 +75,6 @@ struct alignas(64) map_face {
   std::int32_t neighbours[max_vertices] = {-1, -1, -1, -1};
   float edge_costs[max_vertices] = {0.0f, 0.0f, 0.0f, 0.0f};
   vec3 centre;
-  // The path search's stamp (reached above the search counter, expanded at
-  // counter + 2) and the face it was reached from.
-  std::uint32_t visit_stamp = 0;
-  std::int32_t parent = -1;
   // The face's index; negative for a face that is not part of the map.
   std::int32_t id = -1;
 
@@ -85,6 +83,38 @@ struct alignas(64) map_face {
   std::int32_t edges[max_vertices] = {-1, -1, -1, -1};
   // The second value of the face's line in map.txt, kept as read.
   std::int32_t second_value = 0;
+};
+
+// What the path search reads of a face, two faces to a cache line: a search
+// reaches faces all over a large map, and the face's own record holds what
+// it needs among much it does not.
+struct path_face {
+  // The face across each edge; -1 where there is none or the edge is closed.
+  std::int32_t neighbours[map_face::max_vertices] = {-1, -1, -1, -1};
+  float centre[3] = {0.0f, 0.0f, 0.0f};
+  // The face's row of edge costs in world_map::path_costs: the faces of a
+  // map share a few rows.
+  std::uint32_t costs = 0;
+};
+
+// What a straight walk reads of a face, one cache line: its corners as the
+// vertices give them, the faces across its edges and what lets a walk cross
+// into them. The face's own record holds these over two lines, with the
+// vertices elsewhere.
+struct alignas(64) walk_face {
+  float corners[2 * map_face::max_vertices] = {};
+  std::int32_t neighbours[map_face::max_vertices] = {-1, -1, -1, -1};
+  std::int32_t corner_count = 0;
+  std::int32_t terrain = 0;
+  // Bit i: edge i costs below 100, the dearest edge a walk crosses.
+  std::uint32_t walkable_edges = 0;
+};
+
+// A face's part in the search under way: its stamp (reached above the
+// search counter, expanded at counter + 2) and the face it was reached from.
+struct path_mark {
+  std::uint32_t stamp = 0;
+  std::int32_t parent = -1;
 };
 
 // The height of a face's plane (a point on it and its normal) at (x, y); a
@@ -107,6 +137,14 @@ class world_map {
   bool navigation_ready = false;
   // The path search's counter (grows by 3 per search).
   std::uint32_t search_counter = 0;
+  // The path search's and the straight walk's copies of the faces, made
+  // again when either finds them changed (their stamp moved on), with the
+  // rows of edge costs the search's faces name and every face's mark.
+  std::vector<path_face> path_faces;
+  std::vector<walk_face> walk_faces;
+  std::vector<std::array<float, map_face::max_vertices>> path_costs;
+  std::vector<path_mark> path_marks;
+  std::uint32_t path_faces_stamp = 0;
   // Set anew, to a number no map had before, whenever the faces change
   // through the map (read, linked, gridded, their regions labelled): a memo
   // of a face is good while its stamp is the map's.

@@ -92,7 +92,7 @@ bool party_sees(const campaign_state& game, const party& p, const party& q, floa
 
 }  // namespace
 
-int find_seen_parties(const travel_context& travel, const party& p, std::int32_t* ids, int max) {
+int find_seen_parties(const travel_context& travel, const party& p, const party** seen, int max) {
   const campaign_state& game = travel.game;
   const float range = get_seeing_range(travel, p);
   const bool resting = game.rest_time > 0.0f && game.rest_flag != 0;
@@ -136,14 +136,14 @@ int find_seen_parties(const travel_context& travel, const party& p, std::int32_t
         if (ahead != nullptr && !ahead->stacks.empty()) prefetch_bytes<64>(ahead->stacks.data());
       }
       const party* q = sight_index::resolve(pool, near[n - 1 - i]);
-      if (q != nullptr && party_sees(game, p, *q, range, resting)) ids[count++] = q->id;
+      if (q != nullptr && party_sees(game, p, *q, range, resting)) seen[count++] = q;
     }
     return count;
   }
   for (std::int32_t id = pool.first_active_party(); id < pool.next_id() && count < max;
        id = pool.next_active_party(id)) {
     const party* q = pool.find_active(id);
-    if (q != nullptr && party_sees(game, p, *q, range, resting)) ids[count++] = q->id;
+    if (q != nullptr && party_sees(game, p, *q, range, resting)) seen[count++] = q;
   }
   return count;
 }
@@ -154,9 +154,11 @@ ai_choice decide_party_behaviour(travel_context& travel, party& p) {
   if (p.current_behaviour == behaviour::in_battle || p.current_behaviour == behaviour::arrived || p.map_event >= 0 ||
       (p.flags & party_flag_fixed_place))
     return choice;
-  std::int32_t seen[max_seen_parties];
-  const int count = find_seen_parties(travel, p, seen, max_seen_parties);
-  const float strength = game.get_party_strength(p.id);
+  const party* seen[max_seen_parties];
+  std::int32_t seen_ids[max_seen_parties];
+  int count = find_seen_parties(travel, p, seen, max_seen_parties);
+  for (int i = 0; i < count; ++i) seen_ids[i] = seen[i]->id;
+  const float strength = game.party_strength(p);
   float allies = strength + 0.1f;
   float enemies = 0.0f;
   refresh_speed_multiplier(p);
@@ -169,16 +171,21 @@ ai_choice decide_party_behaviour(travel_context& travel, party& p) {
     bool in_event;
   };
   seen_party info[max_seen_parties];
+  // Module code asked about the speed above may have removed a party seen
+  // (its slot then marked removed, or even taken by a party made since): it
+  // is passed over.
+  int kept = 0;
   for (int i = 0; i < count; ++i) {
-    const party* q = game.find_party(seen[i]);
-    seen_party& s = info[i];
-    s = {q, get_party_relation(game, p, *q), game.get_party_strength(q->id), 0.0f, true, false};
+    const party* q = seen[i];
+    if (q->state != party_state_active || q->id != seen_ids[i]) continue;
+    seen_party& s = info[kept++];
+    s = {q, get_party_relation(game, p, *q), game.party_strength(*q), 0.0f, true, false};
     const map_event* e = q->map_event >= 0 ? game.events.get(q->map_event) : nullptr;
     if (e != nullptr && e->state != 0) {
       s.in_event = true;
       const std::int32_t other = e->side_parties[0] == q->id ? e->side_parties[1] : e->side_parties[0];
       if (const party* o = game.find_party(other)) {
-        s.opp = game.get_party_strength(o->id);
+        s.opp = game.party_strength(*o);
         s.joinable = game.world.faction_relation(o->faction, p.faction) >= 0.0f;
       }
     } else {
@@ -186,6 +193,7 @@ ai_choice decide_party_behaviour(travel_context& travel, party& p) {
       if (s.rel > 0.01f) allies += s.str;
     }
   }
+  count = kept;
   const float odds = enemies > 0.0f ? allies / enemies : 1e30f;
   const int courage = courage_of(p);
   const float cf = courage == 0 ? 1.0f : static_cast<float>(courage) * 0.125f;

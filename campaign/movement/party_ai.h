@@ -31,8 +31,11 @@ inline constexpr int max_seen_parties = 32;
 float get_party_relation(const campaign_state& game, const party& a, const party& b);
 // (1 + 0.1 x spotting skill) x the module's seeing range, halved at night.
 float get_seeing_range(const travel_context& travel, const party& p);
-// The parties p sees, in slot order, at most max; their count.
-int find_seen_parties(const travel_context& travel, const party& p, std::int32_t* ids, int max);
+// The parties p sees, in slot order, at most max; their count. Their records
+// are handed back as the look found them: the choice that follows reads
+// each one again, and looking it up by its id anew would read the id map
+// and the pool's chunks once more for every party seen.
+int find_seen_parties(const travel_context& travel, const party& p, const party** seen, int max);
 
 // The scores of one seen party, as the decision weighed them.
 struct ai_choice {

@@ -83,6 +83,8 @@ struct campaign_state : campaign_troops {
   // Sum over the member stacks of the troops able to fight, weighted by
   // (level + 12)^2 / 100, with the attached parties; 0 for an inactive id.
   float get_party_strength(std::int32_t id) const;
+  // The same for an active party's record in hand, without looking it up.
+  float party_strength(const party& p) const { return strength_of(p, 0); }
   // Caps ready-to-upgrade at count, removes stacks below 1 from the last to
   // the first and clamps the rest.
   void remove_empty_party_stacks(std::int32_t id);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <cmath>
 #include <fstream>
@@ -151,6 +152,43 @@ TEST(world_map_paths, a_path_keeps_at_most_1024_faces) {
   ASSERT_TRUE(search_map_path(m, 0, 1099, 1099.5f, 0.5f, 1000000.0f, path));
   EXPECT_EQ(path.faces.size(), 1024u);
   EXPECT_EQ(path.faces.front(), 1);
+}
+
+// Code that changes faces tells the map so (faces_changed), and the next
+// search or straight walk goes by them as they are then: dearer edges
+// around the middle square turn the way around it and stop a walk across
+// it, closed ones leave no way at all.
+TEST(world_map_paths, a_search_goes_by_the_faces_as_they_are_now) {
+  world_map m;
+  build_picture_map("...\n...\n...\n", m);
+  const int start = face_at(m, 0.5f, 1.5f);
+  const int middle = face_at(m, 1.5f, 1.5f);
+  const int goal = face_at(m, 2.5f, 1.5f);
+  const auto set_costs_into = [&m](int face, float cost) {
+    for (map_face& f : m.faces)
+      for (int i = 0; i < f.vertex_count; ++i)
+        if (f.neighbours[i] == face || (f.id == face && f.neighbours[i] >= 0)) f.edge_costs[i] = cost;
+    m.faces_changed();
+  };
+  map_path_result path;
+  ASSERT_TRUE(search_map_path(m, start, goal, 2.5f, 1.5f, 10000.0f, path));
+  EXPECT_EQ(path.faces, (std::vector<std::int32_t>{middle, goal}));
+  // The crossings are the middles of the shared edges, the last the goal.
+  EXPECT_EQ(path.points, (std::vector<float>{1.0f, 1.5f, 2.5f, 1.5f}));
+  EXPECT_TRUE(walk_straight(m, start, 0.5f, 1.5f, goal, 2.5f, 1.5f, 0xFFFFFFFFu, 5));
+
+  // An edge of cost 100 or more is no way for a straight walk.
+  set_costs_into(middle, 100.0f);
+  EXPECT_FALSE(walk_straight(m, start, 0.5f, 1.5f, goal, 2.5f, 1.5f, 0xFFFFFFFFu, 5));
+  ASSERT_TRUE(search_map_path(m, start, goal, 2.5f, 1.5f, 10000.0f, path));
+  // Up or down a row, two squares across and back: four steps at 2 each
+  // against two at 100.
+  EXPECT_EQ(path.faces.size(), 4u);
+  EXPECT_EQ(std::count(path.faces.begin(), path.faces.end(), middle), 0);
+  EXPECT_EQ(path.faces.back(), goal);
+
+  set_costs_into(goal, closed_edge_cost);
+  EXPECT_FALSE(search_map_path(m, start, goal, 2.5f, 1.5f, 10000.0f, path));
 }
 
 // --- map.txt -----------------------------------------------------------------------------
