@@ -445,8 +445,10 @@ hresult game_application::restore_device_objects() {
   g_scene_view.render_character_shadow_with_skin = d.render_character_shadow_with_skin;
   g_scene_view.restore_device_objects();
   // The tableaus' render targets came back empty: each draws itself again
-  // when next shown.
+  // when next shown. The sun's shadow map did too, and the next frame reads
+  // it before the scene's frame would draw it again.
   g_tableau_manager.invalidate_instances();
+  redraw_lost_shadow_map(g_render_pass_state);
   set_cursor_picture();
   return r;
 }

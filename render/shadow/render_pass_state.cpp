@@ -417,6 +417,11 @@ void render_shadow_texture_pass(render_pass_state& state) {
   state.shadow_depth = nullptr;
 }
 
+void redraw_lost_shadow_map(render_pass_state& state) {
+  if (!state.scene || !state.pixel_shaders() || !state.scene->environment.shadow_map_ready) return;
+  render_passes(state);
+}
+
 void detach_scene_from_render_passes(const scene_world& s) {
   if (g_render_pass_state.scene == &s) g_render_pass_state.scene = nullptr;
 }

@@ -179,6 +179,10 @@ void render_shadow_map_pass(render_pass_state& state);
 // into the alpha texture. Its depth target goes back to the pool every frame.
 void render_shadow_texture_pass(render_pass_state& state);
 
+// The device objects were made anew, and the targets with them, empty: the
+// map a scene's views read (published, pixel shaders) is drawn again for the
+// box it was drawn for, before a frame reads it as all in shadow.
+void redraw_lost_shadow_map(render_pass_state& state);
 // The scene is going away: the global passes forget it.
 void detach_scene_from_render_passes(const scene_world& s);
 

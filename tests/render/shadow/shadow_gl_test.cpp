@@ -203,6 +203,27 @@ TEST_F(ShadowGl, CubeCastsItsShadowOnTheGroundAwayFromTheSun) {
   EXPECT_NEAR(ground_at(plain, away), ground_at(plain, towards), 12);
 }
 
+// The device's targets made anew come back empty: the map is drawn again
+// before the next frame reads it, which then shows the ground in the sun as
+// the frame before did, and the cube's shadow where it was.
+TEST_F(ShadowGl, AMapLostWithTheDeviceTargetsIsDrawnAgainBeforeTheFrameReadsIt) {
+  const vec3 away(2.0f, 0.0f, 0.0f), towards(-2.0f, 0.0f, 0.0f);
+  options_.environment_shadows = 1;
+  const std::vector<std::uint32_t> before = draw();
+  ASSERT_EQ(scene_.environment.shadow_map_ready, 1);
+
+  g_resource_manager.release_render_target_textures();
+  g_resource_manager.restore_device_textures(nullptr);
+  redraw_lost_shadow_map(passes_);
+  // The frame alone, without the scene's own passes.
+  scene_.submit_to_view(main_, false);
+  ASSERT_TRUE(view_.render());
+  std::vector<std::uint32_t> after;
+  ASSERT_EQ(device_->read_back_buffer(0, 0, width, height, after), gpu::result::ok);
+  EXPECT_NEAR(ground_at(after, towards), ground_at(before, towards), 12);
+  EXPECT_NEAR(ground_at(after, away), ground_at(before, away), 12);
+}
+
 // The sun test reads the drawn frame's depth: a sun behind the cube is hidden,
 // one nearer than everything is seen whole; with no view asked for there is
 // no copy and the test cannot tell.
