@@ -74,6 +74,16 @@ class WidgetGl : public test::ui_test {
     m->set_shader_class(1);
     return m;
   }
+  // A grey panel over (x, y, w, h), made the top root widget.
+  window_container& panel(float x, float y, float w, float h) {
+    auto c = std::make_unique<window_container>();
+    window_container& p = *c;
+    p.set_position({x, y});
+    p.set_size({w, h});
+    p.set_mesh_slot(slot_background, box(w, h, grey));
+    g_ui_manager.push_root_widget(std::move(c));
+    return p;
+  }
   template <class W>
   W* place(container& c, std::unique_ptr<W> w, float x, float y, float wd, float ht, std::uint32_t colour,
            int slot = slot_background) {
@@ -129,11 +139,7 @@ class WidgetGl : public test::ui_test {
 };
 
 TEST_F(WidgetGl, EachWidgetIsDrawnInsideItsBox) {
-  auto panel = std::make_unique<window_container>();
-  window_container& p = *panel;
-  p.set_position({0.1f, 0.1f});
-  p.set_size({0.8f, 0.55f});
-  p.set_mesh_slot(slot_background, box(0.8f, 0.55f, grey));
+  window_container& p = panel(0.1f, 0.1f, 0.8f, 0.55f);
   place(p, std::make_unique<text_button>(), 0.05f, 0.05f, 0.2f, 0.1f, red, slot_up);
   place(p, std::make_unique<slider>(), 0.35f, 0.05f, 0.4f, 0.05f, green);
   place(p, std::make_unique<widget>(), 0.1f, 0.3f, 0.2f, 0.2f, blue);
@@ -147,7 +153,6 @@ TEST_F(WidgetGl, EachWidgetIsDrawnInsideItsBox) {
   block->set_mesh_slot(slot_background, box(0.2f, 0.2f, yellow));
   sc->update_layout();
   sc->update(0.0f);
-  g_ui_manager.push_root_widget(std::move(panel));
 
   const std::vector<std::uint32_t> pixels = draw();
   EXPECT_TRUE(shows(at(pixels, 0.05f, 0.05f), background)) << std::hex << at(pixels, 0.05f, 0.05f);
@@ -168,11 +173,7 @@ TEST_F(WidgetGl, EachWidgetIsDrawnInsideItsBox) {
 // the progress bar's fill grows from the bar's start, and a hovered button
 // shows its hover look in place of its up look.
 TEST_F(WidgetGl, HandlesFillsAndLooksAreDrawnWhereTheirValuesPutThem) {
-  auto panel = std::make_unique<window_container>();
-  window_container& p = *panel;
-  p.set_position({0.0f, 0.0f});
-  p.set_size({1.0f, 0.75f});
-  p.set_mesh_slot(slot_background, box(1.0f, 0.75f, grey));
+  window_container& p = panel(0.0f, 0.0f, 1.0f, 0.75f);
 
   // Slider 0.8 long at x 0.1, handle 0.05 each side of its centre, value
   // 0.75: the centre is 0.75 x (0.8 - 0.1) + 0.05 = 0.575 from the start,
@@ -205,7 +206,6 @@ TEST_F(WidgetGl, HandlesFillsAndLooksAreDrawnWhereTheirValuesPutThem) {
   auto* button = place(p, std::make_unique<text_button>(), 0.3f, 0.25f, 0.2f, 0.1f, red, slot_up);
   button->set_mesh_slot(slot_hover, box(0.2f, 0.1f, yellow));
   button->hovered = 1;
-  g_ui_manager.push_root_widget(std::move(panel));
 
   const std::vector<std::uint32_t> pixels = draw();
   struct probe {
@@ -227,11 +227,7 @@ TEST_F(WidgetGl, HandlesFillsAndLooksAreDrawnWhereTheirValuesPutThem) {
 // interface's: what lies over everything (the tooltip, the overlay of an
 // inventory slot's details) must still cover it.
 TEST_F(WidgetGl, TheTooltipLiesOverAScrollAreasContent) {
-  auto panel = std::make_unique<window_container>();
-  window_container& p = *panel;
-  p.set_position({0.0f, 0.0f});
-  p.set_size({1.0f, 0.75f});
-  p.set_mesh_slot(slot_background, box(1.0f, 0.75f, grey));
+  window_container& p = panel(0.0f, 0.0f, 1.0f, 0.75f);
   auto* sc = p.add(std::make_unique<scrollable_container>());
   sc->set_position({0.4f, 0.3f});
   auto* block = sc->content->add(std::make_unique<widget>());
@@ -240,7 +236,6 @@ TEST_F(WidgetGl, TheTooltipLiesOverAScrollAreasContent) {
   block->set_mesh_slot(slot_background, box(0.2f, 0.2f, yellow));
   sc->update_layout();
   sc->update(0.0f);
-  g_ui_manager.push_root_widget(std::move(panel));
   // The tooltip covers the area's left half.
   auto tip = std::make_unique<mesh>();
   add_rect_quad(*tip, vec3(0.35f, 0.25f, 0.0f), 0.15f, 0.3f, blue);
