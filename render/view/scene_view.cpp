@@ -64,8 +64,9 @@ void scene_view::set_up_buffers(std::int32_t render_buffer_size) {
 
 void scene_view::set_vertex_pool_capacity(int format, bool dynamic, std::int32_t vertices) {
   if (format < 0 || format >= vertex_format_count) return;
-  // Capacities are kept to multiples of 32 vertices, as when a pool grows.
-  pairs[format].buffers[dynamic ? 1 : 0].capacity = std::clamp(vertices, 0, 0x7FFFFFE0) / 32 * 32;
+  // The count asked for, exactly: only a pool that grows while drawing
+  // lowers its new capacity to a multiple of 32.
+  pairs[format].buffers[dynamic ? 1 : 0].capacity = std::clamp(vertices, 0, 0x7FFFFFE0);
 }
 
 void scene_view::set_device(gpu::device* device) {

@@ -31,12 +31,12 @@ std::vector<std::pair<int, int>> capacities(const scene_view& view) {
 TEST(VertexPools, RenderBufferSizeSizesEveryPool) {
   struct row {
     int render_buffer_size;
-    int vertices;  // size x 262,144 / 68, kept to a multiple of 32
+    int vertices;  // size x 262,144 / 68, integer division
   };
-  // 15: 3,932,160 / 68 = 57,825 -> 57,824. 1: 3,855 -> 3,840. Out of 1..64 is
-  // held there: 64 gives 16,777,216 / 68 = 246,723 -> 246,720.
-  for (const row r : {row{15, 57824}, row{1, 3840}, row{0, 3840}, row{-7, 3840}, row{64, 246720},
-                      row{2000000000, 246720}}) {
+  // 15: 3,932,160 / 68 = 57,825. 1: 262,144 / 68 = 3,855. Out of 1..64 is
+  // held there: 64 gives 16,777,216 / 68 = 246,723.
+  for (const row r : {row{15, 57825}, row{1, 3855}, row{0, 3855}, row{-7, 3855}, row{64, 246723},
+                      row{2000000000, 246723}}) {
     scene_view view;
     view.set_up_buffers(r.render_buffer_size);
     const int index_capacity = view.pairs[5].buffers[0].capacity;
@@ -57,17 +57,17 @@ TEST(VertexPools, LayoutVariablesSizeSinglePools) {
                                  {"buffer_size_skinning_dynamic", "5000.9"},
                                  {"buffer_size_normal_map_static", "-5"},
                                  {"buffer_size_normal_map_dynamic", "96"}});
-  const int d = 57824;
+  const int d = 57825;
   {
     // The shader path: the dx7 key does not apply.
     scene_view view;
     size_vertex_pools(view, 15, t, true);
     const std::vector<std::pair<int, int>> expected = {
         {d, 640},     // regular_ffp
-        {992, d},     // regular: 1000 -> 992
+        {1000, d},    // regular
         {0, 96},      // normal_map: a negative count is none
-        {d, 4992},    // skinning: 5000.9 -> 5000 -> 4992
-        {0, 4992},    // normal-mapped skinning: the larger of the two
+        {d, 5000},    // skinning: 5000.9 truncated
+        {0, 5000},    // normal-mapped skinning: the larger of the two
     };
     EXPECT_EQ(capacities(view), expected);
   }

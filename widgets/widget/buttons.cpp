@@ -90,6 +90,9 @@ void image_button::update(float) {
   std::uint32_t c = 0;
   for (int k : {channel_colour, channel_alpha}) {
     if (!colour_channel_value(k, colour, c)) continue;
+    // The widget's own colour follows what its looks show, so that a fade
+    // or a colour change started later begins from the colour on screen
+    // rather than snapping the looks back to the one they had before.
     colour = c;
     for (int slot : {slot_down, slot_up})
       if (mesh* m = get_mesh(slot)) m->color = c;

@@ -74,6 +74,16 @@ class WidgetGl : public test::ui_test {
     m->set_shader_class(1);
     return m;
   }
+  // A grey panel over (x, y, w, h), made the top root widget.
+  window_container& panel(float x, float y, float w, float h) {
+    auto c = std::make_unique<window_container>();
+    window_container& p = *c;
+    p.set_position({x, y});
+    p.set_size({w, h});
+    p.set_mesh_slot(slot_background, box(w, h, grey));
+    g_ui_manager.push_root_widget(std::move(c));
+    return p;
+  }
   template <class W>
   W* place(container& c, std::unique_ptr<W> w, float x, float y, float wd, float ht, std::uint32_t colour,
            int slot = slot_background) {
@@ -129,11 +139,7 @@ class WidgetGl : public test::ui_test {
 };
 
 TEST_F(WidgetGl, EachWidgetIsDrawnInsideItsBox) {
-  auto panel = std::make_unique<window_container>();
-  window_container& p = *panel;
-  p.set_position({0.1f, 0.1f});
-  p.set_size({0.8f, 0.55f});
-  p.set_mesh_slot(slot_background, box(0.8f, 0.55f, grey));
+  window_container& p = panel(0.1f, 0.1f, 0.8f, 0.55f);
   place(p, std::make_unique<text_button>(), 0.05f, 0.05f, 0.2f, 0.1f, red, slot_up);
   place(p, std::make_unique<slider>(), 0.35f, 0.05f, 0.4f, 0.05f, green);
   place(p, std::make_unique<widget>(), 0.1f, 0.3f, 0.2f, 0.2f, blue);
@@ -147,7 +153,6 @@ TEST_F(WidgetGl, EachWidgetIsDrawnInsideItsBox) {
   block->set_mesh_slot(slot_background, box(0.2f, 0.2f, yellow));
   sc->update_layout();
   sc->update(0.0f);
-  g_ui_manager.push_root_widget(std::move(panel));
 
   const std::vector<std::uint32_t> pixels = draw();
   EXPECT_TRUE(shows(at(pixels, 0.05f, 0.05f), background)) << std::hex << at(pixels, 0.05f, 0.05f);
@@ -163,15 +168,66 @@ TEST_F(WidgetGl, EachWidgetIsDrawnInsideItsBox) {
   EXPECT_TRUE(shows(at(pixels, 0.65f, 0.35f), grey)) << std::hex << at(pixels, 0.65f, 0.35f);
 }
 
+// What the kinds draw follows their values: the slider's handle stands on
+// its value's point, the scroll bar's handle covers its share from its start,
+// the progress bar's fill grows from the bar's start, and a hovered button
+// shows its hover look in place of its up look.
+TEST_F(WidgetGl, HandlesFillsAndLooksAreDrawnWhereTheirValuesPutThem) {
+  window_container& p = panel(0.0f, 0.0f, 1.0f, 0.75f);
+
+  // Slider 0.8 long at x 0.1, handle 0.05 each side of its centre, value
+  // 0.75: the centre is 0.75 x (0.8 - 0.1) + 0.05 = 0.575 from the start,
+  // x 0.675 on the screen; the handle spans 0.625 to 0.725.
+  auto* s = place(p, std::make_unique<slider>(), 0.1f, 0.5f, 0.8f, 0.1f, green);
+  s->handle_size = 0.05f;
+  auto handle = std::make_unique<mesh>();
+  add_rect_quad(*handle, vec3(-0.05f, 0.0f, 0.0f), 0.1f, 0.1f, red);
+  handle->set_material(&flat_.mat);
+  handle->set_shader_class(1);
+  s->set_mesh_slot(slot_up, std::move(handle));
+  s->set_float_value(0.75f);
+
+  // Vertical scroll bar 0.4 high at y 0.05 with a handle 0.1 long, value
+  // 0.5: the handle starts 0.5 x (0.4 - 0.1) = 0.15 up, y 0.2 to 0.3.
+  auto* bar = place(p, std::make_unique<scrollbar>(), 0.05f, 0.05f, 0.05f, 0.4f, green);
+  bar->axis = 1;
+  bar->set_mesh_slot(slot_up, box(0.05f, 0.1f, blue));
+  bar->set_float_value(0.5f);
+
+  // Progress bar 0.4 long at x 0.55 whose fill source is 0.4 long: with the
+  // margin 0.008 / 0.4 = 0.02 and value 0.5 the fill is scaled by
+  // 0.02 + 0.5 x 0.96 = 0.5, so it reaches x 0.55 + 0.2 = 0.75.
+  auto* progress = place(p, std::make_unique<progress_bar>(), 0.55f, 0.05f, 0.4f, 0.1f, green);
+  std::unique_ptr<mesh> fill = box(0.4f, 0.1f, blue);
+  progress->fill_source = fill.get();
+  progress->set_float_value(0.5f);
+
+  // A hovered button draws its hover look (yellow), not its up look (red).
+  auto* button = place(p, std::make_unique<text_button>(), 0.3f, 0.25f, 0.2f, 0.1f, red, slot_up);
+  button->set_mesh_slot(slot_hover, box(0.2f, 0.1f, yellow));
+  button->hovered = 1;
+
+  const std::vector<std::uint32_t> pixels = draw();
+  struct probe {
+    float x, y;
+    std::uint32_t colour;
+  };
+  const probe probes[] = {
+      {0.64f, 0.55f, red},     {0.71f, 0.55f, red},     {0.60f, 0.55f, green},  {0.75f, 0.55f, green},
+      {0.25f, 0.55f, green},   {0.075f, 0.21f, blue},   {0.075f, 0.29f, blue},  {0.075f, 0.17f, green},
+      {0.075f, 0.33f, green},  {0.56f, 0.1f, blue},     {0.74f, 0.1f, blue},    {0.77f, 0.1f, green},
+      {0.9f, 0.1f, green},     {0.4f, 0.3f, yellow},
+  };
+  for (const probe& q : probes)
+    EXPECT_TRUE(shows(at(pixels, q.x, q.y), q.colour)) << q.x << ", " << q.y << ": " << std::hex << at(pixels, q.x, q.y);
+  g_ui_manager.clear();
+}
+
 // A scroll area's content is drawn through a view of its own after the
 // interface's: what lies over everything (the tooltip, the overlay of an
 // inventory slot's details) must still cover it.
 TEST_F(WidgetGl, TheTooltipLiesOverAScrollAreasContent) {
-  auto panel = std::make_unique<window_container>();
-  window_container& p = *panel;
-  p.set_position({0.0f, 0.0f});
-  p.set_size({1.0f, 0.75f});
-  p.set_mesh_slot(slot_background, box(1.0f, 0.75f, grey));
+  window_container& p = panel(0.0f, 0.0f, 1.0f, 0.75f);
   auto* sc = p.add(std::make_unique<scrollable_container>());
   sc->set_position({0.4f, 0.3f});
   auto* block = sc->content->add(std::make_unique<widget>());
@@ -180,7 +236,6 @@ TEST_F(WidgetGl, TheTooltipLiesOverAScrollAreasContent) {
   block->set_mesh_slot(slot_background, box(0.2f, 0.2f, yellow));
   sc->update_layout();
   sc->update(0.0f);
-  g_ui_manager.push_root_widget(std::move(panel));
   // The tooltip covers the area's left half.
   auto tip = std::make_unique<mesh>();
   add_rect_quad(*tip, vec3(0.35f, 0.25f, 0.0f), 0.15f, 0.3f, blue);

@@ -281,6 +281,11 @@ TEST_F(WidgetKinds, ChannelsRecolourAndResizeEachKindsOwnMeshes) {
   EXPECT_EQ(image.get_mesh(slot_down)->color, 0xFF336699u);
   EXPECT_EQ(image.get_mesh(slot_up)->color, 0xFF336699u);
   EXPECT_EQ(image.get_mesh(slot_background)->color, 0xFFFFFFFFu);
+  // A fade after the recolour keeps the new colour on the looks.
+  image.animate_alpha(0.0f, 0x40000000u);
+  image.update(0.016f);
+  EXPECT_EQ(image.get_mesh(slot_up)->color, 0x40336699u);
+  EXPECT_EQ(image.colour, 0x40336699u);
   // Doubling the text scale doubles the looks and the bounds follow.
   image.animate_text_scale(0.0f, {2.0f, 2.0f});
   image.update(0.016f);
