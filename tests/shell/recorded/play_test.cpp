@@ -373,6 +373,9 @@ const std::vector<windows_row>& windows_rows() {
        {"Battle on the map, round: Westmarch Patrol ", "Window 23 on top.", "Window 7 on top.", "Window 23 on top.",
         "Window 14 on top.", "Mission over: team 0: ", "; team 1: 0 standing, ", "Window 11 on top.",
         "Window 23 on top.", "Window 7 on top.\nThe recorded input is played out."}},
+      // Nine hours' wait without food, then the bar's Party (12).
+      {"party_starving.txt",
+       {"Window 7 on top.", "Window 12 on top.\nThe recorded input is played out."}},
       {"long_rest.txt",
        {"Window 7 on top.", "Window 23 on top.", "Window 7 on top.", "Window 0 on top.",
         "Window 7 on top.\nThe recorded input is played out."}},
