@@ -8,6 +8,7 @@
 #include "mission/control/weapon_choice.h"
 #include "mission/control/wielding.h"
 #include "mission/records/agent.h"
+#include "mission/records/combat_random.h"
 #include "mission/records/mission.h"
 #include "screens/mission/mission_camera.h"
 #include "screens/mission/mission_hud.h"
@@ -44,8 +45,9 @@ void cheat_blow(mission& m, agent& target, int attacker, float damage) {
   b.raw_damage = damage;
   b.damage = damage;
   b.damage_type = 2;
-  (void)m;
-  queue_armored_blow(target, b);
+  // Offered as every blow is: the man's armour takes its share first.
+  mission_combat_random random(m.services());
+  queue_blow(m, target, b, random);
 }
 
 void blow_team_agents(mission& m, const agent& player, bool enemies, bool every_one, float damage) {

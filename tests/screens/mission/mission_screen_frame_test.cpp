@@ -493,6 +493,35 @@ TEST_F(MissionScreenFrame, CheatTimeKeysNeedCheatMode) {
   EXPECT_FLOAT_EQ(m.frame_time, 0.02f * 0.2f);
 }
 
+// The cheat's blows are blows like any other: offered to the man through his
+// armour, which takes its share and draws its chances. Raw 100 (200 for the
+// player's own) of blunt damage on a man without armour leaves 0.6 to 1.0 of
+// it; never the whole raw damage untouched.
+TEST_F(MissionScreenFrame, CheatBlowsPassTheArmourLikeAnyBlow) {
+  g_ruv_config.cheat_mode = 1;
+  agent& player = add_player();
+  m.set_team_relation(0, 1, -1);
+  agent& enemy = spawn_standing_agent(m, agent_kind_human, 1, vec3(5.0f, 0.0f, 0.0f));
+  const struct {
+    int key;
+    agent* struck;
+    float raw;
+  } rows[] = {{function_key(4), &enemy, 100.0f}, {function_key(3), &player, 200.0f}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.raw);
+    r.struck->hit_points = r.struck->max_hit_points = 10000.0f;
+    frame({platform::key::left_control});
+    frame({platform::key::left_control, r.key});
+    const blow& b = r.struck->pending_blow;
+    EXPECT_FLOAT_EQ(b.raw_damage, r.raw);
+    EXPECT_EQ(b.damage_type, 2);
+    EXPECT_EQ(b.attacker, player.index);
+    EXPECT_GE(b.damage, 0.6f * r.raw);
+    EXPECT_LT(b.damage, r.raw);
+    frame({});
+  }
+}
+
 // Down and Up move the point count under which small meshes are drawn in
 // batches by 5 each, without cheat mode; the meshes read it as they are drawn.
 TEST_F(MissionScreenFrame, TheArrowsMoveTheMeshBatchLimitByFive) {

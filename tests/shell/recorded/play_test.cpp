@@ -318,6 +318,12 @@ const std::vector<windows_row>& windows_rows() {
       {"scene_objects_dialog.txt",
        {"Setting for this run: enable_edit_mode = 1", "Window 14 on top.", "Scene edit mode entered.",
         "Window 0 on top.", "Window 14 on top.", "Scene saved to "}},
+      // Ctrl+Insert twice on the first menu (the left Ctrl, then the
+      // right): two screenshots, numbered 1 and 2 in a new folder.
+      {"screenshot_keys.txt",
+       {"Window 23 on top.", "Screenshot written to ", "/Hoofmarch Screenshots/Sample/hoofmarch1.bmp\n",
+        "Screenshot written to ", "/Hoofmarch Screenshots/Sample/hoofmarch2.bmp\n",
+        "The recorded input is played out."}},
       // The developer's keys and View commands on the first menu, each
       // where the recording's setting lets it act; the debugger's window
       // opens (a replay's tool window) and its Close closes it; the terrain
@@ -367,6 +373,9 @@ const std::vector<windows_row>& windows_rows() {
        {"Battle on the map, round: Westmarch Patrol ", "Window 23 on top.", "Window 7 on top.", "Window 23 on top.",
         "Window 14 on top.", "Mission over: team 0: ", "; team 1: 0 standing, ", "Window 11 on top.",
         "Window 23 on top.", "Window 7 on top.\nThe recorded input is played out."}},
+      // Nine hours' wait without food, then the bar's Party (12).
+      {"party_starving.txt",
+       {"Window 7 on top.", "Window 12 on top.\nThe recorded input is played out."}},
       {"long_rest.txt",
        {"Window 7 on top.", "Window 23 on top.", "Window 7 on top.", "Window 0 on top.",
         "Window 7 on top.\nThe recorded input is played out."}},
