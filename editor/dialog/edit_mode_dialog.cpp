@@ -141,10 +141,14 @@ std::string scene_object_display_name(const scene_prop_instance& p, const std::f
       if (p.id < 0 || p.id >= static_cast<int>(g_item_kinds.size())) return "INVALID ITEM";
       name = format_text(text("ui_item_itemname"), {item_kind_shown_name(g_item_kinds[static_cast<std::size_t>(p.id)])});
       break;
-    case prop_kind_flora:
-      if (p.name.length() == 0) return "INVALID PLANT";
-      name = format_text(text("ui_plant_plantname"), {p.name.c_str()});
+    case prop_kind_flora: {
+      // A plant is named by the kind it is drawn as: the one of its name, or
+      // the first when none has it; without flora kinds it is invalid.
+      const int kind = find_flora_kind(p.name);
+      if (kind < 0 || kind >= static_cast<int>(g_flora_kinds.size())) return "INVALID PLANT";
+      name = format_text(text("ui_plant_plantname"), {g_flora_kinds[static_cast<std::size_t>(kind)].name.c_str()});
       break;
+    }
     case prop_kind_passage:
       name = format_text(text("ui_passage_menu_item_passagename"), {p.variation_2});
       break;

@@ -7,6 +7,7 @@
 #include "editor/dialog/quiet_tool_ui.h"
 #include "mission/records/mission.h"
 #include "module/data/data_files.h"
+#include "module/data/flora_kind.h"
 #include "module/records/item_kind.h"
 #include "module/text/translation_table.h"
 
@@ -143,6 +144,30 @@ TEST(EditModeDialog, ItemKindsShowTheirTranslatedNames) {
   EXPECT_EQ(scene_object_display_name(p, text), "INVALID ITEM");
   g_translation_table.clear();
   g_item_kinds = kept;
+}
+
+// A plant is named by the kind it is drawn as: the kind of its name, or the
+// first kind when none has that name; without flora kinds it is invalid.
+TEST(EditModeDialog, PlantsAreNamedByTheKindTheyAreDrawnAs) {
+  const std::vector<flora_kind> kept = g_flora_kinds;
+  g_flora_kinds.resize(2);
+  g_flora_kinds[0].name = "bush_a";
+  g_flora_kinds[1].name = "pine_a";
+  const auto text = [](const char* key) { return std::string(key) == "ui_plant_plantname" ? "Plant: %s" : "?"; };
+  scene_prop_instance p;
+  p.kind = prop_kind_flora;
+  struct row {
+    const char* name;
+    const char* shown;
+  };
+  for (const row r : {row{"pine_a", "Plant: pine_a"}, row{"pine_z", "Plant: bush_a"}, row{"", "Plant: bush_a"}}) {
+    p.name = r.name;
+    EXPECT_EQ(scene_object_display_name(p, text), r.shown) << r.name;
+  }
+  g_flora_kinds.clear();
+  p.name = "pine_a";
+  EXPECT_EQ(scene_object_display_name(p, text), "INVALID PLANT");
+  g_flora_kinds = kept;
 }
 
 }  // namespace

@@ -654,6 +654,37 @@ TEST_F(RecordedPlay, DefaultKeysAndUndoReachTheControlsFile) {
                        {{0, 17}, {4, 33}, {5, 34}, {11, 15}, {36, 88}});
 }
 
+// A controls.dat left by an earlier game is read as the game starts and its
+// keys drive the play: with "move forward" (control 0) on J (36) and
+// "action" (control 4) on K (37), every other control on its default key,
+// the recording rides to the field's edge with J and dismounts and asks to
+// leave with K, and the battle ends as the default keys' recording of the
+// same play does. Without the file, J and K do nothing and the battle goes
+// on to the end of the input.
+TEST_F(RecordedPlay, AnEarlierGamesKeysDriveThePlay) {
+  const std::vector<std::int32_t> first_keys = {17, 31, 30, 32, 37, 57, 224, 225, 238, 239, 43, 15, 42,
+                                                41, 19, 46, 23, 25, 16, 38, 14, 59, 60, 61, 62, 63,
+                                                64, 65, 66, 67, 87, 2,  3,  4,  5,  6,  88};
+  std::vector<std::int32_t> words = {37};
+  for (std::size_t c = 0; c < first_keys.size(); ++c) {
+    words.push_back(c == 0 ? 36 : first_keys[c]);
+    words.push_back(-1);
+  }
+  std::string bytes;
+  for (std::int32_t w : words)
+    for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<char>((static_cast<std::uint32_t>(w) >> (8 * b)) & 0xFFu));
+  ASSERT_EQ(bytes.size(), 4u + 37u * 8u);
+  const fs::path file = home.path() / "xdg" / "Hoofmarch" / "controls.dat";
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+
+  expect_in_order(replay("battle_leave_area_own_keys.txt"),
+                  {"Window 14 on top.", "Window 0 on top.", "Window 14 on top.",
+                   "Mission over: team 0: 7 standing, 0 wounded, 0 killed, 0 fled; team 1: 4 standing, 0 wounded, 1 "
+                   "killed, 0 fled",
+                   "Window 11 on top."});
+}
+
 // The sheet's export writes the character as the player made him in the
 // recording: all his attribute, skill and weapon points spent, one line for
 // each of the 42 skills of the table between the attributes and the seven
