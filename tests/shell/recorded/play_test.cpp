@@ -717,6 +717,26 @@ TEST_F(RecordedPlay, TheExportedCharacterFileHoldsTheMadeCharacter) {
   EXPECT_TRUE(std::regex_match(lines[66], face)) << lines[66];
 }
 
+// A player who turned the tutorials off in ruv_config.txt still makes his
+// character, but starts it with leadership 3 and prisoner management 2 (the
+// sample's troop has 0 and 1, and allows up to 10 of each). The recording
+// spends all five of his skill points elsewhere, trade first (0 before), and
+// his export holds the granted levels beside them.
+TEST_F(RecordedPlay, AGameWithoutTutorialsStartsItsLeaderWithLeadershipAndPrisonerManagement) {
+  const fs::path config = home.path() / "xdg" / "Hoofmarch" / "ruv_config.txt";
+  fs::create_directories(config.parent_path());
+  std::ofstream(config) << "skip_tutorial = 1\n";
+  // No help over the face generator, which the tutorials would have shown
+  // (a box, 0, over 29).
+  expect_in_order(replay("character_no_tutorials.txt"),
+                  {"Window 1 on top.", "Window 15 on top.", "Window 0 on top.", "Window 15 on top.",
+                   "Window 29 on top.\nWindow 23 on top.", "Window 15 on top.", "Window 24 on top.",
+                   "Window 15 on top.", "Window 23 on top."});
+  const std::string text = read_text(home.path() / "xdg" / "Hoofmarch" / "CharExport" / "Player.txt");
+  for (const char* line : {"\nskill_points = 0\n", "\ntrade = 1\n", "\nleadership = 3\n", "\nprisoner_management = 2\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in:\n" << text;
+}
+
 // Every report of the battle gives the spirit its counts make: 50 and half
 // of the lead over the men standing on both sides, in a hundred. The raid
 // is won: the gong's message, once reports were asked for, hails the player
