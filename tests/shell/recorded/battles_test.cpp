@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/resource/mesh.h"
+#include "mission/agent/item_visibility.h"
 #include "mission/ai/ai_behaviour.h"
+#include "mission/control/wielding.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "screens/mission/action_prompt.h"
@@ -144,3 +147,39 @@ TEST_F(RecordedBattle, AMountedManHandedToTheAIRidesOnItsInput) {
 }
 
 }  // namespace
+
+// In the first-person view the shield the player slings on his back (a carry
+// place on the spine bone, 8) is kept only for the reflection pass (bit 13,
+// 0x2000) while the sword in his hand stays shown in every pass (0xFFFF);
+// back in the view from behind, the shield on his back shows again.
+TEST_F(RecordedBattle, FirstPersonKeepsTheSlungShieldOutOfThePlayersEyes) {
+  std::uint32_t start = 0;
+  std::vector<std::uint32_t> slung_in_first_person, sword_in_first_person, slung_after;
+  bool slung = false;
+  ASSERT_TRUE(replay(
+      "battle_first_person_slung_shield.txt",
+      [&] {
+        mission* m = battle();
+        if (m == nullptr) return;
+        const agent* player = m->get_live_agent(m->player_agent);
+        if (player == nullptr) return;
+        const std::int64_t at = static_cast<std::int64_t>(app->frame_counter) - start + first_menu_frame;
+        const auto masks = [&](int slot, std::vector<std::uint32_t>& out) {
+          for (const mesh* w : agent_slot_item_meshes(*player, slot)) out.push_back(w->visibility_mask);
+        };
+        if (at == 350) {
+          slung = g_first_person_view != 0 && player->wielded_slots[1] == -1 && player->item_bones[1] == 8;
+          masks(1, slung_in_first_person);
+          masks(0, sword_in_first_person);
+        }
+        if (at == 460 && g_first_person_view == 0) masks(1, slung_after);
+      },
+      [&] { start = app->frame_counter; }));
+  ASSERT_TRUE(slung) << "the shield is not on the player's back in the first-person view";
+  ASSERT_FALSE(slung_in_first_person.empty());
+  for (std::uint32_t mask : slung_in_first_person) EXPECT_EQ(mask, 0x2000u);
+  ASSERT_FALSE(sword_in_first_person.empty());
+  for (std::uint32_t mask : sword_in_first_person) EXPECT_EQ(mask, 0xFFFFu);
+  ASSERT_FALSE(slung_after.empty()) << "the view from behind did not come back";
+  for (std::uint32_t mask : slung_after) EXPECT_EQ(mask, 0xFFFFu);
+}
