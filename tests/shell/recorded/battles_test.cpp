@@ -183,3 +183,54 @@ TEST_F(RecordedBattle, FirstPersonKeepsTheSlungShieldOutOfThePlayersEyes) {
   ASSERT_FALSE(slung_after.empty()) << "the view from behind did not come back";
   for (std::uint32_t mask : slung_after) EXPECT_EQ(mask, 0xFFFFu);
 }
+
+// Told to follow (F2), the player's men take the player, their team's
+// leader, as the place to make for (the follow mode, 9) and come after him
+// as he rides off: when he has stopped they stand nearer to him than the
+// places they started from.
+TEST_F(RecordedBattle, MenToldToFollowComeAfterThePlayer) {
+  std::uint32_t start = 0;
+  std::vector<int> men;
+  std::vector<vec3> started;
+  std::vector<vec3> ended;
+  vec3 stopped;
+  bool leads = false;
+  int following = 0;
+  ASSERT_TRUE(replay(
+      "battle_follow_order.txt",
+      [&] {
+        mission* m = battle();
+        if (m == nullptr) return;
+        const agent* player = m->get_live_agent(m->player_agent);
+        if (player == nullptr) return;
+        const std::int64_t at = static_cast<std::int64_t>(app->frame_counter) - start + first_menu_frame;
+        if (at == 150) {
+          leads = m->team_of(player->team).leader == player->index;
+          for (int i = 0; i < m->agents.count(); ++i) {
+            const agent* a = m->get_live_agent(i);
+            if (a == nullptr || a == player || a->is_horse() || a->team != player->team) continue;
+            men.push_back(i);
+            started.push_back(a->position());
+          }
+        }
+        if (at > 200 && at < 1450) {
+          for (int i : men)
+            if (const agent* a = m->get_live_agent(i); a != nullptr && a->ai.mode == ai_mode_follow_leader) ++following;
+        }
+        if (at == 1450) {
+          stopped = player->position();
+          for (int i : men) {
+            const agent* a = m->get_live_agent(i);
+            ended.push_back(a != nullptr ? a->position() : vec3(1e9f, 1e9f, 0.0f));
+          }
+        }
+      },
+      [&] { start = app->frame_counter; }));
+  ASSERT_TRUE(leads) << "the player does not lead his team";
+  ASSERT_FALSE(men.empty()) << "the player has no men";
+  EXPECT_GT(following, 0) << "no man took the follow mode";
+  ASSERT_EQ(ended.size(), men.size());
+  for (std::size_t i = 0; i < men.size(); ++i) {
+    EXPECT_LT(distance(ended[i], stopped), distance(started[i], stopped)) << "man " << men[i];
+  }
+}
