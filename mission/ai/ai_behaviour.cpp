@@ -125,7 +125,7 @@ void weigh_combat(mission& m, agent& a, ai_mode_weights& w, int enemy, float d) 
 
   // The group's orders.
   const team_group& g = group_of(m, a);
-  const int leader = m.teams[static_cast<std::size_t>(agent_team_index(a.team))].leader;
+  const int leader = get_team_leader(m, a);
   const bool follows_leader = g.mode == group_order_follow_leader && leader != a.index;
   if (g.mode == 1 || follows_leader) {
     if (e != nullptr && distance(e->position(), g.follow_point) > 2.0f * g.radius &&
@@ -169,7 +169,7 @@ constexpr float standing_goal_speed = 2.0f;
 // Sets up the goal of mode 1 by the group's order.
 void set_up_position_goal(mission& m, agent& a) {
   const team_group& g = group_of(m, a);
-  const int leader = m.teams[static_cast<std::size_t>(agent_team_index(a.team))].leader;
+  const int leader = get_team_leader(m, a);
   const vec3 at = a.ai.target_position;
   const bool scripted = a.ai.scripted_destination == 1;
   if (g.mode == 1 || (g.mode == group_order_follow_leader && leader != a.index)) {

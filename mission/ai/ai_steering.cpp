@@ -146,13 +146,13 @@ void update_stuck_meter(mission& m, agent& a) {
 void aim(mission& m, agent& a, const vec3& p, const vec3& s) {
   agent_ai& ai = a.ai;
   const int level = ai_troop_level(a);
-  const vec3 eye = p + vec3(0.0f, 0.0f, rides(a) ? 2.4f : 1.5f);
+  const vec3 eye = p + vec3(0.0f, 0.0f, get_use_distance(a));
   const float vm = get_missile_speed(m, a);
   const agent* t = (ai.permission & fight_permitted) != 0 ? m.get_live_agent(ai.combat_target) : nullptr;
   const bool ranged = (ai.permission & fight_ranged) != 0;
   vec3 dir;
   if (t != nullptr) {
-    vec3 target = t->position() + vec3(0.0f, 0.0f, (!t->is_horse() && t->mount >= 0 ? 2.4f : 1.5f) - 0.2f);
+    vec3 target = t->position() + vec3(0.0f, 0.0f, get_use_distance(*t) - 0.2f);
     if ((t->mount >= 0 || t->defend_state != 0) && ranged) target.z -= 0.8f * static_cast<float>(ai.movement_seed & 2);
     if (ranged && vm > 0.1f) {
       const float dist = (target - p).length();

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/timer.h"
+#include "engine/resource/mesh.h"
 #include "mission/agent/agent_sounds.h"
 #include "mission/agent/item_visibility.h"
 #include "mission/anim/agent_actions.h"
@@ -230,7 +231,14 @@ void attach_item_entities(mission& m, agent& a) {
       if (k == nullptr || !has_carry_position(*k)) continue;
       const int bone = k->get_carry_frame().bone;
       if (bone < 7 || bone > 9) continue;
-      if (entity* e = a.item_entities[static_cast<std::size_t>(slot)]) cut_entity_show_word(*e, show_word_reflection);
+      if (entity* e = a.item_entities[static_cast<std::size_t>(slot)]) {
+        cut_entity_show_word(*e, show_word_reflection);
+      } else {
+        // Weapons hung on the agent's own skeleton have no entity to cut:
+        // their meshes are cut instead, or the camera in the player's head
+        // sees the shield slung on his back.
+        for_each_slot_item_mesh(a, slot, [](mesh& w) { w.visibility_mask &= show_word_reflection; });
+      }
       for (entity* e : a.slot_extra_entities[static_cast<std::size_t>(slot)]) {
         if (e != nullptr) cut_entity_show_word(*e, show_word_reflection);
       }

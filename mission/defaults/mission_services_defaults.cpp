@@ -5,6 +5,7 @@
 #include "engine/core/random.h"
 #include "engine/resource/mesh.h"
 #include "engine/settings/ruv_config.h"
+#include "mission/agent/agent_queries.h"
 #include "mission/frame/agent_frame.h"
 #include "mission/missile/missile_flight.h"
 #include "mission/physics/physics_worker.h"
@@ -165,7 +166,7 @@ bool mission_services::agent_head_frame(mission&, const agent& a, hm::frame& out
   }
   // No pose yet: the head stands at eye height over the body, looking ahead.
   out = body;
-  out.origin.z += a.mount >= 0 ? 2.4f : 1.5f;
+  out.origin.z += get_use_distance(a);
   return true;
 }
 

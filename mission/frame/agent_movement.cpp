@@ -368,11 +368,7 @@ bool probe_ground(mission& m, const vec3& point, ground_probe& out) {
 }
 
 vec3 slide_displacement_on_contact(vec3& displacement, const vec3& n) {
-  const vec3 old = displacement;
-  const float p = std::max(0.0f, -dot_product(n, displacement));
-  displacement += n * p;
-  if (p > 0.0f) displacement *= (1.0f - 0.4f * p);
-  return old - displacement;
+  return reflect_velocity_on_plane(displacement, n);
 }
 
 float horse_push_through(int horse_charge, int rider_riding_skill) {

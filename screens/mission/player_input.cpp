@@ -169,6 +169,10 @@ void update_player_input(mission& m, mission_screen_state& st, const screen_inpu
   }
   if (in.clicked(control::first_person)) {
     g_first_person_view = g_first_person_view ? 0 : 1;
+    // The carried weapons are placed again so that what the first-person
+    // view hides of them comes back when the view is left, not only at the
+    // next change of weapon.
+    attach_item_entities(m, *player);
     update_player_body_visibility(m);
   }
   block.last_word = g_first_person_view;

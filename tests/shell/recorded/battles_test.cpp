@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/resource/mesh.h"
+#include "mission/agent/item_visibility.h"
 #include "mission/ai/ai_behaviour.h"
+#include "mission/control/wielding.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "screens/mission/action_prompt.h"
@@ -144,3 +147,90 @@ TEST_F(RecordedBattle, AMountedManHandedToTheAIRidesOnItsInput) {
 }
 
 }  // namespace
+
+// In the first-person view the shield the player slings on his back (a carry
+// place on the spine bone, 8) is kept only for the reflection pass (bit 13,
+// 0x2000) while the sword in his hand stays shown in every pass (0xFFFF);
+// back in the view from behind, the shield on his back shows again.
+TEST_F(RecordedBattle, FirstPersonKeepsTheSlungShieldOutOfThePlayersEyes) {
+  std::uint32_t start = 0;
+  std::vector<std::uint32_t> slung_in_first_person, sword_in_first_person, slung_after;
+  bool slung = false;
+  ASSERT_TRUE(replay(
+      "battle_first_person_slung_shield.txt",
+      [&] {
+        mission* m = battle();
+        if (m == nullptr) return;
+        const agent* player = m->get_live_agent(m->player_agent);
+        if (player == nullptr) return;
+        const std::int64_t at = static_cast<std::int64_t>(app->frame_counter) - start + first_menu_frame;
+        const auto masks = [&](int slot, std::vector<std::uint32_t>& out) {
+          for (const mesh* w : agent_slot_item_meshes(*player, slot)) out.push_back(w->visibility_mask);
+        };
+        if (at == 350) {
+          slung = g_first_person_view != 0 && player->wielded_slots[1] == -1 && player->item_bones[1] == 8;
+          masks(1, slung_in_first_person);
+          masks(0, sword_in_first_person);
+        }
+        if (at == 460 && g_first_person_view == 0) masks(1, slung_after);
+      },
+      [&] { start = app->frame_counter; }));
+  ASSERT_TRUE(slung) << "the shield is not on the player's back in the first-person view";
+  ASSERT_FALSE(slung_in_first_person.empty());
+  for (std::uint32_t mask : slung_in_first_person) EXPECT_EQ(mask, 0x2000u);
+  ASSERT_FALSE(sword_in_first_person.empty());
+  for (std::uint32_t mask : sword_in_first_person) EXPECT_EQ(mask, 0xFFFFu);
+  ASSERT_FALSE(slung_after.empty()) << "the view from behind did not come back";
+  for (std::uint32_t mask : slung_after) EXPECT_EQ(mask, 0xFFFFu);
+}
+
+// Told to follow (F2), the player's men take the player, their team's
+// leader, as the place to make for (the follow mode, 9) and come after him
+// as he rides off: when he has stopped they stand nearer to him than the
+// places they started from.
+TEST_F(RecordedBattle, MenToldToFollowComeAfterThePlayer) {
+  std::uint32_t start = 0;
+  std::vector<int> men;
+  std::vector<vec3> started;
+  std::vector<vec3> ended;
+  vec3 stopped;
+  bool leads = false;
+  int following = 0;
+  ASSERT_TRUE(replay(
+      "battle_follow_order.txt",
+      [&] {
+        mission* m = battle();
+        if (m == nullptr) return;
+        const agent* player = m->get_live_agent(m->player_agent);
+        if (player == nullptr) return;
+        const std::int64_t at = static_cast<std::int64_t>(app->frame_counter) - start + first_menu_frame;
+        if (at == 150) {
+          leads = m->team_of(player->team).leader == player->index;
+          for (int i = 0; i < m->agents.count(); ++i) {
+            const agent* a = m->get_live_agent(i);
+            if (a == nullptr || a == player || a->is_horse() || a->team != player->team) continue;
+            men.push_back(i);
+            started.push_back(a->position());
+          }
+        }
+        if (at > 200 && at < 1450) {
+          for (int i : men)
+            if (const agent* a = m->get_live_agent(i); a != nullptr && a->ai.mode == ai_mode_follow_leader) ++following;
+        }
+        if (at == 1450) {
+          stopped = player->position();
+          for (int i : men) {
+            const agent* a = m->get_live_agent(i);
+            ended.push_back(a != nullptr ? a->position() : vec3(1e9f, 1e9f, 0.0f));
+          }
+        }
+      },
+      [&] { start = app->frame_counter; }));
+  ASSERT_TRUE(leads) << "the player does not lead his team";
+  ASSERT_FALSE(men.empty()) << "the player has no men";
+  EXPECT_GT(following, 0) << "no man took the follow mode";
+  ASSERT_EQ(ended.size(), men.size());
+  for (std::size_t i = 0; i < men.size(); ++i) {
+    EXPECT_LT(distance(ended[i], stopped), distance(started[i], stopped)) << "man " << men[i];
+  }
+}

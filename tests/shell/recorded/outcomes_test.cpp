@@ -20,7 +20,9 @@
 #include "campaign/time/map_time.h"
 #include "engine/app/recorded_input.h"
 #include "engine/core/random.h"
+#include "engine/core/timer.h"
 #include "engine/settings/ruv_config.h"
+#include "mission/agent/agent_queries.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "script/ops/encounter.h"
@@ -56,9 +58,10 @@ class RecordedOutcome : public test::recorded_outcome {
  protected:
   // Plays a recording of the first menu's battle, handing watch the
   // recording's frame, the player and his horse after every frame in which
-  // he rides.
+  // he rides; before runs once the new game stands.
   static bool replay_riding(const std::string& file,
-                            const std::function<void(std::int64_t, const agent&, const agent&)>& watch) {
+                            const std::function<void(std::int64_t, const agent&, const agent&)>& watch,
+                            const std::function<void()>& before = {}) {
     std::uint32_t start = 0;
     return replay(
         file,
@@ -70,7 +73,10 @@ class RecordedOutcome : public test::recorded_outcome {
           if (horse == nullptr) return;
           watch(static_cast<std::int64_t>(app->frame_counter) - start + first_menu_frame, *player, *horse);
         },
-        [&] { start = app->frame_counter; });
+        [&] {
+          if (before) before();
+          start = app->frame_counter;
+        });
   }
   static troop& troop_named(const char* id) {
     for (troop& t : g_game->troops)
@@ -1459,6 +1465,44 @@ TEST_F(RecordedOutcome, ASpurredHorseMadeToRearStopsDeadAndGoesOnAfter) {
   EXPECT_GT(rider_rearing, 0) << "the rider never took his rearing seat";
   EXPECT_LT(rear_ended, 500) << "the rear outlasted the throttle";
   EXPECT_GT(after, 1.0f) << "the horse did not go on after the rear";
+}
+
+// The braking recording's spurring (W for six seconds) played by day and
+// again with the game's clock at ten at night. Out of the water a horse's
+// speed is capped at (its speed + 1) x 0.19 x (1 + 0.02 x its rider's
+// riding), times 0.9 in the dark on firm ground as on heavy, and lower still
+// uphill: the spurred horse never passes the dark's cap, and where the ground
+// rises it is held back below its day's pace.
+TEST_F(RecordedOutcome, AHorseSpurredInTheDarkIsHeldBelowItsDayPace) {
+  float fastest[2] = {0.0f, 0.0f};
+  float hour[2] = {0.0f, 0.0f};
+  float cap = 0.0f;
+  for (int night = 0; night < 2; ++night) {
+    ASSERT_TRUE(replay_riding(
+        "battle_horse_braking.txt",
+        [&](std::int64_t at, const agent& player, const agent& horse) {
+          if (at < 200 || at >= 500) return;
+          fastest[night] = std::max(fastest[night], horse.forward_speed);
+          if (at != 300) return;
+          hour[night] = get_hour_of_day();
+          const item& saddle = horse.equipment[equipment_slot::horse];
+          const item ridden = saddle.kind >= 0 ? saddle : horse.own_horse_item();
+          const int riding = g_game->find_troop(player.troop)->get_skill_level(24);
+          cap = static_cast<float>(ridden.get_horse_speed() + 1) * 0.19f * (1.0f + 0.02f * riding);
+        },
+        [&] {
+          if (night != 0) {
+            const std::int64_t day = 2400000;
+            const std::int64_t now = clock_ticks(clock_campaign);
+            set_clock_ticks(clock_campaign, now - now % day + 2200000);
+          }
+        }));
+  }
+  ASSERT_TRUE(hour[0] >= 4.0f && hour[0] < 20.0f) << hour[0];
+  ASSERT_FALSE(hour[1] >= 4.0f && hour[1] < 20.0f) << hour[1];
+  EXPECT_GT(fastest[0], 3.0f);
+  EXPECT_LE(fastest[1], 0.9f * cap + 1e-3f) << cap;
+  EXPECT_LT(fastest[1], fastest[0] - 0.1f) << "the dark did not slow the horse";
 }
 
 // A rider at the field's edge looking out over it is offered to leave as a
