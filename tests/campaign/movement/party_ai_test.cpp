@@ -2,7 +2,15 @@
 
 #include "campaign/movement/party_ai.h"
 #include "campaign/support/map_fixture.h"
+#include "module/base/module_settings.h"
+#include "module/loading/module_script_host.h"
+#include "module/records/script_table.h"
 #include "script/hooks/game_hooks.h"
+#include "script/interpreter/interpreter.h"
+#include "script/program/operand.h"
+#include "script/program/operation.h"
+#include "script/state/script_state.h"
+#include "tests/campaign/save/save_fixture.h"
 
 namespace hm {
 namespace {
@@ -169,6 +177,57 @@ TEST(party_ai_steering, a_fleeing_party_moves_away_from_its_threat) {
   steer_party(f.travel(), p);
   ASSERT_EQ(p.movement_mode, movement_to_point);
   EXPECT_GT(p.target_point[0], 10.0f);
+}
+
+// Module code asked for the deciding party's speed may remove a party the
+// look has just seen: the choice passes over it rather than chase a party
+// that is gone.
+TEST(party_ai_decision, a_party_removed_by_the_speed_script_is_not_chosen) {
+  test::save_fixture f;
+  reset_clocks();
+  g_module_settings.set_defaults();
+  g_script_state.reset();
+  g_script_state.global_variables.assign(8, 0);
+  install_script_operations();
+  const script_host previous = current_script_host();
+  install_module_script_host();
+  f.c->install_script_host();
+  g_script_table.scripts.assign(1, script{});
+  set_operations(g_script_table.scripts[0].block, {test::op(opcode::remove_party, {global_operand(5)})});
+  clear_hook_script_map();
+  f.g.factions[1].relations[2] = -1.0f;
+  f.g.factions[2].relations[1] = -1.0f;
+  campaign_state& st = f.c->state;
+  const auto add = [&st](float x, int faction) {
+    const std::int32_t id = st.parties.take_free_party();
+    party& q = *st.parties.get_party_by_id(id);
+    q.reset();
+    q.add_troop_stack(st, 1, 10, 0, 0, true);
+    q.position = vec3(x, 0.0f, 0.0f);
+    q.map_face = 0;
+    q.faction = faction;
+    q.personality = 8 | 8 << 4;
+    return id;
+  };
+  const std::int32_t p = add(0.0f, 1);
+  const std::int32_t q = add(2.0f, 2);
+  // Without the script the hostile party 2 away is attacked.
+  ai_choice choice = decide_party_behaviour(*f.c->map.travel, *st.find_party(p));
+  EXPECT_EQ(choice.code, behaviour::attack);
+  EXPECT_EQ(choice.target, q);
+
+  set_global_variable(5, q);
+  set_hook_script(game_hook_code::game_get_party_speed_multiplier, 0);
+  choice = decide_party_behaviour(*f.c->map.travel, *st.find_party(p));
+  EXPECT_EQ(st.find_party(q), nullptr);
+  EXPECT_EQ(choice.code, -1);
+  EXPECT_NE(st.find_party(p)->current_behaviour, behaviour::attack);
+
+  clear_hook_script_map();
+  g_script_table.scripts.clear();
+  f.c->remove_script_host();
+  set_script_host(previous);
+  g_module_settings = module_settings{};
 }
 
 }  // namespace
