@@ -204,13 +204,7 @@ map_terrain_settings map_scene::terrain_settings() const {
   vec3 sun(700.0f, 200.0f, 900.0f);
   sun.normalize();
   settings.sun_direction = sun;
-  // A device without pixel shaders draws the ground in its vertex colours
-  // alone: they take the map's sun and the scene's ambient light in.
   settings.pixel_shaders = g_scene_view.pixel_shaders;
-  if (sun_light != nullptr)
-    settings.sun_colour = vec3(sun_light->colour.r, sun_light->colour.g, sun_light->colour.b);
-  if (scene)
-    settings.ambient_colour = vec3(scene->ambient_colour.r, scene->ambient_colour.g, scene->ambient_colour.b);
   return settings;
 }
 

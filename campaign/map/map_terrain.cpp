@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/core/display_gamma.h"
 #include "engine/core/log.h"
 #include "engine/core/noise.h"
 #include "engine/core/random.h"
@@ -175,9 +176,8 @@ map_terrain build_map_terrain(const world_map& map, const map_terrain_settings& 
   const std::vector<vec3> normals = vertex_normals(map);
   t.vertex_light.resize(nv);
   for (std::size_t v = 0; v < nv; ++v) {
-    float l = std::max(dot_product(normals[v], s.sun_direction), 0.0f);
-    if (s.pixel_shaders) l *= l;
-    t.vertex_light[v] = l;
+    const float l = std::max(dot_product(normals[v], s.sun_direction), 0.0f);
+    t.vertex_light[v] = l * l;
   }
 
   // The block grid.
@@ -293,17 +293,11 @@ map_terrain build_map_terrain(const world_map& map, const map_terrain_settings& 
               const float nb = fractal_vector_noise(7.0f, 0.6f, 4, false, vec3(mv.x, mv.y, 2917.0f)).x;
               const float nc = fractal_vector_noise(4.0f, 0.6f, 4, false, vec3(mv.x, mv.y, -917.0f)).x;
               color c{(0.86f + 0.5f * na) * fl, (0.89f + 2.1f * nb) * fl, (0.87f + 0.6f * nc) * fl, 1.0f};
-              if (!s.pixel_shaders) {
-                c.r *= s.ambient_colour.x + 1.1f * l * s.sun_colour.x;
-                c.g *= s.ambient_colour.y + 1.1f * l * s.sun_colour.y;
-                c.b *= s.ambient_colour.z + 1.1f * l * s.sun_colour.z;
-              }
               const std::uint32_t vb = t.vertex_bits[v];
               const float d = t.coast_distance[v];
               const bool wet = (vb & river_or_bridge) != 0;
               if (layer == 0) {
-                const float k = s.pixel_shaders ? (6.0f - std::min(std::sqrt(d), 5.0f)) / 6.0f
-                                                : (8.0f - std::min(std::sqrt(d), 5.0f)) / 8.0f;
+                const float k = (6.0f - std::min(std::sqrt(d), 5.0f)) / 6.0f;
                 c.r *= k;
                 c.g *= k;
                 c.b *= k;
@@ -331,11 +325,11 @@ map_terrain build_map_terrain(const world_map& map, const map_terrain_settings& 
                   c.b *= 0.7f;
                 }
               }
-              if (!s.pixel_shaders) {
-                c.r = std::sqrt(std::max(c.r, 0.0f));
-                c.g = std::sqrt(std::max(c.g, 0.0f));
-                c.b = std::sqrt(std::max(c.b, 0.0f));
-              }
+              // Without pixel programs the device lights the colour with the
+              // map's sun and ambient as the programs do (the map window gives
+              // it their light) and draws it as it is: the colour the
+              // programs light goes in as the display shows it, unlit.
+              if (!s.pixel_shaders) c = shown_by_display(c);
               c.r = std::clamp(c.r, 0.0f, 1.0f);
               c.g = std::clamp(c.g, 0.0f, 1.0f);
               c.b = std::clamp(c.b, 0.0f, 1.0f);

@@ -30,11 +30,10 @@ struct map_terrain_settings {
   float river_direction = 0.0f;
   // Tree kinds per set: plain, snow, steppe, desert (already clamped).
   std::array<int, 4> tree_counts{};
+  // Without them the colours are given in the display's colours.
   bool pixel_shaders = true;
   // Towards the sun (normalised).
   vec3 sun_direction{0.0f, 0.0f, 1.0f};
-  vec3 sun_colour{1.0f, 1.0f, 1.0f};
-  vec3 ambient_colour{0.35f, 0.37f, 0.4f};
 };
 
 // The tree sets' prefixes, in the order of map_terrain_settings::tree_counts.

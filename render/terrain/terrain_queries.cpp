@@ -145,6 +145,12 @@ void terrain_generator::light_item_vertices(const placed_item& item, mesh& m, st
       base = std::max(0.0f, -dot_product(l, item.placement.rot.u));
     }
   }
+  // Without pixel programs, in a scene the time of day lights, the colours
+  // carry the light the programs give the plant (ground_light_shown), the sun
+  // where the sweep below finds it, and the device draws them as they are,
+  // as it draws the ground: lit again, they would be lit twice.
+  const bool as_programs = !pixel_shaders && lit_by_the_time_of_day();
+  float sun_share = 1.0f;
   if (!(pixel_shaders && plant_shadows != 0)) {
     // Low plants (their middle below 1.5) are tested against the scene.
     vec3 centre;
@@ -170,7 +176,10 @@ void terrain_generator::light_item_vertices(const placed_item& item, mesh& m, st
         clear = capsule_clear(from, to);
       else
         clear = segment_clear ? segment_clear(from, to) : (!scene || scene->segment_is_clear(from, to));
-      if (!clear) base *= 0.1f;
+      if (!clear) {
+        base *= 0.1f;
+        sun_share = 0.0f;
+      }
     }
   }
   // With quick plant shadows each vertex asks the shadow map whether the
@@ -186,7 +195,9 @@ void terrain_generator::light_item_vertices(const placed_item& item, mesh& m, st
       g_render_pass_state.shadow_test(m.points[point].position, test);
       lit = test * base;
     }
-    const vec3 light = ambient_colour * 1.5f + sun_colour * lit;
+    const vec3 light = as_programs && point < m.points.size()
+                           ? ground_light_shown(mv.normal, m.points[point].position, sun_share)
+                           : ambient_colour * 1.5f + sun_colour * lit;
     color c = argb_to_color(mv.color);
     c.r = std::min(1.0f, c.r * light.x);
     c.g = std::min(1.0f, c.g * light.y);
@@ -194,6 +205,7 @@ void terrain_generator::light_item_vertices(const placed_item& item, mesh& m, st
     mv.color = color_to_argb(c);
     if (static_cast<std::size_t>(v) < m.drawn_colors.size()) m.drawn_colors[static_cast<std::size_t>(v)] = mv.color;
   }
+  if (as_programs) m.light_baked = true;
   m.mark_vertices_changed();
 }
 

@@ -1484,22 +1484,20 @@ void world_map_window::queue_scene(std::uint32_t width, std::uint32_t height) {
   }
   view_.camera = camera.view;
   put_scene_lights_in_view(scene, view_, lights_, false);
-  // Without pixel shaders the map is drawn in its main light, the sun and the
-  // ambient in one colour, which the map scene holds in the display's
-  // colours on this path, as it holds its ambient. The renderer takes a
-  // view's light as light and gives the device its display colours
-  // (display_light_colours): the view is given the light whose display
-  // colours are the map's, so that the device lights the map with its
-  // ambient and its main light as they are.
-  const bool display_lit = !g_scene_view.pixel_shaders && c->scene.main_light && !view_.lights.empty();
+  // Without pixel shaders the map scene holds its sun and its ambient in the
+  // display's colours. The renderer takes a view's light as light and gives
+  // the device its display colours (display_light_colours): the view is given
+  // them as light, so that the device lights the ground's unlit colours with
+  // the sun and the ambient the programs light them with.
+  const bool display_lit = !g_scene_view.pixel_shaders && !view_.lights.empty();
   scene.submit_to_view(view_, false);
   if (display_lit) {
-    const auto light = [](float shown) { return std::pow(std::max(shown, 0.0f), 2.2f); };
-    const color a = view_.scene_colour;
-    const color m = c->scene.main_light->colour;
-    view_.scene_colour = color{light(a.r), light(a.g), light(a.b), 1.0f};
-    view_.lights.front()->diffuse = color{light(a.r + m.r) - light(a.r), light(a.g + m.g) - light(a.g),
-                                          light(a.b + m.b) - light(a.b), 1.0f};
+    const auto light = [](const color& shown) {
+      const auto channel = [](float v) { return std::pow(std::max(v, 0.0f), 2.2f); };
+      return color{channel(shown.r), channel(shown.g), channel(shown.b), 1.0f};
+    };
+    view_.scene_colour = light(view_.scene_colour);
+    view_.lights.front()->diffuse = light(view_.lights.front()->diffuse);
   }
   for (auto& [id, shown] : icons_) render_faded(shown);
   for (auto& [slot, shown] : battle_icons_) render_faded(shown);

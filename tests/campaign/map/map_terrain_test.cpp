@@ -164,10 +164,11 @@ TEST(map_terrain, a_face_of_four_vertices_is_drawn_whole) {
   EXPECT_EQ(corners, (std::vector<std::int32_t>{v[0], v[1], v[2], v[0], v[2], v[3]}));
 }
 
-// The ground's vertex colours on a device without pixel shaders: the light
-// l = dot(up, sun) is not squared, each channel takes the scene's ambient +
-// 1.1 l x the map's sun colour, and then its square root. With pixel shaders
-// the same vertex is (base) x min(1.3 l^2 + 0.1, 1).
+// The ground's vertex colours: with pixel shaders (base) x min(1.3 l^2 + 0.1,
+// 1), l = dot(up, sun), the surface's own colour, which the programs light;
+// without them the same colour as the display shows it (each channel raised
+// to 1 / 2.2) and unlit, whatever the scene's sun and ambient: the device
+// lights it with them, as the programs do.
 TEST(map_terrain, the_scene_builds_its_ground_for_the_devices_shaders) {
   world_map m;
   build_picture_map(".\n", m);
@@ -194,14 +195,13 @@ TEST(map_terrain, the_scene_builds_its_ground_for_the_devices_shaders) {
   scene.sun_light = nullptr;
   const float l = 900.0f / std::sqrt(700.0f * 700.0f + 200.0f * 200.0f + 900.0f * 900.0f);
   const float shaded = std::min(1.3f * l * l + 0.1f, 1.0f);
-  const float unshaded = std::min(1.3f * l + 0.1f, 1.0f);
-  const float ambient[3] = {0.2f, 0.3f, 0.1f};
-  const float sun_colour[3] = {0.35f, 0.37f, 0.4f};
   for (int c = 0; c < 3; ++c) {
     SCOPED_TRACE(c);
     const int shift = 16 - 8 * c;
     const float base = static_cast<float>((lit >> shift) & 0xFF) / 255.0f / shaded;
-    const float expected = std::sqrt(base * unshaded * (ambient[c] + 1.1f * l * sun_colour[c]));
+    // The noise keeps the base near the surface's colour of about 0.9.
+    EXPECT_GT(base, 0.3f);
+    const float expected = std::pow(base * shaded, 1.0f / 2.2f);
     EXPECT_NEAR(static_cast<float>((plain >> shift) & 0xFF) / 255.0f, expected, 0.01f);
   }
 }

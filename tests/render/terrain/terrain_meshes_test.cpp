@@ -787,6 +787,47 @@ TEST_F(TerrainMeshes, AddFeaturesReportsWaterAndTakesTheOcclusionItIsAskedFor) {
   gen->capsule_clear = nullptr;
 }
 
+// Without pixel shaders, in a scene the time of day lights (it holds its sun
+// and its ambient as roots), a plant's vertex takes the light the programs
+// give it, once, in the display's colours: its colour x (ambient^2 + sun^2 x
+// max(0, -(sun . n)) x the sun's share)^(1 / 2.2), the share 0 where the
+// sweep finds something before the sun; its mesh is marked as carrying its
+// light, which the device does not give it again.
+TEST_F(TerrainMeshes, WithoutPixelShadersAPlantCarriesTheLightTheProgramsGiveItOnce) {
+  use_grey_low_plants();
+  scene_world scene;
+  scene.light_held_as_roots = true;
+  scene.ambient_colour = color{0.5f, 0.5f, 0.5f, 1.0f};
+  const vec3 towards = get_normalized(vec3(0.0f, 0.6f, -0.8f));
+  add_sun(scene, towards).colour = color{0.8f, 0.8f, 0.8f, 1.0f};
+  gen->pixel_shaders = false;
+  for (const bool clear : {true, false}) {
+    SCOPED_TRACE(clear ? "in the sun" : "behind something");
+    gen->segment_clear = clear ? [](const vec3&, const vec3&) { return true; }
+                               : [](const vec3&, const vec3&) { return false; };
+    gen->code = make_code(level_ground(100));
+    gen->generate_terrain(&scene);
+    gen->add_features();
+    int items = 0;
+    for (std::int32_t list = 0; list < 2; ++list) {
+      for (const placed_item& item : gen->placed_items[static_cast<std::size_t>(list)].items) {
+        if (item.mesh_count < 1) continue;
+        const mesh& merged = *gen->flora_meshes[static_cast<std::size_t>(item.mesh_refs[0])];
+        EXPECT_TRUE(merged.light_baked);
+        const mesh_vertex& v = merged.get_vertices()[static_cast<std::size_t>(item.mesh_refs[1])];
+        const float facing = std::max(0.0f, -dot_product(towards, get_normalized(v.normal)));
+        const float light = 0.25f + 0.64f * facing * (clear ? 1.0f : 0.0f);
+        const float want = 128.0f * std::pow(light, 1.0f / 2.2f);
+        for (int shift : {0, 8, 16})
+          EXPECT_NEAR(static_cast<float>((v.color >> shift) & 0xFFu), want, 1.5f) << "list " << list;
+        ++items;
+      }
+    }
+    EXPECT_GT(items, 0);
+  }
+  gen->segment_clear = nullptr;
+}
+
 // With pixel shaders and quick plant shadows a placed item's vertices ask the
 // shadow map: under a map whose every depth is 0 each vertex over the terrain
 // is in shadow and keeps only the ambient part, 0.3 x its colour.

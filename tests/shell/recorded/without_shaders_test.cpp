@@ -120,6 +120,19 @@ void look_at_the_ground(int& vertices, int& wrong) {
   }
 }
 
+// The lane's plants as their meshes were built without pixel shaders: each
+// merged plant mesh the terrain drew its trees and bushes into is marked as
+// carrying its light, which the device must not give it again. Counts the
+// plant meshes looked at and those not so marked.
+void look_at_the_plants(int& meshes, int& unmarked) {
+  meshes = unmarked = 0;
+  for (const std::unique_ptr<mesh>& m : g_terrain_generator.flora_meshes) {
+    if (!m || m->get_vertices().empty()) continue;
+    ++meshes;
+    if (!m->light_baked) ++unmarked;
+  }
+}
+
 class RecordedWithoutShaders : public test::recorded_outcome {
  protected:
   static void SetUpTestSuite() {
@@ -165,6 +178,8 @@ TEST_F(RecordedWithoutShaders, TheLaneIsLitByTheFixedLightsOfItsViewWithoutPixel
   bool looking = false;
   int ground_vertices = 0;
   int ground_wrong = 0;
+  int plant_meshes = 0;
+  int plants_unmarked = 0;
   const render_view* lane = nullptr;
   std::vector<material_draw> material_draws;
   log->at_draw = [&](const gpu::device& d) {
@@ -213,7 +228,10 @@ TEST_F(RecordedWithoutShaders, TheLaneIsLitByTheFixedLightsOfItsViewWithoutPixel
     auto* screen = dynamic_cast<mission_screen_window*>(g_window_manager.top());
     looking = false;
     if (!screen || !current_mission) return;
-    if (++lane_frames == 1) look_at_the_ground(ground_vertices, ground_wrong);
+    if (++lane_frames == 1) {
+      look_at_the_ground(ground_vertices, ground_wrong);
+      look_at_the_plants(plant_meshes, plants_unmarked);
+    }
     lane = &screen->drawing.view;
     if (lane_frames == frames_into_the_lane - 1) {
       // The next frame's draws are looked at, with the view's lights as
@@ -237,6 +255,9 @@ TEST_F(RecordedWithoutShaders, TheLaneIsLitByTheFixedLightsOfItsViewWithoutPixel
   // vertex colours.
   EXPECT_GT(ground_vertices, 100);
   EXPECT_EQ(ground_wrong, 0);
+  // Its plants carry their light once: the device does not light them again.
+  EXPECT_GT(plant_meshes, 0);
+  EXPECT_EQ(plants_unmarked, 0);
 
   // The view's lights go to the device in their order: the sun first, a
   // directional light along its own (unit) direction; every light in the

@@ -61,14 +61,9 @@ constexpr window_size recorded_in{1904, 1010};
 
 // Faults the game still shows in play, each by the screen and the opening
 // words of what the eyes find there. A row whose fault no longer shows
-// fails the check, so that the list never hides a fault come back.
-// The map is lit as the map scene gives it for this path, in its main light
-// (the sun and the ambient in one colour), darker than the shaders light it.
-std::vector<test::known_fault> known_in_play(test::drawing_path path) {
-  if (path == test::drawing_path::shaders) return {};
-  const char* differ = test::finding::colours_differ;
-  return {{"world_map", differ}, {"world_map_read", differ}};
-}
+// fails the check, so that the list never hides a fault come back. None
+// shows now on either path.
+std::vector<test::known_fault> known_in_play(test::drawing_path) { return {}; }
 
 class WindowCheckInPlay : public testing::Test {
  protected:

@@ -484,6 +484,9 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
   // The engine's texts, then the module's over them, as the game loads them.
   load_translations("");
   load_translations(module_folder_path().view());
+  // The map builds its ground's colours for the run's path, as the game's
+  // map does once the device is made.
+  g_scene_view.pixel_shaders = path == test::drawing_path::shaders;
   s.campaign->load_map_data();
   s.campaign->init_map();
   s.campaign->build_map_scene();
