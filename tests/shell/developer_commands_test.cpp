@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "script/host/script_host.h"
 #include "shell/game_application.h"
 #include "shell/support/shell_test_support.h"
+#include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
 
 using namespace hm;
@@ -232,3 +234,50 @@ TEST_F(DeveloperCommands, AChordsKeyIsTakenFromTheScreens) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the message log was told since `from` (its history's length then),
+// the pieces a long line was wrapped into joined again at their space.
+std::string messages_since(std::size_t from) {
+  g_ui_manager.flush_pending_messages();
+  const std::vector<ruv_string>& history = g_ui_manager.messages.log_history;
+  std::string out;
+  for (std::size_t i = from; i < history.size(); ++i) out += (out.empty() ? "" : " ") + std::string(history[i].view());
+  return out;
+}
+
+std::size_t messages_now() {
+  g_ui_manager.flush_pending_messages();
+  return g_ui_manager.messages.log_history.size();
+}
+
+}  // namespace
+
+// Ctrl+Insert works on any screen (here the one a left game returns to),
+// developer's mode or not: the player is told, in the message log, where the
+// picture went or that it could not be saved; Insert alone takes nothing.
+TEST_F(DeveloperCommands, CtrlInsertTellsThePlayerWhereThePictureWentOrThatItFailed) {
+  g_ruv_config.enable_edit_mode = 0;
+  const fs::path shots = home->path() / "documents" / "Hoofmarch Screenshots";
+  const fs::path folder = shots / app->module_name;
+  std::size_t from = messages_now();
+  press({{key::insert}});
+  EXPECT_EQ(messages_since(from), "");
+  EXPECT_FALSE(fs::exists(folder / "hoofmarch1.bmp"));
+
+  press({{key::right_control, key::insert}});
+  const fs::path first = folder / "hoofmarch1.bmp";
+  EXPECT_TRUE(fs::is_regular_file(first));
+  EXPECT_EQ(messages_since(from), "Screenshot saved to " + first.string());
+
+  // The folder cannot be made: a file stands where it should be.
+  fs::remove_all(shots);
+  fs::create_directories(shots.parent_path());
+  std::ofstream(shots) << "not a folder";
+  from = messages_now();
+  press({{key::left_control, key::insert}});
+  EXPECT_EQ(messages_since(from), "The screenshot could not be saved.");
+  EXPECT_TRUE(fs::is_regular_file(shots));
+  fs::remove(shots);
+}

@@ -178,6 +178,24 @@ TEST_F(Launcher, OneModuleIsPlayedAndRemembered) {
   EXPECT_EQ(platform::read_setting("last_module"), std::optional<std::string>("Sample"));
 }
 
+// A settings store that cannot be opened (a file stands where its folder
+// should be) keeps no choice, and Play still plays the one module.
+TEST_F(Launcher, ASettingsStoreThatCannotBeOpenedLosesOnlyTheRememberedModule) {
+  add_module("Sample");
+  fs::create_directories(root_ / "config");
+  std::ofstream(root_ / "config" / "Hoofmarch") << "not a folder";
+  platform::invalidate_path_cache();
+  launcher_dialog d = make_launcher_dialog(0, {});
+  ASSERT_EQ(d.modules, std::vector<std::string>{"Sample"});
+  EXPECT_EQ(d.selected, 0);
+  scripted_ui ui;
+  ui.pressing = tr("ui_play");
+  EXPECT_EQ(lay_out_launcher(d, ui), platform::dialog_result::ok);
+  EXPECT_EQ(d.chosen_module, "Sample");
+  EXPECT_EQ(read_last_module(), "");
+  EXPECT_EQ(read_text(root_ / "config" / "Hoofmarch"), "not a folder");
+}
+
 TEST_F(Launcher, ManyModulesSelectTheLastPlayedAndIgnoreAStaleOne) {
   for (const char* m : {"Gamma", "Alpha", "Beta"}) add_module(m);
   add_module("Empty", false);
