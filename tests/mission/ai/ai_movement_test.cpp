@@ -227,6 +227,18 @@ TEST(MountingInPlay, AManToldToMountReachesTheHorsesSideAndGetsOn) {
   }
 }
 
+// Men standing with bodies of their own, which the sight test looks for.
+struct bodied_men {
+  std::vector<std::unique_ptr<skeleton_entity>> bodies;
+  agent& spawn(mission& m, int team, const vec3& at) {
+    agent& x = spawn_standing_agent(m, agent_kind_human, team, at);
+    bodies.push_back(std::make_unique<skeleton_entity>());
+    bodies.back()->frame = x.body_frame;
+    x.agent_entity = bodies.back().get();
+    return x;
+  }
+};
+
 // An archer on foot whose shot at a seen enemy is blocked by a friend steps
 // aside (about a point 0.7 m towards the enemy, within 1.8 m) rather than
 // walking up to the enemy.
@@ -235,22 +247,16 @@ TEST_F(MovementPass, AnArcherOnFootWithAFriendInTheWaySideSteps) {
     bool segment_is_clear(mission&, const vec3&, const vec3&) override { return true; }
   } field;
   m.set_services(&field);
-  std::vector<std::unique_ptr<skeleton_entity>> bodies;
-  const auto with_body = [&](agent& x) -> agent& {
-    bodies.push_back(std::make_unique<skeleton_entity>());
-    bodies.back()->frame = x.body_frame;
-    x.agent_entity = bodies.back().get();
-    return x;
-  };
+  bodied_men men;
   m.set_team_relation(0, 1, team_relation_enemy);
   m.set_team_relation(0, 0, team_relation_ally);
   const int bow = add_item_kind(item_type::bow);
   g_item_kinds[static_cast<std::size_t>(bow)].missile_speed = 50;
-  agent& a = with_body(spawn_standing_agent(m, agent_kind_human, 0, vec3()));
+  agent& a = men.spawn(m, 0, vec3());
   a.equipment[0] = item{bow, 0};
   a.wielded_slots = {0, -1};
-  agent& friend_in_way = with_body(spawn_standing_agent(m, agent_kind_human, 0, vec3(0.0f, 3.0f, 0.0f)));
-  agent& enemy = with_body(spawn_standing_agent(m, agent_kind_human, 1, vec3(0.0f, 6.0f, 0.0f)));
+  agent& friend_in_way = men.spawn(m, 0, vec3(0.0f, 3.0f, 0.0f));
+  agent& enemy = men.spawn(m, 1, vec3(0.0f, 6.0f, 0.0f));
   int blocking = -1;
   ASSERT_EQ(check_shot(m, a, enemy.index, blocking), shot_friends_in_way);
   EXPECT_EQ(blocking, friend_in_way.index);
@@ -314,18 +320,12 @@ TEST_F(MovementPass, AnArcherOnFootPicksANewGoalOnlyOnADrawBelowThreeTenths) {
     fm.scene_max_x = fm.scene_max_y = 100.0f;
     fm.set_team_relation(0, 1, team_relation_enemy);
     fm.set_team_relation(0, 0, team_relation_ally);
-    std::vector<std::unique_ptr<skeleton_entity>> bodies;
-    const auto with_body = [&](agent& x) -> agent& {
-      bodies.push_back(std::make_unique<skeleton_entity>());
-      bodies.back()->frame = x.body_frame;
-      x.agent_entity = bodies.back().get();
-      return x;
-    };
-    agent& a = with_body(spawn_standing_agent(fm, agent_kind_human, 0, vec3()));
+    bodied_men men;
+    agent& a = men.spawn(fm, 0, vec3());
     a.equipment[0] = item{bow, 0};
     a.wielded_slots = {0, -1};
-    if (r.friend_between) with_body(spawn_standing_agent(fm, agent_kind_human, 0, r.enemy_at * 0.5f));
-    agent& enemy = with_body(spawn_standing_agent(fm, agent_kind_human, 1, r.enemy_at));
+    if (r.friend_between) men.spawn(fm, 0, r.enemy_at * 0.5f);
+    agent& enemy = men.spawn(fm, 1, r.enemy_at);
     ASSERT_LT(6.0f, std::min(0.7f * get_shooting_range(fm, a), 30.0f)) << "6 m is within the bow's reach";
     a.ai.flags = 1;
     a.ai.mode = ai_mode_shoot;

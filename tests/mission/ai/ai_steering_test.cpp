@@ -6,13 +6,17 @@
 
 #include "engine/collision/sphere.h"
 #include "engine/core/timer.h"
+#include "mission/agent/agent_queries.h"
 #include "mission/ai/ai_movement.h"
 #include "mission/ai/ai_neighbours.h"
 #include "mission/ai/ai_think.h"
+#include "mission/missile/missile_launch.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
+#include "mission/support/animated_agents.h"
 #include "mission/support/combat_fixtures.h"
 #include "mission/support/recording_services.h"
+#include "module/records/item_kind.h"
 #include "render/scene/scene_world.h"
 
 namespace hm {
@@ -258,6 +262,50 @@ TEST_F(Steering, APropInTheWayBendsTheSteeringPoint) {
   a.ai.speed_factor = 1.0f;
   agent_ai_steer(m, a);
   EXPECT_LT(a.ai.avoid_angle, -0.3f);
+}
+
+
+// A troopless archer (level 0) aims at a man 20 m ahead walking 4 m/s across:
+// the aimed point is his position 1.3 high (1.5 - 0.2), led along his
+// velocity by t = D / v x f x e, f = min(0.02 x 0 + 0.6, 1) = 0.6, and e =
+// 1 + (r - 0.5) x 40 x 0.01 spoils the lead by up to 20%; from the eye 1.5
+// up, the direction then rises by the elevation term times g = 1 + (u - 0.5)
+// x 0.2, up to 10% off. Every draw 0 gives e = 0.8 and g = 0.9; every draw
+// 15816 (r = 0.99994) gives e and g at their tops.
+TEST_F(Steering, AnArchersLeadAndElevationAreSpoiledByItsLevel) {
+  const int bow = add_item_kind(item_type::bow);
+  g_item_kinds[static_cast<std::size_t>(bow)].missile_speed = 50;
+  for (const int draw : {0, 15816}) {
+    SCOPED_TRACE(draw);
+    services.draws.assign(50, draw);
+    services.next_draw = 0;
+    agent& a = spawn_standing_agent(m, agent_kind_human, 0, vec3());
+    a.equipment[0] = item{bow, 0};
+    a.wielded_slots = {0, -1};
+    agent& t = spawn_standing_agent(m, agent_kind_human, 1, vec3(0.0f, 20.0f, 0.0f));
+    t.velocity = vec3(4.0f, 0.0f, 0.0f);
+    a.ai.combat_target = t.index;
+    a.ai.permission = fight_permitted | fight_ranged;
+    a.ai.movement_seed = 0;
+    ASSERT_TRUE(agent_ai_steer(m, a));
+
+    const float r = static_cast<float>(draw) * 6.322312e-5f;
+    const float vm = get_missile_speed(m, a);
+    ASSERT_GT(vm, 0.1f);
+    const vec3 aimed(0.0f, 20.0f, 1.3f);
+    const float lead = aimed.length() / vm * 0.6f * (1.0f + (r - 0.5f) * 0.4f);
+    vec3 dir = aimed + vec3(4.0f * lead, 0.0f, 0.0f) - vec3(0.0f, 0.0f, 1.5f);
+    const float height = dir.z;
+    const float q = dir.length();
+    dir = dir * (1.0f / q);
+    dir.z += compute_aim_elevation(vm, q, height) * (1.0f + (r - 0.5f) * 0.2f);
+    dir = dir * (1.0f / dir.length());
+    EXPECT_NEAR(a.ai.aim_direction.x, dir.x, 1e-5f);
+    EXPECT_NEAR(a.ai.aim_direction.y, dir.y, 1e-5f);
+    EXPECT_NEAR(a.ai.aim_direction.z, dir.z, 1e-5f);
+    t.state = a.state = agent_state_dead;
+  }
+  g_item_kinds.clear();
 }
 
 }  // namespace

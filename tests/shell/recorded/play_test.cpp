@@ -470,7 +470,7 @@ const std::vector<windows_row>& windows_rows() {
        {"Window 7 on top.", "Window 23 on top.", "A mist lies over the field;", "Window 14 on top.",
         "7 of your men still stand against ", " in a hundred, their health 100 in a hundred; 0 seconds since the first "
         "report.",
-        "; 20 seconds since the first report.", "; 35 seconds since the first report.", "Mission over: team 0: ",
+        "; 20 seconds since the first report.", "; 27 seconds since the first report.", "Mission over: team 0: ",
         "Window 11 on top.", "Window 23 on top."}},
   };
   return rows;
