@@ -59,16 +59,19 @@ struct dying_man {
   float arms[5] = {};
 };
 
-// battle_shield_block.txt, custom_battle.txt and meeting_battle.txt, played
-// with ragdolls off (a ragdoll takes the body over from the first frame of
-// its death): men with shields fall in the middle of a block (199, 200) and
+// battle_shield_block.txt, custom_battle.txt, meeting_battle.txt,
+// battle_fighting.txt, lord_challenge.txt and battle_reports.txt (archers
+// that pick new goals only now and then change who falls where, so more
+// battles are watched), played with ragdolls off (a ragdoll takes the body
+// over from the first frame of its death): men with shields fall in the middle of a block (199, 200) and
 // swordsmen in the middle of a swing. Before, the death drove the second
 // bone group only and the weapon's action kept the left arm: the shield arm
 // stayed up in the block on a man lying on his back.
 TEST_F(RecordedDeathPose, AManKilledMidBlockOrSwingEndsWithHisArmsInTheDeathsPose) {
   int fell_mid_action = 0;
   bool fell_mid_block = false;
-  for (const char* file : {"battle_shield_block.txt", "custom_battle.txt", "meeting_battle.txt"}) {
+  for (const char* file : {"battle_shield_block.txt", "custom_battle.txt", "meeting_battle.txt", "battle_fighting.txt",
+                           "lord_challenge.txt", "battle_reports.txt"}) {
     std::map<int, dying_man> men;
     std::map<int, int> upper_before;
     const mission* seen = nullptr;
