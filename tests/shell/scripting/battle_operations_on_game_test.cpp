@@ -25,9 +25,11 @@
 #include "script/program/operation.h"
 #include "script/state/script_state.h"
 #include "shell/support/started_game.h"
+#include "tests/shell/scripting/probe_operations.h"
 #include "widgets/widget/ui_manager.h"
 
 using namespace hm;
+using namespace hm::test;
 
 namespace {
 
@@ -40,23 +42,8 @@ constexpr int order_fall_back = 6;
 constexpr int order_hold = 0;
 constexpr int order_charge = 2;
 
-std::int64_t r(int n) { return register_operand(n); }
-std::int64_t& reg(int n) { return g_script_state.registers[static_cast<std::size_t>(n)]; }
-frame& pos(int n) { return g_script_state.position_registers[static_cast<std::size_t>(n)]; }
 
-bool run(std::initializer_list<single_operation> ops, std::int32_t context = 0) {
-  statement_block block;
-  block.name = block_name("probe");
-  set_operations(block, ops);
-  return run_statement_block(block, context);
-}
 
-std::vector<std::string> take_lines() {
-  std::vector<std::string> out;
-  for (const ruv_string& line : g_ui_manager.messages.log_history) out.emplace_back(line.view());
-  g_ui_manager.messages.log_history.clear();
-  return out;
-}
 
 class BattleOperationsOnGame : public test::started_game {
  protected:

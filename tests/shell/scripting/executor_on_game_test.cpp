@@ -19,11 +19,13 @@
 #include "module/loading/game.h"
 #include "module/troops/troop.h"
 #include "shell/support/started_game.h"
+#include "tests/shell/scripting/probe_operations.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 
 using namespace hm;
+using namespace hm::test;
 
 namespace {
 
@@ -34,24 +36,8 @@ constexpr std::uint32_t or_next = this_or_next_bit;
 constexpr std::int64_t add_two_numbers = 28;
 constexpr std::int64_t bad_party = 99999;
 
-std::int64_t r(int n) { return register_operand(n); }
-std::int64_t reg(int n) { return g_script_state.registers[static_cast<std::size_t>(n)]; }
 
-bool run(std::initializer_list<single_operation> ops) {
-  statement_block block;
-  block.name = block_name("probe");
-  set_operations(block, ops);
-  return run_statement_block(block, 0);
-}
 
-// The message list's lines as given, oldest first; emptied so that a test
-// reads its own lines only.
-std::vector<std::string> take_lines() {
-  std::vector<std::string> out;
-  for (const ruv_string& line : g_ui_manager.messages.log_history) out.emplace_back(line.view());
-  g_ui_manager.messages.log_history.clear();
-  return out;
-}
 
 class ExecutorOnGame : public test::started_game {};
 

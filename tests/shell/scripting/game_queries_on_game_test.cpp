@@ -24,9 +24,11 @@
 #include "script/program/operation.h"
 #include "script/state/script_state.h"
 #include "shell/support/started_game.h"
+#include "tests/shell/scripting/probe_operations.h"
 #include "widgets/widget/ui_manager.h"
 
 using namespace hm;
+using namespace hm::test;
 
 namespace {
 
@@ -41,23 +43,9 @@ constexpr int qst_clear_looters = 1;
 constexpr int fac_commoners = 1;
 constexpr int fac_outlaws = 2;
 
-std::int64_t r(int n) { return register_operand(n); }
-std::int64_t& reg(int n) { return g_script_state.registers[static_cast<std::size_t>(n)]; }
 std::string sreg(int n) { return std::string(g_script_state.string_registers[static_cast<std::size_t>(n)].view()); }
 
-bool run(std::initializer_list<single_operation> ops, std::int32_t context = 0) {
-  statement_block block;
-  block.name = block_name("probe");
-  set_operations(block, ops);
-  return run_statement_block(block, context);
-}
 
-std::vector<std::string> take_lines() {
-  std::vector<std::string> out;
-  for (const ruv_string& line : g_ui_manager.messages.log_history) out.emplace_back(line.view());
-  g_ui_manager.messages.log_history.clear();
-  return out;
-}
 
 class GameQueriesOnGame : public test::started_game {
  protected:
