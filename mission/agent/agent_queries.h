@@ -59,8 +59,8 @@ int get_team_leader(const mission& m, const agent& a);
 // team with agents still to spawn seeks them out (AI mode 12) and leaves its
 // formation.
 void apply_template_team_mode(mission& m, agent& a);
-// The height of the agent's eyes over its feet: 1.5, or 2.4 for a rider
-// (a horse counts as on foot).
+// How far up the agent reaches to use something, which is also where its
+// eyes stand over its feet: 1.5 on foot (a horse too), 2.4 for a rider.
 float get_use_distance(const agent& a);
 
 // --- equipment ----------------------------------------------------------------------
