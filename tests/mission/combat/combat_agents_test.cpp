@@ -902,3 +902,97 @@ TEST_F(Bodies, LooseHorseLeavesAfterThreeSeconds) {
 
 }  // namespace
 }  // namespace hm
+
+namespace hm {
+namespace {
+
+// Who struck whom with what: the hit sound from the weapon, the armour that
+// took part and the damage left; the damage line from who struck and who was
+// struck; an arrow in the head at 1.75 times.
+TEST_F(CombatAgents, HitSoundAndDamageLineFollowTheWeaponTheArmourAndWhoStruck) {
+  test::fake_script_host host;
+  for (const char* key : {"ui_delivered_number_damage", "ui_delivered_number_damage_to_horse",
+                          "ui_horse_charged_for_number_damage", "ui_received_number_damage",
+                          "ui_horse_received_number_damage"})
+    host.module.translations[key] = std::string(key) + " %d";
+  host.module.translations["ui_head_shot"] = "ui_head_shot";
+  std::vector<std::string> lines;
+  g_combat_hooks().add_message = [&](const std::string& text, std::uint32_t) { lines.push_back(text); };
+  g_game_options.report_damage = 1;
+  g_game_options.damage_to_player = 2;
+  g_game_options.damage_to_friends = 2;
+  const int bow = static_cast<int>(g_item_kinds.size());
+  g_item_kinds.push_back(item_kind{});
+  g_item_kinds.back().flags = item_type::bow;
+  const int sword = static_cast<int>(g_item_kinds.size());
+  g_item_kinds.push_back(item_kind{});
+  g_item_kinds.back().flags = item_type::one_handed;
+
+  agent& player = spawn(agent_kind_human, 0, vec3());
+  agent& ally = spawn(agent_kind_human, 0, vec3(3, 0, 0));
+  agent& mount = spawn(agent_kind_horse, 0, vec3(0, 0, 0));
+  agent& enemy = spawn(agent_kind_human, 1, vec3(0, 2, 0));
+  agent& enemy_horse = spawn(agent_kind_horse, 1, vec3(0, 2, 0));
+  m.player_agent = player.index;
+  m.player_horse = mount.index;
+  player.mount = mount.index;
+  mount.rider = player.index;
+  enemy.mount = enemy_horse.index;
+  enemy_horse.rider = enemy.index;
+  mount.horse_item = enemy_horse.horse_item = horse_kind;
+
+  struct row {
+    agent* attacker;
+    agent* victim;
+    int weapon;
+    std::uint32_t word;
+    int type;
+    int absorbed;
+    float damage;
+    int bone;
+    bool silent;
+    float hit_points_after;
+    std::vector<std::string> sounds;
+    std::vector<std::string> lines;
+  };
+  const row rows[] = {
+      {&enemy, &ally, -1, 0, 0, 0, 5.0f, 8, false, 45.0f, {"snd_blunt_hit"}, {}},
+      {&enemy, &player, bow, 0, 1, 0, 5.0f, 8, false, 45.0f, {"snd_player_hit_by_arrow"},
+       {"ui_received_number_damage 5"}},
+      // 12 x 1.75 = 21 in the head.
+      {&player, &enemy, bow, 0, 1, 0, 12.0f, agent_head_bone, false, 29.0f, {"snd_arrow_hit_body"},
+       {"ui_head_shot", "ui_delivered_number_damage 21"}},
+      {&player, &enemy, sword, 0, 0, 13, 8.9f, 8, false, 41.1f, {"snd_metal_hit_low_armor_low_damage"},
+       {"ui_delivered_number_damage 9"}},
+      {&enemy, &mount, sword, 0, 0, 14, 9.0f, 8, false, 41.0f, {"snd_metal_hit_high_armor_high_damage"},
+       {"ui_horse_received_number_damage 9"}},
+      {&mount, &enemy, -1, 0, 2, 0, 7.0f, 8, false, 43.0f, {"snd_blunt_hit"},
+       {"ui_horse_charged_for_number_damage 7"}},
+      {&player, &enemy_horse, sword, blow_item_word_wooden, 0, 20, 3.0f, 8, false, 47.0f,
+       {"snd_wooden_hit_high_armor_low_damage"}, {"ui_delivered_number_damage_to_horse 3"}},
+      {&enemy, &ally, sword, 0, 2, 0, 12.0f, 8, false, 38.0f, {"snd_wooden_hit_low_armor_high_damage"}, {}},
+      {&enemy, &ally, sword, 0, 0, 0, 12.0f, 8, true, 38.0f, {}, {}},
+  };
+  int n = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(n++);
+    sounds.clear();
+    lines.clear();
+    r.victim->hit_points = 50.0f;
+    blow b = hit(r.attacker->index, r.damage, r.type);
+    b.item_kind = r.weapon;
+    b.item_word = r.word;
+    b.absorbed = r.absorbed;
+    b.bone = r.bone;
+    b.flags = r.silent ? blow_silent : 0u;
+    scripted_combat_random random({draw_for_unit(0.99f)});
+    queue_armored_blow(*r.victim, b);
+    receive_blow(m, *r.victim, random);
+    EXPECT_FLOAT_EQ(r.victim->hit_points, r.hit_points_after);
+    EXPECT_EQ(sounds, r.sounds);
+    EXPECT_EQ(lines, r.lines);
+  }
+}
+
+}  // namespace
+}  // namespace hm
