@@ -994,5 +994,77 @@ TEST_F(CombatAgents, HitSoundAndDamageLineFollowTheWeaponTheArmourAndWhoStruck) 
   }
 }
 
+
+// The player's own horse killed under him in a battle-like mission: one time
+// in five it is crippled (modifier 30, its amount cleared) and, once
+// crippled, one time in five it is lost; a unique horse never is.
+TEST_F(CombatAgents, ThePlayersHorseKilledUnderHimIsCrippledThenLostOneTimeInFive) {
+  std::vector<std::pair<std::string, std::uint32_t>> lines;
+  g_combat_hooks().add_message = [&](const std::string& text, std::uint32_t colour) { lines.emplace_back(text, colour); };
+  test::fake_script_host host;
+  host.module.translations["ui_horse_crippled"] = "crippled";
+  host.module.translations["ui_horse_fell_dead"] = "fell dead";
+  g_mission_templates.assign(1, mission_template{});
+  g_mission_templates[0].flags = 2;
+  m.template_index = 0;
+  g_game_options.damage_to_player = 2;
+  g_game_options.report_damage = 0;
+  g_game = std::make_unique<game>();
+  g_game->troops.resize(1);
+  g_game->player_troop = 0;
+  item& saddle = g_game->troops[0].equipment[static_cast<std::size_t>(equipment_slot::horse)];
+  struct row {
+    int modifier_before;
+    bool unique;
+    float draw;
+    int kind_after;
+    int modifier_after;
+    const char* line;
+    std::uint32_t colour;
+  };
+  const row rows[] = {
+      {0, false, 0.1f, horse_kind, item_modifier_lame, "crippled", 0xFFEEBBBBu},
+      {0, false, 0.3f, horse_kind, 0, nullptr, 0},
+      {item_modifier_lame, false, 0.1f, -1, item_modifier_lame, "fell dead", 0xFFDD6655u},
+      {item_modifier_lame, false, 0.3f, horse_kind, item_modifier_lame, nullptr, 0},
+      {0, true, 0.1f, horse_kind, 0, nullptr, 0},
+  };
+  int n = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(n++);
+    lines.clear();
+    g_item_kinds[horse_kind].flags = item_type::horse | (r.unique ? item_flag::unique : 0u);
+    saddle.kind = horse_kind;
+    saddle.word = 0;
+    saddle.set_modifier(r.modifier_before);
+    saddle.set_hit_points(17);
+    agent& horse = spawn(agent_kind_horse, 0, vec3());
+    agent& player = spawn(agent_kind_human, 0, vec3());
+    agent& enemy = spawn(agent_kind_human, 1, vec3(0, 3, 0));
+    horse.horse_item = horse_kind;
+    horse.rider = player.index;
+    player.mount = horse.index;
+    m.player_agent = player.index;
+    m.player_horse = horse.index;
+    scripted_combat_random random({draw_for_unit(r.draw)});
+    queue_armored_blow(horse, hit(enemy.index, 60.0f));
+    receive_blow(m, horse, random);
+    EXPECT_EQ(horse.state, agent_state_dead);
+    EXPECT_EQ(saddle.kind, r.kind_after);
+    if (r.kind_after >= 0) {
+      EXPECT_EQ(saddle.modifier(), r.modifier_after);
+      EXPECT_EQ(saddle.hit_points(), r.modifier_after != r.modifier_before ? 0 : 17);
+    }
+    if (r.line == nullptr) {
+      EXPECT_TRUE(lines.empty());
+    } else {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0].first, r.line);
+      EXPECT_EQ(lines[0].second, r.colour);
+    }
+  }
+  g_game.reset();
+}
+
 }  // namespace
 }  // namespace hm
