@@ -80,6 +80,21 @@ float campaign_world_map::map_face_height(int face, float x, float y) const {
   return has_map() ? map.height_at(face, x, y) : 0.0f;
 }
 
+bool campaign_world_map::visit_faces_near(float x, float y, float radius,
+                                          const std::function<void(int, float)>& visit) const {
+  // Before a map is read there is no land around anyone.
+  if (!has_map()) return false;
+  const float limit = radius * radius;
+  for (const map_face& f : map.faces) {
+    if (f.id < 0) continue;
+    const float dx = f.centre.x - x;
+    const float dy = f.centre.y - y;
+    const float d2 = dx * dx + dy * dy;
+    if (d2 <= limit) visit(f.terrain, d2);
+  }
+  return true;
+}
+
 int campaign_world_map::add_party_particle_system(party&, int kind) {
   // The party keeps the kind; the world map screen, which draws the party,
   // makes the emitter and moves it with the party.

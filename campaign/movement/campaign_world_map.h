@@ -53,6 +53,8 @@ class campaign_world_map final : public campaign_map {
   bool map_faces_are_linked(int face_a, int face_b) const override;
   int map_face_terrain(int face) const override;
   float map_face_height(int face, float x, float y) const override;
+  bool visit_faces_near(float x, float y, float radius,
+                        const std::function<void(int terrain, float distance_squared)>& visit) const override;
   // The kind itself, to be kept in the party's list, while it is one of the
   // module's particle systems; else -1.
   int add_party_particle_system(party& p, int kind) override;

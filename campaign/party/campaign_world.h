@@ -4,6 +4,7 @@
 // entities and map faces). The game's owner binds the real tables; tests bind
 // fakes.
 #include <cstdint>
+#include <functional>
 
 #include "engine/core/math.h"
 #include "engine/core/ruv_string.h"
@@ -89,6 +90,11 @@ class campaign_map {
   virtual int map_face_terrain(int face) const = 0;
   // The ground's height at a point of a face (on the face's plane).
   virtual float map_face_height(int face, float x, float y) const = 0;
+  // Hands each map face whose centre lies within `radius` of (x, y) to
+  // `visit` with its terrain value and the squared distance to its centre;
+  // false, visiting nothing, when no world map is read.
+  virtual bool visit_faces_near(float x, float y, float radius,
+                                const std::function<void(int terrain, float distance_squared)>& visit) const = 0;
   // Attaches a particle system of a kind to the party's map entity; its id,
   // -1 when the party has no entity.
   virtual int add_party_particle_system(party& p, int kind) = 0;

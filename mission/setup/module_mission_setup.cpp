@@ -205,7 +205,6 @@ constexpr std::array<float, 9> kind_coefficients = {0.001f, 0.005f, 0.01f, 0.005
 constexpr std::array<float, 3> lighting_coefficients = {0.1f, 0.003f, 0.0005f};
 constexpr int terrain_kind_count = 16;
 constexpr float land_radius = 18.0f;
-constexpr float land_sample_step = 3.0f;
 
 float mission_unit_draw(mission& m) {
   return static_cast<float>(m.services().random_next() % 15817) * random_fraction_scale;
@@ -230,24 +229,14 @@ void land_weather_inputs(const campaign_state& campaign, const color& lighting, 
   std::array<float, terrain_kind_count> weights{};
   out.terrain_kind = 0;
   const int here = campaign.map.find_map_face(x, y);
-  if (here >= 0) {
-    out.terrain_kind = campaign.map.map_face_terrain(here);
-    // The land is read on a grid of points around the party, each standing
-    // for the map face under it.
-    for (float dy = -land_radius; dy <= land_radius; dy += land_sample_step) {
-      for (float dx = -land_radius; dx <= land_radius; dx += land_sample_step) {
-        const float d2 = dx * dx + dy * dy;
-        if (d2 > land_radius * land_radius) continue;
-        const int face = campaign.map.find_map_face(x + dx, y + dy);
-        if (face < 0) continue;
-        const int kind = campaign.map.map_face_terrain(face);
-        if (kind < 0 || kind >= terrain_kind_count) continue;
-        weights[static_cast<std::size_t>(kind)] += 10.0f / std::max(1.0f, d2);
-      }
-    }
-  } else {
-    weights.fill(0.2f);
-  }
+  if (here >= 0) out.terrain_kind = campaign.map.map_face_terrain(here);
+  // Each map face whose centre lies near the party weighs by its nearness;
+  // without a map read (a battle away from any campaign land) every kind
+  // weighs alike.
+  const bool map_read = campaign.map.visit_faces_near(x, y, land_radius, [&weights](int kind, float d2) {
+    if (kind >= 0 && kind < terrain_kind_count) weights[static_cast<std::size_t>(kind)] += 10.0f / std::max(1.0f, d2);
+  });
+  if (!map_read) weights.fill(0.2f);
   // The map's lighting at the place: its second value (0.1 to 0.9 over the
   // corners) weighs most, its first (3 to 23) and third (-5 to 5) a little.
   float base = lighting_coefficients[0] * lighting.g + lighting_coefficients[1] * lighting.r +

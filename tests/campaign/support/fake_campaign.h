@@ -117,6 +117,23 @@ class fake_map final : public campaign_map {
   int map_face_terrain(int face) const override { return face == 1 ? 2 : 0; }
   // Flat ground.
   float map_face_height(int, float, float) const override { return 0.0f; }
+  // The faces near a point, as (terrain, centre x, centre y); with none
+  // listed the fake has no map read.
+  struct listed_face {
+    int terrain = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+  };
+  std::vector<listed_face> listed_faces;
+  bool visit_faces_near(float x, float y, float radius,
+                        const std::function<void(int, float)>& visit) const override {
+    if (listed_faces.empty()) return false;
+    for (const listed_face& f : listed_faces) {
+      const float d2 = (f.x - x) * (f.x - x) + (f.y - y) * (f.y - y);
+      if (d2 <= radius * radius) visit(f.terrain, d2);
+    }
+    return true;
+  }
   std::vector<std::pair<std::int32_t, int>> particle_systems;
   int add_party_particle_system(party& p, int kind) override {
     particle_systems.push_back({p.id, kind});

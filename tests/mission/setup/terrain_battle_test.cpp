@@ -17,6 +17,8 @@
 #include "mission/scene/scene_queries.h"
 #include "mission/setup/agent_spawn.h"
 #include "mission/setup/mission_setup.h"
+#include "mission/setup/mission_weather.h"
+#include "mission/setup/module_mission_setup.h"
 #include "mission/setup/spawning.h"
 #include "mission/setup/troop_choice.h"
 #include "module/records/mission_template.h"
@@ -121,6 +123,36 @@ TEST(TerrainBattle, EveryAgentStandsOnTheGeneratedGround) {
   m.clear();
   g_mission_templates = saved;
   reset_clocks();
+}
+
+}  // namespace
+}  // namespace hm
+
+namespace hm {
+namespace {
+
+// The land's share of the weather: each map face whose centre lies within 18
+// of the party weighs 10 / max(1, d^2) for its terrain kind, the kinds 0..8
+// counting 0.001, 0.005, 0.01, 0.005, 0.0015, 0.002, 0.01, 0.002, 0.001; with
+// no map read every kind weighs 0.2. The lighting here is black.
+TEST(TerrainBattle, TheLandAroundThePartyWeighsEachNearFaceByItsCentre) {
+  test::campaign_fixture c;
+  const color black{0.0f, 0.0f, 0.0f, 0.0f};
+  weather_inputs in;
+  land_weather_inputs(c.game, black, 0.0f, 0.0f, 30.0f, in);
+  // 0.2 x (0.001 + 0.005 + 0.01 + 0.005 + 0.0015 + 0.002 + 0.01 + 0.002 + 0.001).
+  EXPECT_NEAR(in.base, 0.0075f, 1e-6f);
+
+  c.map.listed_faces = {
+      {2, 0.0f, 0.0f},    // under the party: 10
+      {2, 3.0f, 4.0f},    // d^2 25: 0.4
+      {6, 0.0f, 10.0f},   // d^2 100: 0.1
+      {1, 18.0f, 0.0f},   // on the limit: 10 / 324
+      {1, 0.0f, 18.5f},   // beyond it
+      {3, 30.0f, 30.0f},  // far off
+  };
+  land_weather_inputs(c.game, black, 0.0f, 0.0f, 30.0f, in);
+  EXPECT_NEAR(in.base, 0.005f * (10.0f / 324.0f) + 0.01f * 10.4f + 0.01f * 0.1f, 1e-6f);
 }
 
 }  // namespace
