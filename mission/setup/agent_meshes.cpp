@@ -169,7 +169,12 @@ agent_armour_sums build_agent_meshes(skeleton_instance& skel, agent& a, const sk
   agent_armour_sums sums;
   const auto worn = [&](int slot) -> const item* {
     const item& it = a.equipment[static_cast<std::size_t>(slot)];
-    if (it.get_kind() == nullptr) return nullptr;
+    if (it.get_kind() == nullptr) {
+      // An item no kind of the module stands for is left off the man, and
+      // said, so a broken troop or script shows in the log.
+      if (it.kind >= 0) log_line("Error: Invalid item\n");
+      return nullptr;
+    }
     sums.head += it.get_head_armor();
     sums.body += it.get_body_armor();
     sums.legs += it.get_leg_armor();

@@ -2,6 +2,8 @@
 // hang where, and the armour of the worn pieces adds up.
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -208,6 +210,23 @@ TEST(AgentMeshes, ShortBodyItemLeavesTheLegsToTheDefaultTrousers) {
   const std::vector<std::string> head = names_on_bone(d.skel, agent_bone_head);
   for (const char* n : {"cap_a", "head_male", "beard_full", "hair_cropped"}) EXPECT_TRUE(has(head, n)) << n;
   EXPECT_EQ(d.a.item_bones[equipment_slot::head], agent_bone_head);
+}
+
+// An item id past the module's item kinds is left off the man and reported;
+// what he wears besides goes on as ever.
+TEST(AgentMeshes, AnItemPastTheItemKindsIsLeftOffAndReported) {
+  dressed d;
+  test::the_sample();
+  engine_log().clear();
+  dress(d, static_cast<int>(g_item_kinds.size()) + 5, item_index("itm_padded_tunic"));
+  EXPECT_NE(std::string(engine_log().contents()).find("Error: Invalid item"), std::string::npos);
+  // No head item: the face, beard and hair alone on the head bone, and the
+  // tunic's 14 on the body.
+  const std::vector<std::string> head = names_on_bone(d.skel, agent_bone_head);
+  for (const char* n : {"head_male", "beard_full", "hair_cropped"}) EXPECT_TRUE(has(head, n)) << n;
+  EXPECT_EQ(head.size(), 3u);
+  EXPECT_EQ(d.sums.body, 14);
+  EXPECT_TRUE(has(skinned_names(d.skel), "tunic_a"));
 }
 
 TEST(AgentMeshes, SkinBodyOrLongBodyItemCoversTheLegs) {
