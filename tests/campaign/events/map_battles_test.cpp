@@ -306,7 +306,8 @@ TEST(MapBattles, ABattleInSightIsHeardWhereItIsAndCutShortWhenItFallsOutOfSight)
   update_map_events(f.g, st);
   EXPECT_EQ(f.plays(), 0u);
 
-  // Well in sight: played at the battle, its channel kept.
+  // Well in sight: played where the battle's swords stand, 0.4 over its
+  // ground, its channel kept.
   e.visibility = 0.8f;
   update_map_events(f.g, st);
   ASSERT_EQ(f.plays(), 1u);
@@ -314,7 +315,7 @@ TEST(MapBattles, ABattleInSightIsHeardWhereItIsAndCutShortWhenItFallsOutOfSight)
   ASSERT_FALSE(placed.empty());
   EXPECT_FLOAT_EQ(placed.back().position.x, 3.0f);
   EXPECT_FLOAT_EQ(placed.back().position.y, -2.0f);
-  EXPECT_FLOAT_EQ(placed.back().position.z, 0.5f);
+  EXPECT_FLOAT_EQ(placed.back().position.z, 0.9f);
   EXPECT_GE(e.sound_channel, 0);
   const int channel = e.sound_channel;
 
