@@ -65,7 +65,8 @@ void update_battle_sound(map_event& e) {
   if (e.visibility > 0.5f && g_game_options.sound_volume > 0.0f && e.sound_timer.elapsed() > battle_sound_interval) {
     const sound_random_scope kept;
     e.sound_channel =
-        g_sound_manager.play_sound_in_slot(sound_slot::battle, 0, vec3(e.position[0], e.position[1], e.height));
+        g_sound_manager.play_sound_in_slot(sound_slot::battle, 0,
+                                          vec3(e.position[0], e.position[1], e.height + battle_icon_raise));
     e.sound_timer.reset();
   } else if (e.visibility < 0.05f && e.sound_channel >= 0 && e.sound_timer.elapsed() < 10.0f) {
     g_sound_manager.stop_channel(e.sound_channel);

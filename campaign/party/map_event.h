@@ -12,6 +12,10 @@ namespace hm {
 inline constexpr std::int32_t map_event_battle = 1;
 inline constexpr std::int32_t map_event_ship = 2;
 
+// How high over its ground a battle's crossed swords stand (and its sound
+// is heard from).
+inline constexpr float battle_icon_raise = 0.4f;
+
 struct map_event {
   std::int32_t state = 0;  // 0 free, 1 in use
   std::int32_t slot = -1;

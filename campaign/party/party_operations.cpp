@@ -482,6 +482,11 @@ int campaign_state::create_battle_event(float x, float y, std::int32_t side_1, s
   e.type = map_event_battle;
   e.position[0] = x;
   e.position[1] = y;
+  // The ground under the battle: its crossed swords stand over it, its sound
+  // and its remains lie on it. A slot taken again would otherwise keep the
+  // ground of the event it held before.
+  e.face = map.find_map_face(x, y);
+  e.height = e.face >= 0 ? map.map_face_height(e.face, x, y) : 0.0f;
   e.side_parties[0] = side_1;
   e.side_parties[1] = side_2;
   e.simulation_interval = 1.0f;

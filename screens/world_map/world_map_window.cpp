@@ -1284,7 +1284,7 @@ void world_map_window::sync_party_icons() {
     // A quarter turn about the up axis.
     f.rot.s = vec3(0.0f, 1.0f, 0.0f);
     f.rot.f = vec3(-1.0f, 0.0f, 0.0f);
-    f.origin = vec3(e->position[0], e->position[1], e->height + 0.4f);
+    f.origin = vec3(e->position[0], e->position[1], e->height + battle_icon_raise);
     shown.placement = f;
     if (!shown.map_entity) shown.map_entity = make_map_entity();
     shown.map_entity->set_frame(f);

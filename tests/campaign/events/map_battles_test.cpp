@@ -15,6 +15,7 @@
 #include "script/program/operand.h"
 #include "script/program/operation.h"
 #include "script/state/script_state.h"
+#include "campaign/support/map_fixture.h"
 #include "campaign/support/recorded_sound.h"
 #include "tests/campaign/save/save_fixture.h"
 
@@ -305,7 +306,8 @@ TEST(MapBattles, ABattleInSightIsHeardWhereItIsAndCutShortWhenItFallsOutOfSight)
   update_map_events(f.g, st);
   EXPECT_EQ(f.plays(), 0u);
 
-  // Well in sight: played at the battle, its channel kept.
+  // Well in sight: played where the battle's swords stand, 0.4 over its
+  // ground, its channel kept.
   e.visibility = 0.8f;
   update_map_events(f.g, st);
   ASSERT_EQ(f.plays(), 1u);
@@ -313,7 +315,7 @@ TEST(MapBattles, ABattleInSightIsHeardWhereItIsAndCutShortWhenItFallsOutOfSight)
   ASSERT_FALSE(placed.empty());
   EXPECT_FLOAT_EQ(placed.back().position.x, 3.0f);
   EXPECT_FLOAT_EQ(placed.back().position.y, -2.0f);
-  EXPECT_FLOAT_EQ(placed.back().position.z, 0.5f);
+  EXPECT_FLOAT_EQ(placed.back().position.z, 0.9f);
   EXPECT_GE(e.sound_channel, 0);
   const int channel = e.sound_channel;
 
@@ -353,6 +355,38 @@ TEST(MapBattles, ABattleInSightIsHeardWhereItIsAndCutShortWhenItFallsOutOfSight)
   st.events.get(own)->sound_timer.set_elapsed(11.0f);
   update_map_events(f.g, st);
   EXPECT_EQ(f.plays(), 2u);
+}
+
+// A battle stands on the ground where the parties met: its crossed swords
+// are raised over that ground, its sound and its remains lie on it. On a
+// slope z = 0.5 + 0.1 x, two bands meeting at x 4 and 6 fight at x 5, on
+// ground 1.0; a slot that held an event elsewhere keeps nothing of it.
+TEST(MapBattles, ABattleStandsOnTheGroundWhereThePartiesMet) {
+  test::map_campaign_fixture f(
+      "....................\n"
+      "....................\n"
+      "....................\n");
+  for (map_face& face : f.map.map.faces) {
+    face.plane_point = vec3(0.0f, 0.0f, 0.5f);
+    face.normal = vec3(-0.1f, 0.0f, 1.0f);
+  }
+  f.map.map.faces_changed();
+  campaign_state& st = f.game;
+  const int stale = st.events.take_free();
+  st.events.get(stale)->height = 7.0f;
+  st.events.get(stale)->face = 0;
+  st.events.release(stale);
+  party& a = f.add_party(4.0f, 1.5f, 10, 0);
+  party& b = f.add_party(6.0f, 1.5f, 10, 1);
+  ASSERT_FLOAT_EQ(a.position.z, 0.9f);
+  player_encounter met;
+  ASSERT_TRUE(st.engage_party(a.id, b.id, met));
+  ASSERT_EQ(a.map_event, stale);
+  const map_event& e = *st.events.get(a.map_event);
+  EXPECT_FLOAT_EQ(e.position[0], 5.0f);
+  EXPECT_FLOAT_EQ(e.height, 1.0f);
+  EXPECT_EQ(e.face, f.map.map.find_face_at(5.0f, 1.5f));
+  EXPECT_GE(e.face, 0);
 }
 
 }  // namespace
