@@ -23,8 +23,8 @@ struct charge_seen {
 };
 
 // battle_horse_charge.txt: from frame 240 of the battle the player holds the
-// throttle, bears right towards the looters coming on, and his horse, above 7
-// m/s, meets the first of them on foot. A horse faster than 3.5 that touches
+// throttle, bears right towards the looters coming on, and his horse, above 6
+// m/s, runs into the first of them on foot. A horse faster than 3.5 that touches
 // an enemy of its rider standing on the ground offers him a blow: strong
 // (0x10), from the horse, to bone 7, blunt (type 2), along the reversed
 // contact normal (a unit vector). Above 4 m/s the horse pushes through the
