@@ -17,6 +17,7 @@
 #include "module/base/module_paths.h"
 #include "module/base/module_settings.h"
 #include "module/loading/game.h"
+#include "module/troops/troop_refresh.h"
 #include "script/dialog/conversation.h"
 #include "script/ops/encounter.h"
 #include "script/hooks/shared_routines.h"
@@ -226,6 +227,12 @@ void application_screen_host::apply_mission_results(mission& m) {
   context.party_ids[0] = g_meta_mission.encounter.first_party;
   context.party_ids[1] = g_meta_mission.encounter.second_party;
   context.new_seed = [] { return static_cast<std::int32_t>(random_next() % 32768); };
+  // Every troop leaves the mission with its items whole again: the arrows,
+  // bolts, thrown weapons and shields the battle used up, and everything of
+  // the other troops, as they were before the fight.
+  context.refresh_all_troops = [] {
+    if (g_game != nullptr) refresh_all_troops(g_game->troops, g_game->player_troop);
+  };
   hm::apply_mission_results(m, context);
   // A knock-out fight module code asked for was this one; the next mission
   // kills again unless it is asked for anew.

@@ -26,6 +26,7 @@
 #include "module/records/item_kind.h"
 #include "render/scene/scene_world.h"
 #include "render/scene/strategic_entity.h"
+#include "render/entity/skeleton_instance.h"
 
 namespace hm {
 namespace {
@@ -585,6 +586,92 @@ TEST_F(Movement, ThePlayersAgentAndARiddenHorseGetNoAIInput) {
   rider.mount = horse.index;
   for (agent* a : {&ai, &player, &rider, &horse}) agent_frame(m, *a, 0.0f, random);
   EXPECT_EQ(thinking, (std::vector<int>{ai.index, rider.index}));
+}
+
+
+// An AI man keeps out of water deeper than 1.5 where he would step off;
+// a body in the air falls under gravity and is damped by 1 - 0.1 dt; a
+// horse lands hard above 11 m/s where a man takes 13; the velocity follows
+// the step at 5 dt a second.
+TEST_F(Movement, DeepWaterTheAirHardLandingsAndTheSmoothedVelocity) {
+  struct row {
+    float water;
+    bool player;
+    float y;
+    bool on_ground;
+  };
+  // Walking from y 0.95 at 1 m/s for 0.1 s onto ground at -2 beyond y 1: a
+  // drop of 2 (above 0.1 + 0.4), 2 again 0.4 ahead (at most 2.5). The AI
+  // takes it only where -2 is no lower than 1.5 below the water.
+  for (const row r : {row{-0.4f, false, 0.95f, true}, row{-0.6f, false, 1.05f, false}, row{-0.4f, true, 1.05f, false}}) {
+    services.ground = [](const vec3& p) { return p.y >= 1.0f ? -2.0f : 0.0f; };
+    m.water_level = r.water;
+    agent& a = spawn(agent_kind_human, vec3(5.0f, 0.95f, 0.0f), 1.0f);
+    m.player_agent = r.player ? a.index : -1;
+    update_movement(m, a, 0.1f, random);
+    EXPECT_NEAR(a.position().y, r.y, 1e-5f) << r.water << r.player;
+    EXPECT_EQ(a.position().z, 0.0f);
+    EXPECT_EQ((a.movement_flags & agent_movement_on_ground) != 0, r.on_ground) << r.water << r.player;
+    a.state = agent_state_dead;
+  }
+  m.water_level = -100.0f;
+  m.player_agent = -1;
+  services.ground = [](const vec3&) { return 0.0f; };
+
+  // In the air: motion (1, 0, 0), gravity 0.98 in 0.1 s, damped by 0.99.
+  agent& flier = spawn(agent_kind_human, vec3(0.0f, 0.0f, 5.0f));
+  flier.movement_flags = 0;
+  flier.motion = vec3(1.0f, 0.0f, 0.0f);
+  update_movement(m, flier, 0.1f, random);
+  EXPECT_NEAR(flier.motion.x, 0.99f, 1e-6f);
+  EXPECT_NEAR(flier.motion.z, -0.9702f, 1e-5f);
+  EXPECT_NEAR(flier.position().x, 0.099f, 1e-6f);
+  EXPECT_NEAR(flier.position().z, 5.0f - 0.09702f, 1e-5f);
+
+  // Landing at (12 + 0.98) x 0.99 = 12.8502: above a horse's 11, below a
+  // man's 13. The horse's blow: 2 x 12.8502 x 1, doubled, on bone 9.
+  agent& horse = spawn(agent_kind_horse, vec3(8.0f, 0.0f, 0.5f));
+  horse.movement_flags = 0;
+  horse.motion = vec3(0.0f, 0.0f, -12.0f);
+  update_movement(m, horse, 0.1f, random);
+  EXPECT_EQ(horse.position().z, 0.0f);
+  ASSERT_EQ(horse.blow_pending, 1u);
+  EXPECT_NEAR(horse.pending_blow.raw_damage, 51.4008f, 1e-3f);
+  EXPECT_EQ(horse.pending_blow.bone, 9);
+  EXPECT_EQ(horse.pending_blow.damage_type, 2);
+  EXPECT_EQ(horse.pending_blow.flags, 0u);
+  agent& man = spawn(agent_kind_human, vec3(-8.0f, 0.0f, 0.5f));
+  man.movement_flags = 0;
+  man.motion = vec3(0.0f, 0.0f, -12.0f);
+  update_movement(m, man, 0.1f, random);
+  EXPECT_EQ(man.position().z, 0.0f);
+  EXPECT_EQ(man.blow_pending, 0u);
+
+  // Velocity: half of 2 m/s after one 0.1 s step, three quarters after two.
+  agent& walker = spawn(agent_kind_human, vec3(0.0f, -10.0f, 0.0f), 2.0f);
+  update_movement(m, walker, 0.1f, random);
+  EXPECT_NEAR(walker.velocity.y, 1.0f, 1e-5f);
+  update_movement(m, walker, 0.1f, random);
+  EXPECT_NEAR(walker.velocity.y, 1.5f, 1e-5f);
+}
+
+// A horse that lost its rider leaves the scene within 1 of its edge; the
+// channels' progress curves, kinds 1, 2, 4 and 5, give 0 for any other.
+TEST_F(Movement, ALooseHorseLeavesAtTheEdgeAndProgressFollowsItsCurve) {
+  for (const float x : {19.5f, 18.9f}) {
+    agent& horse = spawn(agent_kind_horse, vec3(x, 0.0f, 0.0f));
+    horse.rider_died_state = horse_rider_carrying_dead;
+    agent_post_frame(m, horse, 0.1f, random);
+    EXPECT_EQ(horse.presence, x > 19.0f ? agent_presence_lying : agent_presence_active) << x;
+    EXPECT_EQ(horse.label_refresh, x > 19.0f ? 1 : 0);
+    horse.state = agent_state_dead;
+  }
+  anim_channel c;
+  const float expect[7] = {0.0f, 0.25f, 0.3826834f, 0.0f, 0.0625f, 0.5f, 0.0f};
+  for (int kind = 0; kind < 7; ++kind) {
+    c.progress_curve = kind;
+    EXPECT_NEAR(c.shape_progress(0.25f), expect[kind], 1e-6f) << kind;
+  }
 }
 
 }  // namespace
