@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "engine/app/input_state.h"
 #include "engine/resource/mesh.h"
@@ -50,12 +51,20 @@ widget* add_slot_picture(container& panel, int slot) {
 
 // A text inside a slot panel, at a position of the panel: in the room right
 // of the slot's picture, which it never runs under.
-void add_panel_text(container& panel, const ruv_string& text, const char* x, const char* y, std::uint32_t colour) {
+widget* add_panel_text(container& panel, const ruv_string& text, const char* x, const char* y, std::uint32_t colour) {
   const float left = std::max(var(x), slot_picture_margin + slot_picture_width + slot_picture_margin);
   widget* label = make_label(panel, text, left, var(y), std::max(panel.size.x - left - slot_picture_margin, 0.0f), 0.03f);
   const float size = var("save_b_save_t_s");
   label->set_text_size({size, size});
   label->set_colour(colour);
+  return label;
+}
+
+// The texts of a slot panel take the selected colour while their slot is
+// chosen, the normal one otherwise.
+void colour_slot_texts(const std::vector<widget*>& texts, bool selected) {
+  const std::uint32_t colour = get_layout_variable_hex(selected ? "save_b_save_t_h_c" : "save_b_save_t_c");
+  for (widget* t : texts) t->set_colour(colour);
 }
 
 widget* make_bottom_button(container& parent, const char* key, const char* height, const char* layout) {
@@ -100,6 +109,8 @@ void save_load_window::build() {
   const std::uint32_t text_colour = get_layout_variable_hex("save_b_save_t_c");
   for (int slot = 0; slot < save_slot_count; ++slot) {
     slot_buttons[static_cast<std::size_t>(slot)] = nullptr;
+    std::vector<widget*>& texts = slot_texts[static_cast<std::size_t>(slot)];
+    texts.clear();
     const save_slot_entry& e = slots[static_cast<std::size_t>(slot)];
     if (!e.exists() && !save_mode) continue;
     auto panel = std::make_unique<container>();
@@ -117,13 +128,13 @@ void save_load_window::build() {
     slot_buttons[static_cast<std::size_t>(slot)] = panel->add_child(std::move(button));
     add_slot_picture(*panel, slot);
     if (e.used) {
-      add_panel_text(*panel, e.save_name, "save_t_name_x", "save_t_name_y", text_colour);
-      add_panel_text(*panel, e.date_text, "save_t_info_x", "save_t_info_y", text_colour);
+      texts.push_back(add_panel_text(*panel, e.save_name, "save_t_name_x", "save_t_name_y", text_colour));
+      texts.push_back(add_panel_text(*panel, e.date_text, "save_t_info_x", "save_t_info_y", text_colour));
     } else if (!e.exists()) {
-      add_panel_text(*panel, tr("ui_empty_slot"), "save_t_name_x", "save_t_name_y", text_colour);
+      texts.push_back(add_panel_text(*panel, tr("ui_empty_slot"), "save_t_name_x", "save_t_name_y", text_colour));
     }
     if (const char* problem = save_slot_problem_text(e))
-      add_panel_text(*panel, ruv_string(problem), "save_t_error_x", "save_t_error_y", text_colour);
+      texts.push_back(add_panel_text(*panel, ruv_string(problem), "save_t_error_x", "save_t_error_y", text_colour));
     c.add_child(std::move(panel));
   }
   selected = -1;
@@ -141,6 +152,7 @@ void save_load_window::build() {
 void save_load_window::select_slot(std::int32_t slot) {
   if (selected >= 0 && selected < save_slot_count) {
     if (widget* b = slot_buttons[static_cast<std::size_t>(selected)]) b->set_value(0);
+    colour_slot_texts(slot_texts[static_cast<std::size_t>(selected)], false);
   }
   selected = slot;
   if (slot < 0 || slot >= save_slot_count) {
@@ -150,6 +162,7 @@ void save_load_window::select_slot(std::int32_t slot) {
     return;
   }
   if (widget* b = slot_buttons[static_cast<std::size_t>(slot)]) b->set_value(1);
+  colour_slot_texts(slot_texts[static_cast<std::size_t>(slot)], true);
   if (main_button) main_button->enable();
   if (delete_button) {
     if (slots[static_cast<std::size_t>(slot)].exists())

@@ -6,6 +6,7 @@
 // deleted after a question.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "campaign/save/save_slots.h"
 #include "widgets/windows/game_window.h"
@@ -22,6 +23,9 @@ class save_load_window final : public top_level_window {
   void select_slot(std::int32_t slot);
 
   std::array<widget*, save_slot_count> slot_buttons{};
+  // Each slot panel's texts (name, date, problem or "empty"), coloured by
+  // whether the slot is the selected one.
+  std::array<std::vector<widget*>, save_slot_count> slot_texts{};
   widget* main_button = nullptr;
   widget* cancel_button = nullptr;
   widget* delete_button = nullptr;

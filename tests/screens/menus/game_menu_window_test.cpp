@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/input_state.h"
 #include "engine/core/stream.h"
+#include "engine/settings/key_bindings.h"
 #include "module/base/module_text.h"
 #include "module/loading/game.h"
 #include "module/media/tableau_material.h"
@@ -117,6 +119,55 @@ TEST_F(GameMenu, OptionsAreShownAndHiddenByTheirConditions) {
   EXPECT_EQ(lost.option_items[0], 1);
   // The text went through the token expander.
   EXPECT_NE(std::string(lost.text_widget->text.view()).find("<reg1>"), std::string::npos);
+}
+
+// Which window keys a menu lets through: its flag 0x100 the inventory key
+// (and the other window keys), 0x200 none at all; the game log's key works
+// unless 0x200 is set. Each window opened comes back to the menu (23).
+TEST_F(GameMenu, TheMenusFlagsDecideWhichWindowKeysWork) {
+  struct row {
+    std::uint64_t flags;
+    int control;
+    int opens;  // the game menu itself when the key does nothing
+  };
+  const row rows[] = {
+      {0x000, 16, window_id::game_menu}, {0x000, 19, window_id::game_log},
+      {0x100, 16, window_id::inventory}, {0x100, 19, window_id::game_log},
+      {0x200, 16, window_id::game_menu}, {0x200, 19, window_id::game_menu},
+      {0x300, 16, window_id::game_menu}, {0x300, 19, window_id::game_menu},
+  };
+  const std::uint64_t own_flags = g_game_menus[town_menu].flags;
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "flags 0x" << std::hex << r.flags << " control " << std::dec << r.control);
+    g_game_menus[town_menu].flags = (own_flags & ~std::uint64_t{0x310}) | r.flags;
+    open(town_menu);
+    ASSERT_EQ(g_window_manager.top_id(), window_id::game_menu);
+    const std::int32_t key = g_key_bindings.keys[static_cast<std::size_t>(r.control)][0];
+    ASSERT_GE(key, 0);
+    g_input_state.keys[key] = 1;
+    g_window_manager.frame(0.02f);
+    g_input_state = input_state{};
+    EXPECT_EQ(g_window_manager.top_id(), r.opens);
+    if (r.opens != window_id::game_menu) {
+      EXPECT_EQ(g_window_manager.window(r.opens)->return_window, window_id::game_menu);
+      EXPECT_EQ(g_window_manager.window(r.opens)->mode, 0);
+    }
+  }
+  g_game_menus[town_menu].flags = own_flags;
+}
+
+// Sixteen buttons at most: a menu of eighteen items whose conditions all
+// hold shows the first sixteen, each standing for its own item.
+TEST_F(GameMenu, EighteenHoldingItemsShowSixteenButtons) {
+  game_menu& menu = g_game_menus[town_menu];
+  const std::vector<game_menu_item> own = menu.items;
+  menu.items.assign(18, game_menu_item{});
+  game_menu_window& w = open(town_menu);
+  EXPECT_EQ(w.option_count, 16);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(w.option_items[static_cast<std::size_t>(i)], i);
+  // The list is 16 x 0.04 high; the last button stands at its foot.
+  EXPECT_NEAR(w.option_buttons[15]->local_position.y, 0.64f - 0.04f * 16.0f, 1e-6f);
+  menu.items = own;
 }
 
 // A menu's block may choose a picture: the tableau drawn for a value, placed

@@ -12,10 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 
 #include "campaign/save/save_format.h"
 #include "engine/app/input_state.h"
 #include "engine/core/stream.h"
+#include "module/base/ini_table.h"
 #include "module/base/module_paths.h"
 #include "module/base/module_settings.h"
 #include "module/text/translation_table.h"
@@ -23,7 +25,9 @@
 #include "screens/menus/front_menus.h"
 #include "screens/menus/menu_window_host.h"
 #include "screens/support/stand_in_menu_host.h"
+#include "widgets/layout/layout_variables.h"
 #include "widgets/support/ui_test_support.h"
+#include "widgets/widget/container.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
@@ -182,6 +186,39 @@ TEST_F(SaveLoadWindow, SlotsShowTheirHeadersAndEachProblem) {
   EXPECT_EQ(save_date_text("%s %d", 30.0f).view(), "%s 2");
   EXPECT_TRUE(w.main_button->is_disabled());
   EXPECT_TRUE(w.delete_button->is_disabled());
+}
+
+// The colours a slot panel's texts are drawn in: the module's normal text
+// colour, and its selected colour on the panel of the chosen slot only.
+TEST_F(SaveLoadWindow, TheSelectedSlotsTextsTakeTheSelectedColour) {
+  ini_table layout;
+  layout.pairs.push_back({ruv_string("save_b_save_t_c"), ruv_string("FFEEEEEE")});
+  layout.pairs.push_back({ruv_string("save_b_save_t_h_c"), ruv_string("FFFFDD00")});
+  set_layout_variable_table(&layout);
+  save_load_window& w = open(window_id::main_menu);
+  // The drawn colours of the texts of a slot's panel, by text.
+  const auto colours = [&w](int slot) {
+    std::map<std::string, std::uint32_t> out;
+    const widget* button = w.slot_buttons[static_cast<std::size_t>(slot)];
+    if (!button || !button->parent) return out;
+    for (const auto& child : static_cast<const container*>(button->parent)->children)
+      if (child->text.length() > 0) out[std::string(child->text.view())] = child->text_draw_colour();
+    return out;
+  };
+  const std::uint32_t normal = 0xFFEEEEEEu;
+  const std::uint32_t chosen = 0xFFFFDD00u;
+  const std::string day_two = std::string(w.slots[5].date_text.view());
+  ASSERT_FALSE(day_two.empty());
+  EXPECT_EQ(colours(0), (std::map<std::string, std::uint32_t>{{"Spring", normal}, {std::string(w.slots[0].date_text.view()), normal}}));
+  click(w.slot_buttons[1]);
+  EXPECT_EQ(colours(1).at("Incrct. File Type!"), chosen);
+  click(w.slot_buttons[5]);
+  // The slot left goes back to the normal colour.
+  EXPECT_EQ(colours(1).at("Incrct. File Type!"), normal);
+  EXPECT_EQ(colours(5), (std::map<std::string, std::uint32_t>{{"Day two", chosen}, {day_two, chosen}}));
+  EXPECT_EQ(colours(0).at("Spring"), normal);
+  set_layout_variable_table(nullptr);
+  reset_layout_variable_log();
 }
 
 TEST_F(SaveLoadWindow, OnlyALoadableSlotStartsTheLoad) {
