@@ -552,6 +552,46 @@ TEST_F(BattlePath, TheAutomaticAttackDirectionSwingsAtTheSideTheFacedEnemyStands
   }
 }
 
+// With the attack direction "by mouse movement" (option 1) the swing follows
+// the way the mouse moves as the button goes down and while the readied blow
+// is young: to the right (dx > dy and dx > -dy) the swing from the left,
+// direction 2; to the left (dx <= dy, dx < -dy) the swing from the right,
+// direction 1. "By inverse mouse movement" (option 2) turns both round.
+// Each case is struck twice, in both orders, so no earlier blow decides.
+TEST_F(BattlePath, TheMouseAttackDirectionFollowsTheMovementAndItsReversal) {
+  struct kept_option {
+    int value = g_game_options.control_attack_direction;
+    ~kept_option() { g_game_options.control_attack_direction = value; }
+  } kept;
+  start_battle();
+  mission& m = *current_mission;
+  agent& player = *m.get_agent(m.player_agent);
+  const item_kind* weapon = item_kind_of(agent_wielded_item(player, 0));
+  ASSERT_NE(weapon, nullptr);
+  ASSERT_EQ(weapon->type(), item_type::one_handed);
+  for (int i = 0; i < 200 && player.channels[1].action != -1; ++i) frame();
+  ASSERT_EQ(player.channels[1].action, -1);
+  struct row {
+    int option;
+    int dx;
+    int direction;
+  };
+  const row rows[] = {{1, 40, 2}, {1, -40, 1}, {2, 40, 1}, {2, -40, 2},
+                      {2, -40, 2}, {2, 40, 1}, {1, -40, 1}, {1, 40, 2}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "option " << r.option << ", dx " << r.dx);
+    g_game_options.control_attack_direction = r.option;
+    const std::string move = " move " + std::to_string(r.dx) + " 0\n";
+    play_input([&move](std::uint32_t next) {
+      std::string events;
+      for (std::uint32_t f = next; f < next + 3; ++f) events += std::to_string(f) + move;
+      return std::to_string(next) + " button 0 down\n" + events + std::to_string(next + 3) + " button 0 up\n";
+    }, 5);
+    EXPECT_EQ(player.attack_direction, r.direction);
+    for (int i = 0; i < 60; ++i) frame();
+  }
+}
+
 // The mission camera's near plane: 0.01 under the engine's near-plane switch
 // (on unless changed: ruv_config.txt has no key for it), 0.03 without it; the
 // 3D view draws with it.
