@@ -94,6 +94,24 @@ class BattlePath : public test::battle_road {
       return std::to_string(next) + " button 0 down\n" + std::to_string(next + 3) + " button 0 up\n";
     }, 5);
   }
+  // The attack-direction option as the test found it, put back at its end.
+  struct kept_attack_option {
+    int value = g_game_options.control_attack_direction;
+    ~kept_attack_option() { g_game_options.control_attack_direction = value; }
+  };
+  // Starts the battle and waits while the player draws his sword, as he does
+  // as the battle begins: his arms are free once done.
+  void start_with_sword_drawn(agent*& player) {
+    start_battle();
+    mission& m = *current_mission;
+    player = m.get_agent(m.player_agent);
+    ASSERT_NE(player, nullptr);
+    const item_kind* weapon = item_kind_of(agent_wielded_item(*player, 0));
+    ASSERT_NE(weapon, nullptr);
+    ASSERT_EQ(weapon->type(), item_type::one_handed);
+    for (int i = 0; i < 200 && player->channels[1].action != -1; ++i) frame();
+    ASSERT_EQ(player->channels[1].action, -1);
+  }
   // Ends the running battle as its own countdown does, closes the debrief and
   // waits for the result menu.
   void end_battle_to_result_menu() {
@@ -504,20 +522,12 @@ TEST_F(BattlePath, AKnockOutFightAskedForByModuleCodeHoldsForThatBattleOnly) {
 // standing right of it by the swing from the left (direction 2); no random
 // draw decides. Each side is tried three times.
 TEST_F(BattlePath, TheAutomaticAttackDirectionSwingsAtTheSideTheFacedEnemyStandsOn) {
-  struct kept_option {
-    int value = g_game_options.control_attack_direction;
-    ~kept_option() { g_game_options.control_attack_direction = value; }
-  } kept;
+  const kept_attack_option kept;
   g_game_options.control_attack_direction = 0;
-  start_battle();
+  agent* drawn = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start_with_sword_drawn(drawn));
   mission& m = *current_mission;
-  agent& player = *m.get_agent(m.player_agent);
-  const item_kind* weapon = item_kind_of(agent_wielded_item(player, 0));
-  ASSERT_NE(weapon, nullptr);
-  ASSERT_EQ(weapon->type(), item_type::one_handed);
-  // He draws his weapon as the battle begins: his arms are free once done.
-  for (int i = 0; i < 200 && player.channels[1].action != -1; ++i) frame();
-  ASSERT_EQ(player.channels[1].action, -1);
+  agent& player = *drawn;
   // One enemy stands before him; every other is sent far off.
   agent* faced = nullptr;
   for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
@@ -559,18 +569,10 @@ TEST_F(BattlePath, TheAutomaticAttackDirectionSwingsAtTheSideTheFacedEnemyStands
 // direction 1. "By inverse mouse movement" (option 2) turns both round.
 // Each case is struck twice, in both orders, so no earlier blow decides.
 TEST_F(BattlePath, TheMouseAttackDirectionFollowsTheMovementAndItsReversal) {
-  struct kept_option {
-    int value = g_game_options.control_attack_direction;
-    ~kept_option() { g_game_options.control_attack_direction = value; }
-  } kept;
-  start_battle();
-  mission& m = *current_mission;
-  agent& player = *m.get_agent(m.player_agent);
-  const item_kind* weapon = item_kind_of(agent_wielded_item(player, 0));
-  ASSERT_NE(weapon, nullptr);
-  ASSERT_EQ(weapon->type(), item_type::one_handed);
-  for (int i = 0; i < 200 && player.channels[1].action != -1; ++i) frame();
-  ASSERT_EQ(player.channels[1].action, -1);
+  const kept_attack_option kept;
+  agent* drawn = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start_with_sword_drawn(drawn));
+  agent& player = *drawn;
   struct row {
     int option;
     int dx;
