@@ -74,6 +74,9 @@ std::int32_t application_menu_host::save_slot_word() const {
 
 void application_menu_host::set_save_mode(std::int32_t mode) {
   if (app_.hosts()) app_.hosts()->words.no_autosave = mode;
+  // The game's own copy is the one the difficulty rating reads, so it takes
+  // the answer now, not at the next save.
+  if (campaign_game* c = app_.campaign()) c->scalars.save_mode = mode;
 }
 
 std::int32_t application_menu_host::latest_save_slot() const {

@@ -40,9 +40,9 @@ class campaign_script_host final : public script_campaign_host {
   int current_day() const override;
   int current_hour() const override;
   bool debug_break(ruv_string& script_name, int& line) const override { return words_.break_point(script_name, line); }
-  // Nothing in the running game raises the rating-reduction flag, so the
-  // difficulty rating is never reduced.
-  bool rating_reduction() const override { return false; }
+  // A game saved at will (the save-mode word the player chose for his
+  // character) rates a quarter lower than one saved only on leaving.
+  bool rating_reduction() const override { return scalars_.save_mode != 0; }
 
   std::uint64_t party_flags(int party_id) const override;
   int party_ai_mode(int party_id) const override;

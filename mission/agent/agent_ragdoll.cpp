@@ -1,6 +1,8 @@
 #include "mission/agent/agent_ragdoll.h"
 
 #include "engine/collision/face.h"
+#include "engine/settings/game_options.h"
+#include "mission/agent/agent_perception.h"
 #include "mission/records/agent.h"
 #include "mission/records/mission.h"
 #include "render/entity/entity.h"
@@ -30,8 +32,9 @@ void settle_stopped_body(agent& a, mission& m) {
   }
   if (!a.body_frozen) {
     a.body_frozen = 1;
-    // The corpse limit trims the queue where the bodies are counted.
-    if (!player) m.corpses.push_back(a.index);
+    // Listed under the corpse limit now: a ragdoll that flew off is never
+    // released by the body's own step, which would otherwise apply it.
+    if (!player) add_corpse(m, a.index, g_game_options.corpse_limit);
   }
 }
 

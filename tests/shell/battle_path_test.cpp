@@ -94,6 +94,24 @@ class BattlePath : public test::battle_road {
       return std::to_string(next) + " button 0 down\n" + std::to_string(next + 3) + " button 0 up\n";
     }, 5);
   }
+  // The attack-direction option as the test found it, put back at its end.
+  struct kept_attack_option {
+    int value = g_game_options.control_attack_direction;
+    ~kept_attack_option() { g_game_options.control_attack_direction = value; }
+  };
+  // Starts the battle and waits while the player draws his sword, as he does
+  // as the battle begins: his arms are free once done.
+  void start_with_sword_drawn(agent*& player) {
+    start_battle();
+    mission& m = *current_mission;
+    player = m.get_agent(m.player_agent);
+    ASSERT_NE(player, nullptr);
+    const item_kind* weapon = item_kind_of(agent_wielded_item(*player, 0));
+    ASSERT_NE(weapon, nullptr);
+    ASSERT_EQ(weapon->type(), item_type::one_handed);
+    for (int i = 0; i < 200 && player->channels[1].action != -1; ++i) frame();
+    ASSERT_EQ(player->channels[1].action, -1);
+  }
   // Ends the running battle as its own countdown does, closes the debrief and
   // waits for the result menu.
   void end_battle_to_result_menu() {
@@ -504,20 +522,12 @@ TEST_F(BattlePath, AKnockOutFightAskedForByModuleCodeHoldsForThatBattleOnly) {
 // standing right of it by the swing from the left (direction 2); no random
 // draw decides. Each side is tried three times.
 TEST_F(BattlePath, TheAutomaticAttackDirectionSwingsAtTheSideTheFacedEnemyStandsOn) {
-  struct kept_option {
-    int value = g_game_options.control_attack_direction;
-    ~kept_option() { g_game_options.control_attack_direction = value; }
-  } kept;
+  const kept_attack_option kept;
   g_game_options.control_attack_direction = 0;
-  start_battle();
+  agent* drawn = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start_with_sword_drawn(drawn));
   mission& m = *current_mission;
-  agent& player = *m.get_agent(m.player_agent);
-  const item_kind* weapon = item_kind_of(agent_wielded_item(player, 0));
-  ASSERT_NE(weapon, nullptr);
-  ASSERT_EQ(weapon->type(), item_type::one_handed);
-  // He draws his weapon as the battle begins: his arms are free once done.
-  for (int i = 0; i < 200 && player.channels[1].action != -1; ++i) frame();
-  ASSERT_EQ(player.channels[1].action, -1);
+  agent& player = *drawn;
   // One enemy stands before him; every other is sent far off.
   agent* faced = nullptr;
   for (int i = m.first_live_agent(); i < m.agents.count(); i = m.next_live_agent(i)) {
@@ -549,6 +559,38 @@ TEST_F(BattlePath, TheAutomaticAttackDirectionSwingsAtTheSideTheFacedEnemyStands
       EXPECT_EQ(player.attack_direction, s.direction);
       for (int i = 0; i < 60; ++i) frame();
     }
+  }
+}
+
+// With the attack direction "by mouse movement" (option 1) the swing follows
+// the way the mouse moves as the button goes down and while the readied blow
+// is young: to the right (dx > dy and dx > -dy) the swing from the left,
+// direction 2; to the left (dx <= dy, dx < -dy) the swing from the right,
+// direction 1. "By inverse mouse movement" (option 2) turns both round.
+// Each case is struck twice, in both orders, so no earlier blow decides.
+TEST_F(BattlePath, TheMouseAttackDirectionFollowsTheMovementAndItsReversal) {
+  const kept_attack_option kept;
+  agent* drawn = nullptr;
+  ASSERT_NO_FATAL_FAILURE(start_with_sword_drawn(drawn));
+  agent& player = *drawn;
+  struct row {
+    int option;
+    int dx;
+    int direction;
+  };
+  const row rows[] = {{1, 40, 2}, {1, -40, 1}, {2, 40, 1}, {2, -40, 2},
+                      {2, -40, 2}, {2, 40, 1}, {1, -40, 1}, {1, 40, 2}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "option " << r.option << ", dx " << r.dx);
+    g_game_options.control_attack_direction = r.option;
+    const std::string move = " move " + std::to_string(r.dx) + " 0\n";
+    play_input([&move](std::uint32_t next) {
+      std::string events;
+      for (std::uint32_t f = next; f < next + 3; ++f) events += std::to_string(f) + move;
+      return std::to_string(next) + " button 0 down\n" + events + std::to_string(next + 3) + " button 0 up\n";
+    }, 5);
+    EXPECT_EQ(player.attack_direction, r.direction);
+    for (int i = 0; i < 60; ++i) frame();
   }
 }
 

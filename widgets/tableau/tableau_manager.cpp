@@ -9,6 +9,7 @@
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/records/texture_record.h"
+#include "engine/settings/ruv_config.h"
 #include "module/media/tableau_material.h"
 #include "module/records/map_icon.h"
 #include "module/records/module_mesh.h"
@@ -98,6 +99,11 @@ void set_up_camera(camera& c, const tableau_scene_values& v) {
 
 }  // namespace
 
+std::int32_t tableau_texture_size(std::int32_t material_size, std::int32_t texture_detail) {
+  const std::int32_t divisor = texture_detail >= 60 ? 1 : (texture_detail >= 25 ? 2 : 4);
+  return std::max(material_size / divisor, 1);
+}
+
 tableau_manager::tableau_manager() = default;
 
 tableau_manager::~tableau_manager() {
@@ -139,8 +145,11 @@ tableau_instance* tableau_manager::get_or_create_instance(int tableau, std::int6
   auto inst = std::make_unique<tableau_instance>();
   inst->tableau = tableau;
   inst->object = object;
+  // A lower texture detail draws the pictures smaller too.
+  inst->width = tableau_texture_size(record->width, g_ruv_config.texture_detail);
+  inst->height = tableau_texture_size(record->height, g_ruv_config.texture_detail);
   resource_manager& r = resources();
-  inst->target = r.create_render_target(std::max(record->width, 1), std::max(record->height, 1),
+  inst->target = r.create_render_target(inst->width, inst->height,
                                                          platform::gpu::format::a8r8g8b8, texture::kind_render_target,
                                                          tableau_target_value);
   record->render_targets.push_back(inst->target);
@@ -240,14 +249,14 @@ void tableau_manager::render_instance(tableau_instance& inst) {
   const std::int64_t params[1] = {inst.object};
   execute_statement_block(record->script, tableau_script_context, 0, param_count, params, -1);
 
-  const auto w = static_cast<std::uint32_t>(std::max(record->width, 1));
-  const auto h = static_cast<std::uint32_t>(std::max(record->height, 1));
+  const auto w = static_cast<std::uint32_t>(inst.width);
+  const auto h = static_cast<std::uint32_t>(inst.height);
   v.viewport = {0, 0, w, h, 0.0f, 1.0f};
   v.flags = view_flag_clear_colour | view_flag_clear_depth;
   v.clear_colour = clear_colour_of(s.values);
   v.target = inst.target;
   v.depth_target = resources().get_render_target(
-      std::max(record->width, tableau_min_depth_size), std::max(record->height, tableau_min_depth_size),
+      std::max(inst.width, tableau_min_depth_size), std::max(inst.height, tableau_min_depth_size),
       platform::gpu::format::d16, tableau_target_value);
   v.scene = &s.scene;
   // The block's lights light the picture; without any it is drawn unlit.

@@ -51,6 +51,10 @@ struct tableau_instance {
   std::int32_t tableau = -1;
   std::int64_t object = -1;
   texture* target = nullptr;  // owned by the resource manager
+  // The picture's size, the material's as the texture detail allows
+  // (tableau_texture_size), fixed when the instance is made.
+  std::int32_t width = 1;
+  std::int32_t height = 1;
   // The material the meshes that show the instance hold; its use count is
   // the number of those meshes. Its first texture stays empty until the
   // instance has rendered, which is what makes a mesh ask for the rendering.
@@ -58,6 +62,11 @@ struct tableau_instance {
   bool rendered = false;
   bool rendering = false;
 };
+
+// A tableau picture's side under the "texture_detail" setting: the
+// material's own from 60 up, half of it from 25, a quarter below (never
+// below one texel).
+std::int32_t tableau_texture_size(std::int32_t material_size, std::int32_t texture_detail);
 
 class tableau_manager {
  public:

@@ -12,6 +12,7 @@
 #include "engine/collision/face.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/skeleton.h"
+#include "engine/settings/game_options.h"
 #include "mission/agent/agent_ragdoll.h"
 #include "mission/combat/combat_hooks.h"
 #include "mission/physics/scene_surroundings.h"
@@ -509,6 +510,42 @@ TEST(agent_ragdoll, a_dying_agent_falls_through_its_entity_and_a_runaway_is_froz
   // Frozen, it stays where it was.
   EXPECT_TRUE(update_agent_ragdoll(list, a, m, around, 0.02f));
   expect_vec(body.frame.origin, vec3(5, 5, 0.5f));
+}
+
+// A ragdoll that flies off is never released by the body's own step, so it
+// joins the corpses under the limit as it stops: with a limit of 2 and two
+// bodies lying, the older of them (agent 1) starts to fade at once and the
+// list keeps agent 2 and the runaway. The player's own body is never listed.
+TEST(agent_ragdoll, a_runaway_body_joins_the_corpses_under_the_limit) {
+  struct kept_limit {
+    std::int32_t value = g_game_options.corpse_limit;
+    ~kept_limit() { g_game_options.corpse_limit = value; }
+  } kept;
+  g_game_options.corpse_limit = 2;
+  mission m;
+  for (int i = 0; i < 3; ++i) {
+    agent& lying = m.allocate_agent();
+    lying.state = agent_state_dead;
+    lying.presence = agent_presence_lying;
+  }
+  m.corpses = {1, 2};
+  for (const bool player : {false, true}) {
+    SCOPED_TRACE(player ? "the player" : "another agent");
+    agent_with_body dying(vec3(5, 5, 0), vec3(0, 0, 0));
+    agent& a = dying.a;
+    a.index = player ? 5 : 4;
+    a.state = agent_state_dead;
+    if (player) m.player_agent = 5;
+    null_list list;
+    fake_surroundings around;
+    ASSERT_TRUE(create_agent_ragdoll(list, a, nullptr, nullptr, around));
+    null_of(list, 0).bodies[0].frame.origin.x = 2000000.0f;
+    EXPECT_FALSE(update_agent_ragdoll(list, a, m, around, 0.02f));
+    EXPECT_EQ(a.body_frozen, 1);
+    EXPECT_EQ(m.corpses, (std::vector<std::int32_t>{2, 4}));
+    EXPECT_EQ(m.get_agent(1)->presence, agent_presence_fading);
+    EXPECT_EQ(m.get_agent(2)->presence, agent_presence_lying);
+  }
 }
 
 TEST(agent_ragdoll, the_killing_blow_pushes_and_turns_the_body_it_struck_for_the_first_step_only) {

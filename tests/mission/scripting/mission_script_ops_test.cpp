@@ -193,6 +193,57 @@ TEST_F(MissionScriptOps, ItemsBlowsAndWords) {
   EXPECT_EQ(m.get_agent(1)->ai.scripted_destination, 0);
 }
 
+// The remaining ammunition counts arrows, bolts, thrown weapons and bullets
+// in the four weapon slots, full amount less the used count: arrows 30 with
+// 10 used give 20, javelins 5 with 2 used give 3, a crossbow (its own load)
+// and a sword give nothing: 23. A refill empties the used counts of those
+// kinds only: 30 + 5 = 35, the crossbow keeps its 1 used.
+TEST_F(MissionScriptOps, AmmunitionCountsThrownWeaponsAndRefillsThem) {
+  g_item_kinds.assign(5, item_kind{});
+  g_item_kinds[1].flags = item_type::arrows;
+  g_item_kinds[1].max_ammo = 30;
+  g_item_kinds[2].flags = item_type::thrown;
+  g_item_kinds[2].max_ammo = 5;
+  g_item_kinds[3].flags = item_type::crossbow;
+  g_item_kinds[3].max_ammo = 1;
+  g_item_kinds[4].flags = item_type::one_handed;
+  agent& a = *m.get_agent(1);
+  a.equipment[0] = item{1, 10};
+  a.equipment[1] = item{2, 2};
+  a.equipment[2] = item{3, 1};
+  a.equipment[3] = item{4, 0};
+  a.equipment[4] = item{1, 0};  // not a weapon slot: never counted
+  EXPECT_EQ(query_one_operation(1727, {1}), 23);
+  run_one_operation(1728, {1, 0});
+  EXPECT_EQ(query_one_operation(1727, {1}), 35);
+  EXPECT_EQ(a.equipment[2].word, 1u);
+  g_item_kinds.clear();
+}
+
+// An agent with an entity is put into a register facing where it looks: a
+// look along (0, 1, 1) / sqrt 2 becomes the forward axis made orthonormal,
+// the origin its position (1, 1, 0); without an entity the rotation stays
+// the identity.
+TEST_F(MissionScriptOps, AnAgentsRegisterFacesWhereItLooks) {
+  skeleton_entity body;
+  agent& a = *m.get_agent(1);
+  a.agent_entity = &body;
+  a.input.set_direction(vec3(0.0f, 0.70710678f, 0.70710678f));
+  run_one_operation(1709, {7, 1});
+  EXPECT_NEAR(pos(7).rot.f.y, 0.70710678f, 1e-5f);
+  EXPECT_NEAR(pos(7).rot.f.z, 0.70710678f, 1e-5f);
+  EXPECT_NEAR(pos(7).rot.f.x, 0.0f, 1e-5f);
+  EXPECT_NEAR(dot_product(pos(7).rot.f, pos(7).rot.u), 0.0f, 1e-5f);
+  EXPECT_NEAR(dot_product(pos(7).rot.s, pos(7).rot.u), 0.0f, 1e-5f);
+  EXPECT_NEAR(pos(7).rot.u.length(), 1.0f, 1e-5f);
+  EXPECT_EQ(pos(7).origin.x, 1.0f);
+  EXPECT_EQ(pos(7).origin.y, 1.0f);
+  a.agent_entity = nullptr;
+  run_one_operation(1709, {7, 1});
+  EXPECT_EQ(pos(7).rot.f.y, 1.0f);
+  EXPECT_EQ(pos(7).rot.f.z, 0.0f);
+}
+
 TEST_F(MissionScriptOps, TeamsLeadersAndRelations) {
   // A team outside 0..7 keeps the agent's team, and the agent still leads its
   // team when that has no leader.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "campaign/game/campaign_game.h"
 #include "engine/app/input_state.h"
 #include "engine/resource/mesh.h"
 #include "script/host/script_host.h"
@@ -20,6 +21,8 @@
 #include "shell/support/started_game.h"
 #include "screens/character/character_window.h"
 #include "screens/menus/front_menus.h"
+#include "screens/options/options_window.h"
+#include "engine/settings/game_options.h"
 #include "widgets/widget/container.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/widget/widget.h"
@@ -38,6 +41,27 @@ class CharacterWindowPath : public test::started_game {
   // The player's sheet is opened as the game menu's key opens it: his
   // character was made at the new game's start, so it is not the making of one.
   void TearDown() override { g_window_manager.set_window(window_id::game_menu); }
+
+  // Opens the sheet as for a new character, which asks the saving question
+  // first, and clicks the answer's button (as the UI manager hands the click
+  // on): the box closes, and the sheet's next frame takes the answer.
+  static void answer_saving_question(std::int32_t answer) {
+    auto* sheet = dynamic_cast<character_window*>(g_window_manager.window(window_id::character));
+    auto* box = dynamic_cast<choice_window*>(g_window_manager.window(window_id::choice));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(box, nullptr);
+    sheet->state_word = 0;
+    sheet->keep_troop = 0;
+    sheet->return_window = window_id::game_menu;
+    g_window_manager.set_window(window_id::character);
+    ASSERT_EQ(g_window_manager.top_id(), window_id::choice);
+    ASSERT_EQ(box->choices.size(), 2u);
+    ASSERT_EQ(box->buttons.size(), 2u);
+    box->buttons[static_cast<std::size_t>(answer)]->raise_event(ui_event::clicked);
+    g_window_manager.frame(0.02f);
+    ASSERT_EQ(g_window_manager.top_id(), window_id::character);
+    g_window_manager.frame(0.02f);
+  }
 };
 
 TEST_F(CharacterWindowPath, ThePlayersPictureFillsItsBoxAndNoMore) {
@@ -68,11 +92,7 @@ TEST_F(CharacterWindowPath, ThePlayersPictureFillsItsBoxAndNoMore) {
 // "Whenever I want" gives the in-game menu its Save, Save As and Quit
 // without saving, and the way back to the map saves no more by itself.
 TEST_F(CharacterWindowPath, TheSavingQuestionsAnswerIsHowTheGameSaves) {
-  auto* sheet = dynamic_cast<character_window*>(g_window_manager.window(window_id::character));
-  auto* box = dynamic_cast<choice_window*>(g_window_manager.window(window_id::choice));
   auto* menu = dynamic_cast<in_game_menu_window*>(g_window_manager.window(window_id::in_game_menu));
-  ASSERT_NE(sheet, nullptr);
-  ASSERT_NE(box, nullptr);
   ASSERT_NE(menu, nullptr);
   std::int32_t& word = app->state_hosts->words.no_autosave;
   const std::int32_t before = word;
@@ -80,19 +100,7 @@ TEST_F(CharacterWindowPath, TheSavingQuestionsAnswerIsHowTheGameSaves) {
     SCOPED_TRACE(answer);
     word = 1 - answer;
     // A new character: the sheet asks first.
-    sheet->state_word = 0;
-    sheet->keep_troop = 0;
-    sheet->return_window = window_id::game_menu;
-    g_window_manager.set_window(window_id::character);
-    ASSERT_EQ(g_window_manager.top_id(), window_id::choice);
-    ASSERT_EQ(box->choices.size(), 2u);
-    // The answer's button clicked (as the UI manager hands the click on):
-    // the box closes, and the sheet's next frame takes the answer.
-    ASSERT_EQ(box->buttons.size(), 2u);
-    box->buttons[static_cast<std::size_t>(answer)]->raise_event(ui_event::clicked);
-    g_window_manager.frame(0.02f);
-    ASSERT_EQ(g_window_manager.top_id(), window_id::character);
-    g_window_manager.frame(0.02f);
+    ASSERT_NO_FATAL_FAILURE(answer_saving_question(answer));
     EXPECT_EQ(word, answer);
     menu->return_window = window_id::game_menu;
     g_window_manager.set_window(window_id::in_game_menu);
@@ -100,6 +108,43 @@ TEST_F(CharacterWindowPath, TheSavingQuestionsAnswerIsHowTheGameSaves) {
     EXPECT_EQ(menu->quit_button != nullptr, answer == 1);
   }
   word = before;
+}
+
+// The saving answer also enters the difficulty rating the options show: at
+// the plain settings (both damages 2, combat AI 0, speed 2, battle size 0.5,
+// block direction automatic) a game saved only on leaving rates
+// 1.05 x 1 x 100.01 = 105.01, cut to 105 %; one saved at will rates a
+// quarter lower, 1.05 x 0.75 x 100.01 = 78.76, cut to 78 %.
+TEST_F(CharacterWindowPath, SavingAtWillRatesTheGameAQuarterLower) {
+  auto* options = dynamic_cast<options_window*>(g_window_manager.window(window_id::options));
+  ASSERT_NE(options, nullptr);
+  const game_options kept = g_game_options;
+  std::int32_t& word = app->state_hosts->words.no_autosave;
+  const std::int32_t before = word;
+  g_game_options.damage_to_player = 2;
+  g_game_options.damage_to_friends = 2;
+  g_game_options.combat_ai = 0;
+  g_game_options.combat_speed = 2;
+  g_game_options.battle_size = 0.5f;
+  g_game_options.control_block_direction = 0;
+  struct row {
+    std::int32_t answer;
+    const char* shown;
+  };
+  for (const row& r : {row{1, "Difficulty rating: 78%"}, row{0, "Difficulty rating: 105%"},
+                       row{1, "Difficulty rating: 78%"}}) {
+    SCOPED_TRACE(r.answer);
+    ASSERT_NO_FATAL_FAILURE(answer_saving_question(r.answer));
+    ASSERT_EQ(word, r.answer);
+    options->return_window = window_id::game_menu;
+    g_window_manager.set_window(window_id::options);
+    ASSERT_EQ(g_window_manager.top_id(), window_id::options);
+    ASSERT_NE(options->difficulty_text, nullptr);
+    EXPECT_EQ(std::string(options->difficulty_text->text.view()), r.shown);
+  }
+  g_game_options = kept;
+  word = before;
+  app->campaign()->scalars.save_mode = before;
 }
 
 // With cheat mode on, Ctrl+X gives the shown troop 1000 experience by the

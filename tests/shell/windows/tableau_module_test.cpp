@@ -23,6 +23,7 @@
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
+#include "engine/settings/ruv_config.h"
 #include "module/loading/game.h"
 #include "module/media/tableau_material.h"
 #include "module/records/map_icon.h"
@@ -301,8 +302,11 @@ TEST_F(TableauModule, TheSheetsPictureDrawsTheBannerWithEveryOperationOfItsBlock
   expect_view(c, {1, -0.75f, 0.75f, -0.5f, 0.5f, 0.1f, 20.0f});
   // Alpha from 1985's word, red, green and blue from 1987's colour.
   EXPECT_EQ(inner->below_clear, 0x404080FFu);
-  EXPECT_EQ(inner->below_viewport.width, 128u);
-  EXPECT_EQ(inner->below_viewport.height, 64u);
+  // The banner's 128 x 64, halved at the game's texture detail (50, the
+  // setting's default).
+  ASSERT_EQ(g_ruv_config.texture_detail, 50);
+  EXPECT_EQ(inner->below_viewport.width, 64u);
+  EXPECT_EQ(inner->below_viewport.height, 32u);
   EXPECT_EQ(inner->below_lights, 2u);
   EXPECT_EQ(inner->below_lights_enabled, 1);
 }

@@ -13,6 +13,7 @@
 #include "engine/resource/material.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/records/texture_record.h"
+#include "engine/settings/ruv_config.h"
 #include "module/media/tableau_material.h"
 #include "render/support/recording_device.h"
 #include "render/view/scene_view.h"
@@ -49,6 +50,8 @@ class Tableaus : public test::ui_test {
  protected:
   void SetUp() override {
     test::ui_test::SetUp();
+    // Full detail: the pictures at the materials' own sizes.
+    g_ruv_config.texture_detail = 100;
     install_script_operations();
     install_tableau_scene_host();
     g_script_state.position_registers[0] = frame::identity();
@@ -80,8 +83,11 @@ class Tableaus : public test::ui_test {
     resources.release_render_target_textures();
     resources.set_device_hooks(nullptr);
     g_tableau_materials = tableau_material_table{};
+    g_ruv_config.texture_detail = kept_detail;
     test::ui_test::TearDown();
   }
+
+  const std::int32_t kept_detail = g_ruv_config.texture_detail;
 
   // Draws a quad of (tableau, object) into a view of its own, as a window
   // drawing a widget would, and keeps the mesh.
@@ -149,6 +155,35 @@ TEST_F(Tableaus, first_draw_renders_the_scene_and_the_tableau_inside_it) {
   shield.render(again, frame::identity());
   EXPECT_EQ(g_tableau_manager.renders, 4);
   EXPECT_TRUE(g_tableau_manager.scenes.empty());
+}
+
+// The texture detail in force when a picture is first asked for sizes it:
+// the shield's 256 x 128 in full from 60, halved (integer division) from 25
+// to 59, quartered below 25; the picture is drawn over its whole target.
+TEST_F(Tableaus, the_texture_detail_sizes_each_new_picture) {
+  struct row {
+    std::int32_t detail;
+    std::uint32_t width, height;
+  };
+  const row rows[] = {{100, 256, 128}, {60, 256, 128}, {59, 128, 64}, {25, 128, 64}, {24, 64, 32}, {0, 64, 32}};
+  std::int64_t object = 100;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.detail);
+    g_ruv_config.texture_detail = r.detail;
+    draw(0, ++object);
+    tableau_instance* inst = g_tableau_manager.get_or_create_instance(0, object);
+    ASSERT_TRUE(inst->rendered);
+    EXPECT_EQ(static_cast<std::uint32_t>(inst->target->width), r.width);
+    EXPECT_EQ(static_cast<std::uint32_t>(inst->target->height), r.height);
+    const gpu::surface* s = surface_of(0, object);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->width(), r.width);
+    EXPECT_EQ(s->height(), r.height);
+  }
+  // A side of 3 at a quarter keeps one texel.
+  EXPECT_EQ(tableau_texture_size(3, 10), 1);
+  EXPECT_EQ(tableau_texture_size(3, 30), 1);
+  EXPECT_EQ(tableau_texture_size(3, 60), 3);
 }
 
 TEST_F(Tableaus, the_blocks_lights_light_the_picture_and_none_leave_it_unlit) {
