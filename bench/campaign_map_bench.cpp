@@ -230,7 +230,6 @@ double map_data_bytes(const hm::world_map& m) {
                              m.edges.size() * sizeof(hm::map_edge) + m.grid_first.size() * sizeof(std::int32_t) +
                              m.grid_faces.size() * sizeof(hm::world_map::grid_face) +
                              m.path_faces.size() * sizeof(hm::path_face) + m.walk_faces.size() * sizeof(hm::walk_face) +
-                             m.path_marks.size() * sizeof(hm::path_mark) +
                              m.path_costs.size() * sizeof(m.path_costs[0]));
 }
 

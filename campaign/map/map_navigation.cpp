@@ -160,7 +160,6 @@ void copy_faces_for_movement(world_map& map) {
     }
   }
   map.path_faces.assign(map.faces.size(), path_face{});
-  map.path_marks.assign(map.faces.size(), path_mark{});
   map.path_costs.clear();
   using cost_row = std::array<float, map_face::max_vertices>;
   std::vector<cost_row>& rows = map.path_costs;
@@ -199,7 +198,7 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
   copy_faces_for_movement(map);
   map.search_counter += 3;
   if (map.search_counter > 1000000000u) {
-    for (path_mark& m : map.path_marks) m.stamp = 0;
+    for (path_face& f : map.path_faces) f.mark.stamp = 0;
     map.search_counter = 3;
   }
   const std::uint32_t reached = map.search_counter + 1;
@@ -218,24 +217,23 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
     heap.push_back(e);
     std::push_heap(heap.begin(), heap.end(), later);
   };
-  const path_face* faces = map.path_faces.data();
-  path_mark* marks = map.path_marks.data();
+  path_face* faces = map.path_faces.data();
   const float* start_centre = faces[start_face].centre;
   const float* goal_centre = faces[goal_face].centre;
-  marks[start_face] = {reached, -1};
+  faces[start_face].mark = {reached, -1};
   push({start_face, 0.0f, 0.0f});
-  const path_mark& goal = marks[goal_face];
+  const path_mark& goal = faces[goal_face].mark;
   while (!heap.empty() && goal.stamp <= map.search_counter && heap.front().key < key_limit) {
     const entry e = heap.front();
     std::pop_heap(heap.begin(), heap.end(), later);
     heap.pop_back();
-    if (marks[e.face].stamp == expanded) continue;
-    const path_face& face = faces[e.face];
+    path_face& face = faces[e.face];
+    if (face.mark.stamp == expanded) continue;
     const auto& costs = map.path_costs[face.costs];
     for (int i = 0; i < map_face::max_vertices; ++i) {
       const int g = face.neighbours[i];
       if (g < 0) continue;
-      path_mark& next = marks[g];
+      path_mark& next = faces[g].mark;
       if (next.stamp > map.search_counter) continue;
       next = {reached, e.face};
       const float cost = e.g + costs[static_cast<std::size_t>(i)];
@@ -243,13 +241,13 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
       const float key = cost * (1.0f + centre_distance(goal_centre, faces[g].centre) / from_start);
       push({g, cost, key});
     }
-    marks[e.face].stamp = expanded;
+    face.mark.stamp = expanded;
   }
   if (goal.stamp <= map.search_counter) return false;
   thread_local std::vector<int> chain;
   chain.clear();
   for (int f = goal_face; f >= 0 && f != start_face && static_cast<int>(chain.size()) < map_path_chain_limit;
-       f = marks[f].parent)
+       f = faces[f].mark.parent)
     chain.push_back(f);
   std::reverse(chain.begin(), chain.end());
   if (static_cast<int>(chain.size()) > map_path_limit) chain.resize(map_path_limit);

@@ -85,9 +85,17 @@ struct alignas(64) map_face {
   std::int32_t second_value = 0;
 };
 
-// What the path search reads of a face, two faces to a cache line: a search
+// A face's part in the search under way: its stamp (reached above the
+// search counter, expanded at counter + 2) and the face it was reached from.
+struct path_mark {
+  std::uint32_t stamp = 0;
+  std::int32_t parent = -1;
+};
+
+// What the path search reads and marks of a face, in one record: a search
 // reaches faces all over a large map, and the face's own record holds what
-// it needs among much it does not.
+// it needs among much it does not; each face it reaches it both reads and
+// marks, from one line of memory (mostly) rather than two.
 struct path_face {
   // The face across each edge; -1 where there is none or the edge is closed.
   std::int32_t neighbours[map_face::max_vertices] = {-1, -1, -1, -1};
@@ -95,6 +103,7 @@ struct path_face {
   // The face's row of edge costs in world_map::path_costs: the faces of a
   // map share a few rows.
   std::uint32_t costs = 0;
+  path_mark mark;
 };
 
 // What a straight walk reads of a face, one cache line: its corners as the
@@ -108,13 +117,6 @@ struct alignas(64) walk_face {
   std::int32_t terrain = 0;
   // Bit i: edge i costs below 100, the dearest edge a walk crosses.
   std::uint32_t walkable_edges = 0;
-};
-
-// A face's part in the search under way: its stamp (reached above the
-// search counter, expanded at counter + 2) and the face it was reached from.
-struct path_mark {
-  std::uint32_t stamp = 0;
-  std::int32_t parent = -1;
 };
 
 // The height of a face's plane (a point on it and its normal) at (x, y); a
@@ -139,11 +141,10 @@ class world_map {
   std::uint32_t search_counter = 0;
   // The path search's and the straight walk's copies of the faces, made
   // again when either finds them changed (their stamp moved on), with the
-  // rows of edge costs the search's faces name and every face's mark.
+  // rows of edge costs the search's faces name.
   std::vector<path_face> path_faces;
   std::vector<walk_face> walk_faces;
   std::vector<std::array<float, map_face::max_vertices>> path_costs;
-  std::vector<path_mark> path_marks;
   std::uint32_t path_faces_stamp = 0;
   // Set anew, to a number no map had before, whenever the faces change
   // through the map (read, linked, gridded, their regions labelled): a memo

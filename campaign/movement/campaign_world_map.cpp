@@ -29,6 +29,28 @@ float wrap_angle(float a) {
 
 float distance(const vec3& a, const vec3& b) { return (a - b).length(); }
 
+// A number of ticks on a timer's clock before which its elapsed time stays
+// below `interval` (and so below anything above it): a hair short of the
+// interval's own ticks, so that neither the conversion of the ticks to a
+// float nor the interval's rounding can make a timer due before it. An
+// interval that is no ordinary time (none at all, or none to speak of) gives
+// none, and the timer is looked at every step.
+std::int64_t ticks_short_of(float interval) {
+  if (!(interval > 0.0f && interval < 1e9f)) return 0;
+  return static_cast<std::int64_t>(static_cast<double>(interval) * 100000.0 * (1.0 - 1e-6)) - 2;
+}
+
+// The first campaign tick at which the AI's, the steering's or the path's
+// timer of a party may fall due; 0 when a timer runs on another clock.
+std::int64_t earliest_check(const party& p) {
+  if (p.ai_timer.clock_id != clock_campaign || p.steering_timer.clock_id != clock_campaign ||
+      p.path_timer.clock_id != clock_campaign)
+    return 0;
+  return std::min({p.ai_timer.start_ticks + ticks_short_of(p.ai_interval),
+                   p.steering_timer.start_ticks + ticks_short_of(p.steering_interval),
+                   p.path_timer.start_ticks + ticks_short_of(0.05f)});
+}
+
 }  // namespace
 
 void set_track_frame(const world_map& map, map_track& t) {
@@ -138,7 +160,7 @@ void campaign_world_map::move_parties(float dt, const std::function<void(party&)
     // The lines of the record each move reads, two parties ahead: with
     // thousands of parties the records do not stay in the processor's caches
     // from one round to the next.
-    if (const party* ahead = pool.party_at_slot(slot + 2)) prefetch_bytes<4 * 64>(ahead);
+    if (const party* ahead = pool.party_at_slot(slot + 2)) prefetch_bytes<3 * 64>(ahead);
     party& p = *pool.party_at_slot(slot);
     if (p.state != party_state_active) continue;
     move_party(p, dt);
@@ -170,7 +192,9 @@ void campaign_world_map::move_party(party& p, float dt) {
   const bool resting = game.rest_time > 0.0f && game.rest_flag != 0;
   if ((p.flags & party_flag_hidden) || (player && resting) || p.attached_to >= 0) return;
 
-  if (!(p.flags & party_flag_fixed_place)) {
+  // Most steps of most parties come before any of their timers is due: those
+  // leave the timers, which lie beyond the lines every step reads, unread.
+  if (!(p.flags & party_flag_fixed_place) && (player || clock_ticks(clock_campaign) >= p.checks_due)) {
     if (!player && p.ai_timer.elapsed() >= p.ai_interval) {
       p.blocked = 0;
       decide_party_behaviour(t, p);
@@ -190,6 +214,9 @@ void campaign_world_map::move_party(party& p, float dt) {
       update_path(t, p);
       p.path_timer.reset();
     }
+    p.checks_due = earliest_check(p);
+  }
+  if (!(p.flags & party_flag_fixed_place)) {
     if (p.movement_mode == movement_follow && !p.path_valid) {
       if (const party* f = game.find_party(p.target_party)) {
         p.waypoint[0] = f->position.x;

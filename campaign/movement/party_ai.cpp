@@ -309,6 +309,7 @@ void apply_behaviour(travel_context& travel, party& p) {
       break;
   }
   p.steering_interval = 0.0f;
+  p.checks_due = 0;
 }
 
 void steer_party(travel_context& travel, party& p) {

@@ -64,9 +64,12 @@ struct troop_stack {
 // event slot, a point or nothing).
 bool behaviour_targets_party(std::int32_t behaviour);
 
-// The fields every step of every party on the map reads come first, four
-// cache lines of an aligned record, so that a round of moves over thousands
-// of parties reads four lines of each rather than most of the record.
+// The fields every step of every party on the map reads come first, in two
+// cache lines of an aligned record, and those a step that moves the party
+// reads besides in the third, so that a round of moves over thousands of
+// parties reads two or three lines of each rather than most of the record.
+// The timers of the AI, steering and path come after them: a step reads them
+// only once the tick kept in `checks_due` comes.
 struct alignas(64) party {
   std::int32_t state = party_state_free;
   std::int32_t id = -1;
@@ -87,7 +90,6 @@ struct alignas(64) party {
   // The point the party walks straight towards now.
   float waypoint[2] = {0.0f, 0.0f};
   float move_direction[2] = {1.0f, 0.0f};
-  float heading_bias[2] = {0.1f, 0.0f};
   float heading = 0.0f;
   float visibility = -1000.0f;
   float ai_interval = 0.0f;
@@ -99,13 +101,20 @@ struct alignas(64) party {
   // Set by the mover when the party moved in its last step.
   std::uint8_t moving = 0;
   vec3 last_track_position;
+  // The campaign tick before which neither the AI's, the steering's nor the
+  // path's timer can fall due, worked out from the three timers and their
+  // intervals by the mover; 0 (look at the timers) wherever anything else
+  // sets one of them or its interval.
+  std::int64_t checks_due = 0;
+  // --- read by a step that moves the party ---
+  float heading_bias[2] = {0.1f, 0.0f};
+  // The face the party's last step stood on, as the map had it: a step that
+  // stays within its box reads nothing of the map.
+  face_memo step_face;
   timer ai_timer;
   timer steering_timer;
   timer path_timer;
   timer sound_timer;
-  // The face the party's last step stood on, as the map had it: a step that
-  // stays within its box reads nothing of the map.
-  face_memo step_face;
 
   ruv_string name;
   std::uint8_t custom_name = 0;

@@ -425,6 +425,7 @@ void campaign_state::end_battle(int event_slot) {
     p->current_behaviour = 0;
     p->ai_interval = k == 0 ? 0.4f : 0.1f;
     p->ai_timer.reset();
+    p->checks_due = 0;
     p->map_event = -1;
     remaining += p->count_members();
     // The parties that joined the battle leave with it, the last first.

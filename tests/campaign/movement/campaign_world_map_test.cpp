@@ -167,6 +167,7 @@ TEST(party_icon_sound, a_party_walking_in_sight_is_heard_every_half_second_where
   p.visibility = 1.0f;
   p.scripted_behaviour = behaviour::hold;
   p.ai_timer.set_elapsed(10.0f);
+  p.checks_due = 0;
   f.run(5);
   ASSERT_EQ(p.moving, 0);
   p.sound_timer.set_elapsed(0.6f);
@@ -176,15 +177,18 @@ TEST(party_icon_sound, a_party_walking_in_sight_is_heard_every_half_second_where
 
 
 // What a party keeps of the face it stands on answers its steps as the map
-// would: a seeded campaign over plains, woods, a river with bridges and sea
-// moves alike when every step must read the map afresh.
+// would, and the tick it keeps for its timers answers as the timers would: a
+// seeded campaign over plains, woods, a river with bridges and sea moves
+// alike when every step must read the map afresh, or look at every timer.
 struct step_outcome {
   float x, y, z;
-  std::int32_t face, terrain, behaviour, map_event;
+  std::int32_t face, terrain, behaviour, target, map_event;
   bool operator==(const step_outcome&) const = default;
 };
 
-std::vector<step_outcome> run_varied_campaign(bool read_map_every_step) {
+enum class read_every_step { nothing, map, timers };
+
+std::vector<step_outcome> run_varied_campaign(read_every_step afresh, float dt = 0.01f) {
   std::string rows;
   for (int r = 0; r < 30; ++r) {
     for (int c = 0; c < 30; ++c) {
@@ -210,22 +214,25 @@ std::vector<step_outcome> run_varied_campaign(bool read_map_every_step) {
     p.scripted_position[0] = x;
     p.scripted_position[1] = y;
   }
-  for (int step = 0; step < 300; ++step) {
-    if (read_map_every_step) f.map.map.faces_changed();
-    f.run(1, 0.01f);
+  const party_pool& pool = f.game.parties;
+  for (int step = 0; step < static_cast<int>(3.0f / dt + 0.5f); ++step) {
+    if (afresh == read_every_step::map) f.map.map.faces_changed();
+    if (afresh == read_every_step::timers)
+      for (std::int32_t id = 0; id < pool.next_id(); ++id)
+        if (party* p = f.game.parties.find_active(id)) p->checks_due = 0;
+    f.run(1, dt);
   }
   std::vector<step_outcome> out;
-  const party_pool& pool = f.game.parties;
   for (std::int32_t id = 0; id < pool.next_id(); ++id)
     if (const party* p = pool.find_active(id))
       out.push_back({p->position.x, p->position.y, p->position.z, p->map_face, p->terrain, p->current_behaviour,
-                     p->map_event});
+                     p->current_target, p->map_event});
   return out;
 }
 
 TEST(party_face_memo, a_campaign_moves_alike_whether_steps_read_the_kept_face_or_the_map) {
-  const std::vector<step_outcome> kept = run_varied_campaign(false);
-  const std::vector<step_outcome> read = run_varied_campaign(true);
+  const std::vector<step_outcome> kept = run_varied_campaign(read_every_step::nothing);
+  const std::vector<step_outcome> read = run_varied_campaign(read_every_step::map);
   ASSERT_EQ(kept.size(), read.size());
   int wooded = 0;
   int fighting = 0;
@@ -237,6 +244,38 @@ TEST(party_face_memo, a_campaign_moves_alike_whether_steps_read_the_kept_face_or
   // The parties walked onto other ground and met.
   EXPECT_GT(wooded, 0);
   EXPECT_GT(fighting, 10);
+}
+
+// The same campaign at the frames of a short step and of a long one, whose
+// ticks fall at other places between a timer's start and its interval's end.
+TEST(party_checks, a_campaign_moves_alike_whether_steps_look_at_the_timers_from_their_tick_or_always) {
+  for (const float dt : {0.01f, 0.0025f}) {
+    SCOPED_TRACE(dt);
+    const std::vector<step_outcome> kept = run_varied_campaign(read_every_step::nothing, dt);
+    const std::vector<step_outcome> read = run_varied_campaign(read_every_step::timers, dt);
+    ASSERT_EQ(kept.size(), read.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i], read[i]) << "party " << i;
+  }
+}
+
+// An order given between two steps (by the map window, by module code) is
+// walked from the next step, not from when the party's timers next fall due.
+TEST(party_checks, a_party_ordered_between_steps_sets_off_at_the_next_one) {
+  map_campaign_fixture f(field);
+  clear_hook_script_map();
+  party& p = f.add_party(2.0f, 1.5f, 10, 0);
+  f.run(3, 0.001f);
+  ASSERT_EQ(p.movement_mode, movement_none);
+  // None of its timers falls due at the next step.
+  ASSERT_GT(p.checks_due, clock_ticks(clock_campaign) + 100);
+  p.scripted_behaviour = p.current_behaviour = behaviour::go_to_point;
+  p.scripted_position[0] = p.current_position_target[0] = 20.0f;
+  p.scripted_position[1] = p.current_position_target[1] = 1.5f;
+  apply_behaviour(f.travel(), p);
+  const float x = p.position.x;
+  f.run(1, 0.001f);
+  EXPECT_GT(p.position.x, x);
+  EXPECT_EQ(p.moving, 1);
 }
 
 // A face changed through the map is read again: the ground raised by 2 under

@@ -140,6 +140,7 @@ TEST_F(WorldMapFigures, APartyOnItsWayOnAStillMapHoldsItsStrideAndShowsItsPace) 
   // alone has hardly moved: the timer is put past its period.
   for (int i = 0; i < 20 && !band->moving; ++i) {
     band->path_timer.set_elapsed(1.0f);
+    band->checks_due = 0;
     frame();
   }
   ASSERT_EQ(c->time.time_step, 0.0f);

@@ -60,6 +60,7 @@ TEST_F(BattleBreakingModule, ASideLeavingItsBattleEndsItForBothAfterOneRound) {
   // lighter and faster, may take its own next decision first, see the patrol
   // beside it and run, and the patrol never catches it.
   patrol->ai_timer.set_elapsed(patrol->ai_interval);
+  patrol->checks_due = 0;
   g_input_state.keys[platform::key::space] = 1;
   int slot = -1;
   for (int i = 0; i < 600 && slot < 0; ++i) {
