@@ -387,5 +387,67 @@ TEST_F(Presentation, TableauPicturesRangesFramesAndSecondTexts) {
   EXPECT_EQ(g_ui_manager.overlay_count, 0);
 }
 
+// Animated looks loop over key-frame times 100 to 140 once a second of clock
+// 0, whichever slot holds them; a look whose keys end sooner stops there.
+TEST_F(Presentation, WidgetLooksPlayKeyFrames100To140OnceASecond) {
+  p.create_in_container(host_root, 0);
+  auto keyed = [](std::int32_t last_key) {
+    auto m = std::make_unique<mesh>();
+    m->add_vertex_anim_key(0, {});
+    m->add_vertex_anim_key(last_key, {});
+    return m;
+  };
+  widget* slider = p.widgets[0];
+  widget* combo = p.widgets[1];
+  slider->set_mesh_slot(slot_background, keyed(200));
+  combo->set_mesh_slot(slot_hover, keyed(120));
+  const struct {
+    std::int64_t ticks;  // clock 0, 100000 a second
+    float slider_time, combo_time;
+  } rows[] = {{325000, 110.0f, 110.0f},    // 3.25 s: 0.25 of the loop
+              {1990000, 136.0f, 120.0f},   // 19.9 s: 0.9, the combo's look ends at 120
+              {500000, 100.0f, 100.0f}};   // a whole second: the loop's start
+  for (const auto& row : rows) {
+    set_clock_ticks(0, row.ticks);
+    p.run_frame(0.016f);
+    EXPECT_NEAR(slider->get_mesh(slot_background)->anim_time, row.slider_time, 1e-3f) << row.ticks;
+    EXPECT_NEAR(combo->get_mesh(slot_hover)->anim_time, row.combo_time, 1e-3f) << row.ticks;
+  }
+}
+
+// Operation 925 by widget kind: a text button's letters are 0.02 of the size,
+// a combo box and a text box take their letters and their text's place from
+// it, and a medium button takes the size itself.
+TEST_F(Presentation, SizeOperationFollowsTheWidgetKind) {
+  p.create_in_container(host_root, 0);
+  const std::int32_t button = p.create_text_button(ruv_string("Go"), 0);
+  const std::int32_t box = p.create_text_box();
+  const std::int32_t medium = p.create_medium_button(ruv_string("Done"));
+  const std::int32_t combo = 1;
+  ASSERT_GE(button, 0);
+  ASSERT_GE(box, 0);
+  ASSERT_GE(medium, 0);
+  p.set_widget_size(button, {2.0f, 1.5f});
+  EXPECT_NEAR(p.widgets[button]->text_size.x, 0.04f, 1e-6f);
+  EXPECT_NEAR(p.widgets[button]->text_size.y, 0.03f, 1e-6f);
+
+  p.set_widget_size(combo, {1.5f, 2.0f});
+  EXPECT_NEAR(p.widgets[combo]->text_size.x, 0.03f, 1e-6f);
+  EXPECT_NEAR(p.widgets[combo]->text_size.y, 0.04f, 1e-6f);
+  EXPECT_NEAR(p.widgets[combo]->text_position.x, 0.03f, 1e-6f);
+  EXPECT_NEAR(p.widgets[combo]->text_position.y, 0.026f, 1e-6f);
+
+  // The box's text keeps its x (0) and moves to 0.009 of the new height.
+  p.set_widget_size(box, {3.0f, 2.0f});
+  EXPECT_NEAR(p.widgets[box]->text_size.x, 0.06f, 1e-6f);
+  EXPECT_NEAR(p.widgets[box]->text_size.y, 0.04f, 1e-6f);
+  EXPECT_NEAR(p.widgets[box]->text_position.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(p.widgets[box]->text_position.y, 0.018f, 1e-6f);
+
+  p.set_widget_size(medium, {0.296f, 0.06f});
+  EXPECT_NEAR(p.widgets[medium]->size.x, 0.296f, 1e-6f);
+  EXPECT_NEAR(p.widgets[medium]->size.y, 0.06f, 1e-6f);
+}
+
 }  // namespace
 }  // namespace hm
