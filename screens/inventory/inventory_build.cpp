@@ -249,7 +249,7 @@ void inventory_window::build() {
     name_texts[s] = add_text(*root, s == 0 ? "inv_t_name1" : "inv_t_name2");
     ruv_string name;
     if (s == 0) {
-      if (const troop* t0 = g_game ? g_game->find_troop(0) : nullptr) name = troop_shown_name(*t0);
+      if (const troop* p = side_troop(inventory_side::player_inventory)) name = troop_shown_name(*p);
     } else if (mode == inventory_mode::trade || mode == inventory_mode::equipment) {
       if (const troop* o = side_troop(1)) name = troop_shown_name(*o);
     } else if (mode == inventory_mode::own) {

@@ -222,6 +222,17 @@ TEST_F(Inventory, ScreensOfTheModes) {
 
 // A panel shows only what lies within its size: with the sample's layout
 // every equipment square of both panels lies inside its panel.
+// The left name is the player's, whichever troop the game keeps as the
+// player: the same troop whose things fill the left grid.
+TEST_F(Inventory, TheLeftNameIsThePlayersWhicheverTroopHeIs) {
+  g_game->troops[companion].name = ruv_string("Wulf");
+  g_game->troops[player].name = ruv_string("Edric");
+  g_game->player_troop = companion;
+  inventory_window& w = open(inventory_mode::trade, merchant);
+  EXPECT_EQ(text_of(w.name_texts[0]), "Wulf");
+  EXPECT_EQ(w.side_troop(inventory_side::player_inventory), &t(companion));
+}
+
 TEST_F(Inventory, TheEquipmentSquaresLieInsideTheirPanels) {
   inventory_window& eq = open(inventory_mode::equipment, companion);
   for (int p = 0; p < 2; ++p) {
