@@ -1,11 +1,13 @@
-// The wheel over the inventory, played from data/inputs/inventory_wheel.txt
-// in this process as a headless run plays it: it scrolls the grid under the
-// pointer's half of the screen, the player's things on the right, the other
-// side's on the left.
+// The inventory in play, from recordings under data/inputs/ replayed in this
+// process as a headless run plays them: the wheel scrolls the grid under the
+// pointer's half of the screen (inventory_wheel.txt), and with cheat_mode set
+// Ctrl+X puts 1,000 silver in the player's purse (inventory_cheat_gold.txt).
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "module/loading/game.h"
 #include "screens/inventory/inventory_window.h"
 #include "shell/support/recorded_outcome.h"
 #include "widgets/widget/container.h"
@@ -15,7 +17,7 @@ using namespace hm;
 
 namespace {
 
-class RecordedInventoryScroll : public test::recorded_outcome {};
+class RecordedInventory : public test::recorded_outcome {};
 
 // The map's Inventory shows the player's things (36 squares for a hero with
 // the inventory skill at 1: twelve rows of 0.088, 1.056 high) in a view
@@ -28,7 +30,7 @@ class RecordedInventoryScroll : public test::recorded_outcome {};
 // row to 0.692 (out of the view above, the seventh and eighth rows in); a
 // notch over the discard pile moves neither grid; two up bring the player's
 // back where it opened.
-TEST_F(RecordedInventoryScroll, TheWheelScrollsTheGridOnThePointersSide) {
+TEST_F(RecordedInventory, TheWheelScrollsTheGridOnThePointersSide) {
   struct drawn {
     float player_first = 0.0f, pile_first = 0.0f;
   };
@@ -56,6 +58,27 @@ TEST_F(RecordedInventoryScroll, TheWheelScrollsTheGridOnThePointersSide) {
     EXPECT_NEAR(states[i].player_first, player[i], 1e-4f) << "state " << i;
     EXPECT_NEAR(states[i].pile_first, states[0].pile_first, 1e-5f) << "state " << i;
   }
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+// Ctrl+X with cheat_mode on: the player's purse of 300 holds 1,300 while the
+// inventory is still open, its gold text says so, and the map keeps it.
+TEST_F(RecordedInventory, CtrlXGivesAThousandWithTheCheatsOn) {
+  std::int32_t opened_with = -1, shown_with = -1;
+  std::string shown_text;
+  ASSERT_TRUE(replay("inventory_cheat_gold.txt", [&] {
+    auto* w = dynamic_cast<inventory_window*>(g_window_manager.top());
+    if (!w || !w->gold_texts[0]) return;
+    const troop* p = w->side_troop(inventory_side::player_inventory);
+    if (!p) return;
+    if (opened_with < 0) opened_with = p->gold;
+    shown_with = p->gold;
+    shown_text = std::string(w->gold_texts[0]->text.view());
+  }));
+  EXPECT_EQ(opened_with, 300);
+  EXPECT_EQ(shown_with, 1300);
+  EXPECT_NE(shown_text.find("1300"), std::string::npos) << shown_text;
+  EXPECT_EQ(g_game->find_troop(g_game->player_troop)->gold, 1300);
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
 }
 
