@@ -1,12 +1,14 @@
 // The inventory in play, from recordings under data/inputs/ replayed in this
 // process as a headless run plays them: the wheel scrolls the grid under the
 // pointer's half of the screen (inventory_wheel.txt), and with cheat_mode set
-// Ctrl+X puts 1,000 silver in the player's purse (inventory_cheat_gold.txt).
+// Ctrl+X puts 1,000 silver in the player's purse (inventory_cheat_gold.txt),
+// and Escape let go leaves when nothing is owed (inventory_escape.txt).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/app/input_state.h"
 #include "module/loading/game.h"
 #include "screens/inventory/inventory_window.h"
 #include "shell/support/recorded_outcome.h"
@@ -79,6 +81,20 @@ TEST_F(RecordedInventory, CtrlXGivesAThousandWithTheCheatsOn) {
   EXPECT_EQ(shown_with, 1300);
   EXPECT_NE(shown_text.find("1300"), std::string::npos) << shown_text;
   EXPECT_EQ(g_game->find_troop(g_game->player_troop)->gold, 1300);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
+}
+
+// Escape leaves the inventory when it is let go, not while it is held: with
+// nothing bought or sold the map comes back.
+TEST_F(RecordedInventory, EscapeLetGoLeavesWhenNothingIsOwed) {
+  bool held_over_it = false, opened = false;
+  ASSERT_TRUE(replay("inventory_escape.txt", [&] {
+    if (g_window_manager.top_id() != window_id::inventory) return;
+    opened = true;
+    if (g_input_state.keys[1] != 0) held_over_it = true;
+  }));
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(held_over_it) << "the inventory went while Escape was still down";
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
 }
 
