@@ -568,7 +568,7 @@ TEST_F(Inventory, DropRules) {
 
 // The same refusal twice in one visit is told twice: the frame moves both
 // notes into the log, where each stands on a row of its own, in the player's
-// refusal colour, the later one below the earlier.
+// refusal colour.
 TEST_F(Inventory, TwoRefusalsOfOneKindAreTwoLinesOfTheLog) {
   message_log& log = g_ui_manager.messages;
   const font_details* kept_font = log.font;
