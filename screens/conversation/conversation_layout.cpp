@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "widgets/layout/layout_variables.h"
+#include "widgets/widget/ui_manager.h"
 
 namespace hm {
 
@@ -19,19 +20,12 @@ conversation_layout_values read_conversation_layout() {
   return v;
 }
 
-int utf8_code_points(std::string_view text) {
-  int n = 0;
-  for (char c : text)
-    if ((static_cast<unsigned char>(c) & 0xC0u) != 0x80u) ++n;
-  return n;
-}
-
 answer_layout lay_out_answer(const conversation_layout_values& v, std::string_view text, std::uint32_t line_word,
                              float& running_y) {
   answer_layout a;
   const float s = v.sentence_size_y;
   const float t = 0.65f * s;
-  const float width = static_cast<float>(utf8_code_points(text)) * t * 0.39f;
+  const float width = static_cast<float>(count_utf8(text)) * t * 0.39f;
   const float limit = 23.5f * s - 0.02f;
   a.height = s;
   // A limit of 0 or less (a module without the variables) would never stop

@@ -42,9 +42,6 @@ struct answer_layout {
   float mesh_scale_y = 1.0f;
 };
 
-// The number of UTF-8 code points of a text.
-int utf8_code_points(std::string_view text);
-
 // Lays out the next answer below those before it: `running_y` is the list's
 // height so far and grows by one step.
 answer_layout lay_out_answer(const conversation_layout_values& v, std::string_view text, std::uint32_t line_word,

@@ -278,13 +278,7 @@ void conversation_window::refresh() {
 void conversation_window::scroll(float wheel) {
   scrollbar* bar = choice_panel ? choice_panel->scroll_bars[1] : nullptr;
   if (!bar || bar->is_hidden()) return;
-  const float length = bar->length();
-  if (length <= 0.0f) return;
-  const float range = bar->float_max - bar->float_min;
-  const float fraction = range != 0.0f ? (bar->float_value - bar->float_min) / range : 0.0f;
-  const float handle = bar->handle_size;
-  bar->set_value_from_point(fraction * (length - handle) + (wheel / length) * handle * 0.0005f);
-  bar->raise_event(ui_event::clicked);
+  scroll_by_wheel(*bar, wheel);
 }
 
 void conversation_window::update_relation_box() {

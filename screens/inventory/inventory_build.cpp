@@ -249,7 +249,7 @@ void inventory_window::build() {
     name_texts[s] = add_text(*root, s == 0 ? "inv_t_name1" : "inv_t_name2");
     ruv_string name;
     if (s == 0) {
-      if (const troop* t0 = g_game ? g_game->find_troop(0) : nullptr) name = troop_shown_name(*t0);
+      if (const troop* p = side_troop(inventory_side::player_inventory)) name = troop_shown_name(*p);
     } else if (mode == inventory_mode::trade || mode == inventory_mode::equipment) {
       if (const troop* o = side_troop(1)) name = troop_shown_name(*o);
     } else if (mode == inventory_mode::own) {
@@ -485,7 +485,9 @@ void inventory_window::update_armor_texts(int panel, const troop& t) {
   if (texts[0]) texts[0]->set_text(ruv_string(format_text(tr("ui_head_armor"), {s.head})));
   if (texts[1]) texts[1]->set_text(ruv_string(format_text(tr("ui_body_armor"), {s.body})));
   if (texts[2]) texts[2]->set_text(ruv_string(format_text(tr("ui_leg_armor"), {s.leg})));
-  if (texts[3]) texts[3]->set_text(ruv_string(format_text(tr("ui_encumbrance"), {format_text("%.1f", {static_cast<double>(s.weight)})})));
+  // The weight goes to the language's text as a number: its own "%.1f" (or
+  // "%f") says how it is written.
+  if (texts[3]) texts[3]->set_text(ruv_string(format_text(tr("ui_encumbrance"), {static_cast<double>(s.weight)})));
 }
 
 void inventory_window::update_gold_text(int side) {

@@ -191,7 +191,7 @@ const std::map<std::string, std::string> argument_kinds = {
     {"ui_head_armor", "d"},
     {"ui_body_armor", "d"},
     {"ui_leg_armor", "d"},
-    {"ui_encumbrance", "s"},
+    {"ui_encumbrance", "f"},
     {"ui_tutorial_inventory", ""},
     {"ui_notification_payment_value", "s"},
     {"ui_notification_payment_receive_value", "s"},

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "screens/conversation/conversation_layout.h"
+#include "widgets/widget/ui_manager.h"
 
 namespace hm {
 namespace {
@@ -66,9 +67,15 @@ TEST(ConversationLayout, CodePointsNotBytesMeasureTheText) {
   // letters would wrap.
   std::string accented;
   for (int i = 0; i < 46; ++i) accented += "\xC3\xA9";
-  EXPECT_EQ(utf8_code_points(accented), 46);
+  EXPECT_EQ(count_utf8(accented), 46);
   float y = 0.0f;
   EXPECT_FALSE(lay_out_answer(sample_values(), accented, dialog_line_wraps, y).wraps);
+  // Bytes that begin no letter (0xFF, a Latin-1 text's stray 0xC0) are
+  // skipped as the text is decoded: 80 letters and 20 such bytes are 80 code
+  // points, and fit.
+  const std::string stray = std::string(80, 'a') + std::string(10, '\xFF') + std::string(10, '\xC0');
+  EXPECT_EQ(count_utf8(stray), 80);
+  EXPECT_FALSE(lay_out_answer(sample_values(), stray, dialog_line_wraps, y).wraps);
 }
 
 TEST(ConversationLayout, AnswersStandOneStepBelowTheOtherAndTheListKeepsItsMinimum) {

@@ -12,6 +12,7 @@
 #include "module/base/module_settings.h"
 #include "module/loading/game.h"
 #include "module/text/translation_table.h"
+#include "render/view/message_log.h"
 #include "script/hooks/game_hooks.h"
 #include "script/support/fake_script_host.h"
 #include "screens/inventory/inventory_window.h"
@@ -221,6 +222,17 @@ TEST_F(Inventory, ScreensOfTheModes) {
 
 // A panel shows only what lies within its size: with the sample's layout
 // every equipment square of both panels lies inside its panel.
+// The left name is the player's, whichever troop the game keeps as the
+// player: the same troop whose things fill the left grid.
+TEST_F(Inventory, TheLeftNameIsThePlayersWhicheverTroopHeIs) {
+  g_game->troops[companion].name = ruv_string("Wulf");
+  g_game->troops[player].name = ruv_string("Edric");
+  g_game->player_troop = companion;
+  inventory_window& w = open(inventory_mode::trade, merchant);
+  EXPECT_EQ(text_of(w.name_texts[0]), "Wulf");
+  EXPECT_EQ(w.side_troop(inventory_side::player_inventory), &t(companion));
+}
+
 TEST_F(Inventory, TheEquipmentSquaresLieInsideTheirPanels) {
   inventory_window& eq = open(inventory_mode::equipment, companion);
   for (int p = 0; p < 2; ++p) {
@@ -263,6 +275,56 @@ TEST_F(Inventory, TheGroupLabelsStandAboveTheirSquares) {
     EXPECT_NEAR(label->local_position.x, r.x, 1e-5f);
     EXPECT_NEAR(label->local_position.y, r.y, 1e-5f);
   }
+}
+
+// The armour block sums slots 4-7's head, body and leg armour, and the
+// weight of slots 0-7: a quiver by what is left in it, a broken shield not at
+// all, the horse (slot 8) never. The weight goes to the language's text as a
+// number, written as its "%.1f" says.
+TEST_F(Inventory, TheArmourBlockSumsTheOutfitAndItsLoad) {
+  for (const auto& [key, text] : std::vector<std::pair<const char*, const char*>>{
+           {"ui_head_armor", "Head %d"}, {"ui_body_armor", "Body %d"}, {"ui_leg_armor", "Legs %d"},
+           {"ui_encumbrance", "Load %.1f"}})
+    g_translation_table.set_translation(key, text);
+  const auto weighing = [](std::uint32_t type, float weight) -> item_kind& {
+    item_kind& k = kind(type, 10);
+    k.weight = weight;
+    return k;
+  };
+  const int blade = static_cast<int>(g_item_kinds.size());
+  weighing(item_type::one_handed, 1.3f);
+  weighing(item_type::arrows, 2.0f).max_ammo = 20;
+  weighing(item_type::shield, 3.0f).hit_points = 100;
+  weighing(item_type::head_armor, 2.0f).head_armor = 20;
+  item_kind& mail = weighing(item_type::body_armor, 10.0f);
+  mail.body_armor = 30;
+  mail.leg_armor = 5;
+  weighing(item_type::foot_armor, 1.0f).leg_armor = 8;
+  item_kind& mount = weighing(item_type::horse, 300.0f);
+  mount.body_armor = 25;
+  const int quiver = blade + 1, shield = blade + 2, cap = blade + 3, hauberk = blade + 4, boots = blade + 5,
+            charger = blade + 6;
+
+  troop& p = t(player);
+  p.equipment[0] = item{blade, 0};
+  p.equipment[1] = item{quiver, 15};  // 15 of 20 shot: 2.0 x 5 / 20 = 0.5
+  p.equipment[2] = item{shield, 0};   // no hit points left: weighs nothing
+  p.equipment[3] = item{shield, 60};
+  p.equipment[4] = item{cap, 0};
+  p.equipment[5] = item{hauberk, 0};
+  p.equipment[6] = item{boots, 0};
+  p.equipment[8] = item{charger, 0};
+  inventory_window& w = open(inventory_mode::trade, merchant);
+  // 1.3 + 0.5 + 0 + 3.0 + 2.0 + 10.0 + 1.0 = 17.8; legs 5 + 8.
+  EXPECT_EQ(text_of(w.armour_texts[0][0]), "Head 20");
+  EXPECT_EQ(text_of(w.armour_texts[0][1]), "Body 30");
+  EXPECT_EQ(text_of(w.armour_texts[0][2]), "Legs 13");
+  EXPECT_EQ(text_of(w.armour_texts[0][3]), "Load 17.8");
+
+  // Taking the sound shield off lightens the load at once.
+  move(w, inventory_side::player_equipment, 3, inventory_side::player_inventory, 0);
+  w.refresh();
+  EXPECT_EQ(text_of(w.armour_texts[0][3]), "Load 14.8");
 }
 
 TEST_F(Inventory, TradeMadeAndUndoneLeavesBothSidesAsTheyWere) {
@@ -502,6 +564,43 @@ TEST_F(Inventory, DropRules) {
   ASSERT_TRUE(g_ui_manager.pending_messages.pop(message, colour));
   EXPECT_EQ(std::string(message.view()), "Too weak");
   EXPECT_EQ(colour, 0xFFFFDDBBu);
+}
+
+// The same refusal twice in one visit is told twice: the frame moves both
+// notes into the log, where each stands on a row of its own, in the player's
+// refusal colour.
+TEST_F(Inventory, TwoRefusalsOfOneKindAreTwoLinesOfTheLog) {
+  message_log& log = g_ui_manager.messages;
+  const font_details* kept_font = log.font;
+  resource_manager* kept_resources = log.resources;
+  log.font = &font;
+  log.resources = &resources;
+  clear_message_log(log);
+  t(player).inventory[1] = item{helmet, 0};
+  inventory_window& w = open(inventory_mode::trade, merchant);
+  w.click_slot(inventory_side::player_inventory, 1);
+  w.click_slot(inventory_side::player_equipment, equipment_slot::head);
+  w.click_slot(inventory_side::player_equipment, equipment_slot::head);
+  ASSERT_TRUE(w.dragging);
+  EXPECT_EQ(g_ui_manager.pending_messages.count, 2);
+  g_window_manager.frame(0.02f);
+  EXPECT_EQ(g_ui_manager.pending_messages.count, 0);
+  std::vector<ui_manager::drawn_log_line> shown;
+  for (const ui_manager::drawn_log_line& d : g_ui_manager.message_log_lines())
+    if (g_ui_manager.messages.log_line_text[static_cast<std::size_t>(d.slot)].view() == std::string_view("Too weak"))
+      shown.push_back(d);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_NE(shown[0].slot, shown[1].slot);
+  for (const auto& d : shown)
+    EXPECT_EQ(g_ui_manager.messages.log_line_color[static_cast<std::size_t>(d.slot)] & 0xFFFFFFu, 0xFFDDBBu);
+  // Rows apart: the one drawn lower does not reach into the other.
+  const auto& lower = shown[0].y1 < shown[1].y1 ? shown[0] : shown[1];
+  const auto& upper = &lower == &shown[0] ? shown[1] : shown[0];
+  EXPECT_GT(upper.placement.origin.y, lower.placement.origin.y);
+  EXPECT_LE(lower.y1, upper.y0 + 1e-6f);
+  clear_message_log(log);
+  log.font = kept_font;
+  log.resources = kept_resources;
 }
 
 TEST_F(Inventory, AmmunitionPoursIntoABagOfTheSameKind) {

@@ -391,6 +391,15 @@ const std::vector<windows_row>& windows_rows() {
       // The outfit changed in the inventory (8) from the map and left.
       {"inventory_outfit.txt",
        {"Window 7 on top.", "Window 8 on top.", "Window 7 on top.\nThe recorded input is played out."}},
+      // The wheel over both grids of the inventory (8) from the map, and Leave.
+      {"inventory_wheel.txt",
+       {"Window 7 on top.", "Window 8 on top.", "Window 7 on top.\nThe recorded input is played out."}},
+      // Ctrl+X in the inventory (8) from the map, with the cheats on.
+      {"inventory_cheat_gold.txt",
+       {"Window 7 on top.", "Window 8 on top.", "Window 7 on top.\nThe recorded input is played out."}},
+      // Escape let go in the inventory (8) from the map.
+      {"inventory_escape.txt",
+       {"Window 7 on top.", "Window 8 on top.", "Window 7 on top.\nThe recorded input is played out."}},
       // The inventory's two questions (0), each asked over it at Leave.
       {"inventory_questions.txt",
        {"Window 7 on top.", "Window 8 on top.", "Window 0 on top.", "Window 8 on top.", "Window 0 on top.",

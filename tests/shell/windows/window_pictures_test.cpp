@@ -34,6 +34,7 @@
 #include "screens/menus/save_load_window.h"
 #include "screens/notes/game_log_window.h"
 #include "screens/notes/note_window.h"
+#include "screens/options/controls_window.h"
 #include "screens/window_table/window_table.h"
 #include "shell/windows/tableau_figures.h"
 #include "widgets/text/rich_text.h"
@@ -701,6 +702,63 @@ TEST_F(WindowPictures, ASaveSlotShowsItsPicture) {
     }
     EXPECT_EQ(slots, 9);
   }
+}
+
+// A button the screen holds back is drawn dimmer than when it may be
+// pressed: its label is laid over the button's face at 0x77 of full
+// strength, so each of its letters stands off the face by about 0x77 / 0xFF
+// (0.47) of what it does enabled. The controls screen opens with Undo
+// disabled (nothing changed yet); "Set default keys" changes the keys and
+// Undo may then be pressed.
+TEST_F(WindowPictures, ADisabledButtonsLabelIsDrawnDimmer) {
+  auto* w = dynamic_cast<controls_window*>(g_window_manager.window(window_id::controls));
+  ASSERT_NE(w, nullptr);
+  const key_bindings kept = g_key_bindings;
+  w->return_window = window_id::main_menu;
+  for (const window_size& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width));
+    ASSERT_TRUE(g_window_manager.set_window(window_id::controls));
+    ASSERT_TRUE(w->undo_button->is_disabled());
+    const picture held = draw(size, "controls_undo_disabled");
+    w->default_keys_button->raise_event(ui_event::clicked);
+    const picture free = draw(size, "controls_undo_enabled");
+    ASSERT_FALSE(w->undo_button->is_disabled());
+
+    // The button's face: what its box shows the same in both pictures; the
+    // label: what differs.
+    const widget& b = *w->undo_button;
+    const view_rectangle r = interface_area_pixels(b.absolute_position.x, b.absolute_position.y, b.size.x,
+                                                   b.size.y, size.width, size.height);
+    std::vector<std::uint32_t> face;
+    std::vector<std::size_t> label;
+    for (std::uint32_t y = r.y; y < r.y + r.height && y < size.height; ++y)
+      for (std::uint32_t x = r.x; x < r.x + r.width && x < size.width; ++x) {
+        const std::size_t i = std::size_t{y} * size.width + x;
+        if (test::channel_distance(held.argb[i], free.argb[i]) > 6)
+          label.push_back(i);
+        else
+          face.push_back(held.argb[i]);
+      }
+    ASSERT_GT(label.size(), 40u) << "the label looks the same enabled and disabled";
+    ASSERT_FALSE(face.empty());
+    auto middle = [&](int shift) {
+      std::vector<std::uint32_t> v;
+      for (std::uint32_t c : face) v.push_back((c >> shift) & 0xFFu);
+      std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+      return v[v.size() / 2];
+    };
+    const std::uint32_t ground = 0xFF000000u | (middle(16) << 16) | (middle(8) << 8) | middle(0);
+    double off_held = 0.0, off_free = 0.0;
+    for (std::size_t i : label) {
+      off_held += test::channel_distance(held.argb[i], ground);
+      off_free += test::channel_distance(free.argb[i], ground);
+    }
+    ASSERT_GT(off_free, 0.0);
+    const double ratio = off_held / off_free;
+    EXPECT_GT(ratio, 0.25) << "the disabled label can hardly be read";
+    EXPECT_LT(ratio, 0.7) << "the disabled label is not dimmer";
+  }
+  g_key_bindings = kept;
 }
 
 }  // namespace
