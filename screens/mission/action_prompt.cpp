@@ -258,9 +258,14 @@ std::vector<overlay_line> action_prompt_lines(mission& m, const agent& player, c
         const item it = horse_item_of(*h);
         title = host.item_name(it.kind, it.word);
       }
-      if (near) action = host.text("ui_vidid");
-      else if (player.mount < 0 && p.distance < range_of(p.kind))
+      if (near) {
+        action = host.text("ui_vidid");
+      } else if (const agent* h = m.get_agent(p.target);
+                 h && player.mount < 0 && horse_item_of(*h).get_difficulty() > host.riding_skill(player.troop)) {
+        // Too little skill is said at any distance: walking up to the horse
+        // would not help.
         action = host.text("ui_riding_skill_not_adequate_to_vidid");
+      }
       break;
     case prompt_kind::dismount:
       action = host.text("ui_dismount");

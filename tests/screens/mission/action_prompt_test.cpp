@@ -256,6 +256,27 @@ TEST_F(ActionPrompt, TooLittleRidingSkillIsSaid) {
   EXPECT_EQ(host.lines[2].text, "ui_riding_skill_not_adequate_to_vidid");
 }
 
+TEST_F(ActionPrompt, TooLittleRidingSkillIsSaidBeyondReachToo) {
+  // Beyond 1.3 the horse is out of reach anyway, but the skill is what a
+  // player must be told about; with enough skill nothing is said.
+  struct row {
+    int riding;
+    std::size_t lines;
+  };
+  for (const row r : {row{1, 3u}, row{3, 1u}}) {
+    SCOPED_TRACE(r.riding);
+    fresh();
+    host.riding = r.riding;
+    loose_horse(3.0f);
+    const action_prompt p = update();
+    EXPECT_EQ(p.kind, prompt_kind::mount);
+    EXPECT_EQ(p.in_range, 0);
+    ASSERT_EQ(host.lines.size(), r.lines);
+    EXPECT_EQ(host.lines[0].text, "item1");
+    if (r.lines == 3u) EXPECT_EQ(host.lines[2].text, "ui_riding_skill_not_adequate_to_vidid");
+  }
+}
+
 TEST_F(ActionPrompt, AgentsToTalkToAreColouredByTheirSide) {
   struct row {
     int relation;
