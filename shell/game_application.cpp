@@ -593,10 +593,12 @@ void game_application::check_developer_keys() {
     else
       restore_module_data();
   }
-  // Ctrl+T: the terrain generator, from the screens that stand between
-  // battles (the world map and the game menus), which Close returns to.
+  // Ctrl+T: the terrain generator, from the game menus, which Close returns
+  // to. On the world map Ctrl+T is the map's own (the position written to
+  // the log, and the cheat that shows the whole map); the map opens the
+  // terrain generator from its bar's Terrain button.
   const int top = g_window_manager.top_id();
-  if (game_started && !launching && (top == window_id::world_map || top == window_id::game_menu) &&
+  if (game_started && !launching && top == window_id::game_menu &&
       g_input_state.is_key_clicked(key::t) && open_terrain_generator(top)) {
     take_click(key::t);
     log_line("Terrain generator opened over window " + std::to_string(top) + ".\n");

@@ -855,9 +855,11 @@ void world_map_window::make_map_tooltip(int kind, std::int32_t id) {
   texts.faction_colour = faction_colour;
   texts.show_faction_colour = g_module_settings.show_faction_color != 0;
   const map_tooltip t = party_map_tooltip(c->state, id, texts);
+  // The box behind the lines is coloured as each line is added, so its
+  // colour is set first.
+  g_ui_manager.overlay_colour = t.background;
   for (const map_tooltip_line& line : t.lines)
     g_ui_manager.add_overlay_text_line(ruv_string(line.text), line.size, line.colour, false);
-  g_ui_manager.overlay_colour = t.background;
   if (t.placed) place_tooltip(t.anchor);
 }
 

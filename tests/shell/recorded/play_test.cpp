@@ -360,6 +360,12 @@ const std::vector<windows_row>& windows_rows() {
       // The whole map shown by the cheat, a track's tooltip under the pointer:
       // the map stays.
       {"map_tracks.txt", {"Window 6 on top.", "Window 7 on top.\nThe recorded input is played out."}},
+      // In edit mode Ctrl+T on the map writes the party's position every
+      // frame until pressed again, and leaves the map on top (no terrain
+      // generator, which the bar's Terrain button opens).
+      {"map_position_display.txt",
+       {"Setting for this run: enable_edit_mode = 1", "Window 6 on top.", "Window 7 on top.\n;-------------------;\n",
+        "Position: ", " ;\n;-------------------;\n", "The recorded input is played out."}},
       // The patrol's battle with the band, clicked on from afar: the party
       // rides at it on the map while the battle's rounds go on.
       {"map_battle_click.txt",
@@ -870,6 +876,18 @@ TEST_F(RecordedPlay, ANameTypedIntoTheSaveAsBoxNamesTheSave) {
   std::size_t next = 0;
   EXPECT_EQ(text_at(12, next), "Player the Bold");
   EXPECT_EQ(text_at(next, next), "Player");
+}
+
+// Ctrl+T on the map in edit mode at frame 301 and again at 361: the position
+// is written in each frame from the first press up to the one before the
+// second, sixty frames, three lines each.
+TEST_F(RecordedPlay, EditModesCtrlTOnTheMapWritesThePositionUntilPressedAgain) {
+  const std::string log = replay("map_position_display.txt");
+  std::size_t positions = 0;
+  for (std::size_t at = log.find("\nPosition: "); at != std::string::npos; at = log.find("\nPosition: ", at + 1))
+    ++positions;
+  EXPECT_EQ(positions, 60u);
+  EXPECT_EQ(log.find("Window 22 on top."), std::string::npos);
 }
 
 // The terrain generator reached from the map's bar generates a terrain from
