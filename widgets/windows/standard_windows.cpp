@@ -23,8 +23,6 @@ namespace {
 constexpr std::int32_t return_to_meta_mission = 100;
 // The music situation of the front end.
 constexpr std::int32_t front_end_music = 0x400000;
-// The pending screen change code that restarts window 27.
-constexpr std::int32_t restart_presentation_window = 15;
 
 // The boxes' root over the window below: at (0.25, 0.2), 0.5 by 0.44, with
 // the "message_window" look; made the top root.
@@ -180,9 +178,13 @@ void timed_window::frame(float seconds) {
     }
     return;
   }
-  std::int32_t* change = g_window_manager.pending_screen_change;
-  if (g_window_manager.window(window_id::presentation) == this && change && *change == restart_presentation_window) {
-    *change = 0;
+  // Module code that starts another presentation while the background window
+  // waits (its own blocks, or any other) asks for the window again: the
+  // rebuild shows the newly requested presentation from its start.
+  script_campaign_host* campaign = current_script_host().campaign;
+  if (g_window_manager.window(window_id::presentation) == this && campaign &&
+      campaign->game_words().screen_change_code == screen_change_presentation) {
+    campaign->game_words().screen_change_code = 0;
     g_window_manager.set_window(window_id::presentation);
   }
 }

@@ -68,8 +68,6 @@ class window_manager {
   // return id is 100 (the state dispatcher's run). Filled by
   // shell/game_application.cpp.
   std::function<void()> dispatch_meta_mission_requests;
-  // The game's pending screen change code that window 27 watches (15 restarts it).
-  std::int32_t* pending_screen_change = nullptr;
   // The presentation module code asked to show over the mission screen (-1: none).
   std::int32_t mission_presentation = -1;
 

@@ -276,23 +276,29 @@ TEST_F(Presentation, TimedWindowMovesOnInTheFirstFrameAfterItsDuration) {
   g_window_manager.dispatch_meta_mission_requests = nullptr;
 }
 
-TEST_F(Presentation, PresentationWindowRestartsOnScreenChange15WhileItWaits) {
+TEST_F(Presentation, PresentationWindowRestartsWhenModuleCodeStartsAPresentationWhileItWaits) {
   create_game_windows(g_window_manager);
   auto* w = dynamic_cast<timed_window*>(g_window_manager.window(window_id::presentation));
-  std::int32_t change = 15;
-  g_window_manager.pending_screen_change = &change;
   w->presentation_number = 0;
   w->return_window = window_id::main_menu;
   g_window_manager.set_window(window_id::presentation);
   age(0.5f);
+  // Module code asks for a presentation as a screen: the game's pending
+  // screen change becomes 15, which the waiting window serves itself.
+  statement_block ask = make_block({{opcode::start_presentation, {0}}});
+  ASSERT_TRUE(run_statement_block(ask, 0));
+  ASSERT_EQ(fake.campaign.words.screen_change_code, 15);
   g_window_manager.frame(0.016f);
-  EXPECT_EQ(change, 0);
+  EXPECT_EQ(fake.campaign.words.screen_change_code, 0);
   EXPECT_EQ(g_window_manager.top_id(), window_id::presentation);
-  // Restarted: its age counts from the restart.
+  // Restarted: its age counts from the restart, so 0.6 s later (1.1 s after
+  // the first start) it still waits.
   age(0.6f);
   g_window_manager.frame(0.016f);
   EXPECT_EQ(g_window_manager.top_id(), window_id::presentation);
-  g_window_manager.pending_screen_change = nullptr;
+  age(0.5f);
+  g_window_manager.frame(0.016f);
+  EXPECT_EQ(g_window_manager.top_id(), window_id::main_menu);
 }
 
 // Module code shows tableaus as pictures and buttons, sets a slider's range,
