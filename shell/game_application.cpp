@@ -152,6 +152,8 @@ game_application::game_application() {
 game_application::~game_application() {
   if (recorded_) use_recorded_input(nullptr);
   end_game();
+  // The map's meshes hold materials of the resource manager as well.
+  kept_map_.reset();
   state_hosts.reset();
   delete current_mission;
   current_mission = nullptr;
@@ -295,6 +297,7 @@ void game_application::create_game_objects() {
   end_game();
   g_game = std::make_unique<game>();
   campaign_ = std::make_unique<campaign_game>(*g_game);
+  campaign_->kept_map = std::move(kept_map_);
   // Module code that ends the game only asks for it; the frame carries the
   // request out where no block runs, and the game ends here.
   campaign_->campaign_host.on_destroy_game = [this] { game_ended = true; };
@@ -369,6 +372,8 @@ void game_application::dispatch_requests() {
   if (!mission_screen_open) state_hosts->end_mission();
 }
 
+void game_application::forget_world_map() { kept_map_.reset(); }
+
 void game_application::end_game() {
   // The game's own words go with it: an encounter open, a jump pending or a
   // result unread when the game was left is not the next game's.
@@ -379,6 +384,8 @@ void game_application::end_game() {
   if (scene_editor) scene_editor->close_dialog();
   if (debugger_) debugger_->disarm();
   debugger_requested_ = false;
+  // The world map stays loaded for the rest of the run.
+  if (campaign_) kept_map_ = campaign_->take_world_map();
   // The campaign reads the game's tables, and the game's tables hold
   // statement blocks and timers of this run.
   campaign_.reset();

@@ -35,6 +35,7 @@ class menu_window_host;
 namespace hm {
 
 class campaign_game;
+struct kept_world_map;
 class game_window;
 class recorded_input;
 class debugger_window;
@@ -151,6 +152,10 @@ class game_application : public application_frame, public game_services {
   idle_script_hosts& idle_hosts() { return *script_hosts_; }
   // Ends the running game (leaving it for the main menu).
   void leave_game() override { end_game(); }
+  // As a fresh run starts: the next game reads the world map and builds its
+  // ground anew, drawing its trees' places (a game meant to play as the
+  // first of a run).
+  void forget_world_map();
   application_hosts* hosts() const override { return state_hosts.get(); }
   void request_exit() override { exit_requested = true; }
   const platform::gpu::surface_desc& back_buffer() const override { return back_buffer_desc; }
@@ -267,6 +272,8 @@ class game_application : public application_frame, public game_services {
   // The running game's campaign: its parties and the script engine's campaign
   // neighbour; null while no game runs.
   std::unique_ptr<campaign_game> campaign_;
+  // The world map the last game left, for the run's next game.
+  std::unique_ptr<kept_world_map> kept_map_;
   // Set when module code ended the game; the frame then destroys it.
   bool game_ended = false;
   std::unique_ptr<recorded_input> recorded_;

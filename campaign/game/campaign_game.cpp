@@ -73,8 +73,23 @@ void campaign_game::remove_script_host() {
 
 bool campaign_game::load_map_data() {
   if (map.scene_built) return false;
+  const std::string path = module_file_path("map.txt");
+  if (kept_map && kept_map->path == path) {
+    // The map stays loaded for the whole run: a later game neither reads
+    // map.txt again nor builds the terrain again (its trees keep their
+    // places and take no random draws); build_map_scene makes only the
+    // game's own entities anew.
+    map.map = std::move(kept_map->map);
+    scene = std::move(kept_map->scene);
+    map_path = std::move(kept_map->path);
+    kept_map.reset();
+    map.scene_built = true;
+    return false;
+  }
+  kept_map.reset();
   map.map = world_map{};
-  load_map_file(module_file_path("map.txt"), map.map);
+  map_path = path;
+  load_map_file(path, map.map);
   return true;
 }
 
@@ -117,6 +132,17 @@ void campaign_game::build_map_scene() {
   log_line("World map: " + std::to_string(map.map.faces.size()) + " faces, " + std::to_string(placed) +
            " parties placed.\n");
   run_game_start();
+}
+
+std::unique_ptr<kept_world_map> campaign_game::take_world_map() {
+  if (!map.scene_built || !scene.terrain_built) return std::move(kept_map);
+  auto out = std::make_unique<kept_world_map>();
+  out->path = map_path;
+  out->map = std::move(map.map);
+  out->scene = std::move(scene);
+  map.map = world_map{};
+  map.scene_built = false;
+  return out;
 }
 
 void campaign_game::run_game_start() {

@@ -5,6 +5,8 @@
 // new game, binds it as the game object's party pool before parties.txt is
 // read, and destroys it (before the game object) when the game ends.
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "campaign/party/campaign_scalars.h"
@@ -21,6 +23,16 @@
 namespace hm {
 
 class game;
+
+// The module's world map as one game leaves it to the next game of the run:
+// map.txt read and prepared for travel, and the map's scene with its terrain
+// blocks, which are built once a run.
+struct kept_world_map {
+  // The map.txt it was read from: a game of another module reads its own.
+  std::string path;
+  world_map map;
+  map_scene scene;
+};
 
 class campaign_game final : public game_party_pool {
  public:
@@ -45,7 +57,8 @@ class campaign_game final : public game_party_pool {
 
   // --- the world map, in the launch's order ---
   // Reads the module's map.txt (fatal when missing or broken); nothing once
-  // the map scene stands. True when it read the file.
+  // the map scene stands, nor when the run's previous game left its map
+  // (taken over instead). True when it read the file.
   bool load_map_data();
   // Prepares the map for movement (face grid, edge costs, regions); nothing
   // once the map scene stands. True when it ran.
@@ -54,6 +67,15 @@ class campaign_game final : public game_party_pool {
   // party placed on the map, the tracks set on it, the troops refreshed and,
   // the first time in a campaign, game_start run.
   void build_map_scene();
+  // The world map this game leaves to the run's next game: its own once its
+  // scene was built, else the one it was handed and never took; null when
+  // neither.
+  std::unique_ptr<kept_world_map> take_world_map();
+
+  // The map a previous game of the run left, for load_map_data to take.
+  std::unique_ptr<kept_world_map> kept_map;
+  // The file this game's map was read from (by it or by an earlier game).
+  std::string map_path;
 
   game& world_game;
   module_campaign_world world;

@@ -28,6 +28,10 @@ class map_scene {
   ~map_scene();
   map_scene(const map_scene&) = delete;
   map_scene& operator=(const map_scene&) = delete;
+  // The scene goes whole from one game's campaign to the next one's: its
+  // entities and lights live on the heap, and the pointers to them stay good.
+  map_scene(map_scene&&) noexcept;
+  map_scene& operator=(map_scene&&) noexcept;
 
   // Creates the scene over the map's extent (grid shifts 5, 5) and gives it
   // one collision face per map face, in the map's order, so that a body's

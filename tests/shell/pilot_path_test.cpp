@@ -105,6 +105,7 @@ TEST_F(PilotPath, ThePilotMakesTheCharacterThenRidesOutAndAttacksWithTheMouse) {
   // band depends on the draws made before, as the program's road does.
   app->leave_game();
   g_meta_mission = meta_mission_words{};
+  app->forget_world_map();
   random_seed(3);
   app->start_new_game();
   ASSERT_TRUE(frames_until(window_id::game_menu, 40));

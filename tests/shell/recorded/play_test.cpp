@@ -46,6 +46,13 @@ void expect_in_order(const std::string& log, const std::vector<std::string>& lin
   }
 }
 
+// How many times the line stands in the log.
+std::size_t occurrences(const std::string& log, const std::string& line) {
+  std::size_t n = 0;
+  for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+  return n;
+}
+
 // controls.dat as the controls window writes it: the count 37, then each
 // control's two keys (words 1 + 2c and 2 + 2c); the controls named hold
 // their first key and no second one, and no control is without a first key.
@@ -806,11 +813,7 @@ TEST_F(RecordedPlay, TheLanesDoorTakesTheWalkIntoTheTavern) {
                         " fled\nbegin_setup\n", "end_setup\nAction prompt: Farmer - Talk\n"
                         "Mission over: team 0: 1 standing, ",
                         " fled\nWindow 23 on top.\nThe recorded input is played out.\n"});
-  const auto count = [&log](const std::string& line) {
-    std::size_t n = 0;
-    for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
-    return n;
-  };
+  const auto count = [&log](const std::string& line) { return occurrences(log, line); };
   EXPECT_EQ(count("Mission over: "), 2u) << log;
   EXPECT_EQ(count("begin_setup"), 2u) << log;
   EXPECT_EQ(count("Scene flora: "), 1u) << log;
@@ -838,6 +841,20 @@ TEST_F(RecordedPlay, SaveAsWritesTheChosenSlotsAndDeleteRemovesOne) {
   EXPECT_TRUE(fs::exists(slots / "sg00.sav"));
   EXPECT_TRUE(fs::exists(slots / "sg04.sav"));
   EXPECT_FALSE(fs::exists(slots / "sg08.sav"));
+}
+
+// The world map is read from map.txt and prepared once a run: the game
+// restored after "Save and Exit" builds the map's scene again (its parties,
+// tracks and lights) on the ground the first game left, read and prepared
+// already.
+TEST_F(RecordedPlay, ARestoredGameBuildsItsMapOnTheGroundTheRunReadOnce) {
+  const std::string log = replay("save_restore_and_tutorial.txt");
+  expect_in_order(log, {"load_map_data complete.", "Init_map complete.", "map mesh built.", "Window 4 on top.",
+                        "Window 3 on top.", "map mesh built.", "World map: 1200 faces, ", "launch complete."});
+  const auto count = [&log](const std::string& line) { return occurrences(log, line); };
+  EXPECT_EQ(count("map mesh built."), 2u) << log;
+  EXPECT_EQ(count("load_map_data complete."), 1u) << log;
+  EXPECT_EQ(count("Init_map complete."), 1u) << log;
 }
 
 // The main menu's exit button ends the program where it is clicked: the

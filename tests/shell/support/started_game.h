@@ -133,6 +133,7 @@ class started_game : public testing::Test {
       map->camera_follow = true;
       map->followed_party = map->follow_on_entry = -1;
     }
+    app->forget_world_map();
     random_seed(3);
     app->start_new_game();
     for (int i = 0; i < 40 && g_window_manager.top_id() != window_id::game_menu; ++i) frame();

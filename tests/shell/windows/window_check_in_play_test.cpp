@@ -120,6 +120,7 @@ class WindowCheckInPlay : public testing::Test {
     // A fresh run's log is empty: the last play's lines are not its own.
     clear_message_log(g_ui_manager.messages);
     g_meta_mission = meta_mission_words{};
+    app->forget_world_map();
     random_seed(3);
     app->start_new_game();
     for (int i = 0; i < 40 && g_window_manager.top_id() != window_id::game_menu; ++i) step();
