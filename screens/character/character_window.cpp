@@ -374,7 +374,7 @@ void character_window::build_figure_scene() {
   };
   picture = root->add_child(std::move(view));
 
-  figure_scene.create(-80.0f, 80.0f, 1, figure_field_of_view, 0.01f, 20.0f);
+  figure_scene.create(-80.0f, 80.0f, 1, figure_field_of_view, 1.0f, 0.01f, 20.0f);
   figure_scene.vertical_half_angle = figure_field_of_view * 0.5f;
   // The scene's colour lights the figure; its ground is the same colour.
   figure_scene.scene->ambient_colour = color{0.23f, 0.25f, 0.27f, 1.0f};

@@ -304,7 +304,7 @@ void face_gen_window::build() {
 }
 
 void face_gen_window::build_preview() {
-  preview.create(-80.0f, 80.0f, 1, 0.6108652f, 0.01f, 20.0f);
+  preview.create(-80.0f, 80.0f, 1, 0.6108652f, 1.0f, 0.01f, 20.0f);
   preview.clear_colour = 0xFF201815u;
   // The head is framed by the height of the view, whatever its shape.
   preview.vertical_half_angle = preview_vertical_half_angle;

@@ -188,7 +188,9 @@ void terrain_gen_window::build() {
   v->set_position({0.0f, 0.0f});
   v->set_size({0.5f, 0.75f});
   view = r->add(std::move(v));
-  preview.create(-200.0f, 200.0f, 6, 0.6981317f, 2.0f, 1000.0f);
+  // The preview fills the left half of the interface, 0.5 wide and 0.75
+  // high: its picture is half again as high as it is wide.
+  preview.create(-200.0f, 200.0f, 6, 0.6981317f, 1.5f, 2.0f, 1000.0f);
   preview.clear_colour = 0xFF111133u;
   // A marker at the scene's origin until a terrain is generated (which
   // clears the scene); a resource set without the drop mesh shows none.

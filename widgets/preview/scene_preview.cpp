@@ -15,14 +15,14 @@ scene_preview::scene_preview() = default;
 
 scene_preview::~scene_preview() { release(); }
 
-void scene_preview::create(float lo, float hi, int cells, float field_of_view, float near_distance,
-                           float far_distance) {
+void scene_preview::create(float lo, float hi, int cells, float field_of_view, float height_to_width,
+                           float near_distance, float far_distance) {
   release();
   int shift = 0;
   while ((1 << (shift + 1)) <= cells && shift < scene_world::max_grid_shift) ++shift;
   scene = std::make_unique<scene_world>(vec3(lo, lo, 0.0f), vec3(hi, hi, 0.0f), shift, shift, 0);
   eye.construct();
-  eye.set_perspective(field_of_view, 1.0f, near_distance, far_distance);
+  eye.set_perspective(field_of_view, height_to_width, near_distance, far_distance);
 }
 
 void scene_preview::add_light(const vec3& colour, const vec3& specular, const vec3& position, float range,

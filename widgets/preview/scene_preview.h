@@ -25,8 +25,10 @@ class scene_preview {
   scene_preview& operator=(const scene_preview&) = delete;
 
   // A new scene between (lo, lo) and (hi, hi) with `cells` cells a side, and
-  // the camera's projection: vertical field of view (radians), near and far.
-  void create(float lo, float hi, int cells, float field_of_view, float near_distance, float far_distance);
+  // the camera's projection: horizontal field of view (radians), the view's
+  // height over its width, near and far.
+  void create(float lo, float hi, int cells, float field_of_view, float height_to_width, float near_distance,
+              float far_distance);
   // Adds a directional light to the scene.
   void add_light(const vec3& colour, const vec3& specular, const vec3& position, float range, const vec3& direction);
   // Queues the scene seen by `eye` into the area the widget covers on a back

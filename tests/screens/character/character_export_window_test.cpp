@@ -18,7 +18,9 @@
 #include "module/loading/game.h"
 #include "module/text/translation_table.h"
 #include "screens/character/character_file.h"
+#include "script/state/script_state.h"
 #include "widgets/support/ui_test_support.h"
+#include "widgets/widget/container.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
@@ -80,6 +82,32 @@ class CharacterExportWindow : public test::ui_test {
 
   fs::path root;
 };
+
+// With no statistics script the screen still shows its ten lines, each
+// empty: what the register held before must not leak into them, on the first
+// build or on the next.
+TEST_F(CharacterExportWindow, TenStatisticsLinesStartEmptyDownThePanel) {
+  for (int build = 0; build < 2; ++build) {
+    g_script_state.string_registers[0] = ruv_string("left over");
+    character_export_window& w = open();
+    ASSERT_NE(w.statistics_panel, nullptr);
+    EXPECT_FLOAT_EQ(w.statistics_panel->local_position.x, 0.05f);
+    EXPECT_FLOAT_EQ(w.statistics_panel->size.y, 0.63f);
+    const auto* panel = dynamic_cast<const container*>(w.statistics_panel);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->children.size(), 10u);
+    for (std::size_t i = 0; i < 10; ++i) {
+      const widget& line = *panel->children[i];
+      EXPECT_TRUE(line.text.view().empty()) << i;
+      EXPECT_NEAR(line.local_position.y, 0.63f - 0.03f * static_cast<float>(i), 1e-6f) << i;
+    }
+    EXPECT_FLOAT_EQ(w.done_button->local_position.x, 0.7f);
+    EXPECT_FLOAT_EQ(w.export_button->local_position.y, 0.6f);
+    EXPECT_FLOAT_EQ(w.import_button->local_position.y, 0.5f);
+    EXPECT_EQ(w.export_answer, -1);
+    EXPECT_EQ(w.import_answer, -1);
+  }
+}
 
 TEST_F(CharacterExportWindow, AConfirmedImportTakesEveryLineAndSaysSo) {
   character_export_window& w = open();

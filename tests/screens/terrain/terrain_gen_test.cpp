@@ -237,6 +237,12 @@ TEST_F(TerrainGen, ThePreviewHoldsItsMarkerAndTheKeypadZoomsByTheFramesTime) {
   for (int id = 0; id < 8; ++id)
     if (const entity* e = w->preview.scene->find_entity(id); e && !e->meshes.empty()) marker = true;
   EXPECT_TRUE(marker) << "no entity shows the drop mesh";
+  // A 40-degree field across at the near plane 2: half width 2 tan 20 deg
+  // = 0.72794; the view is 1.5 times as high, half height 1.09191.
+  const camera& eye = w->preview.eye;
+  EXPECT_NEAR(eye.view_right, 0.72794f, 1e-4f);
+  EXPECT_NEAR(eye.view_top, 1.09191f, 1e-4f);
+  EXPECT_NEAR(eye.view_bottom, -1.09191f, 1e-4f);
 
   w->distance = 250.0f;
   const struct {

@@ -69,6 +69,25 @@ TEST_F(MeshBuilders, RecordsScaleTurnAndMoveTheCopyOnly) {
   EXPECT_NEAR(q.y, 1.0f, 1e-5f);
 }
 
+// The record's frame is turned about its x axis, then about its own (turned)
+// y and z axes: a quarter turn about x and one about the turned z take every
+// point (x, y, 0) of the quad to (-y, 0, x). Turning about the fixed axes
+// instead would give (0, x, y).
+TEST_F(MeshBuilders, RecordsTurnTheirFrameAboutXThenYThenZ) {
+  table.meshes = {record(vec3(), vec3(90.0f, 0.0f, 90.0f), vec3(1.0f, 1.0f, 1.0f))};
+  std::unique_ptr<mesh> turned = instantiate_module_mesh(table, 0);
+  ASSERT_NE(turned, nullptr);
+  const std::vector<mesh_point>& before = source->get_points();
+  const std::vector<mesh_point>& after = turned->get_points();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const vec3 b = before[i].position;
+    EXPECT_NEAR(after[i].position.x, -b.y, 1e-5f) << i;
+    EXPECT_NEAR(after[i].position.y, 0.0f, 1e-5f) << i;
+    EXPECT_NEAR(after[i].position.z, b.x, 1e-5f) << i;
+  }
+}
+
 TEST_F(MeshBuilders, BadIndexOrMissingResourceGivesNoMesh) {
   table.meshes = {record(vec3(), vec3(), vec3(1.0f, 1.0f, 1.0f))};
   table.meshes[0].mesh_name = "no_such_mesh";
