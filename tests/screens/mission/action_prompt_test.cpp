@@ -273,7 +273,9 @@ TEST_F(ActionPrompt, TooLittleRidingSkillIsSaidBeyondReachToo) {
     EXPECT_EQ(p.in_range, 0);
     ASSERT_EQ(host.lines.size(), r.lines);
     EXPECT_EQ(host.lines[0].text, "item1");
-    if (r.lines == 3u) EXPECT_EQ(host.lines[2].text, "ui_riding_skill_not_adequate_to_vidid");
+    if (r.lines == 3u) {
+      EXPECT_EQ(host.lines[2].text, "ui_riding_skill_not_adequate_to_vidid");
+    }
   }
 }
 
