@@ -400,11 +400,12 @@ TEST_F(WindowCheckInPlay, LordAldricsTalkAfterTheVillageShowsHimOnTheGround) {
   int talk_frames = 0;
   bool pictured = false;
   ASSERT_TRUE(replay("village_walk_then_lord.txt", [&] {
-    // Every second frame drawn, through the same drawing a player's window
+    // Every fourth frame drawn, through the same drawing a player's window
     // does each frame: what drawing the lane and the tavern leaves behind is
     // there when the talk is drawn. Drawing each of the walk's frames in
-    // software costs two minutes on this path and shows nothing more.
-    if (app->frame_counter % 2 == 0) {
+    // software costs minutes on the path without shaders and shows nothing
+    // more; every second frame still took two on a busy machine.
+    if (app->frame_counter % 4 == 0) {
       ASSERT_EQ(app->render(), 0);
     }
     const auto* talk = dynamic_cast<const conversation_window*>(g_window_manager.top());
