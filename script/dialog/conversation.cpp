@@ -79,7 +79,7 @@ void conversation::start(std::int32_t troop, std::int32_t agent, std::int32_t pa
   game_script_words& words = game_words();
   words.screen_change_code = 0;
   words.conversation_flags = 0;
-  words.menu_word = 0;
+  words.game_word_1 = 0;
   state = start_state;
   partner_agent = agent;
   current_line = -1;

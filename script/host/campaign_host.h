@@ -44,10 +44,9 @@ struct game_script_words {
   std::int32_t exit_party = -1;
   std::int32_t notes_kind = 0;
   std::int32_t notes_id = -1;
-  // Cleared when a conversation starts: the conversation flag word and the
-  // game word that the menu operations set.
+  // Cleared when a conversation starts, with the first game word (the value
+  // its relation bar shows), so one talk does not show the last one's.
   std::int32_t conversation_flags = 0;
-  std::int32_t menu_word = 0;
   // The player's encounter: the party met, a second party and the kind (0
   // the player met the party, 1 the party met the player).
   std::int32_t encountered_party = -1;

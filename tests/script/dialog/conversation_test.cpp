@@ -238,9 +238,12 @@ TEST(conversation, texts_come_from_translations_and_are_never_printf_formats) {
 TEST(conversation, exit_requests_close_and_a_new_start_clears_them) {
   conversation_world w;
   w.talk.lines = {line("greet", any, 0, {}, "Hello.", 1), line("trade", any | player, 1, {}, "Trade.", 1, {{2040}})};
+  // What the last talk left: its flag word and its relation bar's value.
   w.host.campaign.words.conversation_flags = 0x40;
+  w.host.campaign.words.game_word_1 = 37;
   w.talk.start(2, 7, 1, 0, false);
   EXPECT_EQ(w.host.campaign.words.conversation_flags, 0);
+  EXPECT_EQ(w.host.campaign.words.game_word_1, 0);
   EXPECT_EQ(w.talk.partner_agent, 7);
   EXPECT_FALSE(w.talk.on_map);
   w.talk.advance_automatic_lines_for();
@@ -249,6 +252,13 @@ TEST(conversation, exit_requests_close_and_a_new_start_clears_them) {
   EXPECT_TRUE(w.talk.should_close());
   w.talk.start(2, -1, 1, 0, true);
   EXPECT_FALSE(w.talk.should_close());
+
+  // The words are cleared before the first line runs: a value the opening
+  // line sets is the one shown.
+  w.talk.lines[0].consequence = make_block({{2020, {-12}}}, "consequence");
+  w.host.campaign.words.game_word_1 = 37;
+  w.talk.start(2, -1, 1, 0, true);
+  EXPECT_EQ(w.host.campaign.words.game_word_1, -12);
 }
 
 }  // namespace
