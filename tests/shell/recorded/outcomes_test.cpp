@@ -1453,7 +1453,9 @@ TEST_F(RecordedOutcome, ASpurredHorseMadeToRearStopsDeadAndGoesOnAfter) {
   for (const seen& f : frames) {
     if (f.at >= 300 && f.at < 350) before = std::max(before, f.speed);
     if (f.horse_action == 412 && f.horse_priority >= 64) {
-      if (rearing++ > 0) EXPECT_EQ(f.speed, 0.0f) << "frame " << f.at;
+      if (rearing++ > 0) {
+        EXPECT_EQ(f.speed, 0.0f) << "frame " << f.at;
+      }
       if (f.rider_action == 73) ++rider_rearing;
       rear_ended = f.at + 1;
     } else if (rearing > 0 && f.at < 500) {

@@ -74,9 +74,12 @@ TEST_F(RecordedTroopsRefreshed, AMissionsEndGivesTheTroopsTheirItemsBackWhole) {
   EXPECT_EQ(missiles.in(troops).used_shots(), 0);
   EXPECT_EQ(shield.in(troops).hit_points(), shield.in(troops).get_max_hit_points());
   EXPECT_GT(shield.in(troops).hit_points(), 1);
-  if (players_missiles.owner >= 0) EXPECT_EQ(players_missiles.in(troops).used_shots(), 0);
-  if (players_shield.owner >= 0)
+  if (players_missiles.owner >= 0) {
+    EXPECT_EQ(players_missiles.in(troops).used_shots(), 0);
+  }
+  if (players_shield.owner >= 0) {
     EXPECT_EQ(players_shield.in(troops).hit_points(), players_shield.in(troops).get_max_hit_points());
+  }
 }
 
 }  // namespace
