@@ -33,7 +33,6 @@ using namespace hm::test;
 
 namespace {
 
-constexpr std::int64_t unchanged = -777;
 constexpr int infantry = 0;
 constexpr int archers = 1;
 constexpr int cavalry = 2;

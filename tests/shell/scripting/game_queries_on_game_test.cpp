@@ -32,7 +32,6 @@ using namespace hm::test;
 
 namespace {
 
-constexpr std::int64_t unchanged = -777;
 // The sample's records by their place in its files.
 constexpr int trp_player = 0;
 constexpr int trp_farmer = 1;

@@ -18,6 +18,10 @@
 
 namespace hm::test {
 
+// Written into a register before a probe, so that a register an operation
+// leaves alone reads as such.
+inline constexpr std::int64_t unchanged = -777;
+
 inline std::int64_t r(int n) { return register_operand(n); }
 inline std::int64_t& reg(int n) { return g_script_state.registers[static_cast<std::size_t>(n)]; }
 inline frame& pos(int n) { return g_script_state.position_registers[static_cast<std::size_t>(n)]; }
