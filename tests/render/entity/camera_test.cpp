@@ -49,6 +49,39 @@ TEST(camera_test, orthographic_planes_follow_the_axes) {
   expect_vec(c.planes[camera::plane_left].normal, 1, 0, 0);
 }
 
+// The planes follow the frame's axes, not the world's: a camera whose right
+// is world y, whose up is world z and whose back is world x (looking down -x)
+// from (10, 0, 0).
+TEST(camera_test, planes_of_a_turned_camera_follow_its_axes) {
+  camera c;
+  c.frame.rot.s = vec3(0, 1, 0);
+  c.frame.rot.f = vec3(0, 0, 1);
+  c.frame.rot.u = vec3(1, 0, 0);
+  c.frame.origin = vec3(10, 0, 0);
+  c.update_frustum_planes();
+  const float h = 1.0f / std::sqrt(2.0f);
+  // top: -n up - t back = (-1, 0, -1); right: -n right - r back = (-1, -1, 0).
+  expect_vec(c.planes[camera::plane_top].normal, -h, 0, -h);
+  expect_vec(c.planes[camera::plane_right].normal, -h, -h, 0);
+  expect_vec(c.planes[camera::plane_near].point, 9, 0, 0);
+  expect_vec(c.planes[camera::plane_near].normal, -1, 0, 0);
+  expect_vec(c.planes[camera::plane_far].point, -990, 0, 0);
+  expect_vec(c.planes[camera::plane_far].normal, 1, 0, 0);
+
+  c.perspective = 0;
+  c.view_left = -2;
+  c.view_right = 3;
+  c.view_top = 4;
+  c.view_bottom = -5;
+  c.update_frustum_planes();
+  expect_vec(c.planes[camera::plane_top].point, 10, 0, 4);
+  expect_vec(c.planes[camera::plane_top].normal, 0, 0, -1);
+  expect_vec(c.planes[camera::plane_right].point, 10, 3, 0);
+  expect_vec(c.planes[camera::plane_right].normal, 0, -1, 0);
+  expect_vec(c.planes[camera::plane_left].point, 10, -2, 0);
+  expect_vec(c.planes[camera::plane_bottom].point, 10, 0, -5);
+}
+
 // Culling against each plane of a camera looking down -z from the origin with a
 // 90 degree window (extents +-1 at distance 1), near 1, far 100.
 TEST(camera_test, sphere_culling_table) {

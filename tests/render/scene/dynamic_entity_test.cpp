@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/collision/composite_body.h"
 #include "engine/collision/face.h"
 #include "engine/collision/sphere.h"
@@ -83,6 +85,50 @@ TEST(dynamic_entity_test, support_verdict_table) {
     // With any pressed contact the surfaces take the whole weight.
     EXPECT_NEAR(e.velocity.z, k.points.empty() ? -0.98f : 0.0f, 1e-4f);
   }
+}
+
+// A body moving away from a surface that gravity presses it into: the
+// pressing force first brakes that motion, at most enough to stop it within
+// the step, and only what is left of the force is borne by the surface or
+// tips the body. Mass 5, step 0.1, gravity 49 down, one contact under the
+// origin with an upward normal.
+TEST(dynamic_entity_test, pressing_force_first_brakes_motion_away_from_the_surface) {
+  struct {
+    float rising;
+    float after;    // 3: the whole 49 brakes (at most 150 would stop it): 3 - 49 x 0.1 / 5
+    bool supported; // with force left, the contact on its line carries the body
+  } cases[] = {{3.0f, 2.02f, false}, {0.5f, 0.0f, true}, {0.0f, 0.0f, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.rising);
+    dynamic_entity e;
+    e.begin_step(0.1f);
+    e.velocity = vec3(0, 0, k.rising);
+    e.contacts.push_back({vec3(0, 0, -1), vec3(0, 0, 1)});
+    e.solve_contacts();
+    EXPECT_NEAR(e.velocity.z, k.after, 1e-5f);
+    EXPECT_EQ(e.supported != 0, k.supported);
+    EXPECT_NEAR(e.torque.length(), 0.0f, 1e-6f);
+  }
+}
+
+// The step turns the second and third axes by the spin and rebuilds the first
+// from them: a spin of 1 about the up axis for 0.1 s adds (-0.1, 0, 0) to the
+// second axis, a turn of atan(0.1) once the frame is made orthonormal again.
+TEST(dynamic_entity_test, a_spinning_body_turns_its_frame_and_applies_its_correction) {
+  dynamic_entity e;
+  e.step_time = 0.1f;
+  e.angular_velocity = vec3(0, 0, 1);
+  e.velocity = vec3(1, 0, 0);
+  e.position_correction = vec3(0, 0, 0.25f);
+  e.integrate(0.1f);
+  const float a = std::atan(0.1f);
+  EXPECT_NEAR((e.frame.rot.f - vec3(-std::sin(a), std::cos(a), 0)).length(), 0.0f, 1e-5f);
+  EXPECT_NEAR((e.frame.rot.s - vec3(std::cos(a), std::sin(a), 0)).length(), 0.0f, 1e-5f);
+  EXPECT_NEAR((e.frame.rot.u - vec3(0, 0, 1)).length(), 0.0f, 1e-5f);
+  EXPECT_NEAR((e.frame.origin - vec3(0.1f, 0, 0.25f)).length(), 0.0f, 1e-6f);
+  EXPECT_EQ(e.position_correction.length(), 0.0f);
+  // Without contacts it is not supported and so never rests.
+  EXPECT_EQ(e.at_rest, 0);
 }
 
 TEST(dynamic_entity_test, deep_contacts_undo_half_their_depth) {
