@@ -25,11 +25,13 @@ struct manifold_face {
   // 1.0 where that side has a neighbour.
   float edge_values[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   vec3 normal;
+  // Also the weight of the face's normal in its vertices' normals, so that a
+  // cell left whole counts as much as the same ground split in two. A
+  // polygon entered on its own (a body's face) has no area worked out and
+  // weighs 1.0.
   float area = 0.0f;
   std::uint32_t flags = 0;
   vec3 centre;
-  // Weight of the face's normal in its vertices' normals.
-  float scale = 1.0f;
   // The face body made for this face (owned by the scene's bodies).
   face* body = nullptr;
 };

@@ -625,7 +625,7 @@ int scene_world::add_ground_polygon(int vertex_count, const vec3* points) {
     f.vertices[i] = first + i;
   }
   f.normal = normal;
-  f.scale = 1.0f;
+  f.area = 1.0f;
   ground_manifold->faces.push_back(f);
   return static_cast<int>(ground_manifold->faces.size()) - 1;
 }
@@ -656,7 +656,7 @@ void scene_world::set_ground_manifold(std::unique_ptr<hm::ground_manifold> manif
   for (const manifold_face& mf : ground_manifold->faces) {
     for (int k = 0; k < std::clamp(mf.vertex_count, 0, 4); ++k) {
       const std::int32_t v = mf.vertices[k];
-      if (v >= 0 && v < vertex_count) verts[static_cast<std::size_t>(v)].normal += mf.normal * mf.scale;
+      if (v >= 0 && v < vertex_count) verts[static_cast<std::size_t>(v)].normal += mf.normal * mf.area;
     }
   }
   for (manifold_vertex& v : verts) v.normal.normalize();

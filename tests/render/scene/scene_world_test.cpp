@@ -17,6 +17,7 @@
 #include "render/scene/strategic_entity.h"
 #include "render/support/scene_fixtures.h"
 #include "render/scene/ai_mesh.h"
+#include "render/terrain/manifold_building.h"
 
 namespace hm {
 namespace {
@@ -418,6 +419,7 @@ TEST(scene_world_test, ground_manifold_faces_become_bodies_and_unused_vertices_p
   f.vertices[1] = 1;
   f.vertices[2] = 2;
   f.normal = vec3(0, 0, 1);
+  f.area = 450.0f;
   f.flags = 0x10;
   m->faces.push_back(f);
   scene.set_ground_manifold(std::move(m));
@@ -428,6 +430,40 @@ TEST(scene_world_test, ground_manifold_faces_become_bodies_and_unused_vertices_p
   EXPECT_FLOAT_EQ(g.vertices[0].normal.z, 1.0f);
   EXPECT_FLOAT_EQ(g.vertices[3].normal.y, 1.0f);
   EXPECT_EQ(scene.bodies.size(), 1u);
+}
+
+// Each face adds its normal to its vertices' normals weighted by its area:
+// a flat 2 x 2 quad (area 4, normal up) and a steep triangle of area 1 in the
+// plane x = 2 (normal -x) share the quad's corner (2, 0, 0), whose normal is
+// then (-1, 0, 4) normalised, (-0.2425, 0, 0.9701); counted alike it would
+// lean halfway, to (-0.7071, 0, 0.7071).
+TEST(scene_world_test, ground_vertex_normals_weigh_each_face_by_its_area) {
+  scene_world scene(vec3(-10, -10, 0), vec3(10, 10, 0), 2, 2, 0);
+  auto m = std::make_unique<ground_manifold>();
+  for (vec3 p : {vec3(0, 0, 0), vec3(2, 0, 0), vec3(2, 2, 0), vec3(0, 2, 0), vec3(2, 1, 1)}) {
+    manifold_vertex v;
+    v.position = p;
+    m->vertices.push_back(v);
+  }
+  manifold_face quad;
+  quad.vertex_count = 4;
+  for (int k = 0; k < 4; ++k) quad.vertices[k] = k;
+  manifold_face steep;
+  steep.vertex_count = 3;
+  steep.vertices[0] = 2;
+  steep.vertices[1] = 1;
+  steep.vertices[2] = 4;
+  m->faces = {quad, steep};
+  ASSERT_TRUE(build_collision_manifold(*m));
+  ASSERT_FLOAT_EQ(m->faces[0].area, 4.0f);
+  ASSERT_FLOAT_EQ(m->faces[1].area, 1.0f);
+  scene.set_ground_manifold(std::move(m));
+  const std::vector<manifold_vertex>& v = scene.ground_manifold->vertices;
+  const float k = 1.0f / std::sqrt(17.0f);
+  EXPECT_NEAR((v[1].normal - vec3(-k, 0, 4 * k)).length(), 0.0f, 1e-5f);
+  EXPECT_NEAR((v[2].normal - vec3(-k, 0, 4 * k)).length(), 0.0f, 1e-5f);
+  EXPECT_NEAR((v[0].normal - vec3(0, 0, 1)).length(), 0.0f, 1e-6f);
+  EXPECT_NEAR((v[4].normal - vec3(-1, 0, 0)).length(), 0.0f, 1e-6f);
 }
 
 TEST(scene_world_test, ai_faces_are_listed_in_every_cell_they_reach) {

@@ -59,6 +59,7 @@ std::unique_ptr<ground_manifold> flat_ground(int n, float cell, float sun_factor
       f.vertices[2] = a + n + 2;
       f.vertices[3] = a + n + 1;
       f.normal = vec3(0.0f, 0.0f, 1.0f);
+      f.area = cell * cell;
       g->faces.push_back(f);
     }
   return g;
