@@ -459,9 +459,13 @@ void module_setup_steps::build_terrain(mission& m, const mission_scene_info& inf
 void module_setup_steps::build_nav_mesh(mission& m, const mission_scene_info& info) {
   nav_mesh_.clear();
   if (!nav_mesh_data_.empty()) {
+    // A broken graph is left out with a warning: it names the scene whose
+    // file holds it, as a module has many.
+    const hm::scene* record = scene_record(game_, m.scene_index);
+    const std::string source = "scene " + std::string(record != nullptr ? record->id.c_str() : "?");
     binary_reader reader;
-    reader.open_memory("navigation graph", nav_mesh_data_.data(), nav_mesh_data_.size());
-    if (nav_mesh_.read(reader, "navigation graph")) {
+    reader.open_memory(source + " navigation graph", nav_mesh_data_.data(), nav_mesh_data_.size());
+    if (nav_mesh_.read(reader, source.c_str())) {
       nav_mesh_.link_edges_to_faces();
       nav_mesh_.update_faces();
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -146,6 +147,49 @@ TEST_F(SceneEditingPath, EveryEditSavedInTheSceneIsInTheNextBattle) {
   ASSERT_NE(m.nav_mesh, nullptr);
   EXPECT_EQ(m.nav_mesh->faces.size(), saved_graph.faces.size());
   EXPECT_EQ(m.nav_mesh->vertices.size(), saved_graph.vertices.size());
+}
+
+// A scene file whose navigation graph is broken (its first face claims seven
+// corners) still gives a battle, on an empty graph, and the log names the
+// scene whose graph was left out.
+TEST_F(SceneEditingPath, ABrokenNavigationGraphIsLeftOutAndItsSceneNamed) {
+  const fs::path generated =
+      fs::path(HOOFMARCH_BINARY_DIR) / "data" / "Modules" / "Sample" / "SceneObj" / "scn_field_battle.sco";
+  scene_objects stored = read_scene_file(generated);
+  std::string& graph = stored.ai_mesh_data;
+  ASSERT_GE(graph.size(), 12u);
+  auto word_at = [&graph](std::size_t at) {
+    std::int32_t v = 0;
+    std::memcpy(&v, graph.data() + at, 4);
+    return v;
+  };
+  const std::size_t edges_at = 4 + 12 * static_cast<std::size_t>(word_at(0));
+  const std::size_t faces_at = edges_at + 4 + 20 * static_cast<std::size_t>(word_at(edges_at));
+  ASSERT_GT(word_at(faces_at), 0);
+  const std::int32_t seven = 7;
+  std::memcpy(graph.data() + faces_at + 4, &seven, 4);
+  const fs::path file = home->data() / "Modules" / "Sample" / "SceneObj" / "scn_field_battle.sco";
+  fs::create_directories(file.parent_path());
+  {
+    binary_writer out;
+    ASSERT_EQ(out.open(file.string()), 0);
+    write_scene_objects(out, stored, 0);
+    ASSERT_EQ(out.close(), 0);
+  }
+  platform::invalidate_path_cache();
+  const std::size_t log_before = test::read_text(home->log_file()).size();
+  ASSERT_NO_FATAL_FAILURE(take_the_first_menus_battle());
+  const std::string log = test::read_text(home->log_file()).substr(log_before);
+  fs::remove(file);
+  platform::invalidate_path_cache();
+  ASSERT_TRUE(app->state_hosts->mission_running());
+  ASSERT_NE(current_mission, nullptr);
+  ASSERT_NE(current_mission->nav_mesh, nullptr);
+  EXPECT_TRUE(current_mission->nav_mesh->faces.empty());
+  EXPECT_NE(log.find("WARNING: navigation graph of scene scn_field_battle is not valid (a face's corner count); it "
+                     "is left empty\n"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace
