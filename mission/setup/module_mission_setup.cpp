@@ -64,6 +64,13 @@ const hm::scene* scene_record(const game& g, int index) {
   return g.scenes[static_cast<std::size_t>(index)].get();
 }
 
+// "scene <id>": how a warning about what a scene's file holds names the scene
+// (a module has many).
+std::string scene_label(const game& g, int index) {
+  const hm::scene* record = scene_record(g, index);
+  return "scene " + std::string(record != nullptr ? record->id.c_str() : "?");
+}
+
 skybox_lighting chosen_sky_lighting(const mission& m);
 
 // What a new horse's own particle systems take from the mission: its ground,
@@ -432,19 +439,20 @@ void module_setup_steps::build_terrain(mission& m, const mission_scene_info& inf
   }
   // The ground painted in the scene editor is laid over the generated one,
   // when it was painted for a terrain of this size.
+  const std::string scene_name = scene_label(game_, m.scene_index);
   ground_paint paint;
   bool painted = false;
   if (!ground_paint_data_.empty()) {
     std::vector<ruv_string> names;
     for (const terrain_ground_kind& k : g_terrain_generator.module_data.ground_kinds) names.push_back(k.name);
     binary_reader reader;
-    reader.open_memory("scene ground paint", ground_paint_data_.data(), ground_paint_data_.size());
+    reader.open_memory(scene_name + " ground paint", ground_paint_data_.data(), ground_paint_data_.size());
     read_ground_paint(reader, paint, names);
     std::int32_t nx = 0;
     std::int32_t ny = 0;
     g_terrain_generator.planned_vertex_counts(nx, ny);
     painted = paint.layer_count > 0 && paint.size_x == nx && paint.size_y == ny;
-    if (!painted) log_line("The scene's ground paint does not fit its terrain; it is left out.\n");
+    if (!painted) log_line("The ground paint of " + scene_name + " does not fit its terrain; it is left out.\n");
   }
   // The surroundings beyond the ground's edge are the mesh group the scene
   // names (none for a scene that names none).
@@ -459,9 +467,11 @@ void module_setup_steps::build_terrain(mission& m, const mission_scene_info& inf
 void module_setup_steps::build_nav_mesh(mission& m, const mission_scene_info& info) {
   nav_mesh_.clear();
   if (!nav_mesh_data_.empty()) {
+    // A broken graph is left out with a warning naming its scene.
+    const std::string source = scene_label(game_, m.scene_index);
     binary_reader reader;
-    reader.open_memory("navigation graph", nav_mesh_data_.data(), nav_mesh_data_.size());
-    if (nav_mesh_.read(reader, "navigation graph")) {
+    reader.open_memory(source + " navigation graph", nav_mesh_data_.data(), nav_mesh_data_.size());
+    if (nav_mesh_.read(reader, source.c_str())) {
       nav_mesh_.link_edges_to_faces();
       nav_mesh_.update_faces();
     }

@@ -97,6 +97,37 @@ TEST(AiMesh, BlobRoundTrip) {
   EXPECT_TRUE(back.vertices.empty() && back.edges.empty() && back.faces.empty());
 }
 
+// A triangle laid out by hand: each edge as face count, vertex a, vertex b,
+// face 0, face 1; the face as its corner count, its corners, its edges and
+// its region. What the blob does not carry keeps the defaults.
+TEST(AiMesh, HandWrittenBlobReadsInFieldOrder) {
+  binary_writer w;
+  w.write_int(3);
+  for (int k = 0; k < 9; ++k) w.write_float(static_cast<float>(k));
+  w.write_int(3);
+  const std::int32_t edges[3][5] = {{1, 0, 1, 0, -10000}, {1, 1, 2, 0, -10000}, {1, 2, 0, 0, -10000}};
+  for (const auto& e : edges)
+    for (std::int32_t v : e) w.write_int(v);
+  w.write_int(1);
+  for (std::int32_t v : {3, 0, 1, 2, 0, 1, 2, 7}) w.write_int(v);
+  const std::string bytes(w.contents());
+  ai_mesh mesh;
+  ASSERT_TRUE(read_blob(mesh, bytes));
+  EXPECT_EQ(mesh.vertices[2].position.z, 8.0f);
+  EXPECT_EQ(mesh.edges[1].vertex_a, 1);
+  EXPECT_EQ(mesh.edges[1].vertex_b, 2);
+  EXPECT_EQ(mesh.edges[1].face_0, 0);
+  EXPECT_EQ(mesh.edges[1].face_1, -10000);
+  EXPECT_EQ(mesh.edges[1].weight_b, 1.0f);
+  EXPECT_EQ(mesh.faces[0].vertex_count, 3);
+  EXPECT_EQ(mesh.faces[0].edges[2], 2);
+  EXPECT_EQ(mesh.faces[0].region, 7);
+  EXPECT_EQ(mesh.faces[0].group, 0);
+  EXPECT_EQ(mesh.faces[0].vertices[3], -100000);
+  EXPECT_EQ(mesh.faces[0].edges[3], -100000);
+  EXPECT_EQ(blob_of(mesh), bytes);
+}
+
 // Blobs that would overrun the records or index outside them leave an empty
 // graph.
 TEST(AiMesh, MalformedBlobsAreRejected) {

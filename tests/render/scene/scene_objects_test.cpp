@@ -306,6 +306,144 @@ TEST(SceneObjects, LegacyFilesAndNames) {
   EXPECT_TRUE(other.ground_paint_data.empty());
 }
 
+// Files laid out by hand, so that a reader and a writer that agree on a wrong
+// order cannot pass: a version 3 record (a second variation and a scale, no
+// graph), then a version 4 file of no records with its two blobs.
+TEST(SceneObjects, HandWrittenFilesReadAsLaidOut) {
+  binary_writer w;
+  w.write_u32(0xfffffd33u);
+  w.write_int(3);
+  w.write_int(1);
+  w.write_int(0);   // a scene prop
+  w.write_int(9);   // of a kind number past the table
+  w.write_int(77);  // reserved
+  for (int k = 1; k <= 12; ++k) w.write_float(static_cast<float>(k));
+  w.write_string(ruv_string("chair"));
+  w.write_int(5);
+  w.write_int(6);
+  w.write_float(1.5f);
+  w.write_float(2.5f);
+  w.write_float(3.5f);
+  scene_objects scene;
+  scene.ai_mesh_data = "kept";
+  read_file(std::string(w.contents()), scene, 4);
+  ASSERT_EQ(scene.prop_instances.size(), 1u);
+  const stored_scene_object& p = scene.prop_instances[0];
+  EXPECT_STREQ(p.name.c_str(), "spr_chair");  // found by its name: kind 1
+  EXPECT_EQ(p.kind_id, 1);
+  EXPECT_EQ(p.max_hit_points, 50.0f);
+  // The axes s, f, u, then the origin.
+  EXPECT_EQ(p.placement.rot.s.x, 1.0f);
+  EXPECT_EQ(p.placement.rot.f.x, 4.0f);
+  EXPECT_EQ(p.placement.rot.u.z, 9.0f);
+  EXPECT_EQ(p.initial_frame.origin.x, 10.0f);
+  EXPECT_EQ(p.initial_frame.origin.z, 12.0f);
+  EXPECT_EQ(p.variation_id, 5);
+  EXPECT_EQ(p.variation_id_2, 6);
+  EXPECT_EQ(p.scale.x, 1.5f);
+  EXPECT_EQ(p.scale.z, 3.5f);
+  EXPECT_EQ(p.source, 4);
+  EXPECT_EQ(scene.ai_mesh_data, "kept");
+
+  binary_writer v4;
+  v4.write_u32(0xfffffd33u);
+  v4.write_int(4);
+  v4.write_int(0);
+  v4.write_int(3);
+  v4.write_char('a');
+  v4.write_char('b');
+  v4.write_char('c');
+  v4.write_u32(0xff4ad1a6u);
+  v4.write_int(2);
+  v4.write_char('x');
+  v4.write_char('y');
+  const std::string bytes(v4.contents());
+  scene_objects blobs;
+  read_file(bytes, blobs);
+  EXPECT_EQ(blobs.ai_mesh_data, "abc");
+  EXPECT_EQ(blobs.ground_paint_data, "xy");
+  EXPECT_EQ(file_of(blobs), bytes);
+}
+
+// A ground-paint blob laid out by hand over 2 x 2 vertices, read in row order
+// (y outer) into [x * 420 + y]: a ground layer whose name matches two kinds
+// (the last wins) with runs empty 0, bytes 255 and 51, empty 1, byte 128; the
+// elevation's raw floats; the levelling layer's empty vertices all bits set.
+TEST(SceneObjects, HandWrittenGroundPaintReadsInRowOrder) {
+  binary_writer w;
+  w.write_int(3);
+  w.write_int(2);
+  w.write_int(2);
+  w.write_int(5);
+  w.write_string(ruv_string("snow"));
+  w.write_int(1);
+  w.write_int(0);
+  w.write_int(2);
+  w.write_char(static_cast<char>(255));
+  w.write_char(static_cast<char>(51));
+  w.write_int(1);
+  w.write_int(1);
+  w.write_char(static_cast<char>(128));
+  w.write_int(ground_paint_elevation_id);
+  w.write_string(ruv_string("ground_elevation"));
+  w.write_int(1);
+  w.write_int(0);
+  w.write_int(4);
+  for (float v : {-1.0f, 2.0f, 3.0f, 4.25f}) w.write_float(v);
+  w.write_int(ground_paint_colour_id);
+  w.write_string(ruv_string("ground_leveling"));
+  w.write_int(1);
+  w.write_int(3);
+  w.write_int(1);
+  w.write_u32(0x12345678u);
+  ground_paint paint;
+  binary_reader reader;
+  const std::string bytes(w.contents());
+  reader.open_memory("hand paint", bytes.data(), bytes.size());
+  read_ground_paint(reader, paint, {ruv_string("snow"), ruv_string("turf"), ruv_string("snow")});
+  EXPECT_TRUE(reader.at_end());
+  EXPECT_EQ(paint.layers[0].id, 2);
+  EXPECT_EQ(paint.layers[0].value_at(0, 0), 1.0f);
+  EXPECT_EQ(paint.layers[0].value_at(1, 0), 51 * 0.003921569f);
+  EXPECT_EQ(paint.layers[0].value_at(0, 1), 0.0f);
+  EXPECT_EQ(paint.layers[0].value_at(1, 1), 128 * 0.003921569f);
+  EXPECT_EQ(paint.layers[1].value_at(1, 0), 2.0f);
+  EXPECT_EQ(paint.layers[1].value_at(0, 1), 3.0f);
+  EXPECT_EQ(paint.layers[2].word_at(1, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(paint.layers[2].word_at(0, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(paint.layers[2].word_at(1, 1), 0x12345678u);
+
+  // Written: a vertex within 0.001 of 0 is empty, others a byte of value x
+  // 255 with halves down, clamped (0.5 -> 127, 0.002 -> 1, -0.002 -> 0,
+  // 1.5 -> 255); the last run ends with the last vertex.
+  ground_paint bytes_layer;
+  bytes_layer.layer_count = 1;
+  bytes_layer.size_x = 3;
+  bytes_layer.size_y = 2;
+  bytes_layer.layers[0].id = 0;
+  bytes_layer.layers[0].name = "a";
+  bytes_layer.layers[0].values.assign(static_cast<std::size_t>(ground_paint_stride) * ground_paint_stride, 0);
+  const float row_order[6] = {0.0009f, 0.5f, 0.002f, -0.002f, -0.0009f, 1.5f};
+  for (int i = 0; i < 6; ++i) {
+    bytes_layer.layers[0].values[static_cast<std::size_t>(i % 3) * ground_paint_stride + static_cast<std::size_t>(i / 3)] =
+        std::bit_cast<std::uint32_t>(row_order[i]);
+  }
+  binary_writer expected;
+  expected.write_int(1);
+  expected.write_int(3);
+  expected.write_int(2);
+  expected.write_int(0);
+  expected.write_string(ruv_string("a"));
+  expected.write_int(1);
+  expected.write_int(1);
+  expected.write_int(3);
+  for (int b : {127, 1, 0}) expected.write_char(static_cast<char>(b));
+  expected.write_int(1);
+  expected.write_int(1);
+  expected.write_char(static_cast<char>(255));
+  EXPECT_EQ(paint_blob(bytes_layer), std::string(expected.contents()));
+}
+
 TEST(SceneObjects, EmptyGroundPaintEndsTheFile) {
   scene_objects scene = sample_scene();
   scene.ground_paint_data.clear();
