@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "module/records/item_kind.h"
@@ -128,6 +129,12 @@ TEST_F(ItemKinds, LargeBagAddsAtLeastOneShot) {
   EXPECT_EQ(make(4, 42).get_max_ammo(), 23);
   EXPECT_EQ(make(5, 42).get_max_ammo(), 4);
   EXPECT_EQ(make(4, 42).get_remaining_ammo(), 23);
+  // The bonus is 13 % of the bag, rounded up only past one half: 3.9 gives 4,
+  // while 6.5 and 19.5 stay 6 and 19.
+  for (const auto& [base, expected] : {std::pair{30, 34}, std::pair{50, 56}, std::pair{150, 169}}) {
+    g_item_kinds[4].max_ammo = base;
+    EXPECT_EQ(make(4, 42).get_max_ammo(), expected) << base;
+  }
 }
 
 TEST_F(ItemKinds, ConsumingStopsAtTheMaximumAndKeepsTheRestOfTheWord) {

@@ -145,6 +145,9 @@ TEST_F(RecordedOutcome, TheMerchantsTradePaysTheSamplesPricesOnLeave) {
     EXPECT_EQ(it.modifier(), item_modifier_large_bag);
     // The modifier's name is the format of the item's title.
     EXPECT_EQ(std::string(get_item_name_text(it).view()), "Large Bag of Arrows");
+    // The bag holds the bundle's 30 and 13 % more (3.9, rounded to 4), full.
+    EXPECT_EQ(it.get_max_ammo(), 34);
+    EXPECT_EQ(it.get_remaining_ammo(), 34);
   }
   EXPECT_EQ(count_of(me, shield, true), 0);
   EXPECT_EQ(count_of(seller, arrows, false), his_arrows - 1);
