@@ -299,9 +299,7 @@ TEST_F(duel, AGuardRaisedAgainstAReadiedBlowMeetsItWhereItComesFrom) {
   attacker.wielded_slots = {0, -1};
   defender.equipment[0] = item{guarding_sword, 0};
   defender.wielded_slots = {0, -1};
-  run(60);
-  attacker.input.action_flags = input_bit::attack_held | input_bit::attack_pressed;
-  run(1);
+  press_attack_once(attacker);
   ASSERT_EQ(attacker.attack_state, attack_readying);
   ASSERT_EQ(attacker.attack_direction, 3);
   // Held a moment, then let go: the blow falls on the raised guard.
