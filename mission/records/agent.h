@@ -281,7 +281,8 @@ struct agent_ai {
   float size_term = 0.0f;
   // 0 re-chooses its behaviour on the next frame.
   float retarget_period = 0.0f;
-  // Set while the agent aims a ranged weapon.
+  // Set while the agent's attack is readied or released (its weapon use
+  // keeps it), so that those it attacks can guard where the blow comes from.
   std::uint8_t aiming = 0;
   // Bit 0 alarmed.
   std::uint32_t flags = 0;

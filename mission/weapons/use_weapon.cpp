@@ -459,7 +459,9 @@ frame agent_weapon_frame(const agent& a) {
   return agent_bone_world_frame(a, weapon_bone);
 }
 
-void agent_use_weapon(mission& m, agent& a, float dt, combat_random& random) {
+namespace {
+
+void use_weapon_this_frame(mission& m, agent& a, float dt, combat_random& random) {
   const action_channel& lower = a.channels[0];
   const action_record* lower_record = agent_action(a, lower.action);
   const bool lower_busy =
@@ -485,6 +487,16 @@ void agent_use_weapon(mission& m, agent& a, float dt, combat_random& random) {
     use_defence(m, a);
   }
   a.previous_weapon_frame = a.weapon_frame;
+}
+
+}  // namespace
+
+void agent_use_weapon(mission& m, agent& a, float dt, combat_random& random) {
+  use_weapon_this_frame(m, a, dt, random);
+  // The guards of those it attacks look for the blow on its way: an agent
+  // aims while its attack is readied or released, and no longer once the
+  // blow has landed, been parried or given up.
+  a.ai.aiming = a.attack_state == attack_readying || a.attack_state == attack_releasing ? 1 : 0;
 }
 
 }  // namespace hm

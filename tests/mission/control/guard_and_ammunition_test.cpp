@@ -5,11 +5,13 @@
 #include "engine/app/input_state.h"
 #include "engine/core/timer.h"
 #include "engine/settings/game_options.h"
+#include "mission/agent/agent_perception.h"
 #include "mission/control/guard_and_ammunition.h"
 #include "mission/records/combat_random.h"
 #include "mission/records/mission.h"
 #include "mission/support/animated_agents.h"
 #include "mission/weapons/use_weapon.h"
+#include "render/entity/entity.h"
 
 namespace hm {
 namespace {
@@ -81,6 +83,43 @@ TEST_F(WeaponUse, MouseMovementGivesTheGuardedDirection) {
   EXPECT_EQ(choose_guard_direction(m, a), 3);
   g_game_options.invert_mouse_y = 1;
   EXPECT_EQ(choose_guard_direction(m, a), 0);
+}
+
+// Any block-direction value but 0 and 1 guards by where the faced enemy
+// stands in the view. The camera here looks along +y from 3 m above the
+// player's feet with its first axis +x, so the camera frame turned a quarter
+// down about that axis has the view's depth on its second axis and the
+// screen's up on its third: a man 3 to the right of a 3 m line of sight gives
+// x = 1 (g = 1), one 3 to the left x = -1 (g = 2); straight ahead 6 m off, his
+// head at most 2 m up, y = lz / ly lies below -0.1 with x = 0 inside the
+// wedge of |x| <= 0.4 |y| + 0.02 (g = 3). With nobody faced the guard is 0.
+TEST_F(WeaponUse, TheViewGuardFollowsWhereTheFacedEnemyStands) {
+  agent& a = player_guarding_by_mouse(0.0f, 0.0f);
+  g_game_options.control_block_direction = 2;
+  a.input.set_direction(vec3(0.0f, 1.0f, 0.0f));
+  m.set_team_relation(0, 1, team_relation_enemy);
+  frame camera = frame::identity();
+  camera.origin = vec3(0.0f, 0.0f, 3.0f);
+  camera.rot.s = vec3(1.0f, 0.0f, 0.0f);
+  camera.rot.f = vec3(0.0f, 0.0f, 1.0f);
+  camera.rot.u = vec3(0.0f, -1.0f, 0.0f);
+  const frame kept = g_mission_camera_frame;
+  g_mission_camera_frame = camera;
+  EXPECT_EQ(choose_guard_direction(m, a), 0);
+  agent& enemy = fixture.add_agent(m, agent_kind_human);
+  enemy.team = 1;
+  struct row {
+    vec3 at;
+    int direction;
+  };
+  const row rows[] = {{vec3(3.0f, 3.0f, 0.0f), 1}, {vec3(-3.0f, 3.0f, 0.0f), 2}, {vec3(0.0f, 6.0f, 0.0f), 3}};
+  for (const row& r : rows) {
+    enemy.position() = r.at;
+    if (enemy.agent_entity != nullptr) enemy.agent_entity->frame.origin = r.at;
+    ASSERT_EQ(find_facing_non_ally(m, a), enemy.index);
+    EXPECT_EQ(choose_guard_direction(m, a), r.direction) << r.at.x << ',' << r.at.y;
+  }
+  g_mission_camera_frame = kept;
 }
 
 TEST_F(WeaponUse, AutomaticGuardFollowsTheEnemyAttackingLikeTheAi) {

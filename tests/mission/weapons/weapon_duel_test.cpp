@@ -284,6 +284,39 @@ TEST_F(duel, AHeldShieldGuardStaysUpUntilLetGo) {
   EXPECT_EQ(m.shield_blocks, 1);
 }
 
+// A man who raises his guard while the enemy in front readies a blow guards
+// where that blow comes from, on his own weapon's style: against an overhead
+// blow a one-handed sword of the first defence style (0x100 in the high word
+// of its capabilities) raises the overhead guard 217 with its keep 218 and
+// parry 219, and the blow is stopped on it. Neither man is the player, so
+// this is the AI's choice and the automatic block's alike.
+TEST_F(duel, AGuardRaisedAgainstAReadiedBlowMeetsItWhereItComesFrom) {
+  const int sword = add_overhead_sword();
+  const int guarding_sword = add_item_kind(item_type::one_handed, 0, std::uint64_t{0x100} << 32);
+  agent& attacker = fighter(0, vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 1.0f, 0.0f));
+  agent& defender = fighter(1, vec3(0.0f, 0.8f, 0.0f), vec3(0.0f, -1.0f, 0.0f));
+  attacker.equipment[0] = item{sword, 0};
+  attacker.wielded_slots = {0, -1};
+  defender.equipment[0] = item{guarding_sword, 0};
+  defender.wielded_slots = {0, -1};
+  press_attack_once(attacker);
+  ASSERT_EQ(attacker.attack_state, attack_readying);
+  ASSERT_EQ(attacker.attack_direction, 3);
+  // Held a moment, then let go: the blow falls on the raised guard.
+  attacker.input.action_flags = input_bit::attack_held;
+  defender.input.action_flags = input_bit::defend_held;
+  run(1);
+  EXPECT_EQ(defender.defend_state, 1);
+  EXPECT_EQ(defender.defend_action, 217);
+  EXPECT_EQ(defender.defend_hold_action, 218);
+  EXPECT_EQ(defender.defend_end_action, 219);
+  const float whole = defender.hit_points;
+  run(10);
+  attacker.input.action_flags = 0;
+  run(40);
+  EXPECT_FLOAT_EQ(defender.hit_points, whole) << "the overhead blow got through the guard";
+}
+
 TEST_F(duel, ABowWithoutArrowsTellsThePlayerWhy) {
   std::vector<std::string> lines;
   g_combat_hooks().add_message = [&lines](const std::string& text, std::uint32_t) { lines.push_back(text); };

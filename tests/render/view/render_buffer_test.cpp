@@ -1,5 +1,6 @@
 // The buffer pools: growth, static append and rebuild, dynamic rewrites, the
 // vertex layouts, device restores and meshes larger than the staging area.
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,59 @@ TEST(RenderBufferFormats, OneTriangleIsWrittenByteExactly) {
   m.faces[0].vertex[1] = 7;
   write_mesh_indices(m, reinterpret_cast<std::uint8_t*>(indices));
   EXPECT_EQ(indices[1], 7);
+}
+
+// The skinned formats carry the point's own position (the shader moves it),
+// never the drawn one, then normal, colour, texture coordinates, the tangent
+// frame and the skinning record: 0x1001113 is 12 + 12 + 4 + 8 + 24 + 32 =
+// 92 bytes. The format without shaders (0x2000013) takes the drawn position
+// and has no second colour: 12 + 12 + 4 + 8 = 36 bytes.
+TEST(RenderBufferFormats, SkinnedAndFixedFunctionVerticesInTheWritersOrder) {
+  mesh m;
+  const std::int32_t p = m.add_point(vec3(1.0f, 2.0f, 3.0f));
+  m.add_vertex(p, 0.25f, 0.75f, 0xFF102030u, vec3(0.0f, 1.0f, 0.0f), 0xAABBCCDDu);
+  m.add_face(0, 0, 0);
+  m.drawn_positions = {vec3(7.0f, 8.0f, 9.0f)};
+  m.tangent_frames = {{vec3(1.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 1.0f)}};
+  vertex_skinning skin;
+  const float weights[4] = {0.5f, 0.25f, 0.125f, 0.125f};
+  const std::int32_t bones[4] = {3, 7, 11, 30};
+  for (int i = 0; i < 4; ++i) {
+    skin.weight[i] = weights[i];
+    skin.bone[i] = bones[i];
+    skin.bone_f[i] = static_cast<float>(bones[i]);
+  }
+  m.skinning = {skin};
+
+  std::vector<std::uint8_t> out(92);
+  write_mesh_vertices(m, out.data(), 0x1001113, 0);
+  float f[23];
+  std::memcpy(f, out.data(), sizeof f);
+  const float own_position[3] = {1.0f, 2.0f, 3.0f};
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(f[i], own_position[i]) << i;
+  EXPECT_FLOAT_EQ(f[4], 1.0f);  // normal y
+  std::uint32_t colour = 0;
+  std::memcpy(&colour, out.data() + 24, 4);
+  EXPECT_EQ(colour, 0xFF102030u);
+  EXPECT_FLOAT_EQ(f[7], 0.25f);
+  EXPECT_FLOAT_EQ(f[8], 0.25f);  // 1 - v
+  const float frame[6] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+  for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(f[9 + i], frame[i]) << i;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(f[15 + i], weights[i]) << i;
+    EXPECT_FLOAT_EQ(f[19 + i], static_cast<float>(bones[i])) << i;
+  }
+
+  std::fill(out.begin(), out.end(), std::uint8_t{0xEE});
+  write_mesh_vertices(m, out.data(), 0x2000013, 0);
+  std::memcpy(f, out.data(), 36);
+  const float drawn_position[3] = {7.0f, 8.0f, 9.0f};
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(f[i], drawn_position[i]) << i;
+  std::memcpy(&colour, out.data() + 24, 4);
+  EXPECT_EQ(colour, 0xFF102030u);
+  EXPECT_FLOAT_EQ(f[7], 0.25f);
+  EXPECT_FLOAT_EQ(f[8], 0.25f);
+  EXPECT_EQ(out[36], 0xEE) << "written past the 36 bytes of the format";
 }
 
 TEST(RenderBufferFormats, ALoadedMeshGetsItsTangentFramesWhenAFormatCarriesThem) {
