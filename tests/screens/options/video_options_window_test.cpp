@@ -275,13 +275,16 @@ TEST_F(VideoOptionsWindow, OnlyTheOptionsThatActLaterHoldDoneForTheNotice) {
   EXPECT_EQ(std::string(w.performance_text->text.view()), "Estimated performance: 76");
 }
 
+// In the player's language: a translation of the two names shows.
 TEST_F(VideoOptionsWindow, TheRendererRowNamesTheDrawingPathInUse) {
+  g_translation_table.set_translation("ui_renderer_shaders", "Mit Shadern");
+  g_translation_table.set_translation("ui_renderer_no_shaders", "Ohne Shader");
   for (const bool shaders : {true, false}) {
     g_ruv_config.use_vertex_shaders = shaders ? 1 : 0;
     auto& w = open_screen();
     ruv_string shown;
     w.renderer_text->get_text(shown);
-    EXPECT_EQ(std::string(shown.view()), shaders ? "Shaders" : "No shaders");
+    EXPECT_EQ(std::string(shown.view()), shaders ? "Mit Shadern" : "Ohne Shader");
   }
 }
 

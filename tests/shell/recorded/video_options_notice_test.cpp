@@ -1,8 +1,8 @@
 // The video options' Change button and a change that acts at once, as a
-// player meets them (video_options_renderer_notice.txt): Change tells in the
-// message box how the drawing path is changed; dynamic lighting switched off
-// is stored and relabelled at once, and Done then leaves without a notice,
-// since nothing waits for a restart.
+// player meets them (video_options_renderer_notice.txt): the renderer's row
+// names the drawing path, and Change tells in the message box how it is
+// changed; dynamic lighting switched off is stored and relabelled at once,
+// and Done then leaves without a notice, since nothing waits for a restart.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,7 +25,7 @@ class RecordedVideoNotice : public test::recorded_outcome {};
 TEST_F(RecordedVideoNotice, ChangeExplainsTheRendererAndALightingChangeLeavesAtOnce) {
   std::vector<int> tops;                                   // each window that came on top, in turn
   std::vector<std::pair<std::string, std::string>> notices;  // title and text, once per showing
-  std::string lighting_label;
+  std::string lighting_label, renderer;
   ASSERT_TRUE(replay("video_options_renderer_notice.txt", [&] {
     const int id = g_window_manager.top_id();
     const bool new_top = tops.empty() || tops.back() != id;
@@ -35,8 +35,10 @@ TEST_F(RecordedVideoNotice, ChangeExplainsTheRendererAndALightingChangeLeavesAtO
       ASSERT_NE(box, nullptr);
       notices.emplace_back(std::string(box->title.view()), std::string(box->text.view()));
     }
-    if (auto* w = dynamic_cast<video_options_window*>(g_window_manager.top()))
+    if (auto* w = dynamic_cast<video_options_window*>(g_window_manager.top())) {
       lighting_label = std::string(w->dynamic_lighting_toggle->text.view());
+      renderer = std::string(w->renderer_text->text.view());
+    }
   }));
 
   // From the video options on: the Change notice over them, back to them,
@@ -50,6 +52,9 @@ TEST_F(RecordedVideoNotice, ChangeExplainsTheRendererAndALightingChangeLeavesAtO
                                      window_id::options}));
   EXPECT_EQ(g_window_manager.top_id(), window_id::mission_screen);
 
+  // The row the Change button stands beside names the drawing path in use,
+  // in the game's language.
+  EXPECT_EQ(renderer, "Shaders");
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].first, "Renderer");
   EXPECT_EQ(notices[0].second,
