@@ -107,11 +107,11 @@ void parse_resolution(const std::string& item, std::int32_t& width, std::int32_t
   if (after.empty() || after[0] < '0' || after[0] > '9') height = 0;
 }
 
-// The drawing path the game takes, named as the launcher's choice is (the
-// names of another graphics interface's versions would tell the player
-// something untrue), short enough to stand clear of the Change button.
-const char* renderer_name(bool vertex_shaders) {
-  return vertex_shaders ? "Shaders" : "No shaders";
+// The drawing path the game takes, in the player's language (the names of
+// another graphics interface's versions would tell the player something
+// untrue), short enough to stand clear of the Change button.
+ruv_string renderer_name(bool vertex_shaders) {
+  return tr(vertex_shaders ? "ui_renderer_shaders" : "ui_renderer_no_shaders");
 }
 
 void video_options_window::build() {
@@ -124,7 +124,7 @@ void video_options_window::build() {
   ruv_config& c = g_ruv_config;
 
   done_button = make_medium_button(*r, tr("ui_done"), 0.75f, 0.02f, 0.05f);
-  renderer_text = make_text_label(*r, ruv_string(renderer_name(c.use_vertex_shaders != 0)), 0.52f, 0.7f, 0.3f, 0.035f);
+  renderer_text = make_text_label(*r, renderer_name(c.use_vertex_shaders != 0), 0.52f, 0.7f, 0.3f, 0.035f);
   renderer_text->set_text_flags(ui_text_flag::align_left);
   renderer_text->set_colour(kTextColour);
 

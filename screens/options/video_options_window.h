@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ruv_string.h"
 #include "widgets/windows/game_window.h"
 
 namespace hm {
@@ -55,10 +56,10 @@ std::int32_t estimate_performance(const game_options& options, const ruv_config&
 // ("2.20"); empty for the default 2.20, shown as "ui_default".
 std::string gamma_text(float gamma);
 
-// The drawing path the renderer takes, as the window names it: the shader
-// path when vertex shaders are in use, else the basic fixed-function stages.
-// Short: the Change button stands right of it.
-const char* renderer_name(bool vertex_shaders);
+// The drawing path the renderer takes, as the window names it (translated):
+// the shader path when vertex shaders are in use, else the basic
+// fixed-function stages. Short: the Change button stands right of it.
+ruv_string renderer_name(bool vertex_shaders);
 
 // Width and height from a resolution item: the number before the first "x"
 // and the number after it up to the first blank (0 where no digits lead).

@@ -9,6 +9,7 @@
 #include "engine/device/device_resources.h"
 #include "engine/device/effect.h"
 #include "engine/resource/resource_manager.h"
+#include "render/view/scene_view.h"
 
 namespace hm {
 
@@ -69,6 +70,8 @@ void application_video_host::reset_graphics_device() {
 }
 
 bool application_video_host::pixel_shaders_on() { return g_device_resources.hooks.caps.pixel_shaders_in_use; }
+
+bool application_video_host::device_flag() { return g_scene_view.cache.hardware_shadows; }
 
 void application_video_host::apply_gamma(float gamma) {
   if (!g_device_resources.effect) return;

@@ -30,8 +30,10 @@ class application_video_host final : public video_options_host {
   // chosen again (for the new display size) and full screen toggled back.
   void reset_graphics_device() override;
   bool pixel_shaders_on() override;
-  // The cheaper shadow passes of our renderer are not told apart: never set.
-  bool device_flag() override { return false; }
+  // The render-state cache's hardware-shadow flag: a device that renders
+  // shadow maps into a depth texture it compares as it reads draws the
+  // shadow and plant-shadow passes more cheaply.
+  bool device_flag() override;
   void apply_gamma(float gamma) override;
   void reload_file_textures() override;
 

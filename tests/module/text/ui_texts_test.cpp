@@ -439,6 +439,8 @@ const std::map<std::string, std::string> argument_kinds = {
     {"ui_disabled", ""},
     {"ui_dynamic_lighting", ""},
     {"ui_enable_vertex_shaders2", ""},
+    {"ui_renderer_shaders", ""},
+    {"ui_renderer_no_shaders", ""},
     {"ui_enabled", ""},
     {"ui_environment_shadows", ""},
     {"ui_equip_next_shield", ""},

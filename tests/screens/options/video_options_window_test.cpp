@@ -4,6 +4,8 @@
 // (and a settings folder that cannot take it reported, the settings kept).
 #include "screens/options/video_options_window.h"
 
+#include <functional>
+
 #include "options_fixture.h"
 #include "render/scene/scene_world.h"
 #include "render/shadow/render_pass_state.h"
@@ -214,13 +216,75 @@ TEST_F(VideoOptionsWindow, DoneWithoutLaterEffectsLeavesAtOnceAndReloadsNothing)
   EXPECT_TRUE(std::filesystem::exists(settings_file("ruv_config.txt")));
 }
 
+// Five changes take full effect only later: each alone makes Done show the
+// notice and wait for it; every other change alone leaves at once.
+TEST_F(VideoOptionsWindow, OnlyTheOptionsThatActLaterHoldDoneForTheNotice) {
+  const struct {
+    const char* what;
+    std::function<void(video_options_window&)> change;
+    bool notice;
+  } rows[] = {
+      {"environment shadows", [](video_options_window& w) { flip(w.environment_shadows_toggle); }, true},
+      {"plant shadows", [](video_options_window& w) { choose(w.plant_shadows_box, 0); }, true},
+      {"water reflection", [](video_options_window& w) { flip(w.water_reflection_toggle); }, true},
+      {"shadow quality", [](video_options_window& w) { choose(w.shadow_quality_box, 2); }, true},
+      {"grass density", [](video_options_window& w) { slide(w.grass_density_slider, 30.0f); }, true},
+      {"dynamic lighting", [](video_options_window& w) { flip(w.dynamic_lighting_toggle); }, false},
+      {"character shadows", [](video_options_window& w) { flip(w.character_shadows_toggle); }, false},
+      {"particle systems", [](video_options_window& w) { flip(w.particle_systems_toggle); }, false},
+      {"anisotropic filtering", [](video_options_window& w) { flip(w.anisotropic_toggle); }, false},
+      {"blood", [](video_options_window& w) { choose(w.blood_box, 0); }, false},
+      {"corpses", [](video_options_window& w) { choose(w.corpses_box, 1); }, false},
+      {"ragdolls", [](video_options_window& w) { choose(w.ragdolls_box, 1); }, false},
+      {"character detail", [](video_options_window& w) { slide(w.character_detail_slider, 0.25f); }, false},
+      {"character shadow detail", [](video_options_window& w) { slide(w.character_shadow_detail_slider, 0.25f); },
+       false},
+      {"texture detail", [](video_options_window& w) { slide(w.texture_detail_slider, 70.0f); }, false},
+      {"gamma", [](video_options_window& w) { slide(w.gamma_slider, 1.8f); }, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    g_game_options = game_options{};
+    g_ruv_config = ruv_config{};
+    auto& w = open_screen();
+    r.change(w);
+    run_frame();
+    click(w.done_button);
+    run_frame();
+    if (r.notice) {
+      ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
+      run_frame();
+      EXPECT_EQ(g_window_manager.top_id(), window_id::message_box) << "waits while the notice is up";
+      g_window_manager.pop_window();
+      run_frame();
+    }
+    EXPECT_EQ(g_window_manager.top_id(), window_id::options);
+  }
+  // The grass row shows its new value; the estimate the lighter grass:
+  // 132.5 - 2 (grass 30) = 130.5, x 1.25 x 1.2 x 1.03 x 0.9 = 181.46, x the
+  // desktop's 2.152856 = 390.66: 76.
+  g_game_options = game_options{};
+  g_ruv_config = ruv_config{};
+  g_translation_table.set_translation("ui_percentage_value", "%d%%");
+  g_translation_table.set_translation("ui_estimated_performance", "Estimated performance: %d");
+  auto& w = open_screen();
+  slide(w.grass_density_slider, 30.9f);
+  run_frame();
+  EXPECT_EQ(g_game_options.grass_density, 30);
+  EXPECT_EQ(std::string(w.grass_density_text->text.view()), "30%");
+  EXPECT_EQ(std::string(w.performance_text->text.view()), "Estimated performance: 76");
+}
+
+// In the player's language: a translation of the two names shows.
 TEST_F(VideoOptionsWindow, TheRendererRowNamesTheDrawingPathInUse) {
+  g_translation_table.set_translation("ui_renderer_shaders", "Mit Shadern");
+  g_translation_table.set_translation("ui_renderer_no_shaders", "Ohne Shader");
   for (const bool shaders : {true, false}) {
     g_ruv_config.use_vertex_shaders = shaders ? 1 : 0;
     auto& w = open_screen();
     ruv_string shown;
     w.renderer_text->get_text(shown);
-    EXPECT_EQ(std::string(shown.view()), shaders ? "Shaders" : "No shaders");
+    EXPECT_EQ(std::string(shown.view()), shaders ? "Mit Shadern" : "Ohne Shader");
   }
 }
 

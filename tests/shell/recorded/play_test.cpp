@@ -676,6 +676,19 @@ TEST_F(RecordedPlay, DefaultKeysAndUndoReachTheControlsFile) {
                        {{0, 17}, {4, 33}, {5, 34}, {11, 15}, {36, 88}});
 }
 
+// Done held while a control has no key: the action bound to Tab takes it
+// from "leave location", and a click on Done then leaves the window where it
+// is (the controls window is opened once and left once) and writes nothing;
+// "leave location" bound to F, Done writes both keys.
+TEST_F(RecordedPlay, DoneStaysHeldWhileAControlHasNoKey) {
+  const std::string log = replay("controls_done_held.txt");
+  expect_in_order(log, {"Window 14 on top.", "Window 18 on top.", "Window 20 on top.", "Window 18 on top.",
+                        "Window 14 on top.", "The recorded input is played out."});
+  EXPECT_EQ(occurrences(log, "Window 20 on top."), 1u);
+  EXPECT_EQ(occurrences(log, "Window 18 on top."), 2u);
+  expect_controls_file(home.path() / "xdg" / "Hoofmarch" / "controls.dat", {{4, 15}, {11, 33}});
+}
+
 // A controls.dat left by an earlier game is read as the game starts and its
 // keys drive the play: with "move forward" (control 0) on J (36) and
 // "action" (control 4) on K (37), every other control on its default key,

@@ -6,6 +6,9 @@
 
 #include "engine/app/application_frame.h"
 #include "engine/app/device_enumeration.h"
+#include "engine/settings/game_options.h"
+#include "engine/settings/ruv_config.h"
+#include "render/view/scene_view.h"
 #include "shell/windows/video_options_host.h"
 
 namespace hm {
@@ -38,6 +41,23 @@ TEST(VideoOptionsHost, DisplayModesAreListedOnceByDepth) {
   // Without an adapter there is nothing to list.
   bare_frame none;
   EXPECT_TRUE(enum_display_modes(none.enumeration).empty());
+}
+
+// The estimate's device flag is the render-state cache's hardware-shadow
+// flag: with it the shadow passes cost less. The defaults with pixel shaders
+// on the 1280 x 1024 desktop: a = 132.5, x 1.1 (shadows) x 1.1 (plant
+// shadows) x 1.03 x 0.9 = 148.621, cost x 2.152856 = 319.96: 93; without the
+// flag x 1.25 x 1.2 instead: 75.
+TEST(VideoOptionsHost, TheEstimateReadsTheDevicesShadowFlag) {
+  bare_frame frame;
+  application_video_host host(frame);
+  const bool kept = g_scene_view.cache.hardware_shadows;
+  for (const auto& [hardware, figure] : {std::pair{true, 93}, std::pair{false, 75}}) {
+    g_scene_view.cache.hardware_shadows = hardware;
+    EXPECT_EQ(host.device_flag(), hardware);
+    EXPECT_EQ(estimate_performance(game_options{}, ruv_config{}, true, host.device_flag()), figure);
+  }
+  g_scene_view.cache.hardware_shadows = kept;
 }
 
 TEST(VideoOptionsHost, AResetInAWindowLeavesTheFrameAsItWas) {
