@@ -95,6 +95,9 @@ void read_face_texture(skin& s, skin_face_texture& t, text_reader& reader) {
     reader.read_u32(argb);
     t.colors.push_back(argb_to_color(argb));
   }
+  // Hair colours are keys the colour slider moves between: a single colour
+  // is read but makes no range, and the hair keeps its own colour.
+  if (color_count <= 1) t.colors.clear();
 }
 
 void read_constraint(skin& s, face_constraint& c, text_reader& reader) {

@@ -401,7 +401,9 @@ void terrain_gen_window::frame(float seconds) {
 }
 
 void terrain_gen_window::queue_scene(std::uint32_t width, std::uint32_t height) {
-  if (view && generated) preview.queue(*view, width, height);
+  // Drawn from the first frame: before a terrain is generated the view shows
+  // its own dark blue with the marker at the origin.
+  if (view) preview.queue(*view, width, height);
 }
 
 bool open_terrain_generator(std::int32_t return_id) {

@@ -112,6 +112,40 @@ TEST_F(Skins, ReadsTheRecordWithItsMeshesKeysTexturesAndVoices) {
   EXPECT_EQ(g_skins.selection[0], -1);
 }
 
+// Hair colours are the keys the colour slider moves between: a face texture
+// keeps them only when it gives two or more. One colour is read (the record
+// reads on in step) and left out, so its faces' hair is not tinted.
+TEST_F(Skins, AFaceTextureKeepsItsHairColoursOnlyWhenItGivesTwoOrMore) {
+  const std::string one_texture = "1 sk_face 4294967295 3 2 dark red blond 4278190080 4294967295";
+  const std::string three_textures =
+      "3 sk_face 4294967295 1 0 dark\n"
+      "  sk_face 4294967295 1 1 dark 4278190080\n"
+      "  sk_face 4294967295 0 2 4278190080 4294901760";
+  std::string record = skin_record();
+  record.replace(record.find(one_texture), one_texture.size(), three_textures);
+  memory_reader reader("1\n" + record);
+  read_skins(g_skins, reader);
+  const skin& s = g_skins.skins[0];
+  ASSERT_EQ(s.face_textures.size(), 3u);
+  EXPECT_TRUE(s.face_textures[0].colors.empty());
+  EXPECT_TRUE(s.face_textures[1].colors.empty());
+  ASSERT_EQ(s.face_textures[2].colors.size(), 2u);
+  EXPECT_FLOAT_EQ(s.face_textures[2].colors[1].r, 1.0f);  // 0xFFFF0000
+  EXPECT_FLOAT_EQ(s.face_textures[2].colors[1].g, 0.0f);
+  EXPECT_EQ(s.face_textures[1].hair_textures, (std::vector<std::int32_t>{1}));
+  EXPECT_EQ(s.voices[0], 1);
+  EXPECT_FLOAT_EQ(s.scale, 1.1f);
+
+  face_state state;
+  state.hair = 0;
+  state.face_texture = 1;
+  state.hair_color = 1.0f;
+  EXPECT_EQ(build_skin_face(s, state, false, true).hair_color, 0xFFFFFFFFu);
+  state.face_texture = 2;
+  state.hair_color = 0.0f;  // the first key, black
+  EXPECT_EQ(build_skin_face(s, state, false, true).hair_color, 0xFF000000u);
+}
+
 TEST_F(Skins, SeventyHairMeshesKeepTheSixtyThreeAFaceCodeCanName) {
   test::log_capture log;
   std::string hairs = "70";

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -132,6 +133,59 @@ TEST_F(CharacterExportWindow, AConfirmedImportTakesEveryLineAndSaysSo) {
   ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
   EXPECT_EQ(box().mode, 0);
   EXPECT_EQ(box().text.view(), "Aldric the Bold is back.");
+}
+
+// Export with no file there writes at once and says so; over a file there
+// it asks first: "No" (1) leaves the file as it was, "Yes" (0) writes it in
+// the next frame. Import with no file says so before any question.
+TEST_F(CharacterExportWindow, ExportingOverAFileAsksAndNoLeavesItUntouched) {
+  g_translation_table.set_translation("ui_character_playername_exported_successfully", "%s is written.");
+  g_translation_table.set_translation("ui_export_file_for_character_playername_already_exists_overwrite_it",
+                                      "%s exists. Overwrite?");
+  g_translation_table.set_translation("ui_unable_to_find_character_import_file", "No file.");
+  character_export_window& w = open();
+  const std::string path = character_export_path(player());
+  const auto file_text = [&path] {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+
+  w.import_button->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
+  EXPECT_EQ(box().mode, 0);
+  EXPECT_EQ(box().text.view(), "No file.");
+  g_window_manager.pop_window();
+
+  w.export_button->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);  // the click: no file, so the answer is yes
+  g_window_manager.frame(0.02f);  // the export
+  ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
+  EXPECT_EQ(box().mode, 0);
+  EXPECT_EQ(box().text.view(), "Aldric is written.");
+  EXPECT_NE(file_text().find("\nxp = 5000\n"), std::string::npos);
+  g_window_manager.pop_window();
+
+  std::ofstream(path, std::ios::trunc) << "money = 99\n";
+  for (const std::int32_t answer : {1, 0}) {
+    SCOPED_TRACE(answer);
+    w.export_button->raise_event(ui_event::clicked);
+    g_window_manager.frame(0.02f);
+    ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
+    EXPECT_EQ(box().text.view(), "Aldric exists. Overwrite?");
+    ASSERT_EQ(box().answer_target, &w.export_answer);
+    *box().answer_target = answer;
+    g_window_manager.pop_window();
+    g_window_manager.frame(0.02f);
+    if (answer == 1) {
+      EXPECT_EQ(g_window_manager.top_id(), window_id::character_export);
+      EXPECT_EQ(file_text(), "money = 99\n");
+    } else {
+      ASSERT_EQ(g_window_manager.top_id(), window_id::message_box);
+      EXPECT_EQ(box().text.view(), "Aldric is written.");
+      EXPECT_EQ(file_text().rfind(" charfile_version = 1\nname = Aldric\nxp = 5000\n", 0), 0u);
+    }
+  }
 }
 
 TEST_F(CharacterExportWindow, AFileGoneAfterTheQuestionIsToldAsNotOpened) {

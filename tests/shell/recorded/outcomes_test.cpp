@@ -164,9 +164,18 @@ TEST_F(RecordedOutcome, EachLinkInTheNotesOpensThePageItNames) {
   const auto* notes = dynamic_cast<const note_window*>(g_window_manager.window(window_id::note));
   ASSERT_NE(notes, nullptr);
   std::vector<note_page> opened;
+  // Each page's title, keys list and text as the page was first built.
+  struct built {
+    note_page page;
+    std::string title, keys, data;
+  };
+  std::vector<built> pages;
   ASSERT_TRUE(replay("notes_and_links.txt", [&] {
     if (g_window_manager.top() != notes) return;
     if (opened.empty() || !(opened.back() == notes->current)) opened.push_back(notes->current);
+    for (const built& b : pages)
+      if (b.page == notes->current) return;
+    pages.push_back({notes->current, std::string(notes->title_text.view()), notes->keys_text, notes->data_text});
   }));
   // Kinds: 1 troop, 2 faction, 3 party, 4 quest. The quest (Clear the
   // Looters, 1), the lord (troop 9), Westmarch (party 2), where Eastford's
@@ -184,6 +193,49 @@ TEST_F(RecordedOutcome, EachLinkInTheNotesOpensThePageItNames) {
   const auto* map = dynamic_cast<const world_map_window*>(g_window_manager.top());
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->followed_party, 2);
+
+  // The pages as the sample's four notes build them, each written on the
+  // day the page is read (so "current"): of each kind one object has notes,
+  // so each keys list is the page's own name without a link; the objects
+  // whose notes name the page follow its text once each, troops first, then
+  // factions, parties and quests; a page no note names has no such list.
+  const std::string current = " (This report is current.)";
+  const auto page_of = [&](note_page p) -> const built* {
+    for (const built& b : pages)
+      if (b.page == p) return &b;
+    return nullptr;
+  };
+  struct row {
+    note_page page;
+    const char* title;
+    std::string data;
+  };
+  const row rows[] = {
+      {{1, 9},
+       "Lord Aldric",
+       "Lord Aldric keeps the peace of the march from <p=2>Westmarch</>. He pays well for looter heads." + current +
+           "\n\nOther pages that link here: <p=2>Westmarch</>, <qst=1>Clear the Looters</>"},
+      {{3, 2},
+       "Westmarch",
+       "The town of Westmarch, seat of <trp=9>Lord Aldric</>. Its patrols keep the road to <p=3>Eastford</>." + current +
+           "\n\nOther pages that link here: <trp=9>Lord Aldric</>, <fac=2>Outlaws</>"},
+      {{2, 2},
+       "Outlaws",
+       "Outlaws prey on travellers. The <p=1>Looter Band</> roams the road east of <p=2>Westmarch</>, a little west "
+       "of Eastford." + current},
+      {{4, 1},
+       "Clear the Looters",
+       "<trp=9>Lord Aldric</> asked you to drive the <p=1>Looter Band</> from the road: it roams a little west of "
+       "Eastford." + current},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.title);
+    const built* b = page_of(r.page);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->title, r.title);
+    EXPECT_EQ(b->keys, r.title);
+    EXPECT_EQ(b->data, r.data);
+  }
 }
 
 // The merchant's hire: one of Millbrook's farmers (level 3) joins for ten
