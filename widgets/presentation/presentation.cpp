@@ -75,7 +75,14 @@ presentation_record* presentation::record() const {
 }
 
 void presentation::create_in_container(container& host, std::int32_t presentation_number) {
-  if (presentation_number < 0) return;
+  if (presentation_number < 0) {
+    // A host shown again without a presentation runs nothing of the one it
+    // showed before: that one's widgets went with the host's old root.
+    clear_presentation_state(*this);
+    number = -1;
+    root = nullptr;
+    return;
+  }
   auto box = std::make_unique<container>();
   box->set_size(host.size);
   box->set_position(host.local_position);

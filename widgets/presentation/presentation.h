@@ -45,7 +45,8 @@ struct presentation {
   std::vector<ui_vec2> remembered_sizes;
 
   // A container the host's size and place, added to the host, holding the
-  // record's background mesh; then activate. Nothing for a number below 0.
+  // record's background mesh; then activate. A number below 0 makes none and
+  // leaves the presentation stopped (number -1).
   void create_in_container(container& host, std::int32_t presentation_number);
   // Makes this the running presentation; with a record, copies its flags,
   // stamps the start and runs the load triggers.

@@ -160,7 +160,7 @@ void timed_window::build() {
   root = r.get();
   g_ui_manager.push_root_widget(std::move(r));
   hosted.create_in_container(*root, presentation_number);
-  if (second && hosted.number < 0) {
+  if (second && presentation_number < 0) {
     if (auto m = g_ui_manager.resource_mesh_copy("load_window")) root->set_mesh(slot_background, std::move(m));
   }
 }

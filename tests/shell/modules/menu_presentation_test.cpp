@@ -138,4 +138,34 @@ TEST_F(MenuPresentationModule, TheMenusBlockChoosesItsBackgroundAndPicture) {
   EXPECT_FLOAT_EQ(menu->picture_widget->local_position.y, 0.3f);
 }
 
+// Left for a menu that asks for no presentation ("Read how this sample
+// plays"), the window is built again without one: nothing of the first
+// menu's presentation stays with it, and the menu stands on its own
+// "meeting_window" background as every menu without a presentation does.
+TEST_F(MenuPresentationModule, AMenuWithoutAPresentationAfterOneWithItShowsItsOwnBackground) {
+  new_game();
+  auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->hosted.number, 4) << "the first menu's presentation is not shown";
+  widget* help = nullptr;
+  for (int i = 0; i < menu->option_count; ++i) {
+    widget* b = menu->option_buttons[static_cast<std::size_t>(i)];
+    if (b && b->text.view() == "Read how this sample plays") help = b;
+  }
+  ASSERT_NE(help, nullptr);
+  // A click the window's own frame sees (the game's input step would clear
+  // it).
+  help->raise_event(ui_event::clicked);
+  g_window_manager.frame(0.02f);
+  for (int i = 0; i < 3; ++i) frame();
+  menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(menu->root, nullptr);
+  EXPECT_EQ(menu->hosted.number, -1);
+  EXPECT_EQ(g_current_presentation, nullptr);
+  const mesh* background = menu->root->get_mesh(slot_background);
+  ASSERT_NE(background, nullptr);
+  EXPECT_EQ(std::string(background->name.view()), "meeting_window");
+}
+
 }  // namespace

@@ -779,6 +779,64 @@ TEST_F(RecordedOutcome, ATrackShownByTheCheatTellsOnlyThatItIsTracks) {
   EXPECT_EQ(g_ui_manager.overlay_count, 0);
 }
 
+// The pointer pushed on past the screen's edges turns and zooms the map
+// (map_edge_push.txt). Only a move that goes on past an edge the pointer
+// already stands at pushes: the frame the pointer reaches the edge and the
+// moves in the middle push nothing. Each push is the frame's movement, 12
+// pixels; the map takes a tenth of it, held to 1 across and 2 up and down.
+// The first push across, from a still camera, turns the heading by
+// -1 x (1/60 s) x 10 x (1/60 s) = -1/360 in its frame; the first push
+// upwards brings the camera closer by 1.2 x 20 x (1/60) x 10 x (1/60) =
+// 20/300 from its 20.
+TEST_F(RecordedOutcome, ThePointerPushedOnPastAnEdgeTurnsAndZoomsTheMap) {
+  struct seen {
+    ui_vec2 push;
+    float heading, distance;
+  };
+  std::vector<seen> frames;
+  ASSERT_TRUE(replay("map_edge_push.txt", [&] {
+    auto* map = dynamic_cast<world_map_window*>(g_window_manager.top());
+    if (!map) {
+      frames.clear();  // only the map's last stay counts
+      return;
+    }
+    frames.push_back({g_ui_manager.edge_push, map->camera.heading, map->camera.distance});
+  }));
+  ASSERT_GT(frames.size(), 2u);
+  int left = 0, up = 0, down = 0, other = 0;
+  std::size_t first_left = 0, first_up = 0, last_left = 0, first_down = 0;
+  for (std::size_t i = 1; i < frames.size(); ++i) {
+    const ui_vec2 p = frames[i].push;
+    if (p.x == -12.0f && p.y == 0.0f) {
+      if (left++ == 0) first_left = i;
+      last_left = i;
+    } else if (p.x == 0.0f && p.y == 12.0f) {
+      if (up++ == 0) first_up = i;
+    } else if (p.x == 0.0f && p.y == -12.0f) {
+      if (down++ == 0) first_down = i;
+    } else if (p.x != 0.0f || p.y != 0.0f) {
+      ++other;
+    }
+  }
+  EXPECT_EQ(left, 10);
+  EXPECT_EQ(up, 10);
+  EXPECT_EQ(down, 10);
+  EXPECT_EQ(other, 0);
+  ASSERT_TRUE(first_left > 0 && first_up > first_left && first_down > first_up);
+
+  EXPECT_NEAR(frames[first_left].heading - frames[first_left - 1].heading, -1.0f / 360.0f, 1e-6f);
+  // The map keeps the turn, and the moves in the middle add none to it.
+  const float turned = frames[first_up - 1].heading;
+  EXPECT_LT(turned, frames[first_left - 1].heading - 0.1f);
+  EXPECT_NEAR(frames[first_up - 1].heading, frames[last_left + 45].heading, 1e-4f);
+
+  EXPECT_FLOAT_EQ(frames[first_up - 1].distance, 20.0f);
+  EXPECT_NEAR(frames[first_up].distance, 20.0f - 20.0f / 300.0f, 1e-4f);
+  const float closest = frames[first_down - 1].distance;
+  EXPECT_LT(closest, 20.0f);
+  EXPECT_GT(frames.back().distance, closest);
+}
+
 // Word from the camp brings the Westmarch Patrol and the Looter Band to
 // battle on the map, far from the waiting party. With the map shown whole,
 // the pointer over the battle shows it as the battle of both sides (the

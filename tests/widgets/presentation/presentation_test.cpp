@@ -249,6 +249,56 @@ TEST_F(Presentation, ScriptErrorsAreReportedAndTheHostWindowStays) {
   EXPECT_EQ(g_current_presentation, &w->hosted);
 }
 
+// The two host windows: a root over the whole screen, 1.002 by 0.752 from
+// (-0.001, -0.001), with the presentation inside it. The second (28) first
+// asks for the front end's music (0x400000); without a presentation of its
+// own it shows the "load_window" picture, also after it showed one before,
+// and nothing of that earlier one runs on.
+TEST_F(Presentation, HostWindowsLayTheirPresentationOverTheWholeScreen) {
+  create_game_windows(g_window_manager);
+  register_look("load_window", 1.0f, 0.75f);
+  struct row {
+    const char* what;
+    int window;
+    std::int32_t number;
+    bool front_end_music;
+    bool picture;
+  };
+  const row rows[] = {
+      {"background window, presentation 0", window_id::presentation, 0, false, false},
+      {"second window, presentation 0", window_id::loading_presentation, 0, true, false},
+      {"second window, none after presentation 0", window_id::loading_presentation, -1, true, true},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.what);
+    auto* w = dynamic_cast<timed_window*>(g_window_manager.window(c.window));
+    ASSERT_NE(w, nullptr);
+    w->presentation_number = c.number;
+    w->return_window = window_id::main_menu;
+    g_script_state.music_wanted_mask = 0;
+    g_script_state.music_wanted_mask_set = false;
+    g_window_manager.set_window(c.window);
+    ASSERT_EQ(g_ui_manager.roots.size(), 1u);
+    const widget& root = *g_ui_manager.roots[0];
+    EXPECT_FLOAT_EQ(root.local_position.x, -0.001f);
+    EXPECT_FLOAT_EQ(root.local_position.y, -0.001f);
+    EXPECT_FLOAT_EQ(root.size.x, 1.002f);
+    EXPECT_FLOAT_EQ(root.size.y, 0.752f);
+    EXPECT_EQ(g_script_state.music_wanted_mask_set, c.front_end_music);
+    EXPECT_EQ(g_script_state.music_wanted_mask, c.front_end_music ? 0x400000 : 0);
+    const mesh* shown = root.meshes[slot_background].get();
+    EXPECT_EQ(shown && shown->name == "load_window", c.picture);
+    EXPECT_EQ(w->hosted.number, c.number);
+    EXPECT_EQ(g_current_presentation == &w->hosted, c.number >= 0);
+    if (c.number < 0) {
+      // The earlier presentation's blocks do not run in this window's frames.
+      g_script_state.registers[1] = -7;
+      g_window_manager.frame(0.016f);
+      EXPECT_EQ(r(1), -7);
+    }
+  }
+}
+
 TEST_F(Presentation, TimedWindowMovesOnInTheFirstFrameAfterItsDuration) {
   create_game_windows(g_window_manager);
   auto* w = dynamic_cast<timed_window*>(g_window_manager.window(window_id::loading_presentation));
