@@ -159,9 +159,10 @@ struct tooltip_builder {
     }
     if (single) {
       status(p);
+      // The speed goes to the language's text as a number: its own "%.1f"
+      // says where it stands and how it is written.
       if (!(p.flags & party_flag_fixed_place) && p.moving)
-        line(format_text(tr("ui_speed_equals"),
-                         {format_text("%.1f", {static_cast<double>(p.base_speed * p.speed_multiplier)})}),
+        line(format_text(tr("ui_speed_equals"), {static_cast<double>(p.base_speed * p.speed_multiplier)}),
              speed_colour);
     }
     line(tr((p.flags & party_flag_fixed_place) ? "ui_defenders" : "ui_troops"), troops_colour);

@@ -110,7 +110,7 @@ const std::map<std::string, std::string> argument_kinds = {
     {"ui_travelling", ""},
     {"ui_fighting_against", "s"},
     {"ui_accompanying", "s"},
-    {"ui_speed_equals", "s"},
+    {"ui_speed_equals", "f"},
     {"ui_defenders", ""},
     {"ui_troops", ""},
     {"ui_prisoners", ""},

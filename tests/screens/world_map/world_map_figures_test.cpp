@@ -19,6 +19,7 @@
 #include "module/base/module_settings.h"
 #include "module/loading/game.h"
 #include "module/records/map_icon.h"
+#include "module/text/translation_table.h"
 #include "script/host/party_flags.h"
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/ui_manager.h"
@@ -175,12 +176,25 @@ TEST_F(WorldMapFigures, APartyOnItsWayOnAStillMapHoldsItsStrideAndShowsItsPace) 
   w->tooltip_timer = 2.0f;
   w->frame(0.0f);
   ASSERT_EQ(w->tooltip_id, looters);
+  const auto shows_line = [](const char* line) {
+    for (int i = 0; i < g_ui_manager.overlay_count; ++i)
+      if (std::string(g_ui_manager.overlay_texts[static_cast<std::size_t>(i)].view()) == line) return true;
+    return false;
+  };
   char line[32];
   std::snprintf(line, sizeof line, "Speed: %.1f", static_cast<double>(pace));
-  bool paced = false;
-  for (int i = 0; i < g_ui_manager.overlay_count; ++i)
-    paced = paced || std::string(g_ui_manager.overlay_texts[static_cast<std::size_t>(i)].view()) == line;
-  EXPECT_TRUE(paced) << line << " in " << std::string(g_ui_manager.overlay_texts[0].view());
+  EXPECT_TRUE(shows_line(line)) << line << " in " << std::string(g_ui_manager.overlay_texts[0].view());
+  // A language's own text puts the pace where its words want it and writes
+  // it to as many places as it says.
+  const std::string english(g_translation_table.get_string_by_id("ui_speed_equals").view());
+  g_translation_table.set_translation("ui_speed_equals", "%.2f leagues an hour");
+  band->label_colour_mode = 1;
+  w->tooltip_timer = 2.0f;
+  w->frame(0.0f);
+  std::snprintf(line, sizeof line, "%.2f leagues an hour", static_cast<double>(pace));
+  const bool placed = shows_line(line);
+  g_translation_table.set_translation("ui_speed_equals", english);
+  EXPECT_TRUE(placed) << line << " in " << std::string(g_ui_manager.overlay_texts[0].view());
 
   // Time runs while the player's party rides: the band walks on, a new step
   // of its walk each frame.
