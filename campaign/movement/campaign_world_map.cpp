@@ -161,6 +161,13 @@ void campaign_world_map::move_parties(float dt, const std::function<void(party&)
     // thousands of parties the records do not stay in the processor's caches
     // from one round to the next.
     if (const party* ahead = pool.party_at_slot(slot + 2)) prefetch_bytes<3 * 64>(ahead);
+    // The party the next one makes for: its step measures the distance to
+    // it, reading the first line of a record anywhere in the pool (its own
+    // lines were asked for a party ago, so they are on their way or here).
+    if (const party* next = pool.party_at_slot(slot + 1);
+        next != nullptr && next->state == party_state_active &&
+        (next->current_behaviour == behaviour::attack || next->current_behaviour == behaviour::go_to_party))
+      if (const party* target = pool.get_party_by_id(next->current_target)) prefetch_bytes<64>(target);
     party& p = *pool.party_at_slot(slot);
     if (p.state != party_state_active) continue;
     move_party(p, dt);

@@ -90,6 +90,18 @@ bool party_sees(const campaign_state& game, const party& p, const party& q, floa
   return g_script_state.trigger_result != 0;
 }
 
+// Asks for the records of both sides of the battle in an event slot: the
+// first line (place, flags, state), the faction and the troops' line.
+void prefetch_sides(const campaign_state& game, std::int32_t event) {
+  const map_event* e = game.events.get(event);
+  if (e == nullptr || e->state == 0) return;
+  for (const std::int32_t id : e->side_parties)
+    if (const party* side = game.parties.get_party_by_id(id)) {
+      prefetch_bytes<64>(side);
+      prefetch_bytes<2 * 64>(reinterpret_cast<const char*>(side) + 5 * 64);
+    }
+}
+
 }  // namespace
 
 int find_seen_parties(const travel_context& travel, const party& p, const party** seen, int max) {
@@ -126,14 +138,25 @@ int find_seen_parties(const travel_context& travel, const party& p, const party*
         prefetch_bytes<3 * 64>(reinterpret_cast<const char*>(q) + 4 * 64);
       }
     };
+    // A party in battle sends the look to its battle's record and the look
+    // and the choice to both sides' records (is the other side a place, how
+    // strong is it and whose is it): the battle is asked for with the troops,
+    // its sides a party ahead, once the battle's record has come.
     constexpr std::size_t records_ahead = 4;
     constexpr std::size_t troops_ahead = 2;
+    constexpr std::size_t sides_ahead = 1;
     const std::size_t n = near.size();
     for (std::size_t i = 0; i < n && count < max; ++i) {
       while (heap_end > 0 && n - heap_end <= i + records_ahead) take_next();
       if (i + troops_ahead < n - heap_end) {
         const party* ahead = pool.party_at_slot(near[n - 1 - (i + troops_ahead)].slot);
         if (ahead != nullptr && !ahead->stacks.empty()) prefetch_bytes<64>(ahead->stacks.data());
+        if (ahead != nullptr && ahead->map_event >= 0)
+          if (const map_event* e = game.events.get(ahead->map_event)) prefetch_bytes<2 * 64>(e);
+      }
+      if (i + sides_ahead < n - heap_end) {
+        const party* ahead = pool.party_at_slot(near[n - 1 - (i + sides_ahead)].slot);
+        if (ahead != nullptr && ahead->map_event >= 0) prefetch_sides(game, ahead->map_event);
       }
       const party* q = sight_index::resolve(pool, near[n - 1 - i]);
       if (q != nullptr && party_sees(game, p, *q, range, resting)) seen[count++] = q;
@@ -158,6 +181,16 @@ ai_choice decide_party_behaviour(travel_context& travel, party& p) {
   std::int32_t seen_ids[max_seen_parties];
   int count = find_seen_parties(travel, p, seen, max_seen_parties);
   for (int i = 0; i < count; ++i) seen_ids[i] = seen[i]->id;
+  // The troops of the other side of each battle seen, all asked for at once:
+  // the look brought the sides' records, not yet their troops.
+  for (int i = 0; i < count; ++i) {
+    const party* q = seen[i];
+    const map_event* e = q->map_event >= 0 ? game.events.get(q->map_event) : nullptr;
+    if (e == nullptr || e->state == 0) continue;
+    const std::int32_t other = e->side_parties[0] == q->id ? e->side_parties[1] : e->side_parties[0];
+    if (const party* o = game.parties.get_party_by_id(other); o != nullptr && !o->stacks.empty())
+      prefetch_bytes<64>(o->stacks.data());
+  }
   const float strength = game.party_strength(p);
   float allies = strength + 0.1f;
   float enemies = 0.0f;
