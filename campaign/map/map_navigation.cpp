@@ -242,6 +242,19 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
       push({g, cost, key});
     }
     face.mark.stamp = expanded;
+    // The face expanded next is the heap's front now (its own record was
+    // read as it was reached): its neighbours, wherever they lie on a large
+    // map, are asked for together while the heap gives it up.
+    if (!heap.empty()) {
+      const path_face& next = faces[heap.front().face];
+      for (int i = 0; i < map_face::max_vertices; ++i) {
+        if (next.neighbours[i] < 0) continue;
+        // Both ends: a face's record may straddle two lines.
+        const char* at = reinterpret_cast<const char*>(&faces[next.neighbours[i]]);
+        prefetch_bytes<64>(at);
+        prefetch_bytes<64>(at + sizeof(path_face) - 1);
+      }
+    }
   }
   if (goal.stamp <= map.search_counter) return false;
   thread_local std::vector<int> chain;
