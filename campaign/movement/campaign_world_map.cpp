@@ -157,14 +157,14 @@ void campaign_world_map::move_parties(float dt, const std::function<void(party&)
   // without looking each one up by its id. A party made by another's move
   // takes a free slot and moves in this round when that slot comes later.
   for (int slot = 0; slot < pool.slot_count(); ++slot) {
-    // The lines of the record each move reads, two parties ahead: with
+    // The lines of the record each move reads, four parties ahead: with
     // thousands of parties the records do not stay in the processor's caches
     // from one round to the next.
-    if (const party* ahead = pool.party_at_slot(slot + 2)) prefetch_bytes<3 * 64>(ahead);
-    // The party the next one makes for: its step measures the distance to
-    // it, reading the first line of a record anywhere in the pool (its own
-    // lines were asked for a party ago, so they are on their way or here).
-    if (const party* next = pool.party_at_slot(slot + 1);
+    if (const party* ahead = pool.party_at_slot(slot + 4)) prefetch_bytes<3 * 64>(ahead);
+    // The party the one two ahead makes for: its step measures the distance
+    // to it, reading the first line of a record anywhere in the pool (its own
+    // lines were asked for two parties ago, so they have come).
+    if (const party* next = pool.party_at_slot(slot + 2);
         next != nullptr && next->state == party_state_active &&
         (next->current_behaviour == behaviour::attack || next->current_behaviour == behaviour::go_to_party))
       if (const party* target = pool.get_party_by_id(next->current_target)) prefetch_bytes<64>(target);
