@@ -188,6 +188,13 @@ void copy_faces_for_movement(world_map& map) {
   map.path_faces_stamp = map.face_stamp;
 }
 
+// Asks for what the search reads of a face it reaches: its centre and mark,
+// both ends of them (a face's record may straddle two lines).
+void prefetch_path_face(const path_face& f) {
+  prefetch_bytes<64>(f.centre);
+  prefetch_bytes<64>(reinterpret_cast<const char*>(&f.mark + 1) - 1);
+}
+
 }  // namespace
 
 bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x, float goal_y, float key_limit,
@@ -236,25 +243,17 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
       path_mark& next = faces[g].mark;
       if (next.stamp > map.search_counter) continue;
       next = {reached, e.face};
+      // A face reached is most often expanded a few faces later: its
+      // neighbours, wherever they lie on a large map, are asked for now,
+      // where its own record is at hand, so that they have come by then.
+      for (const std::int32_t h : faces[g].neighbours)
+        if (h >= 0) prefetch_path_face(faces[h]);
       const float cost = e.g + costs[static_cast<std::size_t>(i)];
       const float from_start = std::max(centre_distance(start_centre, faces[g].centre), 1e-4f);
       const float key = cost * (1.0f + centre_distance(goal_centre, faces[g].centre) / from_start);
       push({g, cost, key});
     }
     face.mark.stamp = expanded;
-    // The face expanded next is the heap's front now (its own record was
-    // read as it was reached): its neighbours, wherever they lie on a large
-    // map, are asked for together while the heap gives it up.
-    if (!heap.empty()) {
-      const path_face& next = faces[heap.front().face];
-      for (int i = 0; i < map_face::max_vertices; ++i) {
-        if (next.neighbours[i] < 0) continue;
-        // Both ends: a face's record may straddle two lines.
-        const char* at = reinterpret_cast<const char*>(&faces[next.neighbours[i]]);
-        prefetch_bytes<64>(at);
-        prefetch_bytes<64>(at + sizeof(path_face) - 1);
-      }
-    }
   }
   if (goal.stamp <= map.search_counter) return false;
   thread_local std::vector<int> chain;
