@@ -188,6 +188,17 @@ void copy_faces_for_movement(world_map& map) {
   map.path_faces_stamp = map.face_stamp;
 }
 
+// About what a processor's nearer caches hold: data smaller than this is
+// read from them, larger is worth asking for ahead.
+constexpr std::size_t cached_bytes = 256 * 1024;
+
+// Asks for what the search reads of a face it reaches: its centre and mark,
+// both ends of them (a face's record may straddle two lines).
+void prefetch_path_face(const path_face& f) {
+  prefetch_bytes<64>(f.centre);
+  prefetch_bytes<64>(reinterpret_cast<const char*>(&f.mark + 1) - 1);
+}
+
 }  // namespace
 
 bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x, float goal_y, float key_limit,
@@ -218,6 +229,9 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
     std::push_heap(heap.begin(), heap.end(), later);
   };
   path_face* faces = map.path_faces.data();
+  // A small map's faces stay in the processor's nearer caches from one
+  // search to the next: only a larger one's are asked for ahead.
+  const bool ask_ahead = map.path_faces.size() * sizeof(path_face) > cached_bytes;
   const float* start_centre = faces[start_face].centre;
   const float* goal_centre = faces[goal_face].centre;
   faces[start_face].mark = {reached, -1};
@@ -236,6 +250,12 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
       path_mark& next = faces[g].mark;
       if (next.stamp > map.search_counter) continue;
       next = {reached, e.face};
+      // A face reached is most often expanded a few faces later: its
+      // neighbours, wherever they lie on a large map, are asked for now,
+      // where its own record is at hand, so that they have come by then.
+      if (ask_ahead)
+        for (const std::int32_t h : faces[g].neighbours)
+          if (h >= 0) prefetch_path_face(faces[h]);
       const float cost = e.g + costs[static_cast<std::size_t>(i)];
       const float from_start = std::max(centre_distance(start_centre, faces[g].centre), 1e-4f);
       const float key = cost * (1.0f + centre_distance(goal_centre, faces[g].centre) / from_start);

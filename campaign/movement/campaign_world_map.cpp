@@ -156,11 +156,21 @@ void campaign_world_map::move_parties(float dt, const std::function<void(party&)
   // The active parties in slot order, the order of the pool's walk by id,
   // without looking each one up by its id. A party made by another's move
   // takes a free slot and moves in this round when that slot comes later.
+  // A few hundred parties' records stay in the processor's nearer caches
+  // from one round to the next; more are asked for ahead.
+  const bool many = static_cast<std::size_t>(pool.slot_count()) * sizeof(party) > 256 * 1024;
   for (int slot = 0; slot < pool.slot_count(); ++slot) {
-    // The lines of the record each move reads, two parties ahead: with
+    // The lines of the record each move reads, four parties ahead: with
     // thousands of parties the records do not stay in the processor's caches
     // from one round to the next.
-    if (const party* ahead = pool.party_at_slot(slot + 2)) prefetch_bytes<3 * 64>(ahead);
+    if (const party* ahead = pool.party_at_slot(slot + 4)) prefetch_bytes<3 * 64>(ahead);
+    // The party the one two ahead makes for: its step measures the distance
+    // to it, reading the first line of a record anywhere in the pool (its own
+    // lines were asked for two parties ago, so they have come).
+    if (const party* next = many ? pool.party_at_slot(slot + 2) : nullptr;
+        next != nullptr && next->state == party_state_active &&
+        (next->current_behaviour == behaviour::attack || next->current_behaviour == behaviour::go_to_party))
+      if (const party* target = pool.get_party_by_id(next->current_target)) prefetch_bytes<64>(target);
     party& p = *pool.party_at_slot(slot);
     if (p.state != party_state_active) continue;
     move_party(p, dt);

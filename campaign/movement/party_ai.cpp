@@ -1,7 +1,10 @@
 #include "campaign/movement/party_ai.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -90,6 +93,18 @@ bool party_sees(const campaign_state& game, const party& p, const party& q, floa
   return g_script_state.trigger_result != 0;
 }
 
+// Asks for the records of both sides of the battle in an event slot: the
+// first line (place, flags, state), the faction and the troops' line.
+void prefetch_sides(const campaign_state& game, std::int32_t event) {
+  const map_event* e = game.events.get(event);
+  if (e == nullptr || e->state == 0) return;
+  for (const std::int32_t id : e->side_parties)
+    if (const party* side = game.parties.get_party_by_id(id)) {
+      prefetch_bytes<64>(side);
+      prefetch_bytes<2 * 64>(reinterpret_cast<const char*>(side) + 5 * 64);
+    }
+}
+
 }  // namespace
 
 int find_seen_parties(const travel_context& travel, const party& p, const party** seen, int max) {
@@ -106,12 +121,34 @@ int find_seen_parties(const travel_context& travel, const party& p, const party*
     travel.sight.gather(pool, p.position.x, p.position.y, range, near, false);
     // Only the first parties in slot order that the look passes are wanted
     // (`max` of them), of the hundreds a crowded map puts within its reach:
-    // the entries are heaped by slot and taken off in order only as far as
-    // the look goes, never all sorted. Each one taken goes to the back, so
-    // the i-th in order is the i-th from the end.
-    const auto later = [](const sight_index::entry& a, const sight_index::entry& b) { return a.slot > b.slot; };
-    std::make_heap(near.begin(), near.end(), later);
-    std::size_t heap_end = near.size();
+    // the entries are marked in a row of bits by slot, and taken off in order
+    // by reading the row only as far as the look goes, never all sorted. Two
+    // entries of one slot (a party gone since its filing, and the one made
+    // since in its place) keep the one that is still there: the other would
+    // be passed over.
+    int low = std::numeric_limits<int>::max();
+    int high = -1;
+    for (const sight_index::entry& e : near) {
+      low = std::min(low, e.slot);
+      high = std::max(high, e.slot);
+    }
+    low = std::max(low, 0);
+    const int span = high >= low ? high - low + 1 : 0;
+    std::vector<std::uint64_t> marked(static_cast<std::size_t>(span + 63) / 64);
+    const std::unique_ptr<std::int32_t[]> id_at(new std::int32_t[static_cast<std::size_t>(span)]);
+    for (const sight_index::entry& e : near) {
+      if (e.slot < low) continue;
+      const auto at = static_cast<std::size_t>(e.slot - low);
+      std::uint64_t& word = marked[at / 64];
+      const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+      if ((word & bit) != 0 && sight_index::resolve(pool, {e.slot, id_at[at]}) != nullptr) continue;
+      word |= bit;
+      id_at[at] = e.id;
+    }
+    // The entries in order as they are taken off.
+    near.clear();
+    std::size_t word_at = 0;
+    std::uint64_t bits = marked.empty() ? 0 : marked[0];
     // The records of the parties taken off are scattered over the pool, on a
     // crowded map beyond the processor's caches: each one is asked for as it
     // is taken off, a few parties ahead of the one looked at (the lines the
@@ -119,23 +156,41 @@ int find_seen_parties(const travel_context& travel, const party& p, const party*
     // faction, temper, battle and troops), and its troops two parties ahead,
     // once its record has come.
     const auto take_next = [&] {
-      std::pop_heap(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(heap_end), later);
-      --heap_end;
-      if (const party* q = pool.party_at_slot(near[heap_end].slot)) {
+      while (bits == 0) {
+        if (++word_at >= marked.size()) return false;
+        bits = marked[word_at];
+      }
+      const int at = static_cast<int>(word_at * 64) + std::countr_zero(bits);
+      bits &= bits - 1;
+      near.push_back({low + at, id_at[static_cast<std::size_t>(at)]});
+      if (const party* q = pool.party_at_slot(low + at)) {
         prefetch_bytes<64>(q);
         prefetch_bytes<3 * 64>(reinterpret_cast<const char*>(q) + 4 * 64);
       }
+      return true;
     };
+    // A party in battle sends the look to its battle's record and the look
+    // and the choice to both sides' records (is the other side a place, how
+    // strong is it and whose is it): the battle is asked for with the troops,
+    // its sides a party ahead, once the battle's record has come.
     constexpr std::size_t records_ahead = 4;
     constexpr std::size_t troops_ahead = 2;
-    const std::size_t n = near.size();
-    for (std::size_t i = 0; i < n && count < max; ++i) {
-      while (heap_end > 0 && n - heap_end <= i + records_ahead) take_next();
-      if (i + troops_ahead < n - heap_end) {
-        const party* ahead = pool.party_at_slot(near[n - 1 - (i + troops_ahead)].slot);
+    constexpr std::size_t sides_ahead = 1;
+    bool more = !marked.empty();
+    for (std::size_t i = 0; count < max; ++i) {
+      while (more && near.size() <= i + records_ahead) more = take_next();
+      if (i >= near.size()) break;
+      if (i + troops_ahead < near.size()) {
+        const party* ahead = pool.party_at_slot(near[i + troops_ahead].slot);
         if (ahead != nullptr && !ahead->stacks.empty()) prefetch_bytes<64>(ahead->stacks.data());
+        if (ahead != nullptr && ahead->map_event >= 0)
+          if (const map_event* e = game.events.get(ahead->map_event)) prefetch_bytes<2 * 64>(e);
       }
-      const party* q = sight_index::resolve(pool, near[n - 1 - i]);
+      if (i + sides_ahead < near.size()) {
+        const party* ahead = pool.party_at_slot(near[i + sides_ahead].slot);
+        if (ahead != nullptr && ahead->map_event >= 0) prefetch_sides(game, ahead->map_event);
+      }
+      const party* q = sight_index::resolve(pool, near[i]);
       if (q != nullptr && party_sees(game, p, *q, range, resting)) seen[count++] = q;
     }
     return count;
@@ -158,6 +213,16 @@ ai_choice decide_party_behaviour(travel_context& travel, party& p) {
   std::int32_t seen_ids[max_seen_parties];
   int count = find_seen_parties(travel, p, seen, max_seen_parties);
   for (int i = 0; i < count; ++i) seen_ids[i] = seen[i]->id;
+  // The troops of the other side of each battle seen, all asked for at once:
+  // the look brought the sides' records, not yet their troops.
+  for (int i = 0; i < count; ++i) {
+    const party* q = seen[i];
+    const map_event* e = q->map_event >= 0 ? game.events.get(q->map_event) : nullptr;
+    if (e == nullptr || e->state == 0) continue;
+    const std::int32_t other = e->side_parties[0] == q->id ? e->side_parties[1] : e->side_parties[0];
+    if (const party* o = game.parties.get_party_by_id(other); o != nullptr && !o->stacks.empty())
+      prefetch_bytes<64>(o->stacks.data());
+  }
   const float strength = game.party_strength(p);
   float allies = strength + 0.1f;
   float enemies = 0.0f;

@@ -210,5 +210,29 @@ TEST(SightIndex, AFilingKeptFromOneRoundToTheNextFollowsWhatChangedBetween) {
   EXPECT_TRUE(gathered(20.0f, 20.0f, 0.5f).empty());
 }
 
+// A party gone within a round leaves its filing behind until the next one,
+// and a party made meanwhile may take its slot: a look then holds two
+// entries of that slot, the old party's filing and the new party, and sees
+// the new party, as a walk over the pool would.
+TEST(SightIndex, ALookSeesThePartyMadeInTheSlotOfOneGoneSinceTheFiling) {
+  map_campaign_fixture f(plain_square(40));
+  party& looker = f.add_party(10.0f, 10.0f);
+  party& gone = f.add_party(11.0f, 10.0f);
+  const std::int32_t gone_id = gone.id;
+  const int slot = f.game.parties.find_slot_by_id(gone_id);
+  f.travel().sight.build(f.game.parties, 2.0f);
+  f.game.remove_party(gone_id);
+  f.game.parties.purge_removed(gone_id);
+  party& made = f.add_party(10.0f, 11.0f);
+  ASSERT_EQ(f.game.parties.find_slot_by_id(made.id), slot);
+
+  const party* seen[max_seen_parties];
+  const int n = find_seen_parties(f.travel(), looker, seen, max_seen_parties);
+  f.travel().sight.clear();
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(seen[0], &made);
+  EXPECT_EQ(seen[0]->id, made.id);
+}
+
 }  // namespace
 }  // namespace hm
