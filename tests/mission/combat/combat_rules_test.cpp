@@ -235,6 +235,19 @@ attack_damage_inputs sword_thrust(float my_speed) {
   return in;
 }
 
+// A missile of a weapon of the type (none for -1) at a speed of its launch
+// speed, with its base damage.
+attack_damage_inputs missile_hit(int type, float speed, float launch_speed, float base) {
+  attack_damage_inputs in;
+  in.by_missile = true;
+  in.has_weapon = type >= 0;
+  in.item_type = type < 0 ? 0 : type;
+  in.missile_speed = speed;
+  in.missile_launch_speed = launch_speed;
+  in.missile_base_damage = base;
+  return in;
+}
+
 TEST(AttackDamage, TimingOfASwing) {
   const module_settings s;
   struct row {
@@ -281,13 +294,7 @@ TEST(AttackDamage, SkillsStrengthAndTwoHandersMounted) {
 
 TEST(AttackDamage, CrossbowBoltIgnoresSkillsAndStrength) {
   const module_settings s;
-  attack_damage_inputs in;
-  in.by_missile = true;
-  in.has_weapon = true;
-  in.item_type = item_type::crossbow;
-  in.missile_speed = 50.0f;
-  in.missile_launch_speed = 50.0f;
-  in.missile_base_damage = 40.0f;
+  attack_damage_inputs in = missile_hit(item_type::crossbow, 50.0f, 50.0f, 40.0f);
   in.strength = 30;
   in.proficiency = 300.0f;
   in.power_draw = 10;
@@ -344,13 +351,7 @@ TEST(AttackDamage, SwingsLanceAndMissilesOfEachFamily) {
   // An arrow at 40 of its 50 launch speed, base 30: 24; proficiency 50
   // (x 0.925); power draw 6 held to difficulty 1 + 4 (x 1.7); mounted with
   // horse archery 5 (x 0.895); ground condition 1 (x 0.9); strength 10 (+ 2).
-  attack_damage_inputs arrow;
-  arrow.by_missile = true;
-  arrow.has_weapon = true;
-  arrow.item_type = item_type::bow;
-  arrow.missile_speed = 40.0f;
-  arrow.missile_launch_speed = 50.0f;
-  arrow.missile_base_damage = 30.0f;
+  attack_damage_inputs arrow = missile_hit(item_type::bow, 40.0f, 50.0f, 30.0f);
   arrow.proficiency = 50.0f;
   arrow.power_draw = 6;
   arrow.difficulty = 1;
@@ -361,22 +362,13 @@ TEST(AttackDamage, SwingsLanceAndMissilesOfEachFamily) {
   rows.push_back({"mounted arrow", arrow, 24.0f * 0.925f * 1.7f * 0.895f * 0.9f + 2.0f});
   // A javelin at its launch speed, base 20: x 0.85, power throw 3 (x 1.3),
   // strength 5 (+ 1).
-  attack_damage_inputs javelin;
-  javelin.by_missile = true;
-  javelin.has_weapon = true;
-  javelin.item_type = item_type::thrown;
-  javelin.missile_speed = javelin.missile_launch_speed = 30.0f;
-  javelin.missile_base_damage = 20.0f;
+  attack_damage_inputs javelin = missile_hit(item_type::thrown, 30.0f, 30.0f, 20.0f);
   javelin.power_throw = 3;
   javelin.strength = 5;
   rows.push_back({"javelin", javelin, 20.0f * 0.85f * 1.3f + 1.0f});
   // A missile flying +y at 30 into a man running at it at 5: it meets him
   // at 35 of its launch 50, base 40: 28.
-  attack_damage_inputs head_on;
-  head_on.by_missile = true;
-  head_on.missile_speed = 30.0f;
-  head_on.missile_launch_speed = 50.0f;
-  head_on.missile_base_damage = 40.0f;
+  attack_damage_inputs head_on = missile_hit(-1, 30.0f, 50.0f, 40.0f);
   head_on.has_target = true;
   head_on.their_velocity = vec3(0.0f, -5.0f, 0.0f);
   rows.push_back({"missile into a running man", head_on, 28.0f});
