@@ -180,19 +180,22 @@ void use_melee(mission& m, agent& a, float dt, int type, combat_random& random) 
       set_slot_item_show_word(a, a.wielded_slots[0], 0xFFFFu);
     }
     const bool weapon_held = agent_wielded_item(a, 0).kind >= 0;
-    if (result >= weapon_hit_stopped) {
-      // Blocked or stopped: the bounce plays and a new attack may start.
-      request(a, a.bounce_action, 0x1400023u);
-      a.attack_state = attack_idle;
-    } else if (a.index != m.player_agent && held(a, input_bit::attack_held)) {
-      cancel_attack(a, type);
-    } else if (result == weapon_hit_agent) {
+    // Blocked or stopped: the bounce plays, over any cancel below.
+    if (result >= weapon_hit_stopped) request(a, a.bounce_action, 0x1400023u);
+    // A man of the computer who holds the key through his swing breaks it
+    // off. A blow he landed in this same frame still has its say below: the
+    // weak one bounces, the full one carries on.
+    if (a.index != m.player_agent && held(a, input_bit::attack_held)) cancel_attack(a, type);
+    if (result == weapon_hit_agent) {
       if (struck.damage < 5.0f && weapon_held) {
         request(a, a.bounce_action, 0x1400023u);
         a.attack_state = attack_bounced;
       } else {
         a.attack_state = attack_follow_through;
       }
+    } else if (result >= weapon_hit_stopped) {
+      // A new attack may start at once.
+      a.attack_state = attack_idle;
     }
   }
   if ((a.attack_state == attack_bounced || a.attack_state == attack_cancelled) && upper.is_idle()) {

@@ -195,6 +195,44 @@ TEST_F(CampaignGameTest, EveryLevelThePlayerGainsSoundsTheGong) {
   }
 }
 
+// A troop fresh at level 0 reaches level 1 on any gain, even of nothing
+// (0 experience against the level-1 entry 0), with one attribute point, one
+// skill point and ten weapon points. A regular troop's level is told once for
+// each stack of it in the player's party, here its men and its prisoners,
+// and no gain is told for it.
+TEST_F(CampaignGameTest, ARegularTroopsLevelIsToldForEachOfItsStacksInThePlayersParty) {
+  test::fake_script_host host;
+  const std::int32_t saved_report = g_game_options.report_experience;
+  g_game_options.report_experience = 1;
+  host.module.translations = {{"ui_value_has_advanced_to_level_number", "%s has advanced to level %d."}};
+  g_game = std::make_unique<game>();
+  campaign_game c(g);
+  read_parties(c);
+  g.player_troop = 0;
+  party* player = c.state.find_party(c.state.player_party);
+  ASSERT_NE(player, nullptr);
+  player->set_stack_count(3);
+  player->stacks[1] = troop_stack{4, 1, 0};
+  player->stacks[2] = troop_stack{2, 1, stack_flag_prisoners};
+  troop& t = g.troops[1];
+  t.level = 0;
+  t.experience = 0;
+  t.attribute_points = t.skill_points = t.proficiency_points = 0;
+  c.world.add_troop_experience(1, 0);
+  EXPECT_EQ(t.level, 1);
+  EXPECT_EQ(t.experience, 0);
+  EXPECT_EQ(t.attribute_points, 1);
+  EXPECT_EQ(t.skill_points, 1);
+  EXPECT_EQ(t.proficiency_points, 10);
+  ASSERT_EQ(host.ui.pending_messages.size(), 2u);
+  for (const auto& told : host.ui.pending_messages) {
+    EXPECT_EQ(told.text, "Troop 1 has advanced to level 1.");
+    EXPECT_EQ(told.colour, 0xFFF000u);
+  }
+  g_game.reset();
+  g_game_options.report_experience = saved_report;
+}
+
 // The module's modifier is added to the stored level and the sum held to
 // 0 .. the skill's maximum: a troop at 8 of a skill whose maximum is 10 with
 // +5 stands at 10, not 13; with -12 at 0; the skill's maximum caps a stored

@@ -2,6 +2,7 @@
 // armour, shields and the rules of a received blow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -234,6 +235,19 @@ attack_damage_inputs sword_thrust(float my_speed) {
   return in;
 }
 
+// A missile of a weapon of the type (none for -1) at a speed of its launch
+// speed, with its base damage.
+attack_damage_inputs missile_hit(int type, float speed, float launch_speed, float base) {
+  attack_damage_inputs in;
+  in.by_missile = true;
+  in.has_weapon = type >= 0;
+  in.item_type = type < 0 ? 0 : type;
+  in.missile_speed = speed;
+  in.missile_launch_speed = launch_speed;
+  in.missile_base_damage = base;
+  return in;
+}
+
 TEST(AttackDamage, TimingOfASwing) {
   const module_settings s;
   struct row {
@@ -280,13 +294,7 @@ TEST(AttackDamage, SkillsStrengthAndTwoHandersMounted) {
 
 TEST(AttackDamage, CrossbowBoltIgnoresSkillsAndStrength) {
   const module_settings s;
-  attack_damage_inputs in;
-  in.by_missile = true;
-  in.has_weapon = true;
-  in.item_type = item_type::crossbow;
-  in.missile_speed = 50.0f;
-  in.missile_launch_speed = 50.0f;
-  in.missile_base_damage = 40.0f;
+  attack_damage_inputs in = missile_hit(item_type::crossbow, 50.0f, 50.0f, 40.0f);
   in.strength = 30;
   in.proficiency = 300.0f;
   in.power_draw = 10;
@@ -303,6 +311,70 @@ TEST(AttackDamage, CouchedLanceAwayFromTheMotionDealsNothing) {
   // rel = (0, -1, 0); an axis with rel . a = 0.2.
   in.weapon_axis = vec3(std::sqrt(1.0f - 0.04f), -0.2f, 0.0f);
   EXPECT_NEAR(compute_attack_damage(in, s).damage, 0.0f, 1e-3f);
+}
+
+// Each weapon family's rule, worked by hand from its inputs.
+TEST(AttackDamage, SwingsLanceAndMissilesOfEachFamily) {
+  const module_settings s;
+  struct row {
+    const char* what;
+    attack_damage_inputs in;
+    float damage;
+  };
+  std::vector<row> rows;
+  // A 30 sword at full timing (w = 15.4) by a man running 4 m/s along +x
+  // with the blade pointing +y: rel = (-1, 0, 0) x 4. The right swing meets
+  // the motion (d = a x up = (1, 0, 0)): v = 19.4 / 15.4; the left moves
+  // with it: v = 11.4 / 15.4; the overhead's d = (0, 0, -1) is square to it:
+  // v = 1, with the overhead's 1.05. No proficiency: x 0.85.
+  const auto swing = [](int direction) {
+    attack_damage_inputs in;
+    in.has_weapon = true;
+    in.item_type = item_type::one_handed;
+    in.swing_damage = 30;
+    in.direction = direction;
+    in.my_velocity = vec3(4.0f, 0.0f, 0.0f);
+    in.has_target = true;
+    return in;
+  };
+  rows.push_back({"right swing into the run", swing(2), 30.0f * 19.4f / 15.4f * 0.85f});
+  rows.push_back({"left swing with the run", swing(1), 30.0f * 11.4f / 15.4f * 0.85f});
+  rows.push_back({"overhead across the run", swing(3), 30.0f * 1.05f * 0.85f});
+  // A couched polearm of thrust 20 at 10 m/s, the lance along the run
+  // (rel . a = -1): (20 + 5) x 10^1.8 x 1.2 x 0.2, x 0.85 without
+  // proficiency, x 0.675 on horseback.
+  attack_damage_inputs lance = sword_thrust(10.0f);
+  lance.item_type = item_type::polearm;
+  lance.couched_lance = true;
+  lance.mounted = true;
+  rows.push_back({"couched lance", lance, 25.0f * std::pow(10.0f, 1.8f) * 0.24f * 0.85f * 0.67499995f});
+  // An arrow at 40 of its 50 launch speed, base 30: 24; proficiency 50
+  // (x 0.925); power draw 6 held to difficulty 1 + 4 (x 1.7); mounted with
+  // horse archery 5 (x 0.895); ground condition 1 (x 0.9); strength 10 (+ 2).
+  attack_damage_inputs arrow = missile_hit(item_type::bow, 40.0f, 50.0f, 30.0f);
+  arrow.proficiency = 50.0f;
+  arrow.power_draw = 6;
+  arrow.difficulty = 1;
+  arrow.mounted = true;
+  arrow.riding = 5;
+  arrow.ground_condition = 1;
+  arrow.strength = 10;
+  rows.push_back({"mounted arrow", arrow, 24.0f * 0.925f * 1.7f * 0.895f * 0.9f + 2.0f});
+  // A javelin at its launch speed, base 20: x 0.85, power throw 3 (x 1.3),
+  // strength 5 (+ 1).
+  attack_damage_inputs javelin = missile_hit(item_type::thrown, 30.0f, 30.0f, 20.0f);
+  javelin.power_throw = 3;
+  javelin.strength = 5;
+  rows.push_back({"javelin", javelin, 20.0f * 0.85f * 1.3f + 1.0f});
+  // A missile flying +y at 30 into a man running at it at 5: it meets him
+  // at 35 of its launch 50, base 40: 28.
+  attack_damage_inputs head_on = missile_hit(-1, 30.0f, 50.0f, 40.0f);
+  head_on.has_target = true;
+  head_on.their_velocity = vec3(0.0f, -5.0f, 0.0f);
+  rows.push_back({"missile into a running man", head_on, 28.0f});
+  for (const row& r : rows) {
+    EXPECT_NEAR(compute_attack_damage(r.in, s).damage, r.damage, 1e-3f * std::max(1.0f, r.damage)) << r.what;
+  }
 }
 
 TEST(AttackDamage, BadSpeedsNeverMakeNaNAndDamageStaysInRange) {

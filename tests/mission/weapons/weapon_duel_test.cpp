@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/timer.h"
@@ -337,6 +338,75 @@ TEST_F(duel, ABowWithoutArrowsTellsThePlayerWhy) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0].find("ui_you_are_not_carrying_any_arrows"), std::string::npos);
   EXPECT_NE(lines[1].find("ui_no_more_arrows"), std::string::npos);
+}
+
+// A man of the computer who holds his attack key while his swing lands
+// breaks the swing off (readiness 0.8), and the blow he landed in that frame
+// still decides what follows. Overhead at full timing and power 1.016, 0.6
+// of the raw damage passing the armour's spread: a weak one (a 5 sword:
+// 5 x 1.016 x 1.05 x 0.85 = 4.53 raw, 2.72 on the chest) bounces off with
+// the bounce action over the cancel's lower priority; a full one (28: 15.23)
+// lets the swing go on. A first pair, let alone, shows the frame the
+// blow lands in; a second pair alike holds the key in that frame alone. Each
+// pair fights 10 m from the others.
+TEST_F(duel, AComputerMansHeldKeyBreaksOffHisSwingButTheBlowStillBouncesOrGoesOn) {
+  struct row {
+    const char* what;
+    std::int32_t swing_damage;
+    float raw;
+    int state_after;
+  };
+  const float overhead = 1.016f * 1.05f;
+  const row rows[] = {
+      {"full blow", 28, 28.0f * overhead * 0.85f, attack_follow_through},
+      {"weak blow", 5, 5.0f * overhead * 0.85f, attack_bounced},
+  };
+  float x = 0.0f;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const int sword = add_overhead_sword();
+    g_item_kinds[static_cast<std::size_t>(sword)].swing_damage = r.swing_damage;
+    const auto pair = [&]() -> std::pair<agent*, agent*> {
+      agent& attacker = fighter(0, vec3(x, 0.0f, 0.0f), vec3(0.0f, 1.0f, 0.0f));
+      agent& victim = fighter(1, vec3(x, 0.8f, 0.0f), vec3(0.0f, -1.0f, 0.0f));
+      attacker.equipment[0] = item{sword, 0};
+      attacker.wielded_slots = {0, -1};
+      x += 10.0f;
+      return {&attacker, &victim};
+    };
+    const auto landed = [&](const agent& victim, int blocks) {
+      return victim.hit_points < 50.0f || m.shield_blocks > blocks;
+    };
+    const auto [first, first_victim] = pair();
+    press_attack_once(*first);
+    int blocks = m.shield_blocks;
+    int frames = 1;
+    while (!landed(*first_victim, blocks) && frames < 40) {
+      run(1);
+      ++frames;
+    }
+    ASSERT_TRUE(landed(*first_victim, blocks)) << "no blow landed";
+
+    const auto [attacker, victim] = pair();
+    ASSERT_NE(attacker->index, m.player_agent);
+    press_attack_once(*attacker);
+    run(frames - 2);
+    ASSERT_EQ(attacker->attack_state, attack_releasing);
+    blocks = m.shield_blocks;
+    ASSERT_FALSE(landed(*victim, blocks));
+    attacker->input.action_flags = input_bit::attack_held;
+    run(1);
+    attacker->input.action_flags = 0;
+    ASSERT_TRUE(landed(*victim, blocks));
+    EXPECT_EQ(attacker->attack_direction, 3);
+    EXPECT_NEAR(victim->hit_points, 50.0f - 0.6f * r.raw, 1e-3f);
+    EXPECT_FLOAT_EQ(attacker->readiness, 0.8f);
+    EXPECT_EQ(attacker->attack_state, r.state_after);
+    if (r.state_after == attack_bounced) {
+      EXPECT_EQ(attacker->channels[1].requested_action, attacker->bounce_action);
+      EXPECT_EQ(attacker->channels[1].flags, 0x1400023u);
+    }
+  }
 }
 
 TEST(WeaponHit, SwingWithoutAValidPreviousFrameTestsNothing) {
