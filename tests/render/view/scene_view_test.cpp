@@ -652,6 +652,29 @@ TEST(RenderStateCache, StatesAreSentOnlyOnChangeAndAnisotropyIsCapped) {
   EXPECT_EQ(log.size(), 2u) << "the reset forgets every cached value";
 }
 
+// Each render hands the effect the display gamma as four equal components and
+// its inverse likewise: at a gamma of 1.6 that is (1.6, 1.6, 1.6, 1.6) and
+// (0.625, 0.625, 0.625, 0.625), and the effect keeps all four.
+TEST_F(SceneView, EachRenderSendsTheGammaAndItsInverseAsFourComponents) {
+  options.gamma = 1.6f;
+  render_view v;
+  v.add_mesh(make_mesh(mat_a));
+  view.render(&v);
+  const struct {
+    const char* name;
+    float value;
+  } rows[] = {{"output_gamma", 1.6f}, {"output_gamma_inv", 0.625f}};
+  for (const auto& r : rows) {
+    const std::vector<float>& sent = gpu.log->parameter_values[r.name];
+    std::vector<float> held;
+    effect->get_floats(effect->get_parameter_by_name(r.name), held);
+    for (const std::vector<float>& values : {sent, held}) {
+      ASSERT_EQ(values.size(), 4u) << r.name;
+      for (float x : values) EXPECT_FLOAT_EQ(x, r.value) << r.name;
+    }
+  }
+}
+
 // A torch's light flickers, and the shaders' time runs, on the mission clock
 // (ticks modulo 1e9, times 1e-5): at 123,456 ticks the time is 1.23456 and a
 // light of phase 3 takes its noise at 4.23456; past 1e9 ticks the time starts
