@@ -36,8 +36,8 @@
 @parameter float fFogStart = 100
 @parameter float fFogEnd = 1000
 @parameter float fFogDensity = 0.002
-@parameter float output_gamma = 2.2
-@parameter float output_gamma_inv = 0.45454545
+@parameter float4 output_gamma = 2.2 2.2 2.2 2.2
+@parameter float4 output_gamma_inv = 0.45454545 0.45454545 0.45454545 0.45454545
 @parameter float fShadowMapSize = 1024
 @parameter float fShadowMapNextPixel = 0.0009765625
 @parameter float2 texture_offset
@@ -51,7 +51,7 @@
 
 @common
 // Linear to display colour.
-vec3 to_display(vec3 c) { return pow(max(c, vec3(0.0)), vec3(output_gamma_inv)); }
+vec3 to_display(vec3 c) { return pow(max(c, vec3(0.0)), output_gamma_inv.xyz); }
 // Sky and ambient light, and the sun's light, on a world-space normal.
 vec3 ambient_at(vec3 n) {
   float sky = max(dot(n, -vSkyLightDir.xyz), 0.0);

@@ -89,9 +89,14 @@ void render_state_cache::reset_frame_states(bool pixel, const game_options& opti
   blend_.reset();
   if (pixel && effect_) {
     set_effect_int("iLightPointCount", 0);
+    // Four equal components, as the video options screen sends them, so the
+    // effect holds the same gamma whichever of the two sent it last.
     const float g = options.gamma;
-    set_effect_float("output_gamma", g);
-    set_effect_float("output_gamma_inv", g != 0.0f ? 1.0f / g : 1.0f);
+    const float inv = g != 0.0f ? 1.0f / g : 1.0f;
+    const float gamma[4] = {g, g, g, g};
+    const float gamma_inv[4] = {inv, inv, inv, inv};
+    set_effect_vector("output_gamma", gamma);
+    set_effect_vector("output_gamma_inv", gamma_inv);
   }
 }
 

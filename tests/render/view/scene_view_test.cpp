@@ -488,6 +488,94 @@ TEST_F(SceneView, FixedFunctionShadowPassBetweenViewsLeavesTheNextViewItsPixelPr
   EXPECT_EQ(at_draws, expected);
 }
 
+// Without pixel shaders the shadow views draw from the stage words alone. A
+// word is the operation in bits 0-4 and two argument selectors (0 current,
+// 4 texture, 5 texture factor) in bits 5-7 and 8-10: 0xA2 selects the factor,
+// 0x4A4 modulates the factor by the texture, 0xAA subtracts the current value
+// from the factor, 2 selects the current value and 1 turns the stage off. In
+// the shadow pass a mesh marked by bit 15 of its visibility mask lays no depth
+// and takes its alpha from its texture when it has one; any other mesh lays
+// depth. A character shadow draws the factor over everything, without depth.
+TEST_F(SceneView, FixedFunctionShadowViewsSetTheirStagesAndDepthPerMesh) {
+  view.pixel_shaders = false;
+  std::unique_ptr<gpu::texture> device_texture;
+  ASSERT_EQ(gpu.device->create_texture(4, 4, 1, 0, gpu::format::a8r8g8b8, device_texture), gpu::result::ok);
+  texture leaves;  // owns its device texture from here on
+  leaves.loaded = true;
+  leaves.frames = {device_texture.release()};
+  material textured;
+  textured.shader_ptr = &plain_shader;
+  textured.id = 9;
+  textured.textures[0] = &leaves;
+  using op = gpu::texture_op;
+  using arg = gpu::texture_arg;
+  struct stage_word {
+    op o;
+    arg a1, a2;
+  };
+  const stage_word factor{op::select_arg1, arg::factor, arg::current};
+  const stage_word factor_times_texture{op::modulate, arg::factor, arg::texture};
+  const stage_word factor_minus_current{op::subtract, arg::factor, arg::current};
+  const stage_word current{op::select_arg1, arg::current, arg::current};
+  struct row {
+    const char* what;
+    bool character;
+    std::uint32_t mask;
+    bool with_texture;
+    bool depth_writes;
+    gpu::compare_func depth;
+    stage_word alpha0, alpha1, colour0;
+    op colour1;
+  };
+  const row rows[] = {
+      {"marked, textured", false, 0x8000u, true, false, gpu::compare_func::less_equal, factor_times_texture, current,
+       factor, op::select_arg1},
+      {"marked, untextured", false, 0x8000u, false, false, gpu::compare_func::less_equal, factor, current, factor,
+       op::select_arg1},
+      {"unmarked, textured", false, 0x1u, true, true, gpu::compare_func::less_equal, factor, factor_minus_current,
+       factor, op::select_arg1},
+      {"character shadow", true, 0x8000u, true, false, gpu::compare_func::always, factor, {op::disable, arg::current,
+       arg::current}, factor, op::disable},
+  };
+  for (const row& r : rows) {
+    render_view v;
+    if (r.character)
+      v.character_shadow = 1;
+    else
+      v.shadow_pass = 1;
+    mesh& m = make_mesh(r.with_texture ? textured : mat_a);
+    m.visibility_mask = r.mask;
+    m.color = 0x80FF0000u;
+    v.add_mesh(m);
+    bool drawn = false;
+    gpu.log->at_draw = [&](const gpu::device& d) {
+      drawn = true;
+      using ts = gpu::texture_stage_state;
+      EXPECT_EQ(d.get_render_state(gpu::render_state::z_write_enable), r.depth_writes ? 1u : 0u) << r.what;
+      EXPECT_EQ(d.get_render_state(gpu::render_state::z_func), state_value(r.depth)) << r.what;
+      EXPECT_EQ(d.get_render_state(gpu::render_state::lighting), 0u) << r.what;
+      EXPECT_EQ(d.get_render_state(gpu::render_state::texture_factor), 0x80FF0000u) << r.what;
+      const struct {
+        std::uint32_t stage;
+        ts o, a1, a2;
+        stage_word want;
+      } words[] = {{0, ts::alpha_op, ts::alpha_arg1, ts::alpha_arg2, r.alpha0},
+                   {1, ts::alpha_op, ts::alpha_arg1, ts::alpha_arg2, r.alpha1},
+                   {0, ts::color_op, ts::color_arg1, ts::color_arg2, r.colour0}};
+      for (const auto& w : words) {
+        EXPECT_EQ(d.get_texture_stage_state(w.stage, w.o), state_value(w.want.o)) << r.what << " stage " << w.stage;
+        if (w.want.o == op::disable) continue;
+        EXPECT_EQ(d.get_texture_stage_state(w.stage, w.a1), state_value(w.want.a1)) << r.what << " stage " << w.stage;
+        EXPECT_EQ(d.get_texture_stage_state(w.stage, w.a2), state_value(w.want.a2)) << r.what << " stage " << w.stage;
+      }
+      EXPECT_EQ(d.get_texture_stage_state(1, ts::color_op), state_value(r.colour1)) << r.what;
+    };
+    view.render(&v);
+    gpu.log->at_draw = nullptr;
+    EXPECT_TRUE(drawn) << r.what;
+  }
+}
+
 // Per mesh: a mesh wound the other way culls the other way, a forced blend
 // blends whatever the material says, and the texture offsets reach the effect.
 TEST_F(SceneView, MeshWindingBlendAndTextureOffsetTakeEffectPerMesh) {
@@ -650,6 +738,29 @@ TEST(RenderStateCache, StatesAreSentOnlyOnChangeAndAnisotropyIsCapped) {
   log.clear();
   cache.set_alpha_test(2);
   EXPECT_EQ(log.size(), 2u) << "the reset forgets every cached value";
+}
+
+// Each render hands the effect the display gamma as four equal components and
+// its inverse likewise: at a gamma of 1.6 that is (1.6, 1.6, 1.6, 1.6) and
+// (0.625, 0.625, 0.625, 0.625), and the effect keeps all four.
+TEST_F(SceneView, EachRenderSendsTheGammaAndItsInverseAsFourComponents) {
+  options.gamma = 1.6f;
+  render_view v;
+  v.add_mesh(make_mesh(mat_a));
+  view.render(&v);
+  const struct {
+    const char* name;
+    float value;
+  } rows[] = {{"output_gamma", 1.6f}, {"output_gamma_inv", 0.625f}};
+  for (const auto& r : rows) {
+    const std::vector<float>& sent = gpu.log->parameter_values[r.name];
+    std::vector<float> held;
+    effect->get_floats(effect->get_parameter_by_name(r.name), held);
+    for (const std::vector<float>& values : {sent, held}) {
+      ASSERT_EQ(values.size(), 4u) << r.name;
+      for (float x : values) EXPECT_FLOAT_EQ(x, r.value) << r.name;
+    }
+  }
 }
 
 // A torch's light flickers, and the shaders' time runs, on the mission clock

@@ -90,9 +90,8 @@ TEST_F(RecordedVideoGamma, GammaActsAtOnceAndANewScreenModeResetsTheDeviceWithIt
   // The gamma, at once: the option, the effect's two vectors, its text
   // (179 hundredths: "1.79").
   EXPECT_NEAR(g_game_options.gamma, clicked_gamma, 1e-5f);
-  // The effect file holds each as one float, which takes the vector's
-  // first component (all four are g).
-  ASSERT_FALSE(gamma_shown.empty());
+  // The effect holds each as four equal components.
+  ASSERT_EQ(gamma_shown.size(), 4u);
   for (float g : gamma_shown) EXPECT_NEAR(g, clicked_gamma, 1e-5f);
   EXPECT_EQ(gamma_text, "1.79");
 
@@ -105,8 +104,8 @@ TEST_F(RecordedVideoGamma, GammaActsAtOnceAndANewScreenModeResetsTheDeviceWithIt
   // The effect came through the reset with the gamma still in force.
   const std::vector<float> after = effect_vector("output_gamma");
   const std::vector<float> after_inverse = effect_vector("output_gamma_inv");
-  ASSERT_FALSE(after.empty());
-  ASSERT_FALSE(after_inverse.empty());
+  ASSERT_EQ(after.size(), 4u);
+  ASSERT_EQ(after_inverse.size(), 4u);
   for (float g : after) EXPECT_NEAR(g, clicked_gamma, 1e-5f);
   // 1 / 1.797943 = 0.556191.
   for (float g : after_inverse) EXPECT_NEAR(g, 0.556191f, 1e-5f);
