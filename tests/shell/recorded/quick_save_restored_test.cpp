@@ -1,7 +1,7 @@
 // A quick save on the world map, played from data/inputs/map_quick_save_restored.txt
-// in this process as a headless run plays it: F12 writes the game into its
-// own slot; the party then rides off and waits, and the in-game menu's "Quit
-// without saving" leaves that ride unsaved. The main menu's restore of the
+// in this process as a headless run plays it: after a ride, F12 writes the
+// game into its own slot; the party then waits and rides on, and the in-game
+// menu's "Quit without saving" leaves that unsaved. The main menu's restore of the
 // slot brings back the game as it stood when the key was pressed: the
 // party's place on the map and the campaign clock, not where the ride left
 // them.
@@ -46,7 +46,7 @@ class RecordedQuickSave : public test::recorded_outcome {
 TEST_F(RecordedQuickSave, TheRestoredGameIsTheOneTheKeySaved) {
   const std::string saving(g_translation_table.get_string_by_id("ui_quick_saving").view());
   ASSERT_FALSE(saving.empty());
-  std::optional<map_moment> saved, left, restored;
+  std::optional<map_moment> started, saved, left, restored, before;
   int quick_saves = 0;
   bool at_main_menu = false;
   g_ui_manager.messages.log_history.clear();
@@ -55,25 +55,35 @@ TEST_F(RecordedQuickSave, TheRestoredGameIsTheOneTheKeySaved) {
     for (const ruv_string& line : history)
       if (std::string(line.view()) == saving) {
         ++quick_saves;
-        // The save is written in the frame the key is read, after the word.
-        saved = moment_now();
+        // The map's frame serves the key before it runs the clock and moves
+        // the parties: the save holds the game as the frame before left it.
+        saved = before;
       }
     history.clear();
     const int top = g_window_manager.top_id();
     if (top == window_id::main_menu) at_main_menu = true;
+    if (!started && top == window_id::world_map) started = moment_now();
     // The last the first game saw of the map before the menu left it.
     if (!at_main_menu && saved && top == window_id::world_map) left = moment_now();
     if (at_main_menu && !restored && top == window_id::world_map) restored = moment_now();
+    before = moment_now();
   }));
   ASSERT_EQ(quick_saves, 1);
-  ASSERT_TRUE(saved && left && restored) << "saved " << saved.has_value() << ", left " << left.has_value()
-                                         << ", restored " << restored.has_value();
-  // The ride and the wait moved the party and the clock on past the save,
+  ASSERT_TRUE(started && saved && left && restored)
+      << "started " << started.has_value() << ", saved " << saved.has_value() << ", left " << left.has_value()
+      << ", restored " << restored.has_value();
+  // The first ride took the party from where a new game puts it and ran the
+  // clock, so a new game launched in place of the save would show too.
+  EXPECT_GT(std::hypot(saved->x - started->x, saved->y - started->y), 0.5f)
+      << "from " << started->x << "," << started->y << " to " << saved->x << "," << saved->y;
+  EXPECT_GT(saved->hour - started->hour, 0.1) << "from hour " << started->hour << " to " << saved->hour;
+  // The wait and the second ride moved the party and the clock on past the save,
   // so a restore of anything but the quick save would show.
   EXPECT_GT(std::hypot(left->x - saved->x, left->y - saved->y), 0.5f)
       << "from " << saved->x << "," << saved->y << " to " << left->x << "," << left->y;
   EXPECT_GT(left->hour - saved->hour, 0.5) << "from hour " << saved->hour << " to " << left->hour;
-  // The restored game stands where and when the key saved it.
+  // The restored game stands where and when the key saved it, the party
+  // caught mid-ride.
   EXPECT_NEAR(restored->x, saved->x, 1e-4f);
   EXPECT_NEAR(restored->y, saved->y, 1e-4f);
   EXPECT_NEAR(restored->hour, saved->hour, 1e-6);
