@@ -143,6 +143,12 @@ const std::vector<windows_row>& windows_rows() {
         "Window 12 on top.", "Window 23 on top.\nWindow 7 on top.", "Window 5 on top.",
         "Savegame succeded...", "Window 4 on top.", "Window 21 on top.", "Window 3 on top.", "launch complete.",
         "Window 7 on top."}},
+      // F12 saves on the map into the game's slot; "Quit without saving"
+      // leaves for the main menu writing nothing more, and the slot's load
+      // launches the quick-saved game onto the map.
+      {"map_quick_save_restored.txt",
+       {"Window 7 on top.", "Savegame succeded...", "Window 5 on top.", "Window 4 on top.", "Window 21 on top.",
+        "Window 3 on top.", "launch complete.", "Window 7 on top.", "The recorded input is played out."}},
       // F12 saves on the map at once. The game menu's "Save and Exit" saves
       // on the way to the main menu; its restore starts the game again from
       // that save (the launch window), and its tutorial starts a new game in
