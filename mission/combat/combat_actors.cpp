@@ -17,6 +17,20 @@ item agent_wielded_item(const agent& a, int hand) {
   return a.equipment[static_cast<std::size_t>(slot)];
 }
 
+void agent_set_wielded_item_mode(agent& a, int hand) {
+  const item_kind* k = item_kind_of(agent_wielded_item(a, hand));
+  if (k == nullptr) return;
+  const int type = k->type();
+  if (type == item_type::shield) {
+    a.wield_mode = 3;
+  } else if (item_type::is_ranged_weapon(type)) {
+    const std::uint64_t style = (k->capabilities >> 12) & 0xFFu;
+    a.wield_mode = style == 0x20u || style == 0x30u ? 1 : 0;
+  } else {
+    a.wield_mode = 1;
+  }
+}
+
 const item_kind* item_kind_of(const item& it) { return it.kind < 0 ? nullptr : it.get_kind(); }
 
 const troop* agent_troop_record(const agent& a) {

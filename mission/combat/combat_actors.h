@@ -13,6 +13,11 @@ class mission;
 
 // The item in hand 0 or 1, an empty item (kind -1) when the hand holds none.
 item agent_wielded_item(const agent& a, int hand);
+// Sets the agent's wield mode from the item in the given hand: a shield 3, a
+// ranged weapon 1 when its capabilities' bits 12 to 19 hold 0x20 or 0x30 and
+// 0 otherwise, any other item 1. An empty hand leaves the mode as it was, so
+// a man with no weapon keeps the mode his shield gave him.
+void agent_set_wielded_item_mode(agent& a, int hand);
 // The item kind of an item, null for none.
 const item_kind* item_kind_of(const item& it);
 // The agent's troop in the running game, null for none.

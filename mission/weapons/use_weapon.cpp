@@ -146,7 +146,7 @@ void use_melee(mission& m, agent& a, float dt, int type, combat_random& random) 
         request(a, c.actions[0], 0x240000Au);
         a.aim_angle = 0.0f;
         a.defend_state = 0;
-        a.wield_mode = 1;
+        agent_set_wielded_item_mode(a, 0);
         a.attack_power = a.readiness;
       }
     }
@@ -383,7 +383,7 @@ void use_defence(mission& m, agent& a) {
     a.defend_end_action = d.parry;
     request(a, d.defend, 0x240000Eu);
     a.aim_angle = 0.0f;
-    a.wield_mode = agent_wielded_item(a, 1).kind >= 0 ? 3 : 1;
+    agent_set_wielded_item_mode(a, 1);
     return;
   }
   a.attack_state = attack_idle;

@@ -13,6 +13,7 @@
 #include "engine/settings/game_options.h"
 #include "mission/agent/agent_queries.h"
 #include "mission/anim/agent_actions.h"
+#include "mission/combat/combat_actors.h"
 #include "mission/combat/combat_hooks.h"
 #include "mission/records/agent.h"
 #include "mission/records/combat_random.h"
@@ -407,6 +408,55 @@ TEST_F(duel, AComputerMansHeldKeyBreaksOffHisSwingButTheBlowStillBouncesOrGoesOn
       EXPECT_EQ(attacker->channels[1].flags, 0x1400023u);
     }
   }
+}
+
+// The wield mode follows the item in the hand: a shield 3, a melee weapon 1,
+// a ranged weapon 1 only for the shooting styles 0x20 and 0x30 of its
+// capabilities' bits 12 to 19, else 0; an empty hand leaves it as it was.
+TEST_F(duel, TheWieldModeFollowsTheItemInTheHandAndAnEmptyHandKeepsIt) {
+  struct row {
+    int type;
+    std::uint64_t capabilities;
+    int mode;
+  };
+  const row rows[] = {
+      {item_type::shield, 0, 3},          {item_type::one_handed, 0, 1}, {item_type::polearm, 0, 1},
+      {item_type::bow, 0x20000, 1},       {item_type::crossbow, 0x30000, 1}, {item_type::bow, 0, 0},
+      {item_type::thrown, 0x40000, 0},
+  };
+  agent& a = fighter(0, vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 1.0f, 0.0f));
+  for (const row& r : rows) {
+    a.equipment[0] = item{add_item_kind(r.type, 0, r.capabilities), 0};
+    a.wielded_slots = {0, -1};
+    a.wield_mode = 9;
+    agent_set_wielded_item_mode(a, 0);
+    EXPECT_EQ(a.wield_mode, r.mode) << "type " << r.type << " capabilities " << r.capabilities;
+  }
+  a.wielded_slots = {-1, -1};
+  a.wield_mode = 9;
+  agent_set_wielded_item_mode(a, 0);
+  agent_set_wielded_item_mode(a, 1);
+  EXPECT_EQ(a.wield_mode, 9);
+}
+
+// In the frame: a man with a sword and no shield raises his guard; his
+// empty shield hand leaves the mode his last use gave.
+TEST_F(duel, AGuardWithAnEmptyShieldHandKeepsTheWieldMode) {
+  const int sword = add_overhead_sword();
+  agent& a = fighter(0, vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 1.0f, 0.0f));
+  a.equipment[0] = item{sword, 0};
+  a.wielded_slots = {0, -1};
+  a.wield_mode = 0;
+  a.input.action_flags = input_bit::defend_held;
+  run(1);
+  ASSERT_EQ(a.defend_state, 1);
+  EXPECT_EQ(a.wield_mode, 0);
+  // His sword's blow sets it to the melee mode.
+  a.input.action_flags = 0;
+  run(5);
+  press_attack_once(a);
+  ASSERT_EQ(a.attack_state, attack_readying);
+  EXPECT_EQ(a.wield_mode, 1);
 }
 
 TEST(WeaponHit, SwingWithoutAValidPreviousFrameTestsNothing) {
