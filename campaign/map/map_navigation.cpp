@@ -188,10 +188,6 @@ void copy_faces_for_movement(world_map& map) {
   map.path_faces_stamp = map.face_stamp;
 }
 
-// About what a processor's nearer caches hold: data smaller than this is
-// read from them, larger is worth asking for ahead.
-constexpr std::size_t cached_bytes = 256 * 1024;
-
 // Asks for what the search reads of a face it reaches: its centre and mark,
 // both ends of them (a face's record may straddle two lines).
 void prefetch_path_face(const path_face& f) {
@@ -231,7 +227,7 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
   path_face* faces = map.path_faces.data();
   // A small map's faces stay in the processor's nearer caches from one
   // search to the next: only a larger one's are asked for ahead.
-  const bool ask_ahead = map.path_faces.size() * sizeof(path_face) > cached_bytes;
+  const bool ask_ahead = map.path_faces.size() * sizeof(path_face) > cache_resident_bytes;
   const float* start_centre = faces[start_face].centre;
   const float* goal_centre = faces[goal_face].centre;
   faces[start_face].mark = {reached, -1};

@@ -8,6 +8,11 @@
 
 namespace hm {
 
+// About what a processor's nearer caches hold: records smaller than this
+// together stay there from one walk to the next, and asking for them ahead
+// costs instructions for nothing; larger ones are worth asking for.
+inline constexpr std::size_t cache_resident_bytes = 256 * 1024;
+
 inline void prefetch_bytes(const void* start, std::size_t size) {
   const char* bytes = static_cast<const char*>(start);
   for (std::size_t offset = 0; offset < size; offset += 64) __builtin_prefetch(bytes + offset);
