@@ -5,6 +5,7 @@
 #include <numeric>
 #include <vector>
 
+#include "campaign/map/path_open_list.h"
 #include "engine/core/memory/prefetch.h"
 
 namespace hm {
@@ -210,20 +211,10 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
   }
   const std::uint32_t reached = map.search_counter + 1;
   const std::uint32_t expanded = map.search_counter + 2;
-  struct entry {
-    int face;
-    float g;
-    float key;
-  };
-  auto later = [](const entry& a, const entry& b) { return a.key > b.key; };
-  // The open list, a binary heap on the key kept in storage of its own from
-  // one search to the next: a campaign plans thousands of paths an hour.
-  thread_local std::vector<entry> heap;
-  heap.clear();
-  const auto push = [&](const entry& e) {
-    heap.push_back(e);
-    std::push_heap(heap.begin(), heap.end(), later);
-  };
+  // The open list keeps its storage from one search to the next: a
+  // campaign plans thousands of paths an hour.
+  thread_local path_open_list open;
+  open.reset(map.path_faces.size() + 1);
   path_face* faces = map.path_faces.data();
   // A small map's faces stay in the processor's nearer caches from one
   // search to the next: only a larger one's are asked for ahead.
@@ -231,12 +222,11 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
   const float* start_centre = faces[start_face].centre;
   const float* goal_centre = faces[goal_face].centre;
   faces[start_face].mark = {reached, -1};
-  push({start_face, 0.0f, 0.0f});
+  open.push({0.0f, start_face, 0.0f});
   const path_mark& goal = faces[goal_face].mark;
-  while (!heap.empty() && goal.stamp <= map.search_counter && heap.front().key < key_limit) {
-    const entry e = heap.front();
-    std::pop_heap(heap.begin(), heap.end(), later);
-    heap.pop_back();
+  while (!open.empty() && goal.stamp <= map.search_counter && open.top().key < key_limit) {
+    const open_entry e = open.top();
+    open.pop();
     path_face& face = faces[e.face];
     if (face.mark.stamp == expanded) continue;
     const auto& costs = map.path_costs[face.costs];
@@ -255,7 +245,7 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
       const float cost = e.g + costs[static_cast<std::size_t>(i)];
       const float from_start = std::max(centre_distance(start_centre, faces[g].centre), 1e-4f);
       const float key = cost * (1.0f + centre_distance(goal_centre, faces[g].centre) / from_start);
-      push({g, cost, key});
+      open.push({key, g, cost});
     }
     face.mark.stamp = expanded;
   }
@@ -282,7 +272,7 @@ bool search_map_path(world_map& map, int start_face, int goal_face, float goal_x
     const walk_face& from = walks[previous];
     for (int i = 0; i < from.corner_count; ++i) {
       if (from.neighbours[i] != f) continue;
-      const int j = (i + 1) % from.corner_count;
+      const int j = i + 1 == from.corner_count ? 0 : i + 1;
       x = (from.corners[2 * i] + from.corners[2 * j]) * 0.5f;
       y = (from.corners[2 * i + 1] + from.corners[2 * j + 1]) * 0.5f;
       break;
@@ -317,7 +307,7 @@ bool walk_straight(world_map& map, int start_face, float sx, float sy, int goal_
     for (int i = 0; i < f.corner_count; ++i) {
       if (f.neighbours[i] == came_from && came_from >= 0) continue;
       const float* a = &f.corners[2 * i];
-      const float* b = &f.corners[2 * ((i + 1) % f.corner_count)];
+      const float* b = &f.corners[i + 1 == f.corner_count ? 0 : 2 * (i + 1)];
       const float ex = b[0] - a[0];
       const float ey = b[1] - a[1];
       const float den = dx * ey - dy * ex;
