@@ -40,23 +40,21 @@ class path_open_list {
   std::size_t size() const { return size_; }
   const open_entry& top() const { return heap_[0]; }
 
-  void push(const open_entry& e) {
-    std::ptrdiff_t hole = static_cast<std::ptrdiff_t>(size_++);
-    sift_up(hole, e);
-  }
+  void push(const open_entry& e) { sift_up(size_++, e); }
 
   // Removes the top entry (the list must not be empty).
   void pop() {
-    const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(--size_);
+    const std::size_t len = --size_;
     if (len == 0) return;
     const open_entry value = heap_[len];
-    // Down from the root to a leaf along the smaller child (the left one
+    // Down from the root to a leaf along the smaller child (the right one
     // when the two are equal), then the last entry up from there.
-    std::ptrdiff_t hole = 0;
-    std::ptrdiff_t child = 0;
-    while (child < (len - 1) / 2) {
+    std::size_t hole = 0;
+    std::size_t child = 0;
+    const std::size_t last_parent = (len - 1) / 2;
+    while (child < last_parent) {
       child = 2 * (child + 1);
-      child -= static_cast<std::ptrdiff_t>(heap_[child].key > heap_[child - 1].key);
+      child -= static_cast<std::size_t>(heap_[child].key > heap_[child - 1].key);
       heap_[hole] = heap_[child];
       hole = child;
     }
@@ -69,12 +67,12 @@ class path_open_list {
   }
 
  private:
-  void sift_up(std::ptrdiff_t hole, const open_entry& value) {
-    std::ptrdiff_t parent = (hole - 1) / 2;
-    while (hole > 0 && heap_[parent].key > value.key) {
+  void sift_up(std::size_t hole, const open_entry& value) {
+    while (hole > 0) {
+      const std::size_t parent = (hole - 1) / 2;
+      if (!(heap_[parent].key > value.key)) break;
       heap_[hole] = heap_[parent];
       hole = parent;
-      parent = (hole - 1) / 2;
     }
     heap_[hole] = value;
   }
