@@ -140,10 +140,10 @@ float centre_distance(const float* a, const float* b) {
 
 // The search's and the walk's copies of the faces as they are now, made
 // anew when the faces changed since the last copy (a map whose faces bear
-// no stamp is copied every time, as nothing tells when they change).
-void copy_faces_for_movement(world_map& map) {
-  if (map.face_stamp != 0 && map.path_faces_stamp == map.face_stamp && map.path_faces.size() == map.faces.size())
-    return;
+// no stamp is copied every time, as nothing tells when they change). Kept
+// out of line: the walks and searches that find the copies good (all but
+// the first on a map) then only test the stamps.
+[[gnu::noinline]] void copy_faces(world_map& map) {
   map.walk_faces.assign(map.faces.size(), walk_face{});
   for (std::size_t f = 0; f < map.faces.size(); ++f) {
     const map_face& face = map.faces[f];
@@ -187,6 +187,13 @@ void copy_faces_for_movement(world_map& map) {
     copy.costs = static_cast<std::uint32_t>(at);
   }
   map.path_faces_stamp = map.face_stamp;
+}
+
+// The two copies are made together, of the same size.
+inline void copy_faces_for_movement(world_map& map) {
+  if (map.face_stamp != 0 && map.path_faces_stamp == map.face_stamp && map.walk_faces.size() == map.faces.size())
+    return;
+  copy_faces(map);
 }
 
 // Asks for what the search reads of a face it reaches: its centre and mark,
@@ -296,11 +303,12 @@ bool walk_straight(world_map& map, int start_face, float sx, float sy, int goal_
   if (dx * dx + dy * dy < 0.0001f) return true;
   copy_faces_for_movement(map);
   const walk_face* faces = map.walk_faces.data();
+  const int face_count = map.face_count();
   int face = start_face;
   int came_from = -1;
   for (int step = 0; step <= step_limit; ++step) {
     if (face == goal_face) return true;
-    if (!map.valid_face(face) || step == step_limit) return false;
+    if (face < 0 || face >= face_count || step == step_limit) return false;
     const walk_face& f = faces[face];
     int next = -1;
     int crossed = -1;
