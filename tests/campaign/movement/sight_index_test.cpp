@@ -13,6 +13,7 @@
 #include "campaign/movement/party_ai.h"
 #include "campaign/movement/sight_index.h"
 #include "campaign/support/map_fixture.h"
+#include "engine/core/memory/prefetch.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
 
@@ -36,12 +37,12 @@ struct party_outcome {
   bool operator==(const party_outcome&) const = default;
 };
 
-// A seeded campaign of 2,000 parties of three factions (0 and 1 at war, 2 at
+// A seeded campaign of `count` parties of three factions (0 and 1 at war, 2 at
 // peace with both) on a side x side plain whose lower left corner is at
 // (origin, origin), moved for 0.8 game hours: each party decides about three
 // times, against the 32 parties it sees first. With `whole_walk` every party
 // is moved by itself, so each look walks the pool.
-std::vector<party_outcome> run_campaign(bool whole_walk, int side, int origin) {
+std::vector<party_outcome> run_campaign(bool whole_walk, int side, int origin, int count) {
   map_campaign_fixture f(plain_square(side), origin, origin);
   f.world.relations[{0, 1}] = -1.0f;
   f.world.relations[{1, 0}] = -1.0f;
@@ -50,7 +51,7 @@ std::vector<party_outcome> run_campaign(bool whole_walk, int side, int origin) {
   random_seed(99);
   const float low = static_cast<float>(origin) + 0.5f;
   const float span = static_cast<float>(side) - 1.0f;
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < count; ++i) {
     const float x = low + span * random_unit_float();
     const float y = low + span * random_unit_float();
     party& p = f.add_party(x, y, 3 + i % 17, i % 3);
@@ -60,7 +61,7 @@ std::vector<party_outcome> run_campaign(bool whole_walk, int side, int origin) {
     p.scripted_position[1] = y;
   }
   // A few go before the run, so that slots and ids part ways.
-  for (std::int32_t id = 5; id < 2000; id += 97) f.game.remove_party(id);
+  for (std::int32_t id = 5; id < count; id += 97) f.game.remove_party(id);
   for (int step = 0; step < 40; ++step) {
     advance_clock(clock_campaign, 0.02f);
     if (whole_walk) {
@@ -83,16 +84,20 @@ std::vector<party_outcome> run_campaign(bool whole_walk, int side, int origin) {
 
 // A wide plain, and one centred on the origin where parties stand on both
 // sides of both axes (cell numbers below zero) and most of the plain lies
-// within a party's sight.
+// within a party's sight; and a small pool, whose records stay in the nearer
+// caches, which a look takes off the bits of all its slots without asking
+// for records ahead.
 TEST(SightIndex, ACampaignDecidesAlikeThroughTheIndexAndTheWholeWalk) {
   struct plain {
     int side;
     int origin;
+    int count;
   };
-  for (const plain& m : {plain{60, 0}, plain{24, -12}}) {
-    SCOPED_TRACE("side " + std::to_string(m.side) + " origin " + std::to_string(m.origin));
-    const std::vector<party_outcome> walked = run_campaign(true, m.side, m.origin);
-    const std::vector<party_outcome> indexed = run_campaign(false, m.side, m.origin);
+  for (const plain& m : {plain{60, 0, 2000}, plain{24, -12, 2000}, plain{12, 0, 120}}) {
+    SCOPED_TRACE("side " + std::to_string(m.side) + " origin " + std::to_string(m.origin) + " parties " +
+                 std::to_string(m.count));
+    const std::vector<party_outcome> walked = run_campaign(true, m.side, m.origin, m.count);
+    const std::vector<party_outcome> indexed = run_campaign(false, m.side, m.origin, m.count);
     ASSERT_EQ(walked.size(), indexed.size());
     int attacking = 0;
     int fighting = 0;
@@ -102,8 +107,10 @@ TEST(SightIndex, ACampaignDecidesAlikeThroughTheIndexAndTheWholeWalk) {
       if (walked[i].map_event >= 0) ++fighting;
     }
     // The campaign is one where the parties react to what they see.
-    EXPECT_GT(attacking + fighting, 100);
+    EXPECT_GT(attacking + fighting, m.count / 20);
   }
+  // The small pool is small enough to stay in the caches.
+  EXPECT_LE(120 * sizeof(party), cache_resident_bytes);
 }
 
 TEST(SightIndex, AGatherHoldsMovedNewAndPointlessPartiesInSlotOrder) {
