@@ -48,11 +48,36 @@ void sight_index::file(int slot, const party& p, int cell) {
   if (cell < columns_ * rows_ && beyond(p.position.x, p.position.y)) outgrown_ = true;
   std::vector<entry>& entries = cells_[static_cast<std::size_t>(cell)];
   entries.push_back({slot, p.id, p.position.x, p.position.y});
-  filed_[static_cast<std::size_t>(slot)] = {p.id, cell, static_cast<int>(entries.size()) - 1, p.position.x,
-                                            p.position.y};
+  const bool on_grid = cell < columns_ * rows_;
+  filed_[static_cast<std::size_t>(slot)] = {p.id,
+                                            cell,
+                                            static_cast<int>(entries.size()) - 1,
+                                            p.position.x,
+                                            p.position.y,
+                                            static_cast<std::int16_t>(on_grid ? cell / rows_ : -1),
+                                            static_cast<std::int16_t>(on_grid ? cell % rows_ : -1)};
 }
 
 void sight_index::refile_moved(int slot, const party& p) {
+  filing& f = filed_[static_cast<std::size_t>(slot)];
+  // Most steps end within the cell the party was filed in: it stays there
+  // while it stands within the cell's bounds as a look measures them (the
+  // quotient that numbers the cells may round the other way on a bound).
+  if (f.id == p.id && f.column >= 0) {
+    const float left = min_[0] + static_cast<float>(f.column) * cell_[0];
+    const float bottom = min_[1] + static_cast<float>(f.row) * cell_[1];
+    if (p.position.x >= left && p.position.x <= left + cell_[0] && p.position.y >= bottom &&
+        p.position.y <= bottom + cell_[1]) {
+      entry& e = cells_[static_cast<std::size_t>(f.cell)][static_cast<std::size_t>(f.at)];
+      e.x = f.x = p.position.x;
+      e.y = f.y = p.position.y;
+      return;
+    }
+  }
+  refile_elsewhere(slot, p);
+}
+
+void sight_index::refile_elsewhere(int slot, const party& p) {
   filing& f = filed_[static_cast<std::size_t>(slot)];
   const int cell = cell_of(p.position.x, p.position.y);
   if (f.id == p.id && f.cell == cell) {

@@ -79,6 +79,10 @@ class sight_index {
     // its filing without a look at the grid.
     float x = 0.0f;
     float y = 0.0f;
+    // The cell's column and row in the grid; -1 for the cell of the parties
+    // at no finite point.
+    std::int16_t column = -1;
+    std::int16_t row = -1;
   };
   // Whether a filing is the party's, where it stands now.
   static bool filed_where_it_stands(const filing& f, const party& p) {
@@ -96,6 +100,10 @@ class sight_index {
   // Files the party of a slot where it stands now, in its old cell when it
   // is still there.
   void refile_moved(int slot, const party& p);
+  // The same for a party that left its cell's bounds (or has none): its
+  // cell worked out anew. Kept out of the short way above, which nearly
+  // every step takes.
+  [[gnu::noinline]] void refile_elsewhere(int slot, const party& p);
   // Brings the kept filing up to where the parties stand; false when a party
   // stands beyond the grid.
   bool refile(const party_pool& pool);

@@ -146,6 +146,41 @@ TEST(SightIndex, AGatherHoldsMovedNewAndPointlessPartiesInSlotOrder) {
   EXPECT_EQ(gathered(10.5f, 10.5f, 2.0f), expected_ids);
 }
 
+// A party keeps its cell while it steps within the cell's bounds and is
+// filed anew as it crosses one: walking short steps to and fro over many
+// cells of a grid wider than it is high, it is gathered wherever it stands
+// by a look that reaches no further than the cell it stands in.
+TEST(SightIndex, APartySteppingOverTheCellsIsGatheredWhereverItStands) {
+  map_campaign_fixture f(plain_square(40));
+  // The grid spans these two and a margin of two cells: 22 columns, 9 rows.
+  f.add_party(2.0f, 2.0f);
+  f.add_party(38.0f, 12.0f);
+  party& walker = f.add_party(4.3f, 3.1f);
+  sight_index index;
+  index.build(f.game.parties, 2.0f);
+  random_seed(7);
+  int crossings = 0;
+  for (int step = 0; step < 3000; ++step) {
+    const float old_x = walker.position.x;
+    const float old_y = walker.position.y;
+    // Steps of up to 0.9 in each way, kept between x 1 and 17 and y 1 and
+    // 13, where many cells have a column and a row alike or next to it.
+    walker.position.x = std::clamp(old_x + 1.8f * (random_unit_float() - 0.5f), 1.0f, 17.0f);
+    walker.position.y = std::clamp(old_y + 1.8f * (random_unit_float() - 0.5f), 1.0f, 13.0f);
+    if (std::floor(old_x / 2.0f) != std::floor(walker.position.x / 2.0f) ||
+        std::floor(old_y / 2.0f) != std::floor(walker.position.y / 2.0f))
+      ++crossings;
+    index.update(f.game.parties, walker);
+    std::vector<sight_index::entry> entries;
+    index.gather(f.game.parties, walker.position.x, walker.position.y, 0.25f, entries);
+    ASSERT_TRUE(std::any_of(entries.begin(), entries.end(),
+                            [&](const sight_index::entry& e) { return e.id == walker.id; }))
+        << "step " << step << " at " << walker.position.x << ", " << walker.position.y;
+  }
+  // The walk crossed cell bounds often, both ways.
+  EXPECT_GT(crossings, 1000);
+}
+
 // A look takes only the parties within its reach on the ground, wherever
 // the cells it reads reach further: those in the cells' corners and in cells
 // beyond the circle are left out without their records being read.
