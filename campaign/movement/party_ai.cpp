@@ -210,7 +210,7 @@ int find_seen_parties(const travel_context& travel, const party& p, const party*
       near.push_back({low + at, id_at[static_cast<std::size_t>(at)]});
       if (const party* q = pool.party_at_slot(low + at)) {
         prefetch_bytes<64>(q);
-        prefetch_bytes<3 * 64>(reinterpret_cast<const char*>(q) + 4 * 64);
+        prefetch_bytes<2 * 64>(reinterpret_cast<const char*>(q) + 5 * 64);
       }
       return true;
     };
