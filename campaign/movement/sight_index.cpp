@@ -58,26 +58,8 @@ void sight_index::file(int slot, const party& p, int cell) {
                                             static_cast<std::int16_t>(on_grid ? cell % rows_ : -1)};
 }
 
-void sight_index::refile_moved(int slot, const party& p) {
-  filing& f = filed_[static_cast<std::size_t>(slot)];
-  // Most steps end within the cell the party was filed in: it stays there
-  // while it stands within the cell's bounds as a look measures them (the
-  // quotient that numbers the cells may round the other way on a bound).
-  if (f.id == p.id && f.column >= 0) {
-    const float left = min_[0] + static_cast<float>(f.column) * cell_[0];
-    const float bottom = min_[1] + static_cast<float>(f.row) * cell_[1];
-    if (p.position.x >= left && p.position.x <= left + cell_[0] && p.position.y >= bottom &&
-        p.position.y <= bottom + cell_[1]) {
-      entry& e = cells_[static_cast<std::size_t>(f.cell)][static_cast<std::size_t>(f.at)];
-      e.x = f.x = p.position.x;
-      e.y = f.y = p.position.y;
-      return;
-    }
-  }
-  refile_elsewhere(slot, p);
-}
-
 void sight_index::refile_elsewhere(int slot, const party& p) {
+  if (static_cast<std::size_t>(slot) >= filed_.size()) filed_.resize(static_cast<std::size_t>(slot) + 1);
   filing& f = filed_[static_cast<std::size_t>(slot)];
   const int cell = cell_of(p.position.x, p.position.y);
   if (f.id == p.id && f.cell == cell) {
@@ -119,7 +101,7 @@ bool sight_index::refile(const party_pool& pool) {
     if (many)
       if (const party* ahead = pool.party_at_slot(slot + 8)) prefetch_bytes<64>(ahead);
     const party& p = *pool.party_at_slot(slot);
-    const filing& f = filed_[static_cast<std::size_t>(slot)];
+    filing& f = filed_[static_cast<std::size_t>(slot)];
     if (p.state != party_state_active) {
       if (f.cell >= 0) unfile(slot);
       continue;
@@ -127,8 +109,7 @@ bool sight_index::refile(const party_pool& pool) {
     // Nearly every party stands where its last move filed it (and the grid
     // was found outgrown then, were it beyond): its cell is not worked out
     // again, nor its entry read.
-    if (filed_where_it_stands(f, p)) continue;
-    refile_moved(slot, p);
+    if (!refile_within_cell(f, p)) refile_elsewhere(slot, p);
   }
   return !outgrown_;
 }
@@ -184,11 +165,6 @@ void sight_index::build(const party_pool& pool, float cell) {
 }
 
 void sight_index::update(const party_pool& pool, const party& p) { update(pool.find_slot_by_id(p.id), p); }
-
-void sight_index::update_moved(int slot, const party& p) {
-  if (static_cast<std::size_t>(slot) >= filed_.size()) filed_.resize(static_cast<std::size_t>(slot) + 1);
-  refile_moved(slot, p);
-}
 
 const party* sight_index::resolve(const party_pool& pool, const entry& e) {
   const party* p = pool.party_at_slot(e.slot);

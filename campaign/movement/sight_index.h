@@ -49,9 +49,9 @@ class sight_index {
   // battle, waiting, blocked): that is found out here, without a call.
   void update(int slot, const party& p) {
     if (!built_ || slot < 0) return;
-    if (static_cast<std::size_t>(slot) < filed_.size() && filed_where_it_stands(filed_[static_cast<std::size_t>(slot)], p))
+    if (static_cast<std::size_t>(slot) < filed_.size() && refile_within_cell(filed_[static_cast<std::size_t>(slot)], p))
       return;
-    update_moved(slot, p);
+    refile_elsewhere(slot, p);
   }
   // Until the next build, looks walk the whole pool (the filing is kept for
   // the next build to bring up to date).
@@ -84,11 +84,25 @@ class sight_index {
     std::int16_t column = -1;
     std::int16_t row = -1;
   };
-  // Whether a filing is the party's, where it stands now.
-  static bool filed_where_it_stands(const filing& f, const party& p) {
-    return f.id == p.id && f.cell >= 0 && f.x == p.position.x && f.y == p.position.y;
+  // Keeps a party's filing when it stands where it was filed, or within the
+  // bounds of its cell as a look measures them (the quotient that numbers
+  // the cells may round the other way on a bound): its place is brought up
+  // to date. False, doing nothing, when it stands elsewhere or is not the
+  // party filed. Nearly every step and every party at a round's start comes
+  // here, and most are kept.
+  bool refile_within_cell(filing& f, const party& p) {
+    if (f.id != p.id || f.column < 0) return false;
+    const float x = p.position.x;
+    const float y = p.position.y;
+    if (f.x == x && f.y == y) return true;
+    const float left = min_[0] + static_cast<float>(f.column) * cell_[0];
+    const float bottom = min_[1] + static_cast<float>(f.row) * cell_[1];
+    if (!(x >= left && x <= left + cell_[0] && y >= bottom && y <= bottom + cell_[1])) return false;
+    entry& e = cells_[static_cast<std::size_t>(f.cell)][static_cast<std::size_t>(f.at)];
+    e.x = f.x = x;
+    e.y = f.y = y;
+    return true;
   }
-  void update_moved(int slot, const party& p);
   static int cell_along(float at, float low, float side, int cells);
   int column(float x) const;
   int row(float y) const;
@@ -97,12 +111,9 @@ class sight_index {
   // beyond it.
   void file(int slot, const party& p, int cell);
   void unfile(int slot);
-  // Files the party of a slot where it stands now, in its old cell when it
-  // is still there.
-  void refile_moved(int slot, const party& p);
-  // The same for a party that left its cell's bounds (or has none): its
-  // cell worked out anew. Kept out of the short way above, which nearly
-  // every step takes.
+  // Files the party of a slot where it stands now, found beyond its cell's
+  // bounds (or filed nowhere, or in the place of another party): its cell
+  // worked out anew. Kept out of the short way above.
   [[gnu::noinline]] void refile_elsewhere(int slot, const party& p);
   // Brings the kept filing up to where the parties stand; false when a party
   // stands beyond the grid.
