@@ -295,17 +295,26 @@ ai_choice decide_party_behaviour(travel_context& travel, party& p) {
     const map_event* e = q->map_event >= 0 ? game.events.get(q->map_event) : nullptr;
     if (e != nullptr && e->state != 0) {
       s.in_event = true;
-      const std::int32_t other = e->side_parties[0] == q->id ? e->side_parties[1] : e->side_parties[0];
-      if (const party* o = game.find_party(other)) {
-        s.opp = game.party_strength(*o);
-        s.joinable = game.world.faction_relation(o->faction, p.faction) >= 0.0f;
-      }
     } else {
       if (s.rel < -0.01f) enemies += s.str;
       if (s.rel > 0.01f) allies += s.str;
     }
   }
   count = kept;
+  // The other side of each battle seen, often a party seen itself: its
+  // strength, summed above, is not summed again (nothing between changes
+  // a party's troops).
+  for (int i = 0; i < count; ++i) {
+    seen_party& s = info[i];
+    if (!s.in_event) continue;
+    const map_event& e = *game.events.get(s.q->map_event);
+    const std::int32_t other = e.side_parties[0] == s.q->id ? e.side_parties[1] : e.side_parties[0];
+    if (const party* o = game.find_party(other)) {
+      const seen_party* known = std::find_if(info, info + count, [o](const seen_party& k) { return k.q == o; });
+      s.opp = known != info + count ? known->str : game.party_strength(*o);
+      s.joinable = game.world.faction_relation(o->faction, p.faction) >= 0.0f;
+    }
+  }
   const float odds = enemies > 0.0f ? allies / enemies : 1e30f;
   const int courage = courage_of(p);
   const float cf = courage == 0 ? 1.0f : static_cast<float>(courage) * 0.125f;
