@@ -98,14 +98,6 @@ void refresh_changed_speed(const campaign_state& game, party& p) {
   p.label_dirty = 1;
 }
 
-float party_speed(const travel_context& travel, const party& p) {
-  if (p.flags & party_flag_ship) return 15.0f;
-  float speed = p.speed_multiplier * p.base_speed;
-  if (p.terrain >= 10 && p.terrain <= 13) speed *= 0.7f;
-  if (travel.night) speed *= 0.6f;
-  return speed;
-}
-
 void place_party_on_map(travel_context& travel, party& p) {
   const int face = travel.map.find_face_at(p.position.x, p.position.y);
   if (face < 0)
