@@ -169,10 +169,15 @@ void campaign_world_map::move_parties(float dt, const std::function<void(party&)
     // The party the one two ahead makes for: its step measures the distance
     // to it, reading the first line of a record anywhere in the pool (its own
     // lines were asked for two parties ago, so they have come).
+    // Where that party found it last is a good guess, and a wrong one only
+    // asks for a line nobody reads.
     if (const party* next = many ? pool.party_at_slot(slot + 2) : nullptr;
         next != nullptr && next->state == party_state_active &&
-        (next->current_behaviour == behaviour::attack || next->current_behaviour == behaviour::go_to_party))
-      if (const party* target = pool.get_party_by_id(next->current_target)) prefetch_bytes<64>(target);
+        (next->current_behaviour == behaviour::attack || next->current_behaviour == behaviour::go_to_party)) {
+      const party* target = pool.party_at_slot(next->sought_slot);
+      if (target == nullptr) target = pool.get_party_by_id(next->current_target);
+      if (target != nullptr) prefetch_bytes<64>(target);
+    }
     party& p = *pool.party_at_slot(slot);
     if (p.state != party_state_active) continue;
     move_party(p, dt);
@@ -234,7 +239,7 @@ void campaign_world_map::move_party(party& p, float dt) {
   }
   if (!(p.flags & party_flag_fixed_place)) {
     if (p.movement_mode == movement_follow && !p.path_valid) {
-      if (const party* f = game.find_party(p.target_party)) {
+      if (const party* f = game.parties.find_active(p.target_party, p.sought_slot)) {
         p.waypoint[0] = f->position.x;
         p.waypoint[1] = f->position.y;
       }
@@ -317,7 +322,7 @@ void campaign_world_map::move_party(party& p, float dt) {
 
   // Contact.
   if (p.current_behaviour == behaviour::attack && dt > 0.0f) {
-    party* target = game.find_party(p.current_target);
+    party* target = game.parties.find_active(p.current_target, p.sought_slot);
     if (target != nullptr && !(target->flags & party_flag_hidden) &&
         target->current_behaviour != behaviour::arrived &&
         distance(p.position, target->position) < p.radius + target->radius) {
@@ -348,7 +353,7 @@ void campaign_world_map::move_party(party& p, float dt) {
       }
     }
   } else if (p.current_behaviour == behaviour::go_to_party) {
-    const party* target = game.find_party(p.current_target);
+    const party* target = game.parties.find_active(p.current_target, p.sought_slot);
     if (target != nullptr && distance(p.position, target->position) < p.radius + target->radius) {
       p.current_behaviour = behaviour::arrived;
       clear_movement(p);

@@ -48,6 +48,22 @@ class party_pool {
     const party* p = get_party_by_id(id);
     return p != nullptr && p->state == party_state_active ? p : nullptr;
   }
+  // find_active for a caller that asks for the same party frame after
+  // frame: it looks first in the slot `hint` names, whose record answers
+  // when it carries the id and is active (ids are never reused, and an
+  // active record is the one its id maps to), and only else asks the id
+  // map, keeping the slot found in `hint`. Any hint is safe: a stale or
+  // wild one only costs the id map's answer.
+  party* find_active(std::int32_t id, std::int32_t& hint) {
+    party* p = party_at_slot(hint);
+    if (p != nullptr && p->id == id && p->state == party_state_active) return p;
+    if (id < 0 || id >= next_id_) return nullptr;
+    const int slot = find_slot_by_id(id);
+    p = party_at_slot(slot);
+    if (p == nullptr || p->state != party_state_active) return nullptr;
+    hint = slot;
+    return p;
+  }
   bool is_party_active(std::int32_t id) const { return find_active(id) != nullptr; }
 
   // A party slot taken into use (state 1) with the next id, which is returned;
