@@ -27,8 +27,8 @@ class party_pool {
   // starts at bucket id mod 10,007 and steps by 79, comparing the stored id.
   // Inline, as are the lookups below: the movers and the look around ask
   // them for the parties others make for, thousands of times a frame, and
-  // an id is nearly always found in its first bucket (ids below 10,007 all
-  // are); the probing past it is out of line.
+  // an id is nearly always found in its first bucket (every one is while all
+  // ids are below 10,007); the probing past it is out of line.
   int find_slot_by_id(std::int32_t id) const {
     if (id >= 0) {
       const id_slot& first = id_map_[static_cast<std::size_t>(id % party_id_map_size)];
