@@ -27,7 +27,9 @@ float wrap_angle(float a) {
   return a;
 }
 
-float distance(const vec3& a, const vec3& b) { return (a - b).length(); }
+// Inlined: every party's step measures its tracks' distance, and an
+// attacker's its target's.
+[[gnu::always_inline]] inline float distance(const vec3& a, const vec3& b) { return (a - b).length(); }
 
 // A number of ticks on a timer's clock before which its elapsed time stays
 // below `interval` (and so below anything above it): a hair short of the
@@ -163,14 +165,19 @@ void campaign_world_map::move_parties(float dt, const std::function<void(party&)
     // The lines of the record each move reads, four parties ahead: with
     // thousands of parties the records do not stay in the processor's caches
     // from one round to the next.
-    if (const party* ahead = pool.party_at_slot(slot + 4)) prefetch_bytes<3 * 64>(ahead);
+    if (const party* ahead = many ? pool.party_at_slot(slot + 4) : nullptr) prefetch_bytes<3 * 64>(ahead);
     // The party the one two ahead makes for: its step measures the distance
     // to it, reading the first line of a record anywhere in the pool (its own
     // lines were asked for two parties ago, so they have come).
+    // Where that party found it last is a good guess, and a wrong one only
+    // asks for a line nobody reads.
     if (const party* next = many ? pool.party_at_slot(slot + 2) : nullptr;
         next != nullptr && next->state == party_state_active &&
-        (next->current_behaviour == behaviour::attack || next->current_behaviour == behaviour::go_to_party))
-      if (const party* target = pool.get_party_by_id(next->current_target)) prefetch_bytes<64>(target);
+        (next->current_behaviour == behaviour::attack || next->current_behaviour == behaviour::go_to_party)) {
+      const party* target = pool.party_at_slot(next->sought_slot);
+      if (target == nullptr) target = pool.get_party_by_id(next->current_target);
+      if (target != nullptr) prefetch_bytes<64>(target);
+    }
     party& p = *pool.party_at_slot(slot);
     if (p.state != party_state_active) continue;
     move_party(p, dt);
@@ -183,8 +190,12 @@ void campaign_world_map::move_parties(float dt, const std::function<void(party&)
 namespace {
 void play_icon_sound(const campaign_state& game, party& p, float dt) {
   // A party on the move in sight is heard every half second of real time,
-  // where it is, with its map icon's sound.
-  if (!p.moving || !(dt > 0.0f) || party_shown_alpha(game, p) <= 0.0f || !(p.sound_timer.elapsed() > 0.5f)) return;
+  // where it is, with its map icon's sound. Most parties on the move are
+  // out of the player's sight: another party seen too little to be shown is
+  // turned away here, before the full test of what is shown is called.
+  if (!p.moving || !(dt > 0.0f)) return;
+  if (p.id != game.player_party && !(p.visibility >= 0.01f)) return;
+  if (party_shown_alpha(game, p) <= 0.0f || !(p.sound_timer.elapsed() > 0.5f)) return;
   p.sound_timer.reset();
   const auto icon = static_cast<std::size_t>(p.flags & party_flag_icon_mask);
   const sound_random_scope kept;
@@ -228,7 +239,7 @@ void campaign_world_map::move_party(party& p, float dt) {
   }
   if (!(p.flags & party_flag_fixed_place)) {
     if (p.movement_mode == movement_follow && !p.path_valid) {
-      if (const party* f = game.find_party(p.target_party)) {
+      if (const party* f = game.parties.find_active(p.target_party, p.sought_slot)) {
         p.waypoint[0] = f->position.x;
         p.waypoint[1] = f->position.y;
       }
@@ -311,7 +322,7 @@ void campaign_world_map::move_party(party& p, float dt) {
 
   // Contact.
   if (p.current_behaviour == behaviour::attack && dt > 0.0f) {
-    party* target = game.find_party(p.current_target);
+    party* target = game.parties.find_active(p.current_target, p.sought_slot);
     if (target != nullptr && !(target->flags & party_flag_hidden) &&
         target->current_behaviour != behaviour::arrived &&
         distance(p.position, target->position) < p.radius + target->radius) {
@@ -342,7 +353,7 @@ void campaign_world_map::move_party(party& p, float dt) {
       }
     }
   } else if (p.current_behaviour == behaviour::go_to_party) {
-    const party* target = game.find_party(p.current_target);
+    const party* target = game.parties.find_active(p.current_target, p.sought_slot);
     if (target != nullptr && distance(p.position, target->position) < p.radius + target->radius) {
       p.current_behaviour = behaviour::arrived;
       clear_movement(p);

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -87,7 +86,10 @@ bool party_sees(const campaign_state& game, const party& p, const party& q, floa
     }
   }
   if (q.current_behaviour == behaviour::arrived) return false;
-  if (q.get_visibility_factor(game) * range <= d) return false;
+  // A party's visibility factor is at least 0.4 (its troops only add to it),
+  // and a product rounds no lower for a larger factor: one nearer than 0.4 of
+  // the range passes whatever its troops, which are then not read.
+  if (!(d < 0.4f * range) && q.get_visibility_factor(game) * range <= d) return false;
   g_script_state.trigger_result = 1;
   call_game_script(game_hook_code::game_check_party_sees_party, p.id, q.id);
   return g_script_state.trigger_result != 0;
@@ -105,6 +107,37 @@ void prefetch_sides(const campaign_state& game, std::int32_t event) {
     }
 }
 
+// What a look keeps between its steps: the entries filed near the looker and
+// the row of bits that takes them off in slot order. Kept from one look to
+// the next, so that a look makes no allocation; a look made from inside
+// another (module code asked whether a party is seen may set parties
+// thinking) takes a row of its own.
+struct look_rows {
+  std::vector<sight_index::entry> near;
+  std::vector<std::uint64_t> marked;
+  std::vector<std::int32_t> id_at;
+  bool busy = false;
+};
+
+// Marks the entries in `rows.marked` by their slot less `low`, for slots
+// from `low` on up to `span` of them, keeping each slot's id in
+// `rows.id_at`. Two entries of one slot (a party gone since its filing, and
+// the one made since in its place) keep the one that is still there: the
+// other would be passed over.
+void mark_by_slot(const party_pool& pool, look_rows& rows, int low, int span) {
+  rows.marked.assign(static_cast<std::size_t>(span + 63) / 64, 0);
+  if (rows.id_at.size() < static_cast<std::size_t>(span)) rows.id_at.resize(static_cast<std::size_t>(span));
+  for (const sight_index::entry& e : rows.near) {
+    if (e.slot < low || e.slot - low >= span) continue;
+    const auto at = static_cast<std::size_t>(e.slot - low);
+    std::uint64_t& word = rows.marked[at / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+    if ((word & bit) != 0 && sight_index::resolve(pool, {e.slot, rows.id_at[at]}) != nullptr) continue;
+    word |= bit;
+    rows.id_at[at] = e.id;
+  }
+}
+
 }  // namespace
 
 int find_seen_parties(const travel_context& travel, const party& p, const party** seen, int max) {
@@ -114,18 +147,38 @@ int find_seen_parties(const travel_context& travel, const party& p, const party*
   int count = 0;
   const party_pool& pool = game.parties;
   if (travel.sight.built()) {
-    // The parties filed near p, in slot order: the same ones the walk over the
-    // pool below would reach within the range, in its order.
-    std::vector<sight_index::entry> near;
-    near.reserve(128);
+    thread_local look_rows kept_rows;
+    look_rows own_rows;
+    look_rows& rows = kept_rows.busy ? own_rows : kept_rows;
+    struct hold_rows {
+      look_rows& rows;
+      explicit hold_rows(look_rows& r) : rows(r) { rows.busy = true; }
+      ~hold_rows() { rows.busy = false; }
+    } const held(rows);
+    // The parties filed near p: the same ones the walk over the pool below
+    // would reach within the range. Only the first parties in slot order that
+    // the look passes are wanted (`max` of them), of the hundreds a crowded
+    // map puts within its reach: the entries are marked in a row of bits by
+    // slot, and taken off in order by reading the row only as far as the
+    // look goes, never all sorted.
+    std::vector<sight_index::entry>& near = rows.near;
     travel.sight.gather(pool, p.position.x, p.position.y, range, near, false);
-    // Only the first parties in slot order that the look passes are wanted
-    // (`max` of them), of the hundreds a crowded map puts within its reach:
-    // the entries are marked in a row of bits by slot, and taken off in order
-    // by reading the row only as far as the look goes, never all sorted. Two
-    // entries of one slot (a party gone since its filing, and the one made
-    // since in its place) keep the one that is still there: the other would
-    // be passed over.
+    // A few hundred parties' records stay in the processor's nearer caches
+    // from one round of moves to the next: the look reads them as it takes
+    // them off, over a row of bits as long as the pool.
+    if (static_cast<std::size_t>(pool.slot_count()) * sizeof(party) <= cache_resident_bytes) {
+      const int slots = pool.slot_count();
+      mark_by_slot(pool, rows, 0, slots);
+      for (std::size_t word_at = 0; word_at < rows.marked.size(); ++word_at) {
+        for (std::uint64_t bits = rows.marked[word_at]; bits != 0; bits &= bits - 1) {
+          if (count >= max) return count;
+          const int slot = static_cast<int>(word_at * 64) + std::countr_zero(bits);
+          const party* q = sight_index::resolve(pool, {slot, rows.id_at[static_cast<std::size_t>(slot)]});
+          if (q != nullptr && party_sees(game, p, *q, range, resting)) seen[count++] = q;
+        }
+      }
+      return count;
+    }
     int low = std::numeric_limits<int>::max();
     int high = -1;
     for (const sight_index::entry& e : near) {
@@ -134,17 +187,9 @@ int find_seen_parties(const travel_context& travel, const party& p, const party*
     }
     low = std::max(low, 0);
     const int span = high >= low ? high - low + 1 : 0;
-    std::vector<std::uint64_t> marked(static_cast<std::size_t>(span + 63) / 64);
-    const std::unique_ptr<std::int32_t[]> id_at(new std::int32_t[static_cast<std::size_t>(span)]);
-    for (const sight_index::entry& e : near) {
-      if (e.slot < low) continue;
-      const auto at = static_cast<std::size_t>(e.slot - low);
-      std::uint64_t& word = marked[at / 64];
-      const std::uint64_t bit = std::uint64_t{1} << (at % 64);
-      if ((word & bit) != 0 && sight_index::resolve(pool, {e.slot, id_at[at]}) != nullptr) continue;
-      word |= bit;
-      id_at[at] = e.id;
-    }
+    mark_by_slot(pool, rows, low, span);
+    const std::vector<std::uint64_t>& marked = rows.marked;
+    const std::vector<std::int32_t>& id_at = rows.id_at;
     // The entries in order as they are taken off.
     near.clear();
     std::size_t word_at = 0;
@@ -165,7 +210,7 @@ int find_seen_parties(const travel_context& travel, const party& p, const party*
       near.push_back({low + at, id_at[static_cast<std::size_t>(at)]});
       if (const party* q = pool.party_at_slot(low + at)) {
         prefetch_bytes<64>(q);
-        prefetch_bytes<3 * 64>(reinterpret_cast<const char*>(q) + 4 * 64);
+        prefetch_bytes<2 * 64>(reinterpret_cast<const char*>(q) + 5 * 64);
       }
       return true;
     };
@@ -214,8 +259,10 @@ ai_choice decide_party_behaviour(travel_context& travel, party& p) {
   int count = find_seen_parties(travel, p, seen, max_seen_parties);
   for (int i = 0; i < count; ++i) seen_ids[i] = seen[i]->id;
   // The troops of the other side of each battle seen, all asked for at once:
-  // the look brought the sides' records, not yet their troops.
-  for (int i = 0; i < count; ++i) {
+  // the look brought the sides' records, not yet their troops (a pool that
+  // stays in the nearer caches has them there already).
+  const bool many = static_cast<std::size_t>(game.parties.slot_count()) * sizeof(party) > cache_resident_bytes;
+  for (int i = 0; many && i < count; ++i) {
     const party* q = seen[i];
     const map_event* e = q->map_event >= 0 ? game.events.get(q->map_event) : nullptr;
     if (e == nullptr || e->state == 0) continue;
@@ -248,17 +295,26 @@ ai_choice decide_party_behaviour(travel_context& travel, party& p) {
     const map_event* e = q->map_event >= 0 ? game.events.get(q->map_event) : nullptr;
     if (e != nullptr && e->state != 0) {
       s.in_event = true;
-      const std::int32_t other = e->side_parties[0] == q->id ? e->side_parties[1] : e->side_parties[0];
-      if (const party* o = game.find_party(other)) {
-        s.opp = game.party_strength(*o);
-        s.joinable = game.world.faction_relation(o->faction, p.faction) >= 0.0f;
-      }
     } else {
       if (s.rel < -0.01f) enemies += s.str;
       if (s.rel > 0.01f) allies += s.str;
     }
   }
   count = kept;
+  // The other side of each battle seen, often a party seen itself: its
+  // strength, summed above, is not summed again (nothing between changes
+  // a party's troops).
+  for (int i = 0; i < count; ++i) {
+    seen_party& s = info[i];
+    if (!s.in_event) continue;
+    const map_event& e = *game.events.get(s.q->map_event);
+    const std::int32_t other = e.side_parties[0] == s.q->id ? e.side_parties[1] : e.side_parties[0];
+    if (const party* o = game.find_party(other)) {
+      const seen_party* known = std::find_if(info, info + count, [o](const seen_party& k) { return k.q == o; });
+      s.opp = known != info + count ? known->str : game.party_strength(*o);
+      s.joinable = game.world.faction_relation(o->faction, p.faction) >= 0.0f;
+    }
+  }
   const float odds = enemies > 0.0f ? allies / enemies : 1e30f;
   const int courage = courage_of(p);
   const float cf = courage == 0 ? 1.0f : static_cast<float>(courage) * 0.125f;

@@ -98,14 +98,6 @@ void refresh_changed_speed(const campaign_state& game, party& p) {
   p.label_dirty = 1;
 }
 
-float party_speed(const travel_context& travel, const party& p) {
-  if (p.flags & party_flag_ship) return 15.0f;
-  float speed = p.speed_multiplier * p.base_speed;
-  if (p.terrain >= 10 && p.terrain <= 13) speed *= 0.7f;
-  if (travel.night) speed *= 0.6f;
-  return speed;
-}
-
 void place_party_on_map(travel_context& travel, party& p) {
   const int face = travel.map.find_face_at(p.position.x, p.position.y);
   if (face < 0)
@@ -190,7 +182,12 @@ bool find_path(travel_context& travel, party& p, int goal_face, float goal_x, fl
   return found && !p.path_faces.empty();
 }
 
-void advance_path(travel_context& travel, party& p) {
+namespace {
+
+// The path's step on; `next_refused` says the straight walk to the next
+// waypoint was just tried from here, with the same bound, and refused, so
+// that it is not walked again.
+void advance_path_from_here(travel_context& travel, party& p, bool next_refused) {
   if (!p.path_valid) return;
   const int count = static_cast<int>(p.path_faces.size());
   if (count == 0 || p.map_face == p.path_faces.back()) {
@@ -219,7 +216,7 @@ void advance_path(travel_context& travel, party& p) {
                                  p.path_points[static_cast<std::size_t>(p.path_index) * 2 + 1], p.position.x,
                                  p.position.y) < 0.0001f;
   if (on_crossing ||
-      (dist2(lx, ly, p.position.x, p.position.y) < (player ? 22500.0f : 900.0f) &&
+      (!next_refused && dist2(lx, ly, p.position.x, p.position.y) < (player ? 22500.0f : 900.0f) &&
        walk_straight(travel.map, p.map_face, p.position.x, p.position.y, lface, lx, ly, 0xFFFFFFFFu,
                      player ? 200 : 10)))
     ++p.path_index;
@@ -232,10 +229,14 @@ void advance_path(travel_context& travel, party& p) {
   }
 }
 
+}  // namespace
+
+void advance_path(travel_context& travel, party& p) { advance_path_from_here(travel, p, false); }
+
 void update_path(travel_context& travel, party& p) {
   if (p.path_valid) {
     if (p.movement_mode == movement_follow) {
-      const party* t = travel.game.find_party(p.target_party);
+      const party* t = travel.game.parties.find_active(p.target_party, p.sought_slot);
       if (t == nullptr) {
         p.movement_mode = movement_none;
         p.path_valid = 0;
@@ -250,7 +251,7 @@ void update_path(travel_context& travel, party& p) {
     }
   }
   const party* t = p.movement_mode == movement_follow || p.movement_mode == movement_accompany
-                       ? travel.game.find_party(p.target_party)
+                       ? travel.game.parties.find_active(p.target_party, p.sought_slot)
                        : nullptr;
   switch (p.movement_mode) {
     case movement_none:
@@ -297,15 +298,22 @@ void update_path(travel_context& travel, party& p) {
   p.path_goal_face = goal;
   const bool player = travel.is_player(p);
   const int count = static_cast<int>(p.path_faces.size());
+  // The waypoints passed at once are those a straight walk reaches from
+  // here. The step on below walks to the next waypoint again, with the same
+  // bound for any party but the player's: when the last walk here was
+  // refused, that one is known refused too.
+  bool refused = false;
   for (int skip = 0; skip < (player ? 100 : 10) && p.path_index + 1 < count; ++skip) {
     const auto n = static_cast<std::size_t>(p.path_index + 1);
     if (!walk_straight(travel.map, p.map_face, p.position.x, p.position.y, p.path_faces[n], p.path_points[n * 2],
-                       p.path_points[n * 2 + 1], 0xFFFFFFFFu, player ? 150 : 10))
+                       p.path_points[n * 2 + 1], 0xFFFFFFFFu, player ? 150 : 10)) {
+      refused = !player;
       break;
+    }
     ++p.path_index;
   }
   p.path_valid = 1;
-  advance_path(travel, p);
+  advance_path_from_here(travel, p, refused);
 }
 
 }  // namespace hm

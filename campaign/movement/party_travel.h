@@ -48,8 +48,14 @@ void refresh_speed_multiplier(party& p);
 // Recomputes base speed and multiplier of a changed party.
 void refresh_changed_speed(const campaign_state& game, party& p);
 // The speed now: 15 at sea; else multiplier x base, x 0.7 in forest, x 0.6 at
-// night.
-float party_speed(const travel_context& travel, const party& p);
+// night. Inline: every party's step on the map asks it.
+inline float party_speed(const travel_context& travel, const party& p) {
+  if (p.flags & party_flag_ship) return 15.0f;
+  float speed = p.speed_multiplier * p.base_speed;
+  if (p.terrain >= 10 && p.terrain <= 13) speed *= 0.7f;
+  if (travel.night) speed *= 0.6f;
+  return speed;
+}
 
 // Puts the party at its position on the face under it; no face there is fatal
 // ("Unable to position party <name> at (x, y).").

@@ -23,34 +23,47 @@ bool finite_point(const party& p) { return std::isfinite(p.position.x) && std::i
 // The cell number along an axis of `cells`: the floor of the quotient, held
 // within the grid. A quotient below one (or none at all) is the first cell,
 // and one from 1 up is cut to its whole part as its floor would be.
-int sight_index::cell_along(float at, float low, float side, int cells) {
+inline int sight_index::cell_along(float at, float low, float side, int cells) {
   const float q = (at - low) / side;
   if (!(q >= 1.0f)) return 0;
   if (q >= static_cast<float>(cells)) return cells - 1;
   return static_cast<int>(q);
 }
 
-int sight_index::column(float x) const { return cell_along(x, min_[0], cell_[0], columns_); }
+inline int sight_index::column(float x) const { return cell_along(x, min_[0], cell_[0], columns_); }
 
-int sight_index::row(float y) const { return cell_along(y, min_[1], cell_[1], rows_); }
+inline int sight_index::row(float y) const { return cell_along(y, min_[1], cell_[1], rows_); }
 
-int sight_index::cell_of(float x, float y) const {
+inline int sight_index::cell_of(float x, float y) const {
   if (!std::isfinite(x) || !std::isfinite(y)) return columns_ * rows_;
   return column(x) * rows_ + row(y);
 }
 
-void sight_index::file(int slot, const party& p, int cell) {
-  if (static_cast<std::size_t>(slot) >= filed_.size()) filed_.resize(static_cast<std::size_t>(slot) + 1);
-  std::vector<entry>& entries = cells_[static_cast<std::size_t>(cell)];
-  entries.push_back({slot, p.id, p.position.x, p.position.y});
-  filed_[static_cast<std::size_t>(slot)] = {p.id, cell, static_cast<int>(entries.size()) - 1, p.position.x,
-                                            p.position.y};
+inline bool sight_index::beyond(float x, float y) const {
+  return x < min_[0] || x >= max_[0] || y < min_[1] || y >= max_[1];
 }
 
-void sight_index::refile_moved(int slot, const party& p) {
+void sight_index::file(int slot, const party& p, int cell) {
+  if (static_cast<std::size_t>(slot) >= filed_.size()) filed_.resize(static_cast<std::size_t>(slot) + 1);
+  if (cell < columns_ * rows_ && beyond(p.position.x, p.position.y)) outgrown_ = true;
+  std::vector<entry>& entries = cells_[static_cast<std::size_t>(cell)];
+  entries.push_back({slot, p.id, p.position.x, p.position.y});
+  const bool on_grid = cell < columns_ * rows_;
+  filed_[static_cast<std::size_t>(slot)] = {p.id,
+                                            cell,
+                                            static_cast<int>(entries.size()) - 1,
+                                            p.position.x,
+                                            p.position.y,
+                                            static_cast<std::int16_t>(on_grid ? cell / rows_ : -1),
+                                            static_cast<std::int16_t>(on_grid ? cell % rows_ : -1)};
+}
+
+void sight_index::refile_elsewhere(int slot, const party& p) {
+  if (static_cast<std::size_t>(slot) >= filed_.size()) filed_.resize(static_cast<std::size_t>(slot) + 1);
   filing& f = filed_[static_cast<std::size_t>(slot)];
   const int cell = cell_of(p.position.x, p.position.y);
   if (f.id == p.id && f.cell == cell) {
+    if (cell < columns_ * rows_ && beyond(p.position.x, p.position.y)) outgrown_ = true;
     entry& e = cells_[static_cast<std::size_t>(cell)][static_cast<std::size_t>(f.at)];
     e.x = f.x = p.position.x;
     e.y = f.y = p.position.y;
@@ -79,27 +92,26 @@ bool sight_index::refile(const party_pool& pool) {
   for (std::size_t slot = static_cast<std::size_t>(slots); slot < filed_.size(); ++slot)
     if (filed_[slot].cell >= 0) unfile(static_cast<int>(slot));
   filed_.resize(static_cast<std::size_t>(slots));
-  const float max_x = min_[0] + static_cast<float>(columns_) * cell_[0];
-  const float max_y = min_[1] + static_cast<float>(rows_) * cell_[1];
+  // A few hundred parties' records stay in the processor's nearer caches
+  // from one round to the next; thousands do not.
+  const bool many = static_cast<std::size_t>(slots) * sizeof(party) > cache_resident_bytes;
   for (int slot = 0; slot < slots; ++slot) {
     // The first line of the records ahead: the walk reads a line of each of
     // thousands of records, spread over their chunks.
-    if (const party* ahead = pool.party_at_slot(slot + 8)) prefetch_bytes<64>(ahead);
+    if (many)
+      if (const party* ahead = pool.party_at_slot(slot + 8)) prefetch_bytes<64>(ahead);
     const party& p = *pool.party_at_slot(slot);
-    const filing& f = filed_[static_cast<std::size_t>(slot)];
+    filing& f = filed_[static_cast<std::size_t>(slot)];
     if (p.state != party_state_active) {
       if (f.cell >= 0) unfile(slot);
       continue;
     }
-    if (finite_point(p) && (p.position.x < min_[0] || p.position.x >= max_x || p.position.y < min_[1] ||
-                            p.position.y >= max_y))
-      return false;
-    // Nearly every party stands where its last move filed it: its cell is
-    // not worked out again, nor its entry read.
-    if (f.id == p.id && f.cell >= 0 && f.x == p.position.x && f.y == p.position.y) continue;
-    refile_moved(slot, p);
+    // Nearly every party stands where its last move filed it (and the grid
+    // was found outgrown then, were it beyond): its cell is not worked out
+    // again, nor its entry read.
+    if (!refile_within_cell(f, p)) refile_elsewhere(slot, p);
   }
-  return true;
+  return !outgrown_;
 }
 
 void sight_index::build(const party_pool& pool, float cell) {
@@ -137,6 +149,9 @@ void sight_index::build(const party_pool& pool, float cell) {
   }
   columns_ = sides[0];
   rows_ = sides[1];
+  max_[0] = min_[0] + static_cast<float>(columns_) * cell_[0];
+  max_[1] = min_[1] + static_cast<float>(rows_) * cell_[1];
+  outgrown_ = false;
   const std::size_t cells = static_cast<std::size_t>(columns_ * rows_) + 1;
   if (cells_.size() < cells) cells_.resize(cells);
   for (std::size_t c = 0; c < cells; ++c) cells_[c].clear();
@@ -150,16 +165,6 @@ void sight_index::build(const party_pool& pool, float cell) {
 }
 
 void sight_index::update(const party_pool& pool, const party& p) { update(pool.find_slot_by_id(p.id), p); }
-
-void sight_index::update(int slot, const party& p) {
-  if (!built_ || slot < 0) return;
-  if (static_cast<std::size_t>(slot) >= filed_.size()) filed_.resize(static_cast<std::size_t>(slot) + 1);
-  const filing& f = filed_[static_cast<std::size_t>(slot)];
-  // A party that stood still this step (in battle, waiting, blocked) stays
-  // filed as it was.
-  if (f.id == p.id && f.cell >= 0 && f.x == p.position.x && f.y == p.position.y) return;
-  refile_moved(slot, p);
-}
 
 const party* sight_index::resolve(const party_pool& pool, const entry& e) {
   const party* p = pool.party_at_slot(e.slot);

@@ -15,10 +15,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "campaign/party/party.h"
+
 namespace hm {
 
 class party_pool;
-struct party;
 
 class sight_index {
  public:
@@ -43,8 +44,15 @@ class sight_index {
   void build(const party_pool& pool, float cell);
   // Refiles a party after it moved (files it when it is new).
   void update(const party_pool& pool, const party& p);
-  // The same for the party of a slot the caller knows.
-  void update(int slot, const party& p);
+  // The same for the party of a slot the caller knows. Every step of every
+  // party comes here, and most leave the party where it was filed (in
+  // battle, waiting, blocked): that is found out here, without a call.
+  void update(int slot, const party& p) {
+    if (!built_ || slot < 0) return;
+    if (static_cast<std::size_t>(slot) < filed_.size() && refile_within_cell(filed_[static_cast<std::size_t>(slot)], p))
+      return;
+    refile_elsewhere(slot, p);
+  }
   // Until the next build, looks walk the whole pool (the filing is kept for
   // the next build to bring up to date).
   void clear() { built_ = false; }
@@ -71,25 +79,58 @@ class sight_index {
     // its filing without a look at the grid.
     float x = 0.0f;
     float y = 0.0f;
+    // The cell's column and row in the grid; -1 for the cell of the parties
+    // at no finite point.
+    std::int16_t column = -1;
+    std::int16_t row = -1;
   };
+  // Keeps a party's filing when it stands where it was filed, or within the
+  // bounds of its cell as a look measures them (the quotient that numbers
+  // the cells may round the other way on a bound): its place is brought up
+  // to date. False, doing nothing, when it stands elsewhere or is not the
+  // party filed. Nearly every step and every party at a round's start comes
+  // here, and most are kept.
+  bool refile_within_cell(filing& f, const party& p) {
+    if (f.id != p.id || f.column < 0) return false;
+    const float x = p.position.x;
+    const float y = p.position.y;
+    if (f.x == x && f.y == y) return true;
+    const float left = min_[0] + static_cast<float>(f.column) * cell_[0];
+    const float bottom = min_[1] + static_cast<float>(f.row) * cell_[1];
+    if (!(x >= left && x <= left + cell_[0] && y >= bottom && y <= bottom + cell_[1])) return false;
+    entry& e = cells_[static_cast<std::size_t>(f.cell)][static_cast<std::size_t>(f.at)];
+    e.x = f.x = x;
+    e.y = f.y = y;
+    return true;
+  }
   static int cell_along(float at, float low, float side, int cells);
   int column(float x) const;
   int row(float y) const;
   int cell_of(float x, float y) const;
+  // Files a party in a cell; marks the grid outgrown when it stands
+  // beyond it.
   void file(int slot, const party& p, int cell);
   void unfile(int slot);
-  // Files the party of a slot where it stands now, in its old cell when it
-  // is still there.
-  void refile_moved(int slot, const party& p);
-  // Brings the kept filing up to where the parties stand; false, leaving it
-  // half done, when a party stands beyond the grid.
+  // Files the party of a slot where it stands now, found beyond its cell's
+  // bounds (or filed nowhere, or in the place of another party): its cell
+  // worked out anew. Kept out of the short way above.
+  [[gnu::noinline]] void refile_elsewhere(int slot, const party& p);
+  // Brings the kept filing up to where the parties stand; false when a party
+  // stands beyond the grid.
   bool refile(const party_pool& pool);
+  // Whether (x, y), a finite point, lies beyond the grid.
+  bool beyond(float x, float y) const;
 
   bool built_ = false;
   // The side asked for at the last full build (0: none yet).
   float side_ = 0.0f;
   float min_[2] = {0.0f, 0.0f};
   float cell_[2] = {1.0f, 1.0f};
+  // The far corner of the grid.
+  float max_[2] = {1.0f, 1.0f};
+  // Some party was filed standing beyond the grid since it was laid: the
+  // next round lays it anew, over the ground the parties stand on then.
+  bool outgrown_ = false;
   int columns_ = 1;
   int rows_ = 1;
   std::int32_t next_id_at_build_ = 0;

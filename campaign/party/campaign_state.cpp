@@ -43,7 +43,9 @@ float campaign_state::strength_of(const party& p, int depth) const {
     if (s.is_prisoners()) continue;
     const float level = static_cast<float>(world.troop_level(s.troop) + 12);
     const float weight = level * level * 0.01f;
-    if (is_hero(s.troop)) {
+    // A hero's flag is asked about first: most stacks are of common troops,
+    // and for them the troop table's size is not read.
+    if ((world.troop_flags(s.troop) & troop_flag::hero) != 0 && is_valid_troop(s.troop)) {
       if (!is_hero_wounded(s.troop)) strength += weight;
     } else {
       strength += static_cast<float>(s.count - s.wounded) * weight;

@@ -422,9 +422,12 @@ float party::get_visibility_factor(const campaign_troops& game) const {
   std::int64_t weight = 0;
   for (int i = 0; i < stack_count; ++i) {
     const troop_stack& s = stacks[i];
-    if (game.is_hero(s.troop)) {
+    // The troop's flags read once for both questions: a hero (of a troop
+    // that exists) counts three, whatever it rides.
+    const std::uint64_t flags = game.world.troop_flags(s.troop);
+    if ((flags & troop_flag::hero) != 0 && game.is_valid_troop(s.troop)) {
       weight += 3;
-    } else if (game.world.troop_flags(s.troop) & troop_flag::mounted) {
+    } else if (flags & troop_flag::mounted) {
       weight += 3 * std::int64_t{s.count};
     } else {
       weight += s.count;

@@ -108,6 +108,9 @@ struct alignas(64) party {
   std::int64_t checks_due = 0;
   // --- read by a step that moves the party ---
   float heading_bias[2] = {0.1f, 0.0f};
+  // The slot where the party this one makes for (to attack, to reach or to
+  // follow) was found last: the pool looks there first.
+  std::int32_t sought_slot = -1;
   // The face the party's last step stood on, as the map had it: a step that
   // stays within its box reads nothing of the map.
   face_memo step_face;

@@ -19,7 +19,7 @@ int party_pool::find_bucket(std::int32_t id) const {
   return -1;
 }
 
-int party_pool::find_slot_by_id(std::int32_t id) const {
+int party_pool::find_slot_probing(std::int32_t id) const {
   const int bucket = find_bucket(id);
   return bucket < 0 ? -1 : id_map_[bucket].slot;
 }
@@ -34,21 +34,6 @@ bool party_pool::insert_id(std::int32_t id, int slot) {
     bucket = (bucket + party_id_map_step) % party_id_map_size;
   }
   return false;
-}
-
-party* party_pool::get_party_by_id(std::int32_t id) { return party_at_slot(find_slot_by_id(id)); }
-const party* party_pool::get_party_by_id(std::int32_t id) const { return party_at_slot(find_slot_by_id(id)); }
-
-party* party_pool::find_active(std::int32_t id) {
-  if (id < 0 || id >= next_id_) return nullptr;
-  party* p = get_party_by_id(id);
-  return p != nullptr && p->state == party_state_active ? p : nullptr;
-}
-
-const party* party_pool::find_active(std::int32_t id) const {
-  if (id < 0 || id >= next_id_) return nullptr;
-  const party* p = get_party_by_id(id);
-  return p != nullptr && p->state == party_state_active ? p : nullptr;
 }
 
 void party_pool::allocate_block() {

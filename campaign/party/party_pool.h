@@ -25,13 +25,45 @@ class party_pool {
 
   // The slot of a party id, -1 when the map does not hold it. The search
   // starts at bucket id mod 10,007 and steps by 79, comparing the stored id.
-  int find_slot_by_id(std::int32_t id) const;
+  // Inline, as are the lookups below: the movers and the look around ask
+  // them for the parties others make for, thousands of times a frame, and
+  // an id is nearly always found in its first bucket (every one is while all
+  // ids are below 10,007); the probing past it is out of line.
+  int find_slot_by_id(std::int32_t id) const {
+    if (id >= 0) {
+      const id_slot& first = id_map_[static_cast<std::size_t>(id % party_id_map_size)];
+      if (first.id == id) return first.slot;
+    }
+    return find_slot_probing(id);
+  }
   // The party of an id in any state; null when the id is unknown.
-  party* get_party_by_id(std::int32_t id);
-  const party* get_party_by_id(std::int32_t id) const;
+  party* get_party_by_id(std::int32_t id) { return party_at_slot(find_slot_by_id(id)); }
+  const party* get_party_by_id(std::int32_t id) const { return party_at_slot(find_slot_by_id(id)); }
   // The party of an id when it is active (below next id, mapped, state 1).
-  party* find_active(std::int32_t id);
-  const party* find_active(std::int32_t id) const;
+  party* find_active(std::int32_t id) {
+    return const_cast<party*>(static_cast<const party_pool*>(this)->find_active(id));
+  }
+  const party* find_active(std::int32_t id) const {
+    if (id < 0 || id >= next_id_) return nullptr;
+    const party* p = get_party_by_id(id);
+    return p != nullptr && p->state == party_state_active ? p : nullptr;
+  }
+  // find_active for a caller that asks for the same party frame after
+  // frame: it looks first in the slot `hint` names, whose record answers
+  // when it carries the id and is active (ids are never reused, and an
+  // active record is the one its id maps to), and only else asks the id
+  // map, keeping the slot found in `hint`. Any hint is safe: a stale or
+  // wild one only costs the id map's answer.
+  party* find_active(std::int32_t id, std::int32_t& hint) {
+    party* p = party_at_slot(hint);
+    if (p != nullptr && p->id == id && p->state == party_state_active) return p;
+    if (id < 0 || id >= next_id_) return nullptr;
+    const int slot = find_slot_by_id(id);
+    p = party_at_slot(slot);
+    if (p == nullptr || p->state != party_state_active) return nullptr;
+    hint = slot;
+    return p;
+  }
   bool is_party_active(std::int32_t id) const { return find_active(id) != nullptr; }
 
   // A party slot taken into use (state 1) with the next id, which is returned;
@@ -83,6 +115,7 @@ class party_pool {
     std::int32_t id = -1;
     std::int32_t slot = -1;
   };
+  int find_slot_probing(std::int32_t id) const;
   bool insert_id(std::int32_t id, int slot);
   void free_removed_slot(int slot);
   void read_party(stream& reader, party& p, int troop_count, bool full);

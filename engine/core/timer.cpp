@@ -1,6 +1,8 @@
 #include "engine/core/timer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/clock.h"
 
@@ -82,16 +84,13 @@ double app_timer(int command) {
 
 // --- clock table ------------------------------------------------------------------
 
+namespace detail {
+std::int64_t clock_ticks_table[clock_count * 2] = {};
+}  // namespace detail
+
 namespace {
 
-struct clock_table {
-  // Each clock's ticks, then each clock's last increment in ticks: the
-  // increment of clock i lies clock_count entries after it.
-  std::int64_t ticks[clock_count * 2] = {};
-  float increment_seconds[clock_count] = {};
-};
-
-clock_table g_clocks;
+float g_increment_seconds[clock_count] = {};
 
 bool valid_clock(int clock_id) { return clock_id >= 0 && clock_id < clock_count; }
 
@@ -107,32 +106,29 @@ std::int64_t truncate_ticks(double ticks) {
 void advance_clock(int clock_id, float seconds) {
   if (!valid_clock(clock_id)) return;
   const std::int64_t increment = truncate_ticks(static_cast<double>(seconds) * 100000.0);
-  g_clocks.ticks[clock_count + clock_id] = increment;
-  g_clocks.ticks[clock_id] += increment;
-  g_clocks.increment_seconds[clock_id] = seconds;
+  detail::clock_ticks_table[clock_count + clock_id] = increment;
+  detail::clock_ticks_table[clock_id] += increment;
+  g_increment_seconds[clock_id] = seconds;
 }
 
-std::int64_t clock_ticks(int clock_id) { return valid_clock(clock_id) ? g_clocks.ticks[clock_id] : 0; }
-
 void set_clock_ticks(int clock_id, std::int64_t ticks) {
-  if (valid_clock(clock_id)) g_clocks.ticks[clock_id] = ticks;
+  if (valid_clock(clock_id)) detail::clock_ticks_table[clock_id] = ticks;
 }
 
 std::int64_t clock_increment_ticks(int clock_id) {
-  return valid_clock(clock_id) ? g_clocks.ticks[clock_count + clock_id] : 0;
+  return valid_clock(clock_id) ? detail::clock_ticks_table[clock_count + clock_id] : 0;
 }
 
 float clock_increment_seconds(int clock_id) {
-  return valid_clock(clock_id) ? g_clocks.increment_seconds[clock_id] : 0.0f;
+  return valid_clock(clock_id) ? g_increment_seconds[clock_id] : 0.0f;
 }
 
-void reset_clocks() { g_clocks = clock_table{}; }
+void reset_clocks() {
+  std::fill(std::begin(detail::clock_ticks_table), std::end(detail::clock_ticks_table), 0);
+  std::fill(std::begin(g_increment_seconds), std::end(g_increment_seconds), 0.0f);
+}
 
 // --- timers ---------------------------------------------------------------------------
-
-float timer::elapsed() const {
-  return static_cast<float>(static_cast<double>(clock_ticks(clock_id) - start_ticks) * 1e-5);
-}
 
 void timer::set_elapsed(float seconds) {
   start_ticks = clock_ticks(clock_id) - truncate_ticks(static_cast<double>(seconds * 100000.0f));

@@ -45,8 +45,17 @@ constexpr std::int64_t ticks_per_unit = 100000;
 // and in seconds, as the clock's last increment. An id outside 0..4 is ignored.
 void advance_clock(int clock_id, float seconds);
 
+namespace detail {
+// Each clock's ticks, then each clock's last increment in ticks: the
+// increment of clock i lies clock_count entries after it. Read inline by
+// clock_ticks: every party's step on the world map asks the campaign clock.
+extern std::int64_t clock_ticks_table[clock_count * 2];
+}  // namespace detail
+
 // A clock's tick count; 0 for an id outside 0..4.
-std::int64_t clock_ticks(int clock_id);
+inline std::int64_t clock_ticks(int clock_id) {
+  return clock_id >= 0 && clock_id < clock_count ? detail::clock_ticks_table[clock_id] : 0;
+}
 // Sets a clock's tick count (loading a game); an id outside 0..4 is ignored.
 void set_clock_ticks(int clock_id, std::int64_t ticks);
 // The last increment of a clock, in ticks and in seconds; 0 outside 0..4.
@@ -68,7 +77,7 @@ struct timer {
   // Starts counting from the clock's current tick.
   void reset() { start_ticks = clock_ticks(clock_id); }
   // (clock - start) * 1e-5: seconds (or hours on the campaign clock).
-  float elapsed() const;
+  float elapsed() const { return static_cast<float>(static_cast<double>(clock_ticks(clock_id) - start_ticks) * 1e-5); }
   // Moves the start so that elapsed() reads seconds (to the tick) until the
   // clock advances.
   void set_elapsed(float seconds);

@@ -13,6 +13,7 @@
 #include "campaign/movement/party_ai.h"
 #include "campaign/movement/sight_index.h"
 #include "campaign/support/map_fixture.h"
+#include "engine/core/memory/prefetch.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
 
@@ -36,12 +37,12 @@ struct party_outcome {
   bool operator==(const party_outcome&) const = default;
 };
 
-// A seeded campaign of 2,000 parties of three factions (0 and 1 at war, 2 at
+// A seeded campaign of `count` parties of three factions (0 and 1 at war, 2 at
 // peace with both) on a side x side plain whose lower left corner is at
 // (origin, origin), moved for 0.8 game hours: each party decides about three
 // times, against the 32 parties it sees first. With `whole_walk` every party
 // is moved by itself, so each look walks the pool.
-std::vector<party_outcome> run_campaign(bool whole_walk, int side, int origin) {
+std::vector<party_outcome> run_campaign(bool whole_walk, int side, int origin, int count) {
   map_campaign_fixture f(plain_square(side), origin, origin);
   f.world.relations[{0, 1}] = -1.0f;
   f.world.relations[{1, 0}] = -1.0f;
@@ -50,7 +51,7 @@ std::vector<party_outcome> run_campaign(bool whole_walk, int side, int origin) {
   random_seed(99);
   const float low = static_cast<float>(origin) + 0.5f;
   const float span = static_cast<float>(side) - 1.0f;
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < count; ++i) {
     const float x = low + span * random_unit_float();
     const float y = low + span * random_unit_float();
     party& p = f.add_party(x, y, 3 + i % 17, i % 3);
@@ -60,7 +61,7 @@ std::vector<party_outcome> run_campaign(bool whole_walk, int side, int origin) {
     p.scripted_position[1] = y;
   }
   // A few go before the run, so that slots and ids part ways.
-  for (std::int32_t id = 5; id < 2000; id += 97) f.game.remove_party(id);
+  for (std::int32_t id = 5; id < count; id += 97) f.game.remove_party(id);
   for (int step = 0; step < 40; ++step) {
     advance_clock(clock_campaign, 0.02f);
     if (whole_walk) {
@@ -83,16 +84,20 @@ std::vector<party_outcome> run_campaign(bool whole_walk, int side, int origin) {
 
 // A wide plain, and one centred on the origin where parties stand on both
 // sides of both axes (cell numbers below zero) and most of the plain lies
-// within a party's sight.
+// within a party's sight; and a small pool, whose records stay in the nearer
+// caches, which a look takes off the bits of all its slots without asking
+// for records ahead.
 TEST(SightIndex, ACampaignDecidesAlikeThroughTheIndexAndTheWholeWalk) {
   struct plain {
     int side;
     int origin;
+    int count;
   };
-  for (const plain& m : {plain{60, 0}, plain{24, -12}}) {
-    SCOPED_TRACE("side " + std::to_string(m.side) + " origin " + std::to_string(m.origin));
-    const std::vector<party_outcome> walked = run_campaign(true, m.side, m.origin);
-    const std::vector<party_outcome> indexed = run_campaign(false, m.side, m.origin);
+  for (const plain& m : {plain{60, 0, 2000}, plain{24, -12, 2000}, plain{12, 0, 120}}) {
+    SCOPED_TRACE("side " + std::to_string(m.side) + " origin " + std::to_string(m.origin) + " parties " +
+                 std::to_string(m.count));
+    const std::vector<party_outcome> walked = run_campaign(true, m.side, m.origin, m.count);
+    const std::vector<party_outcome> indexed = run_campaign(false, m.side, m.origin, m.count);
     ASSERT_EQ(walked.size(), indexed.size());
     int attacking = 0;
     int fighting = 0;
@@ -102,8 +107,10 @@ TEST(SightIndex, ACampaignDecidesAlikeThroughTheIndexAndTheWholeWalk) {
       if (walked[i].map_event >= 0) ++fighting;
     }
     // The campaign is one where the parties react to what they see.
-    EXPECT_GT(attacking + fighting, 100);
+    EXPECT_GT(attacking + fighting, m.count / 20);
   }
+  // The small pool is small enough to stay in the caches.
+  EXPECT_LE(120 * sizeof(party), cache_resident_bytes);
 }
 
 TEST(SightIndex, AGatherHoldsMovedNewAndPointlessPartiesInSlotOrder) {
@@ -137,6 +144,41 @@ TEST(SightIndex, AGatherHoldsMovedNewAndPointlessPartiesInSlotOrder) {
   std::vector<std::int32_t> expected_ids;
   for (const auto& [slot, id] : expected) expected_ids.push_back(id);
   EXPECT_EQ(gathered(10.5f, 10.5f, 2.0f), expected_ids);
+}
+
+// A party keeps its cell while it steps within the cell's bounds and is
+// filed anew as it crosses one: walking short steps to and fro over many
+// cells of a grid wider than it is high, it is gathered wherever it stands
+// by a look that reaches no further than the cell it stands in.
+TEST(SightIndex, APartySteppingOverTheCellsIsGatheredWhereverItStands) {
+  map_campaign_fixture f(plain_square(40));
+  // The grid spans these two and a margin of two cells: 22 columns, 9 rows.
+  f.add_party(2.0f, 2.0f);
+  f.add_party(38.0f, 12.0f);
+  party& walker = f.add_party(4.3f, 3.1f);
+  sight_index index;
+  index.build(f.game.parties, 2.0f);
+  random_seed(7);
+  int crossings = 0;
+  for (int step = 0; step < 3000; ++step) {
+    const float old_x = walker.position.x;
+    const float old_y = walker.position.y;
+    // Steps of up to 0.9 in each way, kept between x 1 and 17 and y 1 and
+    // 13, where many cells have a column and a row alike or next to it.
+    walker.position.x = std::clamp(old_x + 1.8f * (random_unit_float() - 0.5f), 1.0f, 17.0f);
+    walker.position.y = std::clamp(old_y + 1.8f * (random_unit_float() - 0.5f), 1.0f, 13.0f);
+    if (std::floor(old_x / 2.0f) != std::floor(walker.position.x / 2.0f) ||
+        std::floor(old_y / 2.0f) != std::floor(walker.position.y / 2.0f))
+      ++crossings;
+    index.update(f.game.parties, walker);
+    std::vector<sight_index::entry> entries;
+    index.gather(f.game.parties, walker.position.x, walker.position.y, 0.25f, entries);
+    ASSERT_TRUE(std::any_of(entries.begin(), entries.end(),
+                            [&](const sight_index::entry& e) { return e.id == walker.id; }))
+        << "step " << step << " at " << walker.position.x << ", " << walker.position.y;
+  }
+  // The walk crossed cell bounds often, both ways.
+  EXPECT_GT(crossings, 1000);
 }
 
 // A look takes only the parties within its reach on the ground, wherever

@@ -139,6 +139,38 @@ TEST_F(PartyPoolTest, InsertionStopsAtTheLookupsProbeBound) {
   for (int i = 0; i < chain; i += 111) EXPECT_EQ(game.parties.find_slot_by_id(i * 10007), i);
 }
 
+TEST_F(PartyPoolTest, AHintedLookupAnswersAsTheIdMapDoes) {
+  party_pool& pool = game.parties;
+  for (int i = 0; i < 3; ++i) pool.take_free_party();
+  // Slots 15, 14, 13 hold ids 0, 1, 2.
+  party* one = pool.get_party_by_id(1);
+  // No hint, the right one, another party's slot, beyond the pool, below it.
+  for (const std::int32_t start : {-1, 14, 15, 999, -7}) {
+    std::int32_t hint = start;
+    EXPECT_EQ(pool.find_active(1, hint), one) << "hint " << start;
+    EXPECT_EQ(hint, 14) << "hint " << start;
+  }
+  // An unknown id is found nowhere and leaves the hint alone.
+  std::int32_t hint = 13;
+  EXPECT_EQ(pool.find_active(3, hint), nullptr);
+  EXPECT_EQ(pool.find_active(-1, hint), nullptr);
+  EXPECT_EQ(hint, 13);
+
+  // The slot still names the removed party's record, which no longer counts.
+  hint = 14;
+  one->state = party_state_removed;
+  EXPECT_EQ(pool.find_active(1, hint), nullptr);
+  // Once its slot is freed and taken again, the hint leads to the newcomer,
+  // which answers only for its own id.
+  pool.purge_removed(1);
+  EXPECT_EQ(pool.take_free_party(), 3);
+  ASSERT_EQ(pool.find_slot_by_id(3), 14);
+  EXPECT_EQ(pool.find_active(1, hint), nullptr);
+  EXPECT_EQ(pool.find_active(3, hint), pool.party_at_slot(14));
+  EXPECT_EQ(pool.find_active(2, hint), pool.party_at_slot(13));
+  EXPECT_EQ(hint, 13);
+}
+
 TEST_F(PartyPoolTest, BrokenFilesAreRefused) {
   struct bad_case {
     std::string text;
