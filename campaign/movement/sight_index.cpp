@@ -45,10 +45,10 @@ inline bool sight_index::beyond(float x, float y) const {
 
 void sight_index::file(int slot, const party& p, int cell) {
   if (static_cast<std::size_t>(slot) >= filed_.size()) filed_.resize(static_cast<std::size_t>(slot) + 1);
-  if (cell < columns_ * rows_ && beyond(p.position.x, p.position.y)) outgrown_ = true;
+  const bool on_grid = cell < columns_ * rows_;
+  if (on_grid && beyond(p.position.x, p.position.y)) outgrown_ = true;
   std::vector<entry>& entries = cells_[static_cast<std::size_t>(cell)];
   entries.push_back({slot, p.id, p.position.x, p.position.y});
-  const bool on_grid = cell < columns_ * rows_;
   filed_[static_cast<std::size_t>(slot)] = {p.id,
                                             cell,
                                             static_cast<int>(entries.size()) - 1,
@@ -87,6 +87,9 @@ void sight_index::unfile(int slot) {
 }
 
 bool sight_index::refile(const party_pool& pool) {
+  // A party filed beyond the grid by a move since it was laid: the grid is
+  // laid anew, as for one found standing beyond it now.
+  if (outgrown_) return false;
   const int slots = pool.slot_count();
   // Slots the pool no longer has (a campaign read anew) are unfiled first.
   for (std::size_t slot = static_cast<std::size_t>(slots); slot < filed_.size(); ++slot)
