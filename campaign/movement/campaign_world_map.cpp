@@ -190,12 +190,8 @@ void campaign_world_map::move_parties(float dt, const std::function<void(party&)
 namespace {
 void play_icon_sound(const campaign_state& game, party& p, float dt) {
   // A party on the move in sight is heard every half second of real time,
-  // where it is, with its map icon's sound. Most parties on the move are
-  // out of the player's sight: another party seen too little to be shown is
-  // turned away here, before the full test of what is shown is called.
-  if (!p.moving || !(dt > 0.0f)) return;
-  if (p.id != game.player_party && !(p.visibility >= 0.01f)) return;
-  if (party_shown_alpha(game, p) <= 0.0f || !(p.sound_timer.elapsed() > 0.5f)) return;
+  // where it is, with its map icon's sound.
+  if (!p.moving || !(dt > 0.0f) || party_shown_alpha(game, p) <= 0.0f || !(p.sound_timer.elapsed() > 0.5f)) return;
   p.sound_timer.reset();
   const auto icon = static_cast<std::size_t>(p.flags & party_flag_icon_mask);
   const sound_random_scope kept;

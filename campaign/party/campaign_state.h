@@ -3,6 +3,7 @@
 // player's party and troop, the player's member seeds and the rest state, with
 // the operations that create, attach and remove parties, move troops between
 // them in the party window and let them recover as time passes.
+#include <algorithm>
 #include <cstdint>
 
 #include "campaign/party/campaign_world.h"
@@ -240,6 +241,22 @@ struct campaign_state : campaign_troops {
 // has arrived where it was going (it is inside) and the player's own party
 // while it rests not at all; every other party by its faded visibility,
 // unseen below 0.01.
-float party_shown_alpha(const campaign_state& st, const party& p);
+// Inline: every moving party's step asks it before its sound, most of them
+// out of the player's sight.
+inline float party_shown_alpha(const campaign_state& st, const party& p) {
+  // The behaviour of a party that reached the party it went to.
+  constexpr std::int32_t arrived_behaviour = 8;
+  if ((p.flags & party_flag_hidden) != 0 || p.attached_to >= 0 || p.current_behaviour == arrived_behaviour) return 0.0f;
+  // The player's own party stays in full view, unless it is marked to be
+  // drawn half see-through (while it passes unnoticed). Others show as much
+  // as the player has seen of them.
+  if (p.id == st.player_party) {
+    // Resting, the party is where it rests (a town, a camp), not on the road.
+    if (st.rest_time > 0.0f && st.rest_flag != 0) return 0.0f;
+    return (p.flags & party_flag_half_transparent) != 0 ? 136.0f / 255.0f : 1.0f;
+  }
+  if (!(p.visibility >= 0.01f)) return 0.0f;
+  return std::min(p.visibility, 1.0f);
+}
 
 }  // namespace hm
