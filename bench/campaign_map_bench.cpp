@@ -42,6 +42,7 @@
 #include "campaign/movement/campaign_world_map.h"
 #include "engine/core/random.h"
 #include "engine/core/timer.h"
+#include "module/base/module_settings.h"
 #include "module/loading/game.h"
 #include "module/records/party_template.h"
 #include "module/loading/new_game.h"
@@ -236,9 +237,16 @@ double map_data_bytes(const hm::world_map& m) {
 // One campaign hour on an n x n map, its parties put within its middle
 // `populated` squares (all of it when 0); each repetition a new campaign, of
 // seed 7, 8, 9 and on when `new_seed_each` is set, else of seed 7 again.
+// `seeing_range`, when positive, stands for the sample's own for the
+// campaigns measured.
 void campaign_hour_on(benchmark::State& state, int count, int n, float warm_up_hours, int populated = 0,
-                      bool new_seed_each = false) {
+                      bool new_seed_each = false, float seeing_range = 0.0f) {
   const beside_the_sample_game beside;
+  struct kept_sight {
+    float range = hm::g_module_settings.seeing_range_multiplier;
+    ~kept_sight() { hm::g_module_settings.seeing_range_multiplier = range; }
+  } const sight;
+  if (seeing_range > 0.0f) hm::g_module_settings.seeing_range_multiplier = seeing_range;
   hm::map_picture picture;
   hm::map_file_error error;
   hm::parse_map_picture(generated_picture(n), picture, error);
@@ -329,16 +337,30 @@ void one_campaign_hour(benchmark::State& state) {
 // turn waits on memory for what the others' turns pushed out.
 constexpr double density = 0.1;
 constexpr int border = 16;
-void fixed_density(benchmark::State& state) {
+void fixed_density_seeing(benchmark::State& state, float seeing_range) {
   const int count = static_cast<int>(state.range(0));
   const int ground = std::max(16, static_cast<int>(std::lround(std::sqrt(count / density))));
-  campaign_hour_on(state, count, ground + 2 * border, 2.0f, ground, true);
+  campaign_hour_on(state, count, ground + 2 * border, 2.0f, ground, true, seeing_range);
+}
+void fixed_density(benchmark::State& state) { fixed_density_seeing(state, 0.0f); }
+
+// The same series with the parties seeing from 6.5 map units, the engine's
+// own range (a module that sets none gets it) and the one this density was
+// chosen for. From 20, the sample's, a look on the 100's ground (32 x 32)
+// reaches two thirds of it, 65 parties on the average, where one on the
+// 1,000's reaches 105 and one on the 4,000's 114 (on grounds 100 and 200
+// wide): each party's share of the work grows with the count for that
+// alone. From 6.5 a look reaches 11, 13 and 13, so that what grows is what
+// the count itself costs.
+void fixed_density_engine_sight(benchmark::State& state) {
+  fixed_density_seeing(state, hm::module_settings{}.seeing_range_multiplier);
 }
 
 }  // namespace
 
 BENCHMARK(one_campaign_hour)->Arg(100)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(fixed_density)->Arg(100)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(fixed_density_engine_sight)->Arg(100)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 namespace {
 
