@@ -160,7 +160,7 @@ void campaign_world_map::move_parties(float dt, const std::function<void(party&)
   // takes a free slot and moves in this round when that slot comes later.
   // A few hundred parties' records stay in the processor's nearer caches
   // from one round to the next; more are asked for ahead.
-  const bool many = static_cast<std::size_t>(pool.slot_count()) * sizeof(party) > cache_resident_bytes;
+  const bool many = pool.outgrows_caches();
   for (int slot = 0; slot < pool.slot_count(); ++slot) {
     // The lines of the record each move reads, four parties ahead: with
     // thousands of parties the records do not stay in the processor's caches

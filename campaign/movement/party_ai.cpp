@@ -166,7 +166,7 @@ int find_seen_parties(const travel_context& travel, const party& p, const party*
     // A few hundred parties' records stay in the processor's nearer caches
     // from one round of moves to the next: the look reads them as it takes
     // them off, over a row of bits as long as the pool.
-    if (static_cast<std::size_t>(pool.slot_count()) * sizeof(party) <= cache_resident_bytes) {
+    if (!pool.outgrows_caches()) {
       const int slots = pool.slot_count();
       mark_by_slot(pool, rows, 0, slots);
       for (std::size_t word_at = 0; word_at < rows.marked.size(); ++word_at) {
@@ -261,7 +261,7 @@ ai_choice decide_party_behaviour(travel_context& travel, party& p) {
   // The troops of the other side of each battle seen, all asked for at once:
   // the look brought the sides' records, not yet their troops (a pool that
   // stays in the nearer caches has them there already).
-  const bool many = static_cast<std::size_t>(game.parties.slot_count()) * sizeof(party) > cache_resident_bytes;
+  const bool many = game.parties.outgrows_caches();
   for (int i = 0; many && i < count; ++i) {
     const party* q = seen[i];
     const map_event* e = q->map_event >= 0 ? game.events.get(q->map_event) : nullptr;

@@ -95,9 +95,7 @@ bool sight_index::refile(const party_pool& pool) {
   for (std::size_t slot = static_cast<std::size_t>(slots); slot < filed_.size(); ++slot)
     if (filed_[slot].cell >= 0) unfile(static_cast<int>(slot));
   filed_.resize(static_cast<std::size_t>(slots));
-  // A few hundred parties' records stay in the processor's nearer caches
-  // from one round to the next; thousands do not.
-  const bool many = static_cast<std::size_t>(slots) * sizeof(party) > cache_resident_bytes;
+  const bool many = pool.outgrows_caches();
   for (int slot = 0; slot < slots; ++slot) {
     // The first line of the records ahead: the walk reads a line of each of
     // thousands of records, spread over their chunks.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "campaign/party/party.h"
+#include "engine/core/memory/prefetch.h"
 
 namespace hm {
 
@@ -105,6 +106,11 @@ class party_pool {
     return slot < 0 || slot >= slot_count_ ? nullptr : &(*chunks_[static_cast<std::size_t>(slot / 16)])[slot % 16];
   }
   int slot_count() const { return slot_count_; }
+  // Whether the records of all the slots outgrow what the processor's nearer
+  // caches keep from one round of moves to the next (a few hundred parties'
+  // do, thousands do not): the movers and the look around then ask for the
+  // records they will read ahead of reading them.
+  bool outgrows_caches() const { return static_cast<std::size_t>(slot_count_) * sizeof(party) > cache_resident_bytes; }
   std::int32_t next_id() const { return next_id_; }
   const std::vector<int>& free_slots() const { return free_slots_; }
   // The bucket that holds an id, -1 when none (for tests of the probing).

@@ -10,6 +10,27 @@ using namespace hm;
 
 namespace {
 
+// The sample's looter band and patrol as a play first meets them, with the
+// parties their templates had counted beaten by the player then: the
+// suite's earlier plays run those counts on.
+struct band_and_patrol {
+  std::int32_t band = -1, patrol = -1, band_template = -1, patrol_template = -1;
+  int band_beaten_before = 0, patrol_beaten_before = 0;
+
+  // Takes the two parties of these ids, and what their templates count.
+  void meet(const campaign_state& st, std::int32_t band_id, std::int32_t patrol_id) {
+    band = band_id;
+    patrol = patrol_id;
+    band_template = st.find_party(band)->template_index;
+    patrol_template = st.find_party(patrol)->template_index;
+    band_beaten_before = beaten(band_template);
+    if (patrol_template >= 0) patrol_beaten_before = beaten(patrol_template);
+  }
+  static int beaten(std::int32_t template_index) {
+    return g_party_templates[static_cast<std::size_t>(template_index)].beaten_by_player_count;
+  }
+};
+
 // A right click on the Looters opens their menu as the sample gives it: the
 // party's name over "Ride after them" and "Size them up", the row under the
 // mouse drawn red. "Size them up" tells how many men ride with them (their
@@ -275,7 +296,9 @@ TEST_F(RecordedOutcome, ABattleJoinedCanBeLeftAndJoinedAgainAndTheBandFoughtIsCr
   const int result_menu = menu_named("map_battle_result");
   int menus_opened = 0;
   bool was_menu = false;
-  std::int32_t band = -1, patrol = -1, band_template = -1, patrol_template = -1, slot = -1;
+  band_and_patrol met;
+  std::int32_t& band = met.band;
+  std::int32_t slot = -1;
   int band_men = -1;
   struct joined {
     std::int32_t kind, takes_part, fought;
@@ -285,21 +308,11 @@ TEST_F(RecordedOutcome, ABattleJoinedCanBeLeftAndJoinedAgainAndTheBandFoughtIsCr
   double left_at = -1.0, hours_before_again = -1.0, hours_at_the_end = -1.0;
   std::int32_t map_event_after_leaving = 0, behaviour_after_leaving = -1;
   std::string result_text;
-  // The templates' counts run on from the suite's earlier plays.
-  int band_beaten_before = 0, patrol_beaten_before = 0;
   ASSERT_TRUE(replay("map_battle_joined.txt", [&] {
     campaign_game* c = app->campaign();
     if (!c) return;
     campaign_state& st = c->state;
-    if (band < 0) {
-      band = party_named(st, "p_looter_band");
-      patrol = party_named(st, "p_patrol");
-      band_template = st.find_party(band)->template_index;
-      patrol_template = st.find_party(patrol)->template_index;
-      band_beaten_before = g_party_templates[static_cast<std::size_t>(band_template)].beaten_by_player_count;
-      if (patrol_template >= 0)
-        patrol_beaten_before = g_party_templates[static_cast<std::size_t>(patrol_template)].beaten_by_player_count;
-    }
+    if (band < 0) met.meet(st, party_named(st, "p_looter_band"), party_named(st, "p_patrol"));
     const party* player = st.find_party(st.player_party);
     auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
     const bool is_menu = menu && menu->shown_menu_number() == encounter_menu;
@@ -327,7 +340,7 @@ TEST_F(RecordedOutcome, ABattleJoinedCanBeLeftAndJoinedAgainAndTheBandFoughtIsCr
   campaign_game* c = app->campaign();
   ASSERT_NE(c, nullptr);
   campaign_state& st = c->state;
-  ASSERT_GE(band_template, 0);
+  ASSERT_GE(met.band_template, 0);
   EXPECT_EQ(menus_opened, 2);
   ASSERT_EQ(encounters.size(), 2u);
   for (const joined& e : encounters) {
@@ -347,10 +360,9 @@ TEST_F(RecordedOutcome, ABattleJoinedCanBeLeftAndJoinedAgainAndTheBandFoughtIsCr
   ASSERT_GE(slot, 0);
   const map_event* e = st.events.get(slot);
   EXPECT_TRUE(e == nullptr || e->state == 0);
-  EXPECT_EQ(g_party_templates[static_cast<std::size_t>(band_template)].beaten_by_player_count, band_beaten_before + 1);
-  if (patrol_template >= 0) {
-    EXPECT_EQ(g_party_templates[static_cast<std::size_t>(patrol_template)].beaten_by_player_count,
-              patrol_beaten_before);
+  EXPECT_EQ(band_and_patrol::beaten(met.band_template), met.band_beaten_before + 1);
+  if (met.patrol_template >= 0) {
+    EXPECT_EQ(band_and_patrol::beaten(met.patrol_template), met.patrol_beaten_before);
   }
   const party* player = st.find_party(st.player_party);
   ASSERT_NE(player, nullptr);
@@ -436,8 +448,9 @@ TEST_F(RecordedOutcome, ACustomBattleIsFoughtAgainstThePartyItsMenuMeetsAndEndsA
 TEST_F(RecordedOutcome, AMapBattleSavedAndRestoredGoesOnAndIsJoinedAgainstTheOutlaws) {
   bool left_for_the_main_menu = false;
   bool restored = false;
-  std::int32_t band = -1, patrol = -1, band_template = -1, patrol_template = -1;
-  int band_beaten_before = 0, patrol_beaten_before = 0;
+  band_and_patrol met;
+  std::int32_t& band = met.band;
+  std::int32_t& patrol = met.patrol;
   std::int32_t sides_saved[2] = {-1, -1};
   std::int32_t sides_restored[2] = {-1, -1};
   std::int32_t patrol_event = -1, band_event = -1;
@@ -455,15 +468,7 @@ TEST_F(RecordedOutcome, AMapBattleSavedAndRestoredGoesOnAndIsJoinedAgainstTheOut
     if (!c) return;
     campaign_state& st = c->state;
     if (!left_for_the_main_menu) {
-      if (band < 0) {
-        band = party_named(st, "p_looter_band");
-        patrol = party_named(st, "p_patrol");
-        band_template = st.find_party(band)->template_index;
-        patrol_template = st.find_party(patrol)->template_index;
-        band_beaten_before = g_party_templates[static_cast<std::size_t>(band_template)].beaten_by_player_count;
-        if (patrol_template >= 0)
-          patrol_beaten_before = g_party_templates[static_cast<std::size_t>(patrol_template)].beaten_by_player_count;
-      }
+      if (band < 0) met.meet(st, party_named(st, "p_looter_band"), party_named(st, "p_patrol"));
       if (const party* p = st.find_party(patrol); p && p->map_event >= 0) {
         const map_event* e = st.events.get(p->map_event);
         sides_saved[0] = e->side_parties[0];
@@ -527,10 +532,9 @@ TEST_F(RecordedOutcome, AMapBattleSavedAndRestoredGoesOnAndIsJoinedAgainstTheOut
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->state.find_party(band), nullptr);
   EXPECT_NE(c->state.find_party(patrol), nullptr);
-  EXPECT_EQ(g_party_templates[static_cast<std::size_t>(band_template)].beaten_by_player_count, band_beaten_before + 1);
-  if (patrol_template >= 0) {
-    EXPECT_EQ(g_party_templates[static_cast<std::size_t>(patrol_template)].beaten_by_player_count,
-              patrol_beaten_before);
+  EXPECT_EQ(band_and_patrol::beaten(met.band_template), met.band_beaten_before + 1);
+  if (met.patrol_template >= 0) {
+    EXPECT_EQ(band_and_patrol::beaten(met.patrol_template), met.patrol_beaten_before);
   }
 }
 
