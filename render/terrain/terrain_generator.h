@@ -327,7 +327,8 @@ class terrain_generator {
   // Ambient plus sun light on a surface of the given normal.
   vec3 item_light(const vec3& normal, float factor) const;
   // The light a ground vertex shows without pixel shaders, in the display's
-  // colours: in a mission's scene, the light the programs give it (the scene's
+  // colours: in a scene (a mission's, or the terrain screen's preview with
+  // its own ambient and light), the light the programs give it (the scene's
   // ambient, sun by `sun_visibility`, fill and point lights) through the
   // display gamma; without one, item_light.
   vec3 ground_light_shown(const vec3& normal, const vec3& position, float sun_visibility) const;

@@ -324,8 +324,9 @@ void terrain_generator::build_terrain_mesh(std::int32_t layer, std::int32_t over
     // carries the ambient light.
     m.color = color_to_argb(color{ambient_colour.x, ambient_colour.y, ambient_colour.z, 1.0f});
   } else {
-    // In a mission's scene the colours carry its whole light (ground_light_shown).
-    m.light_baked = lit_by_the_time_of_day();
+    // In a scene (a mission's or a preview's) the colours carry its whole
+    // light (ground_light_shown).
+    m.light_baked = scene != nullptr;
   }
   m.mark_vertices_changed();
   m.mark_faces_changed();
