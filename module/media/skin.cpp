@@ -15,22 +15,13 @@
 #include "engine/resource/records/texture_record.h"
 #include "module/base/module_settings.h"
 #include "module/base/module_text.h"
+#include "module/base/named_resources.h"
 
 namespace hm {
 
 skin_table g_skins;
 
 namespace {
-
-// A texture by the names get_texture tries, or null.
-texture* find_texture(const ruv_string& name) {
-  const std::string base(name.view());
-  for (const char* suffix : {".dds", "", ".jpg", ".tga"}) {
-    if (resource* r = g_resource_manager.find(texture_resource_type_id, ruv_string(base + suffix)))
-      return static_cast<texture*>(r);
-  }
-  return nullptr;
-}
 
 // The material of that exact name, or null (a miss is no warning here: the
 // mesh keeps its own material).
@@ -68,14 +59,14 @@ int wrap_index(int index, int count) {
 
 mesh* read_mesh(text_reader& reader, ruv_string& name) {
   reader.read_string(name);
-  return g_resource_manager.get_mesh<mesh>(name);
+  return named_mesh(name, reader);
 }
 
 void read_face_texture(skin& s, skin_face_texture& t, text_reader& reader) {
   reader.read_string(t.name);
-  t.face_texture = g_resource_manager.get_texture(t.name);
+  t.face_texture = named_texture(t.name, reader);
   // The lower levels of detail may share the face texture.
-  t.lod_texture = find_texture(t.name.concat(ruv_string(".LOD")));
+  t.lod_texture = find_named_texture(t.name.concat(ruv_string(".LOD")));
   if (!t.lod_texture) t.lod_texture = t.face_texture;
   reader.read_u32(t.color_word);
   const std::int32_t hair_count = read_record_count(reader, "hair textures", s.id.c_str());
@@ -201,9 +192,9 @@ void skin::read(text_reader& reader) {
   ruv_string name;
   body_mesh = read_mesh(reader, name);
   calf_left = read_mesh(reader, name);
-  calf_right = g_resource_manager.get_mesh<mesh>(right_mesh_name(name));
+  calf_right = named_mesh(right_mesh_name(name), reader);
   hand_left = read_mesh(reader, name);
-  hand_right = g_resource_manager.get_mesh<mesh>(right_mesh_name(name));
+  hand_right = named_mesh(right_mesh_name(name), reader);
   reader.read_string(head_mesh_name);
   head_mesh = g_resource_manager.find_mesh<mesh>(head_mesh_name);
   if (!head_mesh) ruv_error("Unable to find face mesh: %s%s", head_mesh_name.c_str(), read_place(reader).c_str());
@@ -232,7 +223,7 @@ void skin::read(text_reader& reader) {
       continue;
     }
     // Asked for by name first, so that a missing hair says so in the log.
-    g_resource_manager.get_mesh<mesh>(name);
+    named_mesh(name, reader);
     hair_point_maps.emplace_back();
     hair_groups.push_back(face_part_group(name, *head_mesh, hair_point_maps.back()));
   }
@@ -269,7 +260,7 @@ void skin::read(text_reader& reader) {
   }
 
   reader.read_string(name);
-  body_skeleton = g_resource_manager.get_skeleton(name);
+  body_skeleton = named_skeleton(name, reader);
   reader.read_float(scale);
   reader.read_int(values[0]);
   reader.read_int(values[1]);

@@ -28,7 +28,7 @@ void read_spawn_record(spawn_record& record, text_reader& reader) {
   }
   if (record.item_override_count < 0) {
     ruv_error("Bad count %d of item overrides in a spawn record of file %s", record.item_override_count,
-              reader.name.c_str());
+              file_and_line(reader).c_str());
   }
   for (int i = 0; i < record.item_override_count; ++i) reader.read_int(record.item_overrides[i]);
 }

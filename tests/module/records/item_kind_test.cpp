@@ -360,7 +360,7 @@ TEST(ItemKindReader, Version1HasNoTriggersAndTooManyVariantsIsFatal) {
             "Error too many variation on mesh Many Meshes (test.txt, line 3)");
   memory_reader negative("itemsfile version 1\n1\nitm_e E Es -2 0 0");
   EXPECT_EQ(fatal_message([&] { load_item_kinds(table, negative); }),
-            "Bad count -2 of mesh variants in itm_e of file test.txt");
+            "Bad count -2 of mesh variants in itm_e of file test.txt, line 3");
 }
 
 TEST_F(ItemKinds, FindItemKindGivesTheFirstKindForAnUnknownId) {
