@@ -234,8 +234,9 @@ void item_kind::read(text_reader& reader, std::int32_t version, record_text_writ
     max_ammo = in.read_quantity();
     // The used count of ammunition lives in the item word's low byte.
     if (max_ammo > max_used_shots) {
+      in.commit();
       log_line(std::string("WARNING: item ") + id.c_str() + ": maximum ammunition " + std::to_string(max_ammo) +
-               " held to 255\n");
+               " held to 255" + read_place(reader) + "\n");
       max_ammo = max_used_shots;
     }
     thrust_damage = in.read_int();
