@@ -33,15 +33,6 @@ namespace hm::tools {
 
 namespace {
 
-std::string format(const char* text, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* text, ...) {
-  char out[512];
-  std::va_list args;
-  va_start(args, text);
-  const int n = std::vsnprintf(out, sizeof out, text, args);
-  va_end(args);
-  return n < 0 ? std::string() : std::string(out);
-}
 
 // The statements below the first operation: the script call, the block
 // brackets, the loops and the parameter fetches.
@@ -334,6 +325,15 @@ class checker {
 };
 
 }  // namespace
+
+std::string format(const char* text, ...) {
+  char out[512];
+  std::va_list args;
+  va_start(args, text);
+  const int n = std::vsnprintf(out, sizeof out, text, args);
+  va_end(args);
+  return n < 0 ? std::string() : std::string(out);
+}
 
 std::string finding_text(const module_finding& f) {
   std::string text = f.file + (f.line > 0 ? ", line " + std::to_string(f.line) : "") + ": " + f.block + ": " + f.message;

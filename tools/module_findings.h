@@ -27,6 +27,9 @@ struct module_finding {
   std::string message;
 };
 
+// printf into a string, for the findings' messages (cut at 511 characters).
+std::string format(const char* text, ...) __attribute__((format(printf, 1, 2)));
+
 // "<file>, line <line>: <block>: <message>; LINE NO: <statement>" (without the
 // file's line when it is not known, and without the statement for a finding
 // about a whole block or record).

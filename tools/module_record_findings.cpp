@@ -1,7 +1,6 @@
 #include "tools/module_record_findings.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "campaign/party/party.h"
@@ -35,15 +34,6 @@ namespace hm::tools {
 
 namespace {
 
-std::string format(const char* text, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* text, ...) {
-  char out[512];
-  std::va_list args;
-  va_start(args, text);
-  const int n = std::vsnprintf(out, sizeof out, text, args);
-  va_end(args);
-  return n < 0 ? std::string() : std::string(out);
-}
 
 // A table another record points into: "troops.txt holds 11 troops".
 struct target {
