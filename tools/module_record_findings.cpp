@@ -171,8 +171,9 @@ void check_mission_templates(std::vector<module_finding>& out, file_lines& lines
     c.record("mission template", m.id.view());
     for (std::size_t r = 0; r < m.spawn_records.size(); ++r) {
       const spawn_record& s = m.spawn_records[r];
+      // -1 is an entry used up.
       for (int i = 0; i < s.item_override_count && i < max_item_overrides; ++i) {
-        if (is_past(s.item_overrides[i], items))
+        if (s.item_overrides[i] != -1 && is_past(s.item_overrides[i], items))
           c.past(format("spawn record %d: item", static_cast<int>(r)), s.item_overrides[i], items);
       }
     }
