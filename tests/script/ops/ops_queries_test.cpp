@@ -2,6 +2,7 @@
 // string registers, the date text, and the mission's team statistics.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,20 @@ TEST(query_operations, random_armour_weighs_its_armour) {
   EXPECT_LT(strong_armour, picks / 20);
   EXPECT_GT(weapon_with_armour_fields, picks / 4);
   EXPECT_LT(weapon_with_armour_fields, picks * 3 / 4);
+}
+
+// A value at the 32-bit limit weighs as much as a draw can: the dear horse
+// is taken 200 times in 32,768 at level 0, not every time a wrapped weight
+// would let it through.
+TEST(query_operations, random_pick_of_a_kind_at_the_value_limit) {
+  query_world w;
+  constexpr std::uint32_t merchandise = 0x10000;
+  w.host.module.item_flag_words = {{0, 1 | merchandise}, {1, 1 | merchandise}, {2, 3}, {3, 3}};
+  w.host.module.item_values = {{0, std::numeric_limits<std::int32_t>::max()}};
+  int dear = 0;
+  constexpr int picks = 400;
+  for (int i = 0; i < picks; ++i) dear += w.query(2257, {}) == 0;
+  EXPECT_LT(dear, picks / 20);
 }
 
 TEST(query_operations, hour_and_night) {
