@@ -12,6 +12,7 @@
 #include "module/base/module_paths.h"
 #include "module/base/module_settings.h"
 #include "module/base/module_text.h"
+#include "module/data/data_files.h"
 #include "module/loading/game.h"
 #include "module/media/music_player.h"
 #include "module/media/skin.h"
@@ -102,6 +103,7 @@ void check_troops(const game& g, std::vector<module_finding>& out, file_lines& l
   const target factions{"factions.txt", "factions", g.faction_count()};
   const target skins{"skins.txt", "skins", g_skins.count()};
   const target scenes{"scenes.txt", "scenes", g.scene_count()};
+  const target modifiers{"Data/item_modifiers.txt", "item modifiers", item_modifier_count};
   record_checker c(out, lines, "troops.txt");
   for (const troop& t : g.troops) {
     c.record("troop", t.id.view());
@@ -111,6 +113,17 @@ void check_troops(const game& g, std::vector<module_finding>& out, file_lines& l
       if (up != 0 && is_past(up, troops)) c.past("upgrade troop", up, troops, "it never upgrades to it");
     }
     if (is_past(t.get_skin(), skins)) c.past("skin", t.get_skin(), skins, "its men have no body to be drawn with");
+    // The modifier is the item word's top byte; the game treats one past the
+    // table as none (a plain item at a plain price). The new game has moved
+    // some of the file's items into the troop's equipment: both are looked at.
+    const auto check_modifier = [&](const item& it) {
+      if (it.kind < 0 || !is_past(it.modifier(), modifiers)) return;
+      const item_kind* kind = it.get_kind();
+      c.past(format("item %s: modifier", kind ? kind->id.c_str() : std::to_string(it.kind).c_str()), it.modifier(),
+             modifiers, "the item is plain");
+    };
+    for (const item& it : t.equipment) check_modifier(it);
+    for (const item& it : t.inventory) check_modifier(it);
     // The station word: the scene in its low 16 bits; 0 is none.
     const int station_scene = t.scene_placement & 0xFFFF;
     if (t.scene_placement != 0 && is_past(station_scene, scenes))
@@ -359,6 +372,16 @@ std::vector<module_finding> find_party_mistakes(const party_pool& pool, const ga
     if (is_past(p.faction, factions)) c.past("faction", p.faction, factions);
     const int icon = static_cast<int>(p.flags & party_flag_icon_mask);
     if (is_past(icon, icons)) c.past("icon", icon, icons, "the party is drawn without a figure");
+    // A behaviour that goes after a party looks its target up among the
+    // parties: an id that names none leaves it with no one to go after.
+    const std::pair<const char*, std::pair<std::int32_t, std::int32_t>> aims[] = {
+        {"scripted", {p.scripted_behaviour, p.scripted_target}}, {"current", {p.current_behaviour, p.current_target}}};
+    for (const auto& [which, aim] : aims) {
+      if (!behaviour_targets_party(aim.first) || pool.find_active(aim.second) != nullptr) continue;
+      c.error(format("its %s behaviour %d goes after party %d, which parties.txt does not hold: it has no one to go "
+                     "after",
+                     which, aim.first, aim.second));
+    }
   }
   return out;
 }

@@ -263,7 +263,14 @@ void skin::read(text_reader& reader) {
     std::int32_t type = 0;
     reader.read_int(type);
     reader.read_string(name);
-    if (type < 0 || type >= skin_voice_count) continue;
+    // Only seven occasions have a voice: another kind is left out, and the
+    // log says so rather than the sound never playing without a word.
+    if (type < 0 || type >= skin_voice_count) {
+      log_line(std::string("WARNING: skin ").append(id.view()).append(": voice ").append(std::to_string(type))
+                   .append(" is no voice kind (0 to 6): its sound ").append(name.view()).append(" is left out")
+                   .append(read_place(reader)).append("\n"));
+      continue;
+    }
     voices[type] = g_sound_manager.find_sound(name.view());
     // A sound the table lacks leaves the voice silent, and the log says so.
     if (voices[type] < 0)

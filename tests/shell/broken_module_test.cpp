@@ -169,6 +169,11 @@ TEST_F(BrokenModule, IdsThatPointNowhereAreToldWhereTheyStand) {
        "(Modules/Sample/skins.txt, line 13)\n",
        "skins.txt, line 13: skin man: voice 0 names sound snd_nowhere, which sounds.txt lacks: the skin is silent "
        "there"},
+      // A voice kind past the seven occasions: the sound is left out.
+      {"skins.txt", "1 snd_unhide", "9 snd_unhide", nullptr,
+       "WARNING: skin man: voice 9 is no voice kind (0 to 6): its sound snd_unhide is left out "
+       "(Modules/Sample/skins.txt, line 14)\n",
+       "skins.txt, line 14: skin man: voice 9 is no voice kind (0 to 6): its sound snd_unhide is left out"},
       {"skins.txt", "white 4294967295 2 2 hair_blond hair_dark", "white 4294967295 2 2 hair_blond hair_grey", nullptr,
        "WARNING: skin man: face texture white names hair texture hair_grey, which the skin's hair textures lack: it "
        "adds nothing (Modules/Sample/skins.txt, line 11)\n",
@@ -178,6 +183,11 @@ TEST_F(BrokenModule, IdsThatPointNowhereAreToldWhereTheyStand) {
        nullptr,
        "troops.txt, line 27: troop trp_looter: upgrade troop 99 is past the table: troops.txt holds 11 troops (0 to "
        "10); it never upgrades to it"},
+      // The player's first item with modifier 50 in its word's top byte
+      // (50 << 24): the data holds 43 modifiers.
+      {"troops.txt", "  12 0 5 0 6 0", "  12 838860800 5 0 6 0", nullptr, nullptr,
+       "troops.txt, line 3: troop trp_player: item itm_sword: modifier 50 is past the table: "
+       "Data/item_modifiers.txt holds 43 item modifiers (0 to 42); the item is plain"},
       // The skin in the flags' low four bits: the sample has one skin.
       {"troops.txt", "trp_looter Looter Looters 0 0 0 2 0 0", "trp_looter Looter Looters 5 0 0 2 0 0", nullptr,
        nullptr,
@@ -233,6 +243,12 @@ TEST_F(BrokenModule, IdsThatPointNowhereAreToldWhereTheyStand) {
       {"parties.txt", "p_main_party Player's_Party 0 0 0 3", "p_main_party Player's_Party 7 0 0 3", nullptr, nullptr,
        "parties.txt, line 3: party p_main_party: icon 7 is past the table: map_icons.txt holds 3 map icons (0 to 2); "
        "the party is drawn without a figure"},
+      // The looters' scripted behaviour set to going after a party (1), the
+      // party 40 of eight.
+      {"parties.txt", "p_looter_band Looter_Band 6597069766656 0 2 2 88 2 2 0 0",
+       "p_looter_band Looter_Band 6597069766656 0 2 2 88 1 2 40 0", nullptr, nullptr,
+       "parties.txt, line 6: party p_looter_band: its scripted behaviour 1 goes after party 40, which parties.txt "
+       "does not hold: it has no one to go after"},
   });
 }
 
