@@ -201,6 +201,12 @@ TEST_F(BrokenModule, IdsThatPointNowhereAreToldWhereTheyStand) {
        nullptr, nullptr,
        "scenes.txt, line 7: scene scn_village: passage 0: scene 7 is past the table: scenes.txt holds 6 scenes (0 to "
        "5); 100000 leaves the scene"},
+      // The town's first spawn record's entry point, told where it is read.
+      {"mission_templates.txt", "  0 9 256 0 1 2 0 3\n", "  70 9 256 0 1 2 0 3\n", nullptr,
+       "WARNING: mission template town_default: spawn record 0: entry point 70 is past the 64 entry points (0 to "
+       "63): its men come in at entry point 63 (Modules/Sample/mission_templates.txt, line 4)\n",
+       "mission_templates.txt, line 4: mission template town_default: spawn record 0: entry point 70 is past the 64 "
+       "entry points (0 to 63): its men come in at entry point 63"},
       {"mission_templates.txt", "  0 9 256 0 1 2 0 3\n", "  0 9 256 0 1 2 0 30\n", nullptr, nullptr,
        "mission_templates.txt, line 3: mission template town_default: spawn record 0: item 30 is past the table: "
        "item_kinds1.txt holds 13 item kinds (0 to 12)"},
