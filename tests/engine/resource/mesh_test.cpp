@@ -270,9 +270,9 @@ TEST(mesh_record, every_index_and_count_is_checked_at_load) {
        "Vertex-animation key 0 of mesh bad_quad holds 1 normals for 3 vertices"},
       {"longer key lists are harmless", with([](record_params& p) { p.key_positions = p.key_normals = 5; }), ""},
       {"point count beyond the file", with([](record_params& p) { p.point_count = "100000"; }),
-       "Bad count 100000 of points in bad_quad of file bad.trf"},
+       "Bad count 100000 of points in bad_quad of file bad.trf, line 1"},
       {"negative point count", with([](record_params& p) { p.point_count = "-3"; }),
-       "Bad count -3 of points in bad_quad of file bad.trf"},
+       "Bad count -3 of points in bad_quad of file bad.trf, line 1"},
   };
   for (const bad_case& c : cases) EXPECT_EQ(read_record(c.params), c.message) << c.what;
 }
