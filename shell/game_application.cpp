@@ -179,6 +179,16 @@ game_application::~game_application() {
   }
   g_tableau_manager.figure_builder = nullptr;
   if (render_debug_text() == &debug_text) set_render_debug_text(nullptr);
+  // What this game's start-up and module loaded into the process's resource
+  // tables (the engine's and the module's resource files, the pools' render
+  // targets) goes with it, as it would with the process: a next game in the
+  // same process loads its files afresh instead of finding them registered
+  // ("attempt to reregister ..."), and no pointer into them is left behind.
+  // The holders of pooled targets and of materials let go of them first.
+  g_scene_view.release_particle_meshes();
+  g_render_pass_state.release_targets();
+  g_tableau_manager.release();
+  g_resource_manager.clear();
   if (g_game_application == this) g_game_application = nullptr;
 }
 
