@@ -385,6 +385,28 @@ TEST_F(WindowCheckInPlay, TheVillageWalksAndTheScreensAfterThem) {
   }));
   ASSERT_EQ(afters.size(), 2u) << "the recording walks through the lane and the tavern";
   for (const int screen : afters) EXPECT_NE(screen, window_id::debrief) << "a walk ended in a debrief";
+  // The lane as drawn without shaders passed against the shader path's
+  // picture above; with one house at its side drawn white (a hundredth of
+  // the frame at its right edge, where a cottage stands, across the edges
+  // of the tiles the frame is compared in), painted into a copy of its
+  // picture, it does not.
+  if (path == test::drawing_path::fixed_function) {
+    for (const window_size& size : sizes) {
+      const std::uint32_t w = size.width, h = size.height;
+      const std::string file = "/play_village_lane.png";
+      const std::vector<std::uint32_t> shaders =
+          test::read_gallery_picture(test::gallery_folder(w, h, test::drawing_path::shaders) + file, w, h);
+      std::vector<std::uint32_t> white_house = test::read_gallery_picture(test::gallery_folder(w, h, path) + file, w, h);
+      ASSERT_FALSE(shaders.empty() || white_house.empty()) << "the lane's pictures at " << w << "x" << h;
+      for (std::uint32_t y = h * 360 / 1000; y < h * 476 / 1000; ++y)
+        for (std::uint32_t x = w - w * 86 / 1000; x < w; ++x) white_house[std::size_t{y} * w + x] = 0xFFFFFFFFu;
+      const std::vector<std::string> found = test::check_colours_kept(shaders, white_house, w, h);
+      const std::string in_a_part = std::string(test::finding::colours_differ) + " in a part of the frame";
+      EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+                              [&](const std::string& f) { return f.rfind(in_a_part, 0) == 0; }))
+          << "a white house in the lane at " << w << "x" << h << " passes";
+    }
+  }
   // Without shaders the tavern's braziers carry their light in their
   // colours, their own fires' with it, though each fire is lit by its
   // prop's trigger after the prop took its light. A coal's top corner

@@ -98,18 +98,23 @@ float picture_rmse(const std::vector<std::uint32_t>& a, const std::vector<std::u
 // The two paths light differently (a vertex's light against a pixel's, the
 // sun's shadow map only with shaders), so their pictures of a screen differ
 // a little: today's pairs of the window checks lie at 0.03 to 0.05 over the
-// whole frame. A surface drawn in other colours (a white wall for a timbered
-// one, glaring men, a black face) takes them further apart than this.
-inline constexpr float alike_rmse = 0.06f;
+// whole frame, the village's lane at 0.065 (the ground before the player
+// lit by his torch per pixel with shaders, per vertex without). A surface
+// drawn in other colours (a white wall for a timbered one, glaring men, a
+// black face) takes them further apart than this.
+inline constexpr float alike_rmse = 0.08f;
 // A surface that covers little of the frame (one house in a corner) moves
 // the whole frame's figure little: the frame is also compared tile by tile,
 // tile_columns x tile_rows tiles of equal size, and the tile that differs
-// most counts. The paths' honest differences stay under this in every tile
-// of today's pairs; a wall drawn white where the shader path draws timber
-// and thatch lies far over it.
+// most counts. The paths' honest differences stay at or under 0.23 in every
+// tile of today's pairs (the lane's ground before the player, the starting
+// screen's figure 0.17, a battle's 0.12); a house drawn white where the
+// shader path draws timber and thatch, the size of a cottage at the side of
+// the lane (a hundredth of the frame), takes the tile it covers most of far
+// over it, wherever it stands across the tiles' edges.
 inline constexpr std::uint32_t tile_columns = 16;
 inline constexpr std::uint32_t tile_rows = 10;
-inline constexpr float alike_tile_rmse = 0.20f;
+inline constexpr float alike_tile_rmse = 0.30f;
 // The tile of two pictures of one size that differ most, and by how much.
 struct tile_difference {
   float rmse = 0.0f;
