@@ -81,8 +81,18 @@ function(hoofmarch_tests folder)
        AND NOT test_text MATCHES "started_game|start_offscreen|offscreen_game|new game_application|<game_application>")
       continue()
     endif()
-    add_test(NAME ${target}.whole COMMAND ${target} --gtest_brief=1 --gtest_filter=-EachRecording/*)
-    set_tests_properties(${target}.whole PROPERTIES TIMEOUT 600 LABELS whole
+    # HOOFMARCH_TEST_WHOLE_FILTER_<target> and HOOFMARCH_TEST_WHOLE_TIMEOUT_<target>
+    # take a program's own choice of cases and its own time.
+    set(whole_filter -EachRecording/*)
+    if(DEFINED HOOFMARCH_TEST_WHOLE_FILTER_${target})
+      set(whole_filter ${HOOFMARCH_TEST_WHOLE_FILTER_${target}})
+    endif()
+    set(whole_timeout 600)
+    if(DEFINED HOOFMARCH_TEST_WHOLE_TIMEOUT_${target})
+      set(whole_timeout ${HOOFMARCH_TEST_WHOLE_TIMEOUT_${target}})
+    endif()
+    add_test(NAME ${target}.whole COMMAND ${target} --gtest_brief=1 --gtest_filter=${whole_filter})
+    set_tests_properties(${target}.whole PROPERTIES TIMEOUT ${whole_timeout} LABELS whole
       ENVIRONMENT "XDG_DOCUMENTS_DIR=${PROJECT_BINARY_DIR}/test_documents")
   endforeach()
 endfunction()

@@ -179,6 +179,16 @@ game_application::~game_application() {
   }
   g_tableau_manager.figure_builder = nullptr;
   if (render_debug_text() == &debug_text) set_render_debug_text(nullptr);
+  // What this game's start-up and module loaded into the process's resource
+  // tables (the engine's and the module's resource files, the pools' render
+  // targets) goes with it, as it would with the process: a next game in the
+  // same process loads its files afresh instead of finding them registered
+  // ("attempt to reregister ..."), and no pointer into them is left behind.
+  // The holders of pooled targets and of materials let go of them first.
+  g_scene_view.release_particle_meshes();
+  g_render_pass_state.release_targets();
+  g_tableau_manager.release();
+  g_resource_manager.clear();
   if (g_game_application == this) g_game_application = nullptr;
 }
 
@@ -343,12 +353,15 @@ void game_application::dispatch_requests() {
       g_meta_mission.encounter.second_party = w.encountered_party;
     }
   } else if (top && g_window_manager.top_id() == window_id::game_menu && campaign_ &&
-             (g_meta_mission.request_mask & meta_request::menu_mission) != 0 &&
+             (g_meta_mission.request_mask & (meta_request::menu_mission | meta_request::scene_conversation)) != 0 &&
              menu_began_its_own_battle(campaign_->state, g_meta_mission,
                                        campaign_->campaign_host.game_words().encountered_party)) {
-    // A menu of an encounter on the map (a town's) whose module code met
-    // another party and asks for a battle: the battle is fought against that
-    // party, not against the one the encounter met.
+    // A menu of an encounter on the map (a town's, a village's, or the first
+    // menu one of them led back to) whose module code met another party and
+    // asks for a battle or a talk in a scene: the scene is set up with that
+    // party as the other side, not the one the encounter met. Its men are
+    // the ones the scene's spawn records draw; with the town's garrison in
+    // their place a talk with the met party's leader has nobody to show.
     g_meta_mission.encounter.side = 0;
     g_meta_mission.encounter.first_party = -1;
     g_meta_mission.encounter.second_party = campaign_->campaign_host.game_words().encountered_party;

@@ -45,14 +45,32 @@ bool has_named_ignoring_empty(const std::vector<T*>& table, const ruv_string& na
 
 resource_manager::resource_manager() = default;
 
-resource_manager::~resource_manager() {
+resource_manager::~resource_manager() { clear(); }
+
+void resource_manager::clear() {
   if (lod_mesh_group_deleter) {
     for (lod_mesh_group* group : lod_mesh_groups) lod_mesh_group_deleter(group);
   }
   lod_mesh_groups.clear();
+  // The tables point into the owned arrays: they are emptied before what
+  // they point at goes.
+  meshes.clear();
+  textures.clear();
+  shaders.clear();
+  materials.clear();
+  bodies.clear();
+  skeletons.clear();
+  skeleton_anims.clear();
+  technique_records.clear();
+  current_file_resources.clear();
   // Later files point into earlier ones (materials into textures, meshes into
   // materials), so the arrays go in reverse reading order.
   while (!owned_arrays_.empty()) owned_arrays_.pop_back();
+  owned_technique_records_.clear();
+  module_folder = ruv_string();
+  // The next files' meshes are new: their colours are made linear again.
+  vertex_colors_linear = false;
+  next_texture_id = next_material_id = next_shader_id = 1;
 }
 
 // --- lookups -------------------------------------------------------------------------------------

@@ -41,9 +41,16 @@ class resource_manager {
   static constexpr std::int32_t max_running_id = 1000;
 
   resource_manager();
+  // clear.
   ~resource_manager();
   resource_manager(const resource_manager&) = delete;
   resource_manager& operator=(const resource_manager&) = delete;
+
+  // Frees every resource the manager owns and empties every table, as a new
+  // manager stands: what a game's start-up loaded goes with that game, and
+  // the next game in the process loads its files again. The device hooks and
+  // the mesh code's hooks stay.
+  void clear();
 
   // --- lookups: the first resource of the kind whose name equals `name` exactly ---
   // Fatal "get_object failed for: %s" on a miss. (A template so that callers,

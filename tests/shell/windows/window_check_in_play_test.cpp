@@ -126,9 +126,17 @@ class WindowCheckInPlay : public testing::Test {
     for (int i = 0; i < 40 && g_window_manager.top_id() != window_id::game_menu; ++i) step();
   }
 
+  // One frame of the game as its window runs it: moved, drawn and presented.
+  static void drawn_step() {
+    clock.now += 20'000;
+    ASSERT_EQ(app->render_3d_environment(), 0);
+  }
+
   // Plays the recording from a new game's first menu to its end, its pointer
-  // moves made for this window's size; watch runs after every frame.
-  static bool replay(const std::string& file, const std::function<void()>& watch) {
+  // moves made for this window's size; watch runs after every frame. With
+  // `drawn`, every frame is drawn as the game's window draws it; otherwise
+  // the frames are only moved, and a picture is drawn when it is due.
+  static bool replay(const std::string& file, const std::function<void()>& watch, bool drawn = false) {
     std::vector<recorded_input_event> events;
     std::vector<recorded_setting> settings;
     if (!test::read_recording(file, events, &settings)) return false;
@@ -152,7 +160,10 @@ class WindowCheckInPlay : public testing::Test {
     app->fixed_frame_time = game_application::headless_frame_time;
     app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
     for (int i = 0; i < 60000 && !app->recorded()->finished(); ++i) {
-      step();
+      if (drawn)
+        drawn_step();
+      else
+        step();
       watch();
     }
     const bool finished = app->recorded()->finished();
@@ -374,6 +385,28 @@ TEST_F(WindowCheckInPlay, TheVillageWalksAndTheScreensAfterThem) {
   }));
   ASSERT_EQ(afters.size(), 2u) << "the recording walks through the lane and the tavern";
   for (const int screen : afters) EXPECT_NE(screen, window_id::debrief) << "a walk ended in a debrief";
+  // The lane as drawn without shaders passed against the shader path's
+  // picture above; with one house at its side drawn white (a hundredth of
+  // the frame at its right edge, where a cottage stands, across the edges
+  // of the tiles the frame is compared in), painted into a copy of its
+  // picture, it does not.
+  if (path == test::drawing_path::fixed_function) {
+    for (const window_size& size : sizes) {
+      const std::uint32_t w = size.width, h = size.height;
+      const std::string file = "/play_village_lane.png";
+      const std::vector<std::uint32_t> shaders =
+          test::read_gallery_picture(test::gallery_folder(w, h, test::drawing_path::shaders) + file, w, h);
+      std::vector<std::uint32_t> white_house = test::read_gallery_picture(test::gallery_folder(w, h, path) + file, w, h);
+      ASSERT_FALSE(shaders.empty() || white_house.empty()) << "the lane's pictures at " << w << "x" << h;
+      for (std::uint32_t y = h * 360 / 1000; y < h * 476 / 1000; ++y)
+        for (std::uint32_t x = w - w * 86 / 1000; x < w; ++x) white_house[std::size_t{y} * w + x] = 0xFFFFFFFFu;
+      const std::vector<std::string> found = test::check_colours_kept(shaders, white_house, w, h);
+      const std::string in_a_part = std::string(test::finding::colours_differ) + " in a part of the frame";
+      EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+                              [&](const std::string& f) { return f.rfind(in_a_part, 0) == 0; }))
+          << "a white house in the lane at " << w << "x" << h << " passes";
+    }
+  }
   // Without shaders the tavern's braziers carry their light in their
   // colours, their own fires' with it, though each fire is lit by its
   // prop's trigger after the prop took its light. A coal's top corner
@@ -391,31 +424,35 @@ TEST_F(WindowCheckInPlay, TheVillageWalksAndTheScreensAfterThem) {
   }
 }
 
-// Lord Aldric's talk after the walk up the village lane and the visit to the
-// tavern, every second frame drawn, a second after it opened: his picture shows
-// him standing on the village's ground, as it does in a fresh game, not a
-// flat sky. No one colour fills two thirds of the picture, nor of its lower
-// half, where he and the ground stand.
-TEST_F(WindowCheckInPlay, LordAldricsTalkAfterTheVillageShowsHimOnTheGround) {
-  int talk_frames = 0;
-  bool pictured = false;
-  ASSERT_TRUE(replay("village_walk_then_lord.txt", [&] {
-    // Every fourth frame drawn, through the same drawing a player's window
-    // does each frame: what drawing the lane and the tavern leaves behind is
-    // there when the talk is drawn. Drawing each of the walk's frames in
-    // software costs minutes on the path without shaders and shows nothing
-    // more; every second frame still took two on a busy machine.
-    if (app->frame_counter % 4 == 0) {
-      ASSERT_EQ(app->render(), 0);
-    }
+// Lord Aldric's talk after a round of the campaign as a player plays it:
+// the world map, Eastford ridden into from it, the merchant's talk and
+// trade, the village's lane and tavern, back to the town and its first
+// menu. Every frame of the play is drawn as the game's window draws it, so
+// that whatever drawing the map, the trade, the lane and the tavern leaves
+// behind is there when the talk is drawn. His picture, a second into his
+// greeting and a second into his next line, shows him standing on the
+// village's ground, as it does in a fresh game, not a flat sky: no one
+// colour fills two thirds of the picture, nor of its lower half, where he
+// and the ground stand.
+TEST_F(WindowCheckInPlay, LordAldricsTalkAfterTheMapAndTheVillageShowsHimOnTheGround) {
+  std::string line;
+  int line_frames = 0;
+  std::vector<std::string> pictured;
+  const auto watch = [&] {
     const auto* talk = dynamic_cast<const conversation_window*>(g_window_manager.top());
-    if (!talk || !talk->partner_view || !talk->utterer_name_label) return;
+    if (!talk || !talk->partner_view || !talk->utterer_name_label || !talk->partner_label) return;
     if (std::string(talk->utterer_name_label->text.view()) != "Lord Aldric") return;
-    if (++talk_frames != 60) return;
-    pictured = true;
-    ASSERT_EQ(app->render(), 0);
+    const std::string now(talk->partner_label->text.view());
+    if (now != line) {
+      line = now;
+      line_frames = 0;
+    }
+    if (++line_frames != 60) return;
+    const std::string name = pictured.empty() ? "play_lord_after_the_map" : "play_lord_after_the_map_next_line";
+    pictured.push_back(line);
     for (const window_size& size : sizes) {
-      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+      SCOPED_TRACE(name + " at " + std::to_string(size.width) + "x" + std::to_string(size.height) + " on " +
+                   test::path_name(path));
       render_view view;
       draw_screens(*app->device, view, size.width, size.height, game_application::clear_color);
       std::vector<std::uint32_t> shown;
@@ -424,8 +461,8 @@ TEST_F(WindowCheckInPlay, LordAldricsTalkAfterTheVillageShowsHimOnTheGround) {
       const std::filesystem::path gallery = test::gallery_folder(size.width, size.height, path);
       std::error_code ignored;
       std::filesystem::create_directories(gallery, ignored);
-      platform::write_argb_png((gallery / "play_lord_after_the_village.png").string(),
-                               static_cast<int>(size.width), static_cast<int>(size.height), shown);
+      platform::write_argb_png((gallery / (name + ".png")).string(), static_cast<int>(size.width),
+                               static_cast<int>(size.height), shown);
       const widget& v = *talk->partner_view;
       const view_rectangle r = interface_area_pixels(v.absolute_position.x, v.absolute_position.y, v.size.x,
                                                      v.size.y, size.width, size.height);
@@ -448,8 +485,11 @@ TEST_F(WindowCheckInPlay, LordAldricsTalkAfterTheVillageShowsHimOnTheGround) {
       EXPECT_LT(most, pixels * 2 / 3) << "one colour fills " << most << " of the picture's " << pixels << " pixels";
       EXPECT_LT(most_lower, lower * 2 / 3) << "one colour fills " << most_lower << " of the lower half's " << lower;
     }
-  }));
-  EXPECT_TRUE(pictured) << "Lord Aldric's talk did not stand for a second";
+  };
+  ASSERT_TRUE(replay("map_town_village_then_lord.txt", watch, true));
+  const std::vector<std::string> lines{"Lord Aldric looks you over. Speak, traveller.",
+                                       "The looters grow bold on the road. Keep your blade close."};
+  EXPECT_EQ(pictured, lines) << "Lord Aldric's greeting and his next line each stand for a second";
 }
 
 // The windows a player meets, by id: the picture's name, and whether the

@@ -356,8 +356,17 @@ constexpr const auto& sizes = test::player_window_sizes;
 // what the check finds there (finding:: in drawn_window_check.h). A branch
 // that mends one takes its row out; a row whose fault no longer shows fails
 // the check, so that the list never hides a fault come back.
-// None stands now; a branch that must leave one lists it here.
-const std::vector<test::known_fault> known_faults = {};
+// A branch that must leave one lists it here, on the path it shows on.
+// - The terrain generator's preview without shaders: since the shader path
+//   lights a view without a scene's environment by the view's own lights,
+//   its hills stand bright and nearly even there, where the path without
+//   shaders shades their far slopes nearly black (0.12 over the frame, 0.29
+//   in its darkest part; 0.06 when the shader path lit it by its ambient
+//   colour alone). Which of the two is wrong is not settled yet.
+std::vector<test::known_fault> known_on(test::drawing_path path) {
+  if (path == test::drawing_path::fixed_function) return {{"terrain_generator", test::finding::colours_differ}};
+  return {};
+}
 
 struct suite_state : test::sample_picture_game {
   font_details font;
@@ -458,7 +467,7 @@ void check_screen(suite_state& s, const screen& sc, int number, const window_siz
     found.push_back(std::move(f));
   std::string listed;
   for (const std::string& f : found) {
-    if (test::is_known(known_faults, sc.name, f)) {
+    if (test::is_known(known_on(path), sc.name, f)) {
       known_seen.push_back(std::string(sc.name) + ": " + f);
       continue;
     }
@@ -551,7 +560,7 @@ TEST(WindowCheck, EveryScreenAtBothSizes) {
     }
   }
   // Every known fault still shows; one that does not has been mended.
-  for (const std::string& gone : test::known_faults_gone(known_faults, known_seen)) ADD_FAILURE() << gone;
+  for (const std::string& gone : test::known_faults_gone(known_on(path), known_seen)) ADD_FAILURE() << gone;
   if (!known_seen.empty()) {
     std::string listed;
     for (const std::string& f : known_seen) listed += "\n  " + f;

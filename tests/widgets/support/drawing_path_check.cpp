@@ -158,12 +158,6 @@ std::vector<std::uint32_t> read_gallery_picture(const std::string& png, std::uin
   return argb;
 }
 
-texture_map texture_of_file(const std::string& png, std::uint32_t width, std::uint32_t height) {
-  const std::vector<std::uint32_t> argb = read_gallery_picture(png, width, height);
-  if (argb.empty()) return {};
-  return texture_of(argb, width, height);
-}
-
 float picture_rmse(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
   const std::size_t n = std::min(a.size(), b.size());
   if (n == 0) return 0.0f;
@@ -176,15 +170,56 @@ float picture_rmse(const std::vector<std::uint32_t>& a, const std::vector<std::u
   return static_cast<float>(std::sqrt(sum / (3.0 * static_cast<double>(n))));
 }
 
+tile_difference worst_tile(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
+                           std::uint32_t width, std::uint32_t height) {
+  tile_difference worst;
+  const std::size_t pixels = std::size_t{width} * height;
+  if (a.size() < pixels || b.size() < pixels || width < tile_columns || height < tile_rows) return worst;
+  for (std::uint32_t row = 0; row < tile_rows; ++row)
+    for (std::uint32_t column = 0; column < tile_columns; ++column) {
+      const std::uint32_t x0 = column * width / tile_columns, x1 = (column + 1) * width / tile_columns;
+      const std::uint32_t y0 = row * height / tile_rows, y1 = (row + 1) * height / tile_rows;
+      double sum = 0.0;
+      for (std::uint32_t y = y0; y < y1; ++y)
+        for (std::uint32_t x = x0; x < x1; ++x) {
+          const std::size_t i = std::size_t{y} * width + x;
+          for (int shift : {16, 8, 0}) {
+            const double d =
+                (static_cast<double>((a[i] >> shift) & 0xFFu) - static_cast<double>((b[i] >> shift) & 0xFFu)) / 255.0;
+            sum += d * d;
+          }
+        }
+      const double n = 3.0 * static_cast<double>(x1 - x0) * static_cast<double>(y1 - y0);
+      const float rmse = static_cast<float>(std::sqrt(sum / n));
+      if (rmse > worst.rmse) worst = {rmse, column, row};
+    }
+  return worst;
+}
+
 std::vector<std::string> check_colours_kept(const std::vector<std::uint32_t>& shaders,
-                                            const std::vector<std::uint32_t>& fixed) {
-  if (shaders.size() != fixed.size()) return {"the two frames differ in size"};
+                                            const std::vector<std::uint32_t>& fixed, std::uint32_t width,
+                                            std::uint32_t height) {
+  if (shaders.size() != fixed.size() || shaders.size() != std::size_t{width} * height)
+    return {"the two frames differ in size"};
+  std::vector<std::string> found;
   const float rmse = picture_rmse(shaders, fixed);
-  if (rmse <= alike_rmse) return {};
-  char text[96];
-  std::snprintf(text, sizeof text, " (RMSE %.3f against the shader path's picture, at most %.2f)",
-                static_cast<double>(rmse), static_cast<double>(alike_rmse));
-  return {std::string(finding::colours_differ) + text};
+  if (rmse > alike_rmse) {
+    char text[96];
+    std::snprintf(text, sizeof text, " (RMSE %.3f against the shader path's picture, at most %.2f)",
+                  static_cast<double>(rmse), static_cast<double>(alike_rmse));
+    found.push_back(std::string(finding::colours_differ) + text);
+  }
+  const tile_difference tile = worst_tile(shaders, fixed, width, height);
+  if (tile.rmse > alike_tile_rmse) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  " in a part of the frame (RMSE %.3f in the tile at column %u, row %u of %ux%u from the top left, at "
+                  "most %.2f)",
+                  static_cast<double>(tile.rmse), tile.column + 1, tile.row + 1, tile_columns, tile_rows,
+                  static_cast<double>(alike_tile_rmse));
+    found.push_back(std::string(finding::colours_differ) + text);
+  }
+  return found;
 }
 
 std::vector<std::string> check_textures_kept(const texture_map& shaders, const texture_map& fixed,
@@ -217,19 +252,22 @@ std::vector<std::string> check_drawing_path(drawing_path path, const std::vector
   std::vector<std::string> found = check_not_blank(shown, width, height);
   for (std::string& f : check_glyph_shapes(items, shown, bare, width, height)) found.push_back(std::move(f));
   if (path != drawing_path::fixed_function) return found;
-  const texture_map shaders = texture_of_file(shader_picture, width, height);
-  // Without the shader path's picture (its run did not come first) there is
-  // nothing to hold this one against.
-  if (shaders.roughness.empty()) return found;
-  for (std::string& f : check_textures_kept(shaders, texture_of(shown, width, height), items))
-    found.push_back(std::move(f));
   const std::vector<std::uint32_t> shader_pixels = read_gallery_picture(shader_picture, width, height);
+  if (shader_pixels.empty()) {
+    found.push_back(std::string(finding::no_shader_picture) + ": " + shader_picture);
+    return found;
+  }
+  for (std::string& f : check_textures_kept(texture_of(shader_pixels, width, height), texture_of(shown, width, height),
+                                            items))
+    found.push_back(std::move(f));
   const std::size_t pixels = std::size_t{width} * height;
   const std::vector<std::uint32_t> fixed(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(std::min(pixels, shown.size())));
-  std::printf("RMSE between the paths' pictures %s at %ux%u: %.3f\n",
+  const tile_difference tile = worst_tile(shader_pixels, fixed, width, height);
+  std::printf("RMSE between the paths' pictures %s at %ux%u: %.3f, in the tile that differs most (%u, %u): %.3f\n",
               shader_picture.substr(shader_picture.find_last_of('/') + 1).c_str(), width, height,
-              static_cast<double>(picture_rmse(shader_pixels, fixed)));
-  for (std::string& f : check_colours_kept(shader_pixels, fixed)) found.push_back(std::move(f));
+              static_cast<double>(picture_rmse(shader_pixels, fixed)), tile.column + 1, tile.row + 1,
+              static_cast<double>(tile.rmse));
+  for (std::string& f : check_colours_kept(shader_pixels, fixed, width, height)) found.push_back(std::move(f));
   return found;
 }
 

@@ -21,6 +21,7 @@ inline constexpr const char* blank_screen = "the screen is blank";
 inline constexpr const char* glyphs_as_blocks = "text drawn as blocks";
 inline constexpr const char* untextured = "surface drawn untextured";
 inline constexpr const char* colours_differ = "drawn in other colours than with shaders";
+inline constexpr const char* no_shader_picture = "no picture of the shader path to hold this one against";
 }  // namespace finding
 
 // The ways the game draws: through its shaders, and the launcher's "Fixed
@@ -72,9 +73,6 @@ struct texture_map {
   std::vector<float> roughness;
 };
 texture_map texture_of(const std::vector<std::uint32_t>& picture, std::uint32_t width, std::uint32_t height);
-// The same of a picture the gallery holds; empty (no cells) when there is
-// none of that size.
-texture_map texture_of_file(const std::string& png, std::uint32_t width, std::uint32_t height);
 
 // A cell textured from this roughness up; flat below flat_roughness.
 inline constexpr float textured_roughness = 3.0f;
@@ -99,19 +97,44 @@ std::vector<std::uint32_t> read_gallery_picture(const std::string& png, std::uin
 float picture_rmse(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b);
 // The two paths light differently (a vertex's light against a pixel's, the
 // sun's shadow map only with shaders), so their pictures of a screen differ
-// a little; a surface drawn in other colours (a white wall for a timbered
-// one, glaring men, a black face) takes them further apart than this.
-inline constexpr float alike_rmse = 0.10f;
+// a little: today's pairs of the window checks lie at 0.03 to 0.05 over the
+// whole frame, the village's lane at 0.065 (the ground before the player
+// lit by his torch per pixel with shaders, per vertex without). A surface
+// drawn in other colours (a white wall for a timbered one, glaring men, a
+// black face) takes them further apart than this.
+inline constexpr float alike_rmse = 0.08f;
+// A surface that covers little of the frame (one house in a corner) moves
+// the whole frame's figure little: the frame is also compared tile by tile,
+// tile_columns x tile_rows tiles of equal size, and the tile that differs
+// most counts. The paths' honest differences stay at or under 0.23 in every
+// tile of today's pairs (the lane's ground before the player, the starting
+// screen's figure 0.17, a battle's 0.12); a house drawn white where the
+// shader path draws timber and thatch, the size of a cottage at the side of
+// the lane (a hundredth of the frame), takes the tile it covers most of far
+// over it, wherever it stands across the tiles' edges.
+inline constexpr std::uint32_t tile_columns = 16;
+inline constexpr std::uint32_t tile_rows = 10;
+inline constexpr float alike_tile_rmse = 0.30f;
+// The tile of two pictures of one size that differ most, and by how much.
+struct tile_difference {
+  float rmse = 0.0f;
+  std::uint32_t column = 0, row = 0;
+};
+tile_difference worst_tile(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b,
+                           std::uint32_t width, std::uint32_t height);
 // The fixed-function path's frame against the shader path's picture of the
-// same screen, as a whole.
+// same screen: as a whole, and tile by tile.
 std::vector<std::string> check_colours_kept(const std::vector<std::uint32_t>& shaders,
-                                            const std::vector<std::uint32_t>& fixed);
+                                            const std::vector<std::uint32_t>& fixed, std::uint32_t width,
+                                            std::uint32_t height);
 
 // The eyes of the drawing path on a frame of the run's path: blank, glyphs
 // as blocks and, on the fixed-function path, against the shader path's
 // picture of the screen (`shader_picture`, its file in the gallery; the
 // shader path's run writes it first), the textures and the colours kept.
-// The difference of the two pictures is printed with the picture's name.
+// Without that picture there is nothing to hold the frame against, which is
+// a finding of its own: a check that compares nothing must not pass. The
+// difference of the two pictures is printed with the picture's name.
 std::vector<std::string> check_drawing_path(drawing_path path, const std::vector<std::uint32_t>& shown,
                                             const std::vector<std::uint32_t>& bare, std::uint32_t width,
                                             std::uint32_t height, const std::string& shader_picture);

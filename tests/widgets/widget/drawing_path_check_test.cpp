@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/png_file.h"
 #include "widgets/support/drawing_path_check.h"
 
 using namespace hm;
@@ -99,6 +101,111 @@ TEST(DrawingPathCheck, ASurfaceTheShaderPathTexturesAndThisPathDrawsFlatIsUntext
   EXPECT_TRUE(check_textures_kept(with_texture, texture_of(kept, width, height), {panel}).empty());
   const texture_map flat_on_both = texture_of(lost, width, height);
   EXPECT_TRUE(check_textures_kept(flat_on_both, flat_on_both, {panel}).empty());
+}
+
+// The shader path's picture of a screen: a sky over a field, its colours
+// varying across the frame as a scene's do.
+std::vector<std::uint32_t> scene_with_shaders() {
+  std::vector<std::uint32_t> f = frame_of(0);
+  paint(f, 0, 0, width, height, [](std::uint32_t x, std::uint32_t y) {
+    return y < 50 ? 0xFF000000u | (100 + y) << 16 | (130 + y) << 8 | 200u
+                  : 0xFF000000u | (60 + x / 4) << 16 | (120 + y / 4) << 8 | 50u;
+  });
+  return f;
+}
+
+// Every channel of every pixel this much lighter (at most 255).
+std::vector<std::uint32_t> lighter(std::vector<std::uint32_t> f, std::uint32_t by) {
+  for (std::uint32_t& c : f) {
+    std::uint32_t out = 0xFF000000u;
+    for (int shift : {16, 8, 0}) out |= std::min(((c >> shift) & 0xFFu) + by, 255u) << shift;
+    c = out;
+  }
+  return f;
+}
+
+// A cottage in the bottom right corner: 14 x 12 pixels (a hundredth of the
+// frame, as a cottage at the side of the village's lane is of a window),
+// lying across the edges of the 10 x 12 pixel tiles, timber and thatch in
+// rows, or all white.
+void paint_house(std::vector<std::uint32_t>& f, bool white) {
+  paint(f, 143, 104, 157, 116, [&](std::uint32_t, std::uint32_t y) {
+    return white ? 0xFFFFFFFFu : y % 2 ? 0xFF5A3C22u : 0xFFA08850u;
+  });
+}
+
+// The fixed-function path's frame held against the shader path's: a little
+// lighter all over, as the paths' lights differ, is alike; one house drawn
+// white where the shader path draws it timbered differs, though the whole
+// frame's figure stays within what the paths' honest differences reach; a
+// frame lighter all over by more than they do differs as a whole.
+TEST(DrawingPathCheck, AFrameInOtherColoursOrOneHouseInACornerDiffers) {
+  std::vector<std::uint32_t> shaders = scene_with_shaders();
+  paint_house(shaders, false);
+  std::vector<std::uint32_t> honest = lighter(shaders, 8);  // 0.031 on every pixel
+  std::vector<std::uint32_t> white_house = honest;
+  paint_house(white_house, true);
+  ASSERT_LT(picture_rmse(shaders, white_house), alike_rmse) << "the house alone must not move the whole frame enough";
+  struct row {
+    const char* what;
+    std::vector<std::uint32_t> fixed;
+    std::vector<std::string> found;  // the findings' opening words
+  };
+  const std::string differs = finding::colours_differ;
+  for (const row& r : {row{"lit a little otherwise", honest, {}},
+                       row{"one house white", white_house, {differs + " in a part of the frame"}},
+                       row{"lighter all over", lighter(shaders, 30), {differs + " (RMSE"}}}) {
+    const std::vector<std::string> found = check_colours_kept(shaders, r.fixed, width, height);
+    ASSERT_EQ(found.size(), r.found.size()) << r.what;
+    for (std::size_t i = 0; i < found.size(); ++i) EXPECT_TRUE(starts(found[i], r.found[i])) << r.what << ": " << found[i];
+  }
+  // The tile named is the first of those the house covers most of (7 x 8
+  // pixels of columns 15 and 16 in the bottom row): column 15, row 10.
+  const std::vector<std::string> house = check_colours_kept(shaders, white_house, width, height);
+  ASSERT_EQ(house.size(), 1u);
+  EXPECT_NE(house[0].find("column 15, row 10 of 16x10"), std::string::npos) << house[0];
+  // Frames of other sizes are not held against each other pixel by pixel.
+  EXPECT_EQ(check_colours_kept(shaders, std::vector<std::uint32_t>(100, 0xFF000000u), width, height),
+            std::vector<std::string>{"the two frames differ in size"});
+}
+
+// On the fixed-function path a frame is held against the shader path's
+// picture of its screen, read from its file: without that picture there is
+// nothing to hold it against, which the check says rather than passing; with
+// it, a house drawn white is found. The shader path's own frame needs no
+// picture.
+TEST(DrawingPathCheck, WithoutTheShaderPathsPictureTheCheckFailsWithItItCompares) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "drawing_path_check_test";
+  std::filesystem::create_directories(folder);
+  const std::string missing = (folder / "play_missing.png").string();
+  std::filesystem::remove(missing);
+  std::vector<std::uint32_t> shaders = scene_with_shaders();
+  paint_house(shaders, false);
+  std::vector<std::uint32_t> white_house = lighter(shaders, 8);
+  paint_house(white_house, true);
+  const std::vector<std::uint32_t> bare = white_house;
+
+  std::vector<std::string> found =
+      check_drawing_path(drawing_path::fixed_function, white_house, bare, width, height, missing);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0], std::string(finding::no_shader_picture) + ": " + missing);
+  EXPECT_TRUE(check_drawing_path(drawing_path::shaders, shaders, shaders, width, height, missing).empty());
+
+  // A picture of another size is none of this screen's.
+  const std::string other_size = (folder / "play_other_size.png").string();
+  ASSERT_TRUE(platform::write_argb_png(other_size, 80, 60, std::vector<std::uint32_t>(80 * 60, 0xFF000000u)));
+  found = check_drawing_path(drawing_path::fixed_function, white_house, bare, width, height, other_size);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_TRUE(starts(found[0], finding::no_shader_picture)) << found[0];
+
+  const std::string picture = (folder / "play_scene.png").string();
+  ASSERT_TRUE(platform::write_argb_png(picture, static_cast<int>(width), static_cast<int>(height), shaders));
+  found = check_drawing_path(drawing_path::fixed_function, white_house, bare, width, height, picture);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_TRUE(starts(found[0], std::string(finding::colours_differ) + " in a part of the frame")) << found[0];
+  EXPECT_TRUE(
+      check_drawing_path(drawing_path::fixed_function, lighter(shaders, 8), bare, width, height, picture).empty());
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
