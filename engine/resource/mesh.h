@@ -122,10 +122,6 @@ struct mesh_buffer_record {
   std::int32_t buffer_generation = 0;  // the static buffer's generation when written
   std::int32_t word = 0;
   std::int32_t switch_written = 0;  // the switch word when the data was written
-  // The dirty byte of the last two frames that filled the record, alternating.
-  std::int32_t dirty_history[2] = {0, 0};
-  std::int32_t history_index = 0;
-  std::int32_t frame_stamp = -1;  // the frame counter of the last fill
   std::uint8_t changed = 1;       // the change mark: the geometry changed since written
   std::uint8_t queued = 0;        // in a buffer's queue this render
 };

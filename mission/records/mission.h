@@ -265,7 +265,6 @@ class mission {
   float river_phase = 0.0f;
   hm::entity* sun_entity = nullptr;
   view_effects_state view_effects;
-  hm::entity* precipitation_entity = nullptr;
   hm::entity* cursor_entity = nullptr;
   std::vector<scene_prop_instance> scene_prop_instances;
   // Entities of the instances, in the order they were made.

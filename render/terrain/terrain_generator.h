@@ -359,8 +359,17 @@ class terrain_generator {
   void store_empty_ground_paint(ground_paint& paint) const;
 
   void build_ground_manifold();
+  // The sun on each vertex of the manifold (and of the scene's copy), from
+  // its normal and how much of the sun it sees.
+  void weigh_sun_on_vertices();
   // Sun factors, the layer meshes of every block and the water mesh.
   void build_meshes();
+  // The ground brought up to its vertices after a brush changed their heights
+  // or tints: the manifold built again and given to the scene in place of the
+  // old one (its collision faces with it), the scene's height field, the sun
+  // on every vertex and every block's layers. What a stroke rebuilds as it
+  // goes is only the blocks it touched.
+  void refresh_ground_from_vertices();
   // The mesh of one layer (or the shadow layer, 15) over one block.
   void build_terrain_mesh(std::int32_t layer, std::int32_t overlay, std::int32_t block_x, std::int32_t block_y,
                           float ambient_factor);

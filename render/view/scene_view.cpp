@@ -157,7 +157,7 @@ void scene_view::fill_buffers(const std::vector<render_view*>& views) {
     if (!device_) return;
     bool restart = false;
     for (int k = 0; k < buffer_count && !restart; ++k)
-      restart = fill_vertex_buffers(buffer(k), staging, frame_counter, context) == restart_fill;
+      restart = fill_vertex_buffers(buffer(k), staging, context) == restart_fill;
     if (!restart) return;
   }
 }
@@ -182,7 +182,6 @@ void scene_view::sort_view(render_view& view) {
 
 bool scene_view::render(render_view* given) {
   draw_calls = 0;
-  views_drawn = 0;
   if (device_)
     for (auto& pair : pairs) pair.restore(*device_);
 
@@ -256,7 +255,6 @@ bool scene_view::render(render_view* given) {
       draw_effect_path(*v);
     else
       draw_fixed_function_path(*v);
-    ++views_drawn;
     if ((v->flags & view_flag_read_depth) && read_drawn_depth) read_drawn_depth(*device_);
   }
 

@@ -143,7 +143,6 @@ class scene_view final : public view_renderer {
 
   // Draw statistics of the last render (benchmarks and the program's checks).
   std::uint32_t draw_calls = 0;
-  std::uint32_t views_drawn = 0;
 
  private:
   void fill_buffers(const std::vector<render_view*>& views);

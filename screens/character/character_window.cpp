@@ -370,7 +370,7 @@ void character_window::build_figure_scene() {
   // The sheet's ground covers the whole screen: the figure is drawn after it,
   // in the interface's order, and under a box laid over the sheet.
   view->draw_scene = [this](const mesh_view_widget& area) {
-    if (figure) figure_scene.queue(area, g_ui_manager.screen_width, g_ui_manager.screen_height, true);
+    return figure != nullptr && figure_scene.queue(area, g_ui_manager.screen_width, g_ui_manager.screen_height, true);
   };
   picture = root->add_child(std::move(view));
 

@@ -288,7 +288,7 @@ void face_gen_window::build() {
   // The window's ground covers the whole screen: the head is drawn after
   // it, in the interface's order, and under a box laid over the window.
   view->draw_scene = [this](const mesh_view_widget& area) {
-    if (face_entity) preview.queue(area, g_ui_manager.screen_width, g_ui_manager.screen_height, true);
+    return face_entity != nullptr && preview.queue(area, g_ui_manager.screen_width, g_ui_manager.screen_height, true);
   };
   face_view = root->add(std::move(view));
   if (editable) build_preview();

@@ -83,7 +83,6 @@ void conversation::start(std::int32_t troop, std::int32_t agent, std::int32_t pa
   state = start_state;
   partner_agent = agent;
   current_line = -1;
-  current_repeat_value = 0;
   option_count = 0;
   player_options.clear();
   advance_automatic_lines();
@@ -132,7 +131,6 @@ void conversation::take_line(const dialog_option& chosen) {
   dialog_line& line = lines[static_cast<std::size_t>(option.line)];
   state = line.output_state;
   current_line = option.line;
-  current_repeat_value = option.repeat_value;
   words.repeat_object = option.repeat_value;
   run_statement_block(line.consequence, script_context::dialog_consequence);
   rebuild_current_text();

@@ -84,7 +84,7 @@ bool launch_game_step(game_launch_host& host, game_launch& launch, meta_mission_
 void load_window_frame(game_launch_host& host, dispatcher_host& dispatch, game_launch& launch,
                        meta_mission_words& meta, window_switch_dispatcher& state) {
   const bool done = launch_game_step(host, launch, meta);
-  host.show_progress(std::to_string(launch.step), launch.message);
+  host.show_progress(launch.message);
   if (!done) return;
   if (launch.failed) {
     dispatch.set_window(main_menu_window);

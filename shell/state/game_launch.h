@@ -55,8 +55,9 @@ class game_launch_host {
   // The face generator's state word: the new character's face comes after
   // the character window, and its Done leads into the game.
   virtual void reset_face_generator_window() = 0;
-  // The launch window's display: the step number and the progress text.
-  virtual void show_progress(const std::string& step_text, const ruv_string& message) = 0;
+  // The launch window's display: the progress text in its status label. The
+  // window has no place for the step number; the text tells the step.
+  virtual void show_progress(const ruv_string& message) = 0;
   virtual ruv_string translate(const char* ui_key) = 0;
 };
 

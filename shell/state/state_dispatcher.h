@@ -58,7 +58,6 @@ struct dispatcher_game_words {
   std::int32_t no_autosave = 0;
   std::uint8_t encounter_active = 0;
   // The pending jump values of a mission requested from a menu.
-  std::int32_t jump_troop = -1;
   std::int32_t jump_scene = -1;
   std::int32_t jump_entry = 0;
   std::int32_t jump_template = 0;

@@ -133,7 +133,6 @@ ui_manager::ui_manager() {
   overlay_anchor = -1;
   mouse_position = {};
   accumulated_edge_push = {};
-  previous_mouse_position = {};
   close_top_root = 0;
   wheel = 0;
 }
@@ -144,7 +143,6 @@ ui_manager::~ui_manager() {
 }
 
 void ui_manager::clear() {
-  cleared_state = 1;
   ui_height = interface_height;
   capturing_widget = nullptr;
   for (widget_timer& t : button_timers) t.start_ticks = clock_ticks(t.clock_id) - one_second_ticks;
@@ -313,7 +311,6 @@ void ui_manager::process_input(float frame_time, const mouse_input& input) {
 
   previous_cursor[0] = cursor[0];
   previous_cursor[1] = cursor[1];
-  previous_mouse_position = mouse_position;
   cursor[0] = input.cursor_x;
   cursor[1] = input.cursor_y;
   if (input.client_width > 0 && input.client_height > 0) {
@@ -391,7 +388,6 @@ void ui_manager::advance_timers(float dt) {
 
 void ui_manager::reset_timers() {
   fade = 0.0f;
-  fade_companion = 0.0f;
   clear_message_log(messages);
 }
 

@@ -192,7 +192,6 @@ class ui_manager : public widget_layer {
   ui_vec2 mouse_position;
   ui_vec2 edge_push;
   ui_vec2 accumulated_edge_push;
-  ui_vec2 previous_mouse_position;
   std::int32_t previous_cursor[2] = {0, 0};
   std::int32_t cursor[2] = {0, 0};
   float ui_height = 0.75f;
@@ -203,7 +202,6 @@ class ui_manager : public widget_layer {
   std::uint8_t redraw = 0;
   // Whether the top window shows the mouse cursor.
   std::uint8_t cursor_visible = 1;
-  std::uint8_t cleared_state = 0;
   std::int32_t wheel = 0;
   // The characters typed since the last frame, in order: the input step
   // hands each in turn to the widget holding the keyboard, typed_character
@@ -215,7 +213,6 @@ class ui_manager : public widget_layer {
   std::uint8_t rebuild = 0;
   std::function<void()> pending_rebuild;
   float fade = 0.0f;
-  float fade_companion = 0.0f;
   ruv_string overlay_buffer;
   std::uint32_t overlay_buffer_colour = 0xFFFFFFFFu;
   bool overlay_buffer_full = false;
