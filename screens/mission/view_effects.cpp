@@ -152,19 +152,11 @@ void start_rain_at_camera(mission& m, const frame& eye) {
   v.weather_particles = start_scene_particle_system(*m.scene, rain_at_camera_system, eye, rain_at_camera_particles);
 }
 
-float scaled_detail_base(const view_effects_inputs& in, float detail, float zoom) {
-  if (in.full_detail_keys) return 1000.0f;
-  return (in.screen_width + in.screen_height) * 0.5f / 1150.0f * (0.75f + 0.5f * detail) * zoom;
-}
-
 }  // namespace
 
 float agent_detail_base(const view_effects_inputs& in, float zoom) {
-  return scaled_detail_base(in, in.detail_option, zoom);
-}
-
-float agent_shadow_detail_base(const view_effects_inputs& in, float zoom) {
-  return scaled_detail_base(in, in.shadow_detail_option, zoom);
+  if (in.full_detail_keys) return 1000.0f;
+  return (in.screen_width + in.screen_height) * 0.5f / 1150.0f * (0.75f + 0.5f * in.detail_option) * zoom;
 }
 
 float agent_level_of_detail(float base, float d) { return base / std::max(d, 1.0f); }
@@ -203,7 +195,6 @@ view_effects_inputs current_view_effects(float application_frame_time, bool full
   v.screen_width = static_cast<float>(g_ui_manager.screen_width);
   v.screen_height = static_cast<float>(g_ui_manager.screen_height);
   v.detail_option = g_game_options.character_detail;
-  v.shadow_detail_option = g_game_options.character_shadow_detail;
   v.application_frame_time = application_frame_time;
   v.full_detail_keys = full_detail_keys;
   v.pixel_shaders = g_scene_view.pixel_shaders;
@@ -214,7 +205,6 @@ bool is_daylight(float hours) { return hours >= 4.0f && hours < 20.0f; }
 
 void update_agent_detail(mission& m, const vec3& origin, float zoom, const view_effects_inputs& in) {
   const float base = agent_detail_base(in, zoom);
-  const float shadow_base = agent_shadow_detail_base(in, zoom);
   const agent* player = m.player_agent >= 0 ? m.get_agent(m.player_agent) : nullptr;
   const int players_horse = player != nullptr ? player->mount : -1;
   for_each_live_agent(m.agents, [&](agent& a) {
@@ -223,10 +213,9 @@ void update_agent_detail(mission& m, const vec3& origin, float zoom, const view_
     const float d = (e->frame.origin - origin).length();
     e->set_lod_factor(agent_level_of_detail(base, d));
     // The weight fades his character shadow from the detailed silhouette
-    // near the eye to a soft blob and then to nothing far away; the
-    // character shadow detail option sets how far each reaches.
+    // near the eye to a soft blob and then to nothing far away.
     const bool players_own = a.index == m.player_agent || (players_horse >= 0 && a.index == players_horse);
-    e->set_visibility(agent_visibility_weight(shadow_base, d, players_own));
+    e->set_visibility(agent_visibility_weight(base, d, players_own));
   });
 }
 

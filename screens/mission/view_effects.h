@@ -12,29 +12,24 @@ namespace hm {
 class mission;
 
 // What the frame gives besides the camera: the back buffer's size, the
-// character detail and character shadow detail options (0..1), the
-// application's frame time, whether the full-detail keys (Ctrl and =) are
-// held and whether pixel shaders draw.
+// character detail option (0..1), the application's frame time, whether the
+// full-detail keys (Ctrl and =) are held and whether pixel shaders draw.
 struct view_effects_inputs {
   float screen_width = 1024.0f;
   float screen_height = 768.0f;
   float detail_option = 0.5f;
-  float shadow_detail_option = 0.5f;
   float application_frame_time = 0.0f;
   bool full_detail_keys = false;
   bool pixel_shaders = true;
 };
 
 // This frame's inputs as the game stands: the screen's size from the
-// interface, the two detail options, whether pixel shaders draw.
+// interface, the detail option, whether pixel shaders draw.
 view_effects_inputs current_view_effects(float application_frame_time, bool full_detail_keys);
 
 // The detail scale of the frame: (width + height) x 0.5 / 1150 x (0.75 +
 // 0.5 x detail) x zoom, or 1000 while the full-detail keys are held.
 float agent_detail_base(const view_effects_inputs& in, float zoom);
-// The same scale with the character shadow detail option in place of the
-// character detail: the weight an agent's shadow is faded by takes it.
-float agent_shadow_detail_base(const view_effects_inputs& in, float zoom);
 // An entity's level of detail at distance d: base / max(d, 1).
 float agent_level_of_detail(float base, float d);
 // The weight an agent's entity is faded by: 1 for the player and the horse
@@ -56,8 +51,7 @@ float flare_brightness(float fade_distance, float strength, float intensity, flo
 // Daylight: from 4 h up to (not including) 20 h.
 bool is_daylight(float hours);
 
-// Levels of detail of every agent's entity, and the weights their character
-// shadows are faded by.
+// Levels of detail of every agent's entity.
 void update_agent_detail(mission& m, const vec3& origin, float zoom, const view_effects_inputs& in);
 // The rest of the view after the camera is placed (zoom: 97 / field of
 // view), in the order the frame needs them; the sun's flare takes the

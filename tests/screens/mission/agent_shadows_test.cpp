@@ -178,32 +178,5 @@ TEST_F(AgentShadows, ThePlayersOwnShadowIsAlwaysDetailed) {
   }
 }
 
-// The character shadow detail option sets how far the detailed shadow
-// reaches, the character detail option how fine the man is drawn: with a
-// detail base of 1 the shadow's base is 0.75 + 0.5 x the shadow option. At 5 m
-// the option 1 gives the weight 1.25 x 3.5 / 25 = 0.175, a detailed shadow of
-// strength (0.175 - 0.15) x 2.857143 = 0.0714 beside the blob; the option 0
-// gives 0.105, the blob alone. His level of detail (1 / 5) stays.
-TEST_F(AgentShadows, TheShadowDetailOptionSetsHowFarTheDetailedShadowReaches) {
-  struct row {
-    float option;
-    float visibility;
-    float detailed;
-    float simple;
-  };
-  skeleton_entity& e = *man->agent_entity;
-  for (const row& r : {row{1.0f, 0.175f, 0.071429f, 0.928571f}, row{0.0f, 0.105f, 0.0f, 1.0f}}) {
-    SCOPED_TRACE(r.option);
-    inputs.shadow_detail_option = r.option;
-    draw_from(5.0f);
-    EXPECT_NEAR(e.visibility, r.visibility, 1e-4f);
-    EXPECT_NEAR(e.layer_weights[0], r.detailed, 1e-4f);
-    EXPECT_NEAR(e.layer_weights[1], r.simple, 1e-4f);
-    EXPECT_NEAR(e.lod_factor, 0.2f, 1e-5f);
-    EXPECT_EQ(queued(drawing.view, e.shadow_meshes[0].get()), r.detailed > 0.05f);
-    EXPECT_TRUE(queued(drawing.view, e.shadow_meshes[1].get()));
-  }
-}
-
 }  // namespace
 }  // namespace hm

@@ -41,7 +41,6 @@
 #include "screens/mission/mission_camera.h"
 #include "screens/mission/mission_hud.h"
 #include "screens/mission/mission_screen_window.h"
-#include "screens/mission/view_effects.h"
 #include "mission/setup/module_mission_setup.h"
 #include "module/loading/game.h"
 #include "module/loading/module_loading.h"
@@ -210,41 +209,6 @@ TEST_F(BattlePicture, GroundSoldiersAndThePanelShowWhereTheyBelong) {
   g_ui_manager.clear();
   screen.drawing.release();
   m.clear();
-}
-
-// The character shadow detail option changes what the battle shows: one
-// frame drawn with the option at 0 and at 1 differs where the men's shadows
-// lie (at 1 the detailed shadow reaches further from the eye), far more than
-// two drawings with the option unchanged do. The screen is taken as a large
-// one, so that men a few metres off keep a shadow at all.
-TEST_F(BattlePicture, TheCharacterShadowDetailOptionChangesTheShadowsDrawn) {
-  battle_on_screen b;
-  ASSERT_TRUE(b.start());
-  ASSERT_NE(b.screen.hud.view, nullptr);
-  const game_options kept = g_game_options;
-  g_game_options.character_shadows = 1;
-  g_game_options.character_detail = 0.5f;
-  const auto drawn_with = [&](float option) {
-    g_game_options.character_shadow_detail = option;
-    view_effects_inputs in = current_view_effects(0.0f, false);
-    in.screen_width = 2300.0f;
-    in.screen_height = 2300.0f;
-    update_lens_flare(b.m, b.screen.hud.view->view_camera.frame, 1.0f, in);
-    return picture(b.screen, false);
-  };
-  const std::vector<std::uint32_t> fine = drawn_with(1.0f);
-  const std::vector<std::uint32_t> fine_again = drawn_with(1.0f);
-  const std::vector<std::uint32_t> coarse = drawn_with(0.0f);
-  g_game_options = kept;
-  platform::write_argb_png(HOOFMARCH_BINARY_DIR "/battle_shadow_detail_fine.png", width, height, fine);
-  platform::write_argb_png(HOOFMARCH_BINARY_DIR "/battle_shadow_detail_coarse.png", width, height, coarse);
-  int by_option = 0, unchanged = 0;
-  for (std::size_t i = 0; i < fine.size(); ++i) {
-    if (channel_distance(fine[i], coarse[i]) > 4) ++by_option;
-    if (channel_distance(fine[i], fine_again[i]) > 4) ++unchanged;
-  }
-  EXPECT_GT(by_option, 20) << by_option;
-  EXPECT_GT(by_option, 4 * unchanged) << by_option << " against " << unchanged;
 }
 
 using drawn_extent = test::drawn_area;
