@@ -264,7 +264,6 @@ void scene_editor::update_dialog() {
   const std::uint32_t before = state.add_object_mode;
   if (!dialog.frame(m, state, ai_tools_, act) && state.edit_mode_active) leave_now(m);
   if (before && !state.add_object_mode) refresh_selected(m);
-  state.scene_list_dirty = 0;
 }
 
 void scene_editor::close_dialog() {
@@ -486,7 +485,6 @@ void scene_editor::add_object_frame(mission& m, edit_mode_view& view) {
   state.selected_instance = index;
   state.selection.assign(1, static_cast<std::uint32_t>(index));
   state.scene_changed = 1;
-  state.scene_list_dirty = 1;
   selection_dirty = true;
   hover_pick(m, view);
   // The next object gets its own random turn, size and plant variation.

@@ -76,10 +76,7 @@ save_slot_list list_save_slots(std::string_view module) {
     // nothing holds no game, and its slot is free.
     std::error_code ec;
     const fs::file_status status = fs::status(slot_file_path(module, slot), ec);
-    if (status.type() != fs::file_type::not_found)
-      out.used[static_cast<std::size_t>(out.used_count++)] = slot;
-    else if (out.first_free < 0)
-      out.first_free = slot;
+    if (status.type() == fs::file_type::not_found && out.first_free < 0) out.first_free = slot;
   }
   return out;
 }

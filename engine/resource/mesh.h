@@ -364,7 +364,6 @@ class mesh : public resource {
   }
 
   // --- fields ---------------------------------------------------------------------------------
-  std::int32_t base_word = 0;
   // The mesh whose data this copy shares; null in a mesh that owns its data.
   mesh* source = nullptr;
   ruv_string material_name;
@@ -375,12 +374,10 @@ class mesh : public resource {
   std::uint32_t billboard_mode = 0;
   // Set: culling takes the mesh's faces as wound the other way.
   std::uint32_t flip_winding = 0;
-  std::uint8_t batch_byte = 0;  // 1 in a view's batch mesh
   std::uint32_t color = 0xFFFFFFFFu;
   std::uint32_t color2 = 0xFFFFFFFFu;
   float batch_distance = 0.0f;
   float texture_phase = 0.0f;
-  std::int32_t unset_word = 0;
   // Set: drawn alpha-blended (blend mode 1) whatever its material asks.
   std::uint8_t force_blend = 0;
   // The texture offsets the effect shifts the coordinates by (scrolling water).

@@ -139,7 +139,6 @@ struct placed_item {
   frame placement;
   vec3 scale;
   std::int32_t variant = 0;
-  std::int32_t last_word = 0;
   // Set once the item's vertices carry the scene's light.
   bool lit = false;
   // The mesh builders' four (merged mesh, first vertex, vertex count) triples.
@@ -191,7 +190,6 @@ class terrain_generator {
   float size_y = 0.0f;
   std::int32_t cells_x = 0;
   std::int32_t cells_y = 0;
-  float mesh_builder_value = 0.0f;
   std::int32_t river_widening = 2;
   float cell_size = 2.0f;
   scene_world* scene = nullptr;  // not owned
@@ -204,7 +202,6 @@ class terrain_generator {
   vec3 sun_colour{0.6f, 0.55f, 0.5f};
   float hill_noise_scale = 0.0f;
   vec3 noise_offset;
-  std::int32_t piece_size = terrain_block_cells;
   bool place_river = false;
   std::int32_t blocks_x = 0;
   std::int32_t blocks_y = 0;

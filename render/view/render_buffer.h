@@ -79,7 +79,6 @@ struct render_buffer {
   std::int32_t dynamic = 0;
   std::vector<mesh*> queue;
   std::unique_ptr<platform::gpu::index_buffer> index_buffer;
-  platform::gpu::vertex_layout* vertex_declaration = nullptr;
 };
 
 // What filling needs besides the buffer: the device, where to raise the

@@ -115,7 +115,6 @@ class scene_view final : public view_renderer {
   std::int32_t last_index_pool = -1;
   std::int32_t last_vertex_format = -1;
   std::vector<std::uint8_t> staging;
-  std::int32_t frame_counter = 0;
   const shader* last_shader = nullptr;
   platform::gpu::effect_handle last_technique = nullptr;
   const material* last_material = nullptr;

@@ -61,10 +61,6 @@ class inv_slot_widget final : public widget {
   inv_slot_widget();
   bool is_clickable() const override { return true; }
   bool handle_event(std::uint32_t bits) override;
-  // Set while the slot shows an item's picture.
-  std::uint8_t picture_flag = 0;
-  // Equipment slots 0-8: set while the slot holds an item.
-  std::uint8_t filled_flag = 0;
 };
 
 class inventory_window final : public top_level_window {
@@ -144,7 +140,6 @@ class inventory_window final : public top_level_window {
   std::int32_t slaughter_answer = -1;
   bool value_prices = false;
   std::array<std::int32_t, 2> character_views{};
-  widget* equipment_background = nullptr;
   // The picture of the dragged item, kept over every panel.
   widget* drag_picture = nullptr;
 

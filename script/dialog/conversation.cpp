@@ -78,7 +78,6 @@ void conversation::start(std::int32_t troop, std::int32_t agent, std::int32_t pa
   on_map = map;
   game_script_words& words = game_words();
   words.screen_change_code = 0;
-  words.conversation_flags = 0;
   words.game_word_1 = 0;
   state = start_state;
   partner_agent = agent;

@@ -133,7 +133,6 @@ void application_hosts::prepare_mission(const mission_preparation& p) {
     g.next_scene = -1;
     g.next_entry_point = 0;
     g.next_mission_value = 0;
-    g.next_mission_flag_1 = g.next_mission_flag_2 = 0;
   }
   if (!current_mission) return;
   mission& m = *current_mission;

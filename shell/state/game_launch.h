@@ -49,8 +49,6 @@ class game_launch_host {
   virtual void build_map_scene() = 0;
   // The module's game_start script of a new game.
   virtual void run_game_start() = 0;
-  // The game's launch-mode word.
-  virtual void set_game_launch_mode(std::int32_t mode) = 0;
   // The character window's state word (the new character's screen starts over).
   virtual void reset_character_window() = 0;
   // The face generator's state word: the new character's face comes after

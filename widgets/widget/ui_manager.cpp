@@ -130,7 +130,6 @@ ui_manager::ui_manager() {
   for (widget_timer& t : button_timers) t = {clock_real_time, clock_ticks(clock_real_time)};
   clear();
   typed_character = -1;
-  overlay_anchor = -1;
   mouse_position = {};
   accumulated_edge_push = {};
   close_top_root = 0;
@@ -281,7 +280,6 @@ void ui_manager::dispatch_event(std::uint32_t bits) {
 // option like every other interface sound. The bundled module lists the
 // click's sample first, so both give the same sample there.
 void ui_manager::play_click() {
-  ++clicks_played;
   const sound_random_scope kept;
   g_sound_manager.play_sound_in_slot(0, sound_flag::flat, vec3());
 }
@@ -654,8 +652,7 @@ void ui_manager::set_tooltip_mesh(std::unique_ptr<mesh> m) { tooltip_mesh = std:
 void ui_manager::reset_overlay_texts(std::unique_ptr<mesh> m, bool clear_lines) {
   overlay_mesh = std::move(m);
   if (!overlay_mesh) {
-    overlay_anchor = -1;
-    overlay_colour = 0xFF101010u;
+      overlay_colour = 0xFF101010u;
     overlay_box_mesh.reset();
     for (auto& c : overlay_corners) c.reset();
   }

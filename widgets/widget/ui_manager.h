@@ -200,8 +200,6 @@ class ui_manager : public widget_layer {
   std::uint32_t screen_width = 1024;
   std::uint32_t screen_height = 768;
   std::uint8_t redraw = 0;
-  // Whether the top window shows the mouse cursor.
-  std::uint8_t cursor_visible = 1;
   std::int32_t wheel = 0;
   // The characters typed since the last frame, in order: the input step
   // hands each in turn to the widget holding the keyboard, typed_character
@@ -216,8 +214,6 @@ class ui_manager : public widget_layer {
   ruv_string overlay_buffer;
   std::uint32_t overlay_buffer_colour = 0xFFFFFFFFu;
   bool overlay_buffer_full = false;
-  // Every play_click (the sound player is silent in runs without audio).
-  int clicks_played = 0;
 
   // --- overlay ---
   std::unique_ptr<mesh> tooltip_mesh;
@@ -239,7 +235,6 @@ class ui_manager : public widget_layer {
   // right, bottom left), copies of the core meshes; none where a resource
   // set lacks them.
   std::array<std::unique_ptr<mesh>, 4> overlay_corners;
-  std::int32_t overlay_anchor = -1;
   std::uint32_t overlay_colour = 0xFF101010u;
   ui_vec2 overlay_position;
   float overlay_scale = 1.0f;

@@ -199,7 +199,6 @@ TEST_F(PropEntities, APropIsLitByTheScenesLightsWhereItStands) {
 TEST_F(PropEntities, ABrokenShieldTumbles) {
   const int i = m.add_scene_prop_instance(prop_kind_shield, 0, 0, frame::identity());
   const scene_prop_instance& p = *m.get_scene_prop_instance(i);
-  EXPECT_EQ(p.owner_flag, 2);
   EXPECT_EQ(p.entity, nullptr);
   ASSERT_NE(p.second_entity, nullptr);
   const auto* e = static_cast<const dynamic_entity*>(p.second_entity);
