@@ -419,7 +419,7 @@ void inventory_window::refresh_inventory_side(int side) {
   const int n = inventory_slot_count(side);
   for (int k = 0; k < n; ++k)
     if (inventory_slot_states[side][k] & slot_state::dirty)
-      refresh_slot(inventory_slot_widgets[side][k], *slot_item(side, k), k, side, false);
+      refresh_slot(inventory_slot_widgets[side][k], *slot_item(side, k), k, side);
 }
 
 void inventory_window::refresh_equipment_side(int side) {
@@ -431,7 +431,7 @@ void inventory_window::refresh_equipment_side(int side) {
       equipment_slot_states[side - 2][k] &= ~slot_state::dirty;
       continue;
     }
-    if (const item* it = slot_item(side, k)) refresh_slot(w, *it, k, side, true);
+    if (const item* it = slot_item(side, k)) refresh_slot(w, *it, k, side);
     changed = true;
   }
   if (changed) redraw_character_pictures();
@@ -444,7 +444,7 @@ int inventory_window::owner_for_slot(int side, bool traded) const {
   return traded ? other_troop : player;
 }
 
-void inventory_window::refresh_slot(inv_slot_widget* w, const item& it, int index, int side, bool equipment) {
+void inventory_window::refresh_slot(inv_slot_widget* w, const item& it, int index, int side) {
   set_slot_flags(side, index, slot_state::dirty, false);
   if (!w) return;
   if (it.kind < 0 || !it.get_kind()) {

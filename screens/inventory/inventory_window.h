@@ -157,7 +157,7 @@ class inventory_window final : public top_level_window {
   void build_equipment_panel(int panel);
   void refresh_inventory_side(int side);
   void refresh_equipment_side(int side);
-  void refresh_slot(inv_slot_widget* w, const item& it, int index, int side, bool equipment);
+  void refresh_slot(inv_slot_widget* w, const item& it, int index, int side);
   void update_armor_texts(int panel, const troop& t);
   void update_character_picture(int which, const char* layout_name, int troop_id);
   void redraw_character_pictures();

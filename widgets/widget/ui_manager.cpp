@@ -652,7 +652,7 @@ void ui_manager::set_tooltip_mesh(std::unique_ptr<mesh> m) { tooltip_mesh = std:
 void ui_manager::reset_overlay_texts(std::unique_ptr<mesh> m, bool clear_lines) {
   overlay_mesh = std::move(m);
   if (!overlay_mesh) {
-      overlay_colour = 0xFF101010u;
+    overlay_colour = 0xFF101010u;
     overlay_box_mesh.reset();
     for (auto& c : overlay_corners) c.reset();
   }
