@@ -55,6 +55,16 @@ std::string contents(const std::string& p) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The scene file as the game reads it back.
+scene_objects saved_objects(const std::string& p) {
+  const std::string bytes = contents(p);
+  binary_reader in;
+  in.open_memory("saved", bytes.data(), bytes.size());
+  scene_objects back;
+  read_scene_objects(in, back, 0, {});
+  return back;
+}
+
 class SceneEditSave : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -164,11 +174,7 @@ TEST_F(SceneEditSave, AFailedSaveKeepsTheOldFileAndTheInstancesRecords) {
 TEST_F(SceneEditSave, AMissingFileStartsANewScene) {
   fs::remove(path);
   ASSERT_TRUE(save_scene_edit(m, path, "scn_field", nullptr, nullptr));
-  const std::string bytes = contents(path);
-  binary_reader in;
-  in.open_memory("saved", bytes.data(), bytes.size());
-  scene_objects back;
-  read_scene_objects(in, back, 0, {});
+  const scene_objects back = saved_objects(path);
   EXPECT_EQ(back.prop_instances.size(), 5u);
 }
 
@@ -204,11 +210,7 @@ TEST_F(SceneEditSave, AFloraVariationPastItsKindsCountIsShownAndSavedAsDrawn) {
   EXPECT_EQ(ui.shown[0], (std::pair<std::string, std::string>{"Var No:", "1"}));
 
   ASSERT_TRUE(save_scene_edit(m, path, "scn_field", nullptr, nullptr));
-  const std::string bytes = contents(path);
-  binary_reader in;
-  in.open_memory("saved", bytes.data(), bytes.size());
-  scene_objects back;
-  read_scene_objects(in, back, 0, {});
+  const scene_objects back = saved_objects(path);
   ASSERT_EQ(back.prop_instances.size(), original.prop_instances.size() + 1);
   const stored_scene_object& saved = back.prop_instances.back();
   EXPECT_EQ(saved.object_class, prop_kind_flora);
