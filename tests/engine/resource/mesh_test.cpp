@@ -1169,7 +1169,6 @@ TEST(mesh_render, small_meshes_of_batching_materials_go_into_the_views_batch_mes
   EXPECT_EQ(batch.flags, mesh_flag_low_switch_on | mesh_flag_high_switch_on);
   EXPECT_EQ(batch.low_sort_switch(), 1);
   EXPECT_EQ(batch.batch_distance, 10000.0f);
-  EXPECT_EQ(batch.batch_byte, 1);
 
   // At the point limit a mesh is drawn on its own.
   mesh big;

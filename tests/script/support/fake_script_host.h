@@ -450,7 +450,6 @@ class fake_ui final : public null_ui_host {
   void push_window(int window) override { windows.push_back(window); }
   vec3 mouse = {};
   vec3 mouse_position() const override { return mouse; }
-  bool message_list_flag = false;
   std::string message_text;
   std::uint32_t message_text_colour = 0;
   // The message box as its setters leave it.
@@ -459,7 +458,6 @@ class fake_ui final : public null_ui_host {
   std::int32_t* box_answer = nullptr;
   int window_resets = 0;
   std::vector<int> set_windows;
-  void set_message_list_flag(bool on) override { message_list_flag = on; }
   void set_message_text(std::string_view text, std::uint32_t colour) override {
     message_text = std::string(text);
     message_text_colour = colour;
