@@ -164,7 +164,6 @@ void BM_BattleDrawn(benchmark::State& state) {
     const auto t1 = std::chrono::steady_clock::now();
     d.device->set_viewport({0, 0, width, height, 0.0f, 1.0f});
     d.device->clear(gpu::clear_target | gpu::clear_zbuffer | gpu::clear_stencil, 0xFF000000u, 1.0f, 0);
-    ++g_scene_view.frame_counter;
     screen.queue_scene(width, height);
     set_up_interface_view(interface_view, width, height);
     g_ui_manager.screen_width = width;
@@ -191,7 +190,6 @@ void BM_BattleDrawn(benchmark::State& state) {
   for (const spawn_record& r : g_mission_templates[static_cast<std::size_t>(battle)].spawn_records) pending += r.pending;
   state.counters["agents"] = agents;
   state.counters["pending"] = pending;
-  state.counters["agents_drawn"] = screen.drawing.agents_drawn;
   state.counters["headless_ms"] = h * 1e3;
   state.counters["draw_ms"] = r * 1e3;
   state.counters["drawn_fps"] = r + h > 0.0 ? 1.0 / (r + h) : 0.0;

@@ -180,7 +180,6 @@ struct bench_scene {
     const std::uint64_t before = device->state_sets();
     for (auto& m : copies) scene.add_mesh(*m);
     view.queue_object(scene);
-    ++view.frame_counter;
     view.render();
     const std::uint64_t states = device->state_sets() - before;
     // One pixel read back: the frame's drawing is done before this returns.

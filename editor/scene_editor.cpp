@@ -264,7 +264,6 @@ void scene_editor::update_dialog() {
   const std::uint32_t before = state.add_object_mode;
   if (!dialog.frame(m, state, ai_tools_, act) && state.edit_mode_active) leave_now(m);
   if (before && !state.add_object_mode) refresh_selected(m);
-  state.scene_list_dirty = 0;
 }
 
 void scene_editor::close_dialog() {
@@ -469,7 +468,6 @@ void scene_editor::add_object_frame(mission& m, edit_mode_view& view) {
   mouse_ray(view, from, direction);
   const std::optional<vec3> ground = pick_ground_point(m, from, direction);
   if (ground) {
-    last_ground_point = *ground;
     preview_frame.origin = *ground + vec3(0.0f, 0.0f, state.add_object_height);
   }
   markers_.place_preview(m, preview_frame, state.add_object_scale, ground.has_value());
@@ -487,7 +485,6 @@ void scene_editor::add_object_frame(mission& m, edit_mode_view& view) {
   state.selected_instance = index;
   state.selection.assign(1, static_cast<std::uint32_t>(index));
   state.scene_changed = 1;
-  state.scene_list_dirty = 1;
   selection_dirty = true;
   hover_pick(m, view);
   // The next object gets its own random turn, size and plant variation.
@@ -603,11 +600,16 @@ void scene_editor::ground_brush_frame(mission& m, edit_mode_view& view) {
     }
   }
   // The blocks the strokes touched were rebuilt as they went; the release
-  // ends the stroke.
+  // ends the stroke. A stroke that moved or tinted the ground has the whole
+  // ground brought up to it then: the faces the mouse picks and agents stand
+  // on, the sun's light on the slopes.
   const bool right_released = in.key_released(right_button);
   const bool middle_released = in.key_released(middle_button) && !right;
-  if (right_released || middle_released) {
+  if ((right_released || middle_released) && terrain_refresh_pending) {
+    g_terrain_generator.refresh_ground_from_vertices();
     terrain_refresh_pending = false;
+  }
+  if (right_released || middle_released) {
     // A line for each finished stroke that wrote something: the log is the
     // only trace a headless replay has of where the brushes painted (the
     // recorded editing plays check their strokes by it), and it draws and

@@ -58,7 +58,6 @@ class scene_editor final : public scene_edit_mode {
   // for it.
   hm::frame preview_frame = frame::identity();
   std::int32_t preview_variation = 0;
-  vec3 last_ground_point;
   edit_mode_dialog dialog;
 
  private:

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "campaign/game/campaign_game.h"
@@ -153,51 +154,67 @@ std::string text_of(const std::uint8_t* data, std::size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
 }
 
-void tga(const std::uint8_t* data, std::size_t size) {
+outcome read() { return {}; }
+outcome refused(std::string reason) { return {true, std::move(reason)}; }
+// A reader's own yes or no, with the reason it gives for a no. The reader
+// runs before the call: where it fills the reason, the order in which a
+// call's arguments are worked out is not fixed.
+outcome verdict(bool accepted, std::string reason) { return accepted ? read() : refused(std::move(reason)); }
+
+outcome tga(const std::uint8_t* data, std::size_t size) {
   platform::gpu::image img;
   std::string error;
-  platform::gpu::read_tga(data, size, img, error);
+  const bool accepted = platform::gpu::read_tga(data, size, img, error);
+  return verdict(accepted, error);
 }
 
-void bmp(const std::uint8_t* data, std::size_t size) {
+outcome bmp(const std::uint8_t* data, std::size_t size) {
   launcher_picture picture;
   std::string error;
-  read_bmp(data, size, picture, error);
+  const bool accepted = read_bmp(data, size, picture, error);
+  return verdict(accepted, error);
 }
 
-void png(const std::uint8_t* data, std::size_t size) { platform::decode_png(data, size); }
+outcome png(const std::uint8_t* data, std::size_t size) {
+  return verdict(platform::decode_png(data, size).has_value(), "not a PNG picture the game reads");
+}
 
 // A module's Sounds/tones.txt as make_module and make_sounds read it.
-void tone_list(const std::uint8_t* data, std::size_t size) {
+outcome tone_list(const std::uint8_t* data, std::size_t size) {
   std::vector<tools::tone> tones;
   std::string error;
-  tools::read_tone_list(write_scratch("tones.txt", data, size), tones, error);
+  const bool accepted = tools::read_tone_list(write_scratch("tones.txt", data, size), tones, error);
+  return verdict(accepted, error);
 }
 
-void dds(const std::uint8_t* data, std::size_t size) {
+outcome dds(const std::uint8_t* data, std::size_t size) {
   platform::gpu::image img;
   std::string error;
-  if (platform::gpu::read_dds(data, size, img, error) && !img.levels.empty()) {
+  if (!platform::gpu::read_dds(data, size, img, error)) return refused(error);
+  if (!img.levels.empty()) {
     platform::gpu::decode_level(img.fmt, img.width, img.height, img.levels[0].data(), img.levels[0].size());
   }
+  return read();
 }
 
-void resource_file(stream& s) {
+// A broken resource file ends in the engine's fatal error.
+outcome resource_file(stream& s) {
   resource_manager manager;
   install_mesh_hooks(manager);
   manager.read_resource_file(s);
+  return read();
 }
 
-void brf(const std::uint8_t* data, std::size_t size) {
+outcome brf(const std::uint8_t* data, std::size_t size) {
   binary_reader r;
   r.open_memory("fuzz.brf", data, size);
-  resource_file(r);
+  return resource_file(r);
 }
 
-void trf(const std::uint8_t* data, std::size_t size) {
+outcome trf(const std::uint8_t* data, std::size_t size) {
   text_reader r;
   r.open_memory("fuzz.trf", data, size);
-  resource_file(r);
+  return resource_file(r);
 }
 
 // Values of every kind in an order the input's first byte chooses.
@@ -220,65 +237,75 @@ void read_values(stream& s, std::uint8_t order) {
   }
 }
 
-void binary_stream_values(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return;
+// The input's first byte chooses the order of the values; the stream's
+// fatal error ends the reading of a short or broken one.
+outcome binary_stream_values(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return refused("no input");
   binary_reader r;
   r.open_memory("fuzz.bin", data + 1, size - 1);
   read_values(r, data[0]);
+  return read();
 }
 
-void text_stream_values(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return;
+outcome text_stream_values(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return refused("no input");
   text_reader r;
   r.open_memory("fuzz.txt", data + 1, size - 1);
   read_values(r, data[0]);
+  return read();
 }
 
-void options(const std::uint8_t* data, std::size_t size) {
+outcome options(const std::uint8_t* data, std::size_t size) {
   write_scratch("Hoofmarch/options.dat", data, size);
   game_options o;
-  read_options(o);
+  return verdict(read_options(o), "options.dat is incomplete");
 }
 
-void controls(const std::uint8_t* data, std::size_t size) {
+outcome controls(const std::uint8_t* data, std::size_t size) {
   write_scratch("Hoofmarch/controls.dat", data, size);
   key_bindings k;
-  load_controls(k);
+  return verdict(load_controls(k), "not a controls file: the defaults stand");
 }
 
-void ruv_config_file(const std::uint8_t* data, std::size_t size) {
+// Every line is read, or passed over; there is no refusing the file.
+outcome ruv_config_file(const std::uint8_t* data, std::size_t size) {
   std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "r");
-  if (!file) return;
+  if (!file) return refused("no input");
   ruv_config c;
   set_ruv_config_defaults(c);
   read_ruv_config(c, file);
   std::fclose(file);
+  return read();
 }
 
 // A version server's answer: split into status and body, then the version
 // number its body starts with.
-void http_answer(const std::uint8_t* data, std::size_t size) {
+outcome http_answer(const std::uint8_t* data, std::size_t size) {
   const std::string answer(reinterpret_cast<const char*>(data), size);
   platform::http_response out;
-  if (platform::parse_http_response(answer, out)) platform::leading_decimal(out.body);
+  const bool parsed = platform::parse_http_response(answer, out);
+  if (parsed) platform::leading_decimal(out.body);
   platform::leading_decimal(answer);
+  return verdict(parsed, "not an HTTP answer");
 }
 
-void settings_store_file(const std::uint8_t* data, std::size_t size) {
+outcome settings_store_file(const std::uint8_t* data, std::size_t size) {
   platform::settings_store store(write_scratch("settings", data, size));
-  store.load();
+  return verdict(store.load(), "the settings file cannot be read");
 }
 
-void effect(const std::uint8_t* data, std::size_t size) {
+outcome effect(const std::uint8_t* data, std::size_t size) {
   platform::gpu::effect_source source;
   std::string error;
-  platform::gpu::parse_effect_source(text_of(data, size), source, error);
+  const bool accepted = platform::gpu::parse_effect_source(text_of(data, size), source, error);
+  return verdict(accepted, error);
 }
 
-void recorded_input_file(const std::uint8_t* data, std::size_t size) {
+outcome recorded_input_file(const std::uint8_t* data, std::size_t size) {
   std::vector<recorded_input_event> events;
   recorded_input_error error;
-  if (!parse_recorded_input(text_of(data, size), events, error)) return;
+  if (!parse_recorded_input(text_of(data, size), events, error))
+    return refused("line " + std::to_string(error.line) + ": " + error.message);
   // Replaying every frame of a parsed file stays within the devices' tables,
   // with the window's events and the device lines handed to a host, and a
   // sleeping program woken now and then.
@@ -299,22 +326,25 @@ void recorded_input_file(const std::uint8_t* data, std::size_t size) {
     replay.mouse().read_state(report);
   }
   replay.advance_to(std::numeric_limits<std::uint32_t>::max());
+  return read();
 }
 
-void font(const std::uint8_t* data, std::size_t size) {
+outcome font(const std::uint8_t* data, std::size_t size) {
   font_details f;
   read_font_details(f, write_scratch("font_data.xml", data, size).c_str());
+  return read();
 }
 
-void skeleton_bodies(const std::uint8_t* data, std::size_t size) {
+outcome skeleton_bodies(const std::uint8_t* data, std::size_t size) {
   load_skeleton_bodies_from_text(text_of(data, size).c_str());
+  return read();
 }
 
 // A character file of the player's data folder: read as key and value lines,
 // applied to a character, and the text taken as a typed name for the file.
-void character_file(const std::uint8_t* data, std::size_t size) {
+outcome character_file(const std::uint8_t* data, std::size_t size) {
   std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "r");
-  if (!file) return;
+  if (!file) return refused("no input");
   ini_table table;
   read_ini_file(table, file);
   std::fclose(file);
@@ -323,20 +353,22 @@ void character_file(const std::uint8_t* data, std::size_t size) {
   import_character(t, table);
   (void)write_character_text(t);
   (void)safe_character_file_name(std::string_view(reinterpret_cast<const char*>(data), size));
+  return read();
 }
 
-void module_ini(const std::uint8_t* data, std::size_t size) {
+outcome module_ini(const std::uint8_t* data, std::size_t size) {
   std::FILE* file = fmemopen(const_cast<std::uint8_t*>(data), size, "r");
-  if (!file) return;
+  if (!file) return refused("no input");
   ini_table table;
   read_ini_file(table, file);
   std::fclose(file);
   process_module_info(table, [](const ruv_string&, bool) {});
+  return read();
 }
 
 // The module system's source files the script debugger reads: the script
 // list, each listed script's statements and their annotated texts.
-void script_sources(const std::uint8_t* data, std::size_t size) {
+outcome script_sources(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> names = parse_script_ids(text);
   names.push_back("first_script");
@@ -356,19 +388,22 @@ void script_sources(const std::uint8_t* data, std::size_t size) {
       debugger_watch_text(text, block, locals, statement, start, end);
     }
   }
+  return read();
 }
 
-void statement_block_text(const std::uint8_t* data, std::size_t size) {
+outcome statement_block_text(const std::uint8_t* data, std::size_t size) {
   text_reader r;
   r.open_memory("fuzz.txt", data, size);
   statement_block block;
   // A broken block's fatal error is caught here rather than by the caller, so
   // what it leaves of the block is read too: every operation's parameters and
   // the one past its count, all inside the block's own storage.
+  outcome result;
   try {
     scoped_fatal_throw fatal_is_caught_here;
     load_statement_block(block, r);
-  } catch (const fatal_error&) {
+  } catch (const fatal_error& error) {
+    result = refused(error.what());
   }
   // Every parameter is touched; their sum wraps, as the values are the
   // file's own and may be anything.
@@ -380,20 +415,22 @@ void statement_block_text(const std::uint8_t* data, std::size_t size) {
   const statement_block copy = block;
   volatile std::uint64_t kept = sum + static_cast<std::uint64_t>(copy.count());
   static_cast<void>(kept);
+  return result;
 }
 
 // A module text with its "{...}" tokens and carets, shown through the
 // engine's own token expander over the script state.
-void text_format(const std::uint8_t* data, std::size_t size) {
+outcome text_format(const std::uint8_t* data, std::size_t size) {
   const ruv_string text(std::string_view(reinterpret_cast<const char*>(data), size));
   const ruv_string shown = format_text(text);
   static_cast<void>(shown);
+  return read();
 }
 
 // The module's text files: the first byte chooses the loader. Each reads the
 // file as the module's loading does, header included where it has one.
-void module_text(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return;
+outcome module_text(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return refused("no input");
   load_sample_resources();
   text_reader r;
   r.open_memory("fuzz.txt", data + 1, size - 1);
@@ -429,19 +466,23 @@ void module_text(const std::uint8_t* data, std::size_t size) {
     case 24: { simple_trigger_list t; load_simple_triggers(t, with_header(), ruv_string("fuzz"), 2); break; }
     default: { conversation c; load_dialogs(c, with_header()); break; }
   }
+  return read();
 }
 
 // conversation.txt after its header.
-void conversation_text(const std::uint8_t* data, std::size_t size) {
+outcome conversation_text(const std::uint8_t* data, std::size_t size) {
   text_reader r;
   r.open_memory("conversation.txt", data, size);
   read_module_header(r);
   conversation c;
   load_dialogs(c, r);
+  return read();
 }
 
-// A scene-object file, against a few scene-prop kinds.
-void scene_objects_file(const std::uint8_t* data, std::size_t size) {
+// A scene-object file, against a few scene-prop kinds. The file is read or
+// refused; the two blobs it carries are read as the mission set-up reads
+// them, which passes over a broken one.
+outcome scene_objects_file(const std::uint8_t* data, std::size_t size) {
   static const std::vector<scene_prop_kind_ref> kinds = {
       {ruv_string("spr_barrel"), 0}, {ruv_string("spr_door"), 500}, {ruv_string("spr_tree"), 0}};
   binary_reader r;
@@ -459,33 +500,50 @@ void scene_objects_file(const std::uint8_t* data, std::size_t size) {
     ground_paint paint;
     read_ground_paint(paint_blob, paint, {ruv_string("gray_stone"), ruv_string("snow")});
   }
+  return read();
 }
 
-// A translation file's lines, then lookups of what it may have defined.
-void translations(const std::uint8_t* data, std::size_t size) {
+// A translation file's lines, then lookups of what it may have defined. A
+// line that is no translation is passed over.
+outcome translations(const std::uint8_t* data, std::size_t size) {
   translation_table table;
   const std::string contents = text_of(data, size);
   table.read_translation_lines(contents);
   table.find_translation(contents.substr(0, contents.find('|')));
   table.get_string_by_id("ui_value_money");
+  return read();
 }
 
-// A terrain code in its text form, then the terrain it describes, generated
-// without a scene or module kinds.
-void terrain_code_text(const std::uint8_t* data, std::size_t size) {
-  terrain_generator generator;
-  generator.code.parse(text_of(data, size));
-  generator.code.to_string();
-  generator.generate_terrain();
-  generator.add_features();
+// A terrain code in its text form, as a scene record or the terrain screen
+// gives it: read, printed in the form scenes are kept in, which must read
+// back to the same code, and the sizes generation would take from it, which
+// must lie in the generator's range. The terrain itself is not generated:
+// even the smallest takes tens of milliseconds under the sanitizers, which
+// held this target to a dozen inputs a second; generation is tested on the
+// codes of the tests and the sample's scenes.
+outcome terrain_code_text(const std::uint8_t* data, std::size_t size) {
+  static terrain_generator& generator = *new terrain_generator;
+  terrain_code& code = generator.code;
+  code.parse(text_of(data, size));
+  const std::string printed = code.to_string();
+  terrain_code again;
+  again.parse(printed);
+  if (printed.size() != 50 || again.words != code.words) std::abort();
+  std::int32_t vertices_x = 0, vertices_y = 0;
+  generator.planned_vertex_counts(vertices_x, vertices_y);
+  if (vertices_x < terrain_min_cells + 1 || vertices_x > terrain_max_cells + 1 || vertices_y < terrain_min_cells + 1 ||
+      vertices_y > terrain_max_cells + 1)
+    std::abort();
+  (void)terrain_region_name(code.region_type());
+  return read();
 }
 
 // A face code typed or pasted by a player: refused, or read into words whose
 // texts read back to the same words, and whose face on a skin of every size
 // codes and decodes again without leaving the fields' ranges.
-void face_code_text(const std::uint8_t* data, std::size_t size) {
+outcome face_code_text(const std::uint8_t* data, std::size_t size) {
   face_code code{};
-  if (!parse_face_code(text_of(data, size), code)) return;
+  if (!parse_face_code(text_of(data, size), code)) return refused("not a face code");
   face_code again{};
   if (!parse_face_code(face_code_clipboard_text(code), again) || again != code) std::abort();
   if (!parse_face_code(face_code_display_text(code), again) || again != code) std::abort();
@@ -500,11 +558,12 @@ void face_code_text(const std::uint8_t* data, std::size_t size) {
       f.hair < -1 || f.beard < -1 || f.face_texture < 0 || f.hair_material < 0)
     std::abort();
   if (decode_face_code(encode_face_code(f, s), s, 0).hair != f.hair) std::abort();
+  return read();
 }
 
 // The game's Data files: the first byte chooses the reader.
-void data_files(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return;
+outcome data_files(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return refused("no input");
   load_sample_resources();
   text_reader r;
   r.open_memory("fuzz.txt", data + 1, size - 1);
@@ -515,15 +574,17 @@ void data_files(const std::uint8_t* data, std::size_t size) {
     case 3: { std::vector<skybox> t; read_skyboxes(r, t); break; }
     default: { std::array<mission_type, mission_type_count> t; read_mission_types(r, t); break; }
   }
+  return read();
 }
 
 // The party pool in the short form of the module's parties.txt (after its
 // header), with eight troops.
-void parties(const std::uint8_t* data, std::size_t size) {
+outcome parties(const std::uint8_t* data, std::size_t size) {
   text_reader r;
   r.open_memory("parties.txt", data, size);
   party_pool pool;
   pool.read(r, 8);
+  return read();
 }
 
 // The shape of the world a saved game is read into: its table sizes and
@@ -565,61 +626,96 @@ void read_save_into(const save_world_shape& shape, const std::uint8_t* data, std
 // trigger, two party templates and three item kinds. Then one shaped as the
 // sample module (eleven troops, heroes 0, 5 and 9, six scenes; room to spare
 // in the tables a save may fill only in part), so a whole save of the sample
-// is read to its end.
-void save_game_file(const std::uint8_t* data, std::size_t size) {
+// is read to its end. A save is read when the world it was made for takes
+// it; refused, with both reasons, when neither does. Then the slot list.
+outcome save_game_file(const std::uint8_t* data, std::size_t size) {
+  std::string small_world;
   try {
     read_save_into({5, {0}, 3, 2, 2, 2, 1, 2, 3}, data, size);
-  } catch (const fatal_error&) {
+  } catch (const fatal_error& error) {
+    small_world = error.what();
   }
-  read_save_into({11, {0, 5, 9}, 8, 6, 4, 8, 32, 8, 16}, data, size);
-  // The save and load window's list reads each slot file's header alone.
+  std::string sample_world;
+  try {
+    read_save_into({11, {0, 5, 9}, 8, 6, 4, 8, 32, 8, 16}, data, size);
+  } catch (const fatal_error& error) {
+    sample_world = error.what();
+  }
+  // The save and load window's list reads each slot file's header alone,
+  // a broken one too.
   const fs::path slot = slot_file_path("fuzz", 0);
   fs::create_directories(slot.parent_path());
   std::ofstream(slot, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   save_slot_entries slots;
   read_save_slot_headers(slots, "fuzz", 0, "Day %d, %d:%d%d");
+  if (small_world.empty() || sample_world.empty()) return read();
+  return refused("the small world: " + small_world + "; the sample's: " + sample_world);
 }
 
 // The world map's map.txt: read, linked and prepared for movement, then the
 // face under a few points and a path between the first and last faces.
-void map_text(const std::uint8_t* data, std::size_t size) {
+outcome map_text(const std::uint8_t* data, std::size_t size) {
   world_map m;
   map_file_error error;
-  if (!parse_map_text(text_of(data, size), m, error)) return;
+  if (!parse_map_text(text_of(data, size), m, error))
+    return refused("line " + std::to_string(error.line) + ": " + error.message);
   m.link_records();
   init_map(m);
   for (const map_vertex& v : m.vertices) {
     const int face = m.find_face_at(v.x + 0.01f, v.y + 0.01f);
     if (face >= 0) (void)m.height_at(face, v.x, v.y);
   }
-  if (m.faces.empty()) return;
+  if (m.faces.empty()) return read();
   map_path_result path;
   const int last = m.face_count() - 1;
   search_map_path(m, 0, last, m.faces.back().centre.x, m.faces.back().centre.y, 10000.0f, path);
   walk_straight(m, 0, m.faces[0].centre.x, m.faces[0].centre.y, last, m.faces.back().centre.x,
                 m.faces.back().centre.y, 0xFFFFFFFFu, 200);
+  return read();
 }
 
 // A module's map_source.txt as make_map turns it into the map.txt it writes
 // (into the scratch folder), read back as the game reads it.
-void map_source(const std::uint8_t* data, std::size_t size) {
+outcome map_source(const std::uint8_t* data, std::size_t size) {
   std::string summary;
-  (void)tools::make_map_file(write_scratch("map_source.txt", data, size), (scratch() / "map.txt").string(), summary);
+  const std::string error =
+      tools::make_map_file(write_scratch("map_source.txt", data, size), (scratch() / "map.txt").string(), summary);
+  return verdict(error.empty(), error);
 }
 
-// The list make_scene_objects turns into a scene's ".sco" file, over the
-// sample data's flora and ground kinds.
-void scene_object_list(const std::uint8_t* data, std::size_t size) {
-  std::string summary;
-  (void)tools::make_scene_object_file(write_scratch("scene_list.txt", data, size), (scratch() / "scene.sco").string(),
-                                      (fs::path(HOOFMARCH_SOURCE_DIR) / "data").string(), summary);
+// The list make_scene_objects turns into a scene's ".sco" file, read line by
+// line as the tool reads it, against the sample data's flora and ground kinds
+// (read once), up to its first fault. What the tool then makes of the lines
+// (terrains generated, navigation grids laid, objects set on the ground)
+// takes tens of milliseconds an input at the least, which held this target
+// to a few inputs a second: the making is tested on the sample's own lists.
+outcome scene_object_list(const std::uint8_t* data, std::size_t size) {
+  struct sample_kinds {
+    terrain_module_data kinds;
+    std::vector<std::string> flora_names;
+  };
+  static const sample_kinds sample = [] {
+    sample_kinds k;
+    if (!read_kinds((fs::path(HOOFMARCH_SOURCE_DIR) / "data").string(), k.kinds, &k.flora_names)) std::abort();
+    return k;
+  }();
+  std::istringstream lines(text_of(data, size));
+  std::string text;
+  tools::scene_list_detail::list_line line;
+  std::string fault;
+  for (int number = 1; std::getline(lines, text); ++number) {
+    if (!tools::scene_list_detail::read_list_line(text, sample.kinds, sample.flora_names, line, fault) &&
+        !fault.empty())
+      return refused("line " + std::to_string(number) + ": " + fault);
+  }
+  return read();
 }
 
 // The flora and ground kinds the content tools read from a data folder's
 // Data/flora_kinds.txt and Data/ground_specs.txt: the first byte chooses which
 // of the two is the input, the other is the sample data's.
-void terrain_kinds(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return;
+outcome terrain_kinds(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return refused("no input");
   const fs::path folder = scratch() / "kinds";
   fs::create_directories(folder / "Data");
   const fs::path sample = fs::path(HOOFMARCH_SOURCE_DIR) / "data" / "Data";
@@ -631,18 +727,19 @@ void terrain_kinds(const std::uint8_t* data, std::size_t size) {
   fs::copy_file(sample / other, folder / "Data" / other, fs::copy_options::overwrite_existing);
   terrain_module_data kinds;
   std::vector<std::string> names;
-  (void)read_kinds(folder.string(), kinds, &names);
+  return verdict(read_kinds(folder.string(), kinds, &names), "the flora and ground kinds cannot be read");
 }
 
-void sound(const std::uint8_t* data, std::size_t size) {
+outcome sound(const std::uint8_t* data, std::size_t size) {
   platform::decoded_sound out;
-  platform::decode_sound_file(write_scratch("sound.ogg", data, size), (size & 1) != 0, out);
+  return verdict(platform::decode_sound_file(write_scratch("sound.ogg", data, size), (size & 1) != 0, out),
+                 "not a sound the game plays");
 }
 
 // A text from the language files as the widgets show it: decoded, laid out in a
 // label that sizes itself to it, fitted on a button and in a combo box, and
 // typed into a text box a byte a character (those below 32 as its keys).
-void widget_text(const std::uint8_t* data, std::size_t size) {
+outcome widget_text(const std::uint8_t* data, std::size_t size) {
   load_sample_resources();
   static font_details font;
   g_ui_manager.default_font = &font;
@@ -672,6 +769,7 @@ void widget_text(const std::uint8_t* data, std::size_t size) {
   g_ui_manager.clear();
   g_ui_manager.release_meshes();
   g_ui_manager.default_font = nullptr;
+  return read();
 }
 
 // The script engine's neighbours as the program has them before a game: a
@@ -726,25 +824,27 @@ const std::vector<entry>& entries() {
   return all;
 }
 
-bool run_entry(std::string_view name, const std::uint8_t* data, std::size_t size) {
+std::optional<outcome> run_entry(std::string_view name, const std::uint8_t* data, std::size_t size) {
   install_program_hosts();
   for (const entry& e : entries()) {
     if (name != e.name) continue;
     scoped_fatal_throw fatal_is_a_clean_end;
+    outcome result;
     try {
-      e.run(data, size);
+      result = e.run(data, size);
     } catch (const fatal_error& error) {
-      // Set to see where each seed stops, when checking that a seed reaches
-      // deep into its reader.
-      static const bool verbose = std::getenv("HOOFMARCH_FUZZ_VERBOSE") != nullptr;
-      if (verbose) std::fprintf(stderr, "%s: fatal: %s\n", e.name, error.what());
+      result = refused(error.what());
     }
+    // Set to see where each seed stops, when checking that a seed reaches
+    // deep into its reader.
+    static const bool verbose = std::getenv("HOOFMARCH_FUZZ_VERBOSE") != nullptr;
+    if (verbose && result.refused) std::fprintf(stderr, "%s: refused: %s\n", e.name, result.reason.c_str());
     // The log is not open here: what the readers wrote to it is kept in memory,
     // which must not grow over millions of inputs.
     engine_log().clear();
-    return true;
+    return result;
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace hm::fuzz

@@ -131,4 +131,5 @@ for t in "${targets[@]}"; do
     echo "  reproduce: $build/fuzz/fuzz_$t $f"
   done
 done
-echo "Logs: $build/work/<target>/log.txt. A finding replays in the normal build once copied to fuzz/corpus/<target>/."
+echo "Logs: $build/work/<target>/log.txt. A finding replays in the normal build once copied to fuzz/corpus/<target>/"
+echo "with its line in fuzz/corpus/expected.txt: read, or refused and a part of the reason its reader must give."

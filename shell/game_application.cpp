@@ -865,7 +865,6 @@ launch_window_widgets& game_application::launch() {
 }
 
 void game_application::draw_overlay_texts() {
-  overlay_texts_drawn = 0;
   if (!g_ruv_config.show_framerate) return;
   // The scene view has closed its scene and left its passes' viewports behind.
   // A device that refuses the scene (lost, or between resets) gets no texts.
@@ -875,7 +874,7 @@ void game_application::draw_overlay_texts() {
   auto draw = [&](std::string_view text, float y, std::uint32_t colour) {
     if (text.empty()) return;
     const std::string line(text);
-    if (debug_font.draw_text(frame_stats_x, y, colour, line.c_str(), 0) >= 0) ++overlay_texts_drawn;
+    debug_font.draw_text(frame_stats_x, y, colour, line.c_str(), 0);
   };
   draw(frame_stats, frame_stats_y, frame_stats_colour);
   if (g_ruv_config.debug_mode || g_ruv_config.enable_edit_mode) {

@@ -222,8 +222,7 @@ class game_application : public application_frame, public game_services {
   // The engine's debug text: pieces separated by ';', drawn under the frame
   // rate while debug_mode or enable_edit_mode is on; collected anew each frame.
   std::string debug_text;
-  // What the last render drew: debug-font texts and message-log meshes.
-  int overlay_texts_drawn = 0;
+  // What the last render drew: message-log meshes.
   int log_meshes_drawn = 0;
 
   // Where the debug-font texts are drawn, in pixels from the top left, the

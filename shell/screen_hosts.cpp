@@ -125,10 +125,7 @@ bool application_world_map_host::start_player_encounter() {
   const std::int32_t menu = begin_player_encounter(*c, g_meta_mission);
   if (menu == 0) return false;
   if (app_.hosts()) app_.hosts()->words.encounter_active = 1;
-  g_window_switch_state.entering = 1;
   g_window_switch_state.in_conversation = 0;
-  g_window_switch_state.menu_opened = 0;
-  g_window_switch_state.launch_party = g_meta_mission.encounter_event;
   g_window_switch_state.launch_mode = menu;
   if (g_window_manager.dispatch_meta_mission_requests) g_window_manager.dispatch_meta_mission_requests();
   return true;

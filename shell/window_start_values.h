@@ -17,7 +17,6 @@ struct world_map_window_values {
   // Its camera: the default camera with view extents of +-0.1 by +-0.07 and
   // a near and far distance of 0.2 and 300, frustum planes recomputed.
   camera view;
-  vec3 camera_offset{0.0f, 0.0f, 10.0f};
   std::uint8_t flag = 0;
   // What a save game carries of the window, in its order.
   vec3 saved_a;

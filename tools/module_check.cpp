@@ -74,6 +74,7 @@
 #include "module/data/data_files.h"
 #include "module/records/world_records.h"
 #include "tools/module_findings.h"
+#include "tools/module_record_findings.h"
 #include "tools/module_tool.h"
 #include "tools/terminal_ui.h"
 #include "tools/tool_hosts.h"
@@ -329,6 +330,8 @@ int main(int argc, char** argv) {
   hm::campaign_game campaign(g);
   campaign.install_script_host();
   hm::set_up_new_game(g, &campaign);
+  // parties.txt's parties as the file gave them, before module code moves them.
+  std::vector<hm::tools::module_finding> findings = hm::tools::find_party_mistakes(campaign.state.parties, g);
   campaign.run_game_start();
 
   std::printf("module %s, seed %lu\n", module_name.c_str(), seed);
@@ -344,7 +347,11 @@ int main(int argc, char** argv) {
   }
   int mistakes = 0;
   int doubts = 0;
-  for (const hm::tools::module_finding& f : hm::tools::find_module_mistakes(g)) {
+  for (hm::tools::module_finding& f : hm::tools::find_module_mistakes(g)) findings.push_back(std::move(f));
+  // What the loaders passed over and told the log of, with its file and line.
+  for (hm::tools::module_finding& f : hm::tools::find_load_warnings(hm::engine_log().contents()))
+    findings.push_back(std::move(f));
+  for (const hm::tools::module_finding& f : findings) {
     (f.warning ? doubts : mistakes) += 1;
     if (!f.warning || warnings)
       std::printf("%s: %s\n", f.warning ? "warning" : "error", hm::tools::finding_text(f).c_str());

@@ -25,21 +25,14 @@
 #include "script/program/operand.h"
 #include "script/program/operation.h"
 #include "script/host/script_host.h"
+#include "tools/module_file_lines.h"
+#include "tools/module_record_findings.h"
 #include "tools/operation_operands.h"
 
 namespace hm::tools {
 
 namespace {
 
-std::string format(const char* text, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* text, ...) {
-  char out[512];
-  std::va_list args;
-  va_start(args, text);
-  const int n = std::vsnprintf(out, sizeof out, text, args);
-  va_end(args);
-  return n < 0 ? std::string() : std::string(out);
-}
 
 // The statements below the first operation: the script call, the block
 // brackets, the loops and the parameter fetches.
@@ -80,48 +73,6 @@ bool is_variable(std::int64_t value) {
 }
 
 bool is_string_tag(int tag) { return tag == operand_tag::module_string || tag == operand_tag::quick_string; }
-
-// The lines of the module's files, read as the loaders read them (a carriage
-// return before a line feed dropped), so that a loader's offsets fall where
-// they fell.
-class file_lines {
- public:
-  // The line of the first token at or after `offset` of the file.
-  int line_at(const std::string& path, int offset) {
-    const std::string& t = text(path);
-    std::size_t at = std::min(static_cast<std::size_t>(std::max(offset, 0)), t.size());
-    while (at < t.size() && static_cast<unsigned char>(t[at]) < 33) ++at;
-    return 1 + static_cast<int>(std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-  }
-  // The first line of the module's file whose first token is the record's
-  // identifier; 0 when none is.
-  int line_of_record(const char* file, std::string_view id) {
-    const std::string& t = text(module_file_path(file));
-    int line = 1;
-    for (std::size_t start = 0; start < t.size(); ++line) {
-      std::size_t end = t.find('\n', start);
-      if (end == std::string::npos) end = t.size();
-      std::size_t first = start;
-      while (first < end && static_cast<unsigned char>(t[first]) < 33) ++first;
-      std::size_t last = first;
-      while (last < end && static_cast<unsigned char>(t[last]) >= 33) ++last;
-      if (!id.empty() && std::string_view(t).substr(first, last - first) == id) return line;
-      start = end + 1;
-    }
-    return 0;
-  }
-
- private:
-  const std::string& text(const std::string& path) {
-    auto found = texts_.find(path);
-    if (found != texts_.end()) return found->second;
-    text_reader reader;
-    std::string t;
-    if (reader.open(path)) t = std::string(reader.buffer.view());
-    return texts_.emplace(path, std::move(t)).first->second;
-  }
-  std::map<std::string, std::string> texts_;
-};
 
 struct table {
   const char* what;    // "troop"
@@ -375,6 +326,15 @@ class checker {
 
 }  // namespace
 
+std::string format(const char* text, ...) {
+  char out[512];
+  std::va_list args;
+  va_start(args, text);
+  const int n = std::vsnprintf(out, sizeof out, text, args);
+  va_end(args);
+  return n < 0 ? std::string() : std::string(out);
+}
+
 std::string finding_text(const module_finding& f) {
   std::string text = f.file + (f.line > 0 ? ", line " + std::to_string(f.line) : "") + ": " + f.block + ": " + f.message;
   if (f.statement >= 0) text += "; LINE NO: " + std::to_string(f.statement);
@@ -414,14 +374,8 @@ std::vector<module_finding> find_module_mistakes(const game& g) {
   }
   for (const presentation_record& p : g_presentation_table.presentations)
     for (const simple_trigger& t : p.triggers.triggers) c.check_block("presentations.txt", t.block);
-  // The records' own references: the loader takes any number there.
-  for (const troop& t : g.troops) {
-    if (t.faction >= 0 && t.faction < g.faction_count()) continue;
-    out.push_back({false, "troops.txt", c.lines_.line_of_record("troops.txt", t.id.view()),
-                   "troop " + std::string(t.id.view()), -1,
-                   format("faction %d is past the table: factions.txt holds %d factions (0 to %d)", t.faction,
-                          g.faction_count(), g.faction_count() - 1)});
-  }
+  // The records' own references: the loaders keep any number there.
+  for (module_finding& f : find_record_mistakes(g, c.lines_)) out.push_back(std::move(f));
   // A horse slaughtered in the food slot becomes this record whatever it is:
   // anything but goods puts a sword or a shield on the party's table.
   if (g_module_settings.disable_food_slot == 0 &&

@@ -27,6 +27,9 @@ struct module_finding {
   std::string message;
 };
 
+// printf into a string, for the findings' messages (cut at 511 characters).
+std::string format(const char* text, ...) __attribute__((format(printf, 1, 2)));
+
 // "<file>, line <line>: <block>: <message>; LINE NO: <statement>" (without the
 // file's line when it is not known, and without the statement for a finding
 // about a whole block or record).
@@ -34,9 +37,10 @@ std::string finding_text(const module_finding& f);
 
 // Every finding in the code of the loaded module (scripts, game menus,
 // triggers, simple triggers, dialog lines, mission templates and
-// presentations), against the tables of the module and of the game `g` the
-// module's world files were read into. The running script host's module
-// neighbour answers the table sizes.
+// presentations), and in its records' references into other tables and into
+// the resources (module_record_findings.h), against the tables of the module
+// and of the game `g` the module's world files were read into. The running
+// script host's module neighbour answers the table sizes.
 std::vector<module_finding> find_module_mistakes(const game& g);
 
 }  // namespace hm::tools

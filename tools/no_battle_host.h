@@ -71,7 +71,6 @@ class no_battle_host : public script_mission_host {
   bool entry_point_frame(int, frame&) const override { return false; }
   void scene_rectangle(vec3& low, vec3& high) const override { low = high = vec3(); }
   bool in_ground_area(float, float) const override { return false; }
-  void set_battle_values(std::int64_t, std::int64_t) override {}
   void set_mission_word(int, std::int32_t) override {}
   std::int32_t mission_word(int) const override { return 0; }
   void start_countdown(float) override {}

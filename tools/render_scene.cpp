@@ -551,7 +551,6 @@ int main(int argc, char** argv) {
   g_render_pass_state.finish_shadow_bounds();
 
   if (device->begin_scene() == gpu::result::ok) device->end_scene();
-  ++view.frame_counter;
   world->submit_to_view(v, true);
   for (skeleton_entity* e : characters) e->submit_skinned_meshes(v);
   render_passes(g_render_pass_state);

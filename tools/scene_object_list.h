@@ -111,6 +111,106 @@ inline std::string extent_text(const ai_mesh& graph) {
   return text;
 }
 
+// One line of the list as read, before anything is made of it.
+struct list_line {
+  std::string word;  // terrain, floor, navigation_grid, paint, prop, entry, plant or passage
+  std::string code;  // terrain: its code
+  float size_x = 0.0f, size_y = 0.0f, height = 0.0f;  // floor
+  bool grid_at_play = false;                          // navigation_grid
+  std::int32_t step = 0;
+  std::int32_t ground_kind = -1;  // paint: a record of Data/ground_specs.txt
+  float weight = 0.0f, x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+  // An object: its name as written; entry, passage and plant have their
+  // number (the entry, the menu item, the flora kind) read from it.
+  std::string name;
+  std::int32_t number = 0;
+  float x = 0.0f, y = 0.0f, heading = 0.0f, lift = 0.0f, scale = 1.0f;
+  std::int32_t variation = 0;
+};
+
+// Reads one line of the list (a '#' and what follows it are cut) with the
+// checks that need nothing but the line and the kinds: its words, numbers,
+// ranges and names. False for a line with nothing on it, or with the fault in
+// `fault`; what the line asks of the list before it (a terrain to paint, a
+// navigation grid to stand on) is the making's to check.
+inline bool read_list_line(std::string line, const terrain_module_data& kinds,
+                           const std::vector<std::string>& flora_names, list_line& out, std::string& fault) {
+  out = list_line{};
+  fault.clear();
+  if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+  std::istringstream words(line);
+  std::string& word = out.word;
+  if (!(words >> word)) return false;
+  if (word == "terrain") {
+    if (!(words >> out.code)) fault = "terrain needs a code";
+  } else if (word == "floor") {
+    if (!next_whole_number(words, out.size_x, "the floor's size x in metres", fault) ||
+        !next_whole_number(words, out.size_y, "the floor's size y in metres", fault) ||
+        !next_whole_number(words, out.height, "the floor's height", fault)) {
+      return false;
+    }
+    if (out.size_x < 1.0f || out.size_y < 1.0f || out.size_x > 1000.0f || out.size_y > 1000.0f)
+      fault = "floor needs a size x and a size y of 1 to 1000 metres and a height";
+  } else if (word == "navigation_grid") {
+    std::string step_text;
+    if (words >> step_text && step_text == "at_play") {
+      out.grid_at_play = true;
+    } else if (!read_whole_int(step_text, out.step)) {
+      fault = expected_found("a grid step or at_play", step_text, !step_text.empty());
+    } else if (out.step <= 0) {
+      fault = "navigation_grid needs a positive step after the terrain or the floor";
+    }
+  } else if (word == "paint") {
+    std::string kind_name;
+    words >> kind_name;
+    for (std::size_t k = 0; k < kinds.ground_kinds.size(); ++k)
+      if (kinds.ground_kinds[k].name.equals_cstr(kind_name.c_str())) out.ground_kind = static_cast<std::int32_t>(k);
+    if (out.ground_kind < 0) {
+      fault = "no ground kind \"" + kind_name + "\" in Data/ground_specs.txt";
+    } else if (!next_whole_number(words, out.weight, "a weight from 0 to 1", fault) ||
+               !next_whole_number(words, out.x0, "x0 in metres", fault) ||
+               !next_whole_number(words, out.y0, "y0 in metres", fault) ||
+               !next_whole_number(words, out.x1, "x1 in metres", fault) ||
+               !next_whole_number(words, out.y1, "y1 in metres", fault)) {
+      return false;
+    } else if (!(out.weight >= 0.0f && out.weight <= 1.0f)) {
+      fault = "a paint's weight is from 0 to 1";
+    }
+  } else if (word == "prop" || word == "entry" || word == "plant" || word == "passage") {
+    const char* what_name = word == "prop"    ? "a scene prop's id"
+                            : word == "plant" ? "a flora kind"
+                            : word == "entry" ? "an entry number"
+                                              : "a menu item number";
+    std::string extra;
+    if (!(words >> out.name)) {
+      fault = expected_found(what_name, "", false);
+    } else if (!next_whole_number(words, out.x, "x in metres", fault) ||
+               !next_whole_number(words, out.y, "y in metres", fault) ||
+               !next_whole_number(words, out.heading, "a heading in degrees", fault) ||
+               (word == "prop" && !next_optional_number(words, out.lift, "a lift in metres", fault)) ||
+               (word == "plant" && (!next_optional_number(words, out.variation, "a variation number", fault) ||
+                                    !next_optional_number(words, out.scale, "a scale", fault)))) {
+      return false;
+    } else if (words >> extra) {
+      fault = "more than " + word + " takes: \"" + extra + "\"";
+    } else if (word == "plant" && out.scale <= 0.0f) {
+      fault = "a plant's scale must be above 0";
+    } else if (word == "plant") {
+      const auto found = std::find(flora_names.begin(), flora_names.end(), out.name);
+      if (found == flora_names.end()) {
+        fault = "no flora kind \"" + out.name + "\" in Data/flora_kinds.txt";
+      } else {
+        out.number = static_cast<std::int32_t>(found - flora_names.begin());
+      }
+    } else if ((word == "entry" || word == "passage") && !read_whole_int(out.name, out.number)) {
+      fault = expected_found(what_name, out.name, true);
+    }
+  } else {
+    fault = "unknown entry \"" + word + "\"";
+  }
+  return fault.empty();
+}
+
 }  // namespace scene_list_detail
 
 // Makes <out_path> from the list at <list_path>, the flora and ground kinds
@@ -135,98 +235,56 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
   bool have_graph = false;
   bool graph_at_play = false;
   list_fault fault;
-  std::string line;
+  std::string text;
   int number = 0;
-  while (fault.text.empty() && std::getline(in, line)) {
+  list_line line;
+  while (fault.text.empty() && std::getline(in, text)) {
     ++number;
-    if (const std::size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    std::string word;
-    if (!(words >> word)) continue;
+    if (!read_list_line(text, gen.module_data, flora_names, line, fault.text)) {
+      if (!fault.text.empty()) fault.line = number;
+      continue;
+    }
+    const std::string& word = line.word;
     if (word == "terrain") {
-      std::string code;
-      if (!(words >> code)) {
-        fault = {number, "terrain needs a code"};
-        break;
-      }
-      gen.code.parse(code.c_str());
+      gen.code.parse(line.code.c_str());
       gen.generate_terrain();
       ground = &gen.heights;
     } else if (word == "floor") {
-      float size_x = 0.0f, size_y = 0.0f, height = 0.0f;
-      std::string why;
-      if (!next_whole_number(words, size_x, "the floor's size x in metres", why) ||
-          !next_whole_number(words, size_y, "the floor's size y in metres", why) ||
-          !next_whole_number(words, height, "the floor's height", why)) {
-        fault = {number, why};
-        break;
-      }
-      if (size_x < 1.0f || size_y < 1.0f || size_x > 1000.0f || size_y > 1000.0f) {
-        fault = {number, "floor needs a size x and a size y of 1 to 1000 metres and a height"};
-        break;
-      }
       // One sample a metre, the floor's own and the margin of 12 on every side.
       floor.cell_size = 1.0f;
-      floor.resize(static_cast<std::int32_t>(size_x) + 25, static_cast<std::int32_t>(size_y) + 25);
-      for (height_sample& h : floor.samples) h.height = height;
+      floor.resize(static_cast<std::int32_t>(line.size_x) + 25, static_cast<std::int32_t>(line.size_y) + 25);
+      for (height_sample& h : floor.samples) h.height = line.height;
       ground = &floor;
     } else if (word == "navigation_grid") {
-      std::string step_text;
-      if (words >> step_text && step_text == "at_play") {
+      if (line.grid_at_play) {
         graph_at_play = true;
         continue;
       }
-      std::int32_t step = 0;
-      if (!read_whole_int(step_text, step)) {
-        fault = {number, expected_found("a grid step or at_play", step_text, !step_text.empty())};
-        break;
-      }
-      if (step <= 0 || ground == nullptr || ground->sample_count_x <= 1) {
+      if (ground == nullptr || ground->sample_count_x <= 1) {
         fault = {number, "navigation_grid needs a positive step after the terrain or the floor"};
         break;
       }
-      build_grid_ai_mesh(graph, *ground, step);
+      build_grid_ai_mesh(graph, *ground, line.step);
 
       graph.link_edges_to_faces();
       graph.update_faces();
       have_graph = !graph.faces.empty();
       if (!have_graph) fault = {number, "the terrain is too small for a navigation grid"};
     } else if (word == "paint") {
-      std::string kind_name;
-      words >> kind_name;
-      std::int32_t kind = -1;
-      for (std::size_t k = 0; k < gen.module_data.ground_kinds.size(); ++k)
-        if (gen.module_data.ground_kinds[k].name.equals_cstr(kind_name.c_str())) kind = static_cast<std::int32_t>(k);
-      if (kind < 0) {
-        fault = {number, "no ground kind \"" + kind_name + "\" in Data/ground_specs.txt"};
-        break;
-      }
       if (ground != &gen.heights) {
         fault = {number, "paint comes after the terrain it paints"};
         break;
       }
-      float weight = 0.0f, x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
-      std::string why;
-      if (!next_whole_number(words, weight, "a weight from 0 to 1", why) ||
-          !next_whole_number(words, x0, "x0 in metres", why) || !next_whole_number(words, y0, "y0 in metres", why) ||
-          !next_whole_number(words, x1, "x1 in metres", why) || !next_whole_number(words, y1, "y1 in metres", why)) {
-        fault = {number, why};
-        break;
-      }
-      if (!(weight >= 0.0f && weight <= 1.0f)) {
-        fault = {number, "a paint's weight is from 0 to 1"};
-        break;
-      }
       if (paint.layer_count == 0) gen.store_ground_paint(paint);
-      ground_paint_layer& layer = paint.layers[static_cast<std::size_t>(kind)];
+      ground_paint_layer& layer = paint.layers[static_cast<std::size_t>(line.ground_kind)];
       if (layer.values.empty()) layer.values.assign(static_cast<std::size_t>(ground_paint_stride) * ground_paint_stride, 0u);
       int painted = 0;
       for (std::int32_t x = 0; x <= gen.cells_x; ++x) {
         for (std::int32_t y = 0; y <= gen.cells_y; ++y) {
           const vec3& at = gen.vertex(x, y).position;
-          if (at.x < x0 || at.x > x1 || at.y < y0 || at.y > y1) continue;
+          if (at.x < line.x0 || at.x > line.x1 || at.y < line.y0 || at.y > line.y1) continue;
           layer.values[static_cast<std::size_t>(x) * ground_paint_stride + static_cast<std::size_t>(y)] =
-              std::bit_cast<std::uint32_t>(weight);
+              std::bit_cast<std::uint32_t>(line.weight);
           ++painted;
         }
       }
@@ -235,86 +293,44 @@ inline std::string make_scene_object_file(const std::string& list_path, const st
         break;
       }
       painted_vertices += painted;
-    } else if (word == "prop" || word == "entry" || word == "plant" || word == "passage") {
-      stored_scene_object p;
-      std::string name;
-      float x = 0.0f, y = 0.0f, heading = 0.0f, lift = 0.0f, scale = 1.0f;
-      std::int32_t variation = 0;
-      std::string why;
-      const char* what_name = word == "prop"    ? "a scene prop's id"
-                              : word == "plant" ? "a flora kind"
-                              : word == "entry" ? "an entry number"
-                                                : "a menu item number";
-      if (!(words >> name)) {
-        fault = {number, expected_found(what_name, "", false)};
-        break;
-      }
-      if (!next_whole_number(words, x, "x in metres", why) || !next_whole_number(words, y, "y in metres", why) ||
-          !next_whole_number(words, heading, "a heading in degrees", why) ||
-          (word == "prop" && !next_optional_number(words, lift, "a lift in metres", why)) ||
-          (word == "plant" && (!next_optional_number(words, variation, "a variation number", why) ||
-                               !next_optional_number(words, scale, "a scale", why)))) {
-        fault = {number, why};
-        break;
-      }
-      std::string extra;
-      if (words >> extra) {
-        fault = {number, "more than " + word + " takes: \"" + extra + "\""};
-        break;
-      }
-      if (word == "plant" && scale <= 0.0f) {
-        fault = {number, "a plant's scale must be above 0"};
-        break;
-      }
+    } else {
       if (!have_graph) {
         fault = {number, "objects come after the navigation grid, which gives them their ground"};
         break;
       }
+      stored_scene_object p;
       bool on_ground = false;
-      p.placement = placed_frame(graph, *ground, x, y, heading, lift, on_ground);
+      p.placement = placed_frame(graph, *ground, line.x, line.y, line.heading, line.lift, on_ground);
       p.initial_frame = p.placement;
       if (!on_ground) {
-        fault = {number, word + " at " + std::to_string(x) + ", " + std::to_string(y) + " is off the terrain (" +
-                             extent_text(graph) + ")"};
+        fault = {number, word + " at " + std::to_string(line.x) + ", " + std::to_string(line.y) +
+                             " is off the terrain (" + extent_text(graph) + ")"};
         break;
       }
       if (word == "prop") {
         p.object_class = 0;
         p.kind_id = 0;
-        p.name = ruv_string(name.c_str());
+        p.name = ruv_string(line.name.c_str());
       } else if (word == "plant") {
-        const auto found = std::find(flora_names.begin(), flora_names.end(), name);
-        if (found == flora_names.end()) {
-          fault = {number, "no flora kind \"" + name + "\" in Data/flora_kinds.txt"};
-          break;
-        }
         p.object_class = 4;
-        p.kind_id = static_cast<std::int32_t>(found - flora_names.begin());
+        p.kind_id = line.number;
         // Named as the scene editor names the plants it saves.
-        p.name = ruv_string(name.c_str());
-        p.variation_id = variation;
-        p.scale = vec3(scale, scale, scale);
+        p.name = ruv_string(line.name.c_str());
+        p.variation_id = line.variation;
+        p.scale = vec3(line.scale, line.scale, line.scale);
       } else if (word == "passage") {
         p.object_class = 5;
         p.name = ruv_string("");
         // A passage's first number is the entry it leads to (here the
         // first), its second the menu item, as the scene editor keeps them.
         p.variation_id = 0;
-        if (!read_whole_int(name, p.variation_id_2)) {
-          fault = {number, expected_found(what_name, name, true)};
-          break;
-        }
+        p.variation_id_2 = line.number;
       } else {
         p.object_class = 1;
         p.name = ruv_string("");
-        if (!read_whole_int(name, p.variation_id)) {
-          fault = {number, expected_found(what_name, name, true)};
-          break;
-        }
+        p.variation_id = line.number;
       }
       objects.prop_instances.push_back(p);
-    } else {
-      fault = {number, "unknown entry \"" + word + "\""};
     }
   }
   if (!fault.text.empty()) return list_path + ":" + std::to_string(fault.line) + ": " + fault.text;

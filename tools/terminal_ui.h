@@ -20,7 +20,6 @@ class terminal_ui final : public script_ui_host {
   int top_window() const override { return -1; }
   void push_window(int) override {}
   vec3 mouse_position() const override { return {}; }
-  void set_message_list_flag(bool) override {}
   void set_message_text(std::string_view text, std::uint32_t) override { print("message", text); }
   void set_notice(const ruv_string& title, const ruv_string& text) override {
     if (!quiet_) std::printf("[notice] %s: %s\n", title.c_str(), text.c_str());

@@ -35,7 +35,6 @@ std::int32_t encounter_player_side(const meta_mission_words& m) { return 1 - m.e
 void set_up_map_encounter(meta_mission_words& m, const campaign_state& st, int event_slot) {
   init_meta_mission(m);
   m.encounter_event = event_slot;
-  m.encounter_open = 1;
   m.takes_part = 1;
   m.encounter.flags = map_encounter_flag::started;
   m.mission_kind = encounter_mission_meeting;
@@ -177,18 +176,6 @@ void fill_member_seed_table(member_seed_table& table, const campaign_state& st, 
   }
 }
 
-std::int32_t count_player_party_non_hero_troops(const campaign_state& st) {
-  const party* p = st.find_party(st.player_party);
-  if (!p) return 0;
-  std::int32_t n = 0;
-  for (int i = 0; i < p->stack_count; ++i) {
-    const troop_stack& s = p->stacks[static_cast<std::size_t>(i)];
-    if (s.is_prisoners()) break;
-    if (!st.is_hero(s.troop)) n = saturate_count(std::int64_t{n} + s.count);
-  }
-  return n;
-}
-
 void prepare_encounter_parties(meta_mission_words& m, campaign_state& st) {
   const std::int32_t first = m.encounter.first_party;
   const std::int32_t second = m.encounter.second_party;
@@ -210,11 +197,8 @@ void prepare_encounter_parties(meta_mission_words& m, campaign_state& st) {
       if (st.world.troop_health(hero) < least) st.world.set_troop_health(hero, least);
     }
   }
-  m.player_non_hero_troops = count_player_party_non_hero_troops(st);
-  m.advantage_change = 0;
   m.reinforcements = 0;
   m.second_side_joined = 0;
-  m.result_set = 0;
   m.result_flags = 0;
   m.encounter_finished = 0;
   m.finish_posted = 0;
@@ -255,7 +239,6 @@ std::int32_t begin_player_encounter(campaign_game& c, meta_mission_words& m) {
   }
   set_up_map_encounter(m, st, slot);
   w.current_menu = 0;
-  c.time.encounter_clear = 0;
   run_simple_triggers(c.world_game.simple_triggers, encounter_trigger_code);
   call_game_script(game_hook_code::game_event_party_encounter, w.encountered_party, w.second_encounter_party);
   // The script may have asked for its menu by the exit that opens one: the

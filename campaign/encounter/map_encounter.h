@@ -85,10 +85,6 @@ void prepare_encounter_parties(meta_mission_words& m, campaign_state& st);
 // Every inventory slot of the game's loot troop (when it has one) empty.
 void clear_loot_troop_inventory(campaign_state& st);
 
-// The members of the player's party that are not heroes, before the first
-// prisoner stack.
-std::int32_t count_player_party_non_hero_troops(const campaign_state& st);
-
 // When the player's party stands in a battle event, the encounter is set up:
 // the game's encounter words are filled, the module's encounter triggers
 // (event code -6) and its encounter script run, and the set-up is completed

@@ -295,7 +295,6 @@ void campaign_world_map::move_party(party& p, float dt) {
           t.landing_position[0] = cx;
           t.landing_position[1] = cy;
           call_game_script(game_hook_code::game_on_disembark, p.id, 0);
-          ++disembarks;
           t.landing_timer.reset();
           clear_movement(p);
         }

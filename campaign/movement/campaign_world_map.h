@@ -78,8 +78,6 @@ class campaign_world_map final : public campaign_map {
   // The last encounter a contact started, and how many were started.
   player_encounter encounter;
   std::int32_t engagements = 0;
-  // Landings of the player's ship (module code's disembark script calls).
-  std::int32_t disembarks = 0;
   // Set once the map scene was built: the map is then not read again.
   bool scene_built = false;
   // game_start has run for this campaign.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "module/base/module_settings.h"
 #include "module/records/party_template.h"
@@ -149,8 +151,17 @@ void campaign_state::add_template_members_to_party(std::int32_t id, int template
   party* p = find_party(id);
   if (p == nullptr || template_index < 0 || template_index >= static_cast<int>(g_party_templates.size())) return;
   const party_template& t = g_party_templates[template_index];
-  for (const party_template_stack& entry : t.stacks) {
-    if (entry.troop == -1) continue;
+  for (int k = 0; k < party_template_stack_count; ++k) {
+    const party_template_stack& entry = t.stacks[k];
+    // A negative troop is an empty entry: the file holds that one word.
+    if (entry.troop < 0) continue;
+    if (!is_valid_troop(entry.troop)) {
+      if (told_template_stacks.insert({template_index, k}).second)
+        log_line("WARNING: party template " + std::string(t.id.view()) + " names troop " + std::to_string(entry.troop) +
+                 " in its stack " + std::to_string(k) + ", past the troop table of " +
+                 std::to_string(world.troop_count()) + " troops: its parties are made without those men\n");
+      continue;
+    }
     const int n = draw_member_count(strength_percent_lo, strength_percent_hi, entry.min_count, entry.max_count);
     if (n <= 0) continue;
     const std::uint32_t flags = static_cast<std::uint32_t>(entry.member_flags & 1) ^ (as_prisoners ? 1u : 0u);

@@ -5,6 +5,8 @@
 // them in the party window and let them recover as time passes.
 #include <algorithm>
 #include <cstdint>
+#include <set>
+#include <utility>
 
 #include "campaign/party/campaign_world.h"
 #include "campaign/party/map_event.h"
@@ -106,6 +108,9 @@ struct campaign_state : campaign_troops {
   std::int32_t spawn_party_near(float x, float y, int template_index, float radius);
   // A point within the radius whose map face is linked to the centre's face.
   vec3 random_position_near(float x, float y, float radius) const;
+  // A stack whose troop lies past the troop table adds no one: the log says
+  // so once for each such stack of a template (the party then lacks those
+  // men, and a module maker would not know why).
   void add_template_members_to_party(std::int32_t id, int template_index, bool as_prisoners);
   // Attaches p to host h. False (nothing changes) for an inactive party or
   // host, p == h, or an h that stands under p.
@@ -122,6 +127,9 @@ struct campaign_state : campaign_troops {
   // Takes the party off the map by marking it hidden, which the world map
   // screen does not draw; a fixed place of template below 1 stays.
   void remove_map_entity(party& p);
+  // The template stacks (template, stack) whose troop past the table the log
+  // has told of.
+  std::set<std::pair<int, int>> told_template_stacks;
 
   // --- the party window -----------------------------------------------------------------
   // Moves one troop of stack n of party a to party b. Refused when b has no

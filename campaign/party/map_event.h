@@ -34,7 +34,6 @@ struct map_event {
   std::int32_t side_parties[2] = {-1, -1};
   timer simulation_timer;
   float simulation_interval = 1.0f;
-  std::int32_t placed_word = 0;
   std::int32_t starting_troop_total = 0;
   timer sound_timer;
   std::int32_t sound_channel = -1;

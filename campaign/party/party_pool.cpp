@@ -142,8 +142,8 @@ void party_pool::read_party(stream& reader, party& p, int troop_count, bool full
     troop_stack& s = p.stacks[i];
     s = troop_stack{};
     reader.read_int(s.troop);
-    reader.read_int(s.count);
-    reader.read_int(s.wounded);
+    read_quantity(reader, s.count);
+    read_quantity(reader, s.wounded);
     reader.read_u32(s.flags);
     if (s.troop < 0 || s.troop >= troop_count) {
       ruv_error("Load error: Invalid troop %d in party %s%s", s.troop, p.identifier.c_str(),

@@ -61,9 +61,10 @@ void read_save_slot_headers(save_slot_entries& entries, std::string_view module,
     e.wrong_version =
         header.file_version < oldest_save_file_version || header.file_version > save_file_version ? 1 : 0;
     e.old_module = header.module_version < compatible ? 1 : 0;
-    // The fields after the version mean something only in a save of this
-    // game and of a version it reads: a foreign or damaged file shows no date.
-    if (!e.wrong_type && !e.wrong_version) e.date_text = save_date_text(date_pattern, header.game_hours);
+    // Every header that reads gives its date, beside whatever problem it has:
+    // the player tells an old or foreign save by it too. Hours read from a
+    // damaged header that make no date (see save_date_text) show none.
+    e.date_text = save_date_text(date_pattern, header.game_hours);
   }
 }
 
@@ -75,10 +76,7 @@ save_slot_list list_save_slots(std::string_view module) {
     // nothing holds no game, and its slot is free.
     std::error_code ec;
     const fs::file_status status = fs::status(slot_file_path(module, slot), ec);
-    if (status.type() != fs::file_type::not_found)
-      out.used[static_cast<std::size_t>(out.used_count++)] = slot;
-    else if (out.first_free < 0)
-      out.first_free = slot;
+    if (status.type() == fs::file_type::not_found && out.first_free < 0) out.first_free = slot;
   }
   return out;
 }

@@ -44,11 +44,8 @@ ruv_string save_date_text(std::string_view pattern, float hours);
 void read_save_slot_headers(save_slot_entries& entries, std::string_view module, std::int32_t compatible,
                             std::string_view date_pattern);
 
-// The module's slots that hold a file, in slot order, and the first that
-// holds none (-1 when all nine do).
+// The module's first slot that holds no file (-1 when all nine do).
 struct save_slot_list {
-  std::array<int, save_slot_count> used{};
-  int used_count = 0;
   int first_free = -1;
 };
 save_slot_list list_save_slots(std::string_view module);

@@ -70,7 +70,6 @@ void tell_of_empty_food_slot(map_time_context& c) {
 // One slice of campaign time.
 void advance_slice(map_time_context& c, float hours, std::int32_t event_code) {
   advance_clock(clock_campaign, hours);
-  c.time.encounter_clear = 0;
   run_simple_triggers(c.world_game.simple_triggers, event_code);
   check_triggers(c.world_game.triggers, event_code);
   tell_of_empty_food_slot(c);

@@ -27,8 +27,6 @@ struct map_time_state {
   std::int32_t time_mode = time_mode_stopped;
   // The game hours that passed in the last frame (0: the map shows paused).
   float time_step = 0.0f;
-  // Cleared every frame before the triggers run.
-  std::int32_t encounter_clear = 0;
   // Shows every party, battle and track (a cheat).
   std::uint8_t reveal_all = 0;
   // A report for the player that the world map shows in its next frame.

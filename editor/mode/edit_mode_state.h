@@ -68,7 +68,6 @@ struct edit_mode_state {
   std::int32_t selected_instance = -1;
   // Every selected instance; the primary is in it too, and none twice.
   std::vector<std::uint32_t> selection;
-  std::uint32_t scene_list_dirty = 0;
   std::uint32_t scene_changed = 0;
   std::uint32_t ai_mesh_element_mode = 0;
   std::uint32_t hide_overlays = 0;

@@ -68,7 +68,6 @@ std::int32_t select_click(edit_mode_state& s, std::int32_t hovered, bool ctrl) {
     }
     hovered = s.selected_instance;
   }
-  s.scene_list_dirty = 1;
   return hovered;
 }
 
@@ -76,7 +75,6 @@ void select_all(edit_mode_state& s, int instance_count) {
   s.selection.clear();
   for (int i = 0; i < instance_count; ++i) s.selection.push_back(static_cast<std::uint32_t>(i));
   s.selected_instance = instance_count > 0 ? 0 : -1;
-  s.scene_list_dirty = 1;
 }
 
 transform_flags object_transform_keys(const screen_input& in, const frame& camera, vec3& position, frame& turn,
@@ -186,7 +184,6 @@ void delete_selection(mission& m, edit_mode_state& s) {
   }
   s.selected_instance = -1;
   s.scene_changed = 1;
-  s.scene_list_dirty = 1;
 }
 
 frame upright_frame_ahead(const vec3& position, const frame& camera, float distance) {

@@ -199,20 +199,15 @@ hresult application_frame::create_window() {
     if (!window->create(params)) return frame_code::failed;
   }
   if (!focus_window) focus_window = window;
-  window_style = start_fullscreen ? window_style_kind::popup : window_style_kind::overlapped;
   window_bounds = window->bounds();
   client_rect = window->client_bounds();
   return frame_code::ok;
 }
 
 void application_frame::adjust_window_for_change() {
-  if (windowed) {
-    window_style = window_style_kind::overlapped;
-    if (window && window->is_fullscreen()) window->set_fullscreen(false, nullptr);
-  } else {
-    // The device switches the screen mode; the window loses its frame with it.
-    window_style = window_style_kind::popup;
-  }
+  // The device switches the screen mode; the window loses its frame with it
+  // and gets it back when the game goes back to a window.
+  if (windowed && window && window->is_fullscreen()) window->set_fullscreen(false, nullptr);
 }
 
 // --- settings ---
@@ -829,7 +824,6 @@ std::int64_t application_frame::window_procedure(const frame_message& message) {
       if (active && device) device->set_cursor_position(message.event.x, message.event.y);
       break;
     case frame_message_kind::size:
-      if (windowed) window_style = window_style_kind::overlapped;
       switch (message.size) {
         case size_state::minimized:
           if (clip_cursor_when_fullscreen && !windowed && window) window->clip_cursor(false);

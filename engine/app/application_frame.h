@@ -69,8 +69,6 @@ inline constexpr std::uint32_t create_mixed_vertex_processing = 0x80;
 inline constexpr std::uint32_t create_pure_device = 0x10;
 std::uint32_t creation_flags_for(gpu::vertex_processing processing);
 
-enum class window_style_kind { overlapped, popup };
-
 // The messages of the frame's window procedure.
 enum class frame_message_kind {
   none,
@@ -218,7 +216,6 @@ class application_frame : public recorded_host {
   gpu::device_caps device_caps;
   gpu::surface_desc back_buffer_desc;
   std::uint32_t behavior_flags = 0;
-  window_style_kind window_style = window_style_kind::overlapped;
   platform::rect window_bounds;
   platform::rect client_rect;
   float time = 0.0f;

@@ -12,8 +12,6 @@ input_state g_input_state;
 
 namespace {
 
-constexpr std::int64_t k_repeat_delay_ticks = 80000;     // 0.8 s after the last change
-constexpr std::int64_t k_repeat_interval_ticks = 15000;  // then every 0.15 s
 constexpr float k_wheel_step_interval = 0.5f;
 
 }  // namespace
@@ -70,15 +68,6 @@ void input_state::update(float seconds) {
   if (mouse_dx != 0.0f || mouse_dy != 0.0f) {
     smoothed_dx = smoothed_dx * 0.5f + mouse_dx;
     smoothed_dy = smoothed_dy * 0.5f + mouse_dy;
-  }
-
-  if (!std::equal(std::begin(keys), std::end(keys), std::begin(previous_keys))) {
-    repeat_timer.start_ticks = clock_ticks(repeat_timer.clock_id) + k_repeat_delay_ticks;
-  }
-  key_repeat = 0;
-  if (clock_ticks(repeat_timer.clock_id) - repeat_timer.start_ticks > 0) {
-    key_repeat = 1;
-    repeat_timer.start_ticks = clock_ticks(repeat_timer.clock_id) + k_repeat_interval_ticks;
   }
 }
 

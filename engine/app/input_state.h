@@ -33,9 +33,7 @@ struct input_state {
   std::vector<platform::mouse_button_change> mouse_button_changes;
   float smoothed_dx = 0.0f;
   float smoothed_dy = 0.0f;
-  timer repeat_timer{clock_real_time};
   timer wheel_timer{clock_real_time};
-  std::int32_t key_repeat = 0;  // 1 in a frame in which held keys repeat
 
   // Once per frame move with the frame's time step in seconds (clock 0 has
   // already been advanced by it): keys, mouse, smoothing, key repeat.

@@ -17,4 +17,17 @@ int read_line(const stream& s);
 // stream.
 std::string read_place(const stream& s);
 
+// "<file>, line <n>" for a text stream, "<file>" for a binary one: the place
+// inside messages that already say "of file ...".
+std::string file_and_line(const stream& s);
+
+// The record a table of records is reading in a text stream (its mark, see
+// stream::record_start): the line of its first token, and that token when it
+// is a word (the record's id); line 0 when no record is marked.
+struct marked_record {
+  int line = 0;
+  std::string name;
+};
+marked_record find_marked_record(const stream& s);
+
 }  // namespace hm

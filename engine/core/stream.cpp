@@ -107,6 +107,14 @@ int stream::remaining() const { return static_cast<int>(bytes_left()); }
 void stream::fail_end_of_file() const {
   // A text file cut short names the line it ran out on.
   const int line = read_line(*this);
+  // A record that began on an earlier line and ran out here is cut short
+  // somewhere from its first line on, which may be well above the last.
+  const marked_record record = find_marked_record(*this);
+  if (line > 0 && record.line > 0 && record.line < line) {
+    const std::string named = record.name.empty() ? std::string() : " \"" + record.name + "\"";
+    ruv_error("Unexpected End of File while reading file: %s, line %d (the record%s from line %d is cut short)",
+              name.c_str(), line, named.c_str(), record.line);
+  }
   if (line > 0) ruv_error("Unexpected End of File while reading file: %s, line %d", name.c_str(), line);
   ruv_error("Unexpected End of File while reading file: %s", name.c_str());
 }

@@ -116,6 +116,12 @@ class stream {
   // Text form only: the next read_string checks the target's present content
   // against the token instead of replacing it ("format broken" on a difference).
   std::int32_t verify_next = 0;
+  // Text form only: where the record being read begins (the offset its first
+  // token is found from), as a table of records marks it (record_marks); -1
+  // when no record is being read. A read that fails on a later line than the
+  // record's first names the record's line: a record cut short runs on into
+  // the next one, and is noticed only there.
+  std::int32_t record_start = -1;
   // When set, every text write calls flush right after it.
   std::uint8_t auto_flush = 0;
   // Writers: count of buffer bytes already handed to the file.
@@ -267,6 +273,27 @@ inline const char* scan_plain_decimal(const char* at, const char* end, double& v
 // Characters that read_int and read_u32 take after an optional sign.
 inline constexpr int int_rule_characters = 15;
 
+// What a quantity read (read_quantity) expects, in its error message.
+inline constexpr const char* quantity_expected = "a whole number from -2147483648 to 2147483647";
+
+// Marks the records of a table in a stream while they are read (see
+// stream::record_start), and gives the mark it found back at the end, so that
+// a table inside a record hands its record's mark back to the record.
+class record_marks {
+ public:
+  explicit record_marks(stream& s) : stream_(s), outer_(s.record_start) {}
+  ~record_marks() { stream_.record_start = outer_; }
+  record_marks(const record_marks&) = delete;
+  record_marks& operator=(const record_marks&) = delete;
+  // The next record begins at the read position (or at `position`).
+  void next() { stream_.record_start = std::max(stream_.buffer.read_position(), 0); }
+  void next(int position) { stream_.record_start = position; }
+
+ private:
+  stream& stream_;
+  std::int32_t outer_;
+};
+
 class text_stream : public stream {
  public:
   ~text_stream() override = default;
@@ -294,6 +321,12 @@ class text_stream : public stream {
   stream& read_int(std::int32_t& value) override;
   stream& read_char(char& value) override;
   stream& read_string(ruv_string& text) override;
+  // A quantity a module file gives (a troop's strength, the men of a stack):
+  // a whole number that an int32 holds. Anything else, a number past that
+  // range among it, is the fatal error naming the file and the line ("expected
+  // a whole number from -2147483648 to 2147483647, found ..."), where read_int
+  // would wrap it round into some other number.
+  stream& read_quantity(std::int32_t& value);
 
  protected:
   // Appends text and flushes when auto_flush is set.
@@ -309,6 +342,10 @@ class text_stream : public stream {
   // token; false with nothing moved.
   bool take_plain_number(bool with_sign, int digit_limit, std::uint64_t& value);
 };
+
+// text_stream::read_quantity for a text stream; read_int for a binary one,
+// whose numbers hold exactly what was written.
+void read_quantity(stream& s, std::int32_t& value);
 
 // Reads a text file or text held in memory. Value writes have no effect;
 // write_stream, write_char and write_cstr still append to the buffer.
@@ -363,6 +400,23 @@ class text_numbers {
     if (scan(false, INT_MAX, value)) return value;
     return slow_u64();
   }
+  // As text_stream::read_quantity.
+  std::int32_t read_quantity() {
+    std::uint64_t value = 0;
+    // At most 15 digits are scanned, so the value is exact as an int64; one
+    // past the int32's range goes to the reader's read, which says so.
+    const char* const before = at_;
+    if (scan(true, int_rule_characters, value)) {
+      const auto signed_value = static_cast<std::int64_t>(value);
+      if (signed_value >= INT32_MIN && signed_value <= INT32_MAX) return static_cast<std::int32_t>(signed_value);
+      at_ = before;
+    }
+    return slow_quantity();
+  }
+
+  // Where the cursor stands in the reader's data (a record's start, for its
+  // table's marks).
+  int position() const { return text_ ? static_cast<int>(at_ - text_) : std::max(reader_.buffer.read_position(), 0); }
 
   // The reader the cursor reads (its name for an error message).
   const text_reader& reader() const { return reader_; }
@@ -406,6 +460,7 @@ class text_numbers {
   std::uint32_t slow_u32();
   std::int64_t slow_i64();
   std::uint64_t slow_u64();
+  std::int32_t slow_quantity();
 };
 
 // The buffered text-file writer. Value reads have no

@@ -23,8 +23,8 @@ std::uint32_t parse_int_rule(std::string_view token) {
   const int length = static_cast<int>(token.size());
   int i = 0;
   bool negative = false;
-  if (length > 0 && text[0] == '-') {
-    negative = true;
+  if (length > 0 && (text[0] == '-' || text[0] == '+')) {
+    negative = text[0] == '-';
     i = 1;
   }
   std::uint32_t value = 0;
@@ -43,7 +43,9 @@ std::uint64_t parse_64_rule(std::string_view token, bool with_sign) {
   const int length = static_cast<int>(token.size());
   int i = 0;
   bool negative = false;
-  if (with_sign && length > 0 && text[0] == '-') {
+  if (length > 0 && text[0] == '+') {
+    i = 1;
+  } else if (with_sign && length > 0 && text[0] == '-') {
     negative = true;
     i = 1;
   }
@@ -58,8 +60,10 @@ int token_as_int(std::string_view token) { return static_cast<int>(std::strtol(t
 
 // A token that can stand for a whole number: an optional sign, then digits
 // only (the rules above then wrap it as the 32- or 64-bit arithmetic would).
+// A '+' is read as the sign a person writes ("+7" is 7), as the float read
+// takes it, where the character rule would make -43 of it.
 bool is_whole_number(std::string_view token) {
-  std::size_t i = (!token.empty() && token[0] == '-') ? 1 : 0;
+  std::size_t i = (!token.empty() && (token[0] == '-' || token[0] == '+')) ? 1 : 0;
   if (i == token.size()) return false;
   for (; i < token.size(); ++i) {
     if (token[i] < '0' || token[i] > '9') return false;
@@ -102,6 +106,30 @@ std::string read_place(const stream& s) {
   return " (" + std::string(s.name.view()) + ", line " + std::to_string(line) + ")";
 }
 
+std::string file_and_line(const stream& s) {
+  const int line = read_line(s);
+  if (line <= 0) return std::string(s.name.view());
+  return std::string(s.name.view()) + ", line " + std::to_string(line);
+}
+
+marked_record find_marked_record(const stream& s) {
+  marked_record found;
+  if (s.record_start < 0 || dynamic_cast<const text_stream*>(&s) == nullptr) return found;
+  const std::string_view text = s.buffer.view();
+  std::size_t at = std::min(static_cast<std::size_t>(s.record_start), text.size());
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 33) ++at;
+  if (at == text.size()) return found;
+  found.line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+  std::size_t end = at;
+  while (end < text.size() && static_cast<unsigned char>(text[end]) >= 33) ++end;
+  // A record that opens with its id is named by it; one that opens with a
+  // number (a trigger's interval) only by its line.
+  const char first = text[at];
+  if ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z') || first == '_')
+    found.name = std::string(text.substr(at, std::min<std::size_t>(end - at, 60)));
+  return found;
+}
+
 std::string_view text_stream::next_number_token(const char* expected) {
   const std::string_view token = next_token();
   if (!is_whole_number(token)) fail_not_a_number(token, expected);
@@ -111,11 +139,28 @@ std::string_view text_stream::next_number_token(const char* expected) {
 void text_stream::fail_not_a_number(std::string_view token, const char* expected) const {
   // The line is counted only here: reading a good file pays nothing for it.
   int line = 1;
+  bool opens_line = true;
   const char* start = buffer.c_str();
   if (token.data() >= start && token.data() <= start + buffer.length()) {
     for (const char* c = start; c < token.data(); ++c) line += *c == '\n';
+    for (const char* c = token.data(); c > start && c[-1] != '\n'; --c) opens_line = opens_line && static_cast<unsigned char>(c[-1]) < 33;
   }
   const std::string shown(token.substr(0, 40));
+  // A word at the head of a line past the record's first, where the record
+  // wants a number, that starts as the record's own id does ("itm_arrows"
+  // after "itm_spear") is the next record's id: the record ran on into it
+  // because a line of its own was cut short. The line to mend is the
+  // record's, which the reader knows only as the line it began on. (Any
+  // other word there is taken for a mistake of its own line.)
+  const marked_record record = find_marked_record(*this);
+  const std::size_t prefix = record.name.find('_');
+  const bool next_id = prefix != std::string::npos && prefix > 0 &&
+                       token.substr(0, prefix + 1) == std::string_view(record.name).substr(0, prefix + 1);
+  if (record.line > 0 && record.line < line && opens_line && next_id) {
+    const std::string named = record.name.empty() ? std::string() : " \"" + record.name + "\"";
+    ruv_error("%s, line %d: the record%s is cut short: line %d begins with \"%s\" where %s belongs", name.c_str(),
+              record.line, named.c_str(), line, shown.c_str(), expected);
+  }
   ruv_error("%s, line %d: expected %s, found \"%s\"", name.c_str(), line, expected, shown.c_str());
 }
 
@@ -290,6 +335,34 @@ stream& text_stream::read_int(std::int32_t& value) {
   return *this;
 }
 
+stream& text_stream::read_quantity(std::int32_t& value) {
+  std::uint64_t plain = 0;
+  const int before = buffer.read_position();
+  if (take_plain_number(true, int_rule_characters, plain)) {
+    const auto signed_value = static_cast<std::int64_t>(plain);
+    if (signed_value >= INT32_MIN && signed_value <= INT32_MAX) {
+      value = static_cast<std::int32_t>(signed_value);
+      return *this;
+    }
+    buffer.set_read_position(before);
+  }
+  std::string_view token = next_number_token(quantity_expected);
+  std::string_view digits = token;
+  if (!digits.empty() && digits[0] == '+') digits.remove_prefix(1);
+  std::int32_t exact = 0;
+  const std::from_chars_result got = std::from_chars(digits.data(), digits.data() + digits.size(), exact);
+  if (got.ec != std::errc() || got.ptr != digits.data() + digits.size()) fail_not_a_number(token, quantity_expected);
+  value = exact;
+  return *this;
+}
+
+void read_quantity(stream& s, std::int32_t& value) {
+  if (auto* text = dynamic_cast<text_stream*>(&s))
+    text->read_quantity(value);
+  else
+    s.read_int(value);
+}
+
 stream& text_stream::read_char(char& value) {
   value = static_cast<char>(token_as_int(next_number_token("a number")) & 0xFF);
   return *this;
@@ -330,6 +403,12 @@ std::int64_t text_numbers::slow_i64() {
 std::uint64_t text_numbers::slow_u64() {
   std::uint64_t read = 0;
   slow([&] { reader_.read_u64(read); });
+  return read;
+}
+
+std::int32_t text_numbers::slow_quantity() {
+  std::int32_t read = 0;
+  slow([&] { reader_.read_quantity(read); });
   return read;
 }
 

@@ -34,13 +34,11 @@ class material : public resource {
   // The shader chosen for this device; null until the device objects exist.
   shader* shader_ptr = nullptr;
   float specular_color[3] = {0.0f, 0.0f, 0.0f};
-  std::uint32_t unset_word = 0;
   float specular_power = 0.0f;
   // Not owned; the first is the diffuse texture.
   std::array<texture*, texture_slots> textures{};
   // 0 or more marks a material whose first texture is made on demand.
   std::int32_t load_index = -1;
-  std::int32_t load_word = -1;
   // Meshes holding the material add 1 and subtract 1 when they let go.
   std::int32_t use_count = 0;
   // Fills the first texture of an on-demand material.

@@ -122,10 +122,6 @@ struct mesh_buffer_record {
   std::int32_t buffer_generation = 0;  // the static buffer's generation when written
   std::int32_t word = 0;
   std::int32_t switch_written = 0;  // the switch word when the data was written
-  // The dirty byte of the last two frames that filled the record, alternating.
-  std::int32_t dirty_history[2] = {0, 0};
-  std::int32_t history_index = 0;
-  std::int32_t frame_stamp = -1;  // the frame counter of the last fill
   std::uint8_t changed = 1;       // the change mark: the geometry changed since written
   std::uint8_t queued = 0;        // in a buffer's queue this render
 };
@@ -368,7 +364,6 @@ class mesh : public resource {
   }
 
   // --- fields ---------------------------------------------------------------------------------
-  std::int32_t base_word = 0;
   // The mesh whose data this copy shares; null in a mesh that owns its data.
   mesh* source = nullptr;
   ruv_string material_name;
@@ -379,12 +374,10 @@ class mesh : public resource {
   std::uint32_t billboard_mode = 0;
   // Set: culling takes the mesh's faces as wound the other way.
   std::uint32_t flip_winding = 0;
-  std::uint8_t batch_byte = 0;  // 1 in a view's batch mesh
   std::uint32_t color = 0xFFFFFFFFu;
   std::uint32_t color2 = 0xFFFFFFFFu;
   float batch_distance = 0.0f;
   float texture_phase = 0.0f;
-  std::int32_t unset_word = 0;
   // Set: drawn alpha-blended (blend mode 1) whatever its material asks.
   std::uint8_t force_blend = 0;
   // The texture offsets the effect shifts the coordinates by (scrolling water).

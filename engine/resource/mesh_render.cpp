@@ -17,7 +17,6 @@ std::unique_ptr<mesh> make_batch_mesh(material& m) {
   batch->set_low_sort_switch(1);
   batch->set_high_sort_switch(1);
   batch->batch_distance = 10000.0f;
-  batch->batch_byte = 1;
   return batch;
 }
 

@@ -36,14 +36,6 @@ struct skeleton_bone_def {
   frame local_frame = frame::identity();
   frame world_frame = frame::identity();
   ruv_string name;
-  // Fields the resource file does not carry, with their starting values.
-  float scale_word = 2.0f;
-  std::int32_t zero_words[6] = {0, 0, 0, 0, 0, 0};
-  std::int32_t unset_word1 = 0;
-  std::int32_t zero_word = 0;
-  float weight_word = 1.0f;
-  std::int32_t zero_word2 = 0;
-  std::int32_t unset_word2 = 0;
   std::vector<std::int32_t> extra;
 };
 

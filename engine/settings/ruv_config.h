@@ -26,7 +26,6 @@ struct ruv_config {
   std::int32_t use_pixel_shaders = 1;
   std::int32_t disable_music = 0;
   std::int32_t disable_sound = 0;
-  std::int32_t unnamed_17 = 0;  // no key in the file
   std::int32_t render_buffer_size = 15;
   std::int32_t display_width = 0;
   std::int32_t display_height = 0;

@@ -129,7 +129,6 @@ void apply_template_team_mode(mission& m, agent& a) {
     const team& enemy = m.teams[static_cast<std::size_t>(u)];
     if (enemy.spawn_counters[0] > 0 || enemy.spawn_counters[1] > 0) {
       a.ai.mode = 12;
-      a.ai.formation_word = 0;
       return;
     }
   }

@@ -61,10 +61,7 @@ bool create_agent_ragdoll(physics_world_list& list, agent& a, const agent* mount
   source.death_bone = a.death_bone;
   source.death_position = a.death_position;
   source.death_impulse = a.death_impulse;
-  if (mount) {
-    source.mounted = true;
-    source.mount_velocity = mount->velocity;
-  }
+  source.mounted = mount != nullptr;
   if (linked && linked->agent_entity) {
     source.has_linked = true;
     source.linked_size_factor = linked->height_factor;

@@ -217,9 +217,6 @@ int choose_heaviest_mode(const ai_mode_weights& w) {
 void agent_ai_select_target(mission& m, agent& a, ai_passes& passes) {
   agent_ai& ai = a.ai;
   ai_mode_weights w;
-  ai.movement_agent = -1;
-  ai.movement_word = 0;
-  ai.second_agent = -1;
   ai.speed_factor = 1.5f;
   const bool scripted = ai.scripted_destination == 1;
 
@@ -261,8 +258,6 @@ void agent_ai_select_target(mission& m, agent& a, ai_passes& passes) {
   passes.set_weapon_mode(m, a, mode);
   ai.target = w.target[static_cast<std::size_t>(mode)];
   ai.target_position = w.position[static_cast<std::size_t>(mode)];
-  ai.movement_word = 0;
-  ai.movement_agent = -1;
   if (mode == ai_mode_go_to_position) set_up_position_goal(m, a);
   if (mode == ai_mode_shoot || mode == ai_mode_ride_and_shoot) {
     const int t = find_new_combat_target(m, a);

@@ -358,13 +358,7 @@ void melee_mode(mission& m, agent& a) {
   a.goal_flags |= goal_ai_set;
   const float length = weapon_length(a);
   const float s = length < 0.0f ? 0.5f : length * 0.01f + 0.9f;
-  if ((a.goal_flags & agent_movement_follow) != 0) {
-    ai.speed_factor = s;
-    ai.near_speed = s - 0.4f;
-  } else {
-    ai.speed_factor = 0.5f;
-    ai.near_speed = 0.2f;
-  }
+  ai.speed_factor = (a.goal_flags & agent_movement_follow) != 0 ? s : 0.5f;
 }
 
 // The nearest perceived enemy within 3.5 m, else a new shot target.

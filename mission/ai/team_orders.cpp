@@ -59,7 +59,6 @@ void show_order_message(mission& m, int t, int group, int order, const order_rou
         }
         g.follow_point = leader->position();
         g.follow_face = leader->ground_face_index;
-        g.side_vector = vec3();
         g.mode = order == order_hold ? 1 : group_order_follow_leader;
         break;
       case order_charge: g.mode = 0; break;
@@ -78,7 +77,6 @@ void show_order_message(mission& m, int t, int group, int order, const order_rou
         if (!in_scene_rectangle(m, candidate)) break;
         g.follow_point = candidate;
         g.follow_face = nav_face_at(m, candidate);
-        g.side_vector = vec3();
         g.mode = 1;
         break;
       }

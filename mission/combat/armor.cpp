@@ -127,7 +127,6 @@ shield_damage_outcome damage_shield(mission& m, agent& a, int damage, combat_ran
   const bool players_own = m.template_has_flag_bit1() && a.index == m.player_agent && slot < equipment_slot::count &&
                            a.slot_from_troop[static_cast<std::size_t>(slot)] != 0;
   if (!players_own || random.unit() >= 0.2f) return out;
-  out.quality_stepped = true;
   out.new_modifier = shield_quality_after_break(broken.modifier());
   troop* player = g_game ? g_game->find_troop(g_game->player_troop) : nullptr;
   item* troop_slot = player != nullptr && slot < static_cast<int>(player->equipment.size())

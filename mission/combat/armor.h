@@ -41,9 +41,8 @@ int shield_quality_after_break(int modifier);
 struct shield_damage_outcome {
   int points_lost = 0;
   bool broken = false;
-  // The quality step of the player's shield: 0 none, else the message key's
-  // new modifier (-1 lost).
-  bool quality_stepped = false;
+  // The player's broken shield's new modifier (-1 lost), 0 when its quality
+  // did not step down.
   int new_modifier = 0;
 };
 

@@ -31,7 +31,6 @@ bool place_on_ground(mission& m, agent& a, combat_random& random) {
   a.position() = vec3(p.x, p.y, ground.height);
   a.ground_face = ground.ground_face;
   for (float& v : a.ai.personality) v = (random.unit() - 0.5f) * 2.0f;
-  a.ai.movement_value = 5.0f;
   a.spawn_position = a.position();
   // The entity follows the agent down (or up) to the ground now, not on its
   // next frame.

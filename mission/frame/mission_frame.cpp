@@ -140,8 +140,6 @@ void mission::frame(float frame_time_seconds, bool check_reinforcements_now) {
 
   s.update_scene_entities(*this, frame_time_seconds);
 
-  update_team_census();
-
   ++frame_counter;
 
   if (s.physics_thread_enabled()) s.add_pending_physics_time(frame_time_seconds);

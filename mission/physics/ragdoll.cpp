@@ -256,12 +256,9 @@ bool create_agent_ragdoll(physics_world_list& list, ragdoll_state& state, const 
                                             body.cone_min, body.cone_max, body.twist_limit);
   }
 
-  vec3 base = source.velocity;
-  state.inherited_mount_velocity = vec3();
-  if (source.mounted) {
-    state.inherited_mount_velocity = source.mount_velocity;
-    base = vec3();
-  }
+  // A rider's bones start with the animation's velocities alone: the horse's
+  // own speed is not handed on to the body that falls from it.
+  const vec3 base = source.mounted ? vec3() : source.velocity;
   // The killing blow pushes the body it struck (a bone without one passes
   // the push to its nearest ancestor that has one).
   int struck = source.death_bone < static_cast<int>(start.size()) ? source.death_bone : -1;
@@ -335,7 +332,6 @@ void stop_ragdoll(physics_world_list& list, ragdoll_state& state) {
   state.physics_world = -1;
   state.ragdoll = 0;
   state.linked_body = physics::no_body;
-  state.corpse_frozen = 1;
 }
 
 bool update_ragdoll_pose(physics_world_list& list, ragdoll_state& state, frame& entity_frame,

@@ -27,12 +27,9 @@ struct ragdoll_state {
   std::int32_t physics_world = -1;
   // 1 while physics drives the agent.
   std::int32_t ragdoll = 0;
-  std::uint8_t corpse_frozen = 0;
   // Per run-time skeleton bone, its ragdoll body (none for bones without
   // capsules).
   std::vector<physics::body_id> bone_bodies;
-  // The mount's velocity at death, kept beside the ragdoll.
-  vec3 inherited_mount_velocity;
   // The free capsule standing in for a linked agent.
   physics::body_id linked_body = physics::no_body;
   // Where the local ground was last built.
@@ -75,11 +72,10 @@ struct ragdoll_source {
   frame entity_frame = frame::identity();
   skeleton_instance* skeleton = nullptr;
   float size_factor = 1.0f;
-  // The agent's velocity, and whether it rides a mount (whose velocity then
-  // is kept aside and the ragdoll starts from the animation alone).
+  // The agent's velocity, and whether it rides a mount (the ragdoll then
+  // starts from the animation alone).
   vec3 velocity;
   bool mounted = false;
-  vec3 mount_velocity;
   // A linked agent (a rider's horse): its bone 0 frame in the world and its
   // size factor, when it has an entity.
   bool has_linked = false;

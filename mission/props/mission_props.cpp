@@ -31,7 +31,6 @@ int mission::add_scene_prop_instance(int kind, int id, int variation, const hm::
   scene_prop_instances.emplace_back();
   scene_prop_instance& p = scene_prop_instances.back();
   init_scene_object_record(p, kind, id, variation, placed);
-  if (kind == prop_kind_spawned_item || kind == prop_kind_shield) p.owner_flag = 2;
   if (kind == prop_kind_entry) {
     // The lowest entry number no other entry point holds. (Repeated scans
     // that each step past the numbers met in order need as many scans as

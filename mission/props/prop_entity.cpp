@@ -171,6 +171,12 @@ void create_scene_prop_entity(mission& m, int index, int agent_index) {
   // whenever the edit mode is allowed; their visibility follows the editor.
   const bool editing = m.services().edit_mode().edit_mode_enabled;
   const prop_entity_names names = prop_entity_names_for(*p, editing);
+  // A flora variation past its kind's count is kept as the variation it is
+  // drawn as, so that the editor shows and the scene file stores what shows.
+  if (p->kind == prop_kind_flora) {
+    const int variant = flora_variant_index(p->name, p->variation);
+    if (variant >= 0) p->variation = variant;
+  }
   const std::vector<const mesh*> meshes = meshes_named(names.mesh);
   const body* collision =
       has_body(names.body) ? static_cast<const body*>(g_resource_manager.find(body_resource_type_id, names.body))

@@ -91,7 +91,6 @@ struct agent_input {
   std::int32_t facing_given = 0;
   // Where the agent looks, or the facing it is given.
   float direction[3] = {0.0f, 1.0f, 0.0f};
-  std::int32_t last_word = 0;
 
   vec3 direction_vec3() const { return vec3(direction[0], direction[1], direction[2]); }
   void set_direction(const vec3& d) {
@@ -100,7 +99,6 @@ struct agent_input {
     direction[2] = d.z;
   }
 };
-static_assert(sizeof(agent_input) == 24, "the input block is six words, copied whole");
 
 // The bits of agent_input::action_flags: the player's keys and the AI's
 // presses set them, the agent frame reads them. A horse reads its rider's
@@ -250,14 +248,11 @@ inline constexpr int nearby_enemy_capacity = 16;
 struct agent_ai {
   std::array<timer, 5> timers{timer(clock_mission), timer(clock_mission), timer(clock_mission), timer(clock_mission),
                               timer(clock_mission)};
-  std::array<std::int32_t, 2> counters{};
   // 4..14 when set.
   std::int32_t mode = 0;
   std::int32_t target = -1;
   // Personality, each in -1..1, drawn when the agent is placed.
   std::array<float, 4> personality{};
-  // 5.0 when placed.
-  float movement_value = 0.0f;
   // Written by the mission's team statistics pass.
   std::int32_t slot_in_group = 0;
   float formation_offset = 0.0f;
@@ -266,8 +261,6 @@ struct agent_ai {
   std::int32_t attackers = 0;
   // Order words the AI movement pass clears together.
   std::array<std::int32_t, 5> order_words{};
-  // The agent's place in its group's formation orders, 0 none.
-  std::int32_t formation_word = 0;
   // Two small scatter values of the agent's formation point.
   std::array<float, 2> formation_scatter{};
   // Bit 0: the formation's extra step back.
@@ -310,11 +303,6 @@ struct agent_ai {
   std::uint32_t ranged_state = 0;
   // -1..1: falls while the agent tries to move and cannot.
   float stuck_meter = 0.0f;
-  // The movement pass's word and agent, and a second agent, cleared by each
-  // behaviour choice.
-  std::int32_t movement_word = 0;
-  std::int32_t movement_agent = -1;
-  std::int32_t second_agent = -1;
 
   // The movement and combat passes.
   // The agent to fight, -1 none (the behaviour's target is `target`).
@@ -331,8 +319,6 @@ struct agent_ai {
   std::uint8_t no_fear = 0;
   // Set by the ride-through: wander instead of riding on.
   std::uint8_t wander = 0;
-  // A follower's speed below which it closes in.
-  float near_speed = 0.0f;
   // Radians the steering point is bent round an obstacle; decays each pass.
   float avoid_angle = 0.0f;
   // On foot: 0x1 moving, 0x2 forward, 0x4 backward, 0x8 side +, 0x10 side -

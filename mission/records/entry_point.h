@@ -25,8 +25,6 @@ struct entry_point {
   std::int32_t column = 0;
   std::int32_t further_words[2] = {0, 0};
   timer spawn_timer{clock_mission};
-  // 0.1 after each spawn.
-  float spawn_gap = 0.0f;
   float spacing = 6.0f;
   // The scene ground face under the spawn frame; null when none.
   const face* ground_face = nullptr;

@@ -68,7 +68,6 @@ void mission::clear() {
   river_entity = nullptr;
   sun_entity = nullptr;
   view_effects = view_effects_state{};
-  precipitation_entity = nullptr;
   cursor_entity = nullptr;
   editor_entity = nullptr;
   ground_grid = nullptr;

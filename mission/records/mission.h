@@ -27,7 +27,6 @@ class mission_services;
 struct ai_mesh;
 struct height_field;
 
-inline constexpr int census_state_count = 6;
 inline constexpr int side_list_capacity = 128;
 inline constexpr int max_spawn_records = 64;
 // Stuck missiles kept in the scene before they are thinned out, one a frame.
@@ -51,7 +50,6 @@ struct mission_side_list {
 struct mission_weather {
   float time_of_day = 0.0f;  // hours
   float cloud_amount = 0.0f;
-  float temperature = 0.0f;
   float humidity = 0.0f;
   float height = 0.0f;
   // 0 none, 1 rain, 2 snow.
@@ -164,8 +162,6 @@ class mission {
   // sizes, slots, merged sizes, leaders, centres, offsets, facings and
   // attacker counts.
   void update_team_statistics();
-  // Humans per team and state, and the time of the last change.
-  void update_team_census();
 
   // Whether the current template's flags have bit 1 (false without a valid
   // template).
@@ -213,8 +209,6 @@ class mission {
   std::int32_t player_horse = -1;
   std::array<entry_point, mission_entry_point_count> entry_points{};
   std::array<team, team_count> teams{};
-  // 64, or 5 for a field battle laid out at random.
-  std::int32_t entry_point_count = mission_entry_point_count;
   std::array<timer, 4> mission_timers{timer(clock_mission), timer(clock_mission), timer(clock_mission),
                                       timer(clock_mission)};
   // The clock and tick at which the team statistics are next due.
@@ -230,10 +224,6 @@ class mission {
   // 0, 1 or 2.
   std::int32_t battle_mode = 0;
   std::int32_t side_value = 0;
-  // Humans per team and state, and the mission time (seconds) of its last
-  // change.
-  std::array<std::array<std::int32_t, census_state_count>, team_count> census{};
-  float census_change_time = 0.0f;
   // Scales the spawn counts.
   std::int32_t strength = 0;
   // The meta mission's flag word as module code left it when this mission
@@ -249,7 +239,6 @@ class mission {
   // The height of the water's surface; the generated ground lays its water
   // at this height, and no scene moves it.
   float water_level = -0.3f;
-  float lowest_level = 0.0f;
   // The kind of ground a horse's trail is chosen by (0 the plain's dust, 1
   // mud, any other none) and a second mode value (4: no trail). No scene of
   // the module tells its ground apart, so every mission keeps the plain's.
@@ -265,7 +254,6 @@ class mission {
   float river_phase = 0.0f;
   hm::entity* sun_entity = nullptr;
   view_effects_state view_effects;
-  hm::entity* precipitation_entity = nullptr;
   hm::entity* cursor_entity = nullptr;
   std::vector<scene_prop_instance> scene_prop_instances;
   // Entities of the instances, in the order they were made.
@@ -297,7 +285,6 @@ class mission {
   std::int32_t sub_mode = 0;
   // The mission screen's requests and the outcome. The end is the countdown
   // scripts start: once its timer has run out the screen leaves the mission.
-  std::uint8_t frame_begun = 0;
   std::uint8_t end_requested = 0;
   timer end_timer{clock_mission};
   std::int32_t conversation_request = -1;
@@ -324,11 +311,7 @@ class mission {
   float ground_min_y = 0.0f;
   float ground_max_x = 0.0f;
   float ground_max_y = 0.0f;
-  // Values scripts set for the battle (the second a fraction) and the state
-  // word they imply, and two further values (the sixth an agent, -1 none).
-  std::int32_t script_battle_word = 0;
-  float script_battle_fraction = 0.0f;
-  std::int32_t script_battle_state = 0;
+  // Two values scripts set (the sixth an agent, -1 none).
   std::int32_t script_value_5 = 0;
   std::int32_t script_value_6 = -1;
   // The object of the scene-prop or agent event whose triggers run, -1 none.

@@ -34,8 +34,6 @@ inline constexpr std::int32_t prop_flag_destructible = 0x8000;
 inline constexpr std::int32_t prop_move_idle = -1;
 
 struct scene_prop_instance {
-  // 2 for spawned items and shields.
-  std::int32_t owner_flag = 0;
   // The current frame (the entity's).
   frame current_frame = frame::identity();
   // A timed move goes from start_frame to target_frame.
@@ -45,7 +43,6 @@ struct scene_prop_instance {
   frame entity_frame = frame::identity();
   frame placed_frame = frame::identity();
   vec3 scale{1.0f, 1.0f, 1.0f};
-  timer creation_timer{clock_mission};
   // prop_move_idle, or 0 and above while a timed move runs.
   std::int32_t move_state = prop_move_idle;
   float move_duration = 0.0f;

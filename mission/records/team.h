@@ -36,21 +36,15 @@ struct team_group {
   std::int32_t no_ranged = 0;
   // The group position, which a following group takes from its leader.
   vec3 follow_point;
-  // The leader's movement direction.
-  vec3 follow_direction;
   // The leader's ground face (navigation face), -1 none.
   std::int32_t follow_face = -1;
   // From the group towards the enemy.
   vec3 facing;
-  float merged_size_half = 0.0f;
   float size = 0.0f;
-  // This group's size and those of the team's groups standing with it.
-  float merged_size = 0.0f;
   vec3 centre_sum;
   vec3 centre;
   // Order details of the player's commands.
   std::int32_t hold_position = 0;
-  vec3 side_vector;
   float radius = 0.0f;
   std::int32_t formation = 0;
   std::int32_t selected = 0;
@@ -68,8 +62,6 @@ struct team {
   std::array<std::int32_t, team_count> relations{};
   // Agents of this team still to spawn, per spawn side, read by the AI.
   std::array<std::int32_t, 2> spawn_counters{};
-  // Live members counted for the AI.
-  std::int32_t live_agents = 0;
 };
 
 }  // namespace hm

@@ -500,7 +500,6 @@ void mission_script_host::set_hold_position(int t, int group, const vec3& p) {
     if (g.selected == 0) continue;
     g.follow_point = p;
     g.follow_face = nav_face_at(mission_, p);
-    g.side_vector = vec3();
   }
   restore_selection(tm);
 }
@@ -534,12 +533,6 @@ bool mission_script_host::entry_point_frame(int entry, frame& out) const {
 void mission_script_host::scene_rectangle(vec3& low, vec3& high) const {
   low = vec3(mission_.scene_min_x, mission_.scene_min_y, 0.0f);
   high = vec3(mission_.scene_max_x, mission_.scene_max_y, 0.0f);
-}
-
-void mission_script_host::set_battle_values(std::int64_t word, std::int64_t hundredths) {
-  mission_.script_battle_word = static_cast<std::int32_t>(word);
-  mission_.script_battle_fraction = static_cast<float>(hundredths) * 0.01f;
-  if (word != 0 && hundredths > 50) mission_.script_battle_state = 3;
 }
 
 void mission_script_host::set_mission_word(int which, std::int32_t value) {
@@ -632,7 +625,6 @@ void mission_script_host::add_scene_light(const vec3& position, const vec3& colo
   light& l = mission_.scene->create_light();
   l.type = light_type_point;
   l.colour = color{colour.x, colour.y, colour.z, 1.0f};
-  l.colour_2 = l.colour;
   l.position = position;
   l.flicker_amount = flicker;
   l.flicker_cell = interval;

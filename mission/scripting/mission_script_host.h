@@ -82,7 +82,6 @@ class mission_script_host final : public script_mission_host {
   bool entry_point_frame(int entry, frame& out) const override;
   void scene_rectangle(vec3& low, vec3& high) const override;
   bool in_ground_area(float x, float y) const override;
-  void set_battle_values(std::int64_t word, std::int64_t hundredths) override;
   void set_mission_word(int which, std::int32_t value) override;
   std::int32_t mission_word(int which) const override;
   void start_countdown(float seconds) override;

@@ -104,7 +104,6 @@ float mission_setup_steps::battle_size_option() const { return g_game_options.ba
 
 void lay_out_entry_points(mission& m, const mission_scene_info& info) {
   const bool field = (info.flags & scene_flag::field_battle) != 0;
-  m.entry_point_count = field ? field_battle_entry_count : mission_entry_point_count;
   const vec3 centre = info.outdoor() ? vec3((m.scene_min_x + m.scene_max_x) * 0.5f,
                                             (m.scene_min_y + m.scene_max_y) * 0.5f, 0.0f)
                                      : vec3(0.0f, 0.0f, 0.0f);
@@ -184,7 +183,6 @@ void snap_entry_points_to_ground(mission& m) {
     e.spawn_frame = f;
     e.row_frame = f;
     e.spawn_timer.reset();
-    e.spawn_gap = 0.0f;
     e.reset_spawn_position();
   }
 }
@@ -260,8 +258,6 @@ void set_up_mission(mission& m, mission_setup_steps& steps) {
   m.view_effects.weather_kind = m.weather.precipitation;
 
   // 16. Spawn state and the first wave.
-  for (auto& team_census : m.census) team_census.fill(0);
-  m.census_change_time = static_cast<float>(clock_ticks(clock_mission)) * 1e-5f;
   snap_entry_points_to_ground(m);
   steps.reset_spawn_counters(m);
   m.blocked_spawn_records.fill(0);

@@ -531,8 +531,8 @@ void add_interior_lights(mission& m) {
       at.z += interior_light_height;
       light& l = m.scene->create_light();
       l.type = light_type_point;
-      l.colour = l.colour_2 = interior_light_colour;
-      l.position = l.position_2 = at;
+      l.colour = interior_light_colour;
+      l.position = at;
       l.compute_strength_from_color();
       relight_props_near(m, l.position, l.strength);
     }

@@ -137,7 +137,6 @@ void advance_entry_spawn_position(mission& m, int entry) {
   if (entry < 0 || entry >= mission_entry_point_count) return;
   entry_point& e = m.entry_points[static_cast<std::size_t>(entry)];
   mission_services& s = m.services();
-  e.spawn_gap = 0.1f;
   e.spawn_timer.reset();
   e.ground_face = nullptr;
   ++e.column;

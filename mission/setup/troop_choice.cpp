@@ -88,7 +88,6 @@ spawn_choice choose_spawn_troop(mission& m, campaign_state& game, placed_troops&
     if (scene == nullptr) return c;
     const scene_spawn_slot slot = scene->scene_slot(m, record);
     c.troop = slot.troop;
-    c.equipment_mode = 0;
     if (slot.value != scene_slot_no_value) {
       c.face_seed = slot.value;
     } else {

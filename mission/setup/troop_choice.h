@@ -29,7 +29,6 @@ struct spawn_choice {
   std::int32_t stack = -1;
   std::int32_t troop = -1;
   std::int32_t team = -1;
-  std::int32_t equipment_mode = -1;
   std::int32_t face_seed = -1;
 };
 

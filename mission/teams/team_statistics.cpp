@@ -13,15 +13,8 @@ namespace hm {
 
 namespace {
 
-constexpr float merge_distance = 1.0f;
 constexpr float facing_keep = 0.8f;
 constexpr float facing_turn = 0.2f;
-
-vec3 movement_direction(const agent& a) {
-  const vec3 flat(a.velocity.x, a.velocity.y, 0.0f);
-  if (flat.length_squared() > 1e-6f) return get_normalized(flat);
-  return a.forward();
-}
 
 float depth_offset_of_team(int team, float current) {
   switch (team) {
@@ -47,7 +40,6 @@ void mission::update_team_statistics() {
       if (g.mode != group_order_follow_leader) continue;
       g.follow_point = leader->position();
       g.follow_face = services().update_ground_face(*this, *leader);
-      g.follow_direction = movement_direction(*leader);
     }
   }
 
@@ -70,21 +62,6 @@ void mission::update_team_statistics() {
     g.size += 1.0f;
     g.centre_sum += a.position();
   });
-
-  for (team& t : teams) {
-    for (std::size_t i = 0; i < t.groups.size(); ++i) {
-      team_group& g = t.groups[i];
-      float merged = g.size;
-      for (std::size_t j = 0; j < t.groups.size(); ++j) {
-        if (j == i) continue;
-        if ((t.groups[j].follow_point - g.follow_point).length_squared() <= merge_distance * merge_distance) {
-          merged += t.groups[j].size;
-        }
-      }
-      g.merged_size = merged;
-      g.merged_size_half = merged / 2.0f;
-    }
-  }
 
   for (int ti = 0; ti < team_count; ++ti) {
     team& t = teams[static_cast<std::size_t>(ti)];
@@ -140,17 +117,6 @@ void mission::update_team_statistics() {
   for_each_live_agent(agents, [this](agent& a) {
     if (agent* target = get_live_agent(a.ai.target)) ++target->ai.attackers;
   });
-}
-
-void mission::update_team_census() {
-  const auto previous = census;
-  for (auto& row : census) row.fill(0);
-  for_each_live_agent(agents, [this](const agent& a) {
-    if (a.kind != agent_kind_human || a.team < 0 || a.team >= team_count) return;
-    if (a.state < 0 || a.state >= census_state_count) return;
-    ++census[static_cast<std::size_t>(a.team)][static_cast<std::size_t>(a.state)];
-  });
-  if (census != previous) census_change_time = static_cast<float>(clock_ticks(clock_mission)) * 1e-5f;
 }
 
 }  // namespace hm

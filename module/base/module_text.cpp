@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/read_place.h"
 #include "engine/core/stream.h"
 
 namespace hm {
@@ -24,7 +25,8 @@ std::int32_t read_record_count(text_reader& reader, const char* what, const char
   std::int32_t count = 0;
   reader.read_int(count);
   if (count < 0) {
-    ruv_error("Bad count %d of %s in %s of file %s", count, what, owner ? owner : "a record", reader.name.c_str());
+    ruv_error("Bad count %d of %s in %s of file %s", count, what, owner ? owner : "a record",
+              file_and_line(reader).c_str());
   }
   return count;
 }
@@ -33,7 +35,8 @@ std::int32_t read_record_count(text_cursor& in, const char* what, const char* ow
   const std::int32_t count = in.read_int();
   if (count < 0) {
     in.commit();
-    ruv_error("Bad count %d of %s in %s of file %s", count, what, owner ? owner : "a record", in.reader().name.c_str());
+    ruv_error("Bad count %d of %s in %s of file %s", count, what, owner ? owner : "a record",
+              file_and_line(in.reader()).c_str());
   }
   return count;
 }

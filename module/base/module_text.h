@@ -19,8 +19,8 @@ namespace hm {
 std::int32_t read_module_header(text_reader& reader);
 
 // Reads a record count. A negative count is a broken file: fatal "Bad count %d
-// of <what> in <owner> of file <path>" (owner: the record the list belongs to,
-// "a record" when null).
+// of <what> in <owner> of file <path>, line <n>" (owner: the record the list
+// belongs to, "a record" when null; the line of the count).
 std::int32_t read_record_count(text_reader& reader, const char* what, const char* owner = nullptr);
 // The same through a cursor over the reader.
 std::int32_t read_record_count(text_cursor& in, const char* what, const char* owner = nullptr);
@@ -74,7 +74,9 @@ void read_records(text_reader& reader, std::vector<Record, Allocator>& list, std
   list.shrink_to_fit();
   list.reserve(record_room(reader, count, record_footprint<Record>()));
   advise_large_pages(list.data(), list.capacity() * sizeof(Record));
+  record_marks marks(reader);
   for (std::int32_t i = 0; i < count; ++i) {
+    marks.next();
     list.emplace_back();
     read_record(list.back(), reader);
   }
@@ -89,7 +91,11 @@ void read_records(text_cursor& in, std::vector<Record, Allocator>& list, std::in
   in.commit();
   list.reserve(record_room(in.reader(), count, record_footprint<Record>()));
   advise_large_pages(list.data(), list.capacity() * sizeof(Record));
+  // The cursor reads the reader's data; the marks go on the reader, where its
+  // errors are told.
+  record_marks marks(const_cast<text_reader&>(in.reader()));
   for (std::int32_t i = 0; i < count; ++i) {
+    marks.next(in.position());
     list.emplace_back();
     read_record(list.back(), in);
   }

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/resource/mesh.h"
-#include "engine/resource/resource_manager.h"
 #include "engine/core/stream.h"
 #include "module/base/module_text.h"
+#include "module/base/named_resources.h"
 
 namespace hm {
 
@@ -15,7 +15,7 @@ void flora_kind::read(text_reader& reader) {
   const std::int32_t count = read_record_count(reader, "variants", name.c_str());
   read_records(reader, variants, count, [](flora_variant& variant, text_reader& r) {
     r.read_string(variant.mesh_name);
-    variant.mesh = g_resource_manager.get_mesh<mesh>(variant.mesh_name);
+    variant.mesh = named_mesh(variant.mesh_name, r);
     for (const mesh_point& p : variant.mesh->get_points()) {
       variant.box_min.x = std::min(variant.box_min.x, p.position.x);
       variant.box_min.y = std::min(variant.box_min.y, p.position.y);
@@ -26,7 +26,7 @@ void flora_kind::read(text_reader& reader) {
     }
     r.read_string(variant.body_name);
     variant.collision_body =
-        variant.body_name.equals_cstr("0") ? nullptr : g_resource_manager.get_body(variant.body_name);
+        variant.body_name.equals_cstr("0") ? nullptr : named_body(variant.body_name, r);
   });
 }
 

@@ -81,7 +81,9 @@ void read_scenes(game& g, text_reader& reader) {
   const std::int32_t count = read_record_count(reader, "scenes");
   g.scenes.clear();
   g.scenes.reserve(record_room(reader, count, record_footprint<scene>()));
+  record_marks marks(reader);
   for (std::int32_t i = 0; i < count; ++i) {
+    marks.next();
     g.scenes.push_back(std::make_unique<scene>());
     g.scenes.back()->read(reader);
   }
@@ -104,22 +106,6 @@ void load_factions(game& g) {
   open_world_file(reader, "factions.txt");
   read_module_header(reader);
   read_factions(g, reader);
-}
-
-// An item a troop carries must name a kind of the item table, which loads
-// first; a number past it would be read as another record's memory later.
-void check_troop_items(const game& g) {
-  const int kinds = static_cast<int>(g_item_kinds.size());
-  if (kinds == 0) return;
-  for (std::size_t t = 0; t < g.troops.size(); ++t) {
-    for (const item& it : g.troops[t].inventory) {
-      if (it.kind >= kinds || it.kind < -1) {
-        ruv_error("%s: troop %s (%d) carries item %d, past the item table of %d kinds",
-                  module_file_path("troops.txt").c_str(), g.troops[t].id.c_str(), static_cast<int>(t),
-                  static_cast<int>(it.kind), kinds);
-      }
-    }
-  }
 }
 
 void load_scenes(game& g) {
@@ -152,7 +138,6 @@ void load_module_world_data(game& g, int interval_script_count) {
   load_skeleton_bodies("Data\\skeleton_bodies.xml");
   fix_skeletons();
   read_world_table("troops.txt", "troops", g.troops);
-  check_troop_items(g);
   load_scenes(g);
   read_world_table("quests.txt", "quests", g.quests);
   g.world_loaded = true;

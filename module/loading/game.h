@@ -52,12 +52,10 @@ class game {
   // --- new game state (load_parties) ---
   std::int32_t player_troop = 0;
   std::int32_t player_party = 0;
-  // The five party ids of the encounter and the one after them; -1 for none.
+  // The five party ids of the encounter; -1 for none.
   std::array<std::int32_t, 5> encounter_parties{-1, -1, -1, -1, -1};
-  std::int32_t encounter_extra_party = -1;
   std::int32_t encounter_counter = 0;
   std::int64_t start_time_stamp = 0;
-  std::int64_t clock_time_stamp = 0;
   std::int32_t random_seed = 0;
   std::array<std::int32_t, game_member_seed_count> member_seeds{};
   ruv_string start_text;

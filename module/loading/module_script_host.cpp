@@ -514,6 +514,12 @@ int module_script_host::item_kind_value(int item_kind) const {
   return in_list(g_item_kinds, item_kind) ? g_item_kinds[static_cast<std::size_t>(item_kind)].value : 0;
 }
 
+std::int64_t module_script_host::item_kind_armour(int item_kind) const {
+  if (!in_list(g_item_kinds, item_kind)) return 0;
+  const hm::item_kind& k = g_item_kinds[static_cast<std::size_t>(item_kind)];
+  return std::int64_t{std::max(0, k.head_armor)} + std::max(0, k.body_armor) + std::max(0, k.leg_armor);
+}
+
 ruv_string module_script_host::troop_plural_name(int troop) const {
   const hm::troop* t = game_troop(troop);
   return t ? translate_plural_name(t->id, t->plural_name) : ruv_string();

@@ -90,6 +90,7 @@ class module_script_host final : public script_module_host {
   ruv_string item_kind_name(int item_kind) const override;
   ruv_string item_kind_plural_name(int item_kind) const override;
   int item_kind_value(int item_kind) const override;
+  std::int64_t item_kind_armour(int item_kind) const override;
   ruv_string troop_plural_name(int troop) const override;
   int quest_giver(int quest) const override;
   std::int32_t quest_word(int quest, int word) const override;

@@ -75,9 +75,7 @@ void load_parties(game& g) {
   rearm_triggers(g);
   g.start_time_stamp = clock_ticks(clock_campaign) - new_game_clock_ticks;
   g.random_seed = random_next();
-  g.clock_time_stamp = clock_ticks(clock_campaign);
   g.encounter_parties.fill(-1);
-  g.encounter_extra_party = -1;
   g.encounter_counter = 0;
 
   {
@@ -97,10 +95,7 @@ void load_parties(game& g) {
     t.beaten_by_player_count = 0;
     t.script_data.slots.clear();
   }
-  for (item_kind& k : g_item_kinds) {
-    k.game_count = 0;
-    k.script_data.slots.clear();
-  }
+  for (item_kind& k : g_item_kinds) k.script_data.slots.clear();
 
   for (int i = 0; i < g.troop_count(); ++i) {
     troop& t = g.troops[static_cast<std::size_t>(i)];

@@ -125,7 +125,8 @@ void load_sounds(sound_manager& sounds, text_reader& reader, int scan_module_sou
     if (sound.variant_count > max_sound_samples)
       ruv_error("more than %d samples per sound.%s", max_sound_samples, read_place(r).c_str());
     if (sound.variant_count < 0)
-      ruv_error("Bad count %d of samples in %s of file %s", sound.variant_count, sound.name.c_str(), r.name.c_str());
+      ruv_error("Bad count %d of samples in %s of file %s", sound.variant_count, sound.name.c_str(),
+                file_and_line(r).c_str());
     for (int i = 0; i < sound.variant_count; ++i) r.read_int(sound.sample_indices[i]);
   });
   map_sound_codes(sounds);

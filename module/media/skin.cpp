@@ -15,22 +15,13 @@
 #include "engine/resource/records/texture_record.h"
 #include "module/base/module_settings.h"
 #include "module/base/module_text.h"
+#include "module/base/named_resources.h"
 
 namespace hm {
 
 skin_table g_skins;
 
 namespace {
-
-// A texture by the names get_texture tries, or null.
-texture* find_texture(const ruv_string& name) {
-  const std::string base(name.view());
-  for (const char* suffix : {".dds", "", ".jpg", ".tga"}) {
-    if (resource* r = g_resource_manager.find(texture_resource_type_id, ruv_string(base + suffix)))
-      return static_cast<texture*>(r);
-  }
-  return nullptr;
-}
 
 // The material of that exact name, or null (a miss is no warning here: the
 // mesh keeps its own material).
@@ -51,12 +42,13 @@ lod_mesh_group* face_part_group(const ruv_string& name, const mesh& head, lod_po
 }
 
 // A face code carries an index in six bits: the lists past what it can name
-// are dropped at load, with a line saying so.
+// are dropped at load, with a line saying so (and where).
 template <class List>
-void keep_codeable(List& list, int limit, const ruv_string& skin_id, const char* what) {
+void keep_codeable(List& list, int limit, const ruv_string& skin_id, const char* what, const stream& named_in) {
   if (static_cast<int>(list.size()) <= limit) return;
   log_line(std::string("WARNING: skin ").append(skin_id.view()).append(": ").append(what).append(" past ")
-               .append(std::to_string(limit)).append(" cannot be carried by a face code\n"));
+               .append(std::to_string(limit)).append(" cannot be carried by a face code").append(read_place(named_in))
+               .append("\n"));
   list.resize(static_cast<std::size_t>(limit));
 }
 
@@ -68,14 +60,14 @@ int wrap_index(int index, int count) {
 
 mesh* read_mesh(text_reader& reader, ruv_string& name) {
   reader.read_string(name);
-  return g_resource_manager.get_mesh<mesh>(name);
+  return named_mesh(name, reader);
 }
 
 void read_face_texture(skin& s, skin_face_texture& t, text_reader& reader) {
   reader.read_string(t.name);
-  t.face_texture = g_resource_manager.get_texture(t.name);
+  t.face_texture = named_texture(t.name, reader);
   // The lower levels of detail may share the face texture.
-  t.lod_texture = find_texture(t.name.concat(ruv_string(".LOD")));
+  t.lod_texture = find_named_texture(t.name.concat(ruv_string(".LOD")));
   if (!t.lod_texture) t.lod_texture = t.face_texture;
   reader.read_u32(t.color_word);
   const std::int32_t hair_count = read_record_count(reader, "hair textures", s.id.c_str());
@@ -83,12 +75,17 @@ void read_face_texture(skin& s, skin_face_texture& t, text_reader& reader) {
   for (std::int32_t i = 0; i < hair_count; ++i) {
     ruv_string name;
     reader.read_string(name);
-    for (std::size_t h = 0; h < s.hair_textures.size(); ++h) {
-      if (s.hair_textures[h].equals(name)) {
-        t.hair_textures.push_back(static_cast<std::int32_t>(h));
-        break;
-      }
+    const auto found = std::find_if(s.hair_textures.begin(), s.hair_textures.end(),
+                                    [&](const ruv_string& h) { return h.equals(name); });
+    // A name the skin's hair textures lack adds nothing, and the log says so.
+    if (found == s.hair_textures.end()) {
+      log_line(std::string("WARNING: skin ").append(s.id.view()).append(": face texture ").append(t.name.view())
+                   .append(" names hair texture ").append(name.view())
+                   .append(", which the skin's hair textures lack: it adds nothing").append(read_place(reader))
+                   .append("\n"));
+      continue;
     }
+    t.hair_textures.push_back(static_cast<std::int32_t>(found - s.hair_textures.begin()));
   }
   for (std::int32_t i = 0; i < color_count; ++i) {
     std::uint32_t argb = 0;
@@ -114,7 +111,7 @@ void read_constraint(skin& s, face_constraint& c, text_reader& reader) {
     if (t.key < 0 || t.key >= face_morph_slots || t.coefficient == 0.0f) {
       log_line(std::string("WARNING: skin ").append(s.id.view()).append(": face-key constraint pair with slider ")
                    .append(std::to_string(t.key)).append(" and weight ").append(std::to_string(t.coefficient))
-                   .append(" is dropped\n"));
+                   .append(" is dropped").append(read_place(reader)).append("\n"));
       continue;
     }
     c.terms.push_back(t);
@@ -201,9 +198,9 @@ void skin::read(text_reader& reader) {
   ruv_string name;
   body_mesh = read_mesh(reader, name);
   calf_left = read_mesh(reader, name);
-  calf_right = g_resource_manager.get_mesh<mesh>(right_mesh_name(name));
+  calf_right = named_mesh(right_mesh_name(name), reader);
   hand_left = read_mesh(reader, name);
-  hand_right = g_resource_manager.get_mesh<mesh>(right_mesh_name(name));
+  hand_right = named_mesh(right_mesh_name(name), reader);
   reader.read_string(head_mesh_name);
   head_mesh = g_resource_manager.find_mesh<mesh>(head_mesh_name);
   if (!head_mesh) ruv_error("Unable to find face mesh: %s%s", head_mesh_name.c_str(), read_place(reader).c_str());
@@ -228,11 +225,12 @@ void skin::read(text_reader& reader) {
     if (i >= max_skin_hair_meshes) {
       if (i == max_skin_hair_meshes)
         log_line(std::string("WARNING: skin ").append(id.view()).append(": hair meshes past ")
-                     .append(std::to_string(max_skin_hair_meshes)).append(" cannot be carried by a face code\n"));
+                     .append(std::to_string(max_skin_hair_meshes)).append(" cannot be carried by a face code")
+                     .append(read_place(reader)).append("\n"));
       continue;
     }
     // Asked for by name first, so that a missing hair says so in the log.
-    g_resource_manager.get_mesh<mesh>(name);
+    named_mesh(name, reader);
     hair_point_maps.emplace_back();
     hair_groups.push_back(face_part_group(name, *head_mesh, hair_point_maps.back()));
   }
@@ -244,20 +242,20 @@ void skin::read(text_reader& reader) {
       ruv_error("Unable to find beard mesh: %s%s", b.name.c_str(), read_place(r).c_str());
     b.group = face_part_group(b.name, *head_mesh, b.point_maps);
   });
-  keep_codeable(beards, max_skin_beards, id, "beard meshes");
+  keep_codeable(beards, max_skin_beards, id, "beard meshes", reader);
 
   auto read_names = [&](std::vector<ruv_string>& names, const char* what) {
     read_records(reader, names, read_record_count(reader, what, id.c_str()),
                  [](ruv_string& n, text_reader& r) { r.read_string(n); });
   };
   read_names(hair_textures, "hair textures");
-  keep_codeable(hair_textures, max_skin_hair_textures, id, "hair textures");
+  keep_codeable(hair_textures, max_skin_hair_textures, id, "hair textures", reader);
   read_names(beard_textures, "beard textures");
 
   const std::int32_t texture_count = read_record_count(reader, "face textures", id.c_str());
   read_records(reader, face_textures, texture_count,
                [this](skin_face_texture& t, text_reader& r) { read_face_texture(*this, t, r); });
-  keep_codeable(face_textures, max_skin_face_textures, id, "face textures");
+  keep_codeable(face_textures, max_skin_face_textures, id, "face textures", reader);
 
   const std::int32_t voice_count = read_record_count(reader, "voices", id.c_str());
   std::fill(std::begin(voices), std::end(voices), -1);
@@ -265,11 +263,25 @@ void skin::read(text_reader& reader) {
     std::int32_t type = 0;
     reader.read_int(type);
     reader.read_string(name);
-    if (type >= 0 && type < skin_voice_count) voices[type] = g_sound_manager.find_sound(name.view());
+    // Only seven occasions have a voice: another kind is left out, and the
+    // log says so rather than the sound never playing without a word.
+    if (type < 0 || type >= skin_voice_count) {
+      log_line(std::string("WARNING: skin ").append(id.view()).append(": voice ").append(std::to_string(type))
+                   .append(" is no voice kind (0 to 6): its sound ").append(name.view()).append(" is left out")
+                   .append(read_place(reader)).append("\n"));
+      continue;
+    }
+    voices[type] = g_sound_manager.find_sound(name.view());
+    // A sound the table lacks leaves the voice silent, and the log says so.
+    if (voices[type] < 0)
+      log_line(std::string("WARNING: skin ").append(id.view()).append(": voice ").append(std::to_string(type))
+                   .append(" names sound ").append(name.view())
+                   .append(", which sounds.txt lacks: the skin is silent there").append(read_place(reader))
+                   .append("\n"));
   }
 
   reader.read_string(name);
-  body_skeleton = g_resource_manager.get_skeleton(name);
+  body_skeleton = named_skeleton(name, reader);
   reader.read_float(scale);
   reader.read_int(values[0]);
   reader.read_int(values[1]);

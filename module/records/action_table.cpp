@@ -1,9 +1,9 @@
 #include "module/records/action_table.h"
 
-#include "engine/resource/resource_manager.h"
 #include "engine/core/stream.h"
 #include "module/base/module_paths.h"
 #include "module/base/module_text.h"
+#include "module/base/named_resources.h"
 
 namespace hm {
 
@@ -14,7 +14,7 @@ namespace {
 void read_action_sequence(text_reader& reader, action_sequence& sequence) {
   reader.read_float(sequence.duration);
   reader.read_string(sequence.animation_name);
-  sequence.animation = g_resource_manager.get_skeleton_anim(sequence.animation_name);
+  sequence.animation = named_skeleton_anim(sequence.animation_name, reader);
   reader.read_int(sequence.first_frame);
   reader.read_int(sequence.last_frame);
   reader.read_u32(sequence.flags);

@@ -205,8 +205,11 @@ void item_kind::read(text_reader& reader, std::int32_t version, record_text_writ
       in.commit();
       ruv_error("Error too many variation on mesh %s%s", name.c_str(), read_place(reader).c_str());
     }
-    if (mesh_count < 0)
-      ruv_error("Bad count %d of mesh variants in %s of file %s", mesh_count, id.c_str(), reader.name.c_str());
+    if (mesh_count < 0) {
+      in.commit();
+      ruv_error("Bad count %d of mesh variants in %s of file %s", mesh_count, id.c_str(),
+                file_and_line(reader).c_str());
+    }
     mesh_variants.reset(mesh_count, variants);
     for (int i = 0; i < mesh_count; ++i) {
       mesh_variants[i].mesh_name = in.read_text(texts);
@@ -214,23 +217,26 @@ void item_kind::read(text_reader& reader, std::int32_t version, record_text_writ
     }
     flags = in.read_u32();
     capabilities = in.read_u64();
-    value = in.read_int();
+    // The kind's numbers are quantities (a price, an armour, a length): a
+    // number past the 32-bit range is refused where it stands.
+    value = in.read_quantity();
     allowed_modifiers = in.read_u64();
     weight = in.read_float();
-    abundance = in.read_int();
-    head_armor = in.read_int();
-    body_armor = in.read_int();
-    leg_armor = in.read_int();
-    difficulty = in.read_int();
-    hit_points = in.read_int();
-    speed_rating = in.read_int();
-    missile_speed = in.read_int();
-    weapon_length = in.read_int();
-    max_ammo = in.read_int();
+    abundance = in.read_quantity();
+    head_armor = in.read_quantity();
+    body_armor = in.read_quantity();
+    leg_armor = in.read_quantity();
+    difficulty = in.read_quantity();
+    hit_points = in.read_quantity();
+    speed_rating = in.read_quantity();
+    missile_speed = in.read_quantity();
+    weapon_length = in.read_quantity();
+    max_ammo = in.read_quantity();
     // The used count of ammunition lives in the item word's low byte.
     if (max_ammo > max_used_shots) {
+      in.commit();
       log_line(std::string("WARNING: item ") + id.c_str() + ": maximum ammunition " + std::to_string(max_ammo) +
-               " held to 255\n");
+               " held to 255" + read_place(reader) + "\n");
       max_ammo = max_used_shots;
     }
     thrust_damage = in.read_int();

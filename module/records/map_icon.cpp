@@ -31,9 +31,8 @@ void read_map_icon(map_icon& icon, text_reader& reader, icon_texts& shared) {
     icon.mesh_name = in.read_text(texts);
     icon.scale = in.read_float();
     icon.sound_id = in.read_int();
-    icon.offset_x = in.read_float();
-    icon.offset_y = in.read_float();
-    icon.offset_z = in.read_float();
+    // Three offsets the file carries and nothing in the game uses.
+    for (int i = 0; i < 3; ++i) in.read_float();
     // The list is on the mission clock from the start, so its timers start
     // there as they are read.
     icon.triggers.clock_id = clock_mission;

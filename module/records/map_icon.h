@@ -20,17 +20,15 @@ struct map_icon {
   record_text mesh_name;
   float scale = 0.0f;
   std::int32_t sound_id = 0;
-  float offset_x = 0.0f;
-  float offset_y = 0.0f;
-  float offset_z = 0.0f;
   simple_trigger_list triggers;  // on the mission clock
 };
 
 extern std::vector<map_icon> g_map_icons;
 
-// One icon: id, flags, mesh name, scale, sound, the three offsets, then its
-// simple triggers ("Map icon <id>"), all moved to clock 2. Its texts get
-// chunks of their own: a table's load shares them (load_map_icon_table).
+// One icon: id, flags, mesh name, scale, sound, three offsets (read and
+// dropped), then its simple triggers ("Map icon <id>"), all moved to clock 2.
+// Its texts get chunks of their own: a table's load shares them
+// (load_map_icon_table).
 void load_map_icons(map_icon& icon, text_reader& reader);
 
 // The icons' table: the count, then the icons, their texts side by side in

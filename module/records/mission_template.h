@@ -2,6 +2,7 @@
 // Mission templates (mission_templates.txt): how a mission is set up (which
 // troops spawn at which entry points) and the triggers that run during it.
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/ruv_string.h"
@@ -44,10 +45,11 @@ struct mission_template {
 
 extern std::vector<mission_template> g_mission_templates;
 
-// One spawn record: entry point (held to 0 .. 63), spawn flags, second flags,
-// AI flags, troop count, item-override count (above 8 is fatal "Too many item
-// overrides: %d (max: %d)") and the overrides.
-void read_spawn_record(spawn_record& record, text_reader& reader);
+// One spawn record: entry point (held to 0 .. 63, with a warning naming the
+// template `template_id` and the record's `index`), spawn flags, second
+// flags, AI flags, troop count, item-override count (above 8 is fatal "Too
+// many item overrides: %d (max: %d)") and the overrides.
+void read_spawn_record(spawn_record& record, text_reader& reader, std::string_view template_id = {}, int index = 0);
 
 // One template: id, name, flags, mission type, description, spawn records,
 // then its triggers ("Mission Template <id>"), all moved to clock 2.

@@ -23,8 +23,8 @@ void load_party_templates(party_template& record, text_reader& reader) {
     stack = party_template_stack{};
     stack.troop = in.read_int();
     if (stack.troop >= 0) {
-      stack.min_count = in.read_int();
-      stack.max_count = in.read_int();
+      stack.min_count = in.read_quantity();
+      stack.max_count = in.read_quantity();
       stack.member_flags = in.read_int();
     }
   }

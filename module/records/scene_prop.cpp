@@ -5,8 +5,8 @@
 #include "engine/core/timer.h"
 #include "engine/resource/records/body.h"
 #include "engine/resource/mesh.h"
-#include "engine/resource/resource_manager.h"
 #include "module/base/module_text.h"
+#include "module/base/named_resources.h"
 #include "module/records/trigger_loaders.h"
 
 namespace hm {
@@ -26,17 +26,17 @@ void scene_prop::read(text_reader& reader, std::int32_t version) {
   (void)version;
   reader.read_string(id);
   reader.read_int(flags);
-  reader.read_int(hit_points);
+  reader.read_quantity(hit_points);
   reader.read_string(mesh_name);
   prop_mesh = nullptr;
   if (mesh_name.length() > 1 && !mesh_name.equals_cstr("none")) {
-    prop_mesh = g_resource_manager.get_mesh<mesh>(mesh_name);
+    prop_mesh = named_mesh(mesh_name, reader);
     if (!prop_mesh->bbox.is_empty()) grow(*this, prop_mesh->bbox.min, prop_mesh->bbox.max);
   }
   reader.read_string(body_name);
   collision_body = nullptr;
   if (body_name.length() > 1) {
-    collision_body = g_resource_manager.get_body(body_name);
+    collision_body = named_body(body_name, reader);
     if (collision_body->part)
       grow(*this, collision_body->part->get_bounding_min(), collision_body->part->get_bounding_max());
   }

@@ -31,7 +31,7 @@ void skill::read(text_reader& reader) {
   std::int32_t value = 0;
   reader.read_int(value);
   flags = static_cast<std::uint32_t>(value);
-  reader.read_int(max_level);
+  reader.read_quantity(max_level);
   read_spaced_string(reader, description);
   saved_max_level = max_level;
 }
@@ -39,7 +39,11 @@ void skill::read(text_reader& reader) {
 void load_skills(std::array<skill, skill_count>& table, text_reader& reader) {
   const std::int32_t count = read_record_count(reader, "skills");
   const int read_count = std::min<std::int32_t>(count, skill_count);
-  for (int i = 0; i < read_count; ++i) table[static_cast<std::size_t>(i)].read(reader);
+  record_marks marks(reader);
+  for (int i = 0; i < read_count; ++i) {
+    marks.next();
+    table[static_cast<std::size_t>(i)].read(reader);
+  }
   for (int i = read_count; i < skill_count; ++i) {
     skill& s = table[static_cast<std::size_t>(i)];
     s.max_level = 0;

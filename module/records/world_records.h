@@ -29,7 +29,6 @@ struct skill {
   std::int32_t max_level = 0;
   // The copy of the maximum that save games carry.
   std::int32_t saved_max_level = 0;
-  std::int32_t spare_word_2 = 0;
   std::uint32_t flags = 0;
 
   // id, name, flags, maximum level, description; the saved maximum follows
@@ -61,7 +60,6 @@ struct faction {
   float lower_bound = -1.0f;
   // (100 - bits 8..15 of the flags) / 100 once read.
   float upper_bound = 1.0f;
-  lazy_array<ruv_string, 8> run_time_strings;
   std::int32_t run_time_word = -1;
   // Module code's slots, notes and tableau material.
   script_record_data script_data;
@@ -106,7 +104,6 @@ struct scene {
   float water_level = 0.0f;
   // The terrain code in its text form.
   record_text terrain_code;
-  std::uint8_t spare_byte = 0;
   std::array<std::int32_t, max_scene_passages> passages{};
   std::int32_t passage_count = 0;
   std::array<std::int32_t, max_scene_chest_troops> chest_troops{};
@@ -115,10 +112,9 @@ struct scene {
   // Module code sets them on a few scenes only.
   lazy_array<std::int32_t, scene_entry_words * 2, scene_entry_pairs_reset> entry_pairs;
   lazy_array<std::int32_t, scene_entry_words> entry_words;
-  // The scene's two serialised blobs (scene objects, navigation mesh). A
-  // scene read from the module holds the empty navigation mesh, which every
-  // scene shares rather than each keeping a copy of its few bytes.
-  std::vector<std::uint8_t> object_data;
+  // The scene's serialised navigation mesh. A scene read from the module
+  // holds the empty one, which every scene shares rather than each keeping a
+  // copy of its few bytes.
   std::span<const std::uint8_t> navigation_data;
   record_text outer_terrain;
   // Module code's slots.
@@ -151,7 +147,6 @@ struct quest {
   // 0x100 started, 0x200 completed, 0x400 succeeded, 0x800 failed, 0x1000
   // concluded; the low byte is a value module code keeps.
   std::uint32_t status = 0;
-  lazy_array<ruv_string, 8> run_time_strings;
   std::int32_t giver_troop = -1;
   // Campaign hours when the quest was given; -1 before.
   float start_time = -1.0f;

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 
+#include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/read_place.h"
 #include "engine/core/saturate.h"
 #include "engine/core/stream.h"
 #include "module/base/module_text.h"
+#include "module/records/item_kind.h"
 #include "module/records/world_records.h"
 
 namespace hm {
@@ -34,14 +37,26 @@ void troop::read(text_reader& reader) {
   faction = numbers.read_int();
   upgrade_troop_1 = numbers.read_int();
   upgrade_troop_2 = numbers.read_int();
+  // An item must name a kind of the item table, which loads first; a number
+  // past it would be read as another record's memory later. (A module
+  // without item kinds is not checked.)
+  const int kinds = static_cast<int>(g_item_kinds.size());
   for (int i = 0; i < troop_file_inventory_size; ++i) {
     item& it = inventory[static_cast<std::size_t>(i)];
     it.kind = numbers.read_int();
+    if (kinds > 0 && (it.kind >= kinds || it.kind < -1)) {
+      numbers.commit();
+      ruv_error("troop %s carries item %d, past the item table of %d kinds%s", id.c_str(), static_cast<int>(it.kind),
+                kinds, read_place(reader).c_str());
+    }
     it.word = static_cast<std::uint32_t>(numbers.read_int());
   }
   for (item& it : equipment) it = item{};
-  for (std::int32_t& a : attributes) a = numbers.read_int();
-  level = numbers.read_int();
+  // Attributes, level and proficiencies are quantities: a number past the
+  // 32-bit range is refused where it stands, not wrapped round to a negative
+  // strength (and hit points).
+  for (std::int32_t& a : attributes) a = numbers.read_quantity();
+  level = numbers.read_quantity();
   // The experience is drawn between the file level's entry and the next one's
   // (a level below 1 draws from the zero entries, then counts as 1); levels
   // past the table's last entry would read beyond it.
@@ -55,7 +70,7 @@ void troop::read(text_reader& reader) {
   } else {
     experience = base;
   }
-  for (float& p : proficiencies) p = static_cast<float>(numbers.read_int());
+  for (float& p : proficiencies) p = static_cast<float>(numbers.read_quantity());
   for (std::uint32_t& w : skill_words) w = numbers.read_u32();
   max_hit_points = static_cast<float>(get_max_hit_points());
   for (std::uint64_t& w : face_code_1) w = numbers.read_u64();

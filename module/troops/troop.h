@@ -60,10 +60,8 @@ struct troop {
   std::int32_t scene_placement = -1;
   std::array<std::uint64_t, 4> face_code_1{};
   std::array<std::uint64_t, 4> face_code_2{};
-  lazy_array<ruv_string, 8> run_time_strings;
   std::int32_t run_time_word = -1;
   std::array<item, equipment_slot::count> equipment{};
-  std::vector<std::int32_t> run_time_values;
   // Module code's slots, notes and tableau material.
   script_record_data script_data;
 

@@ -345,7 +345,6 @@ void skeleton_instance::add_channels(int count) {
     c.clock = clock_id;
     allocate_channels(c, bone_count);
     channels.push_back(std::move(c));
-    channel_words.push_back(0);
   }
   channel_count = static_cast<std::int32_t>(channels.size());
   size_key_caches(channel_count);

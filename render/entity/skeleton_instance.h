@@ -276,12 +276,9 @@ class skeleton_instance {
   std::vector<std::unique_ptr<lod_mesh_group>> owner_lod_groups;
   std::vector<anim_channel> channels;
   std::int32_t channel_count = 0;
-  std::vector<std::int32_t> channel_words;
-  std::int32_t zero_word = 0;
   std::uint8_t pose_valid = 0;
   float time_since_pose = 100.0f;
   std::uint8_t frozen = 0;
-  std::int32_t one_word = 1;
   std::int32_t clock_id = 0;
   std::int32_t rest_pose_only = 0;
   std::int32_t track_velocities = 0;

@@ -422,7 +422,6 @@ std::int32_t ai_mesh::find_face(const vec3& point) const {
 }
 
 void build_grid_ai_mesh(ai_mesh& mesh, const height_field& field, std::int32_t step) {
-  mesh.grid_step = step;
   mesh.clear();
   if (step < 1) return;
   const std::int32_t nx = field.sample_count_x >= 24 ? (field.sample_count_x - 24) / step : 0;

@@ -29,8 +29,6 @@ struct ai_mesh_edge {
   std::int32_t face_1 = ai_mesh_no_face;
   std::int32_t face_count = 0;
   std::uint8_t selected = 0;
-  float weight_a = 1.0f;
-  float weight_b = 1.0f;
   vec3 midpoint;  // set by the face-data pass; where paths cross the side
   // Room for an agent passing the side into face_0 (clearance) and into
   // face_1 (clearance_1), in metres; 1 and more is open ground. Narrow sides
@@ -76,7 +74,6 @@ struct ai_mesh {
   std::vector<ai_mesh_vertex> vertices;
   std::vector<ai_mesh_edge> edges;
   std::vector<ai_mesh_face> faces;
-  std::int32_t grid_step = 0;
   // Built by update_faces() and build_grid_ai_mesh(); whatever moves
   // vertices or changes faces calls update_faces() again. A grid built for
   // other counts of faces or vertices is not used.

@@ -28,9 +28,7 @@ class light {
 
   std::int32_t type = light_type_point;
   color colour;
-  color colour_2;
   vec3 position;
-  vec3 position_2;
   vec3 direction = vec3(0.0f, 1.0f, 0.0f);
   float strength = 0.0f;
   // How strongly the light flickers and the noise cell size of its flicker

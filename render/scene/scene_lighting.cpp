@@ -86,7 +86,6 @@ void set_up_time_of_day(scene_world& scene, const skybox_lighting& sky, std::uin
     sun.colour = color{0.0f, 0.0f, 0.0f, 0.0f};
     const float a = pixel_shaders ? 0.03f : 0.15f;
     scene.ambient_colour = color{a, a, a, 1.0f};
-    sun.colour_2 = sun.colour;
     return;
   }
   const float s = std::pow(1.0f - haze, 1.5f);
@@ -94,7 +93,6 @@ void set_up_time_of_day(scene_world& scene, const skybox_lighting& sky, std::uin
   if ((sky.flags & skybox_flag_weak_sun) || c.length() < 0.1f) sun.flags |= light_flag_weak_sun;
   if (!pixel_shaders) c = vec3(std::sqrt(c.x), std::sqrt(c.y), std::sqrt(c.z));
   sun.colour = color{c.x, c.y, c.z, sun.colour.a};
-  sun.colour_2 = sun.colour;
 
   color ambient{sky.ambient_colour.r + 0.2f * haze * fog.r, sky.ambient_colour.g + 0.2f * haze * fog.g,
                 sky.ambient_colour.b + 0.2f * haze * fog.b, 1.0f};
@@ -123,7 +121,6 @@ void set_up_time_of_day(scene_world& scene, const skybox_lighting& sky, std::uin
   fill.direction = d;
   fill.colour = color{sky.ambient_colour.r * 0.5f, sky.ambient_colour.g * 0.5f, sky.ambient_colour.b * 0.5f,
                       sky.ambient_colour.a};
-  fill.colour_2 = fill.colour;
   fill.position = vec3(turned_x * -10000.0f, turned_y * -10000.0f, 9000.0f);
   fill.strength = 20000.0f;
   fill.flags = light_flag_fill;

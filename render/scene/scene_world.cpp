@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 
 #include "engine/collision/body_collision.h"
 #include "engine/collision/body_part.h"
@@ -635,6 +636,18 @@ int scene_world::add_ground_polygon(int vertex_count, const vec3* points) {
 }
 
 void scene_world::set_ground_manifold(std::unique_ptr<hm::ground_manifold> manifold) {
+  // The faces of a manifold given before (a ground built again) leave the
+  // collision grid with it.
+  if (ground_manifold) {
+    std::unordered_set<const body_part*> old;
+    for (const manifold_face& f : ground_manifold->faces)
+      if (f.body) old.insert(f.body);
+    if (!old.empty()) {
+      for (scene_cell& c : cells)
+        std::erase_if(c.bodies, [&old](const body_part* p) { return old.count(p) != 0; });
+      std::erase_if(bodies, [&old](const std::unique_ptr<body_part>& p) { return old.count(p.get()) != 0; });
+    }
+  }
   ground_manifold = std::move(manifold);
   if (!ground_manifold) return;
   auto& verts = ground_manifold->vertices;

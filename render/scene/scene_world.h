@@ -204,6 +204,8 @@ class scene_world {
   // Re-enters a moved body's parts in the cells of their new boxes.
   void move_body(body_part& body);
   int add_ground_polygon(int vertex_count, const vec3* points);
+  // The ground's manifold, each face entered as a collision face; the faces
+  // of the manifold it replaces leave the cells and the scene.
   void set_ground_manifold(std::unique_ptr<ground_manifold> manifold);
   // Keeps the navigation graph (not owned) and lists each of its faces in the
   // cells its box covers, replacing any earlier listing. Faces whose corners

@@ -30,10 +30,6 @@ void strategic_entity::advance(float time) {
     p->update(time, frame);
     if (p->radius > radius) radius = p->radius;
   }
-  if ((frame.origin - track_origin).length() >= track_step) {
-    if (!track_enabled) track_mark = 0;
-    track_origin = frame.origin;
-  }
   if (animated_skeleton) animated_skeleton->update(time, frame);
   previous_frame = frame;
   moved_last_step = moved;

@@ -40,12 +40,6 @@ class strategic_entity : public entity, public character_shadow_caster {
   // grid (the entity must be in a scene).
   virtual body_part* attach_body(std::unique_ptr<body_part> body);
 
-  std::int32_t words[2] = {0, 0};
-  std::int32_t zero_word = 0;
-  std::int32_t track_mark = 0;
-  std::int32_t track_enabled = 1;
-  vec3 track_origin = vec3(-10000.0f, -10000.0f, -10000.0f);
-  float track_step = 2.0f;
   std::unique_ptr<skeleton_instance> animated_skeleton;
   std::vector<std::unique_ptr<particle_system_instance>> particle_instances;
   float radius = 0.0f;

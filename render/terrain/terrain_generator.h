@@ -139,7 +139,6 @@ struct placed_item {
   frame placement;
   vec3 scale;
   std::int32_t variant = 0;
-  std::int32_t last_word = 0;
   // Set once the item's vertices carry the scene's light.
   bool lit = false;
   // The mesh builders' four (merged mesh, first vertex, vertex count) triples.
@@ -191,7 +190,6 @@ class terrain_generator {
   float size_y = 0.0f;
   std::int32_t cells_x = 0;
   std::int32_t cells_y = 0;
-  float mesh_builder_value = 0.0f;
   std::int32_t river_widening = 2;
   float cell_size = 2.0f;
   scene_world* scene = nullptr;  // not owned
@@ -204,7 +202,6 @@ class terrain_generator {
   vec3 sun_colour{0.6f, 0.55f, 0.5f};
   float hill_noise_scale = 0.0f;
   vec3 noise_offset;
-  std::int32_t piece_size = terrain_block_cells;
   bool place_river = false;
   std::int32_t blocks_x = 0;
   std::int32_t blocks_y = 0;
@@ -327,7 +324,8 @@ class terrain_generator {
   // Ambient plus sun light on a surface of the given normal.
   vec3 item_light(const vec3& normal, float factor) const;
   // The light a ground vertex shows without pixel shaders, in the display's
-  // colours: in a mission's scene, the light the programs give it (the scene's
+  // colours: in a scene (a mission's, or the terrain screen's preview with
+  // its own ambient and light), the light the programs give it (the scene's
   // ambient, sun by `sun_visibility`, fill and point lights) through the
   // display gamma; without one, item_light.
   vec3 ground_light_shown(const vec3& normal, const vec3& position, float sun_visibility) const;
@@ -359,8 +357,17 @@ class terrain_generator {
   void store_empty_ground_paint(ground_paint& paint) const;
 
   void build_ground_manifold();
+  // The sun on each vertex of the manifold (and of the scene's copy), from
+  // its normal and how much of the sun it sees.
+  void weigh_sun_on_vertices();
   // Sun factors, the layer meshes of every block and the water mesh.
   void build_meshes();
+  // The ground brought up to its vertices after a brush changed their heights
+  // or tints: the manifold built again and given to the scene in place of the
+  // old one (its collision faces with it), the scene's height field, the sun
+  // on every vertex and every block's layers. What a stroke rebuilds as it
+  // goes is only the blocks it touched.
+  void refresh_ground_from_vertices();
   // The mesh of one layer (or the shadow layer, 15) over one block.
   void build_terrain_mesh(std::int32_t layer, std::int32_t overlay, std::int32_t block_x, std::int32_t block_y,
                           float ambient_factor);

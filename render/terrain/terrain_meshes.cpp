@@ -108,7 +108,7 @@ float terrain_generator::layer_ambient_factor() const {
   return 0.3f * (ambient.x + ambient.y + ambient.z);
 }
 
-void terrain_generator::build_meshes() {
+void terrain_generator::weigh_sun_on_vertices() {
   const float light = 0.33f * (light_colour.x + light_colour.y + light_colour.z);
   for (const terrain_vertex& v : vertices_) {
     if (v.index_0 < 0) continue;
@@ -124,6 +124,23 @@ void terrain_generator::build_meshes() {
     const std::size_t count = std::min(shown.size(), manifold.vertices.size());
     for (std::size_t i = 0; i < count; ++i) shown[i].sun_factor = manifold.vertices[i].sun_factor;
   }
+}
+
+void terrain_generator::refresh_ground_from_vertices() {
+  if (vertices_.empty() || blocks.empty()) return;
+  build_ground_manifold();
+  if (scene) {
+    scene->set_ground_manifold(std::make_unique<ground_manifold>(manifold));
+    scene->height_field = std::make_unique<height_field>(heights);
+  }
+  for (terrain_vertex& v : vertices_) v.sun_visibility = vertex_sun_visibility(v.position);
+  weigh_sun_on_vertices();
+  for (std::int32_t bx = 0; bx < blocks_x; ++bx)
+    for (std::int32_t by = 0; by < blocks_y; ++by) rebuild_block_layers(bx, by);
+}
+
+void terrain_generator::build_meshes() {
+  weigh_sun_on_vertices();
   const float ambient_factor = layer_ambient_factor();
   layer_meshes.resize(static_cast<std::size_t>(terrain_max_blocks * terrain_max_blocks * terrain_mesh_layers));
   for (std::unique_ptr<mesh>& m : layer_meshes) {
@@ -324,8 +341,9 @@ void terrain_generator::build_terrain_mesh(std::int32_t layer, std::int32_t over
     // carries the ambient light.
     m.color = color_to_argb(color{ambient_colour.x, ambient_colour.y, ambient_colour.z, 1.0f});
   } else {
-    // In a mission's scene the colours carry its whole light (ground_light_shown).
-    m.light_baked = lit_by_the_time_of_day();
+    // In a scene (a mission's or a preview's) the colours carry its whole
+    // light (ground_light_shown).
+    m.light_baked = scene != nullptr;
   }
   m.mark_vertices_changed();
   m.mark_faces_changed();

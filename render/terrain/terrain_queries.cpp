@@ -99,14 +99,14 @@ vec3 terrain_generator::item_light(const vec3& normal, float factor) const {
 bool terrain_generator::lit_by_the_time_of_day() const { return scene != nullptr && scene->light_held_as_roots; }
 
 vec3 terrain_generator::ground_light_shown(const vec3& normal, const vec3& position, float sun_visibility) const {
-  // Only a scene the time of day lights (a mission's) holds the light the
-  // programs give the ground; a preview's scene is drawn by its own light,
-  // which the device gives the ground's colours.
-  if (!lit_by_the_time_of_day()) return item_light(normal, sun_visibility);
+  if (!scene) return item_light(normal, sun_visibility);
   // The ground's light as the programs give it, shown as they show it (their
   // output goes through the display gamma 2.2): a ground lit once, in the
   // same colours, where the device would otherwise light the baked colours
-  // a second time.
+  // a second time. The programs light a mission's ground by its time of day
+  // and a preview's (the terrain screen's) by the preview's own ambient and
+  // light, so either scene's lights give it here, not the generator's fixed
+  // grey ambient and sun, which the device's lights would multiply.
   return shown_by_display(scene_light_as_programs_give(*scene, position, get_normalized(normal), sun_visibility));
 }
 

@@ -30,9 +30,10 @@ void set_up_interface_view(render_view& view, std::uint32_t width, std::uint32_t
 
 namespace {
 
+// A count of pixels to the nearest whole one, an exact half going down.
 std::uint32_t to_pixels(float fraction, std::uint32_t size) {
   const float p = std::clamp(fraction, 0.0f, 1.0f) * static_cast<float>(size);
-  return static_cast<std::uint32_t>(std::lround(p));
+  return static_cast<std::uint32_t>(std::ceil(p - 0.5f));
 }
 
 }  // namespace
@@ -40,15 +41,19 @@ std::uint32_t to_pixels(float fraction, std::uint32_t size) {
 view_rectangle interface_area_pixels(float x, float y, float width, float height, std::uint32_t buffer_width,
                                      std::uint32_t buffer_height) {
   // Interface y grows upwards from the bottom; pixel rows grow downwards.
-  const std::uint32_t left = to_pixels(x / interface_width, buffer_width);
-  const std::uint32_t right = to_pixels((x + width) / interface_width, buffer_width);
-  const std::uint32_t top = to_pixels(1.0f - (y + height) / interface_height, buffer_height);
-  const std::uint32_t bottom = to_pixels(1.0f - y / interface_height, buffer_height);
+  // The corner and the size are each rounded on their own, so a widget of
+  // a given size covers as many pixels wherever it stands.
   view_rectangle r;
-  r.x = left;
-  r.y = top;
-  r.width = right > left ? right - left : 0;
-  r.height = bottom > top ? bottom - top : 0;
+  r.x = to_pixels(x / interface_width, buffer_width);
+  r.y = to_pixels((interface_height - (y + height)) / interface_height, buffer_height);
+  r.width = to_pixels(width / interface_width, buffer_width);
+  r.height = to_pixels(height / interface_height, buffer_height);
+  // What reaches past the buffer's edges is cut at them.
+  const float above = (y + height) - interface_height;
+  if (above > 0.0f) r.height -= std::min(r.height, to_pixels(above / interface_height, buffer_height));
+  if (x < 0.0f) r.width -= std::min(r.width, to_pixels(-x / interface_width, buffer_width));
+  r.width = std::min(r.width, buffer_width - std::min(r.x, buffer_width));
+  r.height = std::min(r.height, buffer_height - std::min(r.y, buffer_height));
   return r;
 }
 

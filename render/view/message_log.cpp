@@ -87,7 +87,6 @@ void lay_out_slot(message_log& log, std::size_t slot) {
     highest = std::max(highest, p.position.y);
   }
   const float height = highest - lowest;
-  log.log_total_height += height - log.log_line_height[slot];
   log.log_line_height[slot] = height;
 }
 
@@ -170,7 +169,6 @@ void clear_message_log(message_log& log) {
     log.log_line_text[s].clear();
     log.log_line_continues[s] = 0;
   }
-  log.log_total_height = 0.0f;
 }
 
 void set_message_log_width(message_log& log, float width) {

@@ -34,8 +34,6 @@ struct message_log {
 
   // When clear, added lines are dropped (and not kept in the history).
   std::uint8_t log_visible = 1;
-  // The summed height of the lines built so far.
-  float log_total_height = 0.0f;
   // The slot of the newest line.
   std::int32_t log_slot = 0;
   std::array<mesh, message_log_slots> log_text_meshes;        // material "ui_font"

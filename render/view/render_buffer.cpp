@@ -288,19 +288,9 @@ bool must_write(const mesh& m, const render_buffer& b) {
 
 }  // namespace
 
-int fill_vertex_buffers(render_buffer& b, std::vector<std::uint8_t>& staging, std::int32_t frame_counter,
-                        const buffer_fill_context& context) {
+int fill_vertex_buffers(render_buffer& b, std::vector<std::uint8_t>& staging, const buffer_fill_context& context) {
   const int kind = b.kind == 1 ? 1 : 0;
   if (kind == 1) b.stride = 2;
-
-  for (mesh* m : b.queue) {
-    mesh_buffer_record& r = record_of(*m, kind);
-    if (r.frame_stamp != frame_counter) {
-      r.frame_stamp = frame_counter;
-      r.dirty_history[r.history_index & 1] = r.changed;
-      r.history_index = 1 - (r.history_index & 1);
-    }
-  }
 
   const std::uint32_t stride = static_cast<std::uint32_t>(b.stride);
   if (b.dynamic) {

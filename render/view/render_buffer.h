@@ -79,7 +79,6 @@ struct render_buffer {
   std::int32_t dynamic = 0;
   std::vector<mesh*> queue;
   std::unique_ptr<platform::gpu::index_buffer> index_buffer;
-  platform::gpu::vertex_layout* vertex_declaration = nullptr;
 };
 
 // What filling needs besides the buffer: the device, where to raise the
@@ -113,8 +112,7 @@ std::int32_t grown_capacity_logged(std::int32_t need);
 std::int32_t grown_capacity(std::int32_t need);
 
 // Fills one buffer from its queue; 0, or restart_fill after a growth.
-int fill_vertex_buffers(render_buffer& b, std::vector<std::uint8_t>& staging, std::int32_t frame_counter,
-                        const buffer_fill_context& context);
+int fill_vertex_buffers(render_buffer& b, std::vector<std::uint8_t>& staging, const buffer_fill_context& context);
 
 // Lock tries before a failure is fatal: the 91st failed try ends the game.
 inline constexpr int lock_tries = 91;

@@ -370,9 +370,8 @@ void render_state_cache::apply_mesh_blend_and_stages(const render_list_entry& e)
   }
 }
 
-void render_state_cache::set_view_transform(const matrix4& view, const matrix4& camera_to_world) {
+void render_state_cache::set_view_transform(const matrix4& view) {
   view_ = view;
-  camera_ = camera_to_world;
   if (device_) device_->set_transform(gpu::transform_kind::view, view.m);
 }
 

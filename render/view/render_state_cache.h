@@ -130,8 +130,8 @@ class render_state_cache {
   // factor); a faded one is blended.
   void apply_mesh_blend_and_stages(const render_list_entry& e);
 
-  // The view and projection in force, with the camera-to-world matrix.
-  void set_view_transform(const matrix4& view, const matrix4& camera_to_world);
+  // The view and projection in force.
+  void set_view_transform(const matrix4& view);
   void set_projection(const matrix4& projection);
   const matrix4& view_matrix() const { return view_; }
   const matrix4& projection_matrix() const { return projection_; }
@@ -142,8 +142,6 @@ class render_state_cache {
   // Shadow maps a shader compares against as it reads them (a vendor's depth
   // texture in D24S8), set by the device's format probe.
   bool hardware_shadows = false;
-  // The device has the other vendors' readable depth format (DF24) instead.
-  bool depth_texture_shadows = false;
   bool pixel_shaders = false;
   std::uint32_t max_anisotropy = 1;
 
@@ -172,7 +170,6 @@ class render_state_cache {
   std::unordered_map<const char*, platform::gpu::effect_handle> handles_;  // by the names' literals
   std::unordered_map<const char*, effect_value> effect_values_;
   matrix4 view_;
-  matrix4 camera_;
   matrix4 projection_;
 };
 

@@ -85,7 +85,6 @@ void scene_view::restore_device_objects() {
         device_->create_vertex_layout(vertex_format_elements(vertex_formats[f].format_word),
                                       vertex_declarations[static_cast<std::size_t>(f)]) != gpu::result::ok)
       ruv_error("Unable to create vertex declaration %s", vertex_formats[f].name);
-    for (render_buffer& b : pairs[f].buffers) b.vertex_declaration = vertex_declarations[static_cast<std::size_t>(f)].get();
   }
   for (int k = 0; k < buffer_count; ++k) restore_vertex_buffers(buffer(k), *device_);
   ++device_generation;
@@ -157,7 +156,7 @@ void scene_view::fill_buffers(const std::vector<render_view*>& views) {
     if (!device_) return;
     bool restart = false;
     for (int k = 0; k < buffer_count && !restart; ++k)
-      restart = fill_vertex_buffers(buffer(k), staging, frame_counter, context) == restart_fill;
+      restart = fill_vertex_buffers(buffer(k), staging, context) == restart_fill;
     if (!restart) return;
   }
 }
@@ -182,7 +181,6 @@ void scene_view::sort_view(render_view& view) {
 
 bool scene_view::render(render_view* given) {
   draw_calls = 0;
-  views_drawn = 0;
   if (device_)
     for (auto& pair : pairs) pair.restore(*device_);
 
@@ -229,7 +227,6 @@ bool scene_view::render(render_view* given) {
       }
       if (device_->set_render_target(colour) != gpu::result::ok)
         ruv_error("Unable to set render target texture! Try turning off shadows");
-      if (v->target) v->target->drawn_generation = device_generation;
       current_target = v->target;
     }
     first = false;
@@ -256,7 +253,6 @@ bool scene_view::render(render_view* given) {
       draw_effect_path(*v);
     else
       draw_fixed_function_path(*v);
-    ++views_drawn;
     if ((v->flags & view_flag_read_depth) && read_drawn_depth) read_drawn_depth(*device_);
   }
 
@@ -286,16 +282,12 @@ bool scene_view::render(render_view* given) {
 void scene_view::probe_shadow_map_formats(const gpu::gpu_system& system, gpu::format adapter_format,
                                           bool shader_path) {
   cache.hardware_shadows = false;
-  cache.depth_texture_shadows = false;
   if (!shader_path) return;
   auto readable = [&](gpu::format f) {
     return system.check_device_format(0, gpu::device_type::hal, adapter_format, gpu::usage_depth_stencil,
                                       gpu::resource_type::texture, f) == gpu::result::ok;
   };
-  if (readable(gpu::format::d24s8))
-    cache.hardware_shadows = true;
-  else if (readable(gpu::format::df24))
-    cache.depth_texture_shadows = true;
+  cache.hardware_shadows = readable(gpu::format::d24s8);
 }
 
 // --- view state -------------------------------------------------------------------------------
@@ -361,7 +353,7 @@ void scene_view::set_view_state(render_view& v) {
     d.set_render_state(render_state::clip_plane_enable, 0);
   }
   cache.set_projection(camera_projection(v.camera));
-  cache.set_view_transform(view_matrix_of(v.camera.frame), frame_matrix(v.camera.frame));
+  cache.set_view_transform(view_matrix_of(v.camera.frame));
 
   const gpu::cull normal = v.camera.flip_winding ? gpu::cull::counter_clockwise : gpu::cull::clockwise;
   if (v.reverse_culling)

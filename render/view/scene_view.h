@@ -115,7 +115,6 @@ class scene_view final : public view_renderer {
   std::int32_t last_index_pool = -1;
   std::int32_t last_vertex_format = -1;
   std::vector<std::uint8_t> staging;
-  std::int32_t frame_counter = 0;
   const shader* last_shader = nullptr;
   platform::gpu::effect_handle last_technique = nullptr;
   const material* last_material = nullptr;
@@ -143,7 +142,6 @@ class scene_view final : public view_renderer {
 
   // Draw statistics of the last render (benchmarks and the program's checks).
   std::uint32_t draw_calls = 0;
-  std::uint32_t views_drawn = 0;
 
  private:
   void fill_buffers(const std::vector<render_view*>& views);

@@ -59,7 +59,7 @@ void character_export_window::build() {
     widget* l = add_text_line(*panel, g_script_state.string_registers[0], 0.0f, 0.63f - 0.03f * static_cast<float>(i));
     l->set_text_flags(ui_text_flag::align_left);
   }
-  statistics_panel = root->add_child(std::move(panel));
+  root->add_child(std::move(panel));
 }
 
 void character_export_window::notice(const ruv_string& text) {
@@ -134,7 +134,7 @@ void character_export_window::frame(float /*seconds*/) {
 void character_export_window::leave() {
   top_level_window::leave();
   root = nullptr;
-  done_button = export_button = import_button = statistics_panel = nullptr;
+  done_button = export_button = import_button = nullptr;
 }
 
 }  // namespace hm

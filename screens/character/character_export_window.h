@@ -20,7 +20,6 @@ class character_export_window final : public top_level_window {
   widget* done_button = nullptr;
   widget* export_button = nullptr;
   widget* import_button = nullptr;
-  widget* statistics_panel = nullptr;
   // The questions' answers: -1 while none is pending, 0 yes, 1 no.
   std::int32_t export_answer = -1;
   std::int32_t import_answer = -1;

@@ -370,7 +370,7 @@ void character_window::build_figure_scene() {
   // The sheet's ground covers the whole screen: the figure is drawn after it,
   // in the interface's order, and under a box laid over the sheet.
   view->draw_scene = [this](const mesh_view_widget& area) {
-    if (figure) figure_scene.queue(area, g_ui_manager.screen_width, g_ui_manager.screen_height, true);
+    return figure != nullptr && figure_scene.queue(area, g_ui_manager.screen_width, g_ui_manager.screen_height, true);
   };
   picture = root->add_child(std::move(view));
 
@@ -379,10 +379,8 @@ void character_window::build_figure_scene() {
   // The scene's colour lights the figure; its ground is the same colour.
   figure_scene.scene->ambient_colour = color{0.23f, 0.25f, 0.27f, 1.0f};
   figure_scene.clear_colour = 0xFF3B4045u;
-  figure_scene.add_light(vec3(0.25f, 0.27f, 0.3f), vec3(0.1f, 0.1f, 0.1f), vec3(4.0f, -4.0f, 6.0f), 20.0f,
-                         vec3(0.5f, -1.0f, -0.6f));
-  figure_scene.add_light(vec3(0.9f, 0.88f, 0.82f), vec3(0.3f, 0.3f, 0.3f), vec3(-3.0f, 6.0f, 4.0f), 20.0f,
-                         vec3(-0.4f, -1.0f, -0.5f));
+  figure_scene.add_light(vec3(0.25f, 0.27f, 0.3f), vec3(4.0f, -4.0f, 6.0f), 20.0f, vec3(0.5f, -1.0f, -0.6f));
+  figure_scene.add_light(vec3(0.9f, 0.88f, 0.82f), vec3(-3.0f, 6.0f, 4.0f), 20.0f, vec3(-0.4f, -1.0f, -0.5f));
   // The figure the tableaus draw (dressed, posed), made by the game's own
   // builder; without one the scene stays empty.
   if (!g_tableau_manager.figure_builder || !shown_troop()) return;

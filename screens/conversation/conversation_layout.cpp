@@ -16,7 +16,6 @@ conversation_layout_values read_conversation_layout() {
   v.sentence_width_ratio = get_layout_variable_float("conv_sentence_width_ratio");
   v.sentence_y_a = get_layout_variable_float("conv_sentence_y_a");
   v.choices_min_y = get_layout_variable_float("conv_choices_min_y");
-  v.sentence_button_height = get_layout_variable_float("conv_sentence_button_height");
   return v;
 }
 
@@ -31,7 +30,6 @@ answer_layout lay_out_answer(const conversation_layout_values& v, std::string_vi
   // A limit of 0 or less (a module without the variables) would never stop
   // taking lines off: such a text stays on one line.
   if (width > limit && (line_word & dialog_line_wraps) != 0 && limit > 0.0f) {
-    a.wraps = true;
     a.text_flags = 0x100;
     float w = width;
     do {

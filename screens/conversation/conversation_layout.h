@@ -20,7 +20,6 @@ struct conversation_layout_values {
   float sentence_width_ratio = 0.0f;   // "conv_sentence_width_ratio"
   float sentence_y_a = 0.0f;           // "conv_sentence_y_a"
   float choices_min_y = 0.0f;          // "conv_choices_min_y"
-  float sentence_button_height = 0.0f; // "conv_sentence_button_height"
 };
 
 // Reads them from the module's layout variables.
@@ -30,7 +29,6 @@ conversation_layout_values read_conversation_layout();
 inline constexpr std::uint32_t dialog_line_wraps = 0x80000;
 
 struct answer_layout {
-  bool wraps = false;
   std::uint32_t text_flags = 0;
   float height = 0.0f;
   ui_vec2 size;

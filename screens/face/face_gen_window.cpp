@@ -131,14 +131,14 @@ void face_gen_window::set_target(std::int32_t troop_id, std::int32_t return_id) 
 }
 
 void face_gen_window::forget_widgets() {
-  deform_panel = button_panel = nullptr;
+  button_panel = nullptr;
   deform_container = nullptr;
   code_text = nullptr;
   key_sliders.clear();
   key_labels.clear();
   next_beard = next_hair = next_face = nullptr;
   previous_beard_button = previous_hair_button = previous_face_button = nullptr;
-  beard_label = hair_label = face_label = age_label = nullptr;
+  beard_label = hair_label = face_label = nullptr;
   age_slider = hair_colour_slider = nullptr;
   done = reset = randomise = nullptr;
   face_view = nullptr;
@@ -235,7 +235,7 @@ void face_gen_window::build() {
   bar->axis = 1;
   read_widget_layout(*bar, "face_s_deform");
   scroll->set_scrollbar(1, std::move(bar));
-  deform_panel = scroll->content->add(std::move(deform));
+  scroll->content->add(std::move(deform));
   scroll->update_layout();
   scroll->update_scrollbars();
   deform_container = root->add(std::move(scroll));
@@ -259,7 +259,7 @@ void face_gen_window::build() {
   face_label = add_label(bp, tr("ui_change_skin"), "face_t_change_face", 0.05f, 0.65f);
   hair_label = add_label(bp, tr("ui_change_hair"), "face_t_change_hair", 0.05f, 0.55f);
   age_slider = add_slider(bp, "face_sl_age", 0.15f, 0.48f);
-  age_label = add_label(bp, tr("ui_age"), "face_t_age", 0.0f, 0.48f);
+  add_label(bp, tr("ui_age"), "face_t_age", 0.0f, 0.48f);
   hair_colour_slider = add_slider(bp, "face_sl_hair_color", 0.15f, 0.43f);
   add_label(bp, tr("ui_change_hair_color"), "face_t_hair_color", 0.0f, 0.43f);
   if (counts.beards == 0) {
@@ -288,7 +288,7 @@ void face_gen_window::build() {
   // The window's ground covers the whole screen: the head is drawn after
   // it, in the interface's order, and under a box laid over the window.
   view->draw_scene = [this](const mesh_view_widget& area) {
-    if (face_entity) preview.queue(area, g_ui_manager.screen_width, g_ui_manager.screen_height, true);
+    return face_entity != nullptr && preview.queue(area, g_ui_manager.screen_width, g_ui_manager.screen_height, true);
   };
   face_view = root->add(std::move(view));
   if (editable) build_preview();
@@ -309,10 +309,8 @@ void face_gen_window::build_preview() {
   // The head is framed by the height of the view, whatever its shape.
   preview.vertical_half_angle = preview_vertical_half_angle;
   preview.scene->ambient_colour = color{0.3f, 0.3f, 0.3f, 1.0f};
-  preview.add_light(vec3(0.1f, 0.15f, 0.2f), vec3(0.2f, 0.2f, 0.2f), vec3(-2.0f, -2.0f, 12.0f), 20.0f,
-                    vec3(-0.5f, 0.0f, -1.0f));
-  preview.add_light(vec3(1.0f, 1.0f, 1.0f), vec3(1.0f, 1.0f, 1.0f), vec3(-2.0f, -2.0f, 2.0f), 20.0f,
-                    vec3(1.0f, 1.0f, -1.0f));
+  preview.add_light(vec3(0.1f, 0.15f, 0.2f), vec3(-2.0f, -2.0f, 12.0f), 20.0f, vec3(-0.5f, 0.0f, -1.0f));
+  preview.add_light(vec3(1.0f, 1.0f, 1.0f), vec3(-2.0f, -2.0f, 2.0f), 20.0f, vec3(1.0f, 1.0f, -1.0f));
   face_entity = preview.scene->create_entity(mesh_entity_type);
 }
 
@@ -357,7 +355,6 @@ void face_gen_window::face_code_text() {
     }
     code = encode_face_code(f, s);
   }
-  code_digits = face_code_digits_text(code);
   if (code_text) code_text->set_text(ruv_string(face_code_display_text(code)));
 }
 

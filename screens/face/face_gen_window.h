@@ -70,7 +70,6 @@ class face_gen_window final : public top_level_window {
   float age = 0.5f;
   float hair_colour = 0.5f;
   face_code code{};
-  std::string code_digits;
 
   float yaw = -0.3f;
   float pitch = -0.05f;
@@ -78,7 +77,6 @@ class face_gen_window final : public top_level_window {
   bool dragging = false;
 
   // Widgets (owned by the UI manager while the window is built).
-  container* deform_panel = nullptr;
   container* button_panel = nullptr;
   scrollable_container* deform_container = nullptr;
   widget* code_text = nullptr;
@@ -93,7 +91,6 @@ class face_gen_window final : public top_level_window {
   widget* beard_label = nullptr;
   widget* hair_label = nullptr;
   widget* face_label = nullptr;
-  widget* age_label = nullptr;
   slider* age_slider = nullptr;
   slider* hair_colour_slider = nullptr;
   widget* done = nullptr;

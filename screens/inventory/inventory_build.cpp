@@ -215,7 +215,6 @@ void inventory_window::build() {
   for (auto& side : inventory_slot_widgets) side.fill(nullptr);
   for (auto& side : equipment_slot_widgets) side.fill(nullptr);
   for (auto& panel : armour_texts) panel.fill(nullptr);
-  equipment_background = nullptr;
 
   auto r = std::make_unique<window_container>();
   r->set_position({0.0f, 0.0f});
@@ -227,7 +226,7 @@ void inventory_window::build() {
     auto bg = std::make_unique<widget>();
     read_widget_layout(*bg, "inv_i_equipment_pangel_bg");
     if (auto m = g_ui_manager.resource_mesh_copy("inventory_equipment_panel")) bg->set_mesh(slot_background, std::move(m));
-    equipment_background = root->add_child(std::move(bg));
+    root->add_child(std::move(bg));
   }
   for (int i = 0; i < 4; ++i) {
     auto h = std::make_unique<widget>();
@@ -398,7 +397,6 @@ void inventory_window::build_equipment_panel(int panel) {
     }
     auto slot = std::make_unique<inv_slot_widget>();
     slot->set_position(positions[k]);
-    slot->filled_flag = 0;
     equipment_slot_widgets[panel][k] = p->add(std::move(slot));
     equipment_slot_states[panel][k] = slot_state::dirty;
     equipment_slot_prices[panel][k] = no_trade_price;
@@ -421,7 +419,7 @@ void inventory_window::refresh_inventory_side(int side) {
   const int n = inventory_slot_count(side);
   for (int k = 0; k < n; ++k)
     if (inventory_slot_states[side][k] & slot_state::dirty)
-      refresh_slot(inventory_slot_widgets[side][k], *slot_item(side, k), k, side, false);
+      refresh_slot(inventory_slot_widgets[side][k], *slot_item(side, k), k, side);
 }
 
 void inventory_window::refresh_equipment_side(int side) {
@@ -433,7 +431,7 @@ void inventory_window::refresh_equipment_side(int side) {
       equipment_slot_states[side - 2][k] &= ~slot_state::dirty;
       continue;
     }
-    if (const item* it = slot_item(side, k)) refresh_slot(w, *it, k, side, true);
+    if (const item* it = slot_item(side, k)) refresh_slot(w, *it, k, side);
     changed = true;
   }
   if (changed) redraw_character_pictures();
@@ -446,12 +444,10 @@ int inventory_window::owner_for_slot(int side, bool traded) const {
   return traded ? other_troop : player;
 }
 
-void inventory_window::refresh_slot(inv_slot_widget* w, const item& it, int index, int side, bool equipment) {
+void inventory_window::refresh_slot(inv_slot_widget* w, const item& it, int index, int side) {
   set_slot_flags(side, index, slot_state::dirty, false);
   if (!w) return;
   if (it.kind < 0 || !it.get_kind()) {
-    w->picture_flag = 0;
-    if (equipment && index < equipment_slot::goods) w->filled_flag = 0;
     w->set_mesh_slot(slot_up, nullptr);
     return;
   }
@@ -459,8 +455,6 @@ void inventory_window::refresh_slot(inv_slot_widget* w, const item& it, int inde
   std::unique_ptr<mesh> picture = make_item_mesh(it, inventory_slot_size, owner);
   if (picture) picture->translate(vec3(inventory_slot_size * 0.5f, inventory_slot_size * 0.5f, 0.0f));
   w->set_mesh_slot(slot_up, std::move(picture));
-  w->picture_flag = 1;
-  if (equipment && index < equipment_slot::goods) w->filled_flag = 1;
 }
 
 std::unique_ptr<mesh> inventory_window::make_item_mesh(const item& it, float scale, int owner_troop) const {

@@ -61,10 +61,6 @@ class inv_slot_widget final : public widget {
   inv_slot_widget();
   bool is_clickable() const override { return true; }
   bool handle_event(std::uint32_t bits) override;
-  // Set while the slot shows an item's picture.
-  std::uint8_t picture_flag = 0;
-  // Equipment slots 0-8: set while the slot holds an item.
-  std::uint8_t filled_flag = 0;
 };
 
 class inventory_window final : public top_level_window {
@@ -144,7 +140,6 @@ class inventory_window final : public top_level_window {
   std::int32_t slaughter_answer = -1;
   bool value_prices = false;
   std::array<std::int32_t, 2> character_views{};
-  widget* equipment_background = nullptr;
   // The picture of the dragged item, kept over every panel.
   widget* drag_picture = nullptr;
 
@@ -162,7 +157,7 @@ class inventory_window final : public top_level_window {
   void build_equipment_panel(int panel);
   void refresh_inventory_side(int side);
   void refresh_equipment_side(int side);
-  void refresh_slot(inv_slot_widget* w, const item& it, int index, int side, bool equipment);
+  void refresh_slot(inv_slot_widget* w, const item& it, int index, int side);
   void update_armor_texts(int panel, const troop& t);
   void update_character_picture(int which, const char* layout_name, int troop_id);
   void redraw_character_pictures();

@@ -54,8 +54,6 @@ std::int32_t meeting_entry_weight(const meta_mission_words& m, std::uint32_t fla
 
 void meeting_window_choose(meta_mission_words& m, const meeting_item& chosen, const std::function<int()>& draw,
                            const std::function<void(std::int32_t)>& release) {
-  m.chosen_kind = chosen.kind;
-  m.chosen_value = chosen.value;
   m.chosen_entry = -1;
   // A kind the encounter set-up gave no outcome record means nothing.
   if (chosen.kind < 0 || chosen.kind >= meeting_outcome_kinds) return;

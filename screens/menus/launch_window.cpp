@@ -58,7 +58,6 @@ void build_launch_window(launch_window_widgets& w, const std::function<int()>& r
     w.hint_label->set_text(t);
   }
   w.step = 0;
-  w.substep = 0;
 }
 
 void launch_window::build() {

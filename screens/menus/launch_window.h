@@ -15,7 +15,6 @@ struct launch_window_widgets {
   widget* logo = nullptr;
   // Start-up progress words of the frame handler.
   int step = 0;
-  int substep = 0;
 };
 
 // Clears the UI manager and builds the window as its only root. The hint is

@@ -33,7 +33,6 @@ void mission_scene_drawing::release() {
 }
 
 bool mission_scene_drawing::queue(mission& m, const camera& eye, const view_rectangle& area) {
-  agents_drawn = 0;
   if (!m.scene || area.width == 0 || area.height == 0) return false;
   scene_world& scene = *m.scene;
 
@@ -68,7 +67,6 @@ bool mission_scene_drawing::queue(mission& m, const camera& eye, const view_rect
     const vec3 middle = e->frame.origin + vec3(0.0f, 0.0f, agent_cull_lift);
     if (!view.camera.sphere_visible(middle, agent_cull_radius)) return;
     e->submit_skinned_meshes(view);
-    ++agents_drawn;
   });
   // The mission's next frame draws the sun's shadows for these bounds.
   // The sun's flare asks next frame what this one's depth showed.

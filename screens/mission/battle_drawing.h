@@ -38,8 +38,6 @@ class mission_scene_drawing {
   void release();
 
   render_view view;
-  // Agents whose meshes went into the view in the last queue.
-  int agents_drawn = 0;
 
  private:
   std::vector<std::unique_ptr<mesh_light>> lights_;

@@ -78,7 +78,6 @@ struct mission_game_words {
   std::int32_t hide_panel = 0;
   std::uint8_t talk_allowed = 0;
   std::uint8_t talk_blocked = 0;
-  std::int32_t group_modifier = 0;
   // The answer of the scene-save question, -1 none waiting.
   std::int32_t scene_save_answer = -1;
 };

@@ -83,7 +83,6 @@ void select_groups(mission& m, mission_screen_state& st, const screen_input& in,
     }
   if (pressed < 0) return;
   const bool modifier = in.ctrl() || in.shift();
-  st.game.group_modifier = modifier ? 1 : 0;
   team& t = m.team_of(player.team);
   if (pressed == control::group_others) {
     for (team_group& g : t.groups) g.selected = g.selected ? 0 : 1;
@@ -290,11 +289,10 @@ float mission_step(mission& m, mission_screen_state& st, const screen_input& in,
   return step;
 }
 
-// The pointer the device shows and the one the interface draws, together:
-// the window manager only sets them when the top window changes.
+// The pointer the device shows: the window manager only sets it when the
+// top window changes.
 void show_pointer(bool shown) {
   if (g_window_manager.show_cursor) g_window_manager.show_cursor(shown);
-  g_ui_manager.cursor_visible = shown ? 1 : 0;
 }
 
 // Presentations the module shows over the battle: started on request in the
@@ -552,7 +550,6 @@ void mission_screen_frame(mission& m, mission_screen_state& st, mission_hud_widg
   if (in.key_clicked(platform::key::up)) g_mesh_batch_point_limit += 5;
 
   update_player_input(m, st, in, settings, step);
-  m.frame_begun = 0;
   m.frame(step, true);
   agent* player = m.get_live_agent(m.player_agent);
   if (player) {

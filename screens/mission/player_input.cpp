@@ -175,7 +175,6 @@ void update_player_input(mission& m, mission_screen_state& st, const screen_inpu
     attach_item_entities(m, *player);
     update_player_body_visibility(m);
   }
-  block.last_word = g_first_person_view;
 
   cam.field_of_view += (in.held(control::zoom) ? -zoom_speed : zoom_speed) * frame_time;
   cam.field_of_view = std::clamp(cam.field_of_view, min_field_of_view,

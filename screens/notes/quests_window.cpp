@@ -135,7 +135,6 @@ void quests_window::build() {
   if (mode == 0) show_as_selected(active_button);
   if (mode == 1) show_as_selected(finished_button);
 
-  selected_row = -1;
   collect_quests();
   const float height = quest_list_height(static_cast<int>(quest_ids.size()));
   // The rows stand in a list of their own on a dark ground, which the box
@@ -172,7 +171,6 @@ void quests_window::build() {
 
 void quests_window::select_row(int row) {
   if (row < 0 || row >= static_cast<int>(quest_ids.size())) return;
-  selected_row = row;
   const script_host& host = current_script_host();
   const script_module_host& m = *host.module;
   const std::int32_t q = quest_ids[static_cast<std::size_t>(row)];

@@ -71,7 +71,6 @@ class quests_window final : public top_level_window {
 
   std::vector<std::int32_t> quest_ids;
   std::vector<widget*> rows;
-  std::int32_t selected_row = -1;
   widget* name_area = nullptr;
   widget* text_area = nullptr;
   widget* done_button = nullptr;

@@ -256,8 +256,7 @@ void terrain_gen_window::generate_preview() {
   if (g_terrain_generator.scene == &scene) g_terrain_generator.scene = nullptr;
   scene.clear();
   scene.ambient_colour = color{0.2f, 0.2f, 0.3f, 1.0f};
-  preview.add_light(vec3(0.9f, 0.9f, 0.9f), vec3(1.0f, 1.0f, 1.0f), vec3(-1000.0f, -1000.0f, 1000.0f), 20.0f,
-                    vec3(1.0f, 1.0f, -1.0f));
+  preview.add_light(vec3(0.9f, 0.9f, 0.9f), vec3(-1000.0f, -1000.0f, 1000.0f), 20.0f, vec3(1.0f, 1.0f, -1.0f));
   write_code();
   g_terrain_generator.take_drawing_settings();
   g_terrain_generator.generate_terrain(&scene);

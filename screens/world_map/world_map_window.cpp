@@ -1310,13 +1310,22 @@ map_icon* find_map_icon(std::int32_t icon) {
                                                                            : nullptr;
 }
 
+}  // namespace
+
 // A copy of the icon's mesh with the icon's triggers run on it (trigger
 // parameter 1 the party), so that tableaus they put on the map icon land on
 // this copy.
-std::unique_ptr<mesh> dressed_icon_mesh(map_icon& record, std::int32_t party_id, const hm::frame* turn,
-                                        float scale) {
+std::unique_ptr<mesh> world_map_window::dressed_icon_mesh(map_icon& record, std::int32_t party_id,
+                                                          const hm::frame* turn, float scale) {
   mesh* source = g_resource_manager.find_mesh(record.mesh_name);
-  if (!source) return nullptr;
+  if (!source) {
+    bool& told = told_icon_meshes_[std::string(record.id.view())];
+    if (!told)
+      log_line("WARNING: map icon " + std::string(record.id.view()) + " has no mesh " +
+               std::string(record.mesh_name.view()) + ": its parties are drawn without a figure\n");
+    told = true;
+    return nullptr;
+  }
   std::unique_ptr<mesh> made = source->create_copy();
   if (turn) made->apply_frame(*turn);
   made->scale_uniform(scale);
@@ -1329,8 +1338,6 @@ std::unique_ptr<mesh> dressed_icon_mesh(map_icon& record, std::int32_t party_id,
   }
   return made;
 }
-
-}  // namespace
 
 void world_map_window::animate_party_figures(party_icon& shown, const party& p, bool map_still) {
   if (shown.alpha <= 0.0f) return;

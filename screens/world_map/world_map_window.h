@@ -24,6 +24,7 @@ class campaign_game;
 struct party;
 class mesh;
 class mesh_view_widget;
+struct map_icon;
 class widget;
 struct mesh_light;
 
@@ -263,8 +264,13 @@ class world_map_window final : public top_level_window {
   // point of them is in front of the camera.
   bool figure_screen_top(const party_icon& shown, float& top) const;
   // Builds the party's figure and second figure from their map icons, each
-  // given to its icon's triggers to dress (tableaus on banners).
+  // given to its icon's triggers to dress (tableaus on banners). An icon
+  // whose mesh the resources lack gives no figure (the party shows its label
+  // alone), and the log says so once for that icon.
   void build_party_figures(party_icon& shown, const party& p, std::int32_t party_id);
+  std::unique_ptr<mesh> dressed_icon_mesh(map_icon& record, std::int32_t party_id, const hm::frame* turn, float scale);
+  // The map icons (by id) whose missing mesh the log has told of.
+  std::unordered_map<std::string, bool> told_icon_meshes_;
   // Sizes a label to its text and a margin round it.
   void fit_label_box(widget& w, const std::string& text, float text_height);
   // The walking figure's and the idle figure's vertex animation this frame.

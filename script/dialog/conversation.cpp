@@ -78,12 +78,10 @@ void conversation::start(std::int32_t troop, std::int32_t agent, std::int32_t pa
   on_map = map;
   game_script_words& words = game_words();
   words.screen_change_code = 0;
-  words.conversation_flags = 0;
   words.game_word_1 = 0;
   state = start_state;
   partner_agent = agent;
   current_line = -1;
-  current_repeat_value = 0;
   option_count = 0;
   player_options.clear();
   advance_automatic_lines();
@@ -132,7 +130,6 @@ void conversation::take_line(const dialog_option& chosen) {
   dialog_line& line = lines[static_cast<std::size_t>(option.line)];
   state = line.output_state;
   current_line = option.line;
-  current_repeat_value = option.repeat_value;
   words.repeat_object = option.repeat_value;
   run_statement_block(line.consequence, script_context::dialog_consequence);
   rebuild_current_text();

@@ -71,7 +71,6 @@ class conversation {
   std::int32_t partner_party = -1;
   std::int32_t partner_agent = -1;
   std::int32_t current_line = -1;
-  std::int32_t current_repeat_value = 0;
   std::int32_t option_count = 0;
   std::vector<dialog_option> player_options;
   // Scratch list for the partner's next line; only its first entry is used.

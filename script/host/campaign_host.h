@@ -44,9 +44,6 @@ struct game_script_words {
   std::int32_t exit_party = -1;
   std::int32_t notes_kind = 0;
   std::int32_t notes_id = -1;
-  // Cleared when a conversation starts, with the first game word (the value
-  // its relation bar shows), so one talk does not show the last one's.
-  std::int32_t conversation_flags = 0;
   // The player's encounter: the party met, a second party and the kind (0
   // the player met the party, 1 the party met the player).
   std::int32_t encountered_party = -1;
@@ -54,9 +51,6 @@ struct game_script_words {
   std::int32_t encounter_kind = 0;
   // A new game opens the module's first menu.
   std::int32_t current_menu = 0;
-  // Set by the "end conversation and stay" operation; its reader is the
-  // conversation window.
-  std::uint8_t conversation_stay_flag = 0;
   // The answer of the last question box, -1 while none is waiting.
   std::int32_t answer = -1;
   // The game menu window's view of the current menu, which the menu's own
@@ -84,12 +78,7 @@ struct game_script_words {
   static constexpr int context_menu_size = 50;
   std::array<context_menu_entry, context_menu_size> context_menu;
   std::int32_t context_menu_count = 0;
-  std::uint8_t start_flag = 0;
   std::int32_t selected_party = -1;
-  std::uint8_t party_selected = 0;
-  std::int32_t pending_value = 0;
-  std::int32_t pending_kind = 0;
-  std::uint8_t value_pending = 0;
   // The meta mission's script step word (-32 to 5).
   std::int32_t script_step = 0;
   // The running difficulty average, its weight (seconds) and the real time
@@ -114,13 +103,11 @@ struct game_script_words {
   // scripts read them in pairs: the kills with the first query, the
   // knock-outs with the second.
   std::array<std::int32_t, 4> mission_query_words{};
-  // What the next mission starts with: its scene, entry point (0 to 63), a
-  // value and two flags module code sets for the mission set-up to read.
+  // What the next mission starts with: its scene, entry point (0 to 63) and a
+  // value module code sets for the mission set-up to read.
   std::int32_t next_scene = -1;
   std::int32_t next_entry_point = 0;
   std::int32_t next_mission_value = 0;
-  std::uint8_t next_mission_flag_1 = 0;
-  std::uint8_t next_mission_flag_2 = 0;
   // A frame module code stores for the world map.
   frame stored_frame = frame::identity();
   // The frame of the object whose trigger runs, where the spawning

@@ -159,9 +159,6 @@ class script_mission_host {
   virtual void scene_rectangle(vec3& low, vec3& high) const = 0;
   // Whether the point lies in the ground area (min <= x < max, likewise y).
   virtual bool in_ground_area(float, float) const = 0;
-  // The mission values scripts set: the first two (and the third it implies),
-  // and the others by number.
-  virtual void set_battle_values(std::int64_t, std::int64_t) = 0;
   // Words by number: mission_word_mode and mission_word_sub_mode, and the
   // values 5 and 6 that scripts set.
   virtual void set_mission_word(int, std::int32_t) = 0;

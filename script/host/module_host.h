@@ -229,6 +229,9 @@ class script_module_host {
   virtual ruv_string item_kind_plural_name(int) const = 0;
   // The item kind's value (its base price).
   virtual int item_kind_value(int) const = 0;
+  // The item kind's head, body and leg armour, each taken as at least 0,
+  // added up.
+  virtual std::int64_t item_kind_armour(int) const = 0;
   // The troop a quest was given by, -1 for none.
   virtual int quest_giver(int) const = 0;
   // Quest words 1 to 3: the whole campaign seconds the quest was given at

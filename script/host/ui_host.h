@@ -53,8 +53,6 @@ class script_ui_host {
   virtual void push_window(int window) = 0;
   // The mouse in UI space (x, y; z 0).
   virtual vec3 mouse_position() const = 0;
-  // The message list's flag that module code switches.
-  virtual void set_message_list_flag(bool on) = 0;
   // The UI manager's message text.
   virtual void set_message_text(std::string_view text, std::uint32_t colour) = 0;
   // The message box (window 0) in its two forms; push_window(0) shows it. A

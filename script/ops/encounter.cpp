@@ -18,7 +18,6 @@ void encounter_record::set_side(std::int32_t s) {
   if (state != encounter_state_joined_battle) side = s;
   const std::int32_t ally = s == 1 ? second_party : first_party;
   flags &= ~encounter_flag::side_open;
-  opposite_side = 1 - s;
   changed = 1;
   if (state == encounter_state_joined_battle && 1 - s == 1) flags |= encounter_flag::side_chosen_for_battle;
   const encounter_strength strength =

@@ -18,9 +18,8 @@ inline constexpr std::uint32_t side_open = 0x10;
 
 struct encounter_record {
   std::int32_t state = 0;
-  // The side module code chose (0 or 1), and the other one.
+  // The side module code chose (0 or 1).
   std::int32_t side = 0;
-  std::int32_t opposite_side = 0;
   std::uint32_t flags = 0;
   // The parties of the two sides (-1 none): side 1's is the first party.
   std::int32_t first_party = -1;
@@ -76,13 +75,11 @@ struct meta_mission_words {
   std::int32_t other_party = -1;
   // 3 and 4 turn on the advantage of a result; 3 also ends the event's battle.
   std::int32_t mission_kind = 0;
-  std::int32_t result_set = 0;
   std::uint8_t encounter_finished = 0;
   std::uint8_t finish_posted = 0;
   std::int32_t scene_param = 0;
-  // The mission type wanted, and the one last matched.
+  // The mission type wanted.
   std::int32_t mission_type = 0;
-  std::int32_t chosen_type = 0;
   std::uint32_t request_mask = 0;
   // Set while an encounter's result waits to be applied.
   std::uint8_t apply_pending = 0;
@@ -97,24 +94,19 @@ struct meta_mission_words {
   std::int32_t result_flags = 0;
   // The player party's ready-to-upgrade count when the encounter began.
   std::int32_t upgradable_before = 0;
-  std::int32_t advantage_change = 0;
   // Copied into each mission set up, then incremented.
   std::int32_t mission_sequence = 0;
   std::int32_t reinforcements = 0;
   std::uint8_t second_side_joined = 0;
   // An encounter set up on the world map: its kind (0 the player's party is
   // the event's side 2, 1 its side 1, 2 the player came upon a battle of two
-  // others), whether it is open, whether the player takes part, the menu the
-  // module chose for it (-1 none) and the player's non-hero troops then.
+  // others), whether the player takes part and the menu the module chose for
+  // it (-1 none).
   std::int32_t encounter_kind = 0;
-  std::uint8_t encounter_open = 0;
   std::int32_t takes_part = 0;
   std::int32_t encounter_menu = -1;
-  std::int32_t player_non_hero_troops = 0;
-  // The meeting: the pair the player chose, the outcome entry drawn for it
-  // (-1 none) and the outcome records by kind.
-  std::int32_t chosen_kind = -1;
-  std::int32_t chosen_value = 0;
+  // The meeting: the outcome entry drawn for the pair the player chose (-1
+  // none) and the outcome records by kind.
   std::int32_t chosen_entry = -1;
   std::array<meeting_outcome_record, meeting_outcome_kinds> meeting_outcomes;
 };

@@ -96,7 +96,9 @@ void exit_to_menu(operation_call& c) {
   words().screen_change_code = 18;
 }
 
-void stay_flag(operation_call&) { words().conversation_stay_flag = 1; }
+// 2061 sets a flag of the game nothing in the game reads: taken, with no
+// effect (docs/module_files/scripts.md).
+void stay_flag(operation_call&) {}
 
 // --- queries ---
 

@@ -91,7 +91,9 @@ void display_message(operation_call& c) {
   if (host().engine->enable_edit_mode()) host().engine->log_line(text.view());
 }
 
-void set_message_list_flag(operation_call& c) { host().ui->set_message_list_flag(c.value[0] != 0); }
+// 1107 sets a flag of the message list that nothing in the game reads:
+// taken, with no effect (docs/module_files/scripts.md).
+void set_message_list_flag(operation_call&) {}
 
 // --- tableau materials and notes ---
 

@@ -68,8 +68,10 @@ void set_next_value(operation_call& c) { game().next_mission_value = id(c.value[
 void set_next_entry(operation_call& c) {
   if (c.value[0] >= 0 && c.value[0] <= 63) game().next_entry_point = id(c.value[0]);
 }
-void set_next_flag_1(operation_call&) { game().next_mission_flag_1 = 1; }
-void set_next_flag_2(operation_call&) { game().next_mission_flag_2 = 1; }
+// 1935 and 1936 set two flags of the next mission that nothing in the game
+// reads: taken, with no effect (docs/module_files/scripts.md).
+void set_next_flag_1(operation_call&) {}
+void set_next_flag_2(operation_call&) {}
 
 void store_frame(operation_call& c) {
   if (validate_register_id(c.value[0])) game().stored_frame = pos(c.value[0]);

@@ -80,9 +80,9 @@ void set_relation(operation_call& c) {
                               static_cast<int>(c.value[2]));
 }
 
-void set_battle_values(operation_call& c) {
-  if (mission().has_mission()) mission().set_battle_values(c.value[0], c.value[1]);
-}
+// 1797 sets three values of the mission that nothing in the game reads: taken,
+// with no effect (docs/module_files/scripts.md).
+void set_battle_values(operation_call&) {}
 
 void scene_boundaries(operation_call& c) {
   if (!validate_register_id(c.value[0]) || !validate_register_id(c.value[1])) return;

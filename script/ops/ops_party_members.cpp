@@ -193,18 +193,13 @@ void average_difficulty(operation_call& c) {
   c.store(static_cast<std::int64_t>(w.difficulty_average));
 }
 
-void set_start_flag(operation_call&) { words().start_flag = 1; }
+// 1020 and 1025 set words of the game that nothing in the game reads: a
+// module's call is taken and changes nothing (docs/module_files/scripts.md).
+void set_start_flag(operation_call&) {}
 
-void select_party(operation_call& c) {
-  words().selected_party = low32(c.value[0]);
-  words().party_selected = 1;
-}
+void select_party(operation_call& c) { words().selected_party = low32(c.value[0]); }
 
-void set_pending_value(operation_call& c) {
-  words().pending_value = low32(c.value[0]);
-  words().pending_kind = 5;
-  words().value_pending = 1;
-}
+void set_pending_value(operation_call&) {}
 
 template <int kind>
 void set_wait(operation_call& c) {

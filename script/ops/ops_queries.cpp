@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "script/dialog/conversation.h"
@@ -27,6 +28,11 @@ constexpr int party_pick_draws = 100000;
 // Item kinds drawn before a pick gives up (no kind of the types may be for
 // sale at all).
 constexpr int item_pick_draws = 100000;
+// The armour types (head, body, foot, hand) and what a point of their armour
+// weighs against a kind's acceptance, as so much of its value.
+constexpr int armour_type_first = 12;
+constexpr int armour_type_last = 15;
+constexpr std::int64_t armour_weight = 10;
 constexpr int team_count = 8;
 constexpr int script_timer_count = 3;
 
@@ -66,20 +72,28 @@ std::int32_t pick_upgrade_troop(std::int32_t troop, int /*flag*/) {
   return line[static_cast<std::size_t>(std::min<int>(r, static_cast<int>(line.size()) - 1))];
 }
 
-// A random item kind of one of the types that merchants sell; dearer kinds
-// are accepted less often, the less so the lower the player's level.
+// A random item kind of one of the types that merchants sell. A kind of the
+// types drawn is accepted with a chance of (player's level x 30 + 200) in
+// (its value + 200), armour adding 10 for each point of its head, body and
+// leg armour: dearer and stronger kinds come less often, the less so the
+// higher the player's level.
 std::int32_t pick_random_item_of_types(int a, int b, int c, int d) {
   const int kinds = module().item_kind_count();
   if (kinds <= 0) return -1;
-  const int level = module().troop_level(campaign().player_troop());
+  const std::int64_t level = module().troop_level(campaign().player_troop());
+  const std::int64_t accepted_below = level * 30 + 200;
   for (int draw = 0; draw < item_pick_draws; ++draw) {
     const int kind = random_below(kinds);
     const std::uint32_t flags = module().item_kind_flags(kind);
     const int type = static_cast<int>(flags & item_flag::type_mask);
     if (type != a && type != b && type != c && type != d) continue;
     if (!(flags & item_flag::merchandise) || (flags & item_flag::unique)) continue;
-    const int price = std::max(0, module().item_kind_value(kind)) + 200;
-    if (random_below(price) < level * 30 + 200) return kind;
+    std::int64_t weight = std::int64_t{std::max(0, module().item_kind_value(kind))} + 200;
+    if (type >= armour_type_first && type <= armour_type_last) weight += armour_weight * module().item_kind_armour(kind);
+    // The weight is held to the draw's 32-bit bound: a file's value near
+    // the limit, with armour on top, must not wrap round to a small one.
+    const int drawn_below = static_cast<int>(std::min<std::int64_t>(weight, std::numeric_limits<int>::max()));
+    if (random_below(drawn_below) < accepted_below) return kind;
   }
   return -1;
 }

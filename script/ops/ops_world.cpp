@@ -29,7 +29,6 @@ constexpr std::uint32_t quest_good_colour = 0xFF90FF28u;
 constexpr std::uint32_t quest_bad_colour = 0xFFD02028u;
 constexpr std::uint32_t relation_improved_colour = 0xFF6FFF28u;
 constexpr std::uint32_t relation_deteriorated_colour = 0xFFFF7028u;
-constexpr std::uint32_t conversation_flag_0x40 = 0x40;
 constexpr std::uint32_t opaque = 0xFF000000u;
 // Quest messages are cut to what the message list takes.
 constexpr int max_quest_message = 511;
@@ -267,7 +266,9 @@ void set_quest_giver_text(operation_call& c) {
 game_script_words& words() { return host().campaign->game_words(); }
 
 void set_game_flag(operation_call&) { words().game_flags |= 0x1; }
-void set_conversation_flag(operation_call&) { words().conversation_flags |= static_cast<std::int32_t>(conversation_flag_0x40); }
+// 1302 sets a bit of a conversation word nothing in the game reads: taken,
+// with no effect (docs/module_files/scripts.md).
+void set_conversation_flag(operation_call&) {}
 void set_encounter_side(operation_call& c) {
   if (c.value[0] == 0 || c.value[0] == 1) g_meta_mission.encounter.set_side(1 - low32(c.value[0]));
 }

@@ -10,7 +10,6 @@ namespace hm {
 script_state g_script_state;
 
 void script_state::reset() {
-  unused_word = 0;
   trigger_param_1 = -100000;
   trigger_param_2 = -100000;
   trigger_result = 0;

@@ -14,7 +14,6 @@
 namespace hm {
 
 struct script_state {
-  std::int32_t unused_word = 0;
   std::int64_t trigger_param_1 = -100000;
   std::int64_t trigger_param_2 = -100000;
   std::int64_t trigger_result = 0;

@@ -124,7 +124,6 @@ const std::vector<mission_template>& application_hosts::mission_templates() { re
 
 void application_hosts::prepare_mission(const mission_preparation& p) {
   // The game's pending jump values are taken: they start over.
-  words.jump_troop = -1;
   words.jump_scene = -1;
   words.jump_entry = 0;
   words.jump_template = 0;
@@ -134,7 +133,6 @@ void application_hosts::prepare_mission(const mission_preparation& p) {
     g.next_scene = -1;
     g.next_entry_point = 0;
     g.next_mission_value = 0;
-    g.next_mission_flag_1 = g.next_mission_flag_2 = 0;
   }
   if (!current_mission) return;
   mission& m = *current_mission;
@@ -549,10 +547,7 @@ void application_hosts::run_game_start() {
   if (campaign_game* c = campaign_()) c->run_game_start();
 }
 
-void application_hosts::show_progress(const std::string& step_text, const ruv_string& message) {
-  progress_step = step_text;
-  progress_message = message;
-}
+void application_hosts::show_progress(const ruv_string& message) { progress_message = message; }
 
 ruv_string application_hosts::translate(const char* ui_key) {
   if (!*ui_key) return {};

@@ -118,16 +118,13 @@ class application_hosts final : public dispatcher_host, public game_launch_host 
   void init_map() override;
   void build_map_scene() override;
   void run_game_start() override;
-  void set_game_launch_mode(std::int32_t mode) override { game_launch_mode = mode; }
   void reset_character_window() override;
   void reset_face_generator_window() override;
-  void show_progress(const std::string& step_text, const ruv_string& message) override;
+  void show_progress(const ruv_string& message) override;
   ruv_string translate(const char* ui_key) override;
 
   dispatcher_game_words words;
-  std::int32_t game_launch_mode = 0;
-  // The launch window's display.
-  std::string progress_step;
+  // The launch window's display: the text its status label shows.
   ruv_string progress_message;
   // Who stands in a conversation's scene: entry 0 the player, entry 1 the
   // partner (with its seed), then the heroes of the player's party and of the

@@ -86,7 +86,7 @@ bool launch_game_step(game_launch_host& host, game_launch& launch, meta_mission_
 void load_window_frame(game_launch_host& host, dispatcher_host& dispatch, game_launch& launch,
                        meta_mission_words& meta, window_switch_dispatcher& state) {
   const bool done = launch_game_step(host, launch, meta);
-  host.show_progress(std::to_string(launch.step), launch.message);
+  host.show_progress(launch.message);
   if (!done) return;
   if (launch.failed) {
     dispatch.set_window(main_menu_window);
@@ -104,7 +104,6 @@ void load_window_frame(game_launch_host& host, dispatcher_host& dispatch, game_l
       // The game menu of the new game returns to the character window, where
       // the player makes the new character.
       log_line("Switching to menu window...\n");
-      host.set_game_launch_mode(0);
       host.reset_character_window();
       host.reset_face_generator_window();
       dispatch.set_return_window(game_menu_window, character_window);
@@ -118,12 +117,8 @@ void load_window_frame(game_launch_host& host, dispatcher_host& dispatch, game_l
       dispatch.set_window(world_map_window);
       return;
     default: {
-      host.set_game_launch_mode(launch.launch_mode);
       state.launch_mode = launch.launch_mode;
-      state.entering = 1;
-      state.menu_opened = 0;
       state.in_conversation = 0;
-      state.launch_party = -1;
       std::uint8_t switched = 0;
       dispatch_meta_mission_requests(dispatch, meta, state, switched);
       return;

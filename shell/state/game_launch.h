@@ -49,15 +49,14 @@ class game_launch_host {
   virtual void build_map_scene() = 0;
   // The module's game_start script of a new game.
   virtual void run_game_start() = 0;
-  // The game's launch-mode word.
-  virtual void set_game_launch_mode(std::int32_t mode) = 0;
   // The character window's state word (the new character's screen starts over).
   virtual void reset_character_window() = 0;
   // The face generator's state word: the new character's face comes after
   // the character window, and its Done leads into the game.
   virtual void reset_face_generator_window() = 0;
-  // The launch window's display: the step number and the progress text.
-  virtual void show_progress(const std::string& step_text, const ruv_string& message) = 0;
+  // The launch window's display: the progress text in its status label. The
+  // window has no place for the step number; the text tells the step.
+  virtual void show_progress(const ruv_string& message) = 0;
   virtual ruv_string translate(const char* ui_key) = 0;
 };
 

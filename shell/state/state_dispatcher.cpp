@@ -136,13 +136,10 @@ void apply_result_flags(dispatcher_host& host, meta_mission_words& m, std::int32
     // Bits 8..11 bias the advantage; above 8 they count down from 8.
     std::int32_t bias = (r >> 8) & 0xF;
     if (bias > 8) bias = 8 - bias;
-    const std::int32_t before = m.encounter.advantage;
     m.encounter.advantage = std::min(host.battle_advantage() + bias, max_advantage);
-    m.advantage_change = m.encounter.advantage - before;
     if (((flags & 128u) || m.second_side_joined) &&
         ((r & result_bit::force_result) || (host.side_troops_spent(m) && m.reinforcements < 1))) {
       m.result_flags = forced_result_flags;
-      m.result_set = 1;
       m.encounter_finished = 1;
     }
   }
@@ -157,7 +154,6 @@ void apply_result_flags(dispatcher_host& host, meta_mission_words& m, std::int32
 }
 
 int find_mission_template_for_mission_type(dispatcher_host& host, meta_mission_words& m) {
-  m.chosen_type = m.mission_type;
   std::vector<int> matching;
   const std::vector<mission_template>& templates = host.mission_templates();
   for (std::size_t i = 0; i < templates.size(); ++i)
@@ -175,7 +171,6 @@ int find_mission_template_for_mission_type(dispatcher_host& host, meta_mission_w
 void dispatch_meta_mission_requests(dispatcher_host& host, meta_mission_words& m, window_switch_dispatcher& state,
                                     std::uint8_t& switched) {
   switched = 1;
-  state.entering = 0;
   dispatcher_game_words& w = host.game_words();
   if (state.in_conversation) {
     if (state.launch_mode < 1 && w.conversation_result == 0) w.conversation_result = 1;
@@ -266,7 +261,6 @@ void dispatch_meta_mission_requests(dispatcher_host& host, meta_mission_words& m
     return;
   }
   if (state.launch_mode > 0) {
-    state.menu_opened = 1;
     host.reset_window(win::game_menu);
     open_window(host, win::game_menu);
     return;

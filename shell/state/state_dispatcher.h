@@ -39,11 +39,8 @@ inline constexpr std::int32_t return_through_dispatcher = 100;
 
 // The dispatcher's own state.
 struct window_switch_dispatcher {
-  std::uint8_t entering = 0;
   // Set while a conversation the dispatcher opened runs.
   std::uint8_t in_conversation = 0;
-  std::uint8_t menu_opened = 0;
-  std::int32_t launch_party = -1;
   // 0 normal, 2 or 3 a start without the world map, -1 once on the map.
   std::int32_t launch_mode = 0;
 };
@@ -58,7 +55,6 @@ struct dispatcher_game_words {
   std::int32_t no_autosave = 0;
   std::uint8_t encounter_active = 0;
   // The pending jump values of a mission requested from a menu.
-  std::int32_t jump_troop = -1;
   std::int32_t jump_scene = -1;
   std::int32_t jump_entry = 0;
   std::int32_t jump_template = 0;

@@ -590,6 +590,41 @@ TEST_F(SceneEditorBrushes, ElevationAndColourStrokesShowDuringTheDrag) {
   EXPECT_TRUE(tinted);
 }
 
+// The ground's faces (what the mouse picks and agents stand on) follow an
+// elevation stroke at the button's release: Up with weight 1 lifts the
+// vertex at (40, 100) by 1, so a segment from 0.5 above to 0.5 below its old
+// height crosses the ground while the button is held and lies under it once
+// the button is let go.
+TEST_F(SceneEditorBrushes, TheGroundsFacesFollowAnElevationStrokeAtTheRelease) {
+  ctrl_e();
+  const float before = g_terrain_generator.vertex(20, 50).position.z;
+  const vec3 over(40.0f, 100.0f, before + 0.5f);
+  const vec3 under(40.0f, 100.0f, before - 0.5f);
+  ASSERT_FALSE(m.scene->segment_is_clear(over, under, 0));
+  editor.state.edit_sub_mode = edit_sub_mode::ground_elevate;
+  stroke(40.0f, 100.0f);
+  EXPECT_TRUE(editor.terrain_refresh_pending);
+  EXPECT_FALSE(m.scene->segment_is_clear(over, under, 0));
+  frame({});
+  EXPECT_FALSE(editor.terrain_refresh_pending);
+  EXPECT_TRUE(m.scene->segment_is_clear(over, under, 0));
+  EXPECT_FALSE(m.scene->segment_is_clear(vec3(40.0f, 100.0f, before + 1.5f), over, 0));
+  // The scene's ground manifold stands on the raised vertex.
+  ASSERT_NE(m.scene->ground_manifold, nullptr);
+  bool found = false;
+  for (const manifold_vertex& v : m.scene->ground_manifold->vertices) {
+    if (std::fabs(v.position.x - 40.0f) < 1e-3f && std::fabs(v.position.y - 100.0f) < 1e-3f) {
+      EXPECT_NEAR(v.position.z, before + 1.0f, 1e-4f);
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found);
+  // A texture stroke changes no heights and asks no refresh.
+  editor.state.edit_sub_mode = edit_sub_mode::ground_texture;
+  stroke(40.0f, 100.0f);
+  EXPECT_FALSE(editor.terrain_refresh_pending);
+}
+
 // The village's tavern walked into from the field: the program drops the
 // field's blocks, but the generator keeps its cells. The tavern's floor lies
 // 3 m under where the field's ground was; the editor works on the floor and

@@ -1,6 +1,9 @@
 // Replays every fuzz target's seed corpus (fuzz/corpus/<target>/) through the
-// same entry points the fuzzers call, so a reader that starts crashing on a
-// kept input fails the ordinary test run.
+// same entry points the fuzzers call: each kept input must be read, or refused
+// with the reason fuzz/corpus/expected.txt names for it, and no exception but
+// the engine's fatal error may leave its reader. So a reader that starts
+// crashing or throwing on a kept input, that starts taking a broken one, or
+// that refuses a good one, fails the ordinary test run.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,6 +14,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,19 +34,94 @@ std::vector<std::uint8_t> read_bytes(const fs::path& p) {
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+const fs::path corpus_root = fs::path(HOOFMARCH_SOURCE_DIR) / "fuzz" / "corpus";
+
+// What a kept input's target must make of it: read it, or refuse it with a
+// reason that holds the given text.
+struct expectation {
+  bool refused = false;
+  std::string reason;
+};
+
+// fuzz/corpus/expected.txt: "<target>/<file> read" or "<target>/<file>
+// refused <part of the reason>" a line; '#' starts a comment line. Each line
+// is taken once: a second line for the same input is a mistake of the file.
+std::map<std::string, expectation> read_expectations() {
+  std::map<std::string, expectation> out;
+  std::ifstream in(corpus_root / "expected.txt");
+  EXPECT_TRUE(in) << "fuzz/corpus/expected.txt cannot be read";
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    std::string input, verdict;
+    words >> input >> verdict;
+    expectation e;
+    e.refused = verdict == "refused";
+    if (e.refused) {
+      std::getline(words >> std::ws, e.reason);
+    } else if (verdict != "read") {
+      ADD_FAILURE() << "expected.txt, line " << number << ": \"read\" or \"refused <reason>\" after the input";
+      continue;
+    }
+    if (e.refused && e.reason.empty()) ADD_FAILURE() << "expected.txt, line " << number << ": a refusal names its reason";
+    if (!out.emplace(input, e).second) ADD_FAILURE() << "expected.txt, line " << number << ": " << input << " again";
+  }
+  return out;
+}
+
+const std::map<std::string, expectation>& expectations() {
+  static const std::map<std::string, expectation> all = read_expectations();
+  return all;
+}
+
 class corpus_replay : public ::testing::TestWithParam<entry> {};
 
-TEST_P(corpus_replay, EveryKeptInputEndsCleanly) {
-  const fs::path folder = fs::path(HOOFMARCH_SOURCE_DIR) / "fuzz" / "corpus" / GetParam().name;
+}  // namespace
+
+// A failing case names its target.
+void PrintTo(const entry& e, std::ostream* out) { *out << e.name; }
+
+namespace {
+
+TEST_P(corpus_replay, EveryKeptInputIsReadOrRefusedAsExpected) {
+  const fs::path folder = corpus_root / GetParam().name;
   ASSERT_TRUE(fs::is_directory(folder)) << folder << " holds no seeds";
   int replayed = 0;
   for (const auto& file : fs::directory_iterator(folder)) {
+    const std::string input = std::string(GetParam().name) + "/" + file.path().filename().string();
+    SCOPED_TRACE(input);
     const std::vector<std::uint8_t> bytes = read_bytes(file.path());
-    SCOPED_TRACE(file.path().string());
-    EXPECT_TRUE(run_entry(GetParam().name, bytes.data(), bytes.size()));
+    std::optional<outcome> got;
+    EXPECT_NO_THROW(got = run_entry(GetParam().name, bytes.data(), bytes.size()));
     ++replayed;
+    if (!got) continue;
+    const auto expected = expectations().find(input);
+    if (expected == expectations().end()) {
+      ADD_FAILURE() << input << " has no line in fuzz/corpus/expected.txt; its reader "
+                    << (got->refused ? "refuses it: " + got->reason : std::string("reads it"));
+      continue;
+    }
+    EXPECT_EQ(got->refused, expected->second.refused) << (got->refused ? got->reason : "read");
+    if (got->refused && expected->second.refused) {
+      EXPECT_NE(got->reason.find(expected->second.reason), std::string::npos)
+          << "refused with \"" << got->reason << "\", not for \"" << expected->second.reason << "\"";
+    }
   }
   EXPECT_GT(replayed, 0);
+}
+
+// A line for an input no corpus holds any more is a mistake too: the input it
+// spoke for is no longer replayed.
+TEST(corpus_expectations, EveryLineNamesAKeptInputOfAKnownTarget) {
+  for (const auto& [input, expected] : expectations()) {
+    const std::string target = input.substr(0, input.find('/'));
+    EXPECT_TRUE(std::any_of(entries().begin(), entries().end(), [&](const entry& e) { return target == e.name; }))
+        << input;
+    EXPECT_TRUE(fs::is_regular_file(corpus_root / input)) << input;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(targets, corpus_replay, ::testing::ValuesIn(entries()),
@@ -87,7 +169,9 @@ class address_space_cap {
 };
 
 // Counts and sizes of hundreds of megabytes declared by a few bytes: each
-// reader refuses them from the bytes left, before allocating.
+// reader refuses them from the bytes left, before allocating (a reader that
+// believed one would fail under the cap instead). The sound reader alone
+// takes its file: it plays the eight bytes the data chunk holds.
 TEST(fuzz_entries, HugeClaimsInSmallHeadersEndCleanly) {
   std::vector<std::uint8_t> dds(128, 0);
   const std::uint8_t dds_head[] = {'D', 'D', 'S', ' ', 124, 0, 0, 0, 0x07, 0x10, 0x02, 0, 0, 0x40, 0, 0, 0, 0x40};
@@ -98,6 +182,7 @@ TEST(fuzz_entries, HugeClaimsInSmallHeadersEndCleanly) {
   struct claim {
     const char* target;
     std::vector<std::uint8_t> bytes;
+    bool refused = true;
   };
   const claim claims[] = {
       {"binary_stream", le32({2}, 0x7FFFFFFF)},             // a string of 2 GB
@@ -129,7 +214,8 @@ TEST(fuzz_entries, HugeClaimsInSmallHeadersEndCleanly) {
          w = le32(w, 400u << 20);
          w.resize(w.size() + 8, 0x10);
          return w;
-       }()},
+       }(),
+       false},
       // A PNG of 16384 x 16384 RGB pixels (805 MB of rows) over a few bytes.
       {"png", [] {
          auto chunk = [](std::vector<std::uint8_t>& out, const char* type, std::vector<std::uint8_t> body) {
@@ -153,7 +239,10 @@ TEST(fuzz_entries, HugeClaimsInSmallHeadersEndCleanly) {
   address_space_cap cap(std::size_t{256} << 20);
   for (const claim& c : claims) {
     SCOPED_TRACE(c.target);
-    EXPECT_TRUE(run_entry(c.target, c.bytes.data(), c.bytes.size()));
+    std::optional<outcome> got;
+    EXPECT_NO_THROW(got = run_entry(c.target, c.bytes.data(), c.bytes.size()));
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->refused, c.refused) << got->reason;
   }
 }
 
@@ -165,14 +254,17 @@ TEST(fuzz_entries, DeepNestingEndsCleanly) {
   for (const char* target : {"font", "skeleton_bodies"}) {
     SCOPED_TRACE(target);
     for (const std::string& text : {"<Font>" + nested, "<Skeletons>" + nested + "<s/>"}) {
-      EXPECT_TRUE(run_entry(target, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+      std::optional<outcome> got;
+      EXPECT_NO_THROW(got = run_entry(target, reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+      ASSERT_TRUE(got.has_value());
+      EXPECT_TRUE(got->refused);
     }
   }
 }
 
 TEST(fuzz_entries, UnknownTargetIsRefused) {
   const std::uint8_t byte = 0;
-  EXPECT_FALSE(run_entry("no_such_target", &byte, 1));
+  EXPECT_FALSE(run_entry("no_such_target", &byte, 1).has_value());
 }
 
 // A process that used the entries' scratch folder takes it away when it ends.

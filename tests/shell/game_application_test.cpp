@@ -126,16 +126,12 @@ TEST(GameApplication, RunsItsHooksOverTheNullBackends) {
 
     // A frame that took 0.35 s moves the real-time clock by 0.1 s exactly.
     const std::int64_t ticks = clock_ticks(clock_real_time);
-    const std::int32_t scene_frames = g_scene_view.frame_counter;
     app_timer(app_timer_elapsed);
     clock.now += 350'000;
     ASSERT_EQ(app.render_3d_environment(), 0);
     EXPECT_EQ(clock_ticks(clock_real_time) - ticks, 10000);
     EXPECT_EQ(app.frame_counter, 1u);
     EXPECT_EQ(app.render_counter, 1u);
-    // Each drawn frame advances the scene view's frame number, which the
-    // pool fills stamp their meshes with.
-    EXPECT_EQ(g_scene_view.frame_counter - scene_frames, 1);
     // The loading window shows one of the core resources' four warrior
     // pictures, drawn for it by the runtime's generator.
     ASSERT_NE(loader->root, nullptr);
@@ -203,7 +199,6 @@ TEST(GameApplication, RunsItsHooksOverTheNullBackends) {
     EXPECT_EQ(module_load_progress(loader->step), 1.0f);
     EXPECT_EQ(g_window_manager.top_id(), window_id::main_menu);
     EXPECT_EQ(app.render_counter, static_cast<std::uint32_t>(kLoadingFrames));
-    EXPECT_EQ(g_scene_view.frame_counter - scene_frames, kLoadingFrames);
     // The main menu's new game opens the launch window in new-game mode,
     // whose frame runs the first step. The launch window shows the launch's
     // progress and one of the module's hints, both translated from the data

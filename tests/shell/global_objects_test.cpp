@@ -104,7 +104,6 @@ TEST(GlobalObjects, StartInOrderWithTheirStartValuesAndReleaseInReverse) {
     EXPECT_EQ(g_meta_mission.next_menu, -1);
     EXPECT_EQ(g_meta_mission.conversation_troop, -1);
     EXPECT_EQ(g_window_switch_state.launch_mode, 0);
-    EXPECT_EQ(g_window_switch_state.launch_party, -1);
 
     // A module's worth of tables filled while the program runs.
     g_item_kinds.resize(3);

@@ -76,7 +76,6 @@ TEST_F(MapEncounter, MeetingTheLootersOpensTheEncounterMenuAndTheBattleComesBack
   const int event_slot = player->map_event;
   ASSERT_GE(event_slot, 0);
   EXPECT_EQ(g_meta_mission.encounter_event, event_slot);
-  EXPECT_EQ(g_window_switch_state.launch_party, event_slot);
   // The looters are the party fought: the slot opposite the player's side.
   EXPECT_EQ(g_meta_mission.encounter.side == 1 ? g_meta_mission.encounter.first_party
                                                : g_meta_mission.encounter.second_party,

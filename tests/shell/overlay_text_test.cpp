@@ -107,14 +107,12 @@ TEST_F(overlay, FrameRateDebugLinesAndMessageLogOnTheNullDevice) {
   // shadow and the band it stands on (a quad: 2 faces).
   EXPECT_EQ(frame(), 3);
   EXPECT_EQ(app_->log_meshes_drawn, 2);
-  EXPECT_EQ(app_->overlay_texts_drawn, 0);
 
   for (int i = 0; i < 12; ++i) frame();
   const std::string stats = app_->frame_stats;
   ASSERT_NE(stats.find(" fps"), std::string::npos) << stats;
   std::uint32_t primitives = control_->primitives_drawn;
   EXPECT_EQ(frame(), 4);
-  EXPECT_EQ(app_->overlay_texts_drawn, 1);
   EXPECT_EQ(control_->primitives_drawn - primitives, 2 * glyph_quads(stats) + 2 * log_faces(started) + 2);
   // The debug font's glyphs were painted into a texture of the device.
   EXPECT_NE(g_device_resources.debug_font_device.glyph_texture(), nullptr);
@@ -124,7 +122,6 @@ TEST_F(overlay, FrameRateDebugLinesAndMessageLogOnTheNullDevice) {
   app_->debug_text = "first;;second";
   primitives = control_->primitives_drawn;
   EXPECT_EQ(frame(), 6);
-  EXPECT_EQ(app_->overlay_texts_drawn, 3);
   EXPECT_EQ(control_->primitives_drawn - primitives,
             2 * (glyph_quads(stats) + glyph_quads("first") + glyph_quads("second")) + 2 * log_faces(started) + 2);
   EXPECT_TRUE(app_->debug_text.empty());
@@ -140,11 +137,9 @@ TEST_F(overlay, FrameRateDebugLinesAndMessageLogOnTheNullDevice) {
 
   // A frame whose scenes the device refuses draws no frame-rate text.
   control_->fail_begin_scenes = 100;
-  frame();
-  EXPECT_EQ(app_->overlay_texts_drawn, 0);
+  EXPECT_EQ(frame(), 0);
   control_->fail_begin_scenes = 0;
   EXPECT_EQ(frame(), 7);
-  EXPECT_EQ(app_->overlay_texts_drawn, 1);
 
   // A lost device (found at the present) comes back through a reset at the
   // next frame, and the texts with it.
@@ -167,7 +162,6 @@ TEST_F(overlay, FrameRateDebugLinesAndMessageLogOnTheNullDevice) {
   // With show_framerate off, nothing at all.
   g_ruv_config.show_framerate = 0;
   EXPECT_EQ(frame(), 0);
-  EXPECT_EQ(app_->overlay_texts_drawn, 0);
 
   // Closing releases every object the overlay made on the device.
   app_->frame_limit = app_->render_counter + 1;

@@ -18,7 +18,6 @@ TEST(WindowStartValues, WorldMapCameraAndSavedValues) {
   EXPECT_FLOAT_EQ(w.view.near, 0.2f);
   EXPECT_FLOAT_EQ(w.view.far, 300.0f);
   EXPECT_GT(w.view.plane_count, 0);
-  EXPECT_FLOAT_EQ(w.camera_offset.z, 10.0f);
   EXPECT_FLOAT_EQ(w.saved_values[1], 1.0f);
   EXPECT_FLOAT_EQ(w.saved_values[2], 5.0f);
   const character_window_values c;

@@ -25,13 +25,11 @@ void scene_preview::create(float lo, float hi, int cells, float field_of_view, f
   eye.set_perspective(field_of_view, height_to_width, near_distance, far_distance);
 }
 
-void scene_preview::add_light(const vec3& colour, const vec3& specular, const vec3& position, float range,
-                              const vec3& direction) {
+void scene_preview::add_light(const vec3& colour, const vec3& position, float range, const vec3& direction) {
   if (!scene) return;
   light& l = scene->create_light();
   l.type = light_type_directional;
   l.colour = {colour.x, colour.y, colour.z, 1.0f};
-  l.colour_2 = {specular.x, specular.y, specular.z, 1.0f};
   l.position = position;
   l.strength = range;
   l.direction = get_normalized(direction);

@@ -30,7 +30,7 @@ class scene_preview {
   void create(float lo, float hi, int cells, float field_of_view, float height_to_width, float near_distance,
               float far_distance);
   // Adds a directional light to the scene.
-  void add_light(const vec3& colour, const vec3& specular, const vec3& position, float range, const vec3& direction);
+  void add_light(const vec3& colour, const vec3& position, float range, const vec3& direction);
   // Queues the scene seen by `eye` into the area the widget covers on a back
   // buffer of that size, first of the frame's views or (after_queued) after
   // those queued so far. False (nothing queued) without a scene or area.

@@ -291,7 +291,6 @@ void tableau_manager::render_instance(tableau_instance& inst) {
   if (drawn) {
     inst.rendered = true;
     inst.mat->textures[0] = inst.target;
-    ++renders;
   }
   pop_scene();
   inst.rendering = false;

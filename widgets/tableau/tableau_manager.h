@@ -121,8 +121,6 @@ class tableau_manager {
   // Builds a troop's or a horse's posed figure into the entity (the agents'
   // mesh building fills it in); empty: figures are left out.
   std::function<void(const tableau_figure_request&, entity&)> figure_builder;
-  // Instances rendered since start (tests and the debug counters).
-  int renders = 0;
 };
 
 extern tableau_manager g_tableau_manager;

@@ -107,8 +107,11 @@ void set_vertex_alpha(mesh& m, float alpha) {
 void mesh_view_widget::render(mesh_render_view& context, float& depth, const ui_vec2& clip_min,
                               const ui_vec2& clip_max) {
   if (is_hidden()) return;
+  // The scene first, then the widget's own meshes and text over it: what the
+  // widget draws (and what is drawn after it) goes to a view drawn after the
+  // scene's.
+  if (draw_scene && draw_scene(*this)) g_ui_manager.continue_after_queued_views(context);
   widget::render(context, depth, clip_min, clip_max);
-  if (draw_scene) draw_scene(*this);
 }
 
 void mesh_view_widget::get_mouse_ray(vec3& near_point, vec3& far_point) const {

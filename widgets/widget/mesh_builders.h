@@ -50,13 +50,15 @@ class mesh_view_widget : public widget {
   // plane (orthographic: the far point lies straight ahead of the near one).
   void get_mouse_ray(vec3& near_point, vec3& far_point) const;
   // Drawn in the interface's order: after what lies under the widget (a
-  // window's ground), before what is laid over the screen above it.
+  // window's ground), before what is laid over the screen above it. The
+  // scene goes first, the widget's own meshes and text over it.
   void render(mesh_render_view& context, float& depth, const ui_vec2& clip_min, const ui_vec2& clip_max) override;
 
   hm::camera view_camera;
   // Queues the view's scene while the interface is drawn, at the widget's
-  // turn; a window whose ground covers the widget's area hands it over.
-  std::function<void(const mesh_view_widget&)> draw_scene;
+  // turn, and says whether it queued one; a window whose ground covers the
+  // widget's area hands it over.
+  std::function<bool(const mesh_view_widget&)> draw_scene;
 };
 
 }  // namespace hm

@@ -130,10 +130,8 @@ ui_manager::ui_manager() {
   for (widget_timer& t : button_timers) t = {clock_real_time, clock_ticks(clock_real_time)};
   clear();
   typed_character = -1;
-  overlay_anchor = -1;
   mouse_position = {};
   accumulated_edge_push = {};
-  previous_mouse_position = {};
   close_top_root = 0;
   wheel = 0;
 }
@@ -144,7 +142,6 @@ ui_manager::~ui_manager() {
 }
 
 void ui_manager::clear() {
-  cleared_state = 1;
   ui_height = interface_height;
   capturing_widget = nullptr;
   for (widget_timer& t : button_timers) t.start_ticks = clock_ticks(t.clock_id) - one_second_ticks;
@@ -283,7 +280,6 @@ void ui_manager::dispatch_event(std::uint32_t bits) {
 // option like every other interface sound. The bundled module lists the
 // click's sample first, so both give the same sample there.
 void ui_manager::play_click() {
-  ++clicks_played;
   const sound_random_scope kept;
   g_sound_manager.play_sound_in_slot(0, sound_flag::flat, vec3());
 }
@@ -313,7 +309,6 @@ void ui_manager::process_input(float frame_time, const mouse_input& input) {
 
   previous_cursor[0] = cursor[0];
   previous_cursor[1] = cursor[1];
-  previous_mouse_position = mouse_position;
   cursor[0] = input.cursor_x;
   cursor[1] = input.cursor_y;
   if (input.client_width > 0 && input.client_height > 0) {
@@ -391,7 +386,6 @@ void ui_manager::advance_timers(float dt) {
 
 void ui_manager::reset_timers() {
   fade = 0.0f;
-  fade_companion = 0.0f;
   clear_message_log(messages);
 }
 
@@ -658,7 +652,6 @@ void ui_manager::set_tooltip_mesh(std::unique_ptr<mesh> m) { tooltip_mesh = std:
 void ui_manager::reset_overlay_texts(std::unique_ptr<mesh> m, bool clear_lines) {
   overlay_mesh = std::move(m);
   if (!overlay_mesh) {
-    overlay_anchor = -1;
     overlay_colour = 0xFF101010u;
     overlay_box_mesh.reset();
     for (auto& c : overlay_corners) c.reset();

@@ -192,7 +192,6 @@ class ui_manager : public widget_layer {
   ui_vec2 mouse_position;
   ui_vec2 edge_push;
   ui_vec2 accumulated_edge_push;
-  ui_vec2 previous_mouse_position;
   std::int32_t previous_cursor[2] = {0, 0};
   std::int32_t cursor[2] = {0, 0};
   float ui_height = 0.75f;
@@ -201,9 +200,6 @@ class ui_manager : public widget_layer {
   std::uint32_t screen_width = 1024;
   std::uint32_t screen_height = 768;
   std::uint8_t redraw = 0;
-  // Whether the top window shows the mouse cursor.
-  std::uint8_t cursor_visible = 1;
-  std::uint8_t cleared_state = 0;
   std::int32_t wheel = 0;
   // The characters typed since the last frame, in order: the input step
   // hands each in turn to the widget holding the keyboard, typed_character
@@ -215,12 +211,9 @@ class ui_manager : public widget_layer {
   std::uint8_t rebuild = 0;
   std::function<void()> pending_rebuild;
   float fade = 0.0f;
-  float fade_companion = 0.0f;
   ruv_string overlay_buffer;
   std::uint32_t overlay_buffer_colour = 0xFFFFFFFFu;
   bool overlay_buffer_full = false;
-  // Every play_click (the sound player is silent in runs without audio).
-  int clicks_played = 0;
 
   // --- overlay ---
   std::unique_ptr<mesh> tooltip_mesh;
@@ -242,7 +235,6 @@ class ui_manager : public widget_layer {
   // right, bottom left), copies of the core meshes; none where a resource
   // set lacks them.
   std::array<std::unique_ptr<mesh>, 4> overlay_corners;
-  std::int32_t overlay_anchor = -1;
   std::uint32_t overlay_colour = 0xFF101010u;
   ui_vec2 overlay_position;
   float overlay_scale = 1.0f;

@@ -143,10 +143,8 @@ class progress_bar : public handle_widget {
   virtual void rebuild_fill();
 
   const mesh* fill_source = nullptr;  // not owned
-  std::uint32_t fill_word = 1;
   float value_last_drawn = 1.0f;
   float fill_scale[3] = {1.0f, 1.0f, 1.0f};
-  std::uint32_t fill_scale_word = 0;
   std::uint32_t fill_alpha = 0xFF000000u;
 };
 

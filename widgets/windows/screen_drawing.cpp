@@ -16,7 +16,6 @@ int draw_screens(platform::gpu::device& device, render_view& interface_view, std
   // what the back buffer held from an earlier frame.
   device.set_viewport(whole);
   device.clear(gpu::clear_target | gpu::clear_zbuffer | gpu::clear_stencil, clear_colour, 1.0f, 0);
-  ++g_scene_view.frame_counter;
   g_window_manager.queue_scenes(width, height);
   // Queueing may have drawn views already (the shadow texture pass without
   // pixel shaders draws the queue first) and left another viewport and depth

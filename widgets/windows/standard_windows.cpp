@@ -90,7 +90,6 @@ void message_box_window::build() {
     // Focused and holding the capture, the field takes typing at once.
     g_ui_manager.capturing_widget = text_field;
   }
-  saved_cursor = g_ui_manager.cursor_visible;
 }
 
 void message_box_window::frame(float /*seconds*/) {
@@ -124,7 +123,6 @@ void choice_window::build() {
     const float y = 0.3f - (static_cast<float>(i - choice_count) + 6.0f) * 0.05f;
     buttons.push_back(make_long_button(*root, choices[static_cast<std::size_t>(i)], 0.05f, y, 0.04f));
   }
-  saved_cursor = g_ui_manager.cursor_visible;
 }
 
 void choice_window::frame(float /*seconds*/) {

@@ -34,8 +34,6 @@ class message_box_window : public stacked_window {
   bool has_text_field = false;
   widget* buttons[2] = {nullptr, nullptr};
   widget* text_field = nullptr;
-  // The cursor's visibility when the box was built.
-  std::uint8_t saved_cursor = 1;
 };
 
 // The choice box (window 1): a question with up to six answers one under the
@@ -51,7 +49,6 @@ class choice_window : public stacked_window {
   std::int32_t selected = -1;
   std::int32_t choice_count = 0;
   std::vector<widget*> buttons;
-  std::uint8_t saved_cursor = 1;
 };
 
 // The two timed windows (27 and 28): a hosted presentation shown until its

@@ -91,7 +91,6 @@ void window_manager::update_cursor() {
   if (!t) return;
   const bool visible = t->shows_cursor();
   if (show_cursor) show_cursor(visible);
-  g_ui_manager.cursor_visible = visible ? 1 : 0;
 }
 
 bool window_manager::shows_message_log(int id) {

@@ -44,7 +44,6 @@ vec3 window_ui_host::mouse_position() const {
   return vec3(g_ui_manager.mouse_position.x, g_ui_manager.mouse_position.y, 0.0f);
 }
 
-void window_ui_host::set_message_list_flag(bool on) { message_list_flag = on; }
 
 void window_ui_host::set_message_text(std::string_view text, std::uint32_t colour) {
   g_ui_manager.set_message_text(ruv_string(text), colour);

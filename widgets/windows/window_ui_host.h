@@ -14,7 +14,6 @@ class window_ui_host : public script_ui_host {
   int top_window() const override;
   void push_window(int window) override;
   vec3 mouse_position() const override;
-  void set_message_list_flag(bool on) override;
   void set_message_text(std::string_view text, std::uint32_t colour) override;
   void set_notice(const ruv_string& title, const ruv_string& text) override;
   void set_question(const ruv_string& text, const ruv_string& first_answer, const ruv_string& second_answer,
@@ -33,7 +32,6 @@ class window_ui_host : public script_ui_host {
   void set_presentation_widget_frame(std::int64_t widget, const frame& f) override;
   std::int32_t create_presentation_tableau_widget(bool button, int mesh, int tableau, std::int64_t object) override;
 
-  bool message_list_flag = false;
 };
 
 }  // namespace hm

@@ -1,6 +1,7 @@
 #include "engine/resource/records/record_count.h"
 
 #include "engine/core/log.h"
+#include "engine/core/read_place.h"
 #include "engine/core/stream.h"
 
 namespace hm {
@@ -17,7 +18,7 @@ void check_record_count(stream& s, int count, int min_values_per_item, const cha
   long long most = min_values_per_item > 0 ? bytes_left(s) / min_values_per_item : bytes_left(s);
   if (count < 0 || count > most) {
     ruv_error("Bad count %d of %s in %s of file %s", count, what, owner.empty() ? "a record" : owner.c_str(),
-              s.name.c_str());
+              file_and_line(s).c_str());
   }
 }
 

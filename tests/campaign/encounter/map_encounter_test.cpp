@@ -75,7 +75,6 @@ TEST(MapEncounter, ThePlayersOwnBattleSetsKindPartiesFlagsAndRequests) {
     EXPECT_EQ(f.m.encounter_menu, r.menu);
     EXPECT_EQ(f.m.mission_kind, encounter_mission_meeting);
     EXPECT_EQ(f.m.takes_part, 1);
-    EXPECT_EQ(f.m.encounter_open, 1);
   }
 }
 
@@ -174,7 +173,6 @@ TEST(MapEncounter, PreparingResetsHeroStacksAndRaisesTheMetHerosHealth) {
   EXPECT_EQ(enemy.stacks[1].count, 7);
   // (10 + 2 x 2 + 35) x 0.5 + 3 = 27.5: at least 27.
   EXPECT_FLOAT_EQ(f.world.troops[static_cast<std::size_t>(captain)].health, 27.0f);
-  EXPECT_EQ(f.m.player_non_hero_troops, 6);
 
   // A hero with more health keeps it.
   encounter_fixture g;

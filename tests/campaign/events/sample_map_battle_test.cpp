@@ -2,7 +2,8 @@
 // through the map's per-frame update: a round takes a man from each side now
 // and then and ends the battle once a side has nobody fit to fight (its
 // captives do not fight); its battle-end script then takes a band with
-// nobody fit off the map (the player's party and Lord Aldric's retinue stay),
+// nobody fit off the map (the player's party stays, and so do the parties
+// its start script marks: Lord Aldric's retinue, the towns and villages),
 // and the Looter Band beaten so does Lord Aldric's task against it.
 #include <gtest/gtest.h>
 
@@ -23,13 +24,19 @@
 namespace hm {
 namespace {
 
+// The party slot the sample's start script sets to 1 on the parties that
+// stay on the map when beaten.
+constexpr std::int64_t slot_party_stays_when_beaten = 0;
+
 // Quest status bits: taken, done.
 // The sample's "Clear the Looters", the task against the Looter Band.
 constexpr std::size_t clear_the_looters = 1;
 
-// A new game of the sample (the module loaded once per process), with the
-// Westmarch Patrol (commoners) fighting the Looter Band (outlaws) on the map;
-// the loaded game's object is put back afterwards.
+// A new game of the sample (the module loaded once per process) as the map
+// first opens it, its start script run (which marks the parties that stay on
+// the map when beaten), with the Westmarch Patrol (commoners) fighting the
+// Looter Band (outlaws) on the map; the loaded game's object is put back
+// afterwards.
 struct sample_battle {
   sample_battle() : loaded(test::the_sample()), running(std::move(g_game)) {
     random_seed(5);
@@ -37,6 +44,7 @@ struct sample_battle {
     campaign = std::make_unique<campaign_game>(*g_game);
     campaign->install_script_host();
     set_up_new_game(*g_game, campaign.get());
+    campaign->run_game_start();
     patrol = find("p_patrol");
     band = find("p_looter_band");
   }
@@ -51,6 +59,7 @@ struct sample_battle {
     return -1;
   }
   party* get(std::int32_t id) { return campaign->state.find_party(id); }
+  void mark_stays(std::int32_t id, bool stays) { get(id)->script_data.slots.set(slot_party_stays_when_beaten, stays); }
   // Every man of the party's member stacks wounded, or killed.
   void cut_down(std::int32_t id, bool killed) {
     party& p = *get(id);
@@ -87,6 +96,7 @@ TEST(SampleMapBattle, ASideWithNobodyFitEndsTheBattleAndABeatenBandLeavesTheMap)
     bool killed;         // every man killed, else every man wounded
     int captives;        // the band's prisoners, who do not fight
     bool leaves;         // the beaten side is gone from the map after the round
+    int stays_mark = -1; // the beaten side's mark to stay, 0 or 1; -1: as the start script left it
   };
   for (const beaten_case& k :
        {beaten_case{"band wounded to the last man", "p_looter_band", false, 0, true},
@@ -98,7 +108,12 @@ TEST(SampleMapBattle, ASideWithNobodyFitEndsTheBattleAndABeatenBandLeavesTheMap)
         beaten_case{"patrol wounded to the last man", "p_patrol", false, 0, true},
         // The lord's retinue stays, its men to recover (the player's party
         // fights its battles through the encounter's menus, not these rounds).
-        beaten_case{"the lord's retinue wounded to the last man", "p_lord_retinue", false, 0, false}}) {
+        beaten_case{"the lord's retinue wounded to the last man", "p_lord_retinue", false, 0, false},
+        beaten_case{"a town's garrison wounded to the last man", "p_town_westmarch", false, 0, false},
+        // The script goes by the mark, not by the party: a module that copies
+        // it keeps what it marks, whatever its parties' numbers.
+        beaten_case{"the lord's retinue, unmarked, wounded to the last man", "p_lord_retinue", false, 0, true, 0},
+        beaten_case{"the patrol, marked to stay, wounded to the last man", "p_patrol", false, 0, false, 1}}) {
     SCOPED_TRACE(k.what);
     sample_battle b;
     ASSERT_GE(b.patrol, 0);
@@ -110,6 +125,7 @@ TEST(SampleMapBattle, ASideWithNobodyFitEndsTheBattleAndABeatenBandLeavesTheMap)
     campaign_state& st = b.campaign->state;
     const int slot = st.create_battle_event(0.0f, 0.0f, band_beaten ? b.patrol : beaten, b.band);
     b.cut_down(beaten, k.killed);
+    if (k.stays_mark >= 0) b.mark_stays(beaten, k.stays_mark != 0);
     constexpr int swordsman = 3;
     if (k.captives > 0) {
       ASSERT_EQ(st.add_troops_to_party(b.band, swordsman, k.captives, true), k.captives);
@@ -247,12 +263,15 @@ TEST(SampleMapBattle, AJoinedBandLeftWithNobodyFitBreaksUpWithTheBattle) {
     int wounded;   // and its wounded
     int captives;  // and its prisoners
     bool leaves;
+    bool marked_to_stay = false;
   };
   for (const joined_case& k : {joined_case{"all wounded", 0, 4, 0, true},
                                joined_case{"all dead, captives kept", 0, 0, 3, true},
                                joined_case{"all wounded, captives kept", 0, 4, 3, true},
                                // Five blows cannot fell thirty.
-                               joined_case{"thirty fit", 30, 0, 0, false}}) {
+                               joined_case{"thirty fit", 30, 0, 0, false},
+                               // A band its module marked to stay stays, its men to recover.
+                               joined_case{"all wounded, marked to stay", 0, 4, 0, false, true}}) {
     SCOPED_TRACE(k.what);
     sample_battle b;
     campaign_state& st = b.campaign->state;
@@ -263,6 +282,7 @@ TEST(SampleMapBattle, AJoinedBandLeftWithNobodyFitBreaksUpWithTheBattle) {
     ASSERT_GE(joined, 0);
     party& j = *b.get(joined);
     j.faction = band.faction;
+    b.mark_stays(joined, k.marked_to_stay);
     if (k.fit + k.wounded > 0) {
       ASSERT_GE(j.add_troop_stack(st, looter, k.fit + k.wounded, 0, k.wounded, true), 0);
     }

@@ -227,7 +227,6 @@ TEST(ship_landing, the_player_lands_once_and_other_ships_stop_at_the_coast) {
     advance_clock(clock_real_time, 0.1f);
     f.run(1);
   }
-  EXPECT_EQ(f.map.disembarks, 1);
   EXPECT_EQ(player.movement_mode, movement_none);
   EXPECT_LT(player.position.x, 3.0f);
   EXPECT_GT(player.position.x, 2.5f);

@@ -75,25 +75,24 @@ TEST_F(SaveGameTest, SlotsLiveInTheDocumentsFolder) {
   EXPECT_EQ(backup_save_path("Sample"), root / "Hoofmarch Savegames" / "Sample" / "last_savegame_backup.sav");
 }
 
-// The used slots in order and the first free one; anything standing at a
+// The first free slot; anything standing at a
 // slot's name (a folder, a file of any kind, a link to one) keeps the slot
 // taken, while a link that leads nowhere opens no file: its slot is the
 // first free one when it comes first.
-TEST_F(SaveGameTest, ListingTheSlotsGivesTheUsedOnesAndTheFirstFree) {
+TEST_F(SaveGameTest, ListingTheSlotsGivesTheFirstFree) {
   struct listing_case {
     const char* what;
     std::vector<int> taken;
     std::vector<int> dangling;
     std::vector<int> linked;
-    std::vector<int> used;
     int first_free;
   };
   const listing_case cases[] = {
-      {"no save folder", {}, {}, {}, {}, 0},
-      {"slots 0, 1 and 4", {0, 1, 4}, {}, {}, {0, 1, 4}, 2},
-      {"all nine", {0, 1, 2, 3, 4, 5, 6, 7, 8}, {}, {}, {0, 1, 2, 3, 4, 5, 6, 7, 8}, -1},
-      {"a link to nothing at slot 1", {0, 2}, {1}, {}, {0, 2}, 1},
-      {"a link to slot 0's file at slot 1", {0}, {}, {1}, {0, 1}, 2},
+      {"no save folder", {}, {}, {}, 0},
+      {"slots 0, 1 and 4", {0, 1, 4}, {}, {}, 2},
+      {"all nine", {0, 1, 2, 3, 4, 5, 6, 7, 8}, {}, {}, -1},
+      {"a link to nothing at slot 1", {0, 2}, {1}, {}, 1},
+      {"a link to slot 0's file at slot 1", {0}, {}, {1}, 2},
   };
   for (const listing_case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -108,7 +107,6 @@ TEST_F(SaveGameTest, ListingTheSlotsGivesTheUsedOnesAndTheFirstFree) {
     for (int n : k.dangling) fs::create_symlink(root / "gone.sav", slot(n));
     for (int n : k.linked) fs::create_symlink(slot(0), slot(n));
     const save_slot_list list = list_save_slots("Sample");
-    EXPECT_EQ(std::vector<int>(list.used.begin(), list.used.begin() + list.used_count), k.used);
     EXPECT_EQ(list.first_free, k.first_free);
   }
 }

@@ -11,12 +11,17 @@
 #include <iterator>
 #include <string>
 
+#include "editor/dialog/edit_mode_dialog.h"
+#include "editor/dialog/quiet_tool_ui.h"
 #include "editor/selection/object_selection.h"
 #include "engine/core/stream.h"
 #include "mission/records/mission.h"
+#include "module/data/data_files.h"
+#include "module/data/flora_kind.h"
 #include "module/records/scene_prop.h"
-#include "render/scene/scene_objects.h"
 #include "render/scene/ground_paint.h"
+#include "render/scene/scene_objects.h"
+#include "render/scene/scene_world.h"
 
 namespace hm {
 namespace {
@@ -48,6 +53,16 @@ std::string bytes_of(const scene_objects& s) {
 std::string contents(const std::string& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The scene file as the game reads it back.
+scene_objects saved_objects(const std::string& p) {
+  const std::string bytes = contents(p);
+  binary_reader in;
+  in.open_memory("saved", bytes.data(), bytes.size());
+  scene_objects back;
+  read_scene_objects(in, back, 0, {});
+  return back;
 }
 
 class SceneEditSave : public ::testing::Test {
@@ -159,12 +174,49 @@ TEST_F(SceneEditSave, AFailedSaveKeepsTheOldFileAndTheInstancesRecords) {
 TEST_F(SceneEditSave, AMissingFileStartsANewScene) {
   fs::remove(path);
   ASSERT_TRUE(save_scene_edit(m, path, "scn_field", nullptr, nullptr));
-  const std::string bytes = contents(path);
-  binary_reader in;
-  in.open_memory("saved", bytes.data(), bytes.size());
-  scene_objects back;
-  read_scene_objects(in, back, 0, {});
+  const scene_objects back = saved_objects(path);
   EXPECT_EQ(back.prop_instances.size(), 5u);
+}
+
+// A plant placed with a variation past its kind's count (7 of a kind with 3)
+// is drawn as variation 7 mod 3 = 1, and 1 is what the editor's "Var No"
+// field shows and what the saved scene file holds, not the 7 it was given.
+TEST_F(SceneEditSave, AFloraVariationPastItsKindsCountIsShownAndSavedAsDrawn) {
+  g_flora_kinds.resize(1);
+  g_flora_kinds[0].name = ruv_string("bush");
+  g_flora_kinds[0].variants.resize(3);
+  m.scene = std::make_unique<scene_world>();
+  const int plant = m.add_scene_prop_instance(prop_kind_flora, 0, 7, frame::identity());
+
+  class fields final : public test::quiet_tool_ui {
+   public:
+    std::vector<std::pair<std::string, std::string>> shown;
+    bool edit_field(const char* label, std::string& value, std::size_t, bool) override {
+      shown.emplace_back(label, value);
+      return false;
+    }
+  } ui;
+  edit_mode_dialog dialog;
+  edit_mode_state s;
+  s.edit_sub_mode = edit_sub_mode::objects;
+  s.selected_instance = plant;
+  s.selection.assign(1, static_cast<std::uint32_t>(plant));
+  const auto text = [](const char*) { return std::string("%s"); };
+  edit_mode_dialog_actions act;
+  act.text = text;
+  dialog.refresh_selected_object(m, s, vec3(), text);
+  dialog.build(ui, m, s, nullptr, act);
+  ASSERT_FALSE(ui.shown.empty());
+  EXPECT_EQ(ui.shown[0], (std::pair<std::string, std::string>{"Var No:", "1"}));
+
+  ASSERT_TRUE(save_scene_edit(m, path, "scn_field", nullptr, nullptr));
+  const scene_objects back = saved_objects(path);
+  ASSERT_EQ(back.prop_instances.size(), original.prop_instances.size() + 1);
+  const stored_scene_object& saved = back.prop_instances.back();
+  EXPECT_EQ(saved.object_class, prop_kind_flora);
+  EXPECT_EQ(saved.variation_id, 1);
+  m.scene.reset();
+  g_flora_kinds.clear();
 }
 
 }  // namespace

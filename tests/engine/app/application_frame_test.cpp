@@ -489,7 +489,6 @@ TEST_F(FrameTest, ToggleFullscreenAndBack) {
   const platform::rect windowed_bounds = win->bounds();
   send(frame_message_kind::command, command_toggle_fullscreen);
   EXPECT_FALSE(frame->windowed);
-  EXPECT_EQ(frame->window_style, window_style_kind::popup);
   EXPECT_TRUE(win->is_fullscreen());
   EXPECT_FALSE(control->last_params.windowed);
   EXPECT_EQ(control->last_params.back_buffer_width, 1024u);

@@ -97,32 +97,6 @@ TEST_F(InputState, WheelStepsAtMostEveryHalfSecond) {
   }
 }
 
-// A key change, then nothing for 1.5 s: the repeat pulse comes in the first
-// frame after 0.8 s and then once every 0.15 s; any change restarts the delay.
-TEST_F(InputState, KeyRepeatAfterPointEightThenEveryPointFifteen) {
-  frame(0.05f);  // settle: no key has ever changed
-  keyboard.press(platform::key::space);
-  std::vector<int> pulses;
-  for (int i = 2; i <= 31; ++i) {  // clock = 5000 * i ticks
-    frame(0.05f);
-    if (input->key_repeat) pulses.push_back(i);
-  }
-  // Pressed in frame 2 (clock 10000): first pulse when clock > 90000, i.e.
-  // frame 19 (95000); then > 110000 (frame 23), > 130000 (frame 27), ...
-  // The press itself is seen in frame 2, so frame 2 is the change.
-  EXPECT_EQ(pulses, (std::vector<int>{19, 23, 27, 31}));
-
-  // A release (frame 32, clock 160000) restarts the delay: quiet until the
-  // clock passes 240000, which frame 49 is the first to do.
-  keyboard.release(platform::key::space);
-  int first_pulse = 0;
-  for (int i = 32; i <= 50 && !first_pulse; ++i) {
-    frame(0.05f);
-    if (input->key_repeat) first_pulse = i;
-  }
-  EXPECT_EQ(first_pulse, 49);
-}
-
 TEST_F(InputState, SmoothingDecaysWithTheTimeStepAndAddsMovement) {
   struct smoothing_case {
     float dt;

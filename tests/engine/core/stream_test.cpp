@@ -302,6 +302,8 @@ TEST(stream, every_number_read_gives_its_value_by_its_rule) {
       {"-1", -1, 4294967295u, 18446744073709551587ull, -1ll, 0xBF800000u, true, 255},
       {"300", 300, 300u, 300ull, 300ll, 0x43960000u, true, 44},
       {"\"-9\"", -9, 4294967287u, 18446744073709551595ull, -9ll, 0xC1100000u, true, 247},
+      // The sign a person writes: 7, not the character rule's -43.
+      {"+7", 7, 7u, 7ull, 7ll, 0x40E00000u, true, 7},
   };
   for (const number_case& c : cases) {
     SCOPED_TRACE(std::string(c.token));
@@ -375,7 +377,7 @@ TEST(stream, a_token_that_is_not_a_number_is_an_error_naming_file_and_line) {
     std::uint32_t float_bits;
   };
   const bad_case cases[] = {
-      {"abc", false, 0},       {"seven", false, 0},    {"+5", true, 0x40A00000u}, {"-", false, 0},
+      {"abc", false, 0},       {"seven", false, 0},    {"+-5", false, 0},         {"-", false, 0},
       {"+", false, 0},         {"12abc", false, 0},    {"0x10", true, 0x41800000u}, {"1e5", true, 0x47C35000u},
       {"1.5", true, 0x3FC00000u}, {"1,5", false, 0},   {"--3", false, 0},         {"1e", false, 0},
       {".5", true, 0x3F000000u}, {"5.", true, 0x40A00000u}, {"nan", true, 0x7FC00000u}, {"inf", true, 0x7F800000u},
@@ -454,6 +456,127 @@ TEST(stream, the_end_of_file_error_of_a_text_file_names_its_last_line) {
     for (int i = 1; i < r.reads; ++i) in.read_string(token);
     EXPECT_EQ(fatal_message([&] { in.read_string(token); }), r.message);
   }
+}
+
+// A quantity a module file gives takes the whole numbers an int32 holds, and
+// nothing else: a number past them is an error naming the file and line, not
+// the number read_int wraps it round to (3000000000 would be -1294967296).
+TEST(stream, a_quantity_past_the_32_bit_range_is_an_error_naming_file_and_line) {
+  struct row {
+    std::string_view token;
+    std::int32_t value;  // when read
+    bool read;
+  };
+  const row rows[] = {
+      {"2147483647", 2147483647, true},   {"-2147483648", INT32_MIN, true}, {"+12", 12, true},
+      {"\"40\"", 40, true},                {"0", 0, true},                   {"2147483648", 0, false},
+      {"3000000000", 0, false},           {"-2147483649", 0, false},        {"99999999999999999999", 0, false},
+      {"1234567890123456", 0, false},     {"12x", 0, false},                {"+", 0, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.token));
+    const std::string text = "1\n2 3\n" + std::string(r.token) + " 9";
+    // Through the reader, and through a cursor over it.
+    for (int cursor = 0; cursor < 2; ++cursor) {
+      text_reader in;
+      in.open_memory("troops.txt", text.data(), text.size());
+      std::int32_t skip = 0;
+      in.read_int(skip).read_int(skip).read_int(skip);
+      std::int32_t value = -5;
+      auto read = [&] {
+        if (cursor) {
+          text_numbers numbers(in);
+          value = numbers.read_quantity();
+        } else {
+          in.read_quantity(value);
+        }
+      };
+      if (r.read) {
+        read();
+        EXPECT_EQ(value, r.value);
+        in.read_int(skip);
+        EXPECT_EQ(skip, 9);
+      } else {
+        EXPECT_EQ(fatal_message(read), "troops.txt, line 3: expected a whole number from -2147483648 to 2147483647, "
+                                       "found \"" + std::string(r.token) + "\"");
+      }
+    }
+  }
+}
+
+// A record cut short runs on into the next one and is noticed there, lines
+// later, at the next record's id: the reader names the line the record began
+// on, which is the line to mend, and the line where it noticed. Without a
+// marked record (or within the record's own line, for a word inside a line,
+// or one that is not an id of the record's kind) the error is the plain one.
+TEST(stream, a_record_cut_short_is_told_at_the_line_it_begins) {
+  struct row {
+    const char* text;
+    int reads;  // ints before the failing read (the record's id is read as a word)
+    const char* message;
+  };
+  const row rows[] = {
+      // Line 2's record lost its last number: its next line's 0 fills in, the
+      // next record's id stands where the last number belongs.
+      {"1\nitm_a 5 6\n0\nitm_b 5 6 7\n0\n", 3,
+       "items.txt, line 2: the record \"itm_a\" is cut short: line 4 begins with \"itm_b\" where a number belongs"},
+      // A word inside the record's own line is a plain mistake.
+      {"1\nitm_a 5 x6 7\n0\n", 1, "items.txt, line 2: expected a number, found \"x6\""},
+      // So is a word inside a later line of the record.
+      {"1\nitm_a 5\n6 x7\n", 2, "items.txt, line 3: expected a number, found \"x7\""},
+      // And a word at the head of a line that is not the next record's id
+      // (it does not start as the record's id does).
+      {"1\nitm_a 5\n6x 7\n", 1, "items.txt, line 3: expected a number, found \"6x\""},
+      {"1\nitm_a 5\nabc 7\n", 1, "items.txt, line 3: expected a number, found \"abc\""},
+      {"1\nitm_a 5\ntrp_b 7\n", 1, "items.txt, line 3: expected a number, found \"trp_b\""},
+      // The last record cut short meets the end of the data.
+      {"1\nitm_a 5 6\n0\n", 3,
+       "Unexpected End of File while reading file: items.txt, line 3 (the record \"itm_a\" from line 2 is cut short)"},
+      // A count larger than the records: the end meets no record begun.
+      {"2\nitm_a 5 6 7\n0\n", 4, "Unexpected End of File while reading file: items.txt, line 3"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    text_reader in;
+    in.open_memory("items.txt", r.text, std::strlen(r.text));
+    std::int32_t count = 0;
+    in.read_int(count);
+    record_marks marks(in);
+    std::string message = fatal_message([&] {
+      for (int record = 0; record < count; ++record) {
+        marks.next();
+        ruv_string id;
+        in.read_string(id);
+        std::int32_t value = 0;
+        for (int i = 0; i < r.reads; ++i) in.read_int(value);
+      }
+      std::int32_t more = 0;
+      in.read_int(more);
+    });
+    EXPECT_EQ(message, r.message);
+  }
+  // Unmarked, the cut record is told where it was noticed.
+  text_reader in;
+  in.open_memory("items.txt", rows[0].text, std::strlen(rows[0].text));
+  std::int32_t value = 0;
+  ruv_string id;
+  in.read_int(value).read_string(id).read_int(value).read_int(value).read_int(value);
+  EXPECT_EQ(fatal_message([&] { in.read_int(value); }), "items.txt, line 4: expected a number, found \"itm_b\"");
+  // The marks a table hands back: an inner table's end gives the outer mark.
+  text_reader outer;
+  outer.open_memory("o.txt", "a 1\nb 2", 7);
+  {
+    record_marks records(outer);
+    records.next();
+    EXPECT_EQ(outer.record_start, 0);
+    {
+      record_marks inner(outer);
+      inner.next(4);
+      EXPECT_EQ(outer.record_start, 4);
+    }
+    EXPECT_EQ(outer.record_start, 0);
+  }
+  EXPECT_EQ(outer.record_start, -1);
 }
 
 TEST(stream, a_written_blank_splits_a_text_string_into_two_tokens) {

@@ -270,9 +270,9 @@ TEST(mesh_record, every_index_and_count_is_checked_at_load) {
        "Vertex-animation key 0 of mesh bad_quad holds 1 normals for 3 vertices"},
       {"longer key lists are harmless", with([](record_params& p) { p.key_positions = p.key_normals = 5; }), ""},
       {"point count beyond the file", with([](record_params& p) { p.point_count = "100000"; }),
-       "Bad count 100000 of points in bad_quad of file bad.trf"},
+       "Bad count 100000 of points in bad_quad of file bad.trf, line 1"},
       {"negative point count", with([](record_params& p) { p.point_count = "-3"; }),
-       "Bad count -3 of points in bad_quad of file bad.trf"},
+       "Bad count -3 of points in bad_quad of file bad.trf, line 1"},
   };
   for (const bad_case& c : cases) EXPECT_EQ(read_record(c.params), c.message) << c.what;
 }
@@ -1169,7 +1169,6 @@ TEST(mesh_render, small_meshes_of_batching_materials_go_into_the_views_batch_mes
   EXPECT_EQ(batch.flags, mesh_flag_low_switch_on | mesh_flag_high_switch_on);
   EXPECT_EQ(batch.low_sort_switch(), 1);
   EXPECT_EQ(batch.batch_distance, 10000.0f);
-  EXPECT_EQ(batch.batch_byte, 1);
 
   // At the point limit a mesh is drawn on its own.
   mesh big;

@@ -321,9 +321,9 @@ TEST(resource_file, broken_structure_is_fatal_with_a_clear_message) {
   };
   const broken_case cases[] = {
       {"texture 1 a.dds 0 sprite 1 x end", "Unrecognized resource type sprite"},
-      {"texture -1 end", "Bad count -1 of records in section texture of file t.trf"},
+      {"texture -1 end", "Bad count -1 of records in section texture of file t.trf, line 1"},
       {"material 2147483647 m 0 s none none none none none 0 0 0 0 end",
-       "Bad count 2147483647 of records in section material of file t.trf"},
+       "Bad count 2147483647 of records in section material of file t.trf, line 1"},
       {"texture 2 a.dds 0 end", "Unexpected End of File while reading file: t.trf, line 1"},
       {"texture 1 a.dds 0", "Unexpected End of File while reading file: t.trf, line 1"},
       {"material 1 m 0 s stone none none none none 0 0 0 0 end", "get_object failed for texture: stone"},

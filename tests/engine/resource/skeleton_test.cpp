@@ -265,11 +265,11 @@ TEST(skeleton_anim, impossible_counts_are_rejected) {
     const char* message;
   };
   const count_case cases[] = {
-      {"a -1 0 ", "Bad count -1 of channels in a of file bad.trf"},
-      {"a 2000000000 0 0 ", "Bad count 2000000000 of channels in a of file bad.trf"},
-      {"a 1 -4 0 ", "Bad count -4 of rotation keys in a record of file bad.trf"},
-      {"a 1 99999 0 ", "Bad count 99999 of rotation keys in a record of file bad.trf"},
-      {"a 0 3 1 1 1 1 ", "Bad count 3 of translation keys in a record of file bad.trf"},
+      {"a -1 0 ", "Bad count -1 of channels in a of file bad.trf, line 1"},
+      {"a 2000000000 0 0 ", "Bad count 2000000000 of channels in a of file bad.trf, line 1"},
+      {"a 1 -4 0 ", "Bad count -4 of rotation keys in a record of file bad.trf, line 1"},
+      {"a 1 99999 0 ", "Bad count 99999 of rotation keys in a record of file bad.trf, line 1"},
+      {"a 0 3 1 1 1 1 ", "Bad count 3 of translation keys in a record of file bad.trf, line 1"},
   };
   for (const count_case& c : cases) {
     text_reader r;

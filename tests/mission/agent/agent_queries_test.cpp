@@ -618,7 +618,6 @@ TEST_F(AgentQueries, TemplateSendsAgentsAfterEnemiesStillToCome) {
   m.set_team_relation(0, 1, team_relation_enemy);
   agent& a = human(0);
   a.ai.mode = 4;
-  a.ai.formation_word = 3;
   apply_template_team_mode(m, a);
   EXPECT_EQ(a.ai.mode, 4);  // nobody left to come
   m.teams[1].spawn_counters[1] = 2;
@@ -628,7 +627,6 @@ TEST_F(AgentQueries, TemplateSendsAgentsAfterEnemiesStillToCome) {
   m.template_index = 0;
   apply_template_team_mode(m, a);
   EXPECT_EQ(a.ai.mode, 12);
-  EXPECT_EQ(a.ai.formation_word, 0);
   m.template_index = 5;  // outside the table: nothing
   a.ai.mode = 4;
   apply_template_team_mode(m, a);

@@ -120,9 +120,9 @@ TEST_F(AiThink, PassesRunOnTheirTimersAndPressesArriveAfterTheDelay) {
 
 TEST_F(AiThink, DeliveryCombinesDueEntriesAndHoldsTheLast) {
   advance(1.0f);
-  a->ai.delayed_inputs.push_back({agent_input{0x4, 0, {0, 1, 0}, 0}, 50000});
-  a->ai.delayed_inputs.push_back({agent_input{0x8, 0, {0, 1, 0}, 0}, 90000});
-  a->ai.delayed_inputs.push_back({agent_input{0x200, 0, {0, 1, 0}, 0}, 100000});  // due now: stays
+  a->ai.delayed_inputs.push_back({agent_input{0x4, 0, {0, 1, 0}}, 50000});
+  a->ai.delayed_inputs.push_back({agent_input{0x8, 0, {0, 1, 0}}, 90000});
+  a->ai.delayed_inputs.push_back({agent_input{0x200, 0, {0, 1, 0}}, 100000});  // due now: stays
   a->ai.current_input.action_flags = 0x10;
   agent_input block;
   agent_get_ai_input(*a, block);
@@ -141,8 +141,8 @@ TEST_F(AiThink, DeliveryCombinesDueEntriesAndHoldsTheLast) {
 // delay ran out sooner waits behind an older one that is not yet due.
 TEST_F(AiThink, APressWaitsBehindAnOlderOneNotYetDue) {
   advance(1.0f);
-  a->ai.delayed_inputs.push_back({agent_input{0x4, 0, {0, 1, 0}, 0}, 120000});
-  a->ai.delayed_inputs.push_back({agent_input{0x8, 0, {0, 1, 0}, 0}, 50000});
+  a->ai.delayed_inputs.push_back({agent_input{0x4, 0, {0, 1, 0}}, 120000});
+  a->ai.delayed_inputs.push_back({agent_input{0x8, 0, {0, 1, 0}}, 50000});
   agent_input block;
   agent_get_ai_input(*a, block);
   EXPECT_EQ(block.action_flags, 0u);
@@ -156,7 +156,7 @@ TEST_F(AiThink, APressWaitsBehindAnOlderOneNotYetDue) {
 TEST_F(AiThink, AnAgentOutOfPlayThinksNothingButStillReceivesDuePresses) {
   a->state = agent_state_none;
   a->ai.current_input.action_flags = 0x40;
-  a->ai.delayed_inputs.push_back({agent_input{input_bit::attack_held, 0, {0, 1, 0}, 0}, 0});
+  a->ai.delayed_inputs.push_back({agent_input{input_bit::attack_held, 0, {0, 1, 0}}, 0});
   advance(1.0f);
   agent_ai_think(m, *a, 0.0f, passes);
   EXPECT_EQ(passes.combats + passes.movements + passes.choices, 0);

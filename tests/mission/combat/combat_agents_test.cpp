@@ -646,7 +646,7 @@ TEST_F(CombatAgents, ThePlayersBrokenShieldStepsDownInTheTroopsEquipment) {
     a.wielded_slots = {-1, 1};
     scripted_combat_random random({0});
     const shield_damage_outcome out = damage_shield(m, a, 1000, random);
-    ASSERT_TRUE(out.quality_stepped);
+    ASSERT_NE(out.new_modifier, 0);
     const item& kept = g_game->troops[0].equipment[1];
     EXPECT_EQ(kept.kind, r.troop_kind);
     if (r.troop_kind >= 0) {

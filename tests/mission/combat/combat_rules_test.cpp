@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mission/combat/armor.h"
@@ -290,6 +291,22 @@ TEST(AttackDamage, SkillsStrengthAndTwoHandersMounted) {
   in.item_type = item_type::two_handed;
   in.mounted = true;
   EXPECT_NEAR(compute_attack_damage(in, s).damage, (20.0f * 1.4f + 4.0f) * 0.67499995f, 1e-3f);
+}
+
+// A weapon whose small damage a modifier took below 0 (a thrust of 3 with
+// modifier 1 reads -2) strikes with that -2 through the factors (standing
+// still, at full timing and proficiency 100: -2), strength adding its fifth
+// after them; what stays below 0 is no damage.
+TEST(AttackDamage, ANegativeWeaponDamageIsHeldAtNothing) {
+  const module_settings s;
+  attack_damage_inputs in = sword_thrust(0.0f);
+  in.thrust_damage = -2;
+  in.proficiency = 100.0f;
+  const std::pair<int, float> rows[] = {{0, 0.0f}, {5, 0.0f}, {20, 2.0f}};
+  for (const auto& [strength, damage] : rows) {
+    in.strength = strength;
+    EXPECT_NEAR(compute_attack_damage(in, s).damage, damage, 1e-4f) << "strength " << strength;
+  }
 }
 
 TEST(AttackDamage, CrossbowBoltIgnoresSkillsAndStrength) {

@@ -535,7 +535,6 @@ TEST_F(Movement, PlacingOnTheGround) {
   ASSERT_TRUE(place_on_ground(m, a, draws));
   EXPECT_EQ(a.position().z, 2.5f);
   EXPECT_EQ(a.spawn_position.z, 2.5f);
-  EXPECT_EQ(a.ai.movement_value, 5.0f);
   EXPECT_EQ(a.placed_flag, 1);
   EXPECT_EQ(a.placed_value, 9);
   EXPECT_NEAR(a.ai.personality[0], -1.0f, 1e-6f);

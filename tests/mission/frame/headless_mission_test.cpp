@@ -71,12 +71,18 @@ std::string run_mission(std::uint32_t seed, int frames) {
     if (i == frames / 2) m.get_agent(0)->state = agent_state_dead;
   }
 
+  // Humans of a team in a state.
+  const auto humans = [&m](int team, std::int32_t state) {
+    int n = 0;
+    for_each_live_agent(m.agents, [&](const agent& a) { n += a.kind == agent_kind_human && a.team == team && a.state == state; });
+    return n;
+  };
   std::ostringstream out;
   out << "frames " << m.frame_counter << " clock " << clock_ticks(clock_mission) << " stuck "
       << m.stuck_missiles.size() << " missiles " << m.missiles.live_count() << " gate "
       << m.scene_prop_instances[0].current_frame.origin.z << " leaders " << m.teams[0].leader << ' '
-      << m.teams[1].leader << " census " << m.census[0][1] << ' ' << m.census[0][5] << ' ' << m.census[1][1]
-      << " changed " << m.census_change_time << '\n';
+      << m.teams[1].leader << " alive and dead " << humans(0, agent_state_alive) << ' '
+      << humans(0, agent_state_dead) << ' ' << humans(1, agent_state_alive) << '\n';
   for_each_live_agent(m.agents, [&out](const agent& a) {
     out << a.index << ": " << a.position().x << ' ' << a.position().y << " slot " << a.ai.slot_in_group
         << " offset " << a.ai.formation_offset << '\n';
@@ -96,7 +102,7 @@ TEST(HeadlessMission, TheSameSeedGivesTheSameMission) {
   // Two seconds of frames: the gate has arrived, the leader that fell was
   // replaced, the falling shot came to rest among the stuck missiles.
   EXPECT_NE(first.find("frames 120 "), std::string::npos) << first;
-  EXPECT_NE(first.find(" stuck 1 missiles 0 gate 5 leaders 2 1 census 2 1 3"), std::string::npos) << first;
+  EXPECT_NE(first.find(" stuck 1 missiles 0 gate 5 leaders 2 1 alive and dead 2 1 3"), std::string::npos) << first;
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ physics::null_world& null_of(physics_world_list& list, int index) {
   return dynamic_cast<physics::null_world&>(*list.records[static_cast<std::size_t>(index)].world);
 }
 
-TEST(create_agent_ragdoll, bones_start_in_the_pose_with_the_agent_speed_or_beside_the_mount_speed) {
+TEST(create_agent_ragdoll, bones_start_in_the_pose_with_the_agent_speed_or_without_it_when_mounted) {
   for (const bool mounted : {false, true}) {
     SCOPED_TRACE(mounted ? "mounted" : "on foot");
     posed p;
@@ -158,7 +158,6 @@ TEST(create_agent_ragdoll, bones_start_in_the_pose_with_the_agent_speed_or_besid
     source.size_factor = 2.0f;
     source.velocity = vec3(3, 0, 0);
     source.mounted = mounted;
-    source.mount_velocity = vec3(0, 7, 0);
     ASSERT_TRUE(create_agent_ragdoll(list, state, source, around));
 
     EXPECT_EQ(state.physics_world, 0);
@@ -173,7 +172,6 @@ TEST(create_agent_ragdoll, bones_start_in_the_pose_with_the_agent_speed_or_besid
     EXPECT_FLOAT_EQ(chest.mass, 8.0f);
     expect_vec(from_physics(chest.velocity), mounted ? vec3(0.4f, -0.3f, 0) : vec3(3.4f, -0.3f, 0));
     expect_vec(from_physics(chest.omega), vec3(1, 2, 0));
-    expect_vec(state.inherited_mount_velocity, mounted ? vec3(0, 7, 0) : vec3());
     // After the bones were made at their joint frames, they were placed in
     // the pose.
     expect_vec(from_physics(chest.frame.side), vec3(1, 0, 0));
@@ -320,7 +318,6 @@ TEST(update_ragdoll_pose, a_ragdoll_that_flies_off_or_goes_bad_is_stopped_and_ke
     EXPECT_FALSE(update_ragdoll_pose(r.list, r.state, entity, r.p.pose, false, r.around));
     EXPECT_EQ(r.state.physics_world, -1);
     EXPECT_EQ(r.state.ragdoll, 0);
-    EXPECT_EQ(r.state.corpse_frozen, 1);
     EXPECT_EQ(r.list.worlds_created, 0);
     EXPECT_EQ(r.list.records[0].world, nullptr);
     EXPECT_EQ(r.p.pose.pose_valid, 0);
@@ -491,7 +488,6 @@ TEST(agent_ragdoll, a_dying_agent_falls_through_its_entity_and_a_runaway_is_froz
   ASSERT_TRUE(create_agent_ragdoll(list, a, &horse, nullptr, around));
   EXPECT_EQ(a.ragdoll_slot, 0);
   EXPECT_EQ(a.ragdoll, list.records[0].world.get());
-  expect_vec(a.ragdoll_body.inherited_mount_velocity, vec3(0, 6, 0));
   EXPECT_EQ(body.animated_skeleton->rest_pose_only, 1);
 
   for (auto& b : null_of(list, 0).bodies) b.frame.origin.z -= 0.5f;

@@ -77,7 +77,9 @@ class PropEntities : public ::testing::Test {
   mission m;
 };
 
-TEST_F(PropEntities, FloraVariationChoosesTheMeshAndIsKept) {
+// A variation past the kind's count (7 of 3) is drawn as 7 mod 3 = 1 and is
+// stored as 1, so the editor and the scene file hold what shows.
+TEST_F(PropEntities, FloraVariationChoosesTheMeshAndIsStoredAsDrawn) {
   const struct {
     const char* kind;
     int variation;
@@ -89,7 +91,7 @@ TEST_F(PropEntities, FloraVariationChoosesTheMeshAndIsKept) {
 
   const int seven = m.add_scene_prop_instance(prop_kind_flora, 0, 7, frame::identity());
   const scene_prop_instance& p = *m.get_scene_prop_instance(seven);
-  EXPECT_EQ(p.variation, 7);
+  EXPECT_EQ(p.variation, 1);
   ASSERT_NE(p.entity, nullptr);
   ASSERT_EQ(p.entity->meshes.size(), 1u);  // variant 1's mesh, no body ("0")
   EXPECT_EQ(p.entity->meshes[0]->name, ruv_string("prop_test_bush_1"));
@@ -197,7 +199,6 @@ TEST_F(PropEntities, APropIsLitByTheScenesLightsWhereItStands) {
 TEST_F(PropEntities, ABrokenShieldTumbles) {
   const int i = m.add_scene_prop_instance(prop_kind_shield, 0, 0, frame::identity());
   const scene_prop_instance& p = *m.get_scene_prop_instance(i);
-  EXPECT_EQ(p.owner_flag, 2);
   EXPECT_EQ(p.entity, nullptr);
   ASSERT_NE(p.second_entity, nullptr);
   const auto* e = static_cast<const dynamic_entity*>(p.second_entity);

@@ -256,7 +256,6 @@ TEST_F(MissionProps, SpawnedItemsAtAPositionAreOwnedByTheMissionAndKeepTheItem) 
   EXPECT_EQ(i.kind, prop_kind_spawned_item);
   EXPECT_EQ(i.id, 12);
   EXPECT_EQ(static_cast<std::uint32_t>(i.variation), 0x07000028u);
-  EXPECT_EQ(i.owner_flag, 2);
   EXPECT_EQ(i.current_frame.origin.y, 2.0f);
 }
 
@@ -331,8 +330,6 @@ TEST(PropInstances, ResizeAddsDefaultInstances) {
   EXPECT_EQ(v[0].kind, prop_kind_flora);
   EXPECT_EQ(v[2].kind, prop_kind_object);
   EXPECT_EQ(v[2].move_state, prop_move_idle);
-  EXPECT_EQ(v[2].creation_timer.clock_id, clock_mission);
-  EXPECT_EQ(v[2].creation_timer.start_ticks, 200000);
   EXPECT_TRUE(v[2].name.empty());
   resize_scene_prop_instances(v, -4);
   EXPECT_TRUE(v.empty());

@@ -124,7 +124,6 @@ TEST_F(IdleMissionHost, changes_leave_the_idle_mission_empty) {
   host.clear_spawn_flags();
   host.count_spawn_group_agents(0, 5);
   host.set_fog(120.0f, true, 0xFF808080u);
-  host.set_battle_values(1, 75);
   host.set_mission_word(5, 3);
   host.add_scene_light(p, p, 0.5f, 0.2f);
   host.add_mission_particle_system(0, at, 100);

@@ -125,7 +125,6 @@ TEST_F(MissionScriptHost, AMovedAgentIsSetDownOnTheGround) {
   EXPECT_EQ(a.position().y, 6.0f);
   EXPECT_EQ(a.position().z, 2.0f);
   EXPECT_EQ(a.spawn_position.z, 2.0f);
-  EXPECT_EQ(a.ai.movement_value, 5.0f);
   EXPECT_EQ(a.placed_value, 9);
   for (const float v : a.ai.personality) {
     EXPECT_GE(v, -1.0f);

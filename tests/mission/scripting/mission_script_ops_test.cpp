@@ -411,8 +411,6 @@ TEST_F(MissionScriptOps, NextMissionValuesAndSpawnRecords) {
   run_one_operation(1910, {5});
   run_one_operation(1936, {});
   EXPECT_EQ(game.next_scene, 5);
-  EXPECT_EQ(game.next_mission_flag_1, 0);
-  EXPECT_EQ(game.next_mission_flag_2, 1);
   game.mission_query_words = {10, 11, 12, 13};
   EXPECT_EQ(query_one_operation(1701, {0}), 10);
   EXPECT_EQ(query_one_operation(1705, {3}), 13);

@@ -333,7 +333,6 @@ TEST(SampleBattle, EveryAgentIsSetDownOnTheGroundAsHisEntityIsMade) {
     const float height = find_ground_face(*m.scene, a.spawn_position, &ground);
     ASSERT_NE(ground, nullptr) << "agent " << a.index;
     EXPECT_NEAR(a.spawn_position.z, height, 1e-4f) << "agent " << a.index;
-    EXPECT_EQ(a.ai.movement_value, 5.0f) << "agent " << a.index;
     EXPECT_EQ(a.placed_value, 9) << "agent " << a.index;
     for (const float v : a.ai.personality) {
       EXPECT_GE(v, -1.0f) << "agent " << a.index;

@@ -280,7 +280,6 @@ TEST_F(Spawning, AgentsStandInRowsOfSixteen) {
   EXPECT_NEAR(places[32].y, 198.6f, 1e-4f);
   EXPECT_EQ(e.row, 2);
   EXPECT_EQ(e.column, 1);
-  EXPECT_FLOAT_EQ(e.spawn_gap, 0.1f);
 }
 
 TEST_F(Spawning, PlacementGivesUpWhenTheGroundIsOutOfReach) {

@@ -124,7 +124,6 @@ TEST_F(TroopChoice, SceneTroopsComeFromTheScenesSlotOfTheRecord) {
   const spawn_choice a = choose_spawn_troop(m, c.game, placed, with_seed, &scene);
   EXPECT_EQ(a.troop, foot);
   EXPECT_EQ(a.face_seed, 777);
-  EXPECT_EQ(a.equipment_mode, 0);
   EXPECT_EQ(a.party, -1);
   EXPECT_EQ(a.team, 0);
   const spawn_choice b = choose_spawn_troop(m, c.game, placed, without_seed, &scene);

@@ -87,21 +87,6 @@ TEST_F(TeamStatistics, OnlyLiveHumansAreCountedAndCentred) {
   EXPECT_FLOAT_EQ(m.teams[7].groups[team_group_foot].centre.y, 10.0f);
 }
 
-TEST_F(TeamStatistics, GroupsStandingTogetherReportMergedSizes) {
-  team& t = m.teams[0];
-  t.groups[team_group_foot].follow_point = vec3(0.0f, 0.0f, 0.0f);
-  t.groups[team_group_middle].follow_point = vec3(5.0f, 0.0f, 0.0f);
-  t.groups[team_group_riders].follow_point = vec3(0.6f, 0.6f, 0.0f);
-  human(0);
-  human(0);
-  for (int i = 0; i < 3; ++i) rider(0);
-  m.update_team_statistics();
-  EXPECT_EQ(t.groups[team_group_foot].merged_size, 5.0f);
-  EXPECT_EQ(t.groups[team_group_foot].merged_size_half, 2.5f);
-  EXPECT_EQ(t.groups[team_group_riders].merged_size, 5.0f);
-  EXPECT_EQ(t.groups[team_group_middle].merged_size, 0.0f);
-}
-
 TEST_F(TeamStatistics, ALeaderWhoDiesIsReplacedAtTheNextPassOnly) {
   agent& old_leader = human(0);
   horse(0);
@@ -183,7 +168,6 @@ TEST_F(TeamStatistics, AttackersCountTheAgentsTargetingEach) {
 
 TEST_F(TeamStatistics, FollowingGroupsTakeTheLeadersPlaceEveryFrame) {
   agent& leader = human(2, vec3(3.0f, 4.0f, 0.0f));
-  leader.velocity = vec3(0.0f, -2.0f, 0.0f);
   leader.ground_face_index = 12;
   m.teams[2].leader = leader.index;
   m.teams[2].groups[team_group_riders].mode = group_order_follow_leader;
@@ -195,32 +179,8 @@ TEST_F(TeamStatistics, FollowingGroupsTakeTheLeadersPlaceEveryFrame) {
   EXPECT_EQ(g.follow_point.x, 8.0f);
   EXPECT_EQ(g.follow_point.y, 9.0f);
   EXPECT_EQ(g.follow_face, 12);
-  EXPECT_FLOAT_EQ(g.follow_direction.y, -1.0f);
   // A group under another order stays where it was.
   EXPECT_EQ(m.teams[2].groups[team_group_foot].follow_point.x, 0.0f);
-}
-
-TEST_F(TeamStatistics, CensusChangesWithHumansButNotHorses) {
-  agent& a = human(0);
-  human(0);
-  agent& h = horse(0);
-  human(12);  // outside the table: not counted
-  m.frame(0.1f, false);
-  EXPECT_EQ(m.census[0][agent_state_alive], 2);
-  EXPECT_FLOAT_EQ(m.census_change_time, 0.1f);
-  h.state = agent_state_dead;
-  m.frame(0.1f, false);
-  EXPECT_FLOAT_EQ(m.census_change_time, 0.1f);
-  a.state = agent_state_unconscious;
-  m.frame(0.1f, false);
-  EXPECT_EQ(m.census[0][agent_state_alive], 1);
-  EXPECT_EQ(m.census[0][agent_state_unconscious], 1);
-  EXPECT_NEAR(m.census_change_time, 0.3f, 1e-6f);
-  int total = 0;
-  for (const auto& row : m.census) {
-    for (int n : row) total += n;
-  }
-  EXPECT_EQ(total, 2);
 }
 
 }  // namespace

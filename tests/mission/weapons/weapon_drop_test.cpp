@@ -52,7 +52,6 @@ TEST(WeaponDrop, EachWeaponFallsWithChanceOneInFour) {
   const scene_prop_instance& shield = *m.get_scene_prop_instance(1);
   EXPECT_EQ(shield.kind, prop_kind_spawned_item);
   EXPECT_EQ(shield.id, 1);
-  EXPECT_EQ(shield.owner_flag, 2);
   // The item word (the modifier in the top byte) goes with it.
   EXPECT_EQ(static_cast<std::uint32_t>(shield.variation) >> 24, 3u);
   // Without a body to read bones from, it stands 0.1 above the agent.

@@ -140,7 +140,7 @@ TEST_F(DataFiles, FloraKindsResolveMeshesAndBodies) {
   EXPECT_NE(table[1].variants[0].collision_body, nullptr);
 
   memory_reader missing("1 weed 0 1 no_such_mesh 0");
-  EXPECT_EQ(fatal_message([&] { read_flora_kinds(missing, table); }), "get_object failed for: no_such_mesh");
+  EXPECT_EQ(fatal_message([&] { read_flora_kinds(missing, table); }), "get_object failed for: no_such_mesh (test.txt, line 1)");
 }
 
 TEST_F(DataFiles, ActionsReadTheirSequencesAndResolveAnimations) {
@@ -170,10 +170,10 @@ TEST_F(DataFiles, ActionsReadTheirSequencesAndResolveAnimations) {
   EXPECT_EQ(table.actions[1].pitch_frames, 0x18);
 
   memory_reader missing("1 a 0 1 1.0 no_such_anim 0 1 0 0 0 0 0 0");
-  EXPECT_EQ(fatal_message([&] { read_action_table(missing, table); }), "get_skeleton_anim failed for: no_such_anim");
+  EXPECT_EQ(fatal_message([&] { read_action_table(missing, table); }), "get_skeleton_anim failed for: no_such_anim (test.txt, line 1)");
   memory_reader negative("1 a 0 -1");
   EXPECT_EQ(fatal_message([&] { read_action_table(negative, table); }),
-            "Bad count -1 of sequences in a of file test.txt");
+            "Bad count -1 of sequences in a of file test.txt, line 1");
 }
 
 // load_data_files over a game folder whose Data folder and files are written

@@ -125,10 +125,7 @@ new_game_run run_new_game(std::uint32_t seed, const std::function<void(game&)>& 
     t.beaten_by_player_count = 6;
     t.script_data.slots.set(2, 7);
   }
-  for (item_kind& k : g_item_kinds) {
-    k.game_count = 4;
-    k.script_data.slots.set(1, 8);
-  }
+  for (item_kind& k : g_item_kinds) k.script_data.slots.set(1, 8);
   if (prepare) prepare(g);
   load_parties(g);
   new_game_run run;
@@ -140,7 +137,7 @@ new_game_run run_new_game(std::uint32_t seed, const std::function<void(game&)>& 
     run.template_counts.push_back(t.created_count + t.removed_count + t.beaten_by_player_count +
                                   static_cast<std::int32_t>(t.script_data.slots.values.size()));
   for (const item_kind& k : g_item_kinds)
-    run.item_kind_counts.push_back(k.game_count + static_cast<std::int32_t>(k.script_data.slots.values.size()));
+    run.item_kind_counts.push_back(static_cast<std::int32_t>(k.script_data.slots.values.size()));
   run_game_start(g);
   for (const troop& t : g.troops) {
     std::vector<std::int32_t> kinds;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -242,10 +243,19 @@ TEST_F(SampleModule, EachFileCutShortEndsInTheEndOfFileError) {
     const std::string path = module_file_path(f.name);
     text_reader reader;
     open_text_file(reader, path);
-    EXPECT_EQ(fatal_message([&] { f.load(reader); }), "Unexpected End of File while reading file: " + path +
-                                                          ", line " +
-                                                          std::to_string(last_lines[f.name]))
-        << f.name;
+    // A last record that began on an earlier line is named as cut short,
+    // with the line it began on.
+    const std::string message = fatal_message([&] { f.load(reader); });
+    const std::string ran_out =
+        "Unexpected End of File while reading file: " + path + ", line " + std::to_string(last_lines[f.name]);
+    EXPECT_EQ(message.substr(0, ran_out.size()), ran_out) << f.name;
+    const std::string rest = message.substr(std::min(message.size(), ran_out.size()));
+    std::smatch cut;
+    if (!rest.empty()) {
+      ASSERT_TRUE(std::regex_match(rest, cut, std::regex(R"( \(the record( "[^"]+")? from line (\d+) is cut short\))")))
+          << message;
+      EXPECT_LT(std::stoi(cut[2]), last_lines[f.name]) << message;
+    }
   }
 }
 

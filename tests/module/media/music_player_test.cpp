@@ -157,7 +157,7 @@ TEST_F(SoundsAndMusic, ASoundWith33SamplesIsFatal) {
             "more than 32 samples per sound. (test.txt, line 3)");
   memory_reader negative("0\n1\nsnd_bad 0 -1\n");
   EXPECT_EQ(fatal_message([&] { load_sounds(g_sound_manager, negative, 0, ""); }),
-            "Bad count -1 of samples in snd_bad of file test.txt");
+            "Bad count -1 of samples in snd_bad of file test.txt, line 3");
 }
 
 TEST_F(SoundsAndMusic, TrackMasksAndTheTrackLimit) {

@@ -49,7 +49,7 @@ TEST(conversation_loader, reads_each_line_in_file_order) {
 TEST(conversation_loader, broken_files_are_fatal) {
   conversation c;
   memory_reader negative("-1");
-  EXPECT_EQ(fatal_message([&] { load_dialogs(c, negative); }), "Bad count -1 of dialog lines in a record of file test.txt");
+  EXPECT_EQ(fatal_message([&] { load_dialogs(c, negative); }), "Bad count -1 of dialog lines in a record of file test.txt, line 1");
   // A huge count ends at the end of the file, not in a huge allocation.
   memory_reader huge("2000000000 dlga_a 4095 0 0 Hi 1 0");
   EXPECT_EQ(fatal_message([&] { load_dialogs(c, huge); }), "Unexpected End of File while reading file: test.txt, line 1");

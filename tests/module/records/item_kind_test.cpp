@@ -122,6 +122,11 @@ TEST_F(ItemKinds, DamageTakesTheLowByteAndKeepsZero) {
   for (int modifier : {0, 1, 10, 17, 19}) EXPECT_EQ(make(1, modifier).get_damage(0), 0) << modifier;
   EXPECT_EQ(make(-1, 17).get_damage(0), 0);
   EXPECT_EQ(make(42, 17).get_damage(0), 0);
+  // A damage above 0 takes the modifier's delta without a floor: a swing of
+  // 3 with modifier 1 (-5) is -2; the blow's own damage is held at 0 later.
+  g_item_kinds[3].swing_damage = 3;
+  EXPECT_EQ(make(3, 1).get_damage(0), -2);
+  EXPECT_EQ(make(3, 4).get_damage(0), 2);
 }
 
 TEST_F(ItemKinds, LargeBagAddsAtLeastOneShot) {
@@ -360,7 +365,7 @@ TEST(ItemKindReader, Version1HasNoTriggersAndTooManyVariantsIsFatal) {
             "Error too many variation on mesh Many Meshes (test.txt, line 3)");
   memory_reader negative("itemsfile version 1\n1\nitm_e E Es -2 0 0");
   EXPECT_EQ(fatal_message([&] { load_item_kinds(table, negative); }),
-            "Bad count -2 of mesh variants in itm_e of file test.txt");
+            "Bad count -2 of mesh variants in itm_e of file test.txt, line 3");
 }
 
 TEST_F(ItemKinds, FindItemKindGivesTheFirstKindForAnUnknownId) {

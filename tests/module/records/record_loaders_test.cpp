@@ -128,9 +128,7 @@ TEST_F(RecordLoaders, MapIconReadsItsFieldsAndRunsItsTriggersOnTheMissionClock) 
   EXPECT_EQ(icon.mesh_name, "map_camp");
   EXPECT_FLOAT_EQ(icon.scale, 0.25f);
   EXPECT_EQ(icon.sound_id, 7);
-  EXPECT_FLOAT_EQ(icon.offset_x, 1.5f);
-  EXPECT_FLOAT_EQ(icon.offset_y, -2.5f);
-  EXPECT_FLOAT_EQ(icon.offset_z, 0.5f);
+  // The three offsets are read past: the triggers follow them.
   ASSERT_EQ(icon.triggers.count(), 2);
   EXPECT_FLOAT_EQ(icon.triggers.triggers[0].interval, -70.0f);
   EXPECT_EQ(icon.triggers.triggers[1].block.count(), 1);
@@ -212,7 +210,7 @@ TEST_F(RecordLoaders, SpawnRecordErrors) {
   };
   const std::vector<error_case> cases = {
       {"0 0 0 0 1 9 1 2 3 4 5 6 7 8 9", "Too many item overrides: 9 (max: 8) (test.txt, line 1)"},
-      {"0 0 0 0 1 -1", "Bad count -1 of item overrides in a spawn record of file test.txt"},
+      {"0 0 0 0 1 -1", "Bad count -1 of item overrides in a spawn record of file test.txt, line 1"},
   };
   for (const error_case& c : cases) {
     memory_reader reader(c.tokens);
@@ -222,7 +220,7 @@ TEST_F(RecordLoaders, SpawnRecordErrors) {
   memory_reader negative("mt mt 0 0 d -2");
   mission_template mt;
   EXPECT_EQ(fatal_message([&] { load_mission_templates(mt, negative); }),
-            "Bad count -2 of spawn records in mt of file test.txt");
+            "Bad count -2 of spawn records in mt of file test.txt, line 1");
 }
 
 // --- party templates -------------------------------------------------------------------------
@@ -410,11 +408,11 @@ TEST_F(RecordLoaders, EveryTruncationEndsInTheEndOfFileError) {
 TEST_F(RecordLoaders, NegativeCountsAreBrokenFiles) {
   memory_reader menu("m 0 t none 0 -1");
   game_menu m;
-  EXPECT_EQ(fatal_message([&] { load_game_menus(m, menu); }), "Bad count -1 of menu items in m of file test.txt");
+  EXPECT_EQ(fatal_message([&] { load_game_menus(m, menu); }), "Bad count -1 of menu items in m of file test.txt, line 1");
   memory_reader triggers("-3");
   simple_trigger_list list;
   EXPECT_EQ(fatal_message([&] { load_simple_triggers(list, triggers, ruv_string("Map icon x"), 0); }),
-            "Bad count -3 of simple triggers in Map icon x of file test.txt");
+            "Bad count -3 of simple triggers in Map icon x of file test.txt, line 1");
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST_F(SceneProps, MeshAndBodyGrowTheBoxAndMissingOnesLeaveItEmpty) {
 TEST_F(SceneProps, AMissingMeshIsFatal) {
   memory_reader reader("scene_propsfile version 1\n1\nspr_x 0 0 no_such_mesh 0 0\n");
   EXPECT_EQ(fatal_message([&] { load_scene_props(g_scene_prop_kinds, reader); }),
-            "get_object failed for: no_such_mesh");
+            "get_object failed for: no_such_mesh (test.txt, line 3)");
 }
 
 TEST_F(SceneProps, FloraLookupGivesTheFirstKindForAnUnknownName) {

@@ -155,10 +155,20 @@ TEST_F(WorldData, BrokenTroopRecordsAreRefusedWithWhatIsWrong) {
   EXPECT_EQ(g.troops[0].attributes[0], 9);
   folder_.write("Modules/W/troops.txt", one_troop_file("2", "abc"));
   EXPECT_EQ(fatal_message([&] { load_module_world_data(g, 2); }),
-            "Modules\\W\\troops.txt, line 5: expected a number, found \"abc\"");
+            "Modules\\W\\troops.txt, line 5: expected a whole number from -2147483648 to 2147483647, found \"abc\"");
+  // A strength past the 32-bit range, which the integer rule would wrap to
+  // -1294967296 (strength and hit points both).
+  folder_.write("Modules/W/troops.txt", one_troop_file("2", "3000000000"));
+  EXPECT_EQ(fatal_message([&] { load_module_world_data(g, 2); }),
+            "Modules\\W\\troops.txt, line 5: expected a whole number from -2147483648 to 2147483647, found "
+            "\"3000000000\"");
+  folder_.write("Modules/W/troops.txt", one_troop_file("2", "2147483647"));
+  load_module_world_data(g, 2);
+  EXPECT_EQ(g.troops[0].attributes[0], 2147483647);
+  EXPECT_GT(g.troops[0].max_hit_points, 2.0e9f);
   folder_.write("Modules/W/troops.txt", one_troop_file("3", "9"));
   EXPECT_EQ(fatal_message([&] { load_module_world_data(g, 2); }),
-            "Modules\\W\\troops.txt: troop trp_a (0) carries item 3, past the item table of 3 kinds");
+            "troop trp_a carries item 3, past the item table of 3 kinds (Modules\\W\\troops.txt, line 4)");
   g_item_kinds = saved_items;
 }
 

@@ -559,7 +559,6 @@ TEST_F(TroopOperations, EncounterSideMenuAndFlags) {
   g_meta_mission.encounter.flags = encounter_flag::side_open;
   EXPECT_TRUE(run(1303, {1}));  // the player helps side 1: side 0's party is the foe
   EXPECT_EQ(g_meta_mission.encounter.side, 0);
-  EXPECT_EQ(g_meta_mission.encounter.opposite_side, 1);
   EXPECT_EQ(g_meta_mission.encounter.changed, 1);
   EXPECT_EQ(g_meta_mission.encounter.flags, 0u);
   EXPECT_EQ(g_meta_mission.encounter.size_class, 2);
@@ -573,7 +572,6 @@ TEST_F(TroopOperations, EncounterSideMenuAndFlags) {
   EXPECT_EQ(g_meta_mission.next_menu, 12);
   EXPECT_EQ(g_meta_mission.flags, 1u);
   EXPECT_EQ(host_.campaign.words.game_flags, 1u);
-  EXPECT_EQ(host_.campaign.words.conversation_flags & 0x40, 0x40);
   EXPECT_EQ(host_.campaign.words.game_party_word, 7);
 }
 

@@ -88,7 +88,7 @@ TEST_F(WorldRecords, FactionsScenesQuestsAndSkills) {
   EXPECT_FLOAT_EQ(b.upper_bound, 1.0f);
   faction bad;
   memory_reader negative("fac_c C 0 0 0 -3\n");
-  EXPECT_EQ(fatal_message([&] { bad.read(negative, 1); }), "Bad count -3 of extra names in fac_c of file test.txt");
+  EXPECT_EQ(fatal_message([&] { bad.read(negative, 1); }), "Bad count -3 of extra names in fac_c of file test.txt, line 1");
 
   std::string chests = "scn_a a 0 none none 0 0 1 1 0 code 1 7 20";
   for (int i = 0; i < 20; ++i) chests += " " + std::to_string(i + 100);

@@ -118,7 +118,6 @@ TEST(AiMesh, HandWrittenBlobReadsInFieldOrder) {
   EXPECT_EQ(mesh.edges[1].vertex_b, 2);
   EXPECT_EQ(mesh.edges[1].face_0, 0);
   EXPECT_EQ(mesh.edges[1].face_1, -10000);
-  EXPECT_EQ(mesh.edges[1].weight_b, 1.0f);
   EXPECT_EQ(mesh.faces[0].vertex_count, 3);
   EXPECT_EQ(mesh.faces[0].edges[2], 2);
   EXPECT_EQ(mesh.faces[0].region, 7);

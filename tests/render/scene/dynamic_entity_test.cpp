@@ -459,7 +459,6 @@ TEST(strategic_entity_test, attached_bodies_follow_the_entity_through_the_cells)
   EXPECT_EQ(b->cell_max_x, 4);
   EXPECT_EQ(scene.cell_at(4, 4).bodies.size(), 1u);
   EXPECT_TRUE(scene.cell_at(1, 1).bodies.empty());
-  EXPECT_EQ(e->track_origin.x, 35.0f);
 }
 
 }  // namespace

@@ -828,6 +828,52 @@ TEST_F(TerrainMeshes, WithoutPixelShadersAPlantCarriesTheLightTheProgramsGiveItO
   gen->segment_clear = nullptr;
 }
 
+// Without pixel shaders the ground of a scene lit by its own lights, not by a
+// time of day (the terrain screen's preview: ambient (0.2, 0.2, 0.3) and one
+// light of 0.9 falling along (1, 1, -1)), takes that light as the programs
+// give it, once: the base layer's white tint on level ground times (ambient +
+// 0.9 x 1 / sqrt(3)) = (0.7196, 0.7196, 0.8196) through the display gamma,
+// (0.8611, 0.8611, 0.9135) of each layer's tint (nearly level vertices, a
+// little rough, by their own normals), and its meshes are marked as carrying
+// their light, which the device does not give them again. The generator's own grey ambient and sun (0.546, 0.517, 0.489 here)
+// lit a second time by the device drew the preview darker than the shaders.
+TEST_F(TerrainMeshes, WithoutPixelShadersAPreviewsGroundCarriesItsOwnLightOnce) {
+  scene_world scene;
+  scene.ambient_colour = color{0.2f, 0.2f, 0.3f, 1.0f};
+  add_sun(scene, get_normalized(vec3(1.0f, 1.0f, -1.0f))).colour = color{0.9f, 0.9f, 0.9f, 1.0f};
+  ASSERT_FALSE(scene.light_held_as_roots);
+  gen->pixel_shaders = false;
+  gen->environment_shadows = false;
+  gen->segment_clear = [](const vec3&, const vec3&) { return true; };
+  gen->code = make_code(level_ground(80));
+  gen->generate_terrain(&scene);
+  gen->add_features();
+  const vec3 towards = get_normalized(vec3(1.0f, 1.0f, -1.0f));
+  int level = 0;
+  int layers = 0;
+  for (std::int32_t layer = 0; layer < terrain_layer_count; ++layer) {
+    const mesh* m = gen->layer_meshes[static_cast<std::size_t>(layer)].get();
+    if (!m || m->vertices.empty()) continue;
+    ++layers;
+    EXPECT_TRUE(m->light_baked) << "layer " << layer;
+    for (const mesh_vertex& v : m->vertices) {
+      if (v.normal.z < 0.9999f) continue;
+      const vec3& p = m->points[static_cast<std::size_t>(v.point)].position;
+      const color tint = layer == 0 ? color{1.0f, 1.0f, 1.0f, 1.0f} : gen->vertex_color_variation(p);
+      const float sun = 0.9f * std::max(0.0f, -dot_product(towards, get_normalized(v.normal)));
+      const float want[3] = {tint.r * std::pow(0.2f + sun, 1.0f / 2.2f), tint.g * std::pow(0.2f + sun, 1.0f / 2.2f),
+                             tint.b * std::pow(0.3f + sun, 1.0f / 2.2f)};
+      ++level;
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(static_cast<float>((v.color >> (16 - 8 * k)) & 0xFFu), 255.0f * want[k], 1.0f)
+            << "layer " << layer << " channel " << k;
+    }
+  }
+  EXPECT_GT(layers, 0);
+  EXPECT_GT(level, 0);
+  gen->segment_clear = nullptr;
+}
+
 // With pixel shaders and quick plant shadows a placed item's vertices ask the
 // shadow map: under a map whose every depth is 0 each vertex over the terrain
 // is in shadow and keeps only the ambient part, 0.3 x its colour.

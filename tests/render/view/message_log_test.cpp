@@ -31,6 +31,12 @@ class message_log_test : public ::testing::Test {
     for (const ruv_string& s : log_->log_history) out.emplace_back(s.view());
     return out;
   }
+  // The summed height of the lines built so far.
+  float total_height() const {
+    float sum = 0.0f;
+    for (float h : log_->log_line_height) sum += h;
+    return sum;
+  }
   std::size_t quads(int slot) const {
     return log_->log_text_meshes[static_cast<std::size_t>(slot)].get_points().size() / 4;
   }
@@ -48,7 +54,7 @@ TEST_F(message_log_test, AddsALineIntoTheSlotBeforeThePrevious) {
   EXPECT_EQ(log_->log_line_age[31], 0.0f);
   // Glyph size 0.021 with the test font: glyphs 0.021 high, hanging from -0.03.
   EXPECT_NEAR(log_->log_line_height[31], 0.021f, 1e-6);
-  EXPECT_NEAR(log_->log_total_height, 0.021f, 1e-6);
+  EXPECT_NEAR(total_height(), 0.021f, 1e-6);
 
   const mesh& text = log_->log_text_meshes[31];
   const mesh& background = log_->log_background_meshes[31];
@@ -68,7 +74,7 @@ TEST_F(message_log_test, AddsALineIntoTheSlotBeforeThePrevious) {
   add_message_line_default(*log_, "c");
   EXPECT_EQ(log_->log_slot, 30);
   EXPECT_EQ(log_->log_line_color[30], message_default_colour);
-  EXPECT_NEAR(log_->log_total_height, 0.042f, 1e-6);
+  EXPECT_NEAR(total_height(), 0.042f, 1e-6);
   EXPECT_EQ(history(), (std::vector<std::string>{"ab cd", "c"}));
 
   // Rebuilding a slot empties it first; an empty text leaves an empty slot.
@@ -90,7 +96,7 @@ TEST_F(message_log_test, GlyphsStandingOnThePenGiveTheLineItsWholeHeight) {
   EXPECT_NEAR(log_->log_line_height[31], 0.021f, 1e-6);
   add_message_line_default(*log_, "ab");
   EXPECT_NEAR(log_->log_line_height[30], 0.0357f, 1e-6);
-  EXPECT_NEAR(log_->log_total_height, 0.0567f, 1e-6);
+  EXPECT_NEAR(total_height(), 0.0567f, 1e-6);
 }
 
 TEST_F(message_log_test, LongLinesSplitAtTheLastSpaceBefore80) {
@@ -171,11 +177,11 @@ TEST_F(message_log_test, InAColumnALineWrapsAtItsSpacesAtItsOwnSize) {
   // The background copy follows its line; the short line keeps its row.
   EXPECT_EQ(log_->log_background_meshes[30].get_points().size(), line.get_points().size());
   EXPECT_NEAR(log_->log_line_height[31], 0.021f, 1e-6);
-  EXPECT_NEAR(log_->log_total_height, 0.0777f + 0.021f, 1e-5);
+  EXPECT_NEAR(total_height(), 0.0777f + 0.021f, 1e-5);
 
   set_message_log_width(*log_, 0.0f);
   EXPECT_EQ(rows(), 1u);
-  EXPECT_NEAR(log_->log_total_height, 0.042f, 1e-5);
+  EXPECT_NEAR(total_height(), 0.042f, 1e-5);
   // The history holds each text once, whatever the width it was shown at.
   EXPECT_EQ(history(), (std::vector<std::string>{"ab", "aaaa bbbb cccc dddd"}));
 }
@@ -204,7 +210,7 @@ TEST_F(message_log_test, InAColumnALineSplitInTwoFlowsOnAsOneText) {
   EXPECT_EQ(quads(30), 0u);
   EXPECT_NEAR(log_->log_line_height[31], 6 * 0.0189f + 0.021f, 1e-5);
   EXPECT_NEAR(log_->log_line_height[30], 0.0f, 1e-6);
-  EXPECT_NEAR(log_->log_total_height, 6 * 0.0189f + 0.021f, 1e-5);
+  EXPECT_NEAR(total_height(), 6 * 0.0189f + 0.021f, 1e-5);
 
   // Added while the column stands, the same.
   add_message_line_default(*log_, ruv_string(std::string_view(words)));
@@ -266,7 +272,7 @@ TEST_F(message_log_test, LinesAgeUntilClearedThenEverySlotIsEmptyAndTheMaterials
     EXPECT_EQ(quads(s), 0u);
     EXPECT_EQ(log_->log_line_age[static_cast<std::size_t>(s)], message_unused_age);
   }
-  EXPECT_EQ(log_->log_total_height, 0.0f);
+  EXPECT_EQ(total_height(), 0.0f);
   EXPECT_EQ(log_->log_history.size(), 2u);  // the history stays
   for (const material* m : resources_.materials) EXPECT_EQ(m->use_count, 0) << m->name.c_str();
 }

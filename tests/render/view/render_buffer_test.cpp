@@ -192,14 +192,14 @@ TEST_F(RenderBufferPool, StaticBufferAppendsBelowCapacityAndRebuildsAtIt) {
   auto b = triangles(10);
   render_buffer buf = vertex_buffer(0, 64);
   buf.queue = {a.get()};
-  ASSERT_EQ(fill_vertex_buffers(buf, staging, 1, context), 0);
+  ASSERT_EQ(fill_vertex_buffers(buf, staging, context), 0);
   EXPECT_EQ(buf.used, 30);
   EXPECT_EQ(a->buffers[0].start, 0);
   const int generation = buf.generation;
 
   // 30 + 30 < 64: appended after the first mesh, which is not written again.
   buf.queue = {a.get(), b.get()};
-  ASSERT_EQ(fill_vertex_buffers(buf, staging, 2, context), 0);
+  ASSERT_EQ(fill_vertex_buffers(buf, staging, context), 0);
   EXPECT_EQ(buf.used, 60);
   EXPECT_EQ(b->buffers[0].start, 30);
   EXPECT_EQ(buf.generation, generation);
@@ -209,7 +209,7 @@ TEST_F(RenderBufferPool, StaticBufferAppendsBelowCapacityAndRebuildsAtIt) {
   c->add_point(vec3());
   c->add_vertex(3, 0, 0, 0xFFFFFFFFu, vec3());
   buf.queue = {a.get(), b.get(), c.get()};
-  ASSERT_EQ(fill_vertex_buffers(buf, staging, 3, context), 0);
+  ASSERT_EQ(fill_vertex_buffers(buf, staging, context), 0);
   EXPECT_EQ(buf.generation, generation + 1);
   EXPECT_EQ(buf.used, 64);
   EXPECT_EQ(c->buffers[0].start, 60);
@@ -220,12 +220,12 @@ TEST_F(RenderBufferPool, ChangedSwitchRewritesAMeshThatIsNotDirty) {
   auto a = triangles(2);
   render_buffer buf = vertex_buffer(0, 256);
   buf.queue = {a.get()};
-  ASSERT_EQ(fill_vertex_buffers(buf, staging, 1, context), 0);
+  ASSERT_EQ(fill_vertex_buffers(buf, staging, context), 0);
   const int locks = gpu.log->buffer_locks;
-  ASSERT_EQ(fill_vertex_buffers(buf, staging, 2, context), 0);
+  ASSERT_EQ(fill_vertex_buffers(buf, staging, context), 0);
   EXPECT_EQ(gpu.log->buffer_locks, locks) << "nothing to write";
   a->buffers[0].switch_written = 1;  // written under another switch
-  ASSERT_EQ(fill_vertex_buffers(buf, staging, 3, context), 0);
+  ASSERT_EQ(fill_vertex_buffers(buf, staging, context), 0);
   EXPECT_EQ(gpu.log->buffer_locks, locks + 1);
   EXPECT_EQ(buf.used, 12);
 }
@@ -235,17 +235,17 @@ TEST_F(RenderBufferPool, OverflowGrowsLogsAndAsksForARestart) {
   render_buffer buf = vertex_buffer(1, 0);
   buf.name = ruv_string("vdt_regular_ffp");
   buf.queue = {a.get()};
-  EXPECT_EQ(fill_vertex_buffers(buf, staging, 1, context), restart_fill);
+  EXPECT_EQ(fill_vertex_buffers(buf, staging, context), restart_fill);
   EXPECT_EQ(buf.capacity, 128);  // 102 + 32 = 134, stored as 128
   EXPECT_TRUE(stale);
   restore_vertex_buffers(buf, *gpu.device);
-  EXPECT_EQ(fill_vertex_buffers(buf, staging, 1, context), 0);
+  EXPECT_EQ(fill_vertex_buffers(buf, staging, context), 0);
   EXPECT_EQ(a->buffers[0].start, 0);
 }
 
 TEST_F(RenderBufferPool, EmptyDynamicBufferOfCapacityZeroIsNeitherLockedNorGrown) {
   render_buffer buf = vertex_buffer(1, 0);
-  EXPECT_EQ(fill_vertex_buffers(buf, staging, 1, context), 0);
+  EXPECT_EQ(fill_vertex_buffers(buf, staging, context), 0);
   EXPECT_EQ(gpu.log->buffer_locks, 0);
   EXPECT_EQ(buf.capacity, 0);
   EXPECT_FALSE(stale);
@@ -255,11 +255,11 @@ TEST_F(RenderBufferPool, RestoreInvalidatesEveryStaticMesh) {
   auto a = triangles(2);
   render_buffer buf = vertex_buffer(0, 256);
   buf.queue = {a.get()};
-  ASSERT_EQ(fill_vertex_buffers(buf, staging, 1, context), 0);
+  ASSERT_EQ(fill_vertex_buffers(buf, staging, context), 0);
   release_vertex_buffers(buf);  // device lost
   restore_vertex_buffers(buf, *gpu.device);
   const int locks = gpu.log->buffer_locks;
-  ASSERT_EQ(fill_vertex_buffers(buf, staging, 2, context), 0);
+  ASSERT_EQ(fill_vertex_buffers(buf, staging, context), 0);
   EXPECT_EQ(gpu.log->buffer_locks, locks + 1) << "written again after the restore";
   EXPECT_EQ(a->buffers[0].buffer_generation, buf.generation);
 }
@@ -274,12 +274,12 @@ TEST_F(RenderBufferPool, LockFailuresAreRetriedThenFatal) {
     ++sleeps;
   };
   gpu.log->failing_locks = lock_tries - 1;
-  ASSERT_EQ(fill_vertex_buffers(buf, staging, 1, context), 0);
+  ASSERT_EQ(fill_vertex_buffers(buf, staging, context), 0);
   EXPECT_EQ(sleeps, lock_tries - 1);
 
   gpu.log->failing_locks = lock_tries;
   scoped_fatal_throw guard;
-  EXPECT_THROW(fill_vertex_buffers(buf, staging, 2, context), fatal_error);
+  EXPECT_THROW(fill_vertex_buffers(buf, staging, context), fatal_error);
 }
 
 TEST_F(RenderBufferPool, MeshLargerThanTheStagingAreaGoesStraightIntoTheBuffer) {
@@ -289,7 +289,7 @@ TEST_F(RenderBufferPool, MeshLargerThanTheStagingAreaGoesStraightIntoTheBuffer) 
   const auto vertices = static_cast<int>(big->vertices.size()) + 3;
   render_buffer buf = vertex_buffer(1, vertices + 32);
   buf.queue = {small.get(), big.get()};
-  ASSERT_EQ(fill_vertex_buffers(buf, staging, 1, context), 0);
+  ASSERT_EQ(fill_vertex_buffers(buf, staging, context), 0);
   EXPECT_EQ(big->buffers[0].start, 3);
   // The last vertex of the big mesh landed where it belongs.
   void* data = nullptr;

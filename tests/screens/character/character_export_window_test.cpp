@@ -91,11 +91,14 @@ TEST_F(CharacterExportWindow, TenStatisticsLinesStartEmptyDownThePanel) {
   for (int build = 0; build < 2; ++build) {
     g_script_state.string_registers[0] = ruv_string("left over");
     character_export_window& w = open();
-    ASSERT_NE(w.statistics_panel, nullptr);
-    EXPECT_FLOAT_EQ(w.statistics_panel->local_position.x, 0.05f);
-    EXPECT_FLOAT_EQ(w.statistics_panel->size.y, 0.63f);
-    const auto* panel = dynamic_cast<const container*>(w.statistics_panel);
+    // The statistics panel: the window's container of text lines.
+    ASSERT_NE(w.root, nullptr);
+    const container* panel = nullptr;
+    for (const auto& c : w.root->children)
+      if (const auto* p = dynamic_cast<const container*>(c.get()); p && !p->children.empty()) panel = p;
     ASSERT_NE(panel, nullptr);
+    EXPECT_FLOAT_EQ(panel->local_position.x, 0.05f);
+    EXPECT_FLOAT_EQ(panel->size.y, 0.63f);
     ASSERT_EQ(panel->children.size(), 10u);
     for (std::size_t i = 0; i < 10; ++i) {
       const widget& line = *panel->children[i];

@@ -45,7 +45,6 @@ TEST(ConversationLayout, AnswersWrapAtTheWindowsWidthOnlyWhenTheirLineAsks) {
     SCOPED_TRACE(c.code_points);
     float y = 0.0f;
     const answer_layout a = lay_out_answer(v, std::string(static_cast<std::size_t>(c.code_points), 'a'), c.word, y);
-    EXPECT_EQ(a.wraps, c.wraps);
     EXPECT_NEAR(a.height, c.height, 1e-5f);
     EXPECT_NEAR(a.size.x, 0.48f, 1e-6f);
     EXPECT_NEAR(a.size.y, c.height, 1e-5f);
@@ -69,13 +68,13 @@ TEST(ConversationLayout, CodePointsNotBytesMeasureTheText) {
   for (int i = 0; i < 46; ++i) accented += "\xC3\xA9";
   EXPECT_EQ(count_utf8(accented), 46);
   float y = 0.0f;
-  EXPECT_FALSE(lay_out_answer(sample_values(), accented, dialog_line_wraps, y).wraps);
+  EXPECT_EQ(lay_out_answer(sample_values(), accented, dialog_line_wraps, y).text_flags, 0x10u);
   // Bytes that begin no letter (0xFF, a Latin-1 text's stray 0xC0) are
   // skipped as the text is decoded: 80 letters and 20 such bytes are 80 code
   // points, and fit.
   const std::string stray = std::string(80, 'a') + std::string(10, '\xFF') + std::string(10, '\xC0');
   EXPECT_EQ(count_utf8(stray), 80);
-  EXPECT_FALSE(lay_out_answer(sample_values(), stray, dialog_line_wraps, y).wraps);
+  EXPECT_EQ(lay_out_answer(sample_values(), stray, dialog_line_wraps, y).text_flags, 0x10u);
 }
 
 TEST(ConversationLayout, AnswersStandOneStepBelowTheOtherAndTheListKeepsItsMinimum) {
@@ -98,7 +97,7 @@ TEST(ConversationLayout, AModuleWithoutTheVariablesKeepsLongTextsOnOneLine) {
   // text that asks to wrap must not loop taking lines off.
   float y = 0.0f;
   const answer_layout a = lay_out_answer({}, std::string(500, 'x'), dialog_line_wraps, y);
-  EXPECT_FALSE(a.wraps);
+  EXPECT_EQ(a.text_flags, 0x10u);
   EXPECT_EQ(a.height, 0.0f);
 }
 

@@ -161,7 +161,13 @@ class TalkingGame : public test::started_game {
     ASSERT_NE(him.agent_entity->animated_skeleton, nullptr);
     const skeleton_instance& pose = *him.agent_entity->animated_skeleton;
     EXPECT_FALSE(pose.skinned_meshes.empty() && pose.skinned_lod_groups.empty());
-    EXPECT_EQ(scene->drawing.agents_drawn, 1);
+    // His meshes are in the talk's view: queued again without him, it holds
+    // fewer.
+    const std::size_t with_him = scene->drawing.view.render_list.size();
+    him.agent_entity->visible = false;
+    scene->drawing.queue(*current_mission, scene->drawing.view.camera, scene->drawing.view.viewport);
+    EXPECT_LT(scene->drawing.view.render_list.size(), with_him);
+    him.agent_entity->visible = true;
     // The scene's view follows the talk's camera, not the battle view's last
     // one: the sun's flare and the sky are placed from the talk's eye, and
     // the agents' detail is set at the close view's doubled scale.

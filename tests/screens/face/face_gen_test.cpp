@@ -13,6 +13,7 @@
 #include "module/loading/game.h"
 #include "module/media/face_code_text.h"
 #include "module/media/skin.h"
+#include "module/text/translation_table.h"
 #include "platform/window/window.h"
 #include "script/support/fake_script_host.h"
 #include "screens/face/face_gen_window.h"
@@ -279,6 +280,12 @@ TEST_F(FaceGen, TheKeySlidersStandInTheColumnOfTheOtherSliders) {
   const widget& colour = *w.hair_colour_slider;
   const float pitch = age.absolute_position.y - colour.absolute_position.y;
   ASSERT_GT(pitch, 0.0f);
+  // The age's label: the panel's widget reading the age's text.
+  ASSERT_NE(w.button_panel, nullptr);
+  const widget* age_label = nullptr;
+  for (const auto& c : w.button_panel->children)
+    if (c->text == g_translation_table.get_string_by_id("ui_age")) age_label = c.get();
+  ASSERT_NE(age_label, nullptr);
   const widget* above = &colour;
   for (std::size_t i = 0; i < w.key_sliders.size(); ++i) {
     const widget& k = *w.key_sliders[i];
@@ -288,9 +295,9 @@ TEST_F(FaceGen, TheKeySlidersStandInTheColumnOfTheOtherSliders) {
     above = &k;
     // Its label beside it, where the age's label stands beside the age.
     const widget& label = *w.key_labels[i];
-    EXPECT_NEAR(label.absolute_position.x, w.age_label->absolute_position.x, 1e-4f) << "label " << i;
+    EXPECT_NEAR(label.absolute_position.x, age_label->absolute_position.x, 1e-4f) << "label " << i;
     EXPECT_NEAR(label.absolute_position.y - k.absolute_position.y,
-                w.age_label->absolute_position.y - age.absolute_position.y, 1e-4f) << "label " << i;
+                age_label->absolute_position.y - age.absolute_position.y, 1e-4f) << "label " << i;
   }
   // The first key row is the next row of the column.
   EXPECT_NEAR(w.key_sliders[0]->absolute_position.y, colour.absolute_position.y - pitch, 1e-3f);

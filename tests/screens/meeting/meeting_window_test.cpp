@@ -70,8 +70,6 @@ TEST_F(MeetingChoice, AnUnweightedKindReleasesItsPartyWithoutARequest) {
   EXPECT_EQ(draws, 0);
   EXPECT_EQ(released, std::vector<std::int32_t>{9});
   EXPECT_EQ(m.request_mask, 0u);
-  EXPECT_EQ(m.chosen_kind, 0);
-  EXPECT_EQ(m.chosen_value, 4);
   EXPECT_EQ(m.chosen_entry, -1);
   EXPECT_EQ(m.encounter.flags & 0x20u, 0u);
 }

@@ -138,6 +138,16 @@ class SaveLoadWindow : public test::ui_test {
     return *dynamic_cast<message_box_window*>(g_window_manager.window(window_id::message_box));
   }
 
+  // The drawn colours of the texts of a slot's panel, by text.
+  static std::map<std::string, std::uint32_t> panel_text_colours(const save_load_window& w, int slot) {
+    std::map<std::string, std::uint32_t> out;
+    const widget* button = w.slot_buttons[static_cast<std::size_t>(slot)];
+    if (!button || !button->parent) return out;
+    for (const auto& child : static_cast<const container*>(button->parent)->children)
+      if (child->text.length() > 0) out[std::string(child->text.view())] = child->text_draw_colour();
+    return out;
+  }
+
   fs::path root;
   recording_host host;
   scoped_menu_window_host installed{host};
@@ -165,6 +175,37 @@ TEST_F(SaveLoadWindow, ADamagedHeaderIsMarkedAndShowsNoDate) {
                             std::numeric_limits<float>::quiet_NaN()})
     EXPECT_EQ(save_date_text("Day %d, %d:%d%d", hours).view(), "") << hours;
   EXPECT_EQ(save_date_text("Day %d, %d:%d%d", 35791392.0f).view(), "Day 1491309, 0:00");
+}
+
+// A save of another game or of a version this one cannot read still shows
+// its name and its date beside the problem's text: the header read, and the
+// date comes from its hours like any other (30 hours: day 2, 6:00; 0.75
+// hours: day 1, 0:45).
+TEST_F(SaveLoadWindow, AForeignOrOtherVersionSaveShowsItsDateBesideItsProblem) {
+  write_file(slot(6), header_bytes(0x12345678, 1011, 5, "Foreign", 30.0f));
+  write_file(slot(7), header_bytes(save_file_tag, 1012, 5, "Newer", 0.75f));
+  const std::string kept(g_translation_table.get_string_by_id("ui_day_datedisplay").view());
+  g_translation_table.set_translation("ui_day_datedisplay", "Day %d, %d:%d%d");
+  save_load_window& w = open(window_id::main_menu);
+  g_translation_table.set_translation("ui_day_datedisplay", kept);
+  struct expected {
+    int slot;
+    const char* name;
+    const char* problem;
+    const char* date;
+  };
+  for (const expected& c : {expected{6, "Foreign", "Incrct. File Type!", "Day 2, 6:00"},
+                            expected{7, "Newer", "Incomp. File Ver.!", "Day 1, 0:45"}}) {
+    const save_slot_entry& e = w.slots[static_cast<std::size_t>(c.slot)];
+    EXPECT_EQ(e.save_name.view(), c.name) << c.slot;
+    EXPECT_STREQ(save_slot_problem_text(e), c.problem) << c.slot;
+    EXPECT_FALSE(e.loadable()) << c.slot;
+    EXPECT_EQ(e.date_text.view(), c.date) << c.slot;
+  }
+  // The panel draws the date beside the problem's text.
+  const std::map<std::string, std::uint32_t> shown = panel_text_colours(w, 6);
+  EXPECT_EQ(shown.count("Day 2, 6:00"), 1u);
+  EXPECT_EQ(shown.count("Incrct. File Type!"), 1u);
 }
 
 TEST_F(SaveLoadWindow, SlotsShowTheirHeadersAndEachProblem) {
@@ -197,14 +238,7 @@ TEST_F(SaveLoadWindow, TheSelectedSlotsTextsTakeTheSelectedColour) {
   set_layout_variable_table(&layout);
   save_load_window& w = open(window_id::main_menu);
   // The drawn colours of the texts of a slot's panel, by text.
-  const auto colours = [&w](int slot) {
-    std::map<std::string, std::uint32_t> out;
-    const widget* button = w.slot_buttons[static_cast<std::size_t>(slot)];
-    if (!button || !button->parent) return out;
-    for (const auto& child : static_cast<const container*>(button->parent)->children)
-      if (child->text.length() > 0) out[std::string(child->text.view())] = child->text_draw_colour();
-    return out;
-  };
+  const auto colours = [&w](int slot) { return panel_text_colours(w, slot); };
   const std::uint32_t normal = 0xFFEEEEEEu;
   const std::uint32_t chosen = 0xFFFFDD00u;
   const std::string day_two = std::string(w.slots[5].date_text.view());

@@ -282,7 +282,6 @@ TEST_F(MissionScreenFrame, GroupKeysReplaceOrAddToTheSelection) {
   EXPECT_EQ(selected(), (std::vector<int>{0, 1, 0}));
   frame({key(34), platform::key::right_shift});
   EXPECT_EQ(selected(), (std::vector<int>{0, 1, 1}));
-  EXPECT_EQ(st.game.group_modifier, 1);
   frame({key(32)});
   EXPECT_EQ(selected(), (std::vector<int>{1, 0, 0}));
   ASSERT_FALSE(host.messages.empty());
@@ -621,7 +620,6 @@ TEST_F(MissionScreenFrame, PresentationsRunOverTheScreenUntilTheirTimeIsUp) {
   const auto saved_hook = std::exchange(g_window_manager.show_cursor,
                                         [&device_cursor](bool shown) { device_cursor.push_back(shown); });
   // The battle hid the pointer.
-  g_ui_manager.cursor_visible = 0;
   add_player();
   host.requested_presentation = 0;
   frame({});
@@ -631,7 +629,6 @@ TEST_F(MissionScreenFrame, PresentationsRunOverTheScreenUntilTheirTimeIsUp) {
   // It takes the mouse: the cursor shows and the mission keeps no input.
   EXPECT_TRUE(presentation_blocks_input(self));
   EXPECT_EQ(device_cursor, std::vector<bool>{true});
-  EXPECT_EQ(g_ui_manager.cursor_visible, 1);
   self.hosted.duration = 0.0f;
   self.hosted.start -= 100;
   frame({});
@@ -640,7 +637,6 @@ TEST_F(MissionScreenFrame, PresentationsRunOverTheScreenUntilTheirTimeIsUp) {
   EXPECT_FALSE(presentation_blocks_input(self));
   // Its end hides the pointer again.
   EXPECT_EQ(device_cursor, (std::vector<bool>{true, false}));
-  EXPECT_EQ(g_ui_manager.cursor_visible, 0);
 
   // Flag bit 0 leaves the input, the camera and the hidden pointer to the
   // mission.
@@ -649,12 +645,10 @@ TEST_F(MissionScreenFrame, PresentationsRunOverTheScreenUntilTheirTimeIsUp) {
   ASSERT_EQ(g_current_presentation, &self.hosted);
   EXPECT_FALSE(presentation_blocks_input(self));
   EXPECT_EQ(device_cursor, (std::vector<bool>{true, false}));
-  EXPECT_EQ(g_ui_manager.cursor_visible, 0);
   end_running_presentation();
   self.root = nullptr;
   g_presentation_table.presentations.clear();
   g_window_manager.show_cursor = saved_hook;
-  g_ui_manager.cursor_visible = 1;
 }
 
 TEST_F(MissionScreenFrame, AltAndLPutWhatTumblesBackWhereItWasPlacedInAGameThatEditsScenes) {

@@ -129,7 +129,6 @@ TEST_F(QuestsWindowPath, TheMapsQuestsButtonListsTheLordsTask) {
   // The first row clicked: its name shows beside the list.
   play_to(346);
   ASSERT_EQ(g_window_manager.top_id(), window_id::quests);
-  EXPECT_EQ(quests->selected_row, 0);
   ASSERT_NE(quests->name_area, nullptr);
   const script_quest_texts first = module.quest_texts(quests->quest_ids[0]);
   const ruv_string& first_name = first.translated_name.empty() ? first.name : first.translated_name;
@@ -228,7 +227,6 @@ TEST_F(QuestsWindowPath, TheChosenQuestsLinesFollowTheClockAndTheListButtons) {
   ASSERT_GE(row, 0);
   EXPECT_NE(quests->rows[static_cast<std::size_t>(row)]->text.view().find("(40%)"), std::string_view::npos);
   click(quests->rows[static_cast<std::size_t>(row)]);
-  EXPECT_EQ(quests->selected_row, row);
   const std::vector<std::string> expected = {"Given on day 1", "Days since given: 3",
                                              "Drive the Looter Band from the road west of Eastford.",
                                              "Progression: 40%"};
@@ -241,7 +239,6 @@ TEST_F(QuestsWindowPath, TheChosenQuestsLinesFollowTheClockAndTheListButtons) {
   EXPECT_EQ(quests->root, root);
   EXPECT_EQ(quests->mode, 0);
   EXPECT_EQ(quests->active_button->get_value(), 1);
-  EXPECT_EQ(quests->selected_row, row);
   EXPECT_EQ(texts_of(overlay_lines()), expected);
 
   // The finished list: the window opened again on it.
@@ -249,14 +246,12 @@ TEST_F(QuestsWindowPath, TheChosenQuestsLinesFollowTheClockAndTheListButtons) {
   EXPECT_EQ(g_window_manager.top_id(), window_id::quests);
   EXPECT_EQ(quests->mode, 1);
   EXPECT_EQ(quests->finished_button->get_value(), 1);
-  EXPECT_EQ(quests->selected_row, -1);
   for (std::int32_t q : quests->quest_ids) EXPECT_NE(q, looters);
   EXPECT_TRUE(overlay_lines().empty());
 
   click(quests->active_button);
   EXPECT_EQ(quests->mode, 0);
   EXPECT_EQ(quests->active_button->get_value(), 1);
-  EXPECT_EQ(quests->selected_row, -1);
   EXPECT_NE(std::find(quests->quest_ids.begin(), quests->quest_ids.end(), looters), quests->quest_ids.end());
   EXPECT_TRUE(overlay_lines().empty());
 

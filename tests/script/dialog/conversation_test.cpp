@@ -238,11 +238,9 @@ TEST(conversation, texts_come_from_translations_and_are_never_printf_formats) {
 TEST(conversation, exit_requests_close_and_a_new_start_clears_them) {
   conversation_world w;
   w.talk.lines = {line("greet", any, 0, {}, "Hello.", 1), line("trade", any | player, 1, {}, "Trade.", 1, {{2040}})};
-  // What the last talk left: its flag word and its relation bar's value.
-  w.host.campaign.words.conversation_flags = 0x40;
+  // What the last talk left: its relation bar's value.
   w.host.campaign.words.game_word_1 = 37;
   w.talk.start(2, 7, 1, 0, false);
-  EXPECT_EQ(w.host.campaign.words.conversation_flags, 0);
   EXPECT_EQ(w.host.campaign.words.game_word_1, 0);
   EXPECT_EQ(w.talk.partner_agent, 7);
   EXPECT_FALSE(w.talk.on_map);

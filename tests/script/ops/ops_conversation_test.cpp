@@ -89,8 +89,6 @@ TEST(conversation_exits, codes_and_what_they_carry) {
   EXPECT_EQ(w.host.campaign.words.notes_id, 1);
   w.run(2060, {2});
   EXPECT_EQ(w.host.campaign.words.current_menu, 2);
-  w.run(2061, {});
-  EXPECT_EQ(w.host.campaign.words.conversation_stay_flag, 1);
 }
 
 TEST(conversation_exits, end_game_waits_until_no_block_runs) {

@@ -63,8 +63,6 @@ TEST(message_operations, display_and_history) {
   ASSERT_FALSE(w.host.ui.messages.empty());
   EXPECT_EQ(w.host.ui.messages[0].text.rfind("SCRIPT ERROR ON OPCODE 1105: Invalid String ID: 9", 0), 0u);
 
-  w.run(1107, {1});
-  EXPECT_TRUE(w.host.ui.message_list_flag);
   w.run(1122, {module_string(2), 0});
   EXPECT_EQ(w.host.ui.message_text, "Yes");
   EXPECT_EQ(w.host.ui.message_text_colour, 0xFFFFFFFFu);

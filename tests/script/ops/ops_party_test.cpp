@@ -273,8 +273,6 @@ TEST(PartyOperations, GameWordsAndTheMissionEndTests) {
   w.run(1021, {3});
   w.run(1025, {11});
   EXPECT_EQ(w.host.campaign.words.selected_party, 3);
-  EXPECT_EQ(w.host.campaign.words.party_selected, 1);
-  EXPECT_EQ(w.host.campaign.words.pending_kind, 5);
   // A rest: the record, then the flag and the player's AI mode only for a
   // positive duration (p2 0 hides the party and parks it in mode 8).
   const auto rest_calls = [&](std::uint32_t op, std::vector<std::int64_t> args) {

@@ -2,6 +2,7 @@
 // string registers, the date text, and the mission's team statistics.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,48 @@ TEST(query_operations, random_items_of_types) {
   // A one-handed weapon not for sale and a two-handed one no merchant sells:
   // nothing of those types can be picked, and the pick gives up.
   EXPECT_EQ(w.query(2258, {}), -1);
+}
+
+// An armour kind weighs its armour as well as its value: two body armours
+// worth nothing, one with 3,000 points of armour. At the player's level 0 a
+// kind is accepted when a draw below its weight falls under 200: always for
+// the plain one (weight 200), for the strong one (200 + 10 x 3,000 = 30,200,
+// the draw being 0 to 32,767 modulo that) 400 times in 32,768. So the strong
+// one is picked about one time in 80, not one in two. The weapons' fields
+// that share the armour's place (a bow's accuracy) weigh nothing.
+TEST(query_operations, random_armour_weighs_its_armour) {
+  query_world w;
+  constexpr std::uint32_t merchandise = 0x10000;
+  w.host.module.item_flag_words = {{0, 13 | merchandise}, {1, 13 | merchandise}, {2, 2 | merchandise}, {3, 2 | merchandise}};
+  w.host.module.item_armour = {{1, 3000}, {3, 3000}};
+  int strong_armour = 0;
+  int weapon_with_armour_fields = 0;
+  constexpr int picks = 400;
+  for (int i = 0; i < picks; ++i) {
+    const std::int64_t armour = w.query(2259, {});
+    ASSERT_TRUE(armour == 0 || armour == 1) << armour;
+    strong_armour += armour == 1;
+    const std::int64_t weapon = w.query(2258, {});
+    ASSERT_TRUE(weapon == 2 || weapon == 3) << weapon;
+    weapon_with_armour_fields += weapon == 3;
+  }
+  EXPECT_LT(strong_armour, picks / 20);
+  EXPECT_GT(weapon_with_armour_fields, picks / 4);
+  EXPECT_LT(weapon_with_armour_fields, picks * 3 / 4);
+}
+
+// A value at the 32-bit limit weighs as much as a draw can: the dear horse
+// is taken 200 times in 32,768 at level 0, not every time a wrapped weight
+// would let it through.
+TEST(query_operations, random_pick_of_a_kind_at_the_value_limit) {
+  query_world w;
+  constexpr std::uint32_t merchandise = 0x10000;
+  w.host.module.item_flag_words = {{0, 1 | merchandise}, {1, 1 | merchandise}, {2, 3}, {3, 3}};
+  w.host.module.item_values = {{0, std::numeric_limits<std::int32_t>::max()}};
+  int dear = 0;
+  constexpr int picks = 400;
+  for (int i = 0; i < picks; ++i) dear += w.query(2257, {}) == 0;
+  EXPECT_LT(dear, picks / 20);
 }
 
 TEST(query_operations, hour_and_night) {

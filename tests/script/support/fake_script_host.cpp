@@ -218,6 +218,10 @@ int fake_module::item_kind_value(int item_kind) const {
   const auto it = item_values.find(item_kind);
   return it == item_values.end() ? 0 : it->second;
 }
+std::int64_t fake_module::item_kind_armour(int item_kind) const {
+  const auto it = item_armour.find(item_kind);
+  return it == item_armour.end() ? 0 : it->second;
+}
 int fake_module::quest_giver(int quest) const {
   const auto it = quest_givers.find(quest);
   return it == quest_givers.end() ? -1 : it->second;

@@ -167,10 +167,12 @@ class fake_module final : public stand_in_module_host {
   // troop missing here reads the generic troop word).
   std::map<int, std::pair<int, int>> upgrades;
   std::map<int, int> item_values, quest_givers;
+  std::map<int, std::int64_t> item_armour;
   std::map<std::pair<int, int>, std::int32_t> quest_words, template_words;
   ruv_string troop_plural_name(int troop) const override;
   ruv_string item_kind_plural_name(int item_kind) const override;
   int item_kind_value(int item_kind) const override;
+  std::int64_t item_kind_armour(int item_kind) const override;
   int quest_giver(int quest) const override;
   std::int32_t quest_word(int quest, int word) const override;
   std::int32_t party_template_word(int party_template, int word) const override;
@@ -448,7 +450,6 @@ class fake_ui final : public null_ui_host {
   void push_window(int window) override { windows.push_back(window); }
   vec3 mouse = {};
   vec3 mouse_position() const override { return mouse; }
-  bool message_list_flag = false;
   std::string message_text;
   std::uint32_t message_text_colour = 0;
   // The message box as its setters leave it.
@@ -457,7 +458,6 @@ class fake_ui final : public null_ui_host {
   std::int32_t* box_answer = nullptr;
   int window_resets = 0;
   std::vector<int> set_windows;
-  void set_message_list_flag(bool on) override { message_list_flag = on; }
   void set_message_text(std::string_view text, std::uint32_t colour) override {
     message_text = std::string(text);
     message_text_colour = colour;

@@ -131,7 +131,6 @@ class null_ui_host : public script_ui_host {
   int top_window() const override { return -1; }
   void push_window(int) override {}
   vec3 mouse_position() const override { return {}; }
-  void set_message_list_flag(bool) override {}
   void set_message_text(std::string_view, std::uint32_t) override {}
   void set_notice(const ruv_string&, const ruv_string&) override {}
   void set_question(const ruv_string&, const ruv_string&, const ruv_string&, std::int32_t*) override {}

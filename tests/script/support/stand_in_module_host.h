@@ -105,6 +105,7 @@ class stand_in_module_host : public script_module_host {
   ruv_string troop_plural_name(int) const override { return {}; }
   ruv_string item_kind_plural_name(int) const override { return {}; }
   int item_kind_value(int) const override { return 0; }
+  std::int64_t item_kind_armour(int) const override { return 0; }
   int quest_giver(int) const override { return -1; }
   std::int32_t quest_word(int, int) const override { return 0; }
   std::int32_t party_template_word(int, int) const override { return 0; }

@@ -31,7 +31,6 @@ struct probe_case {
   bool shader_path;
   std::vector<gpu::format> readable_depth;  // depth formats a texture can be made in
   bool hardware_shadows;
-  bool depth_texture_shadows;
 };
 
 gpu::null_system_config readable_depth_config(const std::vector<gpu::format>& readable) {
@@ -41,25 +40,22 @@ gpu::null_system_config readable_depth_config(const std::vector<gpu::format>& re
 }
 
 // The probe asks the adapter's hardware device about a depth texture in
-// D24S8, then in DF24, only on the shader path; flags an earlier device left
-// go first.
+// D24S8, only on the shader path; a flag an earlier device left goes first.
 TEST(DeviceObjects, TheShadowMapProbeAsksTheDeviceForADepthTextureItCanRead) {
   const probe_case cases[] = {
-      {"D24S8 readable", true, {gpu::format::d24s8, gpu::format::df24}, true, false},
-      {"only DF24 readable", true, {gpu::format::df24}, false, true},
-      {"no readable depth", true, {}, false, false},
-      {"other depth formats only", true, {gpu::format::d16, gpu::format::d24x8}, false, false},
-      {"without the shader path", false, {gpu::format::d24s8, gpu::format::df24}, false, false},
+      {"D24S8 readable", true, {gpu::format::d24s8, gpu::format::df24}, true},
+      {"only DF24 readable", true, {gpu::format::df24}, false},
+      {"no readable depth", true, {}, false},
+      {"other depth formats only", true, {gpu::format::d16, gpu::format::d24x8}, false},
+      {"without the shader path", false, {gpu::format::d24s8, gpu::format::df24}, false},
   };
   for (const probe_case& c : cases) {
     SCOPED_TRACE(c.what);
     const gpu::null_system system(readable_depth_config(c.readable_depth));
     scene_view view;
     view.cache.hardware_shadows = !c.hardware_shadows;
-    view.cache.depth_texture_shadows = !c.depth_texture_shadows;
     view.probe_shadow_map_formats(system, gpu::format::x8r8g8b8, c.shader_path);
     EXPECT_EQ(view.cache.hardware_shadows, c.hardware_shadows);
-    EXPECT_EQ(view.cache.depth_texture_shadows, c.depth_texture_shadows);
   }
 }
 
@@ -104,7 +100,6 @@ TEST(DeviceObjects, TheGameProbesItsDeviceAndThePointerTakesTheCursorTexture) {
     ASSERT_EQ(app.create_window(), 0);
     ASSERT_EQ(app.initialise(), 0);
     EXPECT_TRUE(g_scene_view.cache.hardware_shadows);
-    EXPECT_FALSE(g_scene_view.cache.depth_texture_shadows);
     for (int i = 0; i < 20; ++i) {
       clock.now += 20'000;
       ASSERT_EQ(app.render_3d_environment(), 0);

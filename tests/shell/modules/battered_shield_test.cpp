@@ -172,7 +172,6 @@ TEST_F(BatteredShieldModule, ArrowsBreakTheRaisedShieldWhichDropsTumblingFromHis
   const scene_prop_instance& p = *m.get_scene_prop_instance(seen.prop);
   EXPECT_EQ(p.kind, prop_kind_shield);
   EXPECT_EQ(p.id, battered);
-  EXPECT_EQ(p.owner_flag, 2);
   EXPECT_EQ(p.entity, nullptr);
   EXPECT_LT((p.placed_frame.origin - seen.bone.origin).length(), 1e-3f);
   ASSERT_NE(p.second_entity, nullptr);

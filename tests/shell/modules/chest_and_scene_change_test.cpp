@@ -208,9 +208,9 @@ TEST_F(ChestAndSceneChangeModule, KMovesThePlayerToTheVillageWhoseChestAndQuestN
     SCOPED_TRACE(k);
     EXPECT_EQ(box.inventory[k].kind, goods[k]);
     ASSERT_NE(inv->inventory_slot_widgets[1][k], nullptr);
-    EXPECT_EQ(inv->inventory_slot_widgets[1][k]->picture_flag, 1);
+    EXPECT_NE(inv->inventory_slot_widgets[1][k]->get_mesh(slot_up), nullptr);
   }
-  EXPECT_EQ(inv->inventory_slot_widgets[1][goods.size()]->picture_flag, 0);
+  EXPECT_EQ(inv->inventory_slot_widgets[1][goods.size()]->get_mesh(slot_up), nullptr);
   click(inv->leave_button);
   ASSERT_EQ(g_window_manager.top_id(), window_id::mission_screen);
 

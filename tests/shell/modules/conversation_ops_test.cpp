@@ -149,9 +149,8 @@ TEST_F(ConversationOpsModule, TheFarmersTalkReadsTheGameAndItsAnswerLeavesForThe
   EXPECT_EQ(global(517), static_cast<std::int64_t>(hp));
   EXPECT_EQ(global(516), static_cast<std::int64_t>(hp * 100.0f / max));
 
-  // The answer: the talk closes with the world map's code, the stay flag set.
+  // The answer: the talk closes with the world map's code.
   ASSERT_TRUE(answer("Back to the map.")) << "the answer is not offered after the greeting";
-  EXPECT_EQ(current_script_host().campaign->game_words().conversation_stay_flag, 1);
   EXPECT_TRUE(frames_until(window_id::world_map, 60)) << "top window " << g_window_manager.top_id();
 }
 
@@ -169,8 +168,7 @@ TEST_F(ConversationOpsModule, AnAnswerThatEndsTheGameGoesBackToTheMainMenu) {
 // The same talk played as a player plays it (tavern_talk_to_the_map.txt):
 // through the village's menu into the tavern, up to the farmer, the action
 // key, and a click on "Back to the map.". The reading line ran with the
-// farmer as the partner, and the answer left the talk for the map with the
-// stay flag set.
+// farmer as the partner, and the answer left the talk for the map.
 TEST_F(ConversationOpsModule, ThePlayedTalkReadsTheGameAndLeavesForTheMap) {
   std::int64_t runs_before = -1;
   ASSERT_TRUE(replay("tavern_talk_to_the_map.txt", {}, [&] { runs_before = global(530); }));
@@ -183,7 +181,6 @@ TEST_F(ConversationOpsModule, ThePlayedTalkReadsTheGameAndLeavesForTheMap) {
   EXPECT_EQ(global(524), 1);
   EXPECT_EQ(global(525), farmer.faction);
   EXPECT_EQ(global(500), g_game->troops[0].gold);
-  EXPECT_EQ(current_script_host().campaign->game_words().conversation_stay_flag, 1);
   EXPECT_EQ(g_window_manager.top_id(), window_id::world_map);
 }
 

@@ -297,11 +297,6 @@ TEST_F(MissionOpsModule, OrdersGoToTheClassesTheScriptNames) {
   expect_rows({{"enemies", 373, 1}, {"still enemies", 374, 1}});
   EXPECT_EQ(m->teams[2].relations[3], -1);
   EXPECT_EQ(m->teams[3].relations[2], -1);
-  // Battle values 5 and 60: the word, 0.6, and state 3 (the word is set and
-  // 60 > 50).
-  EXPECT_EQ(m->script_battle_word, 5);
-  EXPECT_FLOAT_EQ(m->script_battle_fraction, 0.6f);
-  EXPECT_EQ(m->script_battle_state, 3);
 }
 
 TEST_F(MissionOpsModule, ScenePropsAreFoundPlacedAndMoved) {
@@ -339,11 +334,9 @@ TEST_F(MissionOpsModule, ScenePropsAreFoundPlacedAndMoved) {
   const scene_prop_instance& chest = m->scene_prop_instances[static_cast<std::size_t>(second_chest)];
   EXPECT_EQ(hundredths(chest.current_frame.origin.x), 12300);
   EXPECT_EQ(hundredths(chest.current_frame.origin.z), global(383));
-  // Mission values and the next mission's words.
+  // Mission values and the stored frame.
   EXPECT_EQ(m->script_value_5, 77);
   const game_script_words& words = current_script_host().campaign->game_words();
-  EXPECT_EQ(words.next_mission_flag_1, 1);
-  EXPECT_EQ(words.next_mission_flag_2, 1);
   EXPECT_EQ(hundredths(words.stored_frame.origin.x), global(333));
   // The charge template's enemy record: its flags set, its overrides cleared
   // and then filled with eight round shields (item kind 5; the ninth is

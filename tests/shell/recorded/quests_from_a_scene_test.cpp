@@ -59,7 +59,6 @@ TEST_F(QuestsFromTheLane, QOnTheLaneOpensTheQuestsOverTheWalkAndDoneGoesBack) {
 
   play_to(306);
   ASSERT_EQ(g_window_manager.top_id(), window_id::quests);
-  EXPECT_EQ(quests->selected_row, 0);
   std::vector<std::string> lines;
   std::string text;
   for (int i = 0; i < g_ui_manager.overlay_count; ++i) {

@@ -98,14 +98,11 @@ TEST_F(GameQueriesOnGame, ConversationExitsLeaveTheirCodeAndWhatItNeeds) {
     EXPECT_EQ(w.notes_kind, c.notes_kind) << c.what;
     EXPECT_EQ(w.notes_id, c.notes_id) << c.what;
   }
-  // A menu: the current menu and code 18; "stay" sets the game's byte.
+  // A menu: the current menu and code 18.
   words().screen_change_code = 0;
   run({{opcode::jump_to_menu, {3}}});
   EXPECT_EQ(words().current_menu, 3);
   EXPECT_EQ(words().screen_change_code, 18);
-  words().conversation_stay_flag = 0;
-  run({{opcode::set_stay_flag, {}}});
-  EXPECT_EQ(words().conversation_stay_flag, 1);
   const std::vector<std::string> lines = take_lines();
   const std::vector<std::string> reports = {
       "SCRIPT ERROR ON OPCODE 2053: Invalid Party ID: 99999; LINE NO: 0:", "At probe.",

@@ -54,7 +54,7 @@ TEST_F(Launch, NewGameReachesTheGameMenuInEightFramesWithItsLogLines) {
   // The menu it opened served the game-menu request the launch began with.
   EXPECT_EQ(meta.request_mask, 0u);
   EXPECT_EQ(host.calls, (calls_t{"create_game 5 0", "world_data", "parties", "map_data", "init_map", "map_scene",
-                                 "game_start", "game_launch_mode 0", "reset_character", "reset_face_generator", "return 23 15",
+                                 "game_start", "reset_character", "reset_face_generator", "return 23 15",
                                  "set_window 23"}));
   engine_log().close();
   const std::string log = test::read_text(log_path);
@@ -101,13 +101,9 @@ TEST_F(Launch, EveryLaunchStartsTheDispatcherAfresh) {
     host = test::recording_hosts{};
     state.launch_mode = 10;
     state.in_conversation = 1;
-    state.menu_opened = 1;
-    state.launch_party = 4;
     ASSERT_EQ(run_to_switch(), 8);
     EXPECT_EQ(state.launch_mode, 0);
     EXPECT_EQ(state.in_conversation, 0);
-    EXPECT_EQ(state.menu_opened, 0);
-    EXPECT_EQ(state.launch_party, -1);
   }
 }
 
@@ -155,11 +151,8 @@ TEST_F(Launch, StartsWithoutTheMapReadPartiesAndOpenTheMenuThroughTheDispatcher)
     launch.launch_mode = mode;
     EXPECT_EQ(run_to_switch(), 8);
     EXPECT_EQ(host.calls, (calls_t{"create_game 0 1", "world_data", "parties", "player_name ui_player", "game_start",
-                                   "game_launch_mode " + std::to_string(mode), "reset 23", "return 23 100",
-                                   "set_window 23"}));
+                                   "reset 23", "return 23 100", "set_window 23"}));
     EXPECT_EQ(state.launch_mode, mode);
-    EXPECT_EQ(state.menu_opened, 1);
-    EXPECT_EQ(state.launch_party, -1);
     EXPECT_EQ(meta.request_mask, 0u);
   }
 }

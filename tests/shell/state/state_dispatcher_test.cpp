@@ -124,7 +124,6 @@ TEST_F(Dispatcher, NoRequestOpensTheMeetingTheGameMenuOrTheMap) {
     dispatch();
     EXPECT_EQ(host.top, r.window);
     EXPECT_EQ(host.words.return_to_map, r.return_to_map_after);
-    EXPECT_EQ(state.menu_opened, r.window == 23 ? 1 : 0);
     if (r.window == 23) {
       EXPECT_EQ(host.calls.front(), "reset 23");
     }
@@ -175,7 +174,6 @@ TEST_F(Dispatcher, MissionTemplateOfTheRequestedTypeIsDrawnAmongTheMatches) {
     EXPECT_EQ(dispatch(), (calls_t{"prepare " + std::to_string(expected) + " 0 0 2 8 0", "return 10 100",
                                    "set_window 10"}));
   }
-  EXPECT_EQ(m.chosen_type, 1);
 
   // A single match is taken without a draw.
   const std::uint32_t before = random_state();
@@ -189,7 +187,6 @@ TEST_F(Dispatcher, MissionTemplateOfTheRequestedTypeIsDrawnAmongTheMatches) {
   m.request_mask = 0x4 | 0x400;
   EXPECT_TRUE(dispatch().empty());
   EXPECT_EQ(g_interpreter.error_flag, 1);
-  EXPECT_EQ(m.chosen_type, 9);
   EXPECT_EQ(m.request_mask, 0x400u);
 }
 
@@ -200,16 +197,15 @@ TEST_F(Dispatcher, ResultAdvantageIsBiasedAndCappedAtSix) {
     std::int32_t battle;
     std::int32_t word;
     std::int32_t advantage;
-    std::int32_t change;
   };
   // Start advantage 2 each time.
   const row rows[] = {
-      {3, 0, 5, 0x300, 6, 4},   // 5 + 3 = 8, held to 6
-      {4, 0, 3, 0xA00, 1, -1},  // bias 10 counts down: -2
-      {3, 0, 1, 0x800, 6, 4},   // 1 + 8 = 9
-      {3, 0, 4, 0xF00, -3, -5}, // bias 15: -7
-      {0, 0, 5, 0x300, 2, 0},   // no battle: untouched
-      {3, 16, 5, 0x300, 2, 0},  // flag 16: untouched
+      {3, 0, 5, 0x300, 6},   // 5 + 3 = 8, held to 6
+      {4, 0, 3, 0xA00, 1},   // bias 10 counts down: -2
+      {3, 0, 1, 0x800, 6},   // 1 + 8 = 9
+      {3, 0, 4, 0xF00, -3},  // bias 15: -7
+      {0, 0, 5, 0x300, 2},   // no battle: untouched
+      {3, 16, 5, 0x300, 2},  // flag 16: untouched
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.word);
@@ -220,7 +216,6 @@ TEST_F(Dispatcher, ResultAdvantageIsBiasedAndCappedAtSix) {
     host.advantage_of_battle = r.battle;
     apply_result_flags(host, m, r.word);
     EXPECT_EQ(m.encounter.advantage, r.advantage);
-    EXPECT_EQ(m.advantage_change, r.change);
   }
 }
 
@@ -233,7 +228,6 @@ TEST_F(Dispatcher, ResultFlagsEndTheEncounter) {
   EXPECT_EQ(m.encounter.flags, 0xA0u);
   EXPECT_EQ(m.second_side_joined, 1);
   EXPECT_EQ(m.result_flags, 323);
-  EXPECT_EQ(m.result_set, 1);
   EXPECT_EQ(m.encounter_finished, 1);
   EXPECT_EQ(m.finish_posted, 1);
   EXPECT_EQ(m.request_mask, 0x600u);

@@ -61,7 +61,6 @@ std::unique_ptr<test::sample_picture_game> TableauFigurePicture::state_;
 std::vector<std::uint32_t> draw_picture(gpu::device& device, int code, std::int64_t object) {
   device.set_viewport({0, 0, width, height, 0.0f, 1.0f});
   device.clear(gpu::clear_target | gpu::clear_zbuffer | gpu::clear_stencil, 0xFF00FF00u, 1.0f, 0);
-  ++g_scene_view.frame_counter;
   std::unique_ptr<mesh> quad = g_tableau_manager.make_quad_mesh(code, object);
   EXPECT_NE(quad, nullptr);
   render_view view;

@@ -453,7 +453,6 @@ TEST_F(TableauModule, ARefusedRenderIsTriedAgainAndAPictureNeverDrawnIsNotTakenF
   g_tableau_manager.invalidate_instances();
   tableau_instance* sheet = g_tableau_manager.get_or_create_instance(sheet_tableau, player);
   ASSERT_NE(sheet, nullptr);
-  int renders_before = g_tableau_manager.renders;
   // Drawn alone, outside any frame: its own scene is the only one begun, so
   // the one refusal falls on it.
   control.fail_begin_scenes = 1;
@@ -465,17 +464,14 @@ TEST_F(TableauModule, ARefusedRenderIsTriedAgainAndAPictureNeverDrawnIsNotTakenF
   for (const seen_scene& s : seen) own_figures += s.depth == 1 ? 1 : 0;
   EXPECT_EQ(own_figures, 1);
   EXPECT_TRUE(g_tableau_manager.get_or_create_instance(banner_tableau, player)->rendered);
-  EXPECT_GT(g_tableau_manager.renders, renders_before);
 
   // Lost for good: every try refused.
   g_tableau_manager.invalidate_instances();
-  renders_before = g_tableau_manager.renders;
   control.fail_begin_scenes = 1000;
   g_tableau_manager.render_instance(*sheet);
   EXPECT_LT(control.fail_begin_scenes, 1000);
   EXPECT_FALSE(sheet->rendered);
   EXPECT_EQ(sheet->mat->textures[0], nullptr);
-  EXPECT_EQ(g_tableau_manager.renders, renders_before);
   EXPECT_TRUE(g_tableau_manager.scenes.empty());
 
   control.fail_begin_scenes = 0;

@@ -35,7 +35,6 @@ std::vector<std::uint32_t> draw_application_frame(platform::gpu::device& device,
   device.set_viewport({0, 0, width, height, 0.0f, 1.0f});
   device.clear(gpu::clear_target | gpu::clear_zbuffer | gpu::clear_stencil, 0xFF00FF00u, 1.0f, 0);
   if (device.begin_scene() == gpu::result::ok) device.end_scene();
-  ++g_scene_view.frame_counter;
   queue_scene(width, height);
   render_view interface_view;
   if (display) {

@@ -37,7 +37,6 @@ void ui_test::SetUp() {
   clear_message_log(g_ui_manager.messages);
   g_ui_manager.mouse_position = {};
   g_ui_manager.typed_character = -1;
-  g_ui_manager.clicks_played = 0;
   g_ui_manager.redraw = 0;
 }
 

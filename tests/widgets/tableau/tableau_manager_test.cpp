@@ -64,7 +64,6 @@ class Tableaus : public test::ui_test {
     view.pixel_shaders = false;
     view.restore_device_objects();
     g_tableau_manager.renderer = &view;
-    g_tableau_manager.renders = 0;
 
     // 0: a shield showing banner 1 for object 77 in its middle; 1: the banner,
     // a plain background; 2: a tableau that shows itself.
@@ -111,7 +110,6 @@ class Tableaus : public test::ui_test {
 
 TEST_F(Tableaus, first_draw_renders_the_scene_and_the_tableau_inside_it) {
   mesh& shield = draw(0, 5);
-  EXPECT_EQ(g_tableau_manager.renders, 2);
   EXPECT_TRUE(g_tableau_manager.scenes.empty());
   ASSERT_EQ(g_tableau_manager.instances.size(), 2u);
 
@@ -147,13 +145,15 @@ TEST_F(Tableaus, first_draw_renders_the_scene_and_the_tableau_inside_it) {
   // The depth buffer is at least 512 pixels each way.
   EXPECT_FALSE(log.depth_surfaces.empty());
 
-  // Drawn again, nothing renders; after the device lost its targets, both do.
+  // Drawn again, nothing renders (no picture is cleared anew); after the
+  // device lost its targets, both do.
   test::ui_recording_view again;
+  const std::size_t clears = log.clear_targets.size();
   shield.render(again, frame::identity());
-  EXPECT_EQ(g_tableau_manager.renders, 2);
+  EXPECT_EQ(log.clear_targets.size(), clears);
   g_tableau_manager.invalidate_instances();
   shield.render(again, frame::identity());
-  EXPECT_EQ(g_tableau_manager.renders, 4);
+  EXPECT_EQ(log.clear_targets.size(), clears + 2);
   EXPECT_TRUE(g_tableau_manager.scenes.empty());
 }
 
@@ -215,7 +215,7 @@ TEST_F(Tableaus, the_blocks_lights_light_the_picture_and_none_leave_it_unlit) {
 
 TEST_F(Tableaus, a_tableau_that_shows_itself_renders_once) {
   draw(2, 1);
-  EXPECT_EQ(g_tableau_manager.renders, 1);
+  EXPECT_EQ(std::count(gpu.log->clear_targets.begin(), gpu.log->clear_targets.end(), surface_of(2, 1)), 1);
   EXPECT_TRUE(g_tableau_manager.scenes.empty());
   EXPECT_TRUE(g_tableau_manager.get_or_create_instance(2, 1)->rendered);
 }
@@ -253,10 +253,10 @@ TEST_F(Tableaus, a_released_table_leaves_shown_pictures_blank_and_unfound) {
   EXPECT_EQ(old_target->in_use, 0);
   EXPECT_EQ(still_shown.mat->textures[0], nullptr);
   EXPECT_TRUE(g_tableau_materials.materials[1].render_targets.empty());
-  const int renders = g_tableau_manager.renders;
+  const std::size_t clears = gpu.log->clear_targets.size();
   test::ui_recording_view again;
   still_shown.render(again, frame::identity());
-  EXPECT_EQ(g_tableau_manager.renders, renders);
+  EXPECT_EQ(gpu.log->clear_targets.size(), clears);
 
   tableau_instance* fresh = g_tableau_manager.get_or_create_instance(1, 3);
   EXPECT_NE(fresh, old);

@@ -228,7 +228,6 @@ TEST_F(UiManager, ClearLeavesNoRootsNoCaptureAndNoOverlayLines) {
   EXPECT_EQ(g_ui_manager.overlay_count, 0);
   EXPECT_TRUE(g_ui_manager.overlay_texts[0].empty());
   EXPECT_EQ(g_ui_manager.overlay_mesh, nullptr);
-  EXPECT_EQ(g_ui_manager.overlay_anchor, -1);
   EXPECT_EQ(g_ui_manager.overlay_colour, 0xFF101010u);
   EXPECT_EQ(g_ui_manager.close_top_root, 0);
 }

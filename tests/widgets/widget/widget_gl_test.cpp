@@ -13,8 +13,10 @@
 #include "render/view/interface_view.h"
 #include "render/view/mesh_building.h"
 #include "render/view/scene_view.h"
+#include "widgets/preview/scene_preview.h"
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/container.h"
+#include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/widget_kinds.h"
 
 namespace hm {
@@ -166,6 +168,32 @@ TEST_F(WidgetGl, EachWidgetIsDrawnInsideItsBox) {
   EXPECT_TRUE(shows(at(pixels, 0.65f, 0.23f), grey)) << std::hex << at(pixels, 0.65f, 0.23f);
   // The yellow block's lower half, scrolled below the box, is cut off.
   EXPECT_TRUE(shows(at(pixels, 0.65f, 0.35f), grey)) << std::hex << at(pixels, 0.65f, 0.35f);
+}
+
+// A 3D view widget draws its scene first and its own meshes over it: a
+// yellow block the widget carries shows over the scene's blue ground, the
+// rest of the widget's area shows the scene, the panel around it its grey.
+TEST_F(WidgetGl, AViewWidgetsOwnMeshesLieOverItsScene) {
+  window_container& p = panel(0.1f, 0.1f, 0.8f, 0.55f);
+  scene_preview preview;
+  preview.create(-10.0f, 10.0f, 1, 1.0f, 1.0f, 0.1f, 10.0f);
+  preview.clear_colour = blue;
+  auto* view = p.add(std::make_unique<mesh_view_widget>());
+  view->set_position({0.1f, 0.1f});
+  view->set_size({0.6f, 0.4f});
+  view->set_mesh_slot(slot_background, box(0.2f, 0.1f, yellow));
+  int scenes = 0;
+  view->draw_scene = [&](const mesh_view_widget& area) {
+    ++scenes;
+    return preview.queue(area, width, height, true);
+  };
+
+  const std::vector<std::uint32_t> pixels = draw();
+  EXPECT_EQ(scenes, 1);
+  EXPECT_TRUE(shows(at(pixels, 0.3f, 0.25f), yellow)) << std::hex << at(pixels, 0.3f, 0.25f);
+  EXPECT_TRUE(shows(at(pixels, 0.6f, 0.5f), blue)) << std::hex << at(pixels, 0.6f, 0.5f);
+  EXPECT_TRUE(shows(at(pixels, 0.15f, 0.15f), grey)) << std::hex << at(pixels, 0.15f, 0.15f);
+  EXPECT_TRUE(shows(at(pixels, 0.85f, 0.5f), grey)) << std::hex << at(pixels, 0.85f, 0.5f);
 }
 
 // What the kinds draw follows their values: the slider's handle stands on

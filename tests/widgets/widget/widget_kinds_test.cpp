@@ -3,11 +3,55 @@
 // the medium button's label fitting and the progress bar's fill.
 #include <gtest/gtest.h>
 
+#include "engine/audio/sound_manager.h"
+#include "engine/settings/game_options.h"
+#include "engine/settings/ruv_config.h"
+#include "platform/audio/audio.h"
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/widget_kinds.h"
 
 namespace hm {
 namespace {
+
+// The interface's click heard on a recording output: sound on, one sample,
+// and the click's slot (0) naming the sound that plays it.
+struct heard_clicks {
+  heard_clicks() : kept_config(g_ruv_config), kept_options(g_game_options) {
+    g_ruv_config.disable_sound = 0;
+    g_game_options.sound_volume = 1.0f;
+    platform::set_audio_output(&audio);
+    g_sound_manager.clear();
+    sound_sample sample;
+    sample.handle = audio.add_sample(22050, 22050);
+    sample.default_frequency = 22050;
+    sample.length = 22050;
+    sample.duration = 1.0f;
+    g_sound_manager.samples.push_back(sample);
+    sound_record r;
+    r.name = "click";
+    r.variant_count = 1;
+    r.sample_indices[0] = 0;
+    g_sound_manager.sounds.push_back(r);
+    g_sound_manager.slot_sound_ids[0] = 0;
+    audio.calls.clear();
+  }
+  ~heard_clicks() {
+    g_sound_manager.clear();
+    platform::set_audio_output(nullptr);
+    g_ruv_config = kept_config;
+    g_game_options = kept_options;
+  }
+  heard_clicks(const heard_clicks&) = delete;
+  heard_clicks& operator=(const heard_clicks&) = delete;
+  int count() {
+    const int n = static_cast<int>(audio.calls_of(platform::audio_call_kind::play_sample).size());
+    audio.calls.clear();
+    return n;
+  }
+  platform::null_audio audio;
+  ruv_config kept_config;
+  game_options kept_options;
+};
 
 class WidgetKinds : public test::ui_test {};
 
@@ -31,15 +75,16 @@ TEST_F(WidgetKinds, AButtonClicksOnlyWhenPressedAndReleasedOnIt) {
       {"stays-on toggle on", button_widget::flag_toggle | button_widget::flag_toggle_stays_on, 0, {ui_event::press},
        true, 1, 1},
   };
+  heard_clicks clicks;
   for (const row& r : rows) {
-    g_ui_manager.clicks_played = 0;
+    clicks.count();
     text_button b;
     b.button_flags = r.flags;
     b.value = r.value;
     for (std::uint32_t e : r.events) b.handle_event(e);
     EXPECT_EQ(b.has_event(ui_event::clicked), r.clicked) << r.name;
     EXPECT_EQ(b.value, r.value_after) << r.name;
-    EXPECT_EQ(g_ui_manager.clicks_played, r.sounds) << r.name;
+    EXPECT_EQ(clicks.count(), r.sounds) << r.name;
   }
 }
 
@@ -77,6 +122,7 @@ TEST_F(SliderTest, HandleCentreFollowsTheValue) {
 }
 
 TEST_F(SliderTest, PressJustBeyondTheGrabZoneJumpsTheHandle) {
+  heard_clicks clicks;
   // 0.01 beyond the handle's end: the bounds are strict, so no drag.
   mouse_at(0.25f + (0.0625f + 0.01f), 0.21f);
   EXPECT_TRUE(s.handle_event(ui_event::press));
@@ -84,7 +130,7 @@ TEST_F(SliderTest, PressJustBeyondTheGrabZoneJumpsTheHandle) {
   EXPECT_EQ(g_ui_manager.capturing_widget, nullptr);
   EXPECT_TRUE(s.has_event(ui_event::clicked));
   EXPECT_NEAR(s.get_float_value(), (0.3225f - 0.0625f) / 0.375f, 1e-5f);
-  EXPECT_EQ(g_ui_manager.clicks_played, 1);
+  EXPECT_EQ(clicks.count(), 1);
 }
 
 TEST_F(SliderTest, DragHoldsTheMouseAndClampsTheValue) {

@@ -120,18 +120,13 @@ TEST_F(WindowManager, CursorFollowsTheTopWindowAndAnEmptyStackKeepsIt) {
   install(7, "map", true);
   install(0, "box", false);
   wm.set_window(window_id::mission_screen);
-  EXPECT_EQ(g_ui_manager.cursor_visible, 0);
   wm.set_window(0);
-  EXPECT_EQ(g_ui_manager.cursor_visible, 1);
   wm.pop_window();
-  EXPECT_EQ(g_ui_manager.cursor_visible, 0);
   wm.set_window(7);
-  EXPECT_EQ(g_ui_manager.cursor_visible, 1);
   EXPECT_EQ(cursor_calls, (std::vector<bool>{false, true, false, true}));
 
   wm.pop_window();
   EXPECT_TRUE(wm.stack.empty());
-  EXPECT_EQ(g_ui_manager.cursor_visible, 1);
   EXPECT_EQ(cursor_calls.size(), 4u);
   // Popping an empty stack does nothing.
   wm.pop_window();

@@ -35,6 +35,7 @@ script_party_take_stock = 32
 script_count_battle_sides = 33
 script_looters_beaten = 34
 script_band_beaten_on_map = 35
+script_record_joined_sides = 36
 script_break_up_joined_bands = 37
 script_party_fit_with_joined = 38
 script_party_fit = 39

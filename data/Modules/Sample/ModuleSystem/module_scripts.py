@@ -2,6 +2,9 @@
 # compiled scripts.txt, and only the script debugger reads this file, to show the
 # statements it stops at. Each statement stands on its own line, in the order of the
 # compiled script.
+#
+# slot_party_stays_when_beaten is party slot 0: 1 on a party that stays on the
+# map when a battle leaves it with nobody fit to fight.
 
 scripts = [
   ("game_start",
@@ -32,11 +35,25 @@ scripts = [
       (start_quest, 1, 9),
       (display_message, "str_quest_given", 0),
       (set_troop_tableau, 9, 0),
+      # The parties that stay on the map when beaten, their men to recover:
+      # the towns and villages, and the lord's retinue. Any other band left
+      # with nobody fit to fight breaks up: game_event_battle_end and
+      # break_up_joined_bands take it off the map.
+      (party_set_slot, "p_town_westmarch", slot_party_stays_when_beaten, 1),
+      (party_set_slot, "p_town_eastford", slot_party_stays_when_beaten, 1),
+      (party_set_slot, "p_village_millbrook", slot_party_stays_when_beaten, 1),
+      (party_set_slot, "p_village_ashby", slot_party_stays_when_beaten, 1),
+      (party_set_slot, "p_lord_retinue", slot_party_stays_when_beaten, 1),
     ]),
   ("game_event_party_encounter",
     [
       (store_script_param, ":local_0", 1),
+      (store_script_param, ":local_1", 2),
       (try_begin),
+        # A second party: the player has come upon a battle.
+        (ge, ":local_1", 0),
+        (leave_to_menu, 13),
+      (else_try),
         (eq, ":local_0", 0),
         (leave_to_menu, 7),
       (else_try),
@@ -53,8 +70,8 @@ scripts = [
     [
       (store_script_param, ":local_0", 1),
       (store_script_param, ":local_1", 2),
-      # Every other man fit to fight strikes once a round (half of them,
-      # rounded up), those of the bands that joined his side too: a large
+      # Every other man fit to fight strikes once a round, half of them
+      # rounded up, those of the bands that joined his side too: a large
       # battle is over in about as many rounds as a small one.
       (call_script, "script_party_fit_with_joined", ":local_0"),
       (assign, ":local_4", reg0),
@@ -222,12 +239,12 @@ scripts = [
       (call_script, "script_band_beaten_on_map", ":local_1"),
       # A band, lawless or lawful, left with nobody fit to fight breaks up:
       # kept on the map it would be met and beaten again every round. The
-      # player's party, the lord's retinue and the towns and villages stay.
+      # player's party stays, and so does every party game_start marked to
+      # stay with slot_party_stays_when_beaten.
       (try_begin),
         (party_can_be_attacked, ":local_0"),
         (neq, ":local_0", "p_main_party"),
-        (neq, ":local_0", "p_lord_retinue"),
-        (neg|is_between, ":local_0", "p_town_westmarch", "p_patrol"),
+        (neg|party_slot_eq, ":local_0", slot_party_stays_when_beaten, 1),
         (count_party_leading_members, ":local_2", ":local_0"),
         (call_script, "script_party_wounded", ":local_0"),
         (val_sub, ":local_2", reg0),
@@ -237,8 +254,7 @@ scripts = [
       (try_begin),
         (party_can_be_attacked, ":local_1"),
         (neq, ":local_1", "p_main_party"),
-        (neq, ":local_1", "p_lord_retinue"),
-        (neg|is_between, ":local_1", "p_town_westmarch", "p_patrol"),
+        (neg|party_slot_eq, ":local_1", slot_party_stays_when_beaten, 1),
         (count_party_leading_members, ":local_2", ":local_1"),
         (call_script, "script_party_wounded", ":local_1"),
         (val_sub, ":local_2", reg0),
@@ -368,6 +384,26 @@ scripts = [
         (display_message, "str_looters_gone", 0),
       (try_end),
     ]),
+  ("record_joined_sides",
+    [
+      # The sides of a battle the player joins, as record_sides_before_battle
+      # takes them: the side he fights is the one hostile to him.
+      (get_encountered_party, ":local_0"),
+      (get_second_encountered_party, ":local_1"),
+      (assign, "$global_6", ":local_0"),
+      (store_faction_of_party, ":local_2", ":local_1"),
+      (get_faction_relation, ":local_3", ":local_2", 0),
+      (try_begin),
+        (gt, 0, ":local_3"),
+        (assign, "$global_6", ":local_1"),
+      (try_end),
+      (count_party_leading_members, "$global_2", 0),
+      (call_script, "script_party_wounded", 0),
+      (assign, "$global_3", reg0),
+      (count_party_leading_members, "$global_4", "$global_6"),
+      (call_script, "script_party_wounded", "$global_6"),
+      (assign, "$global_5", reg0),
+    ]),
   ("break_up_joined_bands",
     [
       # When a battle ends the bands that joined a side leave it; one left
@@ -380,8 +416,7 @@ scripts = [
         (try_begin),
           (party_can_be_attacked, ":local_3"),
           (neq, ":local_3", "p_main_party"),
-          (neq, ":local_3", "p_lord_retinue"),
-          (neg|is_between, ":local_3", "p_town_westmarch", "p_patrol"),
+          (neg|party_slot_eq, ":local_3", slot_party_stays_when_beaten, 1),
           (call_script, "script_party_fit", ":local_3"),
           (ge, 0, reg0),
           (remove_party, ":local_3"),

@@ -50,7 +50,6 @@ TEST_F(QuestProgressionModule, TheChosenQuestsProgressionIsItsLastLineAndItsRowC
   EXPECT_EQ(std::string(quests->rows[0]->text.view()), "Clear the Looters (40%)");
 
   play_to(306);
-  ASSERT_EQ(quests->selected_row, 0);
   const int lines = g_ui_manager.overlay_count;
   ASSERT_GE(lines, 4);
   EXPECT_EQ(std::string(g_ui_manager.overlay_texts[0].view()), "Given on day 1");

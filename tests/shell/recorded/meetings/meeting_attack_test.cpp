@@ -42,7 +42,6 @@ TEST_F(MeetingAttack, AnOutcomeDrawnForTheAttackLetsTheRetinueGoWithoutABattle) 
     const int top = g_window_manager.top_id();
     if (windows.empty() || windows.back() != top) windows.push_back(top);
   }));
-  EXPECT_EQ(g_meta_mission.chosen_kind, 7);
   ASSERT_GE(g_meta_mission.chosen_entry, 0);
   const meeting_outcome_record& attack = g_meta_mission.meeting_outcomes[7];
   ASSERT_LT(g_meta_mission.chosen_entry, static_cast<std::int32_t>(attack.entries.size()));
