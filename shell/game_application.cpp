@@ -184,7 +184,10 @@ game_application::~game_application() {
   // targets) goes with it, as it would with the process: a next game in the
   // same process loads its files afresh instead of finding them registered
   // ("attempt to reregister ..."), and no pointer into them is left behind.
-  // The holders of pooled targets and of materials let go of them first.
+  // The holders of pooled targets and of materials let go of them first:
+  // the talk's scene view among them, whose reflection's view holds a
+  // target of the manager's and marks it free as it goes.
+  if (conversation_scene_) conversation_scene_->drawing.release();
   g_scene_view.release_particle_meshes();
   g_render_pass_state.release_targets();
   g_tableau_manager.release();

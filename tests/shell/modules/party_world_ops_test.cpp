@@ -479,7 +479,6 @@ TEST_F(PartyWorldOpsModule, ScenesFactionsAndQuestsAreChangedAsModuleCodeAsks) {
 }
 
 TEST_F(PartyWorldOpsModule, MessagesAndTableausAreSet) {
-  const script_host& host = current_script_host();
   // 1106: the credits line in white, in the list but not in the history.
   const std::string credits = "Made by the Hoofmarch team.";
   const std::vector<std::string> lines = messages();
