@@ -12,6 +12,7 @@
 #include "mission/records/mission_services.h"
 #include "render/entity/entity.h"
 #include "render/scene/scene_world.h"
+#include "mission/support/missile_count.h"
 
 namespace hm {
 namespace {
@@ -73,7 +74,7 @@ std::string run_mission(std::uint32_t seed, int frames) {
 
   std::ostringstream out;
   out << "frames " << m.frame_counter << " clock " << clock_ticks(clock_mission) << " stuck "
-      << m.stuck_missiles.size() << " missiles " << m.missiles.live_count() << " gate "
+      << m.stuck_missiles.size() << " missiles " << test::live_missiles(m.missiles) << " gate "
       << m.scene_prop_instances[0].current_frame.origin.z << " leaders " << m.teams[0].leader << ' '
       << m.teams[1].leader << " census " << m.census[0][1] << ' ' << m.census[0][5] << ' ' << m.census[1][1]
       << " changed " << m.census_change_time << '\n';
