@@ -6,19 +6,21 @@
 # With a display the game opens its window. Without one (no DISPLAY or
 # WAYLAND_DISPLAY) the game plays itself: offscreen through OpenGL a new game
 # of the sample module into the first battle of its menu, writing a picture of
-# the battle's 300th frame to build/run/battle_frame.png; then headless the
+# the battle's 300th frame to build/game/battle_frame.png; then headless the
 # whole campaign road (the battle, the world map, the looter band, a save and
 # a load, the journey on), printing its lines; then offscreen once more to the
-# world map, writing a picture of its 120th frame to build/run/map_frame.png.
+# world map, writing a picture of its 120th frame to build/game/map_frame.png.
 # Without an OpenGL context offscreen only the headless run is made. These
-# runs save into build/run/documents, not the player's documents folder.
+# runs save into build/game/documents, not the player's documents folder.
+#
+# It builds in the folder ./test.sh builds in, with the same settings, so
+# whichever of the two runs second compiles only what the first did not.
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/install-deps.sh"
-build=${HOOFMARCH_RUN_BUILD_DIR:-$top/build/run}
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DHOOFMARCH_BUILD_TESTS=OFF -DHOOFMARCH_BUILD_BENCH=OFF
-# The game and the module makers' tools (build/run/tools/: make_module,
+build=${HOOFMARCH_BUILD_DIR:-$top/build/game}
+"$top/scripts/configure.sh" "$build"
+# The game and the module makers' tools (build/game/tools/: make_module,
 # module_check, play_conversation, battle_sim, render_scene, make_terrain,
 # make_map, campaign_sim, make_sample_art).
 cmake --build "$build" --target hoofmarch make_module module_check play_conversation battle_sim render_scene \

@@ -3,9 +3,11 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/install-deps.sh"
-build=${HOOFMARCH_BUILD_DIR:-$top/build/test}
+# The folder ./run.sh builds in, with the same settings: whichever of the two
+# runs second compiles only what the first did not.
+build=${HOOFMARCH_BUILD_DIR:-$top/build/game}
 jobs=$(nproc)
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+"$top/scripts/configure.sh" "$build"
 cmake --build "$build" -j "$jobs"
 # Tests must not need a display or a sound card.
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}

@@ -21,7 +21,7 @@
 // them. Each repetition is a further week of the same game.
 //
 // Run pinned to one core, from a Release or RelWithDebInfo build:
-//   taskset -c 2 build/test/bench/campaign_map_bench
+//   taskset -c 2 build/game/bench/campaign_map_bench
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

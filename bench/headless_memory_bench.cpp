@@ -27,7 +27,7 @@
 // a growth of the resident memory can be told from a growth of the records
 // the program keeps.
 //
-//   build/test/bench/headless_memory_bench [--benchmark_filter=map]
+//   build/game/bench/headless_memory_bench [--benchmark_filter=map]
 //
 // A part that finds growth makes the program exit non-zero. The judge itself
 // is checked by planting a growth: HOOFMARCH_PLANTED_GROWTH_MB=30 keeps that

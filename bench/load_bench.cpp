@@ -24,7 +24,7 @@
 // second load finds it. The cold case is the first load in a fresh process.
 //
 // Run pinned to one core, from a Release or RelWithDebInfo build:
-//   taskset -c 2 build/test/bench/load_bench
+//   taskset -c 2 build/game/bench/load_bench
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 // a week on the world map with 1,000 parties (bench/sample_campaign.h): saved
 // into a slot of the sample and loaded back into the running game.
 //
-// Run pinned to one core: taskset -c 2 build/test/bench/save_bench
+// Run pinned to one core: taskset -c 2 build/game/bench/save_bench
 #include <fcntl.h>
 #include <unistd.h>
 

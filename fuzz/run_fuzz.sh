@@ -10,7 +10,7 @@
 #
 # Each target starts from its kept corpus and from the real files of its
 # kind: those of data/ and those the build made ($HOOFMARCH_GENERATED_DIR,
-# by default build/test/data: textures, binary resources, scene files).
+# by default build/game/data: textures, binary resources, scene files).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-300}
@@ -18,7 +18,7 @@ parallel=${2:-3}
 shift $(( $# > 2 ? 2 : $# )) || true
 build=${HOOFMARCH_FUZZ_BUILD_DIR:-$top/build/fuzz}
 max_len=${HOOFMARCH_FUZZ_MAX_LEN:-1048576}
-generated=${HOOFMARCH_GENERATED_DIR:-$top/build/test/data}
+generated=${HOOFMARCH_GENERATED_DIR:-$top/build/game/data}
 
 # The real files a target reads, one path a line. A binary resource file, a
 # texture or a sound longer than the inputs may grow is still a seed: libFuzzer

@@ -11,7 +11,8 @@
 // the module puts it; a battle it is drawn into is fought out on the map like
 // any other, there being no menus to answer it. The closing line counts the
 // battle remains laid over the run (they wear away within hours, as tracks
-// do) and those still on the ground.
+// do) and those still on the ground, and the line before it how long the
+// battles that ended lasted in game hours.
 //
 // Each report lists the AI parties with their men, those who can fight of
 // all ("men 3/8"), and the party one rides with ("with party 12").
@@ -30,6 +31,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "campaign/movement/party_ai.h"
 #include "campaign/events/map_battles.h"
@@ -133,6 +137,47 @@ int count_remains(const hm::campaign_world_map& map, bool fresh = false) {
   for (const hm::map_track& t : map.tracks) n += (t.word & 0x10000000u) != 0 && (!fresh || t.age <= 0.0f) ? 1 : 0;
   return n;
 }
+
+// How long the map's battles last, in game hours: each battle from the slice
+// it is first seen in to the slice it is gone in (to a slice's length, 0.05
+// h).
+struct battle_lengths {
+  std::unordered_map<std::int32_t, float> begun;  // battle event id -> hour
+  std::vector<float> ended;
+
+  void watch(const hm::campaign_state& s, float hour) {
+    std::unordered_set<std::int32_t> on;
+    for (int slot = 0; slot < s.events.slot_count(); ++slot) {
+      const hm::map_event* e = s.events.get(slot);
+      if (e == nullptr || e->state == 0 || e->type != hm::map_event_battle) continue;
+      on.insert(e->id);
+      begun.try_emplace(e->id, hour);
+    }
+    for (auto it = begun.begin(); it != begun.end();) {
+      if (on.contains(it->first)) {
+        ++it;
+        continue;
+      }
+      ended.push_back(hour - it->second);
+      it = begun.erase(it);
+    }
+  }
+
+  // "4699 battles over: half within 4.1 h, nine in ten within 9.2 h, the
+  // longest 49.0 h; 12 still on": the lower middle of the lengths in order,
+  // the length nine in ten of them reach no further than, and the most.
+  void print() {
+    if (ended.empty()) {
+      std::printf("no battle over; %zu still on\n", begun.size());
+      return;
+    }
+    std::sort(ended.begin(), ended.end());
+    const std::size_t n = ended.size();
+    std::printf("%zu battles over: half within %.1f h, nine in ten within %.1f h, the longest %.1f h; %zu still on\n",
+                n, static_cast<double>(ended[(n - 1) / 2]), static_cast<double>(ended[(n * 9 + 9) / 10 - 1]),
+                static_cast<double>(ended.back()), begun.size());
+  }
+};
 
 // Spawns bands on random land faces until the AI parties number `wanted`:
 // a looter band while the looters number no more than the patrols (of the
@@ -303,6 +348,7 @@ int main(int argc, char** argv) {
                             }};
   campaign->time.time_mode = hm::time_mode_waiting;
   int remains_laid = 0;
+  battle_lengths lengths;
   report(s, map, 0.0f, memory);
   for (int step = 1; step <= steps; ++step) {
     hour = static_cast<float>(step) * dt;
@@ -327,12 +373,14 @@ int main(int argc, char** argv) {
     // The slice ages the tracks before the battles end: what is unaged now
     // was laid in this step.
     remains_laid += count_remains(map, true);
+    lengths.watch(s, hour);
     if (step % report_every == 0) report(s, map, hour, memory);
     // The game's log has no file here: what the game writes there (a line
     // for every battle round) is dropped, or it would grow all through a
     // long run.
     hm::engine_log().clear();
   }
+  lengths.print();
   std::printf("%d encounters, %zu tracks, %d battle remains (%d laid)\n", map.engagements, map.tracks.size(),
               count_remains(map), remains_laid);
   if (memory) std::printf("resident %.1f MB at the end\n", hm::platform::resident_memory_mb());

@@ -7,15 +7,18 @@
 // map_source.txt). Start a new module by copying
 // data/Modules/Sample to data/Modules/<New>, then run `make_module <New>`.
 //
-//   make_module <module> [--data <dir>]
+//   make_module [--data <dir>] [--generated <dir>] <module>
 //
-// <module> is a module's name (a folder of <data>/Modules/) or the path of a
-// module folder (its data folder is then the folder two above it). The core
-// resources (CommonRes/core_*.trf of the data folder) are read first, as the
-// game loads them before the module's: the module's materials name their
-// shaders and textures. Everything is written into the module folder itself,
-// where the game looks first. Exit code 0 on success; 1, with the reason and
-// the file, when something cannot be read or written; 2 on a bad command line.
+// The options come before or after the module, as every module tool takes
+// them. <module> is a module's name (a folder of <data>/Modules/) or the path
+// of a module folder (its data folder is then the folder two above it). The
+// core resources (CommonRes/core_*.trf of the data folder, or their binary
+// files, there or in the folder of the files the build made, --generated) are
+// read first, as the game loads them before the module's: the module's
+// materials name their shaders and textures. Everything is written into the
+// module folder itself, where the game looks first. Exit code 0 on success; 1,
+// with the reason and the file, when something cannot be read or written; 2
+// on a bad command line.
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -32,6 +35,7 @@
 #include "module/loading/module_start.h"
 #include "platform/fs.h"
 #include "map_source.h"
+#include "module_tool.h"
 #include "scene_object_list.h"
 #include "tones.h"
 
@@ -46,10 +50,14 @@ int fail(const std::string& why) {
 
 void usage(bool help = false) {
   std::fprintf(help ? stdout : stderr,
-               "usage: make_module <module> [--data <dir>]\n"
-               "  <module>      a module's name (a folder of <data>/Modules/) or a module folder's path\n"
-               "  --data <dir>  the data folder (default: %s)\n",
-               HOOFMARCH_DEFAULT_DATA_DIR);
+               "usage: make_module [--data <dir>] [--generated <dir>] <module>\n"
+               "  <module>           a module's name (a folder of <data>/Modules/) or a module folder's path\n"
+               "  --data <dir>       the data folder (default: %s)\n"
+               "  --generated <dir>  the files the build made, where the core resources' binary files are\n"
+               "                     looked for when the data folder has neither them nor their sources\n"
+               "                     (default: %s)\n"
+               "The options may come before or after the module.\n",
+               HOOFMARCH_DEFAULT_DATA_DIR, HOOFMARCH_DEFAULT_GENERATED_DIR);
 }
 
 // "3 materials, 2 meshes": what the file just read holds, by kind, in order.
@@ -73,8 +81,18 @@ std::string contents_of(const hm::resource_manager& manager) {
   return out;
 }
 
+// A path as the tool tells it: the file found, whole (a path relative to the
+// data folder may lie in the generated folder behind it).
+std::string shown(const fs::path& path) {
+  std::error_code ec;
+  const fs::path found = hm::platform::resolve_path(path.string());
+  return fs::absolute(found.empty() ? path : found, ec).lexically_normal().string();
+}
+
 // Reads a resource file into the manager without writing anything: the text
-// form when there is one, else the binary one. Empty on success, else why not.
+// form when there is one, else the binary one. A folder relative to the data
+// folder is looked for in the generated folder too. Empty on success, else
+// why not.
 std::string read_resources(hm::resource_manager& manager, const fs::path& folder, const std::string& name) {
   const fs::path text = folder / (name + ".trf");
   const fs::path binary = folder / (name + ".brf");
@@ -86,12 +104,12 @@ std::string read_resources(hm::resource_manager& manager, const fs::path& folder
   else if (binary_in.open(binary.string()))
     in = &binary_in;
   else
-    return "cannot open " + text.string() + " or " + binary.string();
+    return "cannot open " + shown(text) + " or " + shown(binary);
   manager.begin_resource_file();
   try {
     manager.read_resource_file(*in);
   } catch (const hm::fatal_error& e) {
-    return (in == &text_in ? text : binary).string() + ": " + e.what();
+    return shown(in == &text_in ? text : binary) + ": " + e.what();
   }
   return "";
 }
@@ -99,33 +117,25 @@ std::string read_resources(hm::resource_manager& manager, const fs::path& folder
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string module_arg;
-  fs::path data = HOOFMARCH_DEFAULT_DATA_DIR;
+  hm::tools::module_arguments args{HOOFMARCH_DEFAULT_DATA_DIR, HOOFMARCH_DEFAULT_GENERATED_DIR, {}};
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       usage(true);
       return 0;
     }
-    if (arg == "--data") {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "make_module: --data needs a folder\n");
-        return 2;
-      }
-      data = argv[++i];
-    } else if (arg.starts_with("--") || !module_arg.empty()) {
-      std::fprintf(stderr, "make_module: unknown argument \"%s\"\n", argv[i]);
+    if (!hm::tools::read_module_argument("make_module", argc, argv, i, args)) {
       usage();
       return 2;
-    } else {
-      module_arg = arg;
     }
   }
-  if (module_arg.empty()) {
+  if (args.module.empty()) {
     std::fprintf(stderr, "make_module: name the module to make\n");
     usage();
     return 2;
   }
+  const std::string& module_arg = args.module;
+  fs::path data = args.data_dir;
 
   // A path names the module folder itself; a name, a folder of the data
   // folder's Modules.
@@ -140,7 +150,9 @@ int main(int argc, char** argv) {
     module_folder = data / "Modules" / module_arg;
   }
   if (!fs::is_directory(data, ec)) return fail("no data folder " + data.string());
+  const fs::path generated = fs::absolute(args.generated_dir, ec);
   fs::current_path(data, ec);
+  hm::platform::set_generated_data_folder(generated);
   if (!hm::is_data_folder()) return fail(hm::not_a_data_folder_text(data.string()));
   if (!fs::is_directory(module_folder, ec))
     return fail("no module folder " + module_folder.string() + " (modules in " + data.string() +
@@ -156,12 +168,13 @@ int main(int argc, char** argv) {
 
   hm::resource_manager manager;
   hm::scoped_fatal_throw fatal_throws;
-  const fs::path common = data / "CommonRes";
+  // Relative to the data folder, so that the generated folder stands behind it.
+  const fs::path common = "CommonRes";
   for (const char* name : hm::core_resource_files) {
     const std::string why = read_resources(manager, common, name);
     if (!why.empty()) return fail(why + " (the core resources are read before the module's)");
   }
-  std::printf("core resources read from %s\n", common.string().c_str());
+  std::printf("core resources read from %s\n", (data / common).string().c_str());
 
   const fs::path resource_folder = module_folder / "Resource";
   int converted = 0;

@@ -258,12 +258,10 @@ void print_world(const hm::game& g) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string data_dir = HOOFMARCH_DEFAULT_DATA_DIR;
-  std::string generated_dir = HOOFMARCH_DEFAULT_GENERATED_DIR;
+  hm::tools::module_arguments args{HOOFMARCH_DEFAULT_DATA_DIR, HOOFMARCH_DEFAULT_GENERATED_DIR, {}};
   std::string module_name;
   unsigned long seed = 1;
   enum class export_mode { none, template_marks, plain } export_language = export_mode::none;
-  std::string module_arg;
   bool warnings = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -271,17 +269,12 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       usage(true);
       return 0;
-    } else if ((arg == "--data" || arg == "--generated" || arg == "--seed" || arg == "--export-language") &&
-               !has_value) {
+    } else if ((arg == "--seed" || arg == "--export-language") && !has_value) {
       std::fprintf(stderr, "module_check: %s needs a value\n", arg.c_str());
       usage();
       return 2;
     } else if (arg == "--warnings") {
       warnings = true;
-    } else if (arg == "--data") {
-      data_dir = argv[++i];
-    } else if (arg == "--generated") {
-      generated_dir = argv[++i];
     } else if (arg == "--seed") {
       char* end = nullptr;
       errno = 0;
@@ -301,18 +294,14 @@ int main(int argc, char** argv) {
                      mode.c_str());
         return 2;
       }
-    } else if (!arg.empty() && arg[0] == '-') {
-      std::fprintf(stderr, "module_check: unknown argument \"%s\"\n", arg.c_str());
+    } else if (!hm::tools::read_module_argument("module_check", argc, argv, i, args)) {
       usage();
       return 2;
-    } else if (!module_arg.empty()) {
-      std::fprintf(stderr, "module_check: one module at a time (\"%s\" and \"%s\" given)\n", module_arg.c_str(),
-                   arg.c_str());
-      return 2;
-    } else {
-      module_arg = arg;
     }
   }
+  std::string& data_dir = args.data_dir;
+  const std::string& generated_dir = args.generated_dir;
+  const std::string& module_arg = args.module;
   if (module_arg.empty()) {
     std::fprintf(stderr, "module_check: name the module to check\n");
     usage();

@@ -1,7 +1,8 @@
 #pragma once
-// What the module tools (module_check, play_conversation) share: the module
-// argument, given as a name or as a module folder's path, and records named
-// for a person: the id beside the number, the display name beside the id.
+// What the module tools (module_check, play_conversation, make_module) share:
+// the arguments each reads the same way, the module argument, given as a name
+// or as a module folder's path, and records named for a person: the id beside
+// the number, the display name beside the id.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,41 @@
 #include "platform/fs.h"
 
 namespace hm::tools {
+
+// The arguments every module tool takes, in any order and wherever they stand
+// among its own options: --data <dir>, --generated <dir> and the one module.
+struct module_arguments {
+  std::string data_dir;
+  std::string generated_dir;
+  std::string module;
+};
+
+// Reads argv[i], which is none of the tool's own options, as one of the
+// arguments above (i moves past a folder's value). False, with the reason
+// printed after "<tool>: ", for a folder option without its value, an option
+// no module tool knows, or a second module.
+inline bool read_module_argument(const char* tool, int argc, char** argv, int& i, module_arguments& out) {
+  const std::string arg = argv[i];
+  if (arg == "--data" || arg == "--generated") {
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "%s: %s needs a folder\n", tool, arg.c_str());
+      return false;
+    }
+    (arg == "--data" ? out.data_dir : out.generated_dir) = argv[++i];
+    return true;
+  }
+  if (!arg.empty() && arg[0] == '-') {
+    std::fprintf(stderr, "%s: unknown argument \"%s\"\n", tool, arg.c_str());
+    return false;
+  }
+  if (!out.module.empty()) {
+    std::fprintf(stderr, "%s: one module at a time (\"%s\" and \"%s\" given)\n", tool, out.module.c_str(),
+                 arg.c_str());
+    return false;
+  }
+  out.module = arg;
+  return true;
+}
 
 // Splits the module argument: a path (it holds a '/') names the module folder,
 // whose data folder is two above it; a name is a folder of data_dir's Modules.

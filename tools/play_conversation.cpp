@@ -77,17 +77,15 @@ void usage(bool help = false) {
 
 // False, with the reason printed, for an argument the tool cannot use.
 bool parse(int argc, char** argv, options& out) {
-  std::string module_arg;
+  hm::tools::module_arguments common{out.data_dir, out.generated_dir, {}};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    const char* value = nullptr;
-    if (arg.starts_with("--") && arg != "--help") {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "play_conversation: %s needs a value\n", arg.c_str());
-        return false;
-      }
-      value = argv[i + 1];
+    const bool own = arg == "--seed" || arg == "--state" || arg == "--partner" || arg == "--party";
+    if (own && i + 1 >= argc) {
+      std::fprintf(stderr, "play_conversation: %s needs a value\n", arg.c_str());
+      return false;
     }
+    const char* value = own ? argv[i + 1] : nullptr;
     auto number = [&](int& target, int low, int high) {
       char* end = nullptr;
       errno = 0;
@@ -103,10 +101,6 @@ bool parse(int argc, char** argv, options& out) {
     if (arg == "--help" || arg == "-h") {
       usage(true);
       std::exit(0);
-    } else if (arg == "--data") {
-      out.data_dir = value;
-    } else if (arg == "--generated") {
-      out.generated_dir = value;
     } else if (arg == "--seed") {
       if (!number(out.seed, 0, 2147483647)) return false;
     } else if (arg == "--state") {
@@ -115,24 +109,18 @@ bool parse(int argc, char** argv, options& out) {
       out.partner = value;
     } else if (arg == "--party") {
       out.party = value;
-    } else if (!arg.empty() && arg[0] == '-') {
-      std::fprintf(stderr, "play_conversation: unknown argument \"%s\"\n", arg.c_str());
+    } else if (!hm::tools::read_module_argument("play_conversation", argc, argv, i, common)) {
       return false;
-    } else if (!module_arg.empty()) {
-      std::fprintf(stderr, "play_conversation: one module at a time (\"%s\" and \"%s\" given)\n", module_arg.c_str(),
-                   arg.c_str());
-      return false;
-    } else {
-      module_arg = arg;
-      continue;
     }
     if (value) ++i;
   }
-  if (module_arg.empty()) {
+  out.data_dir = common.data_dir;
+  out.generated_dir = common.generated_dir;
+  if (common.module.empty()) {
     std::fprintf(stderr, "play_conversation: name the module\n");
     return false;
   }
-  hm::tools::split_module_argument(module_arg, out.data_dir, out.module);
+  hm::tools::split_module_argument(common.module, out.data_dir, out.module);
   return true;
 }
 

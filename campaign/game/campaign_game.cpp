@@ -71,8 +71,8 @@ void campaign_game::remove_script_host() {
   set_script_host(host);
 }
 
-bool campaign_game::load_map_data() {
-  if (map.scene_built) return false;
+void campaign_game::load_map_data() {
+  if (map.scene_built) return;
   const std::string path = module_file_path("map.txt");
   if (kept_map && kept_map->path == path) {
     // The map stays loaded for the whole run: a later game neither reads
@@ -84,21 +84,19 @@ bool campaign_game::load_map_data() {
     map_path = std::move(kept_map->path);
     kept_map.reset();
     map.scene_built = true;
-    return false;
+    return;
   }
   kept_map.reset();
   map.map = world_map{};
   map_path = path;
   load_map_file(path, map.map);
-  return true;
 }
 
-bool campaign_game::init_map() {
-  if (map.scene_built) return false;
+void campaign_game::init_map() {
+  if (map.scene_built) return;
   hm::init_map(map.map);
   // The map's collision world, with the map's faces as its ground.
   if (!scene.scene) scene.create(map.map);
-  return true;
 }
 
 void campaign_game::build_map_scene() {

@@ -58,11 +58,11 @@ class campaign_game final : public game_party_pool {
   // --- the world map, in the launch's order ---
   // Reads the module's map.txt (fatal when missing or broken); nothing once
   // the map scene stands, nor when the run's previous game left its map
-  // (taken over instead). True when it read the file.
-  bool load_map_data();
+  // (taken over instead).
+  void load_map_data();
   // Prepares the map for movement (face grid, edge costs, regions); nothing
-  // once the map scene stands. True when it ran.
-  bool init_map();
+  // once the map scene stands.
+  void init_map();
   // The map's scene (terrain built once, kept on a rebuild), every active
   // party placed on the map, the tracks set on it, the troops refreshed and,
   // the first time in a campaign, game_start run.

@@ -1,6 +1,8 @@
 #include "engine/app/device_enumeration.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <tuple>
 
 namespace hm {
@@ -353,6 +355,26 @@ gpu::format best_depth_format(const std::vector<gpu::format>& formats) {
     }
   }
   return best;
+}
+
+std::string display_mode_text(const gpu::display_mode& m) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%ux%u %s", m.width, m.height,
+                color_channel_bits(m.fmt) <= 5 ? "16 bits" : "32 bits");
+  return text;
+}
+
+void parse_resolution(const std::string& item, std::int32_t& width, std::int32_t& height) {
+  const std::size_t x = item.find('x');
+  const std::string before = item.substr(0, x);
+  std::string after = x == std::string::npos ? std::string() : item.substr(x + 1);
+  after = after.substr(0, after.find(' '));
+  // Held to a size a display can have; an absurd number is not a size.
+  width = static_cast<std::int32_t>(std::clamp(std::strtol(before.c_str(), nullptr, 10), 0L, 65535L));
+  height = static_cast<std::int32_t>(std::clamp(std::strtol(after.c_str(), nullptr, 10), 0L, 65535L));
+  // Only leading digits count: "-5" or " 5" is not a size.
+  if (before.empty() || before[0] < '0' || before[0] > '9') width = 0;
+  if (after.empty() || after[0] < '0' || after[0] > '9') height = 0;
 }
 
 }  // namespace hm

@@ -96,6 +96,15 @@ int depth_format_rank(gpu::format f);
 // The best ranked of the list, the earlier on a tie; unknown for an empty list.
 gpu::format best_depth_format(const std::vector<gpu::format>& formats);
 
+// A display mode as the screens list it (the video options' resolutions, the
+// launcher's screen choices): "<width>x<height> 16 bits" for a format of 5
+// bits a colour channel or fewer, else "... 32 bits".
+std::string display_mode_text(const gpu::display_mode& m);
+// Width and height from such an item: the number before the first "x" and the
+// number after it up to the first blank (0 where no digits lead), each held
+// to 0..65535.
+void parse_resolution(const std::string& item, std::int32_t& width, std::int32_t& height);
+
 // Names for display.
 std::string format_name(gpu::format f, bool with_prefix = true);
 std::string multisample_type_name(gpu::multisample_type t);

@@ -4,6 +4,7 @@
 
 #include "engine/audio/sound_manager.h"
 #include "engine/core/random.h"
+#include "engine/collision/face.h"
 #include "engine/core/timer.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
@@ -91,10 +92,42 @@ bool test_missile_collision(mission& m, missile& mi, const vec3& from, const vec
   float ground = 0.0f;
   if (!m.services().ground_height(m, to, ground)) return false;
   if (to.z > ground) return false;
-  // Back along the flight until the tip meets the ground plane, then a
-  // little further in, so the missile shows standing in the ground.
-  const vec3 step = to - from;
-  const vec3 tip_at = step.z < 0.0f ? to - step * ((to.z - ground) / step.z) : to;
+  // Back along the flight until the tip meets the plane of the ground face
+  // it went into, then a little further in, so the missile shows standing
+  // in the ground. The face's own slope counts: a bolt flying level into a
+  // rising hillside meets the hill where it struck, where a level plane at
+  // the struck height would only be met far back along the flight, in the
+  // air over lower ground. Without a face, the level plane at the ground's
+  // height.
+  const float step = (to - from).length();
+  const face* f = m.services().ground_face(m, to);
+  vec3 up(0.0f, 0.0f, 1.0f);
+  vec3 on_plane(to.x, to.y, ground);
+  if (f != nullptr) {
+    up = f->normal.z < 0.0f ? -f->normal : f->normal;
+    on_plane = f->vertices[0];
+  }
+  const float into = dot_product(up, mi.direction);
+  const float back = into < -1e-6f ? dot_product(up, to - on_plane) / into : -1.0f;
+  vec3 tip_at = back >= 0.0f ? to - mi.direction * back : to;
+  float ground_at_start = 0.0f;
+  if (!(back >= 0.0f && back <= step) && m.services().ground_height(m, from, ground_at_start) &&
+      from.z > ground_at_start) {
+    // The step began above the ground and went in across another face (over
+    // a ridge), whose plane the flight meets elsewhere: where the step
+    // itself crosses the ground.
+    float above = 0.0f, below = 1.0f;
+    for (int i = 0; i < 16; ++i) {
+      const float mid = 0.5f * (above + below);
+      const vec3 p = from + (to - from) * mid;
+      float h = 0.0f;
+      if (m.services().ground_height(m, p, h) && p.z <= h)
+        below = mid;
+      else
+        above = mid;
+    }
+    tip_at = from + (to - from) * below;
+  }
   mi.position = tip_at - mi.direction * (missile_tip_length(mi) - ground_sink);
   if (mi.entity != nullptr) mi.entity->frame.origin = mi.position;
   return true;

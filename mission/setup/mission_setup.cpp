@@ -13,6 +13,7 @@
 #include "mission/setup/spawning.h"
 #include "module/records/mission_template.h"
 #include "module/records/scene_prop.h"
+#include "render/scene/scene_world.h"
 #include "script/hooks/triggers.h"
 
 namespace hm {
@@ -72,6 +73,16 @@ void lay_out_field_battle(mission& m) {
     }
     m.entry_points[static_cast<std::size_t>(k)].own_frame = upright(f);
   }
+}
+
+// The ground area is the stretch the scene world was built over: there a
+// destination a script gives can be put on the ground (operation 1730).
+void set_ground_area(mission& m) {
+  if (!m.scene) return;
+  m.ground_min_x = m.scene->bounds_min[0];
+  m.ground_min_y = m.scene->bounds_min[1];
+  m.ground_max_x = m.scene->bounds_max[0];
+  m.ground_max_y = m.scene->bounds_max[1];
 }
 
 }  // namespace
@@ -236,6 +247,7 @@ void set_up_mission(mission& m, mission_setup_steps& steps) {
   // features and weather.
   lay_out_entry_points(m, info);
   steps.create_scene_world(m, info);
+  set_ground_area(m);
   steps.build_terrain(m, info);
   steps.build_nav_mesh(m, info);
   steps.create_prop_entities(m, info);

@@ -18,11 +18,6 @@ constexpr float degrees_to_radians = 0.017453292f;
 
 }  // namespace
 
-color held_as_light(const color& held, bool roots) {
-  if (!roots) return held;
-  return color{held.r * held.r, held.g * held.g, held.b * held.b, held.a};
-}
-
 void put_scene_lights_in_view(const scene_world& scene, render_view& view,
                               std::vector<std::unique_ptr<mesh_light>>& storage, bool with_point_lights) {
   view.lights.clear();

@@ -50,10 +50,6 @@ void set_up_time_of_day(scene_world& scene, const skybox_lighting& sky, std::uin
 // frame and the characters' shadows all read it.
 void scene_summed_light(const scene_world& scene, const vec3& point, vec3& direction, vec3& colour);
 
-// A colour of the scene's ambient or sun as light: squared where the scene
-// holds roots. Alpha stays.
-color held_as_light(const color& held, bool roots);
-
 // The scene's lights as a view's renderer reads them, in `storage` (reused
 // from call to call) and listed in the view in place of its old lights: the
 // directional ones first in the scene's order (the first is the view's sun),

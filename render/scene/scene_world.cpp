@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "render/scene/scene_lighting.h"
 #include "engine/collision/body_collision.h"
 #include "engine/collision/body_part.h"
 #include "engine/collision/capsule.h"
@@ -312,6 +311,11 @@ void scene_world::update_entities(float time) {
   std::vector<std::int32_t> removed;
   removed.swap(removed_entities);
   for (std::int32_t id : removed) remove_entity(id);
+}
+
+color held_as_light(const color& held, bool roots) {
+  if (!roots) return held;
+  return color{held.r * held.r, held.g * held.g, held.b * held.b, held.a};
 }
 
 void scene_world::submit_visible_entities(render_view& target, int slice, int slice_count) {

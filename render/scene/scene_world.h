@@ -65,6 +65,10 @@ class particle_system_instance;
 struct ai_mesh;
 struct scene_cell;
 
+// A colour of the scene's ambient or sun as light: squared where the scene
+// holds roots (light_held_as_roots below). Alpha stays.
+color held_as_light(const color& held, bool roots);
+
 // One entity's presence in one cell: a member of the cell's list and of the
 // entity's chain.
 struct scene_cell_link {

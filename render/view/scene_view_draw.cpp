@@ -116,10 +116,43 @@ void scene_view::draw_effect_path(render_view& v) {
     c.set_state(render_state::specular_enable, 0);
     c.set_fog_enable(false);
   } else if (!v.fog) {
-    const float sky[4] = {0, 0, 0, 1};
-    const float none[4] = {0, 0, 0, 0};
-    c.set_effect_vector("vSkyLightColor", sky);
-    c.set_effect_vector("vSunColor", none);
+    // A view without an environment has no sun or sky of a scene: its own
+    // directional lights (a window's preview, a tableau's picture) stand in
+    // for them, the first as the sun and the next as the sky's light, as the
+    // path without shaders lights it with them; without lights (the
+    // interface) nothing but the ambient colour lights it.
+    float sky_colour[4] = {0, 0, 0, 1};
+    float sky_dir[4] = {0, 0, -1, 0};
+    float sun_colour[4] = {0, 0, 0, 0};
+    float sun_dir[4] = {0, 0, -1, 0};
+    int directional = 0;
+    for (std::size_t i = 0; v.lights_enabled != 0 && i < v.lights.size() && directional < 2; ++i) {
+      const mesh_light& l = *v.lights[i];
+      if (!is_directional(l)) continue;
+      float* colour = directional == 0 ? sun_colour : sky_colour;
+      float* direction = directional == 0 ? sun_dir : sky_dir;
+      set_floats4(colour, l.diffuse.r, l.diffuse.g, l.diffuse.b, 1.0f);
+      set_floats4(direction, l.direction.x, l.direction.y, l.direction.z, 0.0f);
+      ++directional;
+    }
+    c.set_effect_vector("vSkyLightColor", sky_colour);
+    c.set_effect_vector("vSkyLightDir", sky_dir);
+    c.set_effect_vector("vSunColor", sun_colour);
+    c.set_effect_vector("vSunDir", sun_dir);
+    // Its own point lights, never those another scene's view left behind.
+    float positions[max_point_lights * 4] = {};
+    float colours[max_point_lights * 4] = {};
+    std::size_t points = 0;
+    for (std::size_t i = 0; v.lights_enabled != 0 && i < v.lights.size() && points < max_point_lights; ++i) {
+      const mesh_light& l = *v.lights[i];
+      if (is_directional(l)) continue;
+      set_floats4(positions + points * 4, l.world_position.x, l.world_position.y, l.world_position.z, 1.0f);
+      const hm::color lc = flickered(l, now);
+      set_floats4(colours + points * 4, lc.r, lc.g, lc.b, 1.0f);
+      ++points;
+    }
+    c.set_effect_floats("vLightPosDir", positions, max_point_lights * 4);
+    c.set_effect_floats("vLightDiffuse", colours, max_point_lights * 4);
     // A view without an environment (a tableau's picture, the interface, a
     // window's preview) has no fog: the programs fog every point by the
     // distances set last, which would be another scene's, and a picture

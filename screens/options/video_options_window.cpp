@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/app/device_enumeration.h"
 #include "engine/core/text/text_format.h"
 #include "engine/settings/game_options.h"
 #include "engine/settings/ruv_config.h"
@@ -92,19 +93,6 @@ std::string gamma_text(float gamma) {
   const std::string digits = std::to_string(static_cast<std::int32_t>(gamma * 100.0f));
   const std::string text = digits.substr(0, 1) + "." + digits.substr(1);
   return text == "2.20" ? std::string() : text;
-}
-
-void parse_resolution(const std::string& item, std::int32_t& width, std::int32_t& height) {
-  const std::size_t x = item.find('x');
-  const std::string before = item.substr(0, x);
-  std::string after = x == std::string::npos ? std::string() : item.substr(x + 1);
-  after = after.substr(0, after.find(' '));
-  // Held to a size a display can have; an absurd number is not a size.
-  width = static_cast<std::int32_t>(std::clamp(std::strtol(before.c_str(), nullptr, 10), 0L, 65535L));
-  height = static_cast<std::int32_t>(std::clamp(std::strtol(after.c_str(), nullptr, 10), 0L, 65535L));
-  // Only leading digits count: "-5" or " 5" is not a size.
-  if (before.empty() || before[0] < '0' || before[0] > '9') width = 0;
-  if (after.empty() || after[0] < '0' || after[0] > '9') height = 0;
 }
 
 // The drawing path the game takes, in the player's language (the names of

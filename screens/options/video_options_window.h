@@ -61,10 +61,6 @@ std::string gamma_text(float gamma);
 // fixed-function stages. Short: the Change button stands right of it.
 ruv_string renderer_name(bool vertex_shaders);
 
-// Width and height from a resolution item: the number before the first "x"
-// and the number after it up to the first blank (0 where no digits lead).
-void parse_resolution(const std::string& item, std::int32_t& width, std::int32_t& height);
-
 class video_options_window final : public top_level_window {
  public:
   void build() override;

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/app/device_enumeration.h"
 #include "engine/core/log.h"
 #include "engine/core/user_files.h"
 #include "platform/fs.h"
-#include "screens/options/video_options_window.h"
 
 namespace hm {
 

@@ -231,7 +231,8 @@ std::optional<std::string> run_launcher(std::int32_t display_memory_megabytes,
   if (!prepare_launcher_settings(start, display_memory_megabytes, hands == nullptr))
     d.message = format_text(tr("ui_unable_to_save_settings"), {std::string("ruv_config.txt")});
   const platform::dialog_result result = platform::run_modal_dialog(
-      "Hoofmarch", 560, 420, [&](platform::dialog_ui& ui) { return lay_out_launcher(d, ui); }, hands);
+      "Hoofmarch", launcher_window_width, launcher_window_height,
+      [&](platform::dialog_ui& ui) { return lay_out_launcher(d, ui); }, hands);
   if (result != platform::dialog_result::ok || d.chosen_module.empty()) return std::nullopt;
   return d.chosen_module;
 }

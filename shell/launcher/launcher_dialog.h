@@ -16,6 +16,13 @@
 
 namespace hm {
 
+// The panel's size in pixels. Tall enough for the configuration page, the
+// longer of its two pages, to show its last row (OK, Cancel and Auto adjust)
+// without scrolling, on a display 800 pixels high as on larger ones; a
+// smaller display holds the panel to itself and the page then scrolls.
+inline constexpr int launcher_window_width = 560;
+inline constexpr int launcher_window_height = 640;
+
 struct launcher_dialog {
   std::vector<std::string> modules;
   int selected = -1;

@@ -533,14 +533,12 @@ void application_hosts::read_module_parties() {
   if (campaign_game* c = campaign_()) c->scalars.current_slot = list_save_slots(module_name().view()).first_free;
 }
 
-bool application_hosts::load_map_data() {
-  campaign_game* c = campaign_();
-  return c != nullptr && c->load_map_data();
+void application_hosts::load_map_data() {
+  if (campaign_game* c = campaign_()) c->load_map_data();
 }
 
-bool application_hosts::init_map() {
-  campaign_game* c = campaign_();
-  return c != nullptr && c->init_map();
+void application_hosts::init_map() {
+  if (campaign_game* c = campaign_()) c->init_map();
 }
 
 void application_hosts::build_map_scene() {

@@ -57,13 +57,15 @@ bool launch_game_step(game_launch_host& host, game_launch& launch, meta_mission_
       if (!loading) host.read_module_parties();
       if (launch.without_map()) host.set_player_name(host.translate("ui_player"));
       if (on_map) {
-        if (host.load_map_data()) log_line("load_map_data complete.\n");
+        host.load_map_data();
+        log_line("load_map_data complete.\n");
       }
       next = "ui_initializing_map";
       break;
     case 5:
       if (on_map) {
-        if (host.init_map()) log_line("Init_map complete.\n");
+        host.init_map();
+        log_line("Init_map complete.\n");
       }
       next = "ui_launching_game";
       break;

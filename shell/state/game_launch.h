@@ -42,9 +42,10 @@ class game_launch_host {
   virtual void set_player_names(const ruv_string& player_name, const ruv_string& save_name) = 0;
   virtual void set_player_name(const ruv_string& name) = 0;
   virtual void read_module_parties() = 0;
-  // Each true when its work ran (the log says it is complete only then).
-  virtual bool load_map_data() = 0;
-  virtual bool init_map() = 0;
+  // Each does nothing while the run's map stands already (read and prepared
+  // by an earlier game of the same module).
+  virtual void load_map_data() = 0;
+  virtual void init_map() = 0;
   virtual void build_map_scene() = 0;
   // The module's game_start script of a new game.
   virtual void run_game_start() = 0;

@@ -17,9 +17,7 @@ std::vector<std::string> enum_display_modes(const device_enumeration& enumeratio
   std::vector<std::string> modes;
   if (enumeration.adapters.empty() || !enumeration.adapters.front()) return modes;
   for (const gpu::display_mode& m : enumeration.adapters.front()->display_modes) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%ux%u %s", m.width, m.height,
-                  color_channel_bits(m.fmt) <= 5 ? "16 bits" : "32 bits");
+    const std::string text = display_mode_text(m);
     bool known = false;
     for (const std::string& t : modes) known = known || t == text;
     if (!known) modes.emplace_back(text);

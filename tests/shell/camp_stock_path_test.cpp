@@ -51,7 +51,7 @@ class CampStock : public test::started_game {
 
 // The sample's new party: the player (level 1, a hero: no wage), two
 // crossbowmen (level 8) and four farmers (level 3), 300 silver. A man's wage
-// is (level + 4) / 2 silver a day and a fit man's strength level + 3.
+// is (level + 4) / 2 silver a week and a fit man's strength level + 3.
 TEST_F(CampStock, TheStockTakingReportsThePartyAndWorksOnIt) {
   g_window_manager.set_window(window_id::world_map);
   frame();
@@ -79,11 +79,11 @@ TEST_F(CampStock, TheStockTakingReportsThePartyAndWorksOnIt) {
   auto* menu = dynamic_cast<game_menu_window*>(g_window_manager.top());
   ASSERT_NE(menu, nullptr);
   EXPECT_EQ(menu->shown_menu_number(), 9);
-  // Wages 2 x 6 + 4 x 3 = 24, which 300 silver pays for 12 days; strength
+  // Wages 2 x 6 + 4 x 3 = 24, which 300 silver pays for 12 weeks; strength
   // 4 + 2 x 11 + 4 x 6 = 50.
   EXPECT_EQ(menu_text(),
             "Player's Party takes stock by the fire: 7 men, 7 fit to fight and 0 wounded. Their wages come to 24 "
-            "silver a day; your 300 silver pays them for 12 days. The company's strength is 50, its largest band 4 "
+            "silver a week; your 300 silver pays them for 12 weeks. The company's strength is 50, its largest band 4 "
             "Farmers. The surgeons ask 0 silver to tend the wounded.");
 
   // Two farmers bruised: the surgeons ask 5 silver a man.
@@ -121,9 +121,9 @@ TEST_F(CampStock, TheStockTakingReportsThePartyAndWorksOnIt) {
   EXPECT_EQ(leader.gold, 220);
   EXPECT_FLOAT_EQ(g_game->factions.at(1).relations.at(3), 0.2f);
   EXPECT_FLOAT_EQ(g_game->factions.at(3).relations.at(1), 0.2f);
-  // 8 men; wages 24 + (6 + 4) / 2; 220 silver pays 220 / 29 = 7 days.
-  EXPECT_NE(menu_text().find("8 men, 8 fit to fight and 0 wounded. Their wages come to 29 silver a day; your 220 "
-                             "silver pays them for 7 days."),
+  // 8 men; wages 24 + (6 + 4) / 2; 220 silver pays 220 / 29 = 7 weeks.
+  EXPECT_NE(menu_text().find("8 men, 8 fit to fight and 0 wounded. Their wages come to 29 silver a week; your 220 "
+                             "silver pays them for 7 weeks."),
             std::string::npos)
       << menu_text();
 

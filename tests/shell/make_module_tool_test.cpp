@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "shell/support/shell_test_support.h"
 
@@ -57,6 +58,25 @@ class MakeModuleTool : public testing::Test {
         env, "--data " + data().string() + " --headless --frames 12 --module " + module, output);
   }
 
+  // A command line, what is done to the fresh data folder before it, and
+  // what the tool answers: its status and a piece of what it prints.
+  struct call {
+    const char* what;
+    std::function<void()> prepare;
+    std::string args;
+    int status;
+    std::string says;
+  };
+  void expect_answers(const std::vector<call>& calls) const {
+    for (const call& c : calls) {
+      make_data_folder();
+      c.prepare();
+      const tool_result result = run_tool(c.args);
+      EXPECT_EQ(result.status, c.status) << c.what << "\n" << result.output;
+      EXPECT_NE(result.output.find(c.says), std::string::npos) << c.what << "\n" << result.output;
+    }
+  }
+
   fs::path root_;
 };
 
@@ -97,21 +117,15 @@ TEST_F(MakeModuleTool, CopiedSampleModuleLoadsOnceMade) {
 }
 
 TEST_F(MakeModuleTool, BadInputIsRefusedWithTheFileAndTheReason) {
-  struct row {
-    const char* what;
-    std::function<void()> prepare;
-    std::string args;
-    int status;
-    std::string says;
-  };
   const std::string d = " --data " + data().string();
-  const row rows[] = {
+  expect_answers({
       {"no module named", [] {}, d, 2, "name the module to make"},
       {"unknown option", [] {}, "Fresh --fast" + d, 2, "unknown argument \"--fast\""},
       {"missing module", [] {}, "Gone" + d, 1, "no module folder " + (data() / "Modules" / "Gone").string() +
                                                    " (modules in " + data().string() + "/Modules: Fresh)"},
       {"no module.ini", [this] { fs::create_directories(data() / "Modules" / "NoInfo"); }, "NoInfo" + d, 1, "NoInfo/module.ini: a module folder holds module.ini"},
-      {"core sources missing", [this] { fs::remove(data() / "CommonRes" / "core_textures.trf"); }, "Fresh" + d, 1,
+      {"core sources missing", [this] { fs::remove(data() / "CommonRes" / "core_textures.trf"); },
+       "Fresh" + d + " --generated " + (root_ / "made_nothing").string(), 1,
        "core_textures.trf or " + (data() / "CommonRes" / "core_textures.brf").string() +
            " (the core resources are read before the module's)"},
       {"broken resource source",
@@ -121,14 +135,36 @@ TEST_F(MakeModuleTool, BadInputIsRefusedWithTheFileAndTheReason) {
        "cannot open " + (module() / "Resource" / "sample_faces.trf").string()},
       {"broken tone list", [this] { std::ofstream(module() / "Sounds" / "tones.txt") << "click.wav loud 40\n"; },
        "Fresh" + d, 1, "Sounds/tones.txt:1: expected \"<file> <pitch in Hz"},
-  };
-  for (const row& r : rows) {
-    make_data_folder();
-    r.prepare();
-    const tool_result result = run_tool(r.args);
-    EXPECT_EQ(result.status, r.status) << r.what << "\n" << result.output;
-    EXPECT_NE(result.output.find(r.says), std::string::npos) << r.what << "\n" << result.output;
-  }
+  });
+}
+
+// The options come before or after the module, as every module tool takes
+// them; --generated names the folder of the files the build made, where a
+// core resource whose source the data folder lacks is read from its binary
+// file (the build's own, copied there).
+TEST_F(MakeModuleTool, TakesItsOptionsAnywhereWithTheBuildsFilesBehindTheData) {
+  const fs::path made = root_ / "made";
+  fs::create_directories(made / "CommonRes");
+  fs::copy_file(fs::path(HOOFMARCH_BINARY_DIR) / "data" / "CommonRes" / "core_textures.brf",
+                made / "CommonRes" / "core_textures.brf");
+  const std::string d = data().string();
+  const std::string nothing = (root_ / "made_nothing").string();
+  auto without_core_source = [this] { fs::remove(data() / "CommonRes" / "core_textures.trf"); };
+  expect_answers({
+      {"options first", [] {}, "--data " + d + " Fresh", 0, "module Fresh: 9 resource files and 9 sound files"},
+      {"options on both sides", [] {}, "--generated " + nothing + " Fresh --data " + d, 0,
+       "module Fresh: 9 resource files"},
+      {"the core binary file behind the data", without_core_source,
+       "--generated " + made.string() + " --data " + d + " Fresh", 0, "module Fresh: 9 resource files"},
+      {"no core file anywhere", without_core_source, "--generated " + nothing + " --data " + d + " Fresh", 1,
+       "cannot open " + (data() / "CommonRes" / "core_textures.trf").string()},
+      {"a folder option without its folder", [] {}, "Fresh --data " + d + " --generated", 2,
+       "--generated needs a folder"},
+      {"two modules", [] {}, "--data " + d + " Fresh Sample", 2, "one module at a time (\"Fresh\" and \"Sample\" given)"},
+  });
+  const tool_result help = run_tool("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.output.find("The options may come before or after the module."), std::string::npos) << help.output;
 }
 
 }  // namespace

@@ -146,6 +146,29 @@ TEST(DeviceNames, AsShown) {
   EXPECT_EQ(color_channel_bits(format::r5g6b5), 5u);
 }
 
+// The display modes as the screens list them, and the size read back from an
+// item of such a list (or from what else a list may hold: the desktop's entry).
+TEST(DisplayModeText, WrittenAndReadBack) {
+  EXPECT_EQ(display_mode_text({1024, 768, 60, format::x8r8g8b8}), "1024x768 32 bits");
+  EXPECT_EQ(display_mode_text({800, 600, 75, format::r5g6b5}), "800x600 16 bits");
+  const struct {
+    const char* item;
+    std::int32_t w, h;
+  } rows[] = {{"1024x768 32 bits", 1024, 768},
+              {"800x600 16 bits", 800, 600},
+              {"Desktop resolution", 0, 0},
+              {"x768 32 bits", 0, 768},
+              {"-5x-7", 0, 0},
+              {"99999999999x5", 65535, 5},
+              {"", 0, 0}};
+  for (const auto& r : rows) {
+    std::int32_t w = -1, h = -1;
+    parse_resolution(r.item, w, h);
+    EXPECT_EQ(w, r.w) << r.item;
+    EXPECT_EQ(h, r.h) << r.item;
+  }
+}
+
 // The dialog over a two-adapter system, starting from the windowed settings on
 // the first adapter.
 class Dialog : public testing::Test {

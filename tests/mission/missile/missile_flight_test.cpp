@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/collision/face.h"
 #include "engine/core/timer.h"
 #include "mission/records/missile.h"
 #include "mission/records/mission.h"
@@ -19,11 +20,13 @@ namespace {
 // sounds and removed entities recorded.
 class flight_services : public mission_services {
  public:
-  bool ground_height(mission&, const vec3&, float& out) override {
+  bool ground_height(mission&, const vec3& at, float& out) override {
     if (!has_ground) return false;
-    out = 0.0f;
+    // Level at 0, or the hillside z = y - 10 rising towards +y.
+    out = hillside ? at.y - 10.0f : 0.0f;
     return true;
   }
+  const face* ground_face(mission&, const vec3&) override { return hillside ? &slope : nullptr; }
   int missile_weapon_hit(mission&, missile&, const vec3&, const vec3& to, float, vec3& contact) override {
     if (hit_answer >= 3) contact = to;
     return hit_answer;
@@ -37,6 +40,16 @@ class flight_services : public mission_services {
   int random_next() override { return 0; }
 
   bool has_ground = true;
+  bool hillside = false;
+  face slope = [] {
+    face f;
+    f.vertex_count = 3;
+    f.vertices[0] = vec3(-50.0f, 10.0f, 0.0f);
+    f.vertices[1] = vec3(50.0f, 10.0f, 0.0f);
+    f.vertices[2] = vec3(0.0f, 60.0f, 50.0f);
+    f.normal = vec3(0.0f, -50.0f * 100.0f, 50.0f * 100.0f);  // up the slope, unnormalised
+    return f;
+  }();
   int hit_answer = 0;
   std::vector<int> played;
   std::vector<int> stopped;
@@ -156,6 +169,25 @@ TEST_F(MissileFlight, GroundStopsTheMissileWithItsTipInTheGround) {
   const vec3 rest = mi.position;
   update_missile_flight(m, mi, 0.1f);
   EXPECT_FLOAT_EQ((mi.position - rest).length(), 0.0f);
+}
+
+// A bolt flying level at height 1 into the hillside z = y - 10: in 0.1 s at
+// 10 its tip (0.8 ahead) goes from y 10.8 (the ground 0.2 under it) to
+// y 11.8, z 1 - 9.8 x 0.01 = 0.902, under the ground there (1.8). Moved back
+// along its flight onto the slope's plane, the tip meets it at y 10.902 and
+// goes 0.02 further in: the bolt stands in the hillside where it struck, its
+// tail 0.78 behind. A level plane at the height the tip reached (1.8) would
+// take it back along its fall to y 2.6, 9 above the ground there.
+TEST_F(MissileFlight, ABoltFlyingIntoAHillsideStaysWhereItStruckTheSlope) {
+  s.hillside = true;
+  missile& mi = launch({0.0f, 10.0f, 1.0f}, {0.0f, 1.0f, 0.0f}, 10.0f, 1);
+  update_missile_flight(m, mi, 0.1f);
+  EXPECT_EQ(mi.state, missile_stuck);
+  EXPECT_NEAR(mi.position.y, 10.902f - 0.78f, 1e-3f);
+  EXPECT_NEAR(mi.position.z, 0.902f, 1e-3f);
+  const vec3 tip = mi.position + vec3(0.0f, 0.8f, 0.0f);
+  EXPECT_NEAR(tip.z - (tip.y - 10.0f), -0.02f, 1e-3f);
+  EXPECT_NEAR(e->frame.origin.y, mi.position.y, 1e-5f);
 }
 
 TEST_F(MissileFlight, HitAnswersDecideTheMissilesFate) {

@@ -108,25 +108,10 @@ TEST(VideoOptionsRules, PerformanceEstimateFollowsTheRule) {
   }
 }
 
-TEST(VideoOptionsRules, GammaTextAndResolutionItems) {
+TEST(VideoOptionsRules, GammaText) {
   EXPECT_EQ(gamma_text(2.2f), "");  // shown as "ui_default"
   EXPECT_EQ(gamma_text(1.5f), "1.50");
   EXPECT_EQ(gamma_text(2.5f), "2.50");
-  const struct {
-    const char* item;
-    std::int32_t w, h;
-  } rows[] = {{"1024x768 32 bits", 1024, 768},
-              {"800x600 16 bits", 800, 600},
-              {"Desktop resolution", 0, 0},
-              {"x768 32 bits", 0, 768},
-              {"99999999999x5", 65535, 5},
-              {"", 0, 0}};
-  for (const auto& r : rows) {
-    std::int32_t w = -1, h = -1;
-    parse_resolution(r.item, w, h);
-    EXPECT_EQ(w, r.w) << r.item;
-    EXPECT_EQ(h, r.h) << r.item;
-  }
 }
 
 TEST_F(VideoOptionsWindow, ResolutionListKeepsTheDepthAndChoosingResetsTheDevice) {

@@ -957,6 +957,41 @@ TEST_F(LauncherPanel, OpensInTheMiddleOfTheDisplayWithEveryLabelWhole) {
     EXPECT_NE(std::find(labels.begin(), labels.end(), shown(key)), labels.end()) << key;
 }
 
+// The configuration page as it first opens, before any wheel: its last row
+// (OK, Cancel and Auto adjust) stands whole inside the panel, and the picture
+// drawn there holds the buttons' boxes, not the page's ground alone.
+TEST_F(LauncherPanel, TheConfigurationPagesButtonsShowWithoutScrolling) {
+  add_module("Sample");
+  using k = panel_steps::kind;
+  panel_steps hands({{k::click, shown("ui_configure")},
+                     {k::look, shown("ui_ok2")},
+                     {k::click, shown("ui_cancel2")},
+                     {k::click, shown("ui_cancel2")}});
+  EXPECT_EQ(run_launcher(0, {"800x600 32 bits"}, {}, &hands), std::nullopt);
+  EXPECT_FALSE(hands.gave_up);
+  ASSERT_EQ(hands.looked.size(), 1u);
+  const platform::dialog_frame& f = hands.looked[0];
+  // A display 800 high holds the whole panel.
+  EXPECT_LE(f.height, 800 - 40);
+  const auto ground = f.picture[static_cast<std::size_t>(f.height - 2) * static_cast<std::size_t>(f.width) +
+                                static_cast<std::size_t>(f.width / 2)] & 0xFFFFFFu;
+  for (const char* key : {"ui_ok2", "ui_cancel2", "ui_auto_adjust"}) {
+    const platform::dialog_control* c = nullptr;
+    for (const platform::dialog_control& x : f.controls)
+      if (x.label == shown(key)) c = &x;
+    ASSERT_NE(c, nullptr) << key;
+    EXPECT_GE(c->place.top, 0) << key;
+    EXPECT_LE(c->place.bottom, f.height) << key;
+    // The button's box is drawn there: its middle row differs from the ground.
+    int drawn = 0;
+    const int y = std::clamp((c->place.top + c->place.bottom) / 2, 0, f.height - 1);
+    for (int x = std::max(c->place.left, 0); x < std::min(c->place.right, f.width); ++x)
+      drawn += (f.picture[static_cast<std::size_t>(y) * static_cast<std::size_t>(f.width) + static_cast<std::size_t>(x)] &
+                0xFFFFFFu) != ground;
+    EXPECT_GT(drawn, c->place.width() / 2) << key;
+  }
+}
+
 // The drawing path's drop-down opened on the configuration page covers the
 // rows beneath it wholly: in the right third of its rows (past its items'
 // short names) every pixel near its ground's colour is that colour exactly,

@@ -216,11 +216,17 @@ TEST_F(MissionOpsModule, AgentsAreSteeredByScriptedDestinationsWordsAndTeams) {
   const int player = m->player_agent;
   // A goes to its place 5 m along x, its height left as given (no ground
   // flag); E's destination was set with the ground flag and then cleared.
-  // The ground flag moves a height to the ground only inside the mission's
-  // ground area, which nothing in a mission sets: E's 50 m stays as given.
+  // The ground flag moves a height to the ground inside the mission's ground
+  // area, the scene's own bounds: E's 50 m at y = 90 m comes down to the
+  // field's ground there, in the register as in the destination.
   expect_rows({{"A's destination x", 341, global(340) + 500},
-               {"A's destination z", 342, 5000},
-               {"E's destination z, outside any ground area", 343, 5000}});
+               {"A's destination z", 342, 5000}});
+  EXPECT_FLOAT_EQ(e.scripted_destination_frame.origin.y, 90.0f);
+  float ground = 0.0f;
+  ASSERT_TRUE(m->services().ground_height(
+      *m, vec3(e.scripted_destination_frame.origin.x, 90.0f, 100000.0f), ground));
+  EXPECT_LT(ground, 49.0f) << "the field's ground lies well under the 50 m given";
+  EXPECT_EQ(global(343), hundredths(ground)) << "E's destination z, on the ground (global 343)";
   EXPECT_EQ(a.ai.scripted_destination, 1);
   EXPECT_EQ(hundredths(a.scripted_destination_frame.origin.x), global(341));
   EXPECT_FLOAT_EQ(a.speed_limit, 18.0f * 0.2777778f);

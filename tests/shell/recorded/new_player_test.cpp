@@ -61,7 +61,7 @@ TEST_F(RecordedNewPlayer, TheQuestLeadsANewPlayerToTheLooterBandOnTheFirstDay) {
   ASSERT_GE(band, 0);
   EXPECT_EQ(met, band);
   // The menu names whom the player meets.
-  EXPECT_EQ(menu_text, "You meet Looter Band on the road.");
+  EXPECT_EQ(menu_text, "On the road you meet a party: Looter Band.");
   EXPECT_NE(std::find(options.begin(), options.end(), "Attack them"), options.end());
   // Met within the first day of the game, let alone two.
   ASSERT_GE(started, 0.0);

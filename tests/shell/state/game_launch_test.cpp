@@ -69,21 +69,20 @@ TEST_F(Launch, NewGameReachesTheGameMenuInEightFramesWithItsLogLines) {
   EXPECT_TRUE(host.calls.empty());
 }
 
-// A map step that found nothing to do (the map already standing, no
-// campaign to read it into) is not reported complete; the rest of the log
-// and the steps are the same.
-TEST_F(Launch, TheLogCallsAMapStepCompleteOnlyWhenItRan) {
-  const fs::path log_path = fs::temp_directory_path() / ("hoofmarch_launch_idle_" + std::to_string(::getpid()) + ".txt");
+// A loaded game logs its map steps as a new one does, whether or not the
+// run's map stood already (then the steps find nothing to do).
+TEST_F(Launch, ALoadedGameLogsItsMapStepsComplete) {
+  const fs::path log_path = fs::temp_directory_path() / ("hoofmarch_launch_load_" + std::to_string(::getpid()) + ".txt");
   ASSERT_TRUE(open_engine_log(log_path.string()));
-  host.map_work_runs = false;
+  launch.launch_mode = 1;
+  launch.save_path = "sg00.sav";
   EXPECT_EQ(run_to_switch(), 8);
   engine_log().close();
   const std::string log = test::read_text(log_path);
   fs::remove(log_path);
-  EXPECT_EQ(log, "Starting new log file.\ninit_meta_mission complete.\nlaunch complete.\nSwitching to menu window...\n");
-  EXPECT_EQ(host.calls, (calls_t{"create_game 0 0", "world_data", "parties", "map_data", "init_map", "map_scene",
-                                 "game_start", "game_launch_mode 0", "reset_character", "reset_face_generator",
-                                 "return 23 15", "set_window 23"}));
+  EXPECT_EQ(log,
+            "Starting new log file.\nload_map_data complete.\nInit_map complete.\ninit_meta_mission complete.\n"
+            "launch complete.\n");
 }
 
 TEST_F(Launch, FramesFromFirstStepToTheSwitch) {

@@ -20,8 +20,6 @@ class recording_hosts : public dispatcher_host, public game_launch_host {
   bool spent = false;
   bool save_opens = true;
   bool save_reads = true;
-  // Whether the map's loading and preparation find work to do.
-  bool map_work_runs = true;
   // Set by the game's creation, as the application's game keeps it.
   bool without_map = false;
   launch_save_header header_in_save;
@@ -94,14 +92,8 @@ class recording_hosts : public dispatcher_host, public game_launch_host {
   }
   void set_player_name(const ruv_string& name) override { note("player_name " + std::string(name.view())); }
   void read_module_parties() override { note("parties"); }
-  bool load_map_data() override {
-    note("map_data");
-    return map_work_runs;
-  }
-  bool init_map() override {
-    note("init_map");
-    return map_work_runs;
-  }
+  void load_map_data() override { note("map_data"); }
+  void init_map() override { note("init_map"); }
   void build_map_scene() override { note("map_scene"); }
   void run_game_start() override { note("game_start"); }
   void set_game_launch_mode(std::int32_t mode) override { note("game_launch_mode " + n(mode)); }
