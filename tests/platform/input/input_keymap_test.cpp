@@ -63,14 +63,16 @@ TEST(InputKeymap, ExtendedKeysSitAbove0x80) {
 }
 
 TEST(InputKeymap, TableIsOneToOneAndCoversAFullKeyboard) {
-  // Every scancode with a key code is the one that key code gives back, so
-  // no key code stands for two scancodes.
+  // Every key code a scancode gives leads back to a scancode that gives it,
+  // and no two keys share a code but the ISO key beside Enter, which is the
+  // backslash key (below).
+  const int non_us_hash = 50;
   std::set<int> key_codes;
   for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
     const int code = key_code_from_sdl_scancode(scancode);
     if (code < 0) continue;
-    EXPECT_TRUE(key_codes.insert(code).second) << "key code twice: " << code;
-    EXPECT_EQ(sdl_scancode_from_key_code(code), scancode) << code;
+    if (!key_codes.insert(code).second) EXPECT_EQ(scancode, non_us_hash) << "key code twice: " << code;
+    EXPECT_EQ(key_code_from_sdl_scancode(sdl_scancode_from_key_code(code)), code) << scancode;
     EXPECT_GT(code, 0);
     EXPECT_LT(code, keyboard_key_count);  // 224.. belong to the mouse
   }
