@@ -17,8 +17,13 @@
 #include "engine/core/stream.h"
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
+#include "tests/support/resources.h"
 
 namespace hm::bench {
+
+// A resource the benchmark made, registered with the manager, which owns it
+// from then on.
+using test::adopt_resource;
 
 // A strip of quads, two points across, with texture coordinates along it.
 inline std::unique_ptr<mesh> strip_mesh(int index, int vertex_count) {

@@ -31,15 +31,25 @@ std::unique_ptr<hm::body_part> ground_faces(int side) {
     for (int x = 0; x <= side; ++x) {
       const float fx = static_cast<float>(x);
       const float fy = static_cast<float>(y);
-      ground.add_vertex({fx, fy, ground_height(fx, fy)});
+      const hm::vec3 v(fx, fy, ground_height(fx, fy));
+      ground.vertices.push_back(v);
+      ground.local_vertices.push_back(v);
     }
   }
   const int row = side + 1;
+  const auto triangle = [&ground](int a, int b, int c) {
+    hm::manifold_polygon p;
+    p.vertex_count = 3;
+    p.vertex_indices[0] = a;
+    p.vertex_indices[1] = b;
+    p.vertex_indices[2] = c;
+    ground.polygons.push_back(p);
+  };
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < side; ++x) {
       const int i = y * row + x;
-      ground.add_polygon({i, i + 1, i + row + 1});
-      ground.add_polygon({i, i + row + 1, i + row});
+      triangle(i, i + 1, i + row + 1);
+      triangle(i, i + row + 1, i + row);
     }
   }
   ground.transform_to_frame(hm::frame::identity());

@@ -145,7 +145,7 @@ std::string grow_module_file(const std::string& sample, std::size_t size) {
 void add_material(resource_manager& m, const char* name) {
   auto mat = std::make_unique<material>();
   mat->name = name;
-  m.adopt_resource(std::move(mat));
+  hm::bench::adopt_resource(m, std::move(mat));
 }
 
 void add_default_material(resource_manager& m) { add_material(m, "default"); }
@@ -154,7 +154,7 @@ std::string mesh_file(int meshes) {
   resource_manager m;
   add_default_material(m);
   m.begin_resource_file();
-  for (int i = 0; i < meshes; ++i) m.adopt_resource(hm::bench::strip_mesh(i, brf_vertices_per_mesh));
+  for (int i = 0; i < meshes; ++i) hm::bench::adopt_resource(m, hm::bench::strip_mesh(i, brf_vertices_per_mesh));
   binary_writer w;
   m.write_resource_file(w);
   return std::string(w.contents());

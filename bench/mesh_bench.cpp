@@ -25,7 +25,7 @@ constexpr int vertices_per_mesh = 5000;
 void add_default_material(hm::resource_manager& m) {
   auto mat = std::make_unique<hm::material>();
   mat->name = "default";
-  m.adopt_resource(std::move(mat));
+  hm::bench::adopt_resource(m, std::move(mat));
 }
 
 
@@ -34,7 +34,7 @@ const std::string& large_file() {
     hm::resource_manager m;
     add_default_material(m);
     m.begin_resource_file();
-    for (int i = 0; i < mesh_count; ++i) m.adopt_resource(hm::bench::strip_mesh(i, vertices_per_mesh));
+    for (int i = 0; i < mesh_count; ++i) hm::bench::adopt_resource(m, hm::bench::strip_mesh(i, vertices_per_mesh));
     hm::binary_writer w;
     m.write_resource_file(w);
     return std::string(w.contents());

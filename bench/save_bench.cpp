@@ -26,6 +26,7 @@
 #include "campaign/game/campaign_game.h"
 #include "campaign/save/save_format.h"
 #include "campaign/save/save_game.h"
+#include "tests/campaign/support/save_bytes.h"
 #include "engine/core/random.h"
 #include "engine/core/stream.h"
 #include "module/loading/game.h"
@@ -72,7 +73,7 @@ struct campaign_fixture {
       if (i == 0) p.flags2 |= party_flag2_player_party;
     }
     c->state.player_party = 0;
-    bytes = save_game_bytes(g, *c, nullptr);
+    bytes = test::save_game_bytes(g, *c, nullptr);
   }
   game g;
   std::unique_ptr<campaign_game> c;
@@ -99,7 +100,7 @@ void save_whole(benchmark::State& state) {
 // The state to bytes alone, without the file.
 void state_to_bytes(benchmark::State& state) {
   campaign_fixture& f = fixture();
-  for (auto _ : state) benchmark::DoNotOptimize(save_game_bytes(f.g, *f.c, nullptr).size());
+  for (auto _ : state) benchmark::DoNotOptimize(test::save_game_bytes(f.g, *f.c, nullptr).size());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(f.bytes.size()));
 }
 
@@ -149,7 +150,7 @@ struct sample_week {
   sample_week() {
     campaign.grow_to(party_count);
     campaign.rest(168.0f);
-    bytes = save_game_bytes(*g_game, *campaign.campaign(), nullptr);
+    bytes = test::save_game_bytes(*g_game, *campaign.campaign(), nullptr);
   }
   bench::sample_campaign campaign;
   std::string bytes;

@@ -61,7 +61,6 @@
 #include "platform/audio/audio_file.h"
 #include "platform/gpu/effect.h"
 #include "platform/gpu/image_file.h"
-#include "platform/png_file.h"
 #include "tools/map_source.h"
 #include "tools/scene_object_list.h"
 #include "tools/terrain_kinds_file.h"
@@ -78,6 +77,7 @@
 #include "script/state/script_state.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/widget/widget_kinds.h"
+#include "tests/support/png_read.h"
 
 namespace hm::fuzz {
 namespace {
@@ -176,7 +176,7 @@ outcome bmp(const std::uint8_t* data, std::size_t size) {
 }
 
 outcome png(const std::uint8_t* data, std::size_t size) {
-  return verdict(platform::decode_png(data, size).has_value(), "not a PNG picture the game reads");
+  return verdict(test::decode_png(data, size).has_value(), "not a PNG picture the game reads");
 }
 
 // A module's Sounds/tones.txt as make_module and make_sounds read it.
@@ -303,6 +303,7 @@ outcome effect(const std::uint8_t* data, std::size_t size) {
 
 outcome recorded_input_file(const std::uint8_t* data, std::size_t size) {
   std::vector<recorded_input_event> events;
+  std::vector<recorded_setting> settings;
   recorded_input_error error;
   if (!parse_recorded_input(text_of(data, size), events, error))
     return refused("line " + std::to_string(error.line) + ": " + error.message);
@@ -443,7 +444,7 @@ outcome module_text(const std::uint8_t* data, std::size_t size) {
     case 1: { string_table t; load_module_strings(t, with_header()); break; }
     case 2: { string_table t; load_quick_strings(t, r); break; }
     case 3: { std::vector<game_menu> t; load_record_table(with_header(), t, "menus", load_game_menus); break; }
-    case 4: { std::vector<map_icon> t; read_map_icons_header(r); load_record_table(r, t, "map icons", load_map_icons); break; }
+    case 4: { std::vector<map_icon> t; read_map_icons_header(r); load_map_icon_table(t, r); break; }
     case 5: { std::vector<mission_template> t; load_record_table(with_header(), t, "mission templates", load_mission_templates); break; }
     case 6: { module_mesh_table t; load_module_meshes(t, r); break; }
     case 7: { particle_system_table t; load_particle_systems(t, with_header()); break; }

@@ -173,11 +173,6 @@ void settings_store::set(std::string_view key, std::string_view value) {
   values_.insert_or_assign(std::string(key), std::string(value));
 }
 
-void settings_store::erase(std::string_view key) {
-  auto it = values_.find(key);
-  if (it != values_.end()) values_.erase(it);
-}
-
 namespace {
 // Reads and writes of the default file from several threads do not interleave.
 std::mutex& default_file_mutex() {

@@ -31,7 +31,6 @@ class settings_store {
 
   std::optional<std::string> get(std::string_view key) const;
   void set(std::string_view key, std::string_view value);
-  void erase(std::string_view key);
   const std::map<std::string, std::string, std::less<>>& values() const { return values_; }
   const std::filesystem::path& file() const { return file_; }
 

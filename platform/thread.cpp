@@ -28,26 +28,13 @@ bool worker_thread::start(std::function<void()> body) {
       } catch (...) {
         failure = std::current_exception();
       }
-      std::lock_guard lock(state->mutex);
       state->failure = failure;
-      state->done = true;
-      state->done_changed.notify_all();
     });
   } catch (const std::system_error&) {
     return false;
   }
   exit_ = std::move(state);
   return true;
-}
-
-bool worker_thread::wait_for_exit(unsigned milliseconds) const {
-  if (!exit_) return true;
-  std::unique_lock lock(exit_->mutex);
-  if (milliseconds == wait_forever) {
-    exit_->done_changed.wait(lock, [&] { return exit_->done; });
-    return true;
-  }
-  return exit_->done_changed.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return exit_->done; });
 }
 
 void worker_thread::join() {
@@ -104,14 +91,6 @@ bool with_affinity_set(Use use) {
 }
 
 }  // namespace
-
-unsigned processor_count() {
-  int count = 0;
-  if (with_affinity_set([&](const cpu_set_t* set, std::size_t size, int) { count = CPU_COUNT_S(size, set); }))
-    return count > 0 ? static_cast<unsigned>(count) : 1u;
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return hardware > 0 ? hardware : 1u;
-}
 
 std::uint64_t process_affinity_mask() {
   std::uint64_t mask = 0;

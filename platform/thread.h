@@ -26,9 +26,6 @@ class worker_thread {
   // Starts the thread with `body`. False when a thread was already started and not
   // joined, or when the host could not create one.
   bool start(std::function<void()> body);
-  // Waits up to `milliseconds` for the function to return; true when it has (or
-  // when no thread was started). The thread still has to be joined.
-  bool wait_for_exit(unsigned milliseconds) const;
   // Waits for the function to return and releases the thread. An exception that
   // left the function is thrown again here. Nothing happens without a thread.
   void join();
@@ -36,10 +33,8 @@ class worker_thread {
   bool joinable() const { return thread_.joinable(); }
 
  private:
+  // What the function left behind, read once the thread is joined.
   struct exit_state {
-    std::mutex mutex;
-    std::condition_variable done_changed;
-    bool done = false;
     std::exception_ptr failure;
   };
   std::thread thread_;
@@ -93,8 +88,6 @@ class auto_reset_event {
   bool set_;
 };
 
-// The number of processors this process may run on (its affinity), at least 1.
-unsigned processor_count();
 // The processors this process may run on as a bit mask, bit n for processor
 // n; a processor beyond the 64th sets every bit (the mask then exceeds any
 // test made on it). 1 when the set cannot be read.

@@ -81,7 +81,6 @@ std::array<int, 4> clamp_map_tree_settings() {
 
 map_scene::map_scene() = default;
 map_scene::~map_scene() = default;
-map_scene::map_scene(map_scene&&) noexcept = default;
 map_scene& map_scene::operator=(map_scene&&) noexcept = default;
 
 void map_scene::create(const world_map& map) {

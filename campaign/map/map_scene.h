@@ -30,7 +30,6 @@ class map_scene {
   map_scene& operator=(const map_scene&) = delete;
   // The scene goes whole from one game's campaign to the next one's: its
   // entities and lights live on the heap, and the pointers to them stay good.
-  map_scene(map_scene&&) noexcept;
   map_scene& operator=(map_scene&&) noexcept;
 
   // Creates the scene over the map's extent (grid shifts 5, 5) and gives it

@@ -292,19 +292,6 @@ void world_map::build_face_boxes() {
   }
 }
 
-bool world_map::face_contains(int f, float x, float y) const {
-  if (!valid_face(f)) return false;
-  const map_face& face = faces[static_cast<std::size_t>(f)];
-  const int n = std::clamp(face.vertex_count, 0, map_face::max_vertices);
-  float xy[2 * map_face::max_vertices];
-  for (int i = 0; i < n; ++i) {
-    const map_vertex& v = vertices[static_cast<std::size_t>(face.vertices[i])];
-    xy[2 * i] = v.x;
-    xy[2 * i + 1] = v.y;
-  }
-  return outline_holds(xy, n, x, y);
-}
-
 int world_map::grid_column(float x) const {
   return std::clamp(static_cast<int>(std::floor((x - grid_min[0]) / grid_cell[0])), 0, grid_cells[0] - 1);
 }
@@ -384,20 +371,6 @@ bool world_map::faces_are_linked(int a, int b) const {
     if (x < 0) continue;
     for (const std::int32_t y : ib)
       if (x == y) return true;
-  }
-  return false;
-}
-
-bool world_map::shared_edge_point(int a, int b, float& x, float& y) const {
-  if (!valid_face(a)) return false;
-  const map_face& face = faces[static_cast<std::size_t>(a)];
-  for (int i = 0; i < face.vertex_count; ++i) {
-    if (face.neighbours[i] != b) continue;
-    const map_vertex& p = vertices[static_cast<std::size_t>(face.vertices[i])];
-    const map_vertex& q = vertices[static_cast<std::size_t>(face.vertices[(i + 1) % face.vertex_count])];
-    x = (p.x + q.x) * 0.5f;
-    y = (p.y + q.y) * 0.5f;
-    return true;
   }
   return false;
 }

@@ -195,16 +195,11 @@ class world_map {
     return face_stamp != 0 && memo.stamp == face_stamp && memo.face == face;
   }
   void faces_changed();
-  // True when the point lies within the face's outline (edges included).
-  bool face_contains(int face, float x, float y) const;
   // The height of the face's plane at (x, y).
   float height_at(int face, float x, float y) const;
   // A face's ids are its region, or a bridge's one or two regions; faces are
   // linked when they share one.
   bool faces_are_linked(int a, int b) const;
-  // The middle of the edge face a shares with face b; false when they share
-  // none.
-  bool shared_edge_point(int a, int b, float& x, float& y) const;
   // Smallest and largest x and y of the vertices ((0,0) for no vertices).
   void extent(float& min_x, float& min_y, float& max_x, float& max_y) const;
 

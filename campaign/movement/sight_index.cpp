@@ -165,8 +165,6 @@ void sight_index::build(const party_pool& pool, float cell) {
   built_ = true;
 }
 
-void sight_index::update(const party_pool& pool, const party& p) { update(pool.find_slot_by_id(p.id), p); }
-
 const party* sight_index::resolve(const party_pool& pool, const entry& e) {
   const party* p = pool.party_at_slot(e.slot);
   return p != nullptr && p->state == party_state_active && p->id == e.id ? p : nullptr;

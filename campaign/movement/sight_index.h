@@ -42,11 +42,10 @@ class sight_index {
   // too many cells), over the ground they stand on and a margin of two cells
   // around it.
   void build(const party_pool& pool, float cell);
-  // Refiles a party after it moved (files it when it is new).
-  void update(const party_pool& pool, const party& p);
-  // The same for the party of a slot the caller knows. Every step of every
-  // party comes here, and most leave the party where it was filed (in
-  // battle, waiting, blocked): that is found out here, without a call.
+  // Refiles the party of a slot after it moved (files it when it is new).
+  // Every step of every party comes here, and most leave the party where it
+  // was filed (in battle, waiting, blocked): that is found out here, without
+  // a call.
   void update(int slot, const party& p) {
     if (!built_ || slot < 0) return;
     if (static_cast<std::size_t>(slot) < filed_.size() && refile_within_cell(filed_[static_cast<std::size_t>(slot)], p))

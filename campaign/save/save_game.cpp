@@ -87,13 +87,6 @@ void write_header_of(game& g, campaign_game& campaign, const ruv_string* name, s
 
 }  // namespace
 
-std::string save_game_bytes(game& g, campaign_game& campaign, const ruv_string* name) {
-  binary_writer bytes;
-  write_header_of(g, campaign, name, bytes);
-  save_game_state(g, campaign, bytes);
-  return std::string(bytes.contents());
-}
-
 namespace {
 
 void log_step(const char* text) { log_line(std::string(text) + "\n"); }

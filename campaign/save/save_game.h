@@ -89,7 +89,4 @@ int save_game(game& g, campaign_game& campaign, int slot, const ruv_string* name
               save_file_ops& ops);
 int save_game(game& g, campaign_game& campaign, int slot, const ruv_string* name, const save_target& target);
 
-// The bytes of a save of the game as it stands (header and state).
-std::string save_game_bytes(game& g, campaign_game& campaign, const ruv_string* name);
-
 }  // namespace hm

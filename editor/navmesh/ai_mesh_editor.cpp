@@ -266,21 +266,6 @@ void ai_mesh_editor::toggle_element(std::int32_t mode, std::int32_t index) {
   }
 }
 
-std::int32_t ai_mesh_editor::selected_vertex_count() const {
-  if (!mesh_) return 0;
-  return count_of(std::count_if(mesh_->vertices.begin(), mesh_->vertices.end(), [](const ai_mesh_vertex& v) { return v.selected != 0; }));
-}
-
-std::int32_t ai_mesh_editor::selected_edge_count() const {
-  if (!mesh_) return 0;
-  return count_of(std::count_if(mesh_->edges.begin(), mesh_->edges.end(), [](const ai_mesh_edge& e) { return e.selected != 0; }));
-}
-
-std::int32_t ai_mesh_editor::selected_face_count() const {
-  if (!mesh_) return 0;
-  return count_of(std::count_if(mesh_->faces.begin(), mesh_->faces.end(), [](const ai_mesh_face& f) { return f.selected != 0; }));
-}
-
 // --- deletion -----------------------------------------------------------------------------------
 
 void ai_mesh_editor::delete_face_raw(std::int32_t index) {
@@ -372,24 +357,6 @@ void ai_mesh_editor::delete_edges_using_vertex(std::int32_t vertex) {
       ++i;
     }
   }
-}
-
-void ai_mesh_editor::delete_face(std::int32_t index) {
-  if (!mesh_ || index < 0 || index >= count_of(mesh_->faces.size())) return;
-  delete_face_raw(index);
-  rebuild_ai_mesh_adjacency(*mesh_);
-}
-
-void ai_mesh_editor::delete_edge(std::int32_t index) {
-  if (!mesh_ || index < 0 || index >= count_of(mesh_->edges.size())) return;
-  delete_edge_raw(index);
-  rebuild_ai_mesh_adjacency(*mesh_);
-}
-
-void ai_mesh_editor::delete_vertex(std::int32_t index) {
-  if (!mesh_ || index < 0 || index >= count_of(mesh_->vertices.size())) return;
-  delete_vertex_raw(index);
-  rebuild_ai_mesh_adjacency(*mesh_);
 }
 
 void ai_mesh_editor::delete_selection() {

@@ -77,23 +77,14 @@ class ai_mesh_editor {
   // Flips the element's selection; in vertex mode the primary vertex follows.
   void toggle_element(std::int32_t mode, std::int32_t index);
 
-  // --- deletion, each with its cascade: a face's sides no other face uses
-  // go with it, an edge's faces go with it, a vertex's edges go with it, and
-  // vertices left without an edge go too. An index out of range changes
-  // nothing. ---
-  void delete_face(std::int32_t index);
-  void delete_edge(std::int32_t index);
-  void delete_vertex(std::int32_t index);
-  // Every selected element of the current element mode.
+  // Every selected element of the current element mode, each with its
+  // cascade (below).
   void delete_selection();
 
-  // Counts of the selection, for the operations.
-  std::int32_t selected_vertex_count() const;
-  std::int32_t selected_edge_count() const;
-  std::int32_t selected_face_count() const;
-
-  // Pieces the operations share (they leave the face links to the caller's
-  // rebuild).
+  // --- deletion of one element, with its cascade: a face's sides no other
+  // face uses go with it, an edge's faces go with it, a vertex's edges go
+  // with it, and vertices left without an edge go too. The index is one the
+  // mesh has; the face links are left to the caller's rebuild. ---
   void delete_face_raw(std::int32_t index);
   void delete_edge_raw(std::int32_t index);
   void delete_vertex_raw(std::int32_t index);

@@ -149,11 +149,11 @@ void apply_selection_transform(mission& m, const edit_mode_state& s, const frame
       p->current_frame = turned;
     }
     p->placed_frame = p->current_frame;
-    p->place_entity();
+    m.refresh_prop_instance(static_cast<int>(index));
   }
   if (flags.scale) {
     primary->scale = new_scale;
-    primary->place_entity();
+    m.refresh_prop_instance(s.selected_instance);
   }
 }
 

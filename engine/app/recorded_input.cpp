@@ -61,12 +61,6 @@ bool read_number(std::string_view word, std::int64_t low, std::int64_t high, std
 }  // namespace
 
 bool parse_recorded_input(std::string_view text, std::vector<recorded_input_event>& out,
-                          recorded_input_error& error) {
-  std::vector<recorded_setting> settings;
-  return parse_recorded_input(text, out, settings, error);
-}
-
-bool parse_recorded_input(std::string_view text, std::vector<recorded_input_event>& out,
                           std::vector<recorded_setting>& settings, recorded_input_error& error) {
   out.clear();
   settings.clear();

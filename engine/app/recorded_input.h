@@ -99,13 +99,10 @@ struct recorded_input_error {
   std::string message;
 };
 
-// Parses a recorded input file's text; false (with the first fault) for a
-// line that is not one of the forms above, a value out of its range or a
-// frame before the one of the line above.
-bool parse_recorded_input(std::string_view text, std::vector<recorded_input_event>& out,
-                          recorded_input_error& error);
-// The same, with the file's settings (each key once; a key that is not one
-// of ruv_config.txt's is refused with its line).
+// Parses a recorded input file's text into its events and its settings
+// (each key once); false (with the first fault) for a line that is not one
+// of the forms above, a value out of its range, a frame before the one of
+// the line above or a setting that is not one of ruv_config.txt's.
 bool parse_recorded_input(std::string_view text, std::vector<recorded_input_event>& out,
                           std::vector<recorded_setting>& settings, recorded_input_error& error);
 

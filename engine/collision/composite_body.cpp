@@ -125,11 +125,6 @@ void composite_body::copy_from(const composite_body& other) {
   flags = other.flags;
 }
 
-body_part& composite_body::add_part(std::unique_ptr<body_part> part) {
-  parts.push_back(std::move(part));
-  return *parts.back();
-}
-
 // A manifold's copy is a composite of faces, so it is made here, above both
 // kinds (a composite's records hold manifolds).
 std::unique_ptr<body_part> manifold::clone() const {

@@ -35,9 +35,6 @@ class composite_body final : public body_part {
   void add_flags(std::uint32_t value) override;
 
   void copy_from(const composite_body& other);
-
-  // Adds a part and returns it.
-  body_part& add_part(std::unique_ptr<body_part> part);
   int part_count() const { return static_cast<int>(parts.size()); }
 
   // Null entries are allowed and skipped everywhere.

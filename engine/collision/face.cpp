@@ -10,14 +10,6 @@
 
 namespace hm {
 
-face::face(std::initializer_list<vec3> list) {
-  if (list.size() > static_cast<std::size_t>(max_vertices)) {
-    ruv_error("face built with %d vertices (at most 4)", static_cast<int>(list.size()));
-  }
-  for (const vec3& v : list) local_vertices[vertex_count++] = v;
-  transform_to_frame(frame::identity());
-}
-
 void face::read(stream& s) {
   // Every vertex is three floats: 12 bytes in binary, at least 5 in text.
   vertex_count = body_io::read_count(s, "face vertex count", max_vertices, 5);

@@ -1,5 +1,4 @@
 #pragma once
-#include <initializer_list>
 
 #include "engine/collision/body_part.h"
 
@@ -13,8 +12,6 @@ class face final : public body_part {
   static constexpr int max_vertices = 4;
 
   face() = default;
-  // Local vertices as given (at most four), then placed by the identity frame.
-  face(std::initializer_list<vec3> vertices);
 
   int get_type_id() const override { return face_type_id; }
   const char* get_type_name() const override { return "face"; }

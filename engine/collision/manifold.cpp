@@ -90,27 +90,4 @@ void manifold::copy_from(const manifold& other) {
   flags = other.flags;
 }
 
-int manifold::add_vertex(const vec3& v) {
-  vertices.push_back(v);
-  local_vertices.push_back(v);
-  return static_cast<int>(vertices.size()) - 1;
-}
-
-int manifold::add_polygon(std::initializer_list<int> indices, std::uint32_t polygon_flags, std::int32_t polygon_tag) {
-  if (indices.size() > static_cast<std::size_t>(manifold_polygon::max_vertices)) {
-    ruv_error("manifold polygon with %d vertices (at most 4)", static_cast<int>(indices.size()));
-  }
-  manifold_polygon polygon;
-  polygon.flags = polygon_flags;
-  polygon.tag = polygon_tag;
-  for (int index : indices) {
-    if (index < 0 || index >= static_cast<int>(vertices.size())) {
-      ruv_error("manifold vertex index %d outside its %d vertices", index, static_cast<int>(vertices.size()));
-    }
-    polygon.vertex_indices[polygon.vertex_count++] = index;
-  }
-  polygons.push_back(polygon);
-  return static_cast<int>(polygons.size()) - 1;
-}
-
 }  // namespace hm

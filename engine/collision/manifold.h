@@ -47,13 +47,6 @@ class manifold final : public body_part {
   // Takes both vertex lists, the polygons and the flags.
   void copy_from(const manifold& other);
 
-  // Appends a vertex to both lists; returns its index.
-  int add_vertex(const vec3& v);
-  // Appends a polygon over existing vertices (at most four); returns its index.
-  // An index outside the vertex list is fatal.
-  int add_polygon(std::initializer_list<int> indices, std::uint32_t polygon_flags = default_body_part_flags,
-                  std::int32_t polygon_tag = -1);
-
   // Placed and local vertices; both always hold the same count.
   std::vector<vec3> vertices;
   std::vector<vec3> local_vertices;

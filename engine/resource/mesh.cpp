@@ -213,18 +213,6 @@ std::int32_t mesh::add_face(std::int32_t v0, std::int32_t v1, std::int32_t v2) {
   return static_cast<std::int32_t>(faces.size()) - 1;
 }
 
-void mesh::add_bone_weight_list(bone_weight_list list) {
-  make_geometry_own();
-  bone_weights.push_back(std::move(list));
-  bone_count = highest_bone_count();
-}
-
-void mesh::add_vertex_anim_key(std::int32_t time, vertex_anim_key key) {
-  make_geometry_own();
-  vertex_anim_times.push_back(time);
-  vertex_anim_keys.push_back(std::move(key));
-}
-
 void mesh::clear_geometry() {
   owns_geometry = true;
   owns_faces = true;

@@ -265,9 +265,6 @@ class mesh : public resource {
   std::int32_t add_vertex(std::int32_t point, float u, float v, std::uint32_t color, const vec3& normal,
                           std::uint32_t extra = 0);
   std::int32_t add_face(std::int32_t v0, std::int32_t v1, std::int32_t v2);
-  // Appends a bone-weight list and a vertex-animation key (making the geometry own).
-  void add_bone_weight_list(bone_weight_list list);
-  void add_vertex_anim_key(std::int32_t time, vertex_anim_key key);
   // Empties points, vertices, skinning, bone weights, keys and faces (keeping
   // their capacity) so that the mesh can be rebuilt; both become its own.
   void clear_geometry();

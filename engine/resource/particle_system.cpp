@@ -33,10 +33,6 @@ void particle_system_instance::restart(std::int32_t n) {
   emit_accumulator = 0.0f;
 }
 
-void particle_system_instance::set_emission_stock(std::int32_t n) {
-  restart((flags & psys_flag_emit_forever) ? endless_count : n);
-}
-
 namespace {
 
 bool g_particles_move = true;
@@ -44,7 +40,6 @@ bool g_particles_move = true;
 }  // namespace
 
 void set_particles_move(bool move) { g_particles_move = move; }
-bool particles_move() { return g_particles_move; }
 
 void particle_system_instance::update(float dt, const frame& parent) {
   const float ageing = dt / life;

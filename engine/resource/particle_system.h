@@ -54,7 +54,6 @@ float alpha_key_value(const float keys[4], float age);
 // the course of whatever else draws from it must not depend on whether it is
 // watched. The scene sets it each frame.
 void set_particles_move(bool move);
-bool particles_move();
 
 class particle_system_instance {
  public:
@@ -62,7 +61,8 @@ class particle_system_instance {
   static constexpr std::int32_t endless_count = 1000000000;
 
   // Places the emitter (world_frame = parent x local_frame), moves (while
-  // particles_move()), ages and removes particles, and emits new ones.
+  // particles move, set_particles_move), ages and removes particles, and emits
+  // new ones.
   void update(float dt, const frame& parent);
   // Appends one quad copy per live particle to the shared particle mesh.
   void build_quads(mesh_render_view& view);
@@ -90,8 +90,6 @@ class particle_system_instance {
   void set_frame(const frame& f, const vec3& box, const vec3& velocity, float spread);
   // Both emission counts to n and the accumulator to 0.
   void restart(std::int32_t n);
-  // With flag 0x2 the counts become endless; otherwise restart(n).
-  void set_emission_stock(std::int32_t n);
   // The frame a particle's mesh copy is turned by, for the orientation mode.
   rotation particle_rotation(const particle& p, const frame& camera) const;
   std::int32_t orientation_mode() const { return static_cast<std::int32_t>((flags >> 8) & 15u); }

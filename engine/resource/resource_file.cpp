@@ -22,24 +22,13 @@ namespace hm {
 
 namespace {
 
-// Writing order of the kinds, by type id: texture, shader, material, mesh, body,
-// skeleton, skeleton_anim.
-constexpr int writing_order[] = {texture_resource_type_id, shader_resource_type_id,   material_resource_type_id,
-                                 mesh_resource_type_id,    body_resource_type_id,     skeleton_resource_type_id,
-                                 skeleton_anim_resource_type_id};
-
-int writing_rank(int type_id) {
-  for (int i = 0; i < static_cast<int>(std::size(writing_order)); ++i) {
-    if (writing_order[i] == type_id) return i;
-  }
-  return static_cast<int>(std::size(writing_order));
-}
-
 template <class T>
 std::unique_ptr<resource> make() {
   return std::make_unique<T>();
 }
 
+// The kinds in writing order: texture, shader, material, mesh, body, skeleton,
+// skeleton_anim.
 std::vector<resource_section_kind> built_in_kinds() {
   std::vector<resource_section_kind> kinds;
   // Texture records are read inline: the name (file name, extension included)
@@ -96,8 +85,6 @@ void material::read(stream& s, resource_manager& manager) {
   s.read_float(specular_color[0]).read_float(specular_color[1]).read_float(specular_color[2]);
 }
 
-const std::vector<resource_section_kind>& resource_section_kinds() { return section_kinds(); }
-
 const resource_section_kind* find_resource_section_kind(std::string_view tag) {
   for (const resource_section_kind& kind : section_kinds()) {
     if (tag == kind.tag) return &kind;
@@ -110,15 +97,6 @@ const resource_section_kind* find_resource_section_kind(int type_id) {
     if (kind.type_id == type_id) return &kind;
   }
   return nullptr;
-}
-
-void add_resource_section_kind(resource_section_kind kind) {
-  std::vector<resource_section_kind>& kinds = section_kinds();
-  std::erase_if(kinds, [&](const resource_section_kind& k) { return std::string_view(k.tag) == kind.tag; });
-  auto at = std::find_if(kinds.begin(), kinds.end(), [&](const resource_section_kind& k) {
-    return writing_rank(k.type_id) > writing_rank(kind.type_id);
-  });
-  kinds.insert(at, std::move(kind));
 }
 
 void resource_manager::read_resource_file(stream& s) {

@@ -6,9 +6,9 @@
 // the format.
 //
 // Each record kind plugs into the reader and writer through a section kind:
-// its tag, its type id, how to construct one, and its read and write. The table
-// holds the kinds this folder knows; other kinds (meshes) add theirs with
-// add_resource_section_kind.
+// its tag, its type id, how to construct one, and its read and write. The
+// table holds every kind, in the order a file is written: texture, shader,
+// material, mesh, body, skeleton, skeleton_anim.
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -34,16 +34,10 @@ struct resource_section_kind {
   std::function<void(stream&, const resource&)> write;
 };
 
-// The known section kinds, in writing order (texture, shader, material, mesh,
-// body, skeleton, skeleton_anim; kinds without a reader yet are absent).
-const std::vector<resource_section_kind>& resource_section_kinds();
 // The kind with that tag, or null.
 const resource_section_kind* find_resource_section_kind(std::string_view tag);
 // The kind with that type id, or null.
 const resource_section_kind* find_resource_section_kind(int type_id);
-// Adds a kind, or replaces the one with the same tag. Kinds are kept in the
-// writing order of their type ids.
-void add_resource_section_kind(resource_section_kind kind);
 
 // Reads the text file and writes its resources to the binary file, as loading
 // does in edit mode; the manager's current file starts anew. Everything read

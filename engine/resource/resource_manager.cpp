@@ -234,15 +234,6 @@ void resource_manager::register_resource(resource* r) {
   current_file_resources.push_back(r);
 }
 
-resource* resource_manager::adopt_resource(std::unique_ptr<resource> r) {
-  resource* raw = r.get();
-  std::vector<std::unique_ptr<resource>> array;
-  array.push_back(std::move(r));
-  owned_arrays_.push_back(std::move(array));
-  register_resource(raw);
-  return raw;
-}
-
 void resource_manager::keep_owned_array(std::vector<std::unique_ptr<resource>> resources) {
   if (!resources.empty()) owned_arrays_.push_back(std::move(resources));
 }

@@ -7,7 +7,7 @@
 //
 // Tables hold pointers only. Resources read from files live in the manager's
 // owned arrays (one per section read); resources that other code creates and
-// registers stay owned by their creators unless handed over with adopt_resource.
+// registers stay owned by their creators unless handed over in an owned array.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -96,9 +96,8 @@ class resource_manager {
   // shaders and materials may share the empty name. Textures, shaders and
   // materials get their running id. An unknown kind is fatal.
   void register_resource(resource* r);
-  // Registers the resource and keeps it until the manager is destroyed.
-  resource* adopt_resource(std::unique_ptr<resource> r);
-  // Keeps an array of resources that the file reader constructed.
+  // Keeps an array of resources (those the file reader constructed) until the
+  // manager is destroyed.
   void keep_owned_array(std::vector<std::unique_ptr<resource>> resources);
 
   // --- resource files (resource_file.cpp) ------------------------------------------------

@@ -131,8 +131,6 @@ void read_font_details(font_details& font, const char* path) {
   }
 }
 
-void read_font_details(font_details& font, const ruv_string& path) { read_font_details(font, path.c_str()); }
-
 float measure_text_width(const font_details& font, const std::int32_t* codes, int length, int first, int last) {
   float width = 0.0f;
   if (!codes || first >= last) return width;

@@ -81,7 +81,6 @@ class font_details {
 // cannot be loaded or parsed is fatal: "Unable To Load Font File!". Elements
 // without a code, and elements with a negative or unreadable code, are skipped
 // (the latter two with a warning in the log).
-void read_font_details(font_details& font, const ruv_string& path);
 void read_font_details(font_details& font, const char* path);
 
 // The width of codes[first] up to, not including, codes[min(last, length)], in

@@ -8,7 +8,6 @@
 #include "mission/records/mission_services.h"
 #include "module/loading/game.h"
 #include "module/records/action_table.h"
-#include "module/text/translation_table.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
 #include "script/host/script_host.h"
@@ -48,7 +47,7 @@ vec3 random_direction_in_cone(mission& m, const frame& direction_frame, float sp
   const float tilt = 2.0f * (mission_random_unit(m) - 0.5f) * spread;
   const float turn = static_cast<float>(m.services().random_next() % 15817) * 0.00039724255f;
   const rotation& r = direction_frame.rot;
-  const vec3 across = r.u * std::cos(turn) + r.s * std::sin(turn);
+  const vec3 across = r.s * std::cos(turn) + r.u * std::sin(turn);
   return r.f * std::cos(tilt) + across * std::sin(tilt);
 }
 
@@ -58,8 +57,6 @@ int round_to_int(float value) {
   const float whole = std::floor(value);
   return static_cast<int>(whole) + (value - whole > 0.5f ? 1 : 0);
 }
-
-std::uint32_t hash_string(std::string_view s) { return static_cast<std::uint32_t>(translation_bucket(s)); }
 
 float closer_angle(float a, float b, float c) {
   const auto circle_distance = [](float x, float y) {

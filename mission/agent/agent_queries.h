@@ -4,7 +4,6 @@
 // what the agent carries, its collision capsule, its speed factors, its
 // weapon's attack actions, and a few helpers on numbers and directions.
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -32,9 +31,6 @@ vec3 random_direction_in_cone(mission& m, const frame& direction_frame, float sp
 
 // The nearest whole number, exact halves going down: 2.5 gives 2, -0.5 gives -1.
 int round_to_int(float value);
-// The engine's one string hash (that of the translation keys): h = (h x 59 + c)
-// mod 3571 over the signed bytes.
-std::uint32_t hash_string(std::string_view s);
 // Of the angles b and c, the one nearer to a round the circle; c on a tie.
 float closer_angle(float a, float b, float c);
 // With k = max(0, -(v . n)): v += k n and, when k > 0, v is scaled by

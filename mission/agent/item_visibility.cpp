@@ -155,12 +155,6 @@ void set_dressed_held_item_anim_times(const agent& a) {
   set_held_item_anim_time(a, 1, dressed_held_item_anim_time);
 }
 
-std::vector<mesh*> agent_slot_item_meshes(const agent& a, int slot) {
-  std::vector<mesh*> out;
-  for_each_slot_item_mesh(a, slot, [&out](mesh& m) { out.push_back(&m); });
-  return out;
-}
-
 void update_ammo_meshes(agent& a) {
   for (int slot = 0; slot < equipment_slot::weapon_count; ++slot) {
     const item& it = a.equipment[static_cast<std::size_t>(slot)];

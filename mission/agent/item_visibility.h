@@ -27,12 +27,10 @@ entity* wielded_item_entity(const agent& a, int hand);
 // mesh by name; two slots with the same item take the copies in slot order.
 void hang_weapon_meshes_on_skeleton(agent& a);
 
-// The meshes that show the item of weapon slot `slot`: its item entity's,
-// or without one the bone meshes copied from the item's mesh (none for an
-// empty slot or one outside 0..3).
-std::vector<mesh*> agent_slot_item_meshes(const agent& a, int slot);
-// The same meshes in the same order, each passed to `visit`, without building
-// a list: a launcher's look is set on them every frame.
+// The meshes that show the item of weapon slot `slot`, each passed to
+// `visit`: its item entity's, or without one the bone meshes copied from the
+// item's mesh (none for an empty slot or one outside 0..3). A launcher's
+// look is set on them every frame.
 void for_each_slot_item_mesh(const agent& a, int slot, const std::function<void(mesh&)>& visit);
 // The vertex-animation time of the item in a hand (0 or 1): every mesh that
 // shows the wielded slot's item; nothing for an empty hand.

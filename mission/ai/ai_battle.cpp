@@ -25,6 +25,7 @@
 #include "module/troops/troop.h"
 #include "render/scene/scene_world.h"
 #include "render/terrain/terrain_generator.h"
+#include "script/host/equipment_slot_remap.h"
 
 namespace hm {
 
@@ -51,7 +52,8 @@ void equip_from_inventory(const troop& t, agent& a) {
     if ((type >= item_type::one_handed && type <= item_type::thrown) || type >= item_type::pistol) {
       if (weapon_slot < equipment_slot::weapon_count) slot = weapon_slot++;
     } else if (type >= item_type::head_armor && type <= item_type::hand_armor) {
-      slot = equipment_slot::head + (type - item_type::head_armor);
+      // Head, body, foot and hand armour, in the order of their kinds.
+      slot = equipment_slot::remap_equipment_slot_index(type - item_type::head_armor);
       if (a.equipment[static_cast<std::size_t>(slot)].kind >= 0) slot = -1;
     }
     if (slot >= 0) a.equipment[static_cast<std::size_t>(slot)] = it;

@@ -25,7 +25,6 @@ namespace {
 constexpr float missile_entity_radius = 0.5f;
 constexpr int stuck_missile_mesh_role = 2;
 constexpr float rand_unit = 6.322312e-5f;         // 1 / 15817
-constexpr float rand_full_turn = 0.00039724255f;  // 2 pi / 15817
 
 int skill_of(const agent& a, int skill) {
   return a.troop >= 0 ? current_script_host().module->troop_effective_skill_level(a.troop, skill) : 0;
@@ -196,15 +195,6 @@ int find_missile_ammunition_slot(const agent& a, const item& launcher) {
   return first_fit;
 }
 
-vec3 tilt_direction(const vec3& direction, float tilt, float roll) {
-  frame f;
-  f.rot.f = direction;
-  f.rot.u = vec3(0.0f, 0.0f, 1.0f);
-  f.orthonormalize();
-  const vec3 side = f.rot.s * std::cos(roll) + f.rot.u * std::sin(roll);
-  return get_normalized(f.rot.f * std::cos(tilt) + side * std::sin(tilt));
-}
-
 int release_missile(mission& m, agent& a) {
   const item launcher = get_wielded_item(a, 0);
   const vec3 position = release_position(a);
@@ -231,9 +221,12 @@ int release_missile(mission& m, agent& a) {
   const int ammo_slot = find_missile_ammunition_slot(a, launcher);
   const item ammunition = ammo_slot >= 0 ? a.equipment[static_cast<std::size_t>(ammo_slot)] : item{};
 
-  const float t = (draw() * rand_unit - 0.5f) * a.aim_deviation;
-  const float roll = draw() * rand_full_turn;
-  direction = tilt_direction(direction, 2.0f * t, roll);
+  // The shooter's wobble: a cone round the aim, upright as the shooter stands.
+  frame aim;
+  aim.rot.f = direction;
+  aim.rot.u = vec3(0.0f, 0.0f, 1.0f);
+  aim.orthonormalize();
+  direction = get_normalized(random_direction_in_cone(m, aim, a.aim_deviation));
 
   const int slot = add_missile(m, position, direction, launcher, ammunition, a.index);
   if (missile* mi = m.missiles.get(slot)) {

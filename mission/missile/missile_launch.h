@@ -33,10 +33,6 @@ float compute_missile_spread(int weapon_class, int combat_ai, const vec3& to_tar
 // first that holds its kind at all; -1 none. A thrown weapon is its own.
 int find_missile_ammunition_slot(const agent& a, const item& launcher);
 
-// Turns `direction` by the angle `tilt` away from itself, the side of the
-// turn given by `roll` round the direction.
-vec3 tilt_direction(const vec3& direction, float tilt, float roll);
-
 // Releases the agent's current shot from its wielded weapon; the new
 // missile's slot, -1 when none was made.
 int release_missile(mission& m, agent& a);

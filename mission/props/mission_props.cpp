@@ -28,7 +28,7 @@ void mission::refresh_prop_instance(int index) {
 
 int mission::add_scene_prop_instance(int kind, int id, int variation, const hm::frame& placed, int agent) {
   const int index = prop_instance_count();
-  scene_prop_instances.emplace_back();
+  resize_scene_prop_instances(scene_prop_instances, index + 1);
   scene_prop_instance& p = scene_prop_instances.back();
   init_scene_object_record(p, kind, id, variation, placed);
   if (kind == prop_kind_entry) {

@@ -40,10 +40,4 @@ int missile_pool::next_live(int slot) const {
   return count_;
 }
 
-int missile_pool::live_count() const {
-  int n = 0;
-  for (int i = first_live(); i < count_; i = next_live(i)) ++n;
-  return n;
-}
-
 }  // namespace hm

@@ -83,7 +83,6 @@ class missile_pool {
   // The next slot in use after `slot`; count() when there is none.
   int next_live(int slot) const;
   int count() const { return count_; }
-  int live_count() const;
   const std::vector<std::int32_t>& free_slots() const { return free_slots_; }
 
  private:

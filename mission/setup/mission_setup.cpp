@@ -153,7 +153,8 @@ void place_props_following_the_player(mission& m) {
 
 void snap_entry_points_to_ground(mission& m) {
   mission_services& s = m.services();
-  for (entry_point& e : m.entry_points) {
+  for (int entry = 0; entry < mission_entry_point_count; ++entry) {
+    entry_point& e = m.entry_points[static_cast<std::size_t>(entry)];
     frame f = e.own_frame;
     vec3 probe = f.origin;
     float height = 0.0f;
@@ -183,7 +184,7 @@ void snap_entry_points_to_ground(mission& m) {
     e.spawn_frame = f;
     e.row_frame = f;
     e.spawn_timer.reset();
-    e.reset_spawn_position();
+    reset_entry_spawn_position(m, entry);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "campaign/party/campaign_state.h"
 #include "campaign/party/party.h"
 #include "engine/core/random.h"
+#include "mission/agent/agent_queries.h"
 #include "mission/records/mission.h"
 #include "mission/records/mission_services.h"
 #include "mission/setup/spawning.h"
@@ -25,7 +26,7 @@ struct class_availability {
 int random_party(mission& m, const mission_side_list& list) {
   if (list.count <= 0) return -1;
   const int count = std::min(list.count, side_list_capacity);
-  const int i = count < 2 ? 0 : m.services().random_next() % count;
+  const int i = random_int_below(m, count);
   return list.parties[static_cast<std::size_t>(i)];
 }
 

@@ -1,6 +1,5 @@
 #include "module/base/module_text.h"
 
-#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -111,11 +110,6 @@ ruv_string joined_name(std::initializer_list<std::string_view> parts) {
   }
   name.set_length(static_cast<int>(length));
   return name;
-}
-
-std::string_view decimal_text(std::int32_t value, char (&room)[12]) {
-  const std::to_chars_result end = std::to_chars(room, room + sizeof room, value);
-  return std::string_view(room, static_cast<std::size_t>(end.ptr - room));
 }
 
 }  // namespace hm

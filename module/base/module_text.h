@@ -48,9 +48,6 @@ ruv_string joined_name(std::string_view head, const ruv_string& tail);
 // block cost more than reading the block.
 ruv_string joined_name(std::initializer_list<std::string_view> parts);
 
-// A whole number as decimal text in the caller's room, for joined_name.
-std::string_view decimal_text(std::int32_t value, char (&room)[12]);
-
 // The bytes a record may come to hold: its own, and the notes module code may
 // write on it (made at the first write, so not in the record's own size). The
 // room a table takes for a count is bounded by the bytes left through it.

@@ -390,6 +390,11 @@ void module_script_host::set_troop_word(int troop, script_troop_word word, std::
   }
 }
 
+void module_script_host::place_troop(int troop, std::int64_t scene, std::int64_t entry) {
+  // Only the low bits of either number reach the word.
+  if (hm::troop* t = game_troop_rw(troop)) t->set_scene_placement(static_cast<int>(scene), static_cast<int>(entry));
+}
+
 void module_script_host::set_troop_hit_points(int troop, float hit_points) {
   if (hm::troop* t = game_troop_rw(troop)) t->max_hit_points = hit_points;
 }

@@ -14,16 +14,9 @@ namespace hm {
 
 std::vector<map_icon> g_map_icons;
 
-namespace {
-
-// What a table's load shares among its icons: the chunks of their texts,
-// their trigger names' prefixes among them.
-struct icon_texts {
-  record_text_writer texts;
-};
-
-void read_map_icon(map_icon& icon, text_reader& reader, icon_texts& shared) {
-  record_text_writer& texts = shared.texts;
+void load_map_icons(map_icon& icon, text_reader& reader, map_icon_texts* shared) {
+  map_icon_texts own;
+  record_text_writer& texts = (shared != nullptr ? *shared : own).texts;
   {
     text_cursor in(reader);
     icon.id = in.read_text(texts);
@@ -46,21 +39,14 @@ void read_map_icon(map_icon& icon, text_reader& reader, icon_texts& shared) {
   }
   // "Map icon <id>" goes beside the icon's texts, where its blocks' names
   // share it.
-  const record_text name_prefix = shared.texts.copy_joined("Map icon ", icon.id.view());
+  const record_text name_prefix = texts.copy_joined("Map icon ", icon.id.view());
   load_simple_triggers_named(icon.triggers, reader, name_prefix, 0);
 }
 
-}  // namespace
-
-void load_map_icons(map_icon& icon, text_reader& reader) {
-  icon_texts shared;
-  read_map_icon(icon, reader, shared);
-}
-
 void load_map_icon_table(std::vector<map_icon>& table, text_reader& reader) {
-  icon_texts shared;
+  map_icon_texts shared;
   load_record_table(reader, table, "map icons",
-                    [&shared](map_icon& icon, text_reader& r) { read_map_icon(icon, r, shared); });
+                    [&shared](map_icon& icon, text_reader& r) { load_map_icons(icon, r, &shared); });
 }
 
 void read_map_icons_header(text_reader& reader) {

@@ -25,11 +25,18 @@ struct map_icon {
 
 extern std::vector<map_icon> g_map_icons;
 
+// What a table's load shares among its icons: the chunks of their texts,
+// their trigger names' prefixes among them.
+struct map_icon_texts {
+  record_text_writer texts;
+};
+
 // One icon: id, flags, mesh name, scale, sound, three offsets (read and
-// dropped), then its simple triggers ("Map icon <id>"), all moved to clock 2.
-// Its texts get chunks of their own: a table's load shares them
-// (load_map_icon_table).
-void load_map_icons(map_icon& icon, text_reader& reader);
+// dropped), then its
+// simple triggers ("Map icon <id>"), all moved to clock 2. Its texts go into
+// the chunks a table's load shares (load_map_icon_table), or chunks of their
+// own without them.
+void load_map_icons(map_icon& icon, text_reader& reader, map_icon_texts* shared = nullptr);
 
 // The icons' table: the count, then the icons, their texts side by side in
 // chunks the table shares.

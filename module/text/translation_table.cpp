@@ -41,7 +41,7 @@ ruv_string lookup_or(const std::string& key, const ruv_string& fallback) {
 
 }  // namespace
 
-int translation_bucket(std::string_view key) {
+int hash_string(std::string_view key) {
   std::uint32_t h = 0;
   std::size_t i = 0;
   while (i < key.size()) {
@@ -71,7 +71,7 @@ translation_table::translation_table()
 const ruv_string* translation_table::find_translation(std::string_view key) const {
   // Without a language file every record's lookups miss: no key to hash for.
   if (key_count_ == 0) return nullptr;
-  const int h = translation_bucket(key);
+  const int h = hash_string(key);
   const std::vector<ruv_string>& keys = keys_[static_cast<std::size_t>(h)];
   for (std::size_t i = 0; i < keys.size(); ++i)
     if (keys[i].view() == key) return &texts_[static_cast<std::size_t>(h)][i];
@@ -87,7 +87,7 @@ const ruv_string& translation_table::get_string_by_id(std::string_view key) {
 }
 
 void translation_table::set_translation(std::string_view key, std::string_view text) {
-  const std::size_t h = static_cast<std::size_t>(translation_bucket(key));
+  const std::size_t h = static_cast<std::size_t>(hash_string(key));
   std::vector<ruv_string>& keys = keys_[h];
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (keys[i].view() == key) {
@@ -156,10 +156,6 @@ ruv_string translate_plural_name(const ruv_string& id, const ruv_string& plural_
 
 ruv_string translate_skill_description(const ruv_string& id, const ruv_string& description) {
   return lookup_or(std::string(id.view()) + "_desc", description);
-}
-
-ruv_string get_translated_text_field(const ruv_string& id, const ruv_string& text) {
-  return lookup_or(std::string(id.view()) + "_text", text);
 }
 
 ruv_string translate_door_name(const ruv_string& id, const ruv_string& door_text) {

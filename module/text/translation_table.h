@@ -22,9 +22,10 @@ namespace hm {
 
 inline constexpr int translation_bucket_count = 3571;
 
-// The bucket of a key: h = (h x 59 + c) mod 3571 over its bytes, each read as a
-// signed byte, the sum taken as unsigned 32 bits.
-int translation_bucket(std::string_view key);
+// The engine's one string hash, the bucket of a translation key: h = (h x 59
+// + c) mod 3571 over its bytes, each read as a signed byte, the sum taken as
+// unsigned 32 bits.
+int hash_string(std::string_view key);
 
 class translation_table {
  public:
@@ -66,7 +67,6 @@ inline void load_translations(std::string_view prefix) { load_translations(g_tra
 ruv_string translate_record_name(const ruv_string& id, const ruv_string& name);  // troops, item kinds
 ruv_string translate_plural_name(const ruv_string& id, const ruv_string& plural_name);  // key id + "_pl"
 ruv_string translate_skill_description(const ruv_string& id, const ruv_string& description);  // id + "_desc"
-ruv_string get_translated_text_field(const ruv_string& id, const ruv_string& text);  // quests: id + "_text"
 ruv_string translate_door_name(const ruv_string& id, const ruv_string& door_text);  // menu items: id + "_door"
 
 // The translated name of weapon proficiency 0..6 ("ui_one_handed_weapons" ..

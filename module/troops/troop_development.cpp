@@ -84,7 +84,8 @@ void troop::raise_proficiency(int proficiency, int delta) {
 }
 
 int troop::set_scene_placement(int scene, int entry) {
-  scene_placement = troop_flag::scene_placement_word(scene, entry);
+  // The entry point's low byte above the scene number, which is not cut.
+  scene_placement = static_cast<std::int32_t>((static_cast<std::uint32_t>(entry & 255) << 16) | static_cast<std::uint32_t>(scene));
   return scene_placement;
 }
 

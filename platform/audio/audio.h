@@ -165,8 +165,6 @@ class null_audio final : public audio_backend {
 
   // The channel record of a handle, null when there is none.
   const null_channel* channel(int channel) const;
-  // The calls of one kind, in order.
-  std::vector<audio_call> calls_of(audio_call_kind kind) const;
 
   std::vector<audio_call> calls;
   bool recording = true;  // false keeps no call log (long headless runs)

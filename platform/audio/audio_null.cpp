@@ -209,12 +209,6 @@ void null_audio::close_stream(int stream) {
     if (c.stream == stream) c.playing = false;
 }
 
-std::vector<audio_call> null_audio::calls_of(audio_call_kind kind) const {
-  std::vector<audio_call> out;
-  for (const audio_call& c : calls)
-    if (c.kind == kind) out.push_back(c);
-  return out;
-}
 
 namespace {
 audio_backend* g_output = nullptr;

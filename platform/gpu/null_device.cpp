@@ -6,21 +6,6 @@
 
 namespace hm::platform::gpu {
 
-const char* result_name(result r) {
-  switch (r) {
-    case result::ok: return "ok";
-    case result::device_lost: return "device lost";
-    case result::device_not_reset: return "device not reset";
-    case result::out_of_video_memory: return "out of video memory";
-    case result::out_of_memory: return "out of memory";
-    case result::invalid_call: return "invalid call";
-    case result::not_available: return "not available";
-    case result::driver_internal_error: return "driver internal error";
-    case result::failed: return "failed";
-  }
-  return "unknown";
-}
-
 null_system_config default_null_config() {
   null_adapter_config adapter;
   adapter.description = "Null graphics adapter";

@@ -66,7 +66,6 @@ enum class result {
 };
 
 inline bool succeeded(result r) { return r == result::ok; }
-const char* result_name(result r);
 
 // --- textures and surfaces ----------------------------------------------------------------
 

@@ -166,8 +166,6 @@ const lookup_tables& tables() {
 
 }  // namespace
 
-std::span<const keymap_entry> keymap_entries() { return k_keymap; }
-
 int key_code_from_sdl_scancode(int scancode) {
   if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return -1;
   return tables().to_key[scancode];
@@ -176,11 +174,6 @@ int key_code_from_sdl_scancode(int scancode) {
 int sdl_scancode_from_key_code(int key_code) {
   if (key_code < 0 || key_code >= key_code_count) return -1;
   return tables().to_scancode[key_code];
-}
-
-std::string sdl_scancode_name(int scancode) {
-  if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return {};
-  return SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode));
 }
 
 }  // namespace hm::platform

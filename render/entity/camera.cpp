@@ -57,16 +57,6 @@ bool camera::sphere_visible(const vec3& centre, float radius) const {
   return true;
 }
 
-bool camera::box_visible(const vec3& box_min, const vec3& box_max) const {
-  for (int i = 0; i < plane_count; ++i) {
-    const vec3& n = planes[i].normal;
-    const vec3 far_corner(n.x >= 0.0f ? box_max.x : box_min.x, n.y >= 0.0f ? box_max.y : box_min.y,
-                          n.z >= 0.0f ? box_max.z : box_min.z);
-    if (dot_product(far_corner - planes[i].point, n) < 0.0f) return false;
-  }
-  return true;
-}
-
 bool camera::world_to_screen(const vec3& point, float& screen_x, float& screen_y) const {
   const vec3 d = point - frame.origin;
   float lx = dot_product(d, frame.rot.s);
@@ -83,19 +73,6 @@ bool camera::world_to_screen(const vec3& point, float& screen_x, float& screen_y
   screen_x = (lx - view_left) / width;
   screen_y = (view_top - ly) / height;
   return true;
-}
-
-void camera::screen_to_ray(float screen_x, float screen_y, vec3& ray_origin, vec3& ray_direction) const {
-  const float lx = view_left + screen_x * (view_right - view_left);
-  const float ly = view_top - screen_y * (view_top - view_bottom);
-  const rotation& r = frame.rot;
-  if (perspective) {
-    ray_origin = frame.origin;
-    ray_direction = get_normalized(lx * r.s + ly * r.f - near * r.u);
-  } else {
-    ray_origin = frame.origin + lx * r.s + ly * r.f;
-    ray_direction = get_normalized(-r.u);
-  }
 }
 
 }  // namespace hm

@@ -44,18 +44,11 @@ class camera {
   // True when the sphere is inside or straddles every plane (tested in order,
   // stopping at the first that fails).
   bool sphere_visible(const vec3& centre, float radius) const;
-  // True when some part of the axis-aligned box may be visible: for each plane
-  // the box corner furthest along the normal is not behind it.
-  bool box_visible(const vec3& box_min, const vec3& box_max) const;
 
   // A world point on the view window, as fractions of its width (0 left, 1
   // right) and height (0 top, 1 bottom). False, with nothing written, for a
   // point at or behind the eye in perspective.
   bool world_to_screen(const vec3& point, float& screen_x, float& screen_y) const;
-  // The ray through a point of the view window (same fractions as above): in
-  // perspective it starts at the eye, orthographic rays start on the plane of
-  // the eye. The direction has unit length.
-  void screen_to_ray(float screen_x, float screen_y, vec3& ray_origin, vec3& ray_direction) const;
 
   std::uint8_t perspective = 1;
   // When set the renderer flips the winding used for culling.

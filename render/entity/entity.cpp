@@ -199,8 +199,6 @@ void skeleton_entity::add_particle_system(std::unique_ptr<particle_system_instan
   if (instance) particle_instances.push_back(std::move(instance));
 }
 
-int skeleton_entity::find_particle_system(int id) const { return find_last_particle_system(particle_instances, id); }
-
 void skeleton_entity::read(stream& s) {
   entity::read(s);
   ruv_string name;

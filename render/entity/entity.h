@@ -230,8 +230,6 @@ class skeleton_entity : public collision_entity, public character_shadow_caster 
   // A particle system that moves with the entity itself rather than with a
   // bone (what an item skinned to the whole body gives off).
   void add_particle_system(std::unique_ptr<particle_system_instance> instance);
-  // Index of the last of the entity's own particle systems with that id, or -1.
-  int find_particle_system(int id) const;
 
   std::unique_ptr<skeleton_instance> animated_skeleton;
   // On a horse's entity, the entity of the man riding it; null when it

@@ -263,11 +263,6 @@ void skeleton_instance::set_local_frame(int bone, const hm::frame& f) {
   frames_[static_cast<std::size_t>(bone)].local = f;
 }
 
-void skeleton_instance::set_pose_frame(int bone, const hm::frame& f) {
-  if (frames_stale_) build_frames();
-  frames_[static_cast<std::size_t>(bone)].pose = f;
-}
-
 void skeleton_instance::size_key_caches(int channels) {
   // What the bones found so far stays theirs: a kept interval and its signed
   // keys decide the next pose as much as the keys themselves.
@@ -289,13 +284,6 @@ void skeleton_instance::size_key_caches(int channels) {
   key_cache_animations_ = std::move(animations);
   key_cache_channels_ = static_cast<int>(width);
   key_cache_bones_ = static_cast<int>(count);
-}
-
-std::int32_t skeleton_instance::key_cache_index(int bone, int channel, int source) const {
-  if (bone < 0 || bone >= bone_count || channel < 0 || channel >= key_cache_channels_ || source < 0 || source > 1) {
-    return -1000;
-  }
-  return key_caches_[key_cache_at(bone, channel, source)].index;
 }
 
 void skeleton_instance::set_skeleton(const hm::skeleton& resource) {
@@ -507,11 +495,6 @@ vec3 skeleton_instance::angular_velocity(int b) const {
 void skeleton_instance::keep_velocities() {
   for (std::size_t i = 0; i < angular_velocities_.size(); ++i) angular_velocities_[i] = angular_velocity(static_cast<int>(i));
   velocity_step_ = 0.0f;
-}
-
-void skeleton_instance::set_angular_velocity(int b, const vec3& v) {
-  if (velocity_step_ > 0.0f) keep_velocities();
-  angular_velocities_[static_cast<std::size_t>(b)] = v;
 }
 
 quaternion skeleton_instance::rotation_delta(int b) const {

@@ -238,17 +238,14 @@ class skeleton_instance {
     return frames_[static_cast<std::size_t>(bone)].pose;
   }
   const hm::frame& rest_frame(int bone) const { return rest_frames_[static_cast<std::size_t>(bone)]; }
-  // The next rest pose builds on a local frame set here; a pose frame set
-  // here holds until the next step.
+  // The next rest pose builds on a local frame set here.
   void set_local_frame(int bone, const hm::frame& f);
-  void set_pose_frame(int bone, const hm::frame& f);
   // The turn of bone i in the last step, from its rotation before the step
   // to its local_rotation (conjugate of the one times the other); the
   // identity for a bone no channel drove, and before the first step.
   quaternion rotation_delta(int bone) const;
   // Of the last step, when track_velocities is set (else zero).
   vec3 angular_velocity(int bone) const;
-  void set_angular_velocity(int bone, const vec3& v);
   const hm::skeleton* skeleton = nullptr;
   // The radius a blow's test gives the capsules of a bone of this instance
   // in place of its body's own (a horse's neck and head are struck thicker
@@ -284,11 +281,11 @@ class skeleton_instance {
   std::int32_t track_velocities = 0;
   vec3 root_velocity;
 
-  // The key interval a channel's source last found for a bone (-1000 before
-  // the first look).
-  std::int32_t key_cache_index(int bone, int channel, int source) const;
-
  private:
+  // The tests' own way in: they pose bones by hand and read the key caches
+  // (tests/support/skeleton_access.h).
+  friend struct skeleton_instance_access;
+
   // The key pair a channel's source last used for a bone, signed to the
   // bone's rotation of then.
   struct key_cache {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/resource/mesh.h"
+#include "engine/resource/mesh_operations.h"
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/records/shader_record.h"
 #include "engine/resource/lod_mesh_group.h"
@@ -612,6 +613,16 @@ void terrain_generator::place_outer_terrain() {
   const float sy = size_y / outer_terrain_authored_size;
   const vec3 centre(size_x * 0.5f, size_y * 0.5f, 0.0f);
   const auto side = [](float at, float size) { return at < 0.0f ? 0 : (at <= size ? 1 : 2); };
+  // The surroundings meet the terrain's edge and stay under it: each point is
+  // drawn towards 1.5 below the ground at its nearest place on the terrain
+  // (the border, for a point beyond it), fully over the terrain, less with
+  // distance, and not at all from 50 beyond the border.
+  struct terrain_ground final : mesh_ground {
+    const terrain_generator& terrain;
+    explicit terrain_ground(const terrain_generator& t) : terrain(t) {}
+    vec3 surface_point(const vec3& p) const override { return terrain.sample_height(p); }
+  };
+  const terrain_ground ground(*this);
   for (mesh* source : group->lods[0]) {
     if (!source) continue;
     std::unique_ptr<mesh> m = source->create_copy();
@@ -621,7 +632,7 @@ void terrain_generator::place_outer_terrain() {
       p.position = vec3(p.position.x * sx + centre.x, p.position.y * sy + centre.y, p.position.z);
     }
     m->drop_drawn_positions();
-    m->compute_bounding_box();
+    m->adjust_heights_near_point(ground);
     const vec3 middle = (m->bbox.min + m->bbox.max) * 0.5f;
     const std::size_t at = static_cast<std::size_t>(side(middle.x, size_x) * 3 + side(middle.y, size_y));
     if (!outer_entities[at]) outer_entities[at] = scene->create_entity(mesh_entity_type);

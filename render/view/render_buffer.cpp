@@ -20,19 +20,6 @@ const vertex_format_info vertex_formats[vertex_format_count] = {
     {"vdt_normal_map_skinning", 92, 0x1001113},
 };
 
-std::int32_t vertex_format_stride(std::uint32_t f) {
-  std::int32_t stride = 0;
-  if (f & (vertex_position_transformed | vertex_position_own)) stride += 12;
-  if (f & vertex_normal) stride += 12;
-  if (f & vertex_colour) stride += 4;
-  if (f & vertex_colour2) stride += 4;
-  if (f & vertex_texcoord) stride += 8;
-  if (f & vertex_texcoord2) stride += 8;
-  if (f & vertex_tangent_frame) stride += 24;
-  if (f & vertex_skinning_data) stride += 32;
-  return stride;
-}
-
 std::vector<gpu::vertex_element> vertex_format_elements(std::uint32_t f) {
   using t = gpu::vertex_element_type;
   using u = gpu::vertex_usage;

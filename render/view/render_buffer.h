@@ -43,8 +43,6 @@ inline constexpr int vertex_format_count = 5;
 // "vdt_normal_map_skinning": the formats of the mesh shader classes 0 to 4.
 extern const vertex_format_info vertex_formats[vertex_format_count];
 
-// Bytes a vertex of the format word takes.
-std::int32_t vertex_format_stride(std::uint32_t format_word);
 // The device vertex layout of a format word (stream 0, the writer's order).
 std::vector<platform::gpu::vertex_element> vertex_format_elements(std::uint32_t format_word);
 

@@ -1409,40 +1409,6 @@ void world_map_window::advance_party_particles(float seconds) {
   }
 }
 
-int world_map_window::party_emitter_count(std::int32_t party_id) const {
-  const auto it = icons_.find(party_id);
-  return it == icons_.end() ? 0 : static_cast<int>(it->second.particles.size());
-}
-
-int world_map_window::party_emitters_alive(std::int32_t party_id) const {
-  const auto it = icons_.find(party_id);
-  if (it == icons_.end()) return 0;
-  int alive = 0;
-  for (const auto& emitter : it->second.particles) alive += emitter->has_live_particles() ? 1 : 0;
-  return alive;
-}
-
-const mesh* world_map_window::battle_figure(std::int32_t slot) const {
-  const auto it = battle_icons_.find(slot);
-  return it == battle_icons_.end() ? nullptr : it->second.figure.get();
-}
-
-const hm::frame* world_map_window::party_placement(std::int32_t party_id) const {
-  const auto it = icons_.find(party_id);
-  return it == icons_.end() ? nullptr : &it->second.placement;
-}
-
-const mesh* world_map_window::party_figure(std::int32_t party_id, bool second) const {
-  const auto it = icons_.find(party_id);
-  if (it == icons_.end()) return nullptr;
-  return second ? it->second.second_figure.get() : it->second.figure.get();
-}
-
-const strategic_entity* world_map_window::party_map_entity(std::int32_t party_id) const {
-  const auto it = icons_.find(party_id);
-  return it == icons_.end() ? nullptr : it->second.map_entity.get();
-}
-
 void world_map_window::render_faded(party_icon& shown) {
   // An entity out of sight is not drawn.
   if (shown.map_entity && !(shown.map_entity->visibility > 0.0f)) return;

@@ -168,18 +168,6 @@ class world_map_window final : public top_level_window {
   // "show on map"); -1 for none. Taken by that build.
   std::int32_t follow_on_entry = -1;
   float icon_scale = 1.0f;
-  // The emitters drawn with a party, and those of them with particles alive.
-  int party_emitter_count(std::int32_t party_id) const;
-  int party_emitters_alive(std::int32_t party_id) const;
-  // The meshes a party is drawn with (its icon's, or its second icon's);
-  // null when it has none.
-  const mesh* party_figure(std::int32_t party_id, bool second) const;
-  // Where and how a party's figures are drawn (turned to its heading); null
-  // when it has none.
-  const hm::frame* party_placement(std::int32_t party_id) const;
-  // The entity that stands for a party on the map, with the visibility the
-  // frame gave it; null when the party has none.
-  const strategic_entity* party_map_entity(std::int32_t party_id) const;
   // Squared distance from the camera within which a party's idle figure
   // moves.
   static constexpr float idle_animation_distance_squared = 2000.0f;
@@ -188,11 +176,12 @@ class world_map_window final : public top_level_window {
   // from the shared sequence they would make a game in a window, or at
   // another frame rate, play differently from the same game without one.
   random_stream figure_draws{0x2F6B1D35u};
-  // The crossed swords a battle on the map is drawn with (by event slot);
-  // null when it is not drawn.
-  const mesh* battle_figure(std::int32_t slot) const;
 
  private:
+  // The tests' own way in: they look at the figures the window draws
+  // (tests/screens/support/world_map_window_access.h).
+  friend struct world_map_window_access;
+
   void sync_party_icons();
   void sync_labels();
   void update_clock_lines();

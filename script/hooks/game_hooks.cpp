@@ -61,14 +61,6 @@ std::string_view game_hook_script_name(game_hook_code hook) {
   return valid_hook(hook) ? hook_names[static_cast<int>(hook)] : std::string_view();
 }
 
-void set_hook_script(game_hook_code hook, std::int32_t script) {
-  if (valid_hook(hook)) g_hook_script_map[static_cast<int>(hook)] = script < 0 ? -1 : script;
-}
-
-void clear_hook_script_map() {
-  for (std::int32_t& s : g_hook_script_map) s = -1;
-}
-
 bool call_game_script(game_hook_code hook, std::int32_t p1, std::int32_t p2) {
   const std::int64_t params[max_operation_params] = {p1, p2};
   return call_hook(hook, params, 2);

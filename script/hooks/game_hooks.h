@@ -49,11 +49,6 @@ extern std::int32_t g_hook_script_map[game_hook_count];
 // The script name the module defines for a hook ("game_start", ...); empty for
 // a code outside 0..27.
 std::string_view game_hook_script_name(game_hook_code hook);
-// Maps a hook to a script number (-1 unmaps it); a code outside 0..27 is
-// ignored.
-void set_hook_script(game_hook_code hook, std::int32_t script);
-// Every hook unmapped, before a module's scripts are mapped.
-void clear_hook_script_map();
 
 // Runs the hook's script with two (or three) parameters, sign-extended, in the
 // game-hook context. False when the hook is unmapped (nothing runs, nothing is

@@ -153,6 +153,9 @@ class script_module_host {
   virtual bool troop_is_wounded(int troop) const = 0;
   virtual std::int64_t troop_word(int troop, script_troop_word word) const = 0;
   virtual void set_troop_word(int troop, script_troop_word word, std::int64_t value) = 0;
+  // Places the troop at the scene's entry point (the operation's numbers as
+  // they come, unchecked).
+  virtual void place_troop(int troop, std::int64_t scene, std::int64_t entry) = 0;
   virtual void set_troop_hit_points(int troop, float hit_points) = 0;
   // Step by step within 0..63; intelligence brings skill points, strength hit
   // points.

@@ -41,11 +41,4 @@ inline constexpr std::uint64_t cheapest_first_ranged = 0x4000000;
 // The party window lets nobody move the troop out of its party.
 inline constexpr std::uint64_t fixed_in_party = 0x10000000;
 
-// A troop's scene placement word: the entry point's low byte above the scene
-// number's 16 bits. Made here alone, for the troop record and for the
-// operation that places a troop, which reach it from two sides of the module.
-inline constexpr std::int32_t scene_placement_word(std::int64_t scene, std::int64_t entry) {
-  return static_cast<std::int32_t>((static_cast<std::uint32_t>(entry & 255) << 16) | static_cast<std::uint32_t>(scene));
-}
-
 }  // namespace hm::troop_flag

@@ -143,7 +143,7 @@ namespace {
 [[gnu::always_inline]] inline bool run_operation_and_report(const statement_block& block, std::int64_t* locals,
                                                            int i, std::int32_t& context) {
   std::int32_t error_flag = 0;
-  const bool result = detail::dispatch_operation(block.view(i), locals, context, error_flag);
+  const bool result = execute_operation(block.view(i), locals, context, error_flag);
   if (error_flag) report_block_context(block);
   return result;
 }

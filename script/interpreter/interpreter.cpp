@@ -43,11 +43,6 @@ void install_script_operations() {
   register_basic_operations();
 }
 
-bool execute_operation(const operation_view& op, std::int64_t* locals, std::int32_t& context,
-                       std::int32_t& error_flag) {
-  return detail::dispatch_operation(op, locals, context, error_flag);
-}
-
 namespace detail {
 
 operation_handler g_operation_handlers[table_size] = {};

@@ -43,15 +43,7 @@ void install_script_operations();
 // Families. Each registers its opcodes; install_script_operations calls them.
 void register_basic_operations();
 
-// Runs one operation (opcode 30 and above): the OR-chain skip, parameter
-// evaluation, dispatch, negation (bit 31) and the OR chain (bit 30). An opcode
-// in 30..2385 without a handler yet is logged once and counts as false; a number
-// above 2385 reports "Unrecognized opcode %d." and counts as true. The error
-// flag of the operation goes to error_flag.
-bool execute_operation(const operation_view& op, std::int64_t* locals, std::int32_t& context,
-                       std::int32_t& error_flag);
-
-// --- the interpreter's hot path, shared by execute_operation and the executor ---
+// --- the interpreter's hot path (execute_operation, below) ---
 namespace detail {
 
 extern operation_handler g_operation_handlers[opcode::last_operation + 1];
@@ -130,5 +122,16 @@ bool run_unhandled_operation(std::uint32_t word);
 }
 
 }  // namespace detail
+
+// Runs one operation (opcode 30 and above): the OR-chain skip, parameter
+// evaluation, dispatch, negation (bit 31) and the OR chain (bit 30). An opcode
+// in 30..2385 without a handler yet is logged once and counts as false; a number
+// above 2385 reports "Unrecognized opcode %d." and counts as true. The error
+// flag of the operation goes to error_flag. Inline: the executor runs every
+// operation of every block through it.
+[[gnu::always_inline]] inline bool execute_operation(const operation_view& op, std::int64_t* locals,
+                                                     std::int32_t& context, std::int32_t& error_flag) {
+  return detail::dispatch_operation(op, locals, context, error_flag);
+}
 
 }  // namespace hm

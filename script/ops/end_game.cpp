@@ -12,8 +12,6 @@ bool g_end_game_requested = false;
 
 void request_end_game() { g_end_game_requested = true; }
 
-bool end_game_requested() { return g_end_game_requested; }
-
 bool carry_out_end_game_request() {
   if (!g_end_game_requested) return false;
   g_end_game_requested = false;

@@ -6,7 +6,6 @@
 namespace hm {
 
 void request_end_game();
-bool end_game_requested();
 // When a request is pending: every window entry back to its start, the game
 // destroyed, window 4 (the start window) set; the request is then cleared.
 // Returns true when it ended the game.

@@ -16,7 +16,6 @@
 #include "script/state/script_errors.h"
 #include "script/host/party_flags.h"
 #include "script/host/quest_flags.h"
-#include "script/host/troop_flags.h"
 #include "script/host/script_host.h"
 #include "script/state/script_state.h"
 #include "script/hooks/shared_routines.h"
@@ -81,8 +80,7 @@ void meet_party(operation_call& c) {
 
 void place_troop(operation_call& c) {
   if (!validate_troop_id(c.value[0])) return;
-  module().set_troop_word(low32(c.value[0]), script_troop_word::scene_placement,
-                         troop_flag::scene_placement_word(c.value[1], c.value[2]));
+  module().place_troop(low32(c.value[0]), c.value[1], c.value[2]);
 }
 
 void unplace_troop(operation_call& c) {

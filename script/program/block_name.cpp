@@ -20,12 +20,6 @@ block_name::block_name(std::string_view text) {
 
 block_name::block_name(const ruv_string& text) : block_name(text.view()) {}
 
-bool block_name::empty() const {
-  // Only a name shown (the debugger, an error line) is put together.
-  if (form_) return text().empty();
-  return first_length_ == 0;
-}
-
 std::string block_name::text() const {
   std::string out;
   if (form_) out += form_->head;

@@ -59,7 +59,6 @@ class block_name {
   }
 
   std::string text() const;
-  bool empty() const;
   int length() const { return static_cast<int>(text().size()); }
 
   friend bool operator==(const block_name& name, std::string_view text) { return name.text() == text; }

@@ -182,8 +182,6 @@ struct statement_block {
 void append_operation(statement_block& block, const operation_view& op);
 // Drops every operation and marks the jumps unresolved.
 void clear_statement_block(statement_block& block);
-// Replaces the block's operations with these.
-void set_operations(statement_block& block, std::initializer_list<single_operation> ops);
 
 // Reads one block: the operation count, then per operation the opcode word, the
 // parameter count and that many signed 64-bit parameters, all as decimal tokens.

@@ -32,6 +32,4 @@ idle_script_hosts::~idle_script_hosts() {
   set_script_host(previous_);
 }
 
-script_mission_host& idle_script_hosts::mission_host() { return mission_scope_->host(); }
-
 }  // namespace hm

@@ -25,10 +25,12 @@ class idle_script_hosts {
   idle_script_hosts& operator=(const idle_script_hosts&) = delete;
 
   campaign_game& campaign() { return *campaign_; }
-  script_mission_host& mission_host();
   script_ui_host& ui() { return *ui_; }
 
  private:
+  // The tests' own way in (tests/shell/support/idle_hosts_access.h).
+  friend struct idle_script_hosts_access;
+
   script_host previous_;
   std::unique_ptr<script_ui_host> ui_;
   std::unique_ptr<game> game_;

@@ -52,6 +52,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include "editor/support/ai_mesh_edits.h"
+#include "support/body_parts.h"
 
 namespace hm {
 namespace {
@@ -324,8 +326,8 @@ TEST_F(SceneEditor, TheHoverPickTakesEachClassBySphereAndAPropByItsBodyToo) {
   body posts;
   {
     auto both = std::make_unique<composite_body>();
-    both->add_part(std::make_unique<capsule>(vec3(-1.8f, 0.0f, 0.0f), vec3(-1.8f, 0.0f, 3.0f), 0.2f));
-    both->add_part(std::make_unique<capsule>(vec3(1.8f, 0.0f, 0.0f), vec3(1.8f, 0.0f, 3.0f), 0.2f));
+    test::add_body_part(*both, std::make_unique<capsule>(vec3(-1.8f, 0.0f, 0.0f), vec3(-1.8f, 0.0f, 3.0f), 0.2f));
+    test::add_body_part(*both, std::make_unique<capsule>(vec3(1.8f, 0.0f, 0.0f), vec3(1.8f, 0.0f, 3.0f), 0.2f));
     posts.part = std::move(both);
   }
   g_scene_prop_kinds.resize(2);
@@ -633,7 +635,7 @@ TEST_F(SceneEditorBrushes, ABuiltSceneAfterAFieldIsEditedOnItsOwnFloorWithoutGro
   const float field_height = g_terrain_generator.vertex(20, 20).position.z;
   g_terrain_generator.reset_terrain_generator();
   m.scene = std::make_unique<scene_world>(vec3(0.0f, 0.0f, -10.0f), vec3(64.0f, 64.0f, 10.0f), 3, 3, 0);
-  m.scene->add_body(std::make_unique<face>(std::initializer_list<vec3>{
+  m.scene->add_body(test::new_face({
       vec3(0.0f, 0.0f, -3.0f), vec3(64.0f, 0.0f, -3.0f), vec3(64.0f, 64.0f, -3.0f), vec3(0.0f, 64.0f, -3.0f)}));
   ctrl_e();
   for (std::uint32_t mode : {edit_sub_mode::ground_texture, edit_sub_mode::ground_elevate,
@@ -675,7 +677,7 @@ TEST_F(SceneEditorBrushes, ABuiltSceneAfterAFieldIsEditedOnItsOwnFloorWithoutGro
 // On the field the pick finds the terrain, and a building's floor standing
 // above it where it has one.
 TEST_F(SceneEditorBrushes, OnTheFieldObjectsStandOnTheGroundOrOnAFloorAboveIt) {
-  m.scene->add_body(std::make_unique<face>(std::initializer_list<vec3>{
+  m.scene->add_body(test::new_face({
       vec3(10.0f, 10.0f, 5.0f), vec3(20.0f, 10.0f, 5.0f), vec3(20.0f, 20.0f, 5.0f), vec3(10.0f, 20.0f, 5.0f)}));
   ctrl_e();
   frame({platform::key::space});
@@ -832,7 +834,7 @@ TEST_F(SceneEditorBrushes, EditsOfAFailedSaveAreWrittenByTheNextSave) {
   ASSERT_EQ(stored.prop_instances.size(), 1u);
   EXPECT_EQ(stored.prop_instances[0].variation_id, 5);
   ai_mesh saved_graph;
-  ASSERT_TRUE(read_ai_mesh_section(stored.ai_mesh_data, saved_graph));
+  ASSERT_TRUE(test::read_ai_mesh_section(stored.ai_mesh_data, saved_graph));
   EXPECT_EQ(saved_graph.faces.size(), 5u);
   binary_reader reader;
   reader.open_memory("saved ground paint", stored.ground_paint_data.data(), stored.ground_paint_data.size());

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "platform/png_file.h"
+#include "support/png_read.h"
 
 namespace fs = std::filesystem;
-using hm::platform::decode_png;
-using hm::platform::png_picture;
+using hm::test::decode_png;
+using hm::test::png_picture;
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST(png_file, WrittenPicturesReadBackAndAreDeflated) {
   const fs::path colour = folder / "colour.png";
   ASSERT_TRUE(hm::platform::write_png(colour.string(), 480, 320, 3, rgb));
   EXPECT_LT(fs::file_size(colour), 10'000u);
-  const auto back = hm::platform::read_png(colour.string());
+  const auto back = hm::test::read_png(colour.string());
   ASSERT_TRUE(back);
   EXPECT_EQ(back->width, 480);
   EXPECT_EQ(back->height, 320);
@@ -96,7 +97,7 @@ TEST(png_file, WrittenPicturesReadBackAndAreDeflated) {
   const std::vector<std::uint8_t> grey = {0, 128, 255, 7};
   const fs::path grey_file = folder / "grey.png";
   ASSERT_TRUE(hm::platform::write_png(grey_file.string(), 2, 2, 1, grey));
-  const auto grey_back = hm::platform::read_png(grey_file.string());
+  const auto grey_back = hm::test::read_png(grey_file.string());
   ASSERT_TRUE(grey_back);
   EXPECT_EQ(grey_back->channels, 1);
   EXPECT_EQ(grey_back->pixels, grey);
@@ -104,7 +105,7 @@ TEST(png_file, WrittenPicturesReadBackAndAreDeflated) {
   // Pixels fewer than the size needs, or a folder that is not there.
   EXPECT_FALSE(hm::platform::write_png((folder / "short.png").string(), 2, 2, 3, grey));
   EXPECT_FALSE(hm::platform::write_png((folder / "none" / "x.png").string(), 2, 2, 1, grey));
-  EXPECT_FALSE(hm::platform::read_png((folder / "missing.png").string()));
+  EXPECT_FALSE(hm::test::read_png((folder / "missing.png").string()));
   fs::remove_all(folder);
 }
 

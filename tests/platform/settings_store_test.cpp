@@ -33,13 +33,13 @@ TEST(settings_store, values_round_trip_through_the_file) {
                                     "\\n is not a line break", std::string("nul\0byte", 8), "\xc3\xa9t\xc3\xa9"};
   for (std::size_t i = 0; i < std::size(odd_values); ++i) store.set("odd_" + std::to_string(i), odd_values[i]);
   store.set("last_module", "Changed");
-  store.erase("module_system_folder");
   ASSERT_TRUE(store.save());
 
   settings_store reread(file);
   ASSERT_TRUE(reread.load());
   EXPECT_EQ(reread.values(), store.values());
-  EXPECT_EQ(reread.get("module_system_folder"), std::nullopt);
+  EXPECT_EQ(reread.get("last_module"), "Changed");
+  EXPECT_EQ(reread.get("no_such_key"), std::nullopt);
   EXPECT_EQ(files_in(file.parent_path()), 1u);  // no temporary file left behind
 }
 

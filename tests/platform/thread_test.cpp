@@ -77,7 +77,6 @@ TEST(worker_thread, runs_its_function_and_joins) {
   worker_thread worker;
   EXPECT_FALSE(worker.joinable());
   worker.join();  // nothing started: no effect
-  EXPECT_TRUE(worker.wait_for_exit(0));
 
   auto_reset_event go;
   int result = 0;
@@ -87,10 +86,8 @@ TEST(worker_thread, runs_its_function_and_joins) {
   }));
   EXPECT_TRUE(worker.joinable());
   EXPECT_FALSE(worker.start([] {}));  // one thread at a time
-  EXPECT_FALSE(worker.wait_for_exit(20));  // still waiting for `go`
 
   go.signal();
-  EXPECT_TRUE(worker.wait_for_exit(wait_forever));
   worker.join();
   EXPECT_FALSE(worker.joinable());
   EXPECT_EQ(result, 42);
@@ -156,14 +153,6 @@ TEST(critical_section, guards_shared_data_and_may_be_taken_again_by_its_holder) 
   }));
   other.join();
   EXPECT_TRUE(other_got_it);
-}
-
-TEST(processor_count, is_at_least_one_and_no_more_than_the_machine_has) {
-  const unsigned count = processor_count();
-  EXPECT_GE(count, 1u);
-  if (const unsigned hardware = std::thread::hardware_concurrency(); hardware > 0) {
-    EXPECT_LE(count, hardware);
-  }
 }
 
 }  // namespace

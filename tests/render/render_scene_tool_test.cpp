@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/png_file.h"
+#include "support/png_read.h"
 
 namespace fs = std::filesystem;
 
@@ -47,7 +48,7 @@ struct picture {
 
 // Reads the RGB pictures the content tools write.
 bool read_tool_png(const fs::path& path, picture& out) {
-  const std::optional<hm::platform::png_picture> png = hm::platform::read_png(path.string());
+  const std::optional<hm::test::png_picture> png = hm::test::read_png(path.string());
   if (!png || png->channels != 3) return false;
   out.width = png->width;
   out.height = png->height;

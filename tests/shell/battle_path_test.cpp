@@ -59,6 +59,7 @@
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
+#include "support/recorded_events.h"
 
 using namespace hm;
 
@@ -73,7 +74,7 @@ class BattlePath : public test::battle_road {
   void play_input(const std::function<std::string(std::uint32_t next)>& events, int frames) {
     std::vector<recorded_input_event> parsed;
     recorded_input_error error;
-    ASSERT_TRUE(parse_recorded_input(events(app->frame_counter + 1), parsed, error)) << error.message;
+    ASSERT_TRUE(test::parse_recorded_events(events(app->frame_counter + 1), parsed, error)) << error.message;
     app->use_recorded_input(std::make_unique<recorded_input>(std::move(parsed)));
     for (int i = 0; i < frames; ++i) frame();
     app->use_recorded_input(nullptr);

@@ -51,6 +51,8 @@
 #include "screens/menus/load_window.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
+#include "support/png_read.h"
+#include "shell/support/idle_hosts_access.h"
 
 using namespace hm;
 namespace fs = std::filesystem;
@@ -283,7 +285,7 @@ TEST(GameApplication, RunsItsHooksOverTheNullBackends) {
     EXPECT_EQ(g_meta_mission.apply_pending, 0);
     EXPECT_EQ(g_meta_mission.request_mask, 0u);
     EXPECT_FALSE(app.state_hosts->mission_running());
-    EXPECT_EQ(current_script_host().mission, &app.idle_hosts().mission_host());
+    EXPECT_EQ(current_script_host().mission, &idle_script_hosts_access::mission_host(app.idle_hosts()));
     EXPECT_FALSE(current_script_host().mission->has_mission());
 
     // Asked for between two frames, the device objects are made anew before
@@ -424,7 +426,7 @@ TEST(GameApplication, ModuleCodeSeesTheProgramsOwnNeighboursBeforeAndBetweenGame
     EXPECT_EQ(idle.campaign->party_end_id(), 0);
     EXPECT_EQ(idle.campaign->player_party(), -1);
     EXPECT_EQ(idle.campaign->player_troop(), -1);
-    EXPECT_EQ(idle.mission, &app.idle_hosts().mission_host());
+    EXPECT_EQ(idle.mission, &idle_script_hosts_access::mission_host(app.idle_hosts()));
     EXPECT_FALSE(idle.mission->has_mission());
     EXPECT_EQ(idle.mission->agent_slot_count(), 0);
     EXPECT_EQ(app.campaign(), nullptr);
@@ -826,7 +828,7 @@ TEST_F(Program, ScreenshotOfTheLastFrame) {
                                              err),
             0)
       << err;
-  const std::optional<platform::png_picture> p = platform::read_png(shot.string());
+  const std::optional<hm::test::png_picture> p = hm::test::read_png(shot.string());
   ASSERT_TRUE(p);
   EXPECT_GT(p->width, 0);
   EXPECT_NE(read_text(home.log_file()).find("Screenshot written to " + shot.string() + "\n"),
@@ -882,7 +884,7 @@ TEST_F(Program, ScreenshotOfABattleFrame) {
             0)
       << err;
   EXPECT_EQ(err, "");
-  EXPECT_TRUE(platform::read_png(shot.string()));
+  EXPECT_TRUE(hm::test::read_png(shot.string()));
   const std::string log = read_text(home.log_file());
   const std::size_t setup = log.find("end_setup\n");
   ASSERT_NE(setup, std::string::npos) << log;
@@ -922,7 +924,7 @@ TEST_F(Program, TheWindowPilotGoesThroughTheLauncherAndTheIntroMovies) {
   EXPECT_LT(play, movie) << log;
   EXPECT_LT(movie, module) << log;
   EXPECT_LT(module, setup) << log;
-  EXPECT_TRUE(platform::read_png(shot.string()));
+  EXPECT_TRUE(hm::test::read_png(shot.string()));
   EXPECT_EQ(read_text(settings), "last_module = Sample\n");
   EXPECT_EQ(read_text(config), "first_time = 1\ntexture_detail = 50\n");
 }
@@ -937,7 +939,7 @@ TEST_F(Program, ScreenshotOfAMapFrame) {
             0)
       << err;
   EXPECT_EQ(err, "");
-  EXPECT_TRUE(platform::read_png(shot.string()));
+  EXPECT_TRUE(hm::test::read_png(shot.string()));
   const std::string log = read_text(home.log_file());
   const std::size_t made = log.find("The face is done.");
   ASSERT_NE(made, std::string::npos) << log;

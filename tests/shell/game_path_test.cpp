@@ -36,6 +36,7 @@
 #include "widgets/widget/ui_manager.h"
 #include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
+#include "support/recorded_events.h"
 
 using namespace hm;
 
@@ -126,7 +127,7 @@ TEST_F(StartedGame, RecordedInputReachesTheInputStateOnItsFrames) {
   const std::string text = std::to_string(next) + " key 0x39 down\n" + std::to_string(next) + " move 5 -3\n" +
                            std::to_string(next + 1) + " button 0 down\n" + std::to_string(next + 2) +
                            " key 57 up\n";
-  ASSERT_TRUE(parse_recorded_input(text, events, error)) << error.message;
+  ASSERT_TRUE(test::parse_recorded_events(text, events, error)) << error.message;
   app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
   frame();
   EXPECT_TRUE(g_input_state.is_key_clicked(platform::key::space));

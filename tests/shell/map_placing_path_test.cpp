@@ -18,6 +18,7 @@
 #include "script/state/script_state.h"
 #include "shell/support/started_game.h"
 #include "screens/world_map/world_map_window.h"
+#include "screens/support/world_map_window_access.h"
 
 using namespace hm;
 
@@ -89,10 +90,10 @@ TEST_F(MapPlacing, APartyPutOnHighGroundByModuleCodeStandsOnIt) {
     EXPECT_NEAR(p->position.z, ground, 1e-4f);
     // Drawn and picked where it stands, with the map's time standing.
     w->frame(0.0f);
-    const hm::frame* drawn = w->party_placement(id);
+    const hm::frame* drawn = world_map_window_access::party_placement(*w, id);
     ASSERT_NE(drawn, nullptr);
     EXPECT_NEAR(drawn->origin.z, ground, 1e-4f);
-    const strategic_entity* body = w->party_map_entity(id);
+    const strategic_entity* body = world_map_window_access::party_map_entity(*w, id);
     ASSERT_NE(body, nullptr);
     EXPECT_NEAR(body->get_position().z, ground, 1e-4f);
   }

@@ -26,11 +26,11 @@
 #include "platform/fs.h"
 #include "platform/gpu/gl_system.h"
 #include "platform/gpu/null_device.h"
-#include "platform/png_file.h"
 #include "platform/window/window.h"
 #include "script/host/script_host.h"
 #include "shell/game_application.h"
 #include "widgets/widget/ui_manager.h"
+#include "support/png_read.h"
 
 using namespace hm;
 namespace fs = std::filesystem;
@@ -226,7 +226,7 @@ TEST(OverlayProgram, FrameRateTextIsInThePictureOfTheFrame) {
                                    shot.string()),
               0)
         << show;
-    const std::optional<platform::png_picture> p = platform::read_png(shot.string());
+    const std::optional<hm::test::png_picture> p = hm::test::read_png(shot.string());
     ASSERT_TRUE(p) << show;
     ASSERT_EQ(p->channels, 3);
     // The frame statistics are yellow (0xFFFF00) on the dark clear colour.

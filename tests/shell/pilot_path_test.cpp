@@ -19,6 +19,7 @@
 #include "screens/menus/game_menu_window.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/window_manager.h"
+#include "support/recorded_events.h"
 
 using namespace hm;
 
@@ -81,7 +82,7 @@ TEST_F(PilotPath, AReplayedClickLandsOnTheButtonUnderThePointerOnly) {
                            std::to_string(f + 7) + " button 0 up\n";
   std::vector<recorded_input_event> events;
   recorded_input_error error;
-  ASSERT_TRUE(parse_recorded_input(text, events, error)) << error.message;
+  ASSERT_TRUE(test::parse_recorded_events(text, events, error)) << error.message;
   app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
   // Five frames: the first click's release reaches the UI in the fifth.
   for (int i = 0; i < 5; ++i) frame();

@@ -15,6 +15,7 @@
 
 #include "campaign/game/campaign_game.h"
 #include "campaign/save/save_game.h"
+#include "tests/campaign/support/save_bytes.h"
 #include "engine/app/input_state.h"
 #include "engine/resource/mesh.h"
 #include "engine/core/random.h"
@@ -67,7 +68,7 @@ class SavedGame : public test::started_game {
     ASSERT_NE(app->campaign(), nullptr);
   }
   // The game as the bytes of its save.
-  std::string state() { return save_game_bytes(*g_game, *app->campaign(), nullptr); }
+  std::string state() { return test::save_game_bytes(*g_game, *app->campaign(), nullptr); }
   // Plays n frames from a fixed random sequence; the state after each.
   std::vector<std::string> play(int n) {
     random_seed(98);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "campaign/save/save_game.h"
+#include "tests/campaign/support/save_bytes.h"
 #include "engine/core/random.h"
 #include "engine/core/stream.h"
 #include "module/records/game_menu.h"
@@ -186,7 +187,7 @@ class ScriptRunForms : public test::started_game {
         o.positions.insert(o.positions.end(), {f.origin.x, f.origin.y, f.origin.z, f.rot.f.x, f.rot.f.y, f.rot.s.z});
       o.trigger_result = g_script_state.trigger_result;
       o.result_string = g_script_state.result_string.c_str();
-      o.saved = save_game_bytes(*g_game, *app->campaign(), nullptr);
+      o.saved = test::save_game_bytes(*g_game, *app->campaign(), nullptr);
       o.random = random_state();
       g_ui_manager.flush_pending_messages();
       for (const ruv_string& l : g_ui_manager.messages.log_history) o.messages.emplace_back(l.c_str());
@@ -209,7 +210,7 @@ class ScriptRunForms : public test::started_game {
       new_game();
       ASSERT_EQ(g_window_manager.top_id(), window_id::game_menu);
       // Both ways start from the same game.
-      start_saves[way] = save_game_bytes(*g_game, *app->campaign(), nullptr);
+      start_saves[way] = test::save_game_bytes(*g_game, *app->campaign(), nullptr);
       ways[way] = run_all(blocks_of_the_game(), way == 1);
     }
     ASSERT_EQ(start_saves[0], start_saves[1]) << "the second new game differs from the first";

@@ -18,6 +18,8 @@
 #include "campaign/support/map_fixture.h"
 #include "campaign/support/recorded_sound.h"
 #include "tests/campaign/save/save_fixture.h"
+#include "support/audio_calls.h"
+#include "support/script_blocks.h"
 
 namespace hm {
 namespace {
@@ -36,7 +38,7 @@ struct battle_fixture : test::save_fixture {
     install_script_operations();
     simple_trigger t;
     t.interval = static_cast<float>(battle_round_trigger_code);
-    set_operations(t.block, {
+    test::set_operations(t.block, {
         op(opcode::val_add, {global_operand(0), 1}),
         op(2071, {global_operand(1)}),
         op(2072, {global_operand(2)}),
@@ -287,7 +289,7 @@ TEST(MapBattles, ThePlayersOwnBattleIsNotSettledAsAJoinedOne) {
 struct battle_sound_fixture : battle_fixture {
   battle_sound_fixture() { g_sound_manager.slot_sound_ids[sound_slot::battle] = 0; }
   std::size_t plays() const { return sound.plays(); }
-  std::size_t stops() const { return audio.calls_of(platform::audio_call_kind::stop).size(); }
+  std::size_t stops() const { return test::audio_calls_of(audio, platform::audio_call_kind::stop).size(); }
   test::recorded_sound sound{"snd_battle", 4.0f};
   platform::null_audio& audio = sound.audio;
 };
@@ -311,7 +313,7 @@ TEST(MapBattles, ABattleInSightIsHeardWhereItIsAndCutShortWhenItFallsOutOfSight)
   e.visibility = 0.8f;
   update_map_events(f.g, st);
   ASSERT_EQ(f.plays(), 1u);
-  const auto placed = f.audio.calls_of(platform::audio_call_kind::set_position);
+  const auto placed = test::audio_calls_of(f.audio, platform::audio_call_kind::set_position);
   ASSERT_FALSE(placed.empty());
   EXPECT_FLOAT_EQ(placed.back().position.x, 3.0f);
   EXPECT_FLOAT_EQ(placed.back().position.y, -2.0f);
@@ -328,7 +330,7 @@ TEST(MapBattles, ABattleInSightIsHeardWhereItIsAndCutShortWhenItFallsOutOfSight)
   e.visibility = 0.04f;
   e.sound_timer.set_elapsed(3.0f);
   update_map_events(f.g, st);
-  const auto stopped = f.audio.calls_of(platform::audio_call_kind::stop);
+  const auto stopped = test::audio_calls_of(f.audio, platform::audio_call_kind::stop);
   ASSERT_EQ(stopped.size(), 1u);
   EXPECT_EQ(stopped[0].handle, channel);
   EXPECT_EQ(e.sound_channel, -1);

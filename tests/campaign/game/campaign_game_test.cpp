@@ -21,6 +21,7 @@
 #include "platform/audio/audio.h"
 #include "script/hooks/game_hooks.h"
 #include "script/support/fake_script_host.h"
+#include "support/hook_scripts.h"
 
 namespace hm {
 namespace {
@@ -249,13 +250,13 @@ TEST_F(CampaignGameTest, EffectiveSkillHoldsTheModifiedLevelToTheSkillsRange) {
   };
   for (const row& r : {row{1, 5, 10}, row{1, -12, 0}, row{1, 1, 9}, row{1, -3, 5}, row{2, 0, 10}}) {
     test::fake_script_host host;
-    clear_hook_script_map();
+    test::clear_hook_script_map();
     host.module.scripts.push_back(test::make_block({{2075, {r.modifier}}}));
-    set_hook_script(game_hook_code::game_get_skill_modifier_for_troop, 0);
+    test::set_hook_script(game_hook_code::game_get_skill_modifier_for_troop, 0);
     campaign_game c(g);
     EXPECT_EQ(c.world.troop_effective_skill_level(r.troop, 1), r.expected) << r.troop << " " << r.modifier;
   }
-  clear_hook_script_map();
+  test::clear_hook_script_map();
   g_skills = saved_skills;
 }
 

@@ -122,7 +122,7 @@ TEST(world_map_paths, a_path_goes_around_a_lake) {
     // Every step crosses an edge the two faces share.
     float x = 0.0f;
     float y = 0.0f;
-    EXPECT_TRUE(m.shared_edge_point(previous, f, x, y));
+    EXPECT_TRUE(test::map_shared_edge_point(m, previous, f, x, y));
     previous = f;
   }
   // Around the lake: at least its width plus the two steps up and down.
@@ -286,7 +286,7 @@ TEST(WorldMapGrid, ALargeMapsFinerCellsFindTheFirstFaceHoldingAPoint) {
   EXPECT_EQ(map.grid_cells[0], map.grid_cells[1]);
   auto first_holding = [&map](float x, float y) {
     for (int f = 0; f < static_cast<int>(map.faces.size()); ++f)
-      if (map.faces[static_cast<std::size_t>(f)].id >= 0 && map.face_contains(f, x, y)) return f;
+      if (map.faces[static_cast<std::size_t>(f)].id >= 0 && test::map_face_contains(map, f, x, y)) return f;
     return -1;
   };
   std::vector<std::pair<float, float>> points;
@@ -419,7 +419,7 @@ TEST(WorldMapGrid, TheFaceNearTheOneStoodOnIsTheGridsFace) {
   EXPECT_EQ(m.find_face_at(3.5f, 3.5f), 0);
   for (int g = 1; g < m.face_count(); ++g) {
     const map_face& f = m.faces[static_cast<std::size_t>(g)];
-    if (m.face_contains(g, 3.5f, 3.5f)) {
+    if (test::map_face_contains(m, g, 3.5f, 3.5f)) {
       EXPECT_GT(f.grid_box.lo[0], f.grid_box.hi[0]) << g;
       EXPECT_EQ(m.find_face_near(g, 3.5f, 3.5f), 0);
     }

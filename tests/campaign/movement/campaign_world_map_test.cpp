@@ -9,6 +9,8 @@
 #include "engine/core/random.h"
 #include "module/records/map_icon.h"
 #include "script/hooks/game_hooks.h"
+#include "support/audio_calls.h"
+#include "support/hook_scripts.h"
 
 namespace hm {
 namespace {
@@ -22,7 +24,7 @@ constexpr const char* field =
 
 TEST(party_contact, a_party_catches_and_engages_the_one_it_attacks) {
   map_campaign_fixture f(field);
-  clear_hook_script_map();
+  test::clear_hook_script_map();
   f.world.relations[{0, 1}] = -1.0f;
   f.world.relations[{1, 0}] = -1.0f;
   party& hunter = f.add_party(2.0f, 1.5f, 20, 0);
@@ -52,7 +54,7 @@ TEST(party_contact, a_party_catches_and_engages_the_one_it_attacks) {
 
 TEST(party_contact, a_party_going_to_another_arrives_and_stops) {
   map_campaign_fixture f(field);
-  clear_hook_script_map();
+  test::clear_hook_script_map();
   party& p = f.add_party(2.0f, 1.5f, 10, 0);
   party& town = f.add_party(9.0f, 1.5f, 10, 0);
   town.flags |= party_flag_fixed_place;
@@ -91,7 +93,7 @@ TEST(party_escort, an_escort_keeps_near_the_party_it_accompanies) {
 
 TEST(party_tracks, a_walking_party_leaves_tracks_along_its_way) {
   map_campaign_fixture f(field);
-  clear_hook_script_map();
+  test::clear_hook_script_map();
   party& p = f.add_party(2.0f, 1.5f, 12, 0);
   p.template_index = -1;
   p.flags |= party_flag_scripted_only;
@@ -134,7 +136,7 @@ struct icon_sound_fixture {
 TEST(party_icon_sound, a_party_walking_in_sight_is_heard_every_half_second_where_it_is) {
   icon_sound_fixture heard;
   map_campaign_fixture f(field);
-  clear_hook_script_map();
+  test::clear_hook_script_map();
   party& p = f.add_party(2.0f, 1.5f, 10, 0);
   p.visibility = 1.0f;
   p.flags |= party_flag_scripted_only;
@@ -148,7 +150,7 @@ TEST(party_icon_sound, a_party_walking_in_sight_is_heard_every_half_second_where
   p.sound_timer.set_elapsed(0.6f);
   f.run(1);
   ASSERT_EQ(heard.plays(), 1u);
-  const auto placed = heard.sound.audio.calls_of(platform::audio_call_kind::set_position);
+  const auto placed = test::audio_calls_of(heard.sound.audio, platform::audio_call_kind::set_position);
   ASSERT_FALSE(placed.empty());
   EXPECT_FLOAT_EQ(placed.back().position.x, p.position.x);
   EXPECT_FLOAT_EQ(placed.back().position.y, p.position.y);
@@ -262,7 +264,7 @@ TEST(party_checks, a_campaign_moves_alike_whether_steps_look_at_the_timers_from_
 // walked from the next step, not from when the party's timers next fall due.
 TEST(party_checks, a_party_ordered_between_steps_sets_off_at_the_next_one) {
   map_campaign_fixture f(field);
-  clear_hook_script_map();
+  test::clear_hook_script_map();
   party& p = f.add_party(2.0f, 1.5f, 10, 0);
   f.run(3, 0.001f);
   ASSERT_EQ(p.movement_mode, movement_none);

@@ -11,6 +11,8 @@
 #include "script/program/operation.h"
 #include "script/state/script_state.h"
 #include "tests/campaign/save/save_fixture.h"
+#include "support/hook_scripts.h"
+#include "support/script_blocks.h"
 
 namespace hm {
 namespace {
@@ -84,7 +86,7 @@ const ai_case cases[] = {
 TEST(party_ai_decision, the_choice_at_its_thresholds) {
   for (const ai_case& c : cases) {
     map_campaign_fixture f(field);
-    clear_hook_script_map();
+    test::clear_hook_script_map();
     f.world.relations[{0, 1}] = c.relation;
     f.world.relations[{1, 0}] = c.relation;
     party& p = f.add_party(2.0f, 1.5f, c.p_troops, 0);
@@ -112,7 +114,7 @@ TEST(party_ai_decision, the_choice_at_its_thresholds) {
 
 TEST(party_ai_decision, an_attack_target_out_of_reach_leaves_a_patrol_around_the_party) {
   map_campaign_fixture f(field);
-  clear_hook_script_map();
+  test::clear_hook_script_map();
   party& p = f.add_party(4.0f, 1.5f, 10, 0);
   party& gone = f.add_party(15.0f, 1.5f, 10, 1);
   p.scripted_behaviour = behaviour::attack;
@@ -128,7 +130,7 @@ TEST(party_ai_decision, an_attack_target_out_of_reach_leaves_a_patrol_around_the
 
 TEST(party_ai_decision, a_patrol_pauses_in_about_a_quarter_of_its_periods) {
   map_campaign_fixture f(field);
-  clear_hook_script_map();
+  test::clear_hook_script_map();
   party& p = f.add_party(4.0f, 1.5f, 10, 0);
   p.scripted_behaviour = behaviour::patrol_point;
   p.scripted_position[0] = 4.0f;
@@ -148,7 +150,7 @@ TEST(party_ai_steering, patrol_points_stay_on_linked_land) {
       "...~~...\n"
       "...~~...\n"
       "...~~...\n");
-  clear_hook_script_map();
+  test::clear_hook_script_map();
   party& p = f.add_party(1.5f, 1.5f, 10, 0);
   p.scripted_behaviour = behaviour::patrol_point;
   p.scripted_position[0] = 1.5f;
@@ -164,7 +166,7 @@ TEST(party_ai_steering, patrol_points_stay_on_linked_land) {
 
 TEST(party_ai_steering, a_fleeing_party_moves_away_from_its_threat) {
   map_campaign_fixture f(field);
-  clear_hook_script_map();
+  test::clear_hook_script_map();
   party& p = f.add_party(10.0f, 1.5f, 10, 0);
   party& threat = f.add_party(8.0f, 1.5f, 10, 1);
   threat.flags |= party_flag_scripted_only;
@@ -193,8 +195,8 @@ TEST(party_ai_decision, a_party_removed_by_the_speed_script_is_not_chosen) {
   install_module_script_host();
   f.c->install_script_host();
   g_script_table.scripts.assign(1, script{});
-  set_operations(g_script_table.scripts[0].block, {test::op(opcode::remove_party, {global_operand(5)})});
-  clear_hook_script_map();
+  test::set_operations(g_script_table.scripts[0].block, {test::op(opcode::remove_party, {global_operand(5)})});
+  test::clear_hook_script_map();
   f.g.factions[1].relations[2] = -1.0f;
   f.g.factions[2].relations[1] = -1.0f;
   campaign_state& st = f.c->state;
@@ -217,13 +219,13 @@ TEST(party_ai_decision, a_party_removed_by_the_speed_script_is_not_chosen) {
   EXPECT_EQ(choice.target, q);
 
   set_global_variable(5, q);
-  set_hook_script(game_hook_code::game_get_party_speed_multiplier, 0);
+  test::set_hook_script(game_hook_code::game_get_party_speed_multiplier, 0);
   choice = decide_party_behaviour(*f.c->map.travel, *st.find_party(p));
   EXPECT_EQ(st.find_party(q), nullptr);
   EXPECT_EQ(choice.code, -1);
   EXPECT_NE(st.find_party(p)->current_behaviour, behaviour::attack);
 
-  clear_hook_script_map();
+  test::clear_hook_script_map();
   g_script_table.scripts.clear();
   f.c->remove_script_host();
   set_script_host(previous);

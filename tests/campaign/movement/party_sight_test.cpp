@@ -6,6 +6,7 @@
 #include "campaign/movement/party_ai.h"
 #include "campaign/support/map_fixture.h"
 #include "script/hooks/game_hooks.h"
+#include "support/hook_scripts.h"
 
 namespace hm {
 namespace {
@@ -71,7 +72,7 @@ TEST(party_sight, the_parties_a_look_passes_over) {
   };
   for (const sight_case& c : cases) {
     map_campaign_fixture f(shore);
-    clear_hook_script_map();
+    test::clear_hook_script_map();
     party& p = f.add_party(2.0f, 1.5f);
     party& q = f.add_party(4.0f, 1.5f);
     c.set_up(f, p, q);
@@ -82,7 +83,7 @@ TEST(party_sight, the_parties_a_look_passes_over) {
 
 TEST(party_sight, range_by_spotting_night_and_the_seen_partys_size) {
   map_campaign_fixture f(shore);
-  clear_hook_script_map();
+  test::clear_hook_script_map();
   party& p = f.add_party(9.0f, 1.5f);
   party& near = f.add_party(12.0f, 1.5f);  // 3 away
   party& far = f.add_party(15.0f, 1.5f);   // 6 away
@@ -110,7 +111,7 @@ TEST(party_sight, range_by_spotting_night_and_the_seen_partys_size) {
 
 TEST(party_sight, a_party_on_the_sea_is_not_seen_from_land) {
   map_campaign_fixture f(shore);
-  clear_hook_script_map();
+  test::clear_hook_script_map();
   party& p = f.add_party(5.0f, 1.5f);
   party& ship = f.add_party(7.0f, 1.5f);
   ship.flags |= 0x200;
@@ -126,7 +127,7 @@ struct duel {
   party& p;
   party& q;
   duel() : p(f.add_party(10.0f, 1.5f, 10, 0)), q(f.add_party(12.0f, 1.5f, 10, 1)) {
-    clear_hook_script_map();
+    test::clear_hook_script_map();
     f.world.relations[{0, 1}] = -1.0f;
     f.world.relations[{1, 0}] = -1.0f;
     p.personality = 8 | 8 << 4;

@@ -10,6 +10,7 @@
 #include "script/host/equipment_slots.h"
 #include "script/host/skill_ids.h"
 #include "script/hooks/game_hooks.h"
+#include "support/hook_scripts.h"
 
 namespace hm {
 namespace {
@@ -210,7 +211,7 @@ TEST(party_movement, parties_cross_a_river_by_its_bridge) {
 
 TEST(ship_landing, the_player_lands_once_and_other_ships_stop_at_the_coast) {
   map_campaign_fixture f("~~~..\n");
-  clear_hook_script_map();
+  test::clear_hook_script_map();
   party& player = f.add_party(0.5f, 0.5f, 10);
   f.game.player_party = player.id;
   player.flags |= party_flag_ship;

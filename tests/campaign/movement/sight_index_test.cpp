@@ -134,10 +134,10 @@ TEST(SightIndex, AGatherHoldsMovedNewAndPointlessPartiesInSlotOrder) {
   // The mover comes close and is refiled; a party made after the filing and
   // one standing at no point are always among the candidates.
   mover.position = vec3(11.0f, 9.0f, 0.0f);
-  index.update(f.game.parties, mover);
+  index.update(f.game.parties.find_slot_by_id(mover.id), mover);
   party& fresh = f.add_party(39.0f, 1.0f);
   far.position.x = std::numeric_limits<float>::quiet_NaN();
-  index.update(f.game.parties, far);
+  index.update(f.game.parties.find_slot_by_id(far.id), far);
   std::vector<std::pair<int, std::int32_t>> expected;
   for (const party* p : {&near, &far, &mover, &fresh}) expected.emplace_back(f.game.parties.find_slot_by_id(p->id), p->id);
   std::sort(expected.begin(), expected.end());
@@ -170,7 +170,7 @@ TEST(SightIndex, APartySteppingOverTheCellsIsGatheredWhereverItStands) {
     if (std::floor(old_x / 2.0f) != std::floor(walker.position.x / 2.0f) ||
         std::floor(old_y / 2.0f) != std::floor(walker.position.y / 2.0f))
       ++crossings;
-    index.update(f.game.parties, walker);
+    index.update(f.game.parties.find_slot_by_id(walker.id), walker);
     std::vector<sight_index::entry> entries;
     index.gather(f.game.parties, walker.position.x, walker.position.y, 0.25f, entries);
     ASSERT_TRUE(std::any_of(entries.begin(), entries.end(),
@@ -195,7 +195,7 @@ TEST(SightIndex, AGatherLeavesOutThePartiesOfItsCellsBeyondItsReach) {
   index.build(f.game.parties, 10.0f);
   // A party moved out of reach within its cell is left out where it stands now.
   moved.position = vec3(19.0f, 19.0f, 0.0f);
-  index.update(f.game.parties, moved);
+  index.update(f.game.parties.find_slot_by_id(moved.id), moved);
   std::vector<sight_index::entry> entries;
   index.gather(f.game.parties, 15.0f, 15.0f, 3.0f, entries);
   std::vector<std::int32_t> ids;

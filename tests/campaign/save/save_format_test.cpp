@@ -14,6 +14,7 @@
 
 #include "campaign/save/save_game.h"
 #include "tests/campaign/save/save_fixture.h"
+#include "tests/campaign/support/save_bytes.h"
 
 namespace hm {
 namespace {
@@ -84,7 +85,7 @@ TEST(SaveHeader, EmptySaveNameIsWrittenAsThePlayerName) {
   EXPECT_EQ(h.save_name.view(), "Mine");
 }
 
-std::string save_of(save_fixture& f) { return save_game_bytes(f.g, *f.c, nullptr); }
+std::string save_of(save_fixture& f) { return test::save_game_bytes(f.g, *f.c, nullptr); }
 
 // Reads a save's bytes into a fresh game over the same module tables.
 std::string load_into(save_fixture& f, const std::string& bytes) {

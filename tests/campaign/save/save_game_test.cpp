@@ -23,6 +23,7 @@
 #include "engine/core/stream.h"
 #include "campaign/save/save_slots.h"
 #include "tests/campaign/save/save_fixture.h"
+#include "tests/campaign/support/save_bytes.h"
 
 namespace hm {
 namespace {
@@ -115,7 +116,7 @@ TEST_F(SaveGameTest, BackupHoldsThePreviousVersionOfTheSlotSavedLast) {
   // A slot with no file yet: nothing to back up, and the save succeeds.
   ASSERT_EQ(save_game(f.g, *f.c, 3, nullptr, target), 0);
   const std::string first = read_file(slot(3));
-  EXPECT_EQ(first, save_game_bytes(f.g, *f.c, nullptr));
+  EXPECT_EQ(first, test::save_game_bytes(f.g, *f.c, nullptr));
   EXPECT_FALSE(fs::exists(temporary_save_path("Sample")));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], std::make_pair(std::string("ui_game_saved_successfully"), save_message_colour));
@@ -249,7 +250,7 @@ save_versions save_twice_then_grow(test::save_fixture& f, const save_target& tar
   v.old = read_file(slot_file_path("Sample", slot));
   EXPECT_TRUE(read_file(backup_save_path("Sample")) == v.older);
   add_parties(*f.c, parties, 'n');
-  v.next = save_game_bytes(f.g, *f.c, nullptr);
+  v.next = test::save_game_bytes(f.g, *f.c, nullptr);
   return v;
 }
 
@@ -383,7 +384,7 @@ TEST_F(SaveGameTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewSave) {
   ASSERT_EQ(save_game(f.g, *f.c, 1, nullptr, target), 0);
   const std::string old_save = read_file(slot(1));
   add_parties(*f.c, 1000, 'k');
-  const std::string new_save = save_game_bytes(f.g, *f.c, nullptr);
+  const std::string new_save = test::save_game_bytes(f.g, *f.c, nullptr);
   // How long a save takes here, to spread the kills over it.
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(save_game(f.g, *f.c, 4, nullptr, target), 0);

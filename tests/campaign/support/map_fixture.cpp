@@ -8,8 +8,39 @@
 #include "engine/core/timer.h"
 #include "module/base/module_settings.h"
 #include "script/hooks/game_hooks.h"
+#include "support/hook_scripts.h"
 
 namespace hm::test {
+
+bool map_face_contains(const world_map& m, int f, float x, float y) {
+  if (!m.valid_face(f)) return false;
+  const map_face& face = m.faces[static_cast<std::size_t>(f)];
+  const int n = face.vertex_count;
+  bool left = false;
+  bool right = false;
+  for (int i = 0; i < n; ++i) {
+    const map_vertex& a = m.vertices[static_cast<std::size_t>(face.vertices[i])];
+    const map_vertex& b = m.vertices[static_cast<std::size_t>(face.vertices[(i + 1) % n])];
+    const float side = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+    left = left || side > 0.0f;
+    right = right || side < 0.0f;
+  }
+  return !(left && right);
+}
+
+bool map_shared_edge_point(const world_map& m, int a, int b, float& x, float& y) {
+  if (!m.valid_face(a)) return false;
+  const map_face& face = m.faces[static_cast<std::size_t>(a)];
+  for (int i = 0; i < face.vertex_count; ++i) {
+    if (face.neighbours[i] != b) continue;
+    const map_vertex& p = m.vertices[static_cast<std::size_t>(face.vertices[i])];
+    const map_vertex& q = m.vertices[static_cast<std::size_t>(face.vertices[(i + 1) % face.vertex_count])];
+    x = (p.x + q.x) * 0.5f;
+    y = (p.y + q.y) * 0.5f;
+    return true;
+  }
+  return false;
+}
 
 void build_picture_map(std::string_view rows, world_map& out, int ox, int oy) {
   std::string source = "origin " + std::to_string(ox) + " " + std::to_string(oy) +
@@ -29,7 +60,7 @@ map_campaign_fixture::map_campaign_fixture(std::string_view rows, int ox, int oy
   random_seed(1234);
   reset_clocks();
   g_module_settings.set_defaults();
-  clear_hook_script_map();
+  test::clear_hook_script_map();
   build_picture_map(rows, map.map, ox, oy);
   map.bind(game);
   foot_troop = world.add_regular(0);

@@ -15,6 +15,13 @@ namespace hm::test {
 // and y oy+(rows - r - 1)..oy+(rows - r).
 void build_picture_map(std::string_view rows, world_map& out, int ox = 0, int oy = 0);
 
+// Whether the point lies within face f's outline, edges included (a convex
+// outline in either winding); false for a face the map does not have.
+bool map_face_contains(const world_map& m, int f, float x, float y);
+// The middle of the edge that face a shares with face b; false when they
+// share none.
+bool map_shared_edge_point(const world_map& m, int a, int b, float& x, float& y);
+
 struct map_campaign_fixture {
   explicit map_campaign_fixture(std::string_view rows, int ox = 0, int oy = 0);
   ~map_campaign_fixture();

@@ -1,6 +1,7 @@
 #include "campaign/support/recorded_sound.h"
 
 #include "engine/audio/sound_manager.h"
+#include "support/audio_calls.h"
 
 namespace hm::test {
 
@@ -32,6 +33,6 @@ recorded_sound::~recorded_sound() {
   g_game_options = saved_options_;
 }
 
-std::size_t recorded_sound::plays() const { return audio.calls_of(platform::audio_call_kind::play_sample).size(); }
+std::size_t recorded_sound::plays() const { return test::audio_calls_of(audio, platform::audio_call_kind::play_sample).size(); }
 
 }  // namespace hm::test

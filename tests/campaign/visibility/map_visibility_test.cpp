@@ -14,6 +14,8 @@
 #include "script/program/operation.h"
 #include "script/state/script_state.h"
 #include "tests/campaign/save/save_fixture.h"
+#include "support/hook_scripts.h"
+#include "support/script_blocks.h"
 
 namespace hm {
 namespace {
@@ -36,18 +38,18 @@ struct sight_fixture : test::save_fixture {
     install_module_script_host();
     c->install_script_host();
     g_script_table.scripts.assign(3, script{});
-    set_operations(g_script_table.scripts[0].block, {op(2075, {global_operand(5)})});
-    set_operations(g_script_table.scripts[1].block, {op(opcode::val_add, {global_operand(0), 1})});
-    set_operations(g_script_table.scripts[2].block, {op(opcode::val_add, {global_operand(1), 1})});
-    clear_hook_script_map();
-    set_hook_script(game_hook_code::game_check_party_sees_party, 0);
-    set_hook_script(game_hook_code::game_event_detect_party, 1);
-    set_hook_script(game_hook_code::game_event_undetect_party, 2);
+    test::set_operations(g_script_table.scripts[0].block, {op(2075, {global_operand(5)})});
+    test::set_operations(g_script_table.scripts[1].block, {op(opcode::val_add, {global_operand(0), 1})});
+    test::set_operations(g_script_table.scripts[2].block, {op(opcode::val_add, {global_operand(1), 1})});
+    test::clear_hook_script_map();
+    test::set_hook_script(game_hook_code::game_check_party_sees_party, 0);
+    test::set_hook_script(game_hook_code::game_event_detect_party, 1);
+    test::set_hook_script(game_hook_code::game_event_undetect_party, 2);
     player = new_party(0, 1, 0.0f);
     c->state.player_party = player;
   }
   ~sight_fixture() {
-    clear_hook_script_map();
+    test::clear_hook_script_map();
     g_script_table.scripts.clear();
     c->remove_script_host();
     set_script_host(previous_);

@@ -10,6 +10,7 @@
 #include "engine/resource/resource_manager.h"
 #include "module/records/world_records.h"
 #include "tests/campaign/save/save_fixture.h"
+#include "support/resources.h"
 
 namespace hm {
 namespace {
@@ -27,7 +28,7 @@ void register_track_shapes() {
     for (const vec3& p : {vec3(0.0f, 0.0f, 0.0f), far, vec3(0.0f, 0.0f, 1.0f)})
       m->add_vertex(m->add_point(p), 0.0f, 0.0f, 0xFFFFFFFFu, vec3(0.0f, 0.0f, 1.0f));
     m->add_face(0, 1, 2);
-    g_resource_manager.adopt_resource(std::move(m));
+    test::adopt_resource(g_resource_manager, std::move(m));
   };
   shape("track", vec3(1.0f, 0.0f, 0.0f));
   shape("battle_track", vec3(0.0f, 1.0f, 0.0f));

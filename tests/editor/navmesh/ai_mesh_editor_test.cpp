@@ -1,4 +1,5 @@
 #include "editor/navmesh/ai_mesh_editor.h"
+#include "editor/support/ai_mesh_edits.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +45,9 @@ TEST(AiMeshDeletion, CascadesKeepTheGraphSound) {
   for (int which = 0; which < 3; ++which) {
     ai_mesh m = quad_and_triangle();
     ai_mesh_editor ed(&m);
-    if (which == 0) ed.delete_face(1);
-    if (which == 1) ed.delete_edge(find_ai_mesh_edge(m, 1, 4));
-    if (which == 2) ed.delete_vertex(4);
+    if (which == 0) test::delete_ai_mesh_face(ed, 1);
+    if (which == 1) test::delete_ai_mesh_edge(ed, find_ai_mesh_edge(m, 1, 4));
+    if (which == 2) test::delete_ai_mesh_vertex(ed, 4);
     EXPECT_EQ(m.faces.size(), 1u) << which;
     EXPECT_EQ(m.edges.size(), 4u) << which;
     EXPECT_EQ(m.vertices.size(), 4u) << which;
@@ -56,7 +57,7 @@ TEST(AiMeshDeletion, CascadesKeepTheGraphSound) {
   // The shared vertex holds both faces up: everything goes.
   ai_mesh m = quad_and_triangle();
   ai_mesh_editor ed(&m);
-  ed.delete_vertex(1);
+  test::delete_ai_mesh_vertex(ed, 1);
   EXPECT_TRUE(m.vertices.empty());
   EXPECT_TRUE(m.edges.empty());
   EXPECT_TRUE(m.faces.empty());
@@ -65,7 +66,7 @@ TEST(AiMeshDeletion, CascadesKeepTheGraphSound) {
 TEST(AiMeshDeletion, LastSlotMovesNothingAndOtherSlotsRenumber) {
   ai_mesh m = quad_and_triangle();
   ai_mesh_editor ed(&m);
-  ed.delete_face(1);  // the triangle is the last face, 4 the last vertex
+  test::delete_ai_mesh_face(ed, 1);  // the triangle is the last face, 4 the last vertex
   const std::int32_t quad[4] = {0, 1, 2, 3};
   for (int k = 0; k < 4; ++k) EXPECT_EQ(m.faces[0].vertices[k], quad[k]);
   EXPECT_FLOAT_EQ(m.vertices[3].position.y, 2.0f);
@@ -74,7 +75,7 @@ TEST(AiMeshDeletion, LastSlotMovesNothingAndOtherSlotsRenumber) {
   // survive as the last vertex (4) moves into the freed slots.
   ai_mesh n = quad_and_triangle();
   ai_mesh_editor en(&n);
-  en.delete_face(0);
+  test::delete_ai_mesh_face(en, 0);
   ASSERT_EQ(n.faces.size(), 1u);
   ASSERT_EQ(n.vertices.size(), 3u);
   EXPECT_EQ(ai_mesh_fault(n), "");
@@ -91,10 +92,10 @@ TEST(AiMeshSelection, SelectAllSetsThePrimaryVertex) {
   ai_mesh_editor ed(&m);
   ed.select_all(ai_element_vertices, 1);
   EXPECT_EQ(ed.primary_vertex, 4);
-  EXPECT_EQ(ed.selected_vertex_count(), 5);
+  EXPECT_EQ(test::selected_vertex_count(ed), 5);
   ed.select_all(ai_element_vertices, 0);
   EXPECT_EQ(ed.primary_vertex, -1);
-  EXPECT_EQ(ed.selected_vertex_count(), 0);
+  EXPECT_EQ(test::selected_vertex_count(ed), 0);
 }
 
 TEST(AiMeshSelection, ConvertsBetweenKinds) {
@@ -103,7 +104,7 @@ TEST(AiMeshSelection, ConvertsBetweenKinds) {
   ed.element_mode = ai_element_faces;
   m.faces[0].selected = m.faces[1].selected = 1;
   ed.convert_selection_to_vertices();
-  EXPECT_EQ(ed.selected_vertex_count(), 5);  // 1 and 2 are shared, selected once
+  EXPECT_EQ(test::selected_vertex_count(ed), 5);  // 1 and 2 are shared, selected once
   EXPECT_EQ(ed.primary_vertex, 2);           // the triangle's last corner
 
   // From vertices: the edges with a selected end, the faces with a
@@ -114,10 +115,10 @@ TEST(AiMeshSelection, ConvertsBetweenKinds) {
   ev.select_all(ai_element_faces, 0);
   m.vertices[4].selected = 1;
   ev.convert_selection_to_edges();
-  EXPECT_EQ(ev.selected_edge_count(), 2);
+  EXPECT_EQ(test::selected_edge_count(ev), 2);
   EXPECT_TRUE(m.edges[static_cast<std::size_t>(find_ai_mesh_edge(m, 1, 4))].selected);
   ev.convert_selection_to_faces();
-  EXPECT_EQ(ev.selected_face_count(), 1);
+  EXPECT_EQ(test::selected_face_count(ev), 1);
   EXPECT_TRUE(m.faces[1].selected);
 }
 
@@ -134,7 +135,7 @@ TEST(AiMeshSelection, GrowFollowsEdgesNotDiagonals) {
   ef.element_mode = ai_element_faces;
   f.faces[0].selected = 1;
   ef.grow_selection();
-  EXPECT_EQ(ef.selected_face_count(), 2);
+  EXPECT_EQ(test::selected_face_count(ef), 2);
   EXPECT_FALSE(f.faces[2].selected);
 }
 
@@ -146,7 +147,7 @@ TEST(AiMeshSection, SavedAndReloadedGraphIsTheSame) {
   m.vertices[0].position = vec3(-0.5f, 0.25f, 1.75f);
   const std::string bytes = ai_mesh_section_bytes(m);
   ai_mesh back;
-  ASSERT_TRUE(read_ai_mesh_section(bytes, back));
+  ASSERT_TRUE(test::read_ai_mesh_section(bytes, back));
   EXPECT_EQ(ai_mesh_fault(back), "");
   ASSERT_EQ(back.vertices.size(), m.vertices.size());
   ASSERT_EQ(back.edges.size(), m.edges.size());
@@ -173,7 +174,7 @@ TEST(AiMeshSection, SavedAndReloadedGraphIsTheSame) {
   EXPECT_EQ(ai_mesh_section_bytes(back), bytes);
   // Cut-short bytes give an empty graph, not a partial one.
   ai_mesh cut;
-  EXPECT_FALSE(read_ai_mesh_section(bytes.substr(0, bytes.size() - 3), cut));
+  EXPECT_FALSE(test::read_ai_mesh_section(bytes.substr(0, bytes.size() - 3), cut));
   EXPECT_TRUE(cut.faces.empty());
 }
 

@@ -4,6 +4,7 @@
 
 #include "ai_mesh_fixtures.h"
 #include "editor/navmesh/ai_mesh_editor.h"
+#include "editor/support/ai_mesh_edits.h"
 #include "editor/navmesh/ai_mesh_section.h"
 
 namespace hm {
@@ -165,7 +166,7 @@ TEST(AiMeshOperations, ExtrudeGrowsBorderEdgesOutwards) {
   expect_at(m.vertices[7].position, 1, -1, 0, "below 1");
   expect_at(m.vertices[8].position, 2, -1, 0, "below 2");
   for (const ai_mesh_face& f : m.faces) EXPECT_FLOAT_EQ(f.normal.z, 1.0f);
-  EXPECT_EQ(ed.selected_edge_count(), 0);
+  EXPECT_EQ(test::selected_edge_count(ed), 0);
 }
 
 // Two squares touching at one corner (2): four border edges meet there, so
@@ -235,7 +236,7 @@ TEST(AiMeshOperations, FillInAHoleKeepsTheGridLinked) {
   ed.element_mode = ai_element_faces;
   m.faces[12].selected = 1;  // (2, 2)
   ed.grow_selection();
-  ASSERT_EQ(ed.selected_face_count(), 5);
+  ASSERT_EQ(test::selected_face_count(ed), 5);
   ed.delete_selection();
   ASSERT_EQ(m.faces.size(), 20u);
   EXPECT_EQ(ai_mesh_fault(m), "");
@@ -252,7 +253,7 @@ TEST(AiMeshOperations, FillInAHoleKeepsTheGridLinked) {
   ASSERT_GE(corner, 0);
   m.faces[static_cast<std::size_t>(corner)].selected = 1;
   ed.grow_selection();
-  EXPECT_EQ(ed.selected_face_count(), 3);
+  EXPECT_EQ(test::selected_face_count(ed), 3);
 }
 
 TEST(AiMeshOperations, BreakSelectedDetachesAndLifts) {

@@ -14,6 +14,7 @@
 #include "render/scene/scene_world.h"
 #include "platform/window/message_box.h"
 #include "platform/window/tool_window.h"
+#include "editor/support/ai_mesh_edits.h"
 
 namespace hm {
 namespace {
@@ -112,7 +113,7 @@ TEST(AiMeshToolsHost, ButtonsEditTheGraphAndWarnWhenRefused) {
   EXPECT_EQ(g_boxes.size(), 1u);
   ASSERT_TRUE(f.host.store(f.m, section));
   ai_mesh back;
-  ASSERT_TRUE(read_ai_mesh_section(section, back));
+  ASSERT_TRUE(test::read_ai_mesh_section(section, back));
   EXPECT_EQ(back.faces.size(), 2u);
   EXPECT_EQ(ai_mesh_fault(back), "");
 }
@@ -151,7 +152,7 @@ TEST(AiMeshToolsHost, ModeButtonsAndTheTerrainQuestion) {
   f.graph.faces[0].selected = 1;
   f.press("Convert Selection to Vertices");
   EXPECT_EQ(f.s.ai_mesh_element_mode, 0u);
-  EXPECT_EQ(f.host.session().editor().selected_vertex_count(), 4);
+  EXPECT_EQ(test::selected_vertex_count(f.host.session().editor()), 4);
 
   // "Create AI Mesh" asks first, in a box of its own; No keeps the graph.
   ASSERT_TRUE(g_boxes.empty());

@@ -8,6 +8,7 @@
 #include "ai_mesh_fixtures.h"
 #include "editor/navmesh/ai_mesh_display.h"
 #include "editor/navmesh/ai_mesh_editor.h"
+#include "editor/support/ai_mesh_edits.h"
 #include "editor/navmesh/ai_mesh_operations.h"
 #include "editor/navmesh/ai_mesh_section.h"
 #include "editor/navmesh/ai_mesh_session.h"
@@ -73,7 +74,7 @@ TEST(AiMeshView, DeletingTwoAdjacentSelectedVerticesDeletesBoth) {
   ed.element_mode = ai_element_vertices;
   m.vertices[6].selected = m.vertices[7].selected = 1;  // the last two: (2, 1) and (3, 1)
   ed.delete_selection();
-  EXPECT_EQ(ed.selected_vertex_count(), 0);
+  EXPECT_EQ(test::selected_vertex_count(ed), 0);
   EXPECT_EQ(ai_mesh_fault(m), "");
   EXPECT_EQ(m.faces.size(), 1u);  // only the square away from both is left
 }
@@ -104,7 +105,7 @@ TEST(AiMeshView, CopyAndPasteFollowTheCamera) {
   ai_mesh_paste_faces(ed, turned);
   ASSERT_EQ(m.faces.size(), 2u);
   EXPECT_EQ(ai_mesh_fault(m), "");
-  EXPECT_EQ(ed.selected_face_count(), 1);
+  EXPECT_EQ(test::selected_face_count(ed), 1);
   EXPECT_TRUE(m.faces[1].selected);
   EXPECT_FALSE(m.faces[0].selected);
   // Vertex (0, 0, 0) was (0, 5, -3) in the camera's frame.
@@ -175,9 +176,9 @@ TEST(AiMeshEditFrame, RightClickPicksAndEmptySpaceClearsWithoutCtrl) {
   f.run(ctrl_click, vec3(50, 50, 10));  // empty space with Ctrl: nothing changes
   EXPECT_TRUE(f.m.vertices[0].selected);
   f.run(ctrl_click, vec3(2, 0, 10));  // Ctrl adds vertex 2
-  EXPECT_EQ(f.ed.selected_vertex_count(), 2);
+  EXPECT_EQ(test::selected_vertex_count(f.ed), 2);
   f.run(click, vec3(50, 50, 10));  // empty space without Ctrl clears
-  EXPECT_EQ(f.ed.selected_vertex_count(), 0);
+  EXPECT_EQ(test::selected_vertex_count(f.ed), 0);
   EXPECT_EQ(f.scene_changed, 0u);
 }
 

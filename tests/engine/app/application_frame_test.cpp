@@ -17,6 +17,7 @@
 #include "platform/gpu/null_device.h"
 #include "platform/window/message_box.h"
 #include "platform/window/window.h"
+#include "support/recorded_events.h"
 
 using namespace hm;
 namespace gpu = hm::platform::gpu;
@@ -666,7 +667,7 @@ TEST_F(FrameTest, LoopPlaysARecordingsWindowAndDeviceLines) {
   start();
   std::vector<recorded_input_event> events;
   recorded_input_error error;
-  ASSERT_TRUE(parse_recorded_input("2 key 56 down\n2 key 28 down\n3 key 28 up\n3 key 56 up\n"
+  ASSERT_TRUE(test::parse_recorded_events("2 key 56 down\n2 key 28 down\n3 key 28 up\n3 key 56 up\n"
                                    "5 key 56 down\n5 key 28 down\n6 key 28 up\n6 key 56 up\n"
                                    "8 window resize 640 480\n"
                                    "10 window minimize\n12 window restore\n"

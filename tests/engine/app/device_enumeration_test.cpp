@@ -11,6 +11,7 @@
 #include "engine/app/recorded_input.h"
 #include "platform/gpu/null_device.h"
 #include "platform/window/tool_window.h"
+#include "support/recorded_events.h"
 
 using namespace hm;
 namespace gpu = hm::platform::gpu;
@@ -397,7 +398,7 @@ TEST_F(Dialog, ARecordingPlaysThePanelByItsLabels) {
     SCOPED_TRACE(r.lines);
     std::vector<recorded_input_event> events;
     recorded_input_error error;
-    ASSERT_TRUE(parse_recorded_input(r.lines, events, error)) << error.message;
+    ASSERT_TRUE(test::parse_recorded_events(r.lines, events, error)) << error.message;
     recorded_input replay(std::move(events));
     replay.advance_to(1);
     platform::set_tool_input_source(&replay);

@@ -4,14 +4,14 @@
 
 #include "engine/app/input_state.h"
 #include "engine/core/timer.h"
-#include "platform/input/input_fake.h"
+#include "engine/support/input_fake.h"
 #include "platform/window/window.h"
 
 namespace {
 
 using namespace hm;
-using platform::fake_keyboard;
-using platform::fake_mouse;
+using test::fake_keyboard;
+using test::fake_mouse;
 
 // A fresh input state on fresh clocks, with fake devices; each frame advances
 // clock 0 and then updates, as the frame move does.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/window/window.h"
+#include "support/recorded_events.h"
 
 using namespace hm;
 
@@ -26,7 +27,7 @@ TEST(RecordedInput, ReadsEveryFormSkippingCommentsAndBlankLines) {
       "3 button 7 up\n"
       "3 wheel -2\n"
       "12 key 223 up\n";
-  ASSERT_TRUE(parse_recorded_input(text, events, error)) << error.message;
+  ASSERT_TRUE(test::parse_recorded_events(text, events, error)) << error.message;
   ASSERT_EQ(events.size(), 5u);
   EXPECT_EQ(events[0].frame, 1u);
   EXPECT_EQ(events[0].what, kind::key);
@@ -69,7 +70,7 @@ TEST(RecordedInput, RefusesAFaultyLineWithItsNumber) {
   for (const fault_case& c : cases) {
     std::vector<recorded_input_event> events;
     recorded_input_error error;
-    EXPECT_FALSE(parse_recorded_input(c.text, events, error)) << c.text;
+    EXPECT_FALSE(test::parse_recorded_events(c.text, events, error)) << c.text;
     EXPECT_EQ(error.line, c.line) << c.text;
     EXPECT_FALSE(error.message.empty()) << c.text;
     EXPECT_TRUE(events.empty()) << c.text;
@@ -108,7 +109,7 @@ TEST(RecordedInput, ReadsSettingsAndToolLines) {
   EXPECT_EQ(events[3].what, kind::tool_value);
   EXPECT_EQ(events[3].value, "");
   // The form without settings takes the same file.
-  ASSERT_TRUE(parse_recorded_input(text, events, error));
+  ASSERT_TRUE(test::parse_recorded_events(text, events, error));
   EXPECT_EQ(events.size(), 4u);
 }
 
@@ -148,7 +149,7 @@ TEST(RecordedInput, RefusesAFaultySettingOrToolLineWithItsNumber) {
 TEST(RecordedInput, ToolWindowsOpenWithoutADisplayAndTakeTheFramesToolLines) {
   std::vector<recorded_input_event> events;
   recorded_input_error error;
-  ASSERT_TRUE(parse_recorded_input("2 tool OK\n2 tool Radius: = 500\n2 tool Layer = sand\n2 tool ##list = 1\n"
+  ASSERT_TRUE(test::parse_recorded_events("2 tool OK\n2 tool Radius: = 500\n2 tool Layer = sand\n2 tool ##list = 1\n"
                                    "2 tool Randomize Scale\n3 tool Never Drawn\n5 tool OK\n",
                                    events, error));
   recorded_input replay(std::move(events));
@@ -196,7 +197,7 @@ TEST(RecordedInput, ToolWindowsOpenWithoutADisplayAndTakeTheFramesToolLines) {
 TEST(RecordedInput, ReplaysEachFrameOnceKeysHeldMovementHandedOutOnce) {
   std::vector<recorded_input_event> events;
   recorded_input_error error;
-  ASSERT_TRUE(parse_recorded_input("2 key 30 down\n2 move 3 4\n2 move 1 1\n4 button 1 down\n4 wheel 1\n6 key 30 up\n",
+  ASSERT_TRUE(test::parse_recorded_events("2 key 30 down\n2 move 3 4\n2 move 1 1\n4 button 1 down\n4 wheel 1\n6 key 30 up\n",
                                    events, error));
   recorded_input replay(std::move(events));
   std::array<std::uint8_t, platform::key_code_count> keys{};
@@ -264,7 +265,7 @@ using calls_t = std::vector<std::string>;
 recorded_input replay_of(const char* text) {
   std::vector<recorded_input_event> events;
   recorded_input_error error;
-  EXPECT_TRUE(parse_recorded_input(text, events, error)) << error.line << ": " << error.message;
+  EXPECT_TRUE(test::parse_recorded_events(text, events, error)) << error.line << ": " << error.message;
   return recorded_input(std::move(events));
 }
 
@@ -305,7 +306,7 @@ TEST(RecordedInput, WindowAndDeviceLinesAndTheirFaults) {
   for (const fault_case& c : cases) {
     std::vector<recorded_input_event> events;
     recorded_input_error error;
-    EXPECT_FALSE(parse_recorded_input(c.text, events, error)) << c.text;
+    EXPECT_FALSE(test::parse_recorded_events(c.text, events, error)) << c.text;
     EXPECT_EQ(error.line, c.line) << c.text;
     EXPECT_FALSE(error.message.empty()) << c.text;
   }
@@ -358,7 +359,7 @@ TEST(RecordedInput, TypedLinesReachTheHostCharacterByCharacter) {
   for (const char* text : faulty) {
     std::vector<recorded_input_event> events;
     recorded_input_error error;
-    EXPECT_FALSE(parse_recorded_input(text, events, error)) << text;
+    EXPECT_FALSE(test::parse_recorded_events(text, events, error)) << text;
     EXPECT_EQ(error.line, 1) << text;
     EXPECT_NE(error.message.find("typed line"), std::string::npos) << text << ": " << error.message;
   }

@@ -17,6 +17,7 @@
 #include "engine/audio/sound_manager_agent.h"
 #include "engine/core/timer.h"
 #include "platform/audio/audio.h"
+#include "support/audio_calls.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST_F(SoundManager, VolumePriorityAndFrequencyTable) {
     EXPECT_EQ(state->priority, c.priority);
     EXPECT_EQ(state->flat, c.flat);
     EXPECT_FALSE(state->paused);
-    const auto freq = audio.calls_of(audio_call_kind::set_frequency);
+    const auto freq = test::audio_calls_of(audio, audio_call_kind::set_frequency);
     if (c.frequency < 0) {
       EXPECT_TRUE(freq.empty());
     } else {
@@ -252,7 +253,7 @@ TEST_F(SoundManager, StopAllSoundsStopsLoopsAndResetsTheListener) {
   EXPECT_FALSE(audio.is_playing(b));
   EXPECT_TRUE(audio.is_playing(c));  // one-shot sounds play to their end
   EXPECT_TRUE(g_sound_manager.looping_channels.empty());
-  const auto listener = audio.calls_of(audio_call_kind::set_listener);
+  const auto listener = test::audio_calls_of(audio, audio_call_kind::set_listener);
   ASSERT_EQ(listener.size(), 1u);
   EXPECT_EQ(listener[0].position, (platform::audio_vec{0, 0, 0}));
   EXPECT_EQ(listener[0].forward, (platform::audio_vec{0, 1, 0}));
@@ -263,13 +264,13 @@ TEST_F(SoundManager, RandomStartStaysInsideTheSample) {
   const int long_one = add_sound({0}, sound_flag::random_start);
   const int tiny = add_sound({2}, sound_flag::random_start);
   for (int i = 0; i < 200; ++i) g_sound_manager.play_sound(long_one, 1, vec3(), 1.0f, nullptr);
-  for (const audio_call& c : audio.calls_of(audio_call_kind::set_current_position)) {
+  for (const audio_call& c : test::audio_calls_of(audio, audio_call_kind::set_current_position)) {
     EXPECT_GE(c.value, 0);
     EXPECT_LT(c.value, 22050);
   }
   audio.calls.clear();
   g_sound_manager.play_sound(tiny, 1, vec3(), 1.0f, nullptr);
-  EXPECT_EQ(audio.calls_of(audio_call_kind::set_current_position).at(0).value, 0);
+  EXPECT_EQ(test::audio_calls_of(audio, audio_call_kind::set_current_position).at(0).value, 0);
 }
 
 // --- agent sound events
@@ -352,7 +353,7 @@ TEST_F(AgentSounds, ContactSoundChoiceTable) {
 TEST_F(AgentSounds, ContactSoundsArePositionalWithPitchFromPointEightToOnePointTwo) {
   agent.height = 1.0f;
   for (int i = 0; i < 300; ++i) play_agent_contact_sound(agent, mission, 0);
-  const auto freq = audio.calls_of(audio_call_kind::set_frequency);
+  const auto freq = test::audio_calls_of(audio, audio_call_kind::set_frequency);
   ASSERT_FALSE(freq.empty());
   int low = 1 << 30, high = 0;
   for (const audio_call& c : freq) {
@@ -363,7 +364,7 @@ TEST_F(AgentSounds, ContactSoundsArePositionalWithPitchFromPointEightToOnePointT
   EXPECT_LT(low, 22050 * 0.82);
   EXPECT_LE(high, 22050 * 1.2);
   EXPECT_GT(high, 22050 * 1.18);
-  for (const audio_call& c : audio.calls_of(audio_call_kind::set_position)) EXPECT_TRUE(c.has_position);
+  for (const audio_call& c : test::audio_calls_of(audio, audio_call_kind::set_position)) EXPECT_TRUE(c.has_position);
 
   mission.suppress_sounds = true;
   audio.calls.clear();
@@ -396,14 +397,14 @@ TEST_F(AgentSounds, SoundWithVariationRisesToTheHeadAndIsFlatForThePlayer) {
   }
   // No variation: natural pitch and no draw; a variation of 0.5 spreads the
   // factor over 1/1.5 .. 1.5.
-  EXPECT_TRUE(audio.calls_of(audio_call_kind::set_frequency).empty());
+  EXPECT_TRUE(test::audio_calls_of(audio, audio_call_kind::set_frequency).empty());
   audio.calls.clear();
   for (int i = 0; i < 300; ++i) play_agent_sound_with_variation(agent, mission, 40, 0.5f);
-  for (const audio_call& c : audio.calls_of(audio_call_kind::set_frequency)) {
+  for (const audio_call& c : test::audio_calls_of(audio, audio_call_kind::set_frequency)) {
     EXPECT_GE(c.value, static_cast<int>(22050 / 1.5f) - 1);
     EXPECT_LE(c.value, static_cast<int>(22050 * 1.5f));
   }
-  EXPECT_GT(audio.calls_of(audio_call_kind::set_frequency).size(), 250u);
+  EXPECT_GT(test::audio_calls_of(audio, audio_call_kind::set_frequency).size(), 250u);
   audio.calls.clear();
   EXPECT_EQ(play_agent_sound_with_variation(agent, mission, -1, 0.5f), -1);
   agent.has_body = false;
@@ -490,11 +491,11 @@ TEST_F(AgentSounds, SplashPitchFallsWithSpeed) {
     SCOPED_TRACE(c.speed);
     audio.calls.clear();
     for (int i = 0; i < 100; ++i) ASSERT_GE(play_agent_splash(agent, c.speed), 0);
-    for (const audio_call& f : audio.calls_of(audio_call_kind::set_frequency)) {
+    for (const audio_call& f : test::audio_calls_of(audio, audio_call_kind::set_frequency)) {
       EXPECT_GE(f.value, static_cast<int>(22050 * c.low) - 1);
       EXPECT_LE(f.value, static_cast<int>(22050 * c.high));
     }
-    for (const audio_call& p : audio.calls_of(audio_call_kind::set_position)) EXPECT_TRUE(p.has_position);
+    for (const audio_call& p : test::audio_calls_of(audio, audio_call_kind::set_position)) EXPECT_TRUE(p.has_position);
   }
 }
 

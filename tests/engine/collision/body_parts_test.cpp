@@ -20,6 +20,7 @@
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/core/stream.h"
+#include "support/body_parts.h"
 
 namespace {
 
@@ -48,20 +49,20 @@ std::unique_ptr<hm::capsule> sample_capsule() {
 }
 
 std::unique_ptr<hm::face> sample_face() {
-  auto f = std::make_unique<hm::face>(std::initializer_list<vec3>{{0, 0, 0}, {2, 0, 0}, {2, 1.5f, 0}, {0, 1.5f, 0}});
+  auto f = hm::test::new_face({{0, 0, 0}, {2, 0, 0}, {2, 1.5f, 0}, {0, 1.5f, 0}});
   f->flags = 0x10;
   return f;
 }
 
 std::unique_ptr<hm::manifold> sample_manifold() {
   auto m = std::make_unique<hm::manifold>();
-  m->add_vertex({0, 0, 0});
-  m->add_vertex({4, 0, 0.5f});
-  m->add_vertex({4, 4, 1});
-  m->add_vertex({0, 4, -0.25f});
-  m->add_vertex({2, 6, 0});
-  m->add_polygon({0, 1, 2, 3}, 0x20, 7);
-  m->add_polygon({3, 2, 4}, 0x41, 8);
+  hm::test::add_manifold_vertex(*m, {0, 0, 0});
+  hm::test::add_manifold_vertex(*m, {4, 0, 0.5f});
+  hm::test::add_manifold_vertex(*m, {4, 4, 1});
+  hm::test::add_manifold_vertex(*m, {0, 4, -0.25f});
+  hm::test::add_manifold_vertex(*m, {2, 6, 0});
+  hm::test::add_manifold_polygon(*m, {0, 1, 2, 3}, 0x20, 7);
+  hm::test::add_manifold_polygon(*m, {3, 2, 4}, 0x41, 8);
   m->polygons[0].code = 12;
   m->polygons[1].code = -3;
   return m;
@@ -69,10 +70,10 @@ std::unique_ptr<hm::manifold> sample_manifold() {
 
 std::unique_ptr<hm::composite_body> sample_composite() {
   auto c = std::make_unique<hm::composite_body>();
-  c->add_part(sample_sphere());
-  c->add_part(sample_capsule());
-  c->add_part(sample_face());
-  c->add_part(sample_manifold());
+  hm::test::add_body_part(*c, sample_sphere());
+  hm::test::add_body_part(*c, sample_capsule());
+  hm::test::add_body_part(*c, sample_face());
+  hm::test::add_body_part(*c, sample_manifold());
   return c;
 }
 
@@ -80,9 +81,9 @@ std::unique_ptr<hm::composite_body> sample_composite() {
 // which a composite record cannot hold.
 std::unique_ptr<hm::composite_body> sample_simple_composite() {
   auto c = std::make_unique<hm::composite_body>();
-  c->add_part(sample_sphere());
-  c->add_part(sample_capsule());
-  c->add_part(sample_face());
+  hm::test::add_body_part(*c, sample_sphere());
+  hm::test::add_body_part(*c, sample_capsule());
+  hm::test::add_body_part(*c, sample_face());
   return c;
 }
 
@@ -157,16 +158,16 @@ TEST(BodyPartRecords, FieldOrderOfTheTextForm) {
   EXPECT_EQ(text_record(*sample_sphere()), "2.500000 1.000000 -2.000000 3.250000 -2147483647 ");
   EXPECT_EQ(text_record(*sample_capsule()),
             "0.375000 0.000000 0.000000 0.500000 0.125000 -1.000000 2.000000 3 ");
-  hm::face tri{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  hm::face tri = hm::test::make_face({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
   EXPECT_EQ(text_record(tri),
             "3 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 1.000000 0.000000 8 ");
   hm::manifold m;
-  m.add_vertex({1, 2, 3});
-  m.add_polygon({0, 0, 0}, 5);
+  hm::test::add_manifold_vertex(m, {1, 2, 3});
+  hm::test::add_manifold_polygon(m, {0, 0, 0}, 5);
   m.polygons[0].code = 9;
   EXPECT_EQ(text_record(m), "1 1.000000 2.000000 3.000000 1 9 5 3 0 0 0 ");
   hm::composite_body c;
-  c.add_part(std::make_unique<hm::sphere>(vec3(0, 0, 0), 1));
+  hm::test::add_body_part(c, std::make_unique<hm::sphere>(vec3(0, 0, 0), 1));
   EXPECT_EQ(text_record(c), "1 sphere 1.000000 0.000000 0.000000 0.000000 8 ");
   // Binary: a sphere is five 4-byte values, little-endian.
   EXPECT_EQ(binary_record(*sample_sphere()).size(), 20u);
@@ -266,7 +267,7 @@ TEST(BodyPartRecords, CompositeKindNames) {
             "unrecognized body  composite_body \n");
 
   hm::composite_body outer;
-  outer.add_part(std::make_unique<hm::composite_body>());
+  hm::test::add_body_part(outer, std::make_unique<hm::composite_body>());
   EXPECT_EQ(fatal_message([&] { binary_record(outer); }), "unrecognized body \n");
 }
 
@@ -305,7 +306,7 @@ TEST(BodyParts, FaceMirroringReversesTheOrderOnlyForAnOddCountOfNegativeFactors)
     expect_near(f.normal, hm::get_normalized(hm::cross_product(b - a, c - b)));
   }
   // With x mirrored the square's normal still points up after placing.
-  hm::face mirrored{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  hm::face mirrored = hm::test::make_face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
   mirrored.scale({-1, 1, 1});
   mirrored.transform_to_frame(hm::frame::identity());
   expect_near(mirrored.normal, {0, 0, 1});
@@ -328,7 +329,7 @@ TEST(BodyParts, ScalingFollowsTheXFactorForRadiiAndSkipsNearOneForComposites) {
   for (const row r : {row{1.0000005f, false}, row{0.9999995f, false}, row{1.00001f, true}, row{0.5f, true}}) {
     SCOPED_TRACE(r.factor);
     hm::composite_body group;
-    group.add_part(std::make_unique<hm::sphere>(vec3(1, 0, 0), 1));
+    hm::test::add_body_part(group, std::make_unique<hm::sphere>(vec3(1, 0, 0), 1));
     group.scale({r.factor, 1, 1});
     const auto& member = static_cast<const hm::sphere&>(*group.parts[0]);
     if (r.scaled) {
@@ -371,8 +372,8 @@ TEST(BodyParts, PlacementAndBounds) {
   }
   // A composite's box covers its parts.
   hm::composite_body group;
-  group.add_part(std::make_unique<hm::sphere>(vec3(0, 0, 0), 1));
-  group.add_part(std::make_unique<hm::sphere>(vec3(5, 1, 0), 1));
+  hm::test::add_body_part(group, std::make_unique<hm::sphere>(vec3(0, 0, 0), 1));
+  hm::test::add_body_part(group, std::make_unique<hm::sphere>(vec3(5, 1, 0), 1));
   expect_near(group.get_bounding_min(), {-1, -1, -1});
   expect_near(group.get_bounding_max(), {6, 2, 1});
 }
@@ -385,7 +386,7 @@ TEST(BodyParts, PlacementAndBounds) {
 TEST(BodyParts, FaceBoundsKeepTheComponentRulesToTheBit) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // Placed directly: placing through a frame would fold the signed zeros.
-  hm::face f({{}, {}, {}, {}});
+  hm::face f = hm::test::make_face({{}, {}, {}, {}});
   const vec3 placed[] = {{0.0f, -0.0f, nan}, {-0.0f, 0.0f, 2.0f}, {1.0f, 1.0f, 3.0f}, {0.5f, 7.0f, -1.0f}};
   for (int i = 0; i < 4; ++i) f.vertices[i] = placed[i];
   const vec3 lo = f.get_bounding_min();
@@ -403,7 +404,7 @@ TEST(BodyParts, FaceBoundsKeepTheComponentRulesToTheBit) {
   EXPECT_EQ(lo.w, 0.0f);
   EXPECT_EQ(hi.w, 0.0f);
 
-  const hm::face triangle({{3.0f, -2.0f, 1.0f}, {-1.0f, 4.0f, 1.0f}, {2.0f, 0.0f, -5.0f}});
+  const hm::face triangle = hm::test::make_face({{3.0f, -2.0f, 1.0f}, {-1.0f, 4.0f, 1.0f}, {2.0f, 0.0f, -5.0f}});
   expect_near(triangle.get_bounding_min(), {-1.0f, -2.0f, -5.0f}, 0.0f);
   expect_near(triangle.get_bounding_max(), {3.0f, 4.0f, 1.0f}, 0.0f);
 }
@@ -413,10 +414,10 @@ TEST(BodyParts, FaceBoundsKeepTheComponentRulesToTheBit) {
 // a box meets another exactly when the whole boxes do.
 TEST(BodyParts, AFaceBoxSideAtATimeIsTheWholeBoxToTheBit) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  hm::face f({{}, {}, {}, {}});
+  hm::face f = hm::test::make_face({{}, {}, {}, {}});
   const vec3 placed[] = {{0.0f, -0.0f, nan}, {-0.0f, 0.0f, 2.0f}, {1.0f, 1.0f, 3.0f}, {0.5f, 7.0f, -1.0f}};
   for (int i = 0; i < 4; ++i) f.vertices[i] = placed[i];
-  const hm::face triangle({{3.0f, -2.0f, 1.0f}, {-1.0f, 4.0f, 1.0f}, {2.0f, 0.0f, -5.0f}});
+  const hm::face triangle = hm::test::make_face({{3.0f, -2.0f, 1.0f}, {-1.0f, 4.0f, 1.0f}, {2.0f, 0.0f, -5.0f}});
   hm::face empty;
   for (const hm::face* face : {static_cast<const hm::face*>(&f), &triangle, static_cast<const hm::face*>(&empty)}) {
     const vec3 lo = face->get_bounding_min();
@@ -634,7 +635,7 @@ TEST(BodyPartDebugDrawing, WireframesLieOnTheShapes) {
   }
 
   drawer.calls.clear();
-  const hm::face square{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+  const hm::face square = hm::test::make_face({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}});
   square.render_debug(drawer);
   ASSERT_EQ(drawer.calls.size(), 1u);
   ASSERT_EQ(drawer.calls[0].vertices.size(), 8u);

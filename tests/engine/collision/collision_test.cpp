@@ -13,6 +13,7 @@
 #include "engine/collision/sphere.h"
 #include "engine/core/math.h"
 #include "engine/core/random.h"
+#include "support/body_parts.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ part_maker pill(vec3 p1, vec3 p2, float radius) {
 // normal is (0, 0, 1).
 part_maker unit_square() {
   return [] {
-    return std::make_unique<hm::face>(
-        std::initializer_list<vec3>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    return hm::test::new_face({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
   };
 }
 
@@ -207,7 +207,7 @@ TEST(CollideFaceCapsule, ContactTable) {
 TEST(CollideFaceCapsule, TriangleEdgesAndLargeFrames) {
   // A placed triangle, tilted and moved far from the origin, against a capsule
   // resting on it: the test works in placed coordinates only.
-  hm::face tri{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+  hm::face tri = hm::test::make_face({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}});
   hm::frame placement = hm::frame::identity();
   placement.rotate_x(0.5f);
   placement.origin = vec3(1000, -500, 20);
@@ -224,10 +224,10 @@ TEST(CollideFaceCapsule, TriangleEdgesAndLargeFrames) {
 
 TEST(CollideBodies, PairsWithoutATestGiveNothing) {
   hm::manifold ground;
-  ground.add_vertex({0, 0, 0});
-  ground.add_vertex({1, 0, 0});
-  ground.add_vertex({0, 1, 0});
-  ground.add_polygon({0, 1, 2});
+  hm::test::add_manifold_vertex(ground, {0, 0, 0});
+  hm::test::add_manifold_vertex(ground, {1, 0, 0});
+  hm::test::add_manifold_vertex(ground, {0, 1, 0});
+  hm::test::add_manifold_polygon(ground, {0, 1, 2});
   const contact_case cases[] = {
       {"face against face", unit_square(), unit_square(), 0},
       {"sphere against manifold", ball({0.2f, 0.2f, 0}, 1), [&] { return part_ptr(new hm::manifold(ground)); }, 0},
@@ -248,9 +248,9 @@ TEST(CollideBodies, PairsWithoutATestGiveNothing) {
 // Three unit spheres around the origin, all overlapping a sphere there.
 std::unique_ptr<hm::composite_body> three_overlapping() {
   auto group = std::make_unique<hm::composite_body>();
-  group->add_part(std::make_unique<hm::sphere>(vec3(1.5f, 0, 0), 1));
-  group->add_part(std::make_unique<hm::sphere>(vec3(0, 1.6f, 0), 1));
-  group->add_part(std::make_unique<hm::sphere>(vec3(0, 0, 1.7f), 1));
+  hm::test::add_body_part(*group, std::make_unique<hm::sphere>(vec3(1.5f, 0, 0), 1));
+  hm::test::add_body_part(*group, std::make_unique<hm::sphere>(vec3(0, 1.6f, 0), 1));
+  hm::test::add_body_part(*group, std::make_unique<hm::sphere>(vec3(0, 0, 1.7f), 1));
   return group;
 }
 
@@ -288,18 +288,18 @@ TEST(CollideBodies, MaximumLimitsWritesAndZeroIsATouchTest) {
   const hm::sphere far_away({10, 0, 0}, 1);
   EXPECT_EQ(hm::collide_bodies(far_away, *group, 0, nullptr), 0);
   // Single pairs that need a swap give 1 without an array too.
-  const hm::face floor{{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}};
+  const hm::face floor = hm::test::make_face({{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}});
   EXPECT_EQ(hm::collide_bodies(hm::sphere({0, 0, 0.5f}, 1), floor, 0, nullptr), 1);
   EXPECT_EQ(hm::collide_bodies(hm::capsule({0, 0, 3}, {0, 0, 0.5f}, 1), floor, 0, nullptr), 1);
 }
 
 TEST(CollideBodies, CompositeAgainstCompositeVisitsPairsInOrder) {
   hm::composite_body left;
-  left.add_part(std::make_unique<hm::sphere>(vec3(0, 0, 0), 1.0f));
-  left.add_part(std::make_unique<hm::sphere>(vec3(0, 0, 0), 2.0f));
+  hm::test::add_body_part(left, std::make_unique<hm::sphere>(vec3(0, 0, 0), 1.0f));
+  hm::test::add_body_part(left, std::make_unique<hm::sphere>(vec3(0, 0, 0), 2.0f));
   hm::composite_body right;
-  right.add_part(std::make_unique<hm::sphere>(vec3(1, 0, 0), 0.5f));
-  right.add_part(std::make_unique<hm::sphere>(vec3(1, 0, 0), 0.25f));
+  hm::test::add_body_part(right, std::make_unique<hm::sphere>(vec3(1, 0, 0), 0.5f));
+  hm::test::add_body_part(right, std::make_unique<hm::sphere>(vec3(1, 0, 0), 0.25f));
 
   body_contact contacts[4];
   ASSERT_EQ(hm::collide_bodies(left, right, 4, contacts), 4);
@@ -317,9 +317,9 @@ TEST(CollideBodies, SwappedPairsTurnAroundOnlyTheirOwnContacts) {
   // both contacts need the swap, and each must come out pointing up, even the
   // second one written after the first was already turned.
   hm::composite_body agent;
-  agent.add_part(std::make_unique<hm::sphere>(vec3(0, 0, 0.4f), 0.5f));
-  agent.add_part(std::make_unique<hm::capsule>(vec3(0, 0, 0.3f), vec3(0, 0, 2), 0.4f));
-  const hm::face floor{{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}};
+  hm::test::add_body_part(agent, std::make_unique<hm::sphere>(vec3(0, 0, 0.4f), 0.5f));
+  hm::test::add_body_part(agent, std::make_unique<hm::capsule>(vec3(0, 0, 0.3f), vec3(0, 0, 2), 0.4f));
+  const hm::face floor = hm::test::make_face({{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}});
 
   body_contact contacts[2];
   ASSERT_EQ(hm::collide_bodies(agent, floor, 2, contacts), 2);
@@ -339,7 +339,7 @@ TEST(CollideBodies, SwappingArgumentsNegatesNormalsOverRandomPlacements) {
   // touches the other way with the opposite normal and the same depth.
   hm::random_seed(2024);
   auto draw = [](float low, float high) { return low + (high - low) * hm::random_unit_float(); };
-  hm::face square{{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
+  hm::face square = hm::test::make_face({{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}});
   hm::frame tilt = hm::frame::identity();
   tilt.rotate_y(0.3f);
   square.transform_to_frame(tilt);

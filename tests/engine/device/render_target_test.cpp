@@ -12,6 +12,7 @@
 #include "engine/support/resource_test_helpers.h"
 #include "engine/settings/ruv_config.h"
 #include "platform/gpu/null_device.h"
+#include "support/resources.h"
 
 using namespace hm;
 namespace gpu = hm::platform::gpu;
@@ -264,7 +265,7 @@ class LodGroups : public testing::Test {
   mesh* add(const char* name) {
     auto made = std::make_unique<mesh>();
     made->name = name;
-    return static_cast<mesh*>(manager.adopt_resource(std::move(made)));
+    return static_cast<mesh*>(test::adopt_resource(manager, std::move(made)));
   }
   resource_manager manager;
 };

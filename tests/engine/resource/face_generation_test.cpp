@@ -7,6 +7,7 @@
 
 #include "engine/resource/face_generation.h"
 #include "engine/resource/mesh.h"
+#include "support/mesh_building.h"
 
 namespace hm {
 namespace {
@@ -32,8 +33,8 @@ std::unique_ptr<mesh> make_head() {
   b.positions[2].z -= 0.2f;
   a.normals.assign(3, vec3(0.0f, -1.0f, 0.0f));
   b.normals = a.normals;
-  m->add_vertex_anim_key(10, a);
-  m->add_vertex_anim_key(30, b);
+  test::add_vertex_anim_key(*m, 10, a);
+  test::add_vertex_anim_key(*m, 30, b);
   return m;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/resource/resource_manager.h"
 #include "engine/support/mesh_test_support.h"
 #include "engine/support/resource_test_helpers.h"
+#include "support/mesh_building.h"
 
 namespace hm {
 namespace {
@@ -32,7 +33,7 @@ std::unique_ptr<mesh> make_source() {
   vertex_anim_key key;
   for (const mesh_point& p : m->points) key.positions.push_back(p.position);
   for (std::size_t i = 0; i < 4; ++i) key.normals.push_back(vec3(0, 0, 1));
-  m->add_vertex_anim_key(0, key);
+  test::add_vertex_anim_key(*m, 0, key);
   m->compute_bounding_box();
   m->clear_change_marks();
   return m;
@@ -154,7 +155,7 @@ TEST(mesh_edits, bake_vertex_animation_makes_the_pose_the_rest_geometry) {
   vertex_anim_key up;
   for (const mesh_point& p : m->points) up.positions.push_back(p.position + vec3(0, 0, 4));
   for (int i = 0; i < 4; ++i) up.normals.push_back(vec3(1, 0, 0));
-  m->add_vertex_anim_key(10, up);
+  test::add_vertex_anim_key(*m, 10, up);
   auto copy = m->create_copy();
   copy->bake_vertex_animation(25.0f);  // clamped to 10
   expect_vec(copy->points[0].position, vec3(1, 0, 5));

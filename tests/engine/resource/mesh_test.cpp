@@ -17,6 +17,8 @@
 #include "engine/resource/records/texture_record.h"
 #include "engine/support/mesh_test_support.h"
 #include "engine/support/resource_test_helpers.h"
+#include "support/resources.h"
+#include "support/mesh_building.h"
 
 namespace hm {
 namespace {
@@ -57,8 +59,8 @@ std::unique_ptr<mesh> make_fixture(material* mat) {
   m->vertices[1].uv2[0] = 0.25f;
   m->vertices[1].uv2[1] = 0.75f;
   m->vertices[2].color = 0x80FF0010u;
-  m->add_bone_weight_list({0, {{0, 1.0f}, {1, 1.0f}, {2, 0.3f}, {3, 0.5f}}});
-  m->add_bone_weight_list({1, {{2, 0.3f}, {3, 0.5f}}});
+  test::add_bone_weight_list(*m, {0, {{0, 1.0f}, {1, 1.0f}, {2, 0.3f}, {3, 0.5f}}});
+  test::add_bone_weight_list(*m, {1, {{2, 0.3f}, {3, 0.5f}}});
   vertex_anim_key rest, raised;
   for (const mesh_point& p : m->points) {
     rest.positions.push_back(p.position);
@@ -68,8 +70,8 @@ std::unique_ptr<mesh> make_fixture(material* mat) {
     rest.normals.push_back(vec3(0, 0, 1));
     raised.normals.push_back(vec3(0, 1, 0));
   }
-  m->add_vertex_anim_key(0, rest);
-  m->add_vertex_anim_key(10, raised);
+  test::add_vertex_anim_key(*m, 0, rest);
+  test::add_vertex_anim_key(*m, 10, raised);
   return m;
 }
 
@@ -131,7 +133,7 @@ template <class Writer, class Reader>
 void round_trip_through_resource_file() {
   mesh_resources from;
   from.manager.begin_resource_file();
-  auto* original = static_cast<mesh*>(from.manager.adopt_resource(make_fixture(from.skin_mat)));
+  auto* original = static_cast<mesh*>(test::adopt_resource(from.manager, make_fixture(from.skin_mat)));
   Writer w;
   from.manager.write_resource_file(w);
   const std::string bytes = test::bytes_of(w);
@@ -366,7 +368,7 @@ TEST(mesh_record, binary_arrays_are_checked_item_by_item_and_cut_ones_fail_clean
   weighted.material_name = "default";
   weighted.set_material(res.plain_mat);
   test::build_quad(weighted);
-  weighted.add_bone_weight_list({0, {{0, 1.0f}, {3, 0.5f}, {1, 0.25f}}});
+  test::add_bone_weight_list(weighted, {0, {{0, 1.0f}, {3, 0.5f}, {1, 0.25f}}});
   binary_writer ww;
   weighted.write(ww);
   const std::string weight_bytes = test::bytes_of(ww);
@@ -752,11 +754,11 @@ TEST(mesh_skinning, weights_fill_four_slots_and_the_shortfall_goes_to_the_first)
   for (int i = 0; i < 4; ++i) m.add_vertex(i, 0, 0, 0xFFFFFFFFu, vec3(0, 0, 1));
   m.add_vertex(2, 0, 0, 0xFFFFFFFFu, vec3(0, 0, 1));  // a second vertex on point 2
   // point 0: sum 0.6; point 1: sum 1.5 (kept); point 2: five weights; point 3: none.
-  m.add_bone_weight_list({3, {{0, 0.2f}, {1, 0.8f}, {2, 0.1f}}});
-  m.add_bone_weight_list({5, {{0, 0.4f}, {1, 0.7f}, {2, 0.1f}}});
-  m.add_bone_weight_list({6, {{2, 0.1f}}});
-  m.add_bone_weight_list({7, {{2, 0.1f}}});
-  m.add_bone_weight_list({8, {{2, 0.1f}}});
+  test::add_bone_weight_list(m, {3, {{0, 0.2f}, {1, 0.8f}, {2, 0.1f}}});
+  test::add_bone_weight_list(m, {5, {{0, 0.4f}, {1, 0.7f}, {2, 0.1f}}});
+  test::add_bone_weight_list(m, {6, {{2, 0.1f}}});
+  test::add_bone_weight_list(m, {7, {{2, 0.1f}}});
+  test::add_bone_weight_list(m, {8, {{2, 0.1f}}});
   m.build_vertex_skinning();
   ASSERT_EQ(m.skinning.size(), 5u);
 
@@ -785,7 +787,7 @@ TEST(mesh_skinning, point_indices_beyond_65536_are_served) {
   mesh big;
   for (int i = 0; i <= 70000; ++i) big.points.push_back(mesh_point{});
   big.add_vertex(70000, 0, 0, 0, vec3());
-  big.add_bone_weight_list({2, {{70000, 0.75f}, {69999, 1.0f}}});
+  test::add_bone_weight_list(big, {2, {{70000, 0.75f}, {69999, 1.0f}}});
   big.build_vertex_skinning();
   ASSERT_EQ(big.skinning.size(), 1u);
   EXPECT_EQ(big.skinning[0].bone[0], 2);
@@ -798,7 +800,7 @@ TEST(mesh_colors, vertex_colours_become_linear_once_and_only_where_owned) {
   device.caps.pixel_shaders_in_use = true;
   res.manager.set_device_hooks(&device);
   install_mesh_hooks(res.manager);
-  auto* owner = static_cast<mesh*>(res.manager.adopt_resource(make_fixture(res.plain_mat)));
+  auto* owner = static_cast<mesh*>(test::adopt_resource(res.manager, make_fixture(res.plain_mat)));
   owner->make_geometry_own();
   owner->vertices[0].color = 0x80808080u;
   auto copy = owner->create_copy();
@@ -853,7 +855,7 @@ TEST(mesh_vertex_animation, equal_key_times_use_the_first_key_and_stay_finite) {
       key.positions.push_back(vec3(0, 0, static_cast<float>(k + 1)));
       key.normals.push_back(vec3(0, 0, 1));
     }
-    m.add_vertex_anim_key(k == 0 ? 0 : 10, key);
+    test::add_vertex_anim_key(m, k == 0 ? 0 : 10, key);
   }
   m.set_vertex_anim_time(10.0f);
   m.apply_vertex_animation();
@@ -866,7 +868,7 @@ TEST(mesh_vertex_animation, equal_key_times_use_the_first_key_and_stay_finite) {
     key.positions.push_back(vec3(5, 5, 5));
     key.normals.push_back(vec3(1, 0, 0));
   }
-  single.add_vertex_anim_key(3, key);
+  test::add_vertex_anim_key(single, 3, key);
   single.set_vertex_anim_time(1.0f);
   single.apply_vertex_animation();
   expect_vec(single.drawn().position(3), vec3(5, 5, 5));

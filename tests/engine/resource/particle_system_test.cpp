@@ -80,10 +80,11 @@ TEST(particle_update, emission_counts_and_lifetimes_over_fixed_steps) {
   EXPECT_GE(peak, 10u);
   EXPECT_LE(peak, 30u);
 
-  // Endless emitters never run out.
+  // Endless emitters never run out: placing one makes its stock endless.
   particle_system_instance endless = make_emitter();
   endless.flags = psys_flag_emit_forever;
-  endless.set_emission_stock(5);
+  endless.restart(5);
+  endless.set_frame(frame::identity(), endless.emit_box, endless.emit_velocity, endless.emit_spread);
   EXPECT_EQ(endless.to_emit, particle_system_instance::endless_count);
   for (int step = 0; step < 100; ++step) endless.update(0.1f, frame::identity());
   EXPECT_GT(endless.particles.size(), 5u);

@@ -19,6 +19,8 @@
 #include "engine/resource/skeleton.h"
 #include "engine/resource/records/texture_record.h"
 #include "engine/support/resource_test_helpers.h"
+#include "support/resources.h"
+#include "support/mesh_building.h"
 
 namespace hm {
 namespace {
@@ -382,13 +384,13 @@ std::unique_ptr<mesh> streamed_mesh(int m, int n) {
     bone_weight_list list;
     list.bone = 3;
     for (int i = 0; i < n; i += 5) list.weights.push_back({i, static_cast<float>(i % 7) / 8.0f});
-    built->add_bone_weight_list(list);
+    test::add_bone_weight_list(*built, list);
     vertex_anim_key key;
     for (int i = 0; i < n; ++i) {
       key.positions.push_back(vec3(static_cast<float>(i), 1, 2));
       key.normals.push_back(normals[i % 4]);
     }
-    built->add_vertex_anim_key(40, key);
+    test::add_vertex_anim_key(*built, 40, key);
   }
   return built;
 }
@@ -402,7 +404,7 @@ TEST(resource_file, a_streamed_binary_file_loads_as_its_bytes_read_whole) {
   resource_manager source;
   read_text(source, fixture_trf);
   const int sizes[] = {40000, 7001, 7001, 7001, 7001, 7001, 12345};
-  for (int m = 0; m < static_cast<int>(std::size(sizes)); ++m) source.adopt_resource(streamed_mesh(m, sizes[m]));
+  for (int m = 0; m < static_cast<int>(std::size(sizes)); ++m) test::adopt_resource(source, streamed_mesh(m, sizes[m]));
   binary_writer w;
   source.write_resource_file(w);
   const std::string full = test::bytes_of(w);
@@ -442,7 +444,7 @@ TEST(resource_file, a_binary_file_past_the_copy_limit_loads_the_meshes_it_holds)
   read_text(source, fixture_trf);
   const int meshes = 70;
   const int points = 5000;
-  for (int m = 0; m < meshes; ++m) source.adopt_resource(streamed_mesh(m, points));
+  for (int m = 0; m < meshes; ++m) test::adopt_resource(source, streamed_mesh(m, points));
   binary_writer w;
   source.write_resource_file(w);
   const std::string full = test::bytes_of(w);
@@ -554,12 +556,13 @@ TEST(resource_file, names_are_unique_across_files) {
   EXPECT_EQ(fatal_message([&] { m.load_resource_file("two", 0); }), "attempt to reregister texture shared.dds");
 }
 
-TEST(resource_file, the_section_table_keeps_writing_order_for_added_kinds) {
-  std::string order;
-  for (const resource_section_kind& k : resource_section_kinds()) order += std::string(k.tag) + " ";
-  EXPECT_EQ(order.find("texture shader material "), 0u);
-  EXPECT_LT(order.find("material"), order.find("skeleton"));
-  EXPECT_NE(find_resource_section_kind("skeleton_anim"), nullptr);
+TEST(resource_file, the_section_table_is_in_writing_order) {
+  // The kinds stand in one table, in the order a file is written.
+  const char* const order[] = {"texture", "shader", "material", "mesh", "body", "skeleton", "skeleton_anim"};
+  for (std::size_t i = 0; i < std::size(order); ++i) {
+    ASSERT_NE(find_resource_section_kind(order[i]), nullptr) << order[i];
+    if (i > 0) EXPECT_EQ(find_resource_section_kind(order[i]), find_resource_section_kind(order[i - 1]) + 1) << order[i];
+  }
   EXPECT_EQ(find_resource_section_kind("skeleton_anim"), find_resource_section_kind(skeleton_anim_resource_type_id));
   EXPECT_EQ(find_resource_section_kind("sprite"), nullptr);
 }

@@ -17,6 +17,7 @@
 #include "engine/core/stream.h"
 #include "engine/resource/records/texture_record.h"
 #include "platform/fs.h"
+#include "support/resources.h"
 
 namespace hm::test {
 
@@ -37,7 +38,7 @@ inline texture* add_texture(resource_manager& m, const char* name, std::uint32_t
   auto t = std::make_unique<texture>();
   t->name = name;
   t->flags = flags;
-  return static_cast<texture*>(m.adopt_resource(std::move(t)));
+  return static_cast<texture*>(test::adopt_resource(m, std::move(t)));
 }
 
 inline shader* add_shader(resource_manager& m, const char* name, std::uint32_t flags = 0,
@@ -47,14 +48,14 @@ inline shader* add_shader(resource_manager& m, const char* name, std::uint32_t f
   s->flags = flags;
   s->technique = technique;
   for (const char* a : alternatives) s->alternatives[s->alternative_count++] = a;
-  return static_cast<shader*>(m.adopt_resource(std::move(s)));
+  return static_cast<shader*>(test::adopt_resource(m, std::move(s)));
 }
 
 inline material* add_material(resource_manager& m, const char* name, const char* shader_name = "def_shader_ffp") {
   auto mat = std::make_unique<material>();
   mat->name = name;
   mat->shader_name = shader_name;
-  return static_cast<material*>(m.adopt_resource(std::move(mat)));
+  return static_cast<material*>(test::adopt_resource(m, std::move(mat)));
 }
 
 // The bytes a stream holds, as a string.

@@ -17,6 +17,7 @@
 #include "platform/gpu/gl_system.h"
 #include "platform/gpu/null_device.h"
 #include "platform/window/window.h"
+#include "support/resources.h"
 
 namespace hm {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(null_font_device, DeviceObjectsFollowTheGameHooksThroughAReset) {
                            "render_character_shadow_with_skin"}) {
     auto s = std::make_unique<shader>();
     s->name = name;
-    manager.adopt_resource(std::move(s));
+    test::adopt_resource(manager, std::move(s));
   }
   device_resources r;
   r.manager = &manager;

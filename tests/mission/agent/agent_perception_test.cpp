@@ -15,6 +15,7 @@
 #include "module/records/item_kind.h"
 #include "render/entity/entity.h"
 #include "render/scene/scene_world.h"
+#include "support/body_parts.h"
 
 namespace hm {
 namespace {
@@ -243,8 +244,7 @@ TEST(AgentSight, AWallOfTheSceneHidesAnAgentAndSpoilsTheShot) {
   int blocking = 0;
   EXPECT_TRUE(can_see_agent(m, archer, target.index, nullptr));
   EXPECT_EQ(check_shot(m, archer, target.index, blocking), shot_clear);
-  m.scene->add_body(std::make_unique<face>(
-      std::initializer_list<vec3>{vec3(5, 15, 0), vec3(15, 15, 0), vec3(15, 15, 4), vec3(5, 15, 4)}));
+  m.scene->add_body(test::new_face({vec3(5, 15, 0), vec3(15, 15, 0), vec3(15, 15, 4), vec3(5, 15, 4)}));
   EXPECT_FALSE(can_see_agent(m, archer, target.index, nullptr));
   EXPECT_EQ(check_shot(m, archer, target.index, blocking), shot_not_seen);
 }

@@ -15,6 +15,8 @@
 #include "script/host/equipment_slot_remap.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
+#include "support/body_parts.h"
+#include "support/skeleton_access.h"
 
 namespace hm {
 namespace {
@@ -79,10 +81,7 @@ TEST(AgentNumbers, RoundingHalvesGoDown) {
   }
 }
 
-TEST(AgentNumbers, StringHashAndAngles) {
-  EXPECT_EQ(hash_string(""), 0u);
-  EXPECT_EQ(hash_string("a"), 97u);
-  EXPECT_EQ(hash_string("ab"), (97u * 59u + 98u) % 3571u);
+TEST(AgentNumbers, Angles) {
   EXPECT_FLOAT_EQ(closer_angle(0.0f, 0.5f, -0.4f), -0.4f);
   EXPECT_FLOAT_EQ(closer_angle(0.0f, 0.5f, -0.5f), -0.5f);  // a tie gives c
   // Round the circle -3.0 lies 0.28 from 3.0, nearer than 2.0.
@@ -290,7 +289,7 @@ TEST_F(AgentQueries, CapsuleFollowsThePoseWhileTheActionAsksForIt) {
   body.animated_skeleton = std::make_unique<skeleton_instance>(clock_mission);
   skeleton_instance& pose = *body.animated_skeleton;
   pose.set_skeleton(ten);
-  const auto place = [&pose](int bone, const vec3& at) { pose.set_pose_frame(bone, frame{rotation::identity(), at}); };
+  const auto place = [&pose](int bone, const vec3& at) { skeleton_instance_access::set_pose_frame(pose, bone, frame{rotation::identity(), at}); };
   const auto place_hips = [&place] {
     place(1, vec3(-0.1f, -0.5f, 0.15f));  // left thigh
     place(4, vec3(0.1f, -0.5f, 0.15f));   // right thigh
@@ -682,13 +681,27 @@ TEST_F(AgentQueries, DirectionsInACone) {
   services.next_draw = 0;
   const vec3 tilted = random_direction_in_cone(m, ahead, 1.0f);
   const float tilt = 2.0f * (15816 * 6.322312e-5f - 0.5f);
+  // No turn: the tilt goes towards the frame's side axis.
   EXPECT_NEAR(tilted.y, std::cos(tilt), 1e-5f);
-  EXPECT_NEAR(tilted.z, std::sin(tilt), 1e-5f);
+  EXPECT_NEAR(tilted.x, std::sin(tilt), 1e-5f);
   EXPECT_NEAR(tilted.length(), 1.0f, 1e-5f);
+  // Whatever the turn, the direction leaves the frame's own by the tilt
+  // alone: a tilt of 2 x (0.5 x 0.1), 0.1 radians.
+  hm::frame aslant;
+  aslant.rot.f = get_normalized(vec3(0.3f, 1.0f, 0.2f));
+  aslant.rot.u = vec3(0.0f, 0.0f, 1.0f);
+  aslant.orthonormalize();
+  for (const int turn : {0, 2517, 10069}) {
+    services.draws = {15816, turn};
+    services.next_draw = 0;
+    const vec3 d = random_direction_in_cone(m, aslant, 0.1f / (2.0f * (15816 * 6.322312e-5f - 0.5f)));
+    EXPECT_NEAR(std::acos(std::min(1.0f, dot_product(d, aslant.rot.f))), 0.1f, 1e-3f) << turn;
+    EXPECT_NEAR(d.length(), 1.0f, 1e-5f) << turn;
+  }
 }
 
 TEST_F(AgentQueries, HorsesLeanWithTheSlopeAhead) {
-  const face slope({vec3(0, 0, 0), vec3(1, 0, 0), vec3(1, 1, 1), vec3(0, 1, 1)});
+  const face slope = test::make_face({vec3(0, 0, 0), vec3(1, 0, 0), vec3(1, 1, 1), vec3(0, 1, 1)});
   agent& horse = human();
   horse.kind = agent_kind_horse;
   horse.ground_face = &slope;

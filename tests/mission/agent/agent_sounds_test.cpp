@@ -18,6 +18,7 @@
 #include "mission/support/animated_agents.h"
 #include "module/loading/game.h"
 #include "platform/audio/audio.h"
+#include "support/audio_calls.h"
 
 namespace hm {
 namespace {
@@ -71,7 +72,7 @@ class AgentStepSounds : public ::testing::Test {
     a.position() = vec3(3.0f, 4.0f, height);
     audio.calls.clear();
     agent_sounds().play_contact(m, a, 0);
-    const auto played = audio.calls_of(platform::audio_call_kind::play_sample);
+    const auto played = test::audio_calls_of(audio, platform::audio_call_kind::play_sample);
     return played.empty() ? std::string() : played.back().path;
   }
 
@@ -100,7 +101,7 @@ TEST_F(AgentStepSounds, ASilencedMissionPlaysNoStepButStillTheSplash) {
   const agent& a = fixture.add_agent(m, agent_kind_human);
   audio.calls.clear();
   agent_sounds().play_movement(m, a, 0.5f, 1.0f);
-  EXPECT_EQ(audio.calls_of(platform::audio_call_kind::play_sample).size(), 1u);
+  EXPECT_EQ(test::audio_calls_of(audio, platform::audio_call_kind::play_sample).size(), 1u);
   m.contact_sounds_suppressed = 0;
   EXPECT_EQ(step_in(0, 1.0f), sample_of_slot[sound_slot::footstep_grass]);
 }
@@ -119,7 +120,7 @@ TEST_F(AgentStepSounds, AVoiceIsPitchedByTheAgentsFaceSeed) {
     a.face_seed = face_seed;
     audio.calls.clear();
     agent_sounds().play_voice_sound(m, a, voice);
-    return audio.calls_of(platform::audio_call_kind::set_frequency);
+    return test::audio_calls_of(audio, platform::audio_call_kind::set_frequency);
   };
   EXPECT_TRUE(frequencies(0).empty());
   const auto seven = frequencies(7);
@@ -147,10 +148,10 @@ TEST_F(AgentStepSounds, AWadingMansSplashIsPitchedByHisSpeed) {
     seed_sound_random(state);
     audio.calls.clear();
     agent_sounds().play_movement(m, a, c.depth, c.speed);
-    const auto played = audio.calls_of(platform::audio_call_kind::play_sample);
+    const auto played = test::audio_calls_of(audio, platform::audio_call_kind::play_sample);
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played[0].path, sample_of_slot[sound_slot::footstep_water]);
-    const auto frequencies = audio.calls_of(platform::audio_call_kind::set_frequency);
+    const auto frequencies = test::audio_calls_of(audio, platform::audio_call_kind::set_frequency);
     ASSERT_EQ(frequencies.size(), 1u);
     EXPECT_NEAR(frequencies[0].value, 22050.0f * (c.base + 0.95f + spread), 1.0f);
   }
@@ -189,7 +190,7 @@ TEST_F(AgentStepSounds, EverySoundLeavesTheGamesRandomSequenceWhereItWas) {
     set_random_state(4242u);
     audio.calls.clear();
     c.play();
-    EXPECT_EQ(audio.calls_of(platform::audio_call_kind::play_sample).size(), 1u);
+    EXPECT_EQ(test::audio_calls_of(audio, platform::audio_call_kind::play_sample).size(), 1u);
     EXPECT_EQ(random_state(), 4242u);
   }
 }
@@ -209,7 +210,7 @@ TEST_F(AgentStepSounds, TwoStepsInARowSoundAtPitchesOfTheSoundsOwnSequence) {
   audio.calls.clear();
   agent_sounds().play_contact(m, a, 0);
   agent_sounds().play_contact(m, a, 1);
-  const auto frequencies = audio.calls_of(platform::audio_call_kind::set_frequency);
+  const auto frequencies = test::audio_calls_of(audio, platform::audio_call_kind::set_frequency);
   ASSERT_EQ(frequencies.size(), 2u);
   for (const auto& f : frequencies) {
     const float factor = 0.8f + static_cast<float>(sounds.next() % 15817) * 2.5289246e-5f;

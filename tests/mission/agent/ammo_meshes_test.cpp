@@ -9,6 +9,7 @@
 #include "mission/support/animated_agents.h"
 #include "mission/support/combat_fixtures.h"
 #include "module/records/item_kind.h"
+#include "support/mesh_building.h"
 
 namespace hm {
 namespace {
@@ -17,8 +18,8 @@ namespace {
 // 1000, so that any time asked for is kept.
 mesh& animated_mesh(animated_agents& f, agent& a, int slot) {
   mesh& m = *give_item_entity(f, a, slot).meshes[0];
-  m.add_vertex_anim_key(0, vertex_anim_key{});
-  m.add_vertex_anim_key(1000, vertex_anim_key{});
+  test::add_vertex_anim_key(m, 0, vertex_anim_key{});
+  test::add_vertex_anim_key(m, 1000, vertex_anim_key{});
   return m;
 }
 

@@ -25,6 +25,7 @@
 #include "render/entity/entity.h"
 #include "render/scene/scene_attachments.h"
 #include "render/scene/scene_world.h"
+#include "support/resources.h"
 
 namespace hm {
 namespace {
@@ -96,7 +97,7 @@ class ActionKeys : public ::testing::Test {
     if (!registered) {
       auto me = std::make_unique<mesh>();
       me->name = "prt_test_quad";
-      g_resource_manager.adopt_resource(std::move(me));
+      test::adopt_resource(g_resource_manager, std::move(me));
       registered = true;
     }
     m.scene = std::make_unique<scene_world>();

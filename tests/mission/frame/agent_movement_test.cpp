@@ -27,6 +27,7 @@
 #include "render/scene/scene_world.h"
 #include "render/scene/strategic_entity.h"
 #include "render/entity/skeleton_instance.h"
+#include "support/body_parts.h"
 
 namespace hm {
 namespace {
@@ -298,7 +299,7 @@ TEST_F(Movement, NoGroundKeepsTheHeightAndANullFace) {
 // him or under any point back along his step.
 TEST_F(Movement, AManWhoNeverStoodOnAFaceTakesTheScenesFirstWhereThereIsNoGround) {
   m.scene = std::make_unique<scene_world>(vec3(0.0f, 0.0f, 0.0f), vec3(12.0f, 12.0f, 0.0f), 3, 3, 0);
-  auto floor = std::make_unique<face>(std::initializer_list<vec3>{vec3(0, 0, 0), vec3(4, 0, 0), vec3(4, 4, 0), vec3(0, 4, 0)});
+  auto floor = test::new_face({vec3(0, 0, 0), vec3(4, 0, 0), vec3(4, 4, 0), vec3(0, 4, 0)});
   const face* first = static_cast<const face*>(m.scene->add_body(std::move(floor)));
   agent& a = spawn(agent_kind_human, vec3(10.0f, 10.0f, 3.0f), 1.0f);
   a.ground_face = nullptr;
@@ -309,7 +310,7 @@ TEST_F(Movement, AManWhoNeverStoodOnAFaceTakesTheScenesFirstWhereThereIsNoGround
   EXPECT_EQ(a.ground_face, first);
 
   // One that stands on a face keeps it.
-  const face other({vec3(0, 0, 0), vec3(1, 0, 0), vec3(1, 1, 0)});
+  const face other = test::make_face({vec3(0, 0, 0), vec3(1, 0, 0), vec3(1, 1, 0)});
   a.ground_face = &other;
   update_movement(m, a, 0.1f, random);
   EXPECT_EQ(a.ground_face, &other);
@@ -332,7 +333,7 @@ TEST_F(Movement, HardLandingBecomesABlow) {
 TEST_F(Movement, WallsStopAndTurnTheWalk) {
   m.scene = std::make_unique<scene_world>(vec3(0.0f, 0.0f, 0.0f), vec3(12.0f, 12.0f, 0.0f), 3, 3, 0);
   const auto add = [this](std::initializer_list<vec3> corners) {
-    auto f = std::make_unique<face>(corners);
+    auto f = test::new_face(corners);
     f->flags = 8;
     return static_cast<const face*>(m.scene->add_body(std::move(f)));
   };
@@ -362,7 +363,7 @@ TEST_F(Movement, WallsStopAndTurnTheWalk) {
 // inside the 0.67 they need (normal -y).
 TEST_F(Movement, SceneBodiesStopByTheirFlagsAndMovingOnesPushOut) {
   m.scene = std::make_unique<scene_world>(vec3(0.0f, 0.0f, 0.0f), vec3(12.0f, 12.0f, 0.0f), 3, 3, 0);
-  auto floor = std::make_unique<face>(std::initializer_list<vec3>{vec3(0, 0, 0), vec3(12, 0, 0), vec3(12, 12, 0),
+  auto floor = test::new_face({vec3(0, 0, 0), vec3(12, 0, 0), vec3(12, 12, 0),
                                                                   vec3(0, 12, 0)});
   m.scene->add_body(std::move(floor));
   agent& walker = spawn(agent_kind_human, vec3());
@@ -406,8 +407,7 @@ TEST_F(Movement, SceneBodiesStopByTheirFlagsAndMovingOnesPushOut) {
 TEST_F(Movement, APropUnderfootCarriesTheAgent) {
   m.scene = std::make_unique<scene_world>(vec3(0.0f, 0.0f, 0.0f), vec3(12.0f, 12.0f, 0.0f), 3, 3, 0);
   entity* raft = m.scene->create_entity(strategic_entity_type);
-  body_part* deck = static_cast<strategic_entity*>(raft)->attach_body(std::make_unique<face>(
-      std::initializer_list<vec3>{vec3(0, 0, 0), vec3(12, 0, 0), vec3(12, 12, 0), vec3(0, 12, 0)}));
+  body_part* deck = static_cast<strategic_entity*>(raft)->attach_body(test::new_face({vec3(0, 0, 0), vec3(12, 0, 0), vec3(12, 12, 0), vec3(0, 12, 0)}));
   agent& a = spawn(agent_kind_human, vec3(5.0f, 5.0f, 0.0f));
   a.ground_face = static_cast<const face*>(deck);
   frame moved = frame::identity();

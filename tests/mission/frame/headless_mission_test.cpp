@@ -12,6 +12,7 @@
 #include "mission/records/mission_services.h"
 #include "render/entity/entity.h"
 #include "render/scene/scene_world.h"
+#include "mission/support/missile_count.h"
 
 namespace hm {
 namespace {
@@ -79,7 +80,7 @@ std::string run_mission(std::uint32_t seed, int frames) {
   };
   std::ostringstream out;
   out << "frames " << m.frame_counter << " clock " << clock_ticks(clock_mission) << " stuck "
-      << m.stuck_missiles.size() << " missiles " << m.missiles.live_count() << " gate "
+      << m.stuck_missiles.size() << " missiles " << test::live_missiles(m.missiles) << " gate "
       << m.scene_prop_instances[0].current_frame.origin.z << " leaders " << m.teams[0].leader << ' '
       << m.teams[1].leader << " alive and dead " << humans(0, agent_state_alive) << ' '
       << humans(0, agent_state_dead) << ' ' << humans(1, agent_state_alive) << '\n';

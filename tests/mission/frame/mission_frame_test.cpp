@@ -12,6 +12,7 @@
 #include "engine/resource/mesh.h"
 #include "render/entity/entity.h"
 #include "render/terrain/terrain_generator.h"
+#include "mission/support/missile_count.h"
 
 namespace hm {
 namespace {
@@ -141,9 +142,9 @@ TEST_F(MissionFrame, RestingMissileRetiresOnTheFirstFrameAfterOneSecond) {
   mi.entity = &shaft;
   m.frame(0.5f, false);
   m.frame(0.5f, false);  // exactly 1.0 s: kept
-  EXPECT_EQ(m.missiles.live_count(), 1);
+  EXPECT_EQ(test::live_missiles(m.missiles), 1);
   m.frame(0.1f, false);
-  EXPECT_EQ(m.missiles.live_count(), 0);
+  EXPECT_EQ(test::live_missiles(m.missiles), 0);
   EXPECT_EQ(m.missiles.free_slots().back(), mi.slot);
   ASSERT_EQ(m.stuck_missiles.size(), 1u);
   EXPECT_EQ(m.stuck_missiles[0], &shaft);
@@ -168,7 +169,7 @@ TEST_F(MissionFrame, RetirementByStateTimerAndHeight) {
     mi.position.z = c.height;
     mi.state_timer = timer(clock_mission);
     fresh.frame(1.5f, false);
-    EXPECT_EQ(fresh.missiles.live_count(), c.retired ? 0 : 1) << c.state << " " << c.height;
+    EXPECT_EQ(test::live_missiles(fresh.missiles), c.retired ? 0 : 1) << c.state << " " << c.height;
     // A missile without an entity leaves nothing in the scene.
     EXPECT_TRUE(fresh.stuck_missiles.empty());
   }
@@ -176,7 +177,7 @@ TEST_F(MissionFrame, RetirementByStateTimerAndHeight) {
   missile& falling = m.missiles.allocate();
   falling.position.z = -101.0f;
   m.frame(0.01f, false);
-  EXPECT_EQ(m.missiles.live_count(), 0);
+  EXPECT_EQ(test::live_missiles(m.missiles), 0);
 }
 
 TEST_F(MissionFrame, StuckMissilesAreThinnedOneAFrameAboveTheLimit) {
@@ -281,7 +282,7 @@ TEST_F(MissionFrame, ClearEmptiesTheSceneWithItsStuckMissiles) {
   EXPECT_TRUE(m.stuck_missiles.empty());
   EXPECT_TRUE(m.scene_prop_instances.empty());
   EXPECT_EQ(m.first_live_agent(), m.agents.count());
-  EXPECT_EQ(m.missiles.live_count(), 0);
+  EXPECT_EQ(test::live_missiles(m.missiles), 0);
   EXPECT_EQ(m.player_agent, -1);
   EXPECT_EQ(m.player_horse, -1);
   EXPECT_EQ(m.player_spawn_position.x, 10.0f);

@@ -8,6 +8,7 @@
 #include "mission/records/agent.h"
 #include "mission/records/missile.h"
 #include "mission/records/mission.h"
+#include "mission/support/missile_count.h"
 
 namespace hm {
 namespace {
@@ -130,7 +131,7 @@ TEST_F(MissileLaunch, AddMissileCarriesDamageSpeedAndItems) {
   EXPECT_FLOAT_EQ(m.missiles.get(dropped)->launch_speed, 0.0f);
   EXPECT_FLOAT_EQ(m.missiles.get(dropped)->speed, 2.0f);
   EXPECT_FLOAT_EQ(m.missiles.get(dropped)->damage, 25.0f);
-  EXPECT_EQ(m.missiles.live_count(), 4);
+  EXPECT_EQ(test::live_missiles(m.missiles), 4);
 
   // A bow of difficulty -20 for a troop without skills: d = min(-16, 0),
   // f = 1 - 1.92 < 0 under the root. The shot leaves at the shooter's speed
@@ -156,15 +157,6 @@ TEST_F(MissileLaunch, AmmunitionSlotPrefersOneWithShotsLeft) {
   EXPECT_EQ(find_missile_ammunition_slot(a, a.equipment[1]), -1);
   agent& t = shooter(javelin);
   EXPECT_EQ(find_missile_ammunition_slot(t, t.equipment[0]), 0);
-}
-
-TEST_F(MissileLaunch, TiltTurnsByTheGivenAngle) {
-  const vec3 d = get_normalized(vec3(0.3f, 1.0f, 0.2f));
-  for (const float roll : {0.0f, 1.0f, 4.0f}) {
-    const vec3 t = tilt_direction(d, 0.1f, roll);
-    EXPECT_NEAR(std::acos(std::min(1.0f, dot_product(t, d))), 0.1f, 1e-3f) << roll;
-    EXPECT_NEAR(t.length(), 1.0f, 1e-5f);
-  }
 }
 
 TEST_F(MissileLaunch, PlayerShotsGetNoSpreadOnlyTheWobble) {

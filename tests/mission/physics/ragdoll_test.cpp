@@ -22,6 +22,9 @@
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/scene_world.h"
+#include "support/resources.h"
+#include "support/skeleton_access.h"
+#include "support/body_parts.h"
 
 namespace hm {
 namespace {
@@ -42,7 +45,7 @@ const skeleton& test_skeleton() {
     }
     s->derive();
     const skeleton* kept = s.get();
-    g_resource_manager.adopt_resource(std::move(s));
+    test::adopt_resource(g_resource_manager, std::move(s));
     const char* capsule = "<Bodies><c radius=\"0.1\" pos_z=\"0.05\" pos2_z=\"0.15\"/></Bodies>";
     const std::string xml = std::string("<Skeletons><s name=\"skel_ragdoll_test\"><Bones>") +
                             "<b name=\"hips\" bone_mass=\"10\">" + capsule + "</b>" + "<b name=\"link\"/>" +
@@ -122,8 +125,8 @@ TEST(ragdoll_start, a_bone_without_capsules_joins_its_ancestor_and_the_joint_fra
 
 TEST(ragdoll_start, bones_are_carried_by_the_turning_of_their_parent_and_of_ancestors_with_capsules) {
   posed p;
-  p.pose.set_angular_velocity(0, vec3(1, 0, 0));
-  p.pose.set_angular_velocity(1, vec3(0, 2, 0));
+  skeleton_instance_access::set_angular_velocity(p.pose, 0, vec3(1, 0, 0));
+  skeleton_instance_access::set_angular_velocity(p.pose, 1, vec3(0, 2, 0));
   const std::vector<ragdoll_bone_start> start = compute_ragdoll_start(p.entity, p.pose);
   // Link: hips turning at (1, 0, 0), 0.1 below it.
   expect_vec(start[1].linear_velocity, vec3(0, -0.1f, 0));
@@ -149,8 +152,8 @@ TEST(create_agent_ragdoll, bones_start_in_the_pose_with_the_agent_speed_or_witho
   for (const bool mounted : {false, true}) {
     SCOPED_TRACE(mounted ? "mounted" : "on foot");
     posed p;
-    p.pose.set_angular_velocity(0, vec3(1, 0, 0));
-    p.pose.set_angular_velocity(1, vec3(0, 2, 0));
+    skeleton_instance_access::set_angular_velocity(p.pose, 0, vec3(1, 0, 0));
+    skeleton_instance_access::set_angular_velocity(p.pose, 1, vec3(0, 2, 0));
     null_list list;
     fake_surroundings around;
     ragdoll_state state;
@@ -262,7 +265,7 @@ TEST(update_ragdoll_pose, a_root_without_capsules_is_carried_by_the_first_bone_t
     s->bones[1].local_frame.origin = vec3(0, 0, 1);
     s->derive();
     const skeleton* kept = s.get();
-    g_resource_manager.adopt_resource(std::move(s));
+    test::adopt_resource(g_resource_manager, std::move(s));
     test_skeleton();  // its bodies first: loading the file replaces the table
     g_skeleton_bodies.push_back(skeleton_body{});
     g_skeleton_bodies.back().skeleton_name = ruv_string("skel_ragdoll_rootless");
@@ -378,7 +381,7 @@ TEST(update_ragdoll_pose, the_fall_is_heard_once_when_a_sounding_bone_comes_near
 // physics step at 60 frames a second until it sleeps.
 std::vector<frame> fall_to_rest(int& frames) {
   posed p;
-  p.pose.set_angular_velocity(0, vec3(0.5f, 0, 0));
+  skeleton_instance_access::set_angular_velocity(p.pose, 0, vec3(0.5f, 0, 0));
   physics_world_list list;
   fake_surroundings around;
   ragdoll_state state;
@@ -664,8 +667,7 @@ TEST(agent_ragdoll, the_game_hears_a_body_land_above_the_water_and_not_under_it)
 }
 
 std::unique_ptr<face> quad(float x0, float y0, float x1, float y1, float z) {
-  return std::make_unique<face>(
-      std::initializer_list<vec3>{vec3(x0, y0, z), vec3(x1, y0, z), vec3(x1, y1, z), vec3(x0, y1, z)});
+  return test::new_face({vec3(x0, y0, z), vec3(x1, y0, z), vec3(x1, y1, z), vec3(x0, y1, z)});
 }
 
 TEST(agent_pose, a_living_agent_stands_on_its_facing_and_a_fallen_one_leans_into_the_slope) {

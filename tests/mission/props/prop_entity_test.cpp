@@ -16,6 +16,7 @@
 #include "render/entity/entity.h"
 #include "render/scene/light.h"
 #include "render/scene/scene_world.h"
+#include "support/resources.h"
 
 namespace hm {
 namespace {
@@ -49,7 +50,7 @@ class PropEntities : public ::testing::Test {
       for (const char* name : {"prop_test_bush_1", "prop_test_barrel", "prop_test_barrel.lod1"}) {
         auto m = std::make_unique<mesh>();
         m->name = ruv_string(name);
-        g_resource_manager.adopt_resource(std::move(m));
+        test::adopt_resource(g_resource_manager, std::move(m));
       }
       return true;
     }();
@@ -173,7 +174,7 @@ TEST_F(PropEntities, APropIsLitByTheScenesLightsWhereItStands) {
     v.color = 0xFF000000u;
     lit->vertices.push_back(v);
     const mesh* kept = lit.get();
-    g_resource_manager.adopt_resource(std::move(lit));
+    test::adopt_resource(g_resource_manager, std::move(lit));
     return kept;
   }();
   scene_prop post;

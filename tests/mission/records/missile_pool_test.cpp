@@ -1,6 +1,7 @@
 #include "mission/records/missile.h"
 
 #include <gtest/gtest.h>
+#include "mission/support/missile_count.h"
 
 namespace hm {
 namespace {
@@ -13,7 +14,7 @@ TEST(MissilePool, RetiredSlotsAreReusedBeforeTheNextChunk) {
   pool.retire(12);
   pool.retire(12);  // already free: listed once
   EXPECT_EQ(pool.free_slots().size(), 2u);
-  EXPECT_EQ(pool.live_count(), 14);
+  EXPECT_EQ(test::live_missiles(pool), 14);
   missile& m = pool.allocate();
   EXPECT_EQ(&m, pool.get(12));
   missile& second = pool.allocate();

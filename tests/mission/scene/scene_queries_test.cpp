@@ -13,6 +13,7 @@
 #include "render/scene/scene_world.h"
 #include "render/scene/ai_mesh.h"
 #include "render/scene/height_field.h"
+#include "support/body_parts.h"
 
 namespace hm {
 namespace {
@@ -26,7 +27,7 @@ std::unique_ptr<scene_world> small_scene() {
 }
 
 face* add_face(scene_world& s, std::initializer_list<vec3> corners, std::uint32_t flags = 8) {
-  auto f = std::make_unique<face>(corners);
+  auto f = test::new_face(corners);
   f->flags = flags;
   return static_cast<face*>(s.add_body(std::move(f)));
 }

@@ -8,6 +8,7 @@
 #include "mission/records/mission.h"
 #include "render/scene/scene_world.h"
 #include "script/state/script_errors.h"
+#include "support/body_parts.h"
 
 namespace hm {
 namespace {
@@ -83,8 +84,7 @@ TEST_F(MissionScriptHost, TeamsCountTheirLiveHumans) {
 
 TEST_F(MissionScriptHost, GroundHeightInsideTheSceneRectangle) {
   m.scene = std::make_unique<scene_world>(vec3(0, 0, 0), vec3(20, 20, 0), 3, 3, 0);
-  m.scene->add_body(std::make_unique<face>(
-      std::initializer_list<vec3>{vec3(0, 0, 2), vec3(10, 0, 2), vec3(10, 10, 2), vec3(0, 10, 2)}));
+  m.scene->add_body(test::new_face({vec3(0, 0, 2), vec3(10, 0, 2), vec3(10, 10, 2), vec3(0, 10, 2)}));
   m.scene_max_x = 20.0f;
   m.scene_max_y = 20.0f;
   float height = 0.0f;
@@ -117,8 +117,7 @@ TEST_F(MissionScriptHost, MovesAndTeamChangesReachTheScansRows) {
 // the ground's height, his spawn position there and fresh AI values.
 TEST_F(MissionScriptHost, AMovedAgentIsSetDownOnTheGround) {
   m.scene = std::make_unique<scene_world>(vec3(0, 0, 0), vec3(20, 20, 0), 3, 3, 0);
-  m.scene->add_body(std::make_unique<face>(
-      std::initializer_list<vec3>{vec3(0, 0, 2), vec3(10, 0, 2), vec3(10, 10, 2), vec3(0, 10, 2)}));
+  m.scene->add_body(test::new_face({vec3(0, 0, 2), vec3(10, 0, 2), vec3(10, 10, 2), vec3(0, 10, 2)}));
   agent& a = *m.get_agent(2);
   host.move_agent(2, vec3(4.0f, 6.0f, 9.0f));
   EXPECT_EQ(a.position().x, 4.0f);

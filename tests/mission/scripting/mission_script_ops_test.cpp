@@ -30,6 +30,7 @@
 #include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 #include "script/hooks/triggers.h"
+#include "support/resources.h"
 
 namespace hm {
 namespace {
@@ -704,7 +705,7 @@ TEST_F(MissionScriptOps, ItemTriggersPutParticleSystemsOnTheAgentsItem) {
   static const bool registered = [] {
     auto spark = std::make_unique<mesh>();
     spark->name = ruv_string("ops_test_spark");
-    g_resource_manager.adopt_resource(std::move(spark));
+    test::adopt_resource(g_resource_manager, std::move(spark));
     return true;
   }();
   (void)registered;
@@ -764,7 +765,7 @@ TEST_F(MissionScriptOps, ASystemFlaggedForTheEyeStartsJustAheadOfTheCamera) {
   static const bool registered = [] {
     auto spark = std::make_unique<mesh>();
     spark->name = ruv_string("ops_test_eye_spark");
-    g_resource_manager.adopt_resource(std::move(spark));
+    test::adopt_resource(g_resource_manager, std::move(spark));
     return true;
   }();
   (void)registered;

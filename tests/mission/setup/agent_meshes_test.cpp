@@ -34,6 +34,8 @@
 #include "module/records/item_kind.h"
 #include "module/troops/troop.h"
 #include "render/entity/skeleton_instance.h"
+#include "support/resources.h"
+#include "mission/support/slot_meshes.h"
 
 namespace hm {
 namespace {
@@ -275,7 +277,7 @@ TEST(AgentMeshes, SkinnedPiecesAreDrawnAtTheLevelOfDetailTheDistanceAsks) {
     if (g_resource_manager.find_mesh(ruv_string(name)) != nullptr) continue;
     std::unique_ptr<mesh> level = full->create_copy();
     level->name = ruv_string(name);
-    g_resource_manager.adopt_resource(std::move(level));
+    test::adopt_resource(g_resource_manager, std::move(level));
   }
   dressed d;
   dress(d, -1, item_index("itm_padded_tunic"));
@@ -344,7 +346,7 @@ void register_mesh(const char* name) {
     m->add_vertex(i, 0.0f, 0.0f, 0xFFFFFFFFu, vec3(0.0f, 0.0f, 1.0f), 0);
   }
   m->add_face(0, 1, 2);
-  g_resource_manager.adopt_resource(std::move(m));
+  test::adopt_resource(g_resource_manager, std::move(m));
 }
 
 // Gloves named for the left hand give a glove on each hand (bones 13 and
@@ -462,7 +464,7 @@ TEST(AgentMeshes, OpenHelmetIsShapedToTheHeadAClosedOneIsNot) {
     auto m = std::make_unique<mesh>();
     m->name = "tst_helm";
     for (const vec3& p : {vec3(0.12f, 0.0f, 0.0f), vec3(-0.11f, 0.0f, 0.01f), vec3(0.0f, 0.01f, 0.25f)}) m->add_point(p);
-    g_resource_manager.adopt_resource(std::move(m));
+    test::adopt_resource(g_resource_manager, std::move(m));
   }
   struct row {
     const char* what;
@@ -616,7 +618,7 @@ struct armed_man {
   // The frame of a slot's item in the figure's space (x right, y forward,
   // z up, the ground at 0): its bone's pose carrying the mesh's own frame.
   frame item_frame(int slot) const {
-    const std::vector<mesh*> meshes = agent_slot_item_meshes(a, slot);
+    const std::vector<mesh*> meshes = test::agent_slot_item_meshes(a, slot);
     const int bone = a.item_bones[static_cast<std::size_t>(slot)];
     if (meshes.empty() || bone < 0) return frame::identity();
     return e.animated_skeleton->pose_frame(bone).transform_frame_to_global(

@@ -12,6 +12,7 @@
 #include "mission/records/mission_services.h"
 #include "module/records/mission_template.h"
 #include "module/records/scene_prop.h"
+#include "support/body_parts.h"
 
 namespace hm {
 namespace {
@@ -177,7 +178,7 @@ TEST_F(MissionSetup, EntryPointsFormAGridOneUnitApart) {
 // ground face, in its middle: the triangle (10, 20, 3), (16, 20, 3),
 // (16, 26, 6) has its middle at (14, 22, 4). Its spawn frame starts there.
 TEST_F(MissionSetup, AnEntryWithNoGroundUnderAnyTryStandsOnTheScenesFirstGroundFace) {
-  const face first{vec3(10.0f, 20.0f, 3.0f), vec3(16.0f, 20.0f, 3.0f), vec3(16.0f, 26.0f, 6.0f)};
+  const face first = test::make_face({vec3(10.0f, 20.0f, 3.0f), vec3(16.0f, 20.0f, 3.0f), vec3(16.0f, 26.0f, 6.0f)});
   services.has_ground = false;
   services.first = &first;
   set_up_mission(m, steps);

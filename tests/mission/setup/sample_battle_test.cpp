@@ -60,6 +60,8 @@
 #include "render/shadow/render_pass_state.h"
 #include "render/terrain/terrain_code.h"
 #include "render/terrain/terrain_generator.h"
+#include "support/resources.h"
+#include "support/body_parts.h"
 
 namespace hm {
 namespace {
@@ -669,7 +671,7 @@ TEST(SampleBattle, TheScenesOuterTerrainNameFramesTheGround) {
     for (const vec3& d : {vec3(-1, -1, 0), vec3(1, -1, 0), vec3(0, 1, 0)})
       piece->add_vertex(piece->add_point(d), 0, 0, 0xFFFFFFFFu, vec3(0, 0, 1));
     piece->add_face(0, 1, 2);
-    g_resource_manager.adopt_resource(std::move(piece));
+    test::adopt_resource(g_resource_manager, std::move(piece));
   }
   struct row {
     const char* name;
@@ -816,8 +818,7 @@ TEST(SampleBattle, SetUpEndsWithTheShadowPassesReady) {
     g_render_pass_state.scene = nullptr;
     mission m;
     m.scene = std::make_unique<scene_world>();
-    m.scene->add_body(std::make_unique<face>(
-        std::initializer_list<vec3>{vec3(-3, -2, 0), vec3(5, -2, 0), vec3(5, 4, 1), vec3(-3, 4, 1)}));
+    m.scene->add_body(test::new_face({vec3(-3, -2, 0), vec3(5, -2, 0), vec3(5, 4, 1), vec3(-3, 4, 1)}));
     mission_scene_info info;
     info.flags = r.flags;
     steps.finish_scene(m, info);

@@ -13,6 +13,8 @@
 #include "mission/support/combat_fixtures.h"
 #include "render/entity/entity.h"
 #include "render/entity/skeleton_instance.h"
+#include "support/resources.h"
+#include "support/skeleton_access.h"
 
 namespace hm {
 namespace {
@@ -66,7 +68,7 @@ class ShieldSticking : public ::testing::Test {
         v.point = i;
         m->vertices.push_back(v);
       }
-      g_resource_manager.adopt_resource(std::move(m));
+      test::adopt_resource(g_resource_manager, std::move(m));
       return true;
     }();
     (void)registered;
@@ -110,8 +112,8 @@ vec3 drawn_point(const skeleton_entity& body, const lod_mesh_group& group, const
 
 TEST_F(ShieldSticking, MissilesMergeIntoOneGroupOnTheShield) {
   // The shield's bone a metre up, the right hand's item bone well away.
-  body.animated_skeleton->set_pose_frame(shield_bone, frame{rotation::identity(), vec3(0.0f, 0.0f, 1.0f)});
-  body.animated_skeleton->set_pose_frame(19, frame{rotation::identity(), vec3(-0.5f, 0.0f, 1.2f)});
+  skeleton_instance_access::set_pose_frame(*body.animated_skeleton, shield_bone, frame{rotation::identity(), vec3(0.0f, 0.0f, 1.0f)});
+  skeleton_instance_access::set_pose_frame(*body.animated_skeleton, 19, frame{rotation::identity(), vec3(-0.5f, 0.0f, 1.2f)});
   // It strikes 0.1 right of the shield bone and 0.33 along it, within reach
   // of (0, 0.23): it stays there, 0.05 - (0.5 x 0.01 + 30 x 0.0005) = 0.03
   // off the shield's face.
@@ -138,8 +140,8 @@ TEST_F(ShieldSticking, MissilesMergeIntoOneGroupOnTheShield) {
 }
 
 TEST_F(ShieldSticking, StuckMissilesGoWhereTheShieldGoes) {
-  body.animated_skeleton->set_pose_frame(shield_bone, frame{rotation::identity(), vec3(0.0f, 0.0f, 1.0f)});
-  body.animated_skeleton->set_pose_frame(8, frame{rotation::identity(), vec3(0.0f, -0.2f, 1.4f)});
+  skeleton_instance_access::set_pose_frame(*body.animated_skeleton, shield_bone, frame{rotation::identity(), vec3(0.0f, 0.0f, 1.0f)});
+  skeleton_instance_access::set_pose_frame(*body.animated_skeleton, 8, frame{rotation::identity(), vec3(0.0f, -0.2f, 1.4f)});
   mi.position = vec3(0.1f, 0.33f, 1.0f);
   stick_missile_in_shield(a, mi, half);
   lod_mesh_group* group = a.shield_missiles[1];
@@ -197,7 +199,7 @@ TEST_F(ShieldSticking, AMissileThatWoundsStaysInTheBoneItStruck) {
   // The body stands at (2, 0, 0), its bone 5 a metre up and turned a quarter
   // to the left.
   body.frame = frame{rotation::identity(), vec3(2.0f, 0.0f, 0.0f)};
-  body.animated_skeleton->set_pose_frame(
+  skeleton_instance_access::set_pose_frame(*body.animated_skeleton, 
       5, frame{rotation{vec3(0.0f, 1.0f, 0.0f), vec3(-1.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 1.0f)}, vec3(0.0f, 0.0f, 1.0f)});
   blow b;
   b.bone = 5;

@@ -24,6 +24,8 @@
 #include "module/records/action_table.h"
 #include "module/records/item_kind.h"
 #include "render/entity/entity.h"
+#include "support/mesh_building.h"
+#include "mission/support/missile_count.h"
 
 namespace hm {
 namespace {
@@ -380,8 +382,8 @@ TEST_F(ranged_machine, ABowDrawsWithItsAimAndLoosesTheArrowItHeld) {
   agent& a = armed(item_type::bow, 0, item_type::arrows, 10);
   // The bow's mesh has draw keys from slack (0) to drawn (100).
   entity& bow = give_item_entity(f, a, 0);
-  bow.meshes[0]->add_vertex_anim_key(0, vertex_anim_key{});
-  bow.meshes[0]->add_vertex_anim_key(100, vertex_anim_key{});
+  test::add_vertex_anim_key(*bow.meshes[0], 0, vertex_anim_key{});
+  test::add_vertex_anim_key(*bow.meshes[0], 100, vertex_anim_key{});
   entity nocked;
   nocked.add_mesh(std::make_unique<mesh>());
   a.slot_extra_entities[1][0] = &nocked;
@@ -408,7 +410,7 @@ TEST_F(ranged_machine, ABowDrawsWithItsAimAndLoosesTheArrowItHeld) {
   playing(a, ready, 0.995f);
   step(a, 0);
   EXPECT_EQ(a.attack_state, attack_idle);
-  EXPECT_EQ(m.missiles.live_count(), 1);
+  EXPECT_EQ(test::live_missiles(m.missiles), 1);
   EXPECT_EQ(get_ammunition(a), 9);
   EXPECT_EQ(sounds, std::vector<std::string>{"snd_release_bow"});
   EXPECT_EQ(nocked.meshes[0]->visibility_mask, 0u);
@@ -424,8 +426,8 @@ TEST_F(ranged_machine, ABowDrawsWithItsAimAndLoosesTheArrowItHeld) {
 TEST_F(ranged_machine, ACrossbowSpansAsItIsReloadedAndLoosesEarly) {
   agent& a = armed(item_type::crossbow, 0, item_type::bolts, 10);
   entity& crossbow = give_item_entity(f, a, 0);
-  crossbow.meshes[0]->add_vertex_anim_key(0, vertex_anim_key{});
-  crossbow.meshes[0]->add_vertex_anim_key(100, vertex_anim_key{});
+  test::add_vertex_anim_key(*crossbow.meshes[0], 0, vertex_anim_key{});
+  test::add_vertex_anim_key(*crossbow.meshes[0], 100, vertex_anim_key{});
   a.equipment[0].consume_ammo(1);
   a.attack_state = attack_releasing;
   a.reload_action = 123;
@@ -462,7 +464,7 @@ TEST_F(ranged_machine, ACrossbowSpansAsItIsReloadedAndLoosesEarly) {
   EXPECT_EQ(a.attack_state, attack_idle);
   EXPECT_EQ(a.equipment[0].get_remaining_ammo(), 0);
   EXPECT_EQ(a.equipment[1].get_remaining_ammo(), 9);
-  EXPECT_EQ(m.missiles.live_count(), 1);
+  EXPECT_EQ(test::live_missiles(m.missiles), 1);
   step(a, 0);
   EXPECT_FLOAT_EQ(crossbow.meshes[0]->anim_time, 0.0f);
 }
@@ -470,8 +472,8 @@ TEST_F(ranged_machine, ACrossbowSpansAsItIsReloadedAndLoosesEarly) {
 TEST_F(ranged_machine, AFreshCrossbowIsLoadedAndAimsWithoutFurtherBolts) {
   agent& a = armed(item_type::crossbow, 0x1000, -1, 0);
   entity& crossbow = give_item_entity(f, a, 0);
-  crossbow.meshes[0]->add_vertex_anim_key(0, vertex_anim_key{});
-  crossbow.meshes[0]->add_vertex_anim_key(100, vertex_anim_key{});
+  test::add_vertex_anim_key(*crossbow.meshes[0], 0, vertex_anim_key{});
+  test::add_vertex_anim_key(*crossbow.meshes[0], 100, vertex_anim_key{});
   a.release_action = release;
   step(a, input_bit::attack_held | input_bit::attack_pressed);
   EXPECT_EQ(a.attack_state, attack_readying);
@@ -480,7 +482,7 @@ TEST_F(ranged_machine, AFreshCrossbowIsLoadedAndAimsWithoutFurtherBolts) {
   EXPECT_TRUE(messages.empty());
   playing(a, ready, 0.25f);
   step(a, 0);
-  EXPECT_EQ(m.missiles.live_count(), 1);
+  EXPECT_EQ(test::live_missiles(m.missiles), 1);
   // The shot is gone from the weapon, so its aim has nothing to spread.
   EXPECT_EQ(a.equipment[0].used_shots(), a.equipment[0].get_max_ammo());
   step(a, input_bit::attack_held | input_bit::attack_pressed);
@@ -509,10 +511,10 @@ TEST_F(ranged_machine, APistolIsLetGoAtTheEndOfItsAimACrossbowOrMusketEarly) {
     step(a, input_bit::attack_held | input_bit::attack_pressed);
     ASSERT_EQ(a.attack_state, attack_readying);
     EXPECT_EQ(a.wield_mode, r.wield_mode);
-    const int before = m.missiles.live_count();
+    const int before = test::live_missiles(m.missiles);
     playing(a, ready, r.progress);
     step(a, 0);
-    EXPECT_EQ(m.missiles.live_count() - before, r.released ? 1 : 0);
+    EXPECT_EQ(test::live_missiles(m.missiles) - before, r.released ? 1 : 0);
     EXPECT_EQ(a.attack_state, r.released ? attack_idle : attack_readying);
     m.player_agent = -1;
   }
@@ -559,7 +561,7 @@ TEST_F(ranged_machine, AThrowLeavesTheHandAtAQuarterAndComesBackAtTheEnd) {
   EXPECT_EQ(a.attack_state, attack_follow_through);
   EXPECT_EQ(requests, (std::vector<request>{{126, 0x1000002u | 0x40001Bu}}));
   EXPECT_EQ(sounds, std::vector<std::string>{"snd_throw_javelin"});
-  EXPECT_EQ(m.missiles.live_count(), 0);
+  EXPECT_EQ(test::live_missiles(m.missiles), 0);
 
   playing(a, 126, 0.2f);
   step(a, 0);
@@ -567,7 +569,7 @@ TEST_F(ranged_machine, AThrowLeavesTheHandAtAQuarterAndComesBackAtTheEnd) {
   playing(a, 126, 0.3f);
   step(a, 0);
   EXPECT_EQ(a.attack_state, attack_thrown);
-  EXPECT_EQ(m.missiles.live_count(), 1);
+  EXPECT_EQ(test::live_missiles(m.missiles), 1);
   EXPECT_EQ(get_ammunition(a), 2);
   EXPECT_EQ(show_word(javelin), 0u);
   playing(a, 126, 0.99f);

@@ -26,6 +26,7 @@
 #include "mission/weapons/weapon_hit.h"
 #include "module/base/module_settings.h"
 #include "module/records/item_kind.h"
+#include "mission/support/missile_count.h"
 
 namespace hm {
 namespace {
@@ -193,7 +194,7 @@ TEST_F(duel, ArrowShotAtAStandingManStrikesHim) {
   run(1);
   EXPECT_EQ(archer.attack_state, attack_idle);
   EXPECT_EQ(get_ammunition(archer), arrows_before - 1);
-  ASSERT_EQ(m.missiles.live_count(), 1);
+  ASSERT_EQ(test::live_missiles(m.missiles), 1);
   const missile& arrow = *m.missiles.get(m.missiles.first_live());
 
   const float hit_points_before = target.hit_points;

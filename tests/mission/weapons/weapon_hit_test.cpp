@@ -32,6 +32,9 @@
 #include "render/entity/skeleton_instance.h"
 #include "render/scene/strategic_entity.h"
 #include "render/scene/scene_world.h"
+#include "support/body_parts.h"
+#include "support/resources.h"
+#include "support/skeleton_access.h"
 
 namespace hm {
 namespace {
@@ -97,7 +100,7 @@ struct weapon_hit : ::testing::Test {
     auto* e = static_cast<strategic_entity*>(mm.scene->create_entity(strategic_entity_type));
     e->owner_word = is_prop ? 12 : -1;
     e->owner_word_2 = 0;
-    auto wall = std::make_unique<face>(std::initializer_list<vec3>{vec3(-1.0f, y, 0.0f), vec3(1.0f, y, 0.0f),
+    auto wall = test::new_face({vec3(-1.0f, y, 0.0f), vec3(1.0f, y, 0.0f),
                                                                    vec3(1.0f, y, 3.0f), vec3(-1.0f, y, 3.0f)});
     wall->flags = body_flags;
     e->attach_body(std::move(wall));
@@ -452,7 +455,7 @@ TEST_F(weapon_hit, AnArrowSticksInAPropWhereItStruckAndMovesWithIt) {
   static const bool registered = [] {
     auto arrow_mesh = std::make_unique<mesh>();
     arrow_mesh->name = ruv_string("prop_test_arrow");
-    g_resource_manager.adopt_resource(std::move(arrow_mesh));
+    test::adopt_resource(g_resource_manager, std::move(arrow_mesh));
     return true;
   }();
   (void)registered;
@@ -543,7 +546,7 @@ TEST(BoneCapsules, TheSkeletonsBodiesPosedAndScaledDecideTheBoneStruck) {
     s->bones.resize(2);
     s->bones[1].parent = 0;
     skeleton* raw = s.get();
-    g_resource_manager.adopt_resource(std::move(s));
+    test::adopt_resource(g_resource_manager, std::move(s));
     return raw;
   }();
   clear_skeleton_bone_bodies();
@@ -581,8 +584,8 @@ TEST(BoneCapsules, TheSkeletonsBodiesPosedAndScaledDecideTheBoneStruck) {
                        vec3(5.0f, 5.0f, 0.0f)};
     body.animated_skeleton = std::make_unique<skeleton_instance>(clock_mission);
     body.animated_skeleton->set_skeleton(*skel);
-    body.animated_skeleton->set_pose_frame(0, frame{rotation::identity(), vec3(0.0f, 0.0f, 1.0f)});
-    body.animated_skeleton->set_pose_frame(1, frame{rotation::identity(), vec3(0.0f, 0.0f, 1.5f)});
+    skeleton_instance_access::set_pose_frame(*body.animated_skeleton, 0, frame{rotation::identity(), vec3(0.0f, 0.0f, 1.0f)});
+    skeleton_instance_access::set_pose_frame(*body.animated_skeleton, 1, frame{rotation::identity(), vec3(0.0f, 0.0f, 1.5f)});
     agent victim;
     victim.kind = agent_kind_human;
     victim.height_factor = r.height_factor;

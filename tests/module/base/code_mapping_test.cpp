@@ -11,6 +11,7 @@
 #include "module/records/script_table.h"
 #include "module/support/module_test_support.h"
 #include "script/hooks/game_hooks.h"
+#include "support/hook_scripts.h"
 
 namespace hm {
 namespace {
@@ -98,7 +99,7 @@ TEST(MapGameScriptCodes, FillsTheHookMapFromScriptNames) {
   const auto warnings = log.lines_starting_with("WARNING: UNABLE TO MAP GAME SCRIPT CODE: ");
   ASSERT_EQ(warnings.size(), 26u);
   EXPECT_EQ(warnings.front(), "WARNING: UNABLE TO MAP GAME SCRIPT CODE: game_event_party_encounter");
-  clear_hook_script_map();
+  test::clear_hook_script_map();
 }
 
 }  // namespace

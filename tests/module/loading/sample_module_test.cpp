@@ -42,6 +42,7 @@
 #include "module/support/module_test_support.h"
 #include "platform/fs.h"
 #include "script/hooks/game_hooks.h"
+#include "support/hook_scripts.h"
 
 namespace hm {
 namespace {
@@ -85,7 +86,7 @@ const std::vector<module_file>& module_files() {
       {"map_icons.txt",
        [](text_reader& r) {
          read_map_icons_header(r);
-         read_table(r, g_map_icons, load_map_icons);
+         load_map_icon_table(g_map_icons, r);
        }},
       {"strings.txt",
        [](text_reader& r) {
@@ -141,11 +142,11 @@ class SampleModule : public ::testing::Test {
  protected:
   void SetUp() override {
     load_sample_resources();
-    clear_hook_script_map();
+    test::clear_hook_script_map();
     g_module_settings.set_defaults();
   }
   void TearDown() override {
-    clear_hook_script_map();
+    test::clear_hook_script_map();
     g_module_settings.set_defaults();
     g_map_bounds = world_map_bounds{};
     g_display_wp = weapon_proficiency_display{};

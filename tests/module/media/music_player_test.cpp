@@ -15,6 +15,7 @@
 #include "module/support/module_test_support.h"
 #include "platform/audio/audio.h"
 #include "script/state/script_state.h"
+#include "support/audio_calls.h"
 
 namespace hm {
 namespace {
@@ -68,7 +69,7 @@ class SoundsAndMusic : public ::testing::Test {
   }
 
   std::string path_of_stream(int slot) const {
-    for (const audio_call& c : audio.calls_of(audio_call_kind::open_stream))
+    for (const audio_call& c : test::audio_calls_of(audio, audio_call_kind::open_stream))
       if (c.handle == player.slots[slot].stream) return fs::path(c.path).filename().string();
     return "";
   }
@@ -97,7 +98,7 @@ TEST_F(SoundsAndMusic, SoundsComeFromTheModuleFolderFirstWhenScanning) {
   memory_reader reader(sounds_file);
   load_sounds(g_sound_manager, reader, 1, "Modules\\M\\");
   ASSERT_EQ(g_sound_manager.samples.size(), 3u);
-  const auto loads = audio.calls_of(audio_call_kind::load_sample);
+  const auto loads = test::audio_calls_of(audio, audio_call_kind::load_sample);
   // click from the module, gong from the game after the module missed, missing from neither.
   ASSERT_EQ(loads.size(), 5u);
   EXPECT_EQ(fs::path(loads[0].path).parent_path().filename(), "Sounds");
@@ -107,7 +108,7 @@ TEST_F(SoundsAndMusic, SoundsComeFromTheModuleFolderFirstWhenScanning) {
   EXPECT_EQ(g_sound_manager.samples[2].handle, 0);
   EXPECT_EQ(g_sound_manager.samples[2].flags, 1u);
   // Priorities: step x 0.0625 x 250, truncated.
-  const auto priorities = audio.calls_of(audio_call_kind::set_sample_priority);
+  const auto priorities = test::audio_calls_of(audio, audio_call_kind::set_sample_priority);
   ASSERT_EQ(priorities.size(), 2u);
   EXPECT_EQ(priorities[0].value, 15);
   EXPECT_EQ(priorities[1].value, 78);
@@ -123,7 +124,7 @@ TEST_F(SoundsAndMusic, WithoutScanningEverySampleComesFromTheGameFolder) {
   test::scoped_working_folder in_game(game.path());
   memory_reader reader(sounds_file);
   load_sounds(g_sound_manager, reader, 0, "Modules\\M\\");
-  const auto loads = audio.calls_of(audio_call_kind::load_sample);
+  const auto loads = test::audio_calls_of(audio, audio_call_kind::load_sample);
   ASSERT_EQ(loads.size(), 3u);
   for (const audio_call& c : loads) EXPECT_EQ(fs::path(c.path).parent_path().filename(), "sounds") << c.path;
 }
@@ -134,8 +135,8 @@ TEST_F(SoundsAndMusic, AReloadFreesEverySampleTheFirstLoadMade) {
     memory_reader reader(sounds_file);
     load_sounds(g_sound_manager, reader, 1, "Modules\\M\\");
   }
-  const auto loaded = audio.calls_of(audio_call_kind::load_sample);
-  const auto freed = audio.calls_of(audio_call_kind::free_sample);
+  const auto loaded = test::audio_calls_of(audio, audio_call_kind::load_sample);
+  const auto freed = test::audio_calls_of(audio, audio_call_kind::free_sample);
   // Two samples load each time; all but the last load's are freed.
   ASSERT_EQ(freed.size(), 4u);
   int live = 0;
@@ -224,7 +225,7 @@ TEST_F(SoundsAndMusic, AWantedTrackStartsFadesWhenUnwantedAndStops) {
   ASSERT_TRUE(player.slots[0].started);
   EXPECT_EQ(player.slots[0].track, 1);
   EXPECT_EQ(path_of_stream(0), "battle.wav");
-  EXPECT_EQ(audio.calls_of(audio_call_kind::close_stream).size(), 1u);
+  EXPECT_EQ(test::audio_calls_of(audio, audio_call_kind::close_stream).size(), 1u);
 }
 
 TEST_F(SoundsAndMusic, RequestsPlayAtOnceAndAKindTwoRequestCutsTheTrack) {

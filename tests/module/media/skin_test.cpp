@@ -15,6 +15,8 @@
 #include "engine/resource/records/texture_record.h"
 #include "module/media/skin.h"
 #include "module/support/module_test_support.h"
+#include "support/resources.h"
+#include "support/mesh_building.h"
 
 namespace hm {
 namespace {
@@ -25,7 +27,7 @@ using test::memory_reader;
 void adopt_mesh(const char* name, std::unique_ptr<mesh> m = nullptr) {
   if (!m) m = std::make_unique<mesh>();
   m->name = ruv_string(name);
-  g_resource_manager.adopt_resource(std::move(m));
+  test::adopt_resource(g_resource_manager, std::move(m));
 }
 
 // Registers, once, the skin meshes: a head with keys at times 10 and 30 (each
@@ -41,14 +43,14 @@ void register_skin_resources() {
   vertex_anim_key a, b;
   a.positions = {vec3(0.0f, 0.0f, 0.0f), vec3(0.1f, 0.2f, 0.0f)};
   b.positions = {vec3(0.0f, 0.0f, -0.3f), vec3(0.1f, 0.0f, 0.0f)};
-  head->add_vertex_anim_key(10, a);
-  head->add_vertex_anim_key(30, b);
+  test::add_vertex_anim_key(*head, 10, a);
+  test::add_vertex_anim_key(*head, 30, b);
   adopt_mesh("sk_head", std::move(head));
   for (const char* m : {"sk_body", "sk_calf_l", "sk_calf_r", "sk_hand_x", "sk_hand_R", "sk_hair", "sk_beard"})
     adopt_mesh(m);
   auto face = std::make_unique<texture>();
   face->name = "sk_face.dds";
-  g_resource_manager.adopt_resource(std::move(face));
+  test::adopt_resource(g_resource_manager, std::move(face));
 }
 
 mesh& first_of(const std::unique_ptr<lod_mesh_group>& g) { return *g->lods[0].front(); }
@@ -197,7 +199,7 @@ TEST_F(Skins, BuiltFaceTakesItsMaterialsColourAndAgeWithIndicesBroughtIntoTheLis
     for (const char* name : {"sk_face", "dark", "grey"}) {
       auto m = std::make_unique<material>();
       m->name = ruv_string(name);
-      g_resource_manager.adopt_resource(std::move(m));
+      test::adopt_resource(g_resource_manager, std::move(m));
     }
   }
   memory_reader reader("1\n" + skin_record());
@@ -271,7 +273,7 @@ TEST_F(Skins, EveryLevelOfTheHeadIsBuiltWithItsOwnMaterial) {
     registered = true;
     auto head = g_resource_manager.find_mesh<mesh>(ruv_string("sk_head"))->create_copy();
     head->name = "sk_lod_head";
-    g_resource_manager.adopt_resource(std::move(head));
+    test::adopt_resource(g_resource_manager, std::move(head));
     auto low = std::make_unique<mesh>();
     low->add_point(vec3(0.09f, 0.0f, 0.0f));    // nearest point 1
     low->add_point(vec3(-0.09f, 0.0f, 0.0f));   // the same from the left
@@ -281,7 +283,7 @@ TEST_F(Skins, EveryLevelOfTheHeadIsBuiltWithItsOwnMaterial) {
       if (g_resource_manager.find(material_resource_type_id, ruv_string(name))) continue;
       auto m = std::make_unique<material>();
       m->name = ruv_string(name);
-      g_resource_manager.adopt_resource(std::move(m));
+      test::adopt_resource(g_resource_manager, std::move(m));
     }
   }
   memory_reader reader("1\n" + skin_record("sk_lod_head"));

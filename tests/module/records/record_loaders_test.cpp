@@ -97,9 +97,8 @@ TEST_F(RecordLoaders, FormattedNamesKeepEveryLengthWhole) {
     EXPECT_EQ(joined.data() == nullptr, length == 0);
   }
   EXPECT_EQ(format_name("script: %s no %d", "a", -7).view(), "script: a no -7");
-  char room[12];
   for (const std::int32_t n : {0, -7, 2147483647, -2147483647 - 1}) {
-    EXPECT_EQ(joined_name({"script: ", "a", " no ", decimal_text(n, room)}).view(), format_name("script: a no %d", n).view());
+    EXPECT_EQ(joined_name({"script: ", "a", " no ", std::to_string(n)}).view(), format_name("script: a no %d", n).view());
   }
 }
 
@@ -332,7 +331,7 @@ TEST_F(RecordLoaders, SimpleTriggersKeepSpareRecordsEmptyAndReturnTheFileCount) 
   EXPECT_FLOAT_EQ(list.triggers[1].interval, -8.0f);
   EXPECT_EQ(list.triggers[1].block.name, "Game trigger no: 1");
   EXPECT_FLOAT_EQ(list.triggers[2].interval, 0.0f);
-  EXPECT_TRUE(list.triggers[2].block.name.empty());
+  EXPECT_TRUE(list.triggers[2].block.name.text().empty());
 }
 
 TEST_F(RecordLoaders, TriggersStartOnTheListsClockAndSetClockRestartsThem) {

@@ -11,6 +11,7 @@
 #include "module/text/string_table.h"
 #include "module/support/module_test_support.h"
 #include "script/hooks/game_hooks.h"
+#include "support/hook_scripts.h"
 
 namespace hm {
 namespace {
@@ -23,11 +24,11 @@ class ScriptsAndStrings : public ::testing::Test {
   void SetUp() override {
     reset_clocks();
     set_clock_ticks(clock_mission, 4200);
-    clear_hook_script_map();
+    test::clear_hook_script_map();
   }
   void TearDown() override {
     reset_clocks();
-    clear_hook_script_map();
+    test::clear_hook_script_map();
   }
 };
 

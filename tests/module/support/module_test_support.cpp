@@ -13,6 +13,7 @@
 #include "engine/resource/skeleton.h"
 #include "platform/fs.h"
 #include "platform/window/message_box.h"
+#include "support/resources.h"
 
 namespace hm::test {
 
@@ -100,7 +101,7 @@ template <class T>
 void adopt(const char* name) {
   auto r = std::make_unique<T>();
   r->name = ruv_string(name);
-  g_resource_manager.adopt_resource(std::move(r));
+  test::adopt_resource(g_resource_manager, std::move(r));
 }
 
 void adopt_skeleton(const char* name, int bones) {
@@ -112,7 +113,7 @@ void adopt_skeleton(const char* name, int bones) {
     s->bones[static_cast<std::size_t>(i)].name = ruv_string("bone_" + std::to_string(i));
     s->bones[static_cast<std::size_t>(i)].parent = i - 1;
   }
-  g_resource_manager.adopt_resource(std::move(s));
+  test::adopt_resource(g_resource_manager, std::move(s));
 }
 
 }  // namespace

@@ -12,18 +12,18 @@ namespace hm {
 namespace {
 
 TEST(TranslationBucket, SignedBytesWrapAndStayInRange) {
-  EXPECT_EQ(translation_bucket(""), 0);
-  EXPECT_EQ(translation_bucket("a"), 97);
-  EXPECT_EQ(translation_bucket("ab"), (97 * 59 + 98) % 3571);
+  EXPECT_EQ(hash_string(""), 0);
+  EXPECT_EQ(hash_string("a"), 97);
+  EXPECT_EQ(hash_string("ab"), (97 * 59 + 98) % 3571);
   // A high byte is -61 as a signed byte: 0 x 59 - 61 wraps to 2^32 - 61.
-  EXPECT_EQ(translation_bucket("\xC3"), static_cast<int>((4294967296ull - 61) % 3571));
+  EXPECT_EQ(hash_string("\xC3"), static_cast<int>((4294967296ull - 61) % 3571));
   // Keys longer than eight bytes, with high bytes among the plain ones: the
   // values of the byte-by-byte rule, worked out by hand.
-  EXPECT_EQ(translation_bucket("qst_deliver_letter_text"), 1783);
-  EXPECT_EQ(translation_bucket("abcdefghi\xC3jklmnopqrstu"), 3504);
-  EXPECT_EQ(translation_bucket("\xC3\xA9t\xC3\xA9_long_key_here"), 824);
+  EXPECT_EQ(hash_string("qst_deliver_letter_text"), 1783);
+  EXPECT_EQ(hash_string("abcdefghi\xC3jklmnopqrstu"), 3504);
+  EXPECT_EQ(hash_string("\xC3\xA9t\xC3\xA9_long_key_here"), 824);
   for (const char* key : {"\xFF\xFF\xFF", "\x80", "ui_ok", "\xC3\xA9t\xC3\xA9"}) {
-    const int h = translation_bucket(key);
+    const int h = hash_string(key);
     EXPECT_GE(h, 0) << key;
     EXPECT_LT(h, 3571) << key;
   }
@@ -77,7 +77,6 @@ TEST(TranslationLookups, MissingKeysAndRecordFallBacks) {
   EXPECT_EQ(translate_record_name("itm_axe", "Axe"), "Axe");
   EXPECT_EQ(translate_plural_name("itm_sword", "Swords"), "Swords");
   EXPECT_EQ(translate_skill_description("skl_riding", "x"), "Ride well.");
-  EXPECT_EQ(get_translated_text_field("qst_a", "x"), "Go.");
   EXPECT_EQ(translate_door_name("mnu", "x"), "Gate");
 
   // A translation far longer than any fixed buffer comes back whole.

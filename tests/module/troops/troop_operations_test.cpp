@@ -20,6 +20,7 @@
 #include "script/program/operand.h"
 #include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
+#include "support/hook_scripts.h"
 
 namespace hm {
 namespace {
@@ -61,7 +62,7 @@ class TroopOperations : public ::testing::Test {
     script_host h = current_script_host();
     h.module = &g_module_script_host;
     set_script_host(h);
-    clear_hook_script_map();
+    test::clear_hook_script_map();
     saved_modifiers_ = g_item_modifiers;
     for (item_modifier& m : g_item_modifiers) m = {ruv_string(), ruv_string(), 1.0f, 1.0f};
     g_item_modifiers[1].price_factor = 1.5f;

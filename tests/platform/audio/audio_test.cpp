@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "support/audio_calls.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST(NullAudio, RecordsChannelStateAndIgnoresStaleHandles) {
   EXPECT_EQ(c->volume, 255);
   EXPECT_EQ(c->frequency, 30000);
   EXPECT_FALSE(c->paused);
-  EXPECT_EQ(audio.calls_of(audio_call_kind::set_volume).at(0).value, 300);
+  EXPECT_EQ(hm::test::audio_calls_of(audio, audio_call_kind::set_volume).at(0).value, 300);
 
   audio.stop(ch);
   EXPECT_FALSE(audio.is_playing(ch));

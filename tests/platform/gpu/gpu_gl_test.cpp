@@ -36,7 +36,7 @@ class GlDevice : public testing::Test {
     p.device_window = win.get();
     p.interval = present_interval::immediate;
     const result r = system->create_device(0, device_type::hal, win.get(), vertex_processing::hardware, p, dev);
-    if (r != result::ok) GTEST_SKIP() << "no OpenGL 3.3 context: " << result_name(r);
+    if (r != result::ok) GTEST_SKIP() << "no OpenGL 3.3 context: result " << static_cast<int>(r);
   }
   void TearDown() override {
     dev.reset();

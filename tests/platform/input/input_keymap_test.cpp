@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include <set>
 #include <string>
 
@@ -9,6 +11,9 @@
 namespace {
 
 using namespace hm::platform;
+
+// SDL's own name of a scancode ("W", "Left Shift", "Keypad Enter"...).
+std::string sdl_scancode_name(int scancode) { return SDL_GetScancodeName(static_cast<SDL_Scancode>(scancode)); }
 
 // Every key the default key bindings use, with the name the host's keyboard
 // layer gives the physical key. Checked both ways through the table.
@@ -58,15 +63,21 @@ TEST(InputKeymap, ExtendedKeysSitAbove0x80) {
 }
 
 TEST(InputKeymap, TableIsOneToOneAndCoversAFullKeyboard) {
-  std::set<int> scancodes, key_codes;
-  for (const keymap_entry& e : keymap_entries()) {
-    EXPECT_TRUE(scancodes.insert(e.sdl_scancode).second) << "scancode twice: " << e.sdl_scancode;
-    EXPECT_TRUE(key_codes.insert(e.key_code).second) << "key code twice: " << e.key_code;
-    EXPECT_GT(e.key_code, 0);
-    EXPECT_LT(e.key_code, keyboard_key_count);  // 224.. belong to the mouse
+  // Every key code a scancode gives leads back to a scancode that gives it,
+  // and no two keys share a code but the ISO key beside Enter, which is the
+  // backslash key (below).
+  const int non_us_hash = 50;
+  std::set<int> key_codes;
+  for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode) {
+    const int code = key_code_from_sdl_scancode(scancode);
+    if (code < 0) continue;
+    if (!key_codes.insert(code).second) EXPECT_EQ(scancode, non_us_hash) << "key code twice: " << code;
+    EXPECT_EQ(key_code_from_sdl_scancode(sdl_scancode_from_key_code(code)), code) << scancode;
+    EXPECT_GT(code, 0);
+    EXPECT_LT(code, keyboard_key_count);  // 224.. belong to the mouse
   }
   // 105 keys of an ISO keyboard plus the media and layout extras.
-  EXPECT_GE(keymap_entries().size(), 105u);
+  EXPECT_GE(key_codes.size(), 105u);
 }
 
 // The ISO key beside Enter is the US backslash key moved: one code for both.

@@ -8,6 +8,7 @@
 #include "engine/resource/mesh.h"
 #include "engine/resource/records/texture_record.h"
 #include "render/entity/render_view.h"
+#include "support/camera_ray.h"
 
 namespace hm {
 namespace {
@@ -121,16 +122,6 @@ TEST(camera_test, sphere_exactly_at_minus_radius_counts_as_visible) {
   EXPECT_FALSE(p.sphere_not_behind(vec3(0, 0, -2.0001f), 2.0f));
 }
 
-TEST(camera_test, box_culling) {
-  camera c;
-  c.far = 100.0f;
-  c.update_frustum_planes();
-  EXPECT_TRUE(c.box_visible(vec3(-1, -1, -11), vec3(1, 1, -9)));
-  EXPECT_TRUE(c.box_visible(vec3(9, -1, -11), vec3(12, 1, -9)));  // straddles the right
-  EXPECT_FALSE(c.box_visible(vec3(12, -1, -11), vec3(14, 1, -9)));
-  EXPECT_FALSE(c.box_visible(vec3(-1, -1, 1), vec3(1, 1, 3)));
-}
-
 TEST(camera_test, set_perspective_takes_horizontal_field_of_view_and_height_ratio) {
   camera c;
   c.set_perspective(2.0f * std::atan(0.5f), 0.75f, 2.0f, 500.0f);
@@ -157,7 +148,7 @@ TEST(camera_test, world_to_screen_and_back) {
   EXPECT_NEAR(sx, (0.125f + 0.5f) / 2.0f, 1e-5f);
   EXPECT_NEAR(sy, (1.0f - 0.0625f) / 2.0f, 1e-5f);
   vec3 origin, direction;
-  c.screen_to_ray(sx, sy, origin, direction);
+  test::camera_ray(c, sx, sy, origin, direction);
   const vec3 to_point = get_normalized(p - origin);
   expect_vec(direction, to_point.x, to_point.y, to_point.z);
   EXPECT_FALSE(c.world_to_screen(c.frame.transform_point_to_global(vec3(0, 0, 1)), sx, sy));
@@ -166,7 +157,7 @@ TEST(camera_test, world_to_screen_and_back) {
   c.update_frustum_planes();
   ASSERT_TRUE(c.world_to_screen(p, sx, sy));
   EXPECT_NEAR(sx, (0.5f + 0.5f) / 2.0f, 1e-5f);
-  c.screen_to_ray(sx, sy, origin, direction);
+  test::camera_ray(c, sx, sy, origin, direction);
   expect_vec(direction, -c.frame.rot.u.x, -c.frame.rot.u.y, -c.frame.rot.u.z);
   EXPECT_NEAR(dot_product(p - origin, c.frame.rot.s), 0.0f, 1e-5f);
 }

@@ -9,6 +9,8 @@
 #include "engine/core/timer.h"
 #include "engine/resource/particle_system.h"
 #include "render/support/scene_fixtures.h"
+#include "support/mesh_building.h"
+#include "support/skeleton_access.h"
 
 namespace hm {
 namespace {
@@ -180,9 +182,9 @@ TEST_F(skeleton_instance_test, frames_read_late_are_those_of_the_last_step) {
   set_clock_ticks(clock_real_time, 95000);
   for (skeleton_instance* s : {eager.get(), late.get()}) s->update(1.0f / 60.0f, frame::identity());
   const frame moved{rotation::identity(), vec3(4.0f, 5.0f, 6.0f)};
-  late->set_pose_frame(2, moved);
+  skeleton_instance_access::set_pose_frame(*late, 2, moved);
   expect_vec(late->pose_frame(2).origin, 4, 5, 6);
-  late->set_pose_frame(2, eager->pose_frame(2));
+  skeleton_instance_access::set_pose_frame(*late, 2, eager->pose_frame(2));
   same_frames("after a frame was set");
 }
 
@@ -336,7 +338,7 @@ TEST_F(skeleton_instance_test, a_step_too_short_to_time_keeps_the_bone_speeds_of
   set_clock_ticks(clock_real_time, 75000);
   s->update(0.0005f, frame::identity());
   EXPECT_NEAR(s->angular_velocity(1).z, first, 1e-6f);
-  s->set_angular_velocity(0, vec3(0, 0, 3));
+  skeleton_instance_access::set_angular_velocity(*s, 0, vec3(0, 0, 3));
   EXPECT_NEAR(s->angular_velocity(1).z, first, 1e-6f);
   EXPECT_NEAR(s->angular_velocity(0).z, 3.0f, 1e-6f);
   // The next timed step (0.25 s) gives its own: bone 1's turn in it over
@@ -397,26 +399,26 @@ TEST(anim_keys_test, interval_search_and_cache_moves) {
 
 TEST_F(skeleton_instance_test, key_caches_follow_the_channel_count) {
   auto s = make_instance(3);
-  EXPECT_EQ(s->key_cache_index(1, 2, 0), -1000);
+  EXPECT_EQ(skeleton_instance_access::key_cache_index(*s, 1, 2, 0), -1000);
   s->channels[2].weight = 1.0f;
   // Both sources sample (bone 0's single key needs no cache).
   s->channels[2].source_weight[1] = 0.5f;
   set_clock_ticks(clock_real_time, 100000);
   s->update(0.0f, frame::identity());
-  EXPECT_EQ(s->key_cache_index(1, 2, 0), 0);
-  EXPECT_EQ(s->key_cache_index(1, 2, 1), 0);
-  EXPECT_EQ(s->key_cache_index(0, 2, 1), -1000);
-  EXPECT_EQ(s->key_cache_index(1, 1, 0), -1000);
-  EXPECT_EQ(s->key_cache_index(1, 1, 1), -1000);
+  EXPECT_EQ(skeleton_instance_access::key_cache_index(*s, 1, 2, 0), 0);
+  EXPECT_EQ(skeleton_instance_access::key_cache_index(*s, 1, 2, 1), 0);
+  EXPECT_EQ(skeleton_instance_access::key_cache_index(*s, 0, 2, 1), -1000);
+  EXPECT_EQ(skeleton_instance_access::key_cache_index(*s, 1, 1, 0), -1000);
+  EXPECT_EQ(skeleton_instance_access::key_cache_index(*s, 1, 1, 1), -1000);
   // Channels added later find their own caches; what was found stays, each
   // source's with its channel and bone.
   s->add_channels(2);
-  EXPECT_EQ(s->key_cache_index(1, 2, 0), 0);
-  EXPECT_EQ(s->key_cache_index(1, 2, 1), 0);
-  EXPECT_EQ(s->key_cache_index(0, 2, 1), -1000);
-  EXPECT_EQ(s->key_cache_index(1, 3, 0), -1000);
-  EXPECT_EQ(s->key_cache_index(1, 4, 1), -1000);
-  EXPECT_EQ(s->key_cache_index(1, 5, 0), -1000);
+  EXPECT_EQ(skeleton_instance_access::key_cache_index(*s, 1, 2, 0), 0);
+  EXPECT_EQ(skeleton_instance_access::key_cache_index(*s, 1, 2, 1), 0);
+  EXPECT_EQ(skeleton_instance_access::key_cache_index(*s, 0, 2, 1), -1000);
+  EXPECT_EQ(skeleton_instance_access::key_cache_index(*s, 1, 3, 0), -1000);
+  EXPECT_EQ(skeleton_instance_access::key_cache_index(*s, 1, 4, 1), -1000);
+  EXPECT_EQ(skeleton_instance_access::key_cache_index(*s, 1, 5, 0), -1000);
   EXPECT_NEAR(z_angle(s->bones[1].local_rotation), half_pi, 1e-4f);
 }
 
@@ -436,8 +438,8 @@ std::unique_ptr<mesh> make_skinned_pair() {
   m->add_point(vec3(2, 0, 0));
   m->add_vertex(0, 0, 0, 0xFFFFFFFFu, vec3(1, 0, 0));
   m->add_vertex(1, 0, 0, 0xFFFFFFFFu, vec3(1, 0, 0));
-  m->add_bone_weight_list({0, {{0, 1.0f}}});
-  m->add_bone_weight_list({1, {{1, 1.0f}}});
+  test::add_bone_weight_list(*m, {0, {{0, 1.0f}}});
+  test::add_bone_weight_list(*m, {1, {{1, 1.0f}}});
   m->bone_count = 2;
   return m;
 }
@@ -471,7 +473,7 @@ TEST_F(skeleton_instance_test, mesh_for_a_larger_skeleton_reads_no_missing_bone)
   set_clock_ticks(clock_real_time, 100000);
   s->update(0.0f, frame::identity());
   auto m = make_skinned_pair();
-  m->add_bone_weight_list({20, {{0, 0.0f}}});
+  test::add_bone_weight_list(*m, {20, {{0, 0.0f}}});
   m->bone_weights[1].bone = 20;  // point 1 now hangs on a bone the skeleton lacks
   m->skinning.clear();
   m->bone_count = 21;

@@ -10,13 +10,13 @@
 #include "engine/resource/particle_system.h"
 #include "render/scene/scene_world.h"
 #include "render/scene/strategic_entity.h"
+#include "support/body_parts.h"
 
 namespace hm {
 namespace {
 
 std::unique_ptr<face> ground_quad(float half, float z = 0.0f) {
-  return std::make_unique<face>(
-      std::initializer_list<vec3>{vec3(-half, -half, z), vec3(half, -half, z), vec3(half, half, z), vec3(-half, half, z)});
+  return test::new_face({vec3(-half, -half, z), vec3(half, -half, z), vec3(half, half, z), vec3(-half, half, z)});
 }
 
 TEST(dynamic_entity_test, falls_freely_without_contacts) {
@@ -211,8 +211,8 @@ struct ball_and_crate {
     }
     ball->body = std::make_unique<sphere>(vec3(0, 0, 0), radius);
     auto box = std::make_unique<composite_body>();
-    box->add_part(std::make_unique<sphere>(vec3(0, 0, 0), 0.1f));
-    box->add_part(ground_quad(0.5f, crate_top));
+    test::add_body_part(*box, std::make_unique<sphere>(vec3(0, 0, 0), 0.1f));
+    test::add_body_part(*box, ground_quad(0.5f, crate_top));
     crate->body = std::move(box);
     crate->mass = crate_mass;
     crate->inertia = 10.0f * crate->inertia;
@@ -326,7 +326,7 @@ TEST(dynamic_entity_test, a_body_on_four_feet_is_pushed_out_by_half_its_depth_on
   const auto four_feet = [] {
     auto feet = std::make_unique<composite_body>();
     for (float x : {-0.5f, 0.5f})
-      for (float y : {-0.5f, 0.5f}) feet->add_part(std::make_unique<sphere>(vec3(x, y, 0), 0.1f));
+      for (float y : {-0.5f, 0.5f}) test::add_body_part(*feet, std::make_unique<sphere>(vec3(x, y, 0), 0.1f));
     return feet;
   };
   const float depth = 0.04f;
@@ -346,7 +346,7 @@ TEST(dynamic_entity_test, a_body_on_four_feet_is_pushed_out_by_half_its_depth_on
   upper.body->transform_to_frame(upper.frame);
   dynamic_entity lower;
   auto top = std::make_unique<composite_body>();
-  top->add_part(ground_quad(2.0f));
+  test::add_body_part(*top, ground_quad(2.0f));
   lower.body = std::move(top);
   lower.at_rest = 1;
   lower.body->transform_to_frame(lower.frame);

@@ -10,6 +10,7 @@
 #include "render/scene/scene_world.h"
 #include "render/scene/strategic_entity.h"
 #include "render/support/scene_fixtures.h"
+#include "support/resources.h"
 
 namespace hm {
 namespace {
@@ -127,7 +128,7 @@ TEST_F(scene_attachments_test, interior_mesh_and_its_missing_group) {
 // to its farthest point, |(22, 20, 3)| = 29.88, and the lamp lights it.
 TEST_F(scene_attachments_test, an_interior_mesh_reaches_as_far_as_its_farthest_point) {
   static const bool registered = [] {
-    g_resource_manager.adopt_resource(
+    test::adopt_resource(g_resource_manager, 
         test::make_box_mesh("int_room", vec3(12, 12, 0), vec3(22, 20, 3), nullptr));
     return true;
   }();

@@ -9,6 +9,7 @@
 #include "engine/core/random.h"
 #include "render/scene/light.h"
 #include "render/scene/scene_world.h"
+#include "support/body_parts.h"
 
 namespace hm {
 namespace {
@@ -138,9 +139,8 @@ TEST(scene_lighting_test, time_of_day_sun_ambient_and_fill) {
 TEST(scene_lighting_test, world_map_height_and_weather) {
   scene_world scene(vec3(0, 0, 0), vec3(40, 40, 0), 2, 2, 0);
   // A slope rising 0.5 per unit of x, and a wall standing on its edge first.
-  scene.add_body(std::make_unique<face>(std::initializer_list<vec3>{vec3(0, 10, 0), vec3(0, 10, 5), vec3(40, 10, 5)}));
-  scene.add_body(std::make_unique<face>(
-      std::initializer_list<vec3>{vec3(0, 0, 0), vec3(40, 0, 20), vec3(40, 40, 20), vec3(0, 40, 0)}));
+  scene.add_body(test::new_face({vec3(0, 10, 0), vec3(0, 10, 5), vec3(40, 10, 5)}));
+  scene.add_body(test::new_face({vec3(0, 0, 0), vec3(40, 0, 20), vec3(40, 40, 20), vec3(0, 40, 0)}));
   float h = -1.0f;
   ASSERT_TRUE(world_map_ground_height(scene, 10.0f, 10.0f, h));
   EXPECT_NEAR(h, 5.0f, 1e-4f);

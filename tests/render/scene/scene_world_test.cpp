@@ -18,6 +18,7 @@
 #include "render/support/scene_fixtures.h"
 #include "render/scene/ai_mesh.h"
 #include "render/terrain/manifold_building.h"
+#include "support/body_parts.h"
 
 namespace hm {
 namespace {
@@ -254,7 +255,7 @@ TEST(scene_world_test, submission_slices_by_id_and_culls_by_sphere) {
 }
 
 std::unique_ptr<face> floor_quad(float x0, float y0, float x1, float y1) {
-  return std::make_unique<face>(std::initializer_list<vec3>{vec3(x0, y0, 0), vec3(x1, y0, 0), vec3(x1, y1, 0), vec3(x0, y1, 0)});
+  return test::new_face({vec3(x0, y0, 0), vec3(x1, y0, 0), vec3(x1, y1, 0), vec3(x0, y1, 0)});
 }
 
 TEST(scene_world_test, bodies_enter_move_and_are_found_in_boxes_and_along_segments) {
@@ -585,7 +586,7 @@ namespace {
 
 TEST(scene_world_clear_test, clearing_empties_cells_bodies_and_the_manifold_and_numbering_restarts) {
   scene_world scene(vec3(0, 0, 0), vec3(40, 40, 0), 2, 2, 0);
-  scene.add_body(std::make_unique<face>(std::initializer_list<vec3>{vec3(0, 0, 0), vec3(40, 0, 0), vec3(40, 40, 0)}));
+  scene.add_body(test::new_face({vec3(0, 0, 0), vec3(40, 0, 0), vec3(40, 40, 0)}));
   scene.create_entity(strategic_entity_type);
   scene.create_light();
   scene.update_entities(0.0f);

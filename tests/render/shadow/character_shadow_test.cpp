@@ -21,6 +21,7 @@
 #include "render/shadow/render_pass_state.h"
 #include "render/scene/scene_world.h"
 #include "render/scene/strategic_entity.h"
+#include "support/resources.h"
 
 namespace hm {
 namespace {
@@ -32,7 +33,7 @@ material* shadow_default() {
   static material* m = [] {
     auto made = std::make_unique<material>();
     made->name = "shadow_default";
-    return static_cast<material*>(g_resource_manager.adopt_resource(std::move(made)));
+    return static_cast<material*>(test::adopt_resource(g_resource_manager, std::move(made)));
   }();
   return m;
 }

@@ -6,6 +6,7 @@
 
 #include "engine/resource/material.h"
 #include "engine/resource/resource_manager.h"
+#include "support/resources.h"
 
 namespace hm::test {
 
@@ -13,7 +14,7 @@ inline void add_message_log_materials(resource_manager& resources) {
   for (const char* name : {"default", "ui_font", "ui_font_background"}) {
     auto m = std::make_unique<material>();
     m->name = name;
-    resources.adopt_resource(std::move(m));
+    test::adopt_resource(resources, std::move(m));
   }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/resource/resource_manager.h"
 #include "engine/resource/skeleton.h"
 #include "engine/support/mesh_test_support.h"
+#include "support/resources.h"
 
 namespace hm::test {
 
@@ -74,14 +75,14 @@ inline void register_entity_resources() {
   resource_manager& rm = g_resource_manager;
   auto mat = std::make_unique<material>();
   mat->name = "ent_mat";
-  material* m = static_cast<material*>(rm.adopt_resource(std::move(mat)));
-  rm.adopt_resource(make_box_mesh("ent_box", vec3(-1, -1, 0), vec3(1, 1, 2), m));
-  rm.adopt_resource(make_box_mesh("ent_box2", vec3(0, 0, 0), vec3(1, 1, 1), m));
+  material* m = static_cast<material*>(test::adopt_resource(rm, std::move(mat)));
+  test::adopt_resource(rm, make_box_mesh("ent_box", vec3(-1, -1, 0), vec3(1, 1, 2), m));
+  test::adopt_resource(rm, make_box_mesh("ent_box2", vec3(0, 0, 0), vec3(1, 1, 1), m));
   auto b = std::make_unique<body>();
   b->name = "ent_ball";
   b->part = std::make_unique<sphere>(vec3(0, 0, 0.5f), 0.5f);
-  rm.adopt_resource(std::move(b));
-  rm.adopt_resource(make_chain_skeleton("ent_skel", 3));
+  test::adopt_resource(rm, std::move(b));
+  test::adopt_resource(rm, make_chain_skeleton("ent_skel", 3));
 }
 
 }  // namespace hm::test

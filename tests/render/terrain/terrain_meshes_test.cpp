@@ -29,6 +29,7 @@
 #include "render/support/message_log_materials.h"
 #include "render/support/vertex_fan.h"
 #include "render/view/message_log.h"
+#include "support/resources.h"
 
 namespace hm {
 namespace {
@@ -1198,7 +1199,7 @@ TEST_F(TerrainMeshes, OuterTerrainSurroundsTheTerrain) {
     for (const vec3& d : {vec3(-1, -1, 0), vec3(1, -1, 0), vec3(0, 1, 0)})
       m->add_vertex(m->add_point(middle + d), 0, 0, 0xFFFFFFFFu, vec3(0, 0, 1));
     m->add_face(0, 1, 2);
-    g_resource_manager.adopt_resource(std::move(m));
+    test::adopt_resource(g_resource_manager, std::move(m));
   };
   struct outer_case {
     const char* group;
@@ -1240,6 +1241,45 @@ TEST_F(TerrainMeshes, OuterTerrainSurroundsTheTerrain) {
   scene_world other;
   gen->generate_terrain(&other);
   for (entity* e : gen->outer_entities) EXPECT_EQ(e, nullptr);
+  gen->outer_terrain_name = "";
+}
+
+// The surroundings sink towards 1.5 under the ground at their nearest place
+// on the terrain, by w = 1 - 0.02 d of the height, d their distance from it:
+// on a 100 x 100 terrain, a point over (30, 50) goes to that ground's height
+// - 1.5; one 25 beyond the west border (x -25) halfway from its height 5 to
+// the border's height - 1.5; one 50 beyond and one 60 beyond keep theirs.
+TEST_F(TerrainMeshes, OuterTerrainSinksNearTheTerrain) {
+  auto m = std::make_unique<mesh>();
+  m->name = "outer_test_sink";
+  // Made around the origin for a 100 x 100 terrain: moved by (50, 50).
+  for (const float x : {-20.0f, -75.0f, -100.0f, -110.0f})
+    m->add_vertex(m->add_point(vec3(x, 0.0f, 5.0f)), 0, 0, 0xFFFFFFFFu, vec3(0, 0, 1));
+  m->add_face(0, 1, 2);
+  m->add_face(1, 2, 3);
+  test::adopt_resource(g_resource_manager, std::move(m));
+  scene_world scene;
+  code_fields f = level_ground(100);
+  f.hill_height = 30.0f;  // ground that is not at 0 everywhere
+  gen->code = make_code(f);
+  gen->outer_terrain_name = "outer_test_sink";
+  gen->generate_terrain(&scene);
+  ASSERT_EQ(gen->size_x, 100.0f);
+  ASSERT_EQ(gen->size_y, 100.0f);
+  // x 30 and 0 are vertex columns (cells of 2), y 50 a vertex row.
+  const float over = gen->vertex(15, 25).position.z;
+  const float border = gen->vertex(0, 25).position.z;
+  ASSERT_NE(gen->outer_entities[1], nullptr);
+  ASSERT_EQ(gen->outer_entities[1]->meshes.size(), 1u);
+  const mesh& placed = *gen->outer_entities[1]->meshes[0];
+  ASSERT_EQ(placed.points.size(), 4u);
+  const float expected[] = {over - 1.5f, 0.5f * 5.0f + 0.5f * (border - 1.5f), 5.0f, 5.0f};
+  const float expected_x[] = {30.0f, -25.0f, -50.0f, -60.0f};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_NEAR(placed.points[i].position.x, expected_x[i], 1e-4f) << i;
+    EXPECT_NEAR(placed.points[i].position.z, expected[i], 1e-4f) << i;
+  }
+  EXPECT_NEAR(placed.bbox.min.z, std::min({expected[0], expected[1], 5.0f}), 1e-4f);
   gen->outer_terrain_name = "";
 }
 

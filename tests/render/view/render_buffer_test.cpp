@@ -58,6 +58,20 @@ TEST(RenderBufferGrowth, CapacityTable) {
   }
 }
 
+// Bytes a vertex of the format word takes, part by part.
+std::int32_t vertex_format_stride(std::uint32_t f) {
+  std::int32_t stride = 0;
+  if (f & (vertex_position_transformed | vertex_position_own)) stride += 12;
+  if (f & vertex_normal) stride += 12;
+  if (f & vertex_colour) stride += 4;
+  if (f & vertex_colour2) stride += 4;
+  if (f & vertex_texcoord) stride += 8;
+  if (f & vertex_texcoord2) stride += 8;
+  if (f & vertex_tangent_frame) stride += 24;
+  if (f & vertex_skinning_data) stride += 32;
+  return stride;
+}
+
 TEST(RenderBufferFormats, StridesMatchTheTableAndTheLayouts) {
   for (const vertex_format_info& f : vertex_formats) {
     EXPECT_EQ(vertex_format_stride(f.format_word), f.stride) << f.name;

@@ -54,6 +54,7 @@
 #include "widgets/widget/container.h"
 #include "widgets/widget/ui_manager.h"
 #include "widgets/windows/window_manager.h"
+#include "support/hook_scripts.h"
 
 using namespace hm;
 
@@ -546,7 +547,7 @@ TEST_F(TalkingGame, CaptivesSoldFromATalkArePaidFromThePartnersPurseAndResetPays
   const std::int32_t stack_count = player.stack_count;
   const std::int32_t hook = g_hook_script_map[static_cast<int>(game_hook_code::game_get_prisoner_price)];
   // Without the module's price script the engine's price stands.
-  set_hook_script(game_hook_code::game_get_prisoner_price, -1);
+  test::set_hook_script(game_hook_code::game_get_prisoner_price, -1);
   int looter = -1;
   for (int i = 0; i < g_game->troop_count(); ++i)
     if (g_game->troops[static_cast<std::size_t>(i)].id.equals_cstr("trp_looter")) looter = i;
@@ -570,7 +571,7 @@ TEST_F(TalkingGame, CaptivesSoldFromATalkArePaidFromThePartnersPurseAndResetPays
   EXPECT_EQ(me.gold, my_gold);
   EXPECT_EQ(merchant_talk::merchant_record().gold, 500);
 
-  set_hook_script(game_hook_code::game_get_prisoner_price, hook);
+  test::set_hook_script(game_hook_code::game_get_prisoner_price, hook);
   player.stacks = stacks;
   player.stack_count = stack_count;
   me.gold = my_gold;

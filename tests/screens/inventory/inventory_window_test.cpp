@@ -23,6 +23,7 @@
 #include "widgets/windows/standard_windows.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/window_table/window_table.h"
+#include "support/hook_scripts.h"
 
 namespace hm {
 namespace {
@@ -75,7 +76,7 @@ class Inventory : public test::ui_test {
              {"ui_notification_requirements_not_met", "Too weak"},
          })
       g_translation_table.set_translation(key, text);
-    clear_hook_script_map();
+    test::clear_hook_script_map();
     saved_config = g_ruv_config;
     saved_food_slot = g_module_settings.disable_food_slot;
     g_module_settings.disable_food_slot = 0;

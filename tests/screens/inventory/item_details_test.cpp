@@ -15,6 +15,7 @@
 #include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 #include "screens/inventory/item_details.h"
+#include "support/hook_scripts.h"
 
 namespace hm {
 namespace {
@@ -65,7 +66,7 @@ class ItemDetails : public ::testing::Test {
     saved_modifier = g_item_modifiers[5];
     g_item_modifiers[5].id = ruv_string("imod_rusty");
     g_item_modifiers[5].name = ruv_string("untranslated");
-    clear_hook_script_map();
+    test::clear_hook_script_map();
     g_item_kinds.clear();
     g_game = std::make_unique<game>();
     g_game->troops.resize(1);
@@ -79,7 +80,7 @@ class ItemDetails : public ::testing::Test {
     g_item_modifiers[5] = saved_modifier;
     g_item_kinds.clear();
     g_game.reset();
-    clear_hook_script_map();
+    test::clear_hook_script_map();
     g_module_settings.disable_food_slot = food_slot;
   }
   static item_kind& add_kind(const char* id, const char* name, std::uint32_t flags) {
@@ -182,7 +183,7 @@ TEST_F(ItemDetails, FoodWithItsAmountMoraleAndScriptLines) {
   test::fake_script_host host;
   host.module.scripts.push_back(test::make_block(
       {{23, {test::reg(0), 2}}, {31, {test::reg(0), 1}}, {2075, {0x00FF00}}, {60, {0}}}));
-  set_hook_script(game_hook_code::game_get_item_extra_text, 0);
+  test::set_hook_script(game_hook_code::game_get_item_extra_text, 0);
   g_script_state.string_registers[0] = ruv_string("Freshly baked");
   const item it{0, 10};
   const std::vector<item_details_line> got = make_item_details_lines(it, {false, false, 0, 12});

@@ -10,6 +10,7 @@
 #include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
 #include "screens/inventory/trade_prices.h"
+#include "support/hook_scripts.h"
 
 namespace hm {
 namespace {
@@ -28,12 +29,12 @@ class TradePrices : public ::testing::Test {
     add_kind(item_type::one_handed, 0);        // 3
     add_kind(item_type::goods, 100, consumable_amount, 10);  // 4
     add_kind(item_type::body_armor, 100).price_factor = 2.0f;  // 5
-    clear_hook_script_map();
+    test::clear_hook_script_map();
   }
   void TearDown() override {
     g_item_modifiers[3] = saved_modifier;
     g_item_kinds.clear();
-    clear_hook_script_map();
+    test::clear_hook_script_map();
     g_game.reset();
   }
   static item_kind& add_kind(int type, int value, std::uint32_t flags = 0, int max_ammo = 0) {
@@ -113,7 +114,7 @@ TEST_F(TradePrices, ScriptFactorTakesOver) {
   // register 0; the sell script is missing (engine rule).
   host.module.scripts.push_back(test::make_block(
       {{2075, {80}}, {23, {test::reg(0), 2}}}));
-  set_hook_script(game_hook_code::game_get_item_buy_price_factor, 0);
+  test::set_hook_script(game_hook_code::game_get_item_buy_price_factor, 0);
   EXPECT_EQ(compute_item_trade_price(it(0, 3), 3, -2.0f, false, false, true), 120);  // 150 x 0.8
   EXPECT_EQ(g_script_state.registers[0], 150);
   EXPECT_EQ(compute_item_trade_price(it(0), 0, 0.0f, true, false, true), 30);

@@ -7,6 +7,7 @@
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/container.h"
 #include "screens/menus/launch_window.h"
+#include "support/resources.h"
 
 namespace hm {
 namespace {
@@ -46,7 +47,7 @@ class LaunchWindow : public test::ui_test {
 TEST_F(LaunchWindow, WidgetsCoverTheScreenWithTheLogoAndLabels) {
   std::unique_ptr<mesh> background = quad(0.0f, 0.0f, 2.0f, 1.0f);
   background->name = "load_window";
-  resources.adopt_resource(std::move(background));
+  test::adopt_resource(resources, std::move(background));
   g_ui_manager.push_root_widget(std::make_unique<widget>());  // the screen before
   build(0, 0);
   ASSERT_EQ(g_ui_manager.roots.size(), 1u);

@@ -24,6 +24,7 @@
 #include "widgets/widget/container.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/window_table/window_table.h"
+#include "support/resources.h"
 
 namespace hm {
 namespace {
@@ -81,7 +82,7 @@ TEST_F(LoadWindow, ProgressFollowsTheModuleLoadThenTheMainMenuOpens) {
     const vec3 points[3] = {{0.0f, 0.0f, 0.0f}, {0.2f, 0.0f, 1.0f}, {0.2f, 0.1f, 0.0f}};
     for (const vec3& p : points) corner->add_vertex(corner->add_point(p), 0.0f, 0.0f, 0xFFFFFFFFu, vec3(0, 0, 1));
     corner->add_face(0, 1, 2);
-    resources.adopt_resource(std::move(corner));
+    test::adopt_resource(resources, std::move(corner));
   }
   g_ui_manager.frame_strip.reset();
 

@@ -20,6 +20,7 @@
 #include "module/records/item_kind.h"
 #include "render/entity/entity.h"
 #include "render/scene/scene_world.h"
+#include "support/body_parts.h"
 
 namespace hm {
 namespace {
@@ -108,7 +109,7 @@ class ActionPrompt : public ::testing::Test {
     return index;
   }
   void wall(float y) {
-    auto f = std::make_unique<face>(std::initializer_list<vec3>{
+    auto f = test::new_face({
         vec3(-3.0f, y, 0.0f), vec3(3.0f, y, 0.0f), vec3(3.0f, y, 4.0f), vec3(-3.0f, y, 4.0f)});
     f->transform_to_frame(frame::identity());
     m->scene->add_body(std::move(f));

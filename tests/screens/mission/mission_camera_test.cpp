@@ -19,6 +19,7 @@
 #include "screens/mission/screen_controls.h"
 #include "mission/support/combat_fixtures.h"
 #include "render/scene/scene_world.h"
+#include "support/body_parts.h"
 
 namespace hm {
 namespace {
@@ -39,9 +40,9 @@ class MissionCamera : public ::testing::Test {
   // A wall across x 4..8 standing at y, facing +y (towards the player) or -y.
   void add_wall(float y, bool facing_player) {
     auto f = facing_player
-                 ? std::make_unique<face>(std::initializer_list<vec3>{vec3(8, y, 0), vec3(4, y, 0), vec3(4, y, 4),
+                 ? test::new_face({vec3(8, y, 0), vec3(4, y, 0), vec3(4, y, 4),
                                                                       vec3(8, y, 4)})
-                 : std::make_unique<face>(std::initializer_list<vec3>{vec3(4, y, 0), vec3(8, y, 0), vec3(8, y, 4),
+                 : test::new_face({vec3(4, y, 0), vec3(8, y, 0), vec3(8, y, 4),
                                                                       vec3(4, y, 4)});
     f->flags = 8;
     m.scene->add_body(std::move(f));

@@ -20,6 +20,7 @@
 #include "render/scene/scene_world.h"
 #include "render/scene/strategic_entity.h"
 #include "screens/mission/battle_drawing.h"
+#include "support/resources.h"
 
 namespace hm {
 namespace {
@@ -86,12 +87,12 @@ TEST(ViewEffects, TheFlareTakesTheVisibilityOfItsDistance) {
   if (!g_resource_manager.find_mesh<const mesh>(ruv_string("sample_flare"))) {
     auto flare = std::make_unique<mesh>();
     flare->name = ruv_string("sample_flare");
-    g_resource_manager.adopt_resource(std::move(flare));
+    test::adopt_resource(g_resource_manager, std::move(flare));
   }
   if (!g_resource_manager.find(material_resource_type_id, ruv_string("flare"))) {
     auto drawn_with = std::make_unique<material>();
     drawn_with->name = ruv_string("flare");
-    g_resource_manager.adopt_resource(std::move(drawn_with));
+    test::adopt_resource(g_resource_manager, std::move(drawn_with));
   }
   mission m;
   m.weather.sky = -1;
@@ -129,7 +130,7 @@ TEST(ViewEffects, RainStartsItsSystemAtTheEyeOnce) {
   if (!g_resource_manager.find_mesh<const mesh>(ruv_string("test_rain_drop"))) {
     auto drop = std::make_unique<mesh>();
     drop->name = ruv_string("test_rain_drop");
-    g_resource_manager.adopt_resource(std::move(drop));
+    test::adopt_resource(g_resource_manager, std::move(drop));
   }
   g_particle_systems.records.assign(10, particle_system_record{});
   for (particle_system_record& r : g_particle_systems.records) r.mesh_name = ruv_string("test_rain_drop");

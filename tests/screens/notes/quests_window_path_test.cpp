@@ -27,6 +27,7 @@
 #include "widgets/widget/ui_manager.h"
 #include "widgets/widget/widget.h"
 #include "widgets/windows/window_manager.h"
+#include "support/recorded_events.h"
 
 using namespace hm;
 
@@ -286,7 +287,7 @@ TEST_F(QuestsWindowPath, EscapeLeavesTheQuestsAndTheKeysAfterItReachTheMap) {
   press(24, key::i, false);
   std::vector<recorded_input_event> events;
   recorded_input_error error;
-  ASSERT_TRUE(parse_recorded_input(text, events, error)) << error.message;
+  ASSERT_TRUE(test::parse_recorded_events(text, events, error)) << error.message;
   app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
   auto* quests = dynamic_cast<quests_window*>(g_window_manager.window(window_id::quests));
   ASSERT_NE(quests, nullptr);

@@ -13,6 +13,7 @@
 #include "screens/party/party_window.h"
 #include "screens/party/party_window_model.h"
 #include "screens/party/script_trade_rules.h"
+#include "support/hook_scripts.h"
 
 namespace hm {
 namespace {
@@ -29,7 +30,7 @@ class PartyWindowModel : public ::testing::Test {
     test::the_sample();
     for (game_hook_code h : price_hooks) {
       saved_hooks.push_back(g_hook_script_map[static_cast<int>(h)]);
-      set_hook_script(h, -1);
+      test::set_hook_script(h, -1);
     }
     farmer = test::troop_index("trp_farmer");
     swordsman = test::troop_index("trp_swordsman");
@@ -46,7 +47,7 @@ class PartyWindowModel : public ::testing::Test {
     player_troop().gold = 0;
   }
   void TearDown() override {
-    for (std::size_t i = 0; i < std::size(price_hooks); ++i) set_hook_script(price_hooks[i], saved_hooks[i]);
+    for (std::size_t i = 0; i < std::size(price_hooks); ++i) test::set_hook_script(price_hooks[i], saved_hooks[i]);
   }
   campaign_state& game() { return test::the_sample().campaign->state; }
   party& player_party() { return *game().find_party(game().player_party); }

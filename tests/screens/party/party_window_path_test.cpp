@@ -27,6 +27,7 @@
 #include "widgets/widget/widget.h"
 #include "widgets/widget/widget_kinds.h"
 #include "widgets/windows/window_manager.h"
+#include "support/recorded_events.h"
 
 using namespace hm;
 
@@ -57,7 +58,7 @@ class PartyWindowPath : public test::started_game {
                              " button 0 down\n" + std::to_string(f + 3) + " button 0 up\n";
     std::vector<recorded_input_event> events;
     recorded_input_error error;
-    ASSERT_TRUE(parse_recorded_input(text, events, error)) << error.message;
+    ASSERT_TRUE(test::parse_recorded_events(text, events, error)) << error.message;
     app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
     for (int i = 0; i < 6; ++i) frame();
     app->use_recorded_input(nullptr);
@@ -541,7 +542,7 @@ TEST_F(PartyWindowPath, AfterABattleEscapeLetGoSendsTheReleasedMenOntoTheMap) {
   const auto play_keys = [](const std::string& lines) {
     std::vector<recorded_input_event> events;
     recorded_input_error error;
-    ASSERT_TRUE(parse_recorded_input(lines, events, error)) << error.message;
+    ASSERT_TRUE(test::parse_recorded_events(lines, events, error)) << error.message;
     app->use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
   };
   const std::uint32_t f = app->frame_counter + 1;

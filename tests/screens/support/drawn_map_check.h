@@ -20,6 +20,7 @@
 #include "screens/world_map/map_picking.h"
 #include "screens/world_map/world_map_window.h"
 #include "widgets/widget/mesh_builders.h"
+#include "support/camera_ray.h"
 
 namespace hm::test {
 
@@ -32,7 +33,7 @@ inline bool ground_seen_at(const map_scene& ground, const world_map& map, const 
                            vec3& point, int& kind) {
   vec3 origin;
   vec3 direction;
-  eye.screen_to_ray(sx, sy, origin, direction);
+  test::camera_ray(eye, sx, sy, origin, direction);
   int face = -1;
   if (!pick_map_ground(ground, origin, origin + direction * eye.far, point, face) || !map.valid_face(face)) return false;
   kind = map.faces[static_cast<std::size_t>(face)].terrain;

@@ -10,6 +10,7 @@
 #include "campaign/map/map_picture.h"
 #include "campaign/map/map_scene.h"
 #include "campaign/map/world_map.h"
+#include "campaign/support/map_fixture.h"
 #include "engine/collision/face.h"
 #include "render/scene/scene_world.h"
 #include "screens/world_map/map_picking.h"
@@ -82,7 +83,7 @@ TEST(MapPicking, TheRayFindsTheGroundAndItsFace) {
   ASSERT_TRUE(pick_map_ground(ground, vec3(-4.5f, 0.5f, 10.0f), vec3(-4.5f, 0.5f, -10.0f), p, face));
   EXPECT_NEAR(p.z, 0.0f, 1e-3f);
   EXPECT_EQ(m.faces[static_cast<std::size_t>(face)].terrain, 3);
-  EXPECT_TRUE(m.face_contains(face, -4.5f, 0.5f));
+  EXPECT_TRUE(test::map_face_contains(m, face, -4.5f, 0.5f));
   // Over the high land the ray stops at height 2.
   ASSERT_TRUE(pick_map_ground(ground, vec3(3.0f, 0.0f, 10.0f), vec3(3.0f, 0.0f, -10.0f), p, face));
   EXPECT_NEAR(p.z, 2.0f, 1e-3f);

@@ -28,6 +28,7 @@
 #include "widgets/windows/window_manager.h"
 #include "screens/world_map/map_labels.h"
 #include "screens/world_map/world_map_window.h"
+#include "screens/support/world_map_window_access.h"
 
 using namespace hm;
 
@@ -76,7 +77,7 @@ TEST_F(WorldMapFigures, ThePlayersFigureFacesItsHeadingAndWalksOnlyWhileItMoves)
   // Heading east is atan2(-1, 0) = -pi/2: the figure's forward axis is
   // (-sin h, cos h), east, its side axis (cos h, sin h), south; both
   // scaled as the figure is.
-  const hm::frame* at = w->party_placement(player->id);
+  const hm::frame* at = world_map_window_access::party_placement(*w, player->id);
   ASSERT_NE(at, nullptr);
   const float h = player->heading;
   const float k = w->icon_scale;
@@ -89,7 +90,7 @@ TEST_F(WorldMapFigures, ThePlayersFigureFacesItsHeadingAndWalksOnlyWhileItMoves)
 
   // The sample's rider has a walk of keys 100 to 140: on the move its time
   // lies in that loop and changes from frame to frame.
-  const mesh* figure = w->party_figure(player->id, false);
+  const mesh* figure = world_map_window_access::party_figure(*w, player->id, false);
   ASSERT_NE(figure, nullptr);
   ASSERT_FALSE(figure->get_vertex_anim_keys().empty());
   const float first = figure->anim_time;
@@ -149,7 +150,7 @@ TEST_F(WorldMapFigures, APartyOnItsWayOnAStillMapHoldsItsStrideAndShowsItsPace) 
   const float pace = band->base_speed * band->speed_multiplier;
   ASSERT_GT(pace, 0.0f);
 
-  const mesh* figure = w->party_figure(looters, false);
+  const mesh* figure = world_map_window_access::party_figure(*w, looters, false);
   ASSERT_NE(figure, nullptr);
   ASSERT_FALSE(figure->get_vertex_anim_keys().empty());
   EXPECT_EQ(band->moving, 1);
@@ -220,8 +221,8 @@ TEST_F(WorldMapFigures, ThePlayersPartyAloneIsDrawnHalfSeeThroughByItsFlag) {
   ASSERT_NE(band, nullptr);
   const std::uint64_t player_flags = player->flags;
   const std::uint64_t band_flags = band->flags;
-  const mesh* mine = w->party_figure(player->id, false);
-  const mesh* theirs = w->party_figure(looters, false);
+  const mesh* mine = world_map_window_access::party_figure(*w, player->id, false);
+  const mesh* theirs = world_map_window_access::party_figure(*w, looters, false);
   ASSERT_NE(mine, nullptr);
   ASSERT_NE(theirs, nullptr);
   struct seen {
@@ -269,7 +270,7 @@ TEST_F(WorldMapFigures, ABannerMovesOnlyWithTheCameraNearIt) {
   w->camera.target = place->position;
   w->camera.distance = 10.0f;
   frame();
-  const mesh* banner = w->party_figure(town, true);
+  const mesh* banner = world_map_window_access::party_figure(*w, town, true);
   ASSERT_NE(banner, nullptr);
   ASSERT_FALSE(banner->get_vertex_anim_keys().empty());
   const vec3 eye = w->camera.view.frame.origin;
@@ -447,9 +448,9 @@ TEST_F(WorldMapFigures, FiguresCarryTheRenderOrderOfTheirKind) {
   place->second_icon = 2;
   c->state.find_party(looters)->visibility = 1.0f;
   look_at(place->position);
-  const mesh* band = w->party_figure(looters, false);
-  const mesh* figure = w->party_figure(town, false);
-  const mesh* banner = w->party_figure(town, true);
+  const mesh* band = world_map_window_access::party_figure(*w, looters, false);
+  const mesh* figure = world_map_window_access::party_figure(*w, town, false);
+  const mesh* banner = world_map_window_access::party_figure(*w, town, true);
   ASSERT_NE(band, nullptr);
   ASSERT_NE(figure, nullptr);
   ASSERT_NE(banner, nullptr);

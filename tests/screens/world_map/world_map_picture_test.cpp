@@ -50,6 +50,7 @@
 #include "widgets/windows/window_manager.h"
 #include "screens/world_map/world_map_window.h"
 #include "screens/window_table/window_table.h"
+#include "screens/support/world_map_window_access.h"
 
 namespace hm {
 namespace {
@@ -308,7 +309,7 @@ TEST_F(WorldMapPicture, SpottedTracksAndPartiesInSightAreDrawnAsThePlayerSeesThe
     EXPECT_EQ(w->labels.count(other->id) && !w->labels[other->id]->is_hidden(), k.drawn) << k.visibility;
     // Its map entity is shown whole or not at all: the detailed shadow's
     // weight alone while seen, neither shadow's while unseen.
-    const strategic_entity* e = w->party_map_entity(other->id);
+    const strategic_entity* e = world_map_window_access::party_map_entity(*w, other->id);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->visibility, k.drawn ? 1.0f : 0.0f) << k.visibility;
     EXPECT_EQ(e->layer_weights[0], k.drawn ? 1.0f : 0.0f) << k.visibility;
@@ -319,7 +320,7 @@ TEST_F(WorldMapPicture, SpottedTracksAndPartiesInSightAreDrawnAsThePlayerSeesThe
   // The sample's horseman (icon flags 0, scale 0.2) casts the detailed
   // character shadow, 3 x 0.2 wide, at half strength; a town's icon (flags
   // 1) casts none.
-  const strategic_entity* own = w->party_map_entity(c.state.player_party);
+  const strategic_entity* own = world_map_window_access::party_map_entity(*w, c.state.player_party);
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(own->render_flags & 3u, 2u);
   EXPECT_FLOAT_EQ(own->shadow_radius, 0.6f);
@@ -328,7 +329,7 @@ TEST_F(WorldMapPicture, SpottedTracksAndPartiesInSightAreDrawnAsThePlayerSeesThe
   for (std::int32_t id = pool.first_active_party(); id < pool.next_id(); id = pool.next_active_party(id)) {
     const party* p = pool.find_active(id);
     if (!p || (p->flags & party_flag_icon_mask) != 1) continue;
-    const strategic_entity* town = w->party_map_entity(id);
+    const strategic_entity* town = world_map_window_access::party_map_entity(*w, id);
     if (!town) continue;
     EXPECT_EQ(town->render_flags & 3u, 0u) << id;
     ++towns;

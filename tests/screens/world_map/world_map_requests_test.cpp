@@ -32,6 +32,7 @@
 #include "widgets/windows/window_manager.h"
 #include "screens/world_map/world_map_window.h"
 #include "platform/input/key_codes.h"
+#include "screens/support/world_map_window_access.h"
 
 using namespace hm;
 
@@ -250,7 +251,7 @@ TEST_F(WorldMapRequests, ContactIsServedAsAnEncounterNextFrameBeforeANoticeNever
   // and draws no battle of the player's own, neither swords nor a label.
   ASSERT_EQ(g_window_manager.top_id(), window_id::world_map);
   EXPECT_EQ(g_meta_mission.encounter_event, -1);
-  EXPECT_EQ(w->battle_figure(slot), nullptr);
+  EXPECT_EQ(world_map_window_access::battle_figure(*w, slot), nullptr);
   const auto label = w->labels.find(-slot - 1);
   EXPECT_TRUE(label == w->labels.end() || label->second->is_hidden());
 

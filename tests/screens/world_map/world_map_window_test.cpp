@@ -61,6 +61,9 @@
 #include "screens/notes/note_window.h"
 #include "widgets/windows/window_manager.h"
 #include "screens/world_map/world_map_window.h"
+#include "support/audio_calls.h"
+#include "support/camera_ray.h"
+#include "screens/support/world_map_window_access.h"
 
 using namespace hm;
 
@@ -752,7 +755,7 @@ TEST_F(WorldMapWindow, EnteringTheMapStopsTheSoundsAndReadiesItsShadowsHazeAndEy
   g_window_manager.set_window(window_id::world_map);
   ASSERT_EQ(g_window_manager.top(), w);
   bool stopped = false;
-  for (const platform::audio_call& call : audio.calls_of(platform::audio_call_kind::stop))
+  for (const platform::audio_call& call : test::audio_calls_of(audio, platform::audio_call_kind::stop))
     stopped = stopped || call.handle == looping;
   EXPECT_TRUE(stopped);
   EXPECT_TRUE(g_sound_manager.looping_channels.empty());
@@ -1015,9 +1018,9 @@ TEST_F(WorldMapWindow, TheViewShowsAsMuchOfTheMapAsTheDisplaysShapeGives) {
     EXPECT_FLOAT_EQ(drawn.near, 0.2f);
     EXPECT_FLOAT_EQ(drawn.far, 300.0f);
     vec3 origin, middle, right, top;
-    drawn.screen_to_ray(0.5f, 0.5f, origin, middle);
-    drawn.screen_to_ray(1.0f, 0.5f, origin, right);
-    drawn.screen_to_ray(0.5f, 0.0f, origin, top);
+    test::camera_ray(drawn, 0.5f, 0.5f, origin, middle);
+    test::camera_ray(drawn, 1.0f, 0.5f, origin, right);
+    test::camera_ray(drawn, 0.5f, 0.0f, origin, top);
     EXPECT_NEAR(degrees_between(middle, right), d.across, 0.01f);
     EXPECT_NEAR(degrees_between(middle, top), d.up, 0.01f);
   }
@@ -1093,8 +1096,8 @@ TEST_F(WorldMapWindow, APartyInsideAPlaceOrAtRestLeavesTheMapAndShadowsFadeWithS
   const std::int32_t behaviour_before = other->current_behaviour;
   other->visibility = 0.6f;
   w->frame(0.0f);
-  const strategic_entity* seen = w->party_map_entity(other->id);
-  const strategic_entity* own = w->party_map_entity(player->id);
+  const strategic_entity* seen = world_map_window_access::party_map_entity(*w, other->id);
+  const strategic_entity* own = world_map_window_access::party_map_entity(*w, player->id);
   ASSERT_NE(seen, nullptr);
   ASSERT_NE(own, nullptr);
   EXPECT_GT(seen->visibility, 0.0f);
@@ -1333,8 +1336,8 @@ TEST_F(WorldMapWindow, ModuleCodesParticleSystemOnAPartyRisesWithItOnTheMapUntil
   ASSERT_TRUE(run_statement_block(light, 0));
   EXPECT_EQ(c->state.find_party(player)->particle_systems, (std::vector<std::int32_t>{fire, fire}));
   for (int i = 0; i < 10; ++i) w->frame(0.05f);
-  EXPECT_EQ(w->party_emitter_count(player), 2);
-  EXPECT_EQ(w->party_emitters_alive(player), 2);
+  EXPECT_EQ(world_map_window_access::party_emitter_count(*w, player), 2);
+  EXPECT_EQ(world_map_window_access::party_emitters_alive(*w, player), 2);
   // Queued views are drawn in the same frame, as the game does: a queue left
   // for a later frame would hold figures the next map frame rebuilds.
   w->queue_scene(800, 600);
@@ -1358,7 +1361,7 @@ TEST_F(WorldMapWindow, ModuleCodesParticleSystemOnAPartyRisesWithItOnTheMapUntil
   ASSERT_TRUE(run_statement_block(clear, 0));
   w->frame(0.05f);
   EXPECT_TRUE(c->state.find_party(player)->particle_systems.empty());
-  EXPECT_EQ(w->party_emitter_count(player), 0);
+  EXPECT_EQ(world_map_window_access::party_emitter_count(*w, player), 0);
 }
 
 TEST_F(WorldMapWindow, APartysIconsAreDressedByTheirTriggersAndItsSecondIconStandsWithIt) {
@@ -1394,8 +1397,8 @@ TEST_F(WorldMapWindow, APartysIconsAreDressedByTheirTriggersAndItsSecondIconStan
   append_operation(second, single_operation(1677, {player, camp}));
   ASSERT_TRUE(run_statement_block(second, 0));
   w->frame(0.05f);
-  const mesh* figure = w->party_figure(player, false);
-  const mesh* banner = w->party_figure(player, true);
+  const mesh* figure = world_map_window_access::party_figure(*w, player, false);
+  const mesh* banner = world_map_window_access::party_figure(*w, player, true);
   ASSERT_NE(figure, nullptr);
   ASSERT_NE(banner, nullptr);
   EXPECT_EQ(g_script_state.global_variables.at(5), player);
@@ -1417,8 +1420,8 @@ TEST_F(WorldMapWindow, APartysIconsAreDressedByTheirTriggersAndItsSecondIconStan
   append_operation(none, single_operation(1677, {player, 0}));
   ASSERT_TRUE(run_statement_block(none, 0));
   w->frame(0.05f);
-  EXPECT_EQ(w->party_figure(player, true), nullptr);
-  EXPECT_NE(w->party_figure(player, false), nullptr);
+  EXPECT_EQ(world_map_window_access::party_figure(*w, player, true), nullptr);
+  EXPECT_NE(world_map_window_access::party_figure(*w, player, false), nullptr);
   triggers = kept;
 }
 

@@ -19,6 +19,7 @@
 #include "script/hooks/game_hooks.h"
 #include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
+#include "support/hook_scripts.h"
 
 namespace hm {
 namespace {
@@ -110,7 +111,7 @@ class debugger_fixture : public ::testing::Test {
     std::ofstream(folder / "ID_scripts.py") << script_ids;
     host.module.scripts = compiled_scripts();
     host.module.script_names = {"first_script", "second_script", "loop_script"};
-    clear_hook_script_map();
+    test::clear_hook_script_map();
   }
   ~debugger_fixture() override {
     set_script_debug_hook(nullptr);

@@ -11,6 +11,7 @@
 #include "script/program/operation.h"
 #include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
+#include "support/hook_scripts.h"
 
 namespace hm {
 namespace {
@@ -26,7 +27,7 @@ using test::reg;
 class game_hooks : public ::testing::Test {
  protected:
   game_hooks() {
-    clear_hook_script_map();
+    test::clear_hook_script_map();
     host.module.scripts.push_back(make_block({{opcode::fetch_script_param_0, {reg(1)}},
                                               {opcode::fetch_script_param_1, {reg(2)}},
                                               {opcode::store_add, {reg(3), reg(1), reg(2)}},
@@ -39,12 +40,12 @@ class game_hooks : public ::testing::Test {
         make_block({{opcode::fetch_script_param, {reg(4), 3}}, {2075, {reg(4)}}}, "script: game_get_date_text"));
     host.module.script_names = {"game_get_troop_wage", "game_get_join_cost", "game_check_party_sees_party",
                                 "game_get_date_text"};
-    set_hook_script(game_hook_code::game_get_troop_wage, 0);
-    set_hook_script(game_hook_code::game_get_join_cost, 1);
-    set_hook_script(game_hook_code::game_check_party_sees_party, 2);
-    set_hook_script(game_hook_code::game_get_date_text, 3);
+    test::set_hook_script(game_hook_code::game_get_troop_wage, 0);
+    test::set_hook_script(game_hook_code::game_get_join_cost, 1);
+    test::set_hook_script(game_hook_code::game_check_party_sees_party, 2);
+    test::set_hook_script(game_hook_code::game_get_date_text, 3);
   }
-  ~game_hooks() override { clear_hook_script_map(); }
+  ~game_hooks() override { test::clear_hook_script_map(); }
 
   fake_script_host host;
 };
@@ -61,11 +62,11 @@ TEST_F(game_hooks, mapped_hook_runs_with_sign_extended_parameters) {
 TEST_F(game_hooks, unmapped_hook_is_false_and_silent) {
   g_script_state.trigger_result = 9;
   EXPECT_FALSE(call_game_script(game_hook_code::game_get_money_text, 1, 2));
-  set_hook_script(game_hook_code::game_get_troop_wage, -1);
+  test::set_hook_script(game_hook_code::game_get_troop_wage, -1);
   EXPECT_FALSE(call_game_script(game_hook_code::game_get_troop_wage, 1, 2));
   EXPECT_FALSE(call_game_script(static_cast<game_hook_code>(28), 1, 2));
   // A map entry beyond the module's scripts cannot run either.
-  set_hook_script(game_hook_code::game_start, 99);
+  test::set_hook_script(game_hook_code::game_start, 99);
   EXPECT_FALSE(call_game_script(game_hook_code::game_start, 1, 2));
   EXPECT_EQ(g_script_state.trigger_result, 9);
   EXPECT_TRUE(host.take_messages().empty());

@@ -13,6 +13,7 @@
 #include "script/state/script_state.h"
 #include "script/hooks/shared_routines.h"
 #include "script/support/fake_script_host.h"
+#include "support/hook_scripts.h"
 
 namespace hm {
 namespace {
@@ -25,8 +26,8 @@ std::string text(const ruv_string& s) { return std::string(s.view()); }
 
 class shared_routines : public ::testing::Test {
  protected:
-  shared_routines() { clear_hook_script_map(); }
-  ~shared_routines() override { clear_hook_script_map(); }
+  shared_routines() { test::clear_hook_script_map(); }
+  ~shared_routines() override { test::clear_hook_script_map(); }
   fake_script_host host;
 };
 
@@ -122,7 +123,7 @@ TEST_F(shared_routines, money_text_from_the_hook_or_the_ui_text) {
   host.module.module_strings = 1;
   host.module.module_string_records = {{"str_money", "{reg0} coins"}};
   host.module.scripts.push_back(make_block({{60, {make_operand(operand_tag::module_string, 0)}}}));
-  set_hook_script(game_hook_code::game_get_money_text, 0);
+  test::set_hook_script(game_hook_code::game_get_money_text, 0);
   EXPECT_EQ(text(get_money_text(7)), "<reg0> coins");
 
   // A failing hook falls back to the UI text.
@@ -147,7 +148,7 @@ TEST_F(shared_routines, troop_wages) {
                                             {opcode::store_mul, {reg(3), reg(1), 100}},
                                             {opcode::val_add, {reg(3), reg(2)}},
                                             {2075, {reg(3)}}}));
-  set_hook_script(game_hook_code::game_get_troop_wage, 0);
+  test::set_hook_script(game_hook_code::game_get_troop_wage, 0);
   EXPECT_EQ(get_troop_wage(2), 205);
   // A hook that fails leaves the default, with the result cleared first.
   host.module.scripts[0] = make_block({{opcode::eq, {1, 2}}});

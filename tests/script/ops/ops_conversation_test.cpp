@@ -98,7 +98,6 @@ TEST(conversation_exits, end_game_waits_until_no_block_runs) {
   EXPECT_TRUE(run_statement_block(block, 0));
   EXPECT_EQ(g_script_state.registers[1], 250);
   EXPECT_EQ(w.host.campaign.games_destroyed, 0);
-  EXPECT_TRUE(end_game_requested());
   EXPECT_TRUE(carry_out_end_game_request());
   EXPECT_EQ(w.host.ui.window_resets, 1);
   EXPECT_EQ(w.host.campaign.games_destroyed, 1);

@@ -11,6 +11,7 @@
 #include "script/program/operand.h"
 #include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
+#include "support/hook_scripts.h"
 
 namespace hm {
 namespace {
@@ -32,9 +33,9 @@ struct message_world {
     host.campaign.day = 12;
     host.render.tableaus = 3;
     g_script_state.string_registers[5] = ruv_string("Hello {reg0}^there");
-    clear_hook_script_map();
+    test::clear_hook_script_map();
   }
-  ~message_world() { clear_hook_script_map(); }
+  ~message_world() { test::clear_hook_script_map(); }
   bool run(std::uint32_t opcode, std::vector<std::int64_t> params, std::int32_t context = 0) {
     statement_block block = make_block({{opcode, std::move(params)}});
     return run_statement_block(block, context);

@@ -13,6 +13,7 @@
 #include "script/program/operand.h"
 #include "script/state/script_state.h"
 #include "script/support/fake_script_host.h"
+#include "support/hook_scripts.h"
 
 namespace hm {
 namespace {
@@ -54,9 +55,9 @@ struct query_world {
     host.campaign.find(6)->state = 2;  // removed: not counted
     host.campaign.player_troop_id = 0;
     g_script_state.string_registers[9] = ruv_string("untouched");
-    clear_hook_script_map();
+    test::clear_hook_script_map();
   }
-  ~query_world() { clear_hook_script_map(); }
+  ~query_world() { test::clear_hook_script_map(); }
   bool run(std::uint32_t opcode, std::vector<std::int64_t> params) {
     return test::run_one_operation(opcode, std::move(params));
   }
@@ -152,14 +153,14 @@ TEST(query_operations, date_text_from_the_date_script) {
   // with module string 0.
   w.host.module.scripts.push_back(make_block({{21, {reg(10)}}, {22, {reg(11)}}, {60, {module_string(0)}}}));
   w.host.module.script_names = {"game_get_date_text"};
-  set_hook_script(game_hook_code::game_get_date_text, 0);
+  test::set_hook_script(game_hook_code::game_get_date_text, 0);
   g_script_state.result_string = ruv_string("stale");
   w.run(2340, {9, 13});
   EXPECT_EQ(g_script_state.registers[10], 2);
   EXPECT_EQ(g_script_state.registers[11], 13);
   EXPECT_EQ(text_of_register(9), "zero");
   // Without the script the text is empty, never the last one left over.
-  clear_hook_script_map();
+  test::clear_hook_script_map();
   g_script_state.result_string = ruv_string("stale");
   w.run(2340, {9, 13});
   EXPECT_EQ(text_of_register(9), "");

@@ -36,11 +36,11 @@ TEST(block_name, names_put_together_from_their_form_and_parts) {
   for (const named& c : cases) {
     EXPECT_EQ(c.name.text(), c.expected);
     EXPECT_EQ(c.name.length(), static_cast<int>(c.expected.size()));
-    EXPECT_FALSE(c.name.empty()) << c.expected;
+    EXPECT_FALSE(c.name.text().empty()) << c.expected;
   }
   // A form of no words with empty parts is an empty name, as its text is.
   constexpr block_name_form bare{"", "", ""};
-  EXPECT_TRUE(block_name(bare, empty, empty).empty());
+  EXPECT_TRUE(block_name(bare, empty, empty).text().empty());
 }
 
 // The text a name of index i is given below: ids from 1 to a few hundred bytes,
@@ -88,9 +88,9 @@ TEST(block_name, names_keep_the_texts_they_name_after_the_records_and_writer_go)
 }
 
 TEST(block_name, empty_and_copied_names) {
-  EXPECT_TRUE(block_name().empty());
-  EXPECT_TRUE(block_name(static_cast<const char*>(nullptr)).empty());
-  EXPECT_TRUE(block_name("").empty());
+  EXPECT_TRUE(block_name().text().empty());
+  EXPECT_TRUE(block_name(static_cast<const char*>(nullptr)).text().empty());
+  EXPECT_TRUE(block_name("").text().empty());
 
   // A name set from other text is its own copy: the source may change or go.
   ruv_string source("script: hourly");

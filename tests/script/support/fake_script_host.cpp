@@ -135,6 +135,9 @@ std::int64_t fake_module::troop_word(int troop, script_troop_word word) const {
 void fake_module::set_troop_word(int troop, script_troop_word word, std::int64_t value) {
   record("set_troop_word" + join_args({troop, static_cast<int>(word), value}));
 }
+void fake_module::place_troop(int troop, std::int64_t scene, std::int64_t entry) {
+  record("place_troop" + join_args({troop, scene, entry}));
+}
 void fake_module::set_troop_hit_points(int troop, float hit_points) {
   record("set_troop_hit_points" + join_args({troop}) + float_text(hit_points));
 }

@@ -125,6 +125,7 @@ class fake_module final : public stand_in_module_host {
   bool troop_is_wounded(int troop) const override;
   std::int64_t troop_word(int troop, script_troop_word word) const override;
   void set_troop_word(int troop, script_troop_word word, std::int64_t value) override;
+  void place_troop(int troop, std::int64_t scene, std::int64_t entry) override;
   void set_troop_hit_points(int troop, float hit_points) override;
   void raise_troop_attribute(int troop, int attribute, int delta) override;
   void raise_troop_skill(int troop, int skill, int delta) override;

@@ -60,6 +60,7 @@ class stand_in_module_host : public script_module_host {
   bool troop_is_wounded(int) const override { return false; }
   std::int64_t troop_word(int, script_troop_word) const override { return 0; }
   void set_troop_word(int, script_troop_word, std::int64_t) override {}
+  void place_troop(int, std::int64_t, std::int64_t) override {}
   void set_troop_hit_points(int, float) override {}
   void raise_troop_attribute(int, int, int) override {}
   void raise_troop_skill(int, int, int) override {}

@@ -44,6 +44,7 @@
 #include "render/scene/strategic_entity.h"
 #include "screens/world_map/world_map_window.h"
 #include "shell/support/recorded_outcome.h"
+#include "screens/support/world_map_window_access.h"
 
 using namespace hm;
 
@@ -234,16 +235,16 @@ TEST_F(EmittersModule, TheLootersCampfireBurnsOnTheMapUntilPutOut) {
 
   world_map_window* map = map_shown_a_while();
   ASSERT_NE(map, nullptr);
-  EXPECT_EQ(map->party_emitter_count(looters), 1);
-  EXPECT_EQ(map->party_emitters_alive(looters), 1);
+  EXPECT_EQ(world_map_window_access::party_emitter_count(*map, looters), 1);
+  EXPECT_EQ(world_map_window_access::party_emitters_alive(*map, looters), 1);
 
   g_window_manager.set_window(window_id::game_menu);
   frame();
   ASSERT_NO_FATAL_FAILURE(take_option("Put out the looters' campfire"));
   EXPECT_TRUE(band->particle_systems.empty());
   ASSERT_EQ(map_shown_a_while(), map);
-  EXPECT_EQ(map->party_emitter_count(looters), 0);
-  EXPECT_EQ(map->party_emitters_alive(looters), 0);
+  EXPECT_EQ(world_map_window_access::party_emitter_count(*map, looters), 0);
+  EXPECT_EQ(world_map_window_access::party_emitters_alive(*map, looters), 0);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "engine/resource/resource_manager.h"
 #include "platform/gpu/image_file.h"
 #include "shell/support/shell_test_support.h"
+#include "support/recorded_events.h"
 
 namespace hm::test {
 
@@ -107,7 +108,7 @@ void turn_towards(game_application& app, const mission& m, const vec3& d, float 
     turning += std::to_string(f) + " move " + std::to_string(dx) + " " + std::to_string(dy) + "\n";
   std::vector<recorded_input_event> events;
   recorded_input_error error;
-  ASSERT_TRUE(parse_recorded_input(turning, events, error)) << error.message;
+  ASSERT_TRUE(test::parse_recorded_events(turning, events, error)) << error.message;
   app.use_recorded_input(std::make_unique<recorded_input>(std::move(events)));
   for (int i = 0; i < 398 && looking_along(m, d) < enough; ++i) frame();
   app.use_recorded_input(nullptr);

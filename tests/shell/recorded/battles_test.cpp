@@ -17,6 +17,7 @@
 #include "screens/mission/action_prompt.h"
 #include "screens/mission/mission_screen_window.h"
 #include "shell/support/recorded_outcome.h"
+#include "mission/support/slot_meshes.h"
 
 using namespace hm;
 
@@ -165,7 +166,7 @@ TEST_F(RecordedBattle, FirstPersonKeepsTheSlungShieldOutOfThePlayersEyes) {
         if (player == nullptr) return;
         const std::int64_t at = static_cast<std::int64_t>(app->frame_counter) - start + first_menu_frame;
         const auto masks = [&](int slot, std::vector<std::uint32_t>& out) {
-          for (const mesh* w : agent_slot_item_meshes(*player, slot)) out.push_back(w->visibility_mask);
+          for (const mesh* w : test::agent_slot_item_meshes(*player, slot)) out.push_back(w->visibility_mask);
         };
         if (at == 350) {
           slung = g_first_person_view != 0 && player->wielded_slots[1] == -1 && player->item_bones[1] == 8;

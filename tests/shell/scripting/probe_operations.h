@@ -15,6 +15,7 @@
 #include "script/program/operation.h"
 #include "script/state/script_state.h"
 #include "widgets/widget/ui_manager.h"
+#include "support/script_blocks.h"
 
 namespace hm::test {
 
@@ -30,7 +31,7 @@ inline frame& pos(int n) { return g_script_state.position_registers[static_cast<
 inline bool run(std::initializer_list<single_operation> ops, std::int32_t context = 0) {
   statement_block block;
   block.name = block_name("probe");
-  set_operations(block, ops);
+  test::set_operations(block, ops);
   return run_statement_block(block, context);
 }
 

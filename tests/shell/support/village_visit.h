@@ -15,6 +15,7 @@
 #include "screens/mission/mission_screen_window.h"
 #include "shell/game_application.h"
 #include "shell/support/recorded_outcome.h"
+#include "support/recorded_events.h"
 
 namespace hm::test {
 
@@ -24,7 +25,7 @@ class village_visit : public recorded_outcome {
   static void install(const std::string& events) {
     std::vector<recorded_input_event> parsed;
     recorded_input_error error;
-    ASSERT_TRUE(parse_recorded_input(events, parsed, error)) << error.message;
+    ASSERT_TRUE(test::parse_recorded_events(events, parsed, error)) << error.message;
     app->use_recorded_input(std::make_unique<recorded_input>(std::move(parsed)));
   }
   // Through the town's and the village's menus into the scene the village's

@@ -45,6 +45,7 @@
 #include "widgets/tableau/tableau_manager.h"
 #include "widgets/widget/mesh_builders.h"
 #include "widgets/widget/ui_manager.h"
+#include "screens/support/world_map_window_access.h"
 
 using namespace hm;
 
@@ -320,7 +321,7 @@ TEST_F(TableauModule, TheMapIconWearsTheBannerItsTriggerPutsOnIt) {
   frame();
   frame();
   const std::int32_t player_party = current_script_host().campaign->player_party();
-  const mesh* figure = map->party_figure(player_party, false);
+  const mesh* figure = world_map_window_access::party_figure(*map, player_party, false);
   ASSERT_NE(figure, nullptr);
   tableau_instance* inst = g_tableau_manager.get_or_create_instance(banner_tableau, icon_object);
   ASSERT_NE(inst, nullptr);

@@ -22,6 +22,7 @@
 #include "widgets/windows/window_manager.h"
 #include "widgets/windows/window_ui_host.h"
 #include "screens/window_table/window_table.h"
+#include "support/mesh_building.h"
 
 namespace hm {
 namespace {
@@ -449,8 +450,8 @@ TEST_F(Presentation, WidgetLooksPlayKeyFrames100To140OnceASecond) {
   p.create_in_container(host_root, 0);
   auto keyed = [](std::int32_t last_key) {
     auto m = std::make_unique<mesh>();
-    m->add_vertex_anim_key(0, {});
-    m->add_vertex_anim_key(last_key, {});
+    test::add_vertex_anim_key(*m, 0, {});
+    test::add_vertex_anim_key(*m, last_key, {});
     return m;
   };
   widget* slider = p.widgets[0];

@@ -11,6 +11,7 @@
 #include "platform/png_file.h"
 #include "render/view/interface_view.h"
 #include "widgets/support/application_frame.h"
+#include "support/png_read.h"
 
 namespace hm::test {
 namespace {
@@ -147,7 +148,7 @@ texture_map texture_of(const std::vector<std::uint32_t>& picture, std::uint32_t 
 }
 
 std::vector<std::uint32_t> read_gallery_picture(const std::string& png, std::uint32_t width, std::uint32_t height) {
-  const std::optional<platform::png_picture> picture = platform::read_png(png);
+  const std::optional<hm::test::png_picture> picture = hm::test::read_png(png);
   if (!picture || picture->width != static_cast<int>(width) || picture->height != static_cast<int>(height) ||
       picture->channels != 3)
     return {};

@@ -9,6 +9,7 @@
 #include "render/view/mesh_building.h"
 #include "render/view/message_log.h"
 #include "widgets/widget/widget_kinds.h"
+#include "support/resources.h"
 
 namespace hm::test {
 
@@ -28,7 +29,7 @@ void ui_test::SetUp() {
   for (const char* name : {"default", "ui_font", "ui_font_background", "matte"}) {
     auto mat = std::make_unique<material>();
     mat->name = name;
-    resources.adopt_resource(std::move(mat));
+    test::adopt_resource(resources, std::move(mat));
   }
   font = make_test_font();
   g_ui_manager.resources = &resources;
@@ -58,7 +59,7 @@ std::unique_ptr<mesh> ui_test::quad(float x0, float y0, float x1, float y1, std:
 void ui_test::register_look(const char* name, float w, float h) {
   std::unique_ptr<mesh> m = quad(0.0f, 0.0f, w, h);
   m->name = ruv_string(name);
-  resources.adopt_resource(std::move(m));
+  test::adopt_resource(resources, std::move(m));
 }
 
 void ui_test::expect_bar_in(const scrollbar& bar, widget& holder, ui_vec2 at, ui_vec2 size, float handle) {

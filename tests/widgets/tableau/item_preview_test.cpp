@@ -9,6 +9,8 @@
 #include "engine/resource/mesh.h"
 #include "engine/resource/resource_manager.h"
 #include "module/records/item_kind.h"
+#include "support/resources.h"
+#include "support/mesh_building.h"
 
 namespace hm {
 namespace {
@@ -43,7 +45,7 @@ class ItemPreview : public ::testing::Test {
     }
     // Registered once for the whole run: the manager refuses a second one.
     if (!g_resource_manager.find(mesh_resource_type_id, ruv_string("stick")))
-      g_resource_manager.adopt_resource(stick("stick"));
+      test::adopt_resource(g_resource_manager, stick("stick"));
   }
   void TearDown() override { g_item_kinds.clear(); }
   static float width(const mesh& m) { return std::max(m.bbox.max.x - m.bbox.min.x, m.bbox.max.y - m.bbox.min.y); }
@@ -92,7 +94,7 @@ TEST(MeshInflation, PointsMoveAlongTheirVertexNormals) {
   vertex_anim_key key;
   key.positions = {vec3(2.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 2.0f)};
   key.normals = {vec3(0.0f, 1.0f, 0.0f), vec3(0.0f, 0.0f, 1.0f)};
-  m.add_vertex_anim_key(0, key);
+  test::add_vertex_anim_key(m, 0, key);
   inflate_along_normals(m, 0.5f);
   EXPECT_FLOAT_EQ(m.get_points()[0].position.x, 1.5f);
   EXPECT_FLOAT_EQ(m.get_points()[1].position.z, 1.5f);

@@ -11,6 +11,7 @@
 #include "module/records/module_mesh.h"
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/mesh_builders.h"
+#include "support/resources.h"
 
 namespace hm {
 namespace {
@@ -21,7 +22,7 @@ class MeshBuilders : public test::ui_test {
     test::ui_test::SetUp();
     std::unique_ptr<mesh> box = quad(0.0f, 0.0f, 1.0f, 1.0f);
     box->name = "box";
-    source = static_cast<mesh*>(resources.adopt_resource(std::move(box)));
+    source = static_cast<mesh*>(test::adopt_resource(resources, std::move(box)));
   }
   static module_mesh record(vec3 translation, vec3 rotation, vec3 scale, std::int32_t flags = 0) {
     module_mesh m;

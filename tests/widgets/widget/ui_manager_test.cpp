@@ -16,6 +16,7 @@
 #include "widgets/widget/widget_kinds.h"
 #include "platform/input/key_codes.h"
 #include "platform/window/window.h"
+#include "support/resources.h"
 
 namespace hm {
 namespace {
@@ -296,7 +297,7 @@ TEST_F(UiManager, OverlayBoxPlacesItsMatteAndItsFourCornerPieces) {
     std::unique_ptr<mesh> piece = quad(0.001f, 0.002f, 0.011f, 0.022f, 0xFF804020u);
     piece->name = name;
     piece->color = 0xFF123456u;
-    resources.adopt_resource(std::move(piece));
+    test::adopt_resource(resources, std::move(piece));
   }
   g_ui_manager.overlay_colour = 0xFF200000u;
   g_ui_manager.set_overlay_box({0.2f, 0.3f}, {0.4f, 0.1f});
