@@ -191,6 +191,9 @@ game_application::~game_application() {
   g_scene_view.release_particle_meshes();
   g_render_pass_state.release_targets();
   g_tableau_manager.release();
+  // The terrain generator outlives the game: its last terrain's meshes hold
+  // the tables' materials.
+  g_terrain_generator.release_meshes();
   g_resource_manager.clear();
   if (g_game_application == this) g_game_application = nullptr;
 }

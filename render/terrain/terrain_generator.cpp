@@ -72,6 +72,25 @@ void terrain_generator::reset_terrain_generator() {
   outer_entities.fill(nullptr);
 }
 
+void terrain_generator::release_meshes() {
+  layer_meshes.clear();
+  water_mesh.reset();
+  flora_meshes.clear();
+  flora_mesh_blocks.clear();
+  river_entity = nullptr;
+  water_material = nullptr;
+  for (terrain_layer& layer : layers) {
+    layer.ground_material = nullptr;
+    layer.second_material = nullptr;
+  }
+  for (terrain_ground_kind& kind : module_data.ground_kinds) {
+    kind.ground_material = nullptr;
+    kind.detail_material = nullptr;
+  }
+  grass_entities.fill(nullptr);
+  outer_entities.fill(nullptr);
+}
+
 void terrain_generator::set_layer_from_kind(std::int32_t layer, std::int32_t kind) {
   terrain_layer& l = layers[static_cast<std::size_t>(layer)];
   l.ground_kind = -1;

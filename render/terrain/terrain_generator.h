@@ -279,6 +279,10 @@ class terrain_generator {
   // the scene takes a copy of the ground manifold.
   void generate_terrain(scene_world* scene = nullptr, ground_paint* paint = nullptr, bool store_paint = false);
   void reset_terrain_generator();
+  // Lets go of the meshes the last terrain was built into and of every
+  // material it took from the resource tables, before those tables are
+  // emptied: a next terrain builds its meshes anew.
+  void release_meshes();
   // Takes pixel_shaders from the device, and environment_shadows,
   // plant_shadows and grass_density from the player's options as they stand:
   // the ground, its plants and its light are made for what draws them. With
