@@ -30,6 +30,7 @@ extern "C" {
 #include "script/interpreter/interpreter.h"
 #include "script/program/operand.h"
 #include "script/state/script_state.h"
+#include "tests/support/script_blocks.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ statement_block make_loop_block(bool in_locals) {
   auto v = [in_locals](int n) { return in_locals ? local_operand(n) : register_operand(n); };
   statement_block block;
   block.name = "bench_loop";
-  set_operations(block, {
+  test::set_operations(block, {
       make_op(opcode::assign, {v(1), 0}),
       make_op(opcode::assign, {v(3), 0}),
       make_op(opcode::loop_for_range, {v(0), 0, iterations}),
@@ -133,7 +134,7 @@ void BM_script_short_condition_block(benchmark::State& state) {
   const std::int64_t r1 = register_operand(1), r2 = register_operand(2), r3 = register_operand(3);
   statement_block block;
   block.name = "bench_condition";
-  set_operations(block, {
+  test::set_operations(block, {
       make_op(opcode::ge, {r1, 0}),
       make_op(opcode::eq | this_or_next_bit, {r2, 5}),
       make_op(opcode::eq, {global_operand(7), 0}),
@@ -244,13 +245,13 @@ void run_call_loop(benchmark::State& state, bool general_fetches) {
   callee.name = "scaled";
   callee.block.name = "script: scaled";
   if (general_fetches) {
-    set_operations(callee.block, {
+    test::set_operations(callee.block, {
         make_op(opcode::fetch_script_param, {a, 1}),
         make_op(opcode::fetch_script_param, {b, 2}),
         make_op(opcode::store_mul, {register_operand(0), a, b}),
     });
   } else {
-    set_operations(callee.block, {
+    test::set_operations(callee.block, {
         make_op(opcode::fetch_script_param_0, {a}),
         make_op(opcode::fetch_script_param_1, {b}),
         make_op(opcode::store_mul, {register_operand(0), a, b}),
@@ -259,7 +260,7 @@ void run_call_loop(benchmark::State& state, bool general_fetches) {
   const std::int64_t r0 = register_operand(0), r1 = register_operand(1), r4 = register_operand(4);
   statement_block block;
   block.name = "bench_calls";
-  set_operations(block, {
+  test::set_operations(block, {
       make_op(opcode::assign, {r1, 0}),
       make_op(opcode::loop_for_range, {r4, 0, call_iterations}),
       make_op(opcode::run_script, {0, r4, 7}),
@@ -331,7 +332,7 @@ void BM_script_else_try_chain(benchmark::State& state) {
                           val_abs = 2113, store_mod = 2119, store_div = 2123;
   statement_block block;
   block.name = "bench_chain";
-  set_operations(block, {
+  test::set_operations(block, {
       make_op(assign, {r1, 0}),
       make_op(loop_for_range, {r4, 0, chain_iterations}),
       make_op(store_mod, {r2, r4, 5}),

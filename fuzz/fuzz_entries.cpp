@@ -305,7 +305,7 @@ outcome recorded_input_file(const std::uint8_t* data, std::size_t size) {
   std::vector<recorded_input_event> events;
   std::vector<recorded_setting> settings;
   recorded_input_error error;
-  if (!parse_recorded_input(text_of(data, size), events, error))
+  if (!parse_recorded_input(text_of(data, size), events, settings, error))
     return refused("line " + std::to_string(error.line) + ": " + error.message);
   // Replaying every frame of a parsed file stays within the devices' tables,
   // with the window's events and the device lines handed to a host, and a

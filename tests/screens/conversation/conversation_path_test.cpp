@@ -164,10 +164,15 @@ class TalkingGame : public test::started_game {
     EXPECT_FALSE(pose.skinned_meshes.empty() && pose.skinned_lod_groups.empty());
     // His meshes are in the talk's view: queued again without him, it holds
     // fewer.
-    const std::size_t with_him = scene->drawing.view.render_list.size();
+    // (A queue adds to what the view's list holds until it is drawn.)
+    auto queued = [&] {
+      const std::size_t before = scene->drawing.view.render_list.size();
+      scene->drawing.queue(*current_mission, scene->drawing.view.camera, scene->drawing.view.viewport);
+      return scene->drawing.view.render_list.size() - before;
+    };
+    const std::size_t with_him = queued();
     him.agent_entity->visible = false;
-    scene->drawing.queue(*current_mission, scene->drawing.view.camera, scene->drawing.view.viewport);
-    EXPECT_LT(scene->drawing.view.render_list.size(), with_him);
+    EXPECT_LT(queued(), with_him);
     him.agent_entity->visible = true;
     // The scene's view follows the talk's camera, not the battle view's last
     // one: the sun's flare and the sky are placed from the talk's eye, and

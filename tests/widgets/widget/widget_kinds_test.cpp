@@ -7,6 +7,7 @@
 #include "engine/settings/game_options.h"
 #include "engine/settings/ruv_config.h"
 #include "platform/audio/audio.h"
+#include "support/audio_calls.h"
 #include "widgets/support/ui_test_support.h"
 #include "widgets/widget/widget_kinds.h"
 
@@ -44,7 +45,7 @@ struct heard_clicks {
   heard_clicks(const heard_clicks&) = delete;
   heard_clicks& operator=(const heard_clicks&) = delete;
   int count() {
-    const int n = static_cast<int>(audio.calls_of(platform::audio_call_kind::play_sample).size());
+    const int n = static_cast<int>(test::audio_calls_of(audio, platform::audio_call_kind::play_sample).size());
     audio.calls.clear();
     return n;
   }
