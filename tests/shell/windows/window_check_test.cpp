@@ -356,17 +356,9 @@ constexpr const auto& sizes = test::player_window_sizes;
 // what the check finds there (finding:: in drawn_window_check.h). A branch
 // that mends one takes its row out; a row whose fault no longer shows fails
 // the check, so that the list never hides a fault come back.
-// A branch that must leave one lists it here, on the path it shows on.
-// - The terrain generator's preview without shaders: since the shader path
-//   lights a view without a scene's environment by the view's own lights,
-//   its hills stand bright and nearly even there, where the path without
-//   shaders shades their far slopes nearly black (0.12 over the frame, 0.29
-//   in its darkest part; 0.06 when the shader path lit it by its ambient
-//   colour alone). Which of the two is wrong is not settled yet.
-std::vector<test::known_fault> known_on(test::drawing_path path) {
-  if (path == test::drawing_path::fixed_function) return {{"terrain_generator", test::finding::colours_differ}};
-  return {};
-}
+// None stands now; a branch that must leave one lists it here, on the path
+// it shows on.
+std::vector<test::known_fault> known_on(test::drawing_path) { return {}; }
 
 struct suite_state : test::sample_picture_game {
   font_details font;
