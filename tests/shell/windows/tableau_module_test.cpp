@@ -494,7 +494,10 @@ TEST(TableauModuleRoad, TheGameDrawsTheBannerOnTheMapTheSheetAndInTheScene) {
       "SCRIPT ERROR ON OPCODE 1992: Invalid Mesh ID: 9999; LINE NO: 26:\nAt Tableau material tab_banner.\n";
   std::vector<std::size_t> at;
   for (std::size_t i = log.find(drawn); i != std::string::npos; i = log.find(drawn, i + 1)) at.push_back(i);
-  ASSERT_EQ(at.size(), 3u) << log;
+  // Once on the map, once on the sheet, and in the lord's talk's scene once
+  // for each round shield there: the player's and Lord Aldric's, who stands
+  // before the player (met from the first menu the town led back to).
+  ASSERT_EQ(at.size(), 4u) << log;
   const std::size_t map = log.find("Window 7 on top.");
   const std::size_t sheet = log.find("Window 15 on top.", map);
   const std::size_t scene = log.find("begin_setup", sheet);
@@ -505,6 +508,7 @@ TEST(TableauModuleRoad, TheGameDrawsTheBannerOnTheMapTheSheetAndInTheScene) {
   EXPECT_GT(at[1], sheet);
   EXPECT_LT(at[1], scene);
   EXPECT_GT(at[2], scene);
+  EXPECT_LT(at[3], talk);
   // Nothing else of the module's pictures went wrong.
   EXPECT_EQ(log.find("SCRIPT ERROR ON OPCODE 19"), at[0]);
   EXPECT_EQ(log.find("SCRIPT WARNING ON OPCODE 19"), std::string::npos);
